@@ -18,33 +18,33 @@ namespace escapebench
 
 // Data path `root`/DATEN/ with an empty PRUEFUNG, exchange folder `root`/tausch/, temp path
 // `root`/temp/, trade area 1. False when the candidate table cannot be created.
-inline bool umgebung(const QString& root)
+inline bool umgebung(edk::RunContext& context, const QString& root)
 {
-    edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
-    edk::run().WARNGRDAT_AKTIV = false;
-    edk::settings().Beruf = QStringLiteral("1");
+    context.STANDARDTREIBER = QStringLiteral("DBFCDX");
+    context.WARNGRDAT_AKTIV = false;
+    context.settings().Beruf = QStringLiteral("1");
     tables::BERUFSLISTE.clear();
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
         tables::BERUFSLISTE << b.beruf;
     const QString data = root + QStringLiteral("/DATEN/");
-    edk::run().TEMPPFAD = root + QStringLiteral("/temp/");
-    edk::settings().ImExportPath = root + QStringLiteral("/tausch/");
-    for (const QString& d : {data, edk::run().TEMPPFAD, edk::settings().ImExportPath})
+    context.TEMPPFAD = root + QStringLiteral("/temp/");
+    context.settings().ImExportPath = root + QStringLiteral("/tausch/");
+    for (const QString& d : {data, context.TEMPPFAD, context.settings().ImExportPath})
         QDir().mkpath(d);
-    tables::setDataPath(data);
-    return tables::DAT_CREATE(nullptr, data + QStringLiteral("PRUEFUNG"));
+    tables::setDataPath(context, data);
+    return tables::DAT_CREATE(context, nullptr, data + QStringLiteral("PRUEFUNG"));
 }
 
 // The weighting table of 2024SO for trade area 1: part 1 (groups 20/40/20/10/10) and, with
 // `teil2`, part 2 (areas 36/12/12/10).
-inline bool wichtung(bool teil2)
+inline bool wichtung(edk::RunContext& context, bool teil2)
 {
-    const QString data = tables::dataPath();
+    const QString data = tables::dataPath(context);
     const QString file = data + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
     QDir().mkpath(data + QStringLiteral("2024SO"));
-    if (!tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false))
+    if (!context.engine().create(file, tables::DBSTRUC_WICHTUNG(), false))
         return false;
-    auto db = tables::engine().open(file, tables::Share::Exclusive);
+    auto db = context.engine().open(file, tables::Share::Exclusive);
     if (!db)
         return false;
     for (const bool t1 : {true, false}) {

@@ -28,11 +28,14 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    ui::ScopedUi scripted;
+    edk::ScopedRunContext laufzeit;
+    edk::RunContext& context = laufzeit.context();
+    ui::ScriptedUi antworten;
+    context.setUi(&antworten);
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/edk-bench-escexp-XXXXXX"));
     const QString tausch = root.path() + QStringLiteral("/tausch/");
-    if (!escapebench::umgebung(root.path()) || !escapebench::wichtung(false) ||
-        !tables::OPENDB(QStringLiteral("PRUEFUNG"), false)) {
+    if (!escapebench::umgebung(context, root.path()) || !escapebench::wichtung(context, false) ||
+        !tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false)) {
         std::fprintf(stderr, "could not lay down the data path\n");
         return 1;
     }
@@ -99,7 +102,7 @@ int main(int argc, char** argv)
         a.para2 = QStringList{"111", "112", "211", "212", "221", "222", "231", "232"};
         QElapsedTimer t;
         t.start();
-        geschrieben = edk::escape::ESCAPEEXPORTLAUF(edk::run(), nullptr, a).geschrieben;
+        geschrieben = edk::escape::ESCAPEEXPORTLAUF(context, nullptr, a).geschrieben;
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     std::sort(ms.begin(), ms.end());

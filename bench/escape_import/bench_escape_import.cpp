@@ -27,9 +27,9 @@
 namespace
 {
 
-bool candidates(int count)
+bool candidates(edk::RunContext& context, int count)
 {
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"), false))
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false))
         return false;
     auto& db = *tables::SERVER_PRUEFUNG;
     for (int i = 1; i <= count; ++i) {
@@ -49,7 +49,7 @@ bool candidates(int count)
     if (!(db.flush()))
         std::abort();
     tables::DATABASECLOSE();
-    return tables::REINDEX(nullptr, false, {}, {}, false);
+    return tables::REINDEX(context, nullptr, false, {}, {}, false);
 }
 
 bool phTables(const QString& folder, int count)
@@ -103,12 +103,15 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    ui::ScopedUi scripted;
+    edk::ScopedRunContext laufzeit;
+    edk::RunContext& context = laufzeit.context();
+    ui::ScriptedUi antworten;
+    context.setUi(&antworten);
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/edk-bench-escape-XXXXXX"));
-    edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
-    edk::run().TEMPPFAD = root.path() + QStringLiteral("/temp/");
+    context.STANDARDTREIBER = QStringLiteral("DBFCDX");
+    context.TEMPPFAD = root.path() + QStringLiteral("/temp/");
     const QString tausch = root.path() + QStringLiteral("/tausch/");
-    QDir().mkpath(edk::run().TEMPPFAD);
+    QDir().mkpath(context.TEMPPFAD);
     QDir().mkpath(tausch);
     if (!phTables(tausch, participants)) {
         std::fprintf(stderr, "could not write the PH tables (python3-dbf)\n");
@@ -118,8 +121,9 @@ int main(int argc, char** argv)
     for (int r = 0; r < runs; ++r) {
         const QString data = root.path() + QStringLiteral("/DATEN%1/").arg(r);
         QDir().mkpath(data);
-        tables::setDataPath(data);
-        if (!tables::DAT_CREATE(nullptr, data + QStringLiteral("PRUEFUNG")) || !candidates(count)) {
+        tables::setDataPath(context, data);
+        if (!tables::DAT_CREATE(context, nullptr, data + QStringLiteral("PRUEFUNG")) ||
+            !candidates(context, count)) {
             std::fprintf(stderr, "could not fill the candidate table\n");
             return 1;
         }
@@ -132,7 +136,7 @@ int main(int argc, char** argv)
         a.autoStellen = 3;
         QElapsedTimer t;
         t.start();
-        const auto e = edk::escape::ESCAPEIMPORTLAUF(edk::run(), nullptr, a);
+        const auto e = edk::escape::ESCAPEIMPORTLAUF(context, nullptr, a);
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
         std::printf("run %d: %d read, %d added, %.1f ms\n", r + 1, e.gelesen, e.zugefuegt,
                     ms.back());

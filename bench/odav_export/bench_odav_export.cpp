@@ -18,9 +18,9 @@
 namespace
 {
 
-bool candidates(int count)
+bool candidates(edk::RunContext& context, int count)
 {
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"), false))
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false))
         return false;
     auto& db = *tables::SERVER_PRUEFUNG;
     for (int i = 1; i <= count; ++i) {
@@ -65,9 +65,13 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    ui::ScopedUi scripted;
+    edk::ScopedRunContext laufzeit;
+    edk::RunContext& context = laufzeit.context();
+    ui::ScriptedUi antworten;
+    context.setUi(&antworten);
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/edk-bench-odav-XXXXXX"));
-    if (!escapebench::umgebung(root.path()) || !candidates(count) || !escapebench::wichtung(true)) {
+    if (!escapebench::umgebung(context, root.path()) || !candidates(context, count) ||
+        !escapebench::wichtung(context, true)) {
         std::fprintf(stderr, "could not lay down the data path\n");
         return 1;
     }
@@ -82,9 +86,9 @@ int main(int argc, char** argv)
             a.avnr = true;
             QElapsedTimer t;
             t.start();
-            edk::escape::odavListe(edk::run(), a.zeitraum, teil2, QString(), a.liste);
-            scripted->replies.push_back(ui::Reply::No);
-            const auto e = edk::escape::ODAVLAUF(edk::run(), nullptr, a);
+            edk::escape::odavListe(context, a.zeitraum, teil2, QString(), a.liste);
+            antworten.replies.push_back(ui::Reply::No);
+            const auto e = edk::escape::ODAVLAUF(context, nullptr, a);
             ms.push_back(double(t.nsecsElapsed()) / 1e6);
             geschrieben = e.geschrieben;
         }

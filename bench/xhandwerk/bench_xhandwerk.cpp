@@ -41,6 +41,8 @@ double median(std::vector<double> v)
 }
 
 struct Fenster : xhw::ExportFenster, xhw::ImportFenster {
+    explicit Fenster(edk::RunContext& c) : context(c) {}
+    edk::RunContext& context;
     QStringList teilnehmer;
     void SETCONTROLS(bool) override {}
     void setLaeuft(bool) override {}
@@ -55,17 +57,17 @@ struct Fenster : xhw::ExportFenster, xhw::ImportFenster {
     QStringList durchfuehrung() override { return teilnehmer; }
     xhw::Nummerierung nummerierung() override { return {}; }
     int wiederholerDialog(const xhw::Wiederholer&) override { return 0; }
-    void nachLauf() override { tables::REINDEX(nullptr, false); }
+    void nachLauf() override { tables::REINDEX(context, nullptr, false); }
     void protokollZeigen(const QString&) override {}
 };
 
-bool weighting(const QString& data)
+bool weighting(edk::RunContext& context, const QString& data)
 {
     const QString file = data + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
     QDir().mkpath(data + QStringLiteral("2024SO"));
-    if (!tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false))
+    if (!context.engine().create(file, tables::DBSTRUC_WICHTUNG(), false))
         return false;
-    auto db = tables::engine().open(file, tables::Share::Exclusive);
+    auto db = context.engine().open(file, tables::Share::Exclusive);
     if (!db)
         return false;
     const char* weights[2][5] = {{"20", "40", "20", "10", "10"}, {"36", "12", "12", "10", ""}};
@@ -98,9 +100,9 @@ bool weighting(const QString& data)
     return true;
 }
 
-bool candidates(int count, int exported)
+bool candidates(edk::RunContext& context, int count, int exported)
 {
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"), false))
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false))
         return false;
     auto& db = *tables::SERVER_PRUEFUNG;
     QString ggw;
@@ -141,7 +143,7 @@ bool candidates(int count, int exported)
                 std::abort();
     }
     db.close();
-    return tables::REINDEX(nullptr, false);
+    return tables::REINDEX(context, nullptr, false);
 }
 
 QString participants(int n)
@@ -176,30 +178,34 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    ui::ScopedUi scripted;
+    edk::ScopedRunContext laufzeit;
+    edk::RunContext& context = laufzeit.context();
+    ui::ScriptedUi antworten;
+    context.setUi(&antworten);
 
     const QString data = home.path() + QStringLiteral("/DATEN/");
     QDir().mkpath(data);
-    tables::setDataPath(data);
-    edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
-    settings().Beruf = QStringLiteral("1");
+    tables::setDataPath(context, data);
+    context.STANDARDTREIBER = QStringLiteral("DBFCDX");
+    context.settings().Beruf = QStringLiteral("1");
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
         tables::BERUFSLISTE << b.beruf;
-    if (!tables::DAT_CREATE(nullptr, data + QStringLiteral("PRUEFUNG")) || !weighting(data)) {
+    if (!tables::DAT_CREATE(context, nullptr, data + QStringLiteral("PRUEFUNG")) ||
+        !weighting(context, data)) {
         std::fprintf(stderr, "could not create the tables\n");
         return 1;
     }
     QElapsedTimer fill;
     fill.start();
-    if (!candidates(count, exported)) {
+    if (!candidates(context, count, exported)) {
         std::fprintf(stderr, "could not fill the candidate table\n");
         return 1;
     }
     std::printf("data path: %d candidates written and indexed in %lld ms\n", count,
                 static_cast<long long>(fill.elapsed()));
 
-    Fenster fenster;
-    GradingSettings s = gradingSettings();
+    Fenster fenster(context);
+    GradingSettings s = gradingSettings(context);
     s.beruf = QStringLiteral("1");
     std::vector<double> exportMs, importMs;
     int written = 0;
@@ -214,9 +220,9 @@ int main(int argc, char** argv)
         a.ort = QStringLiteral("Nordhafen");
         QElapsedTimer t;
         t.start();
-        xhw::kandidatenSuche(a.zeitraum, true, QString(), QStringLiteral("1"), a.liste);
-        Tabellenadapter db;
-        xhw::XHW_Export e(edk::run(), nullptr, db, s, fenster);
+        xhw::kandidatenSuche(context, a.zeitraum, true, QString(), QStringLiteral("1"), a.liste);
+        Tabellenadapter db(context);
+        xhw::XHW_Export e(context, nullptr, db, s, fenster);
         QString out = folder;
         e.PSHOK(a, out, folder);
         exportMs.push_back(double(t.nsecsElapsed()) / 1e6);
@@ -240,8 +246,8 @@ int main(int argc, char** argv)
         a.zeitraum = QStringLiteral("2024SO");
         a.teil = QStringLiteral("2");
         a.anzahl = QString::number(people);
-        Tabellenadapter db;
-        xhw::XHW_Import run(edk::run(), nullptr, db, s, fenster);
+        Tabellenadapter db(context);
+        xhw::XHW_Import run(context, nullptr, db, s, fenster);
         QElapsedTimer t;
         t.start();
         run.PSHOK(a);

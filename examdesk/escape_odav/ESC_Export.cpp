@@ -86,15 +86,16 @@ class EscapeExportRun
   public:
     EscapeExportRun(RunContext& context, QWidget* owner, const EscExportAuftrag& a,
                     const std::function<void()>& pump, const std::function<void(int)>& zaehler)
-        : context_(context), owner_(owner), a_(a), pump_(pump), zaehler_(zaehler), zugang_(owner)
+        : context_(context), owner_(owner), a_(a), pump_(pump), zaehler_(zaehler),
+          zugang_(context, owner)
     {
     }
 
     EscExportErgebnis run()
     {
         context_.ABBRUCH_ANGEFORDERT = false;
-        if (Tabellenadapter weights(owner_);
-            !PRUEFWICHTUNG(owner_, weights, a_.zeitraum, Wichtungsumfang::teil(a_.teil2)))
+        if (Tabellenadapter weights(context_, owner_);
+            !PRUEFWICHTUNG(context_, owner_, weights, a_.zeitraum, Wichtungsumfang::teil(a_.teil2)))
             return e_;
         if (!openProtocol() || !openTables())
             return e_;
@@ -147,7 +148,7 @@ class EscapeExportRun
     // PRUEFUNG, and the working copy exclusively; without PRUEFUNG the run writes nothing.
     bool openTables()
     {
-        s_ = gradingSettings();
+        s_ = gradingSettings(context_);
         k_ = zugang_.open(QStringLiteral("PRUEFUNG"));
         if (!k_)
             return true;
@@ -287,7 +288,7 @@ class EscapeExportRun
         q.zeitraum = a_.zeitraum;
         q.teil2 = a_.teil2;
         q.vo = k_->text(QStringLiteral("VERSION")).trimmed();
-        const Textzeilen def = HOLEGRUPPE(zugang_, s_, fehlend, q);
+        const Textzeilen def = HOLEGRUPPE(context_, zugang_, s_, fehlend, q);
         if (def.empty() || fehlend) {
             gebrochen_ = true;
             context_.ABBRUCH_ANGEFORDERT = true;

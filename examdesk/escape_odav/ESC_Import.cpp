@@ -145,7 +145,7 @@ class EscapeImportRun
     void finish(bool reindex)
     {
         if (reindex)
-            tables::REINDEX(fenster_, false, {}, {}, false);
+            tables::REINDEX(context_, fenster_, false, {}, {}, false);
         writeOrTell(QStringLiteral("Ausdrucken und überprüfen !!") + CRLF);
         context_.ui().information(
             fenster_, QStringLiteral("FERTIG !"),
@@ -159,10 +159,11 @@ class EscapeImportRun
     // INAVNR is rebuilt only while no other workstation has the table open.
     void rebuildAvnrIndex()
     {
-        const QString ext = tables::indexExtension();
-        const QString dp = tables::dataPath();
-        if (auto excl = context_.engine().open(tables::tableFile(QStringLiteral("PRUEFUNG")),
-                                               tables::Share::Exclusive)) {
+        const QString ext = tables::indexExtension(context_);
+        const QString dp = tables::dataPath(context_);
+        if (auto excl =
+                context_.engine().open(tables::tableFile(context_, QStringLiteral("PRUEFUNG")),
+                                       tables::Share::Exclusive)) {
             if (excl->isOpen() &&
                 !excl->createIndex(dp + QStringLiteral("INAVNR") + ext, QStringLiteral("AVNR"), {}))
                 context_.ui().error(fenster_, QString(),
@@ -176,11 +177,11 @@ class EscapeImportRun
     // Opens PRUEFUNG shared with its own index files attached, so every write keeps them current.
     bool openCandidates()
     {
-        if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+        if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG")))
             return false;
         db_ = tables::SERVER_PRUEFUNG.get();
-        const QString ext = tables::indexExtension();
-        const QString dp = tables::dataPath();
+        const QString ext = tables::indexExtension(context_);
+        const QString dp = tables::dataPath(context_);
         for (const char* ix : {"INNAME", "INNR", "INNRG2", "INAVNR", "INTIND"}) {
             const QString f = dp + QLatin1String(ix) + ext;
             if (QFileInfo::exists(f))
@@ -359,7 +360,7 @@ class EscapeImportRun
                  QStringLiteral(" (Wiederholer) wurden nicht gefunden !"));
             return false;
         }
-        if (!tables::ADD_REC(fenster_, db_)) {
+        if (!tables::ADD_REC(context_, fenster_, db_)) {
             line(QStringLiteral("Datensatz ") + QString::number(pos) +
                  QStringLiteral(": Für Ausb.VertragNr. > ") + avnr +
                  QStringLiteral(" konnte kein neuer Satz angehängt werden, der Datensatz "
@@ -374,7 +375,7 @@ class EscapeImportRun
     bool lockTarget(uint32_t ziel, const QString& avnr, bool neu)
     {
         db_->goTo(ziel);
-        if (tables::LOCK(fenster_, db_, QStringLiteral("R"))) {
+        if (tables::LOCK(context_, fenster_, db_, QStringLiteral("R"))) {
             satzOk_ = true;
             return true;
         }

@@ -71,8 +71,8 @@ QString FOLDER(RunContext& context, QWidget* owner, const QString& caption, cons
         gewaehlt += QLatin1Char('/');
     context.settings().ImExportPath = gewaehlt;
     if (gewaehlt != start)
-        SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("ImExportPath"),
-                           gewaehlt);
+        SAVEREG_EINZELWERT(context, owner, QStringLiteral("HKCU"), QString(),
+                           QStringLiteral("ImExportPath"), gewaehlt);
     return gewaehlt;
 }
 

@@ -100,7 +100,7 @@ QString odavDateiname(const OdavAuftrag& a, const QDateTime& zeit)
 bool odavListe(RunContext& context, const QString& zeitraum, bool teil2, const QString& gruppe,
                std::vector<int>& liste)
 {
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return false;
     tables::Db& db = *tables::SERVER_PRUEFUNG;
     const QString sfx = teil2 ? QStringLiteral("_G") : QString();
@@ -111,9 +111,9 @@ bool odavListe(RunContext& context, const QString& zeitraum, bool teil2, const Q
         return !db.deleted() && db.str(QStringLiteral("BERUF")).trimmed() == beruf &&
                (g.isEmpty() || db.str(QStringLiteral("PGRP") + sfx).trimmed() == g);
     };
-    const int order = db.attachIndex(tables::dataPath() +
+    const int order = db.attachIndex(tables::dataPath(context) +
                                      (teil2 ? QStringLiteral("INNRG2") : QStringLiteral("INNR")) +
-                                     tables::indexExtension());
+                                     tables::indexExtension(context));
     if (order > 0 && db.setOrder(order)) {
         for (db.seek(zeitraum);
              !db.eof() && db.str(QStringLiteral("JAHR") + sfx).trimmed() == zeitraum; db.skip())
@@ -139,7 +139,7 @@ OdavErgebnis ODAVLAUF(RunContext& context, QWidget* owner, const OdavAuftrag& a,
 {
     OdavErgebnis e;
     context.ABBRUCH_ANGEFORDERT = false;
-    const GradingSettings s = gradingSettings();
+    const GradingSettings s = gradingSettings(context);
     const bool dn = s.displayNull;
     const QDateTime start = jetzt();
     const QString name = odavDateiname(a, start);
@@ -154,7 +154,7 @@ OdavErgebnis ODAVLAUF(RunContext& context, QWidget* owner, const OdavAuftrag& a,
         prot += QStringLiteral("nur Prüfgruppe: ") + a.gruppe.trimmed() + CRLF;
     prot += QStringLiteral("Prüfdatum: ") + DTOC(a.pruefdatum) + CRLF + CRLF;
 
-    if (!PFADPRUEF(owner, context.settings().ImExportPath)) {
+    if (!PFADPRUEF(context, owner, context.settings().ImExportPath)) {
         context.ui().information(
             owner, QStringLiteral("Pfadwechsel"),
             QStringLiteral("Der Import-Export-Pfad ist nicht erreichbar. Es wird zur "
@@ -171,7 +171,7 @@ OdavErgebnis ODAVLAUF(RunContext& context, QWidget* owner, const OdavAuftrag& a,
     e.dateiAngelegt = true;
 
     int bearbeitet = 0, andererBeruf = 0, geschlossen = 0, fehlend = 0, erreicht = 0;
-    Tabellenadapter db(owner);
+    Tabellenadapter db(context, owner);
     std::unique_ptr<Tabelle> t = db.open(QStringLiteral("PRUEFUNG"));
     for (size_t n = 0; t && n < a.liste.size(); ++n) {
         if (pump)

@@ -96,7 +96,7 @@ bool ESCOUT_WND::SETUP()
 
 void ESCOUT_WND::HOLEESCPARA()
 {
-    const RegWerte w = GETREGISTRY(this, QString(),
+    const RegWerte w = GETREGISTRY(context_, this, QString(),
                                    {{QStringLiteral("Escape1"), QString(255, QLatin1Char(' '))},
                                     {QStringLiteral("Escape2"), QString(255, QLatin1Char(' '))}});
     const auto teile = [](const QString& t) { return t.trimmed().split(QLatin1Char(';')); };

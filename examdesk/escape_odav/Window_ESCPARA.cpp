@@ -120,7 +120,7 @@ void ESCPARA_WND::PSHSAVE()
     QStringList t1, t2;
     for (size_t i = 0; i < felder_.size(); ++i)
         (i < 5 ? t1 : t2) << felder_[i]->text();
-    SAVEREGISTRY(this, QStringLiteral("HKCU"), QString(),
+    SAVEREGISTRY(context_, this, QStringLiteral("HKCU"), QString(),
                  {{QStringLiteral("Escape1"), escape1Text(t1)},
                   {QStringLiteral("Escape2"), escape2Text(t2)}},
                  false);

@@ -83,7 +83,8 @@ bool BUE_IN_WND::SETUP()
     ui_->SLE2->setText(QStringLiteral("2"));
     context_.ABBRUCH_ANGEFORDERT = false;
     speicher();
-    const QString bat = GETREG_EINZELWERT(this, kHkcu, QString(), QStringLiteral("JavaBAT"), false);
+    const QString bat =
+        GETREG_EINZELWERT(context_, this, kHkcu, QString(), QStringLiteral("JavaBAT"), false);
     ui_->SLE4->setText(bat.isEmpty() ? QString::fromLatin1(kJavaBatVorgabe) : bat);
     return true;
 }
@@ -129,7 +130,7 @@ void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
     ui_->MLE1->setPlainText(datei);
     const QString ordner = QFileInfo(datei).absolutePath() + QLatin1Char('/');
     context_.settings().ImExportPath = ordner;
-    SAVEREG_EINZELWERT(this, kHkcu, QString(), QStringLiteral("ImExportPath"), ordner);
+    SAVEREG_EINZELWERT(context_, this, kHkcu, QString(), QStringLiteral("ImExportPath"), ordner);
     ui_->PSHVIEW->setEnabled(true);
 
     const auto lies = [this](const QString& file) {
@@ -263,9 +264,9 @@ QStringList BUE_IN_WND::DURCHFUEHRUNG()
 void BUE_IN_WND::SETCONTROLS(bool frei)
 {
     const QList<QWidget*> controls = findChildren<QWidget*>();
-    CLEARCONTROL(this, controls, 1, 2, QStringLiteral("CHK"), frei, frei, false);
-    CLEARCONTROL(this, controls, 1, 3, QStringLiteral("SLE"), frei, frei, false);
-    CLEARCONTROL(this, controls, 5, 5, QStringLiteral("SLE"), frei, frei, false);
+    CLEARCONTROL(context_, this, controls, 1, 2, QStringLiteral("CHK"), frei, frei, false);
+    CLEARCONTROL(context_, this, controls, 1, 3, QStringLiteral("SLE"), frei, frei, false);
+    CLEARCONTROL(context_, this, controls, 5, 5, QStringLiteral("SLE"), frei, frei, false);
     if (frei && !ui_->CHK1->isChecked())
         ui_->SLE1->setEnabled(false);
     ui_->PSHPROT->setEnabled(frei);
@@ -320,7 +321,7 @@ int BUE_IN_WND::wiederholerDialog(const Wiederholer& w)
 void BUE_IN_WND::nachLauf()
 {
     shell::besitzerAktualisieren(parentWidget());
-    tables::REINDEX(this, false);
+    tables::REINDEX(context_, this, false);
 }
 
 void BUE_IN_WND::protokollZeigen(const QString& datei)
@@ -373,8 +374,8 @@ void BUE_IN_WND::PSHOK()
     a.zeitraum = ui_->TXT105->text();
     a.teil = ui_->TXT108->text();
     a.anzahl = ui_->TXT101->text();
-    Tabellenadapter grading(this);
-    XHW_Import run(context_, this, grading, gradingSettings(), *this);
+    Tabellenadapter grading(context_, this);
+    XHW_Import run(context_, this, grading, gradingSettings(context_), *this);
     run.PSHOK(a);
     _CPDATEI = run.CPDATEI;
 }
@@ -397,7 +398,8 @@ void BUE_IN_WND::reject()
 bool BUE_IN_WND::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui_->SLE4 && event->type() == QEvent::FocusOut && !ui_->SLE4->isReadOnly()) {
-        SAVEREG_EINZELWERT(this, kHkcu, QString(), QStringLiteral("JavaBAT"), ui_->SLE4->text());
+        SAVEREG_EINZELWERT(context_, this, kHkcu, QString(), QStringLiteral("JavaBAT"),
+                           ui_->SLE4->text());
         sle4Sperren();
     }
     return QDialog::eventFilter(watched, event);

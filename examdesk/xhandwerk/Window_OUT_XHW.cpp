@@ -112,7 +112,7 @@ void BUE_WND::HOLEDATEN()
 {
     ui_->PSHOK->setEnabled(false);
     std::vector<int> liste;
-    if (!kandidatenSuche(zeitraum(), ui_->CHK2->isChecked(), ui_->SLE1->text(),
+    if (!kandidatenSuche(context_, zeitraum(), ui_->CHK2->isChecked(), ui_->SLE1->text(),
                          context_.settings().Beruf, liste))
         return;
     _ALIST = std::move(liste);
@@ -123,9 +123,10 @@ void BUE_WND::HOLEDATEN()
 
 bool BUE_WND::WECHSLEGRUPPE(const QString& z, bool teil2)
 {
-    Tabellenadapter db(this);
+    Tabellenadapter db(context_, this);
     bool abbruch = false;
-    const bool ok = xhw::WECHSLEGRUPPE(db, gradingSettings(), z, teil2, _AGRP, abbruch);
+    const bool ok =
+        xhw::WECHSLEGRUPPE(context_, db, gradingSettings(context_), z, teil2, _AGRP, abbruch);
     context_.ABBRUCH_ANGEFORDERT = context_.ABBRUCH_ANGEFORDERT || abbruch;
     return ok;
 }
@@ -138,8 +139,8 @@ void BUE_WND::datumsVorschlag()
 void BUE_WND::SETCONTROLS(bool frei)
 {
     const QList<QWidget*> controls = findChildren<QWidget*>();
-    CLEARCONTROL(this, controls, 1, 2, QStringLiteral("CHK"), frei, frei, false);
-    CLEARCONTROL(this, controls, 1, 2, QStringLiteral("SLE"), frei, frei, false);
+    CLEARCONTROL(context_, this, controls, 1, 2, QStringLiteral("CHK"), frei, frei, false);
+    CLEARCONTROL(context_, this, controls, 1, 2, QStringLiteral("SLE"), frei, frei, false);
     // The pickers, the result switch and the folder buttons are locked too, so that nothing
     // starts a new search while the run walks the list.
     for (QWidget* w : {static_cast<QWidget*>(ui_->DTP1), static_cast<QWidget*>(ui_->DTP2),
@@ -192,7 +193,7 @@ QString BUE_WND::FOLDER(const QString& startIn)
         f += QLatin1Char('/');
     context_.settings().ImExportPath = f;
     if (f != start)
-        SAVEREG_EINZELWERT(this, kHkcu, QString(), QStringLiteral("ImExportPath"), f);
+        SAVEREG_EINZELWERT(context_, this, kHkcu, QString(), QStringLiteral("ImExportPath"), f);
     return f;
 }
 
@@ -225,8 +226,8 @@ void BUE_WND::PSHOK()
     a.ort = ui_->SLE2->text();
     a.ergebnisZeigen = ui_->CHK3->isChecked();
     a.liste = _ALIST;
-    Tabellenadapter db(this);
-    XHW_Export run(context_, this, db, gradingSettings(), *this);
+    Tabellenadapter db(context_, this);
+    XHW_Export run(context_, this, db, gradingSettings(context_), *this);
     QString exportPfad = ui_->TXT104->text().trimmed();
     if (!exportPfad.isEmpty() && !exportPfad.endsWith(QLatin1Char('/')))
         exportPfad += QLatin1Char('/');
@@ -266,7 +267,7 @@ bool BUE_WND::eventFilter(QObject* watched, QEvent* event)
     if (watched == ui_->SLE2 && event->type() == QEvent::FocusOut &&
         ui_->SLE2->text() != context_.settings().PruefOrt) {
         context_.settings().PruefOrt = ui_->SLE2->text();
-        SAVEREG_EINZELWERT(this, kHkcu, QString(), QStringLiteral("PruefOrt"),
+        SAVEREG_EINZELWERT(context_, this, kHkcu, QString(), QStringLiteral("PruefOrt"),
                            context_.settings().PruefOrt);
     }
     return QDialog::eventFilter(watched, event);

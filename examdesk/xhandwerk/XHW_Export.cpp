@@ -30,9 +30,9 @@ namespace
 const QString CRLF = QStringLiteral("\r\n");
 const QString REFERENZ = QStringLiteral("urn:xhwk:Prüfung/BGBLI/2008/1413/1/PR");
 
-QString zeile(int ebene, const QString& text)
+QString zeile(RunContext& context, int ebene, const QString& text)
 {
-    return CSP(ebene, 2) + text + CRLF;
+    return CSP(context, ebene, 2) + text + CRLF;
 }
 
 QString teilText(bool teil2)
@@ -65,9 +65,10 @@ double zahl(const Satz& rec, const QString& field)
 }
 
 // Appends a piece of the result file: composed in the ANSI code page, written as UTF-8.
-bool appendBytes(QWidget* owner, const QString& file, const QString& text, bool neu)
+bool appendBytes(RunContext& context, QWidget* owner, const QString& file, const QString& text,
+                 bool neu)
 {
-    return WRITE_STREAM(owner,
+    return WRITE_STREAM(context, owner,
                         QByteArray::fromStdString(
                             ANSI2UTF8(sys::fromUtf8(text.toStdString(), sys::CodePage::Ansi1252))),
                         file, true, neu);
@@ -75,8 +76,9 @@ bool appendBytes(QWidget* owner, const QString& file, const QString& text, bool 
 
 } // namespace
 
-bool WECHSLEGRUPPE(Tabellenzugang& db, const GradingSettings& s, const QString& zeitraum,
-                   bool teil2, Gruppenliste& agrp, bool& abbruch, const QString& vo)
+bool WECHSLEGRUPPE(RunContext& context, Tabellenzugang& db, const GradingSettings& s,
+                   const QString& zeitraum, bool teil2, Gruppenliste& agrp, bool& abbruch,
+                   const QString& vo)
 {
     const int n = teil2 ? 4 : 5;
     agrp.assign(n, {});
@@ -86,7 +88,7 @@ bool WECHSLEGRUPPE(Tabellenzugang& db, const GradingSettings& s, const QString& 
     q.zeitraum = zeitraum;
     q.teil2 = teil2;
     q.vo = vo;
-    const Textzeilen def = HOLEGRUPPE(db, s, abbruch, q);
+    const Textzeilen def = HOLEGRUPPE(context, db, s, abbruch, q);
     if (def.empty())
         return false;
     for (int i = 1; i <= n; ++i) {
@@ -99,8 +101,8 @@ bool WECHSLEGRUPPE(Tabellenzugang& db, const GradingSettings& s, const QString& 
     return true;
 }
 
-Textzeilen Gruppencache::hole(Tabellenzugang& db, const GradingSettings& s, const GruppenAbfrage& q,
-                              bool& abbruch)
+Textzeilen Gruppencache::hole(RunContext& context, Tabellenzugang& db, const GradingSettings& s,
+                              const GruppenAbfrage& q, bool& abbruch)
 {
     const QString key = q.zeitraum + QLatin1Char('|') + (q.teil2 ? "2" : "1") + QLatin1Char('|') +
                         q.vo + QLatin1Char('|') + q.beruf + QLatin1Char('|') + q.gruppe +
@@ -108,10 +110,10 @@ Textzeilen Gruppencache::hole(Tabellenzugang& db, const GradingSettings& s, cons
     const auto it = werte_.find(key);
     if (it != werte_.end())
         return it->second;
-    return werte_[key] = HOLEGRUPPE(db, s, abbruch, q);
+    return werte_[key] = HOLEGRUPPE(context, db, s, abbruch, q);
 }
 
-bool LEEREFELDER(Tabellenzugang& db, const GradingSettings& s, const Satz& rec,
+bool LEEREFELDER(RunContext& context, Tabellenzugang& db, const GradingSettings& s, const Satz& rec,
                  const QString& zeitraum, bool teil2, bool& abbruch, Gruppencache* cache)
 {
     const int n = teil2 ? 4 : 5;
@@ -121,8 +123,8 @@ bool LEEREFELDER(Tabellenzugang& db, const GradingSettings& s, const Satz& rec,
         q.zeitraum = zeitraum;
         q.teil2 = teil2;
         q.vo = rec.text(QStringLiteral("VERSION")).trimmed();
-        const Textzeilen prm =
-            cache ? cache->hole(db, s, q, abbruch) : HOLEGRUPPE(db, s, abbruch, q);
+        const Textzeilen prm = cache ? cache->hole(context, db, s, q, abbruch)
+                                     : HOLEGRUPPE(context, db, s, abbruch, q);
         const int k = int(zellwert(prm, 7, 3));
         const Gruppenpunkte pts = LIESDATEN(rec.text(gruppenfeld(g, teil2)));
         for (int i = 1; i <= 3 * k && i <= 21; ++i)
@@ -132,16 +134,16 @@ bool LEEREFELDER(Tabellenzugang& db, const GradingSettings& s, const Satz& rec,
     return false;
 }
 
-bool kandidatenSuche(const QString& zeitraum, bool teil2, const QString& gruppe,
-                     const QString& beruf, std::vector<int>& liste)
+bool kandidatenSuche(RunContext& context, const QString& zeitraum, bool teil2,
+                     const QString& gruppe, const QString& beruf, std::vector<int>& liste)
 {
     liste.clear();
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return false;
     tables::Db& db = *tables::SERVER_PRUEFUNG;
-    const QString index = tables::dataPath() +
+    const QString index = tables::dataPath(context) +
                           (teil2 ? QStringLiteral("INNRG2") : QStringLiteral("INNR")) +
-                          tables::indexExtension();
+                          tables::indexExtension(context);
     const int order = db.attachIndex(index);
     const QString jahr = teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR");
     const QString pgrp = teil2 ? QStringLiteral("PGRP_G") : QStringLiteral("PGRP");
@@ -184,41 +186,45 @@ XHW_Export::XHW_Export(RunContext& context, QWidget* owner, Tabellenzugang& db,
 }
 
 QString XHW_Export::kopf(const QString& dateiName, const QString& zeitraum, bool teil2,
-                         const QDateTime& jetzt)
+                         const QDateTime& jetzt) const
 {
     const QDate d = jetzt.date();
     QString t;
-    t += zeile(0, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?> "));
-    t += zeile(0, QStringLiteral("<!--"));
-    t += zeile(1, QStringLiteral("Dokument     : ") + xmlKommentar(dateiName));
-    t += zeile(1, QStringLiteral("erstellt     : ") + d.toString(QStringLiteral("dd")) +
-                      QStringLiteral(". ") + monatsname(d.month()) + QLatin1Char(' ') +
-                      d.toString(QStringLiteral("yyyy")) + QLatin1Char(' ') +
-                      jetzt.time().toString(QStringLiteral("hh:mm")));
-    t += zeile(1, QStringLiteral("Beschreibung : GP-Export / Teil ") +
-                      (teil2 ? QStringLiteral("2/AP") : QStringLiteral("1/ZP")));
-    t += zeile(0, QStringLiteral("--> "));
+    t += zeile(context_, 0, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?> "));
+    t += zeile(context_, 0, QStringLiteral("<!--"));
+    t += zeile(context_, 1, QStringLiteral("Dokument     : ") + xmlKommentar(dateiName));
+    t += zeile(context_, 1,
+               QStringLiteral("erstellt     : ") + d.toString(QStringLiteral("dd")) +
+                   QStringLiteral(". ") + monatsname(d.month()) + QLatin1Char(' ') +
+                   d.toString(QStringLiteral("yyyy")) + QLatin1Char(' ') +
+                   jetzt.time().toString(QStringLiteral("hh:mm")));
+    t += zeile(context_, 1,
+               QStringLiteral("Beschreibung : GP-Export / Teil ") +
+                   (teil2 ? QStringLiteral("2/AP") : QStringLiteral("1/ZP")));
+    t += zeile(context_, 0, QStringLiteral("--> "));
     const QString xhwk = QString::fromLatin1(XHWK_NAMESPACE);
-    t += zeile(0, QStringLiteral("<xhwk:Gesellenprüfungen xmlns:xsi=\"") +
-                      QString::fromLatin1(XSI_NAMESPACE) + QStringLiteral("\" xmlns:xhwk=\"") +
-                      xhwk + QStringLiteral("\" xsi:schemaLocation=\"") + xhwk +
-                      QStringLiteral(" GPErgebnis.xsd\">"));
+    t += zeile(context_, 0,
+               QStringLiteral("<xhwk:Gesellenprüfungen xmlns:xsi=\"") +
+                   QString::fromLatin1(XSI_NAMESPACE) + QStringLiteral("\" xmlns:xhwk=\"") + xhwk +
+                   QStringLiteral("\" xsi:schemaLocation=\"") + xhwk +
+                   QStringLiteral(" GPErgebnis.xsd\">"));
     t += CRLF;
-    t += zeile(1, QStringLiteral("<xhwk:Gesellenprüfung referenz=\"") + REFERENZ +
-                      QStringLiteral("\" art=\"") +
-                      (teil2 ? QStringLiteral("GP/AP") : QStringLiteral("T1/ZP")) +
-                      QStringLiteral("\" zeitraum=\"") +
-                      (zeitraum.mid(4, 2) == QLatin1String("WI") ? QStringLiteral("Winter")
-                                                                 : QStringLiteral("Sommer")) +
-                      QStringLiteral("\" jahr=\"") + zeitraum.left(4) + QStringLiteral("\">"));
+    t += zeile(context_, 1,
+               QStringLiteral("<xhwk:Gesellenprüfung referenz=\"") + REFERENZ +
+                   QStringLiteral("\" art=\"") +
+                   (teil2 ? QStringLiteral("GP/AP") : QStringLiteral("T1/ZP")) +
+                   QStringLiteral("\" zeitraum=\"") +
+                   (zeitraum.mid(4, 2) == QLatin1String("WI") ? QStringLiteral("Winter")
+                                                              : QStringLiteral("Sommer")) +
+                   QStringLiteral("\" jahr=\"") + zeitraum.left(4) + QStringLiteral("\">"));
     t += CRLF;
     return t;
 }
 
-QString XHW_Export::ende()
+QString XHW_Export::ende() const
 {
-    return zeile(1, QStringLiteral("</xhwk:Gesellenprüfung>")) +
-           zeile(0, QStringLiteral("</xhwk:Gesellenprüfungen>"));
+    return zeile(context_, 1, QStringLiteral("</xhwk:Gesellenprüfung>")) +
+           zeile(context_, 0, QStringLiteral("</xhwk:Gesellenprüfungen>"));
 }
 
 QString XHW_Export::ergebnisName(const ExportAuftrag& a, const QDateTime& jetzt) const
@@ -246,24 +252,27 @@ QString XHW_Export::element(int ebene, const ExportAuftrag& a, const Satz& rec,
     const int L = ebene;
     QString t;
     const auto kommentar = [&](int l, const QString& text) {
-        t += zeile(l, QStringLiteral("<!-- ") + text + QStringLiteral(" -->"));
+        t += zeile(context_, l, QStringLiteral("<!-- ") + text + QStringLiteral(" -->"));
     };
     const auto oeffne = [&](int l, const QString& ref) {
-        t += zeile(l, QStringLiteral("<xhwk:Teilablegung referenz=\"") + REFERENZ + ref +
-                          QStringLiteral("\">"));
+        t += zeile(context_, l,
+                   QStringLiteral("<xhwk:Teilablegung referenz=\"") + REFERENZ + ref +
+                       QStringLiteral("\">"));
     };
     const auto punkte = [&](int l, double v) {
-        t += zeile(l, QStringLiteral("<xhwk:Punkte>") + N(v) + QStringLiteral("</xhwk:Punkte>"));
+        t += zeile(context_, l,
+                   QStringLiteral("<xhwk:Punkte>") + N(v) + QStringLiteral("</xhwk:Punkte>"));
     };
     const auto schliesse = [&](int l) {
-        t += zeile(l, QStringLiteral("</xhwk:Teilablegung>"));
+        t += zeile(context_, l, QStringLiteral("</xhwk:Teilablegung>"));
         t += CRLF;
     };
     const auto ergebnis = [&](int l, int n, double v, bool ergaenzung) {
-        t += zeile(l, QStringLiteral("<xhwk:Teilergebnis punkte=\"") + N(v) +
-                          QStringLiteral("\" prüfernummer=\"") + QString::number(n) +
-                          (ergaenzung ? QStringLiteral("\" ergänzungsprüfung=\"true\"/>")
-                                      : QStringLiteral("\"/>")));
+        t += zeile(context_, l,
+                   QStringLiteral("<xhwk:Teilergebnis punkte=\"") + N(v) +
+                       QStringLiteral("\" prüfernummer=\"") + QString::number(n) +
+                       (ergaenzung ? QStringLiteral("\" ergänzungsprüfung=\"true\"/>")
+                                   : QStringLiteral("\"/>")));
     };
     const auto keinWert = [&](int l, const QString& text) {
         kommentar(l, QStringLiteral("Kein Wert > 0 im ") + text + QStringLiteral(" vorhanden"));
@@ -287,20 +296,22 @@ QString XHW_Export::element(int ebene, const ExportAuftrag& a, const Satz& rec,
     kommentar(L + 1, QStringLiteral("Ausbildungsvertragsnummer / Name: ") +
                          xmlKommentar(rec.text(QStringLiteral("NAME")).trimmed()));
     const QString avnr = xmlText(rec.text(QStringLiteral("AVNR")).trimmed());
-    t += zeile(L + 1,
+    t += zeile(context_, L + 1,
                QStringLiteral("<xhwk:Prüfling quellreferenz=\"") + avnr +
                    (a.teil2 ? QStringLiteral("\">")
                             : QStringLiteral("\" aufgabenstruktur=\"NRW-Elektroniker/Version ") +
                                   a.zeitraum + QStringLiteral("\">")));
-    t +=
-        zeile(L + 2, QStringLiteral("<xhwk:Beruf referenz=\"urn:xhwk:Beruf/BGBLI/2008/1413/1/fs/") +
-                         xmlText(s_.beruf) + QStringLiteral("\"></xhwk:Beruf>"));
-    t += zeile(L + 2, QStringLiteral("<xhwk:Datum>") + SQLDATUM(a.pruefTag) +
-                          QStringLiteral("</xhwk:Datum>"));
-    t +=
-        zeile(L + 2, QStringLiteral("<xhwk:Ort>") + xmlText(a.ort) + QStringLiteral("</xhwk:Ort>"));
-    t += zeile(L + 2, QStringLiteral("<xhwk:Wiederholung>") + ziffer +
-                          QStringLiteral("</xhwk:Wiederholung>"));
+    t += zeile(context_, L + 2,
+               QStringLiteral("<xhwk:Beruf referenz=\"urn:xhwk:Beruf/BGBLI/2008/1413/1/fs/") +
+                   xmlText(s_.beruf) + QStringLiteral("\"></xhwk:Beruf>"));
+    t += zeile(context_, L + 2,
+               QStringLiteral("<xhwk:Datum>") + SQLDATUM(a.pruefTag) +
+                   QStringLiteral("</xhwk:Datum>"));
+    t += zeile(context_, L + 2,
+               QStringLiteral("<xhwk:Ort>") + xmlText(a.ort) + QStringLiteral("</xhwk:Ort>"));
+    t += zeile(context_, L + 2,
+               QStringLiteral("<xhwk:Wiederholung>") + ziffer +
+                   QStringLiteral("</xhwk:Wiederholung>"));
     t += CRLF;
 
     const int l3 = L + 2, l4 = L + 3, l5 = L + 4;
@@ -382,7 +393,7 @@ QString XHW_Export::element(int ebene, const ExportAuftrag& a, const Satz& rec,
         }
     } else {
         oeffne(l3, QStringLiteral("/1"));
-        t += zeile(l4, QStringLiteral("<!--  Gesamtpunkte Arbeitsauftrag T1  -->"));
+        t += zeile(context_, l4, QStringLiteral("<!--  Gesamtpunkte Arbeitsauftrag T1  -->"));
         punkte(l4, gesamt);
         t += CRLF;
         const char* const aufgaben[5] = {"Planung", "Montage", "Sicherheit", "Fehlersuche",
@@ -391,24 +402,26 @@ QString XHW_Export::element(int ebene, const ExportAuftrag& a, const Satz& rec,
             const QString name = QString::fromUtf8(aufgaben[i - 1]);
             const double gewicht = i <= int(AGRP.size()) ? toDouble(AGRP[i - 1][1]) / 100.0 : 0.0;
             kommentar(l4, QStringLiteral("Punkte ") + name);
-            t += zeile(l4, QStringLiteral("<xhwk:Teilaufgabe bezeichnung=\"") + name +
-                               QStringLiteral("\" maximalepunktzahl=\"100\" gewichtung=\"") +
-                               NULLTRIM(Number(gewicht), dn, 0, true) + QStringLiteral("\">"));
+            t += zeile(context_, l4,
+                       QStringLiteral("<xhwk:Teilaufgabe bezeichnung=\"") + name +
+                           QStringLiteral("\" maximalepunktzahl=\"100\" gewichtung=\"") +
+                           NULLTRIM(Number(gewicht), dn, 0, true) + QStringLiteral("\">"));
             kommentar(l5, QStringLiteral("Schnittergebnis"));
             punkte(l5, durchschnitt(wert(i, 0), wert(i, 1), wert(i, 2)));
             const bool marker = wert(i, 3) == 1.0;
             for (int n = 1; n <= 3; ++n)
-                t += zeile(l5, QStringLiteral("<xhwk:Ergebnis punkte=\"") + N(wert(i, n - 1)) +
-                                   QStringLiteral("\" prüfernummer=\"") + QString::number(n) +
-                                   QStringLiteral("\"/>") +
-                                   (marker ? QStringLiteral("<!-- ergänzungsprüfung=\"true\" -->")
-                                           : QString()));
-            t += zeile(l4, QStringLiteral("</xhwk:Teilaufgabe>"));
+                t += zeile(context_, l5,
+                           QStringLiteral("<xhwk:Ergebnis punkte=\"") + N(wert(i, n - 1)) +
+                               QStringLiteral("\" prüfernummer=\"") + QString::number(n) +
+                               QStringLiteral("\"/>") +
+                               (marker ? QStringLiteral("<!-- ergänzungsprüfung=\"true\" -->")
+                                       : QString()));
+            t += zeile(context_, l4, QStringLiteral("</xhwk:Teilaufgabe>"));
             t += CRLF;
         }
         schliesse(l3);
     }
-    t += zeile(L + 1, QStringLiteral("</xhwk:Prüfling>"));
+    t += zeile(context_, L + 1, QStringLiteral("</xhwk:Prüfling>"));
     t += CRLF;
     return t;
 }
@@ -435,7 +448,7 @@ XHW_Export::Kandidat XHW_Export::bearbeite(const ExportAuftrag& a, const Satz& r
                          QStringLiteral("% Punkteeintrag Teil 1 | ");
     }
     k.zeilen.push_back({gesamt, 0, 0, 0, 0, 0});
-    const bool leer = LEEREFELDER(db_, s_, rec, a.zeitraum, t2, abbruch, &gruppen_);
+    const bool leer = LEEREFELDER(context_, db_, s_, rec, a.zeitraum, t2, abbruch, &gruppen_);
     if (t2) {
         if (rec.text(QStringLiteral("G4_G")).left(1) == QLatin1String("F"))
             k.eintrag += QStringLiteral("WISO befreit | ");
@@ -480,7 +493,7 @@ XHW_Export::Kandidat XHW_Export::bearbeite(const ExportAuftrag& a, const Satz& r
         q.zeitraum = a.zeitraum;
         q.teil2 = t2;
         q.vo = rec.text(QStringLiteral("VERSION")).trimmed();
-        const Textzeilen prm = gruppen_.hole(db_, s_, q, abbruch);
+        const Textzeilen prm = gruppen_.hole(context_, db_, s_, q, abbruch);
         if (prm.empty() || zelltext(prm, 1, 1).isEmpty()) {
             k.gruppenfehler = true;
             k.eintrag +=
@@ -553,12 +566,12 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
         fenster_.fokusOrt();
         return;
     }
-    if (!PRUEFWICHTUNG(owner_, db_, a.zeitraum, Wichtungsumfang::teil(a.teil2))) {
+    if (!PRUEFWICHTUNG(context_, owner_, db_, a.zeitraum, Wichtungsumfang::teil(a.teil2))) {
         freigeben();
         return;
     }
     bool abbruch = false;
-    WECHSLEGRUPPE(db_, s_, a.zeitraum, a.teil2, AGRP, abbruch);
+    WECHSLEGRUPPE(context_, db_, s_, a.zeitraum, a.teil2, AGRP, abbruch);
     context_.ABBRUCH_ANGEFORDERT = context_.ABBRUCH_ANGEFORDERT || abbruch;
 
     const QString name = ergebnisName(a, jetzt());
@@ -594,7 +607,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
         freigeben();
         return;
     }
-    if (!PFADPRUEF(owner_, exportPfad)) {
+    if (!PFADPRUEF(context_, owner_, exportPfad)) {
         context_.ui().information(
             owner_, QStringLiteral("Pfadwechsel"),
             QStringLiteral("Der Import-Export-Pfad ist nicht erreichbar. Es wird zur "
@@ -605,7 +618,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
     // The file is built under a temporary name beside its target and renamed when complete.
     const QString arbeit = exportPfad + QStringLiteral("~") + name + QStringLiteral(".tmp");
     context_.XML_EINRUECKUNG = true;
-    if (!appendBytes(owner_, arbeit, kopf(name, a.zeitraum, a.teil2, jetzt()), true)) {
+    if (!appendBytes(context_, owner_, arbeit, kopf(name, a.zeitraum, a.teil2, jetzt()), true)) {
         QFile::remove(arbeit);
         context_.ui().information(owner_, QStringLiteral("Fehler"),
                                   QStringLiteral("Kann Ergebnis-Export-Datei nicht erzeugen !"));
@@ -658,7 +671,8 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
             } else if (k.gruppenfehler) {
                 logOk = WRITE_STREAM(owner_, eintrag + CRLF, CPDATEI);
             } else {
-                const bool ok = appendBytes(owner_, arbeit, element(1, a, *tab, k.zeilen), false);
+                const bool ok =
+                    appendBytes(context_, owner_, arbeit, element(1, a, *tab, k.zeilen), false);
                 if (ok) {
                     ++geschrieben;
                     fenster_.zeigeGeschrieben(geschrieben);
@@ -680,7 +694,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
             break;
     }
     if (!dateiFehler)
-        dateiFehler = !appendBytes(owner_, arbeit, XHW_Export::ende(), false);
+        dateiFehler = !appendBytes(context_, owner_, arbeit, XHW_Export::ende(), false);
     if (!dateiFehler) {
         std::error_code ec;
         std::filesystem::rename(arbeit.toStdString(), CDATEI.toStdString(), ec);

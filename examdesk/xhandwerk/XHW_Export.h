@@ -44,8 +44,9 @@ using Gruppenliste = std::vector<std::array<QString, 2>>;
 // WECHSLEGRUPPE: the titles and weights of the groups of `zeitraum` and part for the current
 // trade area and `vo` ("VO2021" when empty). False, with empty rows, when the weighting table
 // gave no definition (HOLEGRUPPE has told the user and set `abbruch`).
-bool WECHSLEGRUPPE(Tabellenzugang& db, const GradingSettings& s, const QString& zeitraum,
-                   bool teil2, Gruppenliste& agrp, bool& abbruch, const QString& vo = {});
+bool WECHSLEGRUPPE(RunContext& context, Tabellenzugang& db, const GradingSettings& s,
+                   const QString& zeitraum, bool teil2, Gruppenliste& agrp, bool& abbruch,
+                   const QString& vo = {});
 
 // The group parameters a run has read, so that thousands of candidates of one period read the
 // weighting table once per group and regulation. A failed read is kept too (its message was
@@ -53,8 +54,8 @@ bool WECHSLEGRUPPE(Tabellenzugang& db, const GradingSettings& s, const QString& 
 class Gruppencache
 {
   public:
-    Textzeilen hole(Tabellenzugang& db, const GradingSettings& s, const GruppenAbfrage& q,
-                    bool& abbruch);
+    Textzeilen hole(RunContext& context, Tabellenzugang& db, const GradingSettings& s,
+                    const GruppenAbfrage& q, bool& abbruch);
 
   private:
     std::map<QString, Textzeilen> werte_;
@@ -62,15 +63,15 @@ class Gruppencache
 
 // LEEREFELDER: true when the record lacks a point entry of a weighted sub-area (three entries per
 // weighted sub-area, counted from the start of each group record).
-bool LEEREFELDER(Tabellenzugang& db, const GradingSettings& s, const Satz& rec,
+bool LEEREFELDER(RunContext& context, Tabellenzugang& db, const GradingSettings& s, const Satz& rec,
                  const QString& zeitraum, bool teil2, bool& abbruch, Gruppencache* cache = nullptr);
 
 // HOLEDATEN's search: the record numbers of the candidates of `zeitraum` and part (JAHR/JAHR_G
 // through the index INNR/INNRG2), of trade area `beruf` and, when `gruppe` is not empty, of that
 // examination group (PGRP/PGRP_G, compared trimmed), in the order of the exam number. False when
 // the candidate table could not be opened (the opening has told the user).
-bool kandidatenSuche(const QString& zeitraum, bool teil2, const QString& gruppe,
-                     const QString& beruf, std::vector<int>& liste);
+bool kandidatenSuche(RunContext& context, const QString& zeitraum, bool teil2,
+                     const QString& gruppe, const QString& beruf, std::vector<int>& liste);
 
 // The proposed examination day: 1 January of `jahr` + 150 days (summer) or + 370 days (winter),
 // moved from a Saturday or Sunday to the next Monday.
@@ -125,9 +126,9 @@ class XHW_Export
     QString element(int ebene, const ExportAuftrag& a, const Satz& rec,
                     const Ergebniszeilen& zeilen) const;
     // The file head and end.
-    static QString kopf(const QString& dateiName, const QString& zeitraum, bool teil2,
-                        const QDateTime& jetzt);
-    static QString ende();
+    QString kopf(const QString& dateiName, const QString& zeitraum, bool teil2,
+                 const QDateTime& jetzt) const;
+    QString ende() const;
     // File names, from the place, period, part and clock.
     QString ergebnisName(const ExportAuftrag& a, const QDateTime& jetzt) const;
     static QString protokollName(const ExportAuftrag& a, const QDateTime& jetzt);

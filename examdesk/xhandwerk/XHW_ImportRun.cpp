@@ -123,12 +123,12 @@ class ParticipantImportRun
     // PRUEFUNG with its index files attached, in AVNR order when INAVNR is there.
     bool openCandidates()
     {
-        if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+        if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG")))
             return false;
         db_ = tables::SERVER_PRUEFUNG.get();
         for (const char* ix : {"INAVNR", "INNAME", "INNR", "INNRG2", "INTIND"}) {
-            const int o =
-                db_->attachIndex(tables::dataPath() + QLatin1String(ix) + tables::indexExtension());
+            const int o = db_->attachIndex(tables::dataPath(context_) + QLatin1String(ix) +
+                                           tables::indexExtension(context_));
             if (QLatin1String(ix) == QLatin1String("INAVNR"))
                 avnrOrder_ = o;
         }
@@ -142,7 +142,7 @@ class ParticipantImportRun
         k_.settings = s_;
         k_.codepage = sys::CodePage::Oem850;
         {
-            QFile dbf(tables::tableFile(QStringLiteral("PRUEFUNG")));
+            QFile dbf(tables::tableFile(context_, QStringLiteral("PRUEFUNG")));
             if (dbf.open(QIODevice::ReadOnly) && dbf.seek(29)) {
                 char mark = 0;
                 if (dbf.getChar(&mark) && (uchar(mark) == 0x03 || uchar(mark) == 0x57))
@@ -352,7 +352,7 @@ class ParticipantImportRun
     bool appendRecord(const QString& avnr, int i, uint32_t& ziel)
     {
         tables::Db& db = *db_;
-        if (!tables::ADD_REC(owner_, &db)) {
+        if (!tables::ADD_REC(context_, owner_, &db)) {
             offen_ += QStringLiteral("Für den Prüfling konnte kein neuer Datensatz angehängt "
                                      "werden. Import übersprungen.") +
                       CRLF;
@@ -365,7 +365,7 @@ class ParticipantImportRun
         ziel = db.recno();
         fenster_.ereignisse();
         db.goTo(ziel);
-        if (tables::LOCK(owner_, &db, QStringLiteral("R"))) {
+        if (tables::LOCK(context_, owner_, &db, QStringLiteral("R"))) {
             bool ok = db.putStr(QStringLiteral("PERSNR"),
                                 QStringLiteral("X") + avnr + QStringLiteral("_000"));
             ok = db.putNum(QStringLiteral("VRECNO"), 0) && ok;
@@ -398,7 +398,7 @@ class ParticipantImportRun
     {
         tables::Db& db = *db_;
         db.goTo(ziel);
-        if (tables::LOCK(owner_, &db, QStringLiteral("R"))) {
+        if (tables::LOCK(context_, owner_, &db, QStringLiteral("R"))) {
             bool abbruch = false;
             SCHREIBSCHRITT(context_, owner_, db, grading_, k_, element, i, istNeu, avnr, offen_,
                            wiederholer_, abbruch);

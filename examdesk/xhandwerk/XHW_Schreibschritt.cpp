@@ -360,7 +360,7 @@ class ParticipantWriter
         q.teil2 = true;
         q.beruf = f_.lies(QStringLiteral("BERUF")).trimmed();
         q.vo = f_.lies(QStringLiteral("VERSION")).trimmed();
-        const Textzeilen def = HOLEGRUPPE(grading_, k_.settings, abbruch_, q);
+        const Textzeilen def = HOLEGRUPPE(context_, grading_, k_.settings, abbruch_, q);
         if (def.size() < 31) {
             context_.ui().information(
                 owner_, QStringLiteral("Fehler"),

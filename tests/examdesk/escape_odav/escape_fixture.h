@@ -22,7 +22,8 @@ class EscapeTest : public groupstest::GroupsTest
         QDir().mkpath(ordner);
         QDir().mkpath(testsupport::context().TEMPPFAD);
         testsupport::context().settings().ImExportPath = ordner;
-        ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFUNG")));
+        ASSERT_TRUE(
+            tables::DAT_CREATE(testsupport::context(), nullptr, dp + QStringLiteral("PRUEFUNG")));
     }
     void TearDown() override
     {

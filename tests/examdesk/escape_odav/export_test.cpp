@@ -231,8 +231,10 @@ TEST_F(EscapeExport, Part2OralExaminationMarksTheSecondPiece)
 
 TEST_F(EscapeExport, WindowCopiesComparesAndNormalisesTheSeason)
 {
-    SAVEREG_EINZELWERT(nullptr, "HKCU", QString(), "Escape1", "111;112;113;114;115;");
-    SAVEREG_EINZELWERT(nullptr, "HKCU", QString(), "Escape2", "111;112;211;212;221;222;231;232");
+    SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", QString(), "Escape1",
+                       "111;112;113;114;115;");
+    SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", QString(), "Escape2",
+                       "111;112;211;212;221;222;231;232");
     stored({{{"AVNR", "1_1"}, {"JAHR", "2024SO"}, {"BERUF", "1"}, {"PNR", "01"}}});
     struct Fall {
         const char* periode;
@@ -277,8 +279,10 @@ TEST_F(EscapeExport, WindowCopiesComparesAndNormalisesTheSeason)
 // and at every folder choice; the copies that are only read are always made fresh.
 TEST_F(EscapeExport, ResultCopyIsNeverReplacedUnasked)
 {
-    SAVEREG_EINZELWERT(nullptr, "HKCU", QString(), "Escape1", "111;112;113;114;115;");
-    SAVEREG_EINZELWERT(nullptr, "HKCU", QString(), "Escape2", "111;112;211;212;221;222;231;232");
+    SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", QString(), "Escape1",
+                       "111;112;113;114;115;");
+    SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", QString(), "Escape2",
+                       "111;112;211;212;221;222;231;232");
     stored({{{"AVNR", "1_1"}, {"JAHR", "2024SO"}, {"BERUF", "1"}, {"PNR", "01"}}});
     phTabellen(QJsonObject{
         {"PHPRTEIL", QJsonArray{QJsonObject{{"PERSNUMMER", "1"},

@@ -270,9 +270,9 @@ TEST_F(EscapeImport, RecordThatCannotBeWrittenIsLoggedAsNotWritten)
         a.zusatz = f.innung;
         importstest::StoerEngine e(testsupport::context().engine());
         e.s.feld = QString::fromLatin1(f.feld);
-        tables::installEngine(&e);
+        testsupport::context().setEngine(&e);
         const EscImportErgebnis r = ESCAPEIMPORTLAUF(testsupport::context(), nullptr, a);
-        tables::installEngine(nullptr);
+        testsupport::context().setEngine(nullptr);
         const QString log = QString::fromLatin1(groupstest::readAll(r.protokoll));
         EXPECT_EQ(log.contains("AVNr.>501_1< die Daten konnten nicht vollständig geschrieben "
                                "werden: "),

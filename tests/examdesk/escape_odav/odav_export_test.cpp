@@ -280,7 +280,9 @@ TEST_F(EscapeOdav, UnreachableFolderSwitchesToTheTempPathForTheRun)
                                                         "Temporär-Pfad gewechselt.")));
     EXPECT_EQ(testsupport::context().settings().ImExportPath, testsupport::context().TEMPPFAD);
     EXPECT_EQ(QFileInfo(e.datei).absolutePath() + "/", testsupport::context().TEMPPFAD);
-    EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", QString(), "ImExportPath", false), "");
+    EXPECT_EQ(GETREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", QString(), "ImExportPath",
+                                false),
+              "");
 }
 
 } // namespace

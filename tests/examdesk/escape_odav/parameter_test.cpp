@@ -25,7 +25,7 @@ class EscapeParameter : public groupstest::GroupsTest
   protected:
     QString gespeichert(const char* name)
     {
-        return GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
+        return GETREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), QString(),
                                  QString::fromLatin1(name), false);
     }
 };

@@ -69,6 +69,7 @@ class XhwExport : public ::testing::Test
   protected:
     void SetUp() override
     {
+        testsupport::context().setUi(&boxes);
         pinned = std::make_unique<ScopedJetzt>(QDateTime(QDate(2023, 4, 7), QTime(13, 18, 32)));
         settings.beruf = "1";
         settings.wichtungT1 = 30;
@@ -196,7 +197,8 @@ class XhwExport : public ::testing::Test
 
     testsupport::TempDir tmp;
     std::unique_ptr<ScopedJetzt> pinned;
-    ui::ScopedUi ui;
+    ui::ScriptedUi boxes;
+    ui::ScriptedUi* ui = &boxes;
     MemDb db;
     GradingSettings settings;
     std::shared_ptr<TableData> cand;
@@ -418,16 +420,17 @@ TEST(XhwExportGroups, WeightsOnTheHundredScale)
     s.beruf = "1";
     bool abbruch = false;
     Gruppenliste g;
-    ASSERT_TRUE(WECHSLEGRUPPE(db, s, "2024SO", true, g, abbruch));
+    ASSERT_TRUE(WECHSLEGRUPPE(testsupport::context(), db, s, "2024SO", true, g, abbruch));
     ASSERT_EQ(g.size(), 4u);
     EXPECT_EQ(g[0][0], "A");
     EXPECT_EQ(g[0][1], "51,42857");
     EXPECT_EQ(g[1][1], "17,14286");
     EXPECT_EQ(g[3][1], "14,28571");
-    ASSERT_TRUE(WECHSLEGRUPPE(db, s, "2024SO", false, g, abbruch));
+    ASSERT_TRUE(WECHSLEGRUPPE(testsupport::context(), db, s, "2024SO", false, g, abbruch));
     EXPECT_EQ(g[1][1], "40,00000");
-    ui::ScopedUi ui;
-    EXPECT_FALSE(WECHSLEGRUPPE(db, s, "2025SO", false, g, abbruch));
+    ui::ScriptedUi boxes;
+    testsupport::context().setUi(&boxes);
+    EXPECT_FALSE(WECHSLEGRUPPE(testsupport::context(), db, s, "2025SO", false, g, abbruch));
     EXPECT_TRUE(abbruch);
     EXPECT_EQ(g.size(), 5u);
 }

@@ -95,7 +95,8 @@ class XhwImport : public groupstest::GroupsTest
         exchange = root.path() + QStringLiteral("/tausch/");
         QDir().mkpath(exchange);
         testsupport::context().settings().ImExportPath = exchange;
-        ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFUNG")));
+        ASSERT_TRUE(
+            tables::DAT_CREATE(testsupport::context(), nullptr, dp + QStringLiteral("PRUEFUNG")));
         makeTable(table(QStringLiteral("2024SO")), standardRecords());
     }
     void TearDown() override
@@ -369,7 +370,7 @@ TEST_F(XhwImport, WindowConvertsAnnouncementAndStoresTheCommandLine)
     f.SLE4->setText("xsltproc -o %2 karno.xsl %1");
     QTest::keyClick(f.SLE4, Qt::Key_Tab);
     QApplication::processEvents();
-    EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", QString(), "JavaBAT"),
+    EXPECT_EQ(GETREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", QString(), "JavaBAT"),
               "xsltproc -o %2 karno.xsl %1");
     EXPECT_TRUE(f.SLE4->isReadOnly());
 

@@ -25,7 +25,8 @@ class XhwWindow : public groupstest::GroupsTest
         testsupport::context().settings().PruefOrt = QStringLiteral("Nordhafen");
         testsupport::context().settings().ImExportPath = root.path() + QStringLiteral("/export/");
         QDir().mkpath(testsupport::context().settings().ImExportPath);
-        ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFUNG")));
+        ASSERT_TRUE(
+            tables::DAT_CREATE(testsupport::context(), nullptr, dp + QStringLiteral("PRUEFUNG")));
         makeTable(table(QStringLiteral("2024SO")), standardRecords());
     }
     void TearDown() override
@@ -135,7 +136,7 @@ TEST_F(XhwWindow, PlaceIsStoredWhenLeftChanged)
     f.SLE1->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(testsupport::context().settings().PruefOrt, QStringLiteral("Südstadt"));
-    EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", QString(), "PruefOrt"),
+    EXPECT_EQ(GETREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", QString(), "PruefOrt"),
               QStringLiteral("Südstadt"));
 }
 
