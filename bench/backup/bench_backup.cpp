@@ -80,8 +80,8 @@ int main(int argc, char** argv)
         if (!(db.putStr(QStringLiteral("BERUF"), QStringLiteral("1"))))
             std::abort();
         const QString kurz = period.right(4);
-        QFile f(edk::groups::tabellenOrdner(kurz) +
-                edk::groups::tabellenDateiname(kurz, QStringLiteral("GP1"),
+        QFile f(edk::groups::tabellenOrdner(edk::run(), kurz) +
+                edk::groups::tabellenDateiname(edk::run(), kurz, QStringLiteral("GP1"),
                                                QStringLiteral("Planung"), QStringLiteral("1"),
                                                edk::groups::TABELLENSCHLUESSEL(name, avnr)));
         f.open(QIODevice::WriteOnly);

@@ -6,6 +6,7 @@
 //   bench_lists [candidates] [records]
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_Datei.h"
@@ -39,13 +40,13 @@ QString gruppe(int v, int n, const QString& flags, const QString& weight)
     return s.leftJustified(91) + weight.rightJustified(8);
 }
 
-void wichtung(const QString& dp)
+void wichtung(edk::RunContext& context, const QString& dp)
 {
     const QString file = dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
     QDir().mkpath(dp + QStringLiteral("2024SO"));
-    if (!(tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false)))
+    if (!(context.engine().create(file, tables::DBSTRUC_WICHTUNG(), false)))
         std::abort();
-    auto db = tables::engine().open(file, tables::Share::Exclusive);
+    auto db = context.engine().open(file, tables::Share::Exclusive);
     const QStringList titles{"Kundenauftrag", "Systementwurf", "Funktionsanalyse", "WiSo"};
     const QStringList weights{"36", "12", "12", "10"};
     for (const char* teil : {"1", "2"}) {
@@ -82,9 +83,9 @@ void wichtung(const QString& dp)
     db->close();
 }
 
-QList<int> pruefung(int candidates, int records)
+QList<int> pruefung(edk::RunContext& context, int candidates, int records)
 {
-    auto db = tables::engine().open(tables::tableFile(QStringLiteral("PRUEFUNG")),
+    auto db = context.engine().open(tables::tableFile(context, QStringLiteral("PRUEFUNG")),
                                     tables::Share::Exclusive);
     QList<int> liste;
     const int step = std::max(1, records / std::max(1, candidates));
@@ -146,7 +147,7 @@ struct Lauf {
     int pages = 0;
 };
 
-Lauf run(const QList<int>& liste, const QString& pdf, ui::ScriptedUi& ui)
+Lauf run(edk::RunContext& context, const QList<int>& liste, const QString& pdf, ui::ScriptedUi& ui)
 {
     ui.dialogHandlers.push_back([pdf](QDialog& d) {
         d.findChild<QRadioButton*>(QStringLiteral("toFile"))->setChecked(true);
@@ -155,8 +156,8 @@ Lauf run(const QList<int>& liste, const QString& pdf, ui::ScriptedUi& ui)
         d.accept();
         return d.result();
     });
-    edk::Tabellenadapter db;
-    edk::printing::Ergebnisliste list(edk::run(), nullptr, db);
+    edk::Tabellenadapter db(context);
+    edk::printing::Ergebnisliste list(context, nullptr, db);
     QElapsedTimer t;
     Lauf l;
     // The last candidate is reached when the document holds all others; the rest is the output.
@@ -183,32 +184,34 @@ int main(int argc, char** argv)
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    edk::RunContext context;
+    edk::installRunContext(&context);
     const int candidates = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
     const int records = argc > 2 ? std::max(candidates, atoi(argv[2])) : 20000;
     QTemporaryDir tmp;
     const QString dp = tmp.filePath(QStringLiteral("DATEN/"));
     QDir().mkpath(dp);
-    tables::setDataPath(dp);
-    edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
-    edk::run().WARNGRDAT_AKTIV = false;
-    edk::run().TEMPPFAD = tmp.path() + QLatin1Char('/');
-    edk::settings().Beruf = QStringLiteral("1");
+    tables::setDataPath(context, dp);
+    context.STANDARDTREIBER = QStringLiteral("DBFCDX");
+    context.WARNGRDAT_AKTIV = false;
+    context.TEMPPFAD = tmp.path() + QLatin1Char('/');
+    context.settings().Beruf = QStringLiteral("1");
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
         tables::BERUFSLISTE << b.beruf;
     ui::ScriptedUi ui;
-    ui::install(&ui);
+    context.setUi(&ui);
 
-    wichtung(dp);
-    if (!(tables::engine().create(tables::tableFile(QStringLiteral("PRUEFUNG")),
+    wichtung(context, dp);
+    if (!(context.engine().create(tables::tableFile(context, QStringLiteral("PRUEFUNG")),
                                   tables::DBSTRUC_PRUEFUNG(), true)))
         std::abort();
     QElapsedTimer fill;
     fill.start();
-    const QList<int> liste = pruefung(candidates, records);
+    const QList<int> liste = pruefung(context, candidates, records);
     std::printf("table: %d records, %lld candidates of 2024SO (filled in %.1f s)\n", records,
                 static_cast<long long>(liste.size()), fill.elapsed() / 1000.0);
 
-    const Lauf big = run(liste, tmp.filePath(QStringLiteral("gross.pdf")), ui);
+    const Lauf big = run(context, liste, tmp.filePath(QStringLiteral("gross.pdf")), ui);
     const double pdfMs = big.totalMs - big.buildMs;
     std::printf(
         "%lld candidates: build %.2f s (target < 10 s), PDF %.2f s for %d pages = %.2f ms a "
@@ -216,24 +219,26 @@ int main(int argc, char** argv)
         static_cast<long long>(liste.size()), big.buildMs / 1000, pdfMs / 1000, big.pages,
         big.pages > 0 ? pdfMs / big.pages : 0.0);
 
-    const Lauf small = run(liste.mid(0, 150), tmp.filePath(QStringLiteral("klein.pdf")), ui);
+    const Lauf small =
+        run(context, liste.mid(0, 150), tmp.filePath(QStringLiteral("klein.pdf")), ui);
     std::printf("150 candidates end to end: %.2f s for %d pages (target < 4 s; compare "
                 "bench_printkit 300)\n",
                 small.totalMs / 1000, small.pages);
 
-    edk::Tabellenadapter db;
+    edk::Tabellenadapter db(context);
     edk::printing::CsvAuftrag c;
     c.zeitraum = QStringLiteral("2024SO");
     c.teil2 = true;
     QElapsedTimer csv;
     csv.start();
-    const auto res = edk::printing::ERGEBNISEXPORT(edk::run(), nullptr, db, c);
+    const auto res = edk::printing::ERGEBNISEXPORT(context, nullptr, db, c);
     std::printf("CSV export of %d candidates: %.2f s (target < 2 s)\n", res.anzahl,
                 csv.elapsed() / 1000.0);
 
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     std::printf("peak memory: %.0f MB\n", u.ru_maxrss / 1024.0);
-    ui::install(nullptr);
+    context.setUi(nullptr);
+    edk::installRunContext(nullptr);
     return 0;
 }

@@ -6,6 +6,7 @@
 //
 //   bench_tasktables [output.pdf]
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/PrintSettings.h"
 #include "common/tables/Berufe.h"
@@ -45,7 +46,7 @@ void write(const QString& path, const QByteArray& bytes)
         f.write(bytes);
 }
 
-qint64 series(const QString& dir, const QString& pdf)
+qint64 series(edk::RunContext& context, const QString& dir, const QString& pdf)
 {
     QStringList files;
     for (int t = 0; t < 100; ++t) {
@@ -66,16 +67,17 @@ qint64 series(const QString& dir, const QString& pdf)
         files << f;
     }
     edk::PrintSettings ps;
-    edk::setPageValues(ps, ps.SG2 + ps.SG2 / 7);
+    edk::setPageValues(context, ps, ps.SG2 + ps.SG2 / 7);
     QElapsedTimer timer;
     timer.start();
     edk::AUSGABE doc(QStringLiteral("Stapel"));
     doc.DOC_SEITEN_MODUS();
     for (const QString& f : files) {
-        const auto t = TABELLELESEN(nullptr, f);
+        const auto t = TABELLELESEN(context, nullptr, f);
         Zeilen z = zeilenAusDatei(t->zeilen, true);
         RECHNE(z);
-        tabelleDrucken(edk::run(), nullptr, doc, kopfMenueModus(t->texte), z, true, QString(), ps);
+        tabelleDrucken(context, nullptr, doc, kopfMenueModus(context, t->texte), z, true, QString(),
+                       ps);
     }
     const int rc = printkit::printToFile(doc.DOCUMENT_HANDLE(), pdf, QString(), 1, nullptr);
     const qint64 ms = timer.elapsed();
@@ -84,7 +86,7 @@ qint64 series(const QString& dir, const QString& pdf)
     return ms;
 }
 
-qint64 erase(const QString& dataPath)
+qint64 erase(edk::RunContext& context, const QString& dataPath)
 {
     const QString folder = dataPath + QStringLiteral("2024SO/Tabellen/1_EnGeb/");
     QDir().mkpath(folder);
@@ -103,16 +105,16 @@ qint64 erase(const QString& dataPath)
     }
     QElapsedTimer timer;
     timer.start();
-    TABELLENNACHLOESCHEN(edk::run(), nullptr, candidates); // the list deletion's call
+    TABELLENNACHLOESCHEN(context, nullptr, candidates); // the list deletion's call
     const qint64 ms = timer.elapsed();
     std::printf("erase: %lld tables left\n",
                 static_cast<long long>(QDir(folder).entryList({QStringLiteral("*.TAB")}).size()));
     return ms;
 }
 
-double entryStep()
+double entryStep(edk::RunContext& context)
 {
-    SLEGRP_WND w(edk::run(), nullptr);
+    SLEGRP_WND w(context, nullptr);
     w.SETUP(nullptr, QStringLiteral("Test"));
     w.sle(5)->setText(QStringLiteral("99"));
     for (int i = 1; i <= 3; ++i)
@@ -141,18 +143,23 @@ int main(int argc, char** argv)
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    edk::RunContext context;
+    edk::installRunContext(&context);
     ui::ScopedUi quiet;
+    context.setUi(&quiet.get());
     QTemporaryDir tmp;
     const QString dataPath = tmp.path() + QStringLiteral("/DATEN/");
     QDir().mkpath(dataPath);
-    tables::setDataPath(dataPath);
-    edk::settings().Beruf = QStringLiteral("1");
+    tables::setDataPath(context, dataPath);
+    context.settings().Beruf = QStringLiteral("1");
     const QString pdf = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.filePath("serie.pdf");
 
-    report("series of 100 tables of 40 tasks to PDF", series(tmp.path(), pdf), 3000);
-    report("erasing the tables of 500 candidates among 10,000", erase(dataPath), 2000);
-    const double step = entryStep();
+    report("series of 100 tables of 40 tasks to PDF", series(context, tmp.path(), pdf), 3000);
+    report("erasing the tables of 500 candidates among 10,000", erase(context, dataPath), 2000);
+    const double step = entryStep(context);
     std::printf("%-58s %8.2f ms (target < 20 ms: %s)\n", "one entry step on 99 rows", step,
                 step < 20 ? "met" : "MISSED");
+    context.setUi(nullptr);
+    edk::installRunContext(nullptr);
     return 0;
 }

@@ -65,14 +65,15 @@ bool imWichtungsband(double summe)
     return s >= kWichtungMin && s <= kWichtungMax;
 }
 
-QString tabellenOrdner(const QString& kurzZeitraum)
+QString tabellenOrdner(edk::RunContext& context, const QString& kurzZeitraum)
 {
     const QString period = QStringLiteral("20") + kurzZeitraum;
     if (kurzZeitraum.size() != 4 || !gueltigerZeitraum(period))
         return {};
-    const QString basis = tables::dataPath() + period.toUpper() + QStringLiteral("/Tabellen/");
-    const QString kurz = tables::cleanFolderPart(tables::TAB_BERUF());
-    const QString code = tables::cleanFolderPart(tables::beruf());
+    const QString basis =
+        tables::dataPath(context) + period.toUpper() + QStringLiteral("/Tabellen/");
+    const QString kurz = tables::cleanFolderPart(tables::TAB_BERUF(context));
+    const QString code = tables::cleanFolderPart(tables::beruf(context));
     const QString erster = basis + code + QLatin1Char('_') + kurz + QLatin1Char('/');
     if (hatMarker(erster))
         return erster;
@@ -86,14 +87,14 @@ QString tabellenOrdner(const QString& kurzZeitraum)
 
 QString TABPATHCONTROL(edk::RunContext& context, const QString& kurzZeitraum)
 {
-    const QString ordner = tabellenOrdner(kurzZeitraum);
+    const QString ordner = tabellenOrdner(context, kurzZeitraum);
     context.settings().TabPath = ordner;
     return ordner;
 }
 
-QString berufsName()
+QString berufsName(const edk::RunContext& context)
 {
-    const int i = static_cast<int>(toDouble(tables::beruf()));
+    const int i = static_cast<int>(toDouble(tables::beruf(context)));
     return i >= 1 && i <= tables::BERUFSLISTE.size() ? tables::BERUFSLISTE.at(i - 1) : QString();
 }
 
@@ -103,13 +104,13 @@ QString kurzZeitraumAusTitel(const QString& titel)
     return t.right(2) + t.left(2).toUpper();
 }
 
-QString tabellenDateiname(const QString& kurzZeitraum, const QString& teilName,
-                          const QString& gruppenTitel, const QString& unterbereich,
-                          const QString& endung)
+QString tabellenDateiname(edk::RunContext& context, const QString& kurzZeitraum,
+                          const QString& teilName, const QString& gruppenTitel,
+                          const QString& unterbereich, const QString& endung)
 {
     const QString vorne = DATEINAMENTEXT(
-        nullptr, kurzZeitraum + tables::beruf() + teilName + QLatin1Char('_') + gruppenTitel +
-                     QLatin1Char('_') + unterbereich + QLatin1Char('_'));
+        nullptr, kurzZeitraum + tables::beruf(context) + teilName + QLatin1Char('_') +
+                     gruppenTitel + QLatin1Char('_') + unterbereich + QLatin1Char('_'));
     return vorne + endung + QStringLiteral(".TAB");
 }
 
@@ -119,7 +120,8 @@ QString aelteresNamensformat(const QString& pfad)
     return i < 0 ? pfad : pfad.left(i) + QStringLiteral(".TAB");
 }
 
-std::optional<GeleseneTabelle> TABELLELESEN(QWidget* owner, const QString& pfad)
+std::optional<GeleseneTabelle> TABELLELESEN(edk::RunContext& context, QWidget* owner,
+                                            const QString& pfad)
 {
     std::unique_ptr<QFile> f = BIN_OPEN(owner, pfad, false);
     if (!f)
@@ -127,7 +129,7 @@ std::optional<GeleseneTabelle> TABELLELESEN(QWidget* owner, const QString& pfad)
     GeleseneTabelle t;
     const qint64 size = f->size();
     for (;;) {
-        const QString linie = STRING_LES(owner, *f, kMaxZeilenlaenge, size, false);
+        const QString linie = STRING_LES(context, owner, *f, kMaxZeilenlaenge, size, false);
         if (linie.isEmpty())
             break;
         if (linie.at(0) == QLatin1Char('T'))

@@ -40,21 +40,21 @@ bool imWichtungsband(double summe);
 // <data path>20<short>/Tabellen/<code>_<area short name>/ when it holds a "Liesmich.txt" (any
 // case), else <...>/Tabellen/<area short name>/ when that holds one, else <...>/Tabellen/.
 // Empty for a short period that is not two digits and SO/WI.
-QString tabellenOrdner(const QString& kurzZeitraum);
+QString tabellenOrdner(edk::RunContext& context, const QString& kurzZeitraum);
 // tabellenOrdner, stored as the run's settings' TabPath (the settings store is not written).
 QString TABPATHCONTROL(edk::RunContext& context, const QString& kurzZeitraum);
 
 // The name of the installation's trade area (setting Beruf), empty for an unknown code.
-QString berufsName();
+QString berufsName(const edk::RunContext& context);
 
 // "SOMMER 2024" -> "24SO", "WINTER 2024" -> "24WI".
 QString kurzZeitraumAusTitel(const QString& zeitraumTitel);
 
 // The file name (no folder) of a task table: <short><code><part>_<title>_<sub-area>_ cleaned as
 // every file name from data, then `endung` (a name key, or "LEER"), then ".TAB".
-QString tabellenDateiname(const QString& kurzZeitraum, const QString& teilName,
-                          const QString& gruppenTitel, const QString& unterbereich,
-                          const QString& endung);
+QString tabellenDateiname(edk::RunContext& context, const QString& kurzZeitraum,
+                          const QString& teilName, const QString& gruppenTitel,
+                          const QString& unterbereich, const QString& endung);
 // The same name without the name key's AVNR part: the name form of older tables
 // (everything before the last character 127, + ".TAB"); the name itself when it has none.
 QString aelteresNamensformat(const QString& pfad);
@@ -67,7 +67,8 @@ struct GeleseneTabelle {
 };
 // Reads a task table through BIN_OPEN and STRING_LES. nullopt when the file cannot be opened
 // (BIN_OPEN has shown why).
-std::optional<GeleseneTabelle> TABELLELESEN(QWidget* owner, const QString& pfad);
+std::optional<GeleseneTabelle> TABELLELESEN(edk::RunContext& context, QWidget* owner,
+                                            const QString& pfad);
 
 // --- building and computing ------------------------------------------------------------------
 

@@ -94,11 +94,12 @@ QString zellText(const QString& s)
 
 } // namespace
 
-DruckKopf kopfSeitenModus(const QStringList& pruefung, const QString& fenster,
-                          const QString& bezeichnung, const QString& fensterTitel)
+DruckKopf kopfSeitenModus(const edk::RunContext& context, const QStringList& pruefung,
+                          const QString& fenster, const QString& bezeichnung,
+                          const QString& fensterTitel)
 {
     DruckKopf k;
-    k.links = berufsName();
+    k.links = berufsName(context);
     k.rechts = text(pruefung, 5);
     k.zeile75 = QStringLiteral("Bewertung der Einzelaufgaben aus ") + fenster;
     k.zeile175 = bezeichnung + QStringLiteral(" Zeile ") + fensterTitel.mid(25);
@@ -106,7 +107,7 @@ DruckKopf kopfSeitenModus(const QStringList& pruefung, const QString& fenster,
     return k;
 }
 
-DruckKopf kopfMenueModus(const QStringList& texte)
+DruckKopf kopfMenueModus(const edk::RunContext& context, const QStringList& texte)
 {
     DruckKopf k;
     if (texte.size() >= 4) {
@@ -126,7 +127,7 @@ DruckKopf kopfMenueModus(const QStringList& texte)
         k.zeile75 = QStringLiteral("Bewertung der Einzelaufgaben aus ") + teile[0];
         k.zeile175 = texte.at(2);
     } else {
-        k.links = berufsName();
+        k.links = berufsName(context);
         k.zeile75 = QStringLiteral("Bewertung der Einzelaufgaben aus _____________________");
         k.zeile175 = QStringLiteral("____________________________________________________");
     }
@@ -147,9 +148,9 @@ int zeilenProSeite(const edk::RunContext& context, const PrintSettings& ps)
     return std::max(1, static_cast<int>((grenze(context) - kTabelleY) / kZeile) - 1);
 }
 
-int tabelleDrucken(const edk::RunContext& context, QWidget* owner, AUSGABE& doc,
-                   const DruckKopf& kopf, const Zeilen& zeilen, bool alle, const QString& logo,
-                   const PrintSettings& ps, const TabellenFabrik& fabrik)
+int tabelleDrucken(edk::RunContext& context, QWidget* owner, AUSGABE& doc, const DruckKopf& kopf,
+                   const Zeilen& zeilen, bool alle, const QString& logo, const PrintSettings& ps,
+                   const TabellenFabrik& fabrik)
 {
     const int proSeite = zeilenProSeite(context, ps);
     // The last page also holds the two sum rows and the note below them.
@@ -213,7 +214,7 @@ int tabelleDrucken(const edk::RunContext& context, QWidget* owner, AUSGABE& doc,
                                   QStringLiteral("die kfm.gerundeten Werte P1% P2% P3% werden in "
                                                  "die Anforderung übernommen"));
             }
-            NOTENTABELLE(owner, doc, kTabelleY + kZeile * (n + 4), ps);
+            NOTENTABELLE(context, owner, doc, kTabelleY + kZeile * (n + 4), ps);
         }
         start += anzahl;
     } while (start < gesamt);

@@ -37,10 +37,11 @@ struct DruckKopf {
 
 // The title block of a page of the window on a capture page: the capture window's candidate
 // texts (seven), its part name, the page's sub-area designation and the window caption.
-DruckKopf kopfSeitenModus(const QStringList& pruefung, const QString& fenster,
-                          const QString& bezeichnung, const QString& fensterTitel);
+DruckKopf kopfSeitenModus(const edk::RunContext& context, const QStringList& pruefung,
+                          const QString& fenster, const QString& bezeichnung,
+                          const QString& fensterTitel);
 // The title block in menu mode from the table's own header texts.
-DruckKopf kopfMenueModus(const QStringList& texte);
+DruckKopf kopfMenueModus(const edk::RunContext& context, const QStringList& texte);
 
 // Makes a table of the print document; tests replace it by a recording one.
 using TabellenFabrik = std::function<std::unique_ptr<DOC_TABELLE>(
@@ -51,9 +52,9 @@ TabellenFabrik standardTabellen();
 // person texts, date, sums and note) rather than an empty master. `logo` is drawn only when the
 // file exists. Returns the number of pages drawn.
 // The print values of `context` (page height and width) place the rows and the logo.
-int tabelleDrucken(const edk::RunContext& context, QWidget* owner, AUSGABE& doc,
-                   const DruckKopf& kopf, const Zeilen& zeilen, bool alle, const QString& logo,
-                   const PrintSettings& ps, const TabellenFabrik& fabrik = standardTabellen());
+int tabelleDrucken(edk::RunContext& context, QWidget* owner, AUSGABE& doc, const DruckKopf& kopf,
+                   const Zeilen& zeilen, bool alle, const QString& logo, const PrintSettings& ps,
+                   const TabellenFabrik& fabrik = standardTabellen());
 
 // The task rows that fit on one page above the grade key with the settings.
 int zeilenProSeite(const edk::RunContext& context, const PrintSettings& ps);

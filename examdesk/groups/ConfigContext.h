@@ -1,6 +1,7 @@
-// What the plain classes behind the group configuration window work with: the window that owns
-// their message boxes, the message layer, the table engine and the data path. The window builds
-// one from the run's values and hands it in; a test builds one from its own.
+// What the plain classes behind the group configuration window work with: the run they belong
+// to, the window that owns their message boxes, the message layer, the table engine and the data
+// path. The window builds one from the run's values and hands it in; a test builds one from its
+// own.
 //
 // Results for the window are field texts by field number (SLE<n>), which the window shows.
 //
@@ -8,6 +9,7 @@
 // of a trade-area code "1".."n"; empty for a code outside the installation's list).
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
 #include "platform/ui/ui.h"
@@ -26,6 +28,7 @@ namespace edk::groups
 {
 
 struct ConfigContext {
+    edk::RunContext& run;
     QWidget* owner = nullptr;
     ui::Ui& ui;
     tables::Engine& engine;

@@ -10,7 +10,7 @@ namespace edk::groups
 
 std::optional<FieldTexts> DefaultGroups::load(bool part2, bool newTable) const
 {
-    if (!tables::OPENDB(QStringLiteral("PARAM")))
+    if (!tables::OPENDB(ctx_.run, QStringLiteral("PARAM")))
         return std::nullopt;
     std::unique_ptr<tables::Db> db = std::move(tables::SERVER_PARAM);
     if (db->recordCount() == 0) {
@@ -23,12 +23,13 @@ std::optional<FieldTexts> DefaultGroups::load(bool part2, bool newTable) const
                 QStringLiteral("Wählen Sie im Menü: OPTIONEN-Gruppenkonfiguration wenn Sie etwas "
                                "ändern möchten."));
         for (const tables::ParamRow& row : tables::builtInParamRows()) {
-            const bool added = tables::ADD_REC(ctx_.owner, db.get(), [&row](tables::Db& r) {
-                return r.putStr(QStringLiteral("TEIL"), QString::fromUtf8(row.teil)) &&
-                       r.putStr(QStringLiteral("FOLGE"), QString::fromUtf8(row.folge)) &&
-                       r.putStr(QStringLiteral("BEZ"), QString::fromUtf8(row.bez)) &&
-                       r.putStr(QStringLiteral("WICHT"), QString::fromUtf8(row.wicht));
-            });
+            const bool added =
+                tables::ADD_REC(ctx_.run, ctx_.owner, db.get(), [&row](tables::Db& r) {
+                    return r.putStr(QStringLiteral("TEIL"), QString::fromUtf8(row.teil)) &&
+                           r.putStr(QStringLiteral("FOLGE"), QString::fromUtf8(row.folge)) &&
+                           r.putStr(QStringLiteral("BEZ"), QString::fromUtf8(row.bez)) &&
+                           r.putStr(QStringLiteral("WICHT"), QString::fromUtf8(row.wicht));
+                });
             if (!added)
                 break;
         }

@@ -139,7 +139,7 @@ QString GroupListExport::masterColumns(const QString& masterPath, const QString&
     // The task lines ("W;…") up to the first empty line; the weight is the sixth column.
     QStringList weights;
     while (!mf->atEnd()) {
-        const QString line = STRING_LES(ctx_.owner, *mf, 100, 100, false);
+        const QString line = STRING_LES(ctx_.run, ctx_.owner, *mf, 100, 100, false);
         if (line.isEmpty())
             break;
         const QStringList parts = line.split(QLatin1Char(';'));

@@ -10,7 +10,8 @@
 namespace edk
 {
 
-QString STRING_LES(QWidget* owner, QFile& file, int maxLength, qint64 /*size*/, bool oem)
+QString STRING_LES(edk::RunContext& context, QWidget* owner, QFile& file, int maxLength,
+                   qint64 /*size*/, bool oem)
 {
     QByteArray line;
     bool failed = false;
@@ -41,7 +42,7 @@ QString STRING_LES(QWidget* owner, QFile& file, int maxLength, qint64 /*size*/, 
         }
     }
     if (failed) {
-        DOS_ERRORBOX(owner, dosFehlerAusErrno(EIO), QString(),
+        DOS_ERRORBOX(context, owner, dosFehlerAusErrno(EIO), QString(),
                      QStringLiteral("Lese-Fehler in Binär-Datei !"));
         return QString();
     }

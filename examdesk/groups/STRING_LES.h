@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "common/foundation/RunContext.h"
+
 class QFile;
 class QWidget;
 
@@ -17,6 +19,7 @@ namespace edk
 // give an empty text. A read error shows the box "Lese-Fehler in Binär-Datei !" and gives an
 // empty text. The bytes are ANSI (Windows-1252), or OEM (CP850) with `oem`. `size` is accepted
 // for the callers' sake and changes nothing.
-QString STRING_LES(QWidget* owner, QFile& file, int maxLength, qint64 size, bool oem);
+QString STRING_LES(edk::RunContext& context, QWidget* owner, QFile& file, int maxLength,
+                   qint64 size, bool oem);
 
 } // namespace edk

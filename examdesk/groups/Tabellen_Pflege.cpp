@@ -29,14 +29,15 @@ void loeschFehler(ui::Ui& ui, QWidget* owner, const QString& datei, const QStrin
                        QStringLiteral("konnte nicht gelöscht werden !"));
 }
 
-void umbenennen(ui::Ui& ui, QWidget* owner, const QString& teil, const QString& zeitraum,
-                const TabellenStand& alt, const TabellenStand& neu)
+void umbenennen(edk::RunContext& context, QWidget* owner, const QString& teil,
+                const QString& zeitraum, const TabellenStand& alt, const TabellenStand& neu)
 {
+    ui::Ui& ui = context.ui();
     const QString altKey = TABELLENSCHLUESSEL(alt.name, alt.avnr);
     const QString neuKey = TABELLENSCHLUESSEL(neu.name, neu.avnr);
     if (altKey == neuKey)
         return;
-    for (const QFileInfo& fi : TABELLENDESPRUEFLINGS(teil, zeitraum, alt.name, alt.avnr)) {
+    for (const QFileInfo& fi : TABELLENDESPRUEFLINGS(context, teil, zeitraum, alt.name, alt.avnr)) {
         const QString name = fi.fileName();
         const QString neuName =
             name.left(name.size() - altKey.size() - kTab.size()) + neuKey + kTab;
@@ -50,12 +51,14 @@ void umbenennen(ui::Ui& ui, QWidget* owner, const QString& teil, const QString& 
     }
 }
 
-void verschieben(ui::Ui& ui, QWidget* owner, const QString& teil, const QString& altZeitraum,
-                 const QString& neuZeitraum, const TabellenStand& alt)
+void verschieben(edk::RunContext& context, QWidget* owner, const QString& teil,
+                 const QString& altZeitraum, const QString& neuZeitraum, const TabellenStand& alt)
 {
+    ui::Ui& ui = context.ui();
     if (teil == QLatin1String("1"))
         ui.tone(300, 100);
-    const QFileInfoList gefunden = TABELLENDESPRUEFLINGS(teil, altZeitraum, alt.name, alt.avnr);
+    const QFileInfoList gefunden =
+        TABELLENDESPRUEFLINGS(context, teil, altZeitraum, alt.name, alt.avnr);
     if (gefunden.isEmpty())
         return;
     const ui::Reply r =
@@ -71,7 +74,7 @@ void verschieben(ui::Ui& ui, QWidget* owner, const QString& teil, const QString&
         return;
     QFileInfoList zuLoeschen;
     if (r == ui::Reply::Yes) {
-        const QString ziel = tabellenOrdner(neuZeitraum.right(4));
+        const QString ziel = tabellenOrdner(context, neuZeitraum.right(4));
         for (const QFileInfo& fi : gefunden) {
             const QString nach = ziel + neuZeitraum.right(4) + fi.fileName().mid(4);
             if (!ziel.isEmpty() && !QFileInfo::exists(nach) &&
@@ -101,17 +104,18 @@ QString TABELLENSCHLUESSEL(const QString& name, const QString& avnr)
            DATEINAMENTEXT(nullptr, avnr.trimmed());
 }
 
-QFileInfoList TABELLENDESPRUEFLINGS(const QString& teil, const QString& zeitraum,
-                                    const QString& name, const QString& avnr)
+QFileInfoList TABELLENDESPRUEFLINGS(edk::RunContext& context, const QString& teil,
+                                    const QString& zeitraum, const QString& name,
+                                    const QString& avnr)
 {
     QFileInfoList out;
     if (!gueltigerZeitraum(zeitraum))
         return out;
-    const QString ordner = tabellenOrdner(zeitraum.right(4));
+    const QString ordner = tabellenOrdner(context, zeitraum.right(4));
     if (ordner.isEmpty())
         return out;
     const QString ende = QLatin1Char('_') + TABELLENSCHLUESSEL(name, avnr) + kTab;
-    for (const QFileInfo& fi : tables::HOLETABELLEN(teil, zeitraum, ordner))
+    for (const QFileInfo& fi : tables::HOLETABELLEN(context, teil, zeitraum, ordner))
         if (fi.fileName().endsWith(ende))
             out << fi;
     return out;
@@ -125,8 +129,8 @@ void TABELLENNACHSPEICHERN(edk::RunContext& context, QWidget* owner, const Tabel
         const QString& altZ = teil == teile[0] ? alt.jahr : alt.jahrG;
         const QString& neuZ = teil == teile[0] ? neu.jahr : neu.jahrG;
         if (altZ.trimmed() != neuZ.trimmed() && gueltigerZeitraum(altZ) && gueltigerZeitraum(neuZ))
-            verschieben(context.ui(), owner, teil, altZ, neuZ, alt);
-        umbenennen(context.ui(), owner, teil, neuZ, alt, neu);
+            verschieben(context, owner, teil, altZ, neuZ, alt);
+        umbenennen(context, owner, teil, neuZ, alt, neu);
     }
 }
 
@@ -150,10 +154,10 @@ void TABELLENNACHLOESCHEN(edk::RunContext& context, QWidget* owner,
     }
     for (const auto& [teilZeitraum, keys] : gruppen) {
         const auto& [teil, zeitraum] = teilZeitraum;
-        const QString ordner = tabellenOrdner(zeitraum.right(4));
+        const QString ordner = tabellenOrdner(context, zeitraum.right(4));
         if (ordner.isEmpty())
             continue;
-        for (const QFileInfo& fi : tables::HOLETABELLEN(teil, zeitraum, ordner)) {
+        for (const QFileInfo& fi : tables::HOLETABELLEN(context, teil, zeitraum, ordner)) {
             const QString name = fi.fileName();
             if (!name.endsWith(kTab))
                 continue;

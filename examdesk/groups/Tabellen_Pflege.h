@@ -27,8 +27,9 @@ QString TABELLENSCHLUESSEL(const QString& name, const QString& avnr);
 
 // The candidate's task tables of part `teil` ("1" or "2") in the folder of `zeitraum` (six
 // characters, "2024SO"), in listing order. Empty for an invalid period or a missing folder.
-QFileInfoList TABELLENDESPRUEFLINGS(const QString& teil, const QString& zeitraum,
-                                    const QString& name, const QString& avnr);
+QFileInfoList TABELLENDESPRUEFLINGS(edk::RunContext& context, const QString& teil,
+                                    const QString& zeitraum, const QString& name,
+                                    const QString& avnr);
 
 // What a save knows of one candidate record: name, AVNR and the periods of Teil 1 (JAHR) and
 // Teil 2 (JAHR_G).

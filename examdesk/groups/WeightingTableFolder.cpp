@@ -32,14 +32,15 @@ WeightingTableFolder::Ensured WeightingTableFolder::ensure(const QString& fileNa
     if (!istZeitraum(period))
         return Ensured::Missing;
     const QString folder = ctx_.dataPath + period;
-    if (!QFileInfo(folder).isDir() && !tables::PFADGEN1(ctx_.owner, folder)) {
+    if (!QFileInfo(folder).isDir() && !tables::PFADGEN1(ctx_.run, ctx_.owner, folder)) {
         ctx_.tell(QStringLiteral("Abbruch"),
                   QStringLiteral("Der neue Pfad konnte nicht generiert werden !"));
         return Ensured::Missing;
     }
     // A table that cannot be made is told by the creation itself and found missing below.
-    (void)tables::DAT_CREATE(ctx_.owner, folder + QLatin1Char('/') + period.right(4) +
-                                             QStringLiteral("_WICHTUNG"));
+    (void)tables::DAT_CREATE(ctx_.run, ctx_.owner,
+                             folder + QLatin1Char('/') + period.right(4) +
+                                 QStringLiteral("_WICHTUNG"));
     if (!QFileInfo::exists(fileName))
         return Ensured::Missing;
     ctx_.tell(QStringLiteral("Info"), QStringLiteral("Die Datei") + kCrLf + fileName + kCrLf +
@@ -48,10 +49,10 @@ WeightingTableFolder::Ensured WeightingTableFolder::ensure(const QString& fileNa
     return Ensured::Created;
 }
 
-bool WeightingTableFolder::hasCurrentLayout(const QString& fileName)
+bool WeightingTableFolder::hasCurrentLayout(edk::RunContext& context, const QString& fileName)
 {
     tables::Structure actual;
-    if (!tables::readStructure(fileName, actual, false))
+    if (!tables::readStructure(context, fileName, actual, false))
         return true;
     const tables::Structure def = tables::DBSTRUC_WICHTUNG();
     if (actual.size() != def.size())
@@ -84,7 +85,7 @@ void WeightingTableFolder::rebuild(const QString& fileName) const
                 return false;
         return true;
     };
-    const tables::ReorgOutcome r = tables::reorganiseFile(ctx_.owner, fileName, plan);
+    const tables::ReorgOutcome r = tables::reorganiseFile(ctx_.run, ctx_.owner, fileName, plan);
     switch (r.failed) {
     case tables::ReorgStep::None:
         ctx_.tell(QStringLiteral("Hinweis"),

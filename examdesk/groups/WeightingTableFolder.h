@@ -34,7 +34,7 @@ class WeightingTableFolder
     // Whether the table has the layout of the weighting-table definition. Read without claiming
     // the table, so that a table another workstation has open is not taken for an outdated one;
     // a table whose layout cannot be read counts as current (nothing to rebuild from).
-    static bool hasCurrentLayout(const QString& fileName);
+    static bool hasCurrentLayout(edk::RunContext& context, const QString& fileName);
 
     // Rebuilds `fileName` in the current layout, keeping its records; tells how it went.
     void rebuild(const QString& fileName) const;

@@ -39,8 +39,8 @@ bool ERFMOD_WND::SETUP()
 void ERFMOD_WND::waehle(const QString& mode)
 {
     context_.settings().ErfassModus = mode;
-    SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("ErfassModus"), mode,
-                       false);
+    SAVEREG_EINZELWERT(context_, this, QStringLiteral("HKCU"), QString(),
+                       QStringLiteral("ErfassModus"), mode, false);
     accept();
 }
 

@@ -61,10 +61,11 @@ int fieldNumber(const QString& name)
     return name.startsWith(QLatin1String("SLE")) ? static_cast<int>(toDouble(name.mid(3))) : 0;
 }
 
-void showStructure(ui::Ui& ui, QWidget* owner, const QString& file)
+void showStructure(edk::RunContext& context, QWidget* owner, const QString& file)
 {
+    ui::Ui& ui = context.ui();
     tables::Structure s;
-    if (!tables::readStructure(file, s, false)) {
+    if (!tables::readStructure(context, file, s, false)) {
         ui.error(owner, QStringLiteral("Datei-Info"),
                  file + kCrLf + QStringLiteral("ist nicht vorhanden !"));
         return;
@@ -174,7 +175,7 @@ void KONFIG_WND::openFile(const QString& file)
 
 ConfigContext KONFIG_WND::configContext()
 {
-    return {this, context_.ui(), context_.engine(), tables::dataPath()};
+    return {context_, this, context_.ui(), context_.engine(), tables::dataPath(context_)};
 }
 
 QLineEdit* KONFIG_WND::sle(int n) const
@@ -205,9 +206,9 @@ QString KONFIG_WND::partDigit() const
     return teilText(ui_->CHK2->isChecked());
 }
 
-QString KONFIG_WND::weightingFile(const QString& period)
+QString KONFIG_WND::weightingFile(const QString& period) const
 {
-    return WeightingTableFolder::fileIn(tables::dataPath(), period);
+    return WeightingTableFolder::fileIn(tables::dataPath(context_), period);
 }
 
 // ---- change tracking ----------------------------------------------------------------------
@@ -382,7 +383,7 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
     }
 
     if (QFileInfo::exists(file)) {
-        if (!WeightingTableFolder::hasCurrentLayout(file))
+        if (!WeightingTableFolder::hasCurrentLayout(context_, file))
             REORG(file);
         const QFileInfo info(file);
         if (info.exists()) {
@@ -391,9 +392,9 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
         }
     }
 
-    Tabellenadapter db(this);
-    const GradingSettings gs = gradingSettings();
-    PRUEFGRUPPE(this, db, gs, period, false, context_.settings().Beruf);
+    Tabellenadapter db(context_, this);
+    const GradingSettings gs = gradingSettings(context_);
+    PRUEFGRUPPE(context_, this, db, gs, period, false, context_.settings().Beruf);
 
     GruppenAbfrage q;
     q.gruppe = QStringLiteral("1");
@@ -401,7 +402,7 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
     q.zeitraum = period;
     q.teil2 = ui_->CHK2->isChecked();
     q.beruf = cBeruf_;
-    const Textzeilen def = HOLEGRUPPE(db, gs, context_.ABBRUCH_ANGEFORDERT, q);
+    const Textzeilen def = HOLEGRUPPE(context_, db, gs, context_.ABBRUCH_ANGEFORDERT, q);
     if (def.empty())
         return false;
 
@@ -411,7 +412,7 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
                          QStringLiteral(" * VO2021 * ") + berufName(cBeruf_));
     ui_->TXT105->setText(part);
     ui_->TXT106->setText(zelltext(def, 33, 1));
-    sle(100)->setText(GETREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(),
+    sle(100)->setText(GETREG_EINZELWERT(context_, this, QStringLiteral("HKCU"), QString(),
                                         QStringLiteral("WichtungT") + part));
 
     // Every field is emptied first, so that nothing of an earlier load stays and gets saved.
@@ -477,7 +478,7 @@ void KONFIG_WND::PSHINFO()
     if (shell_.tools)
         shell_.tools->showFileStructure(this, ui_->TXT101->text());
     else
-        showStructure(context_.ui(), this, ui_->TXT101->text());
+        showStructure(context_, this, ui_->TXT101->text());
 }
 
 // ---- saving -------------------------------------------------------------------------------
@@ -557,7 +558,7 @@ void KONFIG_WND::PSHSAVE()
 
     const QString tableName =
         period + QLatin1Char('\\') + period.right(4) + QStringLiteral("_WICHTUNG");
-    if (tables::OPENDB(tableName)) {
+    if (tables::OPENDB(context_, tableName)) {
         std::unique_ptr<tables::Db> db = std::move(tables::SERVER_WICHTUNG);
         if (!tables::seedWeightingTable(this, *db)) {
             // Nothing is stored; the input stays in the window.
@@ -683,7 +684,7 @@ void KONFIG_WND::TABELLESCHREIBENLEER(QLineEdit* field)
     const QString designation = text(n + 1);
     const int g = (n - 1) / 15 + 1;
     const QString title = text(76 + 2 * g);
-    const QString folder = tables::dataPath() + period + QStringLiteral("/Tabellen/") +
+    const QString folder = tables::dataPath(context_) + period + QStringLiteral("/Tabellen/") +
                            berufOrdner(cBeruf_) + QLatin1Char('/');
     const QString file =
         folder + tables::masterFileName(this, period, cBeruf_, part, title, designation);

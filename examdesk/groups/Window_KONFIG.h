@@ -119,7 +119,7 @@ class KONFIG_WND : public QDialog
     // The period, part digit and weighting-table file of the controls.
     QString periodOfControls() const;
     QString partDigit() const;
-    static QString weightingFile(const QString& period);
+    QString weightingFile(const QString& period) const;
 
     bool changed() const { return lChange_; }
     bool loading() const { return lLoad_; }

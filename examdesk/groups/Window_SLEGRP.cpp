@@ -496,7 +496,7 @@ void SLEGRP_WND::EDITFOCUSCHANGE(QLineEdit* field)
     const int n = name.mid(3).toInt();
     if (n >= 1 && n <= 3) {
         context_.LETZTER_WERT = field->text();
-        if (MAXCONTROL(field->text())) {
+        if (MAXCONTROL(context_, field->text())) {
             field->clear();
             field->setFocus();
             return;

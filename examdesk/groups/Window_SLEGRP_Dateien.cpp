@@ -51,17 +51,17 @@ QString SLEGRP_WND::TABELLENNAME(const QString& kind)
     const QString titel = seite_->seitenTitel();
     const QString ug = zelltext(gruppe, zeilenNummer(), 1);
     if (kind == QLatin1String("LEER")) {
-        const QString nachUg =
-            ordner + tabellenDateiname(kurz, e->FENSTER(), titel, ug, QStringLiteral("LEER"));
+        const QString nachUg = ordner + tabellenDateiname(context_, kurz, e->FENSTER(), titel, ug,
+                                                          QStringLiteral("LEER"));
         // Masters of the configuration window carry the designation in place of the UG entry.
         const QString nachBezeichnung =
-            ordner +
-            tabellenDateiname(kurz, e->FENSTER(), titel, bezeichnung(), QStringLiteral("LEER"));
+            ordner + tabellenDateiname(context_, kurz, e->FENSTER(), titel, bezeichnung(),
+                                       QStringLiteral("LEER"));
         return QFileInfo::exists(nachUg) || !QFileInfo::exists(nachBezeichnung) ? nachUg
                                                                                 : nachBezeichnung;
     }
     const QStringList p = e->PRUEFUNG();
-    return ordner + tabellenDateiname(kurz, e->FENSTER(), titel, ug,
+    return ordner + tabellenDateiname(context_, kurz, e->FENSTER(), titel, ug,
                                       TABELLENSCHLUESSEL(p.value(0), p.value(6)));
 }
 
@@ -74,7 +74,7 @@ bool SLEGRP_WND::TESTNAME()
 
 std::optional<GeleseneTabelle> SLEGRP_WND::TABELLELESEN()
 {
-    std::optional<GeleseneTabelle> t = groups::TABELLELESEN(this, cDatei_);
+    std::optional<GeleseneTabelle> t = groups::TABELLELESEN(context_, this, cDatei_);
     if (t) {
         atexte_ = t->texte;
         ui_->SLE5->setText(QString::number(t->zeilen.size()));
@@ -107,8 +107,8 @@ bool SLEGRP_WND::TABELLESCHREIBEN()
     const bool alle = chk(5)->isChecked();
     QStringList kopf;
     kopf << jetzt().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-    kopf << (e ? e->FENSTER() : QString()) + QLatin1Char(';') + berufsName() + QLatin1Char(';') +
-                zeitraumTitel();
+    kopf << (e ? e->FENSTER() : QString()) + QLatin1Char(';') + berufsName(context_) +
+                QLatin1Char(';') + zeitraumTitel();
     kopf << (seite_ ? seite_->seitenTitel() : QString()) + QStringLiteral(" Zeile ") +
                 QString::number(zeilenNummer()) + QStringLiteral(": ") + bezeichnung();
     if (alle && e)
@@ -135,8 +135,8 @@ void SLEGRP_WND::ordnerMerken(const QString& file)
     if (ordner == context_.settings().TabPath)
         return;
     context_.settings().TabPath = ordner;
-    SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("TabPath"), ordner,
-                       false);
+    SAVEREG_EINZELWERT(context_, this, QStringLiteral("HKCU"), QString(), QStringLiteral("TabPath"),
+                       ordner, false);
 }
 
 bool SLEGRP_WND::PSHSAVE()
@@ -337,9 +337,9 @@ void SLEGRP_WND::PSHDRUCK(const QStringList* files)
         PSHOK(true);
     if (lChange_ && WARNSAVE())
         return;
-    PrintSettings ps = printSettings();
+    PrintSettings ps = printSettings(context_);
     ps.SName = QStringLiteral("ARIAL");
-    setPageValues(ps, ps.SG2 + ps.SG2 / 7);
+    setPageValues(context_, ps, ps.SG2 + ps.SG2 / 7);
 
     QPointer<SLEGRP_WND> self(this);
     QStringList ohneAufgaben;
@@ -364,9 +364,9 @@ void SLEGRP_WND::PSHDRUCK(const QStringList* files)
                 TABELLECREATE(&t->zeilen);
             }
             AufgabentabelleErfassung* e = erfassung();
-            const DruckKopf kopf =
-                e ? kopfSeitenModus(e->PRUEFUNG(), e->FENSTER(), bezeichnung(), windowTitle())
-                  : kopfMenueModus(atexte_);
+            const DruckKopf kopf = e ? kopfSeitenModus(context_, e->PRUEFUNG(), e->FENSTER(),
+                                                       bezeichnung(), windowTitle())
+                                     : kopfMenueModus(context_, atexte_);
             tabelleDrucken(context_, this, *doc, kopf, alist_, chk(5)->isChecked(),
                            context_.PROGRAMMPFAD + QStringLiteral("ruvo100.bmp"), ps);
         }

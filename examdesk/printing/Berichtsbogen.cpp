@@ -64,7 +64,7 @@ std::optional<Berichtsauswahl> berichtKandidaten(edk::RunContext& context, QWidg
     const QString beruf = context.settings().Beruf.trimmed();
     QStringList berufe; // the trade area of every record taken, in order
     const auto found = kandidatenDesZeitraums(
-        period, teil2, beruf.isEmpty() ? QString() : beruf, true, [&](tables::Db& db) {
+        context, period, teil2, beruf.isEmpty() ? QString() : beruf, true, [&](tables::Db& db) {
             berufe << db.str(QStringLiteral("BERUF")).trimmed();
             return true;
         });
@@ -86,9 +86,9 @@ std::optional<Berichtsauswahl> berichtKandidaten(edk::RunContext& context, QWidg
     return out;
 }
 
-QString formularDatei(const QString& name)
+QString formularDatei(const edk::RunContext& context, const QString& name)
 {
-    const QDir data(tables::dataPath());
+    const QDir data(tables::dataPath(context));
     for (const QString& folder : data.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         if (folder.compare(QLatin1String("Formular"), Qt::CaseInsensitive) == 0) {
             const QDir forms(data.filePath(folder));
@@ -105,11 +105,11 @@ Auswertung HOLERESULT(edk::RunContext& context, QWidget* owner, const QList<int>
     Auswertung out;
     const int n = teil2 ? 4 : 5;
     out.spiegel.gruppen.assign(static_cast<size_t>(n), std::array<int, 7>{});
-    Tabellenadapter db(owner);
+    Tabellenadapter db(context, owner);
     std::unique_ptr<Tabelle> t = db.open(QStringLiteral("PRUEFUNG"));
     if (!t)
         return out;
-    const GradingSettings gs = gradingSettings();
+    const GradingSettings gs = gradingSettings(context);
     std::map<QString, Textzeilen> definitionen; // by regulation + group
     std::set<QString> ohneDefinition;           // regulations already reported
     for (int rec : liste) {
@@ -137,7 +137,7 @@ Auswertung HOLERESULT(edk::RunContext& context, QWidget* owner, const QList<int>
                     q.zeitraum = period;
                     q.teil2 = teil2;
                     q.vo = vo;
-                    const Textzeilen apr = HOLEGRUPPE(db, gs, abbruch, q);
+                    const Textzeilen apr = HOLEGRUPPE(context, db, gs, abbruch, q);
                     if (abbruch)
                         context.ABBRUCH_ANGEFORDERT = true;
                     if (apr.empty())
@@ -411,7 +411,7 @@ class Bericht
         fett_ = false;
         if (a_.teil2 && context_.settings().Beruf.trimmed() == QLatin1String("1")) {
             y_ += 2 * l;
-            const QString zusatz = formularDatei(QStringLiteral("BerichtsbZusatz1.txt"));
+            const QString zusatz = formularDatei(context_, QStringLiteral("BerichtsbZusatz1.txt"));
             if (!zusatz.isEmpty())
                 textblock(zusatz);
         }
@@ -442,7 +442,7 @@ class Bericht
                 3);
         zellen_ = {};
         y_ = t2 + f * 50 + 50;
-        const QString schluss = formularDatei(QStringLiteral("Berichtsbogen.txt"));
+        const QString schluss = formularDatei(context_, QStringLiteral("Berichtsbogen.txt"));
         if (!schluss.isEmpty())
             textblock(schluss);
     }
@@ -463,15 +463,15 @@ class Bericht
 BerichtErgebnis BERICHTSBOGEN(edk::RunContext& context, QWidget* owner, const BerichtAuftrag& a)
 {
     BerichtErgebnis res;
-    Tabellenadapter db(owner);
-    if (!PRUEFGRUPPE(owner, db, gradingSettings(), a.zeitraum, a.teil2))
+    Tabellenadapter db(context, owner);
+    if (!PRUEFGRUPPE(context, owner, db, gradingSettings(context), a.zeitraum, a.teil2))
         return res;
     res.geprueft = true;
-    PrintSettings ps = printSettings();
+    PrintSettings ps = printSettings(context);
     ps.SName = QStringLiteral("ARIAL");
     context.settings().SName = ps.SName; // in memory only
     context.DRUCK_SCHRIFTHOEHE = ps.SG2;
-    setPageValues(ps, lh(ps.SG2));
+    setPageValues(context, ps, lh(ps.SG2));
     auto doc = std::make_shared<AUSGABE>(QStringLiteral("GPStatistik_T") +
                                          (a.teil2 ? QStringLiteral("2") : QStringLiteral("1")));
     if (!doc->DOC_DRUCKER_DIALOG(owner, 1022, nullptr) || !doc->DOC_DRUCKEN_TRUE())

@@ -83,6 +83,6 @@ BerichtErgebnis BERICHTSBOGEN(edk::RunContext& context, QWidget* owner,
 
 // The file `name` of the data path's forms folder, folder and file name matched without regard
 // to case; empty when there is none.
-QString formularDatei(const QString& name);
+QString formularDatei(const edk::RunContext& context, const QString& name);
 
 } // namespace edk::printing

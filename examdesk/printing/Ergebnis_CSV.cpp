@@ -143,9 +143,9 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
                            const CsvAuftrag& a, const std::function<void(int)>& zwischen)
 {
     CsvErgebnis res;
-    if (!PRUEFWICHTUNG(owner, db, a.zeitraum, Wichtungsumfang::teil(a.teil2)))
+    if (!PRUEFWICHTUNG(context, owner, db, a.zeitraum, Wichtungsumfang::teil(a.teil2)))
         return res;
-    const GradingSettings gs = gradingSettings();
+    const GradingSettings gs = gradingSettings(context);
     const QString datei = context.TEMPPFAD + csvDateiname(a.zeitraum, a.teil2, jetzt());
     std::unique_ptr<Tabelle> t = db.open(QStringLiteral("PRUEFUNG"));
     if (!t)
@@ -170,7 +170,7 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
         q.gruppe = QString::number(g);
         q.zeitraum = a.zeitraum;
         q.teil2 = a.teil2;
-        const Textzeilen t = HOLEGRUPPE(db, gs, abbruch, q);
+        const Textzeilen t = HOLEGRUPPE(context, db, gs, abbruch, q);
         if (abbruch)
             context.ABBRUCH_ANGEFORDERT = true;
         definitionen[g] = t;

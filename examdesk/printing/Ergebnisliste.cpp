@@ -78,18 +78,19 @@ void schattiere(DOC_TABELLE& t, int c1, int r1, int c2, int r2)
     t.WAEHLE_FARBE(7);
 }
 
-std::optional<QList<int>> kandidatenDesZeitraums(const QString& period, bool teil2,
-                                                 const QString& beruf, bool ohneErsetzte,
+std::optional<QList<int>> kandidatenDesZeitraums(edk::RunContext& context, const QString& period,
+                                                 bool teil2, const QString& beruf,
+                                                 bool ohneErsetzte,
                                                  const std::function<bool(tables::Db&)>& auch)
 {
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return std::nullopt;
     tables::Db& db = *tables::SERVER_PRUEFUNG;
     const QString jahrFeld = teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR");
     const QString zuFeld = teil2 ? QStringLiteral("ZU2") : QStringLiteral("ZU1");
-    const QString index = tables::dataPath() +
+    const QString index = tables::dataPath(context) +
                           (teil2 ? QStringLiteral("INNRG2") : QStringLiteral("INNR")) +
-                          tables::indexExtension();
+                          tables::indexExtension(context);
     QList<int> out;
     auto nimm = [&] {
         if (db.deleted() ||
@@ -166,7 +167,7 @@ Textzeilen Ergebnisliste::gruppe(int g, const QString& vo)
     q.zeitraum = a_.zeitraum;
     q.teil2 = a_.teil2;
     q.vo = vo;
-    Textzeilen t = HOLEGRUPPE(db_, gs_, abbruch, q);
+    Textzeilen t = HOLEGRUPPE(context_, db_, gs_, abbruch, q);
     if (abbruch)
         context_.ABBRUCH_ANGEFORDERT = true;
     if (!t.empty())
@@ -329,22 +330,22 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
 {
     Listenergebnis res;
     a_ = auftrag;
-    gs_ = gradingSettings();
-    ps_ = printSettings();
+    gs_ = gradingSettings(context_);
+    ps_ = printSettings(context_);
     ps_.SName = QStringLiteral("ARIAL");
     context_.settings().SName = ps_.SName; // in memory only, for the rest of the run of the program
     gruppen_.clear();
     context_.ABBRUCH_ANGEFORDERT = false;
     const int lH = zeilenhoehe(ps_.SG2);
     context_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
-    setPageValues(ps_, lH);
+    setPageValues(context_, ps_, lH);
     fussY_ = context_.DRUCK_SEITENHOEHE;
     breite_ = context_.DRUCK_SEITENBREITE;
     y_ = 0;
 
     auto ende = [&] { context_.ABBRUCH_ANGEFORDERT = false; };
-    if (!PRUEFGRUPPE(owner_, db_, gs_, a_.zeitraum, a_.teil2) ||
-        !PRUEFWICHTUNG(owner_, db_, a_.zeitraum, Wichtungsumfang::teil(a_.teil2)))
+    if (!PRUEFGRUPPE(context_, owner_, db_, gs_, a_.zeitraum, a_.teil2) ||
+        !PRUEFWICHTUNG(context_, owner_, db_, a_.zeitraum, Wichtungsumfang::teil(a_.teil2)))
         return res;
     doc_ = std::make_shared<AUSGABE>(QStringLiteral("GP"));
     if (!doc_->DOC_DRUCKER_DIALOG(owner_, 1022, nullptr) || !doc_->DOC_DRUCKEN_TRUE()) {
@@ -455,7 +456,7 @@ bool Ergebnisliste::pruefeTeil2(Tabelle& t)
     q.beruf = t.text(QStringLiteral("BERUF"));
     q.vo = vo;
     bool abbruch = false;
-    const Textzeilen def = HOLEGRUPPE(db_, gs_, abbruch, q);
+    const Textzeilen def = HOLEGRUPPE(context_, db_, gs_, abbruch, q);
     if (abbruch)
         context_.ABBRUCH_ANGEFORDERT = true;
     const QString fg = zelltext(def, 34, 1);
@@ -898,7 +899,7 @@ void Ergebnisliste::zusammenfassung(Tabelle& t)
     o.wisoBefreit = wiso_;
     o.wichtungKundenauftrag = gewichtKundenauftrag_;
     o.displayNull = gs_.displayNull;
-    const QString urteil = ERGEBNIS(owner_, w, o).text;
+    const QString urteil = ERGEBNIS(context_, owner_, w, o).text;
     // Every line of the verdict is printed, wrapped at 100 characters; the wrapped lines count
     // in the page-break test.
     QStringList zeilen;

@@ -63,8 +63,9 @@ void schattiere(DOC_TABELLE& t, int c1, int r1, int c2, int r2);
 // has been told). Without the index file the table is walked in record order.
 // A null `beruf` takes records of every trade area. `auch`, when given, is a further test on the
 // current record.
-std::optional<QList<int>> kandidatenDesZeitraums(const QString& period, bool teil2,
-                                                 const QString& beruf, bool ohneErsetzte = true,
+std::optional<QList<int>> kandidatenDesZeitraums(edk::RunContext& context, const QString& period,
+                                                 bool teil2, const QString& beruf,
+                                                 bool ohneErsetzte = true,
                                                  const std::function<bool(tables::Db&)>& auch = {});
 
 // What the print dialog hands to the run.

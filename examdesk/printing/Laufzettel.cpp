@@ -135,15 +135,15 @@ LaufzettelErgebnis LAUFZETTEL(edk::RunContext& context, QWidget* owner, const QS
                               bool teil2)
 {
     LaufzettelErgebnis res;
-    Tabellenadapter db(owner);
-    const GradingSettings gs = gradingSettings();
-    if (!PRUEFGRUPPE(owner, db, gs, period, teil2))
+    Tabellenadapter db(context, owner);
+    const GradingSettings gs = gradingSettings(context);
+    if (!PRUEFGRUPPE(context, owner, db, gs, period, teil2))
         return res;
-    PrintSettings ps = printSettings();
+    PrintSettings ps = printSettings(context);
     ps.SName = QStringLiteral("ARIAL");
     context.settings().SName = ps.SName; // in memory only
     const int h = ps.SG2 + ps.SG2 / 7;
-    setPageValues(ps, h);
+    setPageValues(context, ps, h);
     auto doc = std::make_shared<AUSGABE>(QStringLiteral("GPLauf"));
     if (!doc->DOC_DRUCKER_DIALOG(owner, 1022, nullptr) || !doc->DOC_DRUCKEN_TRUE())
         return res;
@@ -157,7 +157,7 @@ LaufzettelErgebnis LAUFZETTEL(edk::RunContext& context, QWidget* owner, const QS
             q.gruppe = QString::number(g);
             q.zeitraum = period;
             q.teil2 = teil2;
-            const Textzeilen apr = HOLEGRUPPE(db, gs, abbruch, q);
+            const Textzeilen apr = HOLEGRUPPE(context, db, gs, abbruch, q);
             if (abbruch)
                 context.ABBRUCH_ANGEFORDERT = true;
             if (apr.empty())

@@ -41,19 +41,21 @@ struct Prueflingsliste::Rang {
     QString firma;
 };
 
-int prueflingeZaehlen(const QString& period, bool teil2, bool nurWiederholer, const QString& beruf)
+int prueflingeZaehlen(edk::RunContext& context, const QString& period, bool teil2,
+                      bool nurWiederholer, const QString& beruf)
 {
     if (period.isEmpty()) {
-        if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+        if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
             return 0;
         const int n = static_cast<int>(tables::SERVER_PRUEFUNG->recordCount());
         tables::SERVER_PRUEFUNG->close();
         tables::SERVER_PRUEFUNG.reset();
         return n;
     }
-    const auto found = kandidatenDesZeitraums(period, teil2, beruf, false, [&](tables::Db& db) {
-        return !nurWiederholer || !db.str(QStringLiteral("WH")).trimmed().isEmpty();
-    });
+    const auto found =
+        kandidatenDesZeitraums(context, period, teil2, beruf, false, [&](tables::Db& db) {
+            return !nurWiederholer || !db.str(QStringLiteral("WH")).trimmed().isEmpty();
+        });
     return found ? static_cast<int>(found->size()) : 0;
 }
 
@@ -306,12 +308,12 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
 {
     PListeErgebnis res;
     a_ = auftrag;
-    ps_ = printSettings();
+    ps_ = printSettings(context_);
     ps_.SName = QStringLiteral("ARIAL");
     context_.settings().SName = ps_.SName; // in memory only
     schritt_ = ps_.SG2 + ps_.SG2 / 7;
     context_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
-    setPageValues(ps_, schritt_);
+    setPageValues(context_, ps_, schritt_);
     fussY_ = context_.DRUCK_SEITENHOEHE;
     breite_ = context_.DRUCK_SEITENBREITE;
     const bool rang = a_.sortierung == PListeAuftrag::Sortierung::Rangfolge;
@@ -329,7 +331,7 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
     doc_->TXT_GERICHTET(fussY_, 2, QStringLiteral("Seite %s von %g"));
     doc_->DOC_SEITEN_MODUS();
     // Without the table there is nothing to print: the run ends without output.
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+    if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
         doc_.reset();
         return res;
     }

@@ -58,7 +58,8 @@ struct PListeErgebnis {
 
 // HOLEDATEN of the window: all-mode (empty period) the physical record count, else the records
 // of the period and part in the trade area (only repeaters with `nurWiederholer`).
-int prueflingeZaehlen(const QString& period, bool teil2, bool nurWiederholer, const QString& beruf);
+int prueflingeZaehlen(edk::RunContext& context, const QString& period, bool teil2,
+                      bool nurWiederholer, const QString& beruf);
 
 // Lines of a note of at most `n` characters: broken between words, at the note's own line
 // breaks, a word longer than a line cut; a tab counts as four blanks.

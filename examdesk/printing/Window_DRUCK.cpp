@@ -107,8 +107,8 @@ bool DRUCK_WND::SETUP(int recno, const QString& period, bool teil2)
 
 void DRUCK_WND::HOLEDATEN()
 {
-    const std::optional<QList<int>> found =
-        kandidatenDesZeitraums(zeitraum(), ui_->CHK4->isChecked(), context_.settings().Beruf);
+    const std::optional<QList<int>> found = kandidatenDesZeitraums(
+        context_, zeitraum(), ui_->CHK4->isChecked(), context_.settings().Beruf);
     if (!found)
         return;
     liste_ = *found;
@@ -151,9 +151,9 @@ void DRUCK_WND::PSHDRUCK()
         return;
     sperren(true);
     context_.settings().PruefOrt = ui_->SLE2->text();
-    SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("Pruefort"),
-                       ui_->SLE2->text().trimmed(), false);
-    Tabellenadapter db(this);
+    SAVEREG_EINZELWERT(context_, this, QStringLiteral("HKCU"), QString(),
+                       QStringLiteral("Pruefort"), ui_->SLE2->text().trimmed(), false);
+    Tabellenadapter db(context_, this);
     Ergebnisliste run(context_, this, db);
     run.nachEreignissen = nachEreignissen;
     last_ = run.DRUCKLISTE(auftrag());

@@ -33,7 +33,7 @@ DRUCKLZ_WND::DRUCKLZ_WND(edk::RunContext& context, QWidget* owner)
     connect(ui_->ODCCHK6, &QCheckBox::clicked, this,
             [this](bool on) { context_.CHK6_MERKER = on; });
     connect(ui_->ODCCB1, &QComboBox::activated, this,
-            [](int index) { tables::setBeruf(QString::number(index + 1)); });
+            [this](int index) { tables::setBeruf(context_, QString::number(index + 1)); });
 }
 
 DRUCKLZ_WND::~DRUCKLZ_WND() = default;
@@ -70,14 +70,14 @@ void DRUCKLZ_WND::PSHDRUCK()
                ui_->ODCCHK4->isChecked());
     ui_->OCCPSHDRUCK->setEnabled(true);
     if (context_.CHK6_MERKER) {
-        tables::setBeruf(cberuf_);
+        tables::setBeruf(context_, cberuf_);
         done(2);
     }
 }
 
 void DRUCKLZ_WND::PSHCANCEL()
 {
-    tables::setBeruf(cberuf_);
+    tables::setBeruf(context_, cberuf_);
     context_.CHK6_MERKER = true;
     done(2);
 }

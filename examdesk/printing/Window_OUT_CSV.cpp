@@ -87,7 +87,7 @@ void ERGEB_WND::HOLEDATEN()
 {
     ui_->OCCPSHOK->setEnabled(false);
     const std::optional<QList<int>> found = kandidatenDesZeitraums(
-        zeitraum(), ui_->ODCCHK4->isChecked(), context_.settings().Beruf, false);
+        context_, zeitraum(), ui_->ODCCHK4->isChecked(), context_.settings().Beruf, false);
     if (!found)
         return;
     liste_ = *found;
@@ -107,7 +107,7 @@ void ERGEB_WND::PSHOK()
     running_ = true;
     ui_->OCCPSHOK->setEnabled(false);
     ui_->OCCPSHCANCEL->setEnabled(false);
-    Tabellenadapter db(this);
+    Tabellenadapter db(context_, this);
     last_ = ERGEBNISEXPORT(context_, this, db, a, zwischen);
     if (last_.ok) {
         if (ui_->ODCCHK1->isChecked() && QFileInfo::exists(last_.datei) && oeffnen)

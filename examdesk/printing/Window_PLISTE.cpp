@@ -96,8 +96,8 @@ bool PLISTE_WND::SETUP()
 
 void PLISTE_WND::HOLEDATEN(const QString& period)
 {
-    const int n = prueflingeZaehlen(period, ui_->CHK2->isChecked(), ui_->CHK3->isChecked(),
-                                    context_.settings().Beruf);
+    const int n = prueflingeZaehlen(context_, period, ui_->CHK2->isChecked(),
+                                    ui_->CHK3->isChecked(), context_.settings().Beruf);
     ui_->TXT101->setText(QString::number(n));
     ui_->PSHDRUCK->setEnabled(n > 0);
 }

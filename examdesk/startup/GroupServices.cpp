@@ -54,13 +54,13 @@ void GroupServices::candidateDeleted(QWidget* owner, const CandidateTables& cand
 QFileInfoList GroupServices::candidateTables(const QString& part, const QString& period,
                                              const QString& name, const QString& avnr)
 {
-    return groups::TABELLENDESPRUEFLINGS(part, period, name, avnr);
+    return groups::TABELLENDESPRUEFLINGS(composition_.context(), part, period, name, avnr);
 }
 
 // --- for admin ---
 QString GroupServices::taskTableFolder(const QString& shortPeriod)
 {
-    return groups::tabellenOrdner(shortPeriod);
+    return groups::tabellenOrdner(composition_.context(), shortPeriod);
 }
 
 void GroupServices::reloadGroupConfiguration(QWidget* window, const QString* tradeArea)

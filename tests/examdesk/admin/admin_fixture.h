@@ -115,9 +115,9 @@ class AdminTest : public tasktest::TaskTest
     QString tabelleVon(const QString& kurz, const QString& teil, const QString& name,
                        const QString& avnr)
     {
-        const QString ordner = edk::groups::tabellenOrdner(kurz);
+        const QString ordner = edk::groups::tabellenOrdner(testsupport::context(), kurz);
         const QString datei = edk::groups::tabellenDateiname(
-            kurz, teil, QStringLiteral("Planung"), QStringLiteral("1"),
+            testsupport::context(), kurz, teil, QStringLiteral("Planung"), QStringLiteral("1"),
             edk::groups::TABELLENSCHLUESSEL(name, avnr));
         schreibe(ordner + datei, "T;" + datei.toUtf8() + "\r\n");
         return QDir(dp).relativeFilePath(ordner + datei);

@@ -107,15 +107,15 @@ class PrintTest : public TaskTest
     void SetUp() override
     {
         TaskTest::SetUp();
-        edk::setPageValues(ps, ps.SG2 + ps.SG2 / 7);
+        edk::setPageValues(testsupport::context(), ps, ps.SG2 + ps.SG2 / 7);
     }
 };
 
 TEST_F(PrintTest, PageLayoutOfAMasterAndOfACandidatesTable)
 {
-    const DruckKopf kopf =
-        kopfSeitenModus({"Anna", "0815", "E1", "E2", "E3", "SOMMER 2024", "7"}, "GP1", "Schaltplan",
-                        "Stapelerfassung zu Zeile 1 aus Planung");
+    const DruckKopf kopf = kopfSeitenModus(
+        testsupport::context(), {"Anna", "0815", "E1", "E2", "E3", "SOMMER 2024", "7"}, "GP1",
+        "Schaltplan", "Stapelerfassung zu Zeile 1 aus Planung");
     EXPECT_EQ(kopf.zeile175, "Schaltplan Zeile 1 aus Planung");
     struct Case {
         const char* name;
@@ -158,8 +158,9 @@ TEST_F(PrintTest, LongTablesContinueOnFurtherPages)
 {
     RecordingDoc doc;
     const Zeilen z = beispiel(99);
-    const int seiten = tabelleDrucken(testsupport::context(), nullptr, doc, kopfMenueModus({}), z,
-                                      true, QString(), ps, recorder(doc.calls));
+    const int seiten = tabelleDrucken(testsupport::context(), nullptr, doc,
+                                      kopfMenueModus(testsupport::context(), {}), z, true,
+                                      QString(), ps, recorder(doc.calls));
     EXPECT_GT(seiten, 1);
     EXPECT_EQ(doc.pages, seiten);
     const QString all = doc.calls.join('\n');
@@ -268,7 +269,8 @@ TEST_F(PrintTest, SeriesSkipsFilesWithoutTasksAndNamesThem)
     EXPECT_FALSE(ui->shown("Hinweis", kein)) << "a name without .TAB is skipped silently";
     EXPECT_TRUE(w.button("PSHDRUCKSERIE")->isEnabled());
     EXPECT_EQ(testsupport::context().settings().TabPath, root.path() + "/");
-    EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, "HKCU", QString(), "TabPath", false),
+    EXPECT_EQ(edk::GETREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", QString(), "TabPath",
+                                     false),
               root.path() + "/");
 
     const pdfprobe::Layout l = pdfprobe::read(pdf);

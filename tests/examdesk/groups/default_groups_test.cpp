@@ -14,8 +14,8 @@ using groupstest::GroupsTest;
 TEST_F(GroupsTest, DefaultGroupsFieldsByPartAndNewTable)
 {
     {
-        std::unique_ptr<tables::Db> db =
-            tables::engine().open(dp + QStringLiteral("PARAM.DBF"), tables::Share::Exclusive);
+        std::unique_ptr<tables::Db> db = testsupport::context().engine().open(
+            dp + QStringLiteral("PARAM.DBF"), tables::Share::Exclusive);
         ASSERT_TRUE(db && db->isOpen());
         const std::vector<std::array<const char*, 4>> rows = {{"1", "1", "Alpha", "25"},
                                                               {"1", "2", "Beta", "75"},
@@ -65,7 +65,8 @@ TEST_F(GroupsTest, DefaultGroupsFieldsByPartAndNewTable)
           {48, "100"},
           {100, "70"}}},
     };
-    const ConfigContext ctx{nullptr, ui.get(), tables::engine(), dp};
+    const ConfigContext ctx{testsupport::context(), nullptr, ui.get(),
+                            testsupport::context().engine(), dp};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::optional<FieldTexts> got = DefaultGroups(ctx).load(c.part2, c.newTable);
@@ -76,8 +77,8 @@ TEST_F(GroupsTest, DefaultGroupsFieldsByPartAndNewTable)
 
     // Without any row of the part, a new table gets no presets either.
     {
-        std::unique_ptr<tables::Db> db =
-            tables::engine().open(dp + QStringLiteral("PARAM.DBF"), tables::Share::Exclusive);
+        std::unique_ptr<tables::Db> db = testsupport::context().engine().open(
+            dp + QStringLiteral("PARAM.DBF"), tables::Share::Exclusive);
         ASSERT_TRUE(db && db->isOpen());
         for (uint32_t r = 1; r <= db->recordCount(); ++r)
             if (db->goTo(r) && db->str("TEIL") == QLatin1String("2")) {

@@ -46,9 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
 // 28.. titles "T<g>" with weights 10+g.
 void makeGroupFile(const QString& file, int records)
 {
-    ASSERT_TRUE(tables::engine().create(
+    ASSERT_TRUE(testsupport::context().engine().create(
         file, {{"UG", 'C', 5, 0}, {"BG", 'C', 25, 0}, {"GG", 'C', 6, 0}}, false));
-    std::unique_ptr<tables::Db> db = tables::engine().open(file, tables::Share::Exclusive);
+    std::unique_ptr<tables::Db> db =
+        testsupport::context().engine().open(file, tables::Share::Exclusive);
     ASSERT_TRUE(db && db->isOpen());
     for (int r = 1; r <= records; ++r) {
         ASSERT_TRUE(db->appendBlank());
@@ -106,7 +107,8 @@ TEST_F(GroupsTest, GroupFileImportFieldsByPartOfFileAndWindow)
          {{30, "10"}, {31, ""}, {75, ""}, {76, ""}, {77, ""}, {78, "-"}, {79, "-"}},
          75 + 2},
     };
-    const ConfigContext ctx{nullptr, ui.get(), tables::engine(), dp};
+    const ConfigContext ctx{testsupport::context(), nullptr, ui.get(),
+                            testsupport::context().engine(), dp};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = dp + QLatin1String(c.name) + QStringLiteral(".DBF");
@@ -127,17 +129,20 @@ TEST_F(GroupsTest, GroupFileImportFieldsByPartOfFileAndWindow)
         }
         EXPECT_EQ(ui->tones.size(), 1u);
         // The file is closed again: it can be had exclusively.
-        EXPECT_TRUE(tables::engine().open(file, tables::Share::Exclusive) != nullptr);
+        EXPECT_TRUE(testsupport::context().engine().open(file, tables::Share::Exclusive) !=
+                    nullptr);
     }
 }
 
 TEST_F(GroupsTest, GroupFileImportRefusals)
 {
-    const ConfigContext ctx{nullptr, ui.get(), tables::engine(), dp};
+    const ConfigContext ctx{testsupport::context(), nullptr, ui.get(),
+                            testsupport::context().engine(), dp};
     const QString good = dp + QStringLiteral("G12003SO1.DBF");
     makeGroupFile(good, 32);
     const QString noFields = dp + QStringLiteral("G12003SO2.DBF");
-    ASSERT_TRUE(tables::engine().create(noFields, {{"UG", 'C', 5, 0}, {"BG", 'C', 25, 0}}, false));
+    ASSERT_TRUE(testsupport::context().engine().create(
+        noFields, {{"UG", 'C', 5, 0}, {"BG", 'C', 25, 0}}, false));
     const QString noArea = dp + QStringLiteral("G12003SO9.DBF"); // eight trade areas installed
     makeGroupFile(noArea, 32);
 

@@ -28,7 +28,8 @@ QStringList listFiles(const QString& folder)
 TEST_F(GroupsTest, GroupListExportOutcomes)
 {
     const QDateTime when(QDate(2023, 11, 7), QTime(8, 9, 10));
-    const ConfigContext ctx{nullptr, ui.get(), tables::engine(), dp};
+    const ConfigContext ctx{testsupport::context(), nullptr, ui.get(),
+                            testsupport::context().engine(), dp};
     const GroupListExport list(ctx);
     EXPECT_EQ(list.listFile(QStringLiteral("2023WI"), when),
               dp + QStringLiteral("2023WI/ListeGruppen_2023WI_20231107_080910_Torvex.CSV"));

@@ -400,10 +400,11 @@ TEST_F(GroupsTest, CopyFromSingleGroupFileKeepsItsTitlesAndWeights)
     makeTable(table("2024SO"), standardRecords());
     // An old single group file of period 2003SO, trade area 1, 32 records.
     const QString old = dp + QStringLiteral("G12003SO1A.DBF");
-    ASSERT_TRUE(tables::engine().create(
+    ASSERT_TRUE(testsupport::context().engine().create(
         old, {{"UG", 'C', 5, 0}, {"BG", 'C', 25, 0}, {"GG", 'C', 6, 0}}, false));
     {
-        std::unique_ptr<tables::Db> db = tables::engine().open(old, tables::Share::Exclusive);
+        std::unique_ptr<tables::Db> db =
+            testsupport::context().engine().open(old, tables::Share::Exclusive);
         ASSERT_TRUE(db);
         for (int r = 1; r <= 32; ++r) {
             ASSERT_TRUE(db->appendBlank());
@@ -447,7 +448,7 @@ TEST_F(GroupsTest, CopyFromSingleGroupFileKeepsItsTitlesAndWeights)
 
     // A file without the group fields is refused.
     const QString bad = dp + QStringLiteral("G12003SO9.DBF");
-    ASSERT_TRUE(tables::engine().create(bad, {{"XX", 'C', 5, 0}}, false));
+    ASSERT_TRUE(testsupport::context().engine().create(bad, {{"XX", 'C', 5, 0}}, false));
     ui->paths.push_back(bad);
     ui->boxes.clear();
     w.PSHKOPIE();
@@ -495,7 +496,7 @@ TEST_F(GroupsTest, RebuildThatCannotHaveTheTableLeavesItAlone)
     const QByteArray before = groupstest::readAll(table("2024SO"));
     // Another open holds the table: the rebuild must not touch it.
     std::unique_ptr<tables::Db> other =
-        tables::engine().open(table("2024SO"), tables::Share::Shared);
+        testsupport::context().engine().open(table("2024SO"), tables::Share::Shared);
     ASSERT_TRUE(other && other->isOpen());
     KONFIG_WND w(testsupport::context(), nullptr);
     w.REORG(table("2024SO"));
@@ -661,7 +662,7 @@ TEST_F(GroupsTest, TableOpenElsewhereLoadsWithoutRebuild)
 {
     makeTable(table("2024SO"), standardRecords());
     std::unique_ptr<tables::Db> other =
-        tables::engine().open(table("2024SO"), tables::Share::Shared);
+        testsupport::context().engine().open(table("2024SO"), tables::Share::Shared);
     ASSERT_TRUE(other && other->isOpen());
     KONFIG_WND w(testsupport::context(), nullptr);
     EXPECT_TRUE(w.SETUP(QStringLiteral("2024SO")));
@@ -705,11 +706,11 @@ TEST_F(GroupsTest, FailedRebuildKeepsTheOldTable)
     oldLayout.pop_back();
     makeTable(table("2024SO"), standardRecords(), oldLayout);
     const QByteArray before = groupstest::readAll(table("2024SO"));
-    FailingAppendEngine failing(tables::engine());
-    tables::installEngine(&failing);
+    FailingAppendEngine failing(testsupport::context().engine());
+    testsupport::context().setEngine(&failing);
     KONFIG_WND w(testsupport::context(), nullptr);
     w.REORG(table("2024SO"));
-    tables::installEngine(nullptr);
+    testsupport::context().setEngine(nullptr);
     EXPECT_TRUE(ui->shown(
         QStringLiteral("Hinweis"),
         QStringLiteral(", leider fehlerhaft.\r\nTemp-Datei konnte nicht übernommen werden")))

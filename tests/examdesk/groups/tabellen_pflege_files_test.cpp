@@ -22,9 +22,10 @@ TEST_F(TaskTest, NameKeyAndFileNames)
     for (const Case& c : cases)
         EXPECT_EQ(TABELLENSCHLUESSEL(c.name, c.avnr), c.key) << c.name.toStdString();
 
-    EXPECT_EQ(tabellenDateiname("24SO", "GP1", "Planung", "5-9", "LEER"),
+    EXPECT_EQ(tabellenDateiname(testsupport::context(), "24SO", "GP1", "Planung", "5-9", "LEER"),
               "24SO1GP1_Planung_59_LEER.TAB");
-    EXPECT_EQ(tabellenDateiname("24WI", "GP2", "Fu/Sys-Analyse", "1.2", "Ab" + QString(kKey) + "1"),
+    EXPECT_EQ(tabellenDateiname(testsupport::context(), "24WI", "GP2", "Fu/Sys-Analyse", "1.2",
+                                "Ab" + QString(kKey) + "1"),
               "24WI1GP2_FuSysAnalyse_12_Ab" + QString(kKey) + "1.TAB");
     EXPECT_EQ(aelteresNamensformat("/x/24SO1GP1_P_1_Ab" + QString(kKey) + "1.TAB"),
               "/x/24SO1GP1_P_1_Ab.TAB");
@@ -55,7 +56,7 @@ TEST_F(TaskTest, FolderChoiceFollowsTheMarker)
         EXPECT_EQ(testsupport::context().settings().TabPath, c.expected) << c.name;
     }
     for (const char* bad : {"25XX", "2SO", "../SO", ""})
-        EXPECT_EQ(tabellenOrdner(bad), QString()) << bad;
+        EXPECT_EQ(tabellenOrdner(testsupport::context(), bad), QString()) << bad;
 }
 
 TEST_F(TaskTest, ReaderEdges)
@@ -83,7 +84,7 @@ TEST_F(TaskTest, ReaderEdges)
     for (const Case& c : cases) {
         const QString f = root.file("t.TAB");
         schreibe(f, c.bytes);
-        const auto t = TABELLELESEN(nullptr, f);
+        const auto t = TABELLELESEN(testsupport::context(), nullptr, f);
         ASSERT_TRUE(t) << c.name;
         EXPECT_EQ(t->texte, c.texts) << c.name;
         EXPECT_EQ(t->zeilen, c.lines) << c.name;
@@ -102,7 +103,7 @@ TEST_F(TaskTest, ReaderEdges)
     EXPECT_EQ(w[0][PROZ], "25");
     EXPECT_EQ(w[0][AUFG], "T");
 
-    EXPECT_FALSE(TABELLELESEN(nullptr, root.file("missing.TAB")));
+    EXPECT_FALSE(TABELLELESEN(testsupport::context(), nullptr, root.file("missing.TAB")));
     EXPECT_TRUE(ui->log().join("\n").contains("Datei-Öffnungs-Fehler"));
 }
 

@@ -33,7 +33,7 @@ class UpkeepTest : public TaskTest
     void SetUp() override
     {
         TaskTest::SetUp();
-        ASSERT_TRUE(tables::createPeriodFolder(nullptr, "2023WI"));
+        ASSERT_TRUE(tables::createPeriodFolder(testsupport::context(), nullptr, "2023WI"));
         t24 = tabellen;
         t23 = dp + "2023WI/Tabellen/1_EnGeb/";
         for (const QString& f : {"24SO1GP1_Planung_14_" + kA, "24SO1GP1_Montage_5_" + kA,
@@ -56,13 +56,16 @@ class UpkeepTest : public TaskTest
 TEST_F(UpkeepTest, LookupFindsExactlyTheCandidatesTables)
 {
     QStringList names;
-    for (const QFileInfo& fi : TABELLENDESPRUEFLINGS("1", "2024SO", " Ab ", "12"))
+    for (const QFileInfo& fi :
+         TABELLENDESPRUEFLINGS(testsupport::context(), "1", "2024SO", " Ab ", "12"))
         names << fi.fileName();
     EXPECT_EQ(names, QStringList({"24SO1GP1_Montage_5_" + kA + ".TAB",
                                   "24SO1GP1_Planung_14_" + kA + ".TAB"}));
-    EXPECT_EQ(TABELLENDESPRUEFLINGS("2", "2023WI", "Ab", "12").size(), 1);
-    EXPECT_TRUE(TABELLENDESPRUEFLINGS("1", "2099SO", "Ab", "12").isEmpty()) << "no folder";
-    EXPECT_TRUE(TABELLENDESPRUEFLINGS("1", "../..", "Ab", "12").isEmpty()) << "no period";
+    EXPECT_EQ(TABELLENDESPRUEFLINGS(testsupport::context(), "2", "2023WI", "Ab", "12").size(), 1);
+    EXPECT_TRUE(TABELLENDESPRUEFLINGS(testsupport::context(), "1", "2099SO", "Ab", "12").isEmpty())
+        << "no folder";
+    EXPECT_TRUE(TABELLENDESPRUEFLINGS(testsupport::context(), "1", "../..", "Ab", "12").isEmpty())
+        << "no period";
 }
 
 TEST_F(UpkeepTest, DeletionErasesBothParts)
@@ -90,7 +93,7 @@ TEST_F(UpkeepTest, NameChangeRenamesInBothParts)
     EXPECT_TRUE(QFileInfo::exists(t24 + "24SO1GP1_Planung_14_" + kNeu + ".TAB"));
     EXPECT_TRUE(QFileInfo::exists(t24 + "24SO1GP1_Montage_5_" + kNeu + ".TAB"));
     EXPECT_TRUE(QFileInfo::exists(t23 + "23WI1GP2_Kundenauftrag_1_" + kNeu + ".TAB"));
-    EXPECT_TRUE(TABELLENDESPRUEFLINGS("1", "2024SO", "Ab", "12").isEmpty());
+    EXPECT_TRUE(TABELLENDESPRUEFLINGS(testsupport::context(), "1", "2024SO", "Ab", "12").isEmpty());
     expectFremdeUnberuehrt();
     EXPECT_TRUE(ui->tones.empty()) << "no period changed";
 }
@@ -108,7 +111,7 @@ TEST_F(UpkeepTest, PeriodChangeAsksAndMovesErasesOrLeaves)
     };
     for (const Case& c : cases) {
         SetUp();
-        ASSERT_TRUE(tables::createPeriodFolder(nullptr, "2024WI"));
+        ASSERT_TRUE(tables::createPeriodFolder(testsupport::context(), nullptr, "2024WI"));
         const QString t24wi = dp + "2024WI/Tabellen/1_EnGeb/";
         for (const QString& f : dateien(t24wi))
             QFile::remove(t24wi + f);
@@ -157,5 +160,5 @@ TEST_F(UpkeepTest, FailedCopyKeepsTheSourceAndTellsSo)
     EXPECT_EQ(ui->tones.size(), 1u);
     EXPECT_EQ(ui->boxes.size(), 3u) << "the question and one box per table";
     EXPECT_TRUE(ui->shown("Fehler", "kopiert werden !"));
-    EXPECT_EQ(TABELLENDESPRUEFLINGS("1", "2024SO", "Ab", "12").size(), 2);
+    EXPECT_EQ(TABELLENDESPRUEFLINGS(testsupport::context(), "1", "2024SO", "Ab", "12").size(), 2);
 }

@@ -257,7 +257,8 @@ TEST(GroupsLineReader, Lines)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         QStringList got;
         while (!f.atEnd())
-            got << edk::STRING_LES(nullptr, f, c.maxLength, f.size(), c.oem);
+            got << edk::STRING_LES(testsupport::context(), nullptr, f, c.maxLength, f.size(),
+                                   c.oem);
         EXPECT_EQ(got, c.expected) << c.name;
     }
 }

@@ -27,7 +27,8 @@ TEST_F(GroupsTest, WeightingTableFolderEnsure)
         {"20x5SO", ui::Reply::Yes, Ensured::Missing, true, false},
         {"2026so", ui::Reply::Yes, Ensured::Missing, true, false},
     };
-    const ConfigContext ctx{nullptr, ui.get(), tables::engine(), dp};
+    const ConfigContext ctx{testsupport::context(), nullptr, ui.get(),
+                            testsupport::context().engine(), dp};
     const WeightingTableFolder folder(ctx);
     for (const Case& c : cases) {
         const QString period = QLatin1String(c.period);
@@ -49,7 +50,8 @@ TEST_F(GroupsTest, WeightingTableFolderEnsure)
         }
     }
     // The table made is one of the current layout.
-    EXPECT_TRUE(WeightingTableFolder::hasCurrentLayout(folder.file(QStringLiteral("2025WI"))));
+    EXPECT_TRUE(WeightingTableFolder::hasCurrentLayout(testsupport::context(),
+                                                       folder.file(QStringLiteral("2025WI"))));
 }
 
 TEST_F(GroupsTest, WeightingTableFolderLayoutCheck)
@@ -78,6 +80,6 @@ TEST_F(GroupsTest, WeightingTableFolderLayoutCheck)
         const QString file = dp + QStringLiteral("L%1/WICHTUNG.DBF").arg(++i);
         if (!c.structure.empty())
             makeTable(file, {}, c.structure);
-        EXPECT_EQ(WeightingTableFolder::hasCurrentLayout(file), c.current);
+        EXPECT_EQ(WeightingTableFolder::hasCurrentLayout(testsupport::context(), file), c.current);
     }
 }

@@ -406,14 +406,18 @@ TEST_F(TasktablesWindow, EntryModeDialogStoresTheSetting)
     d.findChild<QRadioButton*>("RB1")->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(testsupport::context().settings().ErfassModus, "1");
-    EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, "HKCU", QString(), "ErfassModus", false), "1");
+    EXPECT_EQ(edk::GETREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", QString(),
+                                     "ErfassModus", false),
+              "1");
 
     testsupport::context().settings().ErfassModus = "7";
     ERFMOD_WND e(testsupport::context(), nullptr);
     e.SETUP();
     EXPECT_EQ(testsupport::context().settings().ErfassModus, "3");
     e.PSHCANCEL();
-    EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, "HKCU", QString(), "ErfassModus", false), "1")
+    EXPECT_EQ(edk::GETREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", QString(),
+                                     "ErfassModus", false),
+              "1")
         << "cancel leaves the stored mode";
 
     // From the task-table window: the capture window is told.

@@ -233,7 +233,7 @@ TEST_F(CsvTest, ComplexLayoutShowsTheCapturedResultsWithDifferingTalkPhaseWeight
 {
     // The talk phases of Teil 1 weigh 10 and 30; every group has both held.
     {
-        std::unique_ptr<tables::Db> db = tables::engine().open(
+        std::unique_ptr<tables::Db> db = testsupport::context().engine().open(
             dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF"), tables::Share::Exclusive);
         ASSERT_TRUE(db && db->goTo(1) && db->putStr("SG2", "30"));
         db->close();
@@ -244,7 +244,7 @@ TEST_F(CsvTest, ComplexLayoutShowsTheCapturedResultsWithDifferingTalkPhaseWeight
     indizieren();
     const QJsonArray rows = csvRows(exportiere(false, true));
     ASSERT_GE(rows.size(), 2 + 11);
-    edk::Tabellenadapter adapter;
+    edk::Tabellenadapter adapter(testsupport::context());
     edk::GradingSettings gs;
     gs.beruf = QStringLiteral("1");
     for (int g = 1; g <= 5; ++g) {
@@ -252,7 +252,7 @@ TEST_F(CsvTest, ComplexLayoutShowsTheCapturedResultsWithDifferingTalkPhaseWeight
         edk::GruppenAbfrage a;
         a.gruppe = QString::number(g);
         a.zeitraum = QStringLiteral("2024SO");
-        const edk::Textzeilen p = edk::HOLEGRUPPE(adapter, gs, abbruch, a);
+        const edk::Textzeilen p = edk::HOLEGRUPPE(testsupport::context(), adapter, gs, abbruch, a);
         ASSERT_FALSE(p.empty()) << g;
         // what the capture page computes and stores for the group: its percentage
         const edk::Seitenergebnis e =

@@ -33,7 +33,7 @@ class ListeTest : public PrintingTest
     edk::printing::Listenergebnis drucke(Listenauftrag a, const QString& pdf)
     {
         druckInDatei(pdf);
-        edk::Tabellenadapter db;
+        edk::Tabellenadapter db(testsupport::context());
         Ergebnisliste run(testsupport::context(), nullptr, db);
         if (a.druckdatum.isNull())
             a.druckdatum = QDate(2024, 5, 3);
@@ -336,8 +336,9 @@ TEST_F(ListeTest, RunCases)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(tables::engine().create(tables::tableFile(QStringLiteral("PRUEFUNG")),
-                                            tables::DBSTRUC_PRUEFUNG(), true));
+        ASSERT_TRUE(testsupport::context().engine().create(
+            tables::tableFile(testsupport::context(), QStringLiteral("PRUEFUNG")),
+            tables::DBSTRUC_PRUEFUNG(), true));
         wichtung(c.fg);
         QList<int> recs;
         for (int i = 1; i <= c.candidates; ++i) {
@@ -357,8 +358,9 @@ TEST_F(ListeTest, RunCases)
         druckInDatei(pdf);
         std::unique_ptr<tables::Db> holder;
         if (c.lockHeld) {
-            holder = tables::engine().open(tables::tableFile(QStringLiteral("PRUEFUNG")),
-                                           tables::Share::Shared);
+            holder = testsupport::context().engine().open(
+                tables::tableFile(testsupport::context(), QStringLiteral("PRUEFUNG")),
+                tables::Share::Shared);
             ASSERT_TRUE(holder && holder->goTo(1) && holder->lockRecord());
             ui->replies.push_back(ui::Reply::No);
         }
@@ -404,8 +406,8 @@ TEST_F(ListeTest, PlaceOfExaminationIsStoredTrimmedAlsoWhenNothingIsPrinted)
     ui->dialogHandlers.push_back(printtest::cancel());
     w.PSHDRUCK();
     EXPECT_EQ(testsupport::context().settings().PruefOrt, "  Musterort ");
-    EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
-                                     QStringLiteral("PruefOrt"), false),
+    EXPECT_EQ(edk::GETREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"),
+                                     QString(), QStringLiteral("PruefOrt"), false),
               "Musterort");
     EXPECT_NE(w.result(), QDialog::Accepted);
 }
@@ -416,7 +418,7 @@ TEST_F(ListeTest, FailureInsideTheRunOutputsNothingAndSaysSo)
                     kandidat(teil1(QStringLiteral("B"), QStringLiteral("2")))};
     const QString pdf = root.file(QStringLiteral("f.pdf"));
     druckInDatei(pdf);
-    edk::Tabellenadapter db;
+    edk::Tabellenadapter db(testsupport::context());
     Ergebnisliste run(testsupport::context(), nullptr, db);
     run.nachEreignissen = [](int i) {
         if (i == 2)

@@ -238,7 +238,7 @@ TEST_F(PListeTest, MissingTableEndsWithoutOutput)
     kandidat(teil1(QStringLiteral("A"), QStringLiteral("1")));
     PLISTE_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
-    QFile::remove(tables::tableFile(QStringLiteral("PRUEFUNG")));
+    QFile::remove(tables::tableFile(testsupport::context(), QStringLiteral("PRUEFUNG")));
     const QString pdf = root.file(QStringLiteral("none.pdf"));
     druckInDatei(pdf);
     w.PSHDRUCK();

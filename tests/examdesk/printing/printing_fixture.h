@@ -76,10 +76,11 @@ class PrintingTest : public ::testing::Test
 
     void SetUp() override
     {
+        testsupport::context().setUi(&ui.get());
         now = std::make_unique<edk::ScopedJetzt>(QDateTime(QDate(2024, 5, 2), QTime(10, 15, 30)));
         dp = root.path() + QStringLiteral("/DATEN/");
         QDir().mkpath(dp + QStringLiteral("2024SO"));
-        tables::setDataPath(dp);
+        tables::setDataPath(testsupport::context(), dp);
         testsupport::context().settings().Beruf = QStringLiteral("1");
         testsupport::context().settings().ZeitGP1 = QStringLiteral("2020SO");
         testsupport::context().settings().DisplayNull = false;
@@ -97,8 +98,9 @@ class PrintingTest : public ::testing::Test
         for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
             tables::BERUFSLISTE << b.beruf;
         xbase::Table::setHideDeletedDefault(true);
-        ASSERT_TRUE(tables::engine().create(tables::tableFile(QStringLiteral("PRUEFUNG")),
-                                            tables::DBSTRUC_PRUEFUNG(), true));
+        ASSERT_TRUE(testsupport::context().engine().create(
+            tables::tableFile(testsupport::context(), QStringLiteral("PRUEFUNG")),
+            tables::DBSTRUC_PRUEFUNG(), true));
         wichtung();
     }
     void TearDown() override
@@ -115,8 +117,10 @@ class PrintingTest : public ::testing::Test
     void wichtung(const QString& fg = QStringLiteral("20"), int subs1 = 2)
     {
         const QString file = dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
-        ASSERT_TRUE(tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false));
-        std::unique_ptr<tables::Db> db = tables::engine().open(file, tables::Share::Exclusive);
+        ASSERT_TRUE(
+            testsupport::context().engine().create(file, tables::DBSTRUC_WICHTUNG(), false));
+        std::unique_ptr<tables::Db> db =
+            testsupport::context().engine().open(file, tables::Share::Exclusive);
         ASSERT_TRUE(db && db->isOpen());
         const struct {
             const char* teil;
@@ -164,8 +168,9 @@ class PrintingTest : public ::testing::Test
     // Appends a candidate; fields as texts ("T"/"F" for logical fields), "*" marks it deleted.
     int kandidat(const Fields& f)
     {
-        std::unique_ptr<tables::Db> db = tables::engine().open(
-            tables::tableFile(QStringLiteral("PRUEFUNG")), tables::Share::Exclusive);
+        std::unique_ptr<tables::Db> db = testsupport::context().engine().open(
+            tables::tableFile(testsupport::context(), QStringLiteral("PRUEFUNG")),
+            tables::Share::Exclusive);
         EXPECT_TRUE(db && db->appendBlank());
         for (const auto& [k, v] : f) {
             if (k == QLatin1String("*"))
@@ -216,8 +221,9 @@ class PrintingTest : public ::testing::Test
 
     void indizieren()
     {
-        std::unique_ptr<tables::Db> db = tables::engine().open(
-            tables::tableFile(QStringLiteral("PRUEFUNG")), tables::Share::Exclusive);
+        std::unique_ptr<tables::Db> db = testsupport::context().engine().open(
+            tables::tableFile(testsupport::context(), QStringLiteral("PRUEFUNG")),
+            tables::Share::Exclusive);
         ASSERT_TRUE(db);
         ASSERT_TRUE(
             db->createIndex(dp + QStringLiteral("INNR.CDX"), QStringLiteral("JAHR+PNR"), {}));
@@ -252,8 +258,8 @@ class PrintingTest : public ::testing::Test
                 "t = list(dbfread.DBF(sys.argv[1], encoding='cp1252',"
                 " ignore_missing_memofile=True))\n"
                 "sys.stdout.buffer.write(str(t[int(sys.argv[2])][sys.argv[3]]).encode('utf-8'))\n"),
-            {tables::tableFile(QStringLiteral("PRUEFUNG")), QString::number(index),
-             QLatin1String(field)});
+            {tables::tableFile(testsupport::context(), QStringLiteral("PRUEFUNG")),
+             QString::number(index), QLatin1String(field)});
     }
 
     QString log() { return ui.get().log().join(QLatin1Char('\n')); }

@@ -35,7 +35,7 @@ class PrintingWeighting : public PrintingTest
     // Group 1 of Teil 2: one sub-area of 100 beside the Fachgespräch of 25 makes 125 %.
     void kundenauftragBei125()
     {
-        std::unique_ptr<tables::Db> db = tables::engine().open(
+        std::unique_ptr<tables::Db> db = testsupport::context().engine().open(
             dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF"), tables::Share::Exclusive);
         ASSERT_TRUE(db && db->isOpen() && db->goTo(2));
         ASSERT_EQ(db->str(QStringLiteral("TEIL")).trimmed(), QStringLiteral("2"));
@@ -76,7 +76,7 @@ TEST_F(PrintingWeighting, EveryResultEntryRefusesAFaultyPeriodAndWritesNothing)
         {"result list",
          [&] {
              druckInDatei(root.file(QStringLiteral("liste.pdf")));
-             edk::Tabellenadapter db;
+             edk::Tabellenadapter db(testsupport::context());
              edk::printing::Ergebnisliste l(testsupport::context(), nullptr, db);
              edk::printing::Listenauftrag a;
              a.zeitraum = QStringLiteral("2024SO");
@@ -88,7 +88,7 @@ TEST_F(PrintingWeighting, EveryResultEntryRefusesAFaultyPeriodAndWritesNothing)
          }},
         {"CSV result export",
          [&] {
-             edk::Tabellenadapter db;
+             edk::Tabellenadapter db(testsupport::context());
              edk::printing::ERGEBNISEXPORT(testsupport::context(), nullptr, db,
                                            {QStringLiteral("2024SO"), true}, {});
          }},
@@ -103,9 +103,10 @@ TEST_F(PrintingWeighting, EveryResultEntryRefusesAFaultyPeriodAndWritesNothing)
          }},
         {"xHandwerk export",
          [&] {
-             edk::Tabellenadapter db;
+             edk::Tabellenadapter db(testsupport::context());
              StillWindow w;
-             edk::xhw::XHW_Export e(testsupport::context(), nullptr, db, edk::gradingSettings(), w);
+             edk::xhw::XHW_Export e(testsupport::context(), nullptr, db,
+                                    edk::gradingSettings(testsupport::context()), w);
              edk::xhw::ExportAuftrag a;
              a.teil2 = true;
              a.zeitraum = QStringLiteral("2024SO");

@@ -76,8 +76,9 @@ class StubErfassung : public QWidget, public edk::groups::AufgabentabelleErfassu
     {
         ++checks;
         if (checkFails)
-            ui::information(this, QStringLiteral("Prüfer"),
-                            QStringLiteral("Es müssen 3 Prüfer erfasst sein !"));
+            testsupport::context().ui().information(
+                this, QStringLiteral("Prüfer"),
+                QStringLiteral("Es müssen 3 Prüfer erfasst sein !"));
         return checkFails;
     }
     void UPDATEERFMODUS() override { ++modeUpdates; }
@@ -92,7 +93,8 @@ class TaskTest : public groupstest::GroupsTest
     {
         GroupsTest::SetUp();
         testsupport::context().settings().ErfassModus = QStringLiteral("3");
-        ASSERT_TRUE(tables::createPeriodFolder(nullptr, QStringLiteral("2024SO")));
+        ASSERT_TRUE(
+            tables::createPeriodFolder(testsupport::context(), nullptr, QStringLiteral("2024SO")));
         tabellen = dp + QStringLiteral("2024SO/Tabellen/1_EnGeb/");
         ASSERT_TRUE(QFileInfo(tabellen).isDir());
     }

@@ -54,19 +54,20 @@ class GroupsTest : public ::testing::Test
 
     void SetUp() override
     {
+        testsupport::context().setUi(&ui.get());
         now = std::make_unique<edk::ScopedJetzt>(QDateTime(QDate(2024, 5, 2), QTime(10, 15, 30)));
         dp = root.path() + QStringLiteral("/DATEN/");
         QDir().mkpath(dp);
-        tables::setDataPath(dp);
+        tables::setDataPath(testsupport::context(), dp);
         testsupport::context().settings().Beruf = QStringLiteral("1");
         testsupport::context().settings().ZeitGP1 = QStringLiteral("2020SO");
         testsupport::context().STANDARDTREIBER = QStringLiteral("DBFCDX");
         testsupport::context().WARNGRDAT_AKTIV = false;
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
-        edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
+        edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), QString(),
                                 QStringLiteral("WichtungT1"), QStringLiteral("30"));
-        edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
+        edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), QString(),
                                 QStringLiteral("WichtungT2"), QStringLiteral("70"));
         tables::BERUFSLISTE.clear();
         tables::BERUFSORDNER.clear();
@@ -75,7 +76,8 @@ class GroupsTest : public ::testing::Test
             tables::BERUFSLISTE << b.beruf;
             tables::BERUFSORDNER << QString::number(code++) + QLatin1Char('_') + b.kurz;
         }
-        ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QStringLiteral("PARAM")));
+        ASSERT_TRUE(
+            tables::DAT_CREATE(testsupport::context(), nullptr, dp + QStringLiteral("PARAM")));
     }
     void TearDown() override { registry::setLocations(QString(), QString()); }
 
@@ -89,8 +91,9 @@ class GroupsTest : public ::testing::Test
                    tables::Structure structure = tables::DBSTRUC_WICHTUNG())
     {
         QDir().mkpath(QFileInfo(file).absolutePath());
-        ASSERT_TRUE(tables::engine().create(file, structure, false));
-        std::unique_ptr<tables::Db> db = tables::engine().open(file, tables::Share::Exclusive);
+        ASSERT_TRUE(testsupport::context().engine().create(file, structure, false));
+        std::unique_ptr<tables::Db> db =
+            testsupport::context().engine().open(file, tables::Share::Exclusive);
         ASSERT_TRUE(db && db->isOpen());
         for (const Fields& rec : records) {
             ASSERT_TRUE(db->appendBlank());

@@ -3,6 +3,7 @@
 // or answers what it looks at.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
 #include "examdesk/groups/Services.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
@@ -19,12 +20,12 @@ class GroupServicesStub : public groups::Services
     }
     QString taskTableFolder(const QString& shortPeriod) override
     {
-        return groups::tabellenOrdner(shortPeriod);
+        return groups::tabellenOrdner(edk::run(), shortPeriod);
     }
     QFileInfoList candidateTables(const QString& part, const QString& period, const QString& name,
                                   const QString& avnr) override
     {
-        return groups::TABELLENDESPRUEFLINGS(part, period, name, avnr);
+        return groups::TABELLENDESPRUEFLINGS(edk::run(), part, period, name, avnr);
     }
     void reloadGroupConfiguration(QWidget*, const QString*) override {}
     void chooseEntryMode(QWidget*) override {}

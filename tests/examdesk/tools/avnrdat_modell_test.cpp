@@ -268,15 +268,17 @@ TEST_F(Tools2bAvnrTable, TaskTablesAreCopiedByTheirExactKeyInBothPeriods)
         f.write("T;x\r\n");
     };
     const QString key = TABELLENSCHLUESSEL("Muster, Max", "12.345");
-    const QString t1 = tabellenOrdner("24SO") + tabellenDateiname("24SO", "GP1", "Plan", "1", key);
-    const QString t2 = tabellenOrdner("25WI") + tabellenDateiname("25WI", "GP2", "Bau", "2", key);
+    const QString t1 = tabellenOrdner(testsupport::context(), "24SO") +
+                       tabellenDateiname(testsupport::context(), "24SO", "GP1", "Plan", "1", key);
+    const QString t2 = tabellenOrdner(testsupport::context(), "25WI") +
+                       tabellenDateiname(testsupport::context(), "25WI", "GP2", "Bau", "2", key);
     // Not this candidate: another AVNR ending alike, another name.
-    const QString near1 =
-        tabellenOrdner("24SO") +
-        tabellenDateiname("24SO", "GP1", "Plan", "1", TABELLENSCHLUESSEL("Muster, Max", "112.345"));
-    const QString near2 =
-        tabellenOrdner("24SO") +
-        tabellenDateiname("24SO", "GP1", "Plan", "1", TABELLENSCHLUESSEL("Muster, Maxi", "12.345"));
+    const QString near1 = tabellenOrdner(testsupport::context(), "24SO") +
+                          tabellenDateiname(testsupport::context(), "24SO", "GP1", "Plan", "1",
+                                            TABELLENSCHLUESSEL("Muster, Max", "112.345"));
+    const QString near2 = tabellenOrdner(testsupport::context(), "24SO") +
+                          tabellenDateiname(testsupport::context(), "24SO", "GP1", "Plan", "1",
+                                            TABELLENSCHLUESSEL("Muster, Maxi", "12.345"));
     for (const QString& p : {t1, t2, near1, near2})
         write(p);
     ASSERT_TRUE(key.contains(QChar(127)));
@@ -294,7 +296,8 @@ TEST_F(Tools2bAvnrTable, TaskTablesAreCopiedByTheirExactKeyInBothPeriods)
         EXPECT_TRUE(QFileInfo::exists(p)); // the old file stays
         EXPECT_TRUE(QFileInfo::exists(p.left(p.size() - key.size() - 4) + newKey + ".TAB"));
     }
-    EXPECT_EQ(QDir(tabellenOrdner("24SO")).entryList(QDir::Files).size(), 3 + 1);
+    EXPECT_EQ(QDir(tabellenOrdner(testsupport::context(), "24SO")).entryList(QDir::Files).size(),
+              3 + 1);
 
     alt.avnr = "9999"; // no tables: nothing found, nothing copied
     EXPECT_EQ(TABELLENFIND(groups, alt).size(), 0);
