@@ -44,25 +44,27 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int candidates = argc > 1 ? std::atoi(argv[1]) : 20000;
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/edk-bench-backup-XXXXXX"));
+    edk::RunContext context;
+    edk::installRunContext(&context);
     ui::ScriptedUi scripted;
-    ui::install(&scripted);
+    context.setUi(&scripted);
     registry::setLocations(root.filePath(QStringLiteral("user.ini")),
                            root.filePath(QStringLiteral("machine.ini")));
     edk::ScopedJetzt jetzt(QDateTime(QDate(2024, 5, 2), QTime(10, 0, 0)));
     const QString dp = root.path() + QStringLiteral("/DATEN/");
     QDir().mkpath(dp);
-    tables::setDataPath(dp);
-    edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
-    edk::settings().Beruf = QStringLiteral("1");
+    tables::setDataPath(context, dp);
+    context.STANDARDTREIBER = QStringLiteral("DBFCDX");
+    context.settings().Beruf = QStringLiteral("1");
     for (const char* t : {"PRUEFUNG", "PRUEFER", "BERUFE", "PARAM"})
-        tables::DAT_CREATE(nullptr, dp + QLatin1String(t));
-    tables::HOLEBERUFE(nullptr);
+        tables::DAT_CREATE(context, nullptr, dp + QLatin1String(t));
+    tables::HOLEBERUFE(context, nullptr);
     const QStringList perioden = {QStringLiteral("2023SO"), QStringLiteral("2023WI"),
                                   QStringLiteral("2024SO"), QStringLiteral("2024WI")};
     for (const QString& p : perioden)
-        tables::createPeriodFolder(nullptr, p);
+        tables::createPeriodFolder(context, nullptr, p);
 
-    tables::OPENDB(QStringLiteral("PRUEFUNG"), false);
+    tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false);
     auto& db = *tables::SERVER_PRUEFUNG;
     for (int i = 1; i <= candidates; ++i) {
         const QString period = perioden.at(i % 4);
@@ -101,23 +103,23 @@ int main(int argc, char** argv)
                       {QStringLiteral("-a"), dp, root.path() + QStringLiteral("/cp_kopie")});
     const double cp = sekunden(t);
 
-    edk::startup::Composition composition(edk::run());
+    edk::startup::Composition composition(context);
     t.restart();
     const QString kpl = sich + QStringLiteral("VO21_bench_DATEN_kpl/");
     const edk::admin::SicherungsErgebnis a = edk::admin::SICHERUNG(
-        edk::run(), composition.groups(), nullptr, dp, kpl, edk::admin::SicherungsModus::Komplett);
+        context, composition.groups(), nullptr, dp, kpl, edk::admin::SicherungsModus::Komplett);
     const double tKpl = sekunden(t);
 
     t.restart();
     const edk::admin::SicherungsErgebnis b = edk::admin::SICHERUNG(
-        edk::run(), composition.groups(), nullptr, dp,
+        context, composition.groups(), nullptr, dp,
         sich + QStringLiteral("VO21_bench_DATEN_DBFTab/"), edk::admin::SicherungsModus::DbfTab);
     const double tTab = sekunden(t);
 
     t.restart();
     const edk::admin::WiederherstellungsErgebnis r =
-        edk::admin::WIEDERHERSTELLUNG(edk::run(), nullptr, dp, kpl, QString(), false);
-    const bool geprueft = r.ok && tables::DAT_PRUEF(nullptr);
+        edk::admin::WIEDERHERSTELLUNG(context, nullptr, dp, kpl, QString(), false);
+    const bool geprueft = r.ok && tables::DAT_PRUEF(context, nullptr);
     const double tRestore = sekunden(t);
 
     std::printf("candidates %d, files %d\n", candidates, a.dateien);
@@ -128,6 +130,7 @@ int main(int argc, char** argv)
                 b.ok ? "ok" : "FAILED");
     std::printf("restore (check, stage, verify, swap, DAT_PRUEF): %.2f s (target < 6 s)  [%s]\n",
                 tRestore, geprueft ? "ok" : "FAILED");
-    ui::install(nullptr);
+    context.setUi(nullptr);
+    edk::installRunContext(nullptr);
     return a.ok && b.ok && geprueft ? 0 : 1;
 }

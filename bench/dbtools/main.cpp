@@ -9,7 +9,8 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
-#include "common/foundation/dialogs/dialog_context.h"
+#include "common/foundation/MainWindowServices.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Reindex.h"
@@ -37,6 +38,18 @@ using namespace edk;
 namespace
 {
 
+// Opens nothing on the desktop: the move-out's log stays closed.
+class QuietDesktop final : public MainWindowServices
+{
+  public:
+    explicit QuietDesktop(RunContext& context) : MainWindowServices(context)
+    {
+        context.setMainWindow(this);
+    }
+    ~QuietDesktop() override { context_.setMainWindow(nullptr); }
+    bool callExplorer(QWidget*, const QString&) override { return true; }
+};
+
 void report(const char* what, qint64 ms, qint64 target)
 {
     std::printf("%-58s %8lld ms (target < %lld ms: %s)\n", what, static_cast<long long>(ms),
@@ -47,14 +60,14 @@ constexpr int kRecords = 20000;
 constexpr int kMoved = 5000;
 
 // A weighting table of `period` for trade area 1: five groups of one sub-area each.
-void makeWeights(const QString& dp, const QString& period)
+void makeWeights(RunContext& context, const QString& dp, const QString& period)
 {
     const QString file =
         dp + period + QLatin1Char('/') + period.right(4) + QStringLiteral("_WICHTUNG.DBF");
     QDir().mkpath(dp + period);
-    if (!(tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false)))
+    if (!(context.engine().create(file, tables::DBSTRUC_WICHTUNG(), false)))
         std::abort();
-    auto db = tables::engine().open(file, tables::Share::Exclusive);
+    auto db = context.engine().open(file, tables::Share::Exclusive);
     for (const char* teil : {"1", "2"}) {
         if (!(db->appendBlank()))
             std::abort();
@@ -81,13 +94,13 @@ void makeWeights(const QString& dp, const QString& period)
     db->close();
 }
 
-bool makeTable(const QString& dp)
+bool makeTable(RunContext& context, const QString& dp)
 {
-    makeWeights(dp, QStringLiteral("2020SO"));
-    makeWeights(dp, QStringLiteral("2024SO"));
-    if (!tables::DAT_CREATE(nullptr, dp + QStringLiteral("PRUEFUNG")))
+    makeWeights(context, dp, QStringLiteral("2020SO"));
+    makeWeights(context, dp, QStringLiteral("2024SO"));
+    if (!tables::DAT_CREATE(context, nullptr, dp + QStringLiteral("PRUEFUNG")))
         return false;
-    auto db = tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+    auto db = context.engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
     if (!db)
         return false;
     const QString tabDir = dp + QStringLiteral("2020SO/Tabellen/1_EnGeb/");
@@ -143,7 +156,7 @@ bool makeTable(const QString& dp)
         }
     }
     db->close();
-    return tables::REINDEX(nullptr, false, QStringLiteral("PRUEFUNG"), QString(), false);
+    return tables::REINDEX(context, nullptr, false, QStringLiteral("PRUEFUNG"), QString(), false);
 }
 
 } // namespace
@@ -158,20 +171,22 @@ int main(int argc, char** argv)
     QDir().mkpath(dp);
     QDir().mkpath(temp);
     QDir().mkpath(root.path() + QStringLiteral("/Export"));
+    RunContext context;
+    installRunContext(&context);
     ui::ScriptedUi sui;
-    ui::install(&sui);
+    context.setUi(&sui);
+    QuietDesktop desktop(context);
     registry::setLocations(root.filePath(QStringLiteral("user.ini")),
                            root.filePath(QStringLiteral("machine.ini")));
-    tables::setDataPath(dp);
-    settings().Beruf = QStringLiteral("1");
-    edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
-    edk::run().TEMPPFAD = temp;
-    edk::run().RECHTESTRING = QStringLiteral("J ");
+    tables::setDataPath(context, dp);
+    context.settings().Beruf = QStringLiteral("1");
+    context.STANDARDTREIBER = QStringLiteral("DBFCDX");
+    context.TEMPPFAD = temp;
+    context.RECHTESTRING = QStringLiteral("J ");
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
         tables::BERUFSLISTE << b.beruf;
-    dialogs::context().callExplorer = [](QWidget*, const QString&) { return true; };
     ScopedJetzt now(QDateTime(QDate(2024, 5, 2), QTime(10, 15, 30)));
-    if (!makeTable(dp)) {
+    if (!makeTable(context, dp)) {
         std::printf("the candidate table could not be made\n");
         return 1;
     }
@@ -182,33 +197,32 @@ int main(int argc, char** argv)
     o.jahr = 2024;
     o.doppelteAvnr = true;
     t.start();
-    tools::plausibilitaet(edk::run(), nullptr, o);
+    tools::plausibilitaet(context, nullptr, o);
     report("plausibility run, all sections but the repeater chains", t.elapsed(), 10000);
     o.wiederholer = true;
     t.start();
-    const tools::PlausLauf l = tools::plausibilitaet(edk::run(), nullptr, o);
+    const tools::PlausLauf l = tools::plausibilitaet(context, nullptr, o);
     report("plausibility run, all records and sections", t.elapsed(), 10000);
     std::printf("   %lld of %lld records passed\n", static_cast<long long>(l.geprueft),
                 static_cast<long long>(l.anzahl));
 
     sui.replies = {ui::Reply::No};
     t.start();
-    tools::doppelteLoeschen(edk::run(), nullptr);
+    tools::doppelteLoeschen(context, nullptr);
     report("duplicate search up to its question", t.elapsed(), 1000);
 
-    edk::startup::Composition composition(edk::run());
+    edk::startup::Composition composition(context);
     sui.replies = {ui::Reply::Yes};
     sui.paths = {root.path() + QStringLiteral("/Export")};
     t.start();
-    tools::auslagern(edk::run(), composition.groups(), nullptr,
+    tools::auslagern(context, composition.groups(), nullptr,
                      {2021, false, false, false, QString()});
     report("move-out of 5,000 candidates with their tables", t.elapsed(), 10000);
     std::printf("   %s\n",
                 sui.boxes.empty() ? "" : sui.boxes.back().text.left(60).toLocal8Bit().constData());
 
     t.start();
-    auto* w =
-        new tools::STDDATAWINDOW(edk::run(), nullptr, dp + QStringLiteral("PRUEFUNG.DBF"), true);
+    auto* w = new tools::STDDATAWINDOW(context, nullptr, dp + QStringLiteral("PRUEFUNG.DBF"), true);
     w->VIEWTABLE();
     w->GOBOTTOM();
     report("browser opened and moved to the end", t.elapsed(), 500);
@@ -219,6 +233,7 @@ int main(int argc, char** argv)
     report("browser search without a hit", t.elapsed(), 3000);
     w->close();
     delete w;
-    ui::install(nullptr);
+    context.setUi(nullptr);
+    edk::installRunContext(nullptr);
     return 0;
 }

@@ -50,7 +50,7 @@ QString wurzelDatei(const QString& dp, const QString& name)
 
 // The task tables of the candidates in `dp`, relative to it: each task-table folder is listed
 // once, and the records' name keys are looked up in that listing.
-QStringList aufgabenTabellen(groups::Services& groups, const QString& dp)
+QStringList aufgabenTabellen(RunContext& context, groups::Services& groups, const QString& dp)
 {
     QStringList out;
     const QString dbf = wurzelDatei(dp, QStringLiteral("PRUEFUNG.DBF"));
@@ -88,7 +88,7 @@ QStringList aufgabenTabellen(groups::Services& groups, const QString& dp)
             auto it = verzeichnis.find(slot);
             if (it == verzeichnis.end()) {
                 QHash<QString, QStringList> keys;
-                for (const QFileInfo& fi : tables::HOLETABELLEN(teil, period, ordner)) {
+                for (const QFileInfo& fi : tables::HOLETABELLEN(context, teil, period, ordner)) {
                     const QString f = fi.fileName();
                     const int mark = f.indexOf(QChar(127));
                     if (mark < 0 || !f.endsWith(QLatin1String(".TAB"), Qt::CaseInsensitive))
@@ -233,7 +233,7 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
     Plan plan = planen(dp, modus, r);
     QStringList tabellen;
     if (modus == SicherungsModus::DbfTab)
-        tabellen = aufgabenTabellen(groups, dp);
+        tabellen = aufgabenTabellen(context, groups, dp);
 
     for (const QString& o : plan.ordner)
         if (!QDir().mkpath(tmp + QLatin1Char('/') + o))

@@ -47,9 +47,9 @@ void SEITENWERTE_SPEICHERN(RunContext& context, QWidget* owner, const QString& i
     s.SG2 = w.sg2;
     s.SG3 = w.sg3;
     s.Beruf = w.beruf;
-    tables::setBeruf(w.beruf);
+    tables::setBeruf(context, w.beruf);
     const auto n = [](int v) { return QString::number(v); };
-    SAVEREGISTRY(owner, QStringLiteral("HKCU"), QString(),
+    SAVEREGISTRY(context, owner, QStringLiteral("HKCU"), QString(),
                  {{QStringLiteral("InstallPath"), installPath},
                   {QStringLiteral("UserPath"), context.settings().UserPath},
                   {QStringLiteral("TabPath"), s.TabPath},
@@ -87,7 +87,7 @@ Wechsel DATENPFAD_WECHSELN(RunContext& context, QWidget* owner, const QString& i
         for (const QString& e :
              QDir(neu).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
             vorher.insert(e);
-        if (!ORDNERKOPIE(owner, quelle, neu)) {
+        if (!ORDNERKOPIE(context, owner, quelle, neu)) {
             for (const QString& e :
                  QDir(neu).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
                 if (!vorher.contains(e)) {
@@ -99,10 +99,10 @@ Wechsel DATENPFAD_WECHSELN(RunContext& context, QWidget* owner, const QString& i
             return Wechsel::KopieFehler;
         }
     }
-    tables::setDataPath(neu);
+    tables::setDataPath(context, neu);
     Settings& s = context.settings();
     s.TabPath = neu + tables::currentPeriod() + QStringLiteral("/Tabellen/");
-    SAVEREGISTRY(owner, QStringLiteral("HKCU"), QString(),
+    SAVEREGISTRY(context, owner, QStringLiteral("HKCU"), QString(),
                  {{QStringLiteral("InstallPath"), installPath},
                   {QStringLiteral("UserPath"), neu},
                   {QStringLiteral("TabPath"), s.TabPath},
@@ -111,9 +111,9 @@ Wechsel DATENPFAD_WECHSELN(RunContext& context, QWidget* owner, const QString& i
     // What the start-up derives from the data path, in the start-up's order.
     context.STRUKTURPFAD = neu + QStringLiteral("Struktur/");
     context.STANDARDTREIBER = tables::INDEXFORMAT(neu);
-    if (!tables::DAT_PRUEF(owner))
+    if (!tables::DAT_PRUEF(context, owner))
         return Wechsel::TabellenFehler;
-    tables::HOLEBERUFE(owner);
+    tables::HOLEBERUFE(context, owner);
     return Wechsel::Ok;
 }
 
@@ -138,9 +138,10 @@ QString stellenzahl(const QString& text, bool* korrigiert)
     return gut ? QString::number(n) : QStringLiteral("2");
 }
 
-void einzelwertSpeichern(QWidget* owner, const QString& name, const QString& wert)
+void einzelwertSpeichern(RunContext& context, QWidget* owner, const QString& name,
+                         const QString& wert)
 {
-    SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), name, wert, false);
+    SAVEREG_EINZELWERT(context, owner, QStringLiteral("HKCU"), QString(), name, wert, false);
 }
 
 QString wahrText(bool an)

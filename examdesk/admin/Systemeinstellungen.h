@@ -54,7 +54,8 @@ QString warnGrDatText(bool an, const QDate& heute);
 QString stellenzahl(const QString& text, bool* korrigiert = nullptr);
 
 // Writes one value of the user's settings key without messages (a failed write is skipped).
-void einzelwertSpeichern(QWidget* owner, const QString& name, const QString& wert);
+void einzelwertSpeichern(RunContext& context, QWidget* owner, const QString& name,
+                         const QString& wert);
 // "TRUE" or "FALSE", as switches are stored.
 QString wahrText(bool an);
 

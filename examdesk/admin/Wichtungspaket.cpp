@@ -190,7 +190,7 @@ bool WICHTUNGSPAKET(RunContext& context, QWidget* owner, const QString& url,
 
     const QString version = QFileInfo(versionsDatei.trimmed()).fileName();
     if (version.isEmpty() ||
-        !DOWNLOAD_DATEI(owner, a.host, a.pfad + version.toLower(), {}, {}, stufe, version))
+        !DOWNLOAD_DATEI(context, owner, a.host, a.pfad + version.toLower(), {}, {}, stufe, version))
         return false;
     const QString soll =
         INIFILE(stufe + version)
@@ -204,7 +204,7 @@ bool WICHTUNGSPAKET(RunContext& context, QWidget* owner, const QString& url,
                    name + QStringLiteral(".\r\nDas Paket wird nicht entpackt."));
         return false;
     }
-    if (!DOWNLOAD_DATEI(owner, a.host, a.pfad + name.toLower(), {}, {}, stufe, name))
+    if (!DOWNLOAD_DATEI(context, owner, a.host, a.pfad + name.toLower(), {}, {}, stufe, name))
         return false;
     if (sha256Datei(stufe + name) != soll.toLatin1()) {
         fehler(context, owner,
@@ -258,7 +258,7 @@ bool WICHTUNGSPAKET(RunContext& context, QWidget* owner, const QString& url,
                    grund + QStringLiteral(" konnte nicht an ihren Platz gebracht werden."));
         return false;
     }
-    SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("WUpdate"),
+    SAVEREG_EINZELWERT(context, owner, QStringLiteral("HKCU"), QString(), QStringLiteral("WUpdate"),
                        periode + QStringLiteral(".exe"), false);
     context.ui().information(owner, QStringLiteral("Info"),
                              QStringLiteral("Die Gruppen-Definitionsdateien ") + name +

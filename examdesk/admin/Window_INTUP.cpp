@@ -26,11 +26,13 @@ INTUP_WND::INTUP_WND(RunContext& context, QWidget* owner)
         connect(e, &QLineEdit::textEdited, this, [this] { ui_->PSHSAVE->setEnabled(true); });
     connect(ui_->SLE7, &QLineEdit::textChanged, this, [this] {
         if (!lTurn_)
-            einzelwertSpeichern(this, QStringLiteral("Intervall"), ui_->SLE7->text().trimmed());
+            einzelwertSpeichern(context_, this, QStringLiteral("Intervall"),
+                                ui_->SLE7->text().trimmed());
     });
     connect(ui_->SLE8, &QLineEdit::textChanged, this, [this] {
         if (!lTurn_)
-            einzelwertSpeichern(this, QStringLiteral("TimeOut"), ui_->SLE8->text().trimmed());
+            einzelwertSpeichern(context_, this, QStringLiteral("TimeOut"),
+                                ui_->SLE8->text().trimmed());
     });
     connect(ui_->CHK1, &QCheckBox::clicked, this, [this] { schalter(1); });
     connect(ui_->CHK2, &QCheckBox::clicked, this, [this] { schalter(2); });
@@ -52,10 +54,10 @@ bool INTUP_WND::SETUP()
     const QString zeitraum = ZEITRAUM().left(6);
     const int y = zeitraum.left(4).toInt();
     ui_->DTP1->setDateRange(QDate(y - 2, 1, 1), QDate(y, 1, 1));
-    REGDATENAUSLESEN(this, QStringLiteral("Update"));
+    REGDATENAUSLESEN(context_, this, QStringLiteral("Update"));
     const auto lies = [this](const char* name) {
-        return GETREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QLatin1String(name),
-                                 false)
+        return GETREG_EINZELWERT(context_, this, QStringLiteral("HKCU"), QString(),
+                                 QLatin1String(name), false)
             .trimmed();
     };
     ui_->SLE1->setText(lies("URLKarno"));
@@ -97,9 +99,9 @@ void INTUP_WND::schalter(int nummer)
     QCheckBox* box = nummer == 1 ? ui_->CHK1 : nummer == 2 ? ui_->CHK2 : ui_->CHK3;
     box->setEnabled(false);
     if (nummer == 1) {
-        einzelwertSpeichern(this, QStringLiteral("ProxyOK"), wahrText(box->isChecked()));
+        einzelwertSpeichern(context_, this, QStringLiteral("ProxyOK"), wahrText(box->isChecked()));
     } else if (nummer == 2) {
-        SAVEREGISTRY(this, QStringLiteral("HKCU"), QString(),
+        SAVEREGISTRY(context_, this, QStringLiteral("HKCU"), QString(),
                      {{QStringLiteral("UpdateInfo"), wahrText(box->isChecked())},
                       {QStringLiteral("UpdateDatum"), QString()}},
                      false);
@@ -121,7 +123,7 @@ void INTUP_WND::PSHSAVE()
                            "speichern ?")))
         return;
     const auto t = [](QLineEdit* e) { return e->text().trimmed(); };
-    SAVEREGISTRY(this, QStringLiteral("HKCU"), QString(),
+    SAVEREGISTRY(context_, this, QStringLiteral("HKCU"), QString(),
                  {{QStringLiteral("URLKarno"), t(ui_->SLE1)},
                   {QStringLiteral("Proxy"), t(ui_->SLE2)},
                   {QStringLiteral("ProxyName"), t(ui_->SLE3)},
@@ -152,7 +154,7 @@ void INTUP_WND::PSHGRUPPEN()
 {
     ui_->PSHGRUPPEN->setEnabled(false);
     WICHTUNGSPAKET(context_, this, ui_->SLE1->text(),
-                   GETREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(),
+                   GETREG_EINZELWERT(context_, this, QStringLiteral("HKCU"), QString(),
                                      QStringLiteral("DateiVersion"), false),
                    periode(), context_.settings().InstallPath);
 }

@@ -106,7 +106,7 @@ void JAHRWAHL_WND::PSHWAHL()
     ui_->TXT103->setText(FOLDER(vorher.trimmed()));
     const QString neu = ui_->TXT103->text();
     // An empty choice is no data path; the name check explains why.
-    if (!tables::PRUEFDATENPFADNAME(this, neu)) {
+    if (!tables::PRUEFDATENPFADNAME(context_, this, neu)) {
         ui_->TXT103->setText(vorher);
         return;
     }
@@ -133,7 +133,7 @@ bool JAHRWAHL_WND::PFADINHALTCOPY(const QString& pfad)
                                   QStringLiteral("der Vorgang wurde nicht ausgeführt."));
         return false;
     }
-    if (!ORDNERKOPIE(this, install, pfad)) {
+    if (!ORDNERKOPIE(context_, this, install, pfad)) {
         context_.ui().information(
             this, QStringLiteral("PfadInhaltCopy"),
             QStringLiteral("Die Daten konnten nicht vollständig kopiert werden.\r\nder Vorgang "
@@ -176,15 +176,15 @@ bool JAHRWAHL_WND::PFADWECHSEL(const QString& neuPfad, const QString& vorher, bo
         return false;
     }
     const auto lies = [this](const char* name) {
-        return GETREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QLatin1String(name),
-                                 false);
+        return GETREG_EINZELWERT(context_, this, QStringLiteral("HKCU"), QString(),
+                                 QLatin1String(name), false);
     };
     const QString alterUserPath = lies("UserPath");
     const QString alterTabPath = lies("TabPath");
     const QString laufTabPath = context_.settings().TabPath;
     context_.settings().TabPath = neu + tables::currentPeriod() + QStringLiteral("/Tabellen/");
     SAVEREGISTRY(
-        this, QStringLiteral("HKCU"), QString(),
+        context_, this, QStringLiteral("HKCU"), QString(),
         {{QStringLiteral("UserPath"), neu},
          {QStringLiteral("TabPath"), context_.settings().TabPath},
          {QStringLiteral("LastSession"), jetzt().toString(QStringLiteral("dd.MM.yyyy HH:mm"))}},
@@ -206,12 +206,12 @@ bool JAHRWAHL_WND::PFADWECHSEL(const QString& neuPfad, const QString& vorher, bo
         context_.ui().information(
             this, QStringLiteral("Torvex-Programm"),
             QStringLiteral("Das Torvex-Programm konnte nicht gestartet werden !"));
-        SAVEREGISTRY(this, QStringLiteral("HKCU"), QString(),
+        SAVEREGISTRY(context_, this, QStringLiteral("HKCU"), QString(),
                      {{QStringLiteral("UserPath"), alterUserPath},
                       {QStringLiteral("TabPath"), alterTabPath}},
                      false);
         context_.settings().TabPath = laufTabPath;
-        PRUEFTASK(this, context_.PROGRAMMTITEL + QStringLiteral(" * Version"));
+        PRUEFTASK(context_, this, context_.PROGRAMMTITEL + QStringLiteral(" * Version"));
         if (shell)
             SETHAUPTFENSTERTITEL(shell->windowTitle());
         ui_->TXT103->setText(context_.settings().UserPath);

@@ -57,7 +57,7 @@ bool KONFBERUF_WND::SETUP(const QString& beruf)
 
 void KONFBERUF_WND::UPDATE()
 {
-    if (tables::OPENDB(QStringLiteral("BERUFE"))) {
+    if (tables::OPENDB(context_, QStringLiteral("BERUFE"))) {
         tables::Db& db = *tables::SERVER_BERUFE;
         QLineEdit* felder[4] = {ui_->SLE1, ui_->SLE2, ui_->SLE3, ui_->SLE4};
         if (db.goTo(uint32_t(nBeruf_))) {
@@ -101,7 +101,7 @@ void KONFBERUF_WND::PSHNEU()
 QStringList KONFBERUF_WND::andereKurz(int ausser) const
 {
     QStringList out;
-    if (!tables::OPENDB(QStringLiteral("BERUFE")))
+    if (!tables::OPENDB(context_, QStringLiteral("BERUFE")))
         return out;
     tables::Db& db = *tables::SERVER_BERUFE;
     const uint32_t n = db.recordCount();
@@ -131,7 +131,7 @@ void KONFBERUF_WND::PSHSAVE()
         knoepfe(!lNeuRec_, true, !lNeuRec_);
         return;
     }
-    if (!tables::OPENDB(QStringLiteral("BERUFE"))) {
+    if (!tables::OPENDB(context_, QStringLiteral("BERUFE"))) {
         knoepfe(true, true, !lNeuRec_);
         return;
     }
@@ -139,10 +139,11 @@ void KONFBERUF_WND::PSHSAVE()
     bool ok = false;
     QString erste;
     if (lNeuRec_) {
-        ok = tables::ADD_REC(this, db) && tables::LOCK(this, db, QStringLiteral("R"));
+        ok = tables::ADD_REC(context_, this, db) &&
+             tables::LOCK(context_, this, db, QStringLiteral("R"));
         erste = QStringLiteral("Es wurde ein neuer Berufs-Datensatz angelegt.");
     } else {
-        ok = db->goTo(uint32_t(nBeruf_)) && tables::LOCK(this, db, QStringLiteral("R"));
+        ok = db->goTo(uint32_t(nBeruf_)) && tables::LOCK(context_, this, db, QStringLiteral("R"));
         erste = QStringLiteral("Die geänderten Daten wurden gespeichert.");
     }
     QString folge = geladen_[3];
@@ -179,11 +180,11 @@ void KONFBERUF_WND::PSHSAVE()
                                        "Tabellen. Wird in einer späteren Version des "
                                        "Programms realisiert.")));
     if (lNeuRec_)
-        DIRRENAMESTRUC(context_, this, tables::dataPath(), QString(), kurz, folge);
+        DIRRENAMESTRUC(context_, this, tables::dataPath(context_), QString(), kurz, folge);
     else if (geladen_[1] != kurz)
-        DIRRENAMESTRUC(context_, this, tables::dataPath(), geladen_[1], kurz, folge);
+        DIRRENAMESTRUC(context_, this, tables::dataPath(context_), geladen_[1], kurz, folge);
     UPDATE();
-    tables::HOLEBERUFE(this);
+    tables::HOLEBERUFE(context_, this);
     besitzerNeuLaden();
     knoepfe(true, false, true);
     if (lNeuRec_) {
@@ -212,19 +213,20 @@ void KONFBERUF_WND::PSHDEL()
         knoepfe(true, false, true);
         return;
     }
-    const QString sperre = loeschSperre(tables::dataPath(), nBeruf_, tables::beruf());
+    const QString sperre =
+        loeschSperre(tables::dataPath(context_), nBeruf_, tables::beruf(context_));
     if (!sperre.isEmpty()) {
         context_.ui().information(this, QStringLiteral("Hinweis"), sperre);
         knoepfe(true, false, true);
         return;
     }
     // The table is held exclusively before any folder is touched.
-    if (!tables::OPENDB(QStringLiteral("BERUFE"), false)) {
+    if (!tables::OPENDB(context_, QStringLiteral("BERUFE"), false)) {
         knoepfe(true, false, true);
         return;
     }
     tables::Db* db = tables::SERVER_BERUFE.get();
-    if (!DIRREMOVESTRUC(context_, this, tables::dataPath(), kurz, folge)) {
+    if (!DIRREMOVESTRUC(context_, this, tables::dataPath(context_), kurz, folge)) {
         db->close();
         knoepfe(true, false, true);
         return;
@@ -244,16 +246,16 @@ void KONFBERUF_WND::PSHDEL()
         knoepfe(true, false, true);
         return;
     }
-    if (QString::number(nBeruf_) == tables::beruf().trimmed()) {
+    if (QString::number(nBeruf_) == tables::beruf(context_).trimmed()) {
         const QString eins = QStringLiteral("1");
-        tables::setBeruf(eins);
+        tables::setBeruf(context_, eins);
         context_.settings().Beruf = eins;
-        SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("Beruf"), eins,
-                           false);
-        tables::HOLEBERUFE(this);
+        SAVEREG_EINZELWERT(context_, this, QStringLiteral("HKCU"), QString(),
+                           QStringLiteral("Beruf"), eins, false);
+        tables::HOLEBERUFE(context_, this);
         besitzerNeuLaden(&eins);
     } else {
-        tables::HOLEBERUFE(this);
+        tables::HOLEBERUFE(context_, this);
         besitzerNeuLaden();
     }
     QDialog::accept();

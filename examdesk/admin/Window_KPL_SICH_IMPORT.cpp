@@ -166,9 +166,9 @@ void SICHIMPORT_WND::PSHOK()
 void SICHIMPORT_WND::nachDemTausch(const QString& ausnahme)
 {
     // The excepted period came from the data path; when the data path had none, it is made.
-    if (!ausnahme.isEmpty() && !tables::periodPresent(ausnahme))
-        tables::createPeriodFolder(this, ausnahme);
-    if (!tables::DAT_PRUEF(this)) {
+    if (!ausnahme.isEmpty() && !tables::periodPresent(context_, ausnahme))
+        tables::createPeriodFolder(context_, this, ausnahme);
+    if (!tables::DAT_PRUEF(context_, this)) {
         context_.ui().information(
             this, QStringLiteral("Problem"),
             QStringLiteral("Es gibt ein Problem mit der Datei-Integrität.\r\nStarten Sie das "
@@ -176,11 +176,11 @@ void SICHIMPORT_WND::nachDemTausch(const QString& ausnahme)
         return;
     }
     const QString frueheste = ZEITSTART(context_.settings().UserPath).left(6);
-    tables::PRUEFZEITSTRUC(this);
+    tables::PRUEFZEITSTRUC(context_, this);
     for (QString* wert : {&context_.settings().ZeitGP1, &context_.settings().ZeitGP2}) {
         if (frueheste < *wert) {
             *wert = frueheste;
-            SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(),
+            SAVEREG_EINZELWERT(context_, this, QStringLiteral("HKCU"), QString(),
                                wert == &context_.settings().ZeitGP1 ? QStringLiteral("ZeitGP1")
                                                                     : QStringLiteral("ZeitGP2"),
                                frueheste, false);

@@ -86,7 +86,7 @@ PFAD_WND::~PFAD_WND() = default;
 bool PFAD_WND::SETUP()
 {
     lTurn_ = true;
-    REGDATENAUSLESEN(this, QStringLiteral("Pfad"));
+    REGDATENAUSLESEN(context_, this, QStringLiteral("Pfad"));
     Settings& s = context_.settings();
     ui_->TXT101->setText(s.InstallPath);
     ui_->CB1->clear();
@@ -121,8 +121,8 @@ bool PFAD_WND::SETUP()
     zeigeZeitraum(2, s.ZeitGP2);
     for (auto [edit, name] :
          {std::pair{ui_->SLE23, "PruefNrLaengeT1"}, std::pair{ui_->SLE24, "PruefNrLaengeT2"}}) {
-        const QString v =
-            GETREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QLatin1String(name), false);
+        const QString v = GETREG_EINZELWERT(context_, this, QStringLiteral("HKCU"), QString(),
+                                            QLatin1String(name), false);
         edit->setText(v.isEmpty() ? QStringLiteral("2") : v);
     }
     ui_->CHK1->setChecked(s.StartInfo);
@@ -133,7 +133,7 @@ bool PFAD_WND::SETUP()
     ui_->CHK9->setChecked(s.WndMove);
     ui_->CHK10->setChecked(s.PWStart);
     ui_->CHK11->setChecked(s.InfoErwDaten);
-    tables::PRUEFUSERDATE(this, context_.settings().UserPath, s.UserDate);
+    tables::PRUEFUSERDATE(context_, this, context_.settings().UserPath, s.UserDate);
     if (ui_->TXT101->text() != ui_->SLE1->text()) {
         ui_->PSHRESETSERVER->setEnabled(true);
         ui_->PSHEXPLORER->setEnabled(true);
@@ -190,7 +190,7 @@ void PFAD_WND::PSHPFAD1()
     ui_->SLE1->setText(FOLDER(ui_->SLE1->text().trimmed()));
     ui_->PSHSAVE->setEnabled(true);
     const QString neu = ui_->SLE1->text();
-    if (!tables::PRUEFDATENPFADNAME(this, neu)) {
+    if (!tables::PRUEFDATENPFADNAME(context_, this, neu)) {
         ui_->SLE1->setText(oldDatenPath_);
         ui_->PSHSAVE->setEnabled(false);
         return;
@@ -336,24 +336,24 @@ void PFAD_WND::ordnerWahl(int nummer)
     Settings& s = context_.settings();
     if (nummer == 3) {
         QString pfad = FOLDER(ui_->SLE3->text().trimmed());
-        if (!pfad.isEmpty() && !PFADPRUEF(this, pfad)) {
+        if (!pfad.isEmpty() && !PFADPRUEF(context_, this, pfad)) {
             context_.ui().information(
                 this, QStringLiteral("Warnung"),
                 QStringLiteral("Sicherungs-Pfad konnte nicht gefunden, bzw. angelegt werden !"));
             pfad.clear();
         }
         ui_->SLE3->setText(pfad);
-        einzelwertSpeichern(this, QStringLiteral("SichPath"), pfad);
+        einzelwertSpeichern(context_, this, QStringLiteral("SichPath"), pfad);
         s.SichPath = pfad;
     } else if (nummer == 2) {
         const QString pfad = FOLDER(ui_->TXT102->text().trimmed());
         ui_->TXT102->setText(pfad);
-        einzelwertSpeichern(this, QStringLiteral("IMExportPath"), pfad);
+        einzelwertSpeichern(context_, this, QStringLiteral("IMExportPath"), pfad);
         s.ImExportPath = pfad;
     } else {
         const QString pfad = FOLDER(context_.TEMPPFAD);
         ui_->SLE5->setText(pfad);
-        einzelwertSpeichern(this, QStringLiteral("TempPath"), pfad);
+        einzelwertSpeichern(context_, this, QStringLiteral("TempPath"), pfad);
         context_.TEMPPFAD = pfad;
     }
 }
@@ -386,7 +386,8 @@ void PFAD_WND::programmWahl(int nummer)
                     "übernehmen [NEIN] ?"));
         feld->setText(loeschen ? QString() : vorher);
     }
-    einzelwertSpeichern(this, tabelle ? QStringLiteral("TabellenProg") : QStringLiteral("TextProg"),
+    einzelwertSpeichern(context_, this,
+                        tabelle ? QStringLiteral("TabellenProg") : QStringLiteral("TextProg"),
                         feld->text());
     wert = feld->text();
 }
@@ -409,8 +410,8 @@ void PFAD_WND::jahrGewaehlt(int teil)
                 .arg(teil));
     }
     wert = zeitraumAus(d->date().year(), c->isChecked());
-    einzelwertSpeichern(this, teil == 1 ? QStringLiteral("ZeitGP1") : QStringLiteral("ZeitGP2"),
-                        wert);
+    einzelwertSpeichern(context_, this,
+                        teil == 1 ? QStringLiteral("ZeitGP1") : QStringLiteral("ZeitGP2"), wert);
 }
 
 void PFAD_WND::saisonGeklickt(int teil)
@@ -420,8 +421,8 @@ void PFAD_WND::saisonGeklickt(int teil)
     c->setText(c->isChecked() ? QStringLiteral("WINTER [S]") : QStringLiteral("SOMMER [W]"));
     QString& wert = teil == 1 ? context_.settings().ZeitGP1 : context_.settings().ZeitGP2;
     wert = zeitraumAus(d->date().year(), c->isChecked());
-    einzelwertSpeichern(this, teil == 1 ? QStringLiteral("ZeitGP1") : QStringLiteral("ZeitGP2"),
-                        wert);
+    einzelwertSpeichern(context_, this,
+                        teil == 1 ? QStringLiteral("ZeitGP1") : QStringLiteral("ZeitGP2"), wert);
 }
 
 void PFAD_WND::schalter(int nummer)
@@ -430,15 +431,15 @@ void PFAD_WND::schalter(int nummer)
     switch (nummer) {
     case 1:
         s.StartInfo = ui_->CHK1->isChecked();
-        einzelwertSpeichern(this, QStringLiteral("StartInfo"), wahrText(s.StartInfo));
+        einzelwertSpeichern(context_, this, QStringLiteral("StartInfo"), wahrText(s.StartInfo));
         break;
     case 2:
         s.DisplayNull = ui_->CHK2->isChecked();
-        einzelwertSpeichern(this, QStringLiteral("DisplayNull"), wahrText(s.DisplayNull));
+        einzelwertSpeichern(context_, this, QStringLiteral("DisplayNull"), wahrText(s.DisplayNull));
         break;
     case 7: {
         s.Visual = ui_->CHK7->isChecked();
-        einzelwertSpeichern(this, QStringLiteral("Visual"), wahrText(s.Visual));
+        einzelwertSpeichern(context_, this, QStringLiteral("Visual"), wahrText(s.Visual));
         // The same switch of the toolkit's style as at start-up.
         const QString stil = s.Visual ? QStringLiteral("Fusion") : QStringLiteral("Windows");
         if (QStyleFactory::keys().contains(stil, Qt::CaseInsensitive))
@@ -448,7 +449,7 @@ void PFAD_WND::schalter(int nummer)
     }
     case 8:
         context_.WARNGRDAT_AKTIV = ui_->CHK8->isChecked();
-        einzelwertSpeichern(this, QStringLiteral("WarnGrDat"),
+        einzelwertSpeichern(context_, this, QStringLiteral("WarnGrDat"),
                             warnGrDatText(context_.WARNGRDAT_AKTIV, jetzt().date()));
         if (!context_.WARNGRDAT_AKTIV)
             context_.ui().information(
@@ -459,7 +460,7 @@ void PFAD_WND::schalter(int nummer)
         break;
     case 9:
         s.WndMove = ui_->CHK9->isChecked();
-        einzelwertSpeichern(this, QStringLiteral("WndMove"), wahrText(s.WndMove));
+        einzelwertSpeichern(context_, this, QStringLiteral("WndMove"), wahrText(s.WndMove));
         break;
     case 10: {
         const bool an = ui_->CHK10->isChecked();
@@ -477,7 +478,8 @@ void PFAD_WND::schalter(int nummer)
                                    "Programmausführung (ADMIN).\r\nBei unsachgemäßer Handhabung "
                                    "können alle Zugriffe verbaut werden.\r\n\r\nVorgang wirklich "
                                    "ausführen ?"))) {
-                einzelwertSpeichern(this, QStringLiteral("Ident"), QStringLiteral("ADMIN"));
+                einzelwertSpeichern(context_, this, QStringLiteral("Ident"),
+                                    QStringLiteral("ADMIN"));
                 context_.ui().information(
                     this, QStringLiteral("Hinweis"),
                     QStringLiteral("Der Passwortschutz des Programms Wird beim nächsten Start "
@@ -496,10 +498,10 @@ void PFAD_WND::schalter(int nummer)
                                    "Nutzer-Zugangsdaten werden entfernt.\r\n\r\nVorgang wirklich "
                                    "ausführen ?"))) {
                 s.PWStart = false;
-                const QString tabelle = shell::zugang::tableFile(edk::run());
+                const QString tabelle = shell::zugang::tableFile(context_);
                 if (QFileInfo::exists(tabelle) && QFile::remove(tabelle)) {
-                    einzelwertSpeichern(this, QStringLiteral("Ident"), QString());
-                    einzelwertSpeichern(this, QStringLiteral("Benutzer"), QString());
+                    einzelwertSpeichern(context_, this, QStringLiteral("Ident"), QString());
+                    einzelwertSpeichern(context_, this, QStringLiteral("Benutzer"), QString());
                     context_.ui().information(
                         this, QStringLiteral("Hinweis"),
                         QStringLiteral("Der Passwortschutz des Programms wurde aufgehoben, die "
@@ -510,12 +512,13 @@ void PFAD_WND::schalter(int nummer)
                 s.PWStart = true;
             }
         }
-        einzelwertSpeichern(this, QStringLiteral("PWStart"), wahrText(s.PWStart));
+        einzelwertSpeichern(context_, this, QStringLiteral("PWStart"), wahrText(s.PWStart));
         break;
     }
     case 11:
         s.InfoErwDaten = ui_->CHK11->isChecked();
-        einzelwertSpeichern(this, QStringLiteral("InfoErwDaten"), wahrText(s.InfoErwDaten));
+        einzelwertSpeichern(context_, this, QStringLiteral("InfoErwDaten"),
+                            wahrText(s.InfoErwDaten));
         context_.ui().information(
             this, QStringLiteral("Hinweis"),
             QStringLiteral("Die Warnanzeige für fehlende Prüflingsdaten wurde ") +
@@ -552,8 +555,8 @@ void PFAD_WND::stellenzahlGeaendert(int teil)
         lTurn_ = false;
     }
     einzelwertSpeichern(
-        this, teil == 1 ? QStringLiteral("PruefNrLaengeT1") : QStringLiteral("PruefNrLaengeT2"),
-        wert);
+        context_, this,
+        teil == 1 ? QStringLiteral("PruefNrLaengeT1") : QStringLiteral("PruefNrLaengeT2"), wert);
 }
 
 void PFAD_WND::explorer(int nummer)

@@ -63,7 +63,7 @@ void REORG_WND::waehleTabelle(const QString& name)
     ui_->LST2->clear();
     xbase::DbfHeader kopf;
     xbase::Error err;
-    const QString datei = tables::dataPath() + name + QStringLiteral(".DBF");
+    const QString datei = tables::dataPath(context_) + name + QStringLiteral(".DBF");
     if (xbase::Table::readHeader(datei.toStdString(), kopf, err)) {
         for (const xbase::DbfField& f : kopf.fields)
             if (!(f.flags & 0x01))
@@ -84,7 +84,7 @@ void REORG_WND::PSHOK()
 {
     ui_->PSHOK->setEnabled(false);
     ui_->PSHINFO->setEnabled(false);
-    if (tables::REORG(this, ui_->TXT2->text().trimmed(), ui_->TXT4->text(), false,
+    if (tables::REORG(context_, this, ui_->TXT2->text().trimmed(), ui_->TXT4->text(), false,
                       ui_->CHK1->isChecked()))
         lTurn_ = true;
     ui_->TXT2->clear();
@@ -97,7 +97,7 @@ void REORG_WND::PSHOK()
 void REORG_WND::neuIndizieren()
 {
     if (lTurn_)
-        tables::REINDEX(parentWidget() ? parentWidget() : this, false);
+        tables::REINDEX(context_, parentWidget() ? parentWidget() : this, false);
     lTurn_ = false;
 }
 
@@ -125,8 +125,8 @@ void REORG_WND::PSHDATEI()
 void REORG_WND::PSHINFO()
 {
     if (tools_)
-        tools_->showFileStructure(this,
-                                  tables::dataPath() + ui_->TXT2->text() + QStringLiteral(".DBF"));
+        tools_->showFileStructure(this, tables::dataPath(context_) + ui_->TXT2->text() +
+                                            QStringLiteral(".DBF"));
 }
 
 void REORG(RunContext& context, tools::Services& tools, imports::Services& imports, QWidget* owner,

@@ -91,8 +91,8 @@ void SICH_WND::PSHZIEL()
     ui_->TXT102->setText(pfad);
     context_.settings().SichPath = pfad;
     if (pfad != vorher)
-        SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("SichPath"),
-                           pfad, false);
+        SAVEREG_EINZELWERT(context_, this, QStringLiteral("HKCU"), QString(),
+                           QStringLiteral("SichPath"), pfad, false);
 }
 
 void SICH_WND::PSHOK()
@@ -116,7 +116,7 @@ void SICH_WND::PSHOK()
         return;
     }
     if (m == SicherungsModus::Komplett) {
-        if (!tables::PRUEFDATENPFADNAME(this, dp.toUpper()))
+        if (!tables::PRUEFDATENPFADNAME(context_, this, dp.toUpper()))
             return;
         if (!context_.ui().askYesNo(
                 this, QStringLiteral("Anfrage"),

@@ -12,10 +12,9 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
-#include "common/foundation/dialogs/dialog_context.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Reindex.h"
-#include "common/tables/Tabellen_Dienste.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
@@ -66,13 +65,13 @@ struct Tabellenlisten {
 };
 
 // The task tables of the record the table stands on, with their places in the move-out folder.
-std::vector<Tabelle> tabellenDesSatzes(groups::Services& groups, tables::Db& db,
-                                       const QString& ziel, Tabellenlisten& listen)
+std::vector<Tabelle> tabellenDesSatzes(RunContext& context, groups::Services& groups,
+                                       tables::Db& db, const QString& ziel, Tabellenlisten& listen)
 {
     std::vector<Tabelle> out;
     const QString name = db.str(QStringLiteral("NAME")).trimmed();
     const QString avnr = db.str(QStringLiteral("AVNR")).trimmed();
-    const QString dp = tables::dataPath();
+    const QString dp = tables::dataPath(context);
     const QString schluessel = groups.taskTableKey(name, avnr);
     const QString ende = QLatin1Char('_') + schluessel + QStringLiteral(".TAB");
     const QString avnrTeil = schluessel.mid(schluessel.lastIndexOf(QChar(127)) + 1);
@@ -87,7 +86,7 @@ std::vector<Tabelle> tabellenDesSatzes(groups::Services& groups, tables::Db& db,
             QHash<QString, QFileInfoList> nachAvnr;
             const QString ordner = groups.taskTableFolder(period.right(4));
             if (!ordner.isEmpty())
-                for (const QFileInfo& fi : tables::HOLETABELLEN(teil, period, ordner)) {
+                for (const QFileInfo& fi : tables::HOLETABELLEN(context, teil, period, ordner)) {
                     const QString n = fi.fileName();
                     const int at = n.lastIndexOf(QChar(127));
                     if (at >= 0 && n.endsWith(QStringLiteral(".TAB")))
@@ -144,8 +143,8 @@ QString FOLDER(RunContext& context, QWidget* owner, const QString& startIn)
         chosen += QLatin1Char('/');
     context.settings().ImExportPath = chosen;
     if (chosen != start)
-        SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("ImExportPath"),
-                           chosen);
+        SAVEREG_EINZELWERT(context, owner, QStringLiteral("HKCU"), QString(),
+                           QStringLiteral("ImExportPath"), chosen);
     return chosen;
 }
 
@@ -195,20 +194,21 @@ bool auslagern(RunContext& context, groups::Services& groups, QWidget* owner,
 
     // The linked records are found through the time index, built fresh; then the table is held
     // exclusively before anything is made outside it.
-    tables::REINDEX(owner, false, QStringLiteral("PRUEFUNG"), QStringLiteral("INTIND"), false);
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"), false)) {
+    tables::REINDEX(context, owner, false, QStringLiteral("PRUEFUNG"), QStringLiteral("INTIND"),
+                    false);
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false)) {
         problem(context, owner, QStringLiteral("Die Datei PRUEFUNG konnte nicht geöffnet werden!"));
         return false;
     }
     tables::Db* db = tables::SERVER_PRUEFUNG.get();
-    const int order =
-        db->attachIndex(tables::dataPath() + QStringLiteral("INTIND") + tables::indexExtension());
+    const int order = db->attachIndex(tables::dataPath(context) + QStringLiteral("INTIND") +
+                                      tables::indexExtension(context));
     if (order <= 0 || !db->setOrder(order)) {
         db->close();
         problem(context, owner, QStringLiteral("Die Datei PRUEFUNG konnte nicht geöffnet werden!"));
         return false;
     }
-    if (!QFileInfo(ziel).isDir() && !tables::PFADGEN1(owner, ziel)) {
+    if (!QFileInfo(ziel).isDir() && !tables::PFADGEN1(context, owner, ziel)) {
         db->close();
         problem(context, owner,
                 QStringLiteral("kann Zielpfad") + ziel +
@@ -242,8 +242,7 @@ bool auslagern(RunContext& context, groups::Services& groups, QWidget* owner,
                                QStringLiteral("PRUEFUNG"));
         return false;
     }
-    if (tables::dienste().waitBoxShow)
-        tables::dienste().waitBoxShow(QStringLiteral("Prüflinge auslagern\r\nbitte warten !"));
+    context.mainWindow().showWaitBox(QStringLiteral("Prüflinge auslagern\r\nbitte warten !"));
 
     QString text, letzterFehler;
     Tabellenlisten listen;
@@ -276,7 +275,7 @@ bool auslagern(RunContext& context, groups::Services& groups, QWidget* owner,
         QString fehler;
         for (size_t i = 0; i < gruppe.size() && fehler.isEmpty(); ++i) {
             db->goTo(gruppe[i]);
-            for (const Tabelle& t : tabellenDesSatzes(groups, *db, ziel, listen)) {
+            for (const Tabelle& t : tabellenDesSatzes(context, groups, *db, ziel, listen)) {
                 std::error_code ec;
                 fs::create_directories(pfad(QFileInfo(t.neu).absolutePath()), ec);
                 if (!ec)
@@ -377,11 +376,10 @@ bool auslagern(RunContext& context, groups::Services& groups, QWidget* owner,
                     QStringLiteral(" konnte nicht gepackt werden. Zurückgenommene Sätze "
                                    "bleiben dort als gelöscht markiert."));
     neu->close();
-    if (tables::dienste().waitBoxClose)
-        tables::dienste().waitBoxClose();
+    context.mainWindow().closeWaitBox();
 
     if (verschoben > 0) {
-        tables::REINDEX(owner, false);
+        tables::REINDEX(context, owner, false);
         if (auto* b =
                 dynamic_cast<candidates::PrueflingsListe*>(owner ? owner->parentWidget() : nullptr))
             b->SETUP(true, 1, QString(), b->GPTEIL());
@@ -397,8 +395,8 @@ bool auslagern(RunContext& context, groups::Services& groups, QWidget* owner,
         context.ui().information(owner, QStringLiteral("Fertig"), summe);
     else
         problem(context, owner, QStringLiteral("Protokoll konnte nicht erzeugt werden !"));
-    if (QFileInfo::exists(protokoll) && dialogs::context().callExplorer)
-        dialogs::context().callExplorer(owner, protokoll);
+    if (QFileInfo::exists(protokoll))
+        context.mainWindow().callExplorer(owner, protokoll);
     return true;
 }
 

@@ -28,7 +28,7 @@ DateiInfo dateiInfoLesen(RunContext& context, QWidget* owner, const QString& pat
         formatText(xbase::Table::readHeader(QFile::encodeName(path).toStdString(), header, err)
                        ? header.codePageMark
                        : 0);
-    info.driver = GETDRIVER(owner, path);
+    info.driver = GETDRIVER(context, owner, path);
 
     std::unique_ptr<tables::Db> db = context.engine().open(path, tables::Share::Shared, true);
     if (!db) {

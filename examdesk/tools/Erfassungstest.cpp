@@ -30,7 +30,7 @@ bool erfassungUnvollstaendig(RunContext& context, Tabellenzugang& adapter,
         if (cache && cache->count(key)) {
             p = cache->at(key);
         } else {
-            p = HOLEGRUPPE(adapter, gs, context.ABBRUCH_ANGEFORDERT, a);
+            p = HOLEGRUPPE(context, adapter, gs, context.ABBRUCH_ANGEFORDERT, a);
             if (cache && p.size() >= 7)
                 (*cache)[key] = p;
         }

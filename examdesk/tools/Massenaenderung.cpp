@@ -66,7 +66,7 @@ Massenergebnis massenaenderung(RunContext& context, QWidget* owner, const Massen
         context.ui().information(owner, QStringLiteral("Prüfer-Set"), text);
     }
     e.gelaufen = true;
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return e;
     tables::Db* db = tables::SERVER_PRUEFUNG.get();
     const TeilFelder& f = teilFelder(a.teil2);
@@ -83,7 +83,7 @@ Massenergebnis massenaenderung(RunContext& context, QWidget* owner, const Massen
     for (const uint32_t recno : liste) {
         if (!db->goTo(recno))
             continue;
-        if (!tables::LOCK(owner, db, QStringLiteral("R"))) {
+        if (!tables::LOCK(context, owner, db, QStringLiteral("R"))) {
             ++e.verriegelt;
             continue;
         }

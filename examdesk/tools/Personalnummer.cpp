@@ -50,20 +50,20 @@ QString bestaetigungsText(const QString& kern, bool nurZeitindex)
            QStringLiteral(" der Timestring in alle Datensätze des Prüflings übernommen werden ?");
 }
 
-void PersnrModell::setup(QWidget* owner, uint32_t recno)
+void PersnrModell::setup(RunContext& context, QWidget* owner, uint32_t recno)
 {
     zeilen_.clear();
     titel_.clear();
     vorbelegung_.clear();
     abweichend_ = false;
-    const tables::FolgenErgebnis chain = tables::FOLGENUMMER(owner, false, recno);
+    const tables::FolgenErgebnis chain = tables::FOLGENUMMER(context, owner, false, recno);
     if (chain.folge.empty()) {
         stand_ = Stand::KeinEintrag;
         zeilen_ << QStringList{{}, {}, {}, {}, {}, {}, QStringLiteral("0"), QStringLiteral("0"),
                                {}};
         return;
     }
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG"))) {
         stand_ = Stand::NichtGeoeffnet;
         return;
     }
@@ -119,11 +119,12 @@ PersnrModell::Ergebnis PersnrModell::schreiben(RunContext& context, QWidget* own
         context.ui().error(owner, QStringLiteral("Fehler"), why);
         return result;
     }
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return result;
     result.geoeffnet = true;
     tables::Db& db = *tables::SERVER_PRUEFUNG;
-    const QString intind = tables::dataPath() + QStringLiteral("INTIND") + tables::indexExtension();
+    const QString intind =
+        tables::dataPath(context) + QStringLiteral("INTIND") + tables::indexExtension(context);
     if (QFileInfo::exists(intind))
         db.attachIndex(intind);
 
@@ -142,7 +143,7 @@ PersnrModell::Ergebnis PersnrModell::schreiben(RunContext& context, QWidget* own
     for (int p = 0; p < zeilen_.size(); ++p) {
         QStringList& z = zeilen_[p];
         const uint32_t recno = z[PS_RECNO].toUInt();
-        if (!db.goTo(recno) || !tables::LOCK(owner, &db, QStringLiteral("R"))) {
+        if (!db.goTo(recno) || !tables::LOCK(context, owner, &db, QStringLiteral("R"))) {
             result.nichtGeschrieben << recno;
             continue;
         }

@@ -54,7 +54,7 @@ class PersnrModell
     enum class Stand { Leer, KeinEintrag, NichtGeoeffnet, Gefuellt };
 
     // Runs the chain check for `recno` and reads the rows of its records.
-    void setup(QWidget* owner, uint32_t recno);
+    void setup(RunContext& context, QWidget* owner, uint32_t recno);
 
     Stand stand() const { return stand_; }
     const QList<QStringList>& zeilen() const { return zeilen_; }

@@ -64,14 +64,14 @@ class Lauf
   public:
     Lauf(RunContext& context, QWidget* owner, const PlausOptionen& o, tables::Db* db,
          const QString& file)
-        : context_(context), owner_(owner), o_(o), db_(db), file_(file), adapter_(owner),
-          gs_(gradingSettings())
+        : context_(context), owner_(owner), o_(o), db_(db), file_(file), adapter_(context, owner),
+          gs_(gradingSettings(context))
     {
         period_ = zeitraumVon(o.jahr, o.winter);
         current_ = ZEITRAUM().left(6);
         n_ = db->recordCount();
-        const QString dp = tables::dataPath();
-        const QString ext = tables::indexExtension();
+        const QString dp = tables::dataPath(context);
+        const QString ext = tables::indexExtension(context);
         ordAvnr_ = db->attachIndex(dp + QStringLiteral("INAVNR") + ext);
         ordName_ = db->attachIndex(dp + QStringLiteral("INNAME") + ext);
         ordNr_ = db->attachIndex(dp + QStringLiteral("INNR") + ext);
@@ -403,7 +403,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                         a.beruf = db.str(QStringLiteral("BERUF"));
                         a.vo = version.trimmed();
                         const Textzeilen def =
-                            HOLEGRUPPE(adapter_, gs_, context_.ABBRUCH_ANGEFORDERT, a);
+                            HOLEGRUPPE(context_, adapter_, gs_, context_.ABBRUCH_ANGEFORDERT, a);
                         if (def.empty()) {
                             fehler_ = true;
                             nurSchreiben = true;
@@ -433,7 +433,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                     eo.wisoBefreit = wiso;
                     eo.wichtungKundenauftrag = kundenauftrag;
                     eo.displayNull = context_.settings().DisplayNull;
-                    const ErgebnisAntwort e = ERGEBNIS(owner_, v, eo);
+                    const ErgebnisAntwort e = ERGEBNIS(context_, owner_, v, eo);
                     if (e.bestanden != db.log(QStringLiteral("OK"))) {
                         QString werte;
                         for (double x : v.v)
@@ -692,9 +692,9 @@ void Lauf::doppelteAvnr()
 
 void anforderungen(RunContext& context, QWidget* owner, const QString& file)
 {
-    Tabellenadapter adapter(owner);
-    const AnforderungsPruefung a =
-        PRUEFANFORDERUNGEN(owner, adapter, gradingSettings(), context.ABBRUCH_ANGEFORDERT);
+    Tabellenadapter adapter(context, owner);
+    const AnforderungsPruefung a = PRUEFANFORDERUNGEN(
+        context, owner, adapter, gradingSettings(context), context.ABBRUCH_ANGEFORDERT);
     if (!a.protokoll.isEmpty())
         WRITE_STREAM(owner,
                      QStringLiteral("\r\n** Prüfung der Anforderungen je TAB **\r\n\r\n") +
@@ -703,9 +703,9 @@ void anforderungen(RunContext& context, QWidget* owner, const QString& file)
                      file);
 }
 
-void wiederholer(QWidget* owner, const QString& file)
+void wiederholer(RunContext& context, QWidget* owner, const QString& file)
 {
-    const tables::FolgenErgebnis f = tables::FOLGENUMMER(owner);
+    const tables::FolgenErgebnis f = tables::FOLGENUMMER(context, owner);
     QString t = QStringLiteral("\r\nPrüfung der Satzfolge bei Wiederholern:\r\n") +
                 QStringLiteral(
                     "Feldfolge: Ausbildungsvertragsnummer | Name | Personalnummer | Zeitraum T2 | "
@@ -766,7 +766,7 @@ PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptione
     PlausLauf out;
     context.ABBRUCH_ANGEFORDERT = false;
     QString file;
-    if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+    if (tables::OPENDB(context, QStringLiteral("PRUEFUNG"))) {
         tables::Db* db = tables::SERVER_PRUEFUNG.get();
         const QDateTime now = jetzt();
         file = context.TEMPPFAD + QStringLiteral("Prot_Plaus_") +
@@ -798,7 +798,7 @@ PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptione
     }
     anforderungen(context, owner, file);
     if (o.wiederholer)
-        wiederholer(owner, file);
+        wiederholer(context, owner, file);
     return out;
 }
 

@@ -163,7 +163,7 @@ bool Tabellenbrowser::schreibe(uint32_t recno, int field, const QString& value, 
     QString v = value;
     if (f.type == 'C')
         v = v.left(f.length); // cut to the field's width before writing
-    if (!db_->goTo(recno) || !tables::LOCK(owner_, db_.get(), QStringLiteral("R"))) {
+    if (!db_->goTo(recno) || !tables::LOCK(context_, owner_, db_.get(), QStringLiteral("R"))) {
         if (error)
             *error = QStringLiteral("Der Satz ") + QString::number(recno) +
                      QStringLiteral(" konnte nicht verriegelt werden; er bleibt unverändert.");
@@ -260,7 +260,7 @@ bool Tabellenbrowser::appendSatz()
 {
     if (!darfSchreiben())
         return false;
-    if (!tables::ADD_REC(owner_, db_.get()))
+    if (!tables::ADD_REC(context_, owner_, db_.get()))
         return false;
     const uint32_t neu = db_->recno();
     if (!db_->flush()) {
@@ -280,7 +280,7 @@ bool Tabellenbrowser::deleteSatz()
     if (!darfSchreiben() || eof())
         return false;
     const uint32_t r = visible_[size_t(pos_)];
-    if (!db_->goTo(r) || !tables::LOCK(owner_, db_.get(), QStringLiteral("R")))
+    if (!db_->goTo(r) || !tables::LOCK(context_, owner_, db_.get(), QStringLiteral("R")))
         return false;
     const bool ok = db_->deleteRecord() && db_->flush();
     db_->unlockAll();
@@ -459,7 +459,7 @@ bool Tabellenbrowser::REPLACEFELD(const QString& text, const QString& field)
         return false;
     if (fields_[size_t(f)].type == 'C')
         v = v.left(fields_[size_t(f)].length);
-    if (!tables::LOCK(owner_, db_.get(), QStringLiteral("F"))) {
+    if (!tables::LOCK(context_, owner_, db_.get(), QStringLiteral("F"))) {
         context_.ui().error(
             owner_, QStringLiteral("Fehler"),
             QStringLiteral("Die Tabelle konnte nicht verriegelt werden; es wurde nichts ersetzt."));
@@ -505,7 +505,7 @@ void Tabellenbrowser::schliessen()
         if (ex)
             ex->close();
     }
-    tables::REINDEX(owner_, false);
+    tables::REINDEX(context_, owner_, false);
 }
 
 } // namespace edk::tools

@@ -46,11 +46,11 @@ Pruefungsliste HOLELISTE(RunContext& context, QWidget* owner, const Pruefungswah
                          const QString& beruf)
 {
     Pruefungsliste out;
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return out;
     tables::Db* db = tables::SERVER_PRUEFUNG.get();
     const TeilFelder& f = teilFelder(wahl.teil2);
-    const QString index = tables::dataPath() + f.index + tables::indexExtension();
+    const QString index = tables::dataPath(context) + f.index + tables::indexExtension(context);
     const int order = db->attachIndex(index);
     if (order <= 0 || !db->setOrder(order)) {
         context.ui().error(

@@ -5,8 +5,8 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
-#include "common/foundation/dialogs/dialog_context.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Tabellenadapter.h"
@@ -38,10 +38,10 @@ QString zahl(long long n)
     return QString::number(n);
 }
 
-void zeigen(QWidget* owner, const QString& file)
+void zeigen(RunContext& context, QWidget* owner, const QString& file)
 {
-    if (QFileInfo::exists(file) && dialogs::context().callExplorer)
-        dialogs::context().callExplorer(owner, file);
+    if (QFileInfo::exists(file))
+        context.mainWindow().callExplorer(owner, file);
 }
 
 } // namespace
@@ -52,7 +52,7 @@ bool doppelteLoeschen(RunContext& context, QWidget* owner)
 {
     if (!shell::requireRight(owner, kDbTools))
         return false;
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"), false))
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false))
         return false;
     tables::Db* db = tables::SERVER_PRUEFUNG.get();
     struct Eintrag {
@@ -118,20 +118,20 @@ bool doppelteLoeschen(RunContext& context, QWidget* owner)
                 QStringLiteral("Die doppelten Sätze bleiben als gelöscht markiert."));
     }
     db->close();
-    tables::FOLGENUMMER(owner);
+    tables::FOLGENUMMER(context, owner);
     context.ui().information(
         owner, QStringLiteral("Fertig !"),
         QStringLiteral("Es wurden ") + zahl(geloescht) + QStringLiteral(" Datensätze gelöscht !") +
             kCrLf + zahl(behalten) +
             QStringLiteral(" Wiederholer wurden nicht gelöscht (ggf. manuell löschen)."));
     if (geloescht > 0 && gepackt)
-        tables::REINDEX(owner, false);
+        tables::REINDEX(context, owner, false);
     return true;
 }
 
-bool listeOhneAvnr(QWidget* /*owner*/, candidates::PrueflingsListe& besitzer)
+bool listeOhneAvnr(RunContext& context, QWidget* /*owner*/, candidates::PrueflingsListe& besitzer)
 {
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return false;
     tables::Db* db = tables::SERVER_PRUEFUNG.get();
     std::vector<QStringList> rows;
@@ -195,10 +195,10 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
     const QString definitionFehlt =
         QStringLiteral(" - Gruppendefinitionsdatei fehlt für den Zeitraum der Prüfung. ");
     long long gefunden = 0;
-    if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+    if (tables::OPENDB(context, QStringLiteral("PRUEFUNG"))) {
         tables::Db* db = tables::SERVER_PRUEFUNG.get();
-        Tabellenadapter adapter(owner);
-        const GradingSettings gs = gradingSettings();
+        Tabellenadapter adapter(context, owner);
+        const GradingSettings gs = gradingSettings(context);
         Parametercache parameter;
         const uint32_t n = db->recordCount();
         for (uint32_t r = 1; r <= n; ++r) {
@@ -218,7 +218,7 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
             alle.teil2 = teil2;
             alle.beruf = db->str(QStringLiteral("BERUF"));
             alle.vo = version;
-            if (HOLEGRUPPE(adapter, gs, context.ABBRUCH_ANGEFORDERT, alle).size() < 31)
+            if (HOLEGRUPPE(context, adapter, gs, context.ABBRUCH_ANGEFORDERT, alle).size() < 31)
                 befund += definitionFehlt;
             bool ohneParameter = false;
             const bool unvollstaendig = erfassungUnvollstaendig(context, adapter, gs, *db, teil2,
@@ -264,7 +264,7 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
                                    : QStringLiteral("keine")) +
                      QStringLiteral(" Prüflinge mit unberechneten Werten gefunden."),
                  file);
-    zeigen(owner, file);
+    zeigen(context, owner, file);
     return true;
 }
 
@@ -298,7 +298,7 @@ bool zeitraeumeLoeschen(RunContext& context, QWidget* owner, const Pruefungswahl
 
     long long geloescht = 0, entfernt = 0;
     bool abgebrochen = false, gelesen = false;
-    if (tables::OPENDB(QStringLiteral("PRUEFUNG"), false)) {
+    if (tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false)) {
         gelesen = true;
         context.ui().information(owner, QStringLiteral("Zeiträume"),
                                  QStringLiteral("Die Daten der Zeiträume bis >") + period +
@@ -336,7 +336,7 @@ bool zeitraeumeLoeschen(RunContext& context, QWidget* owner, const Pruefungswahl
     QString fruehester;
     if (gelesen && !abgebrochen) {
         QStringList loeschen;
-        for (const DirEintrag& d : HOLEZEITRAUMORDNER(tables::dataPath())) {
+        for (const DirEintrag& d : HOLEZEITRAUMORDNER(context, tables::dataPath(context))) {
             if (!tables::isPeriodId(d.name))
                 continue;
             if (d.name > period) {
@@ -355,8 +355,8 @@ bool zeitraeumeLoeschen(RunContext& context, QWidget* owner, const Pruefungswahl
                         QStringLiteral("JA = Vorgang durchführen - NEIN = Abbruch des "
                                        "Löschvorgangs")))
                 break;
-            const std::filesystem::path ordner =
-                std::filesystem::path(QFile::encodeName(tables::dataPath() + name).toStdString());
+            const std::filesystem::path ordner = std::filesystem::path(
+                QFile::encodeName(tables::dataPath(context) + name).toStdString());
             std::error_code ec;
             std::filesystem::remove_all(ordner, ec);
             if (!ec && !std::filesystem::exists(ordner, ec)) {
@@ -374,17 +374,17 @@ bool zeitraeumeLoeschen(RunContext& context, QWidget* owner, const Pruefungswahl
         }
     }
     if (geloescht > 0)
-        tables::REINDEX(owner, false);
+        tables::REINDEX(context, owner, false);
     if (!fruehester.isEmpty()) {
         if (context.settings().ZeitGP1 != fruehester) {
             context.settings().ZeitGP1 = fruehester;
-            SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("ZeitGP1"),
-                               fruehester);
+            SAVEREG_EINZELWERT(context, owner, QStringLiteral("HKCU"), QString(),
+                               QStringLiteral("ZeitGP1"), fruehester);
         }
         if (context.settings().ZeitGP2 != fruehester) {
             context.settings().ZeitGP2 = fruehester;
-            SAVEREG_EINZELWERT(owner, QStringLiteral("HKCU"), QString(), QStringLiteral("ZeitGP2"),
-                               fruehester);
+            SAVEREG_EINZELWERT(context, owner, QStringLiteral("HKCU"), QString(),
+                               QStringLiteral("ZeitGP2"), fruehester);
         }
     }
     context.ui().information(

@@ -35,7 +35,7 @@ namespace edk::tools
 bool doppelteLoeschen(RunContext& context, QWidget* owner);
 // Fills the candidate window's list with the candidates without contract number; true when the
 // tools window is to end.
-bool listeOhneAvnr(QWidget* owner, candidates::PrueflingsListe& besitzer);
+bool listeOhneAvnr(RunContext& context, QWidget* owner, candidates::PrueflingsListe& besitzer);
 // The folder choice of the move-out ("Export-Pfad für die Prüflinge auswählen"), starting in
 // `start` (empty: ImExportPath). The chosen folder ends in a separator and becomes ImExportPath;
 // empty when nothing was chosen.

@@ -197,7 +197,7 @@ void AVNRDAT_WND::PSHPRUEFLALT()
     nrecno2_ = 0;
     bool offen = true;
     ui_->PSHMERGE->setEnabled(false);
-    if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+    if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
         tables::Db& db = *tables::SERVER_PRUEFUNG;
         alt_ = leseSeite(db, nrecno1_);
         ui_->TXT4->setText(alt_.persnr);
@@ -271,7 +271,7 @@ void AVNRDAT_WND::PSHPRUEFLNEU()
         if (gewaehlt)
             ui_->PSHMANUELL->setEnabled(true);
     };
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+    if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
         ende();
         return;
     }
@@ -388,7 +388,7 @@ void AVNRDAT_WND::PSHOK()
                 kCrLf + kCrLf + QStringLiteral("Vorgang ausführen ?")))
         return;
     BUTTONSET(false);
-    const UebernahmeErgebnis r = uebernehmen(this, nrecno1_, nrecno2_, lneu_, typed,
+    const UebernahmeErgebnis r = uebernehmen(context_, this, nrecno1_, nrecno2_, lneu_, typed,
                                              ui_->CHK2->isChecked(), ui_->CHK4->isChecked());
     if (r.vorhanden) {
         context_.ui().information(
@@ -453,7 +453,7 @@ void AVNRDAT_WND::PSHMERGE()
     if (!neueAuswahl(true))
         return;
     const uint32_t oben = ui_->TXT14->text().toUInt();
-    const Verknuepfung v = verknuepfungPruefen(oben, nrecno2_);
+    const Verknuepfung v = verknuepfungPruefen(context_, oben, nrecno2_);
     if (v.unten.recno != 0) {
         ui_->TXT5->setText(v.unten.persnr);
         ui_->TXT20->setText(v.unten.beruf);
@@ -494,7 +494,7 @@ void AVNRDAT_WND::PSHMERGE()
                            "oberen Datensatz.") +
                 kCrLf + kCrLf + QStringLiteral("Vorgang ausführen ?")))
         return;
-    const VerknuepfungsErgebnis r = verknuepfen(this, oben, nrecno2_);
+    const VerknuepfungsErgebnis r = verknuepfen(context_, this, oben, nrecno2_);
     if (r.gesperrt) {
         context_.ui().information(
             this, QStringLiteral("Fehler"),
@@ -533,8 +533,8 @@ void AVNRDAT_WND::PSHDATEN()
                 QStringLiteral("aus dem alten Datensatz in den neuen durchgeführt "
                                "werden ?")))
         return;
-    const UebernahmeErgebnis r =
-        punkteUebernehmen(this, nrecno1_, nrecno2_, ui_->CHK2->isChecked(), ui_->CHK4->isChecked());
+    const UebernahmeErgebnis r = punkteUebernehmen(context_, this, nrecno1_, nrecno2_,
+                                                   ui_->CHK2->isChecked(), ui_->CHK4->isChecked());
     if (!r.geoeffnet)
         return;
     int tabellen = 0;

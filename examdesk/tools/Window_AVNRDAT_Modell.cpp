@@ -94,10 +94,10 @@ bool schreiben(tables::Db& db, const QList<QPair<QString, Wert>>& werte)
 }
 
 // Position, lock, write, flush, unlock; false when the lock was refused or a write failed.
-bool unterSperre(QWidget* owner, tables::Db& db, uint32_t recno,
+bool unterSperre(RunContext& context, QWidget* owner, tables::Db& db, uint32_t recno,
                  const std::function<bool(tables::Db&)>& schritt)
 {
-    if (!db.goTo(recno) || !tables::LOCK(owner, &db, QStringLiteral("R")))
+    if (!db.goTo(recno) || !tables::LOCK(context, owner, &db, QStringLiteral("R")))
         return false;
     const bool ok = schritt(db) && db.flush();
     db.unlockAll();
@@ -106,11 +106,11 @@ bool unterSperre(QWidget* owner, tables::Db& db, uint32_t recno,
 
 // Attaches every index file of PRUEFUNG (INNAME too: an appended record must reach all of
 // them); returns the order of INAVNR, 0 when it is missing.
-int indexAnhaengen(tables::Db& db)
+int indexAnhaengen(RunContext& context, tables::Db& db)
 {
     int avnrOrder = 0;
     for (const tables::IndexOrder& o : tables::indexOrders()) {
-        const QString path = tables::dataPath() + o.order + tables::indexExtension();
+        const QString path = tables::dataPath(context) + o.order + tables::indexExtension(context);
         if (o.table != QLatin1String("PRUEFUNG") || !QFileInfo::exists(path))
             continue;
         const int order = db.attachIndex(path);
@@ -121,8 +121,8 @@ int indexAnhaengen(tables::Db& db)
 }
 
 // Copies the chosen part sets whose old GGW/GGW_G is filled; a refused lock clears `fertig`.
-void teileKopieren(QWidget* owner, tables::Db& db, uint32_t alterSatz, uint32_t neuerSatz,
-                   bool teil1, bool teil2, UebernahmeErgebnis& r)
+void teileKopieren(RunContext& context, QWidget* owner, tables::Db& db, uint32_t alterSatz,
+                   uint32_t neuerSatz, bool teil1, bool teil2, UebernahmeErgebnis& r)
 {
     r.fertig = true;
     const auto teilKopie = [&](bool gewaehlt, const char* ggw, const QStringList& felder,
@@ -130,7 +130,8 @@ void teileKopieren(QWidget* owner, tables::Db& db, uint32_t alterSatz, uint32_t 
         if (!gewaehlt || !db.goTo(alterSatz) || db.str(QLatin1String(ggw)).trimmed().isEmpty())
             return;
         const auto werte = lesen(db, felder);
-        if (unterSperre(owner, db, neuerSatz, [&](tables::Db& d) { return schreiben(d, werte); }))
+        if (unterSperre(context, owner, db, neuerSatz,
+                        [&](tables::Db& d) { return schreiben(d, werte); }))
             kopiert = true;
         else
             r.fertig = false;
@@ -270,19 +271,20 @@ int TABELLENCOPY(groups::Services& groups, const AvnrSeite& alt, const QString& 
     return n;
 }
 
-UebernahmeErgebnis uebernehmen(QWidget* owner, uint32_t alterSatz, uint32_t neuerSatz, bool manuell,
-                               const QString& neueAvnr, bool teil1, bool teil2)
+UebernahmeErgebnis uebernehmen(RunContext& context, QWidget* owner, uint32_t alterSatz,
+                               uint32_t neuerSatz, bool manuell, const QString& neueAvnr,
+                               bool teil1, bool teil2)
 {
     UebernahmeErgebnis r;
     // A typed number names the copies of the task tables: one that breaks the rule is never
     // written.
     if (manuell && !avnrEingabeFehler(neueAvnr).isEmpty())
         return r;
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return r;
     r.geoeffnet = true;
     tables::Db& db = *tables::SERVER_PRUEFUNG;
-    const int avnrOrder = indexAnhaengen(db);
+    const int avnrOrder = indexAnhaengen(context, db);
     const QString typed = neueAvnr.trimmed();
 
     if (db.goTo(alterSatz)) {
@@ -294,7 +296,7 @@ UebernahmeErgebnis uebernehmen(QWidget* owner, uint32_t alterSatz, uint32_t neue
         // The uniqueness test, the append, the full copy with the new number and the closing of
         // the old record all happen under one file lock: no copy with the old number exists at
         // any time, and of two workstations typing the same number only one succeeds.
-        if (!tables::LOCK(owner, &db, QStringLiteral("F"))) {
+        if (!tables::LOCK(context, owner, &db, QStringLiteral("F"))) {
             db.close();
             return r;
         }
@@ -327,11 +329,11 @@ UebernahmeErgebnis uebernehmen(QWidget* owner, uint32_t alterSatz, uint32_t neue
     }
 
     r.neuerSatz = neuerSatz;
-    unterSperre(owner, db, neuerSatz,
+    unterSperre(context, owner, db, neuerSatz,
                 [&](tables::Db& d) { return d.putNum(QStringLiteral("VRECNO"), alterSatz); });
-    teileKopieren(owner, db, alterSatz, neuerSatz, teil1, teil2, r);
+    teileKopieren(context, owner, db, alterSatz, neuerSatz, teil1, teil2, r);
     if (r.teil1 || r.teil2)
-        if (!unterSperre(owner, db, alterSatz, [](tables::Db& d) {
+        if (!unterSperre(context, owner, db, alterSatz, [](tables::Db& d) {
                 return d.putLog(QStringLiteral("ZU1"), true) &&
                        d.putLog(QStringLiteral("ZU2"), true);
             }))
@@ -365,17 +367,17 @@ QString abschlussText(bool teil1, bool teil2, int tabellen, uint32_t alt, uint32
                "Datensatzes die Werte neu, da möglicherweise andere Wichtungen greifen.");
 }
 
-UebernahmeErgebnis punkteUebernehmen(QWidget* owner, uint32_t alterSatz, uint32_t neuerSatz,
-                                     bool teil1, bool teil2)
+UebernahmeErgebnis punkteUebernehmen(RunContext& context, QWidget* owner, uint32_t alterSatz,
+                                     uint32_t neuerSatz, bool teil1, bool teil2)
 {
     UebernahmeErgebnis r;
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG")))
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return r;
     r.geoeffnet = true;
     r.neuerSatz = neuerSatz;
     tables::Db& db = *tables::SERVER_PRUEFUNG;
-    indexAnhaengen(db);
-    teileKopieren(owner, db, alterSatz, neuerSatz, teil1, teil2, r);
+    indexAnhaengen(context, db);
+    teileKopieren(context, owner, db, alterSatz, neuerSatz, teil1, teil2, r);
     db.close();
     return r;
 }
@@ -387,10 +389,10 @@ QString persnrStamm(const QString& persnr)
     return i < 0 ? t : t.left(i + 1);
 }
 
-Verknuepfung verknuepfungPruefen(uint32_t alterSatz, uint32_t untererSatz)
+Verknuepfung verknuepfungPruefen(RunContext& context, uint32_t alterSatz, uint32_t untererSatz)
 {
     Verknuepfung v;
-    if (tables::OPENDB(QStringLiteral("PRUEFUNG"))) {
+    if (tables::OPENDB(context, QStringLiteral("PRUEFUNG"))) {
         v.unten = leseSeite(*tables::SERVER_PRUEFUNG, untererSatz);
         tables::SERVER_PRUEFUNG->close();
         if (v.unten.recno != 0 && v.unten.vrecno == alterSatz) {
@@ -406,19 +408,20 @@ Verknuepfung verknuepfungPruefen(uint32_t alterSatz, uint32_t untererSatz)
     return v;
 }
 
-VerknuepfungsErgebnis verknuepfen(QWidget* owner, uint32_t alterSatz, uint32_t untererSatz)
+VerknuepfungsErgebnis verknuepfen(RunContext& context, QWidget* owner, uint32_t alterSatz,
+                                  uint32_t untererSatz)
 {
     VerknuepfungsErgebnis r;
-    const tables::FolgenErgebnis kette = tables::FOLGENUMMER(owner, false, alterSatz);
-    if (kette.folge.empty() || !tables::OPENDB(QStringLiteral("PRUEFUNG")))
+    const tables::FolgenErgebnis kette = tables::FOLGENUMMER(context, owner, false, alterSatz);
+    if (kette.folge.empty() || !tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return r;
     tables::Db& db = *tables::SERVER_PRUEFUNG;
-    indexAnhaengen(db);
+    indexAnhaengen(context, db);
     const int n = int(kette.folge.size());
     const tables::FolgeGlied& erster = kette.folge.front();
     const QString stamm = persnrStamm(erster.persnr);
     const bool ohneStrich = !erster.persnr.contains(QLatin1Char('_'));
-    if (!db.goTo(untererSatz) || !tables::LOCK(owner, &db, QStringLiteral("R"))) {
+    if (!db.goTo(untererSatz) || !tables::LOCK(context, owner, &db, QStringLiteral("R"))) {
         r.gesperrt = true;
         db.close();
         return r;

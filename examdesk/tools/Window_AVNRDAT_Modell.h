@@ -20,6 +20,11 @@ namespace tables
 class Db;
 }
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::groups
 {
 class Services;
@@ -74,16 +79,17 @@ struct UebernahmeErgebnis {
 // The transfer. `manuell`: a full copy of the old record under `neueAvnr` is appended (its ZU1
 // and ZU2 cleared); otherwise the part sets chosen by `teil1`/`teil2` go into `neuerSatz`. The
 // old record is closed (ZU1, ZU2) when a copy was made.
-UebernahmeErgebnis uebernehmen(QWidget* owner, uint32_t alterSatz, uint32_t neuerSatz, bool manuell,
-                               const QString& neueAvnr, bool teil1, bool teil2);
+UebernahmeErgebnis uebernehmen(RunContext& context, QWidget* owner, uint32_t alterSatz,
+                               uint32_t neuerSatz, bool manuell, const QString& neueAvnr,
+                               bool teil1, bool teil2);
 
 // The text of the closing "Hinweis" (`alt`/`neu` above 0 name both records in the part lines).
 QString abschlussText(bool teil1, bool teil2, int tabellen, uint32_t alt = 0, uint32_t neu = 0);
 
 // Points only: the part sets chosen by `teil1`/`teil2` go from `alterSatz` into `neuerSatz`
 // under record locks; VRECNO, ZU1 and ZU2 of both records stay as they are.
-UebernahmeErgebnis punkteUebernehmen(QWidget* owner, uint32_t alterSatz, uint32_t neuerSatz,
-                                     bool teil1, bool teil2);
+UebernahmeErgebnis punkteUebernehmen(RunContext& context, QWidget* owner, uint32_t alterSatz,
+                                     uint32_t neuerSatz, bool teil1, bool teil2);
 
 // The stem of a personal number: its trimmed text up to and including the last "_", the whole
 // trimmed text when it has none.
@@ -100,7 +106,7 @@ struct Verknuepfung {
     Stand stand = Stand::NichtGeoeffnet;
     AvnrSeite unten; // the later record as read
 };
-Verknuepfung verknuepfungPruefen(uint32_t alterSatz, uint32_t untererSatz);
+Verknuepfung verknuepfungPruefen(RunContext& context, uint32_t alterSatz, uint32_t untererSatz);
 
 struct VerknuepfungsErgebnis {
     bool geschrieben = false;
@@ -110,6 +116,7 @@ struct VerknuepfungsErgebnis {
 // Gives the later record the chain's personal number (when its stem differs; an empty stem
 // counts as differing) and the chain's time index, both numbered with the chain's length n
 // (three and two digits), under the record lock.
-VerknuepfungsErgebnis verknuepfen(QWidget* owner, uint32_t alterSatz, uint32_t untererSatz);
+VerknuepfungsErgebnis verknuepfen(RunContext& context, QWidget* owner, uint32_t alterSatz,
+                                  uint32_t untererSatz);
 
 } // namespace edk::tools

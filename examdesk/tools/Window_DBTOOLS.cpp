@@ -443,7 +443,7 @@ void TOOL_WND::PSHAVNR()
     candidates::PrueflingsListe* b = besitzer();
     if (!b)
         return;
-    if (listeOhneAvnr(this, *b))
+    if (listeOhneAvnr(context_, this, *b))
         done(2);
 }
 

@@ -51,7 +51,7 @@ EDIT_PERSNR_WND::~EDIT_PERSNR_WND() = default;
 bool EDIT_PERSNR_WND::SETUP(uint32_t recordNumber)
 {
     CREATELISTVIEW();
-    model_.setup(this, recordNumber);
+    model_.setup(context_, this, recordNumber);
     using Stand = PersnrModell::Stand;
     if (model_.stand() == Stand::KeinEintrag) {
         FILLLISTVIEW(model_.zeilen());

@@ -127,12 +127,13 @@ void FILT_WND::PSHWAHL(bool lStart)
 {
     QString file;
     if (lStart) {
-        file = tables::dataPath() + QStringLiteral("PRUEFUNG.DBF");
+        file = tables::dataPath(context_) + QStringLiteral("PRUEFUNG.DBF");
     } else {
         schliessen();
         hinweis(QStringLiteral("Wählen Sie eine DBF-Datei für die Recherche"));
-        file = context_.ui().openFileName(
-            this, QString(), tables::dataPath() + QStringLiteral("*.DBF"), QStringLiteral("*.DBF"));
+        file = context_.ui().openFileName(this, QString(),
+                                          tables::dataPath(context_) + QStringLiteral("*.DBF"),
+                                          QStringLiteral("*.DBF"));
         if (file.isEmpty()) {
             ui_->TXT1->clear();
             builderAn(false);
@@ -146,7 +147,7 @@ void FILT_WND::PSHWAHL(bool lStart)
         }
     }
     ui_->TXT1->setText(file);
-    driver_ = edk::GETDRIVER(this, file);
+    driver_ = edk::GETDRIVER(context_, this, file);
     // Shared and read-only: the query never blocks other workstations.
     auto t = std::make_unique<xbase::Table>();
     xbase::Error err;
@@ -388,7 +389,7 @@ void FILT_WND::PSHOK()
     if (!tabelleOffen())
         return;
     const bool csv = ui_->CHK4->isChecked();
-    const QString datei = ergebnisDatei(TEMPPATHREG(this), csv);
+    const QString datei = ergebnisDatei(TEMPPATHREG(context_, this), csv);
     const QString expr = ui_->MLE2->toPlainText().trimmed();
     ui_->TXT3->setText(QString::number(tabelle_->recordCount()));
     AbfrageLauf lauf;
@@ -421,7 +422,7 @@ void FILT_WND::PSHOK()
                 shell->CALLEXPLORER(this, datei);
         return;
     }
-    INFOMLE_WND info(this);
+    INFOMLE_WND info(context_, this);
     info.setWindowTitle(QStringLiteral("Info"));
     info.SETUP(QStringLiteral("Suchbegriff: ") + expr + kCrLf + QStringLiteral("Resultat: ") +
                lauf.ergebnis +

@@ -3,8 +3,8 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
-#include "common/foundation/dialogs/dialog_context.h"
 #include "examdesk/shell/Icons.h"
 #include "platform/ui/ui.h"
 #include "ui_Plaus_wnd.h"
@@ -148,8 +148,7 @@ void PLAUS_WND::PSHPROT()
             return;
         cProtokoll_ = chosen;
     }
-    if (dialogs::context().callExplorer)
-        dialogs::context().callExplorer(this, cProtokoll_);
+    context_.mainWindow().callExplorer(this, cProtokoll_);
     cProtokoll_.clear();
 }
 

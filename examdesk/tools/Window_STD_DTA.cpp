@@ -317,7 +317,7 @@ void STDDATAWINDOW::APPEND_DBF()
                 "Sollen wirklich neue Datensätze aus einer anderen Datei angehängt werden ?")))
         return;
     const QString quelle = context_.ui().openFileName(
-        this, QStringLiteral("DBase/Foxpro-Datei auswählen"), tables::dataPath(),
+        this, QStringLiteral("DBase/Foxpro-Datei auswählen"), tables::dataPath(context_),
         QStringLiteral("DBase (*.DBF);;Foxpro (*.DBF)"));
     if (quelle.isEmpty()) {
         context_.ui().information(this, QStringLiteral("Fehler"),

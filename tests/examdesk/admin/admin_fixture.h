@@ -71,9 +71,10 @@ class AdminTest : public tasktest::TaskTest
         sich = root.path() + QStringLiteral("/Sicherung/");
         QDir().mkpath(sich);
         for (const char* t : {"PRUEFUNG", "PRUEFER", "BERUFE"})
-            ASSERT_TRUE(tables::DAT_CREATE(nullptr, dp + QLatin1String(t)));
-        tables::HOLEBERUFE(nullptr);
-        ASSERT_TRUE(tables::createPeriodFolder(nullptr, QStringLiteral("2023WI")));
+            ASSERT_TRUE(tables::DAT_CREATE(testsupport::context(), nullptr, dp + QLatin1String(t)));
+        tables::HOLEBERUFE(testsupport::context(), nullptr);
+        ASSERT_TRUE(
+            tables::createPeriodFolder(testsupport::context(), nullptr, QStringLiteral("2023WI")));
         schreibe(dp + QStringLiteral("Formular/Vorlage.dotx"), "Vorlage");
         schreibe(dp + QStringLiteral(".versteckt"), "hidden");
         QDir().mkpath(dp + QStringLiteral("Escape/leer"));
@@ -97,8 +98,8 @@ class AdminTest : public tasktest::TaskTest
 
     void kandidaten(const std::vector<Kandidat>& liste)
     {
-        auto db =
-            tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+        auto db = testsupport::context().engine().open(dp + QStringLiteral("PRUEFUNG.DBF"),
+                                                       tables::Share::Exclusive);
         ASSERT_TRUE(db && db->isOpen());
         for (const Kandidat& k : liste) {
             ASSERT_TRUE(db->appendBlank());

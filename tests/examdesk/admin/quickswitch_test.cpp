@@ -57,9 +57,10 @@ class QuickSwitch : public admintest::AdminTest
         ASSERT_EQ(run(QStringLiteral("cp"), {QStringLiteral("-a"), dp, neu}), 0);
         QDir().mkpath(root.path() + QStringLiteral("/DATEN_leer"));
         schreibe(root.path() + QStringLiteral("/ALTDATEN"), "eine Datei");
-        edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("UserPath"),
-                                dp);
-        edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("TabPath"),
+        edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), {},
+                                QStringLiteral("UserPath"), dp);
+        edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), {},
+                                QStringLiteral("TabPath"),
                                 testsupport::context().settings().TabPath);
         env = std::make_unique<edk::shell::LocalShellEnvironment>(
             root.file(QStringLiteral("shell.ini")));
@@ -69,7 +70,8 @@ class QuickSwitch : public admintest::AdminTest
                                                                   &starter);
         testsupport::wireProgramCommands(*shell);
         shell->setWindowTitle(kSuche + QStringLiteral(" 23/11/20 * aktueller Daten-Pfad = ") + dp);
-        ASSERT_FALSE(edk::PRUEFTASK(nullptr, kSuche)); // this instance is registered
+        ASSERT_FALSE(
+            edk::PRUEFTASK(testsupport::context(), nullptr, kSuche)); // this instance is registered
     }
     void TearDown() override
     {
@@ -79,8 +81,8 @@ class QuickSwitch : public admintest::AdminTest
     }
     QString reg(const char* name)
     {
-        return edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QLatin1String(name),
-                                      false);
+        return edk::GETREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), {},
+                                      QLatin1String(name), false);
     }
     void waehle(JAHRWAHL_WND& w, const QString& name)
     {

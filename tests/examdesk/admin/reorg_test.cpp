@@ -38,12 +38,12 @@ class Reorg : public admintest::AdminTest
     void SetUp() override
     {
         AdminTest::SetUp();
-        savedReorgRename = tables::reorgRename();
+        savedReorgRename = testsupport::context().renameFile;
         entferneIndizes();
     }
     void TearDown() override
     {
-        tables::reorgRename() = savedReorgRename;
+        testsupport::context().renameFile = savedReorgRename;
         AdminTest::TearDown();
     }
     void entferneIndizes()
@@ -124,7 +124,7 @@ TEST_F(Reorg, RebuildInFieldOrderThenReindexOnCloseOnlyAfterSuccess)
     entferneIndizes();
     {
         // A failed run changes nothing of the state that decides the re-index.
-        tables::reorgRename() = [](const QString&, const QString&) { return false; };
+        testsupport::context().renameFile = [](const QString&, const QString&) { return false; };
         REORG_WND w(testsupport::context(), nullptr, nullptr, nullptr);
         w.SETUP();
         w.waehleTabelle(QStringLiteral("PRUEFER"));

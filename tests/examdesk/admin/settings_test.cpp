@@ -16,7 +16,8 @@ namespace
 
 QString reg(const char* name)
 {
-    return edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QLatin1String(name), false);
+    return edk::GETREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), {},
+                                  QLatin1String(name), false);
 }
 
 class Settings : public admintest::AdminTest
@@ -77,7 +78,7 @@ TEST_F(Settings, DataPathSwitchCopiesChecksAndRederivesTheRun)
     EXPECT_TRUE(w.form().CHK6->isEnabled());
     ui->replies = {ui::Reply::Yes};
     w.PSHSAVE();
-    EXPECT_EQ(edk::DATENPFAD(), neu);
+    EXPECT_EQ(testsupport::context().settings().UserPath, neu);
     EXPECT_EQ(reg("UserPath"), neu);
     EXPECT_EQ(testsupport::context().settings().TabPath, neu + QStringLiteral("2024SO/Tabellen/"));
     EXPECT_EQ(reg("TabPath"), neu + QStringLiteral("2024SO/Tabellen/"));
@@ -113,7 +114,7 @@ TEST_F(Settings, RefusedSwitchesStoreNothing)
         w.PSHPFAD1();
         w.PSHSAVE();
         EXPECT_TRUE(ui->log().join('\n').contains(QString::fromUtf8(f.meldung))) << f.meldung;
-        EXPECT_EQ(edk::DATENPFAD(), dp);
+        EXPECT_EQ(testsupport::context().settings().UserPath, dp);
         EXPECT_NE(reg("UserPath"), f.pfad);
         EXPECT_EQ(w.form().SLE1->text(), dp);
     }

@@ -107,12 +107,12 @@ TEST_F(TradeAreas, RenameAppendAndTheLimitOfNine)
                   QStringLiteral("9"));
         EXPECT_TRUE(QFileInfo(ordner("2023WI", "Tabellen", QStringLiteral("9_Neu9"))).isDir());
         // Code 9 works where the installation's area is used.
-        tables::setBeruf(QStringLiteral("9"));
-        EXPECT_EQ(tables::TAB_BERUF(), QStringLiteral("Neu9"));
+        tables::setBeruf(testsupport::context(), QStringLiteral("9"));
+        EXPECT_EQ(tables::TAB_BERUF(testsupport::context()), QStringLiteral("Neu9"));
         EXPECT_TRUE(edk::startup::PRUEFBERUF(nullptr, QStringLiteral("9")));
         EXPECT_FALSE(edk::startup::PRUEFBERUF(nullptr, QStringLiteral("10")));
-        tables::setBeruf(QStringLiteral("3"));
-        EXPECT_EQ(tables::TAB_BERUF(), QStringLiteral("GebSysNeu"));
+        tables::setBeruf(testsupport::context(), QStringLiteral("3"));
+        EXPECT_EQ(tables::TAB_BERUF(testsupport::context()), QStringLiteral("GebSysNeu"));
     }
     KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
     w.SETUP(QStringLiteral("1"));
@@ -128,9 +128,9 @@ TEST_F(TradeAreas, SaveThatCannotBeWrittenKeepsTheInput)
 {
     for (const bool neu : {false, true}) {
         const QStringList vorher = kurz();
-        importstest::StoerEngine e(tables::engine());
+        importstest::StoerEngine e(testsupport::context().engine());
         e.s.feld = QStringLiteral("KURZ");
-        tables::installEngine(&e);
+        testsupport::context().setEngine(&e);
         ui->boxes.clear();
         KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
         w.SETUP(QStringLiteral("3"));
@@ -140,7 +140,7 @@ TEST_F(TradeAreas, SaveThatCannotBeWrittenKeepsTheInput)
         }
         w.form().SLE2->setText(QStringLiteral("Anders"));
         w.PSHSAVE();
-        tables::installEngine(nullptr);
+        testsupport::context().setEngine(nullptr);
         EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
                               QStringLiteral("Die Berufsdaten wurden nicht gespeichert !")))
             << neu;
@@ -163,30 +163,30 @@ TEST_F(TradeAreas, RemovalOnlyWhenNothingUsesTheCodeOrALaterOne)
     // A candidate of area 3 blocks the removal of 2 and 3, not of 8.
     kandidaten({{"Drei, Dora", "D3", "2024SO", ""}});
     {
-        auto db =
-            tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+        auto db = testsupport::context().engine().open(dp + QStringLiteral("PRUEFUNG.DBF"),
+                                                       tables::Share::Exclusive);
         db->goTo(db->recordCount());
         EXPECT_TRUE(db->putStr(QStringLiteral("BERUF"), QStringLiteral("3")));
         db->close();
     }
-    tables::setBeruf(QStringLiteral("1"));
+    tables::setBeruf(testsupport::context(), QStringLiteral("1"));
     loeschen("2");
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("Prüflinge benutzen")));
     EXPECT_EQ(kurz().size(), 8);
     EXPECT_TRUE(QFileInfo(ordner("2024SO", "PDF", QStringLiteral("2_Auto"))).isDir());
 
     // The installation's area 8 may go; the setting becomes "1".
-    tables::setBeruf(QStringLiteral("8"));
+    tables::setBeruf(testsupport::context(), QStringLiteral("8"));
     loeschen("8");
     EXPECT_EQ(kurz().size(), 7);
-    EXPECT_EQ(
-        edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("Beruf"), false),
-        QStringLiteral("1"));
-    EXPECT_EQ(tables::beruf(), QStringLiteral("1"));
+    EXPECT_EQ(edk::GETREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), {},
+                                     QStringLiteral("Beruf"), false),
+              QStringLiteral("1"));
+    EXPECT_EQ(tables::beruf(testsupport::context()), QStringLiteral("1"));
     EXPECT_FALSE(QFileInfo::exists(ordner("2023WI", "Tabellen", QStringLiteral("8_Masch"))));
 
     // A later installation area blocks; so does a weighting record of a later area.
-    tables::setBeruf(QStringLiteral("7"));
+    tables::setBeruf(testsupport::context(), QStringLiteral("7"));
     EXPECT_FALSE(loeschSperre(dp, 6, QStringLiteral("7")).isEmpty());
     EXPECT_TRUE(loeschSperre(dp, 7, QStringLiteral("7")).isEmpty());
     makeTable(dp + QStringLiteral("2023WI/23WI_WICHTUNG.DBF"), {{{"KZ", "7"}, {"TEIL", "1"}}});
@@ -208,7 +208,7 @@ TEST_F(TradeAreas, ChangesSetTheOwningGroupConfigurationUpAgain)
     EXPECT_EQ(groups.reloads[0].window, &owner);
     EXPECT_TRUE(groups.reloads[0].tradeArea.isEmpty());
 
-    tables::setBeruf(QStringLiteral("8"));
+    tables::setBeruf(testsupport::context(), QStringLiteral("8"));
     {
         KONFBERUF_WND w(testsupport::context(), &groups, &owner);
         w.SETUP(QStringLiteral("8"));

@@ -57,14 +57,14 @@ class Update : public admintest::AdminTest
         QDir().mkpath(install);
         schreibe(install + QStringLiteral("2024WI/alt.txt"), "alt");
         testsupport::context().settings().InstallPath = install;
-        edk::updateHttpKonfiguration() = [](http::WINHTTP& c) {
+        testsupport::context().configureHttp = [](http::WINHTTP& c) {
             c.CAFILE(server->caFile());
             c.CONNECTTO(server->connectTo());
         };
     }
     void TearDown() override
     {
-        edk::updateHttpKonfiguration() = nullptr;
+        testsupport::context().configureHttp = nullptr;
         AdminTest::TearDown();
     }
     void anbieten(const QByteArray& paket, const QByteArray& pruefsumme)
@@ -107,8 +107,8 @@ TEST_F(Update, GoodPackageIsCheckedAndUnpacked)
               QByteArray("Gewichte"));
     EXPECT_EQ(groupstest::readAll(install + QStringLiteral("2024WI/alt.txt")), QByteArray("neu"));
     EXPECT_EQ(eintraege(install), QStringList{QStringLiteral("2024WI")});
-    EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("WUpdate"),
-                                     false),
+    EXPECT_EQ(edk::GETREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), {},
+                                     QStringLiteral("WUpdate"), false),
               QStringLiteral("2024WI.exe"));
 }
 
@@ -156,8 +156,8 @@ TEST_F(Update, OpeningOrCancellingChangesNothingStored)
     const auto stand = [&] {
         QStringList werte;
         for (const char* n : namen)
-            werte << edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QLatin1String(n),
-                                            false);
+            werte << edk::GETREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"),
+                                            {}, QLatin1String(n), false);
         return werte;
     };
     struct Fall {
@@ -170,12 +170,12 @@ TEST_F(Update, OpeningOrCancellingChangesNothingStored)
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
         for (const char* n : namen)
-            edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QLatin1String(n),
-                                    QStringLiteral("x"));
-        edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("ProxyPW"),
-                                QString::fromLatin1(f.passwort));
-        edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("UpdateDatum"),
-                                QStringLiteral("01.01.2024"));
+            edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), {},
+                                    QLatin1String(n), QStringLiteral("x"));
+        edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), {},
+                                QStringLiteral("ProxyPW"), QString::fromLatin1(f.passwort));
+        edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), {},
+                                QStringLiteral("UpdateDatum"), QStringLiteral("01.01.2024"));
         const QStringList vorher = stand();
         {
             INTUP_WND w(testsupport::context(), nullptr);
@@ -193,12 +193,13 @@ TEST_F(Update, OpeningOrCancellingChangesNothingStored)
 
 TEST_F(Update, WindowStoresParametersButNeverTheProxyPassword)
 {
-    edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("ProxyPW"),
-                            QStringLiteral("geheim"));
-    edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("ProxyOK"),
-                            QStringLiteral("FALSE"));
+    edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), {},
+                            QStringLiteral("ProxyPW"), QStringLiteral("geheim"));
+    edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), {},
+                            QStringLiteral("ProxyOK"), QStringLiteral("FALSE"));
     const auto reg = [](const char* n) {
-        return edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QLatin1String(n), false);
+        return edk::GETREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), {},
+                                      QLatin1String(n), false);
     };
     INTUP_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());

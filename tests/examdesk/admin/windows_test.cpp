@@ -135,8 +135,8 @@ TEST_F(Windows, RestoreWindowListsPeriodsRestoresAndLowersTheEarliestPeriods)
     EXPECT_TRUE(
         ui->shown(QStringLiteral("Hinweis"), QStringLiteral("2023WI wurde für Tel1 und 2018SO")));
     EXPECT_EQ(testsupport::context().settings().ZeitGP1, QStringLiteral("2023WI"));
-    EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("ZeitGP1"),
-                                     false),
+    EXPECT_EQ(edk::GETREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), {},
+                                     QStringLiteral("ZeitGP1"), false),
               QStringLiteral("2023WI"));
     EXPECT_EQ(testsupport::context().settings().ZeitGP2, QStringLiteral("2018SO"));
     EXPECT_FALSE(QFileInfo::exists(dp + QStringLiteral("spaeter.txt")));

@@ -141,7 +141,7 @@ class Tools2bAvnrTable : public candtest::CandidatesTest
 
 TEST_F(Tools2bAvnrTable, SidesAreReadAsShown)
 {
-    ASSERT_TRUE(tables::OPENDB("PRUEFUNG"));
+    ASSERT_TRUE(tables::OPENDB(testsupport::context(), "PRUEFUNG"));
     const AvnrSeite s = leseSeite(*tables::SERVER_PRUEFUNG, 1);
     const AvnrSeite other = leseSeite(*tables::SERVER_PRUEFUNG, 4);
     tables::SERVER_PRUEFUNG->close();
@@ -156,7 +156,8 @@ TEST_F(Tools2bAvnrTable, SidesAreReadAsShown)
 TEST_F(Tools2bAvnrTable, PreparedRecordTakesOnlyTheChosenPart)
 {
     const QJsonObject before = rec(2);
-    const UebernahmeErgebnis r = uebernehmen(nullptr, 1, 2, false, {}, true, false);
+    const UebernahmeErgebnis r =
+        uebernehmen(testsupport::context(), nullptr, 1, 2, false, {}, true, false);
     EXPECT_TRUE(r.geoeffnet && r.fertig && r.teil1 && !r.teil2);
     EXPECT_EQ(r.persnr.trimmed(), "F4711_000");
     EXPECT_EQ(r.tindex.trimmed(), "20240101_101010_000001_00");
@@ -179,7 +180,8 @@ TEST_F(Tools2bAvnrTable, PreparedRecordTakesOnlyTheChosenPart)
 
 TEST_F(Tools2bAvnrTable, PreparedRecordWithoutPartsKeepsTheOldRecordOpen)
 {
-    const UebernahmeErgebnis r = uebernehmen(nullptr, 1, 3, false, {}, false, false);
+    const UebernahmeErgebnis r =
+        uebernehmen(testsupport::context(), nullptr, 1, 3, false, {}, false, false);
     EXPECT_TRUE(r.fertig);
     EXPECT_EQ(field(3, "VRECNO"), "1");
     EXPECT_EQ(field(3, "GGW"), "10");
@@ -189,7 +191,8 @@ TEST_F(Tools2bAvnrTable, PreparedRecordWithoutPartsKeepsTheOldRecordOpen)
 TEST_F(Tools2bAvnrTable, ManualCopyIsExactApartFromNumberLinkAndClosing)
 {
     const QJsonObject oldBefore = rec(1);
-    const UebernahmeErgebnis r = uebernehmen(nullptr, 1, 0, true, "  12.345 ", true, false);
+    const UebernahmeErgebnis r =
+        uebernehmen(testsupport::context(), nullptr, 1, 0, true, "  12.345 ", true, false);
     ASSERT_TRUE(r.fertig);
     EXPECT_EQ(r.neuerSatz, 5u);
     EXPECT_FALSE(r.teil1 || r.teil2); // the closing note names no part
@@ -218,18 +221,22 @@ TEST_F(Tools2bAvnrTable, ManualNumberThatExistsWritesNothing)
 {
     for (const char* taken : {"5000", "A815 "}) {
         SCOPED_TRACE(taken);
-        const UebernahmeErgebnis r = uebernehmen(nullptr, 1, 0, true, taken, true, true);
+        const UebernahmeErgebnis r =
+            uebernehmen(testsupport::context(), nullptr, 1, 0, true, taken, true, true);
         EXPECT_TRUE(r.vorhanden);
         EXPECT_FALSE(r.fertig);
         EXPECT_EQ(records().size(), 4);
         EXPECT_NE(field(1, "ZU1"), "true");
     }
     // A number against the rule writes nothing.
-    EXPECT_FALSE(uebernehmen(nullptr, 1, 0, true, "../x", true, true).geoeffnet);
+    EXPECT_FALSE(
+        uebernehmen(testsupport::context(), nullptr, 1, 0, true, "../x", true, true).geoeffnet);
     EXPECT_EQ(records().size(), 4);
     // The same number typed twice: the second run is refused.
-    EXPECT_TRUE(uebernehmen(nullptr, 1, 0, true, "7777", true, true).fertig);
-    EXPECT_TRUE(uebernehmen(nullptr, 1, 0, true, "7777", true, true).vorhanden);
+    EXPECT_TRUE(
+        uebernehmen(testsupport::context(), nullptr, 1, 0, true, "7777", true, true).fertig);
+    EXPECT_TRUE(
+        uebernehmen(testsupport::context(), nullptr, 1, 0, true, "7777", true, true).vorhanden);
     EXPECT_EQ(records().size(), 5);
     expectIndexesMatch();
 }
@@ -237,18 +244,19 @@ TEST_F(Tools2bAvnrTable, ManualNumberThatExistsWritesNothing)
 TEST_F(Tools2bAvnrTable, RefusedLocksTurnIntoFailure)
 {
     std::unique_ptr<tables::Db> other =
-        tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+        testsupport::context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
     // The prepared path: the part-1 write to record 2 is refused.
     ASSERT_TRUE(other && other->goTo(2) && other->lockRecord());
     ui->replies = {Reply::No, Reply::No, Reply::No};
-    UebernahmeErgebnis r = uebernehmen(nullptr, 1, 2, false, {}, true, true);
+    UebernahmeErgebnis r =
+        uebernehmen(testsupport::context(), nullptr, 1, 2, false, {}, true, true);
     EXPECT_FALSE(r.fertig);
     EXPECT_EQ(field(2, "GGW"), "");
     other->unlockAll();
     // The manual path: the file lock is refused; nothing is appended.
     ASSERT_TRUE(other->lockFile());
     ui->replies = {Reply::No};
-    r = uebernehmen(nullptr, 1, 0, true, "9999", true, true);
+    r = uebernehmen(testsupport::context(), nullptr, 1, 0, true, "9999", true, true);
     other->unlockAll();
     other->close();
     EXPECT_FALSE(r.fertig);

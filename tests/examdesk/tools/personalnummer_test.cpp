@@ -86,7 +86,7 @@ class Tools2PersnrTable : public candtest::CandidatesTest
 TEST_F(Tools2PersnrTable, ChainOfThreeGetsOneNumberAndOneTimeIndex)
 {
     PersnrModell m;
-    m.setup(nullptr, 40);
+    m.setup(testsupport::context(), nullptr, 40);
     ASSERT_EQ(m.stand(), PersnrModell::Stand::Gefuellt);
     ASSERT_EQ(m.zeilen().size(), 3);
     EXPECT_EQ(m.titel(), "Änderung der Personalnummer für Muster, Max");
@@ -124,7 +124,7 @@ TEST_F(Tools2PersnrTable, ChainOfThreeGetsOneNumberAndOneTimeIndex)
 TEST_F(Tools2PersnrTable, RefusedLockAndOverlongCoreAreReported)
 {
     PersnrModell m;
-    m.setup(nullptr, 12);
+    m.setup(testsupport::context(), nullptr, 12);
     ASSERT_EQ(m.zeilen().size(), 3);
     const QString before12 = field(12, "PERSNR");
 
@@ -138,7 +138,7 @@ TEST_F(Tools2PersnrTable, RefusedLockAndOverlongCoreAreReported)
 
     // Another workstation holds record 40: the others are written, the box names 40.
     std::unique_ptr<tables::Db> other =
-        tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+        testsupport::context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
     ASSERT_TRUE(other && other->goTo(40) && other->lockRecord());
     ui->replies = {Reply::No};
     const auto r = m.schreiben(testsupport::context(), nullptr, "555", false);

@@ -206,9 +206,9 @@ TEST_F(Plausib, WindowOptionsAndEndDuringRun)
 
     EndeDuringRun ende;
     ende.window = &w;
-    ui::install(&ende);
+    testsupport::context().setUi(&ende);
     w.PSHOK();
-    ui::install(&ui.get());
+    testsupport::context().setUi(&ui.get());
     EXPECT_EQ(w.result(), 2);
     EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
     const QString t = edk::fromAnsi(importstest::readAll(temp + "Prot_Plaus_20240502_101530.TXT"));

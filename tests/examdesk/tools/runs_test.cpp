@@ -113,7 +113,7 @@ TEST_F(Runs, ListWithoutContractNumberFillsTheOwner)
         {{"NAME", "Adam"}, {"BERUF", "x"}},
     });
     Owner owner;
-    EXPECT_TRUE(listeOhneAvnr(nullptr, owner));
+    EXPECT_TRUE(listeOhneAvnr(testsupport::context(), nullptr, owner));
     ASSERT_EQ(owner.filled.size(), 1u);
     ASSERT_EQ(owner.filled[0].size(), 2u);
     const QStringList first = owner.filled[0][0];
@@ -125,7 +125,7 @@ TEST_F(Runs, ListWithoutContractNumberFillsTheOwner)
 
     makeCandidates({kandidat("2024SO", "002", {{"AVNR", "99"}})});
     Owner none;
-    listeOhneAvnr(nullptr, none);
+    listeOhneAvnr(testsupport::context(), nullptr, none);
     ASSERT_EQ(none.filled.size(), 1u);
     EXPECT_EQ(none.filled[0][0][3], QStringLiteral("kein Eintrag"));
     EXPECT_EQ(none.filled[0][0][10], QStringLiteral("0"));
@@ -168,7 +168,7 @@ TEST_F(Runs, TradeAreaCodesComeFromTheTable)
                   f.fatal)
             << t.toStdString();
         Owner owner;
-        EXPECT_TRUE(listeOhneAvnr(nullptr, owner));
+        EXPECT_TRUE(listeOhneAvnr(testsupport::context(), nullptr, owner));
         ASSERT_EQ(owner.filled.size(), 1u);
         ASSERT_EQ(owner.filled[0].size(), 1u);
         EXPECT_EQ(owner.filled[0][0][9], f.name);

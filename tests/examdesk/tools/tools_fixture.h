@@ -96,8 +96,11 @@ class FaultEngine final : public tables::Engine
 {
   public:
     Faults faults;
-    FaultEngine() : real_(tables::engine()) { tables::installEngine(this); }
-    ~FaultEngine() override { tables::installEngine(nullptr); }
+    FaultEngine() : real_(testsupport::context().engine())
+    {
+        testsupport::context().setEngine(this);
+    }
+    ~FaultEngine() override { testsupport::context().setEngine(nullptr); }
     std::unique_ptr<tables::Db> open(const QString& path, tables::Share s, bool ro) override
     {
         auto db = real_.open(path, s, ro);
@@ -146,8 +149,8 @@ class ToolsTest : public importstest::ImportsTest
     void makeCandidates(const std::vector<Satz>& records)
     {
         makePruefung(records);
-        std::unique_ptr<tables::Db> db =
-            tables::engine().open(dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+        std::unique_ptr<tables::Db> db = testsupport::context().engine().open(
+            dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
         ASSERT_TRUE(db && db->isOpen());
         for (const tables::IndexOrder& o : tables::indexOrders())
             if (o.table == QLatin1String("PRUEFUNG")) {
@@ -159,10 +162,10 @@ class ToolsTest : public importstest::ImportsTest
     // The examiner table: {name, group, set keys}.
     void makeExaminers(const std::vector<std::array<QString, 3>>& rows)
     {
-        ASSERT_TRUE(tables::engine().create(dp + QStringLiteral("PRUEFER.DBF"),
-                                            tables::DBSTRUC_PRUEFER(), false));
-        auto db =
-            tables::engine().open(dp + QStringLiteral("PRUEFER.DBF"), tables::Share::Exclusive);
+        ASSERT_TRUE(testsupport::context().engine().create(dp + QStringLiteral("PRUEFER.DBF"),
+                                                           tables::DBSTRUC_PRUEFER(), false));
+        auto db = testsupport::context().engine().open(dp + QStringLiteral("PRUEFER.DBF"),
+                                                       tables::Share::Exclusive);
         ASSERT_TRUE(db);
         for (const auto& r : rows) {
             ASSERT_TRUE(db->appendBlank());
@@ -179,8 +182,9 @@ class ToolsTest : public importstest::ImportsTest
         const QString file =
             dp + period + QLatin1Char('/') + period.right(4) + QStringLiteral("_WICHTUNG.DBF");
         QDir().mkpath(QFileInfo(file).absolutePath());
-        ASSERT_TRUE(tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false));
-        auto db = tables::engine().open(file, tables::Share::Exclusive);
+        ASSERT_TRUE(
+            testsupport::context().engine().create(file, tables::DBSTRUC_WICHTUNG(), false));
+        auto db = testsupport::context().engine().open(file, tables::Share::Exclusive);
         ASSERT_TRUE(db);
         for (const char* teil : {"1", "2"}) {
             ASSERT_TRUE(db->appendBlank());

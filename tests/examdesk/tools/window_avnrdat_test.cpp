@@ -247,11 +247,15 @@ TEST_F(Tools2bWindow, Linking)
     EXPECT_EQ(persnrStamm(" F4711_012 "), "F4711_");
     EXPECT_EQ(persnrStamm("C0815"), "C0815");
     EXPECT_EQ(persnrStamm(""), "");
-    EXPECT_EQ(verknuepfungPruefen(8, 6).stand, Verknuepfung::Stand::FalscheReihe);
-    EXPECT_EQ(verknuepfungPruefen(1, 8).stand, Verknuepfung::Stand::SchonVerkoppelt);
-    EXPECT_EQ(verknuepfungPruefen(6, 8).stand, Verknuepfung::Stand::Bereit);
-    EXPECT_EQ(verknuepfungPruefen(7, 7).stand, Verknuepfung::Stand::FalscheReihe);
-    EXPECT_EQ(verknuepfungPruefen(1, 99).stand, Verknuepfung::Stand::FalscheReihe); // unread
+    EXPECT_EQ(verknuepfungPruefen(testsupport::context(), 8, 6).stand,
+              Verknuepfung::Stand::FalscheReihe);
+    EXPECT_EQ(verknuepfungPruefen(testsupport::context(), 1, 8).stand,
+              Verknuepfung::Stand::SchonVerkoppelt);
+    EXPECT_EQ(verknuepfungPruefen(testsupport::context(), 6, 8).stand, Verknuepfung::Stand::Bereit);
+    EXPECT_EQ(verknuepfungPruefen(testsupport::context(), 7, 7).stand,
+              Verknuepfung::Stand::FalscheReihe);
+    EXPECT_EQ(verknuepfungPruefen(testsupport::context(), 1, 99).stand,
+              Verknuepfung::Stand::FalscheReihe); // unread
 }
 
 TEST_F(Tools2bWindow, LinkedPairTakesPointsOnly)
@@ -284,27 +288,28 @@ TEST_F(Tools2bWindow, LinkedPairTakesPointsOnly)
 TEST_F(Tools2bWindow, LinkKeepsTheSameStemAndRefusedLockWritesNothing)
 {
     {
-        auto db = tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
+        auto db =
+            testsupport::context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
         ASSERT_TRUE(db && db->goTo(6));
         EXPECT_TRUE(db->putStr("PERSNR", "F4711_007"));
         db->close();
     }
     // The chain check takes record 6 into the chain by its stem: the link keeps that stem and
     // numbers the time index with the chain's length.
-    VerknuepfungsErgebnis r = verknuepfen(nullptr, 1, 6);
+    VerknuepfungsErgebnis r = verknuepfen(testsupport::context(), nullptr, 1, 6);
     EXPECT_TRUE(r.geschrieben);
     EXPECT_TRUE(field(6, "PERSNR").startsWith("F4711_"));
     EXPECT_EQ(field(6, "TINDEX"), "20240101_101010_000001_02");
     // An empty stem counts as differing: record 7 joins under the chain's stem with n = 2.
-    r = verknuepfen(nullptr, 1, 7);
+    r = verknuepfen(testsupport::context(), nullptr, 1, 7);
     EXPECT_EQ(r.persnr, "F4711_002");
     EXPECT_EQ(field(7, "PERSNR"), "F4711_002");
 
     std::unique_ptr<tables::Db> other =
-        tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+        testsupport::context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
     ASSERT_TRUE(other && other->goTo(4) && other->lockRecord());
     ui->replies = {Reply::No};
-    r = verknuepfen(nullptr, 1, 4);
+    r = verknuepfen(testsupport::context(), nullptr, 1, 4);
     other->unlockAll();
     other->close();
     EXPECT_TRUE(r.gesperrt);

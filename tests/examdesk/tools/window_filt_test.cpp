@@ -57,7 +57,7 @@ TEST_F(Tools2QueryWindow, BuiltClauseRunsAndGarbageIsReported)
     // Another workstation writes the table while the window holds it.
     {
         std::unique_ptr<tables::Db> other =
-            tables::engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+            testsupport::context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
         ASSERT_TRUE(other && other->isOpen());
         ASSERT_TRUE(other->goTo(2) && other->lockRecord());
         ASSERT_TRUE(other->putStr("ORT", "Neustadt") && other->flush());
