@@ -3,6 +3,7 @@
 // the build and of the output. Target: the PDF of 300 pages in under 3 seconds.
 //
 //   bench_printkit [pages] [output.pdf]
+#include "common/foundation/RunContext.h"
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/DOC_TABELLE.h"
 #include "common/foundation/print/PrintSettings.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    edk::ScopedRunContext run;
     const int pages = argc > 1 ? std::max(1, atoi(argv[1])) : 300;
     QTemporaryDir tmp;
     const QString pdf = argc > 2 ? QString::fromLocal8Bit(argv[2]) : tmp.filePath("bench.pdf");
@@ -31,7 +33,7 @@ int main(int argc, char** argv)
     edk::PrintSettings s;
     QElapsedTimer total;
     total.start();
-    edk::AUSGABE doc(QStringLiteral("Prüflinge"));
+    edk::AUSGABE doc(run.context(), QStringLiteral("Prüflinge"));
     doc.DOC_FUSSZEILEN_MODUS();
     doc.WAEHLE_SCHRIFT(s.SName, s.SG3, 48, 0);
     doc.TXT_GERICHTET(-200000 - s.SG3, 2, QStringLiteral("Seite %s von %g"));

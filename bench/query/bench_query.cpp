@@ -31,9 +31,9 @@ double median(std::vector<double> v)
 }
 
 // The candidates of the start-up benchmark.
-bool fillCandidates(const QString& file, int count)
+bool fillCandidates(edk::RunContext& context, const QString& file, int count)
 {
-    std::unique_ptr<tables::Db> db = tables::engine().open(file, tables::Share::Exclusive);
+    std::unique_ptr<tables::Db> db = context.engine().open(file, tables::Share::Exclusive);
     if (!db || !db->isOpen())
         return false;
     for (int i = 1; i <= count; ++i) {
@@ -98,12 +98,15 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ui::ScopedUi scripted;
+    edk::ScopedRunContext run;
+    edk::RunContext& context = run.context();
+    context.setUi(&scripted.get());
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/edk-bench-query-XXXXXX"));
     const QString data = dir.path() + QStringLiteral("/");
-    tables::setDataPath(data);
+    tables::setDataPath(context, data);
     const QString file = data + QStringLiteral("PRUEFUNG.DBF");
-    if (!tables::DAT_CREATE(nullptr, data + QStringLiteral("PRUEFUNG")) ||
-        !fillCandidates(file, candidates)) {
+    if (!tables::DAT_CREATE(context, nullptr, data + QStringLiteral("PRUEFUNG")) ||
+        !fillCandidates(context, file, candidates)) {
         std::fprintf(stderr, "could not fill the candidate table\n");
         return 1;
     }

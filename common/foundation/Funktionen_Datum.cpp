@@ -231,7 +231,8 @@ QDate SQLDATUM2DATE(const QString& text)
     return QDate(y, m, day);
 }
 
-DatumText STRDATE2DATE(const QString& textIn, bool lText, const QString& context, bool lMsg)
+DatumText STRDATE2DATE(edk::RunContext& context, const QString& textIn, bool lText,
+                       const QString& where, bool lMsg)
 {
     QString text = textIn;
     if (text.contains(QLatin1Char('/'))) {
@@ -251,9 +252,9 @@ DatumText STRDATE2DATE(const QString& textIn, bool lText, const QString& context
     if (lText)
         text = DTOC(date);
     if (!date.isValid() && lMsg)
-        ui::information(nullptr, QStringLiteral("Datum in Funktion STRDate2Date"),
-                        QStringLiteral("ungültiges Datum >") + text + QStringLiteral("\r\n") +
-                            context);
+        context.ui().information(nullptr, QStringLiteral("Datum in Funktion STRDate2Date"),
+                                 QStringLiteral("ungültiges Datum >") + text +
+                                     QStringLiteral("\r\n") + where);
     return {text, date};
 }
 

@@ -71,13 +71,14 @@ std::vector<ArchivEintrag> NEXTARCHIVE(const QString& folder);
 
 // A date text normalised: a text holding "/" keeps only its digits, six characters get "20" in
 // front, and the result is read as yyyymmdd. `text` is that text, or with `lText` the date as
-// dd.mm.yyyy; `date` is the date (null when invalid, then with `lMsg` a box says so).
+// dd.mm.yyyy; `date` is the date (null when invalid, then with `lMsg` a box of the context says
+// so, naming `where` the text was read).
 struct DatumText {
     QString text;
     QDate date;
 };
-DatumText STRDATE2DATE(const QString& text, bool lText, const QString& context = QString(),
-                       bool lMsg = false);
+DatumText STRDATE2DATE(edk::RunContext& context, const QString& text, bool lText,
+                       const QString& where = QString(), bool lMsg = false);
 
 // Run-wide date format dd.mm.yyyy; the null date gives the blank mask "  .  .    ".
 QString DTOC(const QDate& d);

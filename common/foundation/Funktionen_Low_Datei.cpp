@@ -221,18 +221,19 @@ bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const QByteArray& te
     return true;
 }
 
-bool WRITE_STREAM(QWidget* owner, const QString& text, const QString& fileName, bool asIs,
-                  bool newFile)
+bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const QString& text,
+                  const QString& fileName, bool asIs, bool newFile)
 {
-    return WRITE_STREAM(owner, toAnsi(text), fileName, asIs, newFile);
+    return WRITE_STREAM(context, owner, toAnsi(text), fileName, asIs, newFile);
 }
 
-QByteArray READ_STREAM(QWidget* owner, const QString& fileName, qint64 count, bool oem)
+QByteArray READ_STREAM(edk::RunContext& context, QWidget* owner, const QString& fileName,
+                       qint64 count, bool oem)
 {
     int err = 0;
     const int fd = openFile(fileName, O_RDONLY, &err);
     if (fd < 0) {
-        DOS_ERRORBOX(owner, dosFehlerAusErrno(err, fileName), fileName,
+        DOS_ERRORBOX(context, owner, dosFehlerAusErrno(err, fileName), fileName,
                      QStringLiteral("Datei-Öffnungsfehler !"));
         return {};
     }
@@ -251,7 +252,7 @@ QByteArray READ_STREAM(QWidget* owner, const QString& fileName, qint64 count, bo
         if (n < 0) {
             err = errno;
             ::close(fd);
-            DOS_ERRORBOX(owner, dosFehlerAusErrno(err), fileName,
+            DOS_ERRORBOX(context, owner, dosFehlerAusErrno(err), fileName,
                          QStringLiteral("Datei-Lesefehler !"));
             return {};
         }
@@ -278,12 +279,12 @@ QString BACKSLASH2PFAD(const QString& path)
     return withSlash(path.trimmed());
 }
 
-bool CHECKMEMFILE(QWidget* owner, const QString& file)
+bool CHECKMEMFILE(edk::RunContext& context, QWidget* owner, const QString& file)
 {
     int err = 0;
     const int fd = openFile(file, O_RDONLY, &err);
     if (fd < 0) {
-        DOS_ERRORBOX(owner, dosFehlerAusErrno(err, file), file,
+        DOS_ERRORBOX(context, owner, dosFehlerAusErrno(err, file), file,
                      QStringLiteral("Datei-Öffnungs-Fehler !"));
         return false;
     }
@@ -293,7 +294,7 @@ bool CHECKMEMFILE(QWidget* owner, const QString& file)
     err = errno;
     ::close(fd);
     if (n < 0) {
-        DOS_ERRORBOX(owner, dosFehlerAusErrno(err, file), file,
+        DOS_ERRORBOX(context, owner, dosFehlerAusErrno(err, file), file,
                      QStringLiteral("Lese-Fehler der Datenbankstruktur !"));
         return false;
     }
@@ -308,15 +309,15 @@ bool CHECKMEMFILE(QWidget* owner, const QString& file)
     }
 }
 
-std::unique_ptr<QFile> BIN_CREATE(QWidget* owner, const QString& file, int /*unused*/,
-                                  bool dontCreate)
+std::unique_ptr<QFile> BIN_CREATE(edk::RunContext& context, QWidget* owner, const QString& file,
+                                  int /*unused*/, bool dontCreate)
 {
     if (dontCreate)
         return nullptr;
     int err = 0;
     const int fd = openFile(file, O_RDWR | O_CREAT | O_TRUNC, &err);
     if (fd < 0) {
-        DOS_ERRORBOX(owner, dosFehlerAusErrno(err, file), file,
+        DOS_ERRORBOX(context, owner, dosFehlerAusErrno(err, file), file,
                      QStringLiteral("Fehler bei Datei-Neuanlage !"));
         return nullptr;
     }
@@ -324,7 +325,7 @@ std::unique_ptr<QFile> BIN_CREATE(QWidget* owner, const QString& file, int /*unu
     if (!handle->open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered,
                       QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        DOS_ERRORBOX(owner, 4, file, QStringLiteral("Fehler bei Datei-Neuanlage !"));
+        DOS_ERRORBOX(context, owner, 4, file, QStringLiteral("Fehler bei Datei-Neuanlage !"));
         return nullptr;
     }
     return handle;
@@ -356,15 +357,16 @@ bool BIN_W(edk::RunContext& context, QWidget* owner, QFile* handle, const QByteA
     return false;
 }
 
-QByteArray BIN_LES(QWidget* owner, QFile* handle, qint64 length, bool oemToAnsi)
+QByteArray BIN_LES(edk::RunContext& context, QWidget* owner, QFile* handle, qint64 length,
+                   bool oemToAnsi)
 {
     QByteArray buffer(qsizetype(std::max<qint64>(length, 0)), ' ');
     errno = 0;
     const qint64 n = handle && handle->isOpen() ? handle->read(buffer.data(), buffer.size()) : -1;
     const int err = errno;
     if (n < 0) {
-        DOS_ERRORBOX(owner, err != 0 ? dosFehlerAusErrno(err) : (handle ? 29 : 6), QString(),
-                     QStringLiteral("Datei-Lesefehler !"));
+        DOS_ERRORBOX(context, owner, err != 0 ? dosFehlerAusErrno(err) : (handle ? 29 : 6),
+                     QString(), QStringLiteral("Datei-Lesefehler !"));
         return QByteArray();
     }
     if (n < buffer.size())

@@ -276,11 +276,11 @@ void SAVEWINDOWPARAM(edk::RunContext& context, QWidget* window, const QStringLis
                  false);
 }
 
-QString GETUSERPROFILEPATH(QWidget* owner)
+QString GETUSERPROFILEPATH(edk::RunContext& context, QWidget* owner)
 {
     const QString v =
-        GETREG_EINZELWERT(owner, QStringLiteral("HKCU"), QStringLiteral("Volatile Environment"),
-                          QStringLiteral("APPDATA"), false);
+        GETREG_EINZELWERT(context, owner, QStringLiteral("HKCU"),
+                          QStringLiteral("Volatile Environment"), QStringLiteral("APPDATA"), false);
     if (!v.isEmpty())
         return v;
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -301,12 +301,14 @@ namespace
 class Group
 {
   public:
-    Group(QWidget* owner, std::initializer_list<std::pair<const char*, int>> names) : owner_(owner)
+    Group(edk::RunContext& context, QWidget* owner,
+          std::initializer_list<std::pair<const char*, int>> names)
+        : context_(context), owner_(owner)
     {
         RegWerte req;
         for (const auto& [n, len] : names)
             req.push_back(regAnfrage(QString::fromLatin1(n), len));
-        values_ = GETREGISTRY(owner, QString(), std::move(req));
+        values_ = GETREGISTRY(context, owner, QString(), std::move(req));
     }
     // The trimmed text of the first pair of that name ("" when missing).
     QString text(const char* name) const
@@ -335,10 +337,11 @@ class Group
     void writeDefaults()
     {
         if (!defaults_.empty())
-            SAVEREGISTRY(owner_, QStringLiteral("HKCU"), QString(), defaults_, false);
+            SAVEREGISTRY(context_, owner_, QStringLiteral("HKCU"), QString(), defaults_, false);
     }
 
   private:
+    edk::RunContext& context_;
     QWidget* owner_;
     RegWerte values_;
     RegWerte defaults_;
@@ -387,25 +390,26 @@ void REGDATENAUSLESEN(edk::RunContext& context, QWidget* owner, const QString& s
     const bool start = section == QLatin1String("Start") || section == QLatin1String("Alle");
 
     if (start) {
-        Group a(owner, {{"InstallMode", 10},
-                        {"InstallPath", 255},
-                        {"UserPath", 255},
-                        {"Setup", 20},
-                        {"Update", 20},
-                        {"DUpdate", 20},
-                        {"UUpdate", 20},
-                        {"URL", 255},
-                        {"Proxy", 255},
-                        {"Proxyname", 50},
-                        {"ProxyOk", 10},
-                        {"ProxyPW", 20},
-                        {"Office_DOCX", 20},
-                        {"URLKarno", 255},
-                        {"DateiVersion", 35},
-                        {"DateiEXE", 35},
-                        {"UpdateEXE", 35},
-                        {"Visual", 10},
-                        {"InfoErwDaten", 10}});
+        Group a(context, owner,
+                {{"InstallMode", 10},
+                 {"InstallPath", 255},
+                 {"UserPath", 255},
+                 {"Setup", 20},
+                 {"Update", 20},
+                 {"DUpdate", 20},
+                 {"UUpdate", 20},
+                 {"URL", 255},
+                 {"Proxy", 255},
+                 {"Proxyname", 50},
+                 {"ProxyOk", 10},
+                 {"ProxyPW", 20},
+                 {"Office_DOCX", 20},
+                 {"URLKarno", 255},
+                 {"DateiVersion", 35},
+                 {"DateiEXE", 35},
+                 {"UpdateEXE", 35},
+                 {"Visual", 10},
+                 {"InfoErwDaten", 10}});
         s.InstallMode = a.text("InstallMode").toUpper() == QLatin1String("ADMIN");
         s.InstallPath = a.text("InstallPath");
         s.UserPath = a.text("UserPath");
@@ -419,16 +423,17 @@ void REGDATENAUSLESEN(edk::RunContext& context, QWidget* owner, const QString& s
         s.InfoErwDaten = switchOr(a, "InfoErwDaten", true, false);
         a.writeDefaults();
 
-        Group a2(owner, {{"StartInfo", 10},
-                         {"DisplayNull", 10},
-                         {"UserDate", 20},
-                         {"ErfassModus", 5},
-                         {"BerufSelekt", 10},
-                         {"WndMove", 10},
-                         {"JavaBAT", 255},
-                         {"WarnGrDat", 20},
-                         {"PrSperre", 10},
-                         {"PWStart", 10}});
+        Group a2(context, owner,
+                 {{"StartInfo", 10},
+                  {"DisplayNull", 10},
+                  {"UserDate", 20},
+                  {"ErfassModus", 5},
+                  {"BerufSelekt", 10},
+                  {"WndMove", 10},
+                  {"JavaBAT", 255},
+                  {"WarnGrDat", 20},
+                  {"PrSperre", 10},
+                  {"PWStart", 10}});
         s.StartInfo = switchOr(a2, "StartInfo", true, false);
         s.DisplayNull = !a2.missing("DisplayNull") &&
                         a2.text("DisplayNull").toUpper() != QLatin1String("FALSE");
@@ -450,13 +455,13 @@ void REGDATENAUSLESEN(edk::RunContext& context, QWidget* owner, const QString& s
     }
 
     if (start || section == QLatin1String("Pfad")) {
-        Group b(owner, {{"Beruf", 10},         {"TabPath", 255},      {"SichPath", 255},
-                        {"ImExportPath", 255}, {"TabellenProg", 255}, {"TempPath", 255},
-                        {"SName", 50},         {"OSR", 10},           {"USR", 10},
-                        {"LSR", 10},           {"RSR", 10},           {"SG1", 10},
-                        {"SG2", 10},           {"SG3", 10},           {"ZeitGP1", 10},
-                        {"ZeitGP2", 10},       {"WichtungT1", 10},    {"WichtungT2", 10},
-                        {"WichtAnfT2", 20},    {"PruefOrt", 100},     {"TextProg", 255}});
+        Group b(context, owner, {{"Beruf", 10},         {"TabPath", 255},      {"SichPath", 255},
+                                 {"ImExportPath", 255}, {"TabellenProg", 255}, {"TempPath", 255},
+                                 {"SName", 50},         {"OSR", 10},           {"USR", 10},
+                                 {"LSR", 10},           {"RSR", 10},           {"SG1", 10},
+                                 {"SG2", 10},           {"SG3", 10},           {"ZeitGP1", 10},
+                                 {"ZeitGP2", 10},       {"WichtungT1", 10},    {"WichtungT2", 10},
+                                 {"WichtAnfT2", 20},    {"PruefOrt", 100},     {"TextProg", 255}});
         s.Beruf = b.textOr("Beruf", QStringLiteral("1"), true);
         // Defaults made of the data path are only stored once there is a data path: without
         // one they would be relative paths that stayed in the settings for good.
@@ -492,16 +497,17 @@ void REGDATENAUSLESEN(edk::RunContext& context, QWidget* owner, const QString& s
     }
 
     if (start || section == QLatin1String("Update")) {
-        Group c(owner, {{"URLKarno", 255},
-                        {"Proxy", 150},
-                        {"ProxyName", 20},
-                        {"ProxyPW", 20},
-                        {"ProxyOK", 15},
-                        {"DateiVersion", 25},
-                        {"DateiEXE", 25},
-                        {"Intervall", 5},
-                        {"UpdateInfo", 10},
-                        {"UpdateDatum", 15}});
+        Group c(context, owner,
+                {{"URLKarno", 255},
+                 {"Proxy", 150},
+                 {"ProxyName", 20},
+                 {"ProxyPW", 20},
+                 {"ProxyOK", 15},
+                 {"DateiVersion", 25},
+                 {"DateiEXE", 25},
+                 {"Intervall", 5},
+                 {"UpdateInfo", 10},
+                 {"UpdateDatum", 15}});
         s.Intervall = c.textOr("Intervall", QStringLiteral("0"), true);
         s.UpdateInfo = switchOr(c, "UpdateInfo", true, true);
         if (c.missing("UpdateDatum")) {

@@ -103,7 +103,7 @@ std::array<int, 4> HOLEWINDOWPARAM(edk::RunContext& context, QWidget* window);
 void SAVEWINDOWPARAM(edk::RunContext& context, QWidget* window, const QStringList& geometry);
 // The user's application-data folder: the value "APPDATA" of the key "Volatile Environment"
 // when set, otherwise the platform's per-user data folder; "" when neither is known.
-QString GETUSERPROFILEPATH(QWidget* owner);
+QString GETUSERPROFILEPATH(edk::RunContext& context, QWidget* owner);
 
 // The process-wide values of the settings, each named after its setting. REGDATENAUSLESEN sets
 // them; a window that changes a setting stores it with SAVEREG_EINZELWERT and updates the member.

@@ -7,9 +7,9 @@ namespace edk
 
 const QString kStandardSchluessel = QStringLiteral("Kq7#Tv9!xZ2&mR");
 
-QString SCHLUESSELTEXT()
+QString SCHLUESSELTEXT(edk::RunContext& context)
 {
-    const QString set = GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
+    const QString set = GETREG_EINZELWERT(context, nullptr, QStringLiteral("HKCU"), QString(),
                                           QStringLiteral("Schluesseltext"), false);
     return set.isEmpty() ? kStandardSchluessel : set;
 }

@@ -10,10 +10,15 @@ namespace edk
 {
 
 // Built-in default of the key string of the symmetric string cipher (14 characters). The key in
-// force is the setting `Schluesseltext` when set (see SCHLUESSELTEXT()), so that an installation
+// force is the setting `Schluesseltext` when set (see SCHLUESSELTEXT), so that an installation
 // can replace the built-in key without a new program.
 extern const QString kStandardSchluessel;
 // The cipher key string in force: the setting `Schluesseltext` (user hive) or the built-in one.
-QString SCHLUESSELTEXT();
+QString SCHLUESSELTEXT(edk::RunContext& context);
+// Until every caller hands in its context.
+inline QString SCHLUESSELTEXT()
+{
+    return SCHLUESSELTEXT(edk::run());
+}
 
 } // namespace edk

@@ -27,7 +27,8 @@ QString treiberFuerVersion(edk::RunContext& context, unsigned char versionByte)
     }
 }
 
-std::unique_ptr<QFile> BIN_OPEN(QWidget* owner, const QString& file, bool readWrite)
+std::unique_ptr<QFile> BIN_OPEN(edk::RunContext& context, QWidget* owner, const QString& file,
+                                bool readWrite)
 {
     // Opened with the C library so that the error number of a failure is known. Files are
     // never locked by opening them here, so other programs may go on using them.
@@ -35,7 +36,7 @@ std::unique_ptr<QFile> BIN_OPEN(QWidget* owner, const QString& file, bool readWr
     const int fd = ::open(name.constData(), (readWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
-        DOS_ERRORBOX(owner, dosFehlerAusErrno(err, file), file,
+        DOS_ERRORBOX(context, owner, dosFehlerAusErrno(err, file), file,
                      QStringLiteral("Datei-Öffnungs-Fehler !"));
         return nullptr;
     }
@@ -43,7 +44,7 @@ std::unique_ptr<QFile> BIN_OPEN(QWidget* owner, const QString& file, bool readWr
     if (!f->open(fd, readWrite ? QIODevice::ReadWrite : QIODevice::ReadOnly,
                  QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        DOS_ERRORBOX(owner, 6, file, QStringLiteral("Datei-Öffnungs-Fehler !"));
+        DOS_ERRORBOX(context, owner, 6, file, QStringLiteral("Datei-Öffnungs-Fehler !"));
         return nullptr;
     }
     return f;
@@ -51,14 +52,14 @@ std::unique_ptr<QFile> BIN_OPEN(QWidget* owner, const QString& file, bool readWr
 
 QString GETDRIVER(edk::RunContext& context, QWidget* owner, const QString& file)
 {
-    const std::unique_ptr<QFile> f = BIN_OPEN(owner, file, false);
+    const std::unique_ptr<QFile> f = BIN_OPEN(context, owner, file, false);
     if (!f)
         return context.STANDARDTREIBER;
     char header[32];
     const qint64 n = ::read(f->handle(), header, sizeof header);
     if (n < 0) {
         const int err = errno;
-        DOS_ERRORBOX(owner, dosFehlerAusErrno(err, file), file,
+        DOS_ERRORBOX(context, owner, dosFehlerAusErrno(err, file), file,
                      QStringLiteral("Lese-Fehler des Datenbanktreibers !"));
         return context.STANDARDTREIBER;
     }

@@ -29,6 +29,12 @@ QString treiberFuerVersion(edk::RunContext& context, unsigned char versionByte);
 // Opens a file for reading and writing (`readWrite`), or for reading only while other programs
 // may go on reading and writing it. Null after the box "Datei-Öffnungs-Fehler !". The file is
 // closed when the returned object goes.
-std::unique_ptr<QFile> BIN_OPEN(QWidget* owner, const QString& file, bool readWrite = true);
+std::unique_ptr<QFile> BIN_OPEN(edk::RunContext& context, QWidget* owner, const QString& file,
+                                bool readWrite = true);
+// Until every caller hands in its context.
+inline std::unique_ptr<QFile> BIN_OPEN(QWidget* owner, const QString& file, bool readWrite = true)
+{
+    return BIN_OPEN(edk::run(), owner, file, readWrite);
+}
 
 } // namespace edk

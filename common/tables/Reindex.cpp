@@ -122,8 +122,8 @@ bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk, const QString&
     int errors = 0;
 
     // Each selected table is opened exclusively before any of its index files is touched.
-    const bool candidatesOpen = doCandidates && OPENDB(QStringLiteral("PRUEFUNG"), false);
-    const bool examinersOpen = doExaminers && OPENDB(QStringLiteral("PRUEFER"), false);
+    const bool candidatesOpen = doCandidates && OPENDB(context, QStringLiteral("PRUEFUNG"), false);
+    const bool examinersOpen = doExaminers && OPENDB(context, QStringLiteral("PRUEFER"), false);
     // A selected table that could not be opened exclusively keeps its old (or missing) index
     // files: the run did not do its work and counts that as a failure.
     errors += int(doCandidates && !candidatesOpen) + int(doExaminers && !examinersOpen);
@@ -156,7 +156,7 @@ bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk, const QString&
                                 QStringLiteral("** Starten Sie die Plausibilitätsprüfung !! **"));
         }
         if (chains) {
-            const FolgenErgebnis r = FOLGENUMMER(owner);
+            const FolgenErgebnis r = FOLGENUMMER(context, owner);
             if (!r.berichte.empty())
                 main.showReport(owner, folgeBerichtText(r.berichte));
         }

@@ -5,7 +5,8 @@
 namespace tables
 {
 
-Engine& defaultEngine(); // Tabellen_Engine_XBase.cpp
+// The standard engine, reading the table driver of `context` (Tabellen_Engine_XBase.cpp).
+Engine& defaultEngine(const edk::RunContext& context);
 
 Engine& engine()
 {
@@ -25,7 +26,7 @@ namespace edk
 // Defined beside the standard engine: the run context itself knows no table layer.
 tables::Engine& RunContext::engine() const
 {
-    return engine_ ? *engine_ : tables::defaultEngine();
+    return engine_ ? *engine_ : tables::defaultEngine(*this);
 }
 
 } // namespace edk

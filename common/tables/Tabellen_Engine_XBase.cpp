@@ -125,6 +125,10 @@ class XDb final : public Db
 class XEngine final : public Engine
 {
   public:
+    // The context whose table driver decides the format of new tables and the lock scheme:
+    // the one that asked for the engine to open or create a table.
+    void bind(const edk::RunContext& context) { context_ = &context; }
+
     std::unique_ptr<Db> open(const QString& path, Share share, bool readOnly) override
     {
         applyScheme();
@@ -145,7 +149,7 @@ class XEngine final : public Engine
             fields.push_back({s(f.name.toUpper()), f.type, f.length, f.decimals});
             memo = memo || f.type == 'M';
         }
-        const bool cdx = driver() == Driver::DBFCDX;
+        const bool cdx = driver(*context_) == Driver::DBFCDX;
         const xbase::TableFormat fmt =
             cdx ? xbase::TableFormat::FoxPro2
                 : (memo ? xbase::TableFormat::DBase3Memo : xbase::TableFormat::DBase3);
@@ -221,17 +225,20 @@ class XEngine final : public Engine
   private:
     void applyScheme()
     {
-        xbase::Table::setDefaultLockScheme(driver() == Driver::DBFCDX ? xbase::LockScheme::FoxPro
-                                                                      : xbase::LockScheme::Clipper);
+        xbase::Table::setDefaultLockScheme(driver(*context_) == Driver::DBFCDX
+                                               ? xbase::LockScheme::FoxPro
+                                               : xbase::LockScheme::Clipper);
     }
+    const edk::RunContext* context_ = nullptr;
     xbase::Error err_;
 };
 
 } // namespace
 
-Engine& defaultEngine()
+Engine& defaultEngine(const edk::RunContext& context)
 {
     static XEngine e;
+    e.bind(context);
     return e;
 }
 

@@ -143,12 +143,12 @@ bool DATENPFADEINRICHTEN(edk::RunContext& context, QWidget* owner)
         return false;
     HOLEBERUFE(context, owner);
     const QString current = currentPeriod();
-    if (!periodPresent(current) && !createPeriodFolder(owner, current))
+    if (!periodPresent(context, current) && !createPeriodFolder(context, owner, current))
         return false;
     // Every index file, INTIND included (the chains need it); the new tables hold no chains.
     if (!REINDEX(context, owner, false, {}, {}, false))
         return false;
-    PRUEFZEITSTRUC(owner);
+    PRUEFZEITSTRUC(context, owner);
     return true;
 }
 

@@ -264,7 +264,7 @@ bool REORG(edk::RunContext& context, QWidget* owner, const QString& tableIn,
     const QString baseName = QFileInfo(file).completeBaseName();
     Structure def;
     if (!definitionFor(baseName, def) || table.contains(QLatin1String("..")) ||
-        !insideDataPath(file)) {
+        !insideDataPath(context, file)) {
         context.ui().error(owner, QString(),
                            QStringLiteral("DAT_Create") + kCrLf + QStringLiteral("Datei ") +
                                folder + table + kCrLf + QStringLiteral("gibt es doch garnicht"));

@@ -65,7 +65,7 @@ bool OPENDB(edk::RunContext& context, const QString& name, bool lShared, bool lM
                            QStringLiteral("Versuch unbekannten Server zu öffnen !!"));
         return false;
     }
-    const QString file = tableFile(name);
+    const QString file = tableFile(context, name);
     if (!QFileInfo::exists(file)) {
         if (lMsg)
             context.ui().error(nullptr, QString(),

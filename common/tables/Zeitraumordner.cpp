@@ -238,7 +238,7 @@ bool ZEITORDNERCOPY(edk::RunContext& context, QWidget* owner, const QString& use
         if (name.size() != 6 || userNames.contains(name) || !isPeriodId(name))
             continue;
         list += name + kCrLf;
-        if (!edk::ORDNERKOPIE(owner, installPath + n, userPath + name))
+        if (!edk::ORDNERKOPIE(context, owner, installPath + n, userPath + name))
             result = false;
     }
     if (!list.isEmpty()) {
@@ -306,7 +306,7 @@ void ZEITRAUMCOPY(edk::RunContext& context, QWidget* owner, const QString& setup
     context.ui().information(owner, caption, notice);
     if (!due)
         return;
-    const bool ok = edk::ORDNERKOPIE(owner, source, dataPath(context) + period);
+    const bool ok = edk::ORDNERKOPIE(context, owner, source, dataPath(context) + period);
     context.ui().information(
         owner, caption,
         ok ? QStringLiteral("Der Zeitraum-Ordner wurde zum Server kopiert.")

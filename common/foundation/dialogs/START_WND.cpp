@@ -64,7 +64,8 @@ void START_WND::BUTTONCLICK(QCheckBox* clicked)
         return;
     const bool ticked = ui_->CHK1->isChecked();
     context_.settings().StartInfo = !ticked;
-    SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("StartInfo"),
+    SAVEREG_EINZELWERT(context_, this, QStringLiteral("HKCU"), QString(),
+                       QStringLiteral("StartInfo"),
                        ticked ? QStringLiteral("FALSE") : QStringLiteral("TRUE"));
 }
 

@@ -15,7 +15,7 @@ QString druckFehlerText(std::int32_t number, const QString& text)
            QStringLiteral("%1").arg(qint64(number), 10, 10, QLatin1Char('0'));
 }
 
-AUSGABE::AUSGABE(const QString& name)
+AUSGABE::AUSGABE(edk::RunContext& context, const QString& name) : context_(context)
 {
     DOC_START_DRUCK(name);
 }
@@ -42,7 +42,7 @@ std::int32_t AUSGABE::DRUCKFEHLERAUSWERTUNG(std::int32_t result)
 
 bool AUSGABE::ONERROR(std::int32_t number, const QString& text)
 {
-    ui::error(nullptr, QStringLiteral("Fehler"), druckFehlerText(number, text));
+    context_.ui().error(nullptr, QStringLiteral("Fehler"), druckFehlerText(number, text));
     return true;
 }
 
@@ -385,7 +385,7 @@ MDIDRUCKVORSCHAU* AUSGABE::DOC_VORSCHAU(QWidget* owner)
     const bool owned = self != nullptr;
     if (!owned)
         self = std::shared_ptr<AUSGABE>(std::shared_ptr<AUSGABE>(), this); // borrowed
-    auto* window = new MDIDRUCKVORSCHAU(owner, self, 1);
+    auto* window = new MDIDRUCKVORSCHAU(context_, owner, self, 1);
     if (!owned)
         unownedPreviews_.emplace_back(window);
     return window;
@@ -394,7 +394,7 @@ MDIDRUCKVORSCHAU* AUSGABE::DOC_VORSCHAU(QWidget* owner)
 bool AUSGABE::DOC_VORSCHAU_DIALOG(QWidget* owner)
 {
     DLG_PREVIEW dialog(owner, *this);
-    ui::current().exec(dialog);
+    context_.ui().exec(dialog);
     return true;
 }
 

@@ -16,6 +16,7 @@
 // SEITE_SETZE_RAENDER, drawing); always finish with DOC_VERARBEITEN().
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "platform/printkit/print_dialog.h"
 
 #include <QPointer>
@@ -33,8 +34,11 @@ class MDIDRUCKVORSCHAU;
 class AUSGABE : public std::enable_shared_from_this<AUSGABE>
 {
   public:
-    // Creates the kit document with the name.
-    explicit AUSGABE(const QString& name);
+    // Creates the kit document with the name; its error boxes and dialogs go through the
+    // context's message boxes, its previews into the context's main window.
+    AUSGABE(edk::RunContext& context, const QString& name);
+    // Until every caller hands in its context.
+    explicit AUSGABE(const QString& name) : AUSGABE(edk::run(), name) {}
     // Frees the kit document (evaluated) and closes previews that do not own the document.
     virtual ~AUSGABE();
     AUSGABE(const AUSGABE&) = delete;
@@ -145,6 +149,7 @@ class AUSGABE : public std::enable_shared_from_this<AUSGABE>
     bool dialogResultHeld() const { return dialogResultHeld_; }
     const printkit::PrintDialogRecord& dialogResult() const { return dialogResult_; }
     QWidget* owner() const { return owner_; }
+    edk::RunContext& context() const { return context_; }
 
   protected:
     void setDocumentError(bool on) { documentError_ = on; }
@@ -159,6 +164,7 @@ class AUSGABE : public std::enable_shared_from_this<AUSGABE>
   private:
     bool output(bool modalPreview);
 
+    edk::RunContext& context_;
     bool kitError_ = false;
     std::int32_t firstKitError_ = 0;
     std::uint32_t key_ = 0;

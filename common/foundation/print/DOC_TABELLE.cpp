@@ -21,8 +21,8 @@ DOC_TABELLE::DOC_TABELLE(AUSGABE& document, std::int32_t x, std::int32_t y, std:
 std::int32_t DOC_TABELLE::DRUCKFEHLERAUSWERTUNG(std::int32_t result)
 {
     if (!bad_ && result > 0) {
-        ui::error(nullptr, QStringLiteral("Fehler"),
-                  druckFehlerText(result, pk::errorMessage(result)));
+        document_->context().ui().error(nullptr, QStringLiteral("Fehler"),
+                                        druckFehlerText(result, pk::errorMessage(result)));
         bad_ = true;
     }
     return result;

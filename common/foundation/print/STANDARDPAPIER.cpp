@@ -3,7 +3,10 @@
 namespace edk
 {
 
-STANDARDPAPIER::STANDARDPAPIER(const QString& name) : AUSGABE(name) {}
+STANDARDPAPIER::STANDARDPAPIER(edk::RunContext& context, const QString& name)
+    : AUSGABE(context, name)
+{
+}
 
 void STANDARDPAPIER::INIT(QWidget* owner, std::optional<std::uint32_t> enableFlags)
 {

@@ -365,26 +365,29 @@ bool INTERNETUPDATE(edk::RunContext& context, QWidget* owner, bool report)
     if (!DOWNLOAD_DATEI(context, owner, host, path + versionFile.toLower(), QString(), QString(),
                         folder, versionFile, kVersionFileMaxBytes))
         return finish();
-    const QByteArray versionText = READ_STREAM(owner, folder + versionFile);
+    const QByteArray versionText = READ_STREAM(context, owner, folder + versionFile);
     if (versionText.isEmpty() ||
         !QString::fromLatin1(versionText).contains(QLatin1String("VERSION"), Qt::CaseInsensitive))
         return finish();
 
     const INIFILE ini(folder + versionFile);
     const QString section = QStringLiteral("VERSION");
-    const QString s = STRDATE2DATE(ini.GETSTRING(section, QStringLiteral("SETUP")).trimmed(), false,
-                                   QStringLiteral("InternetUpdate 97"), false)
+    const QString s =
+        STRDATE2DATE(context, ini.GETSTRING(section, QStringLiteral("SETUP")).trimmed(), false,
+                     QStringLiteral("InternetUpdate 97"), false)
+            .text;
+    const QString u =
+        STRDATE2DATE(context, ini.GETSTRING(section, QStringLiteral("UPDATE")).trimmed(), false,
+                     QStringLiteral("InternetUpdate 98"), false)
+            .text;
+    const QString p = STRDATE2DATE(context, context.VERSIONSDATUM, false,
+                                   QStringLiteral("InternetUpdate 99"), true)
                           .text;
-    const QString u = STRDATE2DATE(ini.GETSTRING(section, QStringLiteral("UPDATE")).trimmed(),
-                                   false, QStringLiteral("InternetUpdate 98"), false)
-                          .text;
-    const QString p =
-        STRDATE2DATE(context.VERSIONSDATUM, false, QStringLiteral("InternetUpdate 99"), true).text;
     const QString minRaw = ini.GETSTRING(section, QStringLiteral("MINDEST_VERSION")).trimmed();
     const QString m =
         minRaw.isEmpty()
             ? QStringLiteral("20230404")
-            : STRDATE2DATE(minRaw, false, QStringLiteral("InternetUpdate 100"), true).text;
+            : STRDATE2DATE(context, minRaw, false, QStringLiteral("InternetUpdate 100"), true).text;
     checksumSetup = ini.GETSTRING(section, QStringLiteral("SETUP_SHA256")).trimmed();
     checksumUpdate = ini.GETSTRING(section, QStringLiteral("UPDATE_SHA256")).trimmed();
 
@@ -431,7 +434,7 @@ bool INTERNETUPDATE(edk::RunContext& context, QWidget* owner, bool report)
     const QString installerPath = folder + installer;
     if (!DOWNLOAD_DATEI(context, owner, host, path + installer.toLower(), QString(), QString(),
                         folder, installer) ||
-        READ_STREAM(owner, installerPath).isEmpty())
+        READ_STREAM(context, owner, installerPath).isEmpty())
         return finish();
 
     // Only an installer that matches the checksum of the version file is started.

@@ -47,13 +47,13 @@ class SystemCheckTest : public ::testing::Test
 
 TEST_F(SystemCheckTest, NoOtherProgramPassesAndRegisters)
 {
-    EXPECT_FALSE(PRUEFTASK(nullptr, kExamdesk));
+    EXPECT_FALSE(PRUEFTASK(testsupport::context(), nullptr, kExamdesk));
     EXPECT_TRUE(ui->boxes.empty());
     const auto windows = GETALLTOPWINDOWSCAPTIONS();
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0].caption, kExamdesk);
     // A second check of the same program does not find itself.
-    EXPECT_FALSE(PRUEFTASK(nullptr, kExamdesk));
+    EXPECT_FALSE(PRUEFTASK(testsupport::context(), nullptr, kExamdesk));
     SETHAUPTFENSTERTITEL(kExamdesk + " 23/11/20");
     EXPECT_EQ(GETWINDOWCAPTION(windows[0].handle), kExamdesk + " 23/11/20");
     // ... but another program started now is refused.
@@ -88,7 +88,8 @@ TEST_F(SystemCheckTest, RunningProgramsAreReportedOneBoxEach)
         std::vector<std::unique_ptr<sys::MainWindowRegistration>> others;
         for (const QString& caption : c.running)
             others.push_back(sys::MainWindowRegistration::add(caption));
-        EXPECT_EQ(PRUEFTASK(nullptr, kExamdesk), !c.boxes.isEmpty()) << c.name;
+        EXPECT_EQ(PRUEFTASK(testsupport::context(), nullptr, kExamdesk), !c.boxes.isEmpty())
+            << c.name;
         QStringList expected;
         for (const QString& caption : c.boxes)
             expected << box(caption);
@@ -132,7 +133,7 @@ TEST_F(SystemCheckTest, LowResourcesQuestion)
     ui->boxes.clear();
     freePercent = 5;
     ui->replies.push_back(ui::Reply::Yes);
-    EXPECT_FALSE(PRUEFTASK(nullptr, kExamdesk));
+    EXPECT_FALSE(PRUEFTASK(testsupport::context(), nullptr, kExamdesk));
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Hinweis");
 }

@@ -51,7 +51,7 @@ class DialogsTest : public ::testing::Test
     void TearDown() override { registry::setLocations({}, {}); }
     static QString stored(const QString& name)
     {
-        return GETREG_EINZELWERT(nullptr, "HKCU", {}, name, false);
+        return GETREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", {}, name, false);
     }
     static std::array<int, 4> placement()
     {
@@ -141,7 +141,7 @@ TEST_F(DialogsTest, MenuSwitchesTheTenCommandsInOrder)
 
 TEST_F(DialogsTest, ProgressWindowFormAndTotalOfZero)
 {
-    DLGFEEDBACK w(nullptr);
+    DLGFEEDBACK w(testsupport::context(), nullptr);
     EXPECT_EQ(w.windowTitle(), "Rückmeldung");
     EXPECT_EQ(child<QLabel>(w, "LBL_SAETZE")->text(), "Sätze");
     EXPECT_EQ(child<QLabel>(w, "LBL_FORTSCHRITT")->text(), "Fortschritt");
@@ -153,7 +153,7 @@ TEST_F(DialogsTest, ProgressWindowFormAndTotalOfZero)
     EXPECT_EQ(w.barPosition(), 100);
     EXPECT_EQ(w.percentText(), "100 %");
 
-    DLGFEEDBACK z(nullptr);
+    DLGFEEDBACK z(testsupport::context(), nullptr);
     z.COUNT(0);
     EXPECT_EQ(z.COUNT(), 1u);
     EXPECT_TRUE(z.UPDATEBAR(1));
@@ -164,7 +164,7 @@ TEST_F(DialogsTest, ProgressWindowFormAndTotalOfZero)
 
 TEST_F(DialogsTest, ProgressWindowTextsFollowThePosition)
 {
-    DLGFEEDBACK w(nullptr);
+    DLGFEEDBACK w(testsupport::context(), nullptr);
     w.show();
     w.COUNT(200);
     w.LASTREC(200);
@@ -219,7 +219,7 @@ TEST_F(DialogsTest, ProgressWindowPositionsOutsideTheRange)
         {"past the total", 200, {{150, 75, "75 %", "Satz 150"}, {300, 100, "100 %", "Satz 300"}}},
     };
     for (const Case& c : cases) {
-        DLGFEEDBACK w(nullptr);
+        DLGFEEDBACK w(testsupport::context(), nullptr);
         w.COUNT(c.total);
         for (const Step& s : c.steps) {
             EXPECT_TRUE(w.UPDATE(s.current, QStringLiteral("Satz %1").arg(s.current)));
@@ -236,7 +236,7 @@ TEST_F(DialogsTest, ProgressWindowCancelByButtonAndByEsc)
 
     {
         // Esc with the button greyed: the run is cancelled, the window stays, no flag.
-        DLGFEEDBACK w(nullptr);
+        DLGFEEDBACK w(testsupport::context(), nullptr);
         w.CANCEL(false);
         w.show();
         EXPECT_FALSE(child<QPushButton>(w, "OCCPSHCANCEL")->isEnabled());
@@ -247,7 +247,7 @@ TEST_F(DialogsTest, ProgressWindowCancelByButtonAndByEsc)
         w.ENDDIALOG();
     }
     {
-        DLGFEEDBACK w(nullptr);
+        DLGFEEDBACK w(testsupport::context(), nullptr);
         w.show();
         EXPECT_TRUE(w.UPDATEBAR(0));
         QTest::mouseClick(child<QPushButton>(w, "OCCPSHCANCEL"), Qt::LeftButton);
@@ -284,15 +284,15 @@ const QList<QStringList> kRows = {{"Meier", "101", "7"}, {"Schulze", "102", "12"
 QString runSelection(QWidget& owner, const QList<QStringList>& rows,
                      std::function<void(AUSWAHL_WND&)> drive)
 {
-    ui::ScriptedUi& sui = static_cast<ui::ScriptedUi&>(ui::current());
-    AUSWAHL_WND w(&owner);
+    ui::ScriptedUi& sui = static_cast<ui::ScriptedUi&>(testsupport::context().ui());
+    AUSWAHL_WND w(testsupport::context(), &owner);
     EXPECT_TRUE(w.SETUP(kColumns, rows, "Esc wählt den letzten Prüfling"));
     sui.dialogHandlers.push_back([&](QDialog& d) {
         d.show();
         drive(w);
         return d.result();
     });
-    ui::current().exec(w);
+    testsupport::context().ui().exec(w);
     return owner.property("SUCHRECNO").toString();
 }
 
@@ -375,7 +375,7 @@ TEST_F(DialogsTest, ListSelectionClosedWithoutAPick)
 
 TEST_F(DialogsTest, ListSelectionFillsOnlyItsColumns)
 {
-    AUSWAHL_WND w(nullptr);
+    AUSWAHL_WND w(testsupport::context(), nullptr);
     w.SETUP(kColumns, {{"Meier", "101", "7", "überzählig"}}, "");
     auto* lv = w.findChild<QTableWidget*>("ODCLISTVIEW1");
     ASSERT_EQ(lv->rowCount(), 1);
@@ -386,7 +386,7 @@ TEST_F(DialogsTest, ListSelectionFillsOnlyItsColumns)
 
 TEST_F(DialogsTest, InfoWindowTextsAndLayoutOnResize)
 {
-    INFOMLE_WND w(nullptr);
+    INFOMLE_WND w(testsupport::context(), nullptr);
     EXPECT_EQ(w.windowTitle(), "Info");
     EXPECT_TRUE(w.SETUP("Zeile 1\r\nZeile 2", "42"));
     EXPECT_EQ(w.text(), "Zeile 1\nZeile 2");
@@ -423,7 +423,7 @@ TEST_F(DialogsTest, InfoWindowTextsAndLayoutOnResize)
 
 TEST_F(DialogsTest, InfoWindowRestoresItsPlacement)
 {
-    const QSize built = INFOMLE_WND(nullptr).size();
+    const QSize built = INFOMLE_WND(testsupport::context(), nullptr).size();
     struct Case {
         std::array<int, 4> stored;
         QSize expected;
@@ -438,7 +438,7 @@ TEST_F(DialogsTest, InfoWindowRestoresItsPlacement)
     };
     for (const Case& c : cases) {
         storePlacement(c.stored);
-        INFOMLE_WND w(nullptr);
+        INFOMLE_WND w(testsupport::context(), nullptr);
         EXPECT_EQ(w.size(), c.expected);
         if (c.moved) {
             EXPECT_EQ(w.pos(), QPoint(30, 40));
@@ -448,10 +448,11 @@ TEST_F(DialogsTest, InfoWindowRestoresItsPlacement)
         QCoreApplication::processEvents();
         // The controls follow the restored size.
         auto* button = child<QPushButton>(w, "OCCPSHCANCEL");
-        EXPECT_EQ(
-            w.width() - button->geometry().right(),
-            built.width() -
-                INFOMLE_WND(nullptr).findChild<QPushButton*>("OCCPSHCANCEL")->geometry().right());
+        EXPECT_EQ(w.width() - button->geometry().right(),
+                  built.width() - INFOMLE_WND(testsupport::context(), nullptr)
+                                      .findChild<QPushButton*>("OCCPSHCANCEL")
+                                      ->geometry()
+                                      .right());
         w.close();
     }
 }
@@ -460,7 +461,7 @@ TEST_F(DialogsTest, StartHintsShowFileAndStoreTheSwitch)
 {
     testsupport::context().PROGRAMMPFAD = dir.path() + "/";
     {
-        START_WND w(nullptr);
+        START_WND w(testsupport::context(), nullptr);
         EXPECT_TRUE(w.SETUP());
         EXPECT_EQ(w.windowTitle(), "Wichtige Hinweise für die Programmbedienung");
         EXPECT_EQ(w.hints(), ",Info21.txt' Datei nicht gefunden");
@@ -479,8 +480,8 @@ TEST_F(DialogsTest, StartHintsShowFileAndStoreTheSwitch)
         bool runWide;
     };
     for (const Case c : {Case{1, "FALSE", false}, Case{2, "TRUE", true}}) {
-        SAVEREG_EINZELWERT(nullptr, "HKCU", {}, "StartInfo", "TRUE");
-        START_WND w(nullptr);
+        SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", {}, "StartInfo", "TRUE");
+        START_WND w(testsupport::context(), nullptr);
         w.SETUP();
         EXPECT_EQ(w.hints(), "Hinweis 1\nFähigkeit\n");
         ui->dialogHandlers.push_back([&](QDialog& d) {
@@ -491,7 +492,7 @@ TEST_F(DialogsTest, StartHintsShowFileAndStoreTheSwitch)
             EXPECT_FALSE(d.isVisible());
             return d.result();
         });
-        ui::current().exec(w);
+        testsupport::context().ui().exec(w);
         EXPECT_EQ(stored("StartInfo"), c.stored);
         EXPECT_EQ(testsupport::context().settings().StartInfo, c.runWide);
     }
@@ -506,7 +507,7 @@ TEST_F(DialogsTest, StartHintsShowFileAndStoreTheSwitch)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
         f.close();
-        START_WND t(nullptr);
+        START_WND t(testsupport::context(), nullptr);
         t.SETUP();
         EXPECT_EQ(t.hints(), shown);
     }
@@ -514,7 +515,7 @@ TEST_F(DialogsTest, StartHintsShowFileAndStoreTheSwitch)
     // An empty file shows an empty text.
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.close();
-    START_WND e(nullptr);
+    START_WND e(testsupport::context(), nullptr);
     e.SETUP();
     EXPECT_EQ(e.hints(), "");
 }
@@ -526,7 +527,7 @@ TEST_F(DialogsTest, AboutBoxTextsMailAndClose)
     const QString user = GETUSER().trimmed();
     for (const char* mode : {"ADMIN", "user"}) {
         testsupport::context().settings().InstallMode = QString(mode) == "ADMIN";
-        HELPABOUT w(nullptr);
+        HELPABOUT w(testsupport::context(), nullptr);
         EXPECT_EQ(w.windowTitle(), "über dieses Programm");
         const QStringList lines = w.programText().split('\r');
         ASSERT_GE(lines.size(), 5);

@@ -30,7 +30,7 @@ class BinFile : public ::testing::Test
 TEST_F(BinFile, CreateOnlyWhenAskedAndEmptiesAnExistingFile)
 {
     const QString f = dir.file(QStringLiteral("R.BIN"));
-    EXPECT_EQ(BIN_CREATE(nullptr, f), nullptr);
+    EXPECT_EQ(BIN_CREATE(testsupport::context(), nullptr, f), nullptr);
     EXPECT_FALSE(QFile::exists(f));
 
     {
@@ -38,7 +38,7 @@ TEST_F(BinFile, CreateOnlyWhenAskedAndEmptiesAnExistingFile)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("alter Inhalt");
     }
-    auto h = BIN_CREATE(nullptr, f, 0, false);
+    auto h = BIN_CREATE(testsupport::context(), nullptr, f, 0, false);
     ASSERT_NE(h, nullptr);
     EXPECT_TRUE(BIN_W(testsupport::context(), nullptr, h.get(), "abc"));
     EXPECT_TRUE(BIN_W(testsupport::context(), nullptr, h.get(), QByteArray("\xC4", 1), 0,
@@ -51,7 +51,9 @@ TEST_F(BinFile, CreateOnlyWhenAskedAndEmptiesAnExistingFile)
 
 TEST_F(BinFile, CreateInMissingFolderIsTold)
 {
-    EXPECT_EQ(BIN_CREATE(nullptr, dir.file(QStringLiteral("fehlt/R.BIN")), 0, false), nullptr);
+    EXPECT_EQ(BIN_CREATE(testsupport::context(), nullptr, dir.file(QStringLiteral("fehlt/R.BIN")),
+                         0, false),
+              nullptr);
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_TRUE(ui->boxes[0].text.startsWith(QStringLiteral("Fehler bei Datei-Neuanlage !")));
 }
@@ -74,7 +76,7 @@ TEST_F(BinFile, WrongRecordLengthWritesWholeTextButFailsAndRequestsStop)
         ui->boxes.clear();
         testsupport::context().ABBRUCH_ANGEFORDERT = false;
         const QString f = dir.file(QStringLiteral("L.BIN"));
-        auto h = BIN_CREATE(nullptr, f, 0, false);
+        auto h = BIN_CREATE(testsupport::context(), nullptr, f, 0, false);
         ASSERT_NE(h, nullptr);
         EXPECT_FALSE(BIN_W(testsupport::context(), nullptr, h.get(), c.text, c.length));
         EXPECT_TRUE(testsupport::context().ABBRUCH_ANGEFORDERT);
@@ -108,13 +110,14 @@ TEST_F(BinFile, ReadPadsWithBlanksAtTheEndAndConvertsOem)
     }
     QFile in(f);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    EXPECT_EQ(BIN_LES(nullptr, &in, 10), QByteArray("0123456789"));
-    EXPECT_EQ(BIN_LES(nullptr, &in, 10, true), QByteArray("WXY\xC4      ")); // 4 bytes + 6 blanks
-    EXPECT_EQ(BIN_LES(nullptr, &in, 3), QByteArray("   "));
+    EXPECT_EQ(BIN_LES(testsupport::context(), nullptr, &in, 10), QByteArray("0123456789"));
+    EXPECT_EQ(BIN_LES(testsupport::context(), nullptr, &in, 10, true),
+              QByteArray("WXY\xC4      ")); // 4 bytes + 6 blanks
+    EXPECT_EQ(BIN_LES(testsupport::context(), nullptr, &in, 3), QByteArray("   "));
     EXPECT_TRUE(ui->boxes.empty());
 
     QFile closed(f);
-    EXPECT_EQ(BIN_LES(nullptr, &closed, 3), QByteArray());
+    EXPECT_EQ(BIN_LES(testsupport::context(), nullptr, &closed, 3), QByteArray());
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_TRUE(ui->boxes[0].text.startsWith(QStringLiteral("Datei-Lesefehler !")));
 }

@@ -1,5 +1,6 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 
 #include "support/temp_env.h"
 
@@ -45,7 +46,8 @@ TEST_F(CheckMemFile, AnswersFromTheVersionByte)
         {QByteArray(), false},                                 // empty file
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CHECKMEMFILE(nullptr, write(c.header)), c.memo) << c.header.toHex().constData();
+        EXPECT_EQ(CHECKMEMFILE(testsupport::context(), nullptr, write(c.header)), c.memo)
+            << c.header.toHex().constData();
     }
     EXPECT_TRUE(ui->boxes.empty());
 }
@@ -53,7 +55,7 @@ TEST_F(CheckMemFile, AnswersFromTheVersionByte)
 TEST_F(CheckMemFile, MissingFileIsToldAndAnswersFalse)
 {
     const QString f = dir.file(QStringLiteral("FEHLT.DBF"));
-    EXPECT_FALSE(CHECKMEMFILE(nullptr, f));
+    EXPECT_FALSE(CHECKMEMFILE(testsupport::context(), nullptr, f));
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("Datei-Öffnungs-Fehler !")));
     EXPECT_TRUE(ui->boxes[0].text.contains(f));

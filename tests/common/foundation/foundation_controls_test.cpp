@@ -49,7 +49,7 @@ class Form : public ::testing::Test
 
 TEST_F(Form, DefaultsDisableClearAndMakeEditsReadOnlyWhite)
 {
-    CLEARCONTROL(nullptr, controls, 1, 3, "SLE");
+    CLEARCONTROL(testsupport::context(), nullptr, controls, 1, 3, "SLE");
     for (const char* n : {"sle1", "sle2", "sle3"}) {
         auto* e = find<QLineEdit>(n);
         EXPECT_FALSE(e->isEnabled()) << n;
@@ -63,7 +63,7 @@ TEST_F(Form, DefaultsDisableClearAndMakeEditsReadOnlyWhite)
 
 TEST_F(Form, EditableEnabledWithoutClearing)
 {
-    CLEARCONTROL(nullptr, controls, 1, 2, "sle", true, true, false);
+    CLEARCONTROL(testsupport::context(), nullptr, controls, 1, 2, "sle", true, true, false);
     auto* e = find<QLineEdit>("sle1");
     EXPECT_TRUE(e->isEnabled());
     EXPECT_EQ(e->text(), "wert");
@@ -73,32 +73,33 @@ TEST_F(Form, EditableEnabledWithoutClearing)
     EXPECT_EQ(find<QLineEdit>("sle3")->isEnabled(), true); // outside the run: untouched
     EXPECT_EQ(find<QLineEdit>("sle3")->text(), "wert");
 
-    CLEARCONTROL(nullptr, controls, 1, 1, "MLE", false, false, true);
+    CLEARCONTROL(testsupport::context(), nullptr, controls, 1, 1, "MLE", false, false, true);
     EXPECT_TRUE(find<QPlainTextEdit>("MLE1")->toPlainText().isEmpty());
     EXPECT_TRUE(find<QPlainTextEdit>("MLE1")->isReadOnly());
 }
 
 TEST_F(Form, ChecksRadiosAndTexts)
 {
-    CLEARCONTROL(nullptr, controls, 1, 5, "chk"); // lower-case prefix; 3..5 do not exist
+    CLEARCONTROL(testsupport::context(), nullptr, controls, 1, 5,
+                 "chk"); // lower-case prefix; 3..5 do not exist
     EXPECT_FALSE(find<QCheckBox>("CHK1")->isChecked());
     EXPECT_FALSE(find<QCheckBox>("CHK2")->isEnabled());
 
-    CLEARCONTROL(nullptr, controls, 1, 2, "RDB", false, true);
+    CLEARCONTROL(testsupport::context(), nullptr, controls, 1, 2, "RDB", false, true);
     EXPECT_FALSE(find<QRadioButton>("RDB1")->isChecked()); // an exclusive radio is released too
     EXPECT_TRUE(find<QRadioButton>("RDB1")->autoExclusive());
     EXPECT_TRUE(find<QRadioButton>("RDB1")->isEnabled());
 
     const QBrush before = find<QLabel>("TXT1")->palette().brush(QPalette::Base);
-    CLEARCONTROL(nullptr, controls, 1, 1, "TXT", true, true);
+    CLEARCONTROL(testsupport::context(), nullptr, controls, 1, 1, "TXT", true, true);
     EXPECT_TRUE(find<QLabel>("TXT1")->text().isEmpty());
     EXPECT_EQ(find<QLabel>("TXT1")->palette().brush(QPalette::Base), before);
 }
 
 TEST_F(Form, EmptyOrReversedRunDoesNothing)
 {
-    CLEARCONTROL(nullptr, controls, 3, 1, "SLE");
-    CLEARCONTROL(nullptr, {}, 1, 3, "SLE");
+    CLEARCONTROL(testsupport::context(), nullptr, controls, 3, 1, "SLE");
+    CLEARCONTROL(testsupport::context(), nullptr, {}, 1, 3, "SLE");
     EXPECT_EQ(find<QLineEdit>("sle1")->text(), "wert");
     EXPECT_TRUE(find<QLineEdit>("sle1")->isEnabled());
 }
@@ -112,10 +113,10 @@ TEST(Controls, HundredPointsAtMost)
     };
     for (const auto& [text, over] : cases) {
         ui->boxes.clear();
-        EXPECT_EQ(MAXCONTROL(text), over) << text;
+        EXPECT_EQ(MAXCONTROL(testsupport::context(), text), over) << text;
         EXPECT_EQ(ui->boxes.size(), over ? 1u : 0u) << text;
     }
-    EXPECT_TRUE(MAXCONTROL("101"));
+    EXPECT_TRUE(MAXCONTROL(testsupport::context(), "101"));
     EXPECT_EQ(ui->boxes.back().caption, "Fehler");
     EXPECT_EQ(ui->boxes.back().text, "Sie haben mehr als 100 Punkte vergeben");
 }

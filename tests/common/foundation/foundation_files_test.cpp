@@ -1,5 +1,6 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 
 #include "support/temp_env.h"
 
@@ -28,18 +29,21 @@ class FileHelpers : public ::testing::Test
 TEST_F(FileHelpers, WritesWholeTextsAndAppends)
 {
     const QString f = dir.file("Prot_Import.txt");
-    EXPECT_TRUE(WRITE_STREAM(nullptr, QByteArray("Protokoll zum Import\r\n"), f, true, true));
-    EXPECT_TRUE(WRITE_STREAM(nullptr, QByteArray("Zeile 1\r\n"), f));
-    EXPECT_TRUE(WRITE_STREAM(nullptr, QByteArray("Zeile 2\r\n"), f));
+    EXPECT_TRUE(WRITE_STREAM(testsupport::context(), nullptr,
+                             QByteArray("Protokoll zum Import\r\n"), f, true, true));
+    EXPECT_TRUE(WRITE_STREAM(testsupport::context(), nullptr, QByteArray("Zeile 1\r\n"), f));
+    EXPECT_TRUE(WRITE_STREAM(testsupport::context(), nullptr, QByteArray("Zeile 2\r\n"), f));
     EXPECT_EQ(contents(f), "Protokoll zum Import\r\nZeile 1\r\nZeile 2\r\n");
     // A new protocol empties the old one.
-    EXPECT_TRUE(WRITE_STREAM(nullptr, QByteArray("neu\r\n"), f, true, true));
+    EXPECT_TRUE(
+        WRITE_STREAM(testsupport::context(), nullptr, QByteArray("neu\r\n"), f, true, true));
     EXPECT_EQ(contents(f), "neu\r\n");
     // The empty text with the new-file switch leaves an empty file.
-    EXPECT_TRUE(WRITE_STREAM(nullptr, QByteArray(), f, true, true));
+    EXPECT_TRUE(WRITE_STREAM(testsupport::context(), nullptr, QByteArray(), f, true, true));
     EXPECT_EQ(contents(f), "");
     // Without the switch a missing file is created.
-    EXPECT_TRUE(WRITE_STREAM(nullptr, QByteArray("x"), dir.file("neu.txt")));
+    EXPECT_TRUE(
+        WRITE_STREAM(testsupport::context(), nullptr, QByteArray("x"), dir.file("neu.txt")));
     EXPECT_EQ(contents(dir.file("neu.txt")), "x");
     EXPECT_TRUE(ui->boxes.empty());
 }
@@ -50,20 +54,21 @@ TEST_F(FileHelpers, KeepsEveryByteValue)
     for (int i = 0; i < 256; ++i)
         all += static_cast<char>(i);
     const QString f = dir.file("setup.bin");
-    ASSERT_TRUE(WRITE_STREAM(nullptr, all, f, true, true));
+    ASSERT_TRUE(WRITE_STREAM(testsupport::context(), nullptr, all, f, true, true));
     EXPECT_EQ(contents(f), all);
-    EXPECT_EQ(READ_STREAM(nullptr, f), all);
+    EXPECT_EQ(READ_STREAM(testsupport::context(), nullptr, f), all);
 }
 
 TEST_F(FileHelpers, ProgramTextsAreStoredAsAnsi)
 {
     const QString f = dir.file("ansi.txt");
-    ASSERT_TRUE(WRITE_STREAM(nullptr, QStringLiteral("Prüfung Köln € ß\r\n"), f, true, true));
+    ASSERT_TRUE(WRITE_STREAM(testsupport::context(), nullptr,
+                             QStringLiteral("Prüfung Köln € ß\r\n"), f, true, true));
     EXPECT_EQ(contents(f), QByteArray("Pr\xfc"
                                       "fung K\xf6"
                                       "ln \x80 \xdf\r\n"));
     EXPECT_EQ(fromAnsi(contents(f)), QStringLiteral("Prüfung Köln € ß\r\n"));
-    ASSERT_TRUE(WRITE_STREAM(nullptr, "Grüße\r\n", f));
+    ASSERT_TRUE(WRITE_STREAM(testsupport::context(), nullptr, "Grüße\r\n", f));
     EXPECT_TRUE(contents(f).endsWith(QByteArray("Gr\xfc\xdf"
                                                 "e\r\n")));
     // Characters the code page lacks become '?'.
@@ -78,15 +83,17 @@ TEST_F(FileHelpers, ProgramTextsAreStoredAsAnsi)
 TEST_F(FileHelpers, OemConversionBothWays)
 {
     const QString f = dir.file("oem.txt");
-    ASSERT_TRUE(WRITE_STREAM(nullptr, QByteArray("\xfc\xe4\xdf"), f, false, true)); // üäß in ANSI
-    EXPECT_EQ(contents(f), QByteArray("\x81\x84\xe1"));                             // ... in CP850
-    EXPECT_EQ(READ_STREAM(nullptr, f, -1, true), QByteArray("\xfc\xe4\xdf"));
+    ASSERT_TRUE(WRITE_STREAM(testsupport::context(), nullptr, QByteArray("\xfc\xe4\xdf"), f, false,
+                             true));                    // üäß in ANSI
+    EXPECT_EQ(contents(f), QByteArray("\x81\x84\xe1")); // ... in CP850
+    EXPECT_EQ(READ_STREAM(testsupport::context(), nullptr, f, -1, true),
+              QByteArray("\xfc\xe4\xdf"));
 }
 
 TEST_F(FileHelpers, FailedOpenIsReportedAndNothingWritten)
 {
     const QString f = dir.file("fehlt/prot.txt");
-    EXPECT_FALSE(WRITE_STREAM(nullptr, QByteArray("x"), f));
+    EXPECT_FALSE(WRITE_STREAM(testsupport::context(), nullptr, QByteArray("x"), f));
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].kind, ui::Kind::Error);
     EXPECT_EQ(ui->boxes[0].text,
@@ -97,24 +104,27 @@ TEST_F(FileHelpers, ShortWriteIsAFailure)
 {
     if (!QFile::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    EXPECT_FALSE(WRITE_STREAM(nullptr, QByteArray("Zeile\r\n"), "/dev/full"));
+    EXPECT_FALSE(
+        WRITE_STREAM(testsupport::context(), nullptr, QByteArray("Zeile\r\n"), "/dev/full"));
     EXPECT_TRUE(ui->shown("Fehler", "Die Anzahl der geschriebenen Bytes ist fehlerhaft !"));
 }
 
 TEST_F(FileHelpers, ReadsWholeFilesOrTheirStart)
 {
     const QString f = dir.file("version.txt");
-    ASSERT_TRUE(
-        WRITE_STREAM(nullptr, QByteArray("[VERSION]\r\nSETUP=23/11/20\r\n"), f, true, true));
-    EXPECT_EQ(READ_STREAM(nullptr, f), "[VERSION]\r\nSETUP=23/11/20\r\n");
-    EXPECT_EQ(READ_STREAM(nullptr, f, 9), "[VERSION]");
-    EXPECT_EQ(READ_STREAM(nullptr, f, 10000), "[VERSION]\r\nSETUP=23/11/20\r\n");
-    ASSERT_TRUE(WRITE_STREAM(nullptr, QByteArray(), dir.file("leer.txt"), true, true));
-    EXPECT_EQ(READ_STREAM(nullptr, dir.file("leer.txt")), "");
+    ASSERT_TRUE(WRITE_STREAM(testsupport::context(), nullptr,
+                             QByteArray("[VERSION]\r\nSETUP=23/11/20\r\n"), f, true, true));
+    EXPECT_EQ(READ_STREAM(testsupport::context(), nullptr, f), "[VERSION]\r\nSETUP=23/11/20\r\n");
+    EXPECT_EQ(READ_STREAM(testsupport::context(), nullptr, f, 9), "[VERSION]");
+    EXPECT_EQ(READ_STREAM(testsupport::context(), nullptr, f, 10000),
+              "[VERSION]\r\nSETUP=23/11/20\r\n");
+    ASSERT_TRUE(WRITE_STREAM(testsupport::context(), nullptr, QByteArray(), dir.file("leer.txt"),
+                             true, true));
+    EXPECT_EQ(READ_STREAM(testsupport::context(), nullptr, dir.file("leer.txt")), "");
     EXPECT_TRUE(ui->boxes.empty());
 
     const QString missing = dir.file("fehlt.txt");
-    EXPECT_EQ(READ_STREAM(nullptr, missing), "");
+    EXPECT_EQ(READ_STREAM(testsupport::context(), nullptr, missing), "");
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].text, "Datei-Öffnungsfehler !\r\n" + missing +
                                      "\r\nDie angegebene Datei wurde nicht gefunden");
@@ -143,9 +153,9 @@ TEST_F(FileHelpers, ErrorSentences)
     EXPECT_TRUE(dosFehlerText(1234).endsWith("\r\nDOS Fehler ***"));
     EXPECT_TRUE(dosFehlerText(7).startsWith("die Speichersteuerbl"));
 
-    DOS_ERRORBOX(nullptr, 5);
-    DOS_ERRORBOX(nullptr, 5, "  ", "  ");
-    DOS_ERRORBOX(nullptr, 5, "/x/y.dbf", "Lesen");
+    DOS_ERRORBOX(testsupport::context(), nullptr, 5);
+    DOS_ERRORBOX(testsupport::context(), nullptr, 5, "  ", "  ");
+    DOS_ERRORBOX(testsupport::context(), nullptr, 5, "/x/y.dbf", "Lesen");
     ASSERT_EQ(ui->boxes.size(), 3u);
     EXPECT_EQ(ui->boxes[0].text, "Der Zugriff auf die Datei wurde verweigert");
     EXPECT_EQ(ui->boxes[1].text, "Der Zugriff auf die Datei wurde verweigert");

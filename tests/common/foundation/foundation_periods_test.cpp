@@ -74,7 +74,7 @@ TEST(Periods, PeriodFoldersOfTheDataPath)
                           "2005SO", "2010_alt"})
         QDir().mkpath(dir.file(f));
     QFile(dir.file("2023SO")).open(QIODevice::WriteOnly); // a file, not a folder
-    const std::vector<DirEintrag> r = HOLEZEITRAUMORDNER(dir.path());
+    const std::vector<DirEintrag> r = HOLEZEITRAUMORDNER(testsupport::context(), dir.path());
     std::vector<QString> names;
     for (const DirEintrag& e : r) {
         names.push_back(e.name);
@@ -85,9 +85,9 @@ TEST(Periods, PeriodFoldersOfTheDataPath)
 
     // Without an argument the data path is listed.
     testsupport::context().settings().UserPath = dir.path() + "/";
-    EXPECT_EQ(HOLEZEITRAUMORDNER().size(), 3u);
+    EXPECT_EQ(HOLEZEITRAUMORDNER(testsupport::context()).size(), 3u);
     testsupport::context().settings().UserPath.clear();
-    EXPECT_TRUE(HOLEZEITRAUMORDNER().empty());
+    EXPECT_TRUE(HOLEZEITRAUMORDNER(testsupport::context()).empty());
 }
 
 TEST(Periods, DataFoldersOfOtherYearsWithTheirSchoolYear)
@@ -137,14 +137,15 @@ TEST(Periods, DateTextsAreNormalised)
         {"2023-11-20", false, "2023-11-20", QDate()},
     };
     for (const Case& c : cases) {
-        const DatumText r = STRDATE2DATE(c.in, c.lText);
+        const DatumText r = STRDATE2DATE(testsupport::context(), c.in, c.lText);
         EXPECT_EQ(r.text, c.text) << c.in;
         EXPECT_EQ(r.date, c.date) << c.in;
     }
     ui::ScopedUi ui;
-    STRDATE2DATE("99/99/99", false, "Versionsdatei");
+    STRDATE2DATE(testsupport::context(), "99/99/99", false, "Versionsdatei");
     EXPECT_TRUE(ui->boxes.empty());
-    const DatumText bad = STRDATE2DATE("99/99/99", false, "Versionsdatei", true);
+    const DatumText bad =
+        STRDATE2DATE(testsupport::context(), "99/99/99", false, "Versionsdatei", true);
     EXPECT_EQ(bad.text, "20999999");
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Datum in Funktion STRDate2Date");

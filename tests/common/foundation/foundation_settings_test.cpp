@@ -52,8 +52,8 @@ class SettingsTest : public ::testing::Test
 
 TEST_F(SettingsTest, RequestWithoutAnyKeyKeepsBuffersAndWritesNothing)
 {
-    const RegWerte out =
-        GETREGISTRY(nullptr, {}, {regAnfrage("UserPath", 255), regAnfrage("Beruf", 10)});
+    const RegWerte out = GETREGISTRY(testsupport::context(), nullptr, {},
+                                     {regAnfrage("UserPath", 255), regAnfrage("Beruf", 10)});
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].text, QString(255, ' '));
     EXPECT_EQ(out[1].text, QString(10, ' '));
@@ -68,7 +68,7 @@ TEST_F(SettingsTest, MachineValuesAreTakenOverOnceIntoTheUsersKey)
     put(Hive::LocalMachine, "Beruf", "4");
 
     const RegWerte first = GETREGISTRY(
-        nullptr, {},
+        testsupport::context(), nullptr, {},
         {regAnfrage("InstallPath", 255), regAnfrage("URL", 255), regAnfrage("Proxy", 20)});
     EXPECT_EQ(first[0].text, "/srv/DATEN/");
     EXPECT_EQ(first[1].text, "https://example.invalid/");
@@ -84,7 +84,8 @@ TEST_F(SettingsTest, MachineValuesAreTakenOverOnceIntoTheUsersKey)
               "übernommen.");
 
     // A later request of other values reads only the user's key.
-    const RegWerte second = GETREGISTRY(nullptr, {}, {regAnfrage("Beruf", 10)});
+    const RegWerte second =
+        GETREGISTRY(testsupport::context(), nullptr, {}, {regAnfrage("Beruf", 10)});
     EXPECT_TRUE(second[0].text.trimmed().isEmpty());
     EXPECT_EQ(ui->boxes.size(), 1u);
 }
@@ -103,14 +104,16 @@ TEST_F(SettingsTest, ValuesOfAnyLengthAreReadWhateverTheBuffer)
     for (const Case& c : cases)
         put(Hive::CurrentUser, c.name, c.stored);
     for (const Case& c : cases) {
-        const RegWerte out = GETREGISTRY(nullptr, {}, {regAnfrage(c.name, c.buffer)});
+        const RegWerte out =
+            GETREGISTRY(testsupport::context(), nullptr, {}, {regAnfrage(c.name, c.buffer)});
         EXPECT_EQ(out[0].text, c.stored) << c.name;
-        EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", {}, c.name), c.stored) << c.name;
+        EXPECT_EQ(GETREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", {}, c.name), c.stored)
+            << c.name;
     }
     EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString();
 
     // A missing value is still reported and read as empty.
-    EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", {}, "Fehlt"), "");
+    EXPECT_EQ(GETREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", {}, "Fehlt"), "");
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Registry auslesen HKEY_CURRENT_USER");
     EXPECT_EQ(ui->boxes[0].text, "der Schlüssel\r\nFehlt\r\nkonnte unter dem Subkey\r\n" + kKey +
@@ -125,7 +128,7 @@ TEST_F(SettingsTest, LongSettingsAreKeptNotOverwrittenWithTheirDefault)
     put(Hive::CurrentUser, "JavaBAT", javaBat);
     put(Hive::CurrentUser, "URL", url);
     put(Hive::CurrentUser, "InstallPath", installPath);
-    REGDATENAUSLESEN(nullptr, QString());
+    REGDATENAUSLESEN(testsupport::context(), nullptr, QString());
     EXPECT_EQ(testsupport::context().settings().InstallPath, installPath);
     EXPECT_EQ(user("JavaBAT").value_or("?"), javaBat);
     EXPECT_EQ(user("URL").value_or("?"), url);
@@ -135,7 +138,8 @@ TEST_F(SettingsTest, SetupIsRefreshedFromTheMachineHive)
 {
     put(Hive::CurrentUser, "Setup", "22/01/01");
     put(Hive::LocalMachine, "Setup", "23/11/20");
-    const RegWerte out = GETREGISTRY(nullptr, {}, {regAnfrage("Setup", 20)});
+    const RegWerte out =
+        GETREGISTRY(testsupport::context(), nullptr, {}, {regAnfrage("Setup", 20)});
     EXPECT_EQ(out[0].text, "22/01/01"); // the pair keeps what the user's key held
     EXPECT_EQ(user("Setup").value_or("?"), "23/11/20");
     EXPECT_TRUE(ui->boxes.empty());
@@ -144,7 +148,7 @@ TEST_F(SettingsTest, SetupIsRefreshedFromTheMachineHive)
     put(Hive::CurrentUser, "Setup", "22/01/01");
     ASSERT_EQ(registry::deleteValue(Hive::LocalMachine, kKey, "Setup"), registry::Status::Ok);
     put(Hive::LocalMachine, "Other", "x");
-    GETREGISTRY(nullptr, {}, {regAnfrage("Setup", 20)});
+    GETREGISTRY(testsupport::context(), nullptr, {}, {regAnfrage("Setup", 20)});
     EXPECT_EQ(user("Setup").value_or("?"), "");
     EXPECT_TRUE(ui->shown("Registry auslesen HKEY_LOCAL_MACHINE", "Setup"));
 }
@@ -157,14 +161,15 @@ TEST_F(SettingsTest, InvalidHiveIsAlwaysReportedAndNothingWritten)
     };
     const Case cases[] = {
         {"Registry Einzelwert auslesen",
-         [] { GETREG_EINZELWERT(nullptr, "HKXX", {}, "Beruf", false); }},
+         [] { GETREG_EINZELWERT(testsupport::context(), nullptr, "HKXX", {}, "Beruf", false); }},
         {"Registry-Einzelwert speichern",
-         [] { SAVEREG_EINZELWERT(nullptr, "hkcu", {}, "Beruf", "2"); }},
+         [] { SAVEREG_EINZELWERT(testsupport::context(), nullptr, "hkcu", {}, "Beruf", "2"); }},
         {"Registry speichern",
          [] {
-             SAVEREGISTRY(nullptr, "", {}, {{"Beruf", "2"}});
+             SAVEREGISTRY(testsupport::context(), nullptr, "", {}, {{"Beruf", "2"}});
          }},
-        {"Registry-Einzelwert speichern", [] { DELREG_SCHLUESSEL(nullptr, "HKU", {}, "Beruf"); }},
+        {"Registry-Einzelwert speichern",
+         [] { DELREG_SCHLUESSEL(testsupport::context(), nullptr, "HKU", {}, "Beruf"); }},
         {"Registry Einzelwert auslesen",
          [] { GETREG_SUBKEY(testsupport::context(), nullptr, "HKCR", {}, false); }},
     };
@@ -180,8 +185,8 @@ TEST_F(SettingsTest, InvalidHiveIsAlwaysReportedAndNothingWritten)
 
 TEST_F(SettingsTest, SingleValuesAndTheirMessages)
 {
-    EXPECT_TRUE(SAVEREG_EINZELWERT(nullptr, "HKCU", {}, "Beruf", "5"));
-    EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", {}, "Beruf"), "5");
+    EXPECT_TRUE(SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", {}, "Beruf", "5"));
+    EXPECT_EQ(GETREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", {}, "Beruf"), "5");
     EXPECT_TRUE(GETREG_SUBKEY(testsupport::context(), nullptr, "HKCU", {}));
 
     // Missing key with messages on: the key's read failure.
@@ -196,13 +201,13 @@ TEST_F(SettingsTest, SingleValuesAndTheirMessages)
     EXPECT_TRUE(ui->boxes.empty());
 
     // Deleting a value that does not exist: read-failure message, the key stays.
-    EXPECT_FALSE(DELREG_SCHLUESSEL(nullptr, "HKCU", {}, "Fehlt", true));
+    EXPECT_FALSE(DELREG_SCHLUESSEL(testsupport::context(), nullptr, "HKCU", {}, "Fehlt", true));
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Registry Schlüssel");
     EXPECT_EQ(ui->boxes[0].text, "Der Schlüssel\r\nFehlt\r\nkonnte unter dem Subkey\r\n" + kKey +
                                      "\r\nnicht gelesen werden.");
-    EXPECT_TRUE(DELREG_SCHLUESSEL(nullptr, "HKCU", {}, "Beruf"));
-    EXPECT_EQ(GETREG_EINZELWERT(nullptr, "HKCU", {}, "Beruf", false), "");
+    EXPECT_TRUE(DELREG_SCHLUESSEL(testsupport::context(), nullptr, "HKCU", {}, "Beruf"));
+    EXPECT_EQ(GETREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", {}, "Beruf", false), "");
 }
 
 TEST_F(SettingsTest, FailedWritesAreReportedNotSwallowed)
@@ -211,9 +216,10 @@ TEST_F(SettingsTest, FailedWritesAreReportedNotSwallowed)
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
     registry::setLocations(dir.file("plain/user.ini"), dir.file("machine.ini"));
-    EXPECT_FALSE(SAVEREG_EINZELWERT(nullptr, "HKCU", {}, "Beruf", "2"));
+    EXPECT_FALSE(SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", {}, "Beruf", "2"));
     EXPECT_TRUE(ui->boxes.empty()); // quiet unless asked
-    EXPECT_FALSE(SAVEREG_EINZELWERT(nullptr, "HKCU", {}, "Beruf", "2", true));
+    EXPECT_FALSE(
+        SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", {}, "Beruf", "2", true));
     EXPECT_TRUE(ui->shown("Registry Save-Einzelwert",
                           "in der Registry kann nicht geschrieben/geöffnet werden !"));
 }
@@ -231,11 +237,11 @@ TEST_F(SettingsTest, WindowGeometryLivesInTheWindowsOwnKey)
 
 TEST_F(SettingsTest, CipherKeyIsASettingWithTheBuiltInDefault)
 {
-    EXPECT_EQ(SCHLUESSELTEXT(), kStandardSchluessel);
+    EXPECT_EQ(SCHLUESSELTEXT(testsupport::context()), kStandardSchluessel);
     EXPECT_EQ(kStandardSchluessel.size(), 14);
     EXPECT_FALSE(user("Schluesseltext")); // the built-in key is never written out
     put(Hive::CurrentUser, "Schluesseltext", "AndererSchluessel");
-    EXPECT_EQ(SCHLUESSELTEXT(), "AndererSchluessel");
+    EXPECT_EQ(SCHLUESSELTEXT(testsupport::context()), "AndererSchluessel");
     EXPECT_TRUE(ui->boxes.empty());
 }
 
@@ -258,9 +264,9 @@ TEST_F(SettingsTest, StartValues)
 
 TEST_F(SettingsTest, UserProfilePathPrefersTheStoredValue)
 {
-    EXPECT_FALSE(GETUSERPROFILEPATH(nullptr).isEmpty());
+    EXPECT_FALSE(GETUSERPROFILEPATH(testsupport::context(), nullptr).isEmpty());
     put(Hive::CurrentUser, "APPDATA", " /home/x/AppData ", "Volatile Environment");
-    EXPECT_EQ(GETUSERPROFILEPATH(nullptr), "/home/x/AppData");
+    EXPECT_EQ(GETUSERPROFILEPATH(testsupport::context(), nullptr), "/home/x/AppData");
     EXPECT_TRUE(ui->boxes.empty());
 }
 
@@ -268,7 +274,7 @@ TEST_F(SettingsTest, UserProfilePathPrefersTheStoredValue)
 
 TEST_F(SettingsTest, FirstStartDefaultsAndWritesBackAsTheCatalogueSays)
 {
-    REGDATENAUSLESEN(nullptr, "Start");
+    REGDATENAUSLESEN(testsupport::context(), nullptr, "Start");
     const QString sich = QDir::homePath() + "/TorvexSicherung/";
     const std::pair<const char*, QString> written[] = {
         {"UserPath", ""},
@@ -377,7 +383,7 @@ TEST_F(SettingsTest, PresentSettingsAreReadAndNeverRewritten)
     for (const auto& [n, v] : stored)
         put(Hive::CurrentUser, n, v);
     const QByteArray before = userFile();
-    REGDATENAUSLESEN(nullptr, QString()); // empty section counts as "Start"
+    REGDATENAUSLESEN(testsupport::context(), nullptr, QString()); // empty section counts as "Start"
     EXPECT_EQ(userFile(), before);
     EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString();
 
@@ -409,7 +415,7 @@ TEST_F(SettingsTest, UnwritableSettingsStartWithTheDefaultsQuietly)
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
     registry::setLocations(dir.file("plain/user.ini"), dir.file("plain/machine.ini"));
-    REGDATENAUSLESEN(nullptr, "Start");
+    REGDATENAUSLESEN(testsupport::context(), nullptr, "Start");
     EXPECT_TRUE(ui->boxes.empty());
     EXPECT_EQ(testsupport::context().settings().Beruf, "1");
     EXPECT_EQ(testsupport::context().settings().LSR, 200);
@@ -436,7 +442,7 @@ TEST_F(SettingsTest, SwitchRules)
             put(Hive::CurrentUser, "Visual", c.text);
             put(Hive::CurrentUser, "DisplayNull", c.text);
         }
-        REGDATENAUSLESEN(nullptr, "Start");
+        REGDATENAUSLESEN(testsupport::context(), nullptr, "Start");
         EXPECT_EQ(testsupport::context().settings().Visual, c.visual)
             << (c.text ? c.text : "missing");
         EXPECT_EQ(testsupport::context().settings().DisplayNull, c.displayNull)
@@ -461,7 +467,7 @@ TEST_F(SettingsTest, WarningsAboutGroupFilesPauseForTheDayNamed)
     for (const Case& c : cases) {
         ScopedJetzt day(QDateTime(c.today, QTime(9, 0)));
         put(Hive::CurrentUser, "WarnGrDat", c.text);
-        REGDATENAUSLESEN(nullptr, "Start");
+        REGDATENAUSLESEN(testsupport::context(), nullptr, "Start");
         EXPECT_EQ(testsupport::context().WARNGRDAT_AKTIV, c.active)
             << c.text << " " << c.today.toString().toStdString();
     }
@@ -471,9 +477,9 @@ TEST_F(SettingsTest, WarningsAboutGroupFilesPauseForTheDayNamed)
 TEST_F(SettingsTest, DataPathFallsBackToTheInstallationPath)
 {
     put(Hive::CurrentUser, "InstallPath", "/srv/DATEN/");
-    REGDATENAUSLESEN(nullptr, "Start");
+    REGDATENAUSLESEN(testsupport::context(), nullptr, "Start");
     EXPECT_EQ(testsupport::context().settings().UserPath, "/srv/DATEN/");
-    EXPECT_EQ(DATENPFAD(), "/srv/DATEN/");
+    EXPECT_EQ(testsupport::context().settings().UserPath, "/srv/DATEN/");
     EXPECT_EQ(user("UserPath").value_or("?"), "/srv/DATEN/");
     EXPECT_EQ(user("ImExportPath").value_or("?"), "/srv/DATEN/Escape/");
     EXPECT_EQ(testsupport::context().settings().ImExportPath, "/srv/DATEN/Escape/");
@@ -488,7 +494,7 @@ TEST_F(SettingsTest, EarliestPeriodOfTheDataPathBecomesTheDefaultOfBothParts)
     put(Hive::CurrentUser, "UserPath", data);
     testsupport::context().settings().UserPath =
         data; // the data path as it stands when the settings dialog reads
-    REGDATENAUSLESEN(nullptr, "Pfad");
+    REGDATENAUSLESEN(testsupport::context(), nullptr, "Pfad");
     EXPECT_EQ(user("ZeitGP1").value_or("?"), "2019SO");
     EXPECT_EQ(user("ZeitGP2").value_or("?"), "2019SO");
 }
@@ -497,21 +503,21 @@ TEST_F(SettingsTest, SectionsReadOnlyTheirGroups)
 {
     testsupport::context().settings().UserPath = "/keep/";
     testsupport::context().settings().Beruf = "6";
-    REGDATENAUSLESEN(nullptr, "Update");
+    REGDATENAUSLESEN(testsupport::context(), nullptr, "Update");
     EXPECT_EQ(testsupport::context().settings().UserPath, "/keep/");
     EXPECT_EQ(testsupport::context().settings().Beruf, "6");
     EXPECT_EQ(user("Intervall").value_or("?"), "0");
     EXPECT_FALSE(user("Beruf"));
     EXPECT_FALSE(user("UserDate"));
 
-    REGDATENAUSLESEN(nullptr, "Pfad");
+    REGDATENAUSLESEN(testsupport::context(), nullptr, "Pfad");
     EXPECT_EQ(testsupport::context().settings().Beruf, "1");
     EXPECT_EQ(user("Beruf").value_or("?"), "1");
     EXPECT_EQ(user("ImExportPath").value_or("?"), "/keep/Escape/");
     EXPECT_FALSE(user("UserDate"));
 
     registry::setLocations(dir.file("other.ini"), dir.file("m.ini"));
-    REGDATENAUSLESEN(nullptr, "Irgendwas");
+    REGDATENAUSLESEN(testsupport::context(), nullptr, "Irgendwas");
     EXPECT_FALSE(QFile::exists(dir.file("other.ini")));
 }
 
@@ -521,7 +527,7 @@ TEST_F(SettingsTest, StartTakesOverOnlyTheFirstGroupFromTheMachineHive)
     put(Hive::LocalMachine, "InstallPath", "/srv/DATEN/");
     put(Hive::LocalMachine, "UserPath", "/srv/DATEN/");
     put(Hive::LocalMachine, "Beruf", "4");
-    REGDATENAUSLESEN(nullptr, "Start");
+    REGDATENAUSLESEN(testsupport::context(), nullptr, "Start");
     EXPECT_EQ(ui->boxes.size(), 1u);
     EXPECT_TRUE(ui->shown("Hinweis nach der Installation", "InstallPath|/srv/DATEN/|"));
     EXPECT_TRUE(testsupport::context().settings().InstallMode);
@@ -537,7 +543,7 @@ TEST_F(SettingsTest, TemporaryFolderFromTheStoredSetting)
     const QString tmp = dir.file("tmp");
     QDir().mkpath(tmp);
     put(Hive::CurrentUser, "TempPath", tmp);
-    EXPECT_EQ(TEMPPATHREG(nullptr), tmp + "/");
+    EXPECT_EQ(TEMPPATHREG(testsupport::context(), nullptr), tmp + "/");
     EXPECT_TRUE(ui->boxes.empty());
     EXPECT_FALSE(QFile::exists(tmp + "/TEST.TXT"));
 }
@@ -549,7 +555,7 @@ TEST_F(SettingsTest, TemporaryFolderFromTheUsersEnvironmentIsStoredAndAnnounced)
     const QByteArray old = qgetenv("USERPROFILE");
     qputenv("USERPROFILE", profile.toLocal8Bit());
     put(Hive::CurrentUser, "TEMP", "%userprofile%/Temp", "Environment");
-    const QString r = TEMPPATHREG(nullptr);
+    const QString r = TEMPPATHREG(testsupport::context(), nullptr);
     qputenv("USERPROFILE", old);
     EXPECT_EQ(r, profile + "/Temp/");
     EXPECT_EQ(user("TempPath").value_or("?"), profile + "/Temp/");
@@ -565,7 +571,7 @@ TEST_F(SettingsTest, NoWritableTemporaryFolder)
     put(Hive::CurrentUser, "TEMP", "/nonexistent/b", "Environment");
     put(Hive::LocalMachine, "TEMP", "/nonexistent/c",
         "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment");
-    EXPECT_EQ(TEMPPATHREG(nullptr), "");
+    EXPECT_EQ(TEMPPATHREG(testsupport::context(), nullptr), "");
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Temporärer-Datenpfad");
     EXPECT_TRUE(ui->boxes[0].text.contains("Eintrag in Registry: /nonexistent/a\r\n"

@@ -135,12 +135,12 @@ TEST(TextHelpers, TokensAndBlanks)
 TEST(TextHelpers, IndentationOnlyAfterTheXmlExportStarted)
 {
     testsupport::context().XML_EINRUECKUNG = false;
-    EXPECT_EQ(CSP(4), "");
-    EXPECT_EQ(CSP(4, 3), "");
+    EXPECT_EQ(CSP(testsupport::context(), 4), "");
+    EXPECT_EQ(CSP(testsupport::context(), 4, 3), "");
     testsupport::context().XML_EINRUECKUNG = true;
-    EXPECT_EQ(CSP(4), "    ");
-    EXPECT_EQ(CSP(2, 3), "      ");
-    EXPECT_EQ(CSP(0), "");
+    EXPECT_EQ(CSP(testsupport::context(), 4), "    ");
+    EXPECT_EQ(CSP(testsupport::context(), 2, 3), "      ");
+    EXPECT_EQ(CSP(testsupport::context(), 0), "");
     testsupport::context().XML_EINRUECKUNG = false;
 }
 

@@ -72,18 +72,18 @@ TEST(PathHelpers, FolderChainsAreCreated)
     ui::ScopedUi ui;
     testsupport::TempDir dir;
     const QString root = dir.file("EXPORT");
-    EXPECT_TRUE(PFADPRUEF(nullptr, root + "/2024/"));
+    EXPECT_TRUE(PFADPRUEF(testsupport::context(), nullptr, root + "/2024/"));
     EXPECT_TRUE(QFileInfo(root + "/2024").isDir());
 
     // Without a final separator the last part is not created, and the result is still true.
     const QString other = dir.file("EXPORT2");
-    EXPECT_TRUE(PFADPRUEF(nullptr, "  " + other + "/2024  "));
+    EXPECT_TRUE(PFADPRUEF(testsupport::context(), nullptr, "  " + other + "/2024  "));
     EXPECT_TRUE(QFileInfo(other).isDir());
     EXPECT_FALSE(QFileInfo(other + "/2024").exists());
-    EXPECT_TRUE(PFADPRUEF(nullptr, root)); // exists already
+    EXPECT_TRUE(PFADPRUEF(testsupport::context(), nullptr, root)); // exists already
     EXPECT_TRUE(ui->boxes.empty());
 
-    EXPECT_FALSE(PFADPRUEF(nullptr, "Q:\\EXPORT\\"));
+    EXPECT_FALSE(PFADPRUEF(testsupport::context(), nullptr, "Q:\\EXPORT\\"));
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Daten-Laufwerk");
     EXPECT_TRUE(ui->boxes[0].text.startsWith("Kann nicht auf das Laufwerk Q: zugreifen\r\n"));
@@ -92,7 +92,7 @@ TEST(PathHelpers, FolderChainsAreCreated)
     QFile plain(dir.file("datei"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
-    EXPECT_FALSE(PFADPRUEF(nullptr, dir.file("datei/unter/")));
+    EXPECT_FALSE(PFADPRUEF(testsupport::context(), nullptr, dir.file("datei/unter/")));
     EXPECT_EQ(ui->boxes.back().caption, "Benutzer-Datenpfad");
     EXPECT_TRUE(ui->boxes.back().text.contains("\r\n" + dir.file("datei") +
                                                "\r\nkonnte nicht erstellt werden !"));
@@ -122,10 +122,10 @@ TEST(PathHelpers, FileNamesFromDataAreCleaned)
 TEST(PathHelpers, CheckingFormWarnsOnce)
 {
     ui::ScopedUi ui;
-    EXPECT_TRUE(DATEINAMENTEXT_PRUEFEN(nullptr, "PRUEFUNG_2024SO"));
-    EXPECT_TRUE(DATEINAMENTEXT_PRUEFEN(nullptr, "/daten/2024SO", true));
+    EXPECT_TRUE(DATEINAMENTEXT_PRUEFEN(testsupport::context(), nullptr, "PRUEFUNG_2024SO"));
+    EXPECT_TRUE(DATEINAMENTEXT_PRUEFEN(testsupport::context(), nullptr, "/daten/2024SO", true));
     EXPECT_TRUE(ui->boxes.empty());
-    EXPECT_FALSE(DATEINAMENTEXT_PRUEFEN(nullptr, "Müller, Hans.txt"));
+    EXPECT_FALSE(DATEINAMENTEXT_PRUEFEN(testsupport::context(), nullptr, "Müller, Hans.txt"));
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Pfad/Dateiname");
     EXPECT_TRUE(ui->boxes[0].text.startsWith(

@@ -89,7 +89,7 @@ TEST_F(FolderCopy, CopiesEverythingAndOverwrites)
     const QString dst = dir.file("USER/DATEN/2024SO");
     writeFile(dst + "/Liesmich.Txt", "alt und laenger als neu\r\n");
     QFile::setPermissions(dst + "/Liesmich.Txt", QFile::ReadOwner); // read-only target
-    ASSERT_TRUE(ORDNERKOPIE(nullptr, src, dst));
+    ASSERT_TRUE(ORDNERKOPIE(testsupport::context(), nullptr, src, dst));
     EXPECT_EQ(readFile(dst + "/Liesmich.Txt"), "Zeitraum\r\n");
     EXPECT_EQ(readFile(dst + "/24SO_WICHTUNG.DBF"), QByteArray(1000, '\x03'));
     EXPECT_EQ(readFile(dst + "/Tabellen/1_Elektro/A.TAB"), "T;1\r\n");
@@ -101,18 +101,19 @@ TEST_F(FolderCopy, CopiesEverythingAndOverwrites)
 
 TEST_F(FolderCopy, MissingSourceIsAFailure)
 {
-    EXPECT_FALSE(ORDNERKOPIE(nullptr, dir.file("FEHLT"), dir.file("ZIEL"), true));
+    EXPECT_FALSE(
+        ORDNERKOPIE(testsupport::context(), nullptr, dir.file("FEHLT"), dir.file("ZIEL"), true));
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Fehler");
     EXPECT_TRUE(
         ui->boxes[0].text.startsWith("Der Befehl >Ordner kopieren< mit dem Argument >von "));
-    EXPECT_FALSE(ORDNERKOPIE(nullptr, "", dir.file("ZIEL")));
+    EXPECT_FALSE(ORDNERKOPIE(testsupport::context(), nullptr, "", dir.file("ZIEL")));
 }
 
 TEST_F(FolderCopy, QuestionSaysWhatWillBeDone)
 {
     ui->replies.push_back(ui::Reply::No);
-    EXPECT_FALSE(ORDNERKOPIE(nullptr, src, dir.file("ZIEL"), false, true));
+    EXPECT_FALSE(ORDNERKOPIE(testsupport::context(), nullptr, src, dir.file("ZIEL"), false, true));
     EXPECT_FALSE(QFileInfo::exists(dir.file("ZIEL")));
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Sicherheits-Anfrage");
@@ -120,7 +121,7 @@ TEST_F(FolderCopy, QuestionSaysWhatWillBeDone)
     EXPECT_TRUE(ui->boxes[0].text.contains("vorhandene Dateien werden überschrieben"));
 
     ui->replies.push_back(ui::Reply::Yes);
-    EXPECT_TRUE(ORDNERKOPIE(nullptr, src, dir.file("ZIEL"), true, true));
+    EXPECT_TRUE(ORDNERKOPIE(testsupport::context(), nullptr, src, dir.file("ZIEL"), true, true));
     EXPECT_EQ(ui->boxes.back().caption, "Hinweis");
 }
 

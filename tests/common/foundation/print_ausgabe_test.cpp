@@ -6,6 +6,7 @@
 #include "platform/ui/scripted_ui.h"
 #include "print_sample.h"
 #include "support/pdf_probe.h"
+#include "support/run_context.h"
 
 #include <QApplication>
 #include <QFile>
@@ -48,7 +49,7 @@ TEST(PrintDocument, ListPrintedToFileReadsBackWithFooterTableAndPositions)
     PrintSettings s;
     s.SName = QStringLiteral("Arial");
 
-    auto doc = std::make_shared<AUSGABE>(QStringLiteral("Prüflinge"));
+    auto doc = std::make_shared<AUSGABE>(testsupport::context(), QStringLiteral("Prüflinge"));
     ASSERT_TRUE(doc->DOC_DRUCKER_DIALOG(nullptr, 1023, nullptr));
     ASSERT_TRUE(doc->DOC_DRUCKEN_TRUE());
     EXPECT_EQ(offered.title, QStringLiteral("Drucken"));
@@ -100,7 +101,7 @@ TEST(PrintDocument, ListPrintedToFileReadsBackWithFooterTableAndPositions)
 TEST(PrintDocument, FirstKitErrorShowsOneBoxAndSkipsTheRest)
 {
     ui::ScopedUi ui;
-    AUSGABE doc(QStringLiteral("Stapel"));
+    AUSGABE doc(testsupport::context(), QStringLiteral("Stapel"));
     // Drawing before any mode is not allowed by the kit.
     EXPECT_EQ(doc.TXT_ABSOLUT(0, 0, QStringLiteral("x")), 4);
     ASSERT_EQ(ui->boxes.size(), 1u);
@@ -138,7 +139,7 @@ TEST(PrintDocument, KitResultTextsAndErrorBoxText)
         {11, "Druckvorgang wurde durch Benutzer abgebrochen"},
         {12, "Unbekannter Fehler"},
     };
-    AUSGABE doc(QStringLiteral("Texte"));
+    AUSGABE doc(testsupport::context(), QStringLiteral("Texte"));
     for (const Case& c : cases)
         EXPECT_EQ(doc.DOC_GET_MSG(c.number), QString::fromUtf8(c.text)) << c.number;
     EXPECT_EQ(druckFehlerText(8, doc.DOC_GET_MSG(8)),
@@ -211,7 +212,7 @@ TEST(PrintDocument, DrawingCallsAnswerTheKitsStateRules)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ui->boxes.clear();
-        AUSGABE doc(QStringLiteral("Zustand"));
+        AUSGABE doc(testsupport::context(), QStringLiteral("Zustand"));
         EXPECT_EQ(c.call(doc), c.result);
         EXPECT_EQ(ui->boxes.size(), c.result > 0 ? 1u : 0u);
         EXPECT_EQ(doc.kitError(), c.result > 0);
@@ -220,7 +221,7 @@ TEST(PrintDocument, DrawingCallsAnswerTheKitsStateRules)
 
 TEST(PrintDocument, MeasuringFollowsTheSelectedFont)
 {
-    AUSGABE doc(QStringLiteral("Maße"));
+    AUSGABE doc(testsupport::context(), QStringLiteral("Maße"));
     doc.DOC_SEITEN_MODUS();
     doc.SEITE_NEUE_SEITE();
     doc.WAEHLE_SCHRIFT(QStringLiteral("Arial"), 35, 48, 0);
@@ -249,7 +250,7 @@ TEST(PrintDocument, CancelledDialogBuildsAndOutputsNothing)
 {
     ui::ScopedUi ui;
     ui->dialogHandlers.push_back(printtest::cancel());
-    auto doc = std::make_shared<AUSGABE>(QStringLiteral("Prüfer"));
+    auto doc = std::make_shared<AUSGABE>(testsupport::context(), QStringLiteral("Prüfer"));
     EXPECT_FALSE(doc->DOC_DRUCKER_DIALOG(nullptr, 1022, nullptr));
     EXPECT_FALSE(doc->DOC_DRUCKEN_TRUE());
     EXPECT_FALSE(doc->dialogConfirmed());
@@ -263,7 +264,7 @@ TEST(PrintDocument, ListDialogOffersEverythingButFile)
     ui::ScopedUi ui;
     printtest::Offered offered;
     ui->dialogHandlers.push_back(printtest::answer({"toScreen"}, &offered));
-    AUSGABE doc(QStringLiteral("Prüfer"));
+    AUSGABE doc(testsupport::context(), QStringLiteral("Prüfer"));
     ASSERT_TRUE(doc.DOC_DRUCKER_DIALOG(nullptr, 1022, nullptr));
     EXPECT_TRUE(offered.printer);
     EXPECT_TRUE(offered.screen);
@@ -280,7 +281,7 @@ TEST(PrintDocument, PrinterNotFoundShowsOneBoxAndFails)
 {
     ui::ScopedUi ui;
     ui->dialogHandlers.push_back(printtest::answer({"toPrinter"}));
-    auto doc = std::make_shared<AUSGABE>(QStringLiteral("Prüflinge"));
+    auto doc = std::make_shared<AUSGABE>(testsupport::context(), QStringLiteral("Prüflinge"));
     ASSERT_TRUE(doc->DOC_DRUCKER_DIALOG(nullptr, 1022, nullptr));
     ASSERT_EQ(doc->DOC_LADE_TREIBER(QStringLiteral("Kein Drucker 4711")), 0);
     doc->DOC_SEITEN_MODUS();
@@ -328,7 +329,7 @@ TEST(PrintDocument, FailedOrSkippedOutputsReportFailure)
         QFile::remove(good);
         ui::ScopedUi ui;
         ui->dialogHandlers.push_back(printtest::answer(c.choice));
-        auto doc = std::make_shared<AUSGABE>(QStringLiteral("Liste"));
+        auto doc = std::make_shared<AUSGABE>(testsupport::context(), QStringLiteral("Liste"));
         ASSERT_TRUE(doc->DOC_DRUCKER_DIALOG(nullptr, 1023, nullptr));
         doc->DOC_SEITEN_MODUS();
         doc->SEITE_NEUE_SEITE();
@@ -355,7 +356,7 @@ TEST(PrintDocument, UserCancelOfFileOutputIsNoErrorButNoSuccess)
     ui::ScopedUi ui;
     const QString pdf = dir.file(QStringLiteral("x.pdf"));
     ui->dialogHandlers.push_back(printtest::answer({"toFile", pdf}));
-    auto doc = std::make_shared<Hooked>(QStringLiteral("Liste"));
+    auto doc = std::make_shared<Hooked>(testsupport::context(), QStringLiteral("Liste"));
     ASSERT_TRUE(doc->DOC_DRUCKER_DIALOG(nullptr, 1023, nullptr));
     doc->DOC_SEITEN_MODUS();
     doc->SEITE_NEUE_SEITE();
@@ -381,7 +382,7 @@ TEST(PrintDocument, CancelInTheProgressDialogWritesNoFileAndIsNoSuccess)
     ui::ScopedUi ui;
     const QString pdf = dir.file(QStringLiteral("abbruch.pdf"));
     ui->dialogHandlers.push_back(printtest::answer({"toFile", pdf}));
-    auto doc = std::make_shared<Counted>(QStringLiteral("Prüflinge"));
+    auto doc = std::make_shared<Counted>(testsupport::context(), QStringLiteral("Prüflinge"));
     ASSERT_TRUE(doc->DOC_DRUCKER_DIALOG(nullptr, 1023, nullptr));
     printtest::buildSample(*doc, PrintSettings{}, printtest::makeLogo(dir), 5);
     // The user presses "Abbrechen" in the progress dialog as soon as the output runs.

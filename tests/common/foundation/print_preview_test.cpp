@@ -9,6 +9,7 @@
 #include "print_sample.h"
 #include "support/main_window_fake.h"
 #include "support/pdf_probe.h"
+#include "support/run_context.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -55,7 +56,7 @@ struct Registered {
 
 std::shared_ptr<AUSGABE> sampleDocument(const testsupport::TempDir& dir, int pages = 3)
 {
-    auto doc = std::make_shared<AUSGABE>(QStringLiteral("Prüflinge"));
+    auto doc = std::make_shared<AUSGABE>(testsupport::context(), QStringLiteral("Prüflinge"));
     printtest::buildSample(*doc, PrintSettings{}, printtest::makeLogo(dir), pages);
     return doc;
 }
@@ -251,7 +252,7 @@ TEST(PrintPreview, BorrowedDocumentClosesItsPreviewWhenDestroyed)
     FakeShell shell;
     QPointer<MDIDRUCKVORSCHAU> window;
     {
-        AUSGABE doc(QStringLiteral("Stapel"));
+        AUSGABE doc(testsupport::context(), QStringLiteral("Stapel"));
         doc.DOC_SEITEN_MODUS();
         doc.SEITE_NEUE_SEITE();
         window = doc.DOC_VORSCHAU(&shell.area);

@@ -3,6 +3,7 @@
 #include "platform/ui/scripted_ui.h"
 #include "print_sample.h"
 #include "support/pdf_probe.h"
+#include "support/run_context.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -17,7 +18,8 @@ class Paper : public STANDARDPAPIER
 {
   public:
     Paper(int pages, QStringList* log)
-        : STANDARDPAPIER(QStringLiteral("Standardpapier")), pages_(pages), log_(*log)
+        : STANDARDPAPIER(testsupport::context(), QStringLiteral("Standardpapier")), pages_(pages),
+          log_(*log)
     {
     }
     bool ONSET() override { return note(QStringLiteral("set")); }

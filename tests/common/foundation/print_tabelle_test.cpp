@@ -5,6 +5,7 @@
 #include "platform/printkit/kit.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/pdf_probe.h"
+#include "support/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,8 @@ namespace
 constexpr int kLeft = 200, kTop = 100;
 
 struct Page {
-    std::shared_ptr<AUSGABE> doc = std::make_shared<AUSGABE>(QStringLiteral("Tabelle"));
+    std::shared_ptr<AUSGABE> doc =
+        std::make_shared<AUSGABE>(testsupport::context(), QStringLiteral("Tabelle"));
     Page()
     {
         doc->DOC_SEITEN_MODUS();
@@ -63,7 +65,7 @@ TEST(PrintTable, CellOutsideTheTableShowsOneBoxThenTheTableIsBad)
 TEST(PrintTable, TableWithoutKeyIsBadAndSilent)
 {
     ui::ScopedUi ui;
-    AUSGABE doc(QStringLiteral("ohne Seite"));
+    AUSGABE doc(testsupport::context(), QStringLiteral("ohne Seite"));
     doc.DOC_SEITEN_MODUS(); // no page: the kit cannot make the table
     DOC_TABELLE table(doc, 0, 0, 2, 2);
     EXPECT_EQ(table.tableKey(), 0);

@@ -73,11 +73,11 @@ class UpdateTest : public ::testing::Test
     void TearDown() override { registry::setLocations({}, {}); }
     static void set(const QString& name, const QString& value)
     {
-        SAVEREG_EINZELWERT(nullptr, "HKCU", {}, name, value);
+        SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", {}, name, value);
     }
     static QString stored(const QString& name)
     {
-        return GETREG_EINZELWERT(nullptr, "HKCU", {}, name, false);
+        return GETREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", {}, name, false);
     }
     static void trustServer(bool trust)
     {
@@ -125,7 +125,7 @@ TEST_F(UpdateTest, NothingNewerReportsCurrentVersion)
     for (const char* body : bodies) {
         ui->boxes.clear();
         versionFile(body);
-        EXPECT_FALSE(INTERNETUPDATE(nullptr, false)) << body;
+        EXPECT_FALSE(INTERNETUPDATE(testsupport::context(), nullptr, false)) << body;
         ASSERT_EQ(ui->boxes.size(), 1u) << captions().toStdString();
         EXPECT_EQ(ui->boxes[0].caption, "Internet-Update");
         EXPECT_TRUE(ui->boxes[0].text.startsWith("Die Programm-Version 23/11/20 ist aktuell.\r\n"
@@ -171,7 +171,9 @@ TEST_F(UpdateTest, OffersAndStartsTheNewerInstaller)
         testsupport::context().ENDE_OHNE_ABFRAGE = false;
         versionFile(c.body);
         ui->replies.push_back(ui::Reply::Yes);
-        EXPECT_TRUE(INTERNETUPDATE(nullptr, false)) << c.name << "\n" << captions().toStdString();
+        EXPECT_TRUE(INTERNETUPDATE(testsupport::context(), nullptr, false))
+            << c.name << "\n"
+            << captions().toStdString();
         ASSERT_EQ(ui->boxes.size(), 2u) << c.name << "\n" << captions().toStdString();
         EXPECT_EQ(ui->boxes[0].caption, "Hinweis");
         EXPECT_EQ(ui->boxes[0].buttons, ui::Buttons::YesNo);
@@ -202,7 +204,8 @@ TEST_F(UpdateTest, DeclinedOrUnstartableInstallerIsReported)
     versionFile("SETUP=20231201\r\nUPDATE=20240215\r\nMINDEST_VERSION=20231201\r\nSETUP_SHA256=" +
                 sha(kSetup) + "\r\n");
     ui->replies.push_back(ui::Reply::No);
-    EXPECT_FALSE(INTERNETUPDATE(nullptr, false)); // the closing box comes all the same
+    EXPECT_FALSE(INTERNETUPDATE(testsupport::context(), nullptr,
+                                false)); // the closing box comes all the same
     ASSERT_EQ(ui->boxes.size(), 2u);
     EXPECT_TRUE(ui->boxes[1].text.startsWith(
         "Das Programm-Setup vom 01.12.2023 wurde nicht ausgeführt.\r\n\r\nDieser Prüf-Vorgang"));
@@ -212,7 +215,7 @@ TEST_F(UpdateTest, DeclinedOrUnstartableInstallerIsReported)
     ui->boxes.clear();
     startReply = false;
     ui->replies.push_back(ui::Reply::Yes);
-    EXPECT_FALSE(INTERNETUPDATE(nullptr, true));
+    EXPECT_FALSE(INTERNETUPDATE(testsupport::context(), nullptr, true));
     EXPECT_TRUE(ui->shown("Internet-Update", "Das Programm-Setup konnte nicht gestartet werden !"));
     EXPECT_TRUE(
         ui->boxes.back().text.startsWith("Es liegt ein neues Programm-Update vom 15.02.2024"));
@@ -238,7 +241,7 @@ TEST_F(UpdateTest, InstallerIsStartedOnlyWithAMatchingChecksum)
         ui->boxes.clear();
         versionFile("SETUP=20240301\r\nUPDATE=20231201\r\n" + c.checksumLine);
         ui->replies.push_back(ui::Reply::Yes);
-        EXPECT_FALSE(INTERNETUPDATE(nullptr, true)) << c.name;
+        EXPECT_FALSE(INTERNETUPDATE(testsupport::context(), nullptr, true)) << c.name;
         EXPECT_TRUE(started.isEmpty()) << c.name;
         EXPECT_FALSE(QFile::exists(testsupport::context().TEMPPFAD + "Setup21.exe")) << c.name;
         ASSERT_GE(ui->boxes.size(), 3u);
@@ -256,7 +259,7 @@ TEST_F(UpdateTest, InvalidSettingsAreListedAndNothingIsAsked)
     set("DateiVersion", "Stand21.txt");
     set("DateiEXE", "../Setup21.exe");
     set("UpdateEXE", "Update21.zip");
-    EXPECT_FALSE(INTERNETUPDATE(nullptr, true));
+    EXPECT_FALSE(INTERNETUPDATE(testsupport::context(), nullptr, true));
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Fehler Internet-Parameter");
     EXPECT_EQ(ui->boxes[0].text,
@@ -272,7 +275,7 @@ TEST_F(UpdateTest, InvalidSettingsAreListedAndNothingIsAsked)
     set("DateiVersion", "Version21.txt");
     set("DateiEXE", "Setup21.MSI");
     set("UpdateEXE", "Update21.exe");
-    EXPECT_FALSE(INTERNETUPDATE(nullptr, false));
+    EXPECT_FALSE(INTERNETUPDATE(testsupport::context(), nullptr, false));
     EXPECT_TRUE(ui->shown("Download-PageTest"));
     EXPECT_TRUE(ui->shown("ResponseHeader"));
     EXPECT_EQ(stored("UpdateDatum"), DTOC(heute()));
@@ -282,7 +285,7 @@ TEST_F(UpdateTest, MissingVersionFileOnTheServer)
 {
     // The server folder holds no version99.txt.
     set("DateiVersion", "Version99.txt");
-    EXPECT_FALSE(INTERNETUPDATE(nullptr, true));
+    EXPECT_FALSE(INTERNETUPDATE(testsupport::context(), nullptr, true));
     const QStringList log = ui->log();
     ASSERT_EQ(log.size(), 3) << captions().toStdString();
     EXPECT_TRUE(log[0].startsWith("ResponseTest-Meldung|Version99.txt\r\nDie Datei konnte nicht "
@@ -326,7 +329,7 @@ TEST_F(UpdateTest, DownloadsRedirectsChunksShortBodiesTimeOutsAndUntrustedServer
         QFile::remove(testsupport::context().TEMPPFAD + "Setup21.exe");
         set("TimeOut", c.timeOut);
         trustServer(c.trusted);
-        EXPECT_EQ(DOWNLOAD_DATEI(nullptr, "WWW.UPDATE.TEST", c.path, {}, {},
+        EXPECT_EQ(DOWNLOAD_DATEI(testsupport::context(), nullptr, "WWW.UPDATE.TEST", c.path, {}, {},
                                  testsupport::context().TEMPPFAD, "Setup21.exe"),
                   c.ok)
             << c.name;
@@ -343,7 +346,8 @@ TEST_F(UpdateTest, DownloadsRedirectsChunksShortBodiesTimeOutsAndUntrustedServer
     ui->boxes.clear();
     set("TimeOut", "5");
     trustServer(true);
-    EXPECT_FALSE(DOWNLOAD_DATEI(nullptr, "www.update.test", "/short/torvex/setup21.exe", {}, {},
+    EXPECT_FALSE(DOWNLOAD_DATEI(testsupport::context(), nullptr, "www.update.test",
+                                "/short/torvex/setup21.exe", {}, {},
                                 testsupport::context().TEMPPFAD, "Setup21.exe"));
     EXPECT_TRUE(ui->boxes[0].text.startsWith(
         QString("Die Länge der Datei %1 entspricht nicht dem Datei-Header  %2!\r\nFerhlerhafter "
@@ -356,8 +360,8 @@ TEST_F(UpdateTest, ADownloadLargerThanAllowedIsReportedAndNotStored)
 {
     for (const char* path : {"/torvex/setup21.exe", "/chunked/torvex/setup21.exe"}) {
         ui->boxes.clear();
-        EXPECT_FALSE(DOWNLOAD_DATEI(nullptr, "www.update.test", path, {}, {},
-                                    testsupport::context().TEMPPFAD, "Setup21.exe",
+        EXPECT_FALSE(DOWNLOAD_DATEI(testsupport::context(), nullptr, "www.update.test", path, {},
+                                    {}, testsupport::context().TEMPPFAD, "Setup21.exe",
                                     kSetup.size() - 1))
             << path;
         ASSERT_FALSE(ui->boxes.empty()) << path;
@@ -369,8 +373,9 @@ TEST_F(UpdateTest, ADownloadLargerThanAllowedIsReportedAndNotStored)
         EXPECT_FALSE(QFile::exists(testsupport::context().TEMPPFAD + "Setup21.exe")) << path;
     }
     // Exactly the allowed size passes.
-    EXPECT_TRUE(DOWNLOAD_DATEI(nullptr, "www.update.test", "/torvex/setup21.exe", {}, {},
-                               testsupport::context().TEMPPFAD, "Setup21.exe", kSetup.size()));
+    EXPECT_TRUE(DOWNLOAD_DATEI(testsupport::context(), nullptr, "www.update.test",
+                               "/torvex/setup21.exe", {}, {}, testsupport::context().TEMPPFAD,
+                               "Setup21.exe", kSetup.size()));
 }
 
 TEST_F(UpdateTest, ADownloadNeverWritesThroughALink)
@@ -382,8 +387,9 @@ TEST_F(UpdateTest, ADownloadNeverWritesThroughALink)
     f.close();
     ASSERT_TRUE(QFile::link(outside, testsupport::context().TEMPPFAD + "Setup21.exe"));
     ASSERT_TRUE(QFile::link(outside, testsupport::context().TEMPPFAD + "Response.txt"));
-    EXPECT_TRUE(DOWNLOAD_DATEI(nullptr, "www.update.test", "/torvex/setup21.exe", {}, {},
-                               testsupport::context().TEMPPFAD, "Setup21.exe"));
+    EXPECT_TRUE(DOWNLOAD_DATEI(testsupport::context(), nullptr, "www.update.test",
+                               "/torvex/setup21.exe", {}, {}, testsupport::context().TEMPPFAD,
+                               "Setup21.exe"));
     EXPECT_EQ(readFile(outside), "keep");
     EXPECT_FALSE(QFileInfo(testsupport::context().TEMPPFAD + "Setup21.exe").isSymLink());
     EXPECT_EQ(readFile(testsupport::context().TEMPPFAD + "Setup21.exe"), kSetup);

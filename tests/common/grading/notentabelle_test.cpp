@@ -20,7 +20,8 @@ namespace
 constexpr double kTolerance = 15; // tenths of a millimetre
 
 struct KeyPage {
-    std::shared_ptr<AUSGABE> doc = std::make_shared<AUSGABE>(QStringLiteral("Notenschluessel"));
+    std::shared_ptr<AUSGABE> doc =
+        std::make_shared<AUSGABE>(testsupport::context(), QStringLiteral("Notenschluessel"));
     explicit KeyPage(const PrintSettings& s)
     {
         doc->DOC_SEITEN_MODUS();

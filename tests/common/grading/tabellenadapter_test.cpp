@@ -38,8 +38,10 @@ class AdapterTest : public ::testing::Test
         tables::setDataPath(dp);
         testsupport::context().STANDARDTREIBER = QStringLiteral("DBFCDX");
         file = dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
-        ASSERT_TRUE(tables::engine().create(file, tables::DBSTRUC_WICHTUNG(), false));
-        std::unique_ptr<tables::Db> db = tables::engine().open(file, tables::Share::Exclusive);
+        ASSERT_TRUE(
+            testsupport::context().engine().create(file, tables::DBSTRUC_WICHTUNG(), false));
+        std::unique_ptr<tables::Db> db =
+            testsupport::context().engine().open(file, tables::Share::Exclusive);
         ASSERT_TRUE(db);
         struct R {
             const char *vo, *teil, *kz, *gt1;
@@ -125,7 +127,8 @@ TEST_F(AdapterTest, WritesGoToTheFileCutToTheFieldWidth)
 
 TEST_F(AdapterTest, RecordLockedElsewhereIsNotOverwritten)
 {
-    std::unique_ptr<tables::Db> other = tables::engine().open(file, tables::Share::Shared);
+    std::unique_ptr<tables::Db> other =
+        testsupport::context().engine().open(file, tables::Share::Shared);
     ASSERT_TRUE(other && other->goTo(2) && other->lockRecord());
     edk::Tabellenadapter db;
     std::unique_ptr<edk::Tabelle> t = db.open(QStringLiteral("2024SO/24SO_WICHTUNG"));
@@ -167,7 +170,8 @@ TEST_F(AdapterTest, ModifyComputesFromTheRecordAsStoredUnderTheLock)
     EXPECT_EQ(t->text(QStringLiteral("GT1")).trimmed(), "Planung");
     // Another workstation changes the record after it was read here.
     {
-        std::unique_ptr<tables::Db> other = tables::engine().open(file, tables::Share::Shared);
+        std::unique_ptr<tables::Db> other =
+            testsupport::context().engine().open(file, tables::Share::Shared);
         ASSERT_TRUE(other && other->goTo(2) && other->lockRecord());
         EXPECT_TRUE(other->putStr("GT1", "Planung neu"));
         EXPECT_TRUE(other->flush());

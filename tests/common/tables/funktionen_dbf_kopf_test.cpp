@@ -1,6 +1,7 @@
 // The DBF header probe against tables written by another program (Python's dbf module).
 #include "common/foundation/Globals.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
+#include "common/tables/Tabellen_Engine.h"
 #include "platform/ui/scripted_ui.h"
 
 #include "support/run_context.h"
@@ -59,11 +60,30 @@ TEST_F(DbfProbe, DriverFromTheTablesOfAnotherProgram)
     for (const Case& c : cases) {
         const QString file = dir.file(QStringLiteral("%1_%2.dbf").arg(c.type).arg(&c - cases));
         ASSERT_TRUE(makeTable(file, c.type, c.fields));
-        EXPECT_EQ(GETDRIVER(nullptr, file), c.driver) << c.type << " " << c.fields;
+        EXPECT_EQ(GETDRIVER(testsupport::context(), nullptr, file), c.driver)
+            << c.type << " " << c.fields;
         testsupport::context().STANDARDTREIBER = "DBFNTX";
-        EXPECT_EQ(GETDRIVER(nullptr, file), c.driver) << c.type << " " << c.fields;
+        EXPECT_EQ(GETDRIVER(testsupport::context(), nullptr, file), c.driver)
+            << c.type << " " << c.fields;
         testsupport::context().STANDARDTREIBER = "DBFCDX";
     }
+    EXPECT_TRUE(ui->boxes.empty());
+}
+
+// The standard engine reads the driver of the context that creates the table, not the one the
+// run installed: a memo table of an NTX context is a dBase III table, of a CDX one a FoxPro one.
+TEST_F(DbfProbe, NewTablesFollowTheDriverOfTheCreatingContext)
+{
+    const tables::Structure withMemo = {{"NAME", 'C', 10, 0}, {"NOTIZ", 'M', 10, 0}};
+    edk::RunContext other;
+    other.STANDARDTREIBER = "DBFNTX";
+    testsupport::context().STANDARDTREIBER = "DBFCDX";
+    const QString ntx = dir.file(QStringLiteral("NTX.DBF"));
+    const QString cdx = dir.file(QStringLiteral("CDX.DBF"));
+    ASSERT_TRUE(other.engine().create(ntx, withMemo, false));
+    ASSERT_TRUE(testsupport::context().engine().create(cdx, withMemo, false));
+    EXPECT_EQ(GETDRIVER(testsupport::context(), nullptr, ntx), "DBFNTX");
+    EXPECT_EQ(GETDRIVER(testsupport::context(), nullptr, cdx), "DBFCDX");
     EXPECT_TRUE(ui->boxes.empty());
 }
 
@@ -81,7 +101,8 @@ TEST_F(DbfProbe, EveryVersionByte)
         for (const auto& [b, driver] : cases) {
             patchFirstByte(file, b);
             const QString expected = QString(driver) == "default" ? QString(def) : QString(driver);
-            EXPECT_EQ(GETDRIVER(nullptr, file), expected) << int(b) << " default " << def;
+            EXPECT_EQ(GETDRIVER(testsupport::context(), nullptr, file), expected)
+                << int(b) << " default " << def;
             EXPECT_EQ(treiberFuerVersion(testsupport::context(), b), expected);
         }
     }
@@ -93,16 +114,16 @@ TEST_F(DbfProbe, ShortEmptyAndMissingFiles)
     ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly));
     shortFile.write("\x83\x01", 2);
     shortFile.close();
-    EXPECT_EQ(GETDRIVER(nullptr, dir.file("kurz.dbf")), "DBFNTX");
+    EXPECT_EQ(GETDRIVER(testsupport::context(), nullptr, dir.file("kurz.dbf")), "DBFNTX");
 
     QFile empty(dir.file("leer.dbf"));
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.close();
-    EXPECT_EQ(GETDRIVER(nullptr, dir.file("leer.dbf")), "DBFCDX");
+    EXPECT_EQ(GETDRIVER(testsupport::context(), nullptr, dir.file("leer.dbf")), "DBFCDX");
     EXPECT_TRUE(ui->boxes.empty());
 
     const QString missing = dir.file("FEHLT.DBF");
-    EXPECT_EQ(GETDRIVER(nullptr, missing), "DBFCDX");
+    EXPECT_EQ(GETDRIVER(testsupport::context(), nullptr, missing), "DBFCDX");
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].kind, ui::Kind::Error);
     EXPECT_EQ(ui->boxes[0].text, "Datei-Öffnungs-Fehler !\r\n" + missing +
@@ -110,7 +131,7 @@ TEST_F(DbfProbe, ShortEmptyAndMissingFiles)
 
     // A folder opens but cannot be read.
     ui->boxes.clear();
-    EXPECT_EQ(GETDRIVER(nullptr, dir.path()), "DBFCDX");
+    EXPECT_EQ(GETDRIVER(testsupport::context(), nullptr, dir.path()), "DBFCDX");
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_TRUE(ui->boxes[0].text.startsWith("Lese-Fehler des Datenbanktreibers !\r\n"));
 }
@@ -119,13 +140,13 @@ TEST_F(DbfProbe, OpenForReadingWhileAnotherHolderWrites)
 {
     const QString file = dir.file("geteilt.dbf");
     ASSERT_TRUE(makeTable(file, "vfp", "NAME C(10)"));
-    auto writer = BIN_OPEN(nullptr, file, true);
+    auto writer = BIN_OPEN(testsupport::context(), nullptr, file, true);
     ASSERT_TRUE(writer);
     EXPECT_TRUE(writer->isWritable());
-    auto reader = BIN_OPEN(nullptr, file, false);
+    auto reader = BIN_OPEN(testsupport::context(), nullptr, file, false);
     ASSERT_TRUE(reader);
     EXPECT_FALSE(reader->isWritable());
-    EXPECT_EQ(GETDRIVER(nullptr, file), "DBFCDX");
+    EXPECT_EQ(GETDRIVER(testsupport::context(), nullptr, file), "DBFCDX");
     EXPECT_TRUE(ui->boxes.empty());
 }
 

@@ -295,13 +295,13 @@ class FailingEngine final : public Engine
     enum Fail { None, Create, Append, DropRecord, Sort };
     Fail fail = None;
     QString failIndex; // order whose index build fails
-    FailingEngine() { installEngine(this); }
-    ~FailingEngine() override { installEngine(nullptr); }
+    FailingEngine() { testsupport::context().setEngine(this); }
+    ~FailingEngine() override { testsupport::context().setEngine(nullptr); }
     Engine& real()
     {
-        installEngine(nullptr);
-        Engine& e = engine();
-        installEngine(this);
+        testsupport::context().setEngine(nullptr);
+        Engine& e = testsupport::context().engine();
+        testsupport::context().setEngine(this);
         return e;
     }
 

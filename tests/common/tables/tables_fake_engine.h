@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/tables/Tabellen_Engine.h"
+#include "support/run_context.h"
 
 #include <QFile>
 #include <QVariant>
@@ -142,8 +143,8 @@ class FakeEngine final : public tables::Engine
     std::map<QString, std::shared_ptr<FakeTable>> tables;
     bool failCreate = false;
 
-    FakeEngine() { tables::installEngine(this); }
-    ~FakeEngine() override { tables::installEngine(nullptr); }
+    FakeEngine() { testsupport::context().setEngine(this); }
+    ~FakeEngine() override { testsupport::context().setEngine(nullptr); }
 
     std::shared_ptr<FakeTable> table(const QString& path) { return tables[path]; }
     std::unique_ptr<tables::Db> open(const QString& path, tables::Share, bool) override

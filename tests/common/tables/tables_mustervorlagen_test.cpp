@@ -3,6 +3,7 @@
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Mustervorlagen.h"
 #include "common/tables/Tabellen_Engine.h"
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -25,8 +26,8 @@ TEST(TablesMustervorlagen, OnlyIntoANewDataPath)
          [](const QString& d, const QString&) { QDir().mkpath(d + "formular"); }, false},
         {"own template table",
          [](const QString& d, const QString&) {
-             ASSERT_TRUE(
-                 tables::engine().create(d + "VORLAGEN.DBF", tables::DBSTRUC_VORLAGEN(), false));
+             ASSERT_TRUE(testsupport::context().engine().create(d + "VORLAGEN.DBF",
+                                                                tables::DBSTRUC_VORLAGEN(), false));
          },
          false},
         {"a sample missing in the program folder",
@@ -59,7 +60,8 @@ TEST(TablesMustervorlagen, OnlyIntoANewDataPath)
         EXPECT_TRUE(vorher.isEmpty());
         for (const tables::Mustervorlage& v : tables::mustervorlagen())
             EXPECT_TRUE(QFileInfo::exists(daten + "Formular/" + v.datei)) << v.datei.toStdString();
-        auto db = tables::engine().open(daten + "VORLAGEN.DBF", tables::Share::Shared, true);
+        auto db = testsupport::context().engine().open(daten + "VORLAGEN.DBF",
+                                                       tables::Share::Shared, true);
         ASSERT_TRUE(db && db->isOpen());
         EXPECT_EQ(db->recordCount(), 8u * tables::mustervorlagen().size());
         ASSERT_TRUE(db->goTo(2));
