@@ -108,13 +108,38 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(edk::RunContext& context, ShellEnvironm
                    QString::fromUtf8(kVersionDate));
     tableOpenFolder_ = env_.dataPath();
     wireCommands({});
-    installPrintShell(this);
+    setServices(std::make_unique<ShellServices>(*this));
 }
 
 STANDARDSHELLWINDOW::~STANDARDSHELLWINDOW()
 {
-    if (printShell() == this)
-        installPrintShell(nullptr);
+    setServices(nullptr);
+}
+
+void STANDARDSHELLWINDOW::setServices(std::unique_ptr<edk::MainWindowServices> services)
+{
+    // Only the window's own services are taken off; another main window's stay.
+    if (services_ && &context_.mainWindow() == services_.get())
+        context_.setMainWindow(nullptr);
+    services_ = std::move(services);
+    if (services_)
+        context_.setMainWindow(services_.get());
+}
+
+ShellServices::ShellServices(STANDARDSHELLWINDOW& shell)
+    : edk::MainWindowServices(shell.context()), shell_(&shell)
+{
+}
+
+void ShellServices::sendToChildren(const QString& method)
+{
+    if (shell_)
+        shell_->SENDTOCHILDREN(method);
+}
+
+bool ShellServices::addMdiChild(QWidget* child, int showState)
+{
+    return shell_ && shell_->addMdiChild(child, showState);
 }
 
 void STANDARDSHELLWINDOW::updateClock()

@@ -95,7 +95,7 @@ void APP::end(int step)
     if (shell_) {
         composition_.context().ENDE_OHNE_ABFRAGE = true;
         shell_->close();
-        removeShellServices();
+        removeShellServices(*shell_);
         shell_.reset();
     }
     HAUPTFENSTERABMELDEN();
@@ -323,7 +323,8 @@ void APP::START()
     VORSCHAU_ABMELDEN();
     releaseBrushes();
     tables::DATABASECLOSE();
-    removeShellServices();
+    if (shell_)
+        removeShellServices(*shell_);
     shell_.reset();
     HAUPTFENSTERABMELDEN();
 }

@@ -1,9 +1,9 @@
 // The main window is the print previews' shell: a screen preview opens as a child in its MDI
 // area in the asked show state, the registered child windows are told to make room and to come
 // back, and a main window that goes takes its services with it.
+#include "common/foundation/RunContext.h"
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/Funktionen_Vorschau.h"
-#include "common/foundation/print/PrintShell.h"
 #include "common/foundation/print/Window_MDIDRUCKVORSCHAU.h"
 #include "common/foundation/print_sample.h"
 #include "examdesk/shell/Gradientfill.h"
@@ -48,7 +48,8 @@ std::shared_ptr<edk::AUSGABE> onePage(const testsupport::TempDir& dir)
 
 TEST_F(GlueTest, ScreenPreviewOpensInTheMainWindowsMdiArea)
 {
-    EXPECT_EQ(edk::printShell(), static_cast<edk::PrintShell*>(shell.get()));
+    EXPECT_NE(dynamic_cast<edk::shell::ShellServices*>(&testsupport::context().mainWindow()),
+              nullptr);
     Registered registered;
     testsupport::TempDir dir;
     NotedChild capture;
@@ -101,7 +102,8 @@ TEST_F(GlueTest, PreviewTakesTheAskedShowState)
 TEST_F(GlueTest, MainWindowThatGoesLeavesNoPrintShellBehind)
 {
     shell.reset();
-    EXPECT_EQ(edk::printShell(), nullptr);
+    EXPECT_EQ(dynamic_cast<edk::shell::ShellServices*>(&testsupport::context().mainWindow()),
+              nullptr);
     // A preview then opens as a window of its own.
     testsupport::TempDir dir;
     QWidget owner;
