@@ -157,7 +157,7 @@ void APP::START()
     context.setStartValues();
     setzeFesteWerte(context);
     // 2. Run-wide formats (deleted records stay visible for the whole run).
-    setRunWideFormats();
+    setRunWideFormats(context);
     if (!programFolder.isEmpty())
         context.PROGRAMMPFAD = tables::withSlash(programFolder);
     context.RESSOURCEN_HINWEIS = true;
@@ -183,7 +183,7 @@ void APP::START()
     setVisualStyle(settings.Visual);
 
     // 8. No other program of the family on this desktop.
-    if (PRUEFTASK(window_.get(), CERTDESK_SUCHTEXT, 50)) {
+    if (PRUEFTASK(context, window_.get(), CERTDESK_SUCHTEXT, 50)) {
         end(8);
         return;
     }
@@ -207,7 +207,7 @@ void APP::START()
     }
 
     // 11. The installed version.
-    if (!GUELTIGEVERSION(window_.get(), kVersionsZeileDruck)) {
+    if (!GUELTIGEVERSION(context, window_.get(), kVersionsZeileDruck)) {
         end(11);
         return;
     }
@@ -217,7 +217,7 @@ void APP::START()
         end(12);
         return;
     }
-    HOLEBERUFE(window_.get());
+    HOLEBERUFE(context, window_.get());
     if (!DB_PRUEF(context, window_.get(), settings.UserPath, QStringLiteral("VORLAGEN"),
                   QStringLiteral("DATEI"), QString(), 30)) {
         end(14);
@@ -229,7 +229,8 @@ void APP::START()
 
     // 16. The start of this run.
     const QDateTime nun = jetzt();
-    SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), QStringLiteral("LastSession"),
+    SAVEREG_EINZELWERT(context, nullptr, QStringLiteral("HKCU"), QString(),
+                       QStringLiteral("LastSession"),
                        nun.toString(QStringLiteral("dd.MM.yyyy HH:mm")), false);
 
     // 17. Brushes.
@@ -242,7 +243,7 @@ void APP::START()
         VORSCHAU_ANMELDEN();
         // 20. - 21. Where examdesk was.
         const RegWerte ort = GETREGISTRY(
-            window_.get(), QString(),
+            context, window_.get(), QString(),
             {regAnfrage(QStringLiteral("OriginX"), 25), regAnfrage(QStringLiteral("OriginY"), 25)});
         const int x = static_cast<int>(leadingNumber(ort[0].text.trimmed()));
         const int y = static_cast<int>(leadingNumber(ort[1].text.trimmed()));

@@ -56,14 +56,14 @@ bool samePath(const QString& a, const QString& b)
 }
 } // namespace
 
-QString backgroundTitleText()
+QString backgroundTitleText(edk::RunContext& context)
 {
     // The association of the fifth line is an installation value ("Verband", the user's
     // settings before the machine's); without one the line names no organisation.
-    QString association = edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
-                                                 QStringLiteral("Verband"), false);
+    QString association = edk::GETREG_EINZELWERT(context, nullptr, QStringLiteral("HKCU"),
+                                                 QString(), QStringLiteral("Verband"), false);
     if (association.isEmpty())
-        association = edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKLM"), QString(),
+        association = edk::GETREG_EINZELWERT(context, nullptr, QStringLiteral("HKLM"), QString(),
                                              QStringLiteral("Verband"), false);
     if (association.isEmpty())
         association = QString::fromLatin1(kDefaultAssociation);
@@ -90,7 +90,7 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(edk::RunContext& context, ShellEnvironm
     setCentralWidget(client_);
     connect(client_, &QMdiArea::subWindowActivated, this,
             [this](QMdiSubWindow* sub) { kindMenueZeigen(sub ? sub->widget() : nullptr); });
-    SHELLWITHGRADIENT(backgroundTitleText());
+    SHELLWITHGRADIENT(backgroundTitleText(context_));
 
     clock_ = new QLabel(this);
     clock_->setObjectName(QStringLiteral("clock"));
@@ -325,8 +325,8 @@ bool STANDARDSHELLWINDOW::addMdiChild(QWidget* child, int showState)
 int STANDARDSHELLWINDOW::CALLEXPLORER(QWidget* owner, const QString& file, const QString& folder,
                                       const QString& verb, const QStringList& parameters, int)
 {
-    return shell::CALLEXPLORER(owner, *opener_, env_.textProgram(), env_.tableProgram(), file,
-                               folder, verb, parameters);
+    return shell::CALLEXPLORER(context_, owner, *opener_, env_.textProgram(), env_.tableProgram(),
+                               file, folder, verb, parameters);
 }
 
 STANDARDSHELLWINDOW& STANDARDSHELLWINDOW::CALLMAILCLIENT(QWidget*, const QString& address)

@@ -52,7 +52,7 @@ inline constexpr const char* kVersionDate = "23/11/20";
 // The six lines of the background text. The fifth names the association from the setting
 // "Verband", by default kDefaultAssociation.
 inline constexpr const char* kDefaultAssociation = "Fachverband";
-QString backgroundTitleText();
+QString backgroundTitleText(edk::RunContext& context);
 
 struct CommandBinding;
 class STANDARDSHELLWINDOW;

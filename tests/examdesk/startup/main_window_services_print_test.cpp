@@ -87,7 +87,8 @@ TEST_F(GlueTest, PreviewTakesTheAskedShowState)
     testsupport::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
-        auto* preview = new edk::MDIDRUCKVORSCHAU(shell.get(), onePage(dir), c.state);
+        auto* preview =
+            new edk::MDIDRUCKVORSCHAU(testsupport::context(), shell.get(), onePage(dir), c.state);
         const QList<QMdiSubWindow*> subs = shell->clientArea().subWindowList();
         ASSERT_EQ(subs.size(), 1);
         EXPECT_EQ(subs[0]->widget(), preview);
@@ -108,7 +109,7 @@ TEST_F(GlueTest, MainWindowThatGoesLeavesNoPrintShellBehind)
     testsupport::TempDir dir;
     QWidget owner;
     owner.setAttribute(Qt::WA_DontShowOnScreen);
-    auto* preview = new edk::MDIDRUCKVORSCHAU(&owner, onePage(dir), 1);
+    auto* preview = new edk::MDIDRUCKVORSCHAU(testsupport::context(), &owner, onePage(dir), 1);
     EXPECT_TRUE(preview->isWindow());
     EXPECT_EQ(preview->parentWidget(), &owner);
     preview->close();

@@ -122,8 +122,10 @@ TEST_F(GlueTest, TableRunsUseTheMainWindowsWindows)
 TEST_F(GlueTest, ReindexShowsItsProgressAndTheRequirementProtocol)
 {
     testtables::DataPathEnv data;
-    ASSERT_TRUE(tables::DAT_CREATE(nullptr, data.dp + QStringLiteral("PRUEFUNG")));
-    ASSERT_TRUE(tables::DAT_CREATE(nullptr, data.dp + QStringLiteral("PRUEFER")));
+    ASSERT_TRUE(
+        tables::DAT_CREATE(testsupport::context(), nullptr, data.dp + QStringLiteral("PRUEFUNG")));
+    ASSERT_TRUE(
+        tables::DAT_CREATE(testsupport::context(), nullptr, data.dp + QStringLiteral("PRUEFER")));
     {
         auto db = testsupport::context().engine().open(data.dp + QStringLiteral("PRUEFUNG.DBF"),
                                                        tables::Share::Exclusive);
@@ -139,7 +141,7 @@ TEST_F(GlueTest, ReindexShowsItsProgressAndTheRequirementProtocol)
     QString report;
     ui->dialogHandlers.push_back(noteReport(&report));
 
-    tables::REINDEX(shell.get(), false);
+    tables::REINDEX(testsupport::context(), shell.get(), false);
 
     EXPECT_TRUE(progress.titles.contains(QStringLiteral("Indiziere Datenbanken Prüfung")))
         << progress.titles.join(QLatin1Char('|')).toStdString();
