@@ -10,19 +10,19 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/Startformate.h"
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
-#include "common/foundation/dialogs/dialog_context.h"
 #include "common/foundation/print/Funktionen_Vorschau.h"
-#include "common/tables/Tabellen_Dienste.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <QStyleFactory>
 
@@ -45,43 +45,74 @@ void pinselFreigeben(edk::RunContext& context)
     context.PINSEL_NURLESEN = QBrush();
 }
 
-// certdesk's wait box as the table services' wait box (the reorganisation of the start-up shows
-// it) for the life of one START; the services are given back as they were on every way out.
-class Wartebox
+// The main window's services of certdesk: the common dialogs reach the desktop the way certdesk
+// does, and the table runs show certdesk's wait box over the main window (the reorganisation of
+// the start-up shows it). Everything else stays with the services that were set on the context
+// before, so that certdesk adds to them rather than replacing them.
+class ProgrammDienste final : public edk::MainWindowServices
 {
   public:
-    Wartebox(ui::Ui& ui, QWidget* owner)
-        : dienste_(tables::dienste()), altZeigen_(dienste_.waitBoxShow),
-          altSchliessen_(dienste_.waitBoxClose)
+    ProgrammDienste(Context& kontext, edk::MainWindowServices& vorher,
+                    const std::unique_ptr<DRUCK_WND>& fenster)
+        : edk::MainWindowServices(kontext.run()), kontext_(kontext), vorher_(vorher),
+          fenster_(fenster)
     {
-        dienste_.waitBoxShow = [this, &ui, owner](const QString& text) {
-            schliessen();
-            box_ = WARTE_WND(owner, text);
-            box_->show();
-            ui.processEvents();
-        };
-        dienste_.waitBoxClose = [this] { schliessen(); };
     }
-    ~Wartebox()
+    ~ProgrammDienste() override { schliessen(); }
+    edk::MainWindowServices& vorher() const { return vorher_; }
+
+    void callMailClient(QWidget* owner, const QString& address) override
+    {
+        CALLMAILCLIENT(kontext_, owner, address);
+    }
+    bool callExplorer(QWidget* owner, const QString& file) override
+    {
+        return CALLEXPLORER(kontext_, owner, file) > 32;
+    }
+    void showWaitBox(const QString& text) override
     {
         schliessen();
-        dienste_.waitBoxShow = altZeigen_;
-        dienste_.waitBoxClose = altSchliessen_;
+        box_ = new edk::WARTE_WND(fenster_.get(), text);
+        box_->show();
+        context_.ui().processEvents();
     }
-    Wartebox(const Wartebox&) = delete;
-    Wartebox& operator=(const Wartebox&) = delete;
+    void closeWaitBox() override { schliessen(); }
+
+    void fitIntoScreen(QWidget* window, bool force) override
+    {
+        vorher_.fitIntoScreen(window, force);
+    }
+    int freeResourcesPercent() override { return vorher_.freeResourcesPercent(); }
+    std::unique_ptr<Progress> progress(QWidget* owner, const QString& caption) override
+    {
+        return vorher_.progress(owner, caption);
+    }
+    void showReport(QWidget* owner, const QString& text) override
+    {
+        vorher_.showReport(owner, text);
+    }
+    void enableMainMenu(bool enable) override { vorher_.enableMainMenu(enable); }
+    void showStatusText(const QString& text) override { vorher_.showStatusText(text); }
+    void setBusyPointer(bool busy) override { vorher_.setBusyPointer(busy); }
+    QString checkRequirements(QWidget* owner) override { return vorher_.checkRequirements(owner); }
+    void sendToChildren(const QString& method) override { vorher_.sendToChildren(method); }
+    bool addMdiChild(QWidget* child, int showState) override
+    {
+        return vorher_.addMdiChild(child, showState);
+    }
 
   private:
     void schliessen()
     {
-        if (box_)
+        if (box_) {
             box_->ENDDIALOG();
-        box_.reset();
+            delete box_.data();
+        }
     }
-    tables::Dienste& dienste_;
-    std::function<void(const QString&)> altZeigen_;
-    std::function<void()> altSchliessen_;
-    std::unique_ptr<edk::WARTE_WND> box_;
+    Context& kontext_;
+    edk::MainWindowServices& vorher_;
+    const std::unique_ptr<DRUCK_WND>& fenster_;
+    QPointer<edk::WARTE_WND> box_;
 };
 
 } // namespace
@@ -92,12 +123,27 @@ APP::~APP()
 {
     if (window_)
         end(endedAt_ ? endedAt_ : 23);
+    dienstAbmelden();
+}
+
+void APP::dienstAbmelden()
+{
+    if (!dienste_)
+        return;
+    edk::RunContext& context = kontext_.run();
+    // Only when they are still the context's: the ones before them are set again.
+    if (&context.mainWindow() == dienste_.get())
+        context.setMainWindow(&static_cast<ProgrammDienste&>(*dienste_).vorher());
+    dienste_.reset();
 }
 
 void APP::end(int step)
 {
     if (!endedAt_)
         endedAt_ = step;
+    // The wait box goes before the window it stands over.
+    if (dienste_)
+        dienste_->closeWaitBox();
     window_.reset();
     HAUPTFENSTERABMELDEN();
 }
@@ -111,19 +157,14 @@ void APP::START()
     context.setStartValues();
     setzeFesteWerte(context);
     // 2. Run-wide formats (deleted records stay visible for the whole run).
-    setRunWideFormats();
+    setRunWideFormats(context);
     if (!programFolder.isEmpty())
         context.PROGRAMMPFAD = tables::withSlash(programFolder);
     context.RESSOURCEN_HINWEIS = true;
-    // The common dialogs reach the desktop the way certdesk does.
-    dialogs::Context& dienste = dialogs::context();
-    Context& kontext = kontext_;
-    dienste.callMailClient = [&kontext](QWidget* owner, const QString& address) {
-        CALLMAILCLIENT(kontext, owner, address);
-    };
-    dienste.callExplorer = [&kontext](QWidget* owner, const QString& file) {
-        return CALLEXPLORER(kontext, owner, file) > 32;
-    };
+    // certdesk's services of the main window, for the life of the program.
+    dienstAbmelden();
+    dienste_ = std::make_unique<ProgrammDienste>(kontext_, context.mainWindow(), window_);
+    context.setMainWindow(dienste_.get());
 
     // 4. A short pause.
     if (pauseMs > 0)
@@ -134,8 +175,6 @@ void APP::START()
     if (verdrahten)
         verdrahten(*window_);
     window_->slotsGeaendert();
-    // Lives shorter than the window, so the box never outlives its owner.
-    const Wartebox wartebox(context.ui(), window_.get());
 
     // 6. Settings.
     REGDATENAUSLESEN(kontext_, window_.get(), QStringLiteral("Start"));
@@ -144,7 +183,7 @@ void APP::START()
     setVisualStyle(settings.Visual);
 
     // 8. No other program of the family on this desktop.
-    if (PRUEFTASK(window_.get(), CERTDESK_SUCHTEXT, 50)) {
+    if (PRUEFTASK(context, window_.get(), CERTDESK_SUCHTEXT, 50)) {
         end(8);
         return;
     }
@@ -168,7 +207,7 @@ void APP::START()
     }
 
     // 11. The installed version.
-    if (!GUELTIGEVERSION(window_.get(), kVersionsZeileDruck)) {
+    if (!GUELTIGEVERSION(context, window_.get(), kVersionsZeileDruck)) {
         end(11);
         return;
     }
@@ -178,7 +217,7 @@ void APP::START()
         end(12);
         return;
     }
-    HOLEBERUFE(window_.get());
+    HOLEBERUFE(context, window_.get());
     if (!DB_PRUEF(context, window_.get(), settings.UserPath, QStringLiteral("VORLAGEN"),
                   QStringLiteral("DATEI"), QString(), 30)) {
         end(14);
@@ -190,7 +229,8 @@ void APP::START()
 
     // 16. The start of this run.
     const QDateTime nun = jetzt();
-    SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), QStringLiteral("LastSession"),
+    SAVEREG_EINZELWERT(context, nullptr, QStringLiteral("HKCU"), QString(),
+                       QStringLiteral("LastSession"),
                        nun.toString(QStringLiteral("dd.MM.yyyy HH:mm")), false);
 
     // 17. Brushes.
@@ -203,7 +243,7 @@ void APP::START()
         VORSCHAU_ANMELDEN();
         // 20. - 21. Where examdesk was.
         const RegWerte ort = GETREGISTRY(
-            window_.get(), QString(),
+            context, window_.get(), QString(),
             {regAnfrage(QStringLiteral("OriginX"), 25), regAnfrage(QStringLiteral("OriginY"), 25)});
         const int x = static_cast<int>(leadingNumber(ort[0].text.trimmed()));
         const int y = static_cast<int>(leadingNumber(ort[1].text.trimmed()));

@@ -13,6 +13,11 @@
 #include <functional>
 #include <memory>
 
+namespace edk
+{
+class MainWindowServices;
+}
+
 namespace edk::certdesk
 {
 
@@ -47,9 +52,13 @@ class APP
 
   private:
     void end(int step);
+    // Takes certdesk's services off the run context again.
+    void dienstAbmelden();
 
     Context& kontext_;
     std::unique_ptr<DRUCK_WND> window_;
+    // certdesk's main-window services; set on the run context from START on.
+    std::unique_ptr<edk::MainWindowServices> dienste_;
     int endedAt_ = 0;
     QPoint origin_;
     bool centred_ = false;

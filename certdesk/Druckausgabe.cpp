@@ -86,12 +86,12 @@ Laufeinstellungen laufEinstellungen(Context& kontext)
 {
     const edk::Settings& s = kontext.run().settings();
     Laufeinstellungen e;
-    e.datenpfad = tables::dataPath();
+    e.datenpfad = tables::dataPath(kontext.run());
     e.tempPfad = kontext.run().TEMPPFAD;
     e.beruf = s.Beruf;
     e.berufe = tables::BERUFSLISTE;
     e.officeDocx = kontext.einstellungen().Office_DOCX;
-    e.schutzPasswort = DOKUMENTPASSWORT();
+    e.schutzPasswort = DOKUMENTPASSWORT(kontext.run());
     return e;
 }
 
@@ -103,7 +103,7 @@ bool DruckFenster::TEXTMARKE(const Werteliste& werte)
 edk::Textzeilen DruckFenster::holeGruppe(const QString& zeitraum, const QString& beruf,
                                          const QString& vo)
 {
-    edk::Tabellenadapter db(widget());
+    edk::Tabellenadapter db(context(), widget());
     edk::GruppenAbfrage a;
     a.alle = true;
     a.gruppe = QStringLiteral("1");
@@ -112,7 +112,7 @@ edk::Textzeilen DruckFenster::holeGruppe(const QString& zeitraum, const QString&
     a.beruf = beruf;
     a.vo = vo;
     bool abbruch = false;
-    edk::Textzeilen t = edk::HOLEGRUPPE(db, edk::gradingSettings(), abbruch, a);
+    edk::Textzeilen t = edk::HOLEGRUPPE(context(), db, edk::gradingSettings(context()), abbruch, a);
     if (abbruch)
         context().ABBRUCH_ANGEFORDERT = true;
     return t;
@@ -129,10 +129,10 @@ edk::Ergebnismatrix DruckFenster::ausgabematrix(bool teil2, const QString& zeitr
     tables::Db* db = pruefung();
     if (!db)
         return {};
-    edk::Tabellenadapter adapter(widget());
+    edk::Tabellenadapter adapter(context(), widget());
     bool abbruch = false;
-    edk::Ergebnismatrix m =
-        edk::AUSGABEMATRIX(DbSatz(*db), teil2, zeitraum, adapter, edk::gradingSettings(), abbruch);
+    edk::Ergebnismatrix m = edk::AUSGABEMATRIX(DbSatz(*db), teil2, zeitraum, adapter,
+                                               edk::gradingSettings(context()), abbruch);
     if (abbruch)
         context().ABBRUCH_ANGEFORDERT = true;
     return m;
@@ -244,8 +244,8 @@ void Formularlauf::lauf()
 {
     w_.fortschritt(0, QString());
     w_._LGP = w_.teil2Angekreuzt();
-    if (edk::Tabellenadapter weights(owner_);
-        !edk::PRUEFWICHTUNG(owner_, weights, w_.zeitraum(), edk::Wichtungsumfang::teil(w_._LGP)))
+    if (edk::Tabellenadapter weights(w_.context(), owner_); !edk::PRUEFWICHTUNG(
+            w_.context(), owner_, weights, w_.zeitraum(), edk::Wichtungsumfang::teil(w_._LGP)))
         return;
     anfrage_ = VorlagenAnfrage{e_.datenpfad, e_.beruf, e_.berufe, w_._LGP, false};
     if (wort_ ? !wordOeffnen() : !tabelleAnlegen())

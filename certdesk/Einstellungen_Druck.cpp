@@ -42,21 +42,22 @@ struct Anfrage {
     }
 };
 
-Anfrage lies(QWidget* owner, std::initializer_list<std::pair<const char*, int>> namen)
+Anfrage lies(edk::RunContext& context, QWidget* owner,
+             std::initializer_list<std::pair<const char*, int>> namen)
 {
     RegWerte liste;
     for (const auto& [name, puffer] : namen)
         liste.push_back(regAnfrage(QString::fromLatin1(name), puffer));
     Anfrage a;
-    for (const RegWert& w : GETREGISTRY(owner, QString(), std::move(liste)))
+    for (const RegWert& w : GETREGISTRY(context, owner, QString(), std::move(liste)))
         a.werte.insert(w.name, w.text.trimmed());
     return a;
 }
 
-void schreibeZurueck(QWidget* owner, const Anfrage& a)
+void schreibeZurueck(edk::RunContext& context, QWidget* owner, const Anfrage& a)
 {
     if (!a.zurueck.empty())
-        SAVEREGISTRY(owner, QStringLiteral("HKCU"), QString(), a.zurueck, false);
+        SAVEREGISTRY(context, owner, QStringLiteral("HKCU"), QString(), a.zurueck, false);
 }
 
 // Replaces "%VAR%" (any case) by the environment variable (or `fallback` when unset) and hands
@@ -72,9 +73,9 @@ QString ersetze(const QString& text, const QString& var, const QString& fallback
 
 } // namespace
 
-QString DOKUMENTPASSWORT()
+QString DOKUMENTPASSWORT(edk::RunContext& context)
 {
-    const QString set = GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
+    const QString set = GETREG_EINZELWERT(context, nullptr, QStringLiteral("HKCU"), QString(),
                                           QStringLiteral("DokumentPasswort"), false);
     return set.isEmpty() ? kStandardDokumentPasswort : set;
 }
@@ -97,13 +98,14 @@ void REGDATENAUSLESEN(Context& kontext, QWidget* owner, const QString& sectionIn
     DruckEinstellungen& d = kontext.einstellungen();
 
     if (start || alle) {
-        Anfrage a = lies(owner, {{"InstallMode", 10},
-                                 {"InstallPath", 255},
-                                 {"UserPath", 255},
-                                 {"Setup", 20},
-                                 {"Office_DOCX", 20},
-                                 {"Visual", 10},
-                                 {"WndMove", 10}});
+        Anfrage a = lies(context, owner,
+                         {{"InstallMode", 10},
+                          {"InstallPath", 255},
+                          {"UserPath", 255},
+                          {"Setup", 20},
+                          {"Office_DOCX", 20},
+                          {"Visual", 10},
+                          {"WndMove", 10}});
         s.InstallMode = a["InstallMode"].toUpper() == QLatin1String("ADMIN");
         s.InstallPath = a["InstallPath"];
         s.UserPath = a.oder("UserPath", s.InstallPath);
@@ -113,20 +115,21 @@ void REGDATENAUSLESEN(Context& kontext, QWidget* owner, const QString& sectionIn
         s.WndMove = a.schalter("WndMove");
         if (a["WndMove"].isEmpty())
             a.zurueck.push_back({QStringLiteral("WndMove"), QStringLiteral("FALSE")});
-        schreibeZurueck(owner, a);
+        schreibeZurueck(context, owner, a);
     }
 
     if (start || alle || section == QLatin1String("Pfad")) {
-        Anfrage b = lies(owner, {{"Beruf", 10},
-                                 {"TabellenProg", 255},
-                                 {"TempPath", 255},
-                                 {"ZeitGP1", 10},
-                                 {"ZeitGP2", 10},
-                                 {"WichtungT1", 10},
-                                 {"WichtungT2", 10},
-                                 {"WichtAnfT2", 20},
-                                 {"PruefOrt", 100},
-                                 {"TextProg", 255}});
+        Anfrage b = lies(context, owner,
+                         {{"Beruf", 10},
+                          {"TabellenProg", 255},
+                          {"TempPath", 255},
+                          {"ZeitGP1", 10},
+                          {"ZeitGP2", 10},
+                          {"WichtungT1", 10},
+                          {"WichtungT2", 10},
+                          {"WichtAnfT2", 20},
+                          {"PruefOrt", 100},
+                          {"TextProg", 255}});
         s.Beruf = b.oder("Beruf", QStringLiteral("1"));
         s.TabellenProg = b["TabellenProg"];
         context.TEMPPFAD = b["TempPath"];
@@ -142,7 +145,7 @@ void REGDATENAUSLESEN(Context& kontext, QWidget* owner, const QString& sectionIn
         d.WichtAnfT2Liste = d.WichtAnfT2.split(QLatin1Char(';'));
         s.PruefOrt = b["PruefOrt"];
         s.TextProg = b["TextProg"];
-        schreibeZurueck(owner, b);
+        schreibeZurueck(context, owner, b);
     }
     context.ui().processEvents();
 }
@@ -162,15 +165,15 @@ QString TEMPPATHREG(edk::RunContext& context, QWidget* owner)
 {
     const QString hkcu = QStringLiteral("HKCU");
     const QString eigener =
-        GETREG_EINZELWERT(owner, hkcu, QString(), QStringLiteral("TempPath"), false);
+        GETREG_EINZELWERT(context, owner, hkcu, QString(), QStringLiteral("TempPath"), false);
     // The Windows-side entries are read with their messages; where they are missing, as on this
     // platform, TMPDIR and the platform's temp folder stand in for them.
-    QString benutzer =
-        GETREG_EINZELWERT(owner, hkcu, QStringLiteral("Environment"), QStringLiteral("TEMP"), true);
+    QString benutzer = GETREG_EINZELWERT(context, owner, hkcu, QStringLiteral("Environment"),
+                                         QStringLiteral("TEMP"), true);
     if (benutzer.isEmpty())
         benutzer = qEnvironmentVariable("TMPDIR").trimmed();
     QString system = GETREG_EINZELWERT(
-        owner, QStringLiteral("HKLM"),
+        context, owner, QStringLiteral("HKLM"),
         QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment"),
         QStringLiteral("TEMP"), true);
     if (system.isEmpty())
@@ -183,8 +186,10 @@ QString TEMPPATHREG(edk::RunContext& context, QWidget* owner)
             continue;
         const QString ordner = withSlash(kandidat);
         if (kandidat != eigener) {
-            SAVEREGISTRY(owner, hkcu, QString(), {{QStringLiteral("TempPath"), ordner}}, false);
-            SAVEREG_EINZELWERT(owner, hkcu, QString(), QStringLiteral("TempPath"), ordner, false);
+            SAVEREGISTRY(context, owner, hkcu, QString(), {{QStringLiteral("TempPath"), ordner}},
+                         false);
+            SAVEREG_EINZELWERT(context, owner, hkcu, QString(), QStringLiteral("TempPath"), ordner,
+                               false);
             context.ui().information(
                 owner, QStringLiteral("Hinweis"),
                 QStringLiteral("Für die Zusammenstellung von Daten benötigt das Programm ein "

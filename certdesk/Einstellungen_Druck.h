@@ -45,7 +45,7 @@ inline const QString kInstallationsHinweis =
 // written back, shown or logged.
 inline const QString kStandardDokumentPasswort = QStringLiteral("Wq4-Lr8!Tz3-Nb6?Hs2x");
 // The document password in force (setting `DokumentPasswort` of the user's key, or the default).
-QString DOKUMENTPASSWORT();
+QString DOKUMENTPASSWORT(edk::RunContext& context);
 
 // The settings only certdesk reads.
 struct DruckEinstellungen {

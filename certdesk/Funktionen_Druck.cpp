@@ -22,8 +22,8 @@ int CALLEXPLORER(Context& kontext, QWidget* owner, const QString& file, const QS
                  const QString& verb, const QStringList& parameters)
 {
     const edk::Settings& s = kontext.run().settings();
-    return edk::shell::CALLEXPLORER(owner, kontext.oeffner(), s.TextProg, s.TabellenProg, file,
-                                    folder, verb, parameters);
+    return edk::shell::CALLEXPLORER(kontext.run(), owner, kontext.oeffner(), s.TextProg,
+                                    s.TabellenProg, file, folder, verb, parameters);
 }
 
 void CALLMAILCLIENT(Context& kontext, QWidget*, const QString& address)
@@ -38,8 +38,8 @@ bool PRUEFORT_VERLASSEN(edk::RunContext& context, const QString& text)
     if (text == s.PruefOrt)
         return false;
     s.PruefOrt = text;
-    edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), QStringLiteral("PruefOrt"),
-                            text, false);
+    edk::SAVEREG_EINZELWERT(context, nullptr, QStringLiteral("HKCU"), QString(),
+                            QStringLiteral("PruefOrt"), text, false);
     return true;
 }
 
@@ -56,7 +56,7 @@ edk::HELPABOUT* HELPABOUT(edk::RunContext& context, QWidget* owner)
     t.lines = {QStringLiteral("Druckausgabe der Niederschriften, Zeugnisse und Ergebnistabellen"),
                QStringLiteral("für die Prüfungsausschüsse der Gesellenprüfung")};
     t.mail = kSupportAdresse;
-    auto* box = new edk::HELPABOUT(owner, t);
+    auto* box = new edk::HELPABOUT(context, owner, t);
     box->setAttribute(Qt::WA_DeleteOnClose);
     return box;
 }

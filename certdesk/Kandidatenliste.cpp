@@ -64,9 +64,9 @@ Ladeergebnis ladeZeilen(edk::RunContext& context, const QString& zeitraum, bool 
             e.zeilen.push_back(zeileAus(db, f));
     };
 
-    const QString index = tables::dataPath() +
+    const QString index = tables::dataPath(context) +
                           (teil2 ? QStringLiteral("INNRG2") : QStringLiteral("INNR")) +
-                          tables::indexExtension();
+                          tables::indexExtension(context);
     const int order = QFileInfo::exists(index) ? db.attachIndex(index) : 0;
     if (order > 0 && db.setOrder(order)) {
         db.seek(zeitraum);

@@ -28,13 +28,13 @@ bool DbSatz::hasField(const QString& field) const
     return db_.hasField(field);
 }
 
-Ergebnismatrix kandidatenMatrix(QWidget* owner, const Satz& satz, bool teil2,
-                                const QString& zeitraum)
+Ergebnismatrix kandidatenMatrix(edk::RunContext& context, QWidget* owner, const Satz& satz,
+                                bool teil2, const QString& zeitraum)
 {
-    GradingSettings einstellungen = gradingSettings();
+    GradingSettings einstellungen = gradingSettings(context);
     // certdesk never shows a zero as "0".
     einstellungen.displayNull = false;
-    Tabellenadapter tabellen(owner);
+    Tabellenadapter tabellen(context, owner);
     bool abbruch = false;
     return AUSGABEMATRIX(satz, teil2, zeitraum, tabellen, einstellungen, abbruch);
 }

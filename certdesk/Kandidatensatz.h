@@ -29,7 +29,7 @@ class DbSatz : public Satz
 // AUSGABEMATRIX of the candidate for certdesk: the period's weighting table of the installation's
 // trade area, zero shown as an empty text. Empty when the group definition is missing (the user
 // has been told).
-Ergebnismatrix kandidatenMatrix(QWidget* owner, const Satz& satz, bool teil2,
-                                const QString& zeitraum);
+Ergebnismatrix kandidatenMatrix(edk::RunContext& context, QWidget* owner, const Satz& satz,
+                                bool teil2, const QString& zeitraum);
 
 } // namespace edk::certdesk

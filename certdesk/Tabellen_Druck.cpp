@@ -42,7 +42,7 @@ bool OPENDB(edk::RunContext& context, const QString& name, bool shared)
                            QStringLiteral("Versuch unbekannten Server zu öffnen !!"));
         return false;
     }
-    const QString file = tables::tableFile(name);
+    const QString file = tables::tableFile(context, name);
     if (!QFileInfo::exists(file)) {
         context.ui().error(nullptr, QString(),
                            file + kCrLf + QStringLiteral("ist nicht vorhanden !"));
@@ -66,7 +66,7 @@ bool DAT_CREATE(edk::RunContext& context, QWidget* owner, const QString& file, b
 {
     Q_UNUSED(ask);
     // VORLAGEN is an OEM table like every table of the data path but the user table.
-    if (file == tables::dataPath() + QStringLiteral("VORLAGEN")) {
+    if (file == tables::dataPath(context) + QStringLiteral("VORLAGEN")) {
         if (context.engine().create(file + QStringLiteral(".DBF"), tables::DBSTRUC_VORLAGEN(),
                                     false))
             return true;
@@ -82,8 +82,8 @@ bool DAT_CREATE(edk::RunContext& context, QWidget* owner, const QString& file, b
 
 bool DAT_PRUEF(edk::RunContext& context, QWidget* owner)
 {
-    const QString path = tables::dataPath();
-    if (!PFADPRUEF(owner, path)) {
+    const QString path = tables::dataPath(context);
+    if (!PFADPRUEF(context, owner, path)) {
         context.ui().error(owner, QString(),
                            QStringLiteral("Der Daten-Pfad ") + path +
                                QStringLiteral(" konnte nicht gefunden werden !"));
@@ -99,7 +99,7 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner)
             continue;
         }
         // A data path without templates gets the program's samples, registered.
-        if (tables::MUSTERVORLAGEN_ANLEGEN(context.PROGRAMMPFAD, path))
+        if (tables::MUSTERVORLAGEN_ANLEGEN(context, context.PROGRAMMPFAD, path))
             continue;
         if (!DAT_CREATE(context, owner, path + name))
             return false;
@@ -119,7 +119,7 @@ bool DB_PRUEF(edk::RunContext& context, QWidget* owner, const QString& folder, c
         return false;
     }
     tables::Structure structure;
-    if (!tables::readStructure(file, structure, false)) {
+    if (!tables::readStructure(context, file, structure, false)) {
         context.ui().information(owner, QStringLiteral("Datenbank-Überprüfung"),
                                  QStringLiteral("Die Datei ") + file +
                                      QStringLiteral(" konnte nicht gelesen werden !") + kCrLf +
@@ -139,7 +139,7 @@ bool DB_PRUEF(edk::RunContext& context, QWidget* owner, const QString& folder, c
             kCrLf +
             QStringLiteral("Es wird jetzt eine Reorganisation der genannten "
                            "Datenbank durchgeführt."));
-    if (!tables::REORG(owner, table, QString(), table == QLatin1String("*INI"))) {
+    if (!tables::REORG(context, owner, table, QString(), table == QLatin1String("*INI"))) {
         context.ui().information(owner, QStringLiteral("Datenbank-Reorganisation in DB-Pruef"),
                                  QStringLiteral("Die Datei ") + file +
                                      QStringLiteral(" konnte nicht reorganisiert werden !"));
@@ -148,7 +148,7 @@ bool DB_PRUEF(edk::RunContext& context, QWidget* owner, const QString& folder, c
     if (fillValue.isEmpty())
         return true;
     // certdesk never passes a fill value; the shared filling serves the case all the same.
-    if (!tables::FUELLENEUEFELDER(owner, folder, table, field, fillValue, false)) {
+    if (!tables::FUELLENEUEFELDER(context, owner, folder, table, field, fillValue, false)) {
         context.ui().information(owner, QStringLiteral("Datenbank-Felder füllen in DB-Pruef"),
                                  QStringLiteral("Das zugefügte Feld ") + field +
                                      QStringLiteral(" in ") + table +
@@ -159,9 +159,9 @@ bool DB_PRUEF(edk::RunContext& context, QWidget* owner, const QString& folder, c
     return true;
 }
 
-void HOLEBERUFE(QWidget* owner)
+void HOLEBERUFE(edk::RunContext& context, QWidget* owner)
 {
-    tables::HOLEBERUFE(owner, false);
+    tables::HOLEBERUFE(context, owner, false);
 }
 
 QString INDEXFORMAT(const QString& dataPath)

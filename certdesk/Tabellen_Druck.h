@@ -49,7 +49,7 @@ bool DB_PRUEF(edk::RunContext& context, QWidget* owner, const QString& folder, c
               const QString& field, const QString& fillValue, int width);
 // HOLEBERUFE (certdesk): fills an empty BERUFE with the eight built-in areas (BERUF and KURZ
 // only) and builds tables::BERUFSLISTE and tables::BERUFSORDNER (tables::HOLEBERUFE).
-void HOLEBERUFE(QWidget* owner);
+void HOLEBERUFE(edk::RunContext& context, QWidget* owner);
 
 // The index format of the data path: "DBFNTX" when "PRUEFUNG.DBT" (any case) lies in it, else
 // "DBFCDX". No index file is erased.

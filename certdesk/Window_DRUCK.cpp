@@ -127,7 +127,7 @@ DRUCK_WND::DRUCK_WND(Context& kontext, QWidget* owner)
     // The print-run side of the program.
     FORMULARDRUCK = [](DRUCK_WND& w) { certdesk::FORMULARDRUCK(w, laufEinstellungen(w.kontext_)); };
     PSHFORM = [](DRUCK_WND& w) {
-        certdesk::PSHFORM(w.context_, &w, tables::dataPath(), tables::BERUFSLISTE,
+        certdesk::PSHFORM(w.context_, &w, tables::dataPath(w.context_), tables::BERUFSLISTE,
                           w.context_.settings().Beruf, w.ui().CHK4->isChecked());
     };
     HELPABOUT = [](DRUCK_WND& w) { certdesk::HELPABOUT(w.context_, &w)->show(); };
@@ -212,7 +212,7 @@ bool DRUCK_WND::teil2() const
 
 bool DRUCK_WND::WECHSLEGRUPPE(const QString& periode, bool zweiterTeil)
 {
-    Tabellenadapter tabellen(this);
+    Tabellenadapter tabellen(context_, this);
     bool abbruch = false;
     GruppenAbfrage abfrage;
     abfrage.gruppe = QStringLiteral("1");
@@ -220,7 +220,8 @@ bool DRUCK_WND::WECHSLEGRUPPE(const QString& periode, bool zweiterTeil)
     abfrage.zeitraum = periode;
     abfrage.teil2 = zweiterTeil;
     abfrage.beruf = context_.settings().Beruf;
-    const bool zeilen = !HOLEGRUPPE(tabellen, gradingSettings(), abbruch, abfrage).empty();
+    const bool zeilen =
+        !HOLEGRUPPE(context_, tabellen, gradingSettings(context_), abbruch, abfrage).empty();
     // Missing weighting data have been reported; like every such report it asks runs to stop.
     if (abbruch)
         context_.ABBRUCH_ANGEFORDERT = true;
@@ -361,9 +362,9 @@ void DRUCK_WND::BUTTONCLICK(QAbstractButton* b)
         periodeGewechselt();
     } else if (b == ui_->CHK4) {
         kontext_.einstellungen().Office_DOCX = ui_->CHK4->isChecked();
-        SAVEREG_EINZELWERT(this, QStringLiteral("HKCU"), QString(), QStringLiteral("Office_DOCX"),
-                           ui_->CHK4->isChecked() ? QStringLiteral("TRUE")
-                                                  : QStringLiteral("FALSE"));
+        SAVEREG_EINZELWERT(
+            context_, this, QStringLiteral("HKCU"), QString(), QStringLiteral("Office_DOCX"),
+            ui_->CHK4->isChecked() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
     }
 }
 
@@ -490,7 +491,7 @@ bool DRUCK_WND::fuelleFormular(bool zeugnis, QString& name)
         return false;
     const DbSatz satz(*tables::SERVER_PRUEFUNG);
     name = satz.text(QStringLiteral("NAME"));
-    const Ergebnismatrix m = kandidatenMatrix(this, satz, _LGP, zeitraum());
+    const Ergebnismatrix m = kandidatenMatrix(context_, this, satz, _LGP, zeitraum());
     const Formulardaten d{
         satz, m, _LGP, _LBESTANDEN, context_.settings().Beruf, tables::BERUFSLISTE};
     return TEXTMARKE(zeugnis ? zeugnisWerte(d) : niederschriftWerte(d));

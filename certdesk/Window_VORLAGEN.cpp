@@ -1,8 +1,8 @@
 #include "certdesk/Window_VORLAGEN.h"
 
 #include "common/foundation/Icons.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
-#include "common/foundation/dialogs/dialog_context.h"
 #include "platform/ui/ui.h"
 #include "ui_Vorl_wnd.h"
 
@@ -24,10 +24,7 @@ VORL_WND::VORL_WND(edk::RunContext& context, QWidget* owner, const QString& date
     m_.owner = this;
     m_.datenpfad = datenpfad;
     m_.berufe = berufe;
-    m_.oeffnen = [this](const QString& file) {
-        if (auto& f = edk::dialogs::context().callExplorer)
-            f(this, file);
-    };
+    m_.oeffnen = [this](const QString& file) { context_.mainWindow().callExplorer(this, file); };
     ui_->PSHNEU->setIcon(icons::NEU());
     ui_->PSHDEL->setIcon(icons::DELETE());
     ui_->PSHSAVE->setIcon(icons::SAFE());

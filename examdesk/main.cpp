@@ -6,6 +6,7 @@
 // main window, then ends the program without the closing questions; EDK_CLOSE_WHEN_SHOWN=1 ends
 // it the same way as soon as the main window is shown.
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/startup/App.h"
 #include "examdesk/startup/Composition.h"
@@ -20,10 +21,10 @@
 namespace
 {
 
-void endWithoutQuestions(QWidget& window)
+void endWithoutQuestions(edk::shell::STANDARDSHELLWINDOW& shell)
 {
-    edk::run().ENDE_OHNE_ABFRAGE = true;
-    window.close();
+    shell.context().ENDE_OHNE_ABFRAGE = true;
+    shell.close();
 }
 
 void installReviewHooks(edk::startup::APP& app)

@@ -44,10 +44,10 @@ class WartendeUi : public ui::ScriptedUi
     void wait(int ms) override { QThread::msleep(static_cast<unsigned long>(ms)); }
 };
 
-void set(const char* name, const QString& value)
+void set(edk::RunContext& context, const char* name, const QString& value)
 {
-    edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), QString::fromLatin1(name),
-                            value);
+    edk::SAVEREG_EINZELWERT(context, nullptr, QStringLiteral("HKCU"), QString(),
+                            QString::fromLatin1(name), value);
 }
 
 bool datenpfad(tables::Engine& e, const QString& daten, int anzahl)
@@ -109,9 +109,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "data path could not be built\n");
         return 1;
     }
-    set("UserPath", daten);
-    set("Setup", "23/11/20");
-    set("TempPath", home.path() + "/");
+    set(context, "UserPath", daten);
+    set(context, "Setup", "23/11/20");
+    set(context, "TempPath", home.path() + "/");
     // 14 February 2025: the window opens on the winter of 2024.
     edk::ScopedJetzt uhr(QDateTime(QDate(2025, 2, 14), QTime(9, 0)));
 

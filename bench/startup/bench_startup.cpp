@@ -11,6 +11,7 @@
 // Usage: bench_startup [candidates=20000] [runs=5]
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/shell/Standard_Shell.h"
@@ -38,15 +39,15 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-void set(const char* name, const QString& value)
+void set(edk::RunContext& context, const char* name, const QString& value)
 {
-    edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), QString::fromLatin1(name),
-                            value);
+    edk::SAVEREG_EINZELWERT(context, nullptr, QStringLiteral("HKCU"), QString(),
+                            QString::fromLatin1(name), value);
 }
 
-bool fillCandidates(int count)
+bool fillCandidates(edk::RunContext& context, int count)
 {
-    if (!tables::OPENDB(QStringLiteral("PRUEFUNG"), false))
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false))
         return false;
     auto& db = *tables::SERVER_PRUEFUNG;
     const QString period = QStringLiteral("2024SO");
@@ -105,23 +106,26 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("KARNO"));
     QApplication::setApplicationName(QStringLiteral("examdesk"));
+    // The run context of the program as examdesk's main builds it.
+    edk::RunContext context;
+    edk::installRunContext(&context);
     ui::ScopedUi scripted;
 
     const QString data = home.path() + QStringLiteral("/DATEN/");
     QDir().mkpath(data);
-    set("InstallPath", data);
-    set("Setup", edk::run().VERSIONSDATUM);
-    set("UpdateInfo", QStringLiteral("FALSE"));
-    set("StartInfo", QStringLiteral("FALSE"));
+    set(context, "InstallPath", data);
+    set(context, "Setup", context.VERSIONSDATUM);
+    set(context, "UpdateInfo", QStringLiteral("FALSE"));
+    set(context, "StartInfo", QStringLiteral("FALSE"));
 
     const auto closeAtOnce = [](edk::shell::STANDARDSHELLWINDOW& shell) {
-        edk::run().ENDE_OHNE_ABFRAGE = true;
+        shell.context().ENDE_OHNE_ABFRAGE = true;
         shell.close();
     };
 
     // The data path: laid down by a first start, then filled and indexed.
     {
-        edk::startup::Composition composition(edk::run());
+        edk::startup::Composition composition(context);
         edk::startup::APP first(composition);
         first.pauseMs = 0;
         first.onShown = closeAtOnce;
@@ -133,12 +137,12 @@ int main(int argc, char** argv)
     }
     QElapsedTimer fill;
     fill.start();
-    if (!fillCandidates(candidates) || !tables::REINDEX(nullptr, false)) {
+    if (!fillCandidates(context, candidates) || !tables::REINDEX(context, nullptr, false)) {
         std::fprintf(stderr, "could not fill the candidate table\n");
         return 1;
     }
     tables::DATABASECLOSE();
-    set("UserDate", edk::startup::fileStamp(data + QStringLiteral("PRUEFUNG.DBF")));
+    set(context, "UserDate", edk::startup::fileStamp(data + QStringLiteral("PRUEFUNG.DBF")));
     std::printf("data path: %d candidates written and indexed in %lld ms (PRUEFUNG.DBF %lld KB)\n",
                 candidates, static_cast<long long>(fill.elapsed()),
                 QFileInfo(data + QStringLiteral("PRUEFUNG.DBF")).size() / 1024);
@@ -149,7 +153,7 @@ int main(int argc, char** argv)
         scripted->boxes.clear();
         QElapsedTimer t;
         double shownAt = -1;
-        edk::startup::Composition composition(edk::run());
+        edk::startup::Composition composition(context);
         edk::startup::APP run(composition);
         run.onShown = [&](edk::shell::STANDARDSHELLWINDOW& shell) {
             shownAt = static_cast<double>(t.nsecsElapsed()) / 1e6;

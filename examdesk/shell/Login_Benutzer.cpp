@@ -188,15 +188,15 @@ bool ensureCurrent(edk::RunContext& context, QWidget* owner)
     if (!tableExists(context))
         return true;
     tables::Structure present;
-    if (!tables::readStructure(tableFile(context), present, false))
+    if (!tables::readStructure(context, tableFile(context), present, false))
         return false;
     if (present == tables::DBSTRUC_ZUGANG())
         return true;
     // The table check reorganises the table into the current layout; the values move over field
     // by field, so an old password value stays as it was stored until its user next logs in.
-    if (!tables::DAT_PRUEF(owner, {QStringLiteral("ZUGANG")}, false))
+    if (!tables::DAT_PRUEF(context, owner, {QStringLiteral("ZUGANG")}, false))
         return false;
-    if (!tables::readStructure(tableFile(context), present, false) ||
+    if (!tables::readStructure(context, tableFile(context), present, false) ||
         present != tables::DBSTRUC_ZUGANG())
         return false;
     // The reorganisation's copy of the old table would keep the old password values after the
@@ -395,7 +395,7 @@ bool saveUser(edk::RunContext& context, QWidget* owner, uint32_t record, const Q
     }
     uint32_t target = record;
     if (record == 0) {
-        if (!tables::ADD_REC(owner, db.get())) {
+        if (!tables::ADD_REC(context, owner, db.get())) {
             db->close();
             return false;
         }
@@ -405,7 +405,7 @@ bool saveUser(edk::RunContext& context, QWidget* owner, uint32_t record, const Q
         refuseChanged(context, owner);
         return false;
     }
-    if (!tables::LOCK(owner, db.get(), QStringLiteral("R"))) {
+    if (!tables::LOCK(context, owner, db.get(), QStringLiteral("R"))) {
         db->close();
         return false;
     }

@@ -63,7 +63,7 @@ bool ProcessShellEnvironment::dataChanged() const
 
 QString ProcessShellEnvironment::readSetting(const QString& name) const
 {
-    return GETREG_EINZELWERT(nullptr, kUserHive, QString(), name, false);
+    return GETREG_EINZELWERT(context_, nullptr, kUserHive, QString(), name, false);
 }
 
 void ProcessShellEnvironment::writeSettings(const SettingValues& values)
@@ -72,7 +72,7 @@ void ProcessShellEnvironment::writeSettings(const SettingValues& values)
     list.reserve(values.size());
     for (const auto& [name, value] : values)
         list.push_back({name, value});
-    SAVEREGISTRY(nullptr, kUserHive, QString(), list, false);
+    SAVEREGISTRY(context_, nullptr, kUserHive, QString(), list, false);
 }
 
 } // namespace edk::shell

@@ -187,7 +187,7 @@ void INDEXNEU(STANDARDSHELLWINDOW& shell)
 {
     if (!requireRight(&shell, shell.environment().rights(), 28763))
         return;
-    tables::REINDEX(&shell);
+    tables::REINDEX(shell.context(), &shell);
 }
 
 void DBFNEU(STANDARDSHELLWINDOW& shell)
@@ -208,14 +208,14 @@ void DBFNEU(STANDARDSHELLWINDOW& shell)
                                            QStringLiteral("Möchten Sie die Datei ") + name +
                                                QStringLiteral(" neu erzeugen ?")))
             continue;
-        if (!tables::DAT_CREATE(&shell, QDir(data).filePath(name)))
+        if (!tables::DAT_CREATE(shell.context(), &shell, QDir(data).filePath(name)))
             continue;
         created = true;
         if (name == QLatin1String("PRUEFUNG"))
             candidatesGone = true;
     }
     if (created)
-        tables::REINDEX(&shell, false);
+        tables::REINDEX(shell.context(), &shell, false);
     if (candidatesGone)
         shell.TABELLENLOESCH();
 }
@@ -224,7 +224,7 @@ void MANUELLUPDATE(STANDARDSHELLWINDOW& shell)
 {
     if (!requireRight(&shell, shell.environment().rights(), 28802))
         return;
-    INTERNETUPDATE(&shell, true);
+    INTERNETUPDATE(shell.context(), &shell, true);
     // The check sets the run's end flag when it has started an installer.
     if (shell.environment().endWithoutQuestions())
         shell.close();

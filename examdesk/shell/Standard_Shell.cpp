@@ -56,14 +56,14 @@ bool samePath(const QString& a, const QString& b)
 }
 } // namespace
 
-QString backgroundTitleText()
+QString backgroundTitleText(edk::RunContext& context)
 {
     // The association of the fifth line is an installation value ("Verband", the user's
     // settings before the machine's); without one the line names no organisation.
-    QString association = edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
-                                                 QStringLiteral("Verband"), false);
+    QString association = edk::GETREG_EINZELWERT(context, nullptr, QStringLiteral("HKCU"),
+                                                 QString(), QStringLiteral("Verband"), false);
     if (association.isEmpty())
-        association = edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKLM"), QString(),
+        association = edk::GETREG_EINZELWERT(context, nullptr, QStringLiteral("HKLM"), QString(),
                                              QStringLiteral("Verband"), false);
     if (association.isEmpty())
         association = QString::fromLatin1(kDefaultAssociation);
@@ -90,7 +90,7 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(edk::RunContext& context, ShellEnvironm
     setCentralWidget(client_);
     connect(client_, &QMdiArea::subWindowActivated, this,
             [this](QMdiSubWindow* sub) { kindMenueZeigen(sub ? sub->widget() : nullptr); });
-    SHELLWITHGRADIENT(backgroundTitleText());
+    SHELLWITHGRADIENT(backgroundTitleText(context_));
 
     clock_ = new QLabel(this);
     clock_->setObjectName(QStringLiteral("clock"));
@@ -108,13 +108,38 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(edk::RunContext& context, ShellEnvironm
                    QString::fromUtf8(kVersionDate));
     tableOpenFolder_ = env_.dataPath();
     wireCommands({});
-    installPrintShell(this);
+    setServices(std::make_unique<ShellServices>(*this));
 }
 
 STANDARDSHELLWINDOW::~STANDARDSHELLWINDOW()
 {
-    if (printShell() == this)
-        installPrintShell(nullptr);
+    setServices(nullptr);
+}
+
+void STANDARDSHELLWINDOW::setServices(std::unique_ptr<edk::MainWindowServices> services)
+{
+    // Only the window's own services are taken off; another main window's stay.
+    if (services_ && &context_.mainWindow() == services_.get())
+        context_.setMainWindow(nullptr);
+    services_ = std::move(services);
+    if (services_)
+        context_.setMainWindow(services_.get());
+}
+
+ShellServices::ShellServices(STANDARDSHELLWINDOW& shell)
+    : edk::MainWindowServices(shell.context()), shell_(&shell)
+{
+}
+
+void ShellServices::sendToChildren(const QString& method)
+{
+    if (shell_)
+        shell_->SENDTOCHILDREN(method);
+}
+
+bool ShellServices::addMdiChild(QWidget* child, int showState)
+{
+    return shell_ && shell_->addMdiChild(child, showState);
 }
 
 void STANDARDSHELLWINDOW::updateClock()
@@ -300,8 +325,8 @@ bool STANDARDSHELLWINDOW::addMdiChild(QWidget* child, int showState)
 int STANDARDSHELLWINDOW::CALLEXPLORER(QWidget* owner, const QString& file, const QString& folder,
                                       const QString& verb, const QStringList& parameters, int)
 {
-    return shell::CALLEXPLORER(owner, *opener_, env_.textProgram(), env_.tableProgram(), file,
-                               folder, verb, parameters);
+    return shell::CALLEXPLORER(context_, owner, *opener_, env_.textProgram(), env_.tableProgram(),
+                               file, folder, verb, parameters);
 }
 
 STANDARDSHELLWINDOW& STANDARDSHELLWINDOW::CALLMAILCLIENT(QWidget*, const QString& address)

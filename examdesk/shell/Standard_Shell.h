@@ -11,9 +11,9 @@
 // that table names a handler.
 #pragma once
 
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/Shell_Oeffnen.h"
 #include "common/foundation/dialogs/Funktionen_Menue.h"
-#include "common/foundation/print/PrintShell.h"
 #include "examdesk/shell/Shell_Environment.h"
 
 #include <QList>
@@ -52,12 +52,28 @@ inline constexpr const char* kVersionDate = "23/11/20";
 // The six lines of the background text. The fifth names the association from the setting
 // "Verband", by default kDefaultAssociation.
 inline constexpr const char* kDefaultAssociation = "Fachverband";
-QString backgroundTitleText();
+QString backgroundTitleText(edk::RunContext& context);
 
-// The window is the print previews' PrintShell from its construction to its destruction.
 struct CommandBinding;
+class STANDARDSHELLWINDOW;
 
-class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands, public edk::PrintShell
+// The main window's services the window gives by itself: the print previews in its MDI area.
+// The start-up hands the window a fuller set derived from this one.
+class ShellServices : public edk::MainWindowServices
+{
+  public:
+    explicit ShellServices(STANDARDSHELLWINDOW& shell);
+    void sendToChildren(const QString& method) override;
+    bool addMdiChild(QWidget* child, int showState) override;
+
+  protected:
+    QPointer<STANDARDSHELLWINDOW> shell_;
+};
+
+// The window's services are the run context's main window from the window's construction to
+// its destruction.
+
+class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands
 {
     Q_OBJECT
   public:
@@ -69,6 +85,9 @@ class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands, public
 
     // The run context the window and the windows it opens work in.
     edk::RunContext& context() const { return context_; }
+    // Replaces the window's services and sets them as the context's main window; nullptr takes
+    // the window's services off the context.
+    void setServices(std::unique_ptr<edk::MainWindowServices> services);
     ShellEnvironment& environment() const { return env_; }
     // Binds the menu's commands to the lines of `table`; a command without a line stays greyed.
     void wireCommands(const std::vector<CommandBinding>& table);
@@ -105,9 +124,9 @@ class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands, public
     STANDARDSHELLWINDOW& REGISTERCHILD(QWidget* window);
     STANDARDSHELLWINDOW& UNREGISTERCHILD(QWidget* window);
     bool GETCHILD(const QString& name) const;
-    void SENDTOCHILDREN(const QString& method) override;
+    void SENDTOCHILDREN(const QString& method);
     // Takes a preview into the MDI area, shown normal (1), minimised (2) or maximised (3).
-    bool addMdiChild(QWidget* child, int showState) override;
+    bool addMdiChild(QWidget* child, int showState);
     // The registered windows that are still alive, in order of registration.
     QList<QWidget*> childWindows() const;
 
@@ -168,6 +187,7 @@ class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands, public
     void updateClock();
 
     edk::RunContext& context_;
+    std::unique_ptr<edk::MainWindowServices> services_;
     ShellEnvironment& env_;
     std::unique_ptr<DesktopOpener> ownOpener_;
     ShellOpener* opener_;

@@ -47,7 +47,7 @@ bool PASSW_WND::SETUP()
     _NVERSUCHE = 0;
     loggedIn_ = false;
     const QString last =
-        GETREG_EINZELWERT(nullptr, kUserHive, QString(), kSettingUser, false).trimmed();
+        GETREG_EINZELWERT(context_, nullptr, kUserHive, QString(), kSettingUser, false).trimmed();
     ui_->SLE1->setText(last);
     ui_->SLE2->clear();
     if (last.isEmpty())
@@ -107,7 +107,8 @@ void PASSW_WND::PSHOK()
     if (!loggedIn_)
         return;
     context_.BENUTZERNAME = ui_->SLE1->text().trimmed().toUpper();
-    SAVEREG_EINZELWERT(nullptr, kUserHive, QString(), kSettingUser, context_.BENUTZERNAME, false);
+    SAVEREG_EINZELWERT(context_, nullptr, kUserHive, QString(), kSettingUser, context_.BENUTZERNAME,
+                       false);
     ui_->SLE2->clear();
     done(0);
 }

@@ -96,7 +96,7 @@ bool ZUGANG_WND::SETUP()
 {
     if (!zugang::tableExists(context_)) {
         context_.ui().tone(600, 200);
-        tables::DAT_CREATE(this, tables::dataPath() + QStringLiteral("ZUGANG"));
+        tables::DAT_CREATE(context_, this, tables::dataPath(context_) + QStringLiteral("ZUGANG"));
         context_.ui().wait(500);
     } else {
         zugang::ensureCurrent(context_, this);

@@ -95,7 +95,7 @@ void APP::end(int step)
     if (shell_) {
         composition_.context().ENDE_OHNE_ABFRAGE = true;
         shell_->close();
-        removeShellServices();
+        removeShellServices(*shell_);
         shell_.reset();
     }
     HAUPTFENSTERABMELDEN();
@@ -120,7 +120,7 @@ void APP::START()
     // 3. Program folder, the flags, the default rights and the empty user name.
     context.setStartValues();
     // 2. Run-wide formats.
-    setRunWideFormats();
+    setRunWideFormats(context);
     if (!programFolder.isEmpty())
         context.PROGRAMMPFAD = withSlash(programFolder);
 
@@ -129,10 +129,10 @@ void APP::START()
         context.ui().wait(pauseMs);
 
     // The installer's job on a machine that has never seen the program.
-    ERSTINSTALLATION();
+    ERSTINSTALLATION(context);
 
     // 5. All settings of the start.
-    REGDATENAUSLESEN(nullptr, QStringLiteral("Start"));
+    REGDATENAUSLESEN(context, nullptr, QStringLiteral("Start"));
 
     // 6. Without a data path nothing can run.
     if (settings.UserPath.trimmed().isEmpty()) {
@@ -154,7 +154,7 @@ void APP::START()
     }
     settings.UserPath = withSlash(settings.UserPath.trimmed());
     // A fresh installation's data path that holds nothing yet gets its tables and folders.
-    DATENPFADEINRICHTEN_ERSTSTART(nullptr);
+    DATENPFADEINRICHTEN_ERSTSTART(context, nullptr);
 
     // 7. Visual styles of the toolkit: the themed style when on, the classic one when off.
     setVisualStyle(settings.Visual);
@@ -189,7 +189,7 @@ void APP::START()
     }
 
     // 10. No second program of the family on this desktop.
-    if (PRUEFTASK(shell_.get(), context.PROGRAMMTITEL + QStringLiteral(" * Version"))) {
+    if (PRUEFTASK(context, shell_.get(), context.PROGRAMMTITEL + QStringLiteral(" * Version"))) {
         end(10);
         return;
     }
@@ -207,12 +207,12 @@ void APP::START()
     const QString dataPath = settings.UserPath;
     context.STARTDATENPFAD = dataPath;
     context.STRUKTURPFAD = dataPath + QStringLiteral("Struktur/");
-    context.TEMPPFAD = TEMPPATHREG(shell_.get());
+    context.TEMPPFAD = TEMPPATHREG(context, shell_.get());
 
     // 13. The update check when it is due.
     if (settings.UpdateInfo &&
         updateCheckDue(settings.UpdateDatum, settings.Intervall, QDate::currentDate())) {
-        if (INTERNETUPDATE(shell_.get())) {
+        if (INTERNETUPDATE(context, shell_.get())) {
             end(13);
             return;
         }
@@ -221,41 +221,41 @@ void APP::START()
     // 14. Period folders missing in a user data path apart from the installation's.
     const QString installPath = settings.InstallPath.trimmed();
     if (!installPath.isEmpty() && samePathForm(dataPath) != samePathForm(installPath)) {
-        if (!tables::ZEITORDNERCOPY(shell_.get(), dataPath, withSlash(installPath))) {
+        if (!tables::ZEITORDNERCOPY(context, shell_.get(), dataPath, withSlash(installPath))) {
             end(14);
             return;
         }
     }
 
     // 15. The data path itself; a broken one is explained with the offer of a restore.
-    if (!tables::PRUEFDATENPFAD(shell_.get(), dataPath, QStringLiteral("PRUEFUNG.DBF"))) {
+    if (!tables::PRUEFDATENPFAD(context, shell_.get(), dataPath, QStringLiteral("PRUEFUNG.DBF"))) {
         shell_->KPLSICHIMPORTNOT();
         end(15);
         return;
     }
 
     // 16. Another workstation may have changed the candidate table since this one last ended.
-    PRUEFUSERDATE(shell_.get(), dataPath, settings.UserDate);
+    PRUEFUSERDATE(context, shell_.get(), dataPath, settings.UserDate);
 
     // 17. The time of this session.
-    SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), QStringLiteral("LastSession"),
-                       QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")),
-                       false);
+    SAVEREG_EINZELWERT(
+        context, nullptr, QStringLiteral("HKCU"), QString(), QStringLiteral("LastSession"),
+        QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")), false);
 
     // 18. Index format of the data path.
     context.STANDARDTREIBER = INDEXFORMAT(dataPath);
 
     // 19. Tables, index files, trade areas, period folders and the installed version.
-    if (!tables::DAT_PRUEF(shell_.get())) {
+    if (!tables::DAT_PRUEF(context, shell_.get())) {
         end(19);
         return;
     }
-    if (!tables::INDEX_PRUEF(shell_.get())) {
+    if (!tables::INDEX_PRUEF(context, shell_.get())) {
         end(19);
         return;
     }
-    tables::HOLEBERUFE(shell_.get());
-    if (!tables::PRUEFZEITSTRUC(shell_.get()) || !GUELTIGEVERSION(shell_.get())) {
+    tables::HOLEBERUFE(context, shell_.get());
+    if (!tables::PRUEFZEITSTRUC(context, shell_.get()) || !GUELTIGEVERSION(context, shell_.get())) {
         end(19);
         return;
     }
@@ -273,7 +273,7 @@ void APP::START()
     shell_->setWindowTitle(caption);
     SETHAUPTFENSTERTITEL(caption);
     const RegWerte geometry = GETREGISTRY(
-        shell_.get(), QString(),
+        context, shell_.get(), QString(),
         {regAnfrage(QStringLiteral("OriginX"), 25), regAnfrage(QStringLiteral("OriginY"), 25),
          regAnfrage(QStringLiteral("Breite"), 25), regAnfrage(QStringLiteral("Hoehe"), 25)});
     const auto number = [&](int i) {
@@ -293,7 +293,7 @@ void APP::START()
         shell_->showMaximized();
 
     // 23. The brushes of the fields.
-    createBrushes();
+    createBrushes(context);
 
     // 24. Preview window classes of the print kit.
     VORSCHAU_ANMELDEN();
@@ -303,13 +303,13 @@ void APP::START()
 
     // 26. Index rebuild asked for by the marker file; the marker goes whatever the rebuild said.
     if (const QString marker = reindexMarker(context.PROGRAMMPFAD); !marker.isEmpty()) {
-        tables::REINDEX(shell_.get(), false);
+        tables::REINDEX(context, shell_.get(), false);
         QFile::remove(marker);
     }
 
     // 27. Start hints.
     if (settings.StartInfo) {
-        START_WND hints(shell_.get());
+        START_WND hints(context, shell_.get());
         if (hints.SETUP())
             context.ui().exec(hints);
     }
@@ -321,9 +321,10 @@ void APP::START()
 
     // 29. Release.
     VORSCHAU_ABMELDEN();
-    releaseBrushes();
+    releaseBrushes(context);
     tables::DATABASECLOSE();
-    removeShellServices();
+    if (shell_)
+        removeShellServices(*shell_);
     shell_.reset();
     HAUPTFENSTERABMELDEN();
 }

@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/tables/Mustervorlagen.h"
 #include "common/tables/Tabellen_Pruefung.h"
 #include "examdesk/startup/Startchecks.h"
@@ -21,9 +22,9 @@ namespace
 const QString kUser = QStringLiteral("HKCU");
 const QString kMachine = QStringLiteral("HKLM");
 
-QString quietValue(const QString& hive, const QString& name)
+QString quietValue(edk::RunContext& context, const QString& hive, const QString& name)
 {
-    return GETREG_EINZELWERT(nullptr, hive, QString(), name, false).trimmed();
+    return GETREG_EINZELWERT(context, nullptr, hive, QString(), name, false).trimmed();
 }
 
 // While the installation's data path is laid down, the notices of the table checks (a table
@@ -77,11 +78,11 @@ QString defaultDataPath()
     return withSlash(QDir::cleanPath(base + QStringLiteral("/KARNO/DATEN")));
 }
 
-bool ERSTINSTALLATION()
+bool ERSTINSTALLATION(edk::RunContext& context)
 {
     for (const QString& hive : {kUser, kMachine})
         for (const char* name : {"InstallPath", "UserPath"})
-            if (!quietValue(hive, QString::fromLatin1(name)).isEmpty())
+            if (!quietValue(context, hive, QString::fromLatin1(name)).isEmpty())
                 return false;
 
     const QString path = defaultDataPath();
@@ -89,19 +90,20 @@ bool ERSTINSTALLATION()
         return false; // nothing written: the start-up ends with the data-path box
 
     RegWerte values{{QStringLiteral("InstallPath"), path},
-                    {QStringLiteral("Setup"), edk::run().VERSIONSDATUM}};
+                    {QStringLiteral("Setup"), context.VERSIONSDATUM}};
     // Without the address of an update server the check at every start could only fail; the
     // user switches it on in the update parameters once a server is set.
-    if (quietValue(kUser, QStringLiteral("URLKarno")).isEmpty() &&
-        quietValue(kUser, QStringLiteral("UpdateInfo")).isEmpty())
+    if (quietValue(context, kUser, QStringLiteral("URLKarno")).isEmpty() &&
+        quietValue(context, kUser, QStringLiteral("UpdateInfo")).isEmpty())
         values.push_back({QStringLiteral("UpdateInfo"), QStringLiteral("FALSE")});
-    return SAVEREGISTRY(nullptr, kUser, QString(), values, false);
+    return SAVEREGISTRY(context, nullptr, kUser, QString(), values, false);
 }
 
-bool DATENPFADEINRICHTEN_ERSTSTART(QWidget* owner)
+bool DATENPFADEINRICHTEN_ERSTSTART(edk::RunContext& context, QWidget* owner)
 {
-    const QString data = DATENPFAD().trimmed();
-    const QString install = settings().InstallPath.trimmed();
+    Settings& settings = context.settings();
+    const QString data = settings.UserPath.trimmed();
+    const QString install = settings.InstallPath.trimmed();
     if (data.isEmpty() || install.isEmpty() || samePathForm(data) != samePathForm(install))
         return false;
     const QDir dir(data);
@@ -113,18 +115,18 @@ bool DATENPFADEINRICHTEN_ERSTSTART(QWidget* owner)
     ui::Ui& outer = ui::current();
     QuietInstallerUi quiet(outer);
     ui::install(&quiet);
-    const bool made = tables::DATENPFADEINRICHTEN(owner);
+    const bool made = tables::DATENPFADEINRICHTEN(context, owner);
     ui::install(&outer);
     if (!made)
         return false;
     // The print program's sample templates, registered, so that it can print at once.
-    tables::MUSTERVORLAGEN_ANLEGEN(edk::run().PROGRAMMPFAD, DATENPFAD());
+    tables::MUSTERVORLAGEN_ANLEGEN(context, context.PROGRAMMPFAD, settings.UserPath);
     // The candidate table is this workstation's own: its stamp is the one to compare with.
-    const QString table = fileNoCase(DATENPFAD(), QStringLiteral("PRUEFUNG.DBF"));
+    const QString table = fileNoCase(settings.UserPath, QStringLiteral("PRUEFUNG.DBF"));
     if (!table.isEmpty()) {
-        settings().UserDate = fileStamp(table);
-        SAVEREG_EINZELWERT(nullptr, kUser, QString(), QStringLiteral("UserDate"),
-                           settings().UserDate, false);
+        settings.UserDate = fileStamp(table);
+        SAVEREG_EINZELWERT(context, nullptr, kUser, QString(), QStringLiteral("UserDate"),
+                           settings.UserDate, false);
     }
     return true;
 }

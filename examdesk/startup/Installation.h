@@ -20,6 +20,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::startup
 {
 
@@ -28,10 +33,10 @@ namespace edk::startup
 QString defaultDataPath();
 
 // True when it created the default data path and wrote the settings of a fresh installation.
-bool ERSTINSTALLATION();
+bool ERSTINSTALLATION(edk::RunContext& context);
 
 // True when it filled the empty installation data path; false when there was nothing to do or
 // the filling failed (the data-path check then tells the user).
-bool DATENPFADEINRICHTEN_ERSTSTART(QWidget* owner);
+bool DATENPFADEINRICHTEN_ERSTSTART(edk::RunContext& context, QWidget* owner);
 
 } // namespace edk::startup

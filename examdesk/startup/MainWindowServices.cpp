@@ -1,16 +1,14 @@
 #include "examdesk/startup/MainWindowServices.h"
 
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/DLGFEEDBACK.h"
 #include "common/foundation/dialogs/HELPABOUT.h"
 #include "common/foundation/dialogs/INFOMLE_WND.h"
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
-#include "common/foundation/dialogs/dialog_context.h"
-#include "common/foundation/print/PrintShell.h"
 #include "common/grading/Anforderungen.h"
 #include "common/grading/Tabellenadapter.h"
-#include "common/tables/Tabellen_Dienste.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
@@ -30,17 +28,17 @@ namespace
 
 // The progress window of the table runs. Runs started from the table functions cannot be
 // cancelled, so the window's cancel button stays greyed.
-class FeedbackProgress final : public tables::Fortschritt
+class FeedbackProgress final : public Progress
 {
   public:
-    FeedbackProgress(ui::Ui& ui, QWidget* owner, const QString& caption)
-        : window_(new DLGFEEDBACK(owner))
+    FeedbackProgress(RunContext& context, QWidget* owner, const QString& caption)
+        : window_(new DLGFEEDBACK(context, owner))
     {
         window_->setAttribute(Qt::WA_DeleteOnClose);
         window_->CANCEL(false);
         window_->setWindowTitle(caption);
         window_->show();
-        ui.processEvents();
+        context.ui().processEvents();
     }
     ~FeedbackProgress() override { end(); }
 
@@ -124,90 +122,92 @@ class BusyState
     bool busy_ = false;
 };
 
-void installTableServices(STANDARDSHELLWINDOW& shell)
+// The main window's services over the shell: the dialogs' helpers of the shell, the table runs'
+// windows, the main menu lock and status bar of the shell, and the requirement check.
+class ShellWindowServices final : public shell::ShellServices
 {
-    QPointer<STANDARDSHELLWINDOW> main(&shell);
-    // The run context outlives the main window and the services installed for it.
-    edk::RunContext& context = shell.context();
-    tables::Dienste& d = tables::dienste();
-    d.progress = [main, &context](QWidget* owner, const QString& caption) {
-        return std::make_unique<FeedbackProgress>(context.ui(), owner ? owner : main.data(),
-                                                  caption);
-    };
-    d.reportWindow = [main, &context](QWidget* owner, const QString& text) {
-        INFOMLE_WND window(owner ? owner : main.data());
+  public:
+    using shell::ShellServices::ShellServices;
+
+    void fitIntoScreen(QWidget* window, bool force) override
+    {
+        if (shell_)
+            shell::FENSTERPOSNEW(window, shell_->environment().windowLimitOff(), force);
+    }
+    void callMailClient(QWidget* owner, const QString& address) override
+    {
+        if (shell_)
+            shell_->CALLMAILCLIENT(owner, address);
+    }
+    bool callExplorer(QWidget* owner, const QString& file) override
+    {
+        return shell_ && shell_->CALLEXPLORER(owner, file) > 32;
+    }
+    std::unique_ptr<Progress> progress(QWidget* owner, const QString& caption) override
+    {
+        return std::make_unique<FeedbackProgress>(context_, owner ? owner : shell_.data(), caption);
+    }
+    void showReport(QWidget* owner, const QString& text) override
+    {
+        INFOMLE_WND window(context_, owner ? owner : shell_.data());
         window.SETUP(text);
-        context.ui().exec(window);
-    };
-    auto busy = std::make_shared<BusyState>();
-    d.waitBoxShow = [main, &context, busy](const QString& text) {
-        busy->showWaitBox(context.ui(), main.data(), text);
-    };
-    d.waitBoxClose = [busy] { busy->closeWaitBox(); };
-    d.mainMenu = [main](bool enable) {
-        if (main)
-            shell::HAUPTMENUE(*main, enable);
-    };
-    d.statusText = [main](const QString& text) {
-        if (main)
-            main->statusBar()->showMessage(text);
-    };
-    d.busyPointer = [busy](bool on) { busy->setBusy(on); };
+        context_.ui().exec(window);
+    }
+    void showWaitBox(const QString& text) override
+    {
+        busy_.showWaitBox(context_.ui(), shell_.data(), text);
+    }
+    void closeWaitBox() override { busy_.closeWaitBox(); }
+    void enableMainMenu(bool enable) override
+    {
+        if (shell_)
+            shell::HAUPTMENUE(*shell_, enable);
+    }
+    void showStatusText(const QString& text) override
+    {
+        if (shell_)
+            shell_->statusBar()->showMessage(text);
+    }
+    void setBusyPointer(bool busy) override { busy_.setBusy(busy); }
     // The whole-table check after a re-index; a cancel left over from an earlier run does not
     // stop this one before it starts.
-    d.pruefAnforderungen = [&context](QWidget* owner) {
-        context.ABBRUCH_ANGEFORDERT = false;
-        Tabellenadapter db(owner);
-        return PRUEFANFORDERUNGEN(owner, db, gradingSettings(), context.ABBRUCH_ANGEFORDERT)
+    QString checkRequirements(QWidget* owner) override
+    {
+        context_.ABBRUCH_ANGEFORDERT = false;
+        Tabellenadapter db(context_, owner);
+        return PRUEFANFORDERUNGEN(context_, owner, db, gradingSettings(context_),
+                                  context_.ABBRUCH_ANGEFORDERT)
             .protokoll;
-    };
-}
+    }
+
+  private:
+    // Dropping the services drops their busy state: the wait box closes, the pointer is back.
+    BusyState busy_;
+};
 
 } // namespace
 
 void connectCommonDialogs(STANDARDSHELLWINDOW& shell)
 {
     // The box is deleted when closed; its end enables command 32031 again (HELPABOUTDIALOG).
-    shell.setAboutBoxFactory([](QWidget* owner) -> QWidget* {
-        auto* box = new HELPABOUT(owner);
+    RunContext& context = shell.context();
+    shell.setAboutBoxFactory([&context](QWidget* owner) -> QWidget* {
+        auto* box = new HELPABOUT(context, owner);
         QObject::connect(box, &HELPABOUT::closed, box, &QObject::deleteLater);
         return box;
     });
     MARKIEREHAUPTFENSTER(&shell);
-
-    QPointer<STANDARDSHELLWINDOW> main(&shell);
-    auto& context = dialogs::context();
-    context.fitIntoScreen = [main](QWidget* window, bool force) {
-        if (main)
-            shell::FENSTERPOSNEW(window, main->environment().windowLimitOff(), force);
-    };
-    context.callMailClient = [main](QWidget* owner, const QString& address) {
-        if (main)
-            main->CALLMAILCLIENT(owner, address);
-    };
-    context.callExplorer = [main](QWidget* owner, const QString& file) {
-        return main && main->CALLEXPLORER(owner, file) > 32;
-    };
-}
-
-void disconnectCommonDialogs()
-{
-    dialogs::resetContext();
 }
 
 void installShellServices(STANDARDSHELLWINDOW& shell)
 {
-    installPrintShell(&shell);
     connectCommonDialogs(shell);
-    installTableServices(shell);
+    shell.setServices(std::make_unique<ShellWindowServices>(shell));
 }
 
-void removeShellServices()
+void removeShellServices(STANDARDSHELLWINDOW& shell)
 {
-    // Dropping the table services drops their busy state: the wait box closes, the pointer is back.
-    tables::dienste() = tables::Dienste{};
-    disconnectCommonDialogs();
-    installPrintShell(nullptr);
+    shell.setServices(nullptr);
 }
 
 } // namespace edk::startup

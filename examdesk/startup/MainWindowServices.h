@@ -1,6 +1,7 @@
-// The start-up's wiring of a freshly created main window into the services the common modules
-// reach through process-wide hooks, so that they use the main window instead of their stand-ins:
-// - print previews: the window is the PrintShell (MDI area, SENDTOCHILDREN);
+// The start-up's wiring of a freshly created main window: the window's services become the run
+// context's main window, so that the common modules use the main window instead of their
+// stand-ins:
+// - print previews: the window's MDI area and SENDTOCHILDREN;
 // - common dialogs: the about box opens from the menu (command 32031 greyed while it is open),
 //   the window-position guard is FENSTERPOSNEW, the mail client CALLMAILCLIENT and the explorer
 //   CALLEXPLORER (web links asked about first), and the window is marked as the main window;
@@ -20,15 +21,13 @@ namespace edk::startup
 {
 
 // Called once by wireMainWindow (CompositionRoot.h) after the main window exists, before it is
-// shown: installs all of the above for `shell`. The shell must outlive the use or call
-// removeShellServices() first.
+// shown: installs all of the above for `shell` on the shell's run context.
 void installShellServices(shell::STANDARDSHELLWINDOW& shell);
-// Gives the hooks back to the modules' own defaults (when the main window goes).
-void removeShellServices();
+// Takes the services off the context again (the defaults of the modules apply); the main
+// window's destruction does the same.
+void removeShellServices(shell::STANDARDSHELLWINDOW& shell);
 
-// The dialog part alone: the about box and the dialogs' services of `shell`.
+// The dialog part alone: the about box from the menu and the main window mark.
 void connectCommonDialogs(shell::STANDARDSHELLWINDOW& shell);
-// Restores the dialogs' own defaults.
-void disconnectCommonDialogs();
 
 } // namespace edk::startup

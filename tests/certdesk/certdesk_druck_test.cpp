@@ -127,7 +127,8 @@ TEST_F(CertdeskDruck, DruckenMakesTheCertificateOfAPassedCandidate)
     EXPECT_TRUE(u.PSHDRUCK->isEnabled());
 
     QString roh;
-    const QJsonObject s = peers::docxSummary(doc, edk::certdesk::DOKUMENTPASSWORT(), &roh);
+    const QJsonObject s =
+        peers::docxSummary(doc, edk::certdesk::DOKUMENTPASSWORT(testsupport::context()), &roh);
     ASSERT_FALSE(s.isEmpty()) << roh.toStdString();
     const QStringList absaetze = peers::strings(s["paragraphs"]);
     // The values the record gives at the bookmarks: salutation and name turned round, birth

@@ -57,13 +57,14 @@ class CertdeskTest : public ::testing::Test
 
     static void set(const char* name, const QString& value, const char* hive = "HKCU")
     {
-        ASSERT_TRUE(edk::SAVEREG_EINZELWERT(nullptr, QString::fromLatin1(hive), QString(),
+        ASSERT_TRUE(edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr,
+                                            QString::fromLatin1(hive), QString(),
                                             QString::fromLatin1(name), value));
     }
     static QString get(const char* name, const char* hive = "HKCU")
     {
-        return edk::GETREG_EINZELWERT(nullptr, QString::fromLatin1(hive), QString(),
-                                      QString::fromLatin1(name), false);
+        return edk::GETREG_EINZELWERT(testsupport::context(), nullptr, QString::fromLatin1(hive),
+                                      QString(), QString::fromLatin1(name), false);
     }
 
     // An empty table of the data path from its definition.

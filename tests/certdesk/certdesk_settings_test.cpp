@@ -152,8 +152,8 @@ TEST_F(CertdeskSettings, TempFolderSearch)
     QDir().mkpath(profil.file("Temp"));
     const QByteArray altProfil = qgetenv("USERPROFILE");
     qputenv("USERPROFILE", profil.path().toLocal8Bit());
-    ASSERT_TRUE(
-        edk::SAVEREG_EINZELWERT(nullptr, "HKCU", "Environment", "TEMP", "%userprofile%/Temp"));
+    ASSERT_TRUE(edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", "Environment",
+                                        "TEMP", "%userprofile%/Temp"));
     edk::certdesk::REGDATENAUSLESEN(kontext, nullptr);
     EXPECT_EQ(testsupport::context().TEMPPFAD, profil.file("Temp") + "/");
     EXPECT_EQ(get("TempPath"), profil.file("Temp") + "/");
@@ -164,7 +164,8 @@ TEST_F(CertdeskSettings, TempFolderSearch)
 
     // Nothing writable: the box naming the candidates, and an empty temp path.
     set("TempPath", "");
-    ASSERT_TRUE(edk::SAVEREG_EINZELWERT(nullptr, "HKCU", "Environment", "TEMP", "/proc/nicht"));
+    ASSERT_TRUE(edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", "Environment",
+                                        "TEMP", "/proc/nicht"));
     qputenv("TMPDIR", "/proc/nicht"); // also the platform's temp folder
     ui->boxes.clear();
     EXPECT_TRUE(edk::certdesk::TEMPPATHREG(testsupport::context(), nullptr).isEmpty());
@@ -203,10 +204,11 @@ TEST_F(CertdeskSettings, WeightSettingThatIsNoNumberGetsTheDefault)
 
 TEST_F(CertdeskSettings, DocumentPasswordIsASetting)
 {
-    EXPECT_EQ(edk::certdesk::DOKUMENTPASSWORT(), edk::certdesk::kStandardDokumentPasswort);
+    EXPECT_EQ(edk::certdesk::DOKUMENTPASSWORT(testsupport::context()),
+              edk::certdesk::kStandardDokumentPasswort);
     EXPECT_EQ(edk::certdesk::kStandardDokumentPasswort.size(), 20);
     set("DokumentPasswort", "eigenes-Kennwort");
-    EXPECT_EQ(edk::certdesk::DOKUMENTPASSWORT(), "eigenes-Kennwort");
+    EXPECT_EQ(edk::certdesk::DOKUMENTPASSWORT(testsupport::context()), "eigenes-Kennwort");
     // Reading the settings never writes the password.
     QFile::remove(root.file("user.ini"));
     edk::certdesk::REGDATENAUSLESEN(kontext, nullptr);

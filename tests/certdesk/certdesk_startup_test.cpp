@@ -8,11 +8,10 @@
 #include "certdesk/Funktionen_Druck.h"
 #include "certdesk/Tabellen_Druck.h"
 #include "certdesk/Window_DRUCK.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
-#include "common/foundation/dialogs/dialog_context.h"
 #include "common/tables/Funktionen_Datei.h"
-#include "common/tables/Tabellen_Dienste.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/system/instance.h"
 #include "ui_CERTDESK_DRUCK_WND.h"
@@ -162,15 +161,18 @@ TEST_F(CertdeskStartup, OpensWhereExamdeskWas)
 
 TEST_F(CertdeskStartup, LowResourcesWarningAtFiftyPercent)
 {
-    auto& quelle = edk::dialogs::context().freeResourcesPercent;
-    const auto vorher = quelle;
-    quelle = [] { return 45; };
+    // The free-resources figure of the services set before certdesk's own.
+    struct Knapp : edk::MainWindowServices {
+        using edk::MainWindowServices::MainWindowServices;
+        int freeResourcesPercent() override { return 45; }
+    } knapp{testsupport::context()};
+    testsupport::context().setMainWindow(&knapp);
     ui->replies = {ui::Reply::No};
     EXPECT_EQ(start(), 0);
     EXPECT_TRUE(ui->shown("Hinweis", "niedriger als 50%, aktuell 45%")) << boxes().toStdString();
     // "No" keeps the warning off for the rest of the run.
     EXPECT_FALSE(testsupport::context().RESSOURCEN_HINWEIS);
-    quelle = vorher;
+    testsupport::context().setMainWindow(nullptr);
 }
 
 TEST_F(CertdeskStartup, WindowComesWithItsPrintSideAndTheDesktopHandOver)
@@ -190,11 +192,9 @@ TEST_F(CertdeskStartup, WindowComesWithItsPrintSideAndTheDesktopHandOver)
     EXPECT_EQ(app.endedAtStep(), 0) << boxes().toStdString();
     EXPECT_TRUE(verdrahtet);
     // The common dialogs hand files to the desktop through certdesk's opener.
-    ASSERT_TRUE(edk::dialogs::context().callExplorer);
     datei(root.file("liste.pdf"));
-    EXPECT_TRUE(edk::dialogs::context().callExplorer(nullptr, root.file("liste.pdf")));
+    EXPECT_TRUE(testsupport::context().mainWindow().callExplorer(nullptr, root.file("liste.pdf")));
     EXPECT_EQ(desktop.dateien, QStringList{root.file("liste.pdf")});
-    edk::dialogs::resetContext();
 }
 
 namespace
@@ -225,14 +225,14 @@ TEST_F(CertdeskStartup, ReorganisationShowsTheWaitBox)
                          {"FACHB", 'C', 1, 0},
                          {"ART", 'C', 2, 0},
                          {"POS", 'C', 2, 0}});
-    const bool vorherGesetzt = static_cast<bool>(tables::dienste().waitBoxShow);
+    const edk::MainWindowServices* vorher = &testsupport::context().mainWindow();
     WarteboxZeuge zeuge;
     EXPECT_EQ(start(), 0) << boxes().toStdString();
     EXPECT_TRUE(zeuge.texte.contains("Datei-Reorganisation"))
         << zeuge.texte.join("|").toStdString();
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<edk::WARTE_WND*>(w) && w->isVisible());
-    EXPECT_EQ(static_cast<bool>(tables::dienste().waitBoxShow), vorherGesetzt);
+    EXPECT_EQ(&testsupport::context().mainWindow(), vorher);
 }
 
 // DATABASECLOSE closes the tables of the print run, the template table included; the trade-area

@@ -191,7 +191,7 @@ TEST_F(CertdeskTest, TemplateTableHeldOpenElsewhere)
 TEST_F(CertdeskTest, BuiltInTradeAreas)
 {
     tabelle("BERUFE", tables::DBSTRUC_BERUFE());
-    cd::HOLEBERUFE(nullptr);
+    cd::HOLEBERUFE(testsupport::context(), nullptr);
     EXPECT_TRUE(ui->shown("Fehler", "Es bestehen keine Einträge in der Berufe-Datenbank !"));
     QStringList paare;
     for (const QJsonValue& v : dbfread(daten + "BERUFE.DBF")["records"].toArray()) {
@@ -211,7 +211,7 @@ TEST_F(CertdeskTest, BuiltInTradeAreas)
     EXPECT_EQ(tables::BERUFSORDNER.value(6), "7_Telekom");
     // A filled table is read, not filled again.
     ui->boxes.clear();
-    cd::HOLEBERUFE(nullptr);
+    cd::HOLEBERUFE(testsupport::context(), nullptr);
     EXPECT_TRUE(ui->boxes.empty());
     EXPECT_EQ(dbfread(daten + "BERUFE.DBF")["records"].toArray().size(), 8);
 }

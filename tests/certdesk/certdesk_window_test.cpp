@@ -297,7 +297,7 @@ TEST_F(CertdeskWindow, EndOffersOwnTemporaryFilesAndRestarts)
     for (const char* n : {"a.DOC", "b.doc", "c.Doc", "d.docx"})
         datei(temp + n);
     // The registration the start-up would hold.
-    ASSERT_FALSE(edk::PRUEFTASK(nullptr, edk::CERTDESK_SUCHTEXT, 50));
+    ASSERT_FALSE(edk::PRUEFTASK(testsupport::context(), nullptr, edk::CERTDESK_SUCHTEXT, 50));
 
     QStringList gestartet;
     w->starter = [&](const QString& p, const QStringList& a, const QString& o) {
@@ -387,7 +387,7 @@ TEST_F(CertdeskWindow, Screenshot)
 // (then the whole table is read and the rows still come in exam-number order).
 TEST_F(CertdeskWindow, DeletedRecordsAndMissingIndex)
 {
-    edk::setRunWideFormats();
+    edk::setRunWideFormats(testsupport::context());
     {
         auto db =
             testsupport::context().engine().open(daten + "PRUEFUNG.DBF", tables::Share::Exclusive);

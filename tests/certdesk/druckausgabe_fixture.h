@@ -45,7 +45,7 @@ class DocsFixture : public ::testing::Test
         dp = root.path() + QStringLiteral("/DATEN/");
         QDir(dp).removeRecursively();
         QDir().mkpath(dp + QStringLiteral("Formular"));
-        tables::setDataPath(dp);
+        tables::setDataPath(testsupport::context(), dp);
         testsupport::context().settings().Beruf = QStringLiteral("1");
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));

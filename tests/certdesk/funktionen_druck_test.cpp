@@ -91,8 +91,8 @@ TEST_F(DocsFunctions, PlaceIsStoredOnlyWhenItChanged)
 {
     testsupport::context().settings().PruefOrt = QStringLiteral("Musterstadt");
     auto gespeichert = [] {
-        return edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
-                                      QStringLiteral("PruefOrt"), false);
+        return edk::GETREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"),
+                                      QString(), QStringLiteral("PruefOrt"), false);
     };
     EXPECT_FALSE(
         edk::certdesk::PRUEFORT_VERLASSEN(testsupport::context(), QStringLiteral("Musterstadt")));
@@ -145,8 +145,8 @@ TEST_F(DocsFunctions, DatabaseCloseLeavesTheTradeAreas)
 {
     ASSERT_TRUE(testsupport::context().engine().create(dp + QStringLiteral("BERUFE.DBF"),
                                                        tables::DBSTRUC_BERUFE(), true));
-    ASSERT_TRUE(tables::OPENDB(QStringLiteral("PRUEFUNG")));
-    ASSERT_TRUE(tables::OPENDB(QStringLiteral("BERUFE")));
+    ASSERT_TRUE(tables::OPENDB(testsupport::context(), QStringLiteral("PRUEFUNG")));
+    ASSERT_TRUE(tables::OPENDB(testsupport::context(), QStringLiteral("BERUFE")));
     edk::certdesk::DATABASECLOSE();
     EXPECT_FALSE(tables::SERVER_PRUEFUNG);
     ASSERT_TRUE(tables::SERVER_BERUFE);

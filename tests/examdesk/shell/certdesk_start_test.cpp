@@ -21,7 +21,7 @@ bool examdeskRegistered()
 TEST_F(ShellTest, PrintProgramStartReleasesTheRegistration)
 {
     for (const bool started : {true, false}) {
-        ASSERT_FALSE(edk::PRUEFTASK(nullptr, edk::EXAMDESK_SUCHTEXT));
+        ASSERT_FALSE(edk::PRUEFTASK(testsupport::context(), nullptr, edk::EXAMDESK_SUCHTEXT));
         ASSERT_TRUE(examdeskRegistered());
         makeShell();
         shell->setWindowTitle(edk::EXAMDESK_SUCHTEXT + " 23/11/20");

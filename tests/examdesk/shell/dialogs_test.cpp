@@ -2,8 +2,8 @@
 // open, and the dialogs' services lead to the main window's.
 #include "examdesk/support/shell_fixture.h"
 
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/HELPABOUT.h"
-#include "common/foundation/dialogs/dialog_context.h"
 #include "examdesk/startup/MainWindowServices.h"
 
 #include <QAction>
@@ -17,7 +17,7 @@ using shelltest::ShellTest;
 TEST_F(ShellTest, AboutBoxOpensFromTheMenuAndGivesItsCommandBackWhenClosed)
 {
     makeShell();
-    edk::startup::connectCommonDialogs(*shell);
+    edk::startup::installShellServices(*shell);
     QAction* about = shell->menu().action(32031);
     ASSERT_TRUE(about->isEnabled());
     about->trigger();
@@ -29,14 +29,14 @@ TEST_F(ShellTest, AboutBoxOpensFromTheMenuAndGivesItsCommandBackWhenClosed)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
     EXPECT_TRUE(about->isEnabled());
-    edk::startup::disconnectCommonDialogs();
+    edk::startup::removeShellServices(*shell);
 }
 
 TEST_F(ShellTest, DialogsReachTheMainWindowsServices)
 {
     makeShell();
-    edk::startup::connectCommonDialogs(*shell);
-    auto& context = edk::dialogs::context();
+    edk::startup::installShellServices(*shell);
+    auto& context = testsupport::context().mainWindow();
     ui->replies = {ui::Reply::No};
     EXPECT_FALSE(context.callExplorer(nullptr, QStringLiteral("https://example.org")));
     ASSERT_EQ(ui->boxes.size(), 1u);
@@ -53,5 +53,5 @@ TEST_F(ShellTest, DialogsReachTheMainWindowsServices)
     EXPECT_EQ(window.frameGeometry().left(), -200);
     context.fitIntoScreen(&window, true);
     EXPECT_EQ(window.frameGeometry().left(), 0);
-    edk::startup::disconnectCommonDialogs();
+    edk::startup::removeShellServices(*shell);
 }

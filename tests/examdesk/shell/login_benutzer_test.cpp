@@ -224,10 +224,12 @@ TEST_F(LoginTest, OldTableIsWidenedKeepingOldPasswordsUntilTheFirstLoginReplaces
         EXPECT_TRUE(db->flush());
         db->close();
     }
-    EXPECT_FALSE(tables::PRUEFDB_STRUC(nullptr, dataPath, QStringLiteral("ZUGANG")));
+    EXPECT_FALSE(
+        tables::PRUEFDB_STRUC(testsupport::context(), nullptr, dataPath, QStringLiteral("ZUGANG")));
 
     ASSERT_TRUE(zugang::ensureCurrent(testsupport::context(), nullptr));
-    EXPECT_TRUE(tables::PRUEFDB_STRUC(nullptr, dataPath, QStringLiteral("ZUGANG")));
+    EXPECT_TRUE(
+        tables::PRUEFDB_STRUC(testsupport::context(), nullptr, dataPath, QStringLiteral("ZUGANG")));
     // The reorganisation's copy would keep the old values after the logins replaced them.
     EXPECT_FALSE(QFileInfo::exists(tableFile() + QStringLiteral(".BAK")));
 

@@ -56,7 +56,7 @@ class LoginTest : public ::testing::Test
         dataPath = root.file(QStringLiteral("DATEN/"));
         QDir().mkpath(dataPath);
         QDir().mkpath(root.file(QStringLiteral("prog")));
-        tables::setDataPath(dataPath);
+        tables::setDataPath(testsupport::context(), dataPath);
         testsupport::context().PROGRAMMPFAD = root.file(QStringLiteral("prog/"));
         testsupport::context().STANDARDTREIBER = QStringLiteral("DBFCDX");
         testsupport::context().RECHTESTRING = QStringLiteral("J ");

@@ -83,8 +83,8 @@ TEST_F(LoginTest, FirstStartWithoutUserTableCreatesTheAdministratorThenLogsIn)
     EXPECT_TRUE(QFileInfo::exists(tableFile()));
     EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("JNNN      1"));
     EXPECT_EQ(testsupport::context().BENUTZERNAME, QStringLiteral("LEITR"));
-    EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
-                                     QStringLiteral("Benutzer"), false),
+    EXPECT_EQ(edk::GETREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"),
+                                     QString(), QStringLiteral("Benutzer"), false),
               QStringLiteral("LEITR"));
     EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE);
     // A table made in the current layout needs no reorganisation.
@@ -134,8 +134,8 @@ TEST_F(LoginTest, StartEndsTheProgramWhenNoAdministratorIsMadeOrTheLoginIsGivenU
 TEST_F(LoginTest, LoginDialogRefusesWrongPasswordsAndGivesUpAfterThreeTries)
 {
     makeUsers({{"chef", "Richtig", "JNNN"}, {"erfasser", "pw2", "NJNN"}});
-    edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(), QStringLiteral("Benutzer"),
-                            QStringLiteral("ERFASSER"));
+    edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), QString(),
+                            QStringLiteral("Benutzer"), QStringLiteral("ERFASSER"));
     {
         PASSW_WND dlg(testsupport::context(), shell.get(), PASSW_WND::Use::Command);
         ASSERT_TRUE(dlg.SETUP());

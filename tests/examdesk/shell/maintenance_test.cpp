@@ -240,8 +240,8 @@ TEST_F(ShellTest, RestoreAsksFirstAndRescueAtStartEndsWithoutClosingQuestions)
 TEST_F(ShellTest, NewEmptyTablesReplaceOnlyWhatTheUserConfirms)
 {
     const QString data = env->data;
-    tables::setDataPath(data);
-    ASSERT_TRUE(tables::DATENPFADEINRICHTEN(nullptr));
+    tables::setDataPath(testsupport::context(), data);
+    ASSERT_TRUE(tables::DATENPFADEINRICHTEN(testsupport::context(), nullptr));
     auto addRecord = [&](const char* table) {
         xbase::Table t;
         xbase::Error err;

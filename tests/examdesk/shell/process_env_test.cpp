@@ -49,10 +49,12 @@ TEST_F(ProcessEnvTest, ClosingStoresTheSixValuesThroughTheSettingsStore)
     ui->replies = {ui::Reply::No};
     EXPECT_FALSE(shell.QUERYCLOSE());
     for (const char* name : {"LastSession", "OriginX", "OriginY", "Breite", "Hoehe"})
-        EXPECT_FALSE(
-            edk::GETREG_EINZELWERT(nullptr, "HKCU", {}, QString::fromLatin1(name), false).isEmpty())
+        EXPECT_FALSE(edk::GETREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", {},
+                                            QString::fromLatin1(name), false)
+                         .isEmpty())
             << name;
-    EXPECT_EQ(edk::GETREG_EINZELWERT(nullptr, "HKCU", {}, "Breite", false), QStringLiteral("1000"));
+    EXPECT_EQ(edk::GETREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", {}, "Breite", false),
+              QStringLiteral("1000"));
     EXPECT_TRUE(QFile(root.file(QStringLiteral("user.ini"))).size() > 0);
     ASSERT_EQ(ui->boxes.size(), 1u);
 
@@ -107,12 +109,13 @@ TEST_F(ProcessEnvTest, BackgroundTitleNamesTheAssociationOfTheSettings)
         QFile::remove(root.file(QStringLiteral("user.ini")));
         QFile::remove(root.file(QStringLiteral("machine.ini")));
         if (c.user)
-            edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), {}, QStringLiteral("Verband"),
-                                    QString::fromUtf8(c.user));
+            edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), {},
+                                    QStringLiteral("Verband"), QString::fromUtf8(c.user));
         if (c.machine)
-            edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKLM"), {}, QStringLiteral("Verband"),
-                                    QString::fromUtf8(c.machine));
-        const QStringList lines = edk::shell::backgroundTitleText().split(QStringLiteral("\r\n"));
+            edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKLM"), {},
+                                    QStringLiteral("Verband"), QString::fromUtf8(c.machine));
+        const QStringList lines =
+            edk::shell::backgroundTitleText(testsupport::context()).split(QStringLiteral("\r\n"));
         ASSERT_EQ(lines.size(), 6); // begins with a line break
         EXPECT_EQ(lines[4], QStringLiteral("Elektroniker (") + QString::fromUtf8(c.shown) + ")")
             << c.shown;

@@ -158,7 +158,9 @@ TEST_F(ShellTest, FailedStartsAreReportedInGerman)
     };
     for (const Case& c : cases) {
         ui->boxes.clear();
-        EXPECT_EQ(SHELLEXECUTEERRMESSAGE(nullptr, c.result, QStringLiteral("a.exe")), c.text);
+        EXPECT_EQ(SHELLEXECUTEERRMESSAGE(testsupport::context(), nullptr, c.result,
+                                         QStringLiteral("a.exe")),
+                  c.text);
         EXPECT_EQ(ui->boxes.size(), c.text.isEmpty() ? 0u : 1u) << c.result;
     }
 }

@@ -26,9 +26,10 @@ TEST_F(StartupTest, VersionCheckAgainstTheSetupEntry)
         if (c.setup)
             set("Setup", QString::fromLatin1(c.setup));
         else
-            edk::DELREG_SCHLUESSEL(nullptr, QStringLiteral("HKCU"), QString(),
-                                   QStringLiteral("Setup"));
-        EXPECT_EQ(edk::startup::GUELTIGEVERSION(nullptr), c.valid) << (c.setup ? c.setup : "-");
+            edk::DELREG_SCHLUESSEL(testsupport::context(), nullptr, QStringLiteral("HKCU"),
+                                   QString(), QStringLiteral("Setup"));
+        EXPECT_EQ(edk::startup::GUELTIGEVERSION(testsupport::context(), nullptr), c.valid)
+            << (c.setup ? c.setup : "-");
         EXPECT_EQ(ui->shown(QStringLiteral("Programm-Versionskonflikt !")), !c.valid);
         if (c.valid)
             continue;

@@ -1,9 +1,9 @@
 // The common dialogs reach the main window's services once the shell services are installed:
 // the explorer with its web-link question, the mail client, the window-position guard, the main
 // window mark, and the about box that greys its command while it is open.
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/HELPABOUT.h"
 #include "common/foundation/dialogs/Systempruefung.h"
-#include "common/foundation/dialogs/dialog_context.h"
 #include "main_window_services_fixture.h"
 
 #include <QPushButton>
@@ -12,7 +12,7 @@ using gluetest::GlueTest;
 
 TEST_F(GlueTest, DialogContextOpensThroughTheMainWindow)
 {
-    auto& context = edk::dialogs::context();
+    auto& context = testsupport::context().mainWindow();
     const QString link = QStringLiteral("https://www.example.org/hilfe");
 
     // A web link is asked about first; No opens nothing and is no success.

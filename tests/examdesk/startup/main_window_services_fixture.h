@@ -24,7 +24,8 @@ class GlueTest : public shelltest::ShellTest
     }
     void TearDown() override
     {
-        edk::startup::removeShellServices();
+        if (shell)
+            edk::startup::removeShellServices(*shell);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ShellTest::TearDown();
     }

@@ -1,9 +1,9 @@
 // The main window is the print previews' shell: a screen preview opens as a child in its MDI
 // area in the asked show state, the registered child windows are told to make room and to come
 // back, and a main window that goes takes its services with it.
+#include "common/foundation/RunContext.h"
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/Funktionen_Vorschau.h"
-#include "common/foundation/print/PrintShell.h"
 #include "common/foundation/print/Window_MDIDRUCKVORSCHAU.h"
 #include "common/foundation/print_sample.h"
 #include "examdesk/shell/Gradientfill.h"
@@ -48,7 +48,8 @@ std::shared_ptr<edk::AUSGABE> onePage(const testsupport::TempDir& dir)
 
 TEST_F(GlueTest, ScreenPreviewOpensInTheMainWindowsMdiArea)
 {
-    EXPECT_EQ(edk::printShell(), static_cast<edk::PrintShell*>(shell.get()));
+    EXPECT_NE(dynamic_cast<edk::shell::ShellServices*>(&testsupport::context().mainWindow()),
+              nullptr);
     Registered registered;
     testsupport::TempDir dir;
     NotedChild capture;
@@ -86,7 +87,8 @@ TEST_F(GlueTest, PreviewTakesTheAskedShowState)
     testsupport::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
-        auto* preview = new edk::MDIDRUCKVORSCHAU(shell.get(), onePage(dir), c.state);
+        auto* preview =
+            new edk::MDIDRUCKVORSCHAU(testsupport::context(), shell.get(), onePage(dir), c.state);
         const QList<QMdiSubWindow*> subs = shell->clientArea().subWindowList();
         ASSERT_EQ(subs.size(), 1);
         EXPECT_EQ(subs[0]->widget(), preview);
@@ -101,12 +103,13 @@ TEST_F(GlueTest, PreviewTakesTheAskedShowState)
 TEST_F(GlueTest, MainWindowThatGoesLeavesNoPrintShellBehind)
 {
     shell.reset();
-    EXPECT_EQ(edk::printShell(), nullptr);
+    EXPECT_EQ(dynamic_cast<edk::shell::ShellServices*>(&testsupport::context().mainWindow()),
+              nullptr);
     // A preview then opens as a window of its own.
     testsupport::TempDir dir;
     QWidget owner;
     owner.setAttribute(Qt::WA_DontShowOnScreen);
-    auto* preview = new edk::MDIDRUCKVORSCHAU(&owner, onePage(dir), 1);
+    auto* preview = new edk::MDIDRUCKVORSCHAU(testsupport::context(), &owner, onePage(dir), 1);
     EXPECT_TRUE(preview->isWindow());
     EXPECT_EQ(preview->parentWidget(), &owner);
     preview->close();

@@ -3,12 +3,11 @@
 // bar and the busy pointer; a re-index runs the grading's requirement check over the real
 // candidate table and shows its protocol.
 #include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/DLGFEEDBACK.h"
 #include "common/foundation/dialogs/INFOMLE_WND.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
-#include "common/foundation/print/PrintShell.h"
 #include "common/tables/Reindex.h"
-#include "common/tables/Tabellen_Dienste.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/tables_test_env.h"
@@ -56,7 +55,8 @@ TEST_F(GlueTest, TableRunsUseTheMainWindowsWindows)
 {
     // Progress: the real progress window on the main window, without a cancel button.
     {
-        auto progress = tables::makeProgress(nullptr, QStringLiteral("Indiziere"));
+        auto progress =
+            testsupport::context().mainWindow().progress(nullptr, QStringLiteral("Indiziere"));
         auto* window = shell->findChild<edk::DLGFEEDBACK*>();
         ASSERT_TRUE(window);
         EXPECT_TRUE(window->isVisible());
@@ -73,7 +73,7 @@ TEST_F(GlueTest, TableRunsUseTheMainWindowsWindows)
         EXPECT_FALSE(shell->findChild<edk::DLGFEEDBACK*>());
     }
     // A progress that goes without end() closes its window as well.
-    tables::makeProgress(nullptr, QStringLiteral("kurz")).reset();
+    testsupport::context().mainWindow().progress(nullptr, QStringLiteral("kurz")).reset();
     flushDeletes();
     EXPECT_FALSE(shell->findChild<edk::DLGFEEDBACK*>());
 
@@ -81,52 +81,54 @@ TEST_F(GlueTest, TableRunsUseTheMainWindowsWindows)
     QString report;
     QWidget* parent = nullptr;
     ui->dialogHandlers.push_back(noteReport(&report, &parent));
-    tables::showReport(nullptr, QStringLiteral("Zeile 1\r\nZeile 2"));
+    testsupport::context().mainWindow().showReport(nullptr, QStringLiteral("Zeile 1\r\nZeile 2"));
     EXPECT_TRUE(report.contains(QStringLiteral("Zeile 2")));
     EXPECT_EQ(parent, shell.get());
     EXPECT_TRUE(ui->boxes.empty());
 
     // The wait box: one at a time, gone when closed.
-    tables::dienste().waitBoxShow(QStringLiteral("Daten werden gesucht"));
-    tables::dienste().waitBoxShow(QStringLiteral("Daten werden berechnet"));
+    testsupport::context().mainWindow().showWaitBox(QStringLiteral("Daten werden gesucht"));
+    testsupport::context().mainWindow().showWaitBox(QStringLiteral("Daten werden berechnet"));
     flushDeletes();
     const auto boxes = shell->findChildren<edk::WARTE_WND*>();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0]->isVisible());
     EXPECT_EQ(boxes[0]->text(), QStringLiteral("Daten werden berechnet"));
-    tables::dienste().waitBoxClose();
+    testsupport::context().mainWindow().closeWaitBox();
     flushDeletes();
     EXPECT_TRUE(shell->findChildren<edk::WARTE_WND*>().isEmpty());
 
     // Status bar and busy pointer; the pointer is given back once however often it was set.
-    tables::dienste().statusText(QStringLiteral("Erstelle Index"));
+    testsupport::context().mainWindow().showStatusText(QStringLiteral("Erstelle Index"));
     EXPECT_EQ(shell->statusBar()->currentMessage(), QStringLiteral("Erstelle Index"));
-    tables::dienste().busyPointer(true);
-    tables::dienste().busyPointer(true);
+    testsupport::context().mainWindow().setBusyPointer(true);
+    testsupport::context().mainWindow().setBusyPointer(true);
     ASSERT_TRUE(QApplication::overrideCursor());
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    tables::dienste().busyPointer(false);
+    testsupport::context().mainWindow().setBusyPointer(false);
     EXPECT_FALSE(QApplication::overrideCursor());
 
     // The menu is locked for the run and given back after it.
     env->currentRights = QStringLiteral("JJNN");
     edk::shell::RECHTE(*shell);
     const int before = enabledCommands(*shell);
-    tables::dienste().mainMenu(false);
+    testsupport::context().mainWindow().enableMainMenu(false);
     const int locked = enabledCommands(*shell);
     EXPECT_LT(locked, before);
-    tables::dienste().mainMenu(true);
+    testsupport::context().mainWindow().enableMainMenu(true);
     EXPECT_GE(enabledCommands(*shell), before);
 }
 
 TEST_F(GlueTest, ReindexShowsItsProgressAndTheRequirementProtocol)
 {
     testtables::DataPathEnv data;
-    ASSERT_TRUE(tables::DAT_CREATE(nullptr, data.dp + QStringLiteral("PRUEFUNG")));
-    ASSERT_TRUE(tables::DAT_CREATE(nullptr, data.dp + QStringLiteral("PRUEFER")));
+    ASSERT_TRUE(
+        tables::DAT_CREATE(testsupport::context(), nullptr, data.dp + QStringLiteral("PRUEFUNG")));
+    ASSERT_TRUE(
+        tables::DAT_CREATE(testsupport::context(), nullptr, data.dp + QStringLiteral("PRUEFER")));
     {
-        auto db = tables::engine().open(data.dp + QStringLiteral("PRUEFUNG.DBF"),
-                                        tables::Share::Exclusive);
+        auto db = testsupport::context().engine().open(data.dp + QStringLiteral("PRUEFUNG.DBF"),
+                                                       tables::Share::Exclusive);
         ASSERT_TRUE(db);
         ASSERT_TRUE(db->appendBlank());
         EXPECT_TRUE(db->putStr(QStringLiteral("NAME"), QStringLiteral("Muster")));
@@ -134,12 +136,12 @@ TEST_F(GlueTest, ReindexShowsItsProgressAndTheRequirementProtocol)
         db->close();
     }
     // A cancel left over from an earlier run does not stop the check.
-    edk::run().ABBRUCH_ANGEFORDERT = true;
+    testsupport::context().ABBRUCH_ANGEFORDERT = true;
     gluetest::ShownWindows<edk::DLGFEEDBACK> progress;
     QString report;
     ui->dialogHandlers.push_back(noteReport(&report));
 
-    tables::REINDEX(shell.get(), false);
+    tables::REINDEX(testsupport::context(), shell.get(), false);
 
     EXPECT_TRUE(progress.titles.contains(QStringLiteral("Indiziere Datenbanken Prüfung")))
         << progress.titles.join(QLatin1Char('|')).toStdString();
@@ -155,16 +157,15 @@ TEST_F(GlueTest, ReindexShowsItsProgressAndTheRequirementProtocol)
     EXPECT_FALSE(QApplication::overrideCursor());
     flushDeletes();
     EXPECT_FALSE(shell->findChild<edk::DLGFEEDBACK*>());
-    edk::run().ABBRUCH_ANGEFORDERT = false;
+    testsupport::context().ABBRUCH_ANGEFORDERT = false;
 }
 
 TEST_F(GlueTest, RemovedServicesLeaveTheStandIns)
 {
-    edk::startup::removeShellServices();
-    EXPECT_EQ(edk::printShell(), nullptr);
-    const tables::Dienste& d = tables::dienste();
-    EXPECT_FALSE(d.progress || d.reportWindow || d.waitBoxShow || d.mainMenu || d.statusText ||
-                 d.busyPointer || d.pruefAnforderungen);
-    auto progress = tables::makeProgress(nullptr, QStringLiteral("ohne Hauptfenster"));
+    edk::startup::removeShellServices(*shell);
+    EXPECT_EQ(dynamic_cast<edk::shell::ShellServices*>(&testsupport::context().mainWindow()),
+              nullptr);
+    auto progress =
+        testsupport::context().mainWindow().progress(nullptr, QStringLiteral("ohne Hauptfenster"));
     EXPECT_FALSE(shell->findChild<edk::DLGFEEDBACK*>());
 }

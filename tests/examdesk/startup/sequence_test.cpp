@@ -50,7 +50,7 @@ TEST_F(StartupTest, EmptyDataPathReachesTheShownMainWindow)
     EXPECT_FALSE(get("LastSession").isEmpty());
     EXPECT_EQ(get("UserDate"), edk::startup::fileStamp(data + QStringLiteral("PRUEFUNG.DBF")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Programm-Ende"), QStringLiteral("wirklich beenden")));
-    EXPECT_FALSE(edk::run().ENDE_OHNE_ABFRAGE);
+    EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE);
     // Laying down the installation is silent, and the new candidate table is this
     // workstation's own: no notices of created tables, no workstation warning.
     EXPECT_FALSE(ui->shown(QStringLiteral("Datenbank-Überprüfung")));
@@ -73,7 +73,7 @@ TEST_F(StartupTest, FirstStartWithoutSettingsCreatesTheDefaultDataPath)
     EXPECT_EQ(edk::startup::defaultDataPath(), data);
     EXPECT_EQ(get("InstallPath"), data);
     EXPECT_EQ(get("UserPath"), data);
-    EXPECT_EQ(get("Setup"), edk::run().VERSIONSDATUM);
+    EXPECT_EQ(get("Setup"), testsupport::context().VERSIONSDATUM);
     EXPECT_EQ(get("UpdateInfo"), QStringLiteral("FALSE"));
     EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("PRUEFUNG.DBF")));
     EXPECT_TRUE(QFileInfo::exists(currentPeriodFolder(data)));
@@ -231,7 +231,7 @@ TEST_F(StartupTest, LoginAtStart)
     EXPECT_FALSE(shown);
     EXPECT_EQ(start([&](edk::shell::STANDARDSHELLWINDOW&) {
                   ++calls;
-                  edk::run().RECHTESTRING = QStringLiteral("NJNN");
+                  testsupport::context().RECHTESTRING = QStringLiteral("NJNN");
                   return true;
               }),
               0);
@@ -302,19 +302,20 @@ TEST_F(StartupTest, DataPathWithDbtMemosStartsWithTheNtxDriver)
     const QString data = dir(QStringLiteral("DATEN"));
     QDir().mkpath(data);
     installed(data);
-    edk::REGDATENAUSLESEN(nullptr);
-    edk::run().STANDARDTREIBER = QStringLiteral("DBFNTX");
-    ASSERT_TRUE(tables::DATENPFADEINRICHTEN(nullptr)) << boxes().toStdString();
+    edk::REGDATENAUSLESEN(testsupport::context(), nullptr);
+    testsupport::context().STANDARDTREIBER = QStringLiteral("DBFNTX");
+    ASSERT_TRUE(tables::DATENPFADEINRICHTEN(testsupport::context(), nullptr))
+        << boxes().toStdString();
     ASSERT_TRUE(QFileInfo::exists(data + QStringLiteral("PRUEFUNG.DBT")));
     ASSERT_TRUE(QFileInfo::exists(data + QStringLiteral("INNAME.NTX")));
     set("UserDate", edk::startup::fileStamp(data + QStringLiteral("PRUEFUNG.DBF")));
     touch(data + QStringLiteral("INNAME.CDX"));
     QFile::remove(data + QStringLiteral("INNR.NTX"));
 
-    edk::run().STANDARDTREIBER = QStringLiteral("DBFCDX");
+    testsupport::context().STANDARDTREIBER = QStringLiteral("DBFCDX");
     ui->boxes.clear();
     ASSERT_EQ(start(), 0) << boxes().toStdString();
-    EXPECT_EQ(edk::run().STANDARDTREIBER, QStringLiteral("DBFNTX"));
+    EXPECT_EQ(testsupport::context().STANDARDTREIBER, QStringLiteral("DBFNTX"));
     EXPECT_TRUE(QDir(data).entryList({QStringLiteral("*.CDX"), QStringLiteral("*.cdx")}).isEmpty());
     // The index check of the start built the missing file in the data path's own format.
     EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("INNR.NTX")));
@@ -328,8 +329,8 @@ TEST_F(StartupTest, AnAdministratorInstallationIsTakenOverNotReplaced)
          {std::pair{"InstallPath", data}, std::pair{"Setup", QStringLiteral("23/11/20")},
           std::pair{"UpdateInfo", QStringLiteral("FALSE")},
           std::pair{"StartInfo", QStringLiteral("FALSE")}})
-        ASSERT_TRUE(edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKLM"), QString(),
-                                            QString::fromLatin1(name), value));
+        ASSERT_TRUE(edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKLM"),
+                                            QString(), QString::fromLatin1(name), value));
 
     ASSERT_EQ(start(), 0) << boxes().toStdString();
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis nach der Installation")));

@@ -62,13 +62,13 @@ class StartupTest : public ::testing::Test
 
     static void set(const char* name, const QString& value)
     {
-        ASSERT_TRUE(edk::SAVEREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
-                                            QString::fromLatin1(name), value));
+        ASSERT_TRUE(edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"),
+                                            QString(), QString::fromLatin1(name), value));
     }
     static QString get(const char* name)
     {
-        return edk::GETREG_EINZELWERT(nullptr, QStringLiteral("HKCU"), QString(),
-                                      QString::fromLatin1(name), false);
+        return edk::GETREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"),
+                                      QString(), QString::fromLatin1(name), false);
     }
 
     // The settings an installer writes for `dataPath`, without update checks and start hints.
