@@ -166,7 +166,7 @@ void INTUP_WND::PSHCANCEL()
 
 void INTERNETSETUP(RunContext& context, QWidget* owner, const QString& rights)
 {
-    if (!shell::requireRight(owner, rights, 28801))
+    if (!shell::requireRight(context, owner, rights, 28801))
         return;
     INTUP_WND dialog(context, owner);
     if (dialog.SETUP())

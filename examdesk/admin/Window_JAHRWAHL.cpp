@@ -231,7 +231,7 @@ void JAHRWAHL_WND::PSHCANCEL()
 
 void DATENPFADSCHNELL(RunContext& context, QWidget* owner, const QString& rights)
 {
-    if (!shell::requireRight(owner, rights, 28795))
+    if (!shell::requireRight(context, owner, rights, 28795))
         return;
     JAHRWAHL_WND dialog(context, owner);
     if (dialog.SETUP())

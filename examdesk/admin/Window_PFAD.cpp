@@ -465,7 +465,8 @@ void PFAD_WND::schalter(int nummer)
     case 10: {
         const bool an = ui_->CHK10->isChecked();
         // Password protection guards the rights of every user: only an administrator changes it.
-        if (!shell::requireRight(this, context_.RECHTESTRING, shell::Right::Administrator)) {
+        if (!shell::requireRight(context_, this, context_.RECHTESTRING,
+                                 shell::Right::Administrator)) {
             ui_->CHK10->setChecked(!an);
             return;
         }
@@ -583,7 +584,7 @@ void PFAD_WND::reject()
 
 void PFAD_IN(RunContext& context, QWidget* owner, const QString& rights)
 {
-    if (!shell::requireRight(owner, rights, 28796))
+    if (!shell::requireRight(context, owner, rights, 28796))
         return;
     PFAD_WND dialog(context, owner);
     if (dialog.SETUP())

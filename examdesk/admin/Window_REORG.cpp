@@ -132,7 +132,7 @@ void REORG_WND::PSHINFO()
 void REORG(RunContext& context, tools::Services& tools, imports::Services& imports, QWidget* owner,
            const QString& rights)
 {
-    if (!shell::requireRight(owner, rights, 28765))
+    if (!shell::requireRight(context, owner, rights, 28765))
         return;
     REORG_WND dialog(context, &tools, &imports, owner);
     if (dialog.SETUP())

@@ -244,7 +244,7 @@ void SICH_WND::PSHCANCEL()
 
 void SICHERN(RunContext& context, groups::Services& groups, QWidget* owner, const QString& rights)
 {
-    if (!shell::requireRight(owner, rights, 28767))
+    if (!shell::requireRight(context, owner, rights, 28767))
         return;
     SICH_WND dialog(context, groups, owner);
     if (dialog.SETUP())

@@ -255,7 +255,7 @@ void ESC_WND::PSHPFAD()
 
 void ESC_WND::PSHOK()
 {
-    if (!shell::requireRight(this, 28776))
+    if (!shell::requireRight(context_, this, 28776))
         return;
     ui_->PSHOK->setEnabled(false);
     ui_->PSHPROT->setEnabled(false);
@@ -322,7 +322,7 @@ void ESC_WND::reject()
 
 void ESCAPEIMPORT(RunContext& context, QWidget* owner, candidates::Services& dienste)
 {
-    if (!shell::requireRight(owner, 28776))
+    if (!shell::requireRight(context, owner, 28776))
         return;
     ESC_WND w(context, owner, &dienste);
     if (w.SETUP())

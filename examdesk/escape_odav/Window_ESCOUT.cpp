@@ -291,7 +291,7 @@ bool ESCOUT_WND::VERGLEICH()
 
 void ESCOUT_WND::PSHOK()
 {
-    if (!shell::requireRight(this, 28781))
+    if (!shell::requireRight(context_, this, 28781))
         return;
     QList<QWidget*> gesperrt;
     for (QWidget* w : findChildren<QWidget*>())
@@ -352,7 +352,7 @@ void ESCOUT_WND::reject()
 
 void ESCAPEOUT(RunContext& context, QWidget* owner)
 {
-    if (!shell::requireRight(owner, 28781))
+    if (!shell::requireRight(context, owner, 28781))
         return;
     ESCOUT_WND w(context, owner);
     if (w.SETUP())

@@ -133,7 +133,7 @@ void OUT_ODAV_WND::chk5Geklickt()
 
 void OUT_ODAV_WND::PSHOK()
 {
-    if (!shell::requireRight(this, 28782))
+    if (!shell::requireRight(context_, this, 28782))
         return;
     // Every control is closed for the run; Esc still reaches PSHCANCEL.
     QList<QWidget*> gesperrt;
@@ -194,7 +194,7 @@ void OUT_ODAV_WND::reject()
 
 void ODAVOUT(RunContext& context, QWidget* owner)
 {
-    if (!shell::requireRight(owner, 28782))
+    if (!shell::requireRight(context, owner, 28782))
         return;
     OUT_ODAV_WND w(context, owner);
     if (w.SETUP())

@@ -651,7 +651,7 @@ bool SLEGRP_WND::eventFilter(QObject* watched, QEvent* event)
 void DRUCKTABELLE(edk::RunContext& context, QWidget* shell, const QString& rights,
                   const FolderOpener& openFolder)
 {
-    if (!shell::requireRight(shell, rights, 28788))
+    if (!shell::requireRight(context, shell, rights, 28788))
         return;
     SLEGRP_WND window(context, shell, openFolder);
     if (window.SETUP(nullptr, QStringLiteral("Test")))

@@ -100,7 +100,7 @@ void SLEGRP_WND::TABELLECREATE(const std::vector<QStringList>* lines)
 
 bool SLEGRP_WND::TABELLESCHREIBEN()
 {
-    if (!shell::requireRight(this, context_.RECHTESTRING, shell::Right::Capture))
+    if (!shell::requireRight(context_, this, context_.RECHTESTRING, shell::Right::Capture))
         return false;
     context_.ui().processEvents();
     AufgabentabelleErfassung* e = erfassung();

@@ -39,7 +39,7 @@ struct Importfelder {
 template <class Fenster, class... Weitere>
 void importFenster(RunContext& context, QWidget* owner, int befehl, Weitere&&... weitere)
 {
-    if (!shell::requireRight(owner, befehl))
+    if (!shell::requireRight(context, owner, befehl))
         return;
     Fenster w(context, owner, std::forward<Weitere>(weitere)...);
     if (w.SETUP())

@@ -147,7 +147,7 @@ void DRUCK_WND::sperren(bool running)
 
 void DRUCK_WND::PSHDRUCK()
 {
-    if (running_ || !shell::requireRight(this, context_.RECHTESTRING, kBefehl))
+    if (running_ || !shell::requireRight(context_, this, context_.RECHTESTRING, kBefehl))
         return;
     sperren(true);
     context_.settings().PruefOrt = ui_->SLE2->text();
@@ -188,7 +188,7 @@ void DRUCK_WND::closeEvent(QCloseEvent* event)
 
 void DRUCKEN(edk::RunContext& context, QWidget* owner, int recno, const QString& period, bool teil2)
 {
-    if (!shell::requireRight(owner, context.RECHTESTRING, kBefehl))
+    if (!shell::requireRight(context, owner, context.RECHTESTRING, kBefehl))
         return;
     DRUCK_WND w(context, owner);
     if (w.SETUP(recno, period, teil2))

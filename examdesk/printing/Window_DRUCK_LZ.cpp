@@ -63,7 +63,7 @@ bool DRUCKLZ_WND::SETUP()
 
 void DRUCKLZ_WND::PSHDRUCK()
 {
-    if (!shell::requireRight(this, context_.RECHTESTRING, kBefehl))
+    if (!shell::requireRight(context_, this, context_.RECHTESTRING, kBefehl))
         return;
     ui_->OCCPSHDRUCK->setEnabled(false);
     LAUFZETTEL(context_, this, zeitraumVon(ui_->ODCDTP1->date().year(), ui_->ODCCHK3->isChecked()),
@@ -89,7 +89,7 @@ void DRUCKLZ_WND::reject()
 
 void LAUFZETTEL_WND(edk::RunContext& context, QWidget* owner, const QString& rights)
 {
-    if (!shell::requireRight(owner, rights, kBefehl))
+    if (!shell::requireRight(context, owner, rights, kBefehl))
         return;
     DRUCKLZ_WND w(context, owner);
     if (w.SETUP())

@@ -97,7 +97,7 @@ void ERGEB_WND::HOLEDATEN()
 
 void ERGEB_WND::PSHOK()
 {
-    if (running_ || !shell::requireRight(this, context_.RECHTESTRING, kBefehl))
+    if (running_ || !shell::requireRight(context_, this, context_.RECHTESTRING, kBefehl))
         return;
     CsvAuftrag a;
     a.zeitraum = zeitraum();
@@ -137,7 +137,7 @@ void ERGEB_WND::reject()
 
 void CSVEXPORT(edk::RunContext& context, QWidget* owner, const QString& rights)
 {
-    if (!shell::requireRight(owner, rights, kBefehl))
+    if (!shell::requireRight(context, owner, rights, kBefehl))
         return;
     ERGEB_WND w(context, owner);
     if (w.SETUP())

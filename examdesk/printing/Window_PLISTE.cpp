@@ -174,7 +174,7 @@ void PLISTE_WND::closeEvent(QCloseEvent* event)
 
 void PLISTE(edk::RunContext& context, QWidget* owner, const QString& rights)
 {
-    if (!shell::requireRight(owner, rights, kBefehl))
+    if (!shell::requireRight(context, owner, rights, kBefehl))
         return;
     PLISTE_WND w(context, owner);
     if (w.SETUP())

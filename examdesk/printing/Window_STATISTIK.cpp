@@ -74,7 +74,7 @@ void STAT_WND::HOLEDATEN()
 
 void STAT_WND::PSHDRUCK()
 {
-    if (!shell::requireRight(this, context_.RECHTESTRING, kBefehl))
+    if (!shell::requireRight(context_, this, context_.RECHTESTRING, kBefehl))
         return;
     ui_->PSHDRUCK->setEnabled(false);
     BerichtAuftrag a;
@@ -102,7 +102,7 @@ void STAT_WND::reject()
 
 void STATISTIK(edk::RunContext& context, QWidget* owner, const QString& rights)
 {
-    if (!shell::requireRight(owner, rights, kBefehl))
+    if (!shell::requireRight(context, owner, rights, kBefehl))
         return;
     STAT_WND w(context, owner);
     if (w.SETUP())

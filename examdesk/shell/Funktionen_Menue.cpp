@@ -77,46 +77,30 @@ void refuse(ui::Ui& ui, QWidget* owner)
 }
 } // namespace
 
-bool requireRight(QWidget* owner, const QString& rights, int command)
+bool requireRight(edk::RunContext& context, QWidget* owner, const QString& rights, int command)
 {
     if (commandGranted(rights, command))
         return true;
-    refuse(ui::current(), owner);
+    refuse(context.ui(), owner);
     return false;
 }
 
-bool requireRight(QWidget* owner, const QString& rights, Right right)
+bool requireRight(edk::RunContext& context, QWidget* owner, const QString& rights, Right right)
 {
     if (rightGranted(rights, right))
         return true;
-    refuse(ui::current(), owner);
+    refuse(context.ui(), owner);
     return false;
 }
 
 bool requireRight(edk::RunContext& context, QWidget* owner, int command)
 {
-    if (commandGranted(context.RECHTESTRING, command))
-        return true;
-    refuse(context.ui(), owner);
-    return false;
+    return requireRight(context, owner, context.RECHTESTRING, command);
 }
 
 bool requireRight(edk::RunContext& context, QWidget* owner, Right right)
 {
-    if (rightGranted(context.RECHTESTRING, right))
-        return true;
-    refuse(context.ui(), owner);
-    return false;
-}
-
-bool requireRight(QWidget* owner, int command)
-{
-    return requireRight(edk::run(), owner, command);
-}
-
-bool requireRight(QWidget* owner, Right right)
-{
-    return requireRight(edk::run(), owner, right);
+    return requireRight(context, owner, context.RECHTESTRING, right);
 }
 
 void applyRights(EMPTYSHELLMENU& menu, const QString& rights, bool printProgramPresent)

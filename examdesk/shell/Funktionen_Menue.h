@@ -40,16 +40,13 @@ bool commandGranted(const QString& rights, int command);
 // True when the user holds the right itself or the administrator right.
 bool rightGranted(const QString& rights, Right right);
 
-// Checks inside a command: when not granted, an error box tells the user and the result is false.
-bool requireRight(QWidget* owner, const QString& rights, int command);
-bool requireRight(QWidget* owner, const QString& rights, Right right);
-// The same with the rights of the run `context` (RECHTESTRING), the box through its message
-// boxes; for the feature windows.
+// Checks inside a command: when `rights` do not grant it, an error box (through the message
+// boxes of `context`) tells the user and the result is false.
+bool requireRight(edk::RunContext& context, QWidget* owner, const QString& rights, int command);
+bool requireRight(edk::RunContext& context, QWidget* owner, const QString& rights, Right right);
+// The same with the rights of the run `context` (RECHTESTRING).
 bool requireRight(edk::RunContext& context, QWidget* owner, int command);
 bool requireRight(edk::RunContext& context, QWidget* owner, Right right);
-// The same with the installed run context, for the windows not yet handed one.
-bool requireRight(QWidget* owner, int command);
-bool requireRight(QWidget* owner, Right right);
 
 // The rules on a menu, with the rights text and whether the print program exists.
 void applyRights(EMPTYSHELLMENU& menu, const QString& rights, bool printProgramPresent);

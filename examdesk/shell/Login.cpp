@@ -50,7 +50,7 @@ void openUserAdministration(edk::RunContext& context, QWidget* owner)
 void ZUGANG(STANDARDSHELLWINDOW& shell)
 {
     if (zugang::hasUsableAdministrator(shell.context()) &&
-        !requireRight(&shell, shell.environment().rights(), kUserAdministration))
+        !requireRight(shell.context(), &shell, shell.environment().rights(), kUserAdministration))
         return;
     runAdministration(shell.context(), &shell);
 }

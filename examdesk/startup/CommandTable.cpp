@@ -52,8 +52,8 @@ using S = STANDARDSHELLWINDOW;
 groups::KonfigShell konfigShell(S& s, Composition& c)
 {
     groups::KonfigShell k;
-    k.requireRight = [](QWidget* owner, const QString& rights, int command) {
-        return requireRight(owner, rights, command);
+    k.requireRight = [&c](QWidget* owner, const QString& rights, int command) {
+        return requireRight(c.context(), owner, rights, command);
     };
     k.login = [&s](QWidget*) { return loginForCommand(s, 28797); };
     k.open = [&s](QWidget* owner, const QString& file) { s.CALLEXPLORER(owner, file); };
@@ -78,7 +78,7 @@ std::vector<CommandBinding> commandTable(Composition& c)
          [&c](S& s) { candidates::PRUEFLINGDB(c.context(), candidateNeighbours(c), &s); }, nullptr},
         {28758, "AVNRWECHSEL",
          [&c](S& s) {
-             if (requireRight(&s, 28758))
+             if (requireRight(c.context(), &s, 28758))
                  tools::AVNRWECHSEL(c.context(), c.candidates(), c.groups(), &s);
          },
          nullptr},

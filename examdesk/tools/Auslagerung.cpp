@@ -158,7 +158,7 @@ bool auslagern(RunContext& context, groups::Services& groups, QWidget* owner,
 {
     context.ABBRUCH_ANGEFORDERT =
         false; // a request left over from an earlier run must not stop this one
-    if (!shell::requireRight(owner, kDbTools))
+    if (!shell::requireRight(context, owner, kDbTools))
         return false;
     const QString period = zeitraumVon(wahl.jahr, wahl.winter);
     const int grenze = heute().year() - 2;

@@ -41,7 +41,7 @@ Massenergebnis massenaenderung(RunContext& context, QWidget* owner, const Massen
 {
     Massenergebnis e;
     e.zeitraum = a.zeitraumAendern ? a.neuerZeitraum : a.zeitraum;
-    if (!shell::requireRight(owner, kDbTools))
+    if (!shell::requireRight(context, owner, kDbTools))
         return e;
     if (a.beruf && a.berufNr <= 0) {
         context.ui().information(

@@ -122,7 +122,7 @@ bool Tabellenbrowser::darfSchreiben()
 {
     if (readOnly_ || !db_)
         return false;
-    return shell::requireRight(owner_, kBrowser);
+    return shell::requireRight(context_, owner_, kBrowser);
 }
 
 bool Tabellenbrowser::wert(QChar type, const QString& text, QString& out)

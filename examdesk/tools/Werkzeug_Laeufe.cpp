@@ -50,7 +50,7 @@ void zeigen(RunContext& context, QWidget* owner, const QString& file)
 
 bool doppelteLoeschen(RunContext& context, QWidget* owner)
 {
-    if (!shell::requireRight(owner, kDbTools))
+    if (!shell::requireRight(context, owner, kDbTools))
         return false;
     if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false))
         return false;
@@ -168,7 +168,7 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
 {
     context.ABBRUCH_ANGEFORDERT =
         false; // a request left over from an earlier run must not stop this one
-    if (!shell::requireRight(owner, kDbTools))
+    if (!shell::requireRight(context, owner, kDbTools))
         return false;
     const bool teil2 = wahl.teil2;
     const QString teil = teil2 ? QStringLiteral("2") : QStringLiteral("1");
@@ -273,7 +273,7 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
 bool zeitraeumeLoeschen(RunContext& context, QWidget* owner, const Pruefungswahl& wahl)
 {
     context.ABBRUCH_ANGEFORDERT = false;
-    if (!shell::requireRight(owner, kDbTools))
+    if (!shell::requireRight(context, owner, kDbTools))
         return false;
     const QString period = zeitraumVon(wahl.jahr, wahl.winter);
     const int grenze = heute().year() - 4;

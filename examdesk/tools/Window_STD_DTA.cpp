@@ -121,7 +121,7 @@ void STDDATAWINDOW::menue()
         {1238, [this] { FILEPRINT(); }},
         {1239,
          [this] {
-             if (auto* s = hauptfenster(shell_); s && shell::requireRight(this, 28771))
+             if (auto* s = hauptfenster(shell_); s && shell::requireRight(context_, this, 28771))
                  s->FILEOPEN();
          }},
         {1241, [this] { FILECLOSE(); }},

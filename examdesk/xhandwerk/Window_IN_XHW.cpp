@@ -365,7 +365,7 @@ void BUE_IN_WND::PSHBATEDIT()
 
 void BUE_IN_WND::PSHOK()
 {
-    if (!shell::requireRight(this, 28778))
+    if (!shell::requireRight(context_, this, 28778))
         return;
     ImportAuftrag a;
     a.exportPfad = context_.settings().ImExportPath;
@@ -407,7 +407,7 @@ bool BUE_IN_WND::eventFilter(QObject* watched, QEvent* event)
 
 void BUEIMPORT(RunContext& context, QWidget* owner, candidates::Services& dienste)
 {
-    if (!shell::requireRight(owner, 28778))
+    if (!shell::requireRight(context, owner, 28778))
         return;
     BUE_IN_WND w(context, owner, &dienste);
     if (w.SETUP())

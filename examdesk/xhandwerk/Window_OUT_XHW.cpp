@@ -275,7 +275,7 @@ bool BUE_WND::eventFilter(QObject* watched, QEvent* event)
 
 void BUEOUT(RunContext& context, QWidget* owner)
 {
-    if (!shell::requireRight(owner, 28783))
+    if (!shell::requireRight(context, owner, 28783))
         return;
     BUE_WND w(context, owner);
     if (w.SETUP())

@@ -24,7 +24,7 @@ edk::groups::KonfigShell konfigShell(std::function<bool(QWidget*)> login)
 {
     edk::groups::KonfigShell k;
     k.requireRight = [](QWidget* owner, const QString& rights, int command) {
-        return edk::shell::requireRight(owner, rights, command);
+        return edk::shell::requireRight(testsupport::context(), owner, rights, command);
     };
     k.login = std::move(login);
     return k;

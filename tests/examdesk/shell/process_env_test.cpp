@@ -76,8 +76,8 @@ TEST_F(ProcessEnvTest, RightsOfTheRunGreyTheMenuAndGuardTheCommands)
     RECHTE(shell);
     EXPECT_TRUE(shell.menu().action(28757)->isEnabled());
     EXPECT_FALSE(shell.menu().action(28770)->isEnabled());
-    EXPECT_TRUE(requireRight(nullptr, Right::Candidates));
-    EXPECT_FALSE(requireRight(nullptr, 28770));
+    EXPECT_TRUE(requireRight(testsupport::context(), nullptr, Right::Candidates));
+    EXPECT_FALSE(requireRight(testsupport::context(), nullptr, 28770));
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Zugriffsrechte"));
     testsupport::context().ENDE_OHNE_ABFRAGE = true;
