@@ -12,9 +12,22 @@
 
 #include <QDate>
 #include <QDir>
+#include <cstdlib>
+#include <initializer_list>
+#include <utility>
 
 namespace escapebench
 {
+
+// Writes `fields` (name, text) into the current record; a benchmark whose set-up cannot be
+// written measures nothing, so a failed write ends it.
+inline void felderSetzen(tables::Db& db,
+                         std::initializer_list<std::pair<const char*, QString>> fields)
+{
+    for (const auto& [name, text] : fields)
+        if (!db.putStr(QString::fromLatin1(name), text))
+            std::abort();
+}
 
 // Data path `root`/DATEN/ with an empty PRUEFUNG, exchange folder `root`/tausch/, temp path
 // `root`/temp/, trade area 1. False when the candidate table cannot be created.

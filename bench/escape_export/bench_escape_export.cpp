@@ -48,22 +48,14 @@ int main(int argc, char** argv)
     for (int i = 1; i <= count; ++i) {
         if (!(db.appendBlank()))
             std::abort();
-        if (!(db.putStr(QStringLiteral("NAME"), QStringLiteral("Name%1, Vorname").arg(i))))
-            std::abort();
-        if (!(db.putStr(QStringLiteral("AVNR"), QStringLiteral("%1_1").arg(10000 + i))))
-            std::abort();
-        if (!(db.putStr(QStringLiteral("PERSNR"), QStringLiteral("%1_1").arg(70000 + i))))
-            std::abort();
-        if (!(db.putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO"))))
-            std::abort();
-        if (!(db.putStr(QStringLiteral("VERSION"), QStringLiteral("VO2021"))))
-            std::abort();
-        if (!(db.putStr(QStringLiteral("BERUF"), QStringLiteral("1"))))
-            std::abort();
-        if (!(db.putStr(QStringLiteral("PP"), QStringLiteral("20"))))
-            std::abort();
-        if (!(db.putStr(QStringLiteral("GGW"), ggw)))
-            std::abort();
+        escapebench::felderSetzen(db, {{"NAME", QStringLiteral("Name%1, Vorname").arg(i)},
+                                       {"AVNR", QStringLiteral("%1_1").arg(10000 + i)},
+                                       {"PERSNR", QStringLiteral("%1_1").arg(70000 + i)},
+                                       {"JAHR", QStringLiteral("2024SO")},
+                                       {"VERSION", QStringLiteral("VO2021")},
+                                       {"BERUF", QStringLiteral("1")},
+                                       {"PP", QStringLiteral("20")},
+                                       {"GGW", ggw}});
         liste.push_back(i);
         for (int n = 1; n <= 13; ++n)
             nied.append(QJsonObject{{"BAV_NR", 10000 + i},

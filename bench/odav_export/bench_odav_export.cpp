@@ -26,29 +26,18 @@ bool candidates(edk::RunContext& context, int count)
     for (int i = 1; i <= count; ++i) {
         if (!(db.appendBlank()))
             std::abort();
-        if (!(db.putStr(QStringLiteral("NAME"), QStringLiteral("Name%1, Vorname").arg(i))))
-            std::abort();
-        if (!(db.putStr(QStringLiteral("AVNR"), QStringLiteral("%1").arg(100000000 + i))))
-            std::abort();
-        if (!(db.putStr(QStringLiteral("PNR"),
-                        QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')))))
-            std::abort();
-        if (!(db.putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO"))))
-            std::abort();
-        if (!(db.putStr(QStringLiteral("JAHR_G"), QStringLiteral("2024SO"))))
-            std::abort();
-        if (!(db.putStr(QStringLiteral("VERSION"), QStringLiteral("VO2021"))))
-            std::abort();
-        if (!(db.putStr(QStringLiteral("BERUF"), QStringLiteral("1"))))
-            std::abort();
-        if (!(db.putStr(QStringLiteral("PP"), QStringLiteral("20"))))
-            std::abort();
-        if (!(db.putStr(QStringLiteral("PP100"), QStringLiteral("%1").arg(40 + i % 60))))
-            std::abort();
-        if (!(db.putStr(QStringLiteral("PP_G"), QStringLiteral("50"))))
-            std::abort();
-        if (!(db.putStr(QStringLiteral("GGW_G"), QStringLiteral("  50,00"))))
-            std::abort();
+        escapebench::felderSetzen(db,
+                                  {{"NAME", QStringLiteral("Name%1, Vorname").arg(i)},
+                                   {"AVNR", QStringLiteral("%1").arg(100000000 + i)},
+                                   {"PNR", QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'))},
+                                   {"JAHR", QStringLiteral("2024SO")},
+                                   {"JAHR_G", QStringLiteral("2024SO")},
+                                   {"VERSION", QStringLiteral("VO2021")},
+                                   {"BERUF", QStringLiteral("1")},
+                                   {"PP", QStringLiteral("20")},
+                                   {"PP100", QStringLiteral("%1").arg(40 + i % 60)},
+                                   {"PP_G", QStringLiteral("50")},
+                                   {"GGW_G", QStringLiteral("  50,00")}});
     }
     if (!(db.flush()))
         std::abort();
