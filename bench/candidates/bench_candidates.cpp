@@ -251,7 +251,7 @@ int main(int argc, char** argv)
     report("list print of 2,000 rows to PDF",
            timed(runs,
                  [&] {
-                     edk::AUSGABE doc(QStringLiteral("Prüflinge"));
+                     edk::AUSGABE doc(context, QStringLiteral("Prüflinge"));
                      doc.DOC_SEITEN_MODUS();
                      std::vector<KandidatenDruckZeile> printed;
                      kandidatenLesen(context, recnos, false, printed);

@@ -131,9 +131,9 @@ int main(int argc, char** argv)
         for (int r = 0; r < runs; ++r) {
             QElapsedTimer timer;
             timer.start();
-            const auto lauf = edk::tools::abfrageAusfuehren(nullptr, t, QString::fromUtf8(f.expr),
-                                                            true, data + QStringLiteral("R.CSV"),
-                                                            QDateTime::currentDateTime());
+            const auto lauf = edk::tools::abfrageAusfuehren(
+                context, nullptr, t, QString::fromUtf8(f.expr), true,
+                data + QStringLiteral("R.CSV"), QDateTime::currentDateTime());
             ours.push_back(double(timer.nsecsElapsed()) / 1e6);
             count = lauf.anzahl;
             timer.restart();

@@ -70,7 +70,7 @@ qint64 series(edk::RunContext& context, const QString& dir, const QString& pdf)
     edk::setPageValues(context, ps, ps.SG2 + ps.SG2 / 7);
     QElapsedTimer timer;
     timer.start();
-    edk::AUSGABE doc(QStringLiteral("Stapel"));
+    edk::AUSGABE doc(context, QStringLiteral("Stapel"));
     doc.DOC_SEITEN_MODUS();
     for (const QString& f : files) {
         const auto t = TABELLELESEN(context, nullptr, f);

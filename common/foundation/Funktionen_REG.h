@@ -50,49 +50,20 @@ QString settingsKey(edk::RunContext& context);
 // from VERSIONSDATUM refreshes the user's `Setup` from the machine hive.
 RegWerte GETREGISTRY(edk::RunContext& context, QWidget* owner, const QString& subKey,
                      RegWerte values);
-// Until every caller hands in its context.
-inline RegWerte GETREGISTRY(QWidget* owner, const QString& subKey, RegWerte values)
-{
-    return GETREGISTRY(edk::run(), owner, subKey, values);
-}
 // One value, trimmed; "" when missing or unreadable (with `msg` a box says why).
 QString GETREG_EINZELWERT(edk::RunContext& context, QWidget* owner, const QString& root,
                           const QString& subKey, const QString& name, bool msg = true);
-// Until every caller hands in its context.
-inline QString GETREG_EINZELWERT(QWidget* owner, const QString& root, const QString& subKey,
-                                 const QString& name, bool msg = true)
-{
-    return GETREG_EINZELWERT(edk::run(), owner, root, subKey, name, msg);
-}
 // Writes one value; true when it was written (with `msg` a failure is shown in a box).
 bool SAVEREG_EINZELWERT(edk::RunContext& context, QWidget* owner, const QString& root,
                         const QString& subKey, const QString& name, const QString& value,
                         bool msg = false);
-// Until every caller hands in its context.
-inline bool SAVEREG_EINZELWERT(QWidget* owner, const QString& root, const QString& subKey,
-                               const QString& name, const QString& value, bool msg = false)
-{
-    return SAVEREG_EINZELWERT(edk::run(), owner, root, subKey, name, value, msg);
-}
 // Writes every pair of the list as a value (failed values are reported one by one with `msg`);
 // true when all were written.
 bool SAVEREGISTRY(edk::RunContext& context, QWidget* owner, const QString& root,
                   const QString& subKey, const RegWerte& values, bool msg = false);
-// Until every caller hands in its context.
-inline bool SAVEREGISTRY(QWidget* owner, const QString& root, const QString& subKey,
-                         const RegWerte& values, bool msg = false)
-{
-    return SAVEREGISTRY(edk::run(), owner, root, subKey, values, msg);
-}
 // Deletes one value (never the key); true when it existed and was deleted.
 bool DELREG_SCHLUESSEL(edk::RunContext& context, QWidget* owner, const QString& root,
                        const QString& subKey, const QString& name, bool msg = false);
-// Until every caller hands in its context.
-inline bool DELREG_SCHLUESSEL(QWidget* owner, const QString& root, const QString& subKey,
-                              const QString& name, bool msg = false)
-{
-    return DELREG_SCHLUESSEL(edk::run(), owner, root, subKey, name, msg);
-}
 // True when the key can be opened for reading.
 bool GETREG_SUBKEY(edk::RunContext& context, QWidget* owner, const QString& root,
                    const QString& subKey, bool msg = true);
@@ -168,20 +139,10 @@ inline const QString& UPDATE_INTERVALL()
 // Missing settings get their defaults, which are written back where the catalogue says so.
 void REGDATENAUSLESEN(edk::RunContext& context, QWidget* owner,
                       const QString& section = QStringLiteral("Start"));
-// Until every caller hands in its context.
-inline void REGDATENAUSLESEN(QWidget* owner, const QString& section = QStringLiteral("Start"))
-{
-    REGDATENAUSLESEN(edk::run(), owner, section);
-}
 
 // Finds the writable temporary folder (setting TempPath, the user's TEMP, the system's TEMP);
 // returns it with a trailing '/', or "" after the box "Temporärer-Datenpfad".
 QString TEMPPATHREG(edk::RunContext& context, QWidget* owner);
-// Until every caller hands in its context.
-inline QString TEMPPATHREG(QWidget* owner)
-{
-    return TEMPPATHREG(edk::run(), owner);
-}
 // The probe of the temp-folder search, shared by both programs: true when a test file can be
 // created in `folder` (ending with a separator) and is there; the file is removed again.
 bool writableFolder(const QString& folder);

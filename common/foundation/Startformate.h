@@ -15,11 +15,6 @@ namespace edk
 // The run-wide formats: German number and date formats (decimal comma, thousands point,
 // dd.mm.yyyy), deleted records visible, the CDX driver.
 void setRunWideFormats(edk::RunContext& context);
-// Until every caller hands in its context.
-inline void setRunWideFormats()
-{
-    setRunWideFormats(edk::run());
-}
 // The national module: the German texts of the toolkit's own dialogs and the German locale.
 // False when the German formats could not be set.
 bool loadNationalModule();
@@ -30,17 +25,7 @@ void setVisualStyle(bool on);
 QBrush eingabePinsel();
 // Brushes of the fields: created in the start-up's order, released in the same order.
 void createBrushes(edk::RunContext& context);
-// Until every caller hands in its context.
-inline void createBrushes()
-{
-    createBrushes(edk::run());
-}
 void releaseBrushes(edk::RunContext& context);
-// Until every caller hands in its context.
-inline void releaseBrushes()
-{
-    releaseBrushes(edk::run());
-}
 
 // The wording of examdesk's version-mismatch line; certdesk passes its own.
 inline const QString kVersionsZeileErfassung = QStringLiteral("Diese Torvex-Programm-Version ");
@@ -51,11 +36,6 @@ inline const QString kVersionsZeileErfassung = QStringLiteral("Diese Torvex-Prog
 // settings store. `mismatchLine` begins the line that names the mismatch.
 bool GUELTIGEVERSION(edk::RunContext& context, QWidget* oOwner,
                      const QString& mismatchLine = kVersionsZeileErfassung);
-// Until every caller hands in its context.
-inline bool GUELTIGEVERSION(QWidget* oOwner, const QString& mismatchLine = kVersionsZeileErfassung)
-{
-    return GUELTIGEVERSION(edk::run(), oOwner, mismatchLine);
-}
 // The comparison alone: true when `setup` matches `versionDate`.
 bool versionMatches(const QString& versionDate, const QString& setup);
 

@@ -46,12 +46,5 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner
                                         Tabellenzugang& db, const GradingSettings& settings,
                                         const bool& abbruch, int recno = 0,
                                         const QString& behalten = QString());
-// Until every caller hands in its context.
-inline AnforderungsPruefung PRUEFANFORDERUNGEN(QWidget* owner, Tabellenzugang& db,
-                                               const GradingSettings& settings, const bool& abbruch,
-                                               int recno = 0, const QString& behalten = QString())
-{
-    return PRUEFANFORDERUNGEN(edk::run(), owner, db, settings, abbruch, recno, behalten);
-}
 
 } // namespace edk

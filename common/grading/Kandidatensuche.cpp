@@ -19,23 +19,23 @@ Auswahl auswahlFenster(RunContext& context, QWidget* owner)
 {
     return [&context, owner](const QList<AuswahlSpalte>& spalten, const QList<QStringList>& rows,
                              const QString& hint) {
-        AUSWAHL_WND liste(owner);
+        AUSWAHL_WND liste(context, owner);
         liste.SETUP(spalten, rows, hint);
         context.ui().exec(liste);
         return liste.SUCHRECNO();
     };
 }
 
-int aufgabentabellenZahl(const RunContext& context, const QString& teil, const QString& jahr,
+int aufgabentabellenZahl(RunContext& context, const QString& teil, const QString& jahr,
                          const QString& key)
 {
     if (!gueltigerZeitraum(jahr))
         return 0;
-    const QString folder = tables::dataPath() + jahr + QStringLiteral("/Tabellen/") +
-                           context.settings().Beruf + QLatin1Char('_') + tables::TAB_BERUF() +
-                           QLatin1Char('/');
+    const QString folder = tables::dataPath(context) + jahr + QStringLiteral("/Tabellen/") +
+                           context.settings().Beruf + QLatin1Char('_') +
+                           tables::TAB_BERUF(context) + QLatin1Char('/');
     int count = 0;
-    for (const QFileInfo& f : tables::HOLETABELLEN(teil, jahr, folder))
+    for (const QFileInfo& f : tables::HOLETABELLEN(context, teil, jahr, folder))
         if (f.fileName().endsWith(QLatin1Char('_') + key + QStringLiteral(".TAB"),
                                   Qt::CaseInsensitive))
             ++count;

@@ -21,12 +21,6 @@ class AUSGABE;
 // selected again and DRUCK_SCHRIFTHOEHE left at SG2. Returns the top of the second table (the
 // ranges). Errors of the print kit are reported by the print layer itself.
 std::int32_t NOTENTABELLE(edk::RunContext& context, QWidget* owner, AUSGABE& doc, std::int32_t y,
-                          const PrintSettings& settings = printSettings());
-// Until every caller hands in its context.
-inline std::int32_t NOTENTABELLE(QWidget* owner, AUSGABE& doc, std::int32_t y,
-                                 const PrintSettings& settings = printSettings())
-{
-    return NOTENTABELLE(edk::run(), owner, doc, y, settings);
-}
+                          const PrintSettings& settings);
 
 } // namespace edk

@@ -34,11 +34,6 @@ QString fitField(const QString& value, char type, int length)
     return value;
 }
 
-DbTabelle::DbTabelle(std::unique_ptr<tables::Db> db, QWidget* owner)
-    : DbTabelle(edk::run(), std::move(db), owner)
-{
-}
-
 DbTabelle::DbTabelle(edk::RunContext& context, std::unique_ptr<tables::Db> db, QWidget* owner)
     : context_(context), db_(std::move(db)), owner_(owner), structure_(db_->structure())
 {
@@ -148,7 +143,7 @@ std::unique_ptr<Tabelle> Tabellenadapter::open(const QString& name)
     // operation alone: a window that holds the process-wide object of the same table (for
     // example the candidates table, positioned on its record) keeps it open and positioned.
     const QString crLf = QStringLiteral("\r\n");
-    if (!tables::slotFor(name)) {
+    if (!tables::slotFor(context_, name)) {
         context_.ui().error(nullptr, QString(),
                             QStringLiteral("Versuch unbekannten Server zu öffnen !!"));
         return nullptr;

@@ -30,8 +30,6 @@ class DbTabelle : public Tabelle
 {
   public:
     DbTabelle(edk::RunContext& context, std::unique_ptr<tables::Db> db, QWidget* owner = nullptr);
-    // Until every caller hands in its context.
-    explicit DbTabelle(std::unique_ptr<tables::Db> db, QWidget* owner = nullptr);
     ~DbTabelle() override;
 
     QString text(const QString& field) const override;
@@ -62,8 +60,6 @@ class Tabellenadapter : public Tabellenzugang
   public:
     // `owner` owns the lock questions and messages of the tables opened here.
     explicit Tabellenadapter(edk::RunContext& context, QWidget* owner = nullptr);
-    // Until every caller hands in its context.
-    explicit Tabellenadapter(QWidget* owner = nullptr) : Tabellenadapter(edk::run(), owner) {}
 
     std::unique_ptr<Tabelle> open(const QString& name) override;
     bool exists(const QString& relativeFile) const override;
@@ -79,11 +75,6 @@ class Tabellenadapter : public Tabellenzugang
 // The settings grading reads, taken from the values of the run (settings, the
 // trade-area list, the age-check switch, the data and installation paths).
 GradingSettings gradingSettings(edk::RunContext& context);
-// Until every caller hands in its context.
-inline GradingSettings gradingSettings()
-{
-    return gradingSettings(edk::run());
-}
 
 // Cuts a text to the width of a character field so that it can be stored; other types
 // unchanged.

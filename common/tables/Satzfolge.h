@@ -53,11 +53,6 @@ struct FolgenErgebnis {
 // recno 0: whole table (after the notice box); above 0: the chain of that record.
 FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query = false,
                            uint32_t recno = 0);
-// Until every caller hands in its context.
-inline FolgenErgebnis FOLGENUMMER(QWidget* owner, bool query = false, uint32_t recno = 0)
-{
-    return FOLGENUMMER(edk::run(), owner, query, recno);
-}
 
 // "YYYYMMDD_HHMMSS_RRRRRR_00" (eight blanks for an empty date).
 QString neuerZeitindex(const QDate& datum, uint32_t recno, const QTime& time);

@@ -560,7 +560,7 @@ void KONFIG_WND::PSHSAVE()
         period + QLatin1Char('\\') + period.right(4) + QStringLiteral("_WICHTUNG");
     if (tables::OPENDB(context_, tableName)) {
         std::unique_ptr<tables::Db> db = std::move(tables::SERVER_WICHTUNG);
-        if (!tables::seedWeightingTable(this, *db)) {
+        if (!tables::seedWeightingTable(context_, this, *db)) {
             // Nothing is stored; the input stays in the window.
             context_.ui().error(
                 this, QStringLiteral("Hinweis"),
@@ -593,7 +593,7 @@ void KONFIG_WND::PSHSAVE()
         const QString teil = teilText(part2);
         const QString code = QString::number(ui_->CB1->currentIndex() + 1);
         QString why;
-        switch (tables::saveWeighting(this, *db, teil, code, values, &why)) {
+        switch (tables::saveWeighting(context_, this, *db, teil, code, values, &why)) {
         case tables::WeightingSave::Written:
             context_.ui().information(
                 this, QStringLiteral("Hinweis"),
@@ -714,7 +714,7 @@ void KONFIG_WND::TABELLESCHREIBENLEER(QLineEdit* field)
     const QString content =
         tables::masterFileText(jetzt(), period, part, berufName(cBeruf_), title, designation,
                                ug.from, aufgabenWichtungen(ug.count));
-    if (WRITE_STREAM(this, content, file, true, true))
+    if (WRITE_STREAM(context_, this, content, file, true, true))
         context_.ui().information(
             this, QStringLiteral("Tabelle schreiben"),
             QStringLiteral("die Grunddaten der Tabelle wurden geschrieben !") + kCrLf +

@@ -151,7 +151,7 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
     if (!t)
         return res;
     const QString kopf = a.komplex ? QString() : csvKopf(a.teil2, gs);
-    if (!WRITE_STREAM(owner, kopf, datei, true, true)) {
+    if (!WRITE_STREAM(context, owner, kopf, datei, true, true)) {
         t.reset();
         QFile::remove(datei);
         context.ui().information(owner, QStringLiteral("Fehler"),
@@ -193,7 +193,7 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
             continue;
         const QString text =
             a.komplex ? csvBlock(*t, m, a.zeitraum, a.rahmen) + kCrLf : csvZeile(*t, m, a.teil2);
-        if (!WRITE_STREAM(owner, text, datei)) {
+        if (!WRITE_STREAM(context, owner, text, datei)) {
             context.ui().information(owner, QStringLiteral("Fehler"),
                                      QStringLiteral("Kann nicht in die Ausgabe-Datei schreiben !"));
             schreibfehler = true;

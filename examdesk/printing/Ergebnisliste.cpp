@@ -347,7 +347,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     if (!PRUEFGRUPPE(context_, owner_, db_, gs_, a_.zeitraum, a_.teil2) ||
         !PRUEFWICHTUNG(context_, owner_, db_, a_.zeitraum, Wichtungsumfang::teil(a_.teil2)))
         return res;
-    doc_ = std::make_shared<AUSGABE>(QStringLiteral("GP"));
+    doc_ = std::make_shared<AUSGABE>(context_, QStringLiteral("GP"));
     if (!doc_->DOC_DRUCKER_DIALOG(owner_, 1022, nullptr) || !doc_->DOC_DRUCKEN_TRUE()) {
         ende();
         return res;

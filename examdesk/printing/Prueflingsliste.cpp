@@ -321,7 +321,7 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
                         : (a_.person ? 4 : 0) + (a_.firma ? 3 : 0) + (a_.pruefung ? 10 : 0) +
                               (a_.escape ? 1 : 0);
 
-    doc_ = std::make_shared<AUSGABE>(QStringLiteral("Prüflinge"));
+    doc_ = std::make_shared<AUSGABE>(context_, QStringLiteral("Prüflinge"));
     if (!doc_->DOC_DRUCKER_DIALOG(owner_, 1022, nullptr) || !doc_->DOC_DRUCKEN_TRUE()) {
         doc_.reset();
         return res;

@@ -397,7 +397,8 @@ void FILT_WND::PSHOK()
         WARTE_WND warte(this, QStringLiteral("Bitte warten, Datenbank-Durchlauf"));
         warte.show();
         context_.ui().processEvents();
-        lauf = abfrageAusfuehren(this, *tabelle_, expr, csv, datei, QDateTime::currentDateTime());
+        lauf = abfrageAusfuehren(context_, this, *tabelle_, expr, csv, datei,
+                                 QDateTime::currentDateTime());
         warte.ENDDIALOG();
     }
     switch (lauf.ende) {
@@ -426,8 +427,8 @@ void FILT_WND::PSHOK()
     info.setWindowTitle(QStringLiteral("Info"));
     info.SETUP(QStringLiteral("Suchbegriff: ") + expr + kCrLf + QStringLiteral("Resultat: ") +
                lauf.ergebnis +
-               QString::fromStdString(
-                   sys::toUtf8(READ_STREAM(this, datei).toStdString(), sys::CodePage::Ansi1252)));
+               QString::fromStdString(sys::toUtf8(READ_STREAM(context_, this, datei).toStdString(),
+                                                  sys::CodePage::Ansi1252)));
     context_.ui().exec(info);
 }
 

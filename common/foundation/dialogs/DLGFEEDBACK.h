@@ -29,9 +29,6 @@ class DLGFEEDBACK : public QDialog
 
     DLGFEEDBACK(edk::RunContext& context, QWidget* oOwner);
 
-    // Until every caller hands in its context.
-
-    explicit DLGFEEDBACK(QWidget* oOwner) : DLGFEEDBACK(edk::run(), oOwner) {}
     ~DLGFEEDBACK() override;
 
     // The total that 100 % stands for; 0 is stored as 1.

@@ -6,6 +6,7 @@
 #include "examdesk/admin/Window_KONFIGBERUF.h"
 #include "examdesk/startup/Startchecks.h"
 #include "examdesk/support/stoer_engine.h"
+#include "support/run_context.h"
 #include "ui_KonfBeruf_wnd.h"
 
 using namespace edk::admin;

@@ -5,6 +5,7 @@
 #include "examdesk/support/groups_fixture.h"
 
 #include "common/tables/Tabellen_Zugriff.h"
+#include "support/run_context.h"
 
 using edk::groups::ConfigContext;
 using edk::groups::DefaultGroups;

@@ -387,3 +387,4 @@ TEST(ShellBackground, GradientRunsFromYellowThroughRedBackToYellow)
 }
 
 #include "services_test.moc"
+#include "support/run_context.h"

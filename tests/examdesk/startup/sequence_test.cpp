@@ -10,6 +10,7 @@
 #include "examdesk/startup/Installation.h"
 #include "examdesk/startup/Startchecks.h"
 #include "platform/system/instance.h"
+#include "support/run_context.h"
 
 #include <QDateTime>
 #include <QFileInfo>
