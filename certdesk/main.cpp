@@ -11,8 +11,6 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("KARNO"));
     QApplication::setApplicationName(QStringLiteral("certdesk"));
     edk::RunContext context;
-    // Code of the shared layers that is not handed the context yet reaches it installed.
-    edk::installRunContext(&context);
     edk::certdesk::Context kontext(context);
     edk::certdesk::APP start(kontext);
     start.START();

@@ -67,7 +67,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("examdesk"));
     // The run's context lives as long as the program; everything built below works with it.
     edk::RunContext context;
-    edk::installRunContext(&context);
     edk::startup::Composition composition(context);
     edk::startup::APP app(composition);
     edk::startup::wireApplication(app);

@@ -185,7 +185,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     edk::RunContext context;
-    edk::installRunContext(&context);
     const int candidates = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
     const int records = argc > 2 ? std::max(candidates, atoi(argv[2])) : 20000;
     QTemporaryDir tmp;
@@ -239,6 +238,5 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &u);
     std::printf("peak memory: %.0f MB\n", u.ru_maxrss / 1024.0);
     context.setUi(nullptr);
-    edk::installRunContext(nullptr);
     return 0;
 }

@@ -98,8 +98,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ui::ScopedUi scripted;
-    edk::ScopedRunContext run;
-    edk::RunContext& context = run.context();
+    edk::RunContext context;
     context.setUi(&scripted.get());
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/edk-bench-query-XXXXXX"));
     const QString data = dir.path() + QStringLiteral("/");

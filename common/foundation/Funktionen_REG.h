@@ -10,7 +10,7 @@
 // Failures never stop a caller: a value that cannot be read is returned empty, and boxes appear
 // only where the caller asks for them (`msg`). Every box goes through platform/ui.
 //
-// REGDATENAUSLESEN reads the catalogue into edk::settings(); other modules read the process-wide
+// REGDATENAUSLESEN reads the catalogue into the run context's settings(); other modules read the
 // values there and write a single changed value back with SAVEREG_EINZELWERT.
 #pragma once
 
@@ -76,13 +76,13 @@ void SAVEWINDOWPARAM(edk::RunContext& context, QWidget* window, const QStringLis
 // when set, otherwise the platform's per-user data folder; "" when neither is known.
 QString GETUSERPROFILEPATH(edk::RunContext& context, QWidget* owner);
 
-// The process-wide values of the settings, each named after its setting. REGDATENAUSLESEN sets
+// The values of the settings of a run, each named after its setting. REGDATENAUSLESEN sets
 // them; a window that changes a setting stores it with SAVEREG_EINZELWERT and updates the member.
 struct Settings {
     // Group A (start)
     bool InstallMode = false; // "ADMIN": administrator installation
     QString InstallPath;      // installation data path
-    QString UserPath;         // the data path of the whole run (DATENPFAD())
+    QString UserPath;         // the data path of the whole run
     bool Visual = true;       // visual styles
     bool InfoErwDaten = true;
     // Group A2 (start)
@@ -121,18 +121,6 @@ struct Settings {
 // Default command line of the XSLT step of the participant import (setting `JavaBAT`): %1 is the
 // input file, %2 the output file, each handed to the program as one argument.
 inline constexpr const char* kJavaBatVorgabe = "xsltproc --nonet -o %2 karno.xsl %1";
-
-Settings& settings();
-// The data path of the run (the setting UserPath).
-inline const QString& DATENPFAD()
-{
-    return settings().UserPath;
-}
-// Days between two update checks at start, as text (the setting Intervall).
-inline const QString& UPDATE_INTERVALL()
-{
-    return settings().Intervall;
-}
 
 // Reads the settings of `section` into settings(): "Start"/"Alle" (groups A, A2, B, C; empty
 // counts as "Start"), "Pfad" (group B), "Update" (group C); other sections read nothing.

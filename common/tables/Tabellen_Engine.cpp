@@ -8,16 +8,6 @@ namespace tables
 // The standard engine, reading the table driver of `context` (Tabellen_Engine_XBase.cpp).
 Engine& defaultEngine(const edk::RunContext& context);
 
-Engine& engine()
-{
-    return edk::run().engine();
-}
-
-void installEngine(Engine* e)
-{
-    edk::run().setEngine(e);
-}
-
 } // namespace tables
 
 namespace edk

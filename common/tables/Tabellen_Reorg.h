@@ -69,8 +69,4 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
 bool REORG(edk::RunContext& context, QWidget* owner, const QString& table,
            const QString& sortField = {}, bool programFolder = false, bool physicalSort = false);
 
-// The running context's file rename (RunContext::renameFile), which the reorganisation's swap
-// uses and tests make fail. Until every caller hands in its context.
-std::function<bool(const QString& from, const QString& to)>& reorgRename();
-
 } // namespace tables

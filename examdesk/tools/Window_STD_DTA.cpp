@@ -3,7 +3,6 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
-#include "common/foundation/print/PrintShell.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
@@ -661,8 +660,7 @@ STDDATAWINDOW* tabellenFenster(RunContext& context, QWidget* owner, const QStrin
 {
     auto* w = new STDDATAWINDOW(context, owner, file, readOnly);
     w->VIEWTABLE();
-    auto* print = dynamic_cast<PrintShell*>(owner);
-    if (!print || !print->addMdiChild(w, 1)) {
+    if (!context.mainWindow().addMdiChild(w, 1)) {
         w->setWindowFlag(Qt::Window);
         w->show();
     }

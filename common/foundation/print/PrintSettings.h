@@ -27,7 +27,7 @@ struct PrintSettings {
     int usableHeight() const { return 2970 - OSR - USR; }
 };
 
-// The list settings of the run, as start-up read them into edk::settings().
+// The list settings of the run, as start-up read them into the context's settings().
 PrintSettings printSettings(edk::RunContext& context);
 
 // Sets the run's print values (RunContext::DRUCK_SEITENBREITE, DRUCK_SEITENHOEHE): the printable

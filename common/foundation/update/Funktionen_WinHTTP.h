@@ -56,8 +56,4 @@ bool PAGETEST(edk::RunContext& context, QWidget* owner, const QByteArray& body,
 bool RESPONSETEST(edk::RunContext& context, QWidget* owner, const QByteArray& header,
                   const QByteArray& body, const QString& fileName);
 
-// The running context's step applied to every HTTP client of the downloads before the request
-// (RunContext::configureHttp). Until every caller hands in its context.
-std::function<void(http::WINHTTP&)>& updateHttpKonfiguration();
-
 } // namespace edk

@@ -82,8 +82,8 @@ struct Candidate {
 // Writes candidates into a table through the engine (with the fields the table has).
 void fill(const QString& file, const std::vector<Candidate>& rows)
 {
-    std::unique_ptr<Db> db = engine().open(file, Share::Exclusive);
-    ASSERT_TRUE(db) << engine().lastError().toStdString();
+    std::unique_ptr<Db> db = testsupport::context().engine().open(file, Share::Exclusive);
+    ASSERT_TRUE(db) << testsupport::context().engine().lastError().toStdString();
     for (const Candidate& c : rows) {
         ASSERT_TRUE(db->appendBlank()) << db->lastError().toStdString();
         EXPECT_TRUE(db->putStr("AVNR", c.avnr));
@@ -208,7 +208,8 @@ TEST_F(RealTables, EmptyFolderBecomesCompleteDataPath)
 TEST_F(RealTables, OldLayoutIsUpgradedWithoutLosingARecord)
 {
     ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
-    ASSERT_TRUE(engine().create(dp + "PRUEFUNG.DBF", oldCandidateLayout(), false));
+    ASSERT_TRUE(
+        testsupport::context().engine().create(dp + "PRUEFUNG.DBF", oldCandidateLayout(), false));
     fill(dp + "PRUEFUNG.DBF", sampleCandidates());
     const QByteArray original = digest(dp + "PRUEFUNG.DBF");
     ui->boxes.clear();
@@ -383,7 +384,8 @@ TEST_F(RealTables, FailedBuildsStopTheStart)
         EXPECT_FALSE(INDEX_PRUEF(testsupport::context(), nullptr));
 
         // An old layout whose re-index fails: the check fails with its box.
-        ASSERT_TRUE(engine().create(dp + "PRUEFER.DBF", {{"PRNAME", 'C', 40, 0}}, false));
+        ASSERT_TRUE(testsupport::context().engine().create(dp + "PRUEFER.DBF",
+                                                           {{"PRNAME", 'C', 40, 0}}, false));
         ui->boxes.clear();
         EXPECT_FALSE(DAT_PRUEF(testsupport::context(), nullptr));
         EXPECT_TRUE(ui->shown("Datenbank-Strukturprüfung"));
@@ -393,7 +395,8 @@ TEST_F(RealTables, FailedBuildsStopTheStart)
     {
         FailingEngine failing;
         failing.fail = FailingEngine::Append;
-        ASSERT_TRUE(engine().create(dp + "PARAM.DBF", {{"TEIL", 'C', 1, 0}}, false));
+        ASSERT_TRUE(
+            testsupport::context().engine().create(dp + "PARAM.DBF", {{"TEIL", 'C', 1, 0}}, false));
         ui->boxes.clear();
         EXPECT_FALSE(DAT_PRUEF(testsupport::context(), nullptr));
         EXPECT_TRUE(ui->shown("Datenbank-Reorganisation in Dat_Pruef",
@@ -443,9 +446,11 @@ TEST_F(RealTables, StartupCheckWhileAnotherWorkstationHoldsATable)
     };
     for (const Case& c : cases) {
         if (c.oldLayout) {
-            ASSERT_TRUE(engine().create(dp + "PARAM.DBF", {{"TEIL", 'C', 1, 0}}, false));
+            ASSERT_TRUE(testsupport::context().engine().create(dp + "PARAM.DBF",
+                                                               {{"TEIL", 'C', 1, 0}}, false));
         }
-        std::unique_ptr<Db> holder = engine().open(dp + "PARAM.DBF", Share::Shared, false);
+        std::unique_ptr<Db> holder =
+            testsupport::context().engine().open(dp + "PARAM.DBF", Share::Shared, false);
         ASSERT_TRUE(holder) << c.what;
         ui->boxes.clear();
         EXPECT_EQ(DAT_PRUEF(testsupport::context(), nullptr), c.result) << c.what;
@@ -527,7 +532,8 @@ TEST_F(RealTables, EveryReorganisationFailureKeepsTheOriginal)
     for (const Case& c : cases) {
         QDir(dp).removeRecursively();
         QDir().mkpath(dp);
-        ASSERT_TRUE(engine().create(dp + "PRUEFUNG.DBF", oldCandidateLayout(), false));
+        ASSERT_TRUE(testsupport::context().engine().create(dp + "PRUEFUNG.DBF",
+                                                           oldCandidateLayout(), false));
         fill(dp + "PRUEFUNG.DBF", sampleCandidates());
         const QByteArray dbf = digest(dp + "PRUEFUNG.DBF");
         const QByteArray fpt = digest(dp + "PRUEFUNG.FPT");
@@ -582,7 +588,8 @@ TEST_F(RealTables, ReindexBuildsIndexFilesMatchingTheirKeys)
     ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
     fill(dp + "PRUEFUNG.DBF", sampleCandidates());
     {
-        std::unique_ptr<Db> db = engine().open(dp + "PRUEFER.DBF", Share::Exclusive);
+        std::unique_ptr<Db> db =
+            testsupport::context().engine().open(dp + "PRUEFER.DBF", Share::Exclusive);
         for (const char* n : {"Weber, Otto", "arndt, Lea", "Kranz, Udo"}) {
             EXPECT_TRUE(db->appendBlank());
             EXPECT_TRUE(db->putStr("PRNAME", n));
@@ -656,8 +663,8 @@ TEST_F(RealTables, ReindexLeavesIndexFilesOfATableInUseAndFails)
         QFile(marker).open(QIODevice::WriteOnly);
         const QByteArray kept = digest(dp + c.kept + ".CDX");
         QFile::remove(dp + QString(c.built) + ".CDX");
-        std::unique_ptr<Db> holder =
-            engine().open(dp + QString(c.held) + ".DBF", Share::Shared, false);
+        std::unique_ptr<Db> holder = testsupport::context().engine().open(
+            dp + QString(c.held) + ".DBF", Share::Shared, false);
         ASSERT_TRUE(holder) << c.held;
         ui->boxes.clear();
         EXPECT_FALSE(REINDEX(testsupport::context(), nullptr, false)) << c.held;
@@ -741,7 +748,8 @@ TEST_F(RealTables, ReorganisationInTheProgramFolderKeepsTheDataPath)
     setDataPath(testsupport::context(), prog);
     ASSERT_TRUE(DAT_CREATE(testsupport::context(), nullptr, prog + "PRUEFER"));
     setDataPath(testsupport::context(), dp);
-    ASSERT_TRUE(engine().create(prog + "PRUEFER.DBF", {{"PRNAME", 'C', 50, 0}}, false));
+    ASSERT_TRUE(testsupport::context().engine().create(prog + "PRUEFER.DBF",
+                                                       {{"PRNAME", 'C', 50, 0}}, false));
     ASSERT_TRUE(REORG(testsupport::context(), nullptr, "*PRUEFER", {}, true));
     EXPECT_EQ(dataPath(testsupport::context()), dp);
     EXPECT_TRUE(PRUEFDB_STRUC(testsupport::context(), nullptr, prog, "PRUEFER"));
@@ -752,7 +760,8 @@ TEST_F(RealTables, LockHeldByAnotherOpenIsRetriedThenGivenUp)
 {
     ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
     fill(dp + "PRUEFUNG.DBF", sampleCandidates());
-    std::unique_ptr<Db> other = engine().open(dp + "PRUEFUNG.DBF", Share::Shared, false);
+    std::unique_ptr<Db> other =
+        testsupport::context().engine().open(dp + "PRUEFUNG.DBF", Share::Shared, false);
     ASSERT_TRUE(other && other->goTo(2) && other->lockRecord());
 
     ASSERT_TRUE(OPENDB(testsupport::context(), "PRUEFUNG"));
@@ -791,7 +800,8 @@ TEST_F(RealTables, ASecondProcessIsRefusedWhileTheReorganisationHoldsTheTable)
         testsupport::context().STANDARDTREIBER = driver;
         QDir(dp).removeRecursively();
         QDir().mkpath(dp);
-        ASSERT_TRUE(engine().create(dp + "PRUEFUNG.DBF", oldCandidateLayout(), false));
+        ASSERT_TRUE(testsupport::context().engine().create(dp + "PRUEFUNG.DBF",
+                                                           oldCandidateLayout(), false));
         fill(dp + "PRUEFUNG.DBF", sampleCandidates());
         const int kept = readDbf(dp + "PRUEFUNG.DBF")["records"].toArray().size(); // not deleted
         // At the first rename of the swap another process tries to open the table.
@@ -800,9 +810,9 @@ TEST_F(RealTables, ASecondProcessIsRefusedWhileTheReorganisationHoldsTheTable)
             if (childResult < 0) {
                 const pid_t pid = fork();
                 if (pid == 0) {
-                    std::unique_ptr<Db> other =
-                        engine().open(dp + "PRUEFUNG.DBF", Share::Shared, true);
-                    const QString why = engine().lastError();
+                    std::unique_ptr<Db> other = testsupport::context().engine().open(
+                        dp + "PRUEFUNG.DBF", Share::Shared, true);
+                    const QString why = testsupport::context().engine().lastError();
                     _exit(!other && why.contains("wird von einem anderen Programm benutzt") ? 0
                                                                                             : 1);
                 }
@@ -835,7 +845,8 @@ TEST_F(RealTables, AppendWithAFillStepLeavesNoBlankRecord)
         return r.putStr("NAME", "Voll") && r.putStr("AVNR", "A-900");
     }));
     EXPECT_EQ(db->recordCount(), before + 1);
-    std::unique_ptr<Db> other = engine().open(dp + "PRUEFUNG.DBF", Share::Shared);
+    std::unique_ptr<Db> other =
+        testsupport::context().engine().open(dp + "PRUEFUNG.DBF", Share::Shared);
     ASSERT_TRUE(other && other->goTo(before + 1));
     EXPECT_TRUE(other->lockRecord());
     EXPECT_EQ(other->str("NAME").trimmed(), "Voll");
@@ -857,8 +868,10 @@ TEST_F(RealTables, AWorkingIndexIsBuiltUnderAUniqueNameWhileOthersShareTheTable)
     EXPECT_NE(first, second);
     EXPECT_TRUE(first.startsWith(testsupport::context().TEMPPFAD) && first.endsWith(".CDX"))
         << first.toStdString();
-    std::unique_ptr<Db> other = engine().open(dp + "PRUEFUNG.DBF", Share::Shared, true);
-    std::unique_ptr<Db> mine = engine().open(dp + "PRUEFUNG.DBF", Share::Shared);
+    std::unique_ptr<Db> other =
+        testsupport::context().engine().open(dp + "PRUEFUNG.DBF", Share::Shared, true);
+    std::unique_ptr<Db> mine =
+        testsupport::context().engine().open(dp + "PRUEFUNG.DBF", Share::Shared);
     ASSERT_TRUE(other && mine);
     EXPECT_TRUE(mine->createIndex(first, "AVNR", {})) << mine->lastError().toStdString();
     // An index file that exists (and others may have open) is not rebuilt while another open

@@ -29,11 +29,11 @@ class Weighting : public ::testing::Test
     void SetUp() override
     {
         BERUFSLISTE = {"Elektroniker/-in Energie- und Gebäudetechnik", "Informationstechniker/-in"};
-        ASSERT_TRUE(engine().create(file, DBSTRUC_WICHTUNG(), false));
+        ASSERT_TRUE(testsupport::context().engine().create(file, DBSTRUC_WICHTUNG(), false));
     }
     void TearDown() override { BERUFSLISTE = savedTrades; }
 
-    std::unique_ptr<Db> open() { return engine().open(file, Share::Shared); }
+    std::unique_ptr<Db> open() { return testsupport::context().engine().open(file, Share::Shared); }
 };
 
 } // namespace
