@@ -146,11 +146,30 @@ class RunContext
     std::function<void(http::WINHTTP&)> configureHttp;
 
   private:
+    friend class ScopedRunUi;
     Settings settings_;
     tables::Engine* engine_ = nullptr;
     ui::Ui* ui_ = nullptr;
     MainWindowServices* mainWindow_ = nullptr;
     std::unique_ptr<MainWindowServices> defaultMainWindow_;
+};
+
+// Routes the boxes of a run through `ui` for the object's life and puts back the run's own layer
+// after; the platform's widgets keep theirs.
+class ScopedRunUi
+{
+  public:
+    ScopedRunUi(RunContext& context, ui::Ui& ui) : context_(context), previous_(context.ui_)
+    {
+        context.ui_ = &ui;
+    }
+    ~ScopedRunUi() { context_.ui_ = previous_; }
+    ScopedRunUi(const ScopedRunUi&) = delete;
+    ScopedRunUi& operator=(const ScopedRunUi&) = delete;
+
+  private:
+    RunContext& context_;
+    ui::Ui* previous_;
 };
 
 } // namespace edk

@@ -299,7 +299,7 @@ void APP::START()
     VORSCHAU_ANMELDEN();
 
     // 25. The trade area of the installation (the start goes on either way).
-    PRUEFBERUF(shell_.get(), settings.Beruf);
+    PRUEFBERUF(context, shell_.get(), settings.Beruf);
 
     // 26. Index rebuild asked for by the marker file; the marker goes whatever the rebuild said.
     if (const QString marker = reindexMarker(context.PROGRAMMPFAD); !marker.isEmpty()) {

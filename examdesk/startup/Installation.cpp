@@ -112,11 +112,12 @@ bool DATENPFADEINRICHTEN_ERSTSTART(edk::RunContext& context, QWidget* owner)
              .isEmpty())
         return false;
 
-    ui::Ui& outer = ui::current();
-    QuietInstallerUi quiet(outer);
-    ui::install(&quiet);
-    const bool made = tables::DATENPFADEINRICHTEN(context, owner);
-    ui::install(&outer);
+    QuietInstallerUi quiet(context.ui());
+    bool made = false;
+    {
+        ScopedRunUi quietBoxes(context, quiet);
+        made = tables::DATENPFADEINRICHTEN(context, owner);
+    }
     if (!made)
         return false;
     // The print program's sample templates, registered, so that it can print at once.
