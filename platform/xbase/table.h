@@ -11,8 +11,9 @@
 // (lockFile); appendBlank takes the append lock, the index locks and the new record's lock
 // before the record becomes visible, then writes the record, the index keys and the header
 // count, and keeps the new record locked, as the xBase drivers do. Index files are changed only
-// under their update lock with the cached nodes dropped first, so several processes may append
-// and replace at the same time. The lock offsets are listed in file_lock.h.
+// under their update lock, with the cached nodes read anew when another process wrote the file
+// since (its change counter tells), so several processes may append and replace at the same
+// time. The lock offsets are listed in file_lock.h.
 //
 // All or nothing: a changed record goes to the file only after every index lock is held; when
 // a lock or an index change fails, the record file and the indexes keep their former state, the
