@@ -32,10 +32,9 @@ struct Driver {
 
 std::vector<FieldInfo> fields()
 {
-    std::vector<FieldInfo> f = {{"PERSNR", 'C', 20, 0}, {"NAME", 'C', 40, 0},
-                                {"ORT", 'C', 30, 0},    {"PLZ", 'C', 5, 0},
-                                {"GEBDATUM", 'D', 8, 0}, {"BETRAG", 'N', 10, 2},
-                                {"NOTIZ", 'M', 10, 0}};
+    std::vector<FieldInfo> f = {
+        {"PERSNR", 'C', 20, 0},  {"NAME", 'C', 40, 0},   {"ORT", 'C', 30, 0},  {"PLZ", 'C', 5, 0},
+        {"GEBDATUM", 'D', 8, 0}, {"BETRAG", 'N', 10, 2}, {"NOTIZ", 'M', 10, 0}};
     for (int i = 0; i < 10; ++i)
         f.push_back({"TEXT" + std::to_string(i), 'C', 60, 0});
     return f;
@@ -64,12 +63,14 @@ int work(Table& t, int id, int appends, Error& err)
         if (!retry([&] { return t.appendBlank(err); }))
             return 2;
         if (!t.putString(0, pers, err) ||
-            !t.putString(1, "Name " + std::to_string(rng() % 100000) + " " + std::string(pers), err) ||
+            !t.putString(1, "Name " + std::to_string(rng() % 100000) + " " + std::string(pers),
+                         err) ||
             !t.putString(2, "Ort " + std::to_string(rng() % 500), err) ||
             !t.putString(3, std::to_string(10000 + rng() % 90000), err) ||
             !t.putDate(4, "19990101", err) || !t.putDouble(5, double(i), err) ||
             !t.putString(7, std::string("Text des Satzes ") + pers, err) ||
-            !t.putString(6, std::string(pers) + "|Bemerkung " + std::string(40 + rng() % 200, '.'), err) ||
+            !t.putString(6, std::string(pers) + "|Bemerkung " + std::string(40 + rng() % 200, '.'),
+                         err) ||
             !t.unlockAll(&err))
             return 3;
         if (i % 7 == 6) {
@@ -183,8 +184,8 @@ int main(int argc, char** argv)
         bool ok = true;
         for (pid_t pid : kids) {
             int status = 0;
-            ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-                 WEXITSTATUS(status) == 0 && ok;
+            ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                 ok;
         }
         const double shared = std::chrono::duration<double>(Clock::now() - t0).count();
         ok = ok && verify(path, indexes, uint32_t(procs * each));

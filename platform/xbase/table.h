@@ -245,7 +245,7 @@ class Table final : public RecordView
     void undoIndexChanges(std::vector<IndexChange>& done);
     bool flushIndexesAndUnlock(Error& err);
     bool packInto(const std::string& tag, Error& err);
-    Value valueOf(const std::string& rec, int field) const;
+    Value valueOf(std::string_view rec, int field) const;
     bool fail(Error* err, ErrorCode code, const std::string& why) const;
     bool readRecord(uint32_t recno, std::string& out, Error* err);
     std::vector<uint32_t> memoStarts() const;
@@ -305,6 +305,14 @@ class Table final : public RecordView
     std::string window_;
     uint64_t windowStart_ = 0;
     uint32_t lastRead_ = 0;
+
+    // The records of an exclusive open mapped into memory for index builds (recordMap), kept
+    // for the next build while the file stays the same and the records fit into the mapping.
+    const char* recordMap();
+    void unmapRecords();
+    const char* map_ = nullptr;
+    size_t mapLength_ = 0;
+    uint64_t mapDev_ = 0, mapIno_ = 0;
 };
 
 } // namespace xbase

@@ -6,6 +6,8 @@
 // when any step fails, file and indexes keep their former state and the change stays pending.
 #include "platform/xbase/table_internal.h"
 
+#include <sys/mman.h>
+
 namespace xbase
 {
 
@@ -45,6 +47,39 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err)
     if (!preadAll(fd_, out.data(), rl, off_t(pos)))
         return fail(err, ErrorCode::ReadFailed, "Lesefehler in der Tabelle " + path_ + ".");
     return true;
+}
+
+const char* Table::recordMap()
+{
+    const uint64_t end = uint64_t(hdr_.headerLength) + uint64_t(count_) * hdr_.recordLength;
+    struct stat st {
+    };
+    if (mode_ != ShareMode::Exclusive || count_ == 0 || fd_ < 0 || end > uint64_t(SIZE_MAX) ||
+        fstat(fd_, &st) != 0 || uint64_t(st.st_size) < end) {
+        unmapRecords();
+        return nullptr;
+    }
+    // A mapping holds its file: another file under this descriptor has another identity.
+    if (map_ && mapDev_ == uint64_t(st.st_dev) && mapIno_ == uint64_t(st.st_ino) &&
+        mapLength_ >= end)
+        return map_;
+    unmapRecords();
+    void* m = ::mmap(nullptr, size_t(end), PROT_READ, MAP_SHARED, fd_, 0);
+    if (m == MAP_FAILED)
+        return nullptr;
+    map_ = static_cast<const char*>(m);
+    mapLength_ = size_t(end);
+    mapDev_ = uint64_t(st.st_dev);
+    mapIno_ = uint64_t(st.st_ino);
+    return map_;
+}
+
+void Table::unmapRecords()
+{
+    if (map_)
+        ::munmap(const_cast<char*>(map_), mapLength_);
+    map_ = nullptr;
+    mapLength_ = 0;
 }
 
 bool Table::writeRecord(uint32_t recno, const std::string& rec, Error& err)

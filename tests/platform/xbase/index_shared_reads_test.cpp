@@ -2,16 +2,15 @@
 // change reads only what it needs: the header and the pages on its own path after the other one
 // wrote, nothing beyond the header when nobody else wrote; damage on that path is still refused.
 #include "platform/xbase/index.h"
+#include "proc_io.h"
 #include "support/temp_env.h"
 #include "test_records.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 using namespace xbase;
 using testsupport::TempDir;
@@ -21,17 +20,10 @@ using xbase_test::padded;
 namespace
 {
 
-// Read calls this process has made so far (from /proc/self/io; the reading itself is one call).
+// Read calls this process has made so far.
 long readCalls()
 {
-    const int fd = ::open("/proc/self/io", O_RDONLY | O_CLOEXEC);
-    char buf[1024] = {};
-    const ssize_t n = fd >= 0 ? ::read(fd, buf, sizeof buf - 1) : -1;
-    if (fd >= 0)
-        ::close(fd);
-    const std::string text(buf, n > 0 ? size_t(n) : 0);
-    const size_t at = text.find("syscr:");
-    return at == std::string::npos ? -1 : std::stol(text.substr(at + 6));
+    return long(xbase_test::procIoCounter("syscr"));
 }
 
 // Read calls made by f().
@@ -51,7 +43,6 @@ MemTable names(uint32_t n)
     return t;
 }
 
-
 std::string key(int i)
 {
     return padded("Neu " + std::to_string(i), 30).str;
@@ -63,7 +54,8 @@ struct FormatCase {
     const char* ext;
 };
 
-const FormatCase kFormats[] = {{"CDX", IndexFormat::CDX, ".cdx"}, {"NTX", IndexFormat::NTX, ".ntx"}};
+const FormatCase kFormats[] = {{"CDX", IndexFormat::CDX, ".cdx"},
+                               {"NTX", IndexFormat::NTX, ".ntx"}};
 
 // An index by NAME over 6000 records, built in a fresh folder and opened as `a`; the first
 // change of `a` has checked the whole tree.
@@ -76,8 +68,8 @@ class IndexSharedReads : public ::testing::TestWithParam<FormatCase>
         MemTable t = names(6000);
         IndexOptions o;
         o.keyExpr = "NAME";
-        ASSERT_TRUE(
-            Index::create(path, GetParam().format, o, t.fields, CodePage::Ansi1252, t, nullptr, err))
+        ASSERT_TRUE(Index::create(path, GetParam().format, o, t.fields, CodePage::Ansi1252, t,
+                                  nullptr, err))
             << err.message;
         a = Index::open(path, t.fields, CodePage::Ansi1252, err);
         ASSERT_TRUE(a) << err.message;
@@ -102,9 +94,8 @@ TEST_P(IndexSharedReads, ChangesReadOnlyTheirPathAndKeepPagesNobodyElseWrote)
 
         // After the other one wrote: the header and one path, not the whole file.
         a->invalidateCache();
-        const long afterOther = readsOf([&] {
-            ASSERT_TRUE(a->insert(key(3), 6003, err) && a->flush(err)) << err.message;
-        });
+        const long afterOther = readsOf(
+            [&] { ASSERT_TRUE(a->insert(key(3), 6003, err) && a->flush(err)) << err.message; });
         EXPECT_GE(afterOther, 1);
         EXPECT_LE(afterOther, 6);
 
@@ -149,8 +140,8 @@ TEST_P(IndexSharedReads, DamageWrittenBetweenTurnsStopsTheChangeOnItsPath)
             if (c.format == IndexFormat::NTX) {
                 if (p.find(greatest) != std::string_view::npos)
                     leaf = off; // the greatest key lives in the rightmost leaf only
-            } else if ((uint8_t(p[0]) & 2) != 0 && uint8_t(p[4]) != 0xFF &&
-                       uint8_t(p[8]) == 0xFF && uint8_t(p[9]) == 0xFF) {
+            } else if ((uint8_t(p[0]) & 2) != 0 && uint8_t(p[4]) != 0xFF && uint8_t(p[8]) == 0xFF &&
+                       uint8_t(p[9]) == 0xFF) {
                 leaf = off; // the rightmost leaf
             }
         }
