@@ -306,8 +306,8 @@ class Table final : public RecordView
     uint64_t windowStart_ = 0;
     uint32_t lastRead_ = 0;
 
-    // The records of an exclusive open mapped into memory for index builds (recordMap), kept
-    // for the next build while the file stays the same and the records fit into the mapping.
+    // The records of an exclusive open mapped into memory for index builds and jumps
+    // (recordMap), kept while the file stays the same and the records fit into the mapping.
     const char* recordMap();
     void unmapRecords();
     const char* map_ = nullptr;

@@ -44,6 +44,15 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err)
         std::memcpy(out.data(), window_.data() + (pos - windowStart_), rl);
         return true;
     }
+    if (mode_ == ShareMode::Exclusive) {
+        // A jump in an exclusive table (a seek, go) copies the record from the mapping of the
+        // records, which saves the system call and the file cache lookup of a read.
+        const char* m = map_ && pos + rl <= mapLength_ ? map_ : recordMap();
+        if (m) {
+            std::memcpy(out.data(), m + pos, rl);
+            return true;
+        }
+    }
     if (!preadAll(fd_, out.data(), rl, off_t(pos)))
         return fail(err, ErrorCode::ReadFailed, "Lesefehler in der Tabelle " + path_ + ".");
     return true;
@@ -64,11 +73,16 @@ const char* Table::recordMap()
         mapLength_ >= end)
         return map_;
     unmapRecords();
-    void* m = ::mmap(nullptr, size_t(end), PROT_READ, MAP_SHARED, fd_, 0);
+    // Room for the records appended next: the part behind the end of the file is read only
+    // once the file has grown over it.
+    const uint64_t length = end + std::max<uint64_t>(end / 4, uint64_t(4) << 20);
+    if (length > uint64_t(SIZE_MAX))
+        return nullptr;
+    void* m = ::mmap(nullptr, size_t(length), PROT_READ, MAP_SHARED, fd_, 0);
     if (m == MAP_FAILED)
         return nullptr;
     map_ = static_cast<const char*>(m);
-    mapLength_ = size_t(end);
+    mapLength_ = size_t(length);
     mapDev_ = uint64_t(st.st_dev);
     mapIno_ = uint64_t(st.st_ino);
     return map_;

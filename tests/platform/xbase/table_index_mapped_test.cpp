@@ -174,6 +174,50 @@ TEST_P(TableIndexMapped, ABuildCopiesNoRecordsThroughReadCalls)
     EXPECT_TRUE(other.open(path, ShareMode::Exclusive, false, err)) << err.message;
 }
 
+// Jumps to records of an exclusive table (go, seek) copy them from the mapping: no read calls,
+// and what they show is what was written last, also behind the first mapped length.
+TEST_P(TableIndexMapped, JumpsReadTheRecordsAsWrittenWithoutReadCalls)
+{
+    if (bytesRead() < 0)
+        GTEST_SKIP() << "no /proc/self/io";
+    Table t;
+    ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
+    const auto nameOf = [](uint32_t r) { return "Sprung " + std::to_string(r); };
+    // Odd jumps, so that no record is read as the neighbour of the one before; every third
+    // record carries its own name.
+    const auto jumpAndCheck = [&](uint32_t count) {
+        for (uint32_t k = 0; k < 400; ++k) {
+            const uint32_t r = 1 + (k * 7919u) % count;
+            ASSERT_TRUE(t.go(r, &err)) << err.message;
+            const std::string name = t.getTrimmed("NAME");
+            if ((r - 1) % 3 == 0) {
+                ASSERT_EQ(name, nameOf(r));
+            } else {
+                ASSERT_EQ(name.rfind("Name ", 0), 0u) << name;
+            }
+        }
+    };
+    for (uint32_t r = 1; r <= 3000; r += 3) {
+        ASSERT_TRUE(t.go(r, &err));
+        ASSERT_TRUE(t.putString("NAME", nameOf(r), err)) << err.message;
+    }
+    ASSERT_TRUE(t.flush(err)) << err.message;
+    jumpAndCheck(3000);
+    const long long before = xbase_test::procIoCounter("syscr");
+    jumpAndCheck(3000);
+    EXPECT_LT(xbase_test::procIoCounter("syscr") - before, 10);
+    // Beyond what was mapped first (3000 records of 946 bytes, and room for some megabytes).
+    ASSERT_TRUE(appendRows(t, 3000, 9000, err)) << err.message;
+    for (uint32_t r = 3001; r <= 9000; r += 3) {
+        ASSERT_TRUE(t.go(r, &err));
+        ASSERT_TRUE(t.putString("NAME", nameOf(r), err)) << err.message;
+    }
+    jumpAndCheck(9000);
+    ASSERT_TRUE(t.go(8998, &err));
+    EXPECT_EQ(t.getTrimmed("NAME"), nameOf(8998));
+    EXPECT_EQ(t.getTrimmed("ORT"), "Ort " + std::to_string(8997 % 37));
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, TableIndexMapped, ::testing::ValuesIn(kDriverCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
