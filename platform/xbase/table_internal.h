@@ -45,6 +45,9 @@ struct Table::IndexSlot {
     int lockFd = -1; // shared by the tags of one file (the first slot owns it)
     bool ownsFd = false;
     bool cursorValid = false;
+    // Identity of the file on disk (device, inode), which orders the locks; read once.
+    bool identified = false;
+    uint64_t dev = 0, ino = 0;
 };
 
 namespace table_internal

@@ -1,7 +1,8 @@
 // Table: record i/o, the header counters and the write-back of the record buffer (see table.h).
 //
-// Records are read through a read-ahead window on exclusive tables (scans) and one by one on
-// shared ones; writeRecord keeps the window equal to what it writes.
+// Records are read through a read-ahead window on exclusive tables (scans), copied from the
+// mapping of the records there on jumps, and read one by one on shared ones; writeRecord keeps
+// the window equal to what it writes (the mapping shows the file as written).
 // flushRecord writes a changed record and its index keys only while every index lock is held;
 // when any step fails, file and indexes keep their former state and the change stays pending.
 #include "platform/xbase/table_internal.h"

@@ -1,7 +1,7 @@
-// Index builds over a table opened exclusively read the records through a memory mapping: the
-// files they write are byte for byte those a build over a shared open writes (records read one
-// by one), also after records were changed, appended, packed away or the table was reopened, and
-// the build copies no records through read calls.
+// Index builds and jumps over a table opened exclusively read the records through a memory
+// mapping: the files the builds write are byte for byte those a build over a shared open writes
+// (records read one by one), also after records were changed, appended, packed away or the table
+// was reopened; neither a build nor a jump copies records through read calls.
 #include "proc_io.h"
 #include "table_test_util.h"
 
