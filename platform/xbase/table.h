@@ -313,6 +313,7 @@ class Table final : public RecordView
     const char* map_ = nullptr;
     size_t mapLength_ = 0;
     uint64_t mapDev_ = 0, mapIno_ = 0;
+    bool mapRefused_ = false; // the file lies where it is not mapped
 };
 
 } // namespace xbase

@@ -8,6 +8,7 @@
 #include "platform/xbase/table_internal.h"
 
 #include <sys/mman.h>
+#include <sys/vfs.h>
 
 namespace xbase
 {
@@ -48,7 +49,7 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err)
     if (mode_ == ShareMode::Exclusive) {
         // A jump in an exclusive table (a seek, go) copies the record from the mapping of the
         // records, which saves the system call and the file cache lookup of a read.
-        const char* m = map_ && pos + rl <= mapLength_ ? map_ : recordMap();
+        const char* m = map_ && pos + rl <= mapLength_ ? map_ : mapRefused_ ? nullptr : recordMap();
         if (m) {
             std::memcpy(out.data(), m + pos, rl);
             return true;
@@ -58,6 +59,33 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err)
         return fail(err, ErrorCode::ReadFailed, "Lesefehler in der Tabelle " + path_ + ".");
     return true;
 }
+
+namespace
+{
+
+// Whether the file lies on a local disk file system. Only there are the records mapped: a read
+// error of a mapped page ends the program instead of failing the read, and network file systems
+// (and file systems in user space) have them more often than local disks.
+bool onLocalDisk(int fd)
+{
+    struct statfs fs {
+    };
+    if (fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:     // ext2, ext3, ext4
+    case 0x58465342UL: // xfs
+    case 0x9123683EUL: // btrfs
+    case 0x01021994UL: // tmpfs
+    case 0xF2F52010UL: // f2fs
+    case 0x794C7630UL: // overlayfs (containers)
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
 
 const char* Table::recordMap()
 {
@@ -74,6 +102,10 @@ const char* Table::recordMap()
         mapLength_ >= end)
         return map_;
     unmapRecords();
+    if (!onLocalDisk(fd_)) {
+        mapRefused_ = true; // for the jumps; builds ask again
+        return nullptr;
+    }
     // Room for the records appended next: the part behind the end of the file is read only
     // once the file has grown over it.
     const uint64_t length = end + std::max<uint64_t>(end / 4, uint64_t(4) << 20);
