@@ -158,7 +158,11 @@ void DRUCK_WND::PSHDRUCK()
     run.nachEreignissen = nachEreignissen;
     last_ = run.DRUCKLISTE(auftrag());
     sperren(false);
-    if (last_.gedruckt > 0)
+    // The run ends the dialog when it printed a candidate, unless the output then failed (the
+    // printer or the file): the dialog stays open with the user's choices for another try.
+    const bool ausgabeFehlgeschlagen =
+        last_.gedruckt > 0 && !last_.fehler && !last_.abgebrochen && !last_.ausgegeben;
+    if (last_.gedruckt > 0 && !ausgabeFehlgeschlagen)
         done(QDialog::Accepted);
 }
 

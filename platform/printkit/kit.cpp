@@ -318,6 +318,12 @@ QString errorMessage(std::int32_t result)
     }
 }
 
+QString errorReport(std::int32_t number, const QString& text)
+{
+    return text + QStringLiteral(" Fehler:Nr.:") +
+           QStringLiteral("%1").arg(qint64(number), 10, 10, QLatin1Char('0'));
+}
+
 // --- documents -----------------------------------------------------------------------------
 
 DocKey newDocument(const QString& name)
