@@ -234,6 +234,9 @@ void APP::START()
         end(15);
         return;
     }
+    // The folders the import, export and template dialogs open in, also in a data path laid
+    // down before they were made (after the templates, which leave a board's own "Formular").
+    layDownStandardFolders(dataPath);
 
     // 16. Another workstation may have changed the candidate table since this one last ended.
     PRUEFUSERDATE(context, shell_.get(), dataPath, settings.UserDate);

@@ -154,9 +154,6 @@ bool DATENPFADEINRICHTEN_ERSTSTART(edk::RunContext& context, QWidget* owner)
         return false;
     // The print program's sample templates, registered, so that it can print at once.
     tables::MUSTERVORLAGEN_ANLEGEN(context, context.PROGRAMMPFAD, settings.UserPath);
-    // The folders the import, export and template dialogs open in (after the templates, which
-    // take a "Formular" folder that is already there for the board's own).
-    layDownStandardFolders(settings.UserPath);
     // The candidate table is this workstation's own: its stamp is the one to compare with.
     const QString table = fileNoCase(settings.UserPath, QStringLiteral("PRUEFUNG.DBF"));
     if (!table.isEmpty()) {

@@ -8,9 +8,10 @@
 //   that folder is written as `InstallPath`, together with the installer's version entry `Setup`;
 // - DATENPFADEINRICHTEN_ERSTSTART, after the single-instance check: when the data path in use is
 //   the installation's own data path and is missing or holds nothing yet, it is made and filled
-//   with the tables, index files and period folders that a fresh installation brings, the
-//   standard folders ("Escape", "Struktur", "Formular", "Temp"), and the print program's sample
-//   templates in "Formular/", registered in its template table.
+//   with the tables, index files and period folders that a fresh installation brings and the
+//   print program's sample templates in "Formular/", registered in its template table;
+// - layDownStandardFolders, once the data path has passed its check: the folders the dialogs
+//   open in ("Escape", "Struktur", "Formular", "Temp"), made where they are missing.
 //
 // A data path that holds anything at all, or a user data path apart from the installation's, is
 // never filled here: a broken or unreachable data folder must still fail the data-path check

@@ -78,9 +78,17 @@ TEST_F(StartupTest, FirstStartWithoutSettingsCreatesTheDefaultDataPath)
     EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("PRUEFUNG.DBF")));
     EXPECT_TRUE(QFileInfo::exists(currentPeriodFolder(data)));
     EXPECT_FALSE(ui->shown(QStringLiteral("Programm-Versionskonflikt !")));
-    // The folders the import, export and template dialogs open in.
-    for (const char* folder : {"Escape", "Struktur", "Formular", "Temp"})
-        EXPECT_TRUE(QFileInfo(data + QString::fromLatin1(folder)).isDir()) << folder;
+    // The folders the import, export and template dialogs open in; a data path that lacks them
+    // gets them at its next start.
+    const QStringList folders{QStringLiteral("Escape"), QStringLiteral("Struktur"),
+                              QStringLiteral("Formular"), QStringLiteral("Temp")};
+    for (const QString& folder : folders)
+        EXPECT_TRUE(QFileInfo(data + folder).isDir()) << folder.toStdString();
+    for (const QString& folder : folders)
+        ASSERT_TRUE(QDir(data + folder).removeRecursively());
+    ASSERT_EQ(start(), 0) << boxes().toStdString();
+    for (const QString& folder : folders)
+        EXPECT_TRUE(QFileInfo(data + folder).isDir()) << folder.toStdString();
 }
 
 TEST_F(StartupTest, FirstStartThatCannotCreateTheDataPathEndsWithTheDataPathBox)
