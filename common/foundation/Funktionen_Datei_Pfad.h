@@ -34,6 +34,9 @@ bool PFADPRUEF(edk::RunContext& context, QWidget* owner, const QString& path);
 // and the characters " |!.'ß*+?/;,-@äüöÄÖÜ" (with `path` false also ':' and '\') are removed,
 // and so are control characters and '"', '<', '>', which no file name may hold.
 QString DATEINAMENTEXT(QWidget* owner, const QString& text, bool path = false);
+// German letters written the way they are spelt without them (ä -> ae, Ö -> Oe, ß -> ss), for
+// file names whose form no stored file relies on: "München" -> "Muenchen".
+QString umlauteUmschreiben(const QString& text);
 // The checking form: true when none of those characters occurs; otherwise a warning box lists
 // them and the result is false. With `path` true the separator '/' is allowed.
 bool DATEINAMENTEXT_PRUEFEN(edk::RunContext& context, QWidget* owner, const QString& text,

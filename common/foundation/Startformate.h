@@ -7,6 +7,7 @@
 #include <QBrush>
 #include <QString>
 
+class QTranslator;
 class QWidget;
 
 namespace edk
@@ -18,6 +19,9 @@ void setRunWideFormats(edk::RunContext& context);
 // The national module: the German texts of the toolkit's own dialogs and the German locale.
 // False when the German formats could not be set.
 bool loadNationalModule();
+// Loads the toolkit's German texts ("Ja", "Nein", "Abbrechen", ...) into `translator`; false
+// when they are not installed.
+bool loadToolkitTexts(QTranslator& translator);
 // The toolkit's visual styles: the themed style when on, the classic one when off (setting
 // `Visual`).
 void setVisualStyle(bool on);

@@ -622,8 +622,11 @@ void KONFIG_WND::PSHSAVE()
 
 void KONFIG_WND::PSHSTANDARD()
 {
+    FieldTexts current;
+    for (int n = 1; n <= 100; ++n)
+        current[n] = text(n);
     const std::optional<FieldTexts> defaults =
-        DefaultGroups(configContext()).load(ui_->CHK2->isChecked(), lNeuRec_);
+        DefaultGroups(configContext()).load(ui_->CHK2->isChecked(), lNeuRec_, current);
     if (defaults)
         for (const auto& [n, value] : *defaults)
             setText(n, value);

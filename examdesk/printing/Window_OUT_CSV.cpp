@@ -1,5 +1,6 @@
 #include "examdesk/printing/Window_OUT_CSV.h"
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -116,11 +117,12 @@ void ERGEB_WND::PSHOK()
             context_.ui().information(this, QStringLiteral("Abbruch"),
                                       QStringLiteral("Ausgabe-Vorgang abgebrochen"));
         else
+            // The folder the file was written to, in full: the temp folder as found at start.
             context_.ui().information(
                 this, QStringLiteral("Fertig"),
                 QStringLiteral("Ausgabe-Vorgang beendet\r\nSie finden die Datei ") +
                     QFileInfo(last_.datei).fileName() + QStringLiteral(" im Verzeichnis\r\n") +
-                    context_.TEMPPFAD);
+                    withSlash(QFileInfo(last_.datei).absolutePath()));
     }
     context_.ABBRUCH_ANGEFORDERT = false;
     ui_->OCCPSHOK->setEnabled(true);

@@ -229,8 +229,10 @@ QString XHW_Export::ende() const
 
 QString XHW_Export::ergebnisName(const ExportAuftrag& a, const QDateTime& jetzt) const
 {
-    return DATEINAMENTEXT(owner_, a.ort.left(5)) + QStringLiteral("_GPErgebnis_") + a.zeitraum +
-           QStringLiteral("_Teil") + teilText(a.teil2) + QLatin1Char('_') +
+    // The place's first five characters, its umlauts spelt out rather than dropped.
+    return DATEINAMENTEXT(owner_, umlauteUmschreiben(a.ort.left(5))) +
+           QStringLiteral("_GPErgebnis_") + a.zeitraum + QStringLiteral("_Teil") +
+           teilText(a.teil2) + QLatin1Char('_') +
            jetzt.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".XML");
 }
 
