@@ -292,7 +292,8 @@ TEST_F(Gp2ShellTest, HelpKeyOpensTheTopicOfTheFocusedControl)
         ASSERT_TRUE(c.control) << c.page;
         QTest::keyClick(c.control, Qt::Key_F1);
         ASSERT_NE(main->help().window(), nullptr);
-        EXPECT_EQ(main->help().window()->currentPage(), c.page) << c.control->objectName().toStdString();
+        EXPECT_EQ(main->help().window()->currentPage(), c.page)
+            << c.control->objectName().toStdString();
     }
     delete w.data();
 }

@@ -150,6 +150,14 @@ TEST(HelpPages, BuildLaysDownThePagesAndTheStartGuide)
     }
     for (const char* topic : {"Zugang Nutzer", "Datensicherung", "Gruppenkonfiguration"})
         EXPECT_TRUE(flat.contains(topic)) << topic;
+    // the start hints say how a new installation begins and which menu holds the backup
+    const QString hints =
+        readText(QStringLiteral(EDK_SOURCE_DIR "/resources/program/info21.txt")).simplified();
+    for (const char* part :
+         {"\"Optionen - Zugang Nutzer\" den ersten Administrator",
+          "Zugangsdatenbank nicht vohanden !", "\"Datenbanken - Datensicherung\""})
+        EXPECT_TRUE(hints.contains(QString::fromUtf8(part))) << part;
+    EXPECT_FALSE(hints.contains("Programm - Datensicherung"));
 }
 
 TEST_F(ShellTest, HelpCommandsAndF1OpenTheHelpWindow)
