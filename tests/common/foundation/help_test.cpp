@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -179,6 +180,33 @@ TEST_F(HelpTest, HelpKeyOpensTheNearestTopic)
     QTest::keyClick(plain, Qt::Key_F2);
     EXPECT_EQ(key.window()->currentPage(), before);
     EXPECT_TRUE(ui->boxes.empty());
+}
+
+// Over a modal dialog the help window belongs to the dialog, so that it takes input while the
+// dialog waits; without one it is a window of its own again, with its pages kept.
+TEST_F(HelpTest, HelpWindowStaysUsableOverAModalDialog)
+{
+    edk::HelpKey key(testsupport::context(), folder);
+    QDialog dialog;
+    dialog.setAttribute(Qt::WA_DontShowOnScreen);
+    edk::setHelpTopic(&dialog, "Erfassung");
+    QWidget* ownerWhileModal = nullptr;
+    QTimer::singleShot(0, &dialog, [&] {
+        QTest::keyClick(&dialog, Qt::Key_F1);
+        if (key.window())
+            ownerWhileModal = key.window()->parentWidget();
+        dialog.done(0);
+    });
+    dialog.exec();
+    EXPECT_EQ(ownerWhileModal, &dialog);
+    QWidget plain;
+    plain.setAttribute(Qt::WA_DontShowOnScreen);
+    plain.show();
+    QTest::keyClick(&plain, Qt::Key_F1);
+    ASSERT_NE(key.window(), nullptr);
+    EXPECT_EQ(key.window()->parentWidget(), nullptr);
+    EXPECT_EQ(key.window()->currentPage(), "Inhalt.html");
+    EXPECT_TRUE(key.window()->isVisible());
 }
 
 TEST_F(HelpTest, MissingPagesAreReported)
