@@ -1,6 +1,7 @@
 #include "examdesk/candidates/Window_PRUEFER.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/help/HelpKey.h"
 #include "examdesk/candidates/Listen_Hilfen.h"
 #include "examdesk/candidates/Pruefer_Druck.h"
 #include "examdesk/candidates/Pruefling_Druck.h"
@@ -26,6 +27,7 @@ PRUEFER_WND::PRUEFER_WND(RunContext& context, QWidget* owner)
     : QDialog(owner), context_(context), ui_(std::make_unique<Ui::Pruefer_wnd>())
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("Pruefer"));
     setWindowTitle(QStringLiteral("Prüfer-Datenbank"));
     setModal(true);
     QTreeWidget* lv = ui_->LISTVIEW1;

@@ -1,5 +1,6 @@
 #include "examdesk/candidates/Window_PSET.h"
 
+#include "common/foundation/help/HelpKey.h"
 #include "common/tables/Prueferset.h"
 #include "examdesk/candidates/Listen_Hilfen.h"
 #include "examdesk/candidates/Pruefer_Modell.h"
@@ -39,6 +40,7 @@ SET_WND::SET_WND(RunContext& context, QWidget* owner)
     : QDialog(owner), context_(context), ui_(std::make_unique<Ui::Set_wnd>())
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("Set"));
     setWindowTitle(QStringLiteral("Prüfer-Set's"));
     setModal(true);
     QTreeWidget* lv = ui_->LISTVIEW1;

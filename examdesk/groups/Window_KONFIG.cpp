@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Zahl.h"
@@ -38,7 +39,6 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QShortcut>
 
 namespace edk::groups
 {
@@ -151,10 +151,8 @@ KONFIG_WND::KONFIG_WND(edk::RunContext& context, QWidget* owner)
     connect(ui_->CHK2, &QCheckBox::toggled, this, &KONFIG_WND::BUTTONCLICK);
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);
-    // F1: the program's help file (the desktop's viewer cannot open a topic of its own).
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this,
-            [this] { openFile(context_.PROGRAMMPFAD + QStringLiteral("Torvex1_V21.chm")); });
+    edk::setHelpTopic(this, QStringLiteral("Konfig"));
+    edk::setHelpTopic(ui_->PSHDRUCK, QStringLiteral("Haupt"));
 }
 
 KONFIG_WND::~KONFIG_WND() = default;

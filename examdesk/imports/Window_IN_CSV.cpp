@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/imports/Csvimport_Lauf.h"
 #include "examdesk/imports/Importfelder.h"
@@ -71,6 +72,7 @@ CSVIN_WND::CSVIN_WND(RunContext& context, QWidget* owner, candidates::Services* 
       m_(context)
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("CSVImport"));
     setModal(true);
     ui_->PSHDATEI->setIcon(shell::icons::DATEI());
     ui_->PSHOK->setIcon(shell::icons::OK());

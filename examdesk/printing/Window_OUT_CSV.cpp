@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/grading/Tabellenadapter.h"
 #include "examdesk/printing/Ergebnisliste.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -26,6 +27,7 @@ ERGEB_WND::ERGEB_WND(edk::RunContext& context, QWidget* owner)
     : QDialog(owner), context_(context), ui_(std::make_unique<Ui::Ergeb_wnd>())
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("CSV_Out"));
     ui_->OCCPSHCANCEL->setIcon(shell::icons::RAUS());
     for (QWidget* w :
          {static_cast<QWidget*>(ui_->ODCTXT1), static_cast<QWidget*>(ui_->ODCTXT102)}) {

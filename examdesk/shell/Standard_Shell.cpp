@@ -83,7 +83,9 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(edk::RunContext& context, ShellEnvironm
         opener_ = ownOpener_.get();
     }
     setObjectName(QStringLiteral("STANDARDSHELLWINDOW"));
-    setProperty("helpContext", QStringLiteral("Inhalt"));
+    edk::setHelpTopic(this, edk::kHelpContentsTopic);
+    help_ = std::make_unique<edk::HelpKey>(
+        context_, QDir(env_.programFolder()).filePath(edk::kHelpFolderName) + QLatin1Char('/'));
     setMinimumSize(820, 500);
 
     client_ = new ShellClientArea(this);
@@ -531,12 +533,12 @@ void STANDARDSHELLWINDOW::STARTHILFE()
 
 void STANDARDSHELLWINDOW::HILFEMENUE()
 {
-    CALLEXPLORER(this, QDir(env_.programFolder()).filePath(QStringLiteral("Torvex1_V21.chm")));
+    help_->showContents(this);
 }
 
 void STANDARDSHELLWINDOW::HILFEINDEX()
 {
-    CALLEXPLORER(this, QDir(env_.programFolder()).filePath(QStringLiteral("Torvex1_V21.chm")));
+    help_->showIndex(this);
 }
 
 void STANDARDSHELLWINDOW::INTERNETURL()

@@ -8,6 +8,7 @@
 #include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/INFOMLE_WND.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/shell/Standard_Shell.h"
@@ -33,6 +34,7 @@ FILT_WND::FILT_WND(RunContext& context, QWidget* owner)
     : QDialog(owner), context_(context), ui_(new Ui::FILT_WND)
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("DB_Filter"));
     setModal(true);
     ui_->PSHWAHL->setIcon(icons::DATEI());
     ui_->PSHOK->setIcon(icons::OK());

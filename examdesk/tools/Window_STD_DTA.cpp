@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
@@ -57,6 +58,7 @@ STDDATAWINDOW::STDDATAWINDOW(RunContext& context, QWidget* owner, const QString&
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("STDDATAWINDOW"));
+    edk::setHelpTopic(this, QStringLiteral("Datenbank"));
     setWindowTitle(browser_->caption());
     daten_ = new ui::DataWindow(*browser_, this);
     setCentralWidget(daten_);
@@ -433,6 +435,7 @@ STDSUCH_WND::STDSUCH_WND(STDDATAWINDOW& owner)
     : QDialog(&owner), owner_(owner), context_(owner.context()), ui_(new Ui::StdSuch_wnd)
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("SucheErsetze"));
     setModal(false);
     ui_->PSHOK->setIcon(shell::icons::OK());
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
@@ -586,6 +589,7 @@ REPLACE_WND::REPLACE_WND(STDDATAWINDOW& owner)
     : QDialog(&owner), owner_(owner), context_(owner.context()), ui_(new Ui::Replace_wnd)
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("Replace"));
     setModal(true);
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
     connect(ui_->CMB1, &QComboBox::activated, this, [this] {
