@@ -1,0 +1,299 @@
+// Every form of both programs, opened offscreen in the programs' font over the program's main
+// window: no label, button, check box, radio button or group title is cut, no two visible sibling
+// controls overlap, and the window opens below the main menu, on the main window's client area
+// and within the screen. A picture of every window goes to test-output/screens in the build
+// folder for review.
+#include "common/foundation/Bildschirmschrift.h"
+#include "common/foundation/Fensterplatz.h"
+#include "examdesk/support/shell_fixture.h"
+#include "form_checks.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+#include <set>
+
+#include "ui_AUSWAHL_WND.h"
+#include "ui_AVNRDAT_WND.h"
+#include "ui_BUE_In_wnd.h"
+#include "ui_BUE_WND.h"
+#include "ui_CERTDESK_DRUCK_WND.h"
+#include "ui_CSVIn_wnd.h"
+#include "ui_DAT_WND.h"
+#include "ui_DBFIn_wnd.h"
+#include "ui_DruckLZ_wnd.h"
+#include "ui_Druck_wnd.h"
+#include "ui_EDIT_PERSNR_WND.h"
+#include "ui_ERFGP1_WND.h"
+#include "ui_ERFGP2_WND.h"
+#include "ui_ERFMOD_WND.h"
+#include "ui_ESCOUT_WND.h"
+#include "ui_ESCPARA_WND.h"
+#include "ui_ESC_WND.h"
+#include "ui_Ergeb_wnd.h"
+#include "ui_FEEDB_WND_FORM.h"
+#include "ui_Filt_wnd.h"
+#include "ui_GP1ZU_WND.h"
+#include "ui_HELPABOUT.h"
+#include "ui_INFOMLE_WND.h"
+#include "ui_INTUP_WND.h"
+#include "ui_Import_wnd.h"
+#include "ui_Jahrwahl_wnd.h"
+#include "ui_KonfBeruf_wnd.h"
+#include "ui_Konfig_wnd.h"
+#include "ui_MEMO_WND.h"
+#include "ui_OUT_ODAV_WND.h"
+#include "ui_PASSW_WND.h"
+#include "ui_PListe_wnd.h"
+#include "ui_PRZU_WND.h"
+#include "ui_Pfad_wnd.h"
+#include "ui_Plaus_wnd.h"
+#include "ui_Pruefer_wnd.h"
+#include "ui_PunkteImp_wnd.h"
+#include "ui_Replace_wnd.h"
+#include "ui_SCHNITT_WND.h"
+#include "ui_SLEGRP_WND.h"
+#include "ui_SPOT_WND.h"
+#include "ui_START_WND.h"
+#include "ui_Set_wnd.h"
+#include "ui_SichImPORT_wnd.h"
+#include "ui_Sich_wnd.h"
+#include "ui_Stat_wnd.h"
+#include "ui_StdSuch_wnd.h"
+#include "ui_Such_wnd.h"
+#include "ui_TC1_Page1.h"
+#include "ui_TC2_Page1.h"
+#include "ui_TOOL_WND.h"
+#include "ui_Vorl_wnd.h"
+#include "ui_Wieder_wnd.h"
+#include "ui_ZUGANG_WND.h"
+#include "ui_odaIn_wnd.h"
+#include "ui_reorg_wnd.h"
+
+namespace
+{
+
+enum class Program { examdesk, certdesk, both };
+// A window of its own, the certdesk main window itself, or a page shown inside another window.
+enum class Kind { window, main, page };
+
+// A form built on its base class, as the windows build theirs.
+template <class Form, class Base> struct Built : Base {
+    Form form;
+    explicit Built(QWidget* owner) : Base(owner) { form.setupUi(this); }
+};
+
+template <class Form, class Base> std::unique_ptr<QWidget> build(QWidget* owner)
+{
+    return std::make_unique<Built<Form, Base>>(owner);
+}
+
+struct FormCase {
+    const char* name; // the form's file name without ".ui"
+    Program program;
+    Kind kind;
+    std::unique_ptr<QWidget> (*make)(QWidget* owner);
+};
+
+const FormCase kForms[] = {
+    {"AUSWAHL_WND", Program::both, Kind::window, &build<Ui::AUSWAHL_WND, QDialog>},
+    {"AVNRDAT_WND", Program::examdesk, Kind::window, &build<Ui::AVNRDAT_WND, QDialog>},
+    {"BUE_In_wnd", Program::examdesk, Kind::window, &build<Ui::BUE_In_wnd, QDialog>},
+    {"BUE_WND", Program::examdesk, Kind::window, &build<Ui::BUE_WND, QDialog>},
+    {"CERTDESK_DRUCK_WND", Program::certdesk, Kind::main, &build<Ui::CERTDESK_DRUCK_WND, QDialog>},
+    {"CSVIn_wnd", Program::examdesk, Kind::window, &build<Ui::CSVIn_wnd, QDialog>},
+    {"DAT_WND", Program::examdesk, Kind::window, &build<Ui::DAT_WND, QDialog>},
+    {"DBFIn_wnd", Program::examdesk, Kind::window, &build<Ui::DBFIn_wnd, QDialog>},
+    {"DruckLZ_wnd", Program::examdesk, Kind::window, &build<Ui::DruckLZ_wnd, QDialog>},
+    {"Druck_wnd", Program::examdesk, Kind::window, &build<Ui::Druck_wnd, QDialog>},
+    {"EDIT_PERSNR_WND", Program::examdesk, Kind::window, &build<Ui::EDIT_PERSNR_WND, QDialog>},
+    {"ERFGP1_WND", Program::examdesk, Kind::window, &build<Ui::ERFGP1_WND, QDialog>},
+    {"ERFGP2_WND", Program::examdesk, Kind::window, &build<Ui::ERFGP2_WND, QDialog>},
+    {"ERFMOD_WND", Program::examdesk, Kind::window, &build<Ui::ERFMOD_WND, QDialog>},
+    {"ESCOUT_WND", Program::examdesk, Kind::window, &build<Ui::ESCOUT_WND, QDialog>},
+    {"ESCPARA_WND", Program::examdesk, Kind::window, &build<Ui::ESCPARA_WND, QDialog>},
+    {"ESC_WND", Program::examdesk, Kind::window, &build<Ui::ESC_WND, QDialog>},
+    {"Ergeb_wnd", Program::examdesk, Kind::window, &build<Ui::Ergeb_wnd, QDialog>},
+    {"FEEDB_WND_FORM", Program::both, Kind::window, &build<Ui::FEEDB_WND_FORM, QDialog>},
+    {"Filt_wnd", Program::examdesk, Kind::window, &build<Ui::FILT_WND, QDialog>},
+    {"GP1ZU_WND", Program::examdesk, Kind::window, &build<Ui::GP1ZU_WND, QDialog>},
+    {"HELPABOUT", Program::both, Kind::window, &build<Ui::HELPABOUT, QDialog>},
+    {"INFOMLE_WND", Program::both, Kind::window, &build<Ui::INFOMLE_WND, QDialog>},
+    {"INTUP_WND", Program::examdesk, Kind::window, &build<Ui::INTUP_WND, QDialog>},
+    {"Import_wnd", Program::examdesk, Kind::window, &build<Ui::Import_wnd, QDialog>},
+    {"Jahrwahl_wnd", Program::examdesk, Kind::window, &build<Ui::Jahrwahl_wnd, QDialog>},
+    {"KonfBeruf_wnd", Program::examdesk, Kind::window, &build<Ui::KonfBeruf_wnd, QDialog>},
+    {"Konfig_wnd", Program::examdesk, Kind::window, &build<Ui::Konfig_wnd, QDialog>},
+    {"MEMO_WND", Program::examdesk, Kind::window, &build<Ui::MEMO_WND, QDialog>},
+    {"OUT_ODAV_WND", Program::examdesk, Kind::window, &build<Ui::OUT_ODAV_WND, QDialog>},
+    {"PASSW_WND", Program::examdesk, Kind::window, &build<Ui::PASSW_WND, QDialog>},
+    {"PListe_wnd", Program::examdesk, Kind::window, &build<Ui::PListe_wnd, QDialog>},
+    {"PRZU_WND", Program::examdesk, Kind::window, &build<Ui::PRZU_WND, QDialog>},
+    {"Pfad_wnd", Program::examdesk, Kind::window, &build<Ui::Pfad_wnd, QDialog>},
+    {"Plaus_wnd", Program::examdesk, Kind::window, &build<Ui::Plaus_wnd, QDialog>},
+    {"Pruefer_wnd", Program::examdesk, Kind::window, &build<Ui::Pruefer_wnd, QDialog>},
+    {"PunkteImp_wnd", Program::examdesk, Kind::window, &build<Ui::PunkteImp_wnd, QDialog>},
+    {"Replace_wnd", Program::examdesk, Kind::window, &build<Ui::Replace_wnd, QDialog>},
+    {"SCHNITT_WND", Program::examdesk, Kind::window, &build<Ui::SCHNITT_WND, QDialog>},
+    {"SLEGRP_WND", Program::examdesk, Kind::window, &build<Ui::SLEGRP_WND, QDialog>},
+    {"SPOT_WND", Program::both, Kind::window, &build<Ui::SPOT_WND, QDialog>},
+    {"START_WND", Program::both, Kind::window, &build<Ui::START_WND, QDialog>},
+    {"Set_wnd", Program::examdesk, Kind::window, &build<Ui::Set_wnd, QDialog>},
+    {"SichImPORT_wnd", Program::examdesk, Kind::window, &build<Ui::SichImPORT_wnd, QDialog>},
+    {"Sich_wnd", Program::examdesk, Kind::window, &build<Ui::Sich_wnd, QDialog>},
+    {"Stat_wnd", Program::examdesk, Kind::window, &build<Ui::Stat_wnd, QDialog>},
+    {"StdSuch_wnd", Program::examdesk, Kind::window, &build<Ui::StdSuch_wnd, QDialog>},
+    {"Such_wnd", Program::examdesk, Kind::window, &build<Ui::Such_wnd, QDialog>},
+    {"TC1_Page1", Program::examdesk, Kind::page, &build<Ui::TC1_Page1, QWidget>},
+    {"TC2_Page1", Program::examdesk, Kind::page, &build<Ui::TC2_Page1, QWidget>},
+    {"TOOL_WND", Program::examdesk, Kind::window, &build<Ui::TOOL_WND, QDialog>},
+    {"Vorl_wnd", Program::certdesk, Kind::window, &build<Ui::Vorl_wnd, QDialog>},
+    {"Wieder_wnd", Program::examdesk, Kind::window, &build<Ui::Wieder_wnd, QDialog>},
+    {"ZUGANG_WND", Program::examdesk, Kind::window, &build<Ui::ZUGANG_WND, QDialog>},
+    {"odaIn_wnd", Program::examdesk, Kind::window, &build<Ui::odaIn_wnd, QDialog>},
+    {"reorg_wnd", Program::examdesk, Kind::window, &build<Ui::reorg_wnd, QDialog>},
+};
+
+void PrintTo(const FormCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+QString screensFolder()
+{
+    const QString folder = QStringLiteral(EDK_TEST_OUTPUT "/screens");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// The programs' font for the duration of a test, the previous one back afterwards.
+class FormFont
+{
+  public:
+    FormFont() : before_(QApplication::font()) { edk::useFormFont(); }
+    ~FormFont() { QApplication::setFont(before_); }
+    FormFont(const FormFont&) = delete;
+    FormFont& operator=(const FormFont&) = delete;
+
+  private:
+    QFont before_;
+};
+
+class Forms : public shelltest::ShellTest, public ::testing::WithParamInterface<FormCase>
+{
+  protected:
+    FormFont font;
+
+    // The examdesk main window as the program shows it, with its window placement.
+    QWidget& examdeskMain()
+    {
+        makeShell();
+        shell->setAttribute(Qt::WA_DontShowOnScreen, false);
+        shell->showNormal();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
+        return *shell;
+    }
+
+    // The certdesk main window's form, placing the windows over it as certdesk does.
+    QWidget& certdeskMain()
+    {
+        const auto main = std::find_if(std::begin(kForms), std::end(kForms),
+                                       [](const FormCase& c) { return c.kind == Kind::main; });
+        certdesk_ = main->make(nullptr);
+        new edk::WindowPlacer(*certdesk_);
+        certdesk_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(certdesk_.get()));
+        return *certdesk_;
+    }
+
+    void TearDown() override
+    {
+        certdesk_.reset();
+        if (shell) {
+            env->endFlag = true;
+            shell.reset();
+        }
+        ShellTest::TearDown();
+    }
+
+    // Opens the form over `main`, checks its texts, controls and place, saves its picture.
+    void openOver(QWidget* main, const QString& picture)
+    {
+        const FormCase& c = GetParam();
+        std::unique_ptr<QWidget> form = c.make(main);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        const QStringList findings = formcheck::findingsOnEveryPage(*form);
+        EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(form->grab().save(QDir(screensFolder()).filePath(picture)));
+        if (!main)
+            return;
+
+        const QRect frame = form->frameGeometry();
+        const QRect client = edk::clientAreaOf(*main);
+        const QRect screen = main->screen()->availableGeometry();
+        const int room = screen.bottom() - std::max(client.top(), screen.top()) + 1;
+        // Below the main menu (and above nothing of the main window's bars) ...
+        EXPECT_GE(frame.top(), client.top()) << "over the main menu";
+        if (const auto* window = qobject_cast<QMainWindow*>(main)) {
+            const QMenuBar* bar = window->menuBar();
+            EXPECT_FALSE(frame.intersects(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())))
+                << "covers the main menu";
+        }
+        // ... within the screen as far as it fits ...
+        if (frame.width() <= screen.width()) {
+            EXPECT_GE(frame.left(), screen.left());
+            EXPECT_LE(frame.right(), screen.right());
+        }
+        if (frame.height() <= room) {
+            EXPECT_LE(frame.bottom(), screen.bottom()) << "below the screen";
+        }
+        // ... and on the client area when it fits there.
+        if (frame.width() <= client.width() && frame.height() <= client.height() &&
+            client.intersected(screen) == client) {
+            EXPECT_TRUE(client.contains(frame)) << "outside the client area";
+        }
+    }
+
+  private:
+    std::unique_ptr<QWidget> certdesk_;
+};
+
+TEST_P(Forms, FitTheirTextsAndOpenOnTheMainWindow)
+{
+    const FormCase& c = GetParam();
+    const QString name = QString::fromLatin1(c.name);
+    if (c.kind != Kind::window) {
+        // The certdesk main window and the pages of the capture windows open by themselves.
+        openOver(nullptr, name + QStringLiteral(".png"));
+        return;
+    }
+    if (c.program != Program::certdesk)
+        openOver(&examdeskMain(), name + QStringLiteral(".png"));
+    if (c.program != Program::examdesk)
+        openOver(&certdeskMain(), name + QStringLiteral("_certdesk.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, Forms, ::testing::ValuesIn(kForms),
+                         [](const ::testing::TestParamInfo<FormCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(FormList, NamesEveryFormOfTheResources)
+{
+    std::set<QString> listed;
+    for (const FormCase& c : kForms)
+        listed.insert(QString::fromLatin1(c.name));
+    const QDir forms(QStringLiteral(EDK_SOURCE_DIR "/resources/forms"));
+    for (const QFileInfo& file : forms.entryInfoList({QStringLiteral("*.ui")}, QDir::Files))
+        EXPECT_TRUE(listed.count(file.completeBaseName())) << file.fileName().toStdString();
+}
+
+} // namespace
