@@ -79,6 +79,17 @@ int pushButtonNeeds(const QPushButton& b)
     return needs;
 }
 
+// The rectangle of a group box's title in the box's own coordinates.
+QRect groupTitle(const QGroupBox& box)
+{
+    QStyleOptionGroupBox opt;
+    opt.initFrom(&box);
+    opt.text = box.title();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    opt.textAlignment = box.alignment();
+    return box.style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, &box);
+}
+
 } // namespace
 
 QStringList cutTexts(const QWidget& form)
@@ -94,8 +105,7 @@ QStringList cutTexts(const QWidget& form)
                     found << finding(*label, label->text(), needs, label->height()) +
                                  QStringLiteral(" of height");
             } else if (label->sizeHint().width() > label->width()) {
-                found << finding(*label, label->text(), label->sizeHint().width(),
-                                 label->width());
+                found << finding(*label, label->text(), label->sizeHint().width(), label->width());
             }
         } else if (auto* push = qobject_cast<QPushButton*>(w)) {
             if (!push->text().isEmpty() && pushButtonNeeds(*push) > pushButtonRoom(*push))
@@ -110,14 +120,7 @@ QStringList cutTexts(const QWidget& form)
         } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
             if (box->title().isEmpty())
                 continue;
-            QStyleOptionGroupBox opt;
-            opt.initFrom(box);
-            opt.text = box->title();
-            opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-            opt.textAlignment = box->alignment();
-            const QRect title =
-                box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel,
-                                             box);
+            const QRect title = groupTitle(*box);
             const int needs = title.left() + title.width() + title.left();
             if (needs > box->width())
                 found << finding(*box, box->title(), needs, box->width());
@@ -141,14 +144,7 @@ QRect titleRect(const QWidget& w)
     const auto* box = qobject_cast<const QGroupBox*>(&w);
     if (!box || box->title().isEmpty())
         return {};
-    QStyleOptionGroupBox opt;
-    opt.initFrom(box);
-    opt.text = box->title();
-    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-    opt.textAlignment = box->alignment();
-    return box->style()
-        ->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box)
-        .translated(box->pos());
+    return groupTitle(*box).translated(box->pos());
 }
 
 // True when `inner` is content of the box or frame `outer`.

@@ -5,18 +5,49 @@
 // folder for review.
 #include "common/foundation/Bildschirmschrift.h"
 #include "common/foundation/Fensterplatz.h"
+#include "common/foundation/dialogs/HELPABOUT.h"
+#include "examdesk/admin/Window_INTUP.h"
+#include "examdesk/admin/Window_JAHRWAHL.h"
+#include "examdesk/admin/Window_KPL_SICH_IMPORT.h"
+#include "examdesk/admin/Window_PFAD.h"
+#include "examdesk/candidates/Window_PRUEFER.h"
+#include "examdesk/candidates/Window_PSET.h"
+#include "examdesk/candidates/Window_WIEDERHOLUNG.h"
+#include "examdesk/escape_odav/Window_ESCOUT.h"
+#include "examdesk/escape_odav/Window_ESCPARA.h"
+#include "examdesk/escape_odav/Window_OUT_ODAV.h"
+#include "examdesk/groups/Window_ERFMOD.h"
+#include "examdesk/groups/Window_KONFIG.h"
+#include "examdesk/imports/Window_IMPORT.h"
+#include "examdesk/imports/Window_IN_ODAV.h"
+#include "examdesk/printing/Window_DRUCK_LZ.h"
+#include "examdesk/printing/Window_OUT_CSV.h"
+#include "examdesk/printing/Window_PLISTE.h"
+#include "examdesk/printing/Window_STATISTIK.h"
+#include "examdesk/shell/Window_ZUGANG.h"
 #include "examdesk/support/shell_fixture.h"
+#include "examdesk/tools/Window_DATINFO.h"
+#include "examdesk/tools/Window_EDIT_PERSNR.h"
+#include "examdesk/tools/Window_FILT.h"
+#include "examdesk/tools/Window_PLAUSIB.h"
+#include "examdesk/xhandwerk/Window_OUT_XHW.h"
 #include "form_checks.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include <QWidget>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -166,6 +197,45 @@ void PrintTo(const FormCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// The buttons each form's window gives an icon (ui_->NAME->setIcon in the window's source,
+// the window naming its form by the generated header it includes), by form.
+std::map<QString, QStringList> iconButtons()
+{
+    static const QRegularExpression form(QStringLiteral("#include \"ui_(\\w+)\\.h\""));
+    static const QRegularExpression icon(QStringLiteral("ui_->(\\w+)->setIcon\\("));
+    std::map<QString, QStringList> buttons;
+    for (const char* folder : {"examdesk", "certdesk", "common"}) {
+        QDirIterator it(QStringLiteral(EDK_SOURCE_DIR "/") + QLatin1String(folder),
+                        {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString text = QString::fromUtf8(file.readAll());
+            const QRegularExpressionMatch own = form.match(text);
+            if (!own.hasMatch())
+                continue;
+            for (auto m = icon.globalMatch(text); m.hasNext();)
+                buttons[own.captured(1)] << m.next().captured(1);
+        }
+    }
+    return buttons;
+}
+
+// Gives the buttons the window gives an icon one of the same size, so that the form is measured
+// as the window shows it.
+void addIcons(QWidget& form, const QString& name)
+{
+    static const std::map<QString, QStringList> buttons = iconButtons();
+    const auto own = buttons.find(name);
+    if (own == buttons.end())
+        return;
+    const QIcon icon = form.style()->standardIcon(QStyle::SP_DialogOkButton);
+    for (const QString& button : own->second)
+        if (auto* b = form.findChild<QAbstractButton*>(button); b && !b->text().isEmpty())
+            b->setIcon(icon);
+}
+
 QString screensFolder()
 {
     const QString folder = QStringLiteral(EDK_TEST_OUTPUT "/screens");
@@ -186,7 +256,8 @@ class FormFont
     QFont before_;
 };
 
-class Forms : public shelltest::ShellTest, public ::testing::WithParamInterface<FormCase>
+// The main windows of both programs, and the checks of a window shown over one of them.
+class OverMainWindow : public shelltest::ShellTest
 {
   protected:
     FormFont font;
@@ -223,27 +294,26 @@ class Forms : public shelltest::ShellTest, public ::testing::WithParamInterface<
         ShellTest::TearDown();
     }
 
-    // Opens the form over `main`, checks its texts, controls and place, saves its picture.
-    void openOver(QWidget* main, const QString& picture)
+    // Shows `window` (opened over `main`, or alone without one), checks its texts, controls and
+    // place, and saves its picture.
+    void check(QWidget& window, QWidget* main, const QString& picture)
     {
-        const FormCase& c = GetParam();
-        std::unique_ptr<QWidget> form = c.make(main);
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        const QStringList findings = formcheck::findingsOnEveryPage(*form);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QStringList findings = formcheck::findingsOnEveryPage(window);
         EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(form->grab().save(QDir(screensFolder()).filePath(picture)));
+        EXPECT_TRUE(window.grab().save(QDir(screensFolder()).filePath(picture)));
         if (!main)
             return;
 
-        const QRect frame = form->frameGeometry();
+        const QRect frame = window.frameGeometry();
         const QRect client = edk::clientAreaOf(*main);
         const QRect screen = main->screen()->availableGeometry();
         const int room = screen.bottom() - std::max(client.top(), screen.top()) + 1;
-        // Below the main menu (and above nothing of the main window's bars) ...
+        // Below the main menu ...
         EXPECT_GE(frame.top(), client.top()) << "over the main menu";
-        if (const auto* window = qobject_cast<QMainWindow*>(main)) {
-            const QMenuBar* bar = window->menuBar();
+        if (const auto* mainWindow = qobject_cast<QMainWindow*>(main)) {
+            const QMenuBar* bar = mainWindow->menuBar();
             EXPECT_FALSE(frame.intersects(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())))
                 << "covers the main menu";
         }
@@ -264,6 +334,19 @@ class Forms : public shelltest::ShellTest, public ::testing::WithParamInterface<
 
   private:
     std::unique_ptr<QWidget> certdesk_;
+};
+
+class Forms : public OverMainWindow, public ::testing::WithParamInterface<FormCase>
+{
+  protected:
+    // Builds the form over `main` with the icons its window gives it, and checks it.
+    void openOver(QWidget* main, const QString& picture)
+    {
+        const FormCase& c = GetParam();
+        std::unique_ptr<QWidget> form = c.make(main);
+        addIcons(*form, QString::fromLatin1(c.name));
+        check(*form, main, picture);
+    }
 };
 
 TEST_P(Forms, FitTheirTextsAndOpenOnTheMainWindow)
@@ -295,5 +378,71 @@ TEST(FormList, NamesEveryFormOfTheResources)
     for (const QFileInfo& file : forms.entryInfoList({QStringLiteral("*.ui")}, QDir::Files))
         EXPECT_TRUE(listed.count(file.completeBaseName())) << file.fileName().toStdString();
 }
+
+} // namespace
+
+namespace
+{
+
+// The windows that open from the run context and their owner alone, built by their own code
+// (which sets icons, fonts and texts of its own) over the examdesk main window.
+struct WindowCase {
+    const char* name;
+    std::unique_ptr<QWidget> (*make)(edk::RunContext& context, QWidget* owner);
+};
+
+template <class Window> std::unique_ptr<QWidget> open(edk::RunContext& context, QWidget* owner)
+{
+    return std::make_unique<Window>(context, owner);
+}
+
+const WindowCase kWindows[] = {
+    {"INTUP_WND", &open<edk::admin::INTUP_WND>},
+    {"JAHRWAHL_WND", &open<edk::admin::JAHRWAHL_WND>},
+    {"SICHIMPORT_WND", &open<edk::admin::SICHIMPORT_WND>},
+    {"PFAD_WND", &open<edk::admin::PFAD_WND>},
+    {"PRUEFER_WND", &open<edk::candidates::PRUEFER_WND>},
+    {"SET_WND", &open<edk::candidates::SET_WND>},
+    {"WIEDER_WND", &open<edk::candidates::WIEDER_WND>},
+    {"ESCOUT_WND", &open<edk::escape::ESCOUT_WND>},
+    {"ESCPARA_WND", &open<edk::escape::ESCPARA_WND>},
+    {"OUT_ODAV_WND", &open<edk::escape::OUT_ODAV_WND>},
+    {"ERFMOD_WND", &open<edk::groups::ERFMOD_WND>},
+    {"KONFIG_WND", &open<edk::groups::KONFIG_WND>},
+    {"IMPORT_WND", &open<edk::imports::IMPORT_WND>},
+    {"ODAIN_WND", &open<edk::imports::ODAIN_WND>},
+    {"DRUCKLZ_WND", &open<edk::printing::DRUCKLZ_WND>},
+    {"ERGEB_WND", &open<edk::printing::ERGEB_WND>},
+    {"PLISTE_WND", &open<edk::printing::PLISTE_WND>},
+    {"STAT_WND", &open<edk::printing::STAT_WND>},
+    {"ZUGANG_WND", &open<edk::shell::ZUGANG_WND>},
+    {"DAT_WND", &open<edk::tools::DAT_WND>},
+    {"EDIT_PERSNR_WND", &open<edk::tools::EDIT_PERSNR_WND>},
+    {"FILT_WND", &open<edk::tools::FILT_WND>},
+    {"PLAUS_WND", &open<edk::tools::PLAUS_WND>},
+    {"BUE_WND", &open<edk::xhw::BUE_WND>},
+    {"HELPABOUT", &open<edk::HELPABOUT>},
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Windows : public OverMainWindow, public ::testing::WithParamInterface<WindowCase>
+{
+};
+
+TEST_P(Windows, FitTheirTextsAndOpenOnTheMainWindow)
+{
+    QWidget& main = examdeskMain();
+    std::unique_ptr<QWidget> window = GetParam().make(testsupport::context(), &main);
+    check(*window, &main, QString::fromLatin1(GetParam().name) + QStringLiteral("_window.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, Windows, ::testing::ValuesIn(kWindows),
+                         [](const ::testing::TestParamInfo<WindowCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

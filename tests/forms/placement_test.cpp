@@ -29,8 +29,7 @@ const PlaceCase kPlaces[] = {
     {"wider than the screen keeps its left edge in it", QRect(0, 0, 1200, 300), true,
      QPoint(0, 240)},
     {"own place over the menu moves below it", QRect(100, 0, 400, 300), false, QPoint(100, 40)},
-    {"own place beyond the screen comes back", QRect(900, 600, 400, 300), false,
-     QPoint(624, 468)},
+    {"own place beyond the screen comes back", QRect(900, 600, 400, 300), false, QPoint(624, 468)},
     {"own place inside stays", QRect(50, 100, 400, 300), false, QPoint(50, 100)},
 };
 
