@@ -1,9 +1,11 @@
 #include "form_checks.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -11,8 +13,11 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWidget>
+#include <algorithm>
 
 namespace formcheck
 {
@@ -79,6 +84,53 @@ int pushButtonNeeds(const QPushButton& b)
     return needs;
 }
 
+// Column headings and the cells of the first rows of a list whose column is narrower than its
+// text. The last column stretches to the list's edge and is left out.
+QStringList cutColumns(const QAbstractItemView& view)
+{
+    const QHeaderView* header = nullptr;
+    int indent = 0;
+    if (const auto* tree = qobject_cast<const QTreeView*>(&view)) {
+        header = tree->header();
+        indent = tree->rootIsDecorated() ? tree->indentation() : 0;
+    } else if (const auto* table = qobject_cast<const QTableView*>(&view)) {
+        header = table->horizontalHeader();
+    }
+    const QAbstractItemModel* model = view.model();
+    if (!header || !model || header->isHidden())
+        return {};
+    int last = -1;
+    for (int visual = header->count() - 1; visual >= 0 && last < 0; --visual)
+        if (!header->isSectionHidden(header->logicalIndex(visual)))
+            last = header->logicalIndex(visual);
+    const int cellMargin = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    QStringList found;
+    for (int column = 0; column < header->count(); ++column) {
+        const int has = header->sectionSize(column);
+        if (header->isSectionHidden(column) || has <= 0 ||
+            (column == last && header->stretchLastSection()))
+            continue;
+        const QString name = QStringLiteral("%1 column %2").arg(view.objectName()).arg(column);
+        const QString heading = model->headerData(column, Qt::Horizontal).toString();
+        if (!heading.isEmpty() && header->sectionSizeHint(column) > has)
+            found << QStringLiteral("%1 heading \"%2\" needs %3 px, has %4")
+                         .arg(name, heading)
+                         .arg(header->sectionSizeHint(column))
+                         .arg(has);
+        for (int row = 0; row < std::min(model->rowCount(), 50); ++row) {
+            const QString text = model->index(row, column).data().toString();
+            const int needs = view.fontMetrics().horizontalAdvance(text) + cellMargin +
+                              (column == 0 ? indent : 0);
+            if (!text.isEmpty() && needs > has)
+                found << QStringLiteral("%1 cell \"%2\" needs %3 px, has %4")
+                             .arg(name, text)
+                             .arg(needs)
+                             .arg(has);
+        }
+    }
+    return found;
+}
+
 // The rectangle of a group box's title in the box's own coordinates.
 QRect groupTitle(const QGroupBox& box)
 {
@@ -117,6 +169,8 @@ QStringList cutTexts(const QWidget& form)
             if (!button->text().isEmpty() && button->sizeHint().width() > button->width())
                 found << finding(*button, button->text(), button->sizeHint().width(),
                                  button->width());
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+            found << cutColumns(*view);
         } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
             if (box->title().isEmpty())
                 continue;

@@ -10,8 +10,8 @@ class QWidget;
 namespace formcheck
 {
 
-// Labels, push and tool buttons, check boxes, radio buttons and group titles of `form` (the
-// visible ones, at their current size) whose text does not fit.
+// Labels, push and tool buttons, check boxes, radio buttons, group titles, list column headings
+// and list cells of `form` (the visible ones, at their current size) whose text does not fit.
 QStringList cutTexts(const QWidget& form);
 
 // Pairs of visible named sibling controls of `form` whose rectangles overlap. A control lying

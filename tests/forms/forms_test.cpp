@@ -5,12 +5,14 @@
 // folder for review.
 #include "common/foundation/Bildschirmschrift.h"
 #include "common/foundation/Fensterplatz.h"
+#include "common/foundation/dialogs/AUSWAHL_WND.h"
 #include "common/foundation/dialogs/HELPABOUT.h"
 #include "examdesk/admin/Window_INTUP.h"
 #include "examdesk/admin/Window_JAHRWAHL.h"
 #include "examdesk/admin/Window_KPL_SICH_IMPORT.h"
 #include "examdesk/admin/Window_PFAD.h"
 #include "examdesk/candidates/Window_PRUEFER.h"
+#include "examdesk/candidates/Window_PRUEFLING.h"
 #include "examdesk/candidates/Window_PSET.h"
 #include "examdesk/candidates/Window_WIEDERHOLUNG.h"
 #include "examdesk/escape_odav/Window_ESCOUT.h"
@@ -19,6 +21,7 @@
 #include "examdesk/groups/Window_ERFMOD.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/imports/Window_IMPORT.h"
+#include "examdesk/imports/Window_IN_CSV.h"
 #include "examdesk/imports/Window_IN_ODAV.h"
 #include "examdesk/printing/Window_DRUCK_LZ.h"
 #include "examdesk/printing/Window_OUT_CSV.h"
@@ -422,6 +425,12 @@ const WindowCase kWindows[] = {
     {"PLAUS_WND", &open<edk::tools::PLAUS_WND>},
     {"BUE_WND", &open<edk::xhw::BUE_WND>},
     {"HELPABOUT", &open<edk::HELPABOUT>},
+    {"CSVIN_WND", &open<edk::imports::CSVIN_WND>},
+    {"SUCH_WND",
+     [](edk::RunContext& context, QWidget* owner) -> std::unique_ptr<QWidget> {
+         return std::make_unique<edk::candidates::SUCH_WND>(context, edk::candidates::Neighbours{},
+                                                            owner);
+     }},
 };
 
 void PrintTo(const WindowCase& c, std::ostream* os)
@@ -444,5 +453,41 @@ INSTANTIATE_TEST_SUITE_P(Windows, Windows, ::testing::ValuesIn(kWindows),
                          [](const ::testing::TestParamInfo<WindowCase>& info) {
                              return std::string(info.param.name);
                          });
+
+} // namespace
+
+namespace
+{
+
+// The choice lists the programs fill: their columns (widths in characters) and typical rows.
+struct ChoiceCase {
+    const char* name;
+    QList<edk::AuswahlSpalte> columns;
+    QList<QStringList> rows;
+};
+
+const ChoiceCase kChoices[] = {
+    {"candidates",
+     {{QStringLiteral("AVNr"), QStringLiteral("AVNR"), 6, 0},
+      {QStringLiteral("Name"), QStringLiteral("NAME"), 16, 0},
+      {QStringLiteral("Prüfnr."), QStringLiteral("PNR"), 4, 0},
+      {QStringLiteral("WH"), QStringLiteral("WH"), 4, 0},
+      {QStringLiteral("Teil"), QStringLiteral("TL"), 4, 0}},
+     {{QStringLiteral("104711"), QStringLiteral("Mustermann, Erika"), QStringLiteral("102"),
+       QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("7")}}},
+};
+
+TEST_F(OverMainWindow, ChoiceListsShowTheirHeadingsAndValuesWhole)
+{
+    QWidget& main = examdeskMain();
+    for (const ChoiceCase& c : kChoices) {
+        SCOPED_TRACE(c.name);
+        edk::AUSWAHL_WND list(testsupport::context(), &main);
+        ASSERT_TRUE(list.SETUP(c.columns, c.rows, QStringLiteral("Auswahl")));
+        check(list, &main,
+              QStringLiteral("AUSWAHL_WND_") + QString::fromLatin1(c.name).replace(' ', '_') +
+                  QStringLiteral(".png"));
+    }
+}
 
 } // namespace
