@@ -15,6 +15,8 @@
 #include "examdesk/candidates/Window_PRUEFLING.h"
 #include "examdesk/candidates/Window_PSET.h"
 #include "examdesk/candidates/Window_WIEDERHOLUNG.h"
+#include "examdesk/capture_gp1/Window_ERFGP1.h"
+#include "examdesk/capture_gp2/Window_ERFGP2.h"
 #include "examdesk/escape_odav/Window_ESCOUT.h"
 #include "examdesk/escape_odav/Window_ESCPARA.h"
 #include "examdesk/escape_odav/Window_OUT_ODAV.h"
@@ -28,6 +30,8 @@
 #include "examdesk/printing/Window_PLISTE.h"
 #include "examdesk/printing/Window_STATISTIK.h"
 #include "examdesk/shell/Window_ZUGANG.h"
+#include "examdesk/support/candidate_services_fake.h"
+#include "examdesk/support/group_services_fake.h"
 #include "examdesk/support/shell_fixture.h"
 #include "examdesk/tools/Window_DATINFO.h"
 #include "examdesk/tools/Window_EDIT_PERSNR.h"
@@ -488,6 +492,32 @@ TEST_F(OverMainWindow, ChoiceListsShowTheirHeadingsAndValuesWhole)
               QStringLiteral("AUSWAHL_WND_") + QString::fromLatin1(c.name).replace(' ', '_') +
                   QStringLiteral(".png"));
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// The capture windows, built with the neighbouring areas' stand-ins, each page of their tab
+// widgets shown in turn; and the main window itself.
+TEST_F(OverMainWindow, CaptureWindowsAndTheMainWindowFitTheirTexts)
+{
+    QWidget& main = examdeskMain();
+    edk::groupstest::FakeGroupServices groups;
+    edk::candidatestest::FakeCandidateServices candidates;
+    {
+        edk::gp1::ERFGP1_WND gp1(testsupport::context(), groups, candidates, &main);
+        check(gp1, &main, QStringLiteral("ERFGP1_WND_window.png"));
+    }
+    {
+        edk::gp2::ERFGP2_WND gp2(testsupport::context(), groups, candidates, &main);
+        check(gp2, &main, QStringLiteral("ERFGP2_WND_window.png"));
+    }
+    const QStringList findings = formcheck::findingsOnEveryPage(main);
+    EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(
+        main.grab().save(QDir(screensFolder()).filePath(QStringLiteral("main_window.png"))));
 }
 
 } // namespace
