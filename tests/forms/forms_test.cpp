@@ -3,6 +3,8 @@
 // controls overlap, and the window opens below the main menu, on the main window's client area
 // and within the screen. A picture of every window goes to test-output/screens in the build
 // folder for review.
+#include "certdesk/Context.h"
+#include "certdesk/Window_DRUCK.h"
 #include "common/foundation/Bildschirmschrift.h"
 #include "common/foundation/Fensterplatz.h"
 #include "common/foundation/dialogs/AUSWAHL_WND.h"
@@ -279,12 +281,12 @@ class OverMainWindow : public shelltest::ShellTest
         return *shell;
     }
 
-    // The certdesk main window's form, placing the windows over it as certdesk does.
+    // The certdesk main window as certdesk builds it, placing the windows over it as certdesk's
+    // start does.
     QWidget& certdeskMain()
     {
-        const auto main = std::find_if(std::begin(kForms), std::end(kForms),
-                                       [](const FormCase& c) { return c.kind == Kind::main; });
-        certdesk_ = main->make(nullptr);
+        certdeskContext_ = std::make_unique<edk::certdesk::Context>(testsupport::context());
+        certdesk_ = std::make_unique<edk::certdesk::DRUCK_WND>(*certdeskContext_);
         new edk::WindowPlacer(*certdesk_);
         certdesk_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(certdesk_.get()));
@@ -294,6 +296,7 @@ class OverMainWindow : public shelltest::ShellTest
     void TearDown() override
     {
         certdesk_.reset();
+        certdeskContext_.reset();
         if (shell) {
             env->endFlag = true;
             shell.reset();
@@ -340,6 +343,7 @@ class OverMainWindow : public shelltest::ShellTest
     }
 
   private:
+    std::unique_ptr<edk::certdesk::Context> certdeskContext_;
     std::unique_ptr<QWidget> certdesk_;
 };
 
@@ -518,6 +522,16 @@ TEST_F(OverMainWindow, CaptureWindowsAndTheMainWindowFitTheirTexts)
     EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(
         main.grab().save(QDir(screensFolder()).filePath(QStringLiteral("main_window.png"))));
+}
+
+// certdesk's main window as its own code builds it (image buttons, list columns).
+TEST_F(OverMainWindow, CertdeskMainWindowFitsItsTexts)
+{
+    QWidget& main = certdeskMain();
+    const QStringList findings = formcheck::findingsOnEveryPage(main);
+    EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(
+        main.grab().save(QDir(screensFolder()).filePath(QStringLiteral("certdesk_main.png"))));
 }
 
 } // namespace
