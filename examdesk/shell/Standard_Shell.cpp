@@ -1,5 +1,6 @@
 #include "examdesk/shell/Standard_Shell.h"
 
+#include "common/foundation/Fensterplatz.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/RunContext.h"
@@ -110,6 +111,8 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(edk::RunContext& context, ShellEnvironm
                    QString::fromUtf8(kVersionDate));
     tableOpenFolder_ = env_.dataPath();
     wireCommands({});
+    // The program's windows open on the client area, below the menu.
+    new edk::WindowPlacer(*this);
     setServices(std::make_unique<ShellServices>(*this));
 }
 
