@@ -1,9 +1,12 @@
 #include "common/grading/Zahl.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace edk
 {
@@ -28,33 +31,55 @@ Digits toDigits(double v)
         d.digits.assign(kSignificant, '0');
         return d;
     }
+    // to_chars with a precision gives exactly the digits printf("%.14e") gives (correctly
+    // rounded), without the locale and format parsing of printf; it runs for every rounded and
+    // printed value, so it has to be cheap.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", kSignificant - 1, v);
+    const auto r =
+        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, kSignificant - 1);
     const char* p = buf;
     if (*p == '-') {
         d.negative = true;
         ++p;
     }
-    for (; *p && *p != 'e'; ++p) {
+    for (; p < r.ptr && *p != 'e'; ++p) {
         if (*p >= '0' && *p <= '9')
             d.digits.push_back(*p);
     }
-    const int e = (*p == 'e') ? std::atoi(p + 1) : 0;
+    int e = 0;
+    if (p < r.ptr && *p == 'e') {
+        ++p;
+        if (p < r.ptr && *p == '+')
+            ++p;
+        std::from_chars(p, r.ptr, e);
+    }
     d.exp10 = e + 1;
     d.zero = d.digits.find_first_not_of('0') == std::string::npos;
     return d;
 }
 
-// Builds the double nearest to sign * digits * 10^scale.
+// Builds the double nearest to sign * digits * 10^scale (from_chars rounds exactly as strtod).
 double fromDigits(bool negative, const std::string& digits, int scale)
 {
-    std::string s;
+    char buf[96];
+    char* p = buf;
+    char* const end = buf + sizeof buf;
     if (negative)
-        s.push_back('-');
-    s += digits.empty() ? std::string("0") : digits;
-    s += 'e';
-    s += std::to_string(scale);
-    return std::strtod(s.c_str(), nullptr);
+        *p++ = '-';
+    const std::string_view ds = digits.empty() ? std::string_view("0") : std::string_view(digits);
+    if (ds.size() + 16 > sizeof buf) {
+        std::string s(negative ? 1 : 0, '-');
+        s.append(ds).append(1, 'e').append(std::to_string(scale));
+        return std::strtod(s.c_str(), nullptr);
+    }
+    p = std::copy(ds.begin(), ds.end(), p);
+    *p++ = 'e';
+    p = std::to_chars(p, end, scale).ptr;
+    double v = 0;
+    const auto r = std::from_chars(buf, p, v);
+    if (r.ec != std::errc())
+        return std::strtod(std::string(buf, p).c_str(), nullptr); // out of range: strtod's inf/0
+    return v;
 }
 
 // Fixed-point text of the digit form with exactly `decimals` places (digits already rounded so

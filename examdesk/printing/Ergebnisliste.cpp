@@ -335,6 +335,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     ps_.SName = QStringLiteral("ARIAL");
     context_.settings().SName = ps_.SName; // in memory only, for the rest of the run of the program
     gruppen_.clear();
+    definitionen_.clear();
     context_.ABBRUCH_ANGEFORDERT = false;
     const int lH = zeilenhoehe(ps_.SG2);
     context_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
@@ -455,10 +456,24 @@ bool Ergebnisliste::pruefeTeil2(Tabelle& t)
     q.teil2 = true;
     q.beruf = t.text(QStringLiteral("BERUF"));
     q.vo = vo;
-    bool abbruch = false;
-    const Textzeilen def = HOLEGRUPPE(context_, db_, gs_, abbruch, q);
-    if (abbruch)
-        context_.ABBRUCH_ANGEFORDERT = true;
+    // The whole definition is the same for every candidate of a period, trade area and
+    // regulation: read once per run (a failed read is not kept, so it is tried and told again).
+    const QString key = q.zeitraum + QLatin1Char('|') + q.beruf + QLatin1Char('|') + vo;
+    auto it = definitionen_.find(key);
+    if (it == definitionen_.end()) {
+        bool abbruch = false;
+        Textzeilen gelesen = HOLEGRUPPE(context_, db_, gs_, abbruch, q);
+        if (abbruch)
+            context_.ABBRUCH_ANGEFORDERT = true;
+        if (abbruch || gelesen.empty())
+            return pruefeDefinition(t, gelesen);
+        it = definitionen_.emplace(key, std::move(gelesen)).first;
+    }
+    return pruefeDefinition(t, it->second);
+}
+
+bool Ergebnisliste::pruefeDefinition(Tabelle& t, const Textzeilen& def)
+{
     const QString fg = zelltext(def, 34, 1);
     gewichtFachgespraech_ = toDouble(fg);
     if (gewichtFachgespraech_ < 20 || gewichtFachgespraech_ > 40) {

@@ -120,6 +120,7 @@ class Ergebnisliste
     int neueSeite();
     Textzeilen gruppe(int g, const QString& vo);
     bool pruefeTeil2(Tabelle& t);
+    bool pruefeDefinition(Tabelle& t, const Textzeilen& def);
     void kandidat(Tabelle& t);
     void gruppenblock(Tabelle& t, int g);
     void zusammenfassung(Tabelle& t);
@@ -146,7 +147,8 @@ class Ergebnisliste
     double gewichtKundenauftrag_ = 0;
     double gewichtFachgespraech_ = 0;
     std::array<std::array<double, 5>, 6> summen_{};
-    std::map<QString, Textzeilen> gruppen_; // by regulation + group
+    std::map<QString, Textzeilen> gruppen_;      // by regulation + group
+    std::map<QString, Textzeilen> definitionen_; // whole definitions by period, trade, regulation
 };
 
 } // namespace edk::printing
