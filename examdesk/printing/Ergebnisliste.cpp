@@ -50,6 +50,28 @@ double wert(const QString& s)
 
 } // namespace
 
+QString nichtDruckbarText(const std::vector<NichtDruckbar>& kandidaten)
+{
+    QStringList zeilen;
+    if (kandidaten.size() == 1) {
+        const NichtDruckbar& k = kandidaten.front();
+        zeilen << QStringLiteral("Die Ergebnis-Liste für den Prüfling") << k.name
+               << QStringLiteral("AVNR. >") + k.avnr
+               << QStringLiteral("Satz >") + QString::number(k.satz);
+    } else {
+        zeilen << QStringLiteral("Die Ergebnis-Liste für die Prüflinge");
+        for (const NichtDruckbar& k : kandidaten)
+            zeilen << k.name + QStringLiteral("  AVNR. >") + k.avnr + QStringLiteral("  Satz >") +
+                          QString::number(k.satz);
+    }
+    zeilen << QStringLiteral("kann nicht gedruckt werden !") << QStringLiteral("Mögliche Ursachen:")
+           << QStringLiteral("a) Es sind keine Teil 2 Ergebnis-Punkte berechnet.")
+           << QStringLiteral("b) Es sind keine Teil 1 Ergebnis-Punkte berechnet.")
+           << QStringLiteral("c) Der Datensatz ist löschmarkiert.")
+           << QStringLiteral("Speichern Sie den Satz erneut im T1/T2 Dialog ab.");
+    return zeilen.join(kCrLf);
+}
+
 QString zeitraumVon(int year, bool winter)
 {
     return QString::number(year).rightJustified(4, QLatin1Char('0')) +
@@ -354,6 +376,8 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
         return res;
     }
     const QList<int> liste = a_.einzeln ? QList<int>{a_.recno} : a_.liste;
+    // Candidates that cannot be printed are told in one box when the run ends, not one box each.
+    std::vector<NichtDruckbar> ohnePunkte;
     std::unique_ptr<Tabelle> t = db_.open(QStringLiteral("PRUEFUNG"));
     if (t) {
         if (a_.einzeln) {
@@ -391,20 +415,8 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
                     auto feld = [&](const QString& f) {
                         return erreichbar ? t->text(f).trimmed() : QString();
                     };
-                    context_.ui().information(
-                        owner_, QStringLiteral("Hinweis"),
-                        QStringList{
-                            QStringLiteral("Die Ergebnis-Liste für den Prüfling"),
-                            feld(QStringLiteral("NAME")),
-                            QStringLiteral("AVNR. >") + feld(QStringLiteral("AVNR")),
-                            QStringLiteral("Satz >") + QString::number(rec),
-                            QStringLiteral("kann nicht gedruckt werden !"),
-                            QStringLiteral("Mögliche Ursachen:"),
-                            QStringLiteral("a) Es sind keine Teil 2 Ergebnis-Punkte berechnet."),
-                            QStringLiteral("b) Es sind keine Teil 1 Ergebnis-Punkte berechnet."),
-                            QStringLiteral("c) Der Datensatz ist löschmarkiert."),
-                            QStringLiteral("Speichern Sie den Satz erneut im T1/T2 Dialog ab.")}
-                            .join(kCrLf));
+                    ohnePunkte.push_back(
+                        {feld(QStringLiteral("NAME")), feld(QStringLiteral("AVNR")), rec});
                     res.abgearbeitet = i + 1;
                     continue;
                 }
@@ -423,6 +435,8 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
         satz_ = nullptr;
         t.reset();
     }
+    if (!ohnePunkte.empty())
+        context_.ui().information(owner_, QStringLiteral("Hinweis"), nichtDruckbarText(ohnePunkte));
     res.abgebrochen = context_.ABBRUCH_ANGEFORDERT;
     if (res.fehler) {
         context_.ui().error(

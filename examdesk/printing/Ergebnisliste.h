@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -67,6 +68,17 @@ std::optional<QList<int>> kandidatenDesZeitraums(edk::RunContext& context, const
                                                  bool teil2, const QString& beruf,
                                                  bool ohneErsetzte = true,
                                                  const std::function<bool(tables::Db&)>& auch = {});
+
+// A candidate of the run whose result list cannot be printed (no points of the part, or the
+// record is marked as deleted).
+struct NichtDruckbar {
+    QString name;
+    QString avnr;
+    int satz = 0;
+};
+// The notice on those candidates: for one the notice as it always was, for several one notice
+// that names each of them on a line of its own.
+QString nichtDruckbarText(const std::vector<NichtDruckbar>& kandidaten);
 
 // What the print dialog hands to the run.
 struct Listenauftrag {
