@@ -20,6 +20,12 @@ struct Frame {
     const Page& page;
     int number;
     int total;
+    TextWidths& widths;
+
+    double width(const QFont& font, const QFontMetricsF& fm, const QString& s) const
+    {
+        return widths.of(font, fm, s);
+    }
 
     // Position in tenths of a millimetre from the paper's left (top) edge.
     double x(int v) const
@@ -98,10 +104,11 @@ QBrush makeBrush(const Brush& b)
     return QBrush(Qt::NoBrush);
 }
 
-// The longest prefix of the text that fits into `width` reference pixels.
-QString fitting(const QString& text, const QFontMetricsF& fm, double width)
+// The longest prefix of the text that fits into `width` reference pixels; `whole` is the width
+// of the whole text.
+QString fitting(const QString& text, const QFontMetricsF& fm, double width, double whole)
 {
-    if (fm.horizontalAdvance(text) <= width + 0.01)
+    if (whole <= width + 0.01)
         return text;
     int lo = 0, hi = int(text.size());
     while (lo < hi) {
@@ -128,7 +135,7 @@ void drawText(QPainter& p, const Frame& f, const Tools& tools, const Text& t)
     const int single = Qt::TextSingleLine | Qt::TextDontClip;
     switch (t.kind) {
     case Text::Absolute: {
-        const QRectF r(R(f.x(t.x1)), R(f.y(t.y1)), fm.horizontalAdvance(text) + 1, fm.height());
+        const QRectF r(R(f.x(t.x1)), R(f.y(t.y1)), f.width(tools.font, fm, text) + 1, fm.height());
         p.drawText(r, Qt::AlignLeft | Qt::AlignTop | single, text);
         break;
     }
@@ -147,7 +154,7 @@ void drawText(QPainter& p, const Frame& f, const Tools& tools, const Text& t)
             break;
         // Cut off at the rectangle: whole characters that fit, clipped at the bottom when the
         // line is higher than the rectangle.
-        const QString shown = fitting(text, fm, r.width());
+        const QString shown = fitting(text, fm, r.width(), f.width(tools.font, fm, text));
         const bool clip = fm.height() > r.height();
         if (clip) {
             p.save();
@@ -230,7 +237,8 @@ void drawTable(QPainter& p, const Frame& f, const Table& t)
                 p.setClipRect(box, Qt::IntersectClip);
             }
             if (cell->singleLine) {
-                const QString shown = fitting(text, fm, inner.width());
+                const QString shown =
+                    fitting(text, fm, inner.width(), f.width(cell->font, fm, text));
                 p.drawText(inner, cell->qtFlags | Qt::TextSingleLine | Qt::TextDontClip, shown);
             } else {
                 p.drawText(inner, cell->qtFlags, text);
@@ -303,6 +311,24 @@ void drawList(QPainter& p, const Frame& f, const DrawList& list)
 
 } // namespace
 
+double TextWidths::of(const QFont& font, const QFontMetricsF& fm, const QString& text)
+{
+    if (last_ >= fonts_.size() || !(fonts_[last_].font == font)) {
+        last_ = 0;
+        while (last_ < fonts_.size() && !(fonts_[last_].font == font))
+            ++last_;
+        if (last_ == fonts_.size())
+            fonts_.push_back({font, {}});
+    }
+    QHash<QString, double>& widths = fonts_[last_].widths;
+    auto it = widths.constFind(text);
+    if (it != widths.constEnd())
+        return *it;
+    const double w = fm.horizontalAdvance(text);
+    widths.insert(text, w);
+    return w;
+}
+
 QSizeF pageSizeTenths(DocKey key, int index)
 {
     const Document* doc = find(key);
@@ -313,13 +339,14 @@ QSizeF pageSizeTenths(DocKey key, int index)
 }
 
 bool renderPage(DocKey key, int index, QPainter& painter, double pixelsPerTenth, int pageNumber,
-                int pageTotal)
+                int pageTotal, TextWidths* widths)
 {
     const Document* doc = find(key);
     if (!doc || index < 0 || index >= int(doc->pages.size()))
         return false;
     const Page& page = doc->pages[std::size_t(index)];
-    const Frame frame{page, pageNumber, pageTotal};
+    TextWidths pageOnly;
+    const Frame frame{page, pageNumber, pageTotal, widths ? *widths : pageOnly};
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
