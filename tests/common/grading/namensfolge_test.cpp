@@ -68,8 +68,8 @@ TEST(Namensfolge, PickListOfANameSearchIsInGermanOrder)
         ASSERT_TRUE(db->putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO")));
         ASSERT_TRUE(db->putStr(QStringLiteral("PNR"), QString::number(++pnr)));
     }
-    ASSERT_TRUE(db->createIndex(dir.path() + QStringLiteral("/INNR.CDX"),
-                                QStringLiteral("JAHR+PNR"), {}));
+    ASSERT_TRUE(
+        db->createIndex(dir.path() + QStringLiteral("/INNR.CDX"), QStringLiteral("JAHR+PNR"), {}));
     ASSERT_TRUE(db->createIndex(dir.path() + QStringLiteral("/INNAME.CDX"),
                                 QStringLiteral("Upper(NAME)"), {}));
     db->close();
@@ -80,8 +80,8 @@ TEST(Namensfolge, PickListOfANameSearchIsInGermanOrder)
     QStringList gezeigt;
     const int gewaehlt = edk::sucheKandidat(
         context, nullptr, *db, edk::kSucheTeil1, QStringLiteral("2024SO"), QStringLiteral("k"),
-        QString(), [&](const QList<edk::AuswahlSpalte>&, const QList<QStringList>& rows,
-                       const QString&) {
+        QString(),
+        [&](const QList<edk::AuswahlSpalte>&, const QList<QStringList>& rows, const QString&) {
             for (const QStringList& r : rows)
                 gezeigt << r[1];
             return rows.last().last(); // Esc: the last row shown
