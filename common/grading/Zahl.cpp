@@ -111,21 +111,18 @@ std::string fixedText(const Digits& d, int decimals)
     return out;
 }
 
-} // namespace
-
-double roundCommercial(double value, int decimals)
+// `value` (finite, not zero) rounded commercially to `decimals` places (>= 0), as its digits:
+// the digits a double of the rounded value shows at 15 significant digits, because a decimal of
+// at most 15 significant digits comes back unchanged from the nearest double.
+Digits roundedDigits(double value, int decimals)
 {
-    if (!std::isfinite(value) || value == 0.0)
-        return value == 0.0 ? 0.0 : value;
-    if (decimals < 0)
-        decimals = 0;
     const Digits d = toDigits(value);
     // Number of leading digits that stay: those down to 10^-decimals.
     const int keep = d.exp10 + decimals;
     if (keep >= kSignificant)
-        return fromDigits(d.negative, d.digits, d.exp10 - kSignificant);
+        return d;
     if (keep < 0)
-        return 0.0;
+        return Digits{};
     std::string kept = d.digits.substr(0, static_cast<size_t>(keep));
     const bool up = d.digits[static_cast<size_t>(keep)] >= '5';
     if (up) {
@@ -141,8 +138,24 @@ double roundCommercial(double value, int decimals)
             ++kept[static_cast<size_t>(i)];
     }
     if (kept.empty() || kept.find_first_not_of('0') == std::string::npos)
-        return 0.0;
-    return fromDigits(d.negative, kept, -decimals);
+        return Digits{};
+    Digits r;
+    r.negative = d.negative;
+    r.zero = false;
+    r.exp10 = static_cast<int>(kept.size()) - decimals;
+    kept.resize(kSignificant, '0');
+    r.digits = std::move(kept);
+    return r;
+}
+
+} // namespace
+
+double roundCommercial(double value, int decimals)
+{
+    if (!std::isfinite(value) || value == 0.0)
+        return value == 0.0 ? 0.0 : value;
+    const Digits r = roundedDigits(value, std::max(0, decimals));
+    return r.zero ? 0.0 : fromDigits(r.negative, r.digits, r.exp10 - kSignificant);
 }
 
 double ceilWhole(double value)
@@ -192,9 +205,10 @@ QString formatFixed(double value, int decimals, int width)
 {
     if (decimals < 0)
         decimals = 0;
-    const double r = roundCommercial(value, decimals);
-    const Digits d = toDigits(r);
-    std::string s = d.zero ? fixedText(Digits{}, decimals) : fixedText(d, decimals);
+    // Text straight from the rounded digits: the same digits the rounded double would show.
+    const Digits d =
+        (!std::isfinite(value) || value == 0.0) ? Digits{} : roundedDigits(value, decimals);
+    std::string s = fixedText(d, decimals);
     QString out = QString::fromStdString(s);
     if (width > out.size())
         out = QString(width - out.size(), QLatin1Char(' ')) + out;
