@@ -54,7 +54,7 @@ QString DbTabelle::text(const QString& field) const
 {
     if (!db_->hasField(field) || db_->recno() < 1 || db_->recno() > db_->recordCount())
         return QString();
-    const tables::StructField* f = fieldInfo(structure_, field);
+    const tables::StructField* f = feld(field);
     if (f && f->type == 'D') {
         const QDate d = db_->date(field);
         return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
@@ -62,6 +62,14 @@ QString DbTabelle::text(const QString& field) const
     if (f && f->type == 'L')
         return db_->log(field) ? QStringLiteral("T") : QStringLiteral("F");
     return db_->str(field);
+}
+
+const tables::StructField* DbTabelle::feld(const QString& name) const
+{
+    auto it = felder_.constFind(name);
+    if (it == felder_.constEnd())
+        it = felder_.insert(name, fieldInfo(structure_, name));
+    return *it;
 }
 
 bool DbTabelle::hasField(const QString& field) const
@@ -118,7 +126,7 @@ bool DbTabelle::write(const QString& field, const QString& value)
 bool DbTabelle::modify(const QString& field,
                        const std::function<std::optional<QString>(const Satz& current)>& change)
 {
-    const tables::StructField* f = fieldInfo(structure_, field);
+    const tables::StructField* f = feld(field);
     const uint32_t rec = db_->recno();
     if (!f || rec < 1 || rec > db_->recordCount())
         return false;
