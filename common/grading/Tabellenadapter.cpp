@@ -52,7 +52,7 @@ DbTabelle::~DbTabelle()
 
 QString DbTabelle::text(const QString& field) const
 {
-    if (!db_->hasField(field) || db_->recno() < 1 || db_->recno() > db_->recordCount())
+    if (!db_->hasField(field) || !aufSatz())
         return QString();
     const tables::StructField* f = feld(field);
     if (f && f->type == 'D') {
@@ -82,9 +82,23 @@ int DbTabelle::count() const
     return static_cast<int>(db_->recordCount());
 }
 
+bool DbTabelle::aufSatz() const
+{
+    // Records are only added while a table is open in shared mode (removing them takes it
+    // exclusively), so a record number within the count last read stays valid; the count is
+    // read from the file again only beyond it.
+    const uint32_t rec = db_->recno();
+    if (rec < 1)
+        return false;
+    if (rec > bekannteAnzahl_)
+        bekannteAnzahl_ = db_->recordCount();
+    return rec <= bekannteAnzahl_;
+}
+
 bool DbTabelle::goTo(int recno)
 {
-    if (recno < 1 || recno > count())
+    bekannteAnzahl_ = static_cast<uint32_t>(count());
+    if (recno < 1 || recno > static_cast<int>(bekannteAnzahl_))
         return false;
     if (!db_->goTo(static_cast<uint32_t>(recno)))
         return false;

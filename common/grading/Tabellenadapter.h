@@ -53,12 +53,15 @@ class DbTabelle : public Tabelle
     // The structure entry of a field (any case), null when the table has none; looked up once
     // per name, because a run reads the same fields of thousands of records.
     const tables::StructField* feld(const QString& name) const;
+    // True when the table stands on a record (not before the first or after the last).
+    bool aufSatz() const;
 
     edk::RunContext& context_;
     std::unique_ptr<tables::Db> db_;
     QPointer<QWidget> owner_;
     std::vector<tables::StructField> structure_;
     mutable QHash<QString, const tables::StructField*> felder_;
+    mutable uint32_t bekannteAnzahl_ = 0; // the record count as last read
 };
 
 // The data path of the run as grading sees it.
