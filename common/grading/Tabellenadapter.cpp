@@ -97,8 +97,11 @@ bool DbTabelle::aufSatz() const
 
 bool DbTabelle::goTo(int recno)
 {
-    bekannteAnzahl_ = static_cast<uint32_t>(count());
-    if (recno < 1 || recno > static_cast<int>(bekannteAnzahl_))
+    if (recno < 1)
+        return false;
+    if (static_cast<uint32_t>(recno) > bekannteAnzahl_)
+        bekannteAnzahl_ = static_cast<uint32_t>(count());
+    if (static_cast<uint32_t>(recno) > bekannteAnzahl_)
         return false;
     if (!db_->goTo(static_cast<uint32_t>(recno)))
         return false;
