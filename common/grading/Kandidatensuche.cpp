@@ -5,12 +5,15 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Gruppe.h"
+#include "common/grading/Namensfolge.h"
 #include "common/grading/Prueferfamilie.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
+
+#include <algorithm>
 
 namespace edk
 {
@@ -91,6 +94,12 @@ int sucheKandidat(RunContext& context, QWidget* owner, tables::Db& db, const Suc
     }
     if (rows.size() == 1)
         return rows.first().last().toInt();
+    // The names sharing the typed beginning are shown in German order (the index has them in
+    // byte order, umlauts after Z).
+    if (!nachNummer)
+        std::stable_sort(rows.begin(), rows.end(), [](const QStringList& a, const QStringList& b) {
+            return namensfolgeVor(a[1], b[1]);
+        });
     const QList<AuswahlSpalte> spalten = {{QStringLiteral("AVNr"), QStringLiteral("AVNR"), 6, 0},
                                           {QStringLiteral("Name"), QStringLiteral("NAME"), 16, 0},
                                           {QStringLiteral("Prüfnr."), QStringLiteral("PNR"), 4, 0},

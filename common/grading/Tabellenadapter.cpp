@@ -47,9 +47,9 @@ DbTabelle::~DbTabelle()
 
 QString DbTabelle::text(const QString& field) const
 {
-    if (!db_->hasField(field) || db_->recno() < 1 || db_->recno() > db_->recordCount())
+    if (!db_->hasField(field) || !aufSatz())
         return QString();
-    const tables::StructField* f = fieldInfo(structure_, field);
+    const tables::StructField* f = feld(field);
     if (f && f->type == 'D') {
         const QDate d = db_->date(field);
         return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
@@ -57,6 +57,14 @@ QString DbTabelle::text(const QString& field) const
     if (f && f->type == 'L')
         return db_->log(field) ? QStringLiteral("T") : QStringLiteral("F");
     return db_->str(field);
+}
+
+const tables::StructField* DbTabelle::feld(const QString& name) const
+{
+    auto it = felder_.constFind(name);
+    if (it == felder_.constEnd())
+        it = felder_.insert(name, fieldInfo(structure_, name));
+    return *it;
 }
 
 bool DbTabelle::hasField(const QString& field) const
@@ -69,9 +77,26 @@ int DbTabelle::count() const
     return static_cast<int>(db_->recordCount());
 }
 
+bool DbTabelle::aufSatz() const
+{
+    // Records are only added while a table is open in shared mode (removing them takes it
+    // exclusively), so a record number within the count last read stays valid; the count is
+    // read from the file again only beyond it.
+    const uint32_t rec = db_->recno();
+    if (rec < 1)
+        return false;
+    if (rec > bekannteAnzahl_)
+        bekannteAnzahl_ = db_->recordCount();
+    return rec <= bekannteAnzahl_;
+}
+
 bool DbTabelle::goTo(int recno)
 {
-    if (recno < 1 || recno > count())
+    if (recno < 1)
+        return false;
+    if (static_cast<uint32_t>(recno) > bekannteAnzahl_)
+        bekannteAnzahl_ = static_cast<uint32_t>(count());
+    if (static_cast<uint32_t>(recno) > bekannteAnzahl_)
         return false;
     if (!db_->goTo(static_cast<uint32_t>(recno)))
         return false;
@@ -113,7 +138,7 @@ bool DbTabelle::write(const QString& field, const QString& value)
 bool DbTabelle::modify(const QString& field,
                        const std::function<std::optional<QString>(const Satz& current)>& change)
 {
-    const tables::StructField* f = fieldInfo(structure_, field);
+    const tables::StructField* f = feld(field);
     const uint32_t rec = db_->recno();
     if (!f || rec < 1 || rec > db_->recordCount())
         return false;

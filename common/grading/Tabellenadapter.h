@@ -13,6 +13,7 @@
 #include "common/grading/Tabellenzugang.h"
 #include "common/tables/Funktionen_Datei.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -47,11 +48,18 @@ class DbTabelle : public Tabelle
     // Puts the value into the field of the current record and flushes; the caller holds the
     // lock.
     bool put(const tables::StructField& f, const QString& field, const QString& value);
+    // The structure entry of a field (any case), null when the table has none; looked up once
+    // per name, because a run reads the same fields of thousands of records.
+    const tables::StructField* feld(const QString& name) const;
+    // True when the table stands on a record (not before the first or after the last).
+    bool aufSatz() const;
 
     edk::RunContext& context_;
     std::unique_ptr<tables::Db> db_;
     QPointer<QWidget> owner_;
     std::vector<tables::StructField> structure_;
+    mutable QHash<QString, const tables::StructField*> felder_;
+    mutable uint32_t bekannteAnzahl_ = 0; // the record count as last read
 };
 
 // The data path of the run as grading sees it.

@@ -187,3 +187,26 @@ TEST_F(AdapterTest, ModifyComputesFromTheRecordAsStoredUnderTheLock)
     t.reset();
     EXPECT_EQ(dbfreadField(0, "GT1"), "Planung neu!");
 }
+
+// A record another workstation appends while the table is open is reached and read: the table
+// layer keeps the record count it read last and reads it again beyond that.
+TEST_F(AdapterTest, RecordAppendedElsewhereIsReachedAndRead)
+{
+    edk::Tabellenadapter db(testsupport::context());
+    std::unique_ptr<edk::Tabelle> t = db.open(QStringLiteral("2024SO/24SO_WICHTUNG"));
+    ASSERT_TRUE(t && t->goTo(3));
+    EXPECT_EQ(t->text(QStringLiteral("GT1")).trimmed(), "Kundenauftrag");
+    EXPECT_FALSE(t->goTo(4));
+    std::unique_ptr<tables::Db> other =
+        testsupport::context().engine().open(file, tables::Share::Shared);
+    ASSERT_TRUE(other && other->appendBlank());
+    ASSERT_TRUE(other->putStr("GT1", "Nachgetragen"));
+    ASSERT_TRUE(other->flush());
+    other->unlockAll();
+    other->close();
+    ASSERT_TRUE(t->goTo(4));
+    EXPECT_EQ(t->text(QStringLiteral("GT1")).trimmed(), "Nachgetragen");
+    EXPECT_EQ(t->count(), 4);
+    ASSERT_TRUE(t->goTo(3));
+    EXPECT_EQ(t->text(QStringLiteral("GT1")).trimmed(), "Kundenauftrag");
+}
