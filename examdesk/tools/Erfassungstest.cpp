@@ -26,14 +26,19 @@ bool erfassungUnvollstaendig(RunContext& context, Tabellenzugang& adapter,
         a.teil2 = teil2;
         a.vo = version;
         const QString key = QString::number(teil2) + zeitraum + version + a.gruppe;
-        Textzeilen p;
-        if (cache && cache->count(key)) {
-            p = cache->at(key);
-        } else {
-            p = HOLEGRUPPE(context, adapter, gs, context.ABBRUCH_ANGEFORDERT, a);
-            if (cache && p.size() >= 7)
-                (*cache)[key] = p;
+        // The cached definition is read in place, not copied per record.
+        const Textzeilen* gefunden = nullptr;
+        if (cache) {
+            const auto it = cache->find(key);
+            if (it != cache->end())
+                gefunden = &it->second;
         }
+        Textzeilen geholt;
+        if (!gefunden) {
+            geholt = HOLEGRUPPE(context, adapter, gs, context.ABBRUCH_ANGEFORDERT, a);
+            gefunden = cache && geholt.size() >= 7 ? &((*cache)[key] = std::move(geholt)) : &geholt;
+        }
+        const Textzeilen& p = *gefunden;
         if (p.size() < 7) {
             ohneParameter = true;
             return false;
