@@ -133,6 +133,14 @@ class Lauf
         QString name;
     };
     QHash<QString, Erster> nummern_[2];
+    // The records of every contract number in the order of INAVNR (equal keys in record order),
+    // not deleted, taken in the same walk instead of one index look-up per record.
+    struct Vertrag {
+        uint32_t recno;
+        QString name, wh;
+        long long vrecno;
+    };
+    QHash<QString, std::vector<Vertrag>> nachAvnr_;
     Parametercache parameter_;
 };
 
@@ -470,17 +478,21 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
 void Lauf::personenAufbauen()
 {
     // One walk over every record number (deleted ones included) instead of one per record; it
-    // also takes the exam numbers of both parts.
+    // also takes the exam numbers of both parts and the records of each contract number.
     for (uint32_t r = 1; r <= n_; ++r) {
         if (!db_->goTo(r))
             continue;
         const QString persnr = db_->str(QStringLiteral("PERSNR"));
         const QString name = db_->str(QStringLiteral("NAME")).trimmed();
+        const QString avnr = db_->str(QStringLiteral("AVNR")).trimmed();
+        const double vrecno = db_->num(QStringLiteral("VRECNO"));
         personen_[personenSchluessel(persnr, persnr.trimmed())].push_back(
-            {r, db_->str(QStringLiteral("AVNR")).trimmed(), name,
-             zahl((long long)db_->num(QStringLiteral("VRECNO")))});
+            {r, avnr, name, zahl((long long)vrecno)});
         if (db_->deleted())
             continue;
+        if (o_.doppelteAvnr)
+            nachAvnr_[avnr].push_back(
+                {r, name, db_->str(QStringLiteral("WH")).trimmed(), (long long)vrecno});
         const std::pair<bool, int> teile[] = {{o_.teil1, ordNr_}, {o_.teil2, ordNr2_}};
         for (int teil = 0; teil < 2; ++teil) {
             if (!teile[teil].first || teile[teil].second <= 0)
@@ -641,21 +653,7 @@ void Lauf::doppelteAvnr()
           QStringLiteral("AVNR ist Verbindungs-und Identifizierungsnummer des Prüflings und darf "
                          "sich nur in Wiederholersätzen erneut vorfinden.") +
           kCrLf + kCrLf);
-    // The records of every contract number in the order of INAVNR (equal keys in record order),
-    // taken in one walk instead of one index look-up per record.
-    struct Satz {
-        uint32_t recno;
-        QString name, wh;
-        long long vrecno;
-    };
-    QHash<QString, std::vector<Satz>> nachAvnr;
-    db_->setOrder(0);
-    for (uint32_t r = 1; r <= n_; ++r)
-        if (db_->goTo(r) && !db_->deleted())
-            nachAvnr[db_->str(QStringLiteral("AVNR")).trimmed()].push_back(
-                {r, db_->str(QStringLiteral("NAME")).trimmed(),
-                 db_->str(QStringLiteral("WH")).trimmed(),
-                 (long long)db_->num(QStringLiteral("VRECNO"))});
+    const QHash<QString, std::vector<Vertrag>>& nachAvnr = nachAvnr_;
     long long besucht = 0, fehler = 0;
     for (uint32_t r = 1; r <= n_; ++r) {
         if (!db_->goTo(r) || !gehoert())
@@ -684,7 +682,7 @@ void Lauf::doppelteAvnr()
             continue;
         QString liste;
         int gelistet = 0;
-        for (const Satz& s : *it) {
+        for (const Vertrag& s : *it) {
             if (s.recno == r || !s.wh.isEmpty())
                 continue;
             liste += links(s.recno, 4) + QLatin1Char(' ') + a.rightJustified(30, QLatin1Char(' ')) +

@@ -78,6 +78,42 @@ TEST_F(Plausib, DoubledExamNumberNamesTheFirstLiveHolder)
     }
 }
 
+// A record counts as captured when each point its group definition asks for (three characters,
+// three points per sub-area) holds more than blanks; a blank, a tab-only or a missing point leaves
+// it open ("manuell erfasst" with its stored points).
+TEST_F(Plausib, OpenCaptureIsABlankPointOfAGroup)
+{
+    makeWeights("2024SO");
+    const struct {
+        const char* g1;
+        bool offen;
+    } faelle[] = {{"  5  5  5", false},   {"  5     5", true},   {"  5  5", true},
+                  {"  5\t\t\t  5", true}, {"  5 \t5  5", false}, {"", true},
+                  {"  5  5  5  5", false}};
+    std::vector<Satz> saetze;
+    for (const auto& f : faelle) {
+        Satz s = voll(kandidat("2024SO", "0" + QString::number(saetze.size() + 10),
+                               {{"NAME", "N" + QString::number(saetze.size() + 1)},
+                                {"AVNR", "A" + QString::number(saetze.size() + 1000)}}));
+        s["G1"] = QString::fromLatin1(f.g1);
+        saetze.push_back(s);
+    }
+    makeCandidates(saetze);
+    PlausOptionen o;
+    o.alle = true;
+    o.teil2 = false;
+    o.folge = Listfolge::Satzfolge;
+    const QString t = text(plausibilitaet(testsupport::context(), nullptr, o));
+    for (size_t i = 0; i < std::size(faelle); ++i) {
+        const qsizetype at = t.indexOf(QStringLiteral("Satz >%1<").arg(i + 1, 6));
+        ASSERT_GE(at, 0) << i;
+        const QString eintrag = t.mid(at, t.indexOf("\r\n", at) - at);
+        EXPECT_EQ(eintrag.contains("(manuell erfasst 50)"), faelle[i].offen)
+            << faelle[i].g1 << "\n"
+            << eintrag.toStdString();
+    }
+}
+
 TEST_F(Plausib, RecordEntriesSectionsAndPersonNumbers)
 {
     makeWeights("2024SO");
