@@ -266,54 +266,34 @@ std::function<bool()> ohneAbbruch(RunContext& context)
     };
 }
 
-Kopierlauf kopiereAlle(const std::vector<Kopierauftrag>& auftraege, const FileOperations& files,
-                       const std::function<bool()>& weiter,
-                       const std::function<void(size_t)>& nachDatei)
+std::vector<int> inReihe(size_t n, bool parallel, const std::function<int(size_t)>& eine,
+                         const std::function<bool()>& weiter,
+                         const std::function<void(size_t)>& nachDatei, bool* abgebrochen)
 {
-    Kopierlauf lauf;
-    const size_t n = auftraege.size();
-    lauf.summen.resize(n);
-    // 0 open, 1 copied and checked, 2 copy failed, 3 wrong checksum
     std::vector<std::atomic<int>> stand(n);
-    auto eine = [&](size_t i) {
-        const Kopierauftrag& a = auftraege[i];
-        QByteArray summe;
-        int s = kopiereGeprueft(a.von, a.nach, &summe, files) ? 1 : 2;
-        if (s == 1 && !a.soll.isEmpty() && summe != a.soll)
-            s = 3;
-        lauf.summen[i] = summe;
-        return s;
+    auto ergebnis = [&](bool abbruch) {
+        if (abgebrochen)
+            *abgebrochen = abbruch;
+        std::vector<int> out(n);
+        for (size_t i = 0; i < n; ++i)
+            out[i] = stand[i].load();
+        return out;
     };
-    auto auswerten = [&](size_t bis, bool abbruch) {
-        size_t i = 0;
-        while (i < bis && stand[i].load() == 1)
-            ++i;
-        lauf.fertig = i;
-        lauf.summen.resize(i);
-        if (i < n && stand[i].load() == 2)
-            lauf.ende = Kopierlauf::Ende::Kopierfehler;
-        else if (i < n && stand[i].load() == 3)
-            lauf.ende = Kopierlauf::Ende::Pruefsummenfehler;
-        else if (i < n && abbruch)
-            lauf.ende = Kopierlauf::Ende::Abbruch;
-        return lauf;
-    };
-
     const unsigned faeden = std::min<size_t>(4, std::max(1u, std::thread::hardware_concurrency()));
-    if (!files.parallel() || faeden < 2 || n < 2) {
+    if (!parallel || faeden < 2 || n < 2) {
         for (size_t i = 0; i < n; ++i) {
             if (weiter && !weiter())
-                return auswerten(i, true);
+                return ergebnis(true);
             stand[i] = eine(i);
             if (stand[i].load() != 1)
-                return auswerten(i + 1, false);
+                return ergebnis(false);
             if (nachDatei)
                 nachDatei(i + 1);
         }
-        return auswerten(n, false);
+        return ergebnis(false);
     }
 
-    // The threads take the files in list order; after a failure or a cancel they take no more,
+    // The threads take the items in list order; after a failure or a cancel they take no more,
     // and what was taken is finished before the result is read.
     std::atomic<size_t> naechste{0};
     std::atomic<size_t> erledigt{0};
@@ -329,7 +309,7 @@ Kopierlauf kopiereAlle(const std::vector<Kopierauftrag>& auftraege, const FileOp
                 break;
             const int s = eine(i);
             stand[i] = s;
-            // The calling thread is woken for a failure and for the last file only; the
+            // The calling thread is woken for a failure and for the last item only; the
             // progress it reads on its own beat.
             const bool letzte = erledigt.fetch_add(1) + 1 >= n;
             if (s != 1)
@@ -345,19 +325,22 @@ Kopierlauf kopiereAlle(const std::vector<Kopierauftrag>& auftraege, const FileOp
         pool.emplace_back(arbeiter);
     bool abbruch = false;
     size_t gemeldet = 0;
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> l(m);
-            cv.wait_for(l, std::chrono::milliseconds(20),
-                        [&] { return halt.load() || erledigt.load() >= n; });
-        }
-        // The leading files done, for the progress.
+    auto melden = [&] {
+        // The leading items done, for the progress.
         size_t vorn = gemeldet;
         while (vorn < n && stand[vorn].load() == 1)
             ++vorn;
         if (vorn > gemeldet && nachDatei)
             nachDatei(vorn);
         gemeldet = vorn;
+    };
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> l(m);
+            cv.wait_for(l, std::chrono::milliseconds(20),
+                        [&] { return halt.load() || erledigt.load() >= n; });
+        }
+        melden();
         if (erledigt.load() >= n || halt.load())
             break;
         if (weiter && !weiter()) {
@@ -368,9 +351,42 @@ Kopierlauf kopiereAlle(const std::vector<Kopierauftrag>& auftraege, const FileOp
     }
     for (std::thread& t : pool)
         t.join();
-    auswerten(std::min(naechste.load(), n), abbruch);
-    if (lauf.fertig > gemeldet && nachDatei)
-        nachDatei(lauf.fertig);
+    melden();
+    return ergebnis(abbruch);
+}
+
+Kopierlauf kopiereAlle(const std::vector<Kopierauftrag>& auftraege, const FileOperations& files,
+                       const std::function<bool()>& weiter,
+                       const std::function<void(size_t)>& nachDatei)
+{
+    Kopierlauf lauf;
+    const size_t n = auftraege.size();
+    lauf.summen.resize(n);
+    // 1 copied and checked, 2 copy failed, 3 wrong checksum
+    bool abbruch = false;
+    const std::vector<int> stand = inReihe(
+        n, files.parallel(),
+        [&](size_t i) {
+            const Kopierauftrag& a = auftraege[i];
+            QByteArray summe;
+            int s = kopiereGeprueft(a.von, a.nach, &summe, files) ? 1 : 2;
+            if (s == 1 && !a.soll.isEmpty() && summe != a.soll)
+                s = 3;
+            lauf.summen[i] = summe;
+            return s;
+        },
+        weiter, nachDatei, &abbruch);
+    size_t i = 0;
+    while (i < n && stand[i] == 1)
+        ++i;
+    lauf.fertig = i;
+    lauf.summen.resize(i);
+    if (i < n && stand[i] == 2)
+        lauf.ende = Kopierlauf::Ende::Kopierfehler;
+    else if (i < n && stand[i] == 3)
+        lauf.ende = Kopierlauf::Ende::Pruefsummenfehler;
+    else if (i < n && abbruch)
+        lauf.ende = Kopierlauf::Ende::Abbruch;
     return lauf;
 }
 
@@ -424,7 +440,20 @@ bool baumEntfernen(const QString& folder)
     if (folder.isEmpty())
         return true;
     std::error_code ec;
-    fs::remove_all(folder.toStdString(), ec);
+    const fs::path pfad = folder.toStdString();
+    // The entries of the top folder go on several threads (a data path keeps its thousands of
+    // files in a few folders); a link is removed, never followed.
+    std::vector<fs::path> teile;
+    if (fs::is_directory(fs::symlink_status(pfad, ec)))
+        for (fs::directory_iterator it(pfad, ec); !ec && it != fs::directory_iterator();
+             it.increment(ec))
+            teile.push_back(it->path());
+    inReihe(teile.size(), teile.size() > 1, [&](size_t i) {
+        std::error_code e;
+        fs::remove_all(teile[i], e);
+        return 1;
+    });
+    fs::remove_all(pfad, ec);
     return !QFileInfo::exists(folder);
 }
 

@@ -65,6 +65,17 @@ QByteArray sha256Datei(const QString& path);
 bool kopiereGeprueft(const QString& from, const QString& to, QByteArray* hash = nullptr,
                      const FileOperations& files = DiskFiles{});
 
+// The items 0 .. n-1 run as if one after the other: `eine(i)` answers 1 when item i is done and
+// any other value for a failure that ends the run; `weiter` is asked before an item (false
+// cancels, `abgebrochen` may receive it), `nachDatei` is told how many leading items are done.
+// With `parallel` several threads take the items in list order and stop taking new ones after a
+// failure or a cancel; both callbacks run on the calling thread. The result holds each item's
+// answer, 0 for the items not run, so that the first failure in list order is the one reported.
+std::vector<int> inReihe(size_t n, bool parallel, const std::function<int(size_t)>& eine,
+                         const std::function<bool()>& weiter = {},
+                         const std::function<void(size_t)>& nachDatei = {},
+                         bool* abgebrochen = nullptr);
+
 // One file of a copy run: source, target and, where known, the checksum the source must have.
 struct Kopierauftrag {
     QString von, nach;

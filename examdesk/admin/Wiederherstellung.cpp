@@ -121,6 +121,13 @@ Manifest manifestLesen(const QString& ordner, const QString& manifest, bool prue
     const QList<QByteArray> zeilen = f.readAll().split('\n');
     QSet<QString> ohneVerweise;
     const Innerhalb innerhalb(ordner);
+    struct Zeile {
+        QByteArray hash;
+        QString rel, datei;
+    };
+    std::vector<Zeile> liste;
+    QString falsch; // the first line that fails
+    bool fehlt = false;
     for (const QByteArray& z : zeilen) {
         if (z.isEmpty())
             continue;
@@ -129,15 +136,31 @@ Manifest manifestLesen(const QString& ordner, const QString& manifest, bool prue
         const QString rel = QString::fromUtf8(z.mid(trenner + 2));
         const QString datei = trenner != 64 ? QString() : !pruefen ? rel : innerhalb(rel);
         if (datei.isEmpty() ||
-            (pruefen && (!ohneVerweis(ordner, rel, ohneVerweise) || !QFileInfo(datei).isFile() ||
-                         sha256Datei(datei) != hash))) {
-            m.fehler = QStringLiteral("Die Datei >") + rel +
-                       QStringLiteral("< der Datensicherung fehlt, ist eine Verknüpfung oder "
-                                      "stimmt nicht mit ihrer Prüfsumme überein.");
-            return m;
+            (pruefen && (!ohneVerweis(ordner, rel, ohneVerweise) || !QFileInfo(datei).isFile()))) {
+            falsch = rel;
+            fehlt = true;
+            break;
         }
-        m.summen.insert(rel, hash);
+        liste.push_back({hash, rel, datei});
     }
+    // The checksums of the files before that line, read on several threads; the first line in
+    // the manifest's order that fails is the one named.
+    const std::vector<int> stand =
+        pruefen ? inReihe(liste.size(), true,
+                          [&](size_t i) { return sha256Datei(liste[i].datei) == liste[i].hash; })
+                : std::vector<int>(liste.size(), 1);
+    for (size_t i = 0; i < liste.size(); ++i) {
+        if (stand[i] != 1) {
+            falsch = liste[i].rel;
+            fehlt = true;
+            break;
+        }
+        m.summen.insert(liste[i].rel, liste[i].hash);
+    }
+    if (fehlt)
+        m.fehler = QStringLiteral("Die Datei >") + falsch +
+                   QStringLiteral("< der Datensicherung fehlt, ist eine Verknüpfung oder "
+                                  "stimmt nicht mit ihrer Prüfsumme überein.");
     return m;
 }
 

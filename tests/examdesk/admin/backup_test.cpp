@@ -154,8 +154,9 @@ TEST_F(Backup, NoteFileGetsOneLinePerBackup)
 }
 
 // The disk's copies, as the program runs them: many files, checked by sha256sum and diff -r, the
-// restore from that backup gives the tree back; a pipe in the data path (first, among or after
-// the files) ends the backup with its name, without waiting for it, and leaves nothing behind.
+// restore from that backup gives the tree back, a damaged copy is named; a pipe in the data path
+// (first, among or after the files) ends the backup with its name, without waiting for it, and
+// leaves nothing behind.
 TEST_F(Backup, DiskCopiesManyFilesAndRefusesAPipe)
 {
     for (int i = 0; i < 300; ++i)
@@ -176,6 +177,11 @@ TEST_F(Backup, DiskCopiesManyFilesAndRefusesAPipe)
         WIEDERHERSTELLUNG(testsupport::context(), nullptr, dp, ordner, {}, true, {}, disk);
     ASSERT_TRUE(w.ok) << w.problem.toStdString() << w.grund.toStdString();
     EXPECT_TRUE(gleich(snap, dp, {}, &out)) << out.toStdString();
+    // Two damaged copies: the check (on several threads) names the first in the manifest.
+    schreibe(ordner + QStringLiteral("2024SO/Viele/D250.TAB"), "kaputt");
+    schreibe(ordner + QStringLiteral("2024SO/Viele/D100.TAB"), "kaputt");
+    EXPECT_TRUE(SICHERUNGVOLLSTAENDIG(ordner).contains(QStringLiteral(">2024SO/Viele/D100.TAB<")))
+        << SICHERUNGVOLLSTAENDIG(ordner).toStdString();
     ASSERT_TRUE(baumEntfernen(ordner));
 
     const char* rohre[] = {"0_Rohr", "2024SO/Viele/D150_Rohr", "zz_Rohr"};
