@@ -41,7 +41,7 @@ class Plausib : public toolstest::ToolsTest
     }
 };
 
-// The doubled exam number of part 1 names the first record that holds it and is not deleted (in
+// The doubled exam number of Teil 1 names the first record that holds it and is not deleted (in
 // the order of INNR, equal numbers in record order); the holder itself gets no line, another
 // period's equal number does not count.
 TEST_F(Plausib, DoubledExamNumberNamesTheFirstLiveHolder)
