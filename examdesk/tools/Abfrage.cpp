@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -82,7 +83,8 @@ namespace
 // (CP1252). It gives exactly what feldText() and toAnsi() give, without a QString per field:
 // character fields go byte by byte through a table built from the table's code page (CR LF and
 // lone line ends as blanks, trimmed of what QString::trimmed() drops); numbers, dates and
-// logicals are turned into text once per distinct stored value; memo fields take feldText().
+// logicals are turned into text once per distinct stored value; memo fields without a block
+// are empty, the others take feldText().
 class Feldschreiber
 {
   public:
@@ -117,12 +119,16 @@ class Feldschreiber
                 // Binary doubles only; any other length holds a memo pointer.
                 art = f.length == 8 ? Art::Gemerkt : Art::Einzeln;
                 break;
+            case 'M':
+                art = Art::Memo;
+                break;
             default:
                 break;
             }
             arten_.push_back(art);
         }
         gemerkt_.resize(arten_.size());
+        letzte_.resize(arten_.size());
     }
 
     // The text of field `i`, as toAnsi(feldText(t, i)), appended to `out`.
@@ -133,18 +139,34 @@ class Feldschreiber
             zeichenText(t_.rawBytes(i), out);
             return;
         case Art::Gemerkt: {
-            auto& merk = gemerkt_[size_t(i)];
-            const std::string roh = t_.rawField(i);
-            const auto it = merk.find(roh);
-            if (it != merk.end()) {
-                out += it->second;
+            // Neighbouring records mostly share the value: the last one is tried first.
+            Letzter& letzter = letzte_[size_t(i)];
+            const std::string_view roh = t_.rawBytes(i);
+            if (letzter.gilt && roh == letzter.roh) {
+                out += letzter.text;
                 return;
             }
-            const std::string t = toAnsi(feldText(t_, i)).toStdString();
+            auto& merk = gemerkt_[size_t(i)];
+            const std::string schluessel(roh);
+            const auto it = merk.find(schluessel);
+            const std::string t =
+                it != merk.end() ? it->second : toAnsi(feldText(t_, i)).toStdString();
             // The stored values of a field repeat; a field of all distinct values is not kept.
-            if (merk.size() < kHoechstens)
-                merk.emplace(roh, t);
+            if (it == merk.end() && merk.size() < kHoechstens)
+                merk.emplace(schluessel, t);
+            letzter = {true, schluessel, t};
             out += t;
+            return;
+        }
+        case Art::Memo: {
+            // A memo without a block (blanks or zero bytes; a binary pointer only zero bytes)
+            // has no text.
+            const std::string_view roh = t_.rawBytes(i);
+            const bool binaer = roh.size() == 4;
+            if (std::all_of(roh.begin(), roh.end(),
+                            [binaer](char c) { return c == '\0' || (!binaer && c == ' '); }))
+                return;
+            out += toAnsi(feldText(t_, i)).toStdString();
             return;
         }
         case Art::Einzeln:
@@ -154,7 +176,11 @@ class Feldschreiber
     }
 
   private:
-    enum class Art { Zeichen, Gemerkt, Einzeln };
+    enum class Art { Zeichen, Gemerkt, Memo, Einzeln };
+    struct Letzter {
+        bool gilt = false;
+        std::string roh, text;
+    };
     struct Zeichen {
         char aus = '?';
         bool leer = false;
@@ -199,6 +225,7 @@ class Feldschreiber
     std::array<Zeichen, 256> zeichen_{};
     std::vector<Art> arten_;
     std::vector<std::unordered_map<std::string, std::string>> gemerkt_;
+    std::vector<Letzter> letzte_;
 };
 
 // Quotes the field text from `anfang` to the end of `out` as csvFeld() does: in double quotes

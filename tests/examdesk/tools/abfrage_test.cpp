@@ -190,12 +190,15 @@ TEST(Tools2QueryBytes, ResultIsTheFieldTextsInAnsi)
             v += char(c);
         werte.push_back(v);
     }
+    // Code pages and formats: FoxPro and dBase memo pointers are digits, Visual FoxPro's binary.
     const struct {
         xbase::CodePage cp;
+        xbase::TableFormat format;
         const char* name;
-    } seiten[] = {{xbase::CodePage::Ansi1252, "1252"},
-                  {xbase::CodePage::Oem850, "850"},
-                  {xbase::CodePage::Oem437, "437"}};
+    } seiten[] = {{xbase::CodePage::Ansi1252, xbase::TableFormat::FoxPro2, "1252"},
+                  {xbase::CodePage::Oem850, xbase::TableFormat::FoxPro2, "850"},
+                  {xbase::CodePage::Oem437, xbase::TableFormat::DBase3Memo, "437"},
+                  {xbase::CodePage::Ansi1252, xbase::TableFormat::VisualFoxPro, "VFP"}};
     for (const auto& seite : seiten) {
         SCOPED_TRACE(seite.name);
         const std::string path = (dir.path() + "/B" + seite.name + ".DBF").toStdString();
@@ -207,7 +210,7 @@ TEST(Tools2QueryBytes, ResultIsTheFieldTextsInAnsi)
                                           {"OK", 'L', 1, 0},
                                           {"NOTIZ", 'M', 10, 0},
                                           {"KURZ", 'C', 3, 0}},
-                                         xbase::TableFormat::FoxPro2, seite.cp, err))
+                                         seite.format, seite.cp, err))
             << err.message;
         {
             xbase::Table w;
