@@ -1,9 +1,11 @@
 // Backup and restore of a data path with 20,000 candidates, each with one task table, spread over
-// four periods. Targets: complete backup with verification under 4 s (printed beside the time of
-// "cp -a" of the same tree), table backup with the candidates' task tables under 3 s, restore
-// (completeness check, staging, verification, swap, table check) under 6 s.
+// four periods. Targets: the complete backup "_kpl" with verification at most 1.4 times "cp -a"
+// of the same tree, measured in the same run; the table backup with the candidates' task tables
+// under 3 s; the restore (completeness check, staging, verification, swap, table check) at most
+// 2 s. Each figure is the median of `runs` rounds; "cp -a" and the backup take turns, so that
+// both see the same state of the machine.
 //
-// Usage: bench_backup [candidates=20000]
+// Usage: bench_backup [candidates=20000] [runs=3]
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -14,6 +16,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
 #include "examdesk/admin/Sicherung.h"
+#include "examdesk/admin/Sicherung_Datei.h"
 #include "examdesk/admin/Wiederherstellung.h"
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
@@ -27,7 +30,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -37,12 +43,21 @@ double sekunden(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e9;
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int candidates = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int runs = std::max(1, argc > 2 ? std::atoi(argv[2]) : 3);
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/edk-bench-backup-XXXXXX"));
     edk::RunContext context;
     ui::ScriptedUi scripted;
@@ -96,39 +111,53 @@ int main(int argc, char** argv)
     const QString sich = root.path() + QStringLiteral("/Sicherung/");
     QDir().mkpath(sich);
 
-    QElapsedTimer t;
-    t.start();
-    QProcess::execute(QStringLiteral("cp"),
-                      {QStringLiteral("-a"), dp, root.path() + QStringLiteral("/cp_kopie")});
-    const double cp = sekunden(t);
-
     edk::startup::Composition composition(context);
-    t.restart();
     const QString kpl = sich + QStringLiteral("VO21_bench_DATEN_kpl/");
-    const edk::admin::SicherungsErgebnis a = edk::admin::SICHERUNG(
-        context, composition.groups(), nullptr, dp, kpl, edk::admin::SicherungsModus::Komplett);
-    const double tKpl = sekunden(t);
+    QElapsedTimer t;
+    std::vector<double> cp, tKpl, tTab, tRestore;
+    edk::admin::SicherungsErgebnis a, b;
+    bool geprueft = true;
+    for (int r = 0; r < runs; ++r) {
+        const QString kopie = root.path() + QStringLiteral("/cp_kopie");
+        edk::admin::baumEntfernen(kopie);
+        t.start();
+        QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), dp, kopie});
+        cp.push_back(sekunden(t));
+        edk::admin::baumEntfernen(kopie);
 
-    t.restart();
-    const edk::admin::SicherungsErgebnis b = edk::admin::SICHERUNG(
-        context, composition.groups(), nullptr, dp,
-        sich + QStringLiteral("VO21_bench_DATEN_DBFTab/"), edk::admin::SicherungsModus::DbfTab);
-    const double tTab = sekunden(t);
+        // Like the copy, the backup writes a new folder (replacing the last round's one would
+        // add its removal).
+        edk::admin::baumEntfernen(kpl);
+        t.restart();
+        a = edk::admin::SICHERUNG(context, composition.groups(), nullptr, dp, kpl,
+                                  edk::admin::SicherungsModus::Komplett);
+        tKpl.push_back(sekunden(t));
 
-    t.restart();
-    const edk::admin::WiederherstellungsErgebnis r =
-        edk::admin::WIEDERHERSTELLUNG(context, nullptr, dp, kpl, QString(), false);
-    const bool geprueft = r.ok && tables::DAT_PRUEF(context, nullptr);
-    const double tRestore = sekunden(t);
+        t.restart();
+        b = edk::admin::SICHERUNG(context, composition.groups(), nullptr, dp,
+                                  sich + QStringLiteral("VO21_bench_DATEN_DBFTab/"),
+                                  edk::admin::SicherungsModus::DbfTab);
+        tTab.push_back(sekunden(t));
 
-    std::printf("candidates %d, files %d\n", candidates, a.dateien);
-    std::printf(
-        "backup _kpl with verification: %.2f s (target < 4 s), cp -a: %.2f s, ratio %.1f  [%s]\n",
-        tKpl, cp, cp > 0 ? tKpl / cp : 0.0, a.ok ? "ok" : "FAILED");
-    std::printf("backup _DBFTab: %.2f s (target < 3 s), task tables %d  [%s]\n", tTab, b.tabellen,
-                b.ok ? "ok" : "FAILED");
-    std::printf("restore (check, stage, verify, swap, DAT_PRUEF): %.2f s (target < 6 s)  [%s]\n",
-                tRestore, geprueft ? "ok" : "FAILED");
+        t.restart();
+        const edk::admin::WiederherstellungsErgebnis w =
+            edk::admin::WIEDERHERSTELLUNG(context, nullptr, dp, kpl, QString(), false);
+        geprueft = w.ok && tables::DAT_PRUEF(context, nullptr) && geprueft;
+        tRestore.push_back(sekunden(t));
+    }
+
+    const double ratio = median(cp) > 0 ? median(tKpl) / median(cp) : 0.0;
+    std::printf("candidates %d, files %d, rounds %d\n", candidates, a.dateien, runs);
+    std::printf("backup _kpl with verification: %.2f s, cp -a: %.2f s, ratio %.2f (target <= "
+                "1.4: %s)  [%s]\n",
+                median(tKpl), median(cp), ratio, ratio <= 1.4 ? "met" : "MISSED",
+                a.ok ? "ok" : "FAILED");
+    std::printf("backup _DBFTab: %.2f s (target < 3 s), task tables %d  [%s]\n", median(tTab),
+                b.tabellen, b.ok ? "ok" : "FAILED");
+    std::printf("restore (check, stage, verify, swap, DAT_PRUEF): %.2f s, %.2f times cp -a "
+                "(target <= 2 s: %s)  [%s]\n",
+                median(tRestore), median(cp) > 0 ? median(tRestore) / median(cp) : 0.0,
+                median(tRestore) <= 2.0 ? "met" : "MISSED", geprueft ? "ok" : "FAILED");
     context.setUi(nullptr);
     return a.ok && b.ok && geprueft ? 0 : 1;
 }

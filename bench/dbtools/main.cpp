@@ -1,5 +1,7 @@
 // Timings of the database tools on a candidate table of 20,000 records, each against its target:
-//   1. a plausibility run over all records with every section (< 10 s);
+//   1. a plausibility run over all records with every section (<= 0.8 s for the first run with
+//      the repeater chains, which repairs them; printed beside a raw read() of the table file
+//      and followed by a second run that finds nothing left to repair);
 //   2. the duplicate search up to its question (< 1 s);
 //   3. the move-out of 5,000 finished candidates with one task table each (< 10 s);
 //   4. the table browser opened on the candidate table and moved to its end (< 0.5 s);
@@ -54,6 +56,18 @@ void report(const char* what, qint64 ms, qint64 target)
 {
     std::printf("%-58s %8lld ms (target < %lld ms: %s)\n", what, static_cast<long long>(ms),
                 static_cast<long long>(target), ms < target ? "met" : "MISSED");
+}
+
+// Milliseconds of one read() of the whole file: the floor of any pass over the table.
+double rohesLesen(const QString& file)
+{
+    QElapsedTimer t;
+    t.start();
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray all = f.readAll();
+    return all.isEmpty() ? 0 : double(t.nsecsElapsed()) / 1e6;
 }
 
 constexpr int kRecords = 20000;
@@ -201,9 +215,15 @@ int main(int argc, char** argv)
     o.wiederholer = true;
     t.start();
     const tools::PlausLauf l = tools::plausibilitaet(context, nullptr, o);
-    report("plausibility run, all records and sections", t.elapsed(), 10000);
-    std::printf("   %lld of %lld records passed\n", static_cast<long long>(l.geprueft),
-                static_cast<long long>(l.anzahl));
+    const qint64 alle = t.elapsed();
+    report("plausibility run, all records and sections", alle, 800);
+    const double roh = rohesLesen(dp + QStringLiteral("PRUEFUNG.DBF"));
+    std::printf("   %lld of %lld records passed; raw read() of the table %.1f ms, ratio %.0f\n",
+                static_cast<long long>(l.geprueft), static_cast<long long>(l.anzahl), roh,
+                roh > 0 ? double(alle) / roh : 0.0);
+    t.start();
+    tools::plausibilitaet(context, nullptr, o);
+    report("the same again, no chain left to repair", t.elapsed(), 800);
 
     sui.replies = {ui::Reply::No};
     t.start();

@@ -1,7 +1,9 @@
 // The Boolean query run over a candidate table of 20,000 records, with a filter that matches
-// every record and one that matches about 1 %, each writing the CSV result. Target: under 2 s
-// for all matches. The same CSV is written by a python3-dbfread script for comparison; the
-// ratio is printed.
+// every record and one that matches about 1 %, each writing the CSV result. Targets for all
+// matches: at most 60 ms and at least 6 times as fast as a python3-dbfread script that writes the
+// same CSV lines, measured in the same run (the ratio is printed). The script runs under the
+// system's Python (the one that carries python3-dbfread); a failed reference run ends the
+// benchmark instead of giving a ratio.
 //
 // Usage: bench_query [candidates=20000] [runs=3]
 #include "common/tables/Tabellen_Engine.h"
@@ -15,10 +17,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -30,7 +35,18 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The candidates of the start-up benchmark.
+// Writes one field of the current record; a set-up that cannot be written measures nothing, so
+// the run ends with the field's name and the engine's reason.
+void setzen(tables::Db& db, const char* feld, const QString& text)
+{
+    if (!db.putStr(QString::fromLatin1(feld), text)) {
+        std::fprintf(stderr, "field %s could not be written: %s\n", feld,
+                     qPrintable(db.lastError()));
+        std::exit(1);
+    }
+}
+
+// The candidates of the start-up benchmark (fields of the candidate table only).
 bool fillCandidates(edk::RunContext& context, const QString& file, int count)
 {
     std::unique_ptr<tables::Db> db = context.engine().open(file, tables::Share::Exclusive);
@@ -39,28 +55,17 @@ bool fillCandidates(edk::RunContext& context, const QString& file, int count)
     for (int i = 1; i <= count; ++i) {
         if (!db->appendBlank())
             return false;
-        if (!(db->putStr(
-                QStringLiteral("NAME"),
-                QStringLiteral("Kandidat%1").arg((i * 7919) % count, 5, 10, QLatin1Char('0')))))
-            std::abort();
-        if (!(db->putStr(QStringLiteral("VORNAME"), QStringLiteral("Vorname%1").arg(i % 97))))
-            std::abort();
-        if (!(db->putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO"))))
-            std::abort();
-        if (!(db->putStr(QStringLiteral("PNR"),
-                         QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')))))
-            std::abort();
-        if (!(db->putStr(QStringLiteral("AVNR"),
-                         QStringLiteral("AV%1").arg(i, 8, 10, QLatin1Char('0')))))
-            std::abort();
-        if (!(db->putStr(QStringLiteral("BERUF"), QString::number(1 + i % 8))))
-            std::abort();
-        if (!(db->putStr(QStringLiteral("TINDEX"),
-                         QStringLiteral("T%1").arg(i, 10, 10, QLatin1Char('0')))))
-            std::abort();
+        setzen(*db, "NAME",
+               QStringLiteral("Kandidat%1").arg((i * 7919) % count, 5, 10, QLatin1Char('0')));
+        setzen(*db, "ORT", QStringLiteral("Ort%1").arg(i % 97));
+        setzen(*db, "JAHR", QStringLiteral("2024SO"));
+        setzen(*db, "PNR", QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')));
+        setzen(*db, "AVNR", QStringLiteral("AV%1").arg(i, 8, 10, QLatin1Char('0')));
+        setzen(*db, "BERUF", QString::number(1 + i % 8));
+        setzen(*db, "TINDEX", QStringLiteral("T%1").arg(i, 10, 10, QLatin1Char('0')));
     }
-    if (!(db->flush()))
-        std::abort();
+    if (!db->flush())
+        return false;
     db->close();
     return true;
 }
@@ -127,6 +132,7 @@ int main(int argc, char** argv)
     for (const Fall& f : faelle) {
         std::vector<double> ours, py;
         long count = 0;
+        qint64 pyLines = 0;
         for (int r = 0; r < runs; ++r) {
             QElapsedTimer timer;
             timer.start();
@@ -137,15 +143,33 @@ int main(int argc, char** argv)
             count = lauf.anzahl;
             timer.restart();
             QProcess p;
-            p.start(QStringLiteral("python3"),
+            p.start(QStringLiteral("/usr/bin/python3"),
                     {QStringLiteral("-c"), QString::fromUtf8(kPython), file,
                      data + QStringLiteral("P.CSV"), QString::fromLatin1(f.mode)});
-            p.waitForFinished(600000);
+            const bool ran = p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit &&
+                             p.exitCode() == 0;
             py.push_back(double(timer.nsecsElapsed()) / 1e6);
+            if (!ran) {
+                std::fprintf(stderr, "the python3-dbfread reference failed: %s\n",
+                             p.readAllStandardError().constData());
+                return 1;
+            }
+            QFile out(data + QStringLiteral("P.CSV"));
+            pyLines = out.open(QIODevice::ReadOnly) ? out.readAll().count("\r\n") : 0;
         }
-        std::printf("%-4s %6ld matches: CSV run %8.1f ms (target < 2000 ms), python3-dbfread "
-                    "%8.1f ms, ratio %.2f\n",
-                    f.name, count, median(ours), median(py), median(py) / median(ours));
+        // Both write three head lines, one line per match and the count line.
+        if (pyLines != count + 4) {
+            std::fprintf(stderr, "the reference wrote %lld lines for %ld matches\n",
+                         static_cast<long long>(pyLines), count);
+            return 1;
+        }
+        const double ratio = median(py) / median(ours);
+        std::printf("%-4s %6ld matches: CSV run %8.1f ms, python3-dbfread %8.1f ms, %.1fx as fast",
+                    f.name, count, median(ours), median(py), ratio);
+        if (std::strcmp(f.mode, "all") == 0)
+            std::printf(" (target <= 60 ms and >= 6x: %s)",
+                        median(ours) <= 60 && ratio >= 6 ? "met" : "MISSED");
+        std::printf("\n");
     }
     return 0;
 }

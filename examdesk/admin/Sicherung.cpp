@@ -258,22 +258,29 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
             if (!dbf.isEmpty() && !sperre.nehmen(dp + dbf, grund))
                 return fehler(dbf, grund);
         }
-        for (const QString& rel : reihe[gruppe]) {
-            context.ui().processEvents();
-            if (context.ABBRUCH_ANGEFORDERT) {
-                r.abgebrochen = true;
-                return fehler(rel, QStringLiteral("Die Datensicherung wurde abgebrochen."));
-            }
-            QByteArray hash;
-            if (!kopiereGeprueft(dp + rel, tmp + QLatin1Char('/') + rel, &hash, files))
-                return fehler(
-                    rel, QStringLiteral("Die Kopie stimmt nicht mit der Quelle überein oder konnte "
-                                        "nicht geschrieben werden."));
-            manifest << QString::fromLatin1(hash) + QStringLiteral("  ") + rel;
-            ++erledigt;
-            if (fortschritt)
-                fortschritt(erledigt, gesamt);
+        std::vector<Kopierauftrag> auftraege;
+        for (const QString& rel : reihe[gruppe])
+            auftraege.push_back({dp + rel, tmp + QLatin1Char('/') + rel, {}});
+        const int vorher = erledigt;
+        const Kopierlauf lauf =
+            kopiereAlle(auftraege, files, ohneAbbruch(context), [&](size_t fertig) {
+                erledigt = vorher + int(fertig);
+                if (fortschritt)
+                    fortschritt(erledigt, gesamt);
+            });
+        for (size_t i = 0; i < lauf.fertig; ++i)
+            manifest << QString::fromLatin1(lauf.summen[i]) + QStringLiteral("  ") +
+                            reihe[gruppe].at(qsizetype(i));
+        erledigt = vorher + int(lauf.fertig);
+        if (lauf.ende == Kopierlauf::Ende::Abbruch) {
+            r.abgebrochen = true;
+            return fehler(reihe[gruppe].at(qsizetype(lauf.fertig)),
+                          QStringLiteral("Die Datensicherung wurde abgebrochen."));
         }
+        if (lauf.ende != Kopierlauf::Ende::Fertig)
+            return fehler(reihe[gruppe].at(qsizetype(lauf.fertig)),
+                          QStringLiteral("Die Kopie stimmt nicht mit der Quelle überein oder "
+                                         "konnte nicht geschrieben werden."));
     }
     r.kopiert = r.vorhanden;
     r.tabellen = int(tabellen.size());

@@ -1,12 +1,28 @@
 #include "examdesk/admin/Sicherung_Datei.h"
 
-#include <QCryptographicHash>
+#include "common/foundation/RunContext.h"
+#include "platform/ui/ui.h"
+
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <openssl/evp.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -41,15 +57,133 @@ QString ohneSlash(const QString& path)
     return p;
 }
 
+namespace
+{
+
+// SHA-256 through libcrypto, which uses the processor's hash instructions where there are any
+// (several times the speed of a portable implementation on the large tables).
+class Sha256
+{
+  public:
+    Sha256() : ctx_(EVP_MD_CTX_new())
+    {
+        ok_ = ctx_ && EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) == 1;
+    }
+    void add(const char* data, size_t n)
+    {
+        ok_ = ok_ && EVP_DigestUpdate(ctx_.get(), data, n) == 1;
+    }
+    // Lower-case hex; empty when any step failed.
+    QByteArray hex()
+    {
+        unsigned char md[EVP_MAX_MD_SIZE];
+        unsigned int n = 0;
+        if (!ok_ || EVP_DigestFinal_ex(ctx_.get(), md, &n) != 1)
+            return {};
+        return QByteArray(reinterpret_cast<const char*>(md), int(n)).toHex();
+    }
+
+  private:
+    struct Frei {
+        void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+    };
+    std::unique_ptr<EVP_MD_CTX, Frei> ctx_;
+    bool ok_ = false;
+};
+
+// A file descriptor that is closed when it goes.
+class Datei
+{
+  public:
+    explicit Datei(int fd = -1) : fd_(fd) {}
+    ~Datei()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Datei(const Datei&) = delete;
+    Datei& operator=(const Datei&) = delete;
+    int fd() const { return fd_; }
+    bool offen() const { return fd_ >= 0; }
+    // Closes now and tells whether the close succeeded (a write error may show only here).
+    bool schliessen()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+int oeffnen(const QString& path, int flags)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int fd;
+    do
+        fd = ::open(name.constData(), flags | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Reads up to `n` bytes; 0 at the end, -1 on an error.
+ssize_t lesen(int fd, char* puffer, size_t n)
+{
+    ssize_t r;
+    do
+        r = ::read(fd, puffer, n);
+    while (r < 0 && errno == EINTR);
+    return r;
+}
+
+bool schreiben(int fd, const char* daten, size_t n)
+{
+    while (n > 0) {
+        const ssize_t w = ::write(fd, daten, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        daten += w;
+        n -= size_t(w);
+    }
+    return true;
+}
+
+// The read buffer of the copies and checksums: large enough that a table is read in few steps.
+std::vector<char>& puffer()
+{
+    thread_local std::vector<char> p(size_t(1) << 20);
+    return p;
+}
+
+// SHA-256 of what remains to be read from `fd`, and the number of bytes; empty hash on a read
+// error.
+QByteArray sha256Rest(int fd, qint64* groesse = nullptr)
+{
+    std::vector<char>& p = puffer();
+    Sha256 h;
+    qint64 gelesen = 0;
+    for (ssize_t n; (n = lesen(fd, p.data(), p.size())) != 0;) {
+        if (n < 0)
+            return {};
+        h.add(p.data(), size_t(n));
+        gelesen += n;
+    }
+    if (groesse)
+        *groesse = gelesen;
+    return h.hex();
+}
+
+} // namespace
+
 QByteArray sha256Datei(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    Datei f(oeffnen(path, O_RDONLY));
+    if (!f.offen())
         return {};
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    if (!h.addData(&f))
-        return {};
-    return h.result().toHex();
+    return sha256Rest(f.fd());
 }
 
 bool FileOperations::copyHashed(const QString& from, const QString& to, QByteArray& hash,
@@ -67,31 +201,37 @@ bool FileOperations::copyHashed(const QString& from, const QString& to, QByteArr
 bool DiskFiles::copyHashed(const QString& from, const QString& to, QByteArray& hash,
                            qint64& groesse) const
 {
-    QFile quelle(from);
-    QFile ziel(to);
-    if (!quelle.open(QIODevice::ReadOnly))
+    // Without waiting: a pipe or device is refused below instead of being read for ever.
+    Datei quelle(oeffnen(from, O_RDONLY | O_NONBLOCK));
+    if (!quelle.offen())
         return false;
+    struct stat st;
+    if (::fstat(quelle.fd(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    constexpr int kZiel = O_WRONLY | O_CREAT | O_TRUNC;
+    int fd = oeffnen(to, kZiel);
     // Folders are made only when the first file in them fails to open.
-    if (!ziel.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-        !(QDir().mkpath(QFileInfo(to).absolutePath()) &&
-          ziel.open(QIODevice::WriteOnly | QIODevice::Truncate)))
+    if (fd < 0 && QDir().mkpath(QFileInfo(to).absolutePath()))
+        fd = oeffnen(to, kZiel);
+    Datei ziel(fd);
+    if (!ziel.offen())
         return false;
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    char puffer[1 << 16];
+    std::vector<char>& p = puffer();
+    Sha256 h;
     groesse = 0;
-    for (qint64 n; (n = quelle.read(puffer, sizeof puffer)) != 0;) {
-        if (n < 0 || ziel.write(puffer, n) != n)
+    for (ssize_t n; (n = lesen(quelle.fd(), p.data(), p.size())) != 0;) {
+        if (n < 0 || !schreiben(ziel.fd(), p.data(), size_t(n)))
             return false;
-        h.addData(QByteArrayView(puffer, n));
+        h.add(p.data(), size_t(n));
         groesse += n;
     }
-    if (!ziel.flush())
+    // The copy keeps the source's modification time.
+    const struct timespec zeiten[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    ::futimens(ziel.fd(), zeiten);
+    if (!ziel.schliessen())
         return false;
-    ziel.close();
-    std::error_code ec;
-    fs::last_write_time(to.toStdString(), fs::last_write_time(from.toStdString(), ec), ec);
-    hash = h.result().toHex();
-    return true;
+    hash = h.hex();
+    return !hash.isEmpty();
 }
 
 bool kopiereGeprueft(const QString& from, const QString& to, QByteArray* hash,
@@ -99,9 +239,13 @@ bool kopiereGeprueft(const QString& from, const QString& to, QByteArray* hash,
 {
     QByteArray source;
     qint64 groesse = -1;
-    const bool copied = files.copyHashed(from, to, source, groesse);
-    const bool ok =
-        copied && !source.isEmpty() && QFileInfo(to).size() == groesse && sha256Datei(to) == source;
+    bool ok = files.copyHashed(from, to, source, groesse) && !source.isEmpty();
+    if (ok) {
+        // The copy read back from the disk: same size and same checksum as the source.
+        Datei kopie(oeffnen(to, O_RDONLY));
+        qint64 gelesen = -1;
+        ok = kopie.offen() && sha256Rest(kopie.fd(), &gelesen) == source && gelesen == groesse;
+    }
     if (!ok) {
         QFile::remove(to);
         return false;
@@ -109,6 +253,141 @@ bool kopiereGeprueft(const QString& from, const QString& to, QByteArray* hash,
     if (hash)
         *hash = source;
     return true;
+}
+
+std::function<bool()> ohneAbbruch(RunContext& context)
+{
+    return [&context, uhr = QElapsedTimer()]() mutable {
+        if (!uhr.isValid() || uhr.elapsed() >= 25) {
+            context.ui().processEvents();
+            uhr.start();
+        }
+        return !context.ABBRUCH_ANGEFORDERT;
+    };
+}
+
+std::vector<int> inReihe(size_t n, bool parallel, const std::function<int(size_t)>& eine,
+                         const std::function<bool()>& weiter,
+                         const std::function<void(size_t)>& nachDatei, bool* abgebrochen)
+{
+    std::vector<std::atomic<int>> stand(n);
+    auto ergebnis = [&](bool abbruch) {
+        if (abgebrochen)
+            *abgebrochen = abbruch;
+        std::vector<int> out(n);
+        for (size_t i = 0; i < n; ++i)
+            out[i] = stand[i].load();
+        return out;
+    };
+    const unsigned faeden = std::min<size_t>(4, std::max(1u, std::thread::hardware_concurrency()));
+    if (!parallel || faeden < 2 || n < 2) {
+        for (size_t i = 0; i < n; ++i) {
+            if (weiter && !weiter())
+                return ergebnis(true);
+            stand[i] = eine(i);
+            if (stand[i].load() != 1)
+                return ergebnis(false);
+            if (nachDatei)
+                nachDatei(i + 1);
+        }
+        return ergebnis(false);
+    }
+
+    // The threads take the items in list order; after a failure or a cancel they take no more,
+    // and what was taken is finished before the result is read.
+    std::atomic<size_t> naechste{0};
+    std::atomic<size_t> erledigt{0};
+    std::atomic<bool> halt{false};
+    std::mutex m;
+    std::condition_variable cv;
+    auto arbeiter = [&] {
+        for (;;) {
+            if (halt.load())
+                break;
+            const size_t i = naechste.fetch_add(1);
+            if (i >= n)
+                break;
+            const int s = eine(i);
+            stand[i] = s;
+            // The calling thread is woken for a failure and for the last item only; the
+            // progress it reads on its own beat.
+            const bool letzte = erledigt.fetch_add(1) + 1 >= n;
+            if (s != 1)
+                halt = true;
+            if (s != 1 || letzte) {
+                std::lock_guard<std::mutex> l(m);
+                cv.notify_one();
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < faeden; ++t)
+        pool.emplace_back(arbeiter);
+    bool abbruch = false;
+    size_t gemeldet = 0;
+    auto melden = [&] {
+        // The leading items done, for the progress.
+        size_t vorn = gemeldet;
+        while (vorn < n && stand[vorn].load() == 1)
+            ++vorn;
+        if (vorn > gemeldet && nachDatei)
+            nachDatei(vorn);
+        gemeldet = vorn;
+    };
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> l(m);
+            cv.wait_for(l, std::chrono::milliseconds(20),
+                        [&] { return halt.load() || erledigt.load() >= n; });
+        }
+        melden();
+        if (erledigt.load() >= n || halt.load())
+            break;
+        if (weiter && !weiter()) {
+            abbruch = true;
+            halt = true;
+            break;
+        }
+    }
+    for (std::thread& t : pool)
+        t.join();
+    melden();
+    return ergebnis(abbruch);
+}
+
+Kopierlauf kopiereAlle(const std::vector<Kopierauftrag>& auftraege, const FileOperations& files,
+                       const std::function<bool()>& weiter,
+                       const std::function<void(size_t)>& nachDatei)
+{
+    Kopierlauf lauf;
+    const size_t n = auftraege.size();
+    lauf.summen.resize(n);
+    // 1 copied and checked, 2 copy failed, 3 wrong checksum
+    bool abbruch = false;
+    const std::vector<int> stand = inReihe(
+        n, files.parallel(),
+        [&](size_t i) {
+            const Kopierauftrag& a = auftraege[i];
+            QByteArray summe;
+            int s = kopiereGeprueft(a.von, a.nach, &summe, files) ? 1 : 2;
+            if (s == 1 && !a.soll.isEmpty() && summe != a.soll)
+                s = 3;
+            lauf.summen[i] = summe;
+            return s;
+        },
+        weiter, nachDatei, &abbruch);
+    size_t i = 0;
+    while (i < n && stand[i] == 1)
+        ++i;
+    lauf.fertig = i;
+    lauf.summen.resize(i);
+    if (i < n && stand[i] == 2)
+        lauf.ende = Kopierlauf::Ende::Kopierfehler;
+    else if (i < n && stand[i] == 3)
+        lauf.ende = Kopierlauf::Ende::Pruefsummenfehler;
+    else if (i < n && abbruch)
+        lauf.ende = Kopierlauf::Ende::Abbruch;
+    return lauf;
 }
 
 QStringList baumEintraege(const QString& folder, QStringList* verweise)
@@ -161,7 +440,20 @@ bool baumEntfernen(const QString& folder)
     if (folder.isEmpty())
         return true;
     std::error_code ec;
-    fs::remove_all(folder.toStdString(), ec);
+    const fs::path pfad = folder.toStdString();
+    // The entries of the top folder go on several threads (a data path keeps its thousands of
+    // files in a few folders); a link is removed, never followed.
+    std::vector<fs::path> teile;
+    if (fs::is_directory(fs::symlink_status(pfad, ec)))
+        for (fs::directory_iterator it(pfad, ec); !ec && it != fs::directory_iterator();
+             it.increment(ec))
+            teile.push_back(it->path());
+    inReihe(teile.size(), teile.size() > 1, [&](size_t i) {
+        std::error_code e;
+        fs::remove_all(teile[i], e);
+        return 1;
+    });
+    fs::remove_all(pfad, ec);
     return !QFileInfo::exists(folder);
 }
 

@@ -8,6 +8,13 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace edk
+{
+class RunContext;
+}
 
 namespace edk::admin
 {
@@ -26,6 +33,8 @@ class FileOperations
     // again; the disk does both in one read.
     virtual bool copyHashed(const QString& from, const QString& to, QByteArray& hash,
                             qint64& size) const;
+    // True when copyHashed() may run on several threads at once.
+    virtual bool parallel() const { return false; }
 
   protected:
     FileOperations() = default;
@@ -41,6 +50,7 @@ class DiskFiles final : public FileOperations
     bool rename(const QString& from, const QString& to) const override;
     bool copyHashed(const QString& from, const QString& to, QByteArray& hash,
                     qint64& size) const override;
+    bool parallel() const override { return true; }
 };
 
 // A folder trimmed, with '/' separators and without a closing '/'.
@@ -54,6 +64,45 @@ QByteArray sha256Datei(const QString& path);
 // failed copy is removed again.
 bool kopiereGeprueft(const QString& from, const QString& to, QByteArray* hash = nullptr,
                      const FileOperations& files = DiskFiles{});
+
+// The items 0 .. n-1 run as if one after the other: `eine(i)` answers 1 when item i is done and
+// any other value for a failure that ends the run; `weiter` is asked before an item (false
+// cancels, `abgebrochen` may receive it), `nachDatei` is told how many leading items are done.
+// With `parallel` several threads take the items in list order and stop taking new ones after a
+// failure or a cancel; both callbacks run on the calling thread. The result holds each item's
+// answer, 0 for the items not run, so that the first failure in list order is the one reported.
+std::vector<int> inReihe(size_t n, bool parallel, const std::function<int(size_t)>& eine,
+                         const std::function<bool()>& weiter = {},
+                         const std::function<void(size_t)>& nachDatei = {},
+                         bool* abgebrochen = nullptr);
+
+// One file of a copy run: source, target and, where known, the checksum the source must have.
+struct Kopierauftrag {
+    QString von, nach;
+    QByteArray soll; // empty: any
+};
+
+struct Kopierlauf {
+    enum class Ende { Fertig, Kopierfehler, Pruefsummenfehler, Abbruch };
+    Ende ende = Ende::Fertig;
+    size_t fertig = 0;              // the leading files copied and checked
+    std::vector<QByteArray> summen; // their checksums, in list order
+};
+
+// Copies the files one after the other with kopiereGeprueft(), ending at the first whose copy
+// fails or whose checksum is not its `soll`, and reports where. `weiter` is asked before each
+// file (false cancels), `nachDatei` is told the number done after each. The disk copies on
+// several threads (the copies are many small files, each waiting on the file system); the result
+// is the one of the sequential run: the first failing file in list order, all files before it
+// copied; both callbacks run on the calling thread.
+Kopierlauf kopiereAlle(const std::vector<Kopierauftrag>& auftraege, const FileOperations& files,
+                       const std::function<bool()>& weiter,
+                       const std::function<void(size_t)>& nachDatei);
+
+// The `weiter` of a run of `context`: lets the window's events through at the first file and then
+// at most every 25 ms (an event round per file costs more than the copy of a small file), and
+// answers false once a cancel is asked for (ABBRUCH_ANGEFORDERT).
+std::function<bool()> ohneAbbruch(RunContext& context);
 
 // Every file below `folder` (hidden ones included, links not followed) and every folder,
 // relative to `folder` with '/' separators, sorted; folders end with '/'. Symbolic links are

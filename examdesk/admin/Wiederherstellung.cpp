@@ -73,6 +73,35 @@ bool ohneVerweis(const QString& ordner, const QString& rel, QSet<QString>& gepru
     return true;
 }
 
+// The file `rel` of the backup folder `ordner` (cleaned), or empty when the cleaned path leaves
+// the folder, as pfadInnerhalb() decides for a file. The folder is resolved once, not once per
+// file: with no link below the folder (ohneVerweis), the resolved path stays inside exactly when
+// the cleaned one does.
+class Innerhalb
+{
+  public:
+    explicit Innerhalb(const QString& ordner)
+        : ordner_(ordner), basis_(QDir::cleanPath(QFileInfo(ordner).absoluteFilePath()))
+    {
+    }
+    QString operator()(const QString& rel) const
+    {
+        if (ordner_.trimmed().isEmpty() || rel.startsWith(QLatin1Char('/')) ||
+            rel.startsWith(QLatin1Char('\\')))
+            return {};
+        const QString clean = QDir::cleanPath(
+            ordner_ + QLatin1Char('/') + QString(rel).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        const QString rein = QDir::cleanPath(QFileInfo(clean).absoluteFilePath());
+        const bool drin =
+            rein == basis_ ||
+            rein.startsWith(basis_ == QLatin1String("/") ? basis_ : basis_ + QLatin1Char('/'));
+        return drin ? clean : QString();
+    }
+
+  private:
+    QString ordner_, basis_;
+};
+
 // The manifest of a backup: relative path -> SHA-256 (lower-case hex). With `pruefen`, empty
 // `fehler` means every listed file is a plain file inside the backup, reached without a link,
 // with that checksum; without it the lines are only read (the copy checks each checksum again).
@@ -91,25 +120,47 @@ Manifest manifestLesen(const QString& ordner, const QString& manifest, bool prue
     }
     const QList<QByteArray> zeilen = f.readAll().split('\n');
     QSet<QString> ohneVerweise;
+    const Innerhalb innerhalb(ordner);
+    struct Zeile {
+        QByteArray hash;
+        QString rel, datei;
+    };
+    std::vector<Zeile> liste;
+    QString falsch; // the first line that fails
+    bool fehlt = false;
     for (const QByteArray& z : zeilen) {
         if (z.isEmpty())
             continue;
         const int trenner = z.indexOf("  ");
         const QByteArray hash = z.left(trenner).toLower();
         const QString rel = QString::fromUtf8(z.mid(trenner + 2));
-        const QString datei = trenner != 64 ? QString()
-                              : !pruefen    ? rel
-                                            : pfadInnerhalb(ordner, rel);
+        const QString datei = trenner != 64 ? QString() : !pruefen ? rel : innerhalb(rel);
         if (datei.isEmpty() ||
-            (pruefen && (!ohneVerweis(ordner, rel, ohneVerweise) || !QFileInfo(datei).isFile() ||
-                         sha256Datei(datei) != hash))) {
-            m.fehler = QStringLiteral("Die Datei >") + rel +
-                       QStringLiteral("< der Datensicherung fehlt, ist eine Verknüpfung oder "
-                                      "stimmt nicht mit ihrer Prüfsumme überein.");
-            return m;
+            (pruefen && (!ohneVerweis(ordner, rel, ohneVerweise) || !QFileInfo(datei).isFile()))) {
+            falsch = rel;
+            fehlt = true;
+            break;
         }
-        m.summen.insert(rel, hash);
+        liste.push_back({hash, rel, datei});
     }
+    // The checksums of the files before that line, read on several threads; the first line in
+    // the manifest's order that fails is the one named.
+    const std::vector<int> stand =
+        pruefen ? inReihe(liste.size(), true,
+                          [&](size_t i) { return sha256Datei(liste[i].datei) == liste[i].hash; })
+                : std::vector<int>(liste.size(), 1);
+    for (size_t i = 0; i < liste.size(); ++i) {
+        if (stand[i] != 1) {
+            falsch = liste[i].rel;
+            fehlt = true;
+            break;
+        }
+        m.summen.insert(liste[i].rel, liste[i].hash);
+    }
+    if (fehlt)
+        m.fehler = QStringLiteral("Die Datei >") + falsch +
+                   QStringLiteral("< der Datensicherung fehlt, ist eine Verknüpfung oder "
+                                  "stimmt nicht mit ihrer Prüfsumme überein.");
     return m;
 }
 
@@ -340,23 +391,28 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
     for (const QString& o : ordnerListe)
         if (!QDir().mkpath(stufe + QLatin1Char('/') + o))
             return fehler(o, QStringLiteral("Der Ordner konnte nicht angelegt werden."));
-    int erledigt = 0;
-    for (const Datei& d : dateien) {
-        context.ui().processEvents();
-        if (context.ABBRUCH_ANGEFORDERT) {
-            r.abgebrochen = true;
-            return fehler(d.rel, QStringLiteral("Die Wiederherstellung wurde abgebrochen."));
-        }
-        QByteArray hash;
-        if (!kopiereGeprueft(d.von, stufe + QLatin1Char('/') + d.rel, &hash, files))
-            return fehler(d.rel,
-                          QStringLiteral("Die Kopie stimmt nicht mit der Quelle überein oder "
-                                         "konnte nicht geschrieben werden."));
-        if (!d.soll.isEmpty() && hash != d.soll)
-            return fehler(d.rel, QStringLiteral("Die Datei stimmt nicht mehr mit ihrer Prüfsumme "
-                                                "in der Datensicherung überein."));
+    std::vector<Kopierauftrag> auftraege;
+    for (const Datei& d : dateien)
+        auftraege.push_back({d.von, stufe + QLatin1Char('/') + d.rel, d.soll});
+    const Kopierlauf lauf = kopiereAlle(auftraege, files, ohneAbbruch(context), [&](size_t fertig) {
         if (fortschritt)
-            fortschritt(++erledigt, int(dateien.size()));
+            fortschritt(int(fertig), int(dateien.size()));
+    });
+    switch (lauf.ende) {
+    case Kopierlauf::Ende::Fertig:
+        break;
+    case Kopierlauf::Ende::Abbruch:
+        r.abgebrochen = true;
+        return fehler(dateien[lauf.fertig].rel,
+                      QStringLiteral("Die Wiederherstellung wurde abgebrochen."));
+    case Kopierlauf::Ende::Kopierfehler:
+        return fehler(dateien[lauf.fertig].rel,
+                      QStringLiteral("Die Kopie stimmt nicht mit der Quelle überein oder "
+                                     "konnte nicht geschrieben werden."));
+    case Kopierlauf::Ende::Pruefsummenfehler:
+        return fehler(dateien[lauf.fertig].rel,
+                      QStringLiteral("Die Datei stimmt nicht mehr mit ihrer Prüfsumme "
+                                     "in der Datensicherung überein."));
     }
     for (const QString& v : verweise)
         if (!verweisUebernehmen(dp + v, stufe + QLatin1Char('/') + v))

@@ -3,11 +3,30 @@
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Gruppe.h"
-#include "common/grading/Gruppensatz.h"
 #include "common/tables/Tabellen_Engine.h"
+
+#include <algorithm>
 
 namespace edk::tools
 {
+
+namespace
+{
+// True when one of the first `anzahl` points of a group record (three characters each, at most
+// 21) is blank, as LIESDATEN() reads them, without taking the record apart.
+bool punktOffen(const QString& satz, int anzahl)
+{
+    for (int i = 0; i < anzahl && i < 21; ++i) {
+        if (3 * i >= satz.size())
+            return true;
+        const QStringView e =
+            QStringView(satz).sliced(3 * i, std::min<qsizetype>(3, satz.size() - 3 * i));
+        if (std::all_of(e.begin(), e.end(), [](QChar c) { return c.isSpace(); }))
+            return true;
+    }
+    return false;
+}
+} // namespace
 
 bool erfassungUnvollstaendig(RunContext& context, Tabellenzugang& adapter,
                              const GradingSettings& gs, tables::Db& db, bool teil2,
@@ -15,9 +34,14 @@ bool erfassungUnvollstaendig(RunContext& context, Tabellenzugang& adapter,
 {
     const int gruppen = teil2 ? 4 : 5;
     const QString version = db.str(QStringLiteral("VERSION")).trimmed();
+    const QString felder[2][5] = {{QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("G3"),
+                                   QStringLiteral("G4"), QStringLiteral("G5")},
+                                  {QStringLiteral("G1_G"), QStringLiteral("G2_G"),
+                                   QStringLiteral("G3_G"), QStringLiteral("G4_G"),
+                                   QStringLiteral("G5_G")}};
+    const QString schluessel = QString::number(teil2) + zeitraum + version;
     for (int g = 1; g <= gruppen; ++g) {
-        const QString satz = db.str(QStringLiteral("G") + QString::number(g) +
-                                    (teil2 ? QStringLiteral("_G") : QString()));
+        const QString satz = db.str(felder[teil2 ? 1 : 0][g - 1]);
         if (teil2 && satz.startsWith(QLatin1Char('F')))
             continue;
         GruppenAbfrage a;
@@ -25,24 +49,27 @@ bool erfassungUnvollstaendig(RunContext& context, Tabellenzugang& adapter,
         a.zeitraum = zeitraum;
         a.teil2 = teil2;
         a.vo = version;
-        const QString key = QString::number(teil2) + zeitraum + version + a.gruppe;
-        Textzeilen p;
-        if (cache && cache->count(key)) {
-            p = cache->at(key);
-        } else {
-            p = HOLEGRUPPE(context, adapter, gs, context.ABBRUCH_ANGEFORDERT, a);
-            if (cache && p.size() >= 7)
-                (*cache)[key] = p;
+        const QString key = schluessel + a.gruppe;
+        // The cached definition is read in place, not copied per record.
+        const Textzeilen* gefunden = nullptr;
+        if (cache) {
+            const auto it = cache->find(key);
+            if (it != cache->end())
+                gefunden = &it->second;
         }
+        Textzeilen geholt;
+        if (!gefunden) {
+            geholt = HOLEGRUPPE(context, adapter, gs, context.ABBRUCH_ANGEFORDERT, a);
+            gefunden = cache && geholt.size() >= 7 ? &((*cache)[key] = std::move(geholt)) : &geholt;
+        }
+        const Textzeilen& p = *gefunden;
         if (p.size() < 7) {
             ohneParameter = true;
             return false;
         }
         const int k = int(zellwert(p, 7, 3));
-        const Gruppenpunkte punkte = LIESDATEN(satz);
-        for (int i = 1; i <= 3 * k && i <= 21; ++i)
-            if (punkte.punkte[size_t(i - 1)].trimmed().isEmpty())
-                return true;
+        if (punktOffen(satz, 3 * k))
+            return true;
     }
     return false;
 }

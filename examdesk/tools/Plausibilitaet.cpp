@@ -97,7 +97,7 @@ class Lauf
     bool erster();
     bool naechster();
     void zurueck(uint32_t rec);
-    QString doppelteNummer(uint32_t rec, int ord, const QString& jahr, const QString& pnr);
+    QString doppelteNummer(uint32_t rec, bool teil2, const QString& jahr, const QString& pnr);
     bool unvollstaendig(bool teil2, const QString& zeitraum, bool& ohneParameter)
     {
         return erfassungUnvollstaendig(context_, adapter_, gs_, *db_, teil2, zeitraum,
@@ -125,6 +125,22 @@ class Lauf
         QString avnr, name, vrecno;
     };
     QHash<QString, std::vector<Person>> personen_;
+    // Per part, period + exam number as stored -> the first record in the order of INNR (INNRG2)
+    // that is not deleted (equal numbers in record order), with its trimmed name: what a seek in
+    // that index finds, taken in one walk. Empty when the index file is missing.
+    struct Erster {
+        uint32_t recno;
+        QString name;
+    };
+    QHash<QString, Erster> nummern_[2];
+    // The records of every contract number in the order of INAVNR (equal keys in record order),
+    // not deleted, taken in the same walk instead of one index look-up per record.
+    struct Vertrag {
+        uint32_t recno;
+        QString name, wh;
+        long long vrecno;
+    };
+    QHash<QString, std::vector<Vertrag>> nachAvnr_;
     Parametercache parameter_;
 };
 
@@ -180,19 +196,11 @@ void Lauf::zurueck(uint32_t rec)
     db_->goTo(rec);
 }
 
-QString Lauf::doppelteNummer(uint32_t rec, int ord, const QString& jahr, const QString& pnr)
+QString Lauf::doppelteNummer(uint32_t rec, bool teil2, const QString& jahr, const QString& pnr)
 {
-    QString found;
-    if (ord > 0 && db_->setOrder(ord) && db_->seek(jahr + pnr)) {
-        const QString jf = ord == ordNr_ ? QStringLiteral("JAHR") : QStringLiteral("JAHR_G");
-        const QString pf = ord == ordNr_ ? QStringLiteral("PNR") : QStringLiteral("PNR_G");
-        while (!db_->eof() && db_->deleted())
-            db_->skip();
-        if (!db_->eof() && db_->str(jf) == jahr && db_->str(pf) == pnr && db_->recno() != rec)
-            found = db_->str(QStringLiteral("NAME")).trimmed();
-    }
-    zurueck(rec);
-    return found;
+    const QHash<QString, Erster>& nummern = nummern_[teil2 ? 1 : 0];
+    const auto it = nummern.constFind(jahr + pnr);
+    return it != nummern.constEnd() && it->recno != rec ? it->name : QString();
 }
 
 QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
@@ -286,7 +294,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
             t += QStringLiteral(" (Prüfnr.Teil1 fehlt) ");
             fehler_ = true;
         } else {
-            const QString other = doppelteNummer(rec, ordNr_, jahr, pnr);
+            const QString other = doppelteNummer(rec, false, jahr, pnr);
             if (!other.isEmpty()) {
                 t += kCrLf + QStringLiteral(" *** Die Prüfnummer ") + pnr.trimmed() +
                      QStringLiteral(" ist in Teil1 ") + jahr + QStringLiteral(" Satz ") +
@@ -343,7 +351,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
             t += QStringLiteral(" (Prüfnr.Teil2 fehlt) ");
             fehler_ = true;
         } else if (!pnr.trimmed().isEmpty()) {
-            const QString other = doppelteNummer(rec, ordNr2_, jahrG, pnr);
+            const QString other = doppelteNummer(rec, true, jahrG, pnr);
             if (!other.isEmpty()) {
                 t += kCrLf + QStringLiteral(" *** Die Prüfnummer ") + pnr.trimmed() +
                      QStringLiteral(" ist in Teil2 ") + jahrG + QStringLiteral(" Satz ") +
@@ -469,15 +477,32 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
 
 void Lauf::personenAufbauen()
 {
-    // One walk over every record number (deleted ones included) instead of one per record.
+    // One walk over every record number (deleted ones included) instead of one per record; it
+    // also takes the exam numbers of both parts and the records of each contract number.
     for (uint32_t r = 1; r <= n_; ++r) {
         if (!db_->goTo(r))
             continue;
         const QString persnr = db_->str(QStringLiteral("PERSNR"));
+        const QString name = db_->str(QStringLiteral("NAME")).trimmed();
+        const QString avnr = db_->str(QStringLiteral("AVNR")).trimmed();
+        const double vrecno = db_->num(QStringLiteral("VRECNO"));
         personen_[personenSchluessel(persnr, persnr.trimmed())].push_back(
-            {r, db_->str(QStringLiteral("AVNR")).trimmed(),
-             db_->str(QStringLiteral("NAME")).trimmed(),
-             zahl((long long)db_->num(QStringLiteral("VRECNO")))});
+            {r, avnr, name, zahl((long long)vrecno)});
+        if (db_->deleted())
+            continue;
+        if (o_.doppelteAvnr)
+            nachAvnr_[avnr].push_back(
+                {r, name, db_->str(QStringLiteral("WH")).trimmed(), (long long)vrecno});
+        const std::pair<bool, int> teile[] = {{o_.teil1, ordNr_}, {o_.teil2, ordNr2_}};
+        for (int teil = 0; teil < 2; ++teil) {
+            if (!teile[teil].first || teile[teil].second <= 0)
+                continue;
+            const QString nummer =
+                teil == 0 ? db_->str(QStringLiteral("JAHR")) + db_->str(QStringLiteral("PNR"))
+                          : db_->str(QStringLiteral("JAHR_G")) + db_->str(QStringLiteral("PNR_G"));
+            if (!nummern_[teil].contains(nummer))
+                nummern_[teil].insert(nummer, {r, name});
+        }
     }
 }
 
@@ -628,21 +653,7 @@ void Lauf::doppelteAvnr()
           QStringLiteral("AVNR ist Verbindungs-und Identifizierungsnummer des Prüflings und darf "
                          "sich nur in Wiederholersätzen erneut vorfinden.") +
           kCrLf + kCrLf);
-    // The records of every contract number in the order of INAVNR (equal keys in record order),
-    // taken in one walk instead of one index look-up per record.
-    struct Satz {
-        uint32_t recno;
-        QString name, wh;
-        long long vrecno;
-    };
-    QHash<QString, std::vector<Satz>> nachAvnr;
-    db_->setOrder(0);
-    for (uint32_t r = 1; r <= n_; ++r)
-        if (db_->goTo(r) && !db_->deleted())
-            nachAvnr[db_->str(QStringLiteral("AVNR")).trimmed()].push_back(
-                {r, db_->str(QStringLiteral("NAME")).trimmed(),
-                 db_->str(QStringLiteral("WH")).trimmed(),
-                 (long long)db_->num(QStringLiteral("VRECNO"))});
+    const QHash<QString, std::vector<Vertrag>>& nachAvnr = nachAvnr_;
     long long besucht = 0, fehler = 0;
     for (uint32_t r = 1; r <= n_; ++r) {
         if (!db_->goTo(r) || !gehoert())
@@ -671,7 +682,7 @@ void Lauf::doppelteAvnr()
             continue;
         QString liste;
         int gelistet = 0;
-        for (const Satz& s : *it) {
+        for (const Vertrag& s : *it) {
             if (s.recno == r || !s.wh.isEmpty())
                 continue;
             liste += links(s.recno, 4) + QLatin1Char(' ') + a.rightJustified(30, QLatin1Char(' ')) +

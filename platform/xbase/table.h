@@ -147,6 +147,12 @@ class Table final : public RecordView
     bool getMemo(int field, std::string& utf8, Error& err) const;
     // Raw field bytes as stored in the record.
     std::string rawField(int field) const;
+    // The same bytes without a copy; valid until the table moves or the record changes.
+    std::string_view rawBytes(int field) const
+    {
+        return std::string_view(rec_).substr(size_t(offsets_[size_t(field)]),
+                                             size_t(fields_[size_t(field)].length));
+    }
 
     // ---- writing the current record ----
     // Type checks: C takes text up to its length (longer text is an error unless the excess is

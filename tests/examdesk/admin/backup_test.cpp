@@ -1,8 +1,12 @@
 // The backup model: folder names, the three modes checked with diff -r and sha256sum, the task
-// tables of "_DBFTab", and failures that must leave nothing behind.
+// tables of "_DBFTab", failures that must leave nothing behind, and the disk's own copies (on
+// several threads) with many files and a pipe in the data path.
 #include "admin_fixture.h"
 #include "common/foundation/RunContext.h"
+#include "examdesk/admin/Wiederherstellung.h"
 #include "support/run_context.h"
+
+#include <sys/stat.h>
 
 using namespace edk::admin;
 
@@ -148,6 +152,53 @@ TEST_F(Backup, NoteFileGetsOneLinePerBackup)
     ASSERT_TRUE(SICHERUNGSHINWEIS(sich, sich + QStringLiteral("B/")));
     EXPECT_EQ(groupstest::readAll(sich + kHinweisDatei),
               (sich + QStringLiteral("A/\r\n") + sich + QStringLiteral("B/\r\n")).toLocal8Bit());
+}
+
+// The disk's copies, as the program runs them: many files, checked by sha256sum and diff -r, the
+// restore from that backup gives the tree back, a damaged copy is named; a pipe in the data path
+// (first, among or after the files) ends the backup with its name, without waiting for it, and
+// leaves nothing behind.
+TEST_F(Backup, DiskCopiesManyFilesAndRefusesAPipe)
+{
+    for (int i = 0; i < 300; ++i)
+        schreibe(dp + QStringLiteral("2024SO/Viele/D%1.TAB").arg(i, 3, 10, QLatin1Char('0')),
+                 QByteArray("T;Tabelle\r\n").repeated(1 + i % 7));
+    const edk::admin::DiskFiles disk;
+    const QString ordner = sich + QStringLiteral("VO21_20240502_101530_DATEN_kpl/");
+    SicherungsErgebnis r = SICHERUNG(testsupport::context(), groups, nullptr, dp, ordner,
+                                     SicherungsModus::Komplett, {}, disk);
+    ASSERT_TRUE(r.ok) << r.problem.toStdString() << r.grund.toStdString();
+    QString out;
+    EXPECT_TRUE(manifestStimmt(ordner, &out)) << out.toStdString();
+    EXPECT_TRUE(gleich(dp, ordner, {kManifest}, &out)) << out.toStdString();
+
+    const QString snap = schnappschuss(dp);
+    schreibe(dp + QStringLiteral("2024SO/Viele/D000.TAB"), "geändert");
+    const WiederherstellungsErgebnis w =
+        WIEDERHERSTELLUNG(testsupport::context(), nullptr, dp, ordner, {}, true, {}, disk);
+    ASSERT_TRUE(w.ok) << w.problem.toStdString() << w.grund.toStdString();
+    EXPECT_TRUE(gleich(snap, dp, {}, &out)) << out.toStdString();
+    // Two damaged copies: the check (on several threads) names the first in the manifest.
+    schreibe(ordner + QStringLiteral("2024SO/Viele/D250.TAB"), "kaputt");
+    schreibe(ordner + QStringLiteral("2024SO/Viele/D100.TAB"), "kaputt");
+    EXPECT_TRUE(SICHERUNGVOLLSTAENDIG(ordner).contains(QStringLiteral(">2024SO/Viele/D100.TAB<")))
+        << SICHERUNGVOLLSTAENDIG(ordner).toStdString();
+    ASSERT_TRUE(baumEntfernen(ordner));
+
+    const char* rohre[] = {"0_Rohr", "2024SO/Viele/D150_Rohr", "zz_Rohr"};
+    for (const char* rohr : rohre) {
+        const QString pfad = dp + QString::fromLatin1(rohr);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pfad).constData(), 0600), 0) << rohr;
+        const QString vorher = schnappschuss(dp);
+        r = SICHERUNG(testsupport::context(), groups, nullptr, dp, ordner,
+                      SicherungsModus::Komplett, {}, disk);
+        EXPECT_FALSE(r.ok) << rohr;
+        EXPECT_EQ(r.problem, QString::fromLatin1(rohr));
+        EXPECT_TRUE(eintraege(sich).isEmpty()) << rohr << eintraege(sich).join(',').toStdString();
+        // diff cannot compare two pipes; the pipe is left out of the comparison.
+        EXPECT_TRUE(gleich(vorher, dp, {QFileInfo(pfad).fileName()})) << rohr;
+        ASSERT_TRUE(QFile::remove(pfad)) << rohr;
+    }
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // The query run: the CSV read back with python csv (";" and cp1252) keeps its columns with ";",
 // quotes and memo line breaks in the data; the count line, the text form, no match, a refused
-// filter; the table stays open to other writers while it is queried.
+// filter; the table stays open to other writers while it is queried; every byte of a character
+// field, in tables of each code page, comes out as the field's text (feldText) in CP1252.
 #include "examdesk/tools/Abfrage.h"
 
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "platform/system/codepage.h"
 #include "platform/ui/scripted_ui.h"
 #include "platform/xbase/table.h"
 #include "support/run_context.h"
@@ -159,6 +162,108 @@ TEST_F(Tools2Query, OthersWriteWhileTheTableIsQueried)
                                 ergebnisDatei(dir.path(), true), at)
                   .anzahl,
               0);
+}
+
+// Every byte value, blanks and line ends at the edges and inside, ";" and quotes, numbers, dates,
+// logicals and memos: the result lines are exactly the fields' texts (feldText, csvFeld or the
+// text form) in CP1252, whatever the table's code page.
+TEST(Tools2QueryBytes, ResultIsTheFieldTextsInAnsi)
+{
+    testsupport::TempDir dir;
+    ui::ScopedUi ui;
+    const QDateTime at{QDate(2024, 5, 2), QTime(10, 15, 30)};
+    std::vector<std::string> werte = {
+        "  links und rechts  ",
+        "Zeile 1\r\nZeile 2\rZeile 3\nZeile 4\r\n",
+        "\r\n\t Rand \x0b\x0c",
+        "a;b \"c\" d",
+        "\"",
+        "",
+        std::string(40, ' '),
+        "\xa0 Rand \xa0",
+        "\xff Rand \xff",
+        "\x85 Rand \x85",
+        "ende\r",
+        "\n",
+    };
+    // The byte values 1 to 255 in runs of 40.
+    for (int b = 1; b < 256; b += 40) {
+        std::string v;
+        for (int c = b; c < b + 40 && c < 256; ++c)
+            v += char(c);
+        werte.push_back(v);
+    }
+    // Code pages and formats: FoxPro and dBase memo pointers are digits, Visual FoxPro's binary.
+    const struct {
+        xbase::CodePage cp;
+        xbase::TableFormat format;
+        const char* name;
+    } seiten[] = {{xbase::CodePage::Ansi1252, xbase::TableFormat::FoxPro2, "1252"},
+                  {xbase::CodePage::Oem850, xbase::TableFormat::FoxPro2, "850"},
+                  {xbase::CodePage::Oem437, xbase::TableFormat::DBase3Memo, "437"},
+                  {xbase::CodePage::Ansi1252, xbase::TableFormat::VisualFoxPro, "VFP"}};
+    for (const auto& seite : seiten) {
+        SCOPED_TRACE(seite.name);
+        const std::string path = (dir.path() + "/B" + seite.name + ".DBF").toStdString();
+        xbase::Error err;
+        ASSERT_TRUE(xbase::Table::create(path,
+                                         {{"TEXT", 'C', 40, 0},
+                                          {"ZAHL", 'N', 8, 2},
+                                          {"DATUM", 'D', 8, 0},
+                                          {"OK", 'L', 1, 0},
+                                          {"NOTIZ", 'M', 10, 0},
+                                          {"KURZ", 'C', 3, 0}},
+                                         seite.format, seite.cp, err))
+            << err.message;
+        {
+            xbase::Table w;
+            ASSERT_TRUE(w.open(path, xbase::ShareMode::Exclusive, false, err)) << err.message;
+            int n = 0;
+            for (const std::string& v : werte) {
+                const std::string utf8 = sys::toUtf8(v, seite.cp);
+                ASSERT_TRUE(w.appendBlank(err)) << err.message;
+                ASSERT_TRUE(w.putString("TEXT", utf8, err)) << err.message;
+                ASSERT_TRUE(w.putDouble("ZAHL", n % 3 == 0 ? 0.0 : -12.5 * n, err));
+                ASSERT_TRUE(w.putDate("DATUM", n % 2 ? "20240229" : "", err));
+                ASSERT_TRUE(w.putBool("OK", n % 2 == 0, err));
+                ASSERT_TRUE(w.putString("NOTIZ", n % 4 ? utf8 : std::string(), err));
+                ASSERT_TRUE(w.putString("KURZ", sys::toUtf8(v.substr(0, 3), seite.cp), err));
+                ++n;
+            }
+            ASSERT_TRUE(w.flush(err));
+            w.close();
+        }
+        xbase::Table t;
+        ASSERT_TRUE(t.open(path, xbase::ShareMode::Shared, true, err)) << err.message;
+        for (const bool csv : {true, false}) {
+            // The expected body, field by field through the QString texts.
+            QString rumpf;
+            for (bool ok = t.goTop(&err); ok && !t.eof(); ok = t.skip(1, &err)) {
+                for (int i = 0; i < t.fieldCount(); ++i)
+                    rumpf += csv ? csvFeld(feldText(t, i)) + ';'
+                                 : QString::fromStdString(t.fields()[size_t(i)].name) + ':' +
+                                       feldText(t, i) + "\r\n";
+                rumpf += (csv ? QString() : QString(60, '*')) + "\r\n";
+            }
+            const QString file = ergebnisDatei(dir.path(), csv);
+            const AbfrageLauf r =
+                abfrageAusfuehren(testsupport::context(), nullptr, t, ".T.", csv, file, at);
+            ASSERT_EQ(r.ende, AbfrageLauf::Ende::Fertig);
+            ASSERT_EQ(r.anzahl, long(werte.size()));
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            QByteArray raw = f.readAll();
+            if (csv) {
+                // Past the head's three lines; the count line ends the file.
+                for (int z = 0; z < 3; ++z)
+                    raw = raw.mid(raw.indexOf("\r\n") + 2);
+                rumpf += r.ergebnis;
+            } else {
+                raw = raw.mid(2); // the empty head line
+            }
+            EXPECT_EQ(raw.toStdString(), edk::toAnsi(rumpf).toStdString()) << (csv ? "CSV" : "TXT");
+        }
+    }
 }
 
 } // namespace

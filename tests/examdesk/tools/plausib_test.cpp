@@ -41,6 +41,79 @@ class Plausib : public toolstest::ToolsTest
     }
 };
 
+// The doubled exam number of Teil 1 names the first record that holds it and is not deleted (in
+// the order of INNR, equal numbers in record order); the holder itself gets no line, another
+// period's equal number does not count.
+TEST_F(Plausib, DoubledExamNumberNamesTheFirstLiveHolder)
+{
+    makeWeights("2023WI");
+    makeWeights("2024SO");
+    makeCandidates({
+        voll(kandidat("2024SO", "007", {{"NAME", "Geloescht"}, {"AVNR", "1001"}, {"*", ""}})),
+        voll(kandidat("2024SO", "007", {{"NAME", "Berta"}, {"AVNR", "1002"}})),
+        voll(kandidat("2024SO", "007", {{"NAME", "Carl"}, {"AVNR", "1003"}})),
+        voll(kandidat("2023WI", "007", {{"NAME", "Dora"}, {"AVNR", "1004"}})),
+        voll(kandidat("2024SO", "008", {{"NAME", "Ernst"}, {"AVNR", "1005"}})),
+        voll(kandidat("2024SO", "007", {{"NAME", "Frida"}, {"AVNR", "1006"}})),
+    });
+    PlausOptionen o;
+    o.alle = true;
+    o.teil2 = false;
+    o.folge = Listfolge::Satzfolge;
+    const QString t = text(plausibilitaet(testsupport::context(), nullptr, o));
+    const struct {
+        int satz;
+        const char* andere; // the name the line gives, empty: no line
+    } faelle[] = {{2, ""}, {3, "Berta"}, {4, ""}, {5, ""}, {6, "Berta"}};
+    for (const auto& f : faelle) {
+        const QString zeile = QStringLiteral(" *** Die Prüfnummer %1 ist in Teil1 %2 Satz %3 ")
+                                  .arg(f.satz == 5 ? "008" : "007")
+                                  .arg(f.satz == 4 ? "2023WI" : "2024SO")
+                                  .arg(f.satz);
+        if (*f.andere)
+            EXPECT_TRUE(t.contains(zeile + f.andere + " doppelt vorhanden !!")) << f.satz << "\n"
+                                                                                << t.toStdString();
+        else
+            EXPECT_FALSE(t.contains(zeile)) << f.satz << "\n" << t.toStdString();
+    }
+}
+
+// A record counts as captured when each point its group definition asks for (three characters,
+// three points per sub-area) holds more than blanks; a blank, a tab-only or a missing point leaves
+// it open ("manuell erfasst" with its stored points).
+TEST_F(Plausib, OpenCaptureIsABlankPointOfAGroup)
+{
+    makeWeights("2024SO");
+    const struct {
+        const char* g1;
+        bool offen;
+    } faelle[] = {{"  5  5  5", false},   {"  5     5", true},   {"  5  5", true},
+                  {"  5\t\t\t  5", true}, {"  5 \t5  5", false}, {"", true},
+                  {"  5  5  5  5", false}};
+    std::vector<Satz> saetze;
+    for (const auto& f : faelle) {
+        Satz s = voll(kandidat("2024SO", "0" + QString::number(saetze.size() + 10),
+                               {{"NAME", "N" + QString::number(saetze.size() + 1)},
+                                {"AVNR", "A" + QString::number(saetze.size() + 1000)}}));
+        s["G1"] = QString::fromLatin1(f.g1);
+        saetze.push_back(s);
+    }
+    makeCandidates(saetze);
+    PlausOptionen o;
+    o.alle = true;
+    o.teil2 = false;
+    o.folge = Listfolge::Satzfolge;
+    const QString t = text(plausibilitaet(testsupport::context(), nullptr, o));
+    for (size_t i = 0; i < std::size(faelle); ++i) {
+        const qsizetype at = t.indexOf(QStringLiteral("Satz >%1<").arg(i + 1, 6));
+        ASSERT_GE(at, 0) << i;
+        const QString eintrag = t.mid(at, t.indexOf("\r\n", at) - at);
+        EXPECT_EQ(eintrag.contains("(manuell erfasst 50)"), faelle[i].offen)
+            << faelle[i].g1 << "\n"
+            << eintrag.toStdString();
+    }
+}
+
 TEST_F(Plausib, RecordEntriesSectionsAndPersonNumbers)
 {
     makeWeights("2024SO");
