@@ -122,7 +122,9 @@ int main(int argc, char** argv)
         const QString data = root.path() + QStringLiteral("/DATEN%1/").arg(r);
         QDir().mkpath(data);
         tables::setDataPath(context, data);
+        // Both tables of the data path: the closing re-index renews the files of both.
         if (!tables::DAT_CREATE(context, nullptr, data + QStringLiteral("PRUEFUNG")) ||
+            !tables::DAT_CREATE(context, nullptr, data + QStringLiteral("PRUEFER")) ||
             !candidates(context, count)) {
             std::fprintf(stderr, "could not fill the candidate table\n");
             return 1;

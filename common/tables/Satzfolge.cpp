@@ -85,10 +85,27 @@ class ChainRun
     {
     }
 
+    // The whole-table run keeps the file lock from its first write on (others get their usual
+    // lock question meanwhile) instead of a lock round-trip per record, and gives it up while a
+    // box waits for the user and at the end. When another workstation holds a record, the file
+    // lock is not taken and every write locks its record alone. A run that writes nothing
+    // locks nothing.
+    void keepTableLocked() { keepLock_ = true; }
+    void releaseTable()
+    {
+        if (tableHeld_)
+            db_.unlockAll();
+        tableHeld_ = false;
+    }
+
     bool load()
     {
         const uint32_t n = db_.recordCount();
         recs_.reserve(n);
+        for (auto* h : {&byAv_, &byName_})
+            h->reserve(qsizetype(n));
+        for (auto* h : {&byTindex_, &byStem_})
+            h->reserve(qsizetype(n));
         for (uint32_t i = 1; i <= n; ++i) {
             if (!db_.goTo(i))
                 return false;
@@ -168,7 +185,11 @@ class ChainRun
         Rec& r = rec(i);
         if (sameValues(r.cur, r.stored))
             return true;
-        if (!db_.goTo(i) || !LOCK(context_, owner_, &db_, QStringLiteral("R")))
+        if (!db_.goTo(i))
+            return false;
+        if (keepLock_ && !tableHeld_)
+            tableHeld_ = db_.lockFile();
+        if (!LOCK(context_, owner_, &db_, QStringLiteral("R")))
             return false;
         // The lock re-read the record: when another workstation changed these fields since
         // they were read, nothing is overwritten.
@@ -179,7 +200,8 @@ class ChainRun
         now.zu1 = db_.log(QStringLiteral("ZU1"));
         now.zu2 = db_.log(QStringLiteral("ZU2"));
         if (!sameValues(now, r.stored)) {
-            db_.unlockAll();
+            if (!tableHeld_)
+                db_.unlockAll();
             return false;
         }
         bool ok = true;
@@ -194,7 +216,8 @@ class ChainRun
         if (r.cur.zu2 != r.stored.zu2)
             ok = db_.putLog(QStringLiteral("ZU2"), r.cur.zu2) && ok;
         ok = db_.flush() && ok;
-        db_.unlockAll();
+        if (!tableHeld_)
+            db_.unlockAll();
         if (ok)
             r.stored = r.cur;
         return ok;
@@ -444,6 +467,7 @@ class ChainRun
                             QStringLiteral("< Satz >") + QString::number(P.recno) +
                             QStringLiteral(" hat Folgesatz >") + QString::number(F.recno) +
                             QStringLiteral("< - T1 und T2 wurde gesperrt.") + kCrLf;
+                    releaseTable(); // the box waits for the user
                     context_.ui().information(owner_, QStringLiteral("Hinweis"),
                                               pr.name + kCrLf + QString::number(n) + kCrLf + kCrLf +
                                                   QStringLiteral("gesperrt"));
@@ -478,6 +502,7 @@ class ChainRun
     edk::RunContext& context_;
     QWidget* owner_;
     Db& db_;
+    bool keepLock_ = false, tableHeld_ = false;
     std::vector<Rec> recs_;
     QSet<uint32_t> deleted_;
     QHash<QString, std::vector<uint32_t>> byAv_;
@@ -564,6 +589,8 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool, uint3
         QFileInfo::exists(intind))
         db.attachIndex(intind);
     ChainRun run(context, owner, db);
+    if (!single)
+        run.keepTableLocked();
     if (!run.load()) {
         db.close();
         return result;
@@ -606,9 +633,10 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool, uint3
         }
         if (members.size() >= 2)
             run.repair(members, prot);
-        const QString listing = folgeListe(members);
         // The one-record mode returns the chain itself; its list of reports stays empty.
-        if (!single && (members.size() >= 2 || !prot.isEmpty()))
+        const bool reported = !single && (members.size() >= 2 || !prot.isEmpty());
+        const QString listing = reported || single ? folgeListe(members) : QString();
+        if (reported)
             result.berichte.push_back({i, prot, listing, int(members.size())});
         if (single) {
             result.folge = members;
@@ -617,6 +645,7 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool, uint3
         }
         context.ui().processEvents();
     }
+    run.releaseTable();
     db.close();
     progress->end();
     return result;

@@ -209,6 +209,7 @@ struct Lauf {
     {
         if (WRITE_STREAM(w, text + kCrLf, m.cdatei))
             return true;
+        tab.sperre.freigeben();
         context_.ui().information(
             w, QStringLiteral("Fehler"),
             QStringLiteral("Kann Datensatz nicht in die Protokolldatei schreiben !"));
@@ -342,6 +343,7 @@ struct Lauf {
             block += QString::number(i + 1) + QStringLiteral(" Personal-Nummer >") + e.persnr +
                      QStringLiteral("< AV-Nummer >") + e.avnr + QLatin1Char('<') + kCrLf;
         }
+        tab.sperre.freigeben(); // the box waits for the user
         context_.ui().information(w, QString::number(pos), box + kCrLf);
         if (!protokoll(block))
             return false;
@@ -361,7 +363,7 @@ struct Lauf {
         QStringList hinweise;
         QString nichtGespeichert;
         bool gesperrt = false;
-        if (!tables::LOCK(context_, w, db, QStringLiteral("R"))) {
+        if (!tab.sperre.versuchen() && !tables::LOCK(context_, w, db, QStringLiteral("R"))) {
             gesperrt = true;
         } else {
             for (const tables::StructField& f : struktur) {
@@ -383,12 +385,13 @@ struct Lauf {
                 }
             }
             punkte();
-            if (!db->flush()) {
+            const bool fest = db->flush();
+            if (!fest) {
                 ergaenzt.clear();
                 nichtGespeichert =
                     QStringLiteral(" Die Werte wurden nicht gespeichert: ") + db->lastError();
             }
-            db->unlockAll();
+            tab.sperre.satzFertig(fest);
         }
         QString ergebnis;
         const QString erg = ergaenzt.isEmpty() ? QString() : ergaenzt + QStringLiteral(" ergänzt.");
@@ -403,6 +406,7 @@ struct Lauf {
                 QStringLiteral("Die nachfolgend aufgeführten Daten haben sich geändert.") + kCrLf +
                 kCrLf + unterschied + kCrLf + kCrLf +
                 QStringLiteral("Möchten Sie diese übernehmen?");
+            tab.sperre.freigeben(); // the question waits for the user
             if (!context_.ui().askYesNo(w, QStringLiteral("Anfrage"), frage)) {
                 ergebnis = unterschied;
             } else if (!tables::LOCK(context_, w, db, QStringLiteral("R"))) {
@@ -486,7 +490,8 @@ struct Lauf {
             [&] {
                 gefunden = suchen(zeilenWert(z, QStringLiteral("AVNR")).toString());
                 return !gefunden;
-            });
+            },
+            &tab.sperre);
         return ok ? 0 : gefunden ? 1 : -1;
     }
 

@@ -375,12 +375,15 @@ struct Lauf {
     DbfLaufErgebnis r;
     QString ziel, quelle, prot;
     bool fehler = false;
-    bool getauscht = false; // the new table has replaced the target
+    bool getauscht = false;       // the new table has replaced the target
+    Laufsperre* sperre = nullptr; // the row-by-row run's file lock on the target, while it runs
 
     bool schreiben(const QString& text)
     {
         if (WRITE_STREAM(w, text, r.protokoll))
             return true;
+        if (sperre)
+            sperre->freigeben(); // the box waits for the user
         context_.ui().information(w, QStringLiteral("Fehler"), kSchreibFehler);
         fehler = true;
         return false;
@@ -669,6 +672,12 @@ struct Lauf {
             }
         }
         const tables::Structure ts = t->structure();
+        Laufsperre laufsperre(t.get());
+        sperre = &laufsperre;
+        const struct Ende {
+            Laufsperre*& s;
+            ~Ende() { s = nullptr; }
+        } ende{sperre};
         if (!schreiben(QStringLiteral("Die Datenbank ") + ziel + QStringLiteral(" enthält ") +
                        QString::number(t->recordCount()) + QStringLiteral(" Datensätze.") + kCrLf))
             return false;
@@ -745,52 +754,55 @@ struct Lauf {
                 }
             }
             QStringList nicht;
-            const bool ok = neuerSatz(context_, w, *t, [&] {
-                bool gut = true;
-                for (size_t k = 0; k < qs.size(); ++k) {
-                    const tables::StructField* f = feldIn(ts, qs[k].name);
-                    if (!f)
-                        continue;
-                    QVariant v;
-                    if (!umwandeln(s[k], *f, v)) {
-                        nicht << f->name + QStringLiteral(" >") + s[k].toString().trimmed() +
-                                     QLatin1Char('<');
-                        continue;
+            const bool ok = neuerSatz(
+                context_, w, *t,
+                [&] {
+                    bool gut = true;
+                    for (size_t k = 0; k < qs.size(); ++k) {
+                        const tables::StructField* f = feldIn(ts, qs[k].name);
+                        if (!f)
+                            continue;
+                        QVariant v;
+                        if (!umwandeln(s[k], *f, v)) {
+                            nicht << f->name + QStringLiteral(" >") + s[k].toString().trimmed() +
+                                         QLatin1Char('<');
+                            continue;
+                        }
+                        gut = feldSchreiben(*t, *f, v) && gut;
+                        if (in.kandidaten &&
+                            qs[k].name.compare(QLatin1String("VNEU"), Qt::CaseInsensitive) == 0)
+                            gut = t->putStr("VERSION", QStringLiteral("VO2021")) && gut;
                     }
-                    gut = feldSchreiben(*t, *f, v) && gut;
-                    if (in.kandidaten &&
-                        qs[k].name.compare(QLatin1String("VNEU"), Qt::CaseInsensitive) == 0)
-                        gut = t->putStr("VERSION", QStringLiteral("VO2021")) && gut;
-                }
-                const QString nr = QString::number(t->recno());
-                if (in.kandidaten) {
-                    if (t->str("PERSNR").trimmed().isEmpty()) {
-                        gut = t->putStr("PERSNR", QStringLiteral("D%1_000").arg(
-                                                      t->recno(), 10, 10, QLatin1Char('0'))) &&
-                              gut;
-                        eintrag += QStringLiteral("Die Personal-Nr. wurde ergänzt >") +
-                                   t->str("PERSNR").trimmed() + kCrLf;
+                    const QString nr = QString::number(t->recno());
+                    if (in.kandidaten) {
+                        if (t->str("PERSNR").trimmed().isEmpty()) {
+                            gut = t->putStr("PERSNR", QStringLiteral("D%1_000").arg(
+                                                          t->recno(), 10, 10, QLatin1Char('0'))) &&
+                                  gut;
+                            eintrag += QStringLiteral("Die Personal-Nr. wurde ergänzt >") +
+                                       t->str("PERSNR").trimmed() + kCrLf;
+                        }
+                        if (t->str("TINDEX").trimmed().isEmpty() && t->num("VRECNO") == 0)
+                            gut = t->putStr("TINDEX", tindex(*t, i)) && gut;
+                        eintrag += t->str("AVNR") + QLatin1Char(' ') + t->str("NAME") +
+                                   QStringLiteral(" wurde in Satz ") + nr +
+                                   QStringLiteral(" zugefügt.") + kCrLf;
+                        if (t->str("VERSION").trimmed().isEmpty()) {
+                            gut = t->putStr("VERSION", QStringLiteral("VO2021")) && gut;
+                            eintrag += QStringLiteral(
+                                           "Die Verordnungs-Version VO2021 wurde eingetragen.") +
+                                       kCrLf;
+                        }
+                    } else {
+                        const double g = leadingNumber(t->str("GRUPPE"));
+                        if (g < 1 || g > 3)
+                            gut = t->putStr("GRUPPE", QStringLiteral("4")) && gut;
+                        eintrag += t->str("PRNAME") + QStringLiteral(" wurde in Satz ") + nr +
+                                   QStringLiteral(" zugefügt.") + kCrLf;
                     }
-                    if (t->str("TINDEX").trimmed().isEmpty() && t->num("VRECNO") == 0)
-                        gut = t->putStr("TINDEX", tindex(*t, i)) && gut;
-                    eintrag += t->str("AVNR") + QLatin1Char(' ') + t->str("NAME") +
-                               QStringLiteral(" wurde in Satz ") + nr +
-                               QStringLiteral(" zugefügt.") + kCrLf;
-                    if (t->str("VERSION").trimmed().isEmpty()) {
-                        gut = t->putStr("VERSION", QStringLiteral("VO2021")) && gut;
-                        eintrag +=
-                            QStringLiteral("Die Verordnungs-Version VO2021 wurde eingetragen.") +
-                            kCrLf;
-                    }
-                } else {
-                    const double g = leadingNumber(t->str("GRUPPE"));
-                    if (g < 1 || g > 3)
-                        gut = t->putStr("GRUPPE", QStringLiteral("4")) && gut;
-                    eintrag += t->str("PRNAME") + QStringLiteral(" wurde in Satz ") + nr +
-                               QStringLiteral(" zugefügt.") + kCrLf;
-                }
-                return gut;
-            });
+                    return gut;
+                },
+                {}, &laufsperre);
             if (!ok && in.leeren) {
                 // The target is replaced only by every chosen row: it stays as it was.
                 nichtEingelesen(kCrLf + QStringLiteral("Datensatz ") + QString::number(i) +
