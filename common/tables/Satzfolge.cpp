@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTime>
 
+#include <array>
 #include <map>
 #include <set>
 
@@ -106,6 +107,11 @@ class ChainRun
             h->reserve(qsizetype(n));
         for (auto* h : {&byTindex_, &byStem_})
             h->reserve(qsizetype(n));
+        // Every record reads the same fields: their positions are found once.
+        auto pos = [&](const char* name) { return db_.fieldPos(QString::fromLatin1(name)); };
+        const int avnr = pos("AVNR"), nm = pos("NAME"), plz = pos("PLZ"), jahrG = pos("JAHR_G"),
+                  vpjahr = pos("VPJAHR"), wh = pos("WH"), datum = pos("DATUM"),
+                  gebdatum = pos("GEBDATUM");
         for (uint32_t i = 1; i <= n; ++i) {
             if (!db_.goTo(i))
                 return false;
@@ -116,20 +122,16 @@ class ChainRun
                 deleted_.insert(i);
                 continue;
             }
-            r.avnr = db_.str(QStringLiteral("AVNR"));
-            r.name = db_.str(QStringLiteral("NAME"));
-            r.plz = db_.str(QStringLiteral("PLZ"));
-            r.jahrG = db_.str(QStringLiteral("JAHR_G"));
-            r.vpjahr = db_.str(QStringLiteral("VPJAHR"));
-            r.wh = db_.str(QStringLiteral("WH"));
-            r.datum = db_.date(QStringLiteral("DATUM"));
-            if (db_.hasField(QStringLiteral("GEBDATUM")))
-                r.gebdatum = db_.date(QStringLiteral("GEBDATUM"));
-            r.stored.persnr = db_.str(QStringLiteral("PERSNR"));
-            r.stored.tindex = db_.str(QStringLiteral("TINDEX"));
-            r.stored.vrecno = long(db_.num(QStringLiteral("VRECNO")));
-            r.stored.zu1 = db_.log(QStringLiteral("ZU1"));
-            r.stored.zu2 = db_.log(QStringLiteral("ZU2"));
+            r.avnr = db_.strAt(avnr);
+            r.name = db_.strAt(nm);
+            r.plz = db_.strAt(plz);
+            r.jahrG = db_.strAt(jahrG);
+            r.vpjahr = db_.strAt(vpjahr);
+            r.wh = db_.strAt(wh);
+            r.datum = db_.dateAt(datum);
+            if (gebdatum >= 0)
+                r.gebdatum = db_.dateAt(gebdatum);
+            r.stored = values();
             r.cur = r.stored;
             recs_.push_back(r);
             byAv_[rtrim(r.avnr)].push_back(i);
@@ -137,6 +139,22 @@ class ChainRun
             indexCur(recs_.back(), true);
         }
         return true;
+    }
+
+    // The values of the current record that the repair writes.
+    Values values()
+    {
+        if (valuePos_[0] == -2)
+            for (int k = 0; k < 5; ++k)
+                valuePos_[k] = db_.fieldPos(
+                    QString::fromLatin1(std::array{"PERSNR", "TINDEX", "VRECNO", "ZU1", "ZU2"}[k]));
+        Values v;
+        v.persnr = db_.strAt(valuePos_[0]);
+        v.tindex = db_.strAt(valuePos_[1]);
+        v.vrecno = long(db_.numAt(valuePos_[2]));
+        v.zu1 = db_.logAt(valuePos_[3]);
+        v.zu2 = db_.logAt(valuePos_[4]);
+        return v;
     }
 
     uint32_t count() const { return uint32_t(recs_.size()); }
@@ -193,13 +211,7 @@ class ChainRun
             return false;
         // The lock re-read the record: when another workstation changed these fields since
         // they were read, nothing is overwritten.
-        Values now;
-        now.persnr = db_.str(QStringLiteral("PERSNR"));
-        now.tindex = db_.str(QStringLiteral("TINDEX"));
-        now.vrecno = long(db_.num(QStringLiteral("VRECNO")));
-        now.zu1 = db_.log(QStringLiteral("ZU1"));
-        now.zu2 = db_.log(QStringLiteral("ZU2"));
-        if (!sameValues(now, r.stored)) {
+        if (!sameValues(values(), r.stored)) {
             if (!tableHeld_)
                 db_.unlockAll();
             return false;
@@ -503,6 +515,7 @@ class ChainRun
     QWidget* owner_;
     Db& db_;
     bool keepLock_ = false, tableHeld_ = false;
+    int valuePos_[5] = {-2, -2, -2, -2, -2}; // PERSNR, TINDEX, VRECNO, ZU1, ZU2; -2 not yet found
     std::vector<Rec> recs_;
     QSet<uint32_t> deleted_;
     QHash<QString, std::vector<uint32_t>> byAv_;

@@ -78,7 +78,11 @@ class XDb final : public Db
     }
     QDate date(const QString& name) override
     {
-        const std::string d = byField(name, [&](auto f) { return t_->getDate(f); });
+        return dateOf(byField(name, [&](auto f) { return t_->getDate(f); }));
+    }
+    // A date as the table gives it ("YYYYMMDD", empty for the empty date).
+    static QDate dateOf(const std::string& d)
+    {
         if (d.size() != 8)
             return d.empty() ? QDate() : QDate::fromString(q(d), QStringLiteral("yyyyMMdd"));
         // "YYYYMMDD" read digit by digit: the same date as the text form, without the parser.
@@ -92,6 +96,11 @@ class XDb final : public Db
                         v[6] * 10 + v[7]);
         return out.isValid() ? out : QDate();
     }
+    int fieldPos(const QString& name) const override { return field(name); }
+    QString strAt(int pos) override { return pos >= 0 ? q(t_->getString(pos)) : str({}); }
+    bool logAt(int pos) override { return pos >= 0 ? t_->getBool(pos) : log({}); }
+    double numAt(int pos) override { return pos >= 0 ? t_->getDouble(pos) : num({}); }
+    QDate dateAt(int pos) override { return pos >= 0 ? dateOf(t_->getDate(pos)) : date({}); }
     bool putDate(const QString& name, const QDate& value) override
     {
         const std::string d =

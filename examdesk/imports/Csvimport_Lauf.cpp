@@ -189,6 +189,8 @@ struct Lauf {
     QStringList felder; // field names of the rows
     tables::Db* db = nullptr;
     tables::Structure struktur;
+    // The table's fields that the rows carry, in the table's order, with their column.
+    std::vector<std::pair<const tables::StructField*, int>> zeilenFelder{};
     ImportTabelle tab{context_};
     bool schreibFehler = false;
     std::vector<std::array<QString, 3>> warteschlange{};
@@ -288,6 +290,9 @@ struct Lauf {
             return false;
         db = tab.db;
         struktur = db->structure();
+        for (const tables::StructField& f : struktur)
+            if (const int spalte = int(felder.indexOf(f.name.toUpper())); spalte >= 0)
+                zeilenFelder.push_back({&f, spalte});
         return true;
     }
 
@@ -366,10 +371,9 @@ struct Lauf {
         if (!tab.sperre.versuchen() && !tables::LOCK(context_, w, db, QStringLiteral("R"))) {
             gesperrt = true;
         } else {
-            for (const tables::StructField& f : struktur) {
-                if (!felder.contains(f.name.toUpper()))
-                    continue;
-                const QVariant neu = zeilenWert(z, f.name.toUpper());
+            for (const auto& [fp, spalte] : zeilenFelder) {
+                const tables::StructField& f = *fp;
+                const QVariant neu = spalte < z.size() ? z[spalte] : QVariant();
                 const QVariant alt = lesen(*db, f.name, f.type);
                 if (!leer(alt)) {
                     if (!leer(neu) && !textGleich(alt, neu)) {
@@ -499,9 +503,8 @@ struct Lauf {
     bool fuellen(int pos, const CsvZeile& z)
     {
         bool ok = true;
-        for (const tables::StructField& f : struktur)
-            if (felder.contains(f.name.toUpper()))
-                ok = feldSchreiben(*db, f, zeilenWert(z, f.name.toUpper())) && ok;
+        for (const auto& [f, spalte] : zeilenFelder)
+            ok = feldSchreiben(*db, *f, spalte < z.size() ? z[spalte] : QVariant()) && ok;
         auto setze = [&](const char* name, const QVariant& v) {
             if (const tables::StructField* f = feld(QString::fromLatin1(name)))
                 ok = feldSchreiben(*db, *f, v) && ok;

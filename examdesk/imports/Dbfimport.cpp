@@ -672,6 +672,10 @@ struct Lauf {
             }
         }
         const tables::Structure ts = t->structure();
+        // The target field of each source field (by name), found once for every row.
+        std::vector<const tables::StructField*> zielFelder;
+        for (const tables::StructField& f : qs)
+            zielFelder.push_back(feldIn(ts, f.name));
         Laufsperre laufsperre(t.get());
         sperre = &laufsperre;
         const struct Ende {
@@ -759,7 +763,7 @@ struct Lauf {
                 [&] {
                     bool gut = true;
                     for (size_t k = 0; k < qs.size(); ++k) {
-                        const tables::StructField* f = feldIn(ts, qs[k].name);
+                        const tables::StructField* f = zielFelder[k];
                         if (!f)
                             continue;
                         QVariant v;
