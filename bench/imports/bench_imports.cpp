@@ -15,6 +15,7 @@
 // re-index, the index files of that copy built anew.
 //
 // Usage: bench_imports [candidates=20000] [rows=5000]
+#include "bench/engine_reference.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
@@ -78,49 +79,6 @@ bool tabelle(edk::RunContext& context, int n)
     if (!fuellen(context, dp + "PRUEFUNG.DBF", n, 100000))
         return false;
     return tables::REINDEX(context, nullptr, false, QStringLiteral("PRUEFUNG"), {}, false);
-}
-
-struct Referenz {
-    double anhaengen = 0, indizieren = 0;
-};
-
-// The engine's exclusive bulk path: the records of `quelle` appended at once into a copy of the
-// candidate table (with its index files attached), then the copy's index files built anew.
-Referenz referenz(edk::RunContext& context, const QString& ordner, const QString& quelle)
-{
-    Referenz r;
-    QDir().mkpath(ordner);
-    const QString ext = tables::indexExtension(context);
-    for (const char* f : {"PRUEFUNG.DBF", "PRUEFUNG.FPT", "PRUEFUNG.DBT"})
-        QFile::copy(dp + f, ordner + f);
-    std::vector<tables::IndexOrder> orders;
-    for (const tables::IndexOrder& o : tables::indexOrders())
-        if (o.table == QLatin1String("PRUEFUNG")) {
-            orders.push_back(o);
-            QFile::copy(dp + o.order + ext, ordner + o.order + ext);
-        }
-    auto db = context.engine().open(ordner + "PRUEFUNG.DBF", tables::Share::Exclusive);
-    if (!db) {
-        std::fprintf(stderr, "reference open: %s\n", qPrintable(context.engine().lastError()));
-        std::abort();
-    }
-    for (const tables::IndexOrder& o : orders)
-        db->attachIndex(ordner + o.order + ext);
-    QElapsedTimer t;
-    t.start();
-    if (context.engine().appendFrom(*db, quelle) < 0 || !db->flush()) {
-        std::fprintf(stderr, "reference append: %s %s\n", qPrintable(db->lastError()),
-                     qPrintable(context.engine().lastError()));
-        std::abort();
-    }
-    r.anhaengen = t.nsecsElapsed() / 1e9;
-    t.restart();
-    for (const tables::IndexOrder& o : orders)
-        if (!db->createIndex(ordner + o.order + ext, o.keyExpr, {}))
-            std::abort();
-    r.indizieren = t.nsecsElapsed() / 1e9;
-    db->close();
-    return r;
 }
 
 double reindexZeit(edk::RunContext& context)
@@ -217,15 +175,15 @@ int main(int argc, char** argv)
     if (!tabelle(context, kandidaten) || !tables::DAT_CREATE(context, nullptr, dp + "PRUEFER"))
         return 1;
     const double reindex = reindexZeit(context);
-    if (!fuellen(context, root.path() + "/aus/REF.DBF", zeilen, 800000))
-        return 1;
-    const Referenz ref = referenz(context, root.path() + "/ref/", root.path() + "/aus/REF.DBF");
+    benchref::candidateRows(context, root.path() + "/aus/REF.DBF", zeilen, 800000);
+    const benchref::Bulk ref =
+        benchref::bulk(context, dp, root.path() + "/ref/", root.path() + "/aus/REF.DBF");
     std::printf("%d candidates, %d rows; engine's exclusive bulk path: %d rows appended %.3f s, "
                 "index files built %.3f s\n",
-                kandidaten, zeilen, zeilen, ref.anhaengen, ref.indizieren);
-    bezug = ref.indizieren;
+                kandidaten, zeilen, zeilen, ref.append, ref.index);
+    bezug = ref.index;
     zeile("re-index of both tables", reindex, 0.5);
-    bezug = ref.anhaengen;
+    bezug = ref.append;
 
     // CSV: new rows, then rows that all match stored candidates.
     for (const bool vorhanden : {false, true}) {
