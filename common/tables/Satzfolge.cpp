@@ -577,7 +577,8 @@ int ASCANEXACT(const QStringList& a, const QString& value, int start, int count)
     return 0;
 }
 
-FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool, uint32_t recno)
+FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool, uint32_t recno,
+                           bool alone)
 {
     FolgenErgebnis result;
     const bool single = recno > 0;
@@ -593,7 +594,8 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool, uint3
                 QStringLiteral("Auch Löschen und wieder einfügen von Prüflingen macht eine "
                                "Korrektur notwendig."));
     }
-    if (!OPENDB(context, QStringLiteral("PRUEFUNG")))
+    const bool held = alone && !single && OPENDB(context, QStringLiteral("PRUEFUNG"), false, false);
+    if (!held && !OPENDB(context, QStringLiteral("PRUEFUNG")))
         return result;
     Db& db = *SERVER_PRUEFUNG;
     // The repairs write TINDEX: its index file is kept current with them.
