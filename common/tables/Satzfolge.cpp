@@ -255,7 +255,7 @@ class ChainRun
         // 1. AV number.
         const QString av = rtrim(r.avnr);
         if (!av.isEmpty())
-            for (uint32_t j : byAv_.value(av))
+            for (uint32_t j : listed(byAv_, av))
                 add(j);
 
         // 2. Time index: the records whose first 22 characters match, in index order, while
@@ -263,7 +263,7 @@ class ChainRun
         const QString prefix = r.cur.tindex.left(22);
         {
             std::vector<std::pair<QString, uint32_t>> hits;
-            for (uint32_t j : byTindex_.value(prefix))
+            for (uint32_t j : listed(byTindex_, prefix))
                 hits.emplace_back(rec(j).cur.tindex, j);
             std::sort(hits.begin(), hits.end());
             for (const auto& h : hits) {
@@ -278,7 +278,7 @@ class ChainRun
         std::vector<uint32_t> byNamePlz;
         const QString plz = rtrim(r.plz);
         if (!name.isEmpty() && !plz.isEmpty()) {
-            std::vector<uint32_t> list = byName_.value(name.toUpper());
+            std::vector<uint32_t> list = listed(byName_, name.toUpper());
             std::sort(list.begin(), list.end());
             for (uint32_t j : list) {
                 const Rec& o = rec(j);
@@ -294,7 +294,7 @@ class ChainRun
         const int us = pn.lastIndexOf(QLatin1Char('_'));
         const QString stem = us >= 0 ? pn.left(us) : pn;
         if (!stem.trimmed().isEmpty()) {
-            for (uint32_t j : byStem_.value(stem))
+            for (uint32_t j : listed(byStem_, stem))
                 if (j != i && rtrim(rec(j).name) == name)
                     byPersnr.insert(j);
         }
@@ -316,6 +316,15 @@ class ChainRun
         for (uint32_t j : byPersnr)
             add(j);
         return members;
+    }
+
+    // The records a lookup lists under `key`, read in place (an empty list when none).
+    template <typename List>
+    static const List& listed(const QHash<QString, List>& lookup, const QString& key)
+    {
+        static const List none;
+        const auto it = lookup.constFind(key);
+        return it == lookup.constEnd() ? none : *it;
     }
 
     FolgeGlied member(uint32_t j)

@@ -67,6 +67,17 @@ QString wertText(tables::Db& db, const QString& feld)
     return db.hasField(feld) ? db.str(feld) : QString();
 }
 
+// True when writing `v` into the field of a new, blank record would leave its bytes as they are:
+// a text of blanks only into a character field, the empty date into a date field.
+bool schonLeer(const tables::StructField& f, const QVariant& v)
+{
+    if (f.type == 'C' && v.typeId() == QMetaType::QString) {
+        const QString t = v.toString();
+        return std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c == QLatin1Char(' '); });
+    }
+    return f.type == 'D' && v.typeId() == QMetaType::QDate && v.toDate().isNull();
+}
+
 // The memo file a kind byte asks for: "" for a table without one.
 QString memoEndung(unsigned char art)
 {
@@ -324,8 +335,8 @@ bool umwandeln(const QVariant& q, const tables::StructField& f, QVariant& v)
                                               : QVariant(q.toDouble());
             return q.typeId() != QMetaType::QDate;
         }
-        if (!t.isEmpty() &&
-            !t.contains(QRegularExpression(QStringLiteral("^[-+]?[0-9]*[.,]?[0-9]+$"))))
+        static const QRegularExpression zahl(QStringLiteral("^[-+]?[0-9]*[.,]?[0-9]+$"));
+        if (!t.isEmpty() && !t.contains(zahl))
             return false;
         v = toDouble(t);
         return true;
@@ -772,7 +783,8 @@ struct Lauf {
                                          QLatin1Char('<');
                             continue;
                         }
-                        gut = feldSchreiben(*t, *f, v) && gut;
+                        if (!schonLeer(*f, v))
+                            gut = feldSchreiben(*t, *f, v) && gut;
                         if (in.kandidaten &&
                             qs[k].name.compare(QLatin1String("VNEU"), Qt::CaseInsensitive) == 0)
                             gut = t->putStr("VERSION", QStringLiteral("VO2021")) && gut;
