@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QLoggingCategory>
 #include <algorithm>
 #include <map>
@@ -191,6 +192,7 @@ struct Lauf {
     tables::Structure struktur;
     // The table's fields that the rows carry, in the table's order, with their column.
     std::vector<std::pair<const tables::StructField*, int>> zeilenFelder{};
+    QHash<QString, const tables::StructField*> felderNachName{};
     ImportTabelle tab{context_};
     bool schreibFehler = false;
     std::vector<std::array<QString, 3>> warteschlange{};
@@ -219,7 +221,15 @@ struct Lauf {
         return false;
     }
 
-    const tables::StructField* feld(const QString& name) const { return feldIn(struktur, name); }
+    // The field of that name, looked up once per name: the run asks for the same few fields in
+    // every row.
+    const tables::StructField* feld(const QString& name)
+    {
+        const auto it = felderNachName.constFind(name);
+        if (it != felderNachName.constEnd())
+            return *it;
+        return felderNachName.insert(name, feldIn(struktur, name)).value();
+    }
     QVariant wert(const QString& name)
     {
         const tables::StructField* f = feld(name);
@@ -290,6 +300,7 @@ struct Lauf {
             return false;
         db = tab.db;
         struktur = db->structure();
+        felderNachName.clear();
         for (const tables::StructField& f : struktur)
             if (const int spalte = int(felder.indexOf(f.name.toUpper())); spalte >= 0)
                 zeilenFelder.push_back({&f, spalte});
