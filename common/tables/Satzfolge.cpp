@@ -1,5 +1,7 @@
 #include "common/tables/Satzfolge.h"
 
+#include "common/tables/Reindex.h"
+
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
@@ -7,6 +9,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -158,6 +161,8 @@ class ChainRun
     }
 
     uint32_t count() const { return uint32_t(recs_.size()); }
+    // A time index was written (or its write tried).
+    bool wroteTimeIndex() const { return wroteTimeIndex_; }
     bool isDeleted(uint32_t i) const { return deleted_.contains(i); }
     Rec& rec(uint32_t i) { return recs_[i - 1]; }
 
@@ -219,8 +224,10 @@ class ChainRun
         bool ok = true;
         if (!sameText(r.cur.persnr, r.stored.persnr))
             ok = db_.putStr(QStringLiteral("PERSNR"), r.cur.persnr) && ok;
-        if (!sameText(r.cur.tindex, r.stored.tindex))
+        if (!sameText(r.cur.tindex, r.stored.tindex)) {
+            wroteTimeIndex_ = true;
             ok = db_.putStr(QStringLiteral("TINDEX"), r.cur.tindex) && ok;
+        }
         if (r.cur.vrecno != r.stored.vrecno)
             ok = db_.putNum(QStringLiteral("VRECNO"), double(r.cur.vrecno)) && ok;
         if (r.cur.zu1 != r.stored.zu1)
@@ -523,7 +530,7 @@ class ChainRun
     edk::RunContext& context_;
     QWidget* owner_;
     Db& db_;
-    bool keepLock_ = false, tableHeld_ = false;
+    bool keepLock_ = false, tableHeld_ = false, wroteTimeIndex_ = false;
     int valuePos_[5] = {-2, -2, -2, -2, -2}; // PERSNR, TINDEX, VRECNO, ZU1, ZU2; -2 not yet found
     std::vector<Rec> recs_;
     QSet<uint32_t> deleted_;
@@ -607,10 +614,12 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool, uint3
     if (!held && !OPENDB(context, QStringLiteral("PRUEFUNG")))
         return result;
     Db& db = *SERVER_PRUEFUNG;
-    // The repairs write TINDEX: its index file is kept current with them.
-    if (const QString intind =
-            dataPath(context) + QStringLiteral("INTIND") + indexExtension(context);
-        QFileInfo::exists(intind))
+    // The repairs write TINDEX: its index file is kept current with them. A check that holds
+    // the table alone (nobody else reads the file meanwhile) builds it anew from the records
+    // at the end instead, when it wrote any time index.
+    const QString intind = dataPath(context) + QStringLiteral("INTIND") + indexExtension(context);
+    const bool rebuildIntind = held && QFileInfo::exists(intind);
+    if (!rebuildIntind && QFileInfo::exists(intind))
         db.attachIndex(intind);
     ChainRun run(context, owner, db);
     if (!single)
@@ -670,6 +679,14 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool, uint3
         context.ui().processEvents();
     }
     run.releaseTable();
+    if (rebuildIntind && run.wroteTimeIndex()) {
+        // A file that could not be built goes: the next re-index builds it, a stale one would
+        // mislead every seek.
+        const auto o = std::find_if(indexOrders().begin(), indexOrders().end(),
+                                    [](const IndexOrder& x) { return x.order == "INTIND"; });
+        if (o == indexOrders().end() || !db.createIndex(intind, o->keyExpr, {}))
+            QFile::remove(intind);
+    }
     db.close();
     progress->end();
     return result;
