@@ -643,8 +643,14 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool, uint3
             run.setTindex(r, run.newTimeIndex(i));
             run.commit(i);
         }
-        progress->setCount(i);
-        progress->updateText(QStringLiteral("AVNummer ") + r.avnr.trimmed(), QString::number(i));
+        // The progress shows every 64th record and the last: thousands of records pass in a
+        // moment, a repaint each would cost more than the check.
+        const bool shown = i % 64 == 0 || i == last;
+        if (shown) {
+            progress->setCount(i);
+            progress->updateText(QStringLiteral("AVNummer ") + r.avnr.trimmed(),
+                                 QString::number(i));
+        }
 
         std::vector<uint32_t> doubtful;
         std::vector<uint32_t> nums = run.collect(i, doubtful);
@@ -676,7 +682,8 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool, uint3
             result.protokoll = prot;
             result.liste = listing;
         }
-        context.ui().processEvents();
+        if (shown)
+            context.ui().processEvents();
     }
     run.releaseTable();
     if (rebuildIntind && run.wroteTimeIndex()) {
