@@ -139,7 +139,7 @@ class ChainRun
             recs_.push_back(r);
             byAv_[rtrim(r.avnr)].push_back(i);
             byName_[rtrim(r.name).toUpper()].push_back(i);
-            indexCur(recs_.back(), true);
+            indexCur(recs_.back());
         }
         return true;
     }
@@ -171,35 +171,57 @@ class ChainRun
         const int us = persnr.lastIndexOf(QLatin1Char('_'));
         return persnr.left(us >= 0 ? us : int(rtrim(persnr).size()));
     }
-    void indexCur(const Rec& r, bool add)
+    // Notes the record under the keys of its current values (see byTindex_).
+    void indexCur(const Rec& r)
     {
         if (isDeleted(r.recno))
             return;
-        if (add) {
-            byTindex_[r.cur.tindex.left(22)].insert(r.recno);
-            byStem_[stemOf(r.cur.persnr)].insert(r.recno);
-        } else {
-            byTindex_[r.cur.tindex.left(22)].erase(r.recno);
-            byStem_[stemOf(r.cur.persnr)].erase(r.recno);
-        }
+        byTindex_[r.cur.tindex.left(22)].push_back(r.recno);
+        byStem_[stemOf(r.cur.persnr)].push_back(r.recno);
     }
     void setTindex(Rec& r, const QString& v)
     {
-        indexCur(r, false);
+        const bool moved = QStringView(r.cur.tindex).left(22) != QStringView(v).left(22);
         r.cur.tindex = v;
-        indexCur(r, true);
+        if (moved && !isDeleted(r.recno))
+            byTindex_[v.left(22)].push_back(r.recno);
     }
     void setPersnr(Rec& r, const QString& v)
     {
-        indexCur(r, false);
+        const bool moved = stemOf(r.cur.persnr) != stemOf(v);
         r.cur.persnr = v;
-        indexCur(r, true);
+        if (moved && !isDeleted(r.recno))
+            byStem_[stemOf(v)].push_back(r.recno);
     }
     void setCur(Rec& r, const Values& v)
     {
-        indexCur(r, false);
+        setTindex(r, v.tindex);
+        setPersnr(r, v.persnr);
         r.cur = v;
-        indexCur(r, true);
+    }
+    // The records whose current time index begins with `prefix` (22 characters), ascending.
+    std::vector<uint32_t> withTimePrefix(const QString& prefix)
+    {
+        std::vector<uint32_t> out;
+        for (uint32_t j : listed(byTindex_, prefix))
+            if (QStringView(rec(j).cur.tindex).left(22) == prefix)
+                out.push_back(j);
+        return sortedUnique(out);
+    }
+    // The records whose current personal number has the stem `stem`, ascending.
+    std::vector<uint32_t> withStem(const QString& stem)
+    {
+        std::vector<uint32_t> out;
+        for (uint32_t j : listed(byStem_, stem))
+            if (stemOf(rec(j).cur.persnr) == stem)
+                out.push_back(j);
+        return sortedUnique(out);
+    }
+    static std::vector<uint32_t>& sortedUnique(std::vector<uint32_t>& v)
+    {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+        return v;
     }
 
     // Writes the fields of record i that differ from the file, under the record lock.
@@ -270,7 +292,7 @@ class ChainRun
         const QString prefix = r.cur.tindex.left(22);
         {
             std::vector<std::pair<QString, uint32_t>> hits;
-            for (uint32_t j : listed(byTindex_, prefix))
+            for (uint32_t j : withTimePrefix(prefix))
                 hits.emplace_back(rec(j).cur.tindex, j);
             std::sort(hits.begin(), hits.end());
             for (const auto& h : hits) {
@@ -301,7 +323,7 @@ class ChainRun
         const int us = pn.lastIndexOf(QLatin1Char('_'));
         const QString stem = us >= 0 ? pn.left(us) : pn;
         if (!stem.trimmed().isEmpty()) {
-            for (uint32_t j : listed(byStem_, stem))
+            for (uint32_t j : withStem(stem))
                 if (j != i && rtrim(rec(j).name) == name)
                     byPersnr.insert(j);
         }
@@ -538,10 +560,11 @@ class ChainRun
     QHash<QString, std::vector<uint32_t>> byName_;
     // The records (not deleted) by the first 22 characters of their current time index and by
     // the stem of their current personal number (the text before its last "_", or the whole
-    // number without trailing blanks), kept in step with every change of those two values, so
-    // that a chain is found without reading every record again.
-    QHash<QString, std::set<uint32_t>> byTindex_;
-    QHash<QString, std::set<uint32_t>> byStem_;
+    // number without trailing blanks), so that a chain is found without reading every record
+    // again. A change of either value notes the record under its new key; an entry under a key
+    // the record has left stays behind and is passed over when read (withTimePrefix, withStem).
+    QHash<QString, std::vector<uint32_t>> byTindex_;
+    QHash<QString, std::vector<uint32_t>> byStem_;
 };
 
 } // namespace
