@@ -362,18 +362,19 @@ bool umwandeln(const QVariant& q, const tables::StructField& f, QVariant& v)
     }
 }
 
-QVariant lesen(tables::Db& db, const tables::StructField& f)
+// The value of the field `f` at position `pos` (Db::fieldPos) of the current record.
+QVariant lesen(tables::Db& db, const tables::StructField& f, int pos)
 {
     switch (f.type) {
     case 'D':
-        return db.date(f.name);
+        return db.dateAt(pos);
     case 'N':
     case 'F':
-        return db.num(f.name);
+        return db.numAt(pos);
     case 'L':
-        return db.log(f.name);
+        return db.logAt(pos);
     default:
-        return db.str(f.name);
+        return db.strAt(pos);
     }
 }
 
@@ -633,6 +634,9 @@ struct Lauf {
         }
         const tables::Structure qs = q->structure();
         std::vector<std::vector<QVariant>> saetze;
+        std::vector<int> stellen; // each source field's position, found once
+        for (const tables::StructField& f : qs)
+            stellen.push_back(q->fieldPos(f.name));
         for (const DbfZeile& z : in.gewaehlt) {
             if (!q->goTo(z.recno)) {
                 context_.ui().error(w, QStringLiteral("Fehler"),
@@ -641,8 +645,8 @@ struct Lauf {
                 return false;
             }
             std::vector<QVariant> werte;
-            for (const tables::StructField& f : qs)
-                werte.push_back(lesen(*q, f));
+            for (size_t k = 0; k < qs.size(); ++k)
+                werte.push_back(lesen(*q, qs[k], stellen[k]));
             saetze.push_back(werte);
         }
         q->close();
