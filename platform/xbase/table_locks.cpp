@@ -90,7 +90,7 @@ bool Table::unlockAll(Error* err)
     }
     if (mode_ == ShareMode::Shared) {
         // Every record lock lies inside the file lock range: one release frees them all (a
-        // release byte by byte would split the file lock into as many pieces first).
+        // release byte by byte would first cut the file lock into as many ranges).
         if (fileLocked_)
             ofdUnlock(fd_, fileLockRange(scheme_));
         else
