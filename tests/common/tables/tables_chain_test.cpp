@@ -247,7 +247,7 @@ TEST_F(Chains, SecondRunReportsTheChecksThatChangeNothing)
 TEST_F(Chains, RepairsOfManyRecordsShareOneFileLock)
 {
     filler(5); // every record gets its time index
-    FOLGENUMMER(nullptr);
+    FOLGENUMMER(testsupport::context(), nullptr);
     for (int rec = 1; rec <= 5; ++rec)
         EXPECT_EQ(f(rec, "TINDEX").mid(16), QString("%1_00").arg(rec, 6, 10, QChar('0')));
     auto* db = dynamic_cast<testtables::FakeDb*>(SERVER_PRUEFUNG.get());
