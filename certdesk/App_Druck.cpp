@@ -5,6 +5,7 @@
 #include "certdesk/Funktionen_Druck.h"
 #include "certdesk/Tabellen_Druck.h"
 #include "certdesk/Window_DRUCK.h"
+#include "common/foundation/Fensterplatz.h"
 #include "common/foundation/Funktionen_API.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
@@ -172,6 +173,8 @@ void APP::START()
 
     // 5. The main window, hidden.
     window_ = std::make_unique<DRUCK_WND>(kontext_);
+    // The windows opened over it open centred on it, within the screen.
+    new WindowPlacer(*window_);
     if (verdrahten)
         verdrahten(*window_);
     window_->slotsGeaendert();

@@ -131,7 +131,7 @@ edk::Ergebnismatrix DruckFenster::ausgabematrix(bool teil2, const QString& zeitr
         return {};
     edk::Tabellenadapter adapter(context(), widget());
     bool abbruch = false;
-    edk::Ergebnismatrix m = edk::AUSGABEMATRIX(DbSatz(*db), teil2, zeitraum, adapter,
+    edk::Ergebnismatrix m = edk::AUSGABEMATRIX(context(), DbSatz(*db), teil2, zeitraum, adapter,
                                                edk::gradingSettings(context()), abbruch);
     if (abbruch)
         context().ABBRUCH_ANGEFORDERT = true;
@@ -299,7 +299,7 @@ bool Formularlauf::tabelleAnlegen()
     const QString ordner = e_.tempPfad.isEmpty() ? tempOrdner_ : e_.tempPfad;
     QDir().mkpath(ordner);
     tabelle_ = csvDateiname(ordner, QDateTime::currentDateTime());
-    if (!edk::WRITE_STREAM(owner_, QString(), tabelle_, true, true)) {
+    if (!edk::WRITE_STREAM(context_, owner_, QString(), tabelle_, true, true)) {
         context_.ui().information(owner_, QStringLiteral("Fehler"),
                                   QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
         return false;
@@ -467,16 +467,16 @@ bool Formularlauf::formularSchreiben(bool vollstaendig)
         bool ok = true;
         if (art_ == FormularArt::TabelleCsv) {
             const edk::Ergebnismatrix m = w_.ausgabematrix(w_._LGP, w_.zeitraum());
-            ok = edk::WRITE_STREAM(owner_, csvBlock(k, m), tabelle_);
+            ok = edk::WRITE_STREAM(context_, owner_, csvBlock(k, m), tabelle_);
             if (ok)
                 ++erstellt_;
         } else {
-            ok = edk::WRITE_STREAM(owner_, escapeKopf(k), tabelle_);
+            ok = edk::WRITE_STREAM(context_, owner_, escapeKopf(k), tabelle_);
             if (ok) {
                 ++erstellt_;
                 const edk::Ergebnismatrix m = w_.ausgabematrix(w_._LGP, w_.zeitraum());
                 for (const QString& line : escapeZeilen(m, w_._LGP))
-                    if (!(ok = edk::WRITE_STREAM(owner_, line, tabelle_)))
+                    if (!(ok = edk::WRITE_STREAM(context_, owner_, line, tabelle_)))
                         break;
             }
         }

@@ -36,7 +36,7 @@ Ergebnismatrix kandidatenMatrix(edk::RunContext& context, QWidget* owner, const 
     einstellungen.displayNull = false;
     Tabellenadapter tabellen(context, owner);
     bool abbruch = false;
-    return AUSGABEMATRIX(satz, teil2, zeitraum, tabellen, einstellungen, abbruch);
+    return AUSGABEMATRIX(context, satz, teil2, zeitraum, tabellen, einstellungen, abbruch);
 }
 
 } // namespace edk::certdesk

@@ -24,19 +24,19 @@ using tables::Share;
 
 std::unique_ptr<Db> SERVER_VORLAGEN;
 
-std::unique_ptr<Db>* slotFor(const QString& name)
+std::unique_ptr<Db>* slotFor(const edk::RunContext& context, const QString& name)
 {
     if (name == QLatin1String("VORLAGEN"))
         return &SERVER_VORLAGEN;
     if (name == QLatin1String("PRUEFUNG") || name == QLatin1String("PRUEFER") ||
         name == QLatin1String("BERUFE") || name.contains(QLatin1String("WICHTUNG")))
-        return tables::slotFor(name);
+        return tables::slotFor(context, name);
     return nullptr;
 }
 
 bool OPENDB(edk::RunContext& context, const QString& name, bool shared)
 {
-    std::unique_ptr<Db>* slot = slotFor(name);
+    std::unique_ptr<Db>* slot = slotFor(context, name);
     if (!slot) {
         context.ui().error(nullptr, QString(),
                            QStringLiteral("Versuch unbekannten Server zu öffnen !!"));

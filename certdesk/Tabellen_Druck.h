@@ -30,7 +30,7 @@ extern std::unique_ptr<tables::Db> SERVER_VORLAGEN;
 // are taken as given ("Pruefung" is unknown). False after an error box.
 bool OPENDB(edk::RunContext& context, const QString& name, bool shared = true);
 // The slot a name selects, or nullptr.
-std::unique_ptr<tables::Db>* slotFor(const QString& name);
+std::unique_ptr<tables::Db>* slotFor(const edk::RunContext& context, const QString& name);
 
 // DAT_PRUEF: the data path exists (or was created) and PRUEFUNG, PRUEFER and VORLAGEN are there;
 // a missing VORLAGEN is created, with the program's sample templates laid into "Formular/" and

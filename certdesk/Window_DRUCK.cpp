@@ -23,12 +23,9 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
-#include <QShortcut>
-#include <QUrl>
 
 namespace edk::certdesk
 {
@@ -147,15 +144,10 @@ void DRUCK_WND::slotsGeaendert()
 
 void DRUCK_WND::POSTINIT()
 {
-    // The help file opens as a whole in the desktop's viewer (topic "Formular-Druck").
-    auto* hilfe = new QShortcut(QKeySequence::HelpContents, this);
-    connect(hilfe, &QShortcut::activated, this, [this] {
-        const QString datei = context_.PROGRAMMPFAD + QStringLiteral("certdesk_V21.chm");
-        if (hilfeOeffnen)
-            hilfeOeffnen(datei);
-        else
-            QDesktopServices::openUrl(QUrl::fromLocalFile(datei));
-    });
+    // F1 in every window of certdesk, for as long as its main window lives.
+    edk::setHelpTopic(this, QStringLiteral("Formular-Druck"));
+    hilfe_ = std::make_unique<edk::HelpKey>(context_, context_.PROGRAMMPFAD + edk::kHelpFolderName +
+                                                          QLatin1Char('/'));
     ui_->MLE1->setPlainText(QStringLiteral("Die Formulare 'Niederschrift' und 'Zeugnis' sind an "
                                            "die Vorgaben des DHKT-Formularausschusses angelehnt."));
     ui_->MLE1->document()->setDefaultTextOption(QTextOption(Qt::AlignCenter));

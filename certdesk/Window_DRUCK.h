@@ -18,6 +18,7 @@
 #include "certdesk/Druckausgabe.h"
 #include "certdesk/Formularwerte.h"
 #include "certdesk/Kandidatenliste.h"
+#include "common/foundation/help/HelpKey.h"
 
 #include <QDialog>
 #include <functional>
@@ -60,14 +61,14 @@ class DRUCK_WND : public QDialog, public DruckFenster
     std::function<void(DRUCK_WND&)> EDITFOCUSCHANGE;
     // Starts examdesk at the end (the real starter unless a test records it).
     Programmstarter starter = programmStarten;
-    // Hands the help file to the desktop (F1); the desktop's viewer unless a test records it.
-    std::function<void(const QString& datei)> hilfeOeffnen;
+    // F1 in every window of certdesk and its help window (made by POSTINIT).
+    edk::HelpKey* hilfe() const { return hilfe_.get(); }
     // Re-reads the slots' presence into the buttons' enable state.
     void slotsGeaendert();
 
     // ---- the window's operations ---------------------------------------------------------------
     bool SETUP();
-    // Help on (F1 opens the help file "certdesk_V21.chm" of the program folder), the note on
+    // Help on (F1 opens the help window at the focused control's topic), the note on
     // the forms, the window on top.
     void POSTINIT();
     bool WECHSLEGRUPPE(const QString& zeitraum, bool teil2);
@@ -144,6 +145,7 @@ class DRUCK_WND : public QDialog, public DruckFenster
     Context& kontext_;
     edk::RunContext& context_;
     std::unique_ptr<Ui::CERTDESK_DRUCK_WND> ui_;
+    std::unique_ptr<edk::HelpKey> hilfe_;
     std::vector<Fehlmeldung> fehlmeldungen_;
     bool schliessenNachLauf_ = false;
     bool beendet_ = false;

@@ -3,6 +3,7 @@
 #include "common/foundation/Icons.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/help/HelpKey.h"
 #include "platform/ui/ui.h"
 #include "ui_Vorl_wnd.h"
 
@@ -21,6 +22,7 @@ VORL_WND::VORL_WND(edk::RunContext& context, QWidget* owner, const QString& date
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("Vorl_wnd"));
+    edk::setHelpTopic(this, QStringLiteral("Vorlagen"));
     m_.owner = this;
     m_.datenpfad = datenpfad;
     m_.berufe = berufe;

@@ -1,6 +1,7 @@
 // certdesk: the print program for minutes, certificates and result tables.
 #include "certdesk/App_Druck.h"
 #include "certdesk/Context.h"
+#include "common/foundation/Bildschirmschrift.h"
 #include "common/foundation/RunContext.h"
 
 #include <QApplication>
@@ -10,9 +11,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("KARNO"));
     QApplication::setApplicationName(QStringLiteral("certdesk"));
+    edk::useFormFont();
     edk::RunContext context;
-    // Code of the shared layers that is not handed the context yet reaches it installed.
-    edk::installRunContext(&context);
     edk::certdesk::Context kontext(context);
     edk::certdesk::APP start(kontext);
     start.START();

@@ -5,6 +5,7 @@
 // EDK_SCREENSHOT=<file.png> saves pictures of the start hints (<file>_hints.png) and of the shown
 // main window, then ends the program without the closing questions; EDK_CLOSE_WHEN_SHOWN=1 ends
 // it the same way as soon as the main window is shown.
+#include "common/foundation/Bildschirmschrift.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/shell/Standard_Shell.h"
@@ -65,9 +66,9 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("KARNO"));
     QApplication::setApplicationName(QStringLiteral("examdesk"));
+    edk::useFormFont();
     // The run's context lives as long as the program; everything built below works with it.
     edk::RunContext context;
-    edk::installRunContext(&context);
     edk::startup::Composition composition(context);
     edk::startup::APP app(composition);
     edk::startup::wireApplication(app);

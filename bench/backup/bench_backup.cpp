@@ -45,7 +45,6 @@ int main(int argc, char** argv)
     const int candidates = argc > 1 ? std::atoi(argv[1]) : 20000;
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/edk-bench-backup-XXXXXX"));
     edk::RunContext context;
-    edk::installRunContext(&context);
     ui::ScriptedUi scripted;
     context.setUi(&scripted);
     registry::setLocations(root.filePath(QStringLiteral("user.ini")),
@@ -82,8 +81,8 @@ int main(int argc, char** argv)
         if (!(db.putStr(QStringLiteral("BERUF"), QStringLiteral("1"))))
             std::abort();
         const QString kurz = period.right(4);
-        QFile f(edk::groups::tabellenOrdner(edk::run(), kurz) +
-                edk::groups::tabellenDateiname(edk::run(), kurz, QStringLiteral("GP1"),
+        QFile f(edk::groups::tabellenOrdner(context, kurz) +
+                edk::groups::tabellenDateiname(context, kurz, QStringLiteral("GP1"),
                                                QStringLiteral("Planung"), QStringLiteral("1"),
                                                edk::groups::TABELLENSCHLUESSEL(name, avnr)));
         f.open(QIODevice::WriteOnly);
@@ -131,6 +130,5 @@ int main(int argc, char** argv)
     std::printf("restore (check, stage, verify, swap, DAT_PRUEF): %.2f s (target < 6 s)  [%s]\n",
                 tRestore, geprueft ? "ok" : "FAILED");
     context.setUi(nullptr);
-    edk::installRunContext(nullptr);
     return a.ok && b.ok && geprueft ? 0 : 1;
 }

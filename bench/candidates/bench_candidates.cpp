@@ -73,8 +73,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    edk::ScopedRunContext runScope;
-    edk::RunContext& context = runScope.context();
+    edk::RunContext context;
     ui::ScopedUi scripted;
     context.setUi(&scripted.get());
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/edk-bench-candidates-XXXXXX"));
@@ -219,7 +218,10 @@ int main(int argc, char** argv)
     // The task-table module answers with the tables written above.
     struct Groups final : edk::groupstest::GroupServicesStub {
         std::map<QString, QFileInfo>& tables;
-        explicit Groups(std::map<QString, QFileInfo>& t) : tables(t) {}
+        Groups(edk::RunContext& c, std::map<QString, QFileInfo>& t)
+            : GroupServicesStub(c), tables(t)
+        {
+        }
         QFileInfoList candidateTables(const QString& teil, const QString& period, const QString&,
                                       const QString& avnr) override
         {
@@ -229,7 +231,7 @@ int main(int argc, char** argv)
                 out << tables[avnr];
             return out;
         }
-    } groups(tables);
+    } groups(context, tables);
     int exportRun = 0;
     report("export of 2,000 records with tables",
            timed(runs,
@@ -251,7 +253,7 @@ int main(int argc, char** argv)
     report("list print of 2,000 rows to PDF",
            timed(runs,
                  [&] {
-                     edk::AUSGABE doc(QStringLiteral("Prüflinge"));
+                     edk::AUSGABE doc(context, QStringLiteral("Prüflinge"));
                      doc.DOC_SEITEN_MODUS();
                      std::vector<KandidatenDruckZeile> printed;
                      kandidatenLesen(context, recnos, false, printed);

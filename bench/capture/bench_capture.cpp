@@ -176,8 +176,7 @@ int main(int argc, char** argv)
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    edk::ScopedRunContext scope;
-    edk::RunContext& context = scope.context();
+    edk::RunContext context;
     ui::ScopedUi scripted;
     context.setUi(&scripted.get());
     registry::setLocations(home.filePath(QStringLiteral("user.ini")),

@@ -100,7 +100,6 @@ int main(int argc, char** argv)
     // The run context of the program as certdesk's main builds it; the shared layers reach it
     // installed.
     edk::RunContext context;
-    edk::installRunContext(&context);
     registry::setLocations(home.filePath("user.ini"), home.filePath("machine.ini"));
     const QString daten = home.filePath("DATEN") + "/";
     QDir().mkpath(daten);

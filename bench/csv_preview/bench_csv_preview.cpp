@@ -26,8 +26,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 5000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
-    edk::ScopedRunContext scope;
-    edk::RunContext& context = scope.context();
+    edk::RunContext context;
     ui::ScopedUi scripted;
     context.setUi(&scripted.get());
 

@@ -172,7 +172,6 @@ int main(int argc, char** argv)
     QDir().mkpath(temp);
     QDir().mkpath(root.path() + QStringLiteral("/Export"));
     RunContext context;
-    installRunContext(&context);
     ui::ScriptedUi sui;
     context.setUi(&sui);
     QuietDesktop desktop(context);
@@ -234,6 +233,5 @@ int main(int argc, char** argv)
     w->close();
     delete w;
     context.setUi(nullptr);
-    edk::installRunContext(nullptr);
     return 0;
 }

@@ -150,8 +150,7 @@ int main(int argc, char** argv)
     QDir().mkpath(dp);
     QDir().mkpath(root.path() + "/temp");
     QDir().mkpath(root.path() + "/aus");
-    edk::ScopedRunContext scope;
-    edk::RunContext& context = scope.context();
+    edk::RunContext context;
     tables::setDataPath(context, dp);
     context.settings().Beruf = "1";
     edk::startup::Composition composition(context);

@@ -1,7 +1,12 @@
 // Result lists at scale: a candidate table of 20,000 records of which 2,000 are Teil-2
 // candidates of 2024SO; their result list in group mode is written to PDF (each candidate starts
 // a page, so about 4,000 pages), then a run of 150 candidates end to end, then the CSV export of
-// the 2,000. Prints build time, PDF time, pages (pdfinfo), peak memory and the targets.
+// the 2,000. Prints build time, PDF time, pages (pdfinfo), CSV time and peak memory against
+// their targets, and each beside a reference measured in the same run, because absolute times on
+// a shared machine vary from run to run:
+//   build - the engine reading the same records' fields (what any build has to read);
+//   PDF   - Qt's PDF writer alone writing as many pages of plain texts and lines;
+//   CSV   - the engine scanning the table and writing the same records' raw fields to a file.
 //
 //   bench_lists [candidates] [records]
 #include "common/foundation/Funktionen_REG.h"
@@ -21,7 +26,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -74,8 +82,9 @@ void wichtung(edk::RunContext& context, const QString& dp)
                 if (!(db->putStr(QStringLiteral("B%1%2").arg(g).arg(k),
                                  QStringLiteral("Aufgabe %1.%2").arg(g).arg(k))))
                     std::abort();
-                if (!(db->putStr(QStringLiteral("G%1%2").arg(g).arg(k),
-                                 QString::number(100 / subs))))
+                // Group 1 shares its 100 % with the Fachgespräch (20 %).
+                const int share = g == 1 ? 16 : (k == 1 ? 34 : 33);
+                if (!(db->putStr(QStringLiteral("G%1%2").arg(g).arg(k), QString::number(share))))
                     std::abort();
             }
         }
@@ -142,6 +151,82 @@ int pages(const QString& pdf)
     return -1;
 }
 
+// Reference for the build: the engine reads every field the list prints from the same records.
+double leseReferenz(edk::RunContext& context, const QList<int>& liste)
+{
+    QElapsedTimer t;
+    t.start();
+    auto db = context.engine().open(tables::tableFile(context, QStringLiteral("PRUEFUNG")),
+                                    tables::Share::Exclusive);
+    const QStringList felder{"NAME", "AVNR", "JAHR_G", "PGRP_G", "PNR_G", "PP", "PP_G",  "G1_G",
+                             "G2_G", "G3_G", "G4_G",   "G5_G",   "GGW_G", "OK", "BERUF", "VERSION"};
+    qsizetype n = 0;
+    for (int rec : liste) {
+        if (!db->goTo(static_cast<uint32_t>(rec)))
+            std::abort();
+        for (const QString& f : felder)
+            n += db->str(f).size();
+    }
+    db->close();
+    if (n == 0)
+        std::abort();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Reference for the PDF: Qt's PDF writer alone, the same number of A4 pages with 150 short
+// texts and 50 lines each (about what a page of the list carries).
+double pdfReferenz(const QString& pdf, int pages)
+{
+    QElapsedTimer t;
+    t.start();
+    QPdfWriter w(pdf);
+    w.setResolution(1200);
+    w.setPageSize(QPageSize(QPageSize::A4));
+    QPainter p(&w);
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setPixelSize(60);
+    p.setFont(f);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            w.newPage();
+        for (int i = 0; i < 150; ++i)
+            p.drawText(QPointF(200 + (i % 6) * 1400, 300 + (i / 6) * 400),
+                       QStringLiteral("%1,%2").arg(page % 100 + i).arg(i % 10));
+        for (int i = 0; i < 50; ++i)
+            p.drawLine(QPointF(200, 250 + i * 200), QPointF(9000, 250 + i * 200));
+    }
+    p.end();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Reference for the CSV export: the engine scans the table, picks the period's records of the
+// trade area and writes their raw fields as CSV lines.
+double csvReferenz(edk::RunContext& context, const QString& datei)
+{
+    QElapsedTimer t;
+    t.start();
+    auto db = context.engine().open(tables::tableFile(context, QStringLiteral("PRUEFUNG")),
+                                    tables::Share::Exclusive);
+    QFile out(datei);
+    if (!out.open(QIODevice::WriteOnly))
+        std::abort();
+    const QStringList felder{"AVNR", "NAME", "JAHR_G", "PGRP_G", "PNR_G", "G1_G",
+                             "G2_G", "G3_G", "G4_G",   "PP",     "PP_G",  "OK"};
+    const uint32_t n = db->recordCount();
+    for (uint32_t r = 1; r <= n; ++r) {
+        if (!db->goTo(r) || db->str(QStringLiteral("BERUF")).trimmed() != QLatin1String("1") ||
+            db->str(QStringLiteral("JAHR_G")) != QLatin1String("2024SO"))
+            continue;
+        QStringList z;
+        for (const QString& f : felder)
+            z << QLatin1Char('"') + db->str(f).trimmed() + QLatin1Char('"');
+        out.write((z.join(QLatin1Char(';')) + QStringLiteral("\r\n")).toLatin1());
+    }
+    out.close();
+    db->close();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
 struct Lauf {
     double buildMs = 0, totalMs = 0;
     int pages = 0;
@@ -185,7 +270,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     edk::RunContext context;
-    edk::installRunContext(&context);
     const int candidates = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
     const int records = argc > 2 ? std::max(candidates, atoi(argv[2])) : 20000;
     QTemporaryDir tmp;
@@ -213,11 +297,19 @@ int main(int argc, char** argv)
 
     const Lauf big = run(context, liste, tmp.filePath(QStringLiteral("gross.pdf")), ui);
     const double pdfMs = big.totalMs - big.buildMs;
-    std::printf(
-        "%lld candidates: build %.2f s (target < 10 s), PDF %.2f s for %d pages = %.2f ms a "
-        "page (target < 10 ms)\n",
-        static_cast<long long>(liste.size()), big.buildMs / 1000, pdfMs / 1000, big.pages,
-        big.pages > 0 ? pdfMs / big.pages : 0.0);
+    const double leseMs = leseReferenz(context, liste);
+    std::printf("%lld candidates: build %.3f s (target <= 0.3 s), %.1fx the engine reading the "
+                "same records (%.3f s)\n",
+                static_cast<long long>(liste.size()), big.buildMs / 1000, big.buildMs / leseMs,
+                leseMs / 1000);
+    const double refPdfMs = pdfReferenz(tmp.filePath(QStringLiteral("referenz.pdf")), big.pages);
+    if (big.pages > 0)
+        std::printf("PDF %.2f s for %d pages = %.2f ms a page (target <= 1.5 ms), %.1fx Qt's PDF "
+                    "writer alone (%.2f ms a page)\n",
+                    pdfMs / 1000, big.pages, pdfMs / big.pages, pdfMs / refPdfMs,
+                    refPdfMs / big.pages);
+    else
+        std::printf("PDF: no pages written\n");
 
     const Lauf small =
         run(context, liste.mid(0, 150), tmp.filePath(QStringLiteral("klein.pdf")), ui);
@@ -232,13 +324,20 @@ int main(int argc, char** argv)
     QElapsedTimer csv;
     csv.start();
     const auto res = edk::printing::ERGEBNISEXPORT(context, nullptr, db, c);
-    std::printf("CSV export of %d candidates: %.2f s (target < 2 s)\n", res.anzahl,
-                csv.elapsed() / 1000.0);
+    const double csvMs = double(csv.nsecsElapsed()) / 1e6;
+    const double refCsvMs = csvReferenz(context, tmp.filePath(QStringLiteral("referenz.csv")));
+    std::printf("CSV export of %d candidates: %.3f s (target <= 0.1 s), %.1fx the engine's scan "
+                "writing the raw fields (%.3f s)\n",
+                res.anzahl, csvMs / 1000, csvMs / refCsvMs, refCsvMs / 1000);
 
+    // Anything but the closing count of each run means the figures above are not the real run.
+    for (const QString& b : ui.log())
+        if (!b.startsWith(QLatin1String("Hinweis|")) ||
+            !b.contains(QLatin1String(" Berichte von ")))
+            std::printf("unexpected box: %s\n", qPrintable(b.left(300)));
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     std::printf("peak memory: %.0f MB\n", u.ru_maxrss / 1024.0);
     context.setUi(nullptr);
-    edk::installRunContext(nullptr);
     return 0;
 }

@@ -54,8 +54,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    edk::ScopedRunContext laufzeit;
-    edk::RunContext& context = laufzeit.context();
+    edk::RunContext context;
     ui::ScriptedUi antworten;
     context.setUi(&antworten);
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/edk-bench-odav-XXXXXX"));

@@ -81,8 +81,7 @@ int main(int argc, char** argv)
     const QString dp = root.path() + QStringLiteral("/DATEN/");
     QDir().mkpath(dp);
     QDir().mkpath(root.path() + QStringLiteral("/temp"));
-    edk::ScopedRunContext scope;
-    edk::RunContext& context = scope.context();
+    edk::RunContext context;
     tables::setDataPath(context, dp);
     context.settings().Beruf = QStringLiteral("1");
     edk::startup::Composition composition(context);

@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    edk::ScopedRunContext run;
+    edk::RunContext context;
     const int pages = argc > 1 ? std::max(1, atoi(argv[1])) : 300;
     QTemporaryDir tmp;
     const QString pdf = argc > 2 ? QString::fromLocal8Bit(argv[2]) : tmp.filePath("bench.pdf");
@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     edk::PrintSettings s;
     QElapsedTimer total;
     total.start();
-    edk::AUSGABE doc(run.context(), QStringLiteral("Prüflinge"));
+    edk::AUSGABE doc(context, QStringLiteral("Prüflinge"));
     doc.DOC_FUSSZEILEN_MODUS();
     doc.WAEHLE_SCHRIFT(s.SName, s.SG3, 48, 0);
     doc.TXT_GERICHTET(-200000 - s.SG3, 2, QStringLiteral("Seite %s von %g"));

@@ -98,8 +98,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ui::ScopedUi scripted;
-    edk::ScopedRunContext run;
-    edk::RunContext& context = run.context();
+    edk::RunContext context;
     context.setUi(&scripted.get());
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/edk-bench-query-XXXXXX"));
     const QString data = dir.path() + QStringLiteral("/");
@@ -131,9 +130,9 @@ int main(int argc, char** argv)
         for (int r = 0; r < runs; ++r) {
             QElapsedTimer timer;
             timer.start();
-            const auto lauf = edk::tools::abfrageAusfuehren(nullptr, t, QString::fromUtf8(f.expr),
-                                                            true, data + QStringLiteral("R.CSV"),
-                                                            QDateTime::currentDateTime());
+            const auto lauf = edk::tools::abfrageAusfuehren(
+                context, nullptr, t, QString::fromUtf8(f.expr), true,
+                data + QStringLiteral("R.CSV"), QDateTime::currentDateTime());
             ours.push_back(double(timer.nsecsElapsed()) / 1e6);
             count = lauf.anzahl;
             timer.restart();

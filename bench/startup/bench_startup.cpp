@@ -108,7 +108,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("examdesk"));
     // The run context of the program as examdesk's main builds it.
     edk::RunContext context;
-    edk::installRunContext(&context);
     ui::ScopedUi scripted;
 
     const QString data = home.path() + QStringLiteral("/DATEN/");

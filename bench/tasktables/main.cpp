@@ -70,7 +70,7 @@ qint64 series(edk::RunContext& context, const QString& dir, const QString& pdf)
     edk::setPageValues(context, ps, ps.SG2 + ps.SG2 / 7);
     QElapsedTimer timer;
     timer.start();
-    edk::AUSGABE doc(QStringLiteral("Stapel"));
+    edk::AUSGABE doc(context, QStringLiteral("Stapel"));
     doc.DOC_SEITEN_MODUS();
     for (const QString& f : files) {
         const auto t = TABELLELESEN(context, nullptr, f);
@@ -144,7 +144,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     edk::RunContext context;
-    edk::installRunContext(&context);
     ui::ScopedUi quiet;
     context.setUi(&quiet.get());
     QTemporaryDir tmp;
@@ -160,6 +159,5 @@ int main(int argc, char** argv)
     std::printf("%-58s %8.2f ms (target < 20 ms: %s)\n", "one entry step on 99 rows", step,
                 step < 20 ? "met" : "MISSED");
     context.setUi(nullptr);
-    edk::installRunContext(nullptr);
     return 0;
 }

@@ -21,8 +21,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int forms = argc > 1 ? std::atoi(argv[1]) : 500;
     ui::ScopedUi scripted;
-    edk::ScopedRunContext run;
-    run.context().setUi(&scripted.get());
+    edk::RunContext context;
+    context.setUi(&scripted.get());
     const QString tpl =
         QStringLiteral(EDK_SOURCE_DIR "/resources/program/Formular/Zeugnis_nb.dotx");
     QTemporaryDir dir;
@@ -33,7 +33,7 @@ int main(int argc, char** argv)
 
     QElapsedTimer total;
     total.start();
-    edk::certdesk::VBA_WORD word(run.context(), nullptr, true);
+    edk::certdesk::VBA_WORD word(context, nullptr, true);
     word.DOKUMENTNEU();
     word.setFONTNAME(QStringLiteral("Arial"));
     word.setFONTSIZE(10);

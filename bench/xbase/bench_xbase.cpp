@@ -1,5 +1,6 @@
 // Table engine timings on a candidate-like table: about 60 fields, 2.5 KB a record, one memo,
-// five index files. Prints each figure and its target.
+// five index files. Prints each figure, its target and its ratio to a reference measured in the
+// same run on the same file (raw system calls), since absolute times vary on a busy machine.
 //
 //   bench_xbase [records] [folder]
 #include "platform/xbase/table.h"
@@ -40,6 +41,22 @@ std::vector<FieldInfo> candidateFields()
     for (int i = 0; i < 14; ++i)
         f.push_back({"PUNKTE" + std::to_string(i), 'N', 8, 2});
     return f;
+}
+
+// Seconds to read the whole file with read() in 1 MB pieces.
+double rawRead(const std::string& path)
+{
+    const auto start = Clock::now();
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    std::vector<char> buf(1 << 20);
+    size_t total = 0;
+    ssize_t r;
+    while ((r = ::read(fd, buf.data(), buf.size())) > 0)
+        total += size_t(r);
+    ::close(fd);
+    if (total == 0)
+        std::printf("empty file?\n");
+    return seconds(start, Clock::now());
 }
 
 void check(bool ok, const Error& err, const char* what)
@@ -115,21 +132,38 @@ int main(int argc, char** argv)
     check(t.flush(err), err, "flush");
     auto t1 = Clock::now();
     const double appendRate = n / seconds(t0, t1);
-    std::printf("append with 5 indexes:   %8.0f records/s  (%.2f s)      target >= 20000/s\n",
-                appendRate, seconds(t0, t1));
+    // Reference: the same number of records written with one pwrite() each.
+    double rawWrite = 0;
+    {
+        const std::string scratch = dir + "/ROH.BIN";
+        const int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string rec(recordLength, 'x');
+        const auto w0 = Clock::now();
+        for (int i = 0; i < n; ++i)
+            if (::pwrite(fd, rec.data(), rec.size(), off_t(i) * off_t(rec.size())) < 0)
+                break;
+        rawWrite = seconds(w0, Clock::now());
+        ::close(fd);
+        std::filesystem::remove(scratch);
+    }
+    std::printf("append with 5 indexes:   %8.0f records/s  (%.2f s); raw pwrite() per record %.3f "
+                "s; ratio %.1f  target >= 20000/s\n",
+                appendRate, seconds(t0, t1), rawWrite, seconds(t0, t1) / rawWrite);
 
-    // 2. Rebuild of all five indexes.
+    // 2. Rebuild of all five indexes, against reading the file raw.
+    const double rawBefore = rawRead(path);
     t0 = Clock::now();
     check(t.reindex(err), err, "reindex");
     t1 = Clock::now();
-    std::printf(
-        "rebuild 5 indexes:       %8.3f s, %.3f s per index of %d keys  target < 0.5 s per index\n",
-        seconds(t0, t1), seconds(t0, t1) / 5, n);
+    const double perIndex = seconds(t0, t1) / 5;
+    std::printf("rebuild 5 indexes:       %8.3f s, %.4f s per index of %d keys; raw read() %.4f s; "
+                "ratio %.2f  target <= 0.045 s per index\n",
+                seconds(t0, t1), perIndex, n, rawBefore, perIndex / rawBefore);
 
-    // 3. Seeks by upper-case name.
+    // 3. Seeks by upper-case name, against reading a record at a random place with pread().
     check(t.setOrder("INNAME", &err), err, "order");
     std::vector<std::string> probes;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < 4 * n; ++i) {
         std::string k = nameKeys[rng() % nameKeys.size()];
         for (char& c : k)
             c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -142,25 +176,27 @@ int main(int argc, char** argv)
     for (const auto& k : probes)
         hits += t.seek(k, false, nullptr) ? 1 : 0;
     t1 = Clock::now();
-    std::printf("seek:                    %8.2f us per seek (%d of %zu found)  target < 20 us\n",
-                seconds(t0, t1) * 1e6 / double(probes.size()), hits, probes.size());
+    const double seekUs = seconds(t0, t1) * 1e6 / double(probes.size());
+    double preadUs = 0;
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        std::string rec(recordLength, ' ');
+        const auto p0 = Clock::now();
+        for (size_t i = 0; i < probes.size(); ++i)
+            if (::pread(fd, rec.data(), rec.size(),
+                        off_t(4096 + (rng() % unsigned(n)) * recordLength)) < 0)
+                break;
+        preadUs = seconds(p0, Clock::now()) * 1e6 / double(probes.size());
+        ::close(fd);
+    }
+    std::printf("seek:                    %8.2f us per seek (%d of %zu found); raw pread() of a "
+                "record %.2f us; ratio %.2f  target <= 1.5 us\n",
+                seekUs, hits, probes.size(), preadUs, seekUs / preadUs);
 
     // 4. Full scan with a filter, against reading the file raw.
     check(t.setOrder(0, &err), err, "order 0");
     check(t.close(&err), err, "close");
-    const auto rawStart = Clock::now();
-    {
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        std::vector<char> buf(1 << 20);
-        size_t total = 0;
-        ssize_t r;
-        while ((r = ::read(fd, buf.data(), buf.size())) > 0)
-            total += size_t(r);
-        ::close(fd);
-        if (total == 0)
-            std::printf("empty file?\n");
-    }
-    const double raw = seconds(rawStart, Clock::now());
+    const double raw = rawRead(path);
     check(t.open(path, ShareMode::Exclusive, false, err), err, "reopen");
     check(t.setFilter("PUNKTE0 > 50 .AND. ORT = 'Köln'", err), err, "filter");
     int matched = 0;
@@ -181,11 +217,13 @@ int main(int argc, char** argv)
         t.go(r);
         check(t.deleteRecord(err), err, "delete");
     }
+    const double rawPack = rawRead(path);
     t0 = Clock::now();
     check(t.pack(err), err, "pack");
     t1 = Clock::now();
-    std::printf("pack (memo + 5 indexes): %8.3f s, %u records left\n", seconds(t0, t1),
-                t.recordCount());
+    std::printf(
+        "pack (memo + 5 indexes): %8.3f s, %u records left; raw read() %.3f s; ratio %.1f\n",
+        seconds(t0, t1), t.recordCount(), rawPack, seconds(t0, t1) / rawPack);
     t.close();
     std::filesystem::remove_all(dir);
     return 0;

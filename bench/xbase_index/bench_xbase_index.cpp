@@ -1,13 +1,16 @@
 // Times the index work the table does most: a rebuild of 50,000 keys, seeks, and appends that
-// update five indexes. Targets: rebuild < 0.5 s, seek < 20 us, >= 20,000 appends/s with five
-// indexes. Prints the figures for both formats.
+// update five indexes. Targets: rebuild <= 0.045 s, seek < 20 us, >= 20,000 appends/s with five
+// indexes. Prints the figures for both formats, each with its ratio to an in-memory reference
+// over the same keys measured in the same run (sorting them, a binary search, an ordered set).
 #include "platform/xbase/index.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 
 using namespace xbase;
@@ -74,6 +77,38 @@ int main()
                             text(std::to_string(rng()) + std::to_string(i), 25)});
     }
     const char* exprs[] = {"JAHR+PNR", "UPPER(NAME)", "AVNR", "TINDEX", "JAHR+UPPER(NAME)"};
+    // References over the same keys (upper case, as the index stores them).
+    std::vector<std::pair<std::string, uint32_t>> keys;
+    for (uint32_t i = 0; i < src.rows.size(); ++i) {
+        std::string k = src.rows[i][2].str;
+        for (char& c : k)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        keys.emplace_back(k, i + 1);
+    }
+    auto r0 = Clock::now();
+    std::vector<std::pair<std::string, uint32_t>> sorted = keys;
+    std::sort(sorted.begin(), sorted.end());
+    const double sortRef = seconds(r0);
+    const int refSeeks = 200000;
+    std::mt19937 refRng(2);
+    uint32_t refHits = 0;
+    r0 = Clock::now();
+    for (int i = 0; i < refSeeks; ++i) {
+        const auto& k = keys[refRng() % keys.size()];
+        refHits += std::lower_bound(sorted.begin(), sorted.end(), k) != sorted.end();
+    }
+    const double seekRef = seconds(r0) / refSeeks * 1e6;
+    r0 = Clock::now();
+    {
+        std::vector<std::multiset<std::pair<std::string, uint32_t>>> sets(5);
+        for (const auto& k : keys)
+            for (auto& set : sets)
+                set.insert(k);
+    }
+    const double insertRef = double(keys.size()) / seconds(r0);
+    std::printf("references: std::sort %.4f s, binary search %.2f us (%u), 5 ordered sets %.0f "
+                "inserts/s\n",
+                sortRef, seekRef, refHits, insertRef);
     for (IndexFormat f : {IndexFormat::CDX, IndexFormat::NTX}) {
         const char* ext = f == IndexFormat::CDX ? ".cdx" : ".ntx";
         Error err;
@@ -121,10 +156,11 @@ int main()
         for (auto& ix : five)
             ix->flush(err);
         const double app = appends / seconds(t0);
-        std::printf(
-            "%s: rebuild 50000 keys %.3f s (target < 0.5), seek %.2f us (target < 20, %u hits), "
-            "appends with 5 indexes %.0f/s (target >= 20000)\n",
-            ext + 1, build, seek, hits, app);
+        std::printf("%s: rebuild 50000 keys %.4f s (ratio to std::sort %.1f, target <= 0.045), "
+                    "seek %.2f us (ratio %.1f, target < 20, %u hits), appends with 5 indexes "
+                    "%.0f/s (ratio %.2f, target >= 20000)\n",
+                    ext + 1, build, build / sortRef, seek, seek / seekRef, hits, app,
+                    app / insertRef);
     }
     std::filesystem::remove_all(dir);
     return 0;

@@ -25,21 +25,9 @@ namespace edk
 void CLEARCONTROL(edk::RunContext& context, QWidget* owner, const QList<QWidget*>& controls,
                   int first, int last, const QString& prefix, bool editable = false,
                   bool enable = false, bool clear = true);
-// Until every caller hands in its context.
-inline void CLEARCONTROL(QWidget* owner, const QList<QWidget*>& controls, int first, int last,
-                         const QString& prefix, bool editable = false, bool enable = false,
-                         bool clear = true)
-{
-    CLEARCONTROL(edk::run(), owner, controls, first, last, prefix, editable, enable, clear);
-}
 
 // True (after the box "Fehler") when the points in `value` are above 100.
 bool MAXCONTROL(edk::RunContext& context, const QString& value);
-// Until every caller hands in its context.
-inline bool MAXCONTROL(const QString& value)
-{
-    return MAXCONTROL(edk::run(), value);
-}
 
 // The origin (x, y) of a window of the given size kept on the screen; {0, 0} (after a tone of
 // 800 Hz) when x lies beyond a single-monitor screen.

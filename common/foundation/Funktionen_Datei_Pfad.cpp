@@ -152,6 +152,17 @@ QString DATEINAMENTEXT(QWidget* owner, const QString& text, bool path)
     return out;
 }
 
+QString umlauteUmschreiben(const QString& text)
+{
+    static const std::pair<QChar, const char*> spelt[] = {
+        {QChar(0xE4), "ae"}, {QChar(0xF6), "oe"}, {QChar(0xFC), "ue"}, {QChar(0xC4), "Ae"},
+        {QChar(0xD6), "Oe"}, {QChar(0xDC), "Ue"}, {QChar(0xDF), "ss"}};
+    QString out = text;
+    for (const auto& [letter, replacement] : spelt)
+        out.replace(letter, QLatin1String(replacement));
+    return out;
+}
+
 bool DATEINAMENTEXT_PRUEFEN(edk::RunContext& context, QWidget* owner, const QString& text,
                             bool path)
 {

@@ -29,25 +29,18 @@ QString PFADNAMEEX(edk::RunContext& context, const QString& path, const QString&
 // path has no root or a level cannot be created. The part after the last separator is not
 // created.
 bool PFADPRUEF(edk::RunContext& context, QWidget* owner, const QString& path);
-// Until every caller hands in its context.
-inline bool PFADPRUEF(QWidget* owner, const QString& path)
-{
-    return PFADPRUEF(edk::run(), owner, path);
-}
 
 // The cleaning form used for every file name made from data (names, groups, periods): blanks
 // and the characters " |!.'ß*+?/;,-@äüöÄÖÜ" (with `path` false also ':' and '\') are removed,
 // and so are control characters and '"', '<', '>', which no file name may hold.
 QString DATEINAMENTEXT(QWidget* owner, const QString& text, bool path = false);
+// German letters written the way they are spelt without them (ä -> ae, Ö -> Oe, ß -> ss), for
+// file names whose form no stored file relies on: "München" -> "Muenchen".
+QString umlauteUmschreiben(const QString& text);
 // The checking form: true when none of those characters occurs; otherwise a warning box lists
 // them and the result is false. With `path` true the separator '/' is allowed.
 bool DATEINAMENTEXT_PRUEFEN(edk::RunContext& context, QWidget* owner, const QString& text,
                             bool path = false);
-// Until every caller hands in its context.
-inline bool DATEINAMENTEXT_PRUEFEN(QWidget* owner, const QString& text, bool path = false)
-{
-    return DATEINAMENTEXT_PRUEFEN(edk::run(), owner, text, path);
-}
 
 // A file name without its extension (the text before the last '.'), or "!" without a '.'.
 QString DELEXPRESSION(const QString& text);

@@ -61,11 +61,6 @@ struct ArchivEintrag {
 // The period folders of `folder` (default: the data path), sorted by name.
 std::vector<DirEintrag> HOLEZEITRAUMORDNER(edk::RunContext& context,
                                            const QString& folder = QString());
-// Until every caller hands in its context.
-inline std::vector<DirEintrag> HOLEZEITRAUMORDNER(const QString& folder = QString())
-{
-    return HOLEZEITRAUMORDNER(edk::run(), folder);
-}
 // The entries of `folder` whose names contain "DATEN", labelled with their school year.
 std::vector<ArchivEintrag> NEXTARCHIVE(const QString& folder);
 

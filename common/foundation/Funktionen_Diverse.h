@@ -56,11 +56,6 @@ QString TOKEN(const QString& text, int n, const QString& separator = QStringLite
 QString PROPERB(const QString& text);
 // Indentation of the XML export: count * factor blanks once XML_EINRUECKUNG is set, else "".
 QString CSP(edk::RunContext& context, int count, int factor = 1);
-// Until every caller hands in its context.
-inline QString CSP(int count, int factor = 1)
-{
-    return CSP(edk::run(), count, factor);
-}
 // Undoes the escapes and character entities of a quoted text value of a JSON-like line.
 QString TEXTDECODE(const QString& text);
 

@@ -27,21 +27,9 @@ namespace edk
 // written; a failed create/open or a short write shows its box and gives false.
 bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const QByteArray& text,
                   const QString& fileName, bool asIs = true, bool newFile = false);
-// Until every caller hands in its context.
-inline bool WRITE_STREAM(QWidget* owner, const QByteArray& text, const QString& fileName,
-                         bool asIs = true, bool newFile = false)
-{
-    return WRITE_STREAM(edk::run(), owner, text, fileName, asIs, newFile);
-}
 // The same for a text of the program, stored in the ANSI code page.
 bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const QString& text,
                   const QString& fileName, bool asIs = true, bool newFile = false);
-// Until every caller hands in its context.
-inline bool WRITE_STREAM(QWidget* owner, const QString& text, const QString& fileName,
-                         bool asIs = true, bool newFile = false)
-{
-    return WRITE_STREAM(edk::run(), owner, text, fileName, asIs, newFile);
-}
 
 // A literal of the program (UTF-8 source text), stored in the ANSI code page.
 inline bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const char* text,
@@ -49,34 +37,16 @@ inline bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const char* t
 {
     return WRITE_STREAM(context, owner, QString::fromUtf8(text), fileName, asIs, newFile);
 }
-// Until every caller hands in its context.
-inline bool WRITE_STREAM(QWidget* owner, const char* text, const QString& fileName,
-                         bool asIs = true, bool newFile = false)
-{
-    return WRITE_STREAM(edk::run(), owner, QString::fromUtf8(text), fileName, asIs, newFile);
-}
 
 // Reads `count` bytes (default: the whole file) from the start of the file; `oem` converts
 // OEM (CP850) to ANSI. Empty after an error (which shows its box) and for an empty file.
 QByteArray READ_STREAM(edk::RunContext& context, QWidget* owner, const QString& fileName,
                        qint64 count = -1, bool oem = false);
-// Until every caller hands in its context.
-inline QByteArray READ_STREAM(QWidget* owner, const QString& fileName, qint64 count = -1,
-                              bool oem = false)
-{
-    return READ_STREAM(edk::run(), owner, fileName, count, oem);
-}
 
 // Shows an error box: `text` CR LF (when not blank), `fileName` CR LF (when not blank), and the
 // German sentence of the error number.
 void DOS_ERRORBOX(edk::RunContext& context, QWidget* owner, int error,
                   const QString& fileName = QString(), const QString& text = QString());
-// Until every caller hands in its context.
-inline void DOS_ERRORBOX(QWidget* owner, int error, const QString& fileName = QString(),
-                         const QString& text = QString())
-{
-    DOS_ERRORBOX(edk::run(), owner, error, fileName, text);
-}
 // The sentence DOS_ERRORBOX shows for an error number.
 QString dosFehlerText(int error);
 // The Windows error code for an errno value of the platform (`path`, when given, tells a
@@ -95,11 +65,6 @@ QString BACKSLASH2PFAD(const QString& path);
 // and when the file cannot be opened ("Datei-Öffnungs-Fehler !") or read ("Lese-Fehler der
 // Datenbankstruktur !"), both told through DOS_ERRORBOX.
 bool CHECKMEMFILE(edk::RunContext& context, QWidget* owner, const QString& file);
-// Until every caller hands in its context.
-inline bool CHECKMEMFILE(QWidget* owner, const QString& file)
-{
-    return CHECKMEMFILE(edk::run(), owner, file);
-}
 
 // Record-file helpers. The caller owns every handle; these functions never close one they were
 // given. Each tells its own failures through DOS_ERRORBOX or an error box.
@@ -109,12 +74,6 @@ inline bool CHECKMEMFILE(QWidget* owner, const QString& file)
 // Datei-Neuanlage !". The third argument is kept for callers and not used.
 std::unique_ptr<QFile> BIN_CREATE(edk::RunContext& context, QWidget* owner, const QString& file,
                                   int unused = 0, bool dontCreate = true);
-// Until every caller hands in its context.
-inline std::unique_ptr<QFile> BIN_CREATE(QWidget* owner, const QString& file, int unused = 0,
-                                         bool dontCreate = true)
-{
-    return BIN_CREATE(edk::run(), owner, file, unused, dontCreate);
-}
 // Writes `text` whole at the handle's current position; `oem` converts ANSI to OEM (CP850)
 // first. `length` is the record length the caller expects (0: the text's length). True only
 // when exactly `length` bytes were written; otherwise ABBRUCH_ANGEFORDERT is set and either the
@@ -126,11 +85,6 @@ bool BIN_W(edk::RunContext& context, QWidget* owner, QFile* handle, const QByteA
 // error ("Datei-Lesefehler !").
 QByteArray BIN_LES(edk::RunContext& context, QWidget* owner, QFile* handle, qint64 length,
                    bool oemToAnsi = false);
-// Until every caller hands in its context.
-inline QByteArray BIN_LES(QWidget* owner, QFile* handle, qint64 length, bool oemToAnsi = false)
-{
-    return BIN_LES(edk::run(), owner, handle, length, oemToAnsi);
-}
 
 // ANSI (Windows-1252) <-> text. Characters that code page lacks become '?'.
 QByteArray toAnsi(const QString& text);

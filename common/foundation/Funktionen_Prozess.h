@@ -23,25 +23,12 @@ namespace edk
 bool CMD_CREATEPROCESS(edk::RunContext& context, QWidget* owner, const QString& program,
                        const QStringList& arguments, const QStringList& parameters = {},
                        bool msg = false, bool ask = false);
-// Until every caller hands in its context.
-inline bool CMD_CREATEPROCESS(QWidget* owner, const QString& program, const QStringList& arguments,
-                              const QStringList& parameters = {}, bool msg = false,
-                              bool ask = false)
-{
-    return CMD_CREATEPROCESS(edk::run(), owner, program, arguments, parameters, msg, ask);
-}
 
 // Copies the contents of folder `source` into folder `target` (created when missing): every
 // file and sub-folder, empty ones and hidden ones included; existing files are overwritten,
 // read-only ones too; each copied file is checked for its full size afterwards.
 bool ORDNERKOPIE(edk::RunContext& context, QWidget* owner, const QString& source,
                  const QString& target, bool msg = false, bool ask = false);
-// Until every caller hands in its context.
-inline bool ORDNERKOPIE(QWidget* owner, const QString& source, const QString& target,
-                        bool msg = false, bool ask = false)
-{
-    return ORDNERKOPIE(edk::run(), owner, source, target, msg, ask);
-}
 
 // Deletes folder `folder` with everything in it. Refuses (false) an empty or relative path, the
 // root folder and the home folder, and, when `within` is given, any folder that does not lie

@@ -289,11 +289,6 @@ QString GETUSERPROFILEPATH(edk::RunContext& context, QWidget* owner)
 // ---------------------------------------------------------------------------------------------
 // The catalogue
 
-Settings& settings()
-{
-    return run().settings();
-}
-
 namespace
 {
 

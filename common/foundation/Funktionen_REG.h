@@ -10,7 +10,7 @@
 // Failures never stop a caller: a value that cannot be read is returned empty, and boxes appear
 // only where the caller asks for them (`msg`). Every box goes through platform/ui.
 //
-// REGDATENAUSLESEN reads the catalogue into edk::settings(); other modules read the process-wide
+// REGDATENAUSLESEN reads the catalogue into the run context's settings(); other modules read the
 // values there and write a single changed value back with SAVEREG_EINZELWERT.
 #pragma once
 
@@ -50,49 +50,20 @@ QString settingsKey(edk::RunContext& context);
 // from VERSIONSDATUM refreshes the user's `Setup` from the machine hive.
 RegWerte GETREGISTRY(edk::RunContext& context, QWidget* owner, const QString& subKey,
                      RegWerte values);
-// Until every caller hands in its context.
-inline RegWerte GETREGISTRY(QWidget* owner, const QString& subKey, RegWerte values)
-{
-    return GETREGISTRY(edk::run(), owner, subKey, values);
-}
 // One value, trimmed; "" when missing or unreadable (with `msg` a box says why).
 QString GETREG_EINZELWERT(edk::RunContext& context, QWidget* owner, const QString& root,
                           const QString& subKey, const QString& name, bool msg = true);
-// Until every caller hands in its context.
-inline QString GETREG_EINZELWERT(QWidget* owner, const QString& root, const QString& subKey,
-                                 const QString& name, bool msg = true)
-{
-    return GETREG_EINZELWERT(edk::run(), owner, root, subKey, name, msg);
-}
 // Writes one value; true when it was written (with `msg` a failure is shown in a box).
 bool SAVEREG_EINZELWERT(edk::RunContext& context, QWidget* owner, const QString& root,
                         const QString& subKey, const QString& name, const QString& value,
                         bool msg = false);
-// Until every caller hands in its context.
-inline bool SAVEREG_EINZELWERT(QWidget* owner, const QString& root, const QString& subKey,
-                               const QString& name, const QString& value, bool msg = false)
-{
-    return SAVEREG_EINZELWERT(edk::run(), owner, root, subKey, name, value, msg);
-}
 // Writes every pair of the list as a value (failed values are reported one by one with `msg`);
 // true when all were written.
 bool SAVEREGISTRY(edk::RunContext& context, QWidget* owner, const QString& root,
                   const QString& subKey, const RegWerte& values, bool msg = false);
-// Until every caller hands in its context.
-inline bool SAVEREGISTRY(QWidget* owner, const QString& root, const QString& subKey,
-                         const RegWerte& values, bool msg = false)
-{
-    return SAVEREGISTRY(edk::run(), owner, root, subKey, values, msg);
-}
 // Deletes one value (never the key); true when it existed and was deleted.
 bool DELREG_SCHLUESSEL(edk::RunContext& context, QWidget* owner, const QString& root,
                        const QString& subKey, const QString& name, bool msg = false);
-// Until every caller hands in its context.
-inline bool DELREG_SCHLUESSEL(QWidget* owner, const QString& root, const QString& subKey,
-                              const QString& name, bool msg = false)
-{
-    return DELREG_SCHLUESSEL(edk::run(), owner, root, subKey, name, msg);
-}
 // True when the key can be opened for reading.
 bool GETREG_SUBKEY(edk::RunContext& context, QWidget* owner, const QString& root,
                    const QString& subKey, bool msg = true);
@@ -105,13 +76,13 @@ void SAVEWINDOWPARAM(edk::RunContext& context, QWidget* window, const QStringLis
 // when set, otherwise the platform's per-user data folder; "" when neither is known.
 QString GETUSERPROFILEPATH(edk::RunContext& context, QWidget* owner);
 
-// The process-wide values of the settings, each named after its setting. REGDATENAUSLESEN sets
+// The values of the settings of a run, each named after its setting. REGDATENAUSLESEN sets
 // them; a window that changes a setting stores it with SAVEREG_EINZELWERT and updates the member.
 struct Settings {
     // Group A (start)
     bool InstallMode = false; // "ADMIN": administrator installation
     QString InstallPath;      // installation data path
-    QString UserPath;         // the data path of the whole run (DATENPFAD())
+    QString UserPath;         // the data path of the whole run
     bool Visual = true;       // visual styles
     bool InfoErwDaten = true;
     // Group A2 (start)
@@ -151,37 +122,15 @@ struct Settings {
 // input file, %2 the output file, each handed to the program as one argument.
 inline constexpr const char* kJavaBatVorgabe = "xsltproc --nonet -o %2 karno.xsl %1";
 
-Settings& settings();
-// The data path of the run (the setting UserPath).
-inline const QString& DATENPFAD()
-{
-    return settings().UserPath;
-}
-// Days between two update checks at start, as text (the setting Intervall).
-inline const QString& UPDATE_INTERVALL()
-{
-    return settings().Intervall;
-}
-
 // Reads the settings of `section` into settings(): "Start"/"Alle" (groups A, A2, B, C; empty
 // counts as "Start"), "Pfad" (group B), "Update" (group C); other sections read nothing.
 // Missing settings get their defaults, which are written back where the catalogue says so.
 void REGDATENAUSLESEN(edk::RunContext& context, QWidget* owner,
                       const QString& section = QStringLiteral("Start"));
-// Until every caller hands in its context.
-inline void REGDATENAUSLESEN(QWidget* owner, const QString& section = QStringLiteral("Start"))
-{
-    REGDATENAUSLESEN(edk::run(), owner, section);
-}
 
 // Finds the writable temporary folder (setting TempPath, the user's TEMP, the system's TEMP);
 // returns it with a trailing '/', or "" after the box "Temporärer-Datenpfad".
 QString TEMPPATHREG(edk::RunContext& context, QWidget* owner);
-// Until every caller hands in its context.
-inline QString TEMPPATHREG(QWidget* owner)
-{
-    return TEMPPATHREG(edk::run(), owner);
-}
 // The probe of the temp-folder search, shared by both programs: true when a test file can be
 // created in `folder` (ending with a separator) and is there; the file is removed again.
 bool writableFolder(const QString& folder);

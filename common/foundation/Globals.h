@@ -15,10 +15,5 @@ namespace edk
 extern const QString kStandardSchluessel;
 // The cipher key string in force: the setting `Schluesseltext` (user hive) or the built-in one.
 QString SCHLUESSELTEXT(edk::RunContext& context);
-// Until every caller hands in its context.
-inline QString SCHLUESSELTEXT()
-{
-    return SCHLUESSELTEXT(edk::run());
-}
 
 } // namespace edk

@@ -1,6 +1,6 @@
 #include "common/foundation/RunContext.h"
 
-#include "common/foundation/MainWindowHooks.h"
+#include "common/foundation/MainWindowServices.h"
 #include "platform/ui/ui.h"
 
 #include <QCoreApplication>
@@ -9,25 +9,24 @@
 namespace edk
 {
 
-namespace
-{
-
-RunContext* installed = nullptr;
-
-} // namespace
-
 RunContext::RunContext()
     : renameFile([](const QString& from, const QString& to) { return QFile::rename(from, to); }),
-      hooks_(std::make_unique<MainWindowHooks>(*this))
+      defaultMainWindow_(std::make_unique<MainWindowServices>(*this))
 {
     setStartValues();
 }
 
-RunContext::~RunContext() = default;
+RunContext::~RunContext()
+{
+    // The platform's widgets answer through the box layer this context installed; it goes with
+    // the context.
+    if (ui_ && &ui::current() == ui_)
+        ui::install(nullptr);
+}
 
 MainWindowServices& RunContext::mainWindow() const
 {
-    return mainWindow_ ? *mainWindow_ : *hooks_;
+    return mainWindow_ ? *mainWindow_ : *defaultMainWindow_;
 }
 
 void RunContext::setStartValues()
@@ -56,29 +55,6 @@ void RunContext::setUi(ui::Ui* ui)
     ui_ = ui;
     // The short forms of platform/ui reach the boxes through its own pointer; both answer alike.
     ui::install(ui);
-}
-
-RunContext& run()
-{
-    if (installed)
-        return *installed;
-    // Before a program or test installs its own context (static set-up, tools) there is one of
-    // the process, built on first use.
-    static RunContext processDefault;
-    return processDefault;
-}
-
-RunContext* installRunContext(RunContext* context)
-{
-    RunContext* previous = installed;
-    installed = context;
-    ui::install(context ? context->uiOverride() : nullptr);
-    return previous;
-}
-
-ScopedRunContext::~ScopedRunContext()
-{
-    installRunContext(previous_);
 }
 
 } // namespace edk

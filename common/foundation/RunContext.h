@@ -37,7 +37,6 @@ namespace edk
 {
 
 class MainWindowServices;
-class MainWindowHooks;
 
 class RunContext
 {
@@ -125,20 +124,18 @@ class RunContext
     tables::Engine& engine() const;
     void setEngine(tables::Engine* engine) { engine_ = engine; } // not owned; nullptr: standard
     tables::Engine* engineOverride() const { return engine_; }
-    // The message-box layer of the run: the one set with setUi, else the Qt message boxes.
+    // The message-box layer of the run: the one set with setUi (which the platform's own
+    // widgets then use as well), else the platform's (the Qt message boxes unless a test of the
+    // platform layer installed another).
     ui::Ui& ui() const;
-    void setUi(ui::Ui* ui); // not owned; nullptr: the Qt message boxes
-    ui::Ui* uiOverride() const { return ui_; }
+    void setUi(ui::Ui* ui); // not owned; nullptr: the platform's
 
     // --- Main window -----------------------------------------------------------------------
     // The main window's services (progress, reports, wait box, menu, status text, dialogs'
     // helpers, MDI area of the previews): the one set with setMainWindow, else the defaults of
-    // MainWindowServices (through mainWindowHooks()).
+    // MainWindowServices.
     MainWindowServices& mainWindow() const;
     void setMainWindow(MainWindowServices* services) { mainWindow_ = services; } // not owned
-    // Until every caller hands its main window in: the services as replaceable functions,
-    // filled by the start-up (dialogs::context(), tables::dienste(), installPrintShell()).
-    MainWindowHooks& mainWindowHooks() const { return *hooks_; }
 
     // --- Steps a test makes fail or redirect ------------------------------------------------
     // Renames a file in the reorganisation's swap; QFile::rename.
@@ -149,34 +146,30 @@ class RunContext
     std::function<void(http::WINHTTP&)> configureHttp;
 
   private:
+    friend class ScopedRunUi;
     Settings settings_;
     tables::Engine* engine_ = nullptr;
     ui::Ui* ui_ = nullptr;
     MainWindowServices* mainWindow_ = nullptr;
-    std::unique_ptr<MainWindowHooks> hooks_;
+    std::unique_ptr<MainWindowServices> defaultMainWindow_;
 };
 
-// The context of the running program or test. The composition root installs the one it built;
-// a test gets a fresh one per test. Code that is not handed a context reaches it here.
-RunContext& run();
-
-// Installs `context` as the running one (not owned) and returns the one it replaces; nullptr
-// installs the process's own default context.
-RunContext* installRunContext(RunContext* context);
-
-// Installs a fresh context for the life of the object and puts back the previous one after.
-class ScopedRunContext
+// Routes the boxes of a run through `ui` for the object's life and puts back the run's own layer
+// after; the platform's widgets keep theirs.
+class ScopedRunUi
 {
   public:
-    ScopedRunContext() : previous_(installRunContext(&context_)) {}
-    ~ScopedRunContext();
-    ScopedRunContext(const ScopedRunContext&) = delete;
-    ScopedRunContext& operator=(const ScopedRunContext&) = delete;
-    RunContext& context() { return context_; }
+    ScopedRunUi(RunContext& context, ui::Ui& ui) : context_(context), previous_(context.ui_)
+    {
+        context.ui_ = &ui;
+    }
+    ~ScopedRunUi() { context_.ui_ = previous_; }
+    ScopedRunUi(const ScopedRunUi&) = delete;
+    ScopedRunUi& operator=(const ScopedRunUi&) = delete;
 
   private:
-    RunContext context_;
-    RunContext* previous_;
+    RunContext& context_;
+    ui::Ui* previous_;
 };
 
 } // namespace edk

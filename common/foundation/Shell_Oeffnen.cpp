@@ -3,6 +3,7 @@
 #include "platform/ui/ui.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -115,6 +116,15 @@ QUrl linkUrl(const QString& text)
         return url;
     return {};
 }
+// The file named in the error box: a local file with its full path, so that the user can find
+// it where the desktop has no program for it; a link or a bare program name as given.
+QString shownName(const QString& target)
+{
+    const QFileInfo info(target);
+    if (target.isEmpty() || (!info.exists() && !target.contains(QLatin1Char('/'))))
+        return target;
+    return QDir::cleanPath(info.absoluteFilePath());
+}
 } // namespace
 
 int CALLEXPLORER(edk::RunContext& context, QWidget* owner, ShellOpener& opener,
@@ -174,7 +184,7 @@ int CALLEXPLORER(edk::RunContext& context, QWidget* owner, ShellOpener& opener,
             result = kFileNotFound;
         }
     }
-    SHELLEXECUTEERRMESSAGE(context, owner, result, target);
+    SHELLEXECUTEERRMESSAGE(context, owner, result, isWebLink(file) ? target : shownName(target));
     return result;
 }
 

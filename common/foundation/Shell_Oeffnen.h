@@ -51,11 +51,6 @@ class DesktopOpener : public ShellOpener
 // information box and returns it; above 32 returns an empty text and shows nothing.
 QString SHELLEXECUTEERRMESSAGE(edk::RunContext& context, QWidget* owner, int result,
                                const QString& file = {});
-// Until every caller hands in its context.
-inline QString SHELLEXECUTEERRMESSAGE(QWidget* owner, int result, const QString& file = {})
-{
-    return SHELLEXECUTEERRMESSAGE(edk::run(), owner, result, file);
-}
 // The sentence for a start result, without showing it.
 QString shellErrorText(int result);
 
@@ -68,14 +63,5 @@ int CALLEXPLORER(edk::RunContext& context, QWidget* owner, ShellOpener& opener,
                  const QString& textProgram, const QString& tableProgram, const QString& file,
                  const QString& folder = {}, const QString& verb = {},
                  const QStringList& parameters = {});
-// Until every caller hands in its context.
-inline int CALLEXPLORER(QWidget* owner, ShellOpener& opener, const QString& textProgram,
-                        const QString& tableProgram, const QString& file,
-                        const QString& folder = {}, const QString& verb = {},
-                        const QStringList& parameters = {})
-{
-    return CALLEXPLORER(edk::run(), owner, opener, textProgram, tableProgram, file, folder, verb,
-                        parameters);
-}
 
 } // namespace edk::shell

@@ -41,14 +41,20 @@ void setRunWideFormats(edk::RunContext& context)
     context.STANDARDTREIBER = QStringLiteral("DBFCDX");
 }
 
+bool loadToolkitTexts(QTranslator& translator)
+{
+    return translator.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                           QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
 bool loadNationalModule()
 {
-    // The toolkit's own texts (buttons of the standard dialogs) in German, when installed.
+    // The toolkit's own texts (buttons of the standard dialogs) in German; tools/install-deps
+    // installs them.
     static QTranslator* translator = nullptr;
     if (!translator && QCoreApplication::instance()) {
         auto* t = new QTranslator(QCoreApplication::instance());
-        if (t->load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
-                    QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        if (loadToolkitTexts(*t)) {
             QCoreApplication::installTranslator(t);
             translator = t;
         } else {

@@ -7,6 +7,7 @@
 #include <QBrush>
 #include <QString>
 
+class QTranslator;
 class QWidget;
 
 namespace edk
@@ -15,14 +16,12 @@ namespace edk
 // The run-wide formats: German number and date formats (decimal comma, thousands point,
 // dd.mm.yyyy), deleted records visible, the CDX driver.
 void setRunWideFormats(edk::RunContext& context);
-// Until every caller hands in its context.
-inline void setRunWideFormats()
-{
-    setRunWideFormats(edk::run());
-}
 // The national module: the German texts of the toolkit's own dialogs and the German locale.
 // False when the German formats could not be set.
 bool loadNationalModule();
+// Loads the toolkit's German texts ("Ja", "Nein", "Abbrechen", ...) into `translator`; false
+// when they are not installed.
+bool loadToolkitTexts(QTranslator& translator);
 // The toolkit's visual styles: the themed style when on, the classic one when off (setting
 // `Visual`).
 void setVisualStyle(bool on);
@@ -30,17 +29,7 @@ void setVisualStyle(bool on);
 QBrush eingabePinsel();
 // Brushes of the fields: created in the start-up's order, released in the same order.
 void createBrushes(edk::RunContext& context);
-// Until every caller hands in its context.
-inline void createBrushes()
-{
-    createBrushes(edk::run());
-}
 void releaseBrushes(edk::RunContext& context);
-// Until every caller hands in its context.
-inline void releaseBrushes()
-{
-    releaseBrushes(edk::run());
-}
 
 // The wording of examdesk's version-mismatch line; certdesk passes its own.
 inline const QString kVersionsZeileErfassung = QStringLiteral("Diese Torvex-Programm-Version ");
@@ -51,11 +40,6 @@ inline const QString kVersionsZeileErfassung = QStringLiteral("Diese Torvex-Prog
 // settings store. `mismatchLine` begins the line that names the mismatch.
 bool GUELTIGEVERSION(edk::RunContext& context, QWidget* oOwner,
                      const QString& mismatchLine = kVersionsZeileErfassung);
-// Until every caller hands in its context.
-inline bool GUELTIGEVERSION(QWidget* oOwner, const QString& mismatchLine = kVersionsZeileErfassung)
-{
-    return GUELTIGEVERSION(edk::run(), oOwner, mismatchLine);
-}
 // The comparison alone: true when `setup` matches `versionDate`.
 bool versionMatches(const QString& versionDate, const QString& setup);
 

@@ -6,7 +6,7 @@
 // give wrong results, so this check compares every stored count with the count of the period's
 // current definition. Blank positions are filled silently; invalid repeat codes are cleared.
 //
-// Whole-table run (recno 0): only reports, as a protocol. It watches the process-wide cancel flag
+// Whole-table run (recno 0): only reports, as a protocol. It watches the run's cancel flag
 // (read only, never cleared here), goes on after a record whose period or group definition is
 // missing, and reports each missing definition once (its box the first time, one protocol line).
 // Single record: every difference is shown with the question whether to correct it.
@@ -38,7 +38,7 @@ struct AnforderungsPruefung {
 // Tab-page names by ANFORD position 1..9.
 QString tabName(int position);
 
-// `abbruch` is the process-wide cancel flag, set by the cancel button while the run processes
+// `abbruch` is the run's cancel flag, set by the cancel button while the run processes
 // window events between records. `behalten` (single record only) holds one character per
 // Teil-2 area; an area marked "1" is kept from a previous attempt and its ANFORD digit, which
 // belongs to that attempt's definition, is neither filled nor corrected.
@@ -46,12 +46,5 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner
                                         Tabellenzugang& db, const GradingSettings& settings,
                                         const bool& abbruch, int recno = 0,
                                         const QString& behalten = QString());
-// Until every caller hands in its context.
-inline AnforderungsPruefung PRUEFANFORDERUNGEN(QWidget* owner, Tabellenzugang& db,
-                                               const GradingSettings& settings, const bool& abbruch,
-                                               int recno = 0, const QString& behalten = QString())
-{
-    return PRUEFANFORDERUNGEN(edk::run(), owner, db, settings, abbruch, recno, behalten);
-}
 
 } // namespace edk

@@ -1,4 +1,4 @@
-// The settings and process-wide values that the grading functions read, handed in by the caller
+// The settings and values of the run that the grading functions read, handed in by the caller
 // instead of being read from globals, so that every function works on what it is given.
 #pragma once
 

@@ -79,12 +79,6 @@ struct ErgebnisAntwort {
 // failed and not quiet: the reasons.
 ErgebnisAntwort ERGEBNIS(edk::RunContext& context, QWidget* owner, const Ergebniswerte& werte,
                          const ErgebnisOptionen& optionen);
-// Until every caller hands in its context.
-inline ErgebnisAntwort ERGEBNIS(QWidget* owner, const Ergebniswerte& werte,
-                                const ErgebnisOptionen& optionen)
-{
-    return ERGEBNIS(edk::run(), owner, werte, optionen);
-}
 
 // Recomputes and writes the pass flag OK of a repeat candidate's record (WH begins with a digit
 // > 0) from the results stored in it. `candidates` is the open candidate table (nullptr: not
@@ -94,11 +88,5 @@ inline ErgebnisAntwort ERGEBNIS(QWidget* owner, const Ergebniswerte& werte,
 // stay in the signature for the callers and shape nothing, as no box and no reason is shown.
 bool ERGEBNISOKIMPORT(edk::RunContext& context, QWidget* owner, Tabelle* candidates, int recno,
                       double wichtungKundenauftrag);
-// Until every caller hands in its context.
-inline bool ERGEBNISOKIMPORT(QWidget* owner, Tabelle* candidates, int recno,
-                             double wichtungKundenauftrag)
-{
-    return ERGEBNISOKIMPORT(edk::run(), owner, candidates, recno, wichtungKundenauftrag);
-}
 
 } // namespace edk

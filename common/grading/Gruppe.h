@@ -67,12 +67,6 @@ struct GruppenAbfrage {
 // table without records gives 34 rows of empty texts and leaves the flag alone.
 Textzeilen HOLEGRUPPE(edk::RunContext& context, Tabellenzugang& db, const GradingSettings& settings,
                       bool& abbruch, const GruppenAbfrage& abfrage);
-// Until every caller hands in its context.
-inline Textzeilen HOLEGRUPPE(Tabellenzugang& db, const GradingSettings& settings, bool& abbruch,
-                             const GruppenAbfrage& abfrage)
-{
-    return HOLEGRUPPE(edk::run(), db, settings, abbruch, abfrage);
-}
 
 // Checks that the period's weighting table is there and, from 2020 on with the age check on,
 // current for the part and trade area. True: the caller may go on; false: it should stop (the
@@ -80,12 +74,6 @@ inline Textzeilen HOLEGRUPPE(Tabellenzugang& db, const GradingSettings& settings
 bool PRUEFGRUPPE(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
                  const GradingSettings& settings, const QString& period, bool teil2,
                  const QString& beruf = QString());
-// Until every caller hands in its context.
-inline bool PRUEFGRUPPE(QWidget* owner, Tabellenzugang& db, const GradingSettings& settings,
-                        const QString& period, bool teil2, const QString& beruf = QString())
-{
-    return PRUEFGRUPPE(edk::run(), owner, db, settings, period, teil2, beruf);
-}
 
 // Reference date of a period: 1 January of its year for a summer period, 1 June otherwise.
 QDate stichtag(const QString& period);

@@ -5,12 +5,15 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Gruppe.h"
+#include "common/grading/Namensfolge.h"
 #include "common/grading/Prueferfamilie.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
+
+#include <algorithm>
 
 namespace edk
 {
@@ -19,23 +22,23 @@ Auswahl auswahlFenster(RunContext& context, QWidget* owner)
 {
     return [&context, owner](const QList<AuswahlSpalte>& spalten, const QList<QStringList>& rows,
                              const QString& hint) {
-        AUSWAHL_WND liste(owner);
+        AUSWAHL_WND liste(context, owner);
         liste.SETUP(spalten, rows, hint);
         context.ui().exec(liste);
         return liste.SUCHRECNO();
     };
 }
 
-int aufgabentabellenZahl(const RunContext& context, const QString& teil, const QString& jahr,
+int aufgabentabellenZahl(RunContext& context, const QString& teil, const QString& jahr,
                          const QString& key)
 {
     if (!gueltigerZeitraum(jahr))
         return 0;
-    const QString folder = tables::dataPath() + jahr + QStringLiteral("/Tabellen/") +
-                           context.settings().Beruf + QLatin1Char('_') + tables::TAB_BERUF() +
-                           QLatin1Char('/');
+    const QString folder = tables::dataPath(context) + jahr + QStringLiteral("/Tabellen/") +
+                           context.settings().Beruf + QLatin1Char('_') +
+                           tables::TAB_BERUF(context) + QLatin1Char('/');
     int count = 0;
-    for (const QFileInfo& f : tables::HOLETABELLEN(teil, jahr, folder))
+    for (const QFileInfo& f : tables::HOLETABELLEN(context, teil, jahr, folder))
         if (f.fileName().endsWith(QLatin1Char('_') + key + QStringLiteral(".TAB"),
                                   Qt::CaseInsensitive))
             ++count;
@@ -91,6 +94,12 @@ int sucheKandidat(RunContext& context, QWidget* owner, tables::Db& db, const Suc
     }
     if (rows.size() == 1)
         return rows.first().last().toInt();
+    // The names sharing the typed beginning are shown in German order (the index has them in
+    // byte order, umlauts after Z).
+    if (!nachNummer)
+        std::stable_sort(rows.begin(), rows.end(), [](const QStringList& a, const QStringList& b) {
+            return namensfolgeVor(a[1], b[1]);
+        });
     const QList<AuswahlSpalte> spalten = {{QStringLiteral("AVNr"), QStringLiteral("AVNR"), 6, 0},
                                           {QStringLiteral("Name"), QStringLiteral("NAME"), 16, 0},
                                           {QStringLiteral("Prüfnr."), QStringLiteral("PNR"), 4, 0},

@@ -51,7 +51,7 @@ int sucheKandidat(RunContext& context, QWidget* owner, tables::Db& db, const Suc
 // The number of task-table files of part `teil` ("1" or "2") in the folder of period `jahr`
 // whose names end in "_" + `key` + ".TAB" (the name key of one candidate); 0 when `jahr` is no
 // valid period (it then names no folder).
-int aufgabentabellenZahl(const RunContext& context, const QString& teil, const QString& jahr,
+int aufgabentabellenZahl(RunContext& context, const QString& teil, const QString& jahr,
                          const QString& key);
 
 } // namespace edk

@@ -501,8 +501,9 @@ Ergebnismatrix AUSGABEMATRIX(const Satz& cand, bool teil2, const Gruppenlieferan
     return Matrixlauf(cand, teil2, gruppen, s).lauf();
 }
 
-Ergebnismatrix AUSGABEMATRIX(const Satz& candidate, bool teil2, const QString& period,
-                             Tabellenzugang& db, const GradingSettings& settings, bool& abbruch)
+Ergebnismatrix AUSGABEMATRIX(RunContext& context, const Satz& candidate, bool teil2,
+                             const QString& period, Tabellenzugang& db,
+                             const GradingSettings& settings, bool& abbruch)
 {
     return AUSGABEMATRIX(
         candidate, teil2,
@@ -511,7 +512,7 @@ Ergebnismatrix AUSGABEMATRIX(const Satz& candidate, bool teil2, const QString& p
             a.gruppe = QString::number(g);
             a.zeitraum = period;
             a.teil2 = teil2;
-            return HOLEGRUPPE(db, settings, abbruch, a);
+            return HOLEGRUPPE(context, db, settings, abbruch, a);
         },
         settings);
 }

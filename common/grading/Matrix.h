@@ -55,7 +55,8 @@ Ergebnismatrix AUSGABEMATRIX(const Satz& candidate, bool teil2, const Gruppenlie
 // The same with the groups read by HOLEGRUPPE from the period's weighting table for the
 // installation's trade area and the regulation "VO2021". A missing definition has shown its box
 // and set `abbruch`; the result is then empty.
-Ergebnismatrix AUSGABEMATRIX(const Satz& candidate, bool teil2, const QString& period,
-                             Tabellenzugang& db, const GradingSettings& settings, bool& abbruch);
+Ergebnismatrix AUSGABEMATRIX(RunContext& context, const Satz& candidate, bool teil2,
+                             const QString& period, Tabellenzugang& db,
+                             const GradingSettings& settings, bool& abbruch);
 
 } // namespace edk

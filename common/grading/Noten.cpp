@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <algorithm>
 
 namespace edk
 {
@@ -88,7 +89,11 @@ QString NULLTRIM(const Number& value, bool displayNull, int decimals, bool point
         else if (point)
             t[sep] = QLatin1Char('.');
     }
-    if (toDouble(t) == 0.0)
+    // The text is a plain decimal number: it stands for zero when it has no digit but 0.
+    const bool null = std::none_of(t.cbegin(), t.cend(), [](QChar c) {
+        return c >= QLatin1Char('1') && c <= QLatin1Char('9');
+    });
+    if (null)
         return displayNull ? QStringLiteral("0") : QString();
     return t;
 }

@@ -25,14 +25,14 @@ QString namensschluessel(const QString& name)
         sys::toUtf8(sys::upperCp(bytes, sys::CodePage::Oem850), sys::CodePage::Oem850));
 }
 
-std::array<QStringList, 3> prueferListen()
+std::array<QStringList, 3> prueferListen(RunContext& context)
 {
     std::array<QStringList, 3> listen;
-    if (!tables::OPENDB(QStringLiteral("PRUEFER")))
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFER")))
         return listen;
     tables::Db& db = *tables::SERVER_PRUEFER;
-    const int order =
-        db.attachIndex(tables::dataPath() + QStringLiteral("INPRNAME") + tables::indexExtension());
+    const int order = db.attachIndex(tables::dataPath(context) + QStringLiteral("INPRNAME") +
+                                     tables::indexExtension(context));
     auto nimm = [&]() {
         if (db.deleted())
             return;
@@ -60,7 +60,7 @@ std::array<QStringList, 3> prueferListen()
 
 void Prueferfamilie::LADEPRUEFER()
 {
-    const std::array<QStringList, 3> listen = prueferListen();
+    const std::array<QStringList, 3> listen = prueferListen(context_);
     for (int i = 1; i <= 3; ++i)
         f_.steuer().setListe(cb(i), listen[static_cast<size_t>(i - 1)]);
 }
@@ -127,7 +127,7 @@ void Prueferfamilie::PSHSET(bool liste)
         f_.setListe();
         return;
     }
-    UPDATESET(tables::PRUEFERSET(f_.steuer().text(QStringLiteral("SLE3"))));
+    UPDATESET(tables::PRUEFERSET(context_, f_.steuer().text(QStringLiteral("SLE3"))));
 }
 
 void Prueferfamilie::UPDATESET(const tables::SetPruefer& set)
@@ -155,10 +155,10 @@ void Prueferfamilie::PRUEFERUEBERNEHMEN()
 {
     // Examiners the examiner table does not know yet, compared exactly as the name index keys.
     bool uebernommen = false;
-    if (tables::OPENDB(QStringLiteral("PRUEFER"))) {
+    if (tables::OPENDB(context_, QStringLiteral("PRUEFER"))) {
         tables::Db& pr = *tables::SERVER_PRUEFER;
-        const int order = pr.attachIndex(tables::dataPath() + QStringLiteral("INPRNAME") +
-                                         tables::indexExtension());
+        const int order = pr.attachIndex(tables::dataPath(context_) + QStringLiteral("INPRNAME") +
+                                         tables::indexExtension(context_));
         for (int i = 1; i <= 3; ++i) {
             const QString name = f_.steuer().text(QStringLiteral("CBEX%1").arg(i));
             const QString key = namensschluessel(name);
@@ -187,7 +187,7 @@ void Prueferfamilie::PRUEFERUEBERNEHMEN()
             if (!f_.erfassenErlaubt())
                 continue;
             const QString gruppe = QString::number(i);
-            uebernommen = tables::ADD_REC(f_.boxBesitzer(), &pr,
+            uebernommen = tables::ADD_REC(context_, f_.boxBesitzer(), &pr,
                                           [&](tables::Db& neu) {
                                               return neu.putStr(QStringLiteral("PRNAME"), name) &&
                                                      neu.putStr(QStringLiteral("GRUPPE"), gruppe);

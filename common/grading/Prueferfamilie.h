@@ -40,7 +40,7 @@ class PrueferFenster
 // The three lists from PRUEFER in the order of its name index, deleted records skipped; an
 // examiner of another group than "1", "2", "3" goes into all three. Empty lists when the table
 // cannot be opened.
-std::array<QStringList, 3> prueferListen();
+std::array<QStringList, 3> prueferListen(RunContext& context);
 
 // The name key of the examiner index: trimmed, upper case of the table's code page (as the
 // index expression UPPER does: umlauts become capitals, "ß" stays).

@@ -157,7 +157,7 @@ template <class Seite, int Felder> void Punkteseite<Seite, Felder>::feldVerlasse
     context_.LETZTER_WERT = z_.text(feld(n));
     // A refused value never enters the computation, not even one that runs while the box is
     // open; after the box the page computes from what the fields hold.
-    if (MAXCONTROL(z_.text(feld(n)))) {
+    if (MAXCONTROL(context_, z_.text(feld(n)))) {
         setzeFeld(n, QString());
         eintrag(n).clear();
         z_.setFokus(feld(n));

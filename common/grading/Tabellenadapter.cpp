@@ -34,11 +34,6 @@ QString fitField(const QString& value, char type, int length)
     return value;
 }
 
-DbTabelle::DbTabelle(std::unique_ptr<tables::Db> db, QWidget* owner)
-    : DbTabelle(edk::run(), std::move(db), owner)
-{
-}
-
 DbTabelle::DbTabelle(edk::RunContext& context, std::unique_ptr<tables::Db> db, QWidget* owner)
     : context_(context), db_(std::move(db)), owner_(owner), structure_(db_->structure())
 {
@@ -52,9 +47,9 @@ DbTabelle::~DbTabelle()
 
 QString DbTabelle::text(const QString& field) const
 {
-    if (!db_->hasField(field) || db_->recno() < 1 || db_->recno() > db_->recordCount())
+    if (!db_->hasField(field) || !aufSatz())
         return QString();
-    const tables::StructField* f = fieldInfo(structure_, field);
+    const tables::StructField* f = feld(field);
     if (f && f->type == 'D') {
         const QDate d = db_->date(field);
         return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
@@ -62,6 +57,14 @@ QString DbTabelle::text(const QString& field) const
     if (f && f->type == 'L')
         return db_->log(field) ? QStringLiteral("T") : QStringLiteral("F");
     return db_->str(field);
+}
+
+const tables::StructField* DbTabelle::feld(const QString& name) const
+{
+    auto it = felder_.constFind(name);
+    if (it == felder_.constEnd())
+        it = felder_.insert(name, fieldInfo(structure_, name));
+    return *it;
 }
 
 bool DbTabelle::hasField(const QString& field) const
@@ -74,9 +77,26 @@ int DbTabelle::count() const
     return static_cast<int>(db_->recordCount());
 }
 
+bool DbTabelle::aufSatz() const
+{
+    // Records are only added while a table is open in shared mode (removing them takes it
+    // exclusively), so a record number within the count last read stays valid; the count is
+    // read from the file again only beyond it.
+    const uint32_t rec = db_->recno();
+    if (rec < 1)
+        return false;
+    if (rec > bekannteAnzahl_)
+        bekannteAnzahl_ = db_->recordCount();
+    return rec <= bekannteAnzahl_;
+}
+
 bool DbTabelle::goTo(int recno)
 {
-    if (recno < 1 || recno > count())
+    if (recno < 1)
+        return false;
+    if (static_cast<uint32_t>(recno) > bekannteAnzahl_)
+        bekannteAnzahl_ = static_cast<uint32_t>(count());
+    if (static_cast<uint32_t>(recno) > bekannteAnzahl_)
         return false;
     if (!db_->goTo(static_cast<uint32_t>(recno)))
         return false;
@@ -118,7 +138,7 @@ bool DbTabelle::write(const QString& field, const QString& value)
 bool DbTabelle::modify(const QString& field,
                        const std::function<std::optional<QString>(const Satz& current)>& change)
 {
-    const tables::StructField* f = fieldInfo(structure_, field);
+    const tables::StructField* f = feld(field);
     const uint32_t rec = db_->recno();
     if (!f || rec < 1 || rec > db_->recordCount())
         return false;
@@ -148,7 +168,7 @@ std::unique_ptr<Tabelle> Tabellenadapter::open(const QString& name)
     // operation alone: a window that holds the process-wide object of the same table (for
     // example the candidates table, positioned on its record) keeps it open and positioned.
     const QString crLf = QStringLiteral("\r\n");
-    if (!tables::slotFor(name)) {
+    if (!tables::slotFor(context_, name)) {
         context_.ui().error(nullptr, QString(),
                             QStringLiteral("Versuch unbekannten Server zu öffnen !!"));
         return nullptr;

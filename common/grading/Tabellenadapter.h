@@ -13,6 +13,7 @@
 #include "common/grading/Tabellenzugang.h"
 #include "common/tables/Funktionen_Datei.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -30,8 +31,6 @@ class DbTabelle : public Tabelle
 {
   public:
     DbTabelle(edk::RunContext& context, std::unique_ptr<tables::Db> db, QWidget* owner = nullptr);
-    // Until every caller hands in its context.
-    explicit DbTabelle(std::unique_ptr<tables::Db> db, QWidget* owner = nullptr);
     ~DbTabelle() override;
 
     QString text(const QString& field) const override;
@@ -49,11 +48,18 @@ class DbTabelle : public Tabelle
     // Puts the value into the field of the current record and flushes; the caller holds the
     // lock.
     bool put(const tables::StructField& f, const QString& field, const QString& value);
+    // The structure entry of a field (any case), null when the table has none; looked up once
+    // per name, because a run reads the same fields of thousands of records.
+    const tables::StructField* feld(const QString& name) const;
+    // True when the table stands on a record (not before the first or after the last).
+    bool aufSatz() const;
 
     edk::RunContext& context_;
     std::unique_ptr<tables::Db> db_;
     QPointer<QWidget> owner_;
     std::vector<tables::StructField> structure_;
+    mutable QHash<QString, const tables::StructField*> felder_;
+    mutable uint32_t bekannteAnzahl_ = 0; // the record count as last read
 };
 
 // The data path of the run as grading sees it.
@@ -62,8 +68,6 @@ class Tabellenadapter : public Tabellenzugang
   public:
     // `owner` owns the lock questions and messages of the tables opened here.
     explicit Tabellenadapter(edk::RunContext& context, QWidget* owner = nullptr);
-    // Until every caller hands in its context.
-    explicit Tabellenadapter(QWidget* owner = nullptr) : Tabellenadapter(edk::run(), owner) {}
 
     std::unique_ptr<Tabelle> open(const QString& name) override;
     bool exists(const QString& relativeFile) const override;
@@ -79,11 +83,6 @@ class Tabellenadapter : public Tabellenzugang
 // The settings grading reads, taken from the values of the run (settings, the
 // trade-area list, the age-check switch, the data and installation paths).
 GradingSettings gradingSettings(edk::RunContext& context);
-// Until every caller hands in its context.
-inline GradingSettings gradingSettings()
-{
-    return gradingSettings(edk::run());
-}
 
 // Cuts a text to the width of a character field so that it can be stored; other types
 // unchanged.

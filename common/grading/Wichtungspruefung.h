@@ -49,11 +49,5 @@ QString wichtungsmangelText(const QString& period, const Wichtungsmangel& m);
 // error box that names the group (owner `owner`) and returns false.
 bool PRUEFWICHTUNG(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
                    const QString& period, const Wichtungsumfang& umfang = {});
-// Until every caller hands in its context.
-inline bool PRUEFWICHTUNG(QWidget* owner, Tabellenzugang& db, const QString& period,
-                          const Wichtungsumfang& umfang = {})
-{
-    return PRUEFWICHTUNG(edk::run(), owner, db, period, umfang);
-}
 
 } // namespace edk

@@ -1,9 +1,12 @@
 #include "common/grading/Zahl.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace edk
 {
@@ -28,33 +31,55 @@ Digits toDigits(double v)
         d.digits.assign(kSignificant, '0');
         return d;
     }
+    // to_chars with a precision gives exactly the digits printf("%.14e") gives (correctly
+    // rounded), without the locale and format parsing of printf; it runs for every rounded and
+    // printed value, so it has to be cheap.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", kSignificant - 1, v);
+    const auto r =
+        std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, kSignificant - 1);
     const char* p = buf;
     if (*p == '-') {
         d.negative = true;
         ++p;
     }
-    for (; *p && *p != 'e'; ++p) {
+    for (; p < r.ptr && *p != 'e'; ++p) {
         if (*p >= '0' && *p <= '9')
             d.digits.push_back(*p);
     }
-    const int e = (*p == 'e') ? std::atoi(p + 1) : 0;
+    int e = 0;
+    if (p < r.ptr && *p == 'e') {
+        ++p;
+        if (p < r.ptr && *p == '+')
+            ++p;
+        std::from_chars(p, r.ptr, e);
+    }
     d.exp10 = e + 1;
     d.zero = d.digits.find_first_not_of('0') == std::string::npos;
     return d;
 }
 
-// Builds the double nearest to sign * digits * 10^scale.
+// Builds the double nearest to sign * digits * 10^scale (from_chars rounds exactly as strtod).
 double fromDigits(bool negative, const std::string& digits, int scale)
 {
-    std::string s;
+    char buf[96];
+    char* p = buf;
+    char* const end = buf + sizeof buf;
     if (negative)
-        s.push_back('-');
-    s += digits.empty() ? std::string("0") : digits;
-    s += 'e';
-    s += std::to_string(scale);
-    return std::strtod(s.c_str(), nullptr);
+        *p++ = '-';
+    const std::string_view ds = digits.empty() ? std::string_view("0") : std::string_view(digits);
+    if (ds.size() + 16 > sizeof buf) {
+        std::string s(negative ? 1 : 0, '-');
+        s.append(ds).append(1, 'e').append(std::to_string(scale));
+        return std::strtod(s.c_str(), nullptr);
+    }
+    p = std::copy(ds.begin(), ds.end(), p);
+    *p++ = 'e';
+    p = std::to_chars(p, end, scale).ptr;
+    double v = 0;
+    const auto r = std::from_chars(buf, p, v);
+    if (r.ec != std::errc())
+        return std::strtod(std::string(buf, p).c_str(), nullptr); // out of range: strtod's inf/0
+    return v;
 }
 
 // Fixed-point text of the digit form with exactly `decimals` places (digits already rounded so
@@ -86,21 +111,18 @@ std::string fixedText(const Digits& d, int decimals)
     return out;
 }
 
-} // namespace
-
-double roundCommercial(double value, int decimals)
+// `value` (finite, not zero) rounded commercially to `decimals` places (>= 0), as its digits:
+// the digits a double of the rounded value shows at 15 significant digits, because a decimal of
+// at most 15 significant digits comes back unchanged from the nearest double.
+Digits roundedDigits(double value, int decimals)
 {
-    if (!std::isfinite(value) || value == 0.0)
-        return value == 0.0 ? 0.0 : value;
-    if (decimals < 0)
-        decimals = 0;
     const Digits d = toDigits(value);
     // Number of leading digits that stay: those down to 10^-decimals.
     const int keep = d.exp10 + decimals;
     if (keep >= kSignificant)
-        return fromDigits(d.negative, d.digits, d.exp10 - kSignificant);
+        return d;
     if (keep < 0)
-        return 0.0;
+        return Digits{};
     std::string kept = d.digits.substr(0, static_cast<size_t>(keep));
     const bool up = d.digits[static_cast<size_t>(keep)] >= '5';
     if (up) {
@@ -116,8 +138,24 @@ double roundCommercial(double value, int decimals)
             ++kept[static_cast<size_t>(i)];
     }
     if (kept.empty() || kept.find_first_not_of('0') == std::string::npos)
-        return 0.0;
-    return fromDigits(d.negative, kept, -decimals);
+        return Digits{};
+    Digits r;
+    r.negative = d.negative;
+    r.zero = false;
+    r.exp10 = static_cast<int>(kept.size()) - decimals;
+    kept.resize(kSignificant, '0');
+    r.digits = std::move(kept);
+    return r;
+}
+
+} // namespace
+
+double roundCommercial(double value, int decimals)
+{
+    if (!std::isfinite(value) || value == 0.0)
+        return value == 0.0 ? 0.0 : value;
+    const Digits r = roundedDigits(value, std::max(0, decimals));
+    return r.zero ? 0.0 : fromDigits(r.negative, r.digits, r.exp10 - kSignificant);
 }
 
 double ceilWhole(double value)
@@ -167,9 +205,10 @@ QString formatFixed(double value, int decimals, int width)
 {
     if (decimals < 0)
         decimals = 0;
-    const double r = roundCommercial(value, decimals);
-    const Digits d = toDigits(r);
-    std::string s = d.zero ? fixedText(Digits{}, decimals) : fixedText(d, decimals);
+    // Text straight from the rounded digits: the same digits the rounded double would show.
+    const Digits d =
+        (!std::isfinite(value) || value == 0.0) ? Digits{} : roundedDigits(value, decimals);
+    std::string s = fixedText(d, decimals);
     QString out = QString::fromStdString(s);
     if (width > out.size())
         out = QString(width - out.size(), QLatin1Char(' ')) + out;

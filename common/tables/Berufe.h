@@ -30,27 +30,12 @@ QString berufName(const QString& beruf);
 // Fills an empty BERUFE with the built-in areas (after the box "Fehler") and rebuilds both lists.
 // Without `withJobTitle` (certdesk) only BERUF and KURZ are written, LANG and FOLGE stay empty.
 void HOLEBERUFE(edk::RunContext& context, QWidget* owner, bool withJobTitle = true);
-// Until every caller hands in its context.
-inline void HOLEBERUFE(QWidget* owner, bool withJobTitle = true)
-{
-    HOLEBERUFE(edk::run(), owner, withJobTitle);
-}
 // The short name of the setting Beruf ("1".."8"), empty otherwise.
 QString TAB_BERUF(edk::RunContext& context);
-// Until every caller hands in its context.
-inline QString TAB_BERUF()
-{
-    return TAB_BERUF(edk::run());
-}
 // The task tables "*.TAB" of `folder` whose names contain <short period><Beruf>GP<teil> and not
 // "_LEER", in listing order.
 QFileInfoList HOLETABELLEN(edk::RunContext& context, const QString& teil, const QString& period,
                            const QString& folder);
-// Until every caller hands in its context.
-inline QFileInfoList HOLETABELLEN(const QString& teil, const QString& period, const QString& folder)
-{
-    return HOLETABELLEN(edk::run(), teil, period, folder);
-}
 
 // A short name made safe for use as one folder name: no separators, no "..", no control chars.
 QString cleanFolderPart(const QString& text);

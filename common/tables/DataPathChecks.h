@@ -21,11 +21,6 @@ QString fileStamp(const QString& file);
 // True when the warning was shown.
 bool PRUEFUSERDATE(edk::RunContext& context, QWidget* oOwner, const QString& dataPath,
                    const QString& userDate);
-// Until every caller hands in its context.
-inline bool PRUEFUSERDATE(QWidget* oOwner, const QString& dataPath, const QString& userDate)
-{
-    return PRUEFUSERDATE(edk::run(), oOwner, dataPath, userDate);
-}
 
 // Index format of the data path: "DBFNTX" when "PRUEFUNG.DBT" lies in it, else "DBFCDX"; the
 // index files of the other format ("*.CDX" or "*.NTX", any case) in the data path are erased.

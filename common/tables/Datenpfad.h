@@ -14,17 +14,7 @@ namespace tables
 // True when the program may go on; false after a fatal message ("Abbruch des Programms").
 bool PRUEFDATENPFAD(edk::RunContext& context, QWidget* owner, const QString& path,
                     const QString& file = {});
-// Until every caller hands in its context.
-inline bool PRUEFDATENPFAD(QWidget* owner, const QString& path, const QString& file = {})
-{
-    return PRUEFDATENPFAD(edk::run(), owner, path, file);
-}
 // True when the last folder's name begins with "DATEN" in any case; otherwise the "Fehler" box.
 bool PRUEFDATENPFADNAME(edk::RunContext& context, QWidget* owner, const QString& path);
-// Until every caller hands in its context.
-inline bool PRUEFDATENPFADNAME(QWidget* owner, const QString& path)
-{
-    return PRUEFDATENPFADNAME(edk::run(), owner, path);
-}
 
 } // namespace tables

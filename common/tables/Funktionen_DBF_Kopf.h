@@ -17,11 +17,6 @@ namespace edk
 // The driver for the DBF file `file` (full path). A file that cannot be opened or read is
 // reported once through DOS_ERRORBOX and gets the default driver, as does an empty file.
 QString GETDRIVER(edk::RunContext& context, QWidget* owner, const QString& file);
-// Until every caller hands in its context.
-inline QString GETDRIVER(QWidget* owner, const QString& file)
-{
-    return GETDRIVER(edk::run(), owner, file);
-}
 
 // The driver for a version byte.
 QString treiberFuerVersion(edk::RunContext& context, unsigned char versionByte);
@@ -31,10 +26,5 @@ QString treiberFuerVersion(edk::RunContext& context, unsigned char versionByte);
 // closed when the returned object goes.
 std::unique_ptr<QFile> BIN_OPEN(edk::RunContext& context, QWidget* owner, const QString& file,
                                 bool readWrite = true);
-// Until every caller hands in its context.
-inline std::unique_ptr<QFile> BIN_OPEN(QWidget* owner, const QString& file, bool readWrite = true)
-{
-    return BIN_OPEN(edk::run(), owner, file, readWrite);
-}
 
 } // namespace edk

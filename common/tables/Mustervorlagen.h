@@ -27,10 +27,5 @@ const std::vector<Mustervorlage>& mustervorlagen();
 // True when the templates were laid down.
 bool MUSTERVORLAGEN_ANLEGEN(edk::RunContext& context, const QString& programFolder,
                             const QString& dataPath);
-// Until every caller hands in its context.
-inline bool MUSTERVORLAGEN_ANLEGEN(const QString& programFolder, const QString& dataPath)
-{
-    return MUSTERVORLAGEN_ANLEGEN(edk::run(), programFolder, dataPath);
-}
 
 } // namespace tables

@@ -5,7 +5,7 @@
 namespace tables
 {
 
-SetPruefer PRUEFERSET(const QString& keyIn)
+SetPruefer PRUEFERSET(edk::RunContext& context, const QString& keyIn)
 {
     SetPruefer result{};
     if (keyIn.trimmed().isEmpty())
@@ -13,7 +13,7 @@ SetPruefer PRUEFERSET(const QString& keyIn)
     QString key = keyIn;
     key.remove(QLatin1Char('|'));
     const QString pattern = QLatin1Char('|') + key + QLatin1Char('|');
-    if (!OPENDB(QStringLiteral("PRUEFER")))
+    if (!OPENDB(context, QStringLiteral("PRUEFER")))
         return result;
     Db& db = *SERVER_PRUEFER;
     const uint32_t n = db.recordCount();
@@ -34,10 +34,10 @@ SetPruefer PRUEFERSET(const QString& keyIn)
     return result;
 }
 
-QStringList HOLEPRSET()
+QStringList HOLEPRSET(edk::RunContext& context)
 {
     QStringList keys;
-    if (!OPENDB(QStringLiteral("PRUEFER")))
+    if (!OPENDB(context, QStringLiteral("PRUEFER")))
         return keys;
     Db& db = *SERVER_PRUEFER;
     const uint32_t n = db.recordCount();

@@ -6,6 +6,11 @@
 #include <QStringList>
 #include <array>
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace tables
 {
 
@@ -13,8 +18,8 @@ namespace tables
 using SetPruefer = std::array<std::array<QString, 3>, 3>;
 
 // The first three examiners (in record order) carrying the key.
-SetPruefer PRUEFERSET(const QString& key);
+SetPruefer PRUEFERSET(edk::RunContext& context, const QString& key);
 // Every set key in use, each once, in order of first appearance.
-QStringList HOLEPRSET();
+QStringList HOLEPRSET(edk::RunContext& context);
 
 } // namespace tables

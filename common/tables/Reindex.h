@@ -28,18 +28,7 @@ const std::vector<IndexOrder>& indexOrders();
 // table. False when the user declined or an index file could not be built.
 bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk = true, const QString& table = {},
              const QString& index = {}, bool chains = true);
-// Until every caller hands in its context.
-inline bool REINDEX(QWidget* owner, bool lAsk = true, const QString& table = {},
-                    const QString& index = {}, bool chains = true)
-{
-    return REINDEX(edk::run(), owner, lAsk, table, index, chains);
-}
 // Builds every index file tested at start-up that is missing. False when a build failed.
 bool INDEX_PRUEF(edk::RunContext& context, QWidget* owner);
-// Until every caller hands in its context.
-inline bool INDEX_PRUEF(QWidget* owner)
-{
-    return INDEX_PRUEF(edk::run(), owner);
-}
 
 } // namespace tables

@@ -55,11 +55,6 @@ struct FolgenErgebnis {
 // re-index does right before it; otherwise, and without `alone`, it opens the table shared.
 FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query = false,
                            uint32_t recno = 0, bool alone = false);
-// Until every caller hands in its context.
-inline FolgenErgebnis FOLGENUMMER(QWidget* owner, bool query = false, uint32_t recno = 0)
-{
-    return FOLGENUMMER(edk::run(), owner, query, recno);
-}
 
 // "YYYYMMDD_HHMMSS_RRRRRR_00" (eight blanks for an empty date).
 QString neuerZeitindex(const QDate& datum, uint32_t recno, const QTime& time);

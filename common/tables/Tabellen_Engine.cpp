@@ -43,16 +43,6 @@ QDate Db::dateAt(int pos)
     return date(nameAt(*this, pos));
 }
 
-Engine& engine()
-{
-    return edk::run().engine();
-}
-
-void installEngine(Engine* e)
-{
-    edk::run().setEngine(e);
-}
-
 } // namespace tables
 
 namespace edk

@@ -118,9 +118,4 @@ class Engine
     virtual QString lastError() const = 0;
 };
 
-// The process-wide engine: the xBase engine unless a test installed another (not owned;
-// nullptr restores the default).
-Engine& engine();
-void installEngine(Engine* e);
-
 } // namespace tables

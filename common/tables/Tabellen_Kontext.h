@@ -19,59 +19,19 @@ namespace tables
 enum class Driver { DBFCDX, DBFNTX };
 
 QString dataPath(const edk::RunContext& context); // DATENPFAD with a trailing '/'
-// Until every caller hands in its context.
-inline QString dataPath()
-{
-    return dataPath(edk::run());
-}
 void setDataPath(edk::RunContext& context, const QString& path);
-// Until every caller hands in its context.
-inline void setDataPath(const QString& path)
-{
-    setDataPath(edk::run(), path);
-}
 QString programPath(const edk::RunContext& context); // PROGRAMMPFAD
 QString installPath(const edk::RunContext& context); // the setting InstallPath
-// Until every caller hands in its context.
-inline QString installPath()
-{
-    return installPath(edk::run());
-}
-Driver driver(const edk::RunContext& context); // from the run-wide default driver
-// Until every caller hands in its context.
-inline Driver driver()
-{
-    return driver(edk::run());
-}
-bool loginOn(const edk::RunContext& context); // the setting PWStart
-// Until every caller hands in its context.
-inline bool loginOn()
-{
-    return loginOn(edk::run());
-}
-QString beruf(const edk::RunContext& context); // the setting Beruf
-// Until every caller hands in its context.
-inline QString beruf()
-{
-    return beruf(edk::run());
-}
+Driver driver(const edk::RunContext& context);       // from the run-wide default driver
+bool loginOn(const edk::RunContext& context);        // the setting PWStart
+QString beruf(const edk::RunContext& context);       // the setting Beruf
 void setBeruf(edk::RunContext& context, const QString& code);
-// Until every caller hands in its context.
-inline void setBeruf(const QString& code)
-{
-    setBeruf(edk::run(), code);
-}
 
 // Folder paths end with a separator by the foundation's one rule.
 using edk::withSlash;
 
 QString indexExtension(const edk::RunContext& context); // ".CDX" or ".NTX" after the driver
-// Until every caller hands in its context.
-inline QString indexExtension()
-{
-    return indexExtension(edk::run());
-}
-QString memoExtension(const edk::RunContext& context); // ".FPT" or ".DBT" after the driver
+QString memoExtension(const edk::RunContext& context);  // ".FPT" or ".DBT" after the driver
 
 // Four digits followed by "SO" or "WI".
 bool isPeriodId(const QString& period);
@@ -83,11 +43,6 @@ QString nextPeriod(const QString& period);
 // (not the data path itself), after resolving "." and ".." and symbolic links, as edk::imPfad
 // does.
 bool insideDataPath(const edk::RunContext& context, const QString& path);
-// Until every caller hands in its context.
-inline bool insideDataPath(const QString& path)
-{
-    return insideDataPath(edk::run(), path);
-}
 
 // A file for an index that serves one run only: a unique name in the temp folder (TEMPPFAD,
 // else the user's temp folder) with the driver's extension. Nobody else has it open, so it may

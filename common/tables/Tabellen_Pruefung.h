@@ -17,31 +17,15 @@ namespace tables
 // table exists in its current layout (and the re-index after a reorganisation succeeded).
 bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tables = {},
                bool reindex = true);
-// Until every caller hands in its context.
-inline bool DAT_PRUEF(QWidget* owner, const QStringList& tables = {}, bool reindex = true)
-{
-    return DAT_PRUEF(edk::run(), owner, tables, reindex);
-}
 // Fills `field` of every record of folder + table + ".DBF" with `value` (only empty fields
 // unless overwrite). False when the table or the field is missing.
 bool FUELLENEUEFELDER(edk::RunContext& context, QWidget* owner, const QString& folder,
                       const QString& table, const QString& field, const QString& value,
                       bool overwrite);
-// Until every caller hands in its context.
-inline bool FUELLENEUEFELDER(QWidget* owner, const QString& folder, const QString& table,
-                             const QString& field, const QString& value, bool overwrite)
-{
-    return FUELLENEUEFELDER(edk::run(), owner, folder, table, field, value, overwrite);
-}
 
 // Makes the data path complete: the current period's folder (built from nothing when there is
 // none), the main tables, the trade areas, the index files and the folders of the coming
 // periods. Used for a new, empty data path. False with the reason shown when a step failed.
 bool DATENPFADEINRICHTEN(edk::RunContext& context, QWidget* owner);
-// Until every caller hands in its context.
-inline bool DATENPFADEINRICHTEN(QWidget* owner)
-{
-    return DATENPFADEINRICHTEN(edk::run(), owner);
-}
 
 } // namespace tables

@@ -105,11 +105,6 @@ long long visibleCount(edk::RunContext& context, const QString& file)
 
 } // namespace
 
-std::function<bool(const QString&, const QString&)>& reorgRename()
-{
-    return edk::run().renameFile;
-}
-
 ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QString& file,
                             const ReorgPlan& plan)
 {

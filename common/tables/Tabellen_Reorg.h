@@ -63,25 +63,10 @@ struct ReorgOutcome {
 // records are then taken over unsorted) and its progress; the caller words every other outcome.
 ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QString& file,
                             const ReorgPlan& plan);
-// Until every caller hands in its context.
-inline ReorgOutcome reorganiseFile(QWidget* owner, const QString& file, const ReorgPlan& plan)
-{
-    return reorganiseFile(edk::run(), owner, file, plan);
-}
 
 // sortField empty or "keine Sortierung": no sort. programFolder: the run works in the program
 // folder instead of the data path. True when the table was rebuilt with all its records.
 bool REORG(edk::RunContext& context, QWidget* owner, const QString& table,
            const QString& sortField = {}, bool programFolder = false, bool physicalSort = false);
-// Until every caller hands in its context.
-inline bool REORG(QWidget* owner, const QString& table, const QString& sortField = {},
-                  bool programFolder = false, bool physicalSort = false)
-{
-    return REORG(edk::run(), owner, table, sortField, programFolder, physicalSort);
-}
-
-// The running context's file rename (RunContext::renameFile), which the reorganisation's swap
-// uses and tests make fail. Until every caller hands in its context.
-std::function<bool(const QString& from, const QString& to)>& reorgRename();
 
 } // namespace tables

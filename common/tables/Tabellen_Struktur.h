@@ -16,41 +16,19 @@ namespace tables
 // data path. ZUGANG is an ANSI table, all others OEM tables. With `ask`, an existing table with
 // records is replaced only after the question. True when the file was created.
 bool DAT_CREATE(edk::RunContext& context, QWidget* owner, const QString& path, bool ask = false);
-// Until every caller hands in its context.
-inline bool DAT_CREATE(QWidget* owner, const QString& path, bool ask = false)
-{
-    return DAT_CREATE(edk::run(), owner, path, ask);
-}
 // True when the table folder + name + ".DBF" has exactly the layout of its definition (names
 // in any case, order, types, lengths, decimals; the field count unless compareCount is false).
 // A table that cannot be opened or read counts as different.
 bool PRUEFDB_STRUC(edk::RunContext& context, QWidget* owner, const QString& folder,
                    const QString& name, bool compareCount = true);
-// Until every caller hands in its context.
-inline bool PRUEFDB_STRUC(QWidget* owner, const QString& folder, const QString& name,
-                          bool compareCount = true)
-{
-    return PRUEFDB_STRUC(edk::run(), owner, folder, name, compareCount);
-}
 // True when every field name of the DBF file is the beginning of a field name of the
 // definition of PRUEFUNG (candidates) or PRUEFER.
 bool PRUEFDB_STRUC_FELDNAME_PRUEFUNG(edk::RunContext& context, QWidget* owner, const QString& file,
                                      bool candidates = true);
-// Until every caller hands in its context.
-inline bool PRUEFDB_STRUC_FELDNAME_PRUEFUNG(QWidget* owner, const QString& file,
-                                            bool candidates = true)
-{
-    return PRUEFDB_STRUC_FELDNAME_PRUEFUNG(edk::run(), owner, file, candidates);
-}
 
 // Reads the structure of a table file (opened exclusively, read-only). False when it cannot be
 // opened.
 bool readStructure(edk::RunContext& context, const QString& file, Structure& out,
                    bool exclusive = true);
-// Until every caller hands in its context.
-inline bool readStructure(const QString& file, Structure& out, bool exclusive = true)
-{
-    return readStructure(edk::run(), file, out, exclusive);
-}
 
 } // namespace tables

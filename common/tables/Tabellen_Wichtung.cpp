@@ -29,14 +29,14 @@ bool put(Db& db, const Structure& structure, const QString& field, const QString
 
 } // namespace
 
-bool seedWeightingTable(QWidget* owner, Db& db)
+bool seedWeightingTable(edk::RunContext& context, QWidget* owner, Db& db)
 {
     if (db.recordCount() > 0)
         return true;
     const Structure structure = db.structure();
     for (int i = 0; i < BERUFSLISTE.size(); ++i) {
         for (const QString& teil : {QStringLiteral("1"), QStringLiteral("2")}) {
-            const bool added = ADD_REC(owner, &db, [&](Db& r) {
+            const bool added = ADD_REC(context, owner, &db, [&](Db& r) {
                 return put(r, structure, QStringLiteral("TEIL"), teil) &&
                        put(r, structure, QStringLiteral("KZ"), QString::number(i + 1)) &&
                        put(r, structure, QStringLiteral("BERUF"), BERUFSLISTE.at(i)) &&
@@ -53,7 +53,8 @@ bool seedWeightingTable(QWidget* owner, Db& db)
     return true;
 }
 
-WeightingSave saveWeighting(QWidget* owner, Db& db, const QString& teil, const QString& kz,
+WeightingSave saveWeighting(edk::RunContext& context, QWidget* owner, Db& db, const QString& teil,
+                            const QString& kz,
                             const std::vector<std::pair<QString, QString>>& values, QString* error)
 {
     uint32_t found = 0;
@@ -67,7 +68,7 @@ WeightingSave saveWeighting(QWidget* owner, Db& db, const QString& teil, const Q
     }
     if (!found)
         return WeightingSave::Missing;
-    if (!db.goTo(found) || !LOCK(owner, &db, QStringLiteral("R")))
+    if (!db.goTo(found) || !LOCK(context, owner, &db, QStringLiteral("R")))
         return WeightingSave::NotLocked;
     // The lock re-read the record: it is still the one of this part, area and regulation
     // unless another workstation changed it meanwhile.

@@ -16,6 +16,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace tables
 {
 
@@ -26,7 +31,7 @@ extern const QString kWichtungVO;
 
 // Seeds the weighting table open in `db` (shared) when it holds no record; true when it holds
 // records afterwards.
-[[nodiscard]] bool seedWeightingTable(QWidget* owner, Db& db);
+[[nodiscard]] bool seedWeightingTable(edk::RunContext& context, QWidget* owner, Db& db);
 
 enum class WeightingSave {
     Written,    // every value is stored
@@ -38,8 +43,8 @@ enum class WeightingSave {
 // Writes `values` (field name -> text, cut to the field's width) into the record of part
 // `teil` ("1"/"2") and trade area `kz`, with DATUM today and VO = kWichtungVO. `error`
 // receives the engine's reason when the result is Incomplete.
-[[nodiscard]] WeightingSave saveWeighting(QWidget* owner, Db& db, const QString& teil,
-                                          const QString& kz,
+[[nodiscard]] WeightingSave saveWeighting(edk::RunContext& context, QWidget* owner, Db& db,
+                                          const QString& teil, const QString& kz,
                                           const std::vector<std::pair<QString, QString>>& values,
                                           QString* error = nullptr);
 

@@ -21,7 +21,7 @@ using edk::kCrLf;
 
 // A weighting table is named by its period folder and file: "2024SO\24SO_WICHTUNG". Only that
 // form is accepted, so that no name can lead outside the data path.
-bool validWeightingName(const QString& name)
+bool validWeightingName(const edk::RunContext& context, const QString& name)
 {
     QString n = name;
     n.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -31,7 +31,7 @@ bool validWeightingName(const QString& name)
     if (parts.size() != 2 || !isPeriodId(parts[0]) || parts[1].isEmpty() ||
         parts[1].contains(QLatin1String("..")))
         return false;
-    return insideDataPath(n);
+    return insideDataPath(context, n);
 }
 } // namespace
 
@@ -42,7 +42,7 @@ QString tableFile(edk::RunContext& context, const QString& name)
     return dataPath(context) + n + QStringLiteral(".DBF");
 }
 
-std::unique_ptr<Db>* slotFor(const QString& name)
+std::unique_ptr<Db>* slotFor(const edk::RunContext& context, const QString& name)
 {
     if (name == QLatin1String("PRUEFUNG"))
         return &SERVER_PRUEFUNG;
@@ -52,14 +52,14 @@ std::unique_ptr<Db>* slotFor(const QString& name)
         return &SERVER_BERUFE;
     if (name == QLatin1String("PARAM"))
         return &SERVER_PARAM;
-    if (name.contains(QLatin1String("WICHTUNG")) && validWeightingName(name))
+    if (name.contains(QLatin1String("WICHTUNG")) && validWeightingName(context, name))
         return &SERVER_WICHTUNG;
     return nullptr;
 }
 
 bool OPENDB(edk::RunContext& context, const QString& name, bool lShared, bool lMsg)
 {
-    std::unique_ptr<Db>* slot = slotFor(name);
+    std::unique_ptr<Db>* slot = slotFor(context, name);
     if (!slot) {
         context.ui().error(nullptr, QString(),
                            QStringLiteral("Versuch unbekannten Server zu öffnen !!"));

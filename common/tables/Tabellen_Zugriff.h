@@ -33,52 +33,26 @@ extern std::unique_ptr<Db>
 // given as "<period>\<short period>_WICHTUNG") of the data path into its slot. lShared false opens
 // exclusively; lMsg false suppresses the two file messages (never the unknown-name message).
 bool OPENDB(edk::RunContext& context, const QString& name, bool lShared = true, bool lMsg = true);
-// Until every caller hands in its context.
-inline bool OPENDB(const QString& name, bool lShared = true, bool lMsg = true)
-{
-    return OPENDB(edk::run(), name, lShared, lMsg);
-}
 // The slot a name selects, or nullptr for an unknown name.
-std::unique_ptr<Db>* slotFor(const QString& name);
+std::unique_ptr<Db>* slotFor(const edk::RunContext& context, const QString& name);
 
 // "F..." locks the file, "R..." the current record; retries once a second and asks after every
 // ten waits whether to go on. False when the user answered No or the kind is neither.
 bool LOCK(edk::RunContext& context, QWidget* owner, Db* server, const QString& kind);
-// Until every caller hands in its context.
-inline bool LOCK(QWidget* owner, Db* server, const QString& kind)
-{
-    return LOCK(edk::run(), owner, server, kind);
-}
 // Waits `seconds` whole seconds while the windows stay alive; returns `seconds`.
 int ZEITSCHLEIFE(edk::RunContext& context, int seconds);
 // Appends a blank record under a file lock; true: the table stands on the new record and holds
 // no lock.
 [[nodiscard]] bool ADD_REC(edk::RunContext& context, QWidget* owner, Db* server);
-// Until every caller hands in its context.
-[[nodiscard]] inline bool ADD_REC(QWidget* owner, Db* server)
-{
-    return ADD_REC(edk::run(), owner, server);
-}
 // The same with a fill step that runs while the file lock is still held: the new record is
 // filled and written before anybody can lock it. When `fill` returns false or the record cannot
 // be written, the new record is taken back (no blank record is left) and false returned.
 [[nodiscard]] bool ADD_REC(edk::RunContext& context, QWidget* owner, Db* server,
                            const std::function<bool(Db& record)>& fill);
-// Until every caller hands in its context.
-[[nodiscard]] inline bool ADD_REC(QWidget* owner, Db* server,
-                                  const std::function<bool(Db& record)>& fill)
-{
-    return ADD_REC(edk::run(), owner, server, fill);
-}
 // Closes every slot that holds an open table and empties it.
 void DATABASECLOSE();
 
 // Full path of a table of the data path: data path + name + ".DBF".
 QString tableFile(edk::RunContext& context, const QString& name);
-// Until every caller hands in its context.
-inline QString tableFile(const QString& name)
-{
-    return tableFile(edk::run(), name);
-}
 
 } // namespace tables

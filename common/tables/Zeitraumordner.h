@@ -19,11 +19,6 @@ namespace tables
 // Tests the next four periods after the current one; when one is missing, creates the missing
 // ones among the next six (after the box "Fehler"). Returns true.
 bool PRUEFZEITSTRUC(edk::RunContext& context, QWidget* owner);
-// Until every caller hands in its context.
-inline bool PRUEFZEITSTRUC(QWidget* owner)
-{
-    return PRUEFZEITSTRUC(edk::run(), owner);
-}
 // Creates the period folder `target` from the period folder `source` of the data path. When
 // `source` is not a complete period (no marker), the nearest earlier present period serves,
 // and when there is none the folder is built from nothing (createPeriodFolder).
@@ -32,20 +27,10 @@ void PFADGENZEITRAUM(edk::RunContext& context, QWidget* owner, const QString& so
 // Creates one folder (its parent must exist); false and the error box when that fails, also
 // when it exists already.
 bool PFADGEN1(edk::RunContext& context, QWidget* owner, const QString& path);
-// Until every caller hands in its context.
-inline bool PFADGEN1(QWidget* owner, const QString& path)
-{
-    return PFADGEN1(edk::run(), owner, path);
-}
 // Copies the period folders that the installation data path has and the user data path lacks.
 // False when a copy failed.
 bool ZEITORDNERCOPY(edk::RunContext& context, QWidget* owner, const QString& userPath,
                     const QString& installPath);
-// Until every caller hands in its context.
-inline bool ZEITORDNERCOPY(QWidget* owner, const QString& userPath, const QString& installPath)
-{
-    return ZEITORDNERCOPY(edk::run(), owner, userPath, installPath);
-}
 // Copies one period folder from the installation data path into the data path when its
 // weighting table is not older than minDate; reports the outcome.
 void ZEITRAUMCOPY(edk::RunContext& context, QWidget* owner, const QString& setupPath,
@@ -55,18 +40,8 @@ void ZEITRAUMCOPY(edk::RunContext& context, QWidget* owner, const QString& setup
 // document, and the PDF and task-table folders of every trade area with their markers. Used for
 // the first period of a new data path. False when a part could not be made.
 bool createPeriodFolder(edk::RunContext& context, QWidget* owner, const QString& period);
-// Until every caller hands in its context.
-inline bool createPeriodFolder(QWidget* owner, const QString& period)
-{
-    return createPeriodFolder(edk::run(), owner, period);
-}
 // True when the period folder exists with its marker.
 bool periodPresent(edk::RunContext& context, const QString& period);
-// Until every caller hands in its context.
-inline bool periodPresent(const QString& period)
-{
-    return periodPresent(edk::run(), period);
-}
 
 // The date of last update in a DBF header (bytes 1..3), null when unreadable.
 QDate dbfHeaderDate(const QString& file);

@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/help/HelpKey.h"
 #include "examdesk/admin/Systemeinstellungen.h"
 #include "examdesk/admin/Wichtungspaket.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -18,6 +19,7 @@ INTUP_WND::INTUP_WND(RunContext& context, QWidget* owner)
     : QDialog(owner), context_(context), ui_(new Ui::INTUP_WND)
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("Internet"));
     setModal(true);
     ui_->PSHSAVE->setIcon(shell::icons::SAFE());
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());

@@ -8,6 +8,7 @@
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/Systempruefung.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/tables/Datenpfad.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/admin/Sicherung_Datei.h"
@@ -28,6 +29,7 @@ JAHRWAHL_WND::JAHRWAHL_WND(RunContext& context, QWidget* owner)
     : QDialog(owner), context_(context), ui_(new Ui::Jahrwahl_wnd)
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("JahrWahl"));
     setModal(true);
     ui_->PSHWAHL->setIcon(shell::icons::DATEI());
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());

@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -24,6 +25,7 @@ KONFBERUF_WND::KONFBERUF_WND(RunContext& context, groups::Services* groups, QWid
     : QDialog(owner), context_(context), groups_(groups), ui_(new Ui::KonfBeruf_wnd)
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("KonfBeruf"));
     setModal(true);
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
     ui_->PSHNEU->setIcon(shell::icons::NEU());

@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Zeitraumordner.h"
@@ -25,6 +26,7 @@ SICHIMPORT_WND::SICHIMPORT_WND(RunContext& context, QWidget* owner)
     : LaufDialog(context, owner), ui_(new Ui::SichImPORT_wnd)
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("KPLIMPORT"));
     setModal(true);
     ui_->PSHPFAD->setIcon(shell::icons::DATEI());
     connect(ui_->PSHPFAD, &QPushButton::clicked, this, [this] { PSHPFAD(); });

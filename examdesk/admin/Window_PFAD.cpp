@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/DataPathChecks.h"
 #include "common/tables/Datenpfad.h"
@@ -40,6 +41,7 @@ PFAD_WND::PFAD_WND(RunContext& context, QWidget* owner)
     : QDialog(owner), context_(context), ui_(new Ui::Pfad_wnd)
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("System"));
     setModal(true);
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
     ui_->PSHSAVE->setIcon(shell::icons::SAFE());

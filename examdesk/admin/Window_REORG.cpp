@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Reorg.h"
@@ -26,6 +27,7 @@ REORG_WND::REORG_WND(RunContext& context, tools::Services* tools, imports::Servi
     : QDialog(owner), context_(context), tools_(tools), imports_(imports), ui_(new Ui::reorg_wnd)
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("Reorg"));
     setModal(true);
     ui_->PSHOK->setIcon(shell::icons::OK());
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());

@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/tables/Datenpfad.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -25,6 +26,7 @@ SICH_WND::SICH_WND(RunContext& context, groups::Services& groups, QWidget* owner
     : LaufDialog(context, owner), groups_(groups), files_(files), ui_(new Ui::Sich_wnd)
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("Sichern"));
     setModal(true);
     ui_->PSHZIEL->setIcon(shell::icons::DATEI());
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());

@@ -144,7 +144,7 @@ void druckLauf(RunContext& context, QWidget* owner, const QString& name,
                const std::function<void(AUSGABE&)>& zeichnen)
 {
     context.settings().SName = QStringLiteral("ARIAL");
-    auto doc = std::make_shared<AUSGABE>(name);
+    auto doc = std::make_shared<AUSGABE>(context, name);
     QWidget* shell = shell::GETSHELL(owner);
     if (doc->DOC_DRUCKER_DIALOG(shell ? shell : owner, 1022, nullptr) && doc->DOC_DRUCKEN_TRUE()) {
         doc->DOC_SEITEN_MODUS();

@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -42,6 +43,7 @@ MEMO_WND::MEMO_WND(RunContext& context, QWidget* owner, OpenFile openFile)
       ui_(std::make_unique<Ui::MEMO_WND>())
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("Memo"));
     setWindowTitle(QStringLiteral("Notiz-Fenster"));
     setModal(true);
     connect(ui_->MLE1, &QPlainTextEdit::textChanged, this, [this] {

@@ -1,6 +1,8 @@
 #include "examdesk/candidates/Window_PRUEFER.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/dialogs/Listenansicht.h"
+#include "common/foundation/help/HelpKey.h"
 #include "examdesk/candidates/Listen_Hilfen.h"
 #include "examdesk/candidates/Pruefer_Druck.h"
 #include "examdesk/candidates/Pruefling_Druck.h"
@@ -26,13 +28,13 @@ PRUEFER_WND::PRUEFER_WND(RunContext& context, QWidget* owner)
     : QDialog(owner), context_(context), ui_(std::make_unique<Ui::Pruefer_wnd>())
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("Pruefer"));
     setWindowTitle(QStringLiteral("Prüfer-Datenbank"));
     setModal(true);
     QTreeWidget* lv = ui_->LISTVIEW1;
     const int widths[] = {18, 4, 4, 10, 0};
-    const int cw = fontMetrics().averageCharWidth() + 1;
     for (int c = 0; c < 5; ++c) {
-        lv->setColumnWidth(c, widths[c] * cw);
+        lv->setColumnWidth(c, spaltenBreite(*lv, *lv->header(), c, widths[c]));
         lv->setColumnHidden(c, widths[c] == 0);
     }
     connect(lv->header(), &QHeaderView::sectionClicked, this, [this](int c) { sortColumn(c + 1); });

@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -70,6 +71,7 @@ SUCH_WND::SUCH_WND(RunContext& context, Neighbours neighbours, QWidget* owner)
       ui_(std::make_unique<Ui::Such_wnd>())
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("Such"));
     setWindowTitle(QStringLiteral("Datenbank-Suche"));
     setModal(true);
     // Columns (CREATELISTVIEW / CREATELVCOLUMNS): ALPHA and RECNO hidden; widths in characters.

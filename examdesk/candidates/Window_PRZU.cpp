@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/dialogs/INFOMLE_WND.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
@@ -74,6 +75,7 @@ PRZU_WND::PRZU_WND(RunContext& context, tools::Services* tools, QWidget* owner)
     : QDialog(owner), context_(context), tools_(tools), ui_(std::make_unique<Ui::PRZU_WND>())
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("PRZU"));
     setWindowTitle(QStringLiteral("Prüfling Zusatzdaten"));
     setModal(true);
     const auto digits =

@@ -1,5 +1,6 @@
 #include "examdesk/candidates/Window_PSET.h"
 
+#include "common/foundation/help/HelpKey.h"
 #include "common/tables/Prueferset.h"
 #include "examdesk/candidates/Listen_Hilfen.h"
 #include "examdesk/candidates/Pruefer_Modell.h"
@@ -18,12 +19,12 @@
 namespace edk::candidates
 {
 
-std::vector<SetZeile> setListe()
+std::vector<SetZeile> setListe(RunContext& context)
 {
     std::vector<SetZeile> rows;
-    for (const QString& key : tables::HOLEPRSET()) {
+    for (const QString& key : tables::HOLEPRSET(context)) {
         SetZeile row{{{}, {}, {}, key}};
-        for (const auto& member : tables::PRUEFERSET(key)) {
+        for (const auto& member : tables::PRUEFERSET(context, key)) {
             const int g = member[1].toInt();
             if (g >= 1 && g <= 3)
                 row[size_t(g - 1)] = member[0];
@@ -39,6 +40,7 @@ SET_WND::SET_WND(RunContext& context, QWidget* owner)
     : QDialog(owner), context_(context), ui_(std::make_unique<Ui::Set_wnd>())
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("Set"));
     setWindowTitle(QStringLiteral("Prüfer-Set's"));
     setModal(true);
     QTreeWidget* lv = ui_->LISTVIEW1;
@@ -74,7 +76,7 @@ void SET_WND::fill()
 
 bool SET_WND::SETUP()
 {
-    aList_ = setListe();
+    aList_ = setListe(context_);
     ui_->PSHDEL->setEnabled(false);
     ui_->CHK2->setEnabled(false);
     if (aList_.empty()) {
@@ -100,7 +102,7 @@ void SET_WND::listClick(int row)
     }
     ui_->LISTVIEW1->setCurrentItem(ui_->LISTVIEW1->topLevelItem(row));
     if (auto* owner = dynamic_cast<HatUpdateSet*>(parent())) {
-        owner->UPDATESET(tables::PRUEFERSET(aList_[size_t(row)][3]));
+        owner->UPDATESET(tables::PRUEFERSET(context_, aList_[size_t(row)][3]));
         done(QDialog::Accepted);
         return;
     }

@@ -23,7 +23,7 @@ namespace edk::candidates
 // One row of the set list: members of groups 1, 2, 3 and the key.
 using SetZeile = std::array<QString, 4>;
 // The rows of all sets, sorted by key (a later member of one group replaces an earlier one).
-std::vector<SetZeile> setListe();
+std::vector<SetZeile> setListe(RunContext& context);
 
 class SET_WND : public QDialog
 {

@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Noten.h"
@@ -56,6 +57,7 @@ WIEDER_WND::WIEDER_WND(RunContext& context, QWidget* owner)
     : QDialog(owner), context_(context), ui_(std::make_unique<Ui::Wieder_wnd>())
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("Wiederholung"));
     setWindowTitle(QStringLiteral("Wiederholungsprüfung anlegen"));
     setModal(true);
     for (QAbstractButton* b : findChildren<QAbstractButton*>())

@@ -1,5 +1,6 @@
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "common/foundation/dialogs/SPOT_WND.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/grading/Kandidatensuche.h"
 #include "examdesk/capture_gp1/Window_TC1_PAGE.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -37,7 +38,9 @@ ERFGP1_WND::ERFGP1_WND(RunContext& context, groups::Services& groupServices,
     setObjectName(QStringLiteral("ERFGP1_WND"));
     setModal(false);
     setWindowFlag(Qt::Window);
-    setWhatsThis(QStringLiteral("ErfassungGP1"));
+    edk::setHelpTopic(this, QStringLiteral("ErfassungGP1"));
+    for (QWidget* b : {ui_->PSHCANCEL, ui_->PSHDRUCK, ui_->PSHSAVE})
+        edk::setHelpTopic(b, QStringLiteral("Haupt"));
 
     ErfassungsDienste d;
     d.besitzer = this;
@@ -237,10 +240,6 @@ void ERFGP1_WND::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         m_->taste_Enter();
-        return;
-    case Qt::Key_F1:
-        if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
-            s->HILFEMENUE();
         return;
     default:
         QDialog::keyPressEvent(e);

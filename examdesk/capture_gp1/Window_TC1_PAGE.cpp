@@ -1,5 +1,6 @@
 #include "examdesk/capture_gp1/Window_TC1_PAGE.h"
 
+#include "common/foundation/help/HelpKey.h"
 #include "common/grading/Punktfeldereignis.h"
 #include "ui_TC1_Page1.h"
 
@@ -26,7 +27,7 @@ TC1_PAGE1::TC1_PAGE1(RunContext& context, QWidget* owner, Gruppenseite& modell)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("TC1_PAGE%1").arg(modell.nummer()));
-    setWhatsThis(QStringLiteral("Gruppe"));
+    edk::setHelpTopic(this, QStringLiteral("Gruppe"));
     auto* ziffern =
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this);
     for (int n = 1; n <= 21; ++n) {

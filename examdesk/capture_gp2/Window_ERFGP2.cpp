@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/dialogs/SPOT_WND.h"
+#include "common/foundation/help/HelpKey.h"
 #include "examdesk/capture_gp2/Window_GP1ZU.h"
 #include "examdesk/capture_gp2/Window_TC2_PAGE.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -30,7 +31,10 @@ ERFGP2_WND::ERFGP2_WND(RunContext& context, groups::Services& groupServices,
     setObjectName(QStringLiteral("ERFGP2_WND"));
     setModal(false);
     setWindowFlag(Qt::Window);
-    setWhatsThis(QStringLiteral("ErfassungGP2"));
+    edk::setHelpTopic(this, QStringLiteral("ErfassungGP2"));
+    for (QWidget* b : {ui_->PSHCANCEL, ui_->PSHDRUCK, ui_->PSHSAVE})
+        edk::setHelpTopic(b, QStringLiteral("Haupt"));
+    edk::setHelpTopic(ui_->TC2, QStringLiteral("TC2"));
     Gp2Dienste d;
     d.besitzer = this;
     d.hinweis = [this](const QString& c, const QString& t) { zeigeHinweis(context_, this, c, t); };

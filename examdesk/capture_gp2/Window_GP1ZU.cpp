@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/grading/Steuerspiegel.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Tabellen_Engine.h"
@@ -19,7 +20,7 @@ GP1ZU_WND::GP1ZU_WND(RunContext& context, QWidget* owner, int recno)
     ui_->setupUi(this);
     setObjectName(QStringLiteral("GP1ZU_WND"));
     setModal(true);
-    setWhatsThis(QStringLiteral("GP1zu"));
+    edk::setHelpTopic(this, QStringLiteral("GP1zu"));
     ui_->PSHSAVE->setIcon(shell::icons::SAFE());
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
     ui_->TXT3->setText(formatPlain(context_.settings().WichtungT1));

@@ -1,4 +1,6 @@
 #include "examdesk/capture_gp2/Window_TC2_PAGE.h"
+
+#include "common/foundation/help/HelpKey.h"
 #include "examdesk/capture_gp2/Window_ERFGP2.h"
 
 #include "common/grading/Punktfeldereignis.h"
@@ -17,7 +19,7 @@ TC2_PAGE1::TC2_PAGE1(RunContext& context, QWidget* owner, Bereichsseite& modell)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("TC2_PAGE%1").arg(modell.nummer()));
-    setWhatsThis(modell.nummer() == 1 ? QStringLiteral("Gruppe_G") : QString());
+    edk::setHelpTopic(this, modell.nummer() == 1 ? QStringLiteral("Gruppe_G") : QString());
     auto* ziffern =
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this);
     for (int n = 1; n <= 18; ++n) {

@@ -136,7 +136,7 @@ class EscapeExportRun
     {
         if (abbruch_)
             return false;
-        if (WRITE_STREAM(owner_, text + CRLF, e_.protokoll))
+        if (WRITE_STREAM(context_, owner_, text + CRLF, e_.protokoll))
             return true;
         context_.ui().information(owner_, QStringLiteral("Fehler"), kProtokollFehler);
         abbruch_ = true;
@@ -378,7 +378,7 @@ class EscapeExportRun
                      "Die Daten konnten nicht in die ESCAPE-Tabelle geschrieben werden: ") +
                  pz_->lastError());
         if (k_ &&
-            !WRITE_STREAM(owner_,
+            !WRITE_STREAM(context_, owner_,
                           QStringLiteral("Ende ! Daten von ") + QString::number(e_.geschrieben) +
                               QStringLiteral(" Prüfling/en exportiert.") + CRLF,
                           e_.protokoll))

@@ -126,7 +126,7 @@ class EscapeImportRun
         e_.gestartet = true;
         return true;
     }
-    bool write(const QString& text) { return WRITE_STREAM(fenster_, text, e_.protokoll); }
+    bool write(const QString& text) { return WRITE_STREAM(context_, fenster_, text, e_.protokoll); }
     // Writes `text`; a failure is told and the run goes on.
     void writeOrTell(const QString& text)
     {

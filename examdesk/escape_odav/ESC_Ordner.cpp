@@ -180,7 +180,7 @@ bool escProtokollAnlegen(RunContext& context, QWidget* owner, const EscProtokoll
                          QStringLiteral("   Prüfart: ") + k.art.trimmed() +
                          QStringLiteral("   Zeitraum: ") + k.jahr.trimmed() + QLatin1Char(' ') +
                          k.periode.trimmed() + crLf + crLf;
-    if (WRITE_STREAM(owner, kopf, pfad, true, true))
+    if (WRITE_STREAM(context, owner, kopf, pfad, true, true))
         return true;
     context.ui().information(owner, QStringLiteral("Fehler"),
                              QStringLiteral("Kann Protokolldatei nicht erzeugen !"));

@@ -162,7 +162,7 @@ OdavErgebnis ODAVLAUF(RunContext& context, QWidget* owner, const OdavAuftrag& a,
         context.settings().ImExportPath = context.TEMPPFAD;
     }
     e.datei = context.settings().ImExportPath + name;
-    if (!WRITE_STREAM(owner, QString(), e.datei, true, true)) {
+    if (!WRITE_STREAM(context, owner, QString(), e.datei, true, true)) {
         context.ui().information(
             owner, QStringLiteral("Fehler"),
             QStringLiteral("Kann keine Daten in ODAV-Export-Datei schreiben !"));
@@ -182,7 +182,7 @@ OdavErgebnis ODAVLAUF(RunContext& context, QWidget* owner, const OdavAuftrag& a,
         if (!t->goTo(a.liste[n]))
             continue; // deleted: no trace
         bool abbruch = false;
-        const Ergebnismatrix m = AUSGABEMATRIX(*t, a.teil2, a.zeitraum, db, s, abbruch);
+        const Ergebnismatrix m = AUSGABEMATRIX(context, *t, a.teil2, a.zeitraum, db, s, abbruch);
         if (abbruch)
             context.ABBRUCH_ANGEFORDERT = true;
         ++bearbeitet;
@@ -295,7 +295,7 @@ OdavErgebnis ODAVLAUF(RunContext& context, QWidget* owner, const OdavAuftrag& a,
         }
         if (n + 1 < a.liste.size())
             zeile += CRLF;
-        if (WRITE_STREAM(owner, zeile, e.datei))
+        if (WRITE_STREAM(context, owner, zeile, e.datei))
             ++e.geschrieben;
         else
             context.ui().information(
@@ -323,7 +323,7 @@ OdavErgebnis ODAVLAUF(RunContext& context, QWidget* owner, const OdavAuftrag& a,
     if (fehlend > 0)
         prot += QStringLiteral("fehlende Punkte ") + QString::number(fehlend) + CRLF;
     prot += QStringLiteral("wurden bewertet ") + QString::number(e.geschrieben);
-    e.protokollGeschrieben = WRITE_STREAM(owner, prot, e.protokoll, true, true);
+    e.protokollGeschrieben = WRITE_STREAM(context, owner, prot, e.protokoll, true, true);
     if (!e.protokollGeschrieben)
         context.ui().information(owner, QStringLiteral("Fehler"),
                                  QStringLiteral("Kann Protokolldatei nicht erzeugen !"));

@@ -123,7 +123,7 @@ QString aelteresNamensformat(const QString& pfad)
 std::optional<GeleseneTabelle> TABELLELESEN(edk::RunContext& context, QWidget* owner,
                                             const QString& pfad)
 {
-    std::unique_ptr<QFile> f = BIN_OPEN(owner, pfad, false);
+    std::unique_ptr<QFile> f = BIN_OPEN(context, owner, pfad, false);
     if (!f)
         return std::nullopt;
     GeleseneTabelle t;

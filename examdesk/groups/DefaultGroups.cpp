@@ -8,7 +8,58 @@
 namespace edk::groups
 {
 
-std::optional<FieldTexts> DefaultGroups::load(bool part2, bool newTable) const
+namespace
+{
+
+constexpr int kFachgespraech = 90;
+constexpr int kTeilWichtung = 100;
+// The Fachgespräch weight the capture of Teil 2 accepts lies between these, both included.
+constexpr double kFachgespraechMin = 20;
+constexpr double kFachgespraechMax = 30;
+const QString kFachgespraechStandard = QStringLiteral("30");
+
+QString shown(const FieldTexts& fields, int n)
+{
+    const auto it = fields.find(n);
+    return it == fields.end() ? QString() : it->second.trimmed();
+}
+
+// The sub-areas, part weight and Fachgespräch a weighting needs before any window accepts it:
+// for a new table always (the first sub-area of every group and the part weight), else where
+// the window holds none. Group 1 of Teil 2 shares its hundred with the Fachgespräch.
+void complete(FieldTexts& out, bool part2, bool newTable, const FieldTexts& current)
+{
+    double fachgespraech = 0;
+    if (part2) {
+        const QString now = shown(current, kFachgespraech);
+        fachgespraech = toDouble(now);
+        if (now.isEmpty() || fachgespraech == 0) {
+            out[kFachgespraech] = kFachgespraechStandard;
+            fachgespraech = toDouble(kFachgespraechStandard);
+        } else if (fachgespraech < kFachgespraechMin || fachgespraech > kFachgespraechMax) {
+            fachgespraech = toDouble(kFachgespraechStandard); // the user's value is his to mend
+        }
+    }
+    const int groups = part2 ? 4 : 5;
+    for (int g = 1; g <= groups; ++g) {
+        const int n = 15 * (g - 1) + 1;
+        bool empty = true;
+        for (int k = n; k < n + 15; ++k)
+            empty = empty && shown(current, k).isEmpty();
+        if (!newTable && !empty)
+            continue;
+        out[n] = QStringLiteral("1");
+        out[n + 1] = QStringLiteral("Schriftlich");
+        out[n + 2] = formatPlain(part2 && g == 1 ? 100 - fachgespraech : 100);
+    }
+    if (newTable || shown(current, kTeilWichtung).isEmpty())
+        out[kTeilWichtung] = part2 ? QStringLiteral("70") : QStringLiteral("30");
+}
+
+} // namespace
+
+std::optional<FieldTexts> DefaultGroups::load(bool part2, bool newTable,
+                                              const FieldTexts& current) const
 {
     if (!tables::OPENDB(ctx_.run, QStringLiteral("PARAM")))
         return std::nullopt;
@@ -49,15 +100,8 @@ std::optional<FieldTexts> DefaultGroups::load(bool part2, bool newTable) const
         }
     }
     db->close();
-    if (newTable && partFound) {
-        for (int g = 1; g <= groups; ++g) {
-            const int n = 15 * (g - 1) + 1;
-            out[n] = QStringLiteral("1");
-            out[n + 1] = QStringLiteral("Schriftlich");
-            out[n + 2] = part2 && g == 1 ? QStringLiteral("70") : QStringLiteral("100");
-        }
-        out[100] = part2 ? QStringLiteral("70") : QStringLiteral("30");
-    }
+    if (partFound)
+        complete(out, part2, newTable, current);
     return out;
 }
 

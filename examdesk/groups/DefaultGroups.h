@@ -6,6 +6,10 @@
 // For a newly made weighting table the first sub-area of every group is preset as well
 // ("1", "Schriftlich", weight 100; 70 for group 1 of Teil 2, whose rest is the Fachgespräch) and
 // the part weight (30 for Teil 1, 70 for Teil 2) - as soon as PARAM holds a row of the part.
+// So that the defaults make a weighting that saving and both capture windows accept, the same
+// values also complete an existing weighting where the window holds none: a group without any
+// sub-area, an empty part weight, and for Teil 2 an empty or zero Fachgespräch (30, which with
+// the sub-area's 70 makes the hundred of group 1).
 #pragma once
 
 #include "examdesk/groups/ConfigContext.h"
@@ -21,8 +25,9 @@ class DefaultGroups
     explicit DefaultGroups(const ConfigContext& context) : ctx_(context) {}
 
     // The field texts of the defaults of Teil 1 or Teil 2 (titles SLE(76+2g), weights
-    // SLE(77+2g)); nothing when PARAM cannot be opened.
-    std::optional<FieldTexts> load(bool part2, bool newTable) const;
+    // SLE(77+2g), and the completions above judged by the window's `current` texts); nothing
+    // when PARAM cannot be opened.
+    std::optional<FieldTexts> load(bool part2, bool newTable, const FieldTexts& current = {}) const;
 
   private:
     ConfigContext ctx_;

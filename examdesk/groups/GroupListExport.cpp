@@ -51,7 +51,7 @@ QString GroupListExport::run(const QString& period, const QDateTime& now) const
     const std::optional<QString> out = text(period, now);
     if (!out)
         return QString();
-    if (WRITE_STREAM(ctx_.owner, *out, file, true, true))
+    if (WRITE_STREAM(ctx_.run, ctx_.owner, *out, file, true, true))
         ctx_.tell(QStringLiteral("Tabelle schreiben"),
                   QStringLiteral("die Tabelle Gruppenliste wurde geschrieben !") + kCrLf + file);
     else
@@ -133,7 +133,7 @@ std::optional<QString> GroupListExport::text(const QString& period, const QDateT
 
 QString GroupListExport::masterColumns(const QString& masterPath, const QString& ug) const
 {
-    std::unique_ptr<QFile> mf = BIN_OPEN(ctx_.owner, masterPath, false);
+    std::unique_ptr<QFile> mf = BIN_OPEN(ctx_.run, ctx_.owner, masterPath, false);
     if (!mf)
         return QString();
     // The task lines ("W;…") up to the first empty line; the weight is the sixth column.

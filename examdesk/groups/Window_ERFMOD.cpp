@@ -1,6 +1,7 @@
 #include "examdesk/groups/Window_ERFMOD.h"
 
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/help/HelpKey.h"
 #include "examdesk/shell/Icons.h"
 #include "platform/ui/ui.h"
 #include "ui_ERFMOD_WND.h"
@@ -12,6 +13,7 @@ ERFMOD_WND::ERFMOD_WND(edk::RunContext& context, QWidget* owner)
     : QDialog(owner), context_(context), ui_(new Ui::ERFMOD_WND)
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("ErfassModus"));
     setModal(true);
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
     connect(ui_->RB3, &QRadioButton::clicked, this, [this] { waehle(QStringLiteral("3")); });

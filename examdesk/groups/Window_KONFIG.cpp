@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Zahl.h"
@@ -38,7 +39,6 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QShortcut>
 
 namespace edk::groups
 {
@@ -151,10 +151,8 @@ KONFIG_WND::KONFIG_WND(edk::RunContext& context, QWidget* owner)
     connect(ui_->CHK2, &QCheckBox::toggled, this, &KONFIG_WND::BUTTONCLICK);
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);
-    // F1: the program's help file (the desktop's viewer cannot open a topic of its own).
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this,
-            [this] { openFile(context_.PROGRAMMPFAD + QStringLiteral("Torvex1_V21.chm")); });
+    edk::setHelpTopic(this, QStringLiteral("Konfig"));
+    edk::setHelpTopic(ui_->PSHDRUCK, QStringLiteral("Haupt"));
 }
 
 KONFIG_WND::~KONFIG_WND() = default;
@@ -560,7 +558,7 @@ void KONFIG_WND::PSHSAVE()
         period + QLatin1Char('\\') + period.right(4) + QStringLiteral("_WICHTUNG");
     if (tables::OPENDB(context_, tableName)) {
         std::unique_ptr<tables::Db> db = std::move(tables::SERVER_WICHTUNG);
-        if (!tables::seedWeightingTable(this, *db)) {
+        if (!tables::seedWeightingTable(context_, this, *db)) {
             // Nothing is stored; the input stays in the window.
             context_.ui().error(
                 this, QStringLiteral("Hinweis"),
@@ -593,7 +591,7 @@ void KONFIG_WND::PSHSAVE()
         const QString teil = teilText(part2);
         const QString code = QString::number(ui_->CB1->currentIndex() + 1);
         QString why;
-        switch (tables::saveWeighting(this, *db, teil, code, values, &why)) {
+        switch (tables::saveWeighting(context_, this, *db, teil, code, values, &why)) {
         case tables::WeightingSave::Written:
             context_.ui().information(
                 this, QStringLiteral("Hinweis"),
@@ -622,8 +620,11 @@ void KONFIG_WND::PSHSAVE()
 
 void KONFIG_WND::PSHSTANDARD()
 {
+    FieldTexts current;
+    for (int n = 1; n <= 100; ++n)
+        current[n] = text(n);
     const std::optional<FieldTexts> defaults =
-        DefaultGroups(configContext()).load(ui_->CHK2->isChecked(), lNeuRec_);
+        DefaultGroups(configContext()).load(ui_->CHK2->isChecked(), lNeuRec_, current);
     if (defaults)
         for (const auto& [n, value] : *defaults)
             setText(n, value);
@@ -714,7 +715,7 @@ void KONFIG_WND::TABELLESCHREIBENLEER(QLineEdit* field)
     const QString content =
         tables::masterFileText(jetzt(), period, part, berufName(cBeruf_), title, designation,
                                ug.from, aufgabenWichtungen(ug.count));
-    if (WRITE_STREAM(this, content, file, true, true))
+    if (WRITE_STREAM(context_, this, content, file, true, true))
         context_.ui().information(
             this, QStringLiteral("Tabelle schreiben"),
             QStringLiteral("die Grunddaten der Tabelle wurden geschrieben !") + kCrLf +

@@ -8,6 +8,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Zahl.h"
 #include "examdesk/groups/SLEMASKE.h"
@@ -67,6 +68,7 @@ SLEGRP_WND::SLEGRP_WND(edk::RunContext& context, QWidget* owner, FolderOpener op
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("SLEGRP_WND"));
+    edk::setHelpTopic(this, QStringLiteral("Stapel"));
     setModal(true);
     ui_->PSHOK->setIcon(shell::icons::OK());
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());

@@ -343,7 +343,7 @@ void SLEGRP_WND::PSHDRUCK(const QStringList* files)
 
     QPointer<SLEGRP_WND> self(this);
     QStringList ohneAufgaben;
-    auto doc = std::make_shared<AUSGABE>(QStringLiteral("Stapel"));
+    auto doc = std::make_shared<AUSGABE>(context_, QStringLiteral("Stapel"));
     QWidget* hauptfenster = shell::GETSHELL(this);
     if (doc->DOC_DRUCKER_DIALOG(hauptfenster ? hauptfenster : this, 1022, nullptr) &&
         doc->DOC_DRUCKEN_TRUE()) {

@@ -234,7 +234,7 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
     liste1Neu = true;
 
     // Read-only and shared: a file that is read-only or open in a spreadsheet is still read.
-    std::unique_ptr<QFile> f = BIN_OPEN(owner, pfad, false);
+    std::unique_ptr<QFile> f = BIN_OPEN(context_, owner, pfad, false);
     if (!f)
         return false;
     if (f->size() > kMaxDateiBytes) {
@@ -454,7 +454,7 @@ void CsvImport::strukturSpeichern(QWidget* owner, const QString& pfad)
         if (s.verknuepft())
             text += s.nr + QLatin1Char(';') + s.feldNr + kCrLf;
     QDir().mkpath(QFileInfo(pfad).absolutePath());
-    const bool ok = WRITE_STREAM(owner, text, pfad, true, true);
+    const bool ok = WRITE_STREAM(context_, owner, text, pfad, true, true);
     context_.ui().information(
         owner, QStringLiteral("Struktur schreiben"),
         ok ? QStringLiteral("die Strukturdatei wurde geschrieben !")
@@ -478,7 +478,7 @@ void CsvImport::strukturOeffnen(QWidget* owner, const QString& pfad)
         setTeil2(false);
     else if (txt104.contains(QLatin1String("_T2")))
         setTeil2(true);
-    std::unique_ptr<QFile> f = BIN_OPEN(owner, pfad, false);
+    std::unique_ptr<QFile> f = BIN_OPEN(context_, owner, pfad, false);
     if (!f)
         return;
     const QByteArray bytes = f->readAll();

@@ -211,7 +211,7 @@ struct Lauf {
     // Appends an entry; false (after the box) when the protocol cannot be written.
     bool protokoll(const QString& text)
     {
-        if (WRITE_STREAM(w, text + kCrLf, m.cdatei))
+        if (WRITE_STREAM(context_, w, text + kCrLf, m.cdatei))
             return true;
         tab.sperre.freigeben();
         context_.ui().information(
@@ -652,7 +652,7 @@ struct Lauf {
             ++aufgenommen;
             if (erg == 1)
                 ++r.wiederholer;
-            if (!WRITE_STREAM(w,
+            if (!WRITE_STREAM(context_, w,
                               QStringLiteral("Dialog zu Wiederholer-Datensatz von Prüfling ") +
                                   QString::number(i + 1) + QStringLiteral(" aufgerufen.") + kCrLf,
                               m.cdatei)) {
@@ -664,7 +664,7 @@ struct Lauf {
         }
         if (dienste && suchFensterOffen())
             dienste->reloadCandidateList(w->parentWidget(), m.teil2);
-        if (!WRITE_STREAM(w,
+        if (!WRITE_STREAM(context_, w,
                           kCrLf + QStringLiteral("Daten von ") + QString::number(r.wiederholer) +
                               QStringLiteral(" Wiederholern importiert.") + kCrLf + kCrLf +
                               QStringLiteral("Ausdrucken und überprüfen !!") + kCrLf,
@@ -718,7 +718,7 @@ struct Lauf {
             m.zeitraeume.periode1() + kCrLf + QStringLiteral("Prüfzeitraum Teil2:") +
             m.zeitraeume.periode2() + kCrLf + m.txt103 +
             QStringLiteral(" Prüflinge einlesebereit.") + kCrLf + kCrLf;
-        if (context_.TEMPPFAD.isEmpty() || !WRITE_STREAM(w, kopf, m.cdatei, true, true)) {
+        if (context_.TEMPPFAD.isEmpty() || !WRITE_STREAM(context_, w, kopf, m.cdatei, true, true)) {
             context_.ui().information(w, QStringLiteral("Fehler"),
                                       QStringLiteral("Kann die Protokolldatei nicht erzeugen !"));
             m.cdatei.clear();

@@ -122,7 +122,7 @@ void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
     datei = pfad;
     // The kind byte decides which memo file must lie beside the table.
     QByteArray kopf;
-    if (std::unique_ptr<QFile> f = BIN_OPEN(owner, pfad, false))
+    if (std::unique_ptr<QFile> f = BIN_OPEN(context_, owner, pfad, false))
         kopf = f->read(32);
     else
         return;
@@ -392,7 +392,7 @@ struct Lauf {
 
     bool schreiben(const QString& text)
     {
-        if (WRITE_STREAM(w, text, r.protokoll))
+        if (WRITE_STREAM(context_, w, text, r.protokoll))
             return true;
         if (sperre)
             sperre->freigeben(); // the box waits for the user
@@ -877,7 +877,8 @@ struct Lauf {
             jetztZeit.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
             jetztZeit.toString(QStringLiteral("HH:mm:ss")) + kCrLf + QStringLiteral("Datenbank: ") +
             ziel + QStringLiteral(" Import-Dateiname: ") + quelle + kCrLf + kCrLf;
-        if (context_.TEMPPFAD.isEmpty() || !WRITE_STREAM(w, kopf, r.protokoll, true, true)) {
+        if (context_.TEMPPFAD.isEmpty() ||
+            !WRITE_STREAM(context_, w, kopf, r.protokoll, true, true)) {
             context_.ui().information(w, QStringLiteral("Fehler"),
                                       QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
             return;
@@ -948,7 +949,7 @@ TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const Q
                                "ausgelagerten Prüflinge im gleichen Sicherungsverzeichnis "
                                "vorhanden sind)")))
         return r;
-    if (!WRITE_STREAM(owner,
+    if (!WRITE_STREAM(context, owner,
                       kCrLf + QStringLiteral("Übernahme von Tabellen der ") +
                           QString::number(gewaehlt.size()) +
                           QStringLiteral(" selektierten Prüflinge") + kCrLf + kCrLf,
@@ -1034,7 +1035,7 @@ TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const Q
                     kCrLf + QStringLiteral("Es wurden ") + QString::number(zahl) +
                     QStringLiteral(" zugehörige Teil") + tn +
                     QStringLiteral("-Tabellen importiert.") + kCrLf + kCrLf;
-            if (!WRITE_STREAM(owner, text, protokoll)) {
+            if (!WRITE_STREAM(context, owner, text, protokoll)) {
                 context.ui().information(owner, QStringLiteral("Fehler"), kSchreibFehler);
                 break;
             }

@@ -80,7 +80,7 @@ bool OdavImport::dateiLesen(QWidget* owner, const QString& pfadIn)
     ansehenAktiv = true;
     zeilen.clear();
     // Read-only and shared: a write-protected export or one held open elsewhere is still read.
-    std::unique_ptr<QFile> f = BIN_OPEN(owner, pfad, false);
+    std::unique_ptr<QFile> f = BIN_OPEN(context_, owner, pfad, false);
     if (!f)
         return false;
     QStringList linien = fromAnsi(f->readAll()).split(QLatin1Char('\n'));
@@ -285,7 +285,8 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
             QString::number(r.neu) + QStringLiteral(" Datensätze neu erzeugt.") + kCrLf;
     if (context_.ABBRUCH_ANGEFORDERT)
         prot += kCrLf + QStringLiteral("Vorgang vom Benutzer abgebrochen!") + kCrLf;
-    r.protokoll = !context_.TEMPPFAD.isEmpty() && WRITE_STREAM(owner, prot, cdatei, true, true);
+    r.protokoll =
+        !context_.TEMPPFAD.isEmpty() && WRITE_STREAM(context_, owner, prot, cdatei, true, true);
     if (r.protokoll)
         context_.ui().information(owner, QStringLiteral("Hinweis"),
                                   QStringLiteral("Protokolldatei wurde geschrieben !"));

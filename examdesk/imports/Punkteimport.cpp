@@ -99,7 +99,7 @@ void PunkteImport::dateiWahl(QWidget* owner, const QString& gewaehlt)
     }
     const QString file = gewaehlt.trimmed();
     mle1 = file;
-    if (CHECKMEMFILE(owner, file)) {
+    if (CHECKMEMFILE(context_, owner, file)) {
         QString erwartet;
         if (memoDatei(file, &erwartet).isEmpty()) {
             fehlgeschlagen();

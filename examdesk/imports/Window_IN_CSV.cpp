@@ -3,6 +3,8 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
+#include "common/foundation/dialogs/Listenansicht.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/imports/Csvimport_Lauf.h"
 #include "examdesk/imports/Importfelder.h"
@@ -36,10 +38,9 @@ void spaltenAnlegen(QTreeWidget* lv, std::initializer_list<LvSpalte> spalten)
         titel << QString::fromUtf8(s.titel);
     lv->setColumnCount(int(titel.size()));
     lv->setHeaderLabels(titel);
-    const int w = lv->fontMetrics().averageCharWidth();
     int c = 0;
     for (const LvSpalte& s : spalten) {
-        lv->setColumnWidth(c, s.breite * w + 12);
+        lv->setColumnWidth(c, edk::spaltenBreite(*lv, *lv->header(), c, s.breite));
         lv->headerItem()->setTextAlignment(c++, s.ausrichtung);
     }
     lv->header()->setSectionsMovable(false);
@@ -71,6 +72,7 @@ CSVIN_WND::CSVIN_WND(RunContext& context, QWidget* owner, candidates::Services* 
       m_(context)
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("CSVImport"));
     setModal(true);
     ui_->PSHDATEI->setIcon(shell::icons::DATEI());
     ui_->PSHOK->setIcon(shell::icons::OK());

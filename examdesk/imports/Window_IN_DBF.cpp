@@ -4,6 +4,7 @@
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/help/HelpKey.h"
 #include "examdesk/imports/Importfelder.h"
 #include "examdesk/imports/Listenansicht.h"
 #include "examdesk/shell/Icons.h"
@@ -24,6 +25,7 @@ DBFIN_WND::DBFIN_WND(RunContext& context, QWidget* owner, groups::Services& grup
       m_(context)
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("DBF_In"));
     setModal(true);
     ui_->PSHDATEI->setIcon(shell::icons::DATEI());
     ui_->PSHOK->setIcon(shell::icons::OK());

@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
+#include "common/foundation/help/HelpKey.h"
 #include "examdesk/imports/Importfelder.h"
 #include "examdesk/imports/Listenansicht.h"
 #include "examdesk/shell/Icons.h"
@@ -30,6 +31,7 @@ ODAIN_WND::ODAIN_WND(RunContext& context, QWidget* owner)
     : QDialog(owner), context_(context), ui_(std::make_unique<Ui::odaIn_wnd>()), m_(context)
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("ODAV_In"));
     setModal(true);
     ui_->PSHDATEI->setIcon(shell::icons::DATEI());
     ui_->PSHOK->setIcon(shell::icons::OK());

@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/help/HelpKey.h"
 #include "examdesk/imports/Importfelder.h"
 #include "examdesk/imports/Listenansicht.h"
 #include "examdesk/imports/Punkteimport_Lauf.h"
@@ -22,6 +23,7 @@ PUNKTEIMP_WND::PUNKTEIMP_WND(RunContext& context, QWidget* owner, groups::Servic
       ui_(std::make_unique<Ui::PunkteImp_wnd>()), m_(context)
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("PunkteImport"));
     setModal(true);
     ui_->PSHDATEI->setIcon(shell::icons::DATEI());
     ui_->PSHOK->setIcon(shell::icons::OK());

@@ -472,8 +472,9 @@ BerichtErgebnis BERICHTSBOGEN(edk::RunContext& context, QWidget* owner, const Be
     context.settings().SName = ps.SName; // in memory only
     context.DRUCK_SCHRIFTHOEHE = ps.SG2;
     setPageValues(context, ps, lh(ps.SG2));
-    auto doc = std::make_shared<AUSGABE>(QStringLiteral("GPStatistik_T") +
-                                         (a.teil2 ? QStringLiteral("2") : QStringLiteral("1")));
+    auto doc = std::make_shared<AUSGABE>(context,
+                                         QStringLiteral("GPStatistik_T") +
+                                             (a.teil2 ? QStringLiteral("2") : QStringLiteral("1")));
     if (!doc->DOC_DRUCKER_DIALOG(owner, 1022, nullptr) || !doc->DOC_DRUCKEN_TRUE())
         return res;
     doc->DOC_SEITEN_MODUS();

@@ -24,6 +24,7 @@ namespace
 {
 
 const QString kCrLf = QStringLiteral("\r\n");
+constexpr qsizetype kBlock = 1 << 16; // characters of export lines written at once
 
 bool blank(const QString& cell)
 {
@@ -151,7 +152,7 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
     if (!t)
         return res;
     const QString kopf = a.komplex ? QString() : csvKopf(a.teil2, gs);
-    if (!WRITE_STREAM(owner, kopf, datei, true, true)) {
+    if (!WRITE_STREAM(context, owner, kopf, datei, true, true)) {
         t.reset();
         QFile::remove(datei);
         context.ui().information(owner, QStringLiteral("Fehler"),
@@ -177,6 +178,20 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
         return t;
     };
     bool schreibfehler = false;
+    // The lines are written in blocks: one open, write and close per line cost more than the
+    // rest of the export. A block is written when it is large, and at the end (also after a
+    // cancel, which keeps what was exported so far).
+    QString block;
+    auto schreibe = [&] {
+        if (block.isEmpty() || WRITE_STREAM(context, owner, block, datei)) {
+            block.clear();
+            return true;
+        }
+        context.ui().information(owner, QStringLiteral("Fehler"),
+                                 QStringLiteral("Kann nicht in die Ausgabe-Datei schreiben !"));
+        schreibfehler = true;
+        return false;
+    };
     const int n = t->count();
     for (int r = 1; r <= n; ++r) {
         context.ui().processEvents();
@@ -193,14 +208,13 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
             continue;
         const QString text =
             a.komplex ? csvBlock(*t, m, a.zeitraum, a.rahmen) + kCrLf : csvZeile(*t, m, a.teil2);
-        if (!WRITE_STREAM(owner, text, datei)) {
-            context.ui().information(owner, QStringLiteral("Fehler"),
-                                     QStringLiteral("Kann nicht in die Ausgabe-Datei schreiben !"));
-            schreibfehler = true;
-            break;
-        }
+        block += text;
         ++res.anzahl;
+        if (block.size() >= kBlock && !schreibe())
+            break;
     }
+    if (!schreibfehler)
+        schreibe();
     t.reset();
     res.abgebrochen = context.ABBRUCH_ANGEFORDERT;
     if (schreibfehler) {

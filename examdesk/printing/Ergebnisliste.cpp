@@ -50,6 +50,28 @@ double wert(const QString& s)
 
 } // namespace
 
+QString nichtDruckbarText(const std::vector<NichtDruckbar>& kandidaten)
+{
+    QStringList zeilen;
+    if (kandidaten.size() == 1) {
+        const NichtDruckbar& k = kandidaten.front();
+        zeilen << QStringLiteral("Die Ergebnis-Liste für den Prüfling") << k.name
+               << QStringLiteral("AVNR. >") + k.avnr
+               << QStringLiteral("Satz >") + QString::number(k.satz);
+    } else {
+        zeilen << QStringLiteral("Die Ergebnis-Liste für die Prüflinge");
+        for (const NichtDruckbar& k : kandidaten)
+            zeilen << k.name + QStringLiteral("  AVNR. >") + k.avnr + QStringLiteral("  Satz >") +
+                          QString::number(k.satz);
+    }
+    zeilen << QStringLiteral("kann nicht gedruckt werden !") << QStringLiteral("Mögliche Ursachen:")
+           << QStringLiteral("a) Es sind keine Teil 2 Ergebnis-Punkte berechnet.")
+           << QStringLiteral("b) Es sind keine Teil 1 Ergebnis-Punkte berechnet.")
+           << QStringLiteral("c) Der Datensatz ist löschmarkiert.")
+           << QStringLiteral("Speichern Sie den Satz erneut im T1/T2 Dialog ab.");
+    return zeilen.join(kCrLf);
+}
+
 QString zeitraumVon(int year, bool winter)
 {
     return QString::number(year).rightJustified(4, QLatin1Char('0')) +
@@ -335,6 +357,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     ps_.SName = QStringLiteral("ARIAL");
     context_.settings().SName = ps_.SName; // in memory only, for the rest of the run of the program
     gruppen_.clear();
+    definitionen_.clear();
     context_.ABBRUCH_ANGEFORDERT = false;
     const int lH = zeilenhoehe(ps_.SG2);
     context_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
@@ -347,12 +370,14 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     if (!PRUEFGRUPPE(context_, owner_, db_, gs_, a_.zeitraum, a_.teil2) ||
         !PRUEFWICHTUNG(context_, owner_, db_, a_.zeitraum, Wichtungsumfang::teil(a_.teil2)))
         return res;
-    doc_ = std::make_shared<AUSGABE>(QStringLiteral("GP"));
+    doc_ = std::make_shared<AUSGABE>(context_, QStringLiteral("GP"));
     if (!doc_->DOC_DRUCKER_DIALOG(owner_, 1022, nullptr) || !doc_->DOC_DRUCKEN_TRUE()) {
         ende();
         return res;
     }
     const QList<int> liste = a_.einzeln ? QList<int>{a_.recno} : a_.liste;
+    // Candidates that cannot be printed are told in one box when the run ends, not one box each.
+    std::vector<NichtDruckbar> ohnePunkte;
     std::unique_ptr<Tabelle> t = db_.open(QStringLiteral("PRUEFUNG"));
     if (t) {
         if (a_.einzeln) {
@@ -390,20 +415,8 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
                     auto feld = [&](const QString& f) {
                         return erreichbar ? t->text(f).trimmed() : QString();
                     };
-                    context_.ui().information(
-                        owner_, QStringLiteral("Hinweis"),
-                        QStringList{
-                            QStringLiteral("Die Ergebnis-Liste für den Prüfling"),
-                            feld(QStringLiteral("NAME")),
-                            QStringLiteral("AVNR. >") + feld(QStringLiteral("AVNR")),
-                            QStringLiteral("Satz >") + QString::number(rec),
-                            QStringLiteral("kann nicht gedruckt werden !"),
-                            QStringLiteral("Mögliche Ursachen:"),
-                            QStringLiteral("a) Es sind keine Teil 2 Ergebnis-Punkte berechnet."),
-                            QStringLiteral("b) Es sind keine Teil 1 Ergebnis-Punkte berechnet."),
-                            QStringLiteral("c) Der Datensatz ist löschmarkiert."),
-                            QStringLiteral("Speichern Sie den Satz erneut im T1/T2 Dialog ab.")}
-                            .join(kCrLf));
+                    ohnePunkte.push_back(
+                        {feld(QStringLiteral("NAME")), feld(QStringLiteral("AVNR")), rec});
                     res.abgearbeitet = i + 1;
                     continue;
                 }
@@ -422,6 +435,8 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
         satz_ = nullptr;
         t.reset();
     }
+    if (!ohnePunkte.empty())
+        context_.ui().information(owner_, QStringLiteral("Hinweis"), nichtDruckbarText(ohnePunkte));
     res.abgebrochen = context_.ABBRUCH_ANGEFORDERT;
     if (res.fehler) {
         context_.ui().error(
@@ -455,10 +470,24 @@ bool Ergebnisliste::pruefeTeil2(Tabelle& t)
     q.teil2 = true;
     q.beruf = t.text(QStringLiteral("BERUF"));
     q.vo = vo;
-    bool abbruch = false;
-    const Textzeilen def = HOLEGRUPPE(context_, db_, gs_, abbruch, q);
-    if (abbruch)
-        context_.ABBRUCH_ANGEFORDERT = true;
+    // The whole definition is the same for every candidate of a period, trade area and
+    // regulation: read once per run (a failed read is not kept, so it is tried and told again).
+    const QString key = q.zeitraum + QLatin1Char('|') + q.beruf + QLatin1Char('|') + vo;
+    auto it = definitionen_.find(key);
+    if (it == definitionen_.end()) {
+        bool abbruch = false;
+        Textzeilen gelesen = HOLEGRUPPE(context_, db_, gs_, abbruch, q);
+        if (abbruch)
+            context_.ABBRUCH_ANGEFORDERT = true;
+        if (abbruch || gelesen.empty())
+            return pruefeDefinition(t, gelesen);
+        it = definitionen_.emplace(key, std::move(gelesen)).first;
+    }
+    return pruefeDefinition(t, it->second);
+}
+
+bool Ergebnisliste::pruefeDefinition(Tabelle& t, const Textzeilen& def)
+{
     const QString fg = zelltext(def, 34, 1);
     gewichtFachgespraech_ = toDouble(fg);
     if (gewichtFachgespraech_ < 20 || gewichtFachgespraech_ > 40) {

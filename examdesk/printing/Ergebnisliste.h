@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -67,6 +68,17 @@ std::optional<QList<int>> kandidatenDesZeitraums(edk::RunContext& context, const
                                                  bool teil2, const QString& beruf,
                                                  bool ohneErsetzte = true,
                                                  const std::function<bool(tables::Db&)>& auch = {});
+
+// A candidate of the run whose result list cannot be printed (no points of the part, or the
+// record is marked as deleted).
+struct NichtDruckbar {
+    QString name;
+    QString avnr;
+    int satz = 0;
+};
+// The notice on those candidates: for one the notice as it always was, for several one notice
+// that names each of them on a line of its own.
+QString nichtDruckbarText(const std::vector<NichtDruckbar>& kandidaten);
 
 // What the print dialog hands to the run.
 struct Listenauftrag {
@@ -120,6 +132,7 @@ class Ergebnisliste
     int neueSeite();
     Textzeilen gruppe(int g, const QString& vo);
     bool pruefeTeil2(Tabelle& t);
+    bool pruefeDefinition(Tabelle& t, const Textzeilen& def);
     void kandidat(Tabelle& t);
     void gruppenblock(Tabelle& t, int g);
     void zusammenfassung(Tabelle& t);
@@ -146,7 +159,8 @@ class Ergebnisliste
     double gewichtKundenauftrag_ = 0;
     double gewichtFachgespraech_ = 0;
     std::array<std::array<double, 5>, 6> summen_{};
-    std::map<QString, Textzeilen> gruppen_; // by regulation + group
+    std::map<QString, Textzeilen> gruppen_;      // by regulation + group
+    std::map<QString, Textzeilen> definitionen_; // whole definitions by period, trade, regulation
 };
 
 } // namespace edk::printing

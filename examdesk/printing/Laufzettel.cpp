@@ -144,7 +144,7 @@ LaufzettelErgebnis LAUFZETTEL(edk::RunContext& context, QWidget* owner, const QS
     context.settings().SName = ps.SName; // in memory only
     const int h = ps.SG2 + ps.SG2 / 7;
     setPageValues(context, ps, h);
-    auto doc = std::make_shared<AUSGABE>(QStringLiteral("GPLauf"));
+    auto doc = std::make_shared<AUSGABE>(context, QStringLiteral("GPLauf"));
     if (!doc->DOC_DRUCKER_DIALOG(owner, 1022, nullptr) || !doc->DOC_DRUCKEN_TRUE())
         return res;
     doc->DOC_SEITEN_MODUS();

@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/print/AUSGABE.h"
+#include "common/grading/Namensfolge.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
@@ -321,7 +322,7 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
                         : (a_.person ? 4 : 0) + (a_.firma ? 3 : 0) + (a_.pruefung ? 10 : 0) +
                               (a_.escape ? 1 : 0);
 
-    doc_ = std::make_shared<AUSGABE>(QStringLiteral("Prüflinge"));
+    doc_ = std::make_shared<AUSGABE>(context_, QStringLiteral("Prüflinge"));
     if (!doc_->DOC_DRUCKER_DIALOG(owner_, 1022, nullptr) || !doc_->DOC_DRUCKEN_TRUE()) {
         doc_.reset();
         return res;
@@ -338,7 +339,7 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
     tables::Db& db = *tables::SERVER_PRUEFUNG;
     try {
         // The order of the chosen index key, built in memory (records of equal keys in record
-        // order); the ranking reads in record order.
+        // order), names in German order; the ranking reads in record order.
         std::vector<std::pair<QString, uint32_t>> folge;
         const uint32_t n = db.recordCount();
         for (uint32_t r = 1; r <= n; ++r) {
@@ -347,7 +348,7 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
             QString key;
             switch (a_.sortierung) {
             case PListeAuftrag::Sortierung::Name:
-                key = db.str(QStringLiteral("NAME")).toUpper();
+                key = namensfolge(db.str(QStringLiteral("NAME")));
                 break;
             case PListeAuftrag::Sortierung::Ausbildungsvertrag:
                 key = db.str(QStringLiteral("AVNR"));

@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/grading/Tabellenadapter.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
@@ -33,6 +34,7 @@ DRUCK_WND::DRUCK_WND(edk::RunContext& context, QWidget* owner)
     : QDialog(owner), context_(context), ui_(std::make_unique<Ui::Druck_wnd>())
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("Druck"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     ui_->PSHDRUCK->setIcon(shell::icons::DRUCKEN());
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
@@ -158,7 +160,11 @@ void DRUCK_WND::PSHDRUCK()
     run.nachEreignissen = nachEreignissen;
     last_ = run.DRUCKLISTE(auftrag());
     sperren(false);
-    if (last_.gedruckt > 0)
+    // The run ends the dialog when it printed a candidate, unless the output then failed (the
+    // printer or the file): the dialog stays open with the user's choices for another try.
+    const bool ausgabeFehlgeschlagen =
+        last_.gedruckt > 0 && !last_.fehler && !last_.abgebrochen && !last_.ausgegeben;
+    if (last_.gedruckt > 0 && !ausgabeFehlgeschlagen)
         done(QDialog::Accepted);
 }
 

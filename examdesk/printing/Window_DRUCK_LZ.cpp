@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/printing/Ergebnisliste.h"
@@ -24,6 +25,7 @@ DRUCKLZ_WND::DRUCKLZ_WND(edk::RunContext& context, QWidget* owner)
     : QDialog(owner), context_(context), ui_(std::make_unique<Ui::DruckLZ_wnd>())
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("Laufzettel"));
     ui_->OCCPSHDRUCK->setIcon(shell::icons::DRUCKEN());
     ui_->OCCPSHCANCEL->setIcon(shell::icons::RAUS());
     connect(ui_->OCCPSHDRUCK, &QPushButton::clicked, this, &DRUCKLZ_WND::PSHDRUCK);

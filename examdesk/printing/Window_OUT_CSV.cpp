@@ -1,8 +1,10 @@
 #include "examdesk/printing/Window_OUT_CSV.h"
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/grading/Tabellenadapter.h"
 #include "examdesk/printing/Ergebnisliste.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -25,6 +27,7 @@ ERGEB_WND::ERGEB_WND(edk::RunContext& context, QWidget* owner)
     : QDialog(owner), context_(context), ui_(std::make_unique<Ui::Ergeb_wnd>())
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("CSV_Out"));
     ui_->OCCPSHCANCEL->setIcon(shell::icons::RAUS());
     for (QWidget* w :
          {static_cast<QWidget*>(ui_->ODCTXT1), static_cast<QWidget*>(ui_->ODCTXT102)}) {
@@ -116,11 +119,12 @@ void ERGEB_WND::PSHOK()
             context_.ui().information(this, QStringLiteral("Abbruch"),
                                       QStringLiteral("Ausgabe-Vorgang abgebrochen"));
         else
+            // The folder the file was written to, in full: the temp folder as found at start.
             context_.ui().information(
                 this, QStringLiteral("Fertig"),
                 QStringLiteral("Ausgabe-Vorgang beendet\r\nSie finden die Datei ") +
                     QFileInfo(last_.datei).fileName() + QStringLiteral(" im Verzeichnis\r\n") +
-                    context_.TEMPPFAD);
+                    withSlash(QFileInfo(last_.datei).absolutePath()));
     }
     context_.ABBRUCH_ANGEFORDERT = false;
     ui_->OCCPSHOK->setEnabled(true);

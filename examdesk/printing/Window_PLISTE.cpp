@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/help/HelpKey.h"
 #include "examdesk/printing/Ergebnisliste.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
@@ -23,6 +24,7 @@ PLISTE_WND::PLISTE_WND(edk::RunContext& context, QWidget* owner)
     : QDialog(owner), context_(context), ui_(std::make_unique<Ui::PListe_wnd>())
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("PListe"));
     ui_->PSHDRUCK->setIcon(shell::icons::DRUCKEN());
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
     QPalette p = ui_->TXT101->palette();

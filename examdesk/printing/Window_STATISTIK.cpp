@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/help/HelpKey.h"
 #include "examdesk/printing/Ergebnisliste.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
@@ -20,6 +21,7 @@ STAT_WND::STAT_WND(edk::RunContext& context, QWidget* owner)
     : QDialog(owner), context_(context), ui_(std::make_unique<Ui::Stat_wnd>())
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("Statistik"));
     ui_->PSHDRUCK->setIcon(shell::icons::OK());
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
     QPalette p = ui_->TXT1->palette();

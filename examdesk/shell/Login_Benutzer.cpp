@@ -72,11 +72,11 @@ void refuseChanged(edk::RunContext& context, QWidget* owner)
 }
 
 // True when the table stands on a visible record that still holds `loadedName`.
-bool holdsName(tables::Db& db, uint32_t record, const QString& loadedName)
+bool holdsName(edk::RunContext& context, tables::Db& db, uint32_t record, const QString& loadedName)
 {
     if (record == 0 || record > db.recordCount() || !db.goTo(record) || db.deleted())
         return false;
-    return rtrim(decipherField(db.str(kBenutzer))) == loadedName;
+    return rtrim(decipherField(context, db.str(kBenutzer))) == loadedName;
 }
 
 } // namespace
@@ -91,14 +91,14 @@ bool tableExists(edk::RunContext& context)
     return QFileInfo::exists(tableFile(context));
 }
 
-QString encipherField(const QString& plain)
+QString encipherField(edk::RunContext& context, const QString& plain)
 {
-    return cipher::cipherText(plain, SCHLUESSELTEXT().left(3));
+    return cipher::cipherText(plain, SCHLUESSELTEXT(context).left(3));
 }
 
-QString decipherField(const QString& stored)
+QString decipherField(edk::RunContext& context, const QString& stored)
 {
-    return cipher::cipherText(stored, SCHLUESSELTEXT().left(3));
+    return cipher::cipherText(stored, SCHLUESSELTEXT(context).left(3));
 }
 
 QString storedName(const QString& typed)
@@ -157,10 +157,10 @@ std::vector<User> readUsers(edk::RunContext& context, bool* ok)
             continue;
         User u;
         u.record = i;
-        u.name = rtrim(decipherField(db->str(kBenutzer)));
-        u.rights =
-            decipherField(db->str(kRechte)).leftJustified(kRightsWidth, QLatin1Char(' '), true);
-        u.hasPassword = storedPasswordUsable(db->str(kPw));
+        u.name = rtrim(decipherField(context, db->str(kBenutzer)));
+        u.rights = decipherField(context, db->str(kRechte))
+                       .leftJustified(kRightsWidth, QLatin1Char(' '), true);
+        u.hasPassword = storedPasswordUsable(context, db->str(kPw));
         users.push_back(u);
     }
     db->close();
@@ -229,13 +229,13 @@ Search findUser(edk::RunContext& context, const QString& wanted, Found& found)
         if (!db->goTo(i) || db->deleted())
             continue;
         any = true;
-        if (rtrim(decipherField(db->str(kBenutzer))) != wanted)
+        if (rtrim(decipherField(context, db->str(kBenutzer))) != wanted)
             continue;
         // Only the first record with the name counts.
         found.record = i;
         found.stored = db->str(kPw);
-        found.rights =
-            decipherField(db->str(kRechte)).leftJustified(kRightsWidth, QLatin1Char(' '), true);
+        found.rights = decipherField(context, db->str(kRechte))
+                           .leftJustified(kRightsWidth, QLatin1Char(' '), true);
         db->close();
         return Search::Found;
     }
@@ -286,7 +286,7 @@ LoginResult checkLoginOnce(edk::RunContext& context, const QString& name, const 
         rights = ok;
         return LoginResult::Ok;
     }
-    if (!verifyLegacyPassword(found.stored, password))
+    if (!verifyLegacyPassword(context, found.stored, password))
         return LoginResult::Refused;
     // The old value is replaced by a hash at the first successful login. The slow hash is made
     // before the table is opened for writing, so no lock waits for it.
@@ -309,7 +309,7 @@ bool isLegacyPassword(const QString& stored)
     return !stored.trimmed().isEmpty() && !stored.trimmed().startsWith(QLatin1String("$argon2id$"));
 }
 
-bool verifyLegacyPassword(const QString& stored, const QString& password)
+bool verifyLegacyPassword(edk::RunContext& context, const QString& stored, const QString& password)
 {
     if (!sodiumReady() || !isLegacyPassword(stored))
         return false;
@@ -322,7 +322,8 @@ bool verifyLegacyPassword(const QString& stored, const QString& password)
     // The old program stored the password padded with blanks to ten characters and enciphered;
     // the typed password is enciphered the same way and the two texts compared whole, in a time
     // that does not depend on where they differ.
-    QString candidate = encipherField(typed.leftJustified(kOldPasswordWidth, QLatin1Char(' ')));
+    QString candidate =
+        encipherField(context, typed.leftJustified(kOldPasswordWidth, QLatin1Char(' ')));
     // The widened field holds the old value in its first ten characters, blanks after them.
     const QString old = stored.left(kOldPasswordWidth);
     const bool same = old.size() == candidate.size() &&
@@ -333,13 +334,13 @@ bool verifyLegacyPassword(const QString& stored, const QString& password)
     return same;
 }
 
-bool storedPasswordUsable(const QString& stored)
+bool storedPasswordUsable(edk::RunContext& context, const QString& stored)
 {
     if (isPasswordHash(stored))
         return true;
     return isLegacyPassword(stored) &&
            stored.left(kOldPasswordWidth) !=
-               encipherField(QString(kOldPasswordWidth, QLatin1Char(' ')));
+               encipherField(context, QString(kOldPasswordWidth, QLatin1Char(' ')));
 }
 
 LoginResult checkLogin(edk::RunContext& context, const QString& name, const QString& password,
@@ -400,7 +401,7 @@ bool saveUser(edk::RunContext& context, QWidget* owner, uint32_t record, const Q
             return false;
         }
         target = db->recno();
-    } else if (!holdsName(*db, record, loadedName)) {
+    } else if (!holdsName(context, *db, record, loadedName)) {
         db->close();
         refuseChanged(context, owner);
         return false;
@@ -410,7 +411,7 @@ bool saveUser(edk::RunContext& context, QWidget* owner, uint32_t record, const Q
         return false;
     }
     // Re-read under the lock: the record may have changed between the check and the lock.
-    if (record != 0 && !holdsName(*db, record, loadedName)) {
+    if (record != 0 && !holdsName(context, *db, record, loadedName)) {
         db->unlockAll();
         db->close();
         refuseChanged(context, owner);
@@ -418,10 +419,10 @@ bool saveUser(edk::RunContext& context, QWidget* owner, uint32_t record, const Q
     }
     const QString rights =
         rightsFor(boxes, target).leftJustified(kRightsWidth, QLatin1Char(' '), true);
-    bool ok = db->putStr(kBenutzer, encipherField(storedName(name)));
+    bool ok = db->putStr(kBenutzer, encipherField(context, storedName(name)));
     if (newPassword)
         ok = db->putStr(kPw, hash) && ok;
-    ok = db->putStr(kRechte, encipherField(rights)) && ok;
+    ok = db->putStr(kRechte, encipherField(context, rights)) && ok;
     ok = db->flush() && ok;
     db->unlockAll();
     db->close();
@@ -452,7 +453,7 @@ bool deleteUser(edk::RunContext& context, QWidget* owner, uint32_t record,
                            "benutzt.\r\nBitte versuchen Sie es später noch einmal."));
         return false;
     }
-    if (!holdsName(*db, record, loadedName)) {
+    if (!holdsName(context, *db, record, loadedName)) {
         db->close();
         refuseChanged(context, owner);
         return false;

@@ -43,8 +43,8 @@ QString tableFile(edk::RunContext& context);
 bool tableExists(edk::RunContext& context);
 
 // The cipher applied to BENUTZER and RECHTE (key: first three characters of the key string).
-QString encipherField(const QString& plain);
-QString decipherField(const QString& stored);
+QString encipherField(edk::RunContext& context, const QString& plain);
+QString decipherField(edk::RunContext& context, const QString& stored);
 
 // The name as stored before enciphering: upper case, padded or cut to 15 characters.
 QString storedName(const QString& typed);
@@ -60,10 +60,10 @@ bool isPasswordHash(const QString& stored);
 bool isLegacyPassword(const QString& stored);
 // True when `stored` is an old password value and `password` (trailing blanks removed, at most
 // ten characters, not empty), padded to ten characters and enciphered, equals it.
-bool verifyLegacyPassword(const QString& stored, const QString& password);
+bool verifyLegacyPassword(edk::RunContext& context, const QString& stored, const QString& password);
 // True when `stored` lets somebody log in: a hash string, or an old value of a password that was
 // not empty.
-bool storedPasswordUsable(const QString& stored);
+bool storedPasswordUsable(edk::RunContext& context, const QString& stored);
 
 struct User {
     uint32_t record = 0; // record number in the table

@@ -1,5 +1,6 @@
 #include "examdesk/shell/Standard_Shell.h"
 
+#include "common/foundation/Fensterplatz.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/RunContext.h"
@@ -83,7 +84,9 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(edk::RunContext& context, ShellEnvironm
         opener_ = ownOpener_.get();
     }
     setObjectName(QStringLiteral("STANDARDSHELLWINDOW"));
-    setProperty("helpContext", QStringLiteral("Inhalt"));
+    edk::setHelpTopic(this, edk::kHelpContentsTopic);
+    help_ = std::make_unique<edk::HelpKey>(
+        context_, QDir(env_.programFolder()).filePath(edk::kHelpFolderName) + QLatin1Char('/'));
     setMinimumSize(820, 500);
 
     client_ = new ShellClientArea(this);
@@ -108,6 +111,8 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(edk::RunContext& context, ShellEnvironm
                    QString::fromUtf8(kVersionDate));
     tableOpenFolder_ = env_.dataPath();
     wireCommands({});
+    // The program's windows open on the client area, below the menu.
+    new edk::WindowPlacer(*this);
     setServices(std::make_unique<ShellServices>(*this));
 }
 
@@ -531,12 +536,12 @@ void STANDARDSHELLWINDOW::STARTHILFE()
 
 void STANDARDSHELLWINDOW::HILFEMENUE()
 {
-    CALLEXPLORER(this, QDir(env_.programFolder()).filePath(QStringLiteral("Torvex1_V21.chm")));
+    help_->showContents(this);
 }
 
 void STANDARDSHELLWINDOW::HILFEINDEX()
 {
-    CALLEXPLORER(this, QDir(env_.programFolder()).filePath(QStringLiteral("Torvex1_V21.chm")));
+    help_->showIndex(this);
 }
 
 void STANDARDSHELLWINDOW::INTERNETURL()

@@ -14,6 +14,7 @@
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/Shell_Oeffnen.h"
 #include "common/foundation/dialogs/Funktionen_Menue.h"
+#include "common/foundation/help/HelpKey.h"
 #include "examdesk/shell/Shell_Environment.h"
 
 #include <QList>
@@ -160,6 +161,8 @@ class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands
     void STARTHILFE();
     void HILFEMENUE();
     void HILFEINDEX();
+    // F1 in every window of the program and the help window behind the help commands.
+    edk::HelpKey& help() { return *help_; }
     void INTERNETURL();
     void FILEOPEN();
     void DOOPENFILE(const QString& fileName, bool readOnly);
@@ -208,6 +211,7 @@ class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands
     std::function<void(QWidget*, const QString&, bool)> tableWindowFactory_;
     std::function<void(QWidget*, bool)> restoreFactory_;
     bool closing_ = false;
+    std::unique_ptr<edk::HelpKey> help_;
 };
 
 // One line of the command table: the method a menu command calls, or (run and runOwned both

@@ -153,8 +153,6 @@ void APP::START()
         return;
     }
     settings.UserPath = withSlash(settings.UserPath.trimmed());
-    // A fresh installation's data path that holds nothing yet gets its tables and folders.
-    DATENPFADEINRICHTEN_ERSTSTART(context, nullptr);
 
     // 7. Visual styles of the toolkit: the themed style when on, the classic one when off.
     setVisualStyle(settings.Visual);
@@ -193,6 +191,9 @@ void APP::START()
         end(10);
         return;
     }
+    // Only now, with no other instance at work, a fresh installation's data path that holds
+    // nothing yet gets its tables and folders.
+    DATENPFADEINRICHTEN_ERSTSTART(context, nullptr);
 
     // 11. The national module.
     if (!loadNationalModule()) {
@@ -233,6 +234,9 @@ void APP::START()
         end(15);
         return;
     }
+    // The folders the import, export and template dialogs open in, also in a data path laid
+    // down before they were made (after the templates, which leave a board's own "Formular").
+    layDownStandardFolders(dataPath);
 
     // 16. Another workstation may have changed the candidate table since this one last ended.
     PRUEFUSERDATE(context, shell_.get(), dataPath, settings.UserDate);
@@ -299,7 +303,7 @@ void APP::START()
     VORSCHAU_ANMELDEN();
 
     // 25. The trade area of the installation (the start goes on either way).
-    PRUEFBERUF(shell_.get(), settings.Beruf);
+    PRUEFBERUF(context, shell_.get(), settings.Beruf);
 
     // 26. Index rebuild asked for by the marker file; the marker goes whatever the rebuild said.
     if (const QString marker = reindexMarker(context.PROGRAMMPFAD); !marker.isEmpty()) {

@@ -68,7 +68,36 @@ class QuietInstallerUi : public ui::Ui
     ui::Ui& outer_;
 };
 
+// True when `path` is a folder or could be made as one: its nearest existing ancestor is a
+// writable folder.
+bool folderCanBeMade(const QString& path)
+{
+    QFileInfo at(QDir::cleanPath(path));
+    while (!at.exists()) {
+        const QString parent = at.absolutePath();
+        if (parent == at.absoluteFilePath())
+            return false;
+        at = QFileInfo(parent);
+    }
+    return at.isDir() && at.isWritable();
+}
+
 } // namespace
+
+const QStringList& standardFolders()
+{
+    static const QStringList names{QStringLiteral("Escape"), QStringLiteral("Struktur"),
+                                   QStringLiteral("Formular"), QStringLiteral("Temp")};
+    return names;
+}
+
+bool layDownStandardFolders(const QString& dataPath)
+{
+    bool made = true;
+    for (const QString& name : standardFolders())
+        made = QDir().mkpath(withSlash(dataPath) + name) && made;
+    return made;
+}
 
 QString defaultDataPath()
 {
@@ -85,8 +114,10 @@ bool ERSTINSTALLATION(edk::RunContext& context)
             if (!quietValue(context, hive, QString::fromLatin1(name)).isEmpty())
                 return false;
 
+    // The folder itself is made with the data path's contents, after the single-instance
+    // check: a start that is refused leaves no data folder behind.
     const QString path = defaultDataPath();
-    if (path.isEmpty() || !QDir().mkpath(path))
+    if (path.isEmpty() || !folderCanBeMade(path))
         return false; // nothing written: the start-up ends with the data-path box
 
     RegWerte values{{QStringLiteral("InstallPath"), path},
@@ -111,12 +142,15 @@ bool DATENPFADEINRICHTEN_ERSTSTART(edk::RunContext& context, QWidget* owner)
         !dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
              .isEmpty())
         return false;
+    if (!QDir().mkpath(data))
+        return false;
 
-    ui::Ui& outer = ui::current();
-    QuietInstallerUi quiet(outer);
-    ui::install(&quiet);
-    const bool made = tables::DATENPFADEINRICHTEN(context, owner);
-    ui::install(&outer);
+    QuietInstallerUi quiet(context.ui());
+    bool made = false;
+    {
+        ScopedRunUi quietBoxes(context, quiet);
+        made = tables::DATENPFADEINRICHTEN(context, owner);
+    }
     if (!made)
         return false;
     // The print program's sample templates, registered, so that it can print at once.

@@ -4,12 +4,14 @@
 // those stay what they are everywhere else:
 //
 // - ERSTINSTALLATION, before the settings are read: when neither the user's nor the machine's
-//   settings name a data path, the folder "DATEN" is created under the user's data folder and
-//   written as `InstallPath`, together with the installer's version entry `Setup`;
-// - DATENPFADEINRICHTEN_ERSTSTART, after the settings are read: when the data path in use is the
-//   installation's own data path and holds nothing yet, it is filled with the tables, index
-//   files and period folders that a fresh installation brings, and with the print program's
-//   sample templates in "Formular/", registered in its template table.
+//   settings name a data path and the folder "DATEN" under the user's data folder can be made,
+//   that folder is written as `InstallPath`, together with the installer's version entry `Setup`;
+// - DATENPFADEINRICHTEN_ERSTSTART, after the single-instance check: when the data path in use is
+//   the installation's own data path and is missing or holds nothing yet, it is made and filled
+//   with the tables, index files and period folders that a fresh installation brings and the
+//   print program's sample templates in "Formular/", registered in its template table;
+// - layDownStandardFolders, once the data path has passed its check: the folders the dialogs
+//   open in ("Escape", "Struktur", "Formular", "Temp"), made where they are missing.
 //
 // A data path that holds anything at all, or a user data path apart from the installation's, is
 // never filled here: a broken or unreachable data folder must still fail the data-path check
@@ -17,6 +19,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -32,7 +35,13 @@ namespace edk::startup
 // "" when the platform names no user data folder.
 QString defaultDataPath();
 
-// True when it created the default data path and wrote the settings of a fresh installation.
+// The folders every data path holds beside its tables: "Escape" (import and export files),
+// "Struktur" (CSV column mappings), "Formular" (templates), "Temp".
+const QStringList& standardFolders();
+// Makes the standard folders missing in `dataPath`; false when one could not be made.
+bool layDownStandardFolders(const QString& dataPath);
+
+// True when it wrote the settings of a fresh installation naming the default data path.
 bool ERSTINSTALLATION(edk::RunContext& context);
 
 // True when it filled the empty installation data path; false when there was nothing to do or

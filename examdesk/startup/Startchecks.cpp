@@ -23,19 +23,20 @@ bool updateCheckDue(const QDate& lastCheck, const QString& intervalDays, const Q
     return lastCheck.addDays(days) <= today;
 }
 
-bool PRUEFBERUF(QWidget* oOwner, const QString& beruf)
+bool PRUEFBERUF(RunContext& context, QWidget* oOwner, const QString& beruf)
 {
     // The codes are the records of the trade-area table (the built-in eight before it is read).
     const double code = leadingNumber(beruf.trimmed());
     const int hoechster = tables::BERUFSLISTE.isEmpty() ? 8 : int(tables::BERUFSLISTE.size());
     if (code >= 1 && code <= hoechster)
         return true;
-    ui::information(oOwner, QStringLiteral("Fehler"),
-                    QStringLiteral("Der Eintrag für den Fachbereich in der Registry ist "
-                                   "fehlerhaft !") +
-                        kCrLf +
-                        QStringLiteral("Wählen Sie im Menü: OPTIONEN-System/Pfade, wählen Sie "
-                                       "einen Fachbereich, Speichern Sie."));
+    context.ui().information(
+        oOwner, QStringLiteral("Fehler"),
+        QStringLiteral("Der Eintrag für den Fachbereich in der Registry ist "
+                       "fehlerhaft !") +
+            kCrLf +
+            QStringLiteral("Wählen Sie im Menü: OPTIONEN-System/Pfade, wählen Sie "
+                           "einen Fachbereich, Speichern Sie."));
     return false;
 }
 

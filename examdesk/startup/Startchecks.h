@@ -35,7 +35,7 @@ using tables::INDEXFORMAT;
 using tables::PRUEFUSERDATE;
 
 // True when the trade-area setting is a number from 1 to 8; otherwise the box "Fehler".
-bool PRUEFBERUF(QWidget* oOwner, const QString& beruf);
+bool PRUEFBERUF(RunContext& context, QWidget* oOwner, const QString& beruf);
 
 // The marker file "Reindex.dat" (any case) in `programFolder`, or "" when there is none.
 QString reindexMarker(const QString& programFolder);

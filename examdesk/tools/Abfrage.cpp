@@ -68,8 +68,9 @@ QString feldText(const xbase::Table& t, int i)
     return s.trimmed();
 }
 
-AbfrageLauf abfrageAusfuehren(QWidget* owner, xbase::Table& t, const QString& ausdruck, bool csv,
-                              const QString& datei, const QDateTime& zeitpunkt)
+AbfrageLauf abfrageAusfuehren(RunContext& context, QWidget* owner, xbase::Table& t,
+                              const QString& ausdruck, bool csv, const QString& datei,
+                              const QDateTime& zeitpunkt)
 {
     AbfrageLauf lauf;
     const QString expr = ausdruck.trimmed();
@@ -83,7 +84,7 @@ AbfrageLauf abfrageAusfuehren(QWidget* owner, xbase::Table& t, const QString& au
             kopf += csvFeld(QString::fromStdString(f.name)) + QLatin1Char(';');
     }
     // The head alone first: a refused filter leaves it as the whole file.
-    if (!WRITE_STREAM(owner, kopf + kCrLf, datei, true, true)) {
+    if (!WRITE_STREAM(context, owner, kopf + kCrLf, datei, true, true)) {
         lauf.ende = AbfrageLauf::Ende::Schreibfehler;
         return lauf;
     }
@@ -119,7 +120,7 @@ AbfrageLauf abfrageAusfuehren(QWidget* owner, xbase::Table& t, const QString& au
                     QStringLiteral(" übereinstimmende Merkmale gefunden.") + kCrLf;
     if (csv)
         rumpf += lauf.ergebnis;
-    if (!rumpf.isEmpty() && !WRITE_STREAM(owner, rumpf, datei)) {
+    if (!rumpf.isEmpty() && !WRITE_STREAM(context, owner, rumpf, datei)) {
         // Nothing half-written is offered as a result.
         QFile::remove(datei);
         lauf.ende = AbfrageLauf::Ende::Schreibfehler;

@@ -10,6 +10,11 @@
 
 class QWidget;
 
+namespace edk
+{
+class RunContext;
+}
+
 namespace xbase
 {
 class Table;
@@ -34,7 +39,8 @@ struct AbfrageLauf {
 };
 
 // Runs `ausdruck` over `t` and writes `datei`. The filter stays set on the table.
-AbfrageLauf abfrageAusfuehren(QWidget* owner, xbase::Table& t, const QString& ausdruck, bool csv,
-                              const QString& datei, const QDateTime& zeitpunkt);
+AbfrageLauf abfrageAusfuehren(RunContext& context, QWidget* owner, xbase::Table& t,
+                              const QString& ausdruck, bool csv, const QString& datei,
+                              const QDateTime& zeitpunkt);
 
 } // namespace edk::tools

@@ -222,7 +222,7 @@ bool auslagern(RunContext& context, groups::Services& groups, QWidget* owner,
         now.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
         now.toString(QStringLiteral("HH:mm:ss")) + kCrLf + QStringLiteral("Zielordner: ") + ziel +
         kCrLf + QStringLiteral("Ziel-Datei:") + QStringLiteral("PRUEFUNG.DBF") + kCrLf + kCrLf;
-    if (!WRITE_STREAM(owner, kopf, protokoll, true, true))
+    if (!WRITE_STREAM(context, owner, kopf, protokoll, true, true))
         problem(context, owner, QStringLiteral("Protokoll-Datei konnte nicht erzeugt werden !"));
     const tables::Structure felder = db->structure();
     const QString neueDatei = ziel + QStringLiteral("PRUEFUNG.DBF");
@@ -231,7 +231,7 @@ bool auslagern(RunContext& context, groups::Services& groups, QWidget* owner,
         problem(context, owner, QStringLiteral("Die Datei konnte nicht erzeugt werden !"));
         return false;
     }
-    if (!WRITE_STREAM(owner, QString(), protokoll))
+    if (!WRITE_STREAM(context, owner, QString(), protokoll))
         problem(context, owner,
                 QStringLiteral("in Protokoll-Datei konnte nicht geschrieben werden !"));
     std::unique_ptr<tables::Db> neu = context.engine().open(neueDatei, tables::Share::Exclusive);
@@ -391,7 +391,7 @@ bool auslagern(RunContext& context, groups::Services& groups, QWidget* owner,
                           QStringLiteral(" zugehörige Teil1-Tabellen ausgelagert.") + kCrLf +
                           QStringLiteral("Es wurden ") + QString::number(tabellen2) +
                           QStringLiteral(" zugehörige Teil2-Tabellen ausgelagert.");
-    if (WRITE_STREAM(owner, text + kCrLf + summe + kCrLf, protokoll))
+    if (WRITE_STREAM(context, owner, text + kCrLf + summe + kCrLf, protokoll))
         context.ui().information(owner, QStringLiteral("Fertig"), summe);
     else
         problem(context, owner, QStringLiteral("Protokoll konnte nicht erzeugt werden !"));

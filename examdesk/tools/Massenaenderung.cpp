@@ -52,7 +52,7 @@ Massenergebnis massenaenderung(RunContext& context, QWidget* owner, const Massen
     }
     tables::SetPruefer set{};
     if (a.pruefersatz) {
-        set = tables::PRUEFERSET(a.setBegriff);
+        set = tables::PRUEFERSET(context, a.setBegriff);
         if (leer(set[0])) {
             context.ui().information(
                 owner, QStringLiteral("Prüfer-Set"),

@@ -85,7 +85,7 @@ class Lauf
     long long anzahl() const { return n_; }
 
   private:
-    bool write(const QString& text) { return WRITE_STREAM(owner_, text, file_); }
+    bool write(const QString& text) { return WRITE_STREAM(context_, owner_, text, file_); }
     bool gehoert()
     {
         if (o_.alle)
@@ -696,7 +696,7 @@ void anforderungen(RunContext& context, QWidget* owner, const QString& file)
     const AnforderungsPruefung a = PRUEFANFORDERUNGEN(
         context, owner, adapter, gradingSettings(context), context.ABBRUCH_ANGEFORDERT);
     if (!a.protokoll.isEmpty())
-        WRITE_STREAM(owner,
+        WRITE_STREAM(context, owner,
                      QStringLiteral("\r\n** Prüfung der Anforderungen je TAB **\r\n\r\n") +
                          a.protokoll + kCrLf +
                          QStringLiteral("** Starten Sie die Plausibilitätsprüfung !! **") + kCrLf,
@@ -726,7 +726,7 @@ void wiederholer(RunContext& context, QWidget* owner, const QString& file)
         t += QStringLiteral("Es wurden ") + zahl(verknuepft) +
              QStringLiteral(" Prüflinge mit verknüpften Datensätzen erkannt.") + kCrLf;
     }
-    WRITE_STREAM(owner, t + kCrLf, file);
+    WRITE_STREAM(context, owner, t + kCrLf, file);
 }
 
 } // namespace
@@ -778,7 +778,7 @@ PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptione
             now.toString(QStringLiteral("HH:mm:ss")) + kCrLf + QStringLiteral("Modus: ") +
             folgeName(o.folge) + QStringLiteral(" Ausgabe: ") + umfangText(o, false) + kCrLf +
             kCrLf;
-        if (!WRITE_STREAM(owner, kopf, file, true, true)) {
+        if (!WRITE_STREAM(context, owner, kopf, file, true, true)) {
             db->close();
             context.ui().information(owner, QStringLiteral("Fehler"),
                                      QStringLiteral("Kann Protokolldatei nicht schreiben !"));

@@ -185,7 +185,7 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
         now.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
         now.toString(QStringLiteral("HH:mm:ss")) + kCrLf + period + QStringLiteral(" Teil ") +
         teil + kCrLf;
-    if (!WRITE_STREAM(owner, head, file, true, true)) {
+    if (!WRITE_STREAM(context, owner, head, file, true, true)) {
         tables::DATABASECLOSE();
         context.ui().information(owner, QStringLiteral("Fehler"),
                                  QStringLiteral("Kann Protokolldatei nicht schreiben !"));
@@ -246,7 +246,7 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
             }
             if (!befund.isEmpty()) {
                 ++gefunden;
-                WRITE_STREAM(owner,
+                WRITE_STREAM(context, owner,
                              kCrLf + QStringLiteral("Prüfling >") +
                                  db->str(QStringLiteral("NAME")).trimmed() +
                                  QStringLiteral("< mit AVNr. >") +
@@ -257,7 +257,7 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
         }
         db->close();
     }
-    WRITE_STREAM(owner,
+    WRITE_STREAM(context, owner,
                  QStringLiteral("\r\n\r\nEs wurden im Zeitraum ") + period +
                      QStringLiteral(" im Teil") + teil + QLatin1Char(' ') +
                      (gefunden > 0 ? QLatin1Char('>') + zahl(gefunden) + QLatin1Char('<')

@@ -4,6 +4,7 @@
 #include "common/foundation/Globals.h"
 #include "common/foundation/Icons.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
@@ -44,6 +45,7 @@ AVNRDAT_WND::AVNRDAT_WND(RunContext& context, candidates::Services* candidates,
       ui_(new Ui::AVNRDAT_WND)
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("AVNRWechsel"));
     setModal(true);
     ui_->PSHOK->setIcon(icons::OK());
     ui_->PSHCANCEL->setIcon(icons::RAUS());

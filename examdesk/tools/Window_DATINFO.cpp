@@ -1,6 +1,7 @@
 #include "examdesk/tools/Window_DATINFO.h"
 
 #include "common/foundation/RunContext.h"
+#include "common/foundation/help/HelpKey.h"
 #include "examdesk/shell/Icons.h"
 #include "platform/ui/ui.h"
 #include "ui_DAT_WND.h"
@@ -16,6 +17,7 @@ DAT_WND::DAT_WND(RunContext& context, QWidget* owner)
     : QDialog(owner), context_(context), ui_(new Ui::DAT_WND)
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("DateiStruktur"));
     setModal(true);
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
     ui_->PSHDRUCK->setIcon(shell::icons::DRUCKEN());

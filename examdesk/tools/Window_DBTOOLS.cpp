@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/tables/Berufe.h"
 #include "examdesk/candidates/Services.h"
 #include "examdesk/shell/Icons.h"
@@ -40,6 +41,7 @@ TOOL_WND::TOOL_WND(RunContext& context, groups::Services& groups, QWidget* owner
     : QDialog(owner), context_(context), groups_(groups), ui_(new Ui::TOOL_WND)
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("Tools"));
     setModal(true);
     ui_->PSHOK->setIcon(shell::icons::OK());
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());

@@ -3,6 +3,7 @@
 #include "common/foundation/Icons.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/Listenansicht.h"
+#include "common/foundation/help/HelpKey.h"
 #include "platform/ui/ui.h"
 #include "ui_EDIT_PERSNR_WND.h"
 
@@ -17,6 +18,7 @@ EDIT_PERSNR_WND::EDIT_PERSNR_WND(RunContext& context, QWidget* owner)
     : QDialog(owner), context_(context), ui_(new Ui::EDIT_PERSNR_WND)
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("EDIT_PERSNR"));
     setModal(true);
     ui_->PSHOK->setIcon(icons::OK());
     ui_->PSHCANCEL->setIcon(icons::RAUS());

@@ -8,6 +8,7 @@
 #include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/INFOMLE_WND.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/shell/Standard_Shell.h"
@@ -33,6 +34,7 @@ FILT_WND::FILT_WND(RunContext& context, QWidget* owner)
     : QDialog(owner), context_(context), ui_(new Ui::FILT_WND)
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("DB_Filter"));
     setModal(true);
     ui_->PSHWAHL->setIcon(icons::DATEI());
     ui_->PSHOK->setIcon(icons::OK());
@@ -397,7 +399,8 @@ void FILT_WND::PSHOK()
         WARTE_WND warte(this, QStringLiteral("Bitte warten, Datenbank-Durchlauf"));
         warte.show();
         context_.ui().processEvents();
-        lauf = abfrageAusfuehren(this, *tabelle_, expr, csv, datei, QDateTime::currentDateTime());
+        lauf = abfrageAusfuehren(context_, this, *tabelle_, expr, csv, datei,
+                                 QDateTime::currentDateTime());
         warte.ENDDIALOG();
     }
     switch (lauf.ende) {
@@ -426,8 +429,8 @@ void FILT_WND::PSHOK()
     info.setWindowTitle(QStringLiteral("Info"));
     info.SETUP(QStringLiteral("Suchbegriff: ") + expr + kCrLf + QStringLiteral("Resultat: ") +
                lauf.ergebnis +
-               QString::fromStdString(
-                   sys::toUtf8(READ_STREAM(this, datei).toStdString(), sys::CodePage::Ansi1252)));
+               QString::fromStdString(sys::toUtf8(READ_STREAM(context_, this, datei).toStdString(),
+                                                  sys::CodePage::Ansi1252)));
     context_.ui().exec(info);
 }
 

@@ -5,6 +5,7 @@
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/help/HelpKey.h"
 #include "examdesk/shell/Icons.h"
 #include "platform/ui/ui.h"
 #include "ui_Plaus_wnd.h"
@@ -19,6 +20,7 @@ PLAUS_WND::PLAUS_WND(RunContext& context, QWidget* owner)
     : QDialog(owner), context_(context), ui_(new Ui::Plaus_wnd)
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("Plausibilitaet"));
     setModal(true);
     ui_->PSHOK->setIcon(shell::icons::OK());
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());

@@ -3,7 +3,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
-#include "common/foundation/print/PrintShell.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
@@ -58,6 +58,7 @@ STDDATAWINDOW::STDDATAWINDOW(RunContext& context, QWidget* owner, const QString&
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("STDDATAWINDOW"));
+    edk::setHelpTopic(this, QStringLiteral("Datenbank"));
     setWindowTitle(browser_->caption());
     daten_ = new ui::DataWindow(*browser_, this);
     setCentralWidget(daten_);
@@ -434,6 +435,7 @@ STDSUCH_WND::STDSUCH_WND(STDDATAWINDOW& owner)
     : QDialog(&owner), owner_(owner), context_(owner.context()), ui_(new Ui::StdSuch_wnd)
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("SucheErsetze"));
     setModal(false);
     ui_->PSHOK->setIcon(shell::icons::OK());
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
@@ -587,6 +589,7 @@ REPLACE_WND::REPLACE_WND(STDDATAWINDOW& owner)
     : QDialog(&owner), owner_(owner), context_(owner.context()), ui_(new Ui::Replace_wnd)
 {
     ui_->setupUi(this);
+    edk::setHelpTopic(this, QStringLiteral("Replace"));
     setModal(true);
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
     connect(ui_->CMB1, &QComboBox::activated, this, [this] {
@@ -661,8 +664,7 @@ STDDATAWINDOW* tabellenFenster(RunContext& context, QWidget* owner, const QStrin
 {
     auto* w = new STDDATAWINDOW(context, owner, file, readOnly);
     w->VIEWTABLE();
-    auto* print = dynamic_cast<PrintShell*>(owner);
-    if (!print || !print->addMdiChild(w, 1)) {
+    if (!context.mainWindow().addMdiChild(w, 1)) {
         w->setWindowFlag(Qt::Window);
         w->show();
     }

@@ -229,8 +229,10 @@ QString XHW_Export::ende() const
 
 QString XHW_Export::ergebnisName(const ExportAuftrag& a, const QDateTime& jetzt) const
 {
-    return DATEINAMENTEXT(owner_, a.ort.left(5)) + QStringLiteral("_GPErgebnis_") + a.zeitraum +
-           QStringLiteral("_Teil") + teilText(a.teil2) + QLatin1Char('_') +
+    // The place's first five characters, its umlauts spelt out rather than dropped.
+    return DATEINAMENTEXT(owner_, umlauteUmschreiben(a.ort.left(5))) +
+           QStringLiteral("_GPErgebnis_") + a.zeitraum + QStringLiteral("_Teil") +
+           teilText(a.teil2) + QLatin1Char('_') +
            jetzt.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".XML");
 }
 
@@ -601,7 +603,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
     if (!a.gruppe.trimmed().isEmpty())
         kopfLog += QStringLiteral("nur Prüfgruppe: ") + a.gruppe.trimmed() + CRLF;
     kopfLog += QStringLiteral("Prüfdatum: ") + a.pruefTagText + CRLF + CRLF;
-    if (!WRITE_STREAM(owner_, kopfLog, CPDATEI, true, true)) {
+    if (!WRITE_STREAM(context_, owner_, kopfLog, CPDATEI, true, true)) {
         context_.ui().information(owner_, QStringLiteral("Fehler"),
                                   QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
         freigeben();
@@ -658,7 +660,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
         }
         bool logOk = true;
         if (!kandidat) {
-            logOk = WRITE_STREAM(owner_, zeileLog + CRLF, CPDATEI);
+            logOk = WRITE_STREAM(context_, owner_, zeileLog + CRLF, CPDATEI);
         } else {
             ++bearbeitet;
             bool hgAbbruch = false;
@@ -667,9 +669,9 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
             eintrag += k.eintrag;
             if (k.fehlendeWerte) {
                 ++fehlend;
-                logOk = WRITE_STREAM(owner_, eintrag + CRLF, CPDATEI);
+                logOk = WRITE_STREAM(context_, owner_, eintrag + CRLF, CPDATEI);
             } else if (k.gruppenfehler) {
-                logOk = WRITE_STREAM(owner_, eintrag + CRLF, CPDATEI);
+                logOk = WRITE_STREAM(context_, owner_, eintrag + CRLF, CPDATEI);
             } else {
                 const bool ok =
                     appendBytes(context_, owner_, arbeit, element(1, a, *tab, k.zeilen), false);
@@ -681,7 +683,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
                 }
                 eintrag += ok ? QStringLiteral(" Übergabe - OK")
                               : QStringLiteral("Werte möglicherweise fehlerhaft.");
-                logOk = WRITE_STREAM(owner_, eintrag + CRLF + CRLF, CPDATEI);
+                logOk = WRITE_STREAM(context_, owner_, eintrag + CRLF + CRLF, CPDATEI);
             }
         }
         if (!logOk) {
@@ -715,7 +717,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
     if (fehlend)
         summe += QStringLiteral("fehlende Punkte ") + QString::number(fehlend) + CRLF;
     summe += QStringLiteral("wurden bewertet ") + QString::number(geschrieben) + CRLF;
-    if (!WRITE_STREAM(owner_, summe, CPDATEI))
+    if (!WRITE_STREAM(context_, owner_, summe, CPDATEI))
         context_.ui().information(owner_, QStringLiteral("Fehler"),
                                   QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
     if (QFileInfo::exists(CPDATEI)) {

@@ -97,7 +97,7 @@ class ParticipantImportRun
             (a_.konvertiert.isEmpty() ? a_.datei : a_.exportPfad + a_.konvertiert) + CRLF +
             QStringLiteral("Prüfung Teil ") + a_.teil + QStringLiteral(" im Zeitraum ") +
             a_.zeitraum + CRLF + a_.anzahl + QStringLiteral(" Prüflinge einlesebereit.") + CRLF;
-        if (WRITE_STREAM(owner_, kopf, imp_.CPDATEI, true, true))
+        if (WRITE_STREAM(context_, owner_, kopf, imp_.CPDATEI, true, true))
             return true;
         context_.ui().information(owner_, QStringLiteral("Fehler"),
                                   QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
@@ -105,7 +105,7 @@ class ParticipantImportRun
     }
     void schreibeLog(const QString& text)
     {
-        if (!WRITE_STREAM(owner_, text, imp_.CPDATEI))
+        if (!WRITE_STREAM(context_, owner_, text, imp_.CPDATEI))
             context_.ui().information(
                 owner_, QStringLiteral("Fehler"),
                 QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -226,9 +227,16 @@ std::int32_t setTool(DocKey key, const Op& op)
     DrawList* list = nullptr;
     if (const auto r = target(key, &list); r != Ok)
         return r;
-    if (const auto* f = std::get_if<SetFont>(&op))
-        list->tools.font = f->font;
-    else if (const auto* c = std::get_if<SetColor>(&op))
+    if (const auto* f = std::get_if<SetFont>(&op)) {
+        // Equal fonts share one copy: a long list selects the same few fonts thousands of times.
+        std::vector<QFont>& fonts = find(key)->fonts;
+        auto same = std::find(fonts.begin(), fonts.end(), f->font);
+        if (same == fonts.end())
+            same = fonts.insert(fonts.end(), f->font);
+        list->tools.font = *same;
+        list->ops.push_back(SetFont{*same});
+        return Ok;
+    } else if (const auto* c = std::get_if<SetColor>(&op))
         list->tools.color = c->color;
     else if (const auto* p = std::get_if<SetPen>(&op)) {
         list->tools.penStyle = p->style;
@@ -316,6 +324,12 @@ QString errorMessage(std::int32_t result)
     default:
         return QStringLiteral("Unbekannter Fehler");
     }
+}
+
+QString errorReport(std::int32_t number, const QString& text)
+{
+    return text + QStringLiteral(" Fehler:Nr.:") +
+           QStringLiteral("%1").arg(qint64(number), 10, 10, QLatin1Char('0'));
 }
 
 // --- documents -----------------------------------------------------------------------------
@@ -479,6 +493,13 @@ std::int32_t newPage(DocKey key)
         page.top = prev.top;
         page.right = prev.right;
         page.bottom = prev.bottom;
+        // A long document holds every page until it is output: the finished page gives back
+        // the spare room its lists grew by (a table on it can still take cells later).
+        DrawList& done = doc->pages.back().list;
+        done.ops.shrink_to_fit();
+        for (Table& t : done.tables)
+            t.ops.shrink_to_fit();
+        done.tables.shrink_to_fit();
     }
     page.list.tools = defaultTools();
     doc->pages.push_back(std::move(page));

@@ -42,6 +42,8 @@ enum Result : std::int32_t {
 
 // The kit's German text for a result number ("OK" for 0, "Unbekannter Fehler" for unknown ones).
 QString errorMessage(std::int32_t result);
+// The text of an error box: the text, " Fehler:Nr.:" and the number with ten digits.
+QString errorReport(std::int32_t number, const QString& text);
 
 // Coordinate offset of positions counted back from the far margin edge.
 constexpr std::int32_t kFarEdge = 200000;

@@ -122,6 +122,7 @@ struct Document {
         int index;
     };
     std::map<int, TableLoc> tables;
+    std::vector<QFont> fonts; // every distinct font selected, shared by the operations using it
     int nextTable = 1;
 };
 

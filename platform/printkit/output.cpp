@@ -98,6 +98,7 @@ std::int32_t renderAll(DocKey key, const Document& doc, const std::vector<int>& 
 {
     Progress progress(doc.name, int(order.size()), parent);
     const int total = int(doc.pages.size());
+    TextWidths widths;
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (!progress.step(int(i)))
             return CancelledByUser;
@@ -108,7 +109,7 @@ std::int32_t renderAll(DocKey key, const Document& doc, const std::vector<int>& 
                 return UnknownError;
         }
         const double pxPerTenth = device.resolution() / 254.0;
-        renderPage(key, order[i], painter, pxPerTenth, order[i] + 1, total);
+        renderPage(key, order[i], painter, pxPerTenth, order[i] + 1, total, &widths);
     }
     progress.step(int(order.size()));
     return Ok;

@@ -32,6 +32,12 @@ QRadioButton* radio(const QString& text, const char* name, QWidget* parent)
     b->setObjectName(QLatin1String(name));
     return b;
 }
+
+// The message-box layer the record names, else the process-wide one.
+ui::Ui& boxesOf(const PrintDialogRecord& record)
+{
+    return record.ui ? *record.ui : ui::current();
+}
 } // namespace
 
 PrintDialog::PrintDialog(const PrintDialogRecord& record, QWidget* parent)
@@ -73,7 +79,8 @@ PrintDialog::PrintDialog(const PrintDialogRecord& record, QWidget* parent)
     toFile_ = radio(QStringLiteral("Datei"), "toFile", outputBox);
     toPrinter_->setEnabled(on & EnablePrinter);
     toScreen_->setEnabled(on & EnableScreen);
-    toFile_->setEnabled(on & EnableFile);
+    // The PDF file needs no printer: it is offered whatever the caller's flags say.
+    toFile_->setEnabled(true);
     fileName_ = new QLineEdit(outputBox);
     fileName_->setObjectName(QStringLiteral("fileName"));
     fileName_->setMaxLength(kTextLimit);
@@ -123,10 +130,11 @@ PrintDialog::PrintDialog(const PrintDialogRecord& record, QWidget* parent)
     help_->setObjectName(QStringLiteral("help"));
     help_->setEnabled(on & EnableHelp);
     connect(help_, &QPushButton::clicked, this, [this] {
-        ui::information(this, QStringLiteral("Drucken"),
-                        QStringLiteral("Wählen Sie Drucker, Ausgabe, Bereich und Anzahl der "
-                                       "Exemplare.\r\nSeiten werden mit \";\" getrennt, Bereiche "
-                                       "mit \"-\" angegeben (z.B. 1;5;10-20)."));
+        boxes().information(
+            this, QStringLiteral("Drucken"),
+            QStringLiteral("Wählen Sie Drucker, Ausgabe, Bereich und Anzahl der "
+                           "Exemplare.\r\nSeiten werden mit \";\" getrennt, Bereiche "
+                           "mit \"-\" angegeben (z.B. 1;5;10-20)."));
     });
     connect(buttons, &QDialogButtonBox::accepted, this, &PrintDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &PrintDialog::reject);
@@ -150,6 +158,10 @@ PrintDialog::PrintDialog(const PrintDialogRecord& record, QWidget* parent)
         if (target && !target->isEnabled())
             target = nullptr;
     }
+    // With no printer installed the file is the preselected output, also where the caller
+    // named the printer.
+    if (printer_->count() == 0 && (!target || target == toPrinter_))
+        target = toFile_;
     for (QRadioButton* b : {toPrinter_, toScreen_, toFile_})
         if (!target && b->isEnabled())
             target = b;
@@ -182,6 +194,31 @@ PrintDialog::PrintDialog(const PrintDialogRecord& record, QWidget* parent)
     updateEnabled();
 }
 
+ui::Ui& PrintDialog::boxes() const
+{
+    return boxesOf(preset_);
+}
+
+bool PrintDialog::printerFound()
+{
+    if (!toPrinter_->isChecked())
+        return true;
+    // The printer the output will use: the one picked here, else the document's, else the
+    // system's default printer.
+    QString name = printer_->currentText();
+    if (name.isEmpty())
+        name = chosenPrinter(preset_.document);
+    if (name.isEmpty())
+        name = driverName(preset_.document);
+    const QPrinterInfo info =
+        name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
+    if (!info.isNull())
+        return true;
+    boxes().error(this, QStringLiteral("Fehler"),
+                  errorReport(PrinterNotFound, errorMessage(PrinterNotFound)));
+    return false;
+}
+
 void PrintDialog::updateEnabled()
 {
     fileName_->setEnabled(toFile_->isChecked());
@@ -192,8 +229,8 @@ void PrintDialog::updateEnabled()
 void PrintDialog::browse()
 {
     const QString file =
-        ui::current().saveFileName(this, QStringLiteral("Drucken in Datei"), fileName_->text(),
-                                   QStringLiteral("PDF-Dateien (*.pdf)"));
+        boxes().saveFileName(this, QStringLiteral("Drucken in Datei"), fileName_->text(),
+                             QStringLiteral("PDF-Dateien (*.pdf)"));
     if (!file.isEmpty())
         fileName_->setText(file.left(kTextLimit));
 }
@@ -203,22 +240,24 @@ void PrintDialog::printerSettings()
     const QPrinterInfo info = QPrinterInfo::printerInfo(printer_->currentText());
     QPrinter printer(info);
     QPageSetupDialog dialog(&printer, this);
-    ui::current().exec(dialog);
+    boxes().exec(dialog);
 }
 
 void PrintDialog::accept()
 {
     if (toFile_->isChecked() && fileName_->text().trimmed().isEmpty()) {
-        ui::warning(this, QStringLiteral("Drucken"),
-                    QStringLiteral("Bitte geben Sie einen Dateinamen an."));
+        boxes().warning(this, QStringLiteral("Drucken"),
+                        QStringLiteral("Bitte geben Sie einen Dateinamen an."));
         return;
     }
     if (list_->isChecked() && (pages_->text().trimmed().isEmpty() ||
                                checkPageString(preset_.document, pages_->text()) != Ok)) {
-        ui::warning(this, QStringLiteral("Drucken"),
-                    QStringLiteral("Die Seitenangabe ist ungültig.\r\nBeispiel: 1;5;10-20"));
+        boxes().warning(this, QStringLiteral("Drucken"),
+                        QStringLiteral("Die Seitenangabe ist ungültig.\r\nBeispiel: 1;5;10-20"));
         return;
     }
+    if (!printerFound())
+        return;
     QDialog::accept();
 }
 
@@ -245,7 +284,7 @@ void PrintDialog::writeBack(PrintDialogRecord& record) const
 std::int32_t dlgPrint(PrintDialogRecord& record)
 {
     PrintDialog dialog(record, record.owner);
-    if (ui::current().exec(dialog) != QDialog::Accepted)
+    if (boxesOf(record).exec(dialog) != QDialog::Accepted)
         return 0;
     dialog.writeBack(record);
     const QString printer = dialog.findChild<QComboBox*>(QStringLiteral("printer"))->currentText();

@@ -2,11 +2,18 @@
 // (Drucker, Bildschirm, Datei with a file name and a browse button), the range (Alles, Aktuelle
 // Seite, Seiten with a page list such as 1;5;10-20) and the number of copies. The caller fills a
 // PrintDialogRecord; the dialog reads the fields the record marks as given and writes the choice
-// back on OK. Runs through ui::current().exec, so tests answer it with a dialog handler.
+// back on OK. Runs through the record's message-box layer (the process-wide one when the record
+// names none), so tests answer it with a dialog handler.
+//
+// "Datei" (a PDF file) is offered in every dialog, since it needs no printer; with no printer
+// installed it is the preselected output. OK with "Drucker" on a printer that cannot be found
+// shows the kit's error box and keeps the dialog open with every choice as it was, so that the
+// user can pick another printer or the file.
 #pragma once
 
 #include "platform/printkit/kit.h"
 #include "platform/printkit/preview.h"
+#include "platform/ui/ui.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -26,7 +33,7 @@ namespace printkit
 
 // Enable flags: one bit per control of the dialog.
 enum EnableFlag : std::uint32_t {
-    EnableFile = 1,
+    EnableFile = 1, // kept in the callers' flag words; the file output is always offered
     EnableScreen = 2,
     EnablePrinter = 4,
     EnableAllPages = 8,
@@ -62,6 +69,8 @@ struct PrintDialogRecord {
     std::uint32_t givenFields = 0;
     QString pageList; // at most 255 characters
     QString fileName; // at most 255 characters
+    // The message-box layer of the run; nullptr: the process-wide one.
+    ui::Ui* ui = nullptr;
 };
 
 // Shows the print dialog for the record; 1 when it was closed with OK (the record then holds the
@@ -80,6 +89,9 @@ class PrintDialog : public QDialog
     void accept() override;
 
   private:
+    ui::Ui& boxes() const;
+    // False (after the kit's error box) when "Drucker" is chosen and the printer is missing.
+    bool printerFound();
     void updateEnabled();
     void browse();
     void printerSettings();

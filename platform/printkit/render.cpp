@@ -20,6 +20,12 @@ struct Frame {
     const Page& page;
     int number;
     int total;
+    TextWidths& widths;
+
+    double width(const QFont& font, const QFontMetricsF& fm, const QString& s) const
+    {
+        return widths.of(font, fm, s);
+    }
 
     // Position in tenths of a millimetre from the paper's left (top) edge.
     double x(int v) const
@@ -98,10 +104,11 @@ QBrush makeBrush(const Brush& b)
     return QBrush(Qt::NoBrush);
 }
 
-// The longest prefix of the text that fits into `width` reference pixels.
-QString fitting(const QString& text, const QFontMetricsF& fm, double width)
+// The longest prefix of the text that fits into `width` reference pixels; `whole` is the width
+// of the whole text.
+QString fitting(const QString& text, const QFontMetricsF& fm, double width, double whole)
 {
-    if (fm.horizontalAdvance(text) <= width + 0.01)
+    if (whole <= width + 0.01)
         return text;
     int lo = 0, hi = int(text.size());
     while (lo < hi) {
@@ -112,6 +119,41 @@ QString fitting(const QString& text, const QFontMetricsF& fm, double width)
             hi = mid - 1;
     }
     return text.left(lo);
+}
+
+// True for a text that a one-line layout places exactly as a plain run of glyphs: printable
+// left-to-right characters without trailing blanks (a layout leaves those out of the width it
+// aligns by).
+bool plainLine(const QString& s)
+{
+    if (s.isEmpty() || s.back().isSpace())
+        return false;
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u >= 0x0590)
+            return false;
+    }
+    return true;
+}
+
+// Draws one line of text into `r` as drawText(r, flags | TextSingleLine | TextDontClip, s)
+// does for a top-aligned line: the baseline at the top plus the ascent, the text starting at
+// the left edge, ending at the right edge or centred by its width. A plain line skips the
+// painter's line layout (measured once and cached by `width`); any other goes through it.
+void drawLine(QPainter& p, const QRectF& r, int flags, const QString& s, const QFontMetricsF& fm,
+              double width)
+{
+    const int vertical = flags & Qt::AlignVertical_Mask;
+    if ((vertical != 0 && vertical != Qt::AlignTop) || !plainLine(s)) {
+        p.drawText(r, flags | Qt::TextSingleLine | Qt::TextDontClip, s);
+        return;
+    }
+    double x = r.x();
+    if (flags & Qt::AlignRight)
+        x += r.width() - width;
+    else if (flags & Qt::AlignHCenter)
+        x += (r.width() - width) / 2;
+    p.drawText(QPointF(x, r.y() + fm.ascent()), s);
 }
 
 int hAlign(int align)
@@ -125,18 +167,18 @@ void drawText(QPainter& p, const Frame& f, const Tools& tools, const Text& t)
     p.setFont(tools.font);
     p.setPen(tools.color);
     const QFontMetricsF fm(tools.font);
-    const int single = Qt::TextSingleLine | Qt::TextDontClip;
     switch (t.kind) {
     case Text::Absolute: {
-        const QRectF r(R(f.x(t.x1)), R(f.y(t.y1)), fm.horizontalAdvance(text) + 1, fm.height());
-        p.drawText(r, Qt::AlignLeft | Qt::AlignTop | single, text);
+        const double w = f.width(tools.font, fm, text);
+        const QRectF r(R(f.x(t.x1)), R(f.y(t.y1)), w + 1, fm.height());
+        drawLine(p, r, Qt::AlignLeft | Qt::AlignTop, text, fm, w);
         break;
     }
     case Text::Formatted: {
         const double left = f.page.left;
         const double right = f.page.width - f.page.right;
         const QRectF r(R(left), R(f.y(t.y1)), R(right - left), fm.height());
-        p.drawText(r, hAlign(t.align) | Qt::AlignTop | single, text);
+        drawLine(p, r, hAlign(t.align) | Qt::AlignTop, text, fm, f.width(tools.font, fm, text));
         break;
     }
     case Text::Area: {
@@ -147,13 +189,15 @@ void drawText(QPainter& p, const Frame& f, const Tools& tools, const Text& t)
             break;
         // Cut off at the rectangle: whole characters that fit, clipped at the bottom when the
         // line is higher than the rectangle.
-        const QString shown = fitting(text, fm, r.width());
+        const double whole = f.width(tools.font, fm, text);
+        const QString shown = fitting(text, fm, r.width(), whole);
         const bool clip = fm.height() > r.height();
         if (clip) {
             p.save();
             p.setClipRect(r, Qt::IntersectClip);
         }
-        p.drawText(r, hAlign(t.align) | Qt::AlignTop | single, shown);
+        drawLine(p, r, hAlign(t.align) | Qt::AlignTop, shown, fm,
+                 shown.size() == text.size() ? whole : f.width(tools.font, fm, shown));
         if (clip)
             p.restore();
         break;
@@ -230,8 +274,10 @@ void drawTable(QPainter& p, const Frame& f, const Table& t)
                 p.setClipRect(box, Qt::IntersectClip);
             }
             if (cell->singleLine) {
-                const QString shown = fitting(text, fm, inner.width());
-                p.drawText(inner, cell->qtFlags | Qt::TextSingleLine | Qt::TextDontClip, shown);
+                const double whole = f.width(cell->font, fm, text);
+                const QString shown = fitting(text, fm, inner.width(), whole);
+                drawLine(p, inner, cell->qtFlags, shown, fm,
+                         shown.size() == text.size() ? whole : f.width(cell->font, fm, shown));
             } else {
                 p.drawText(inner, cell->qtFlags, text);
             }
@@ -303,6 +349,24 @@ void drawList(QPainter& p, const Frame& f, const DrawList& list)
 
 } // namespace
 
+double TextWidths::of(const QFont& font, const QFontMetricsF& fm, const QString& text)
+{
+    if (last_ >= fonts_.size() || !(fonts_[last_].font == font)) {
+        last_ = 0;
+        while (last_ < fonts_.size() && !(fonts_[last_].font == font))
+            ++last_;
+        if (last_ == fonts_.size())
+            fonts_.push_back({font, {}});
+    }
+    QHash<QString, double>& widths = fonts_[last_].widths;
+    auto it = widths.constFind(text);
+    if (it != widths.constEnd())
+        return *it;
+    const double w = fm.horizontalAdvance(text);
+    widths.insert(text, w);
+    return w;
+}
+
 QSizeF pageSizeTenths(DocKey key, int index)
 {
     const Document* doc = find(key);
@@ -313,13 +377,14 @@ QSizeF pageSizeTenths(DocKey key, int index)
 }
 
 bool renderPage(DocKey key, int index, QPainter& painter, double pixelsPerTenth, int pageNumber,
-                int pageTotal)
+                int pageTotal, TextWidths* widths)
 {
     const Document* doc = find(key);
     if (!doc || index < 0 || index >= int(doc->pages.size()))
         return false;
     const Page& page = doc->pages[std::size_t(index)];
-    const Frame frame{page, pageNumber, pageTotal};
+    TextWidths pageOnly;
+    const Frame frame{page, pageNumber, pageTotal, widths ? *widths : pageOnly};
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);

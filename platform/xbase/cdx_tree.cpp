@@ -752,6 +752,7 @@ void CdxTree::insert(const std::string& key, uint32_t recno)
         push(off, int(lo));
         off = p.e[lo].child;
     }
+    checkPath();
     {
         Page& leaf = page(path_.back().off);
         if (!leaf.sizeValid)
@@ -858,6 +859,7 @@ bool CdxTree::mergeChildren(size_t level, size_t i)
 
 void CdxTree::deleteAtCursor()
 {
+    checkPath();
     {
         Page& leaf = page(path_.back().off);
         leaf.e.erase(leaf.e.begin() + path_.back().idx);
@@ -935,6 +937,24 @@ void CdxTree::deleteAtCursor()
     path_.clear();
 }
 
+// The pages a change is about to alter, from the root down the cursor path, hold what the
+// structure check demands of them: every page below the root has entries, and its last one is
+// the entry its parent keeps for it.
+void CdxTree::checkPath()
+{
+    for (size_t level = 1; level < path_.size(); ++level) {
+        const Page& parent = page(path_[level - 1].off);
+        const Page& c = page(path_[level].off);
+        const size_t ci = size_t(path_[level - 1].idx);
+        if (c.e.empty())
+            throw CorruptPage("leere Seite " + std::to_string(c.off));
+        if (ci >= parent.e.size() || c.e.back().key != parent.e[ci].key ||
+            c.e.back().recno != parent.e[ci].recno)
+            throw CorruptPage("Knotenschlüssel in Seite " + std::to_string(parent.off) +
+                              " passt nicht zur Unterseite");
+    }
+}
+
 void CdxTree::verify()
 {
     verifyPages();
@@ -953,7 +973,7 @@ std::unordered_map<uint32_t, bool> CdxTree::verifyPages()
         if (levels.size() <= size_t(depth))
             levels.resize(size_t(depth) + 1);
         levels[size_t(depth)].push_back(off);
-        const Page p = page(off);
+        const Page& p = page(off);
         if (p.leaf) {
             if (leafDepth >= 0 && leafDepth != depth)
                 throw CorruptPage("Blattseiten auf verschiedenen Ebenen");
@@ -998,12 +1018,25 @@ void CdxTree::flush()
     f_->writeFreeList();
 }
 
+// Pages with unwritten changes stay; the header and the file size are read anew, and the clean
+// pages are kept only while they show that nobody wrote the tag since: every writer raises the
+// version with each written change.
 void CdxTree::dropCache()
 {
-    if (dropCleanPagesAndCursor() && !headerDirty_ && !f_->freeDirty) {
-        f_->reload();
-        h_ = readTagHeader(*f_, h_.headerOff);
+    if (hasUnwrittenPages() || headerDirty_ || f_->freeDirty) {
+        dropCleanPagesAndCursor();
+        return;
     }
+    path_.clear();
+    const uint64_t endBefore = f_->fileEnd;
+    const uint32_t freeBefore = f_->freeList;
+    f_->reload();
+    CdxTagHeader h = readTagHeader(*f_, h_.headerOff);
+    const bool unchanged = h.version == h_.version && h.root == h_.root &&
+                           f_->fileEnd == endBefore && f_->freeList == freeBefore;
+    h_ = std::move(h);
+    if (!unchanged)
+        dropCleanPagesAndCursor();
 }
 
 } // namespace xbase::detail

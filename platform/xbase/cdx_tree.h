@@ -111,6 +111,7 @@ class CdxTree final : public PagedTree
     static bool enterChild(const Page& p, size_t i, uint32_t& off);
     bool advance(int step);
     void deleteAtCursor();
+    void checkPath();
     void split(size_t level);
     bool underfull(const Page& p) const;
     bool mergeChildren(size_t level, size_t i);

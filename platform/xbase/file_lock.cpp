@@ -1,5 +1,6 @@
 #include "file_lock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -81,14 +82,17 @@ bool ofdLockedByOther(int fd, LockRange r, LockKind kind)
 bool ofdLockTimed(int fd, LockRange r, LockKind kind, int timeoutMs)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    int pause = 1;
+    // Locks of index and memo files are held for some microseconds per record: the first tries
+    // come soon, so that a waiting workstation does not sleep long past the release; a lock
+    // held longer is tried every two milliseconds (a refused try costs one system call).
+    std::chrono::microseconds pause{20};
     for (;;) {
         if (ofdLock(fd, r, kind, false))
             return true;
         if (std::chrono::steady_clock::now() >= end)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-        pause = pause < 16 ? pause * 2 : 16;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds{2000});
     }
 }
 

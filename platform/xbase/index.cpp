@@ -41,9 +41,8 @@ class IndexImpl
     bool readOnly = false;
     // Damage met by any access; the index takes no changes after it (only a rebuild helps).
     std::string damage;
-    // The tree passed the structure check at this change count of the file.
+    // The whole tree passed the structure check (once per open, before the first change).
     bool structureChecked = false;
-    uint32_t checkedAt = 0;
 
     std::string encode(const Value& v) const;
     void corrupt(Error& err, const std::string& detail) const
@@ -83,20 +82,21 @@ class IndexImpl
         return false;
     }
     // Before a change: a tree with known damage, or one that fails the structure check, takes
-    // none, since a change would hide keys further. The check runs again only after someone
-    // else changed the file.
+    // none, since a change would hide keys further. The whole tree is walked before the first
+    // change of this open; after that every change checks the pages on its own path (the trees
+    // do it while they insert or remove), so that what other workstations wrote in between is
+    // checked where it is changed without a walk of the whole file per record.
     bool changeable(Error& err)
     {
         if (!damage.empty()) {
             corrupt(err, damage);
             return false;
         }
-        if (structureChecked && checkedAt == tree->changeCount())
+        if (structureChecked)
             return true;
         if (!guard(err, false, [&] { tree->verify(); }))
             return false;
         structureChecked = true;
-        checkedAt = tree->changeCount();
         return true;
     }
     uint32_t position(bool ok) { return ok && tree->valid() ? tree->current().recno : 0; }
@@ -751,12 +751,7 @@ bool Index::flush(Error& err)
     IndexImpl& m = *impl_;
     if (m.readOnly)
         return true;
-    const bool checked = m.structureChecked && m.checkedAt == m.tree->changeCount();
-    if (!m.guard(err, true, [&] { m.tree->flush(); }))
-        return false;
-    if (checked)
-        m.checkedAt = m.tree->changeCount(); // our own change keeps the checked structure
-    return true;
+    return m.guard(err, true, [&] { m.tree->flush(); });
 }
 
 } // namespace xbase

@@ -16,8 +16,9 @@
 // The object caches nodes in memory and writes changed nodes back on flush() (and on
 // destruction). Open each file once per process (several tags of one file: openTags), since
 // each open keeps its own cache and free-page list. The table calls invalidateCache() after it took
-// a lock on a shared table, so that nodes written by other workstations are read anew, and flush()
-// before releasing it.
+// a lock on a shared table, so that nodes written by other workstations are read anew (the
+// cached ones stay when the header shows that nobody else wrote), and flush() before releasing
+// it.
 //
 // A node or header that cannot be right (offset outside the file, loop, impossible count)
 // yields ErrorCode::CorruptIndex with a German message; nothing crashes or loops.

@@ -222,6 +222,8 @@ class PagedTree : public Tree
     }
     // Forgets the clean pages and the cursor; true when no page with unwritten changes is left.
     bool dropCleanPagesAndCursor();
+    // True while a page may carry changes that flush() has not written yet.
+    bool hasUnwrittenPages() const { return !dirtyList_.empty(); }
 
     PageMap cache_;
     std::vector<PathPos> path_;

@@ -435,6 +435,7 @@ void NtxTree::insert(const std::string& key, uint32_t recno)
             break;
         off = child(p, lo);
     }
+    checkPath();
     {
         Page& leaf = page(path_.back().off);
         leaf.e.insert(leaf.e.begin() + path_.back().idx, Entry{key, recno, 0});
@@ -497,6 +498,7 @@ bool NtxTree::remove(const std::string& key, uint32_t recno)
 
 void NtxTree::deleteAtCursor()
 {
+    checkPath();
     {
         const size_t top = path_.size() - 1;
         Page& node = page(path_[top].off);
@@ -598,6 +600,15 @@ void NtxTree::deleteAtCursor()
     path_.clear();
 }
 
+// The pages a change is about to alter, down the cursor path, hold what the structure check
+// demands of them: every page below the root has items.
+void NtxTree::checkPath()
+{
+    for (size_t level = 1; level < path_.size(); ++level)
+        if (page(path_[level].off).e.empty())
+            throw CorruptPage("leere Seite " + std::to_string(path_[level].off));
+}
+
 void NtxTree::verify()
 {
     verifyPages();
@@ -612,7 +623,7 @@ std::unordered_map<uint32_t, bool> NtxTree::verifyPages()
     std::function<void(uint32_t, int)> visit = [&](uint32_t off, int depth) {
         if (depth > kMaxTreeDepth || seen.size() > budget || !seen.emplace(off, true).second)
             throw CorruptPage("Seite " + std::to_string(off) + " wird mehrfach verwendet");
-        const Page p = page(off);
+        const Page& p = page(off);
         if (p.e.empty() && off != h_.root)
             throw CorruptPage("leere Seite " + std::to_string(off));
         if (p.leaf) {
@@ -644,17 +655,30 @@ void NtxTree::flush()
 
 void NtxTree::dropCache()
 {
-    // Changes not yet written stay; everything else is read anew, with the header.
-    if (dropCleanPagesAndCursor() && !headerDirty_) {
-        unsigned char b[kPage];
-        const uint64_t size = file_.size();
-        if (size >= 2 * kPage) {
-            file_.read(0, b, kPage);
-            h_ = parseHeader(b, size);
-            fileEnd_ = size - size % kPage;
-            freeBroken_ = false;
-        }
+    // Changes not yet written stay; the header is read anew, and the clean pages are kept only
+    // while it shows that nobody wrote the file since: every writer raises the version with
+    // each written change.
+    if (hasUnwrittenPages() || headerDirty_) {
+        dropCleanPagesAndCursor();
+        return;
     }
+    path_.clear();
+    unsigned char b[kPage];
+    const uint64_t size = file_.size();
+    if (size < 2 * kPage) {
+        dropCleanPagesAndCursor();
+        return;
+    }
+    file_.read(0, b, kPage);
+    NtxHeader h = parseHeader(b, size);
+    const uint64_t end = size - size % kPage;
+    const bool unchanged = h.version == h_.version && h.root == h_.root &&
+                           h.freePage == h_.freePage && end == fileEnd_;
+    h_ = std::move(h);
+    fileEnd_ = end;
+    freeBroken_ = false;
+    if (!unchanged)
+        dropCleanPagesAndCursor();
 }
 
 } // namespace xbase::detail

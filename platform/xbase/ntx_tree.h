@@ -99,6 +99,7 @@ class NtxTree final : public PagedTree
     bool normalizeBackward();
     bool settle();
     void deleteAtCursor();
+    void checkPath();
 };
 
 // The Clipper form of a numeric key: STR() text with leading blanks as zeros; negative numbers

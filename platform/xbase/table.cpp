@@ -300,6 +300,9 @@ bool Table::loadStructure(Error& err)
 
 bool Table::close(Error* err)
 {
+    // A mapping holds the open file, and with it the locks of this open: it goes first.
+    unmapRecords();
+    mapRefused_ = false;
     if (fd_ < 0)
         return true;
     Error e;

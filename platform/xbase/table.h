@@ -11,8 +11,9 @@
 // (lockFile); appendBlank takes the append lock, the index locks and the new record's lock
 // before the record becomes visible, then writes the record, the index keys and the header
 // count, and keeps the new record locked, as the xBase drivers do. Index files are changed only
-// under their update lock with the cached nodes dropped first, so several processes may append
-// and replace at the same time. The lock offsets are listed in file_lock.h.
+// under their update lock, with the cached nodes read anew when another process wrote the file
+// since (its change counter tells), so several processes may append and replace at the same
+// time. The lock offsets are listed in file_lock.h.
 //
 // All or nothing: a changed record goes to the file only after every index lock is held; when
 // a lock or an index change fails, the record file and the indexes keep their former state, the
@@ -244,7 +245,7 @@ class Table final : public RecordView
     void undoIndexChanges(std::vector<IndexChange>& done);
     bool flushIndexesAndUnlock(Error& err);
     bool packInto(const std::string& tag, Error& err);
-    Value valueOf(const std::string& rec, int field) const;
+    Value valueOf(std::string_view rec, int field) const;
     bool fail(Error* err, ErrorCode code, const std::string& why) const;
     bool readRecord(uint32_t recno, std::string& out, Error* err);
     std::vector<uint32_t> memoStarts() const;
@@ -307,6 +308,15 @@ class Table final : public RecordView
     std::string window_;
     uint64_t windowStart_ = 0;
     uint32_t lastRead_ = 0;
+
+    // The records of an exclusive open mapped into memory for index builds and jumps
+    // (recordMap), kept while the file stays the same and the records fit into the mapping.
+    const char* recordMap();
+    void unmapRecords();
+    const char* map_ = nullptr;
+    size_t mapLength_ = 0;
+    uint64_t mapDev_ = 0, mapIno_ = 0;
+    bool mapRefused_ = false; // the file lies where it is not mapped
 };
 
 } // namespace xbase

@@ -29,7 +29,7 @@ std::string inQuotes(std::string_view s)
 
 } // namespace
 
-Value Table::valueOf(const std::string& rec, int i) const
+Value Table::valueOf(std::string_view rec, int i) const
 {
     if (i < 0 || i >= int(fields_.size()) || rec.size() < hdr_.recordLength)
         return Value{};

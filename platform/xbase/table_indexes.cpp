@@ -24,19 +24,25 @@ bool Table::lockIndexes(bool write, Error& err)
     // Files are locked in the order of their identity on disk, whatever order a process attached
     // them in, so that two processes never wait for each other.
     struct Item {
-        dev_t dev;
-        ino_t ino;
+        uint64_t dev;
+        uint64_t ino;
         int fd;
         const Index* index;
     };
     std::vector<Item> items;
+    items.reserve(indexes_.size());
     for (auto& s : indexes_) {
         if (!s->ownsFd || s->lockFd < 0)
             continue;
-        struct stat st {
-        };
-        fstat(s->lockFd, &st);
-        items.push_back({st.st_dev, st.st_ino, s->lockFd, s->index.get()});
+        if (!s->identified) {
+            struct stat st {
+            };
+            fstat(s->lockFd, &st);
+            s->dev = uint64_t(st.st_dev);
+            s->ino = uint64_t(st.st_ino);
+            s->identified = true;
+        }
+        items.push_back({s->dev, s->ino, s->lockFd, s->index.get()});
     }
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino;

@@ -18,6 +18,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,9 @@ struct Table::IndexSlot {
     int lockFd = -1; // shared by the tags of one file (the first slot owns it)
     bool ownsFd = false;
     bool cursorValid = false;
+    // Identity of the file on disk (device, inode), which orders the locks; read once.
+    bool identified = false;
+    uint64_t dev = 0, ino = 0;
 };
 
 namespace table_internal
@@ -227,38 +231,70 @@ inline bool parseNumberText(std::string_view s, double& out)
 } // namespace table_internal
 
 // A record image seen as a RecordView (the original image of a changed record, or a record
-// read for an index build).
+// read for an index build). The image must outlive the view or be handed in anew with set().
 class BufferView final : public RecordView
 {
   public:
-    BufferView(const Table& t, const std::string& rec, uint32_t recno)
+    BufferView(const Table& t, std::string_view rec, uint32_t recno)
         : t_(t), rec_(rec), recno_(recno)
     {
     }
     const std::vector<FieldInfo>& fieldInfos() const override { return t_.fields_; }
-    Value value(int i) const override { return t_.valueOf(rec_, i); }
+    Value value(int i) const override
+    {
+        if (firstField_ < 0 && i >= 0 && i < int(t_.offsets_.size()))
+            firstField_ = t_.offsets_[size_t(i)];
+        return t_.valueOf(rec_, i);
+    }
     uint32_t recno() const override { return recno_; }
     bool deleted() const override { return !rec_.empty() && rec_[0] == '*'; }
-    void setRecno(uint32_t r) { recno_ = r; }
+    void set(std::string_view rec, uint32_t recno)
+    {
+        rec_ = rec;
+        recno_ = recno;
+    }
+    // Offset of the first field read through this view, -1 before any.
+    int firstField() const { return firstField_; }
 
   private:
     const Table& t_;
-    const std::string& rec_;
+    std::string_view rec_;
     uint32_t recno_;
+    mutable int firstField_ = -1;
 };
 
 // The table's records one by one, for an index build; the first read failure is kept for
-// failed() and the record reads as blanks.
+// failed() and the record reads as blanks. The records of a table opened exclusively are read
+// through its memory mapping, so that only the bytes the key needs are fetched instead of every
+// record being copied; otherwise, or when the mapping fails, records are read one by one.
 class TableRecordSource final : public RecordSource
 {
   public:
-    explicit TableRecordSource(Table& t) : t_(t), view_(t, buf_, 0) {}
+    explicit TableRecordSource(Table& t) : t_(t), view_(t, {}, 0), map_(t.recordMap()) {}
+    TableRecordSource(const TableRecordSource&) = delete;
+    TableRecordSource& operator=(const TableRecordSource&) = delete;
+
     uint32_t recordCount() const override { return t_.count_; }
     const RecordView& at(uint32_t recno) override
     {
-        if (!t_.readRecord(recno, buf_, error_ ? nullptr : &error_))
-            buf_.assign(t_.hdr_.recordLength, ' ');
-        view_.setRecno(recno);
+        const uint32_t rl = t_.hdr_.recordLength;
+        if (map_ && recno >= 1 && recno <= t_.count_) {
+            if (!failAt("record.read")) {
+                const char* rec = map_ + t_.hdr_.headerLength + uint64_t(recno - 1) * rl;
+                // A key reads the same fields of every record: those of a record some steps
+                // ahead are fetched meanwhile.
+                if (view_.firstField() >= 0 && recno + kAhead <= t_.count_)
+                    __builtin_prefetch(rec + uint64_t(kAhead) * rl + view_.firstField());
+                view_.set(std::string_view(rec, rl), recno);
+                return view_;
+            }
+            if (!error_)
+                error_.set(ErrorCode::ReadFailed, "Lesefehler in der Tabelle " + t_.path_ + ".");
+            buf_.assign(rl, ' ');
+        } else if (!t_.readRecord(recno, buf_, error_ ? nullptr : &error_)) {
+            buf_.assign(rl, ' ');
+        }
+        view_.set(buf_, recno);
         return view_;
     }
     bool failed(Error& err) const override
@@ -270,10 +306,12 @@ class TableRecordSource final : public RecordSource
     }
 
   private:
+    static constexpr uint32_t kAhead = 12;
     Table& t_;
     std::string buf_;
     BufferView view_;
     Error error_;
+    const char* const map_;
 };
 
 } // namespace xbase

@@ -1,10 +1,14 @@
 // Table: record i/o, the header counters and the write-back of the record buffer (see table.h).
 //
-// Records are read through a read-ahead window on exclusive tables (scans) and one by one on
-// shared ones; writeRecord keeps the window equal to what it writes.
+// Records are read through a read-ahead window on exclusive tables (scans), copied from the
+// mapping of the records there on jumps, and read one by one on shared ones; writeRecord keeps
+// the window equal to what it writes (the mapping shows the file as written).
 // flushRecord writes a changed record and its index keys only while every index lock is held;
 // when any step fails, file and indexes keep their former state and the change stays pending.
 #include "platform/xbase/table_internal.h"
+
+#include <sys/mman.h>
+#include <sys/vfs.h>
 
 namespace xbase
 {
@@ -42,9 +46,87 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err)
         std::memcpy(out.data(), window_.data() + (pos - windowStart_), rl);
         return true;
     }
+    if (mode_ == ShareMode::Exclusive) {
+        // A jump in an exclusive table (a seek, go) copies the record from the mapping of the
+        // records, which saves the system call and the file cache lookup of a read.
+        const char* m = map_ && pos + rl <= mapLength_ ? map_ : mapRefused_ ? nullptr : recordMap();
+        if (m) {
+            std::memcpy(out.data(), m + pos, rl);
+            return true;
+        }
+    }
     if (!preadAll(fd_, out.data(), rl, off_t(pos)))
         return fail(err, ErrorCode::ReadFailed, "Lesefehler in der Tabelle " + path_ + ".");
     return true;
+}
+
+namespace
+{
+
+// Whether the file lies on a local disk file system. Only there are the records mapped: a read
+// error of a mapped page ends the program instead of failing the read, and network file systems
+// (and file systems in user space) have them more often than local disks.
+bool onLocalDisk(int fd)
+{
+    struct statfs fs {
+    };
+    if (fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53UL:     // ext2, ext3, ext4
+    case 0x58465342UL: // xfs
+    case 0x9123683EUL: // btrfs
+    case 0x01021994UL: // tmpfs
+    case 0xF2F52010UL: // f2fs
+    case 0x794C7630UL: // overlayfs (containers)
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+const char* Table::recordMap()
+{
+    const uint64_t end = uint64_t(hdr_.headerLength) + uint64_t(count_) * hdr_.recordLength;
+    struct stat st {
+    };
+    if (mode_ != ShareMode::Exclusive || count_ == 0 || fd_ < 0 || end > uint64_t(SIZE_MAX) ||
+        fstat(fd_, &st) != 0 || uint64_t(st.st_size) < end) {
+        unmapRecords();
+        return nullptr;
+    }
+    // A mapping holds its file: another file under this descriptor has another identity.
+    if (map_ && mapDev_ == uint64_t(st.st_dev) && mapIno_ == uint64_t(st.st_ino) &&
+        mapLength_ >= end)
+        return map_;
+    unmapRecords();
+    if (!onLocalDisk(fd_)) {
+        mapRefused_ = true; // for the jumps; builds ask again
+        return nullptr;
+    }
+    // Room for the records appended next: the part behind the end of the file is read only
+    // once the file has grown over it.
+    const uint64_t length = end + std::max<uint64_t>(end / 4, uint64_t(4) << 20);
+    if (length > uint64_t(SIZE_MAX))
+        return nullptr;
+    void* m = ::mmap(nullptr, size_t(length), PROT_READ, MAP_SHARED, fd_, 0);
+    if (m == MAP_FAILED)
+        return nullptr;
+    map_ = static_cast<const char*>(m);
+    mapLength_ = size_t(length);
+    mapDev_ = uint64_t(st.st_dev);
+    mapIno_ = uint64_t(st.st_ino);
+    return map_;
+}
+
+void Table::unmapRecords()
+{
+    if (map_)
+        ::munmap(const_cast<char*>(map_), mapLength_);
+    map_ = nullptr;
+    mapLength_ = 0;
 }
 
 bool Table::writeRecord(uint32_t recno, const std::string& rec, Error& err)

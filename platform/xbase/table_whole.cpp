@@ -294,9 +294,11 @@ bool Table::packInto(const std::string& tag, Error& err)
     indexes_.clear();
     order_ = 0;
     memo_.close();
+    unmapRecords();
     ::close(fd_);
     fd_ = packed.fd_;
     packed.fd_ = -1;
+    packed.unmapRecords();
     packed.memo_.close();
     window_.clear();
     dirty_ = pendingInsert_ = headerDirty_ = false;

@@ -3,12 +3,14 @@
 // with the clean-up questions and the restart of examdesk.
 #include "certdesk_fixture.h"
 #include "common/foundation/RunContext.h"
+#include "support/help_pages.h"
 #include "support/run_context.h"
 
 #include "certdesk/Window_DRUCK.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Startformate.h"
 #include "common/foundation/dialogs/Systempruefung.h"
+#include "common/foundation/help/Window_HILFE.h"
 #include "platform/system/instance.h"
 #include "ui_CERTDESK_DRUCK_WND.h"
 
@@ -406,12 +408,13 @@ TEST_F(CertdeskWindow, DeletedRecordsAndMissingIndex)
     }
 }
 
-TEST_F(CertdeskWindow, HelpKeyOpensTheHelpFile)
+TEST_F(CertdeskWindow, HelpKeyOpensTheWindowsHelpPage)
 {
-    QStringList geoeffnet;
-    w->hilfeOeffnen = [&](const QString& datei) { geoeffnet << datei; };
+    testsupport::installHelp(testsupport::context().PROGRAMMPFAD);
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     QTest::keyClick(w.get(), Qt::Key_F1);
-    EXPECT_EQ(geoeffnet, QStringList({testsupport::context().PROGRAMMPFAD + "certdesk_V21.chm"}));
+    ASSERT_NE(w->hilfe()->window(), nullptr);
+    EXPECT_EQ(w->hilfe()->window()->currentPage(), "Formular-Druck.html");
+    EXPECT_TRUE(w->hilfe()->window()->isVisible());
 }

@@ -17,18 +17,18 @@ class FreshRunContext : public ::testing::EmptyTestEventListener
     void OnTestStart(const ::testing::TestInfo&) override
     {
         folder_ = QDir::currentPath();
-        scope_ = std::make_unique<edk::ScopedRunContext>();
+        context_ = std::make_unique<edk::RunContext>();
     }
     void OnTestEnd(const ::testing::TestInfo&) override
     {
-        scope_.reset();
+        context_.reset();
         QDir::setCurrent(folder_);
     }
 
     QString folder_;
 
   public:
-    std::unique_ptr<edk::ScopedRunContext> scope_;
+    std::unique_ptr<edk::RunContext> context_;
 };
 
 FreshRunContext* listener = nullptr;
@@ -43,6 +43,9 @@ const bool registered = [] {
 
 edk::RunContext& testsupport::context()
 {
-    // Outside a test (a fixture's static set-up) the process's own context serves.
-    return listener && listener->scope_ ? listener->scope_->context() : edk::run();
+    if (listener && listener->context_)
+        return *listener->context_;
+    // Outside a test (a fixture's static set-up) one context of the process serves.
+    static edk::RunContext outside;
+    return outside;
 }

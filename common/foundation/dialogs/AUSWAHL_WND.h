@@ -26,8 +26,6 @@ class AUSWAHL_WND : public QDialog
     Q_OBJECT
   public:
     AUSWAHL_WND(edk::RunContext& context, QWidget* oOwner);
-    // Until every caller hands in its context.
-    explicit AUSWAHL_WND(QWidget* oOwner) : AUSWAHL_WND(edk::run(), oOwner) {}
     ~AUSWAHL_WND() override;
 
     // Each row holds one text per visible column followed by the record number.

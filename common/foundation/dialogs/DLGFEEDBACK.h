@@ -1,7 +1,7 @@
 // The progress window of long runs over a table: message text, progress bar with percentage,
 // elapsed time, current record and total, and a cancel button. The window never drives the run:
 // the run calls the update operations, which let pending window events run and answer false once
-// the user cancelled. The cancel button also raises the process-wide cancel flag; Esc only marks
+// the user cancelled. The cancel button also raises the run's cancel flag; Esc only marks
 // this run as cancelled and leaves the window open. Modeless.
 #pragma once
 
@@ -29,9 +29,6 @@ class DLGFEEDBACK : public QDialog
 
     DLGFEEDBACK(edk::RunContext& context, QWidget* oOwner);
 
-    // Until every caller hands in its context.
-
-    explicit DLGFEEDBACK(QWidget* oOwner) : DLGFEEDBACK(edk::run(), oOwner) {}
     ~DLGFEEDBACK() override;
 
     // The total that 100 % stands for; 0 is stored as 1.
@@ -51,7 +48,7 @@ class DLGFEEDBACK : public QDialog
 
     // Closes the window with result 99; a second call does nothing.
     void ENDDIALOG();
-    // The cancel button: marks the run cancelled, raises the process-wide flag, closes.
+    // The cancel button: marks the run cancelled, raises the run's flag, closes.
     void PSHCANCEL();
 
     bool cancelled() const { return cancelled_; }

@@ -35,13 +35,8 @@ class HELPABOUT : public QDialog
 
     HELPABOUT(edk::RunContext& context, QWidget* oOwner);
 
-    // Until every caller hands in its context.
-
-    explicit HELPABOUT(QWidget* oOwner) : HELPABOUT(edk::run(), oOwner) {}
     // A program's own text (certdesk); an empty title keeps examdesk's text.
     HELPABOUT(edk::RunContext& context, QWidget* oOwner, const AboutText& text);
-    // Until every caller hands in its context.
-    HELPABOUT(QWidget* oOwner, const AboutText& text) : HELPABOUT(edk::run(), oOwner, text) {}
     ~HELPABOUT() override;
 
     void VIEWMEMORY();

@@ -37,9 +37,6 @@ class INFOMLE_WND : public QDialog
 
     INFOMLE_WND(edk::RunContext& context, QWidget* oOwner);
 
-    // Until every caller hands in its context.
-
-    explicit INFOMLE_WND(QWidget* oOwner) : INFOMLE_WND(edk::run(), oOwner) {}
     ~INFOMLE_WND() override;
 
     // Puts the text (lines separated by CR LF) and the record number (when not empty).

@@ -1,22 +1,33 @@
 #include "common/foundation/dialogs/Listenansicht.h"
 
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QStyle>
 #include <QTableWidget>
+#include <algorithm>
 
 namespace edk
 {
 
+int spaltenBreite(const QAbstractItemView& view, const QHeaderView& header, int section,
+                  int characters)
+{
+    const int margins = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+    const int cells =
+        characters * QFontMetrics(view.font()).horizontalAdvance(QLatin1Char('X')) + margins;
+    return std::max(cells, header.sectionSizeHint(section));
+}
+
 void CREATELVCOLUMNS(QTableWidget* lv, const QList<AuswahlSpalte>& aColumns)
 {
     lv->setColumnCount(static_cast<int>(aColumns.size()));
-    const int charWidth = QFontMetrics(lv->font()).averageCharWidth();
     for (int i = 0; i < aColumns.size(); ++i) {
         const AuswahlSpalte& c = aColumns[i];
         auto* header = new QTableWidgetItem(c.caption);
         header->setData(Qt::UserRole, c.name);
         header->setData(Qt::UserRole + 1, c.alignment);
         lv->setHorizontalHeaderItem(i, header);
-        lv->setColumnWidth(i, c.width * charWidth);
+        lv->setColumnWidth(i, spaltenBreite(*lv, *lv->horizontalHeader(), i, c.width));
     }
 }
 

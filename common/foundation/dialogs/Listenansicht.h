@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QAbstractItemView;
+class QHeaderView;
 class QTableWidget;
 
 namespace edk
@@ -20,6 +22,11 @@ struct AuswahlSpalte {
     int width = 10;
     int alignment = 0;
 };
+
+// The width of column `section` of a list that shows `characters` characters of the list's font
+// (each as wide as a capital letter, with the cell's margins) and at least its whole heading.
+int spaltenBreite(const QAbstractItemView& view, const QHeaderView& header, int section,
+                  int characters);
 
 // Sets one column per entry; each header keeps the key and the alignment of its column.
 void CREATELVCOLUMNS(QTableWidget* lv, const QList<AuswahlSpalte>& aColumns);

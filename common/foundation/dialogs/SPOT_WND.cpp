@@ -1,6 +1,7 @@
 #include "common/foundation/dialogs/SPOT_WND.h"
 
 #include "common/foundation/RunContext.h"
+#include "common/foundation/help/HelpKey.h"
 #include "platform/ui/ui.h"
 #include "ui_SPOT_WND.h"
 
@@ -15,7 +16,7 @@ SPOT_WND::SPOT_WND(QWidget* owner, const QString& caption, const QString& text, 
     ui_->setupUi(this);
     setObjectName(QStringLiteral("SPOT_WND"));
     setWindowTitle(caption);
-    setWhatsThis(QStringLiteral("Zeitbox"));
+    setHelpTopic(this, QStringLiteral("Zeitbox"));
     ui_->TXT1->setText(text);
     ui_->TXT1->setWordWrap(true);
     setFixedSize(size());

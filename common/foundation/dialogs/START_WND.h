@@ -26,9 +26,6 @@ class START_WND : public QDialog
 
     START_WND(edk::RunContext& context, QWidget* oOwner);
 
-    // Until every caller hands in its context.
-
-    explicit START_WND(QWidget* oOwner) : START_WND(edk::run(), oOwner) {}
     ~START_WND() override;
 
     bool SETUP();

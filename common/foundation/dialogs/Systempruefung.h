@@ -34,11 +34,6 @@ struct FensterEintrag {
 // registered under `captionText`. `resourceThreshold` goes to RESSOURCENINFO.
 bool PRUEFTASK(edk::RunContext& context, QWidget* oOwner, const QString& captionText,
                int resourceThreshold = 40);
-// Until every caller hands in its context.
-inline bool PRUEFTASK(QWidget* oOwner, const QString& captionText, int resourceThreshold = 40)
-{
-    return PRUEFTASK(edk::run(), oOwner, captionText, resourceThreshold);
-}
 // The free system resources in percent; below `threshold` % (40 in examdesk, 50 in certdesk)
 // asks whether to keep warning in this run.
 int RESSOURCENINFO(edk::RunContext& context, QWidget* oOwner, int threshold = 40);

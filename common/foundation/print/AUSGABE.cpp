@@ -11,8 +11,7 @@ namespace pk = printkit;
 
 QString druckFehlerText(std::int32_t number, const QString& text)
 {
-    return text + QStringLiteral(" Fehler:Nr.:") +
-           QStringLiteral("%1").arg(qint64(number), 10, 10, QLatin1Char('0'));
+    return pk::errorReport(number, text);
 }
 
 AUSGABE::AUSGABE(edk::RunContext& context, const QString& name) : context_(context)
@@ -325,6 +324,7 @@ bool AUSGABE::DOC_DRUCKER_DIALOG(QWidget* owner, std::uint32_t enableFlags,
     record.copies = 0;
     record.enableFlags = enableFlags;
     record.givenFields = 0;
+    record.ui = &context_.ui();
     owner_ = owner;
     if (pk::dlgPrint(record) != 1)
         return false;

@@ -37,8 +37,6 @@ class AUSGABE : public std::enable_shared_from_this<AUSGABE>
     // Creates the kit document with the name; its error boxes and dialogs go through the
     // context's message boxes, its previews into the context's main window.
     AUSGABE(edk::RunContext& context, const QString& name);
-    // Until every caller hands in its context.
-    explicit AUSGABE(const QString& name) : AUSGABE(edk::run(), name) {}
     // Frees the kit document (evaluated) and closes previews that do not own the document.
     virtual ~AUSGABE();
     AUSGABE(const AUSGABE&) = delete;

@@ -27,23 +27,13 @@ struct PrintSettings {
     int usableHeight() const { return 2970 - OSR - USR; }
 };
 
-// The list settings of the run, as start-up read them into edk::settings().
+// The list settings of the run, as start-up read them into the context's settings().
 PrintSettings printSettings(edk::RunContext& context);
-// Until every caller hands in its context.
-inline PrintSettings printSettings()
-{
-    return printSettings(edk::run());
-}
 
 // Sets the run's print values (RunContext::DRUCK_SEITENBREITE, DRUCK_SEITENHOEHE): the printable
 // width (2100 less the side margins) and height (2970 less the top and bottom margins and one line
 // of `lineHeight`) of an A4 portrait page of the settings.
 void setPageValues(edk::RunContext& context, const PrintSettings& settings, int lineHeight);
-// Until every caller hands in its context.
-inline void setPageValues(const PrintSettings& settings, int lineHeight)
-{
-    setPageValues(edk::run(), settings, lineHeight);
-}
 
 // Starts a page of a list: a new page, A4 portrait and the margins of the settings. Returns the
 // first result above 0 of the three calls, else 0.

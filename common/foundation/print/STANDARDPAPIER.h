@@ -19,8 +19,6 @@ class STANDARDPAPIER : public AUSGABE
 {
   public:
     STANDARDPAPIER(edk::RunContext& context, const QString& name);
-    // Until every caller hands in its context.
-    explicit STANDARDPAPIER(const QString& name) : STANDARDPAPIER(edk::run(), name) {}
 
     // With an owner: the print dialog (flags default 1023), whose result decides whether to go
     // on; without one the document goes on without a dialog. Then ONSET, the header, the footer

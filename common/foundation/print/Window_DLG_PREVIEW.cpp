@@ -1,4 +1,6 @@
 #include "common/foundation/print/Window_DLG_PREVIEW.h"
+
+#include "common/foundation/help/HelpKey.h"
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/Window_MDIDRUCKVORSCHAU.h"
 #include "platform/printkit/preview.h"
@@ -20,7 +22,7 @@ _DLG_PREVIEW::_DLG_PREVIEW(QWidget* owner) : QDialog(owner)
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setModal(true);
     setSizeGripEnabled(true);
-    setWhatsThis(helpTopic());
+    setHelpTopic(this, helpTopic());
 }
 
 DLG_PREVIEW::DLG_PREVIEW(QWidget* owner, AUSGABE& document)

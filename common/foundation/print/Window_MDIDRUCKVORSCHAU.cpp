@@ -144,6 +144,7 @@ bool MDIDRUCKVORSCHAU::DRUCKEN()
     record.copies = 1;
     record.enableFlags = 1021;
     record.givenFields = pk::GivenTarget | pk::GivenRange | pk::GivenCopies;
+    record.ui = &context_.ui();
     if (pk::dlgPrint(record) != 1)
         return false;
     if (record.target == pk::TargetPrinter)

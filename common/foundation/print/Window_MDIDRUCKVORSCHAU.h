@@ -34,11 +34,6 @@ class MDIDRUCKVORSCHAU : public QWidget
     // Show state: 1 normal (the default), 2 minimised, 3 maximised.
     MDIDRUCKVORSCHAU(edk::RunContext& context, QWidget* owner, std::shared_ptr<AUSGABE> document,
                      int showState = 1);
-    // Until every caller hands in its context.
-    MDIDRUCKVORSCHAU(QWidget* owner, std::shared_ptr<AUSGABE> document, int showState = 1)
-        : MDIDRUCKVORSCHAU(edk::run(), owner, std::move(document), showState)
-    {
-    }
     ~MDIDRUCKVORSCHAU() override;
 
     void MOVEWINDOW();

@@ -129,11 +129,6 @@ QString wrap50(const QString& s)
 
 } // namespace
 
-std::function<void(http::WINHTTP&)>& updateHttpKonfiguration()
-{
-    return edk::run().configureHttp;
-}
-
 bool PAGETEST(edk::RunContext& context, QWidget* owner, const QByteArray& body,
               const QString& fileName)
 {

@@ -34,11 +34,6 @@ namespace edk
 // from it. The version file may hold at most kVersionFileMaxBytes, an installer at most
 // http::WINHTTP::kDefaultMaxBytes.
 bool INTERNETUPDATE(edk::RunContext& context, QWidget* owner, bool report = false);
-// Until every caller hands in its context.
-inline bool INTERNETUPDATE(QWidget* owner, bool report = false)
-{
-    return INTERNETUPDATE(edk::run(), owner, report);
-}
 
 // Fetches "/"-path `path` from `host` over HTTPS into folder + fileName (the two reserved
 // arguments are not read). True when the answer passed PAGETEST and RESPONSETEST, was read
@@ -46,27 +41,12 @@ inline bool INTERNETUPDATE(QWidget* owner, bool report = false)
 bool DOWNLOAD_DATEI(edk::RunContext& context, QWidget* owner, const QString& host,
                     const QString& path, const QString& reserved1, const QString& reserved2,
                     const QString& folder, const QString& fileName);
-// Until every caller hands in its context.
-inline bool DOWNLOAD_DATEI(QWidget* owner, const QString& host, const QString& path,
-                           const QString& reserved1, const QString& reserved2,
-                           const QString& folder, const QString& fileName)
-{
-    return DOWNLOAD_DATEI(edk::run(), owner, host, path, reserved1, reserved2, folder, fileName);
-}
 // The same with a cap on the body: a larger answer is reported and not stored. The file is
 // created new (an existing one is removed first, a link is never followed) and readable by the
 // user only.
 bool DOWNLOAD_DATEI(edk::RunContext& context, QWidget* owner, const QString& host,
                     const QString& path, const QString& reserved1, const QString& reserved2,
                     const QString& folder, const QString& fileName, qint64 maxBytes);
-// Until every caller hands in its context.
-inline bool DOWNLOAD_DATEI(QWidget* owner, const QString& host, const QString& path,
-                           const QString& reserved1, const QString& reserved2,
-                           const QString& folder, const QString& fileName, qint64 maxBytes)
-{
-    return DOWNLOAD_DATEI(edk::run(), owner, host, path, reserved1, reserved2, folder, fileName,
-                          maxBytes);
-}
 constexpr qint64 kVersionFileMaxBytes = 64 * 1024;
 
 // True when the body is neither empty nor an HTML error page (401, 404, 500).
@@ -75,9 +55,5 @@ bool PAGETEST(edk::RunContext& context, QWidget* owner, const QByteArray& body,
 // True when the status line says "200 OK" and the body has the announced Content-Length.
 bool RESPONSETEST(edk::RunContext& context, QWidget* owner, const QByteArray& header,
                   const QByteArray& body, const QString& fileName);
-
-// The running context's step applied to every HTTP client of the downloads before the request
-// (RunContext::configureHttp). Until every caller hands in its context.
-std::function<void(http::WINHTTP&)>& updateHttpKonfiguration();
 
 } // namespace edk

@@ -1,10 +1,6 @@
-// The main-window services of a run: the defaults without a main window, a main window handed
-// to the context takes every request, and the function slots the start-up still fills belong to
-// one context each.
-#include "common/foundation/MainWindowHooks.h"
+// The main-window services of a run: the defaults without a main window, and a main window
+// handed to a context takes every request of that context and no other's.
 #include "common/foundation/RunContext.h"
-#include "common/foundation/dialogs/dialog_context.h"
-#include "common/foundation/print/PrintShell.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/main_window_fake.h"
 #include "support/run_context.h"
@@ -60,8 +56,6 @@ TEST(MainWindowServices, TheMainWindowOfTheContextTakesEveryRequest)
 {
     ui::ScopedUi ui;
     RecordingWindow window;
-    // Filled slots are not asked while a main window is handed in.
-    dialogs::context().callExplorer = [](QWidget*, const QString&) { return false; };
     MainWindowServices& main = testsupport::context().mainWindow();
     EXPECT_EQ(&main, &window);
     main.showWaitBox("Bitte warten");
@@ -72,29 +66,11 @@ TEST(MainWindowServices, TheMainWindowOfTheContextTakesEveryRequest)
     EXPECT_EQ(window.calls, QStringList({"wait Bitte warten", "status Ende", "report Bericht",
                                          "open /tmp/a.txt", "mdi 3"}));
     EXPECT_TRUE(ui->boxes.empty());
-}
 
-TEST(MainWindowServices, TheSlotsBelongToOneContext)
-{
-    // Slots filled in the test's context ...
-    int asked = 0;
-    dialogs::context().freeResourcesPercent = [&] { return ++asked, 7; };
-    testsupport::context().mainWindowHooks().tables.statusText = [&](const QString&) { ++asked; };
-    EXPECT_EQ(testsupport::context().mainWindow().freeResourcesPercent(), 7);
-    testsupport::context().mainWindow().showStatusText("x");
-    EXPECT_EQ(asked, 2);
-    {
-        // ... are not those of another context, which starts with the defaults.
-        ScopedRunContext other;
-        EXPECT_NE(dialogs::context().freeResourcesPercent, nullptr);
-        EXPECT_EQ(other.context().mainWindowHooks().tables.statusText, nullptr);
-        EXPECT_EQ(printShell(), nullptr);
-        run().mainWindow().showStatusText("y");
-        EXPECT_EQ(asked, 2);
-    }
-    // An emptied slot does what the earlier empty slot did.
-    dialogs::context().freeResourcesPercent = nullptr;
-    EXPECT_EQ(testsupport::context().mainWindow().freeResourcesPercent(), 100);
-    dialogs::resetContext();
-    EXPECT_NE(dialogs::context().freeResourcesPercent, nullptr);
+    // Another context keeps its defaults: nothing of this window reaches it.
+    RunContext other;
+    EXPECT_NE(&other.mainWindow(), &window);
+    EXPECT_FALSE(other.mainWindow().addMdiChild(nullptr, 1));
+    other.mainWindow().showStatusText("y");
+    EXPECT_EQ(window.calls.size(), 5);
 }

@@ -10,7 +10,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPrinterInfo>
 #include <QProgressDialog>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -259,7 +262,7 @@ TEST(PrintDocument, CancelledDialogBuildsAndOutputsNothing)
     EXPECT_EQ(ui->dialogs.size(), 1u);
 }
 
-TEST(PrintDocument, ListDialogOffersEverythingButFile)
+TEST(PrintDocument, ListDialogOffersEveryTarget)
 {
     ui::ScopedUi ui;
     printtest::Offered offered;
@@ -268,32 +271,51 @@ TEST(PrintDocument, ListDialogOffersEverythingButFile)
     ASSERT_TRUE(doc.DOC_DRUCKER_DIALOG(nullptr, 1022, nullptr));
     EXPECT_TRUE(offered.printer);
     EXPECT_TRUE(offered.screen);
-    EXPECT_FALSE(offered.file);
-    // Without given fields the first allowed output is preselected: the printer.
-    EXPECT_EQ(offered.checkedOutput, QStringLiteral("toPrinter"));
+    EXPECT_TRUE(offered.file) << "the PDF file needs no printer and is always offered";
+    // Without given fields the printer is preselected, or the file when there is no printer.
+    EXPECT_EQ(offered.checkedOutput, printtest::preselectedOutput());
     EXPECT_EQ(offered.checkedRange, QStringLiteral("rangeAll"));
     EXPECT_EQ(doc.dialogResult().target, printkit::TargetScreen);
     EXPECT_EQ(doc.dialogResult().enableFlags, 1022u);
     EXPECT_EQ(doc.dialogResult().givenFields, 0u);
 }
 
-TEST(PrintDocument, PrinterNotFoundShowsOneBoxAndFails)
+// A printer that cannot be found is reported once, in the print dialog, which stays open with
+// the user's choice; the user then turns to the file and the list goes there.
+TEST(PrintDocument, MissingPrinterKeepsTheDialogAndTheFileTakesTheList)
 {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "a printer is installed on this machine; this case needs none";
+    testsupport::TempDir dir;
+    const QString pdf = dir.file(QStringLiteral("liste.pdf"));
     ui::ScopedUi ui;
-    ui->dialogHandlers.push_back(printtest::answer({"toPrinter"}));
+    bool keptOpen = false, choiceKept = false;
+    std::size_t boxesWhileOpen = 0;
+    ui->dialogHandlers.push_back([&](QDialog& dialog) {
+        auto* toPrinter = dialog.findChild<QRadioButton*>(QStringLiteral("toPrinter"));
+        auto* copies = dialog.findChild<QSpinBox*>(QStringLiteral("copies"));
+        toPrinter->setChecked(true);
+        copies->setValue(2);
+        dialog.accept();
+        keptOpen = dialog.result() != QDialog::Accepted;
+        choiceKept = toPrinter->isChecked() && copies->value() == 2;
+        boxesWhileOpen = ui->boxes.size();
+        return printtest::answer({"toFile", pdf, "rangeAll", QString(), 2})(dialog);
+    });
     auto doc = std::make_shared<AUSGABE>(testsupport::context(), QStringLiteral("Prüflinge"));
     ASSERT_TRUE(doc->DOC_DRUCKER_DIALOG(nullptr, 1022, nullptr));
-    ASSERT_EQ(doc->DOC_LADE_TREIBER(QStringLiteral("Kein Drucker 4711")), 0);
-    doc->DOC_SEITEN_MODUS();
-    doc->SEITE_NEUE_SEITE();
-    doc->TXT_ABSOLUT(0, 0, QStringLiteral("Zeile"));
-    // The machine's printers are not ours to use: no printer name is picked, and the loaded
-    // driver names one that does not exist. Printing must fail with 8 either way.
-    printkit::choosePrinter(doc->DOCUMENT_HANDLE(), QStringLiteral("Kein Drucker 4711"));
-    EXPECT_FALSE(doc->DOC_VERARBEITEN());
+    EXPECT_TRUE(keptOpen);
+    EXPECT_TRUE(choiceKept);
+    EXPECT_EQ(boxesWhileOpen, 1u);
     ASSERT_EQ(ui->boxes.size(), 1u) << ui->log().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(ui->boxes[0].text,
               QStringLiteral("Angegebener Drucker wurde nicht gefunden Fehler:Nr.:0000000008"));
+    doc->DOC_SEITEN_MODUS();
+    doc->SEITE_NEUE_SEITE();
+    doc->TXT_ABSOLUT(0, 0, QStringLiteral("Zeile"));
+    EXPECT_TRUE(doc->DOC_VERARBEITEN());
+    EXPECT_EQ(pdfprobe::read(pdf).pageCount(), 2) << "two copies of the one page";
+    EXPECT_EQ(ui->boxes.size(), 1u);
 }
 
 TEST(PrintDocument, FailedOrSkippedOutputsReportFailure)
@@ -319,7 +341,6 @@ TEST(PrintDocument, FailedOrSkippedOutputsReportFailure)
          1,
          false},
         {"file after a kit error", {"toFile", good}, true, false, 1, false},
-        {"printer after a kit error", {"toPrinter"}, true, false, 1, false},
         {"screen after a kit error", {"toScreen"}, true, false, 1, true},
         {"screen", {"toScreen"}, false, true, 0, true},
     };

@@ -210,7 +210,7 @@ TEST(PrintPreview, PrintButtonOffersPrinterAndFileWithTheShownPage)
     EXPECT_TRUE(offered.file);
     EXPECT_FALSE(offered.screen);
     EXPECT_TRUE(offered.current);
-    EXPECT_EQ(offered.checkedOutput, QStringLiteral("toPrinter"));
+    EXPECT_EQ(offered.checkedOutput, printtest::preselectedOutput());
     EXPECT_EQ(offered.checkedRange, QStringLiteral("rangeAll"));
     EXPECT_EQ(offered.copies, 1);
     // The current page is the page the preview shows.

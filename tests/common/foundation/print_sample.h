@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QPrinterInfo>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <functional>
@@ -66,6 +67,14 @@ inline std::function<int(QDialog&)> answer(Choice choice, Offered* offered = nul
         dialog.accept();
         return dialog.result();
     };
+}
+
+// The output the print dialog preselects when the caller names none: the printer when one is
+// installed, else the PDF file.
+inline QString preselectedOutput()
+{
+    return QPrinterInfo::availablePrinterNames().isEmpty() ? QStringLiteral("toFile")
+                                                           : QStringLiteral("toPrinter");
 }
 
 inline std::function<int(QDialog&)> cancel()

@@ -3,6 +3,7 @@
 
 #include "fakes.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ struct Env {
     }
     AnforderungsPruefung run(int recno = 0)
     {
-        return PRUEFANFORDERUNGEN(nullptr, db, settings, cancel, recno);
+        return PRUEFANFORDERUNGEN(testsupport::context(), nullptr, db, settings, cancel, recno);
     }
 };
 

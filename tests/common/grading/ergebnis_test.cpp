@@ -3,6 +3,7 @@
 
 #include "fakes.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -93,12 +94,12 @@ TEST(Entscheidung, RulesTableDriven)
 TEST(Ergebnis, PassedVerdictQuietAndShown)
 {
     ui::ScopedUi s;
-    ErgebnisAntwort a = ERGEBNIS(nullptr, kPass, opts(true));
+    ErgebnisAntwort a = ERGEBNIS(testsupport::context(), nullptr, kPass, opts(true));
     EXPECT_TRUE(a.bestanden);
     EXPECT_EQ(a.text, "Die Prüfung ist bestanden !");
     EXPECT_TRUE(s->boxes.empty());
 
-    a = ERGEBNIS(nullptr, kPass, opts(false));
+    a = ERGEBNIS(testsupport::context(), nullptr, kPass, opts(false));
     ASSERT_EQ(s->boxes.size(), 1u);
     EXPECT_EQ(s->boxes[0].caption, "Prüfungsergebnis");
     EXPECT_EQ(s->boxes[0].text,
@@ -106,7 +107,7 @@ TEST(Ergebnis, PassedVerdictQuietAndShown)
               "von 100 Punkten erreicht.\r\nDas entspricht einer Gesamtnote von  3");
 
     Ergebniswerte noPart1 = werte({3, 3, 3, 3, 70, 25, 25, 20, 60, 0, 210});
-    a = ERGEBNIS(nullptr, noPart1, opts(false));
+    a = ERGEBNIS(testsupport::context(), nullptr, noPart1, opts(false));
     EXPECT_TRUE(a.text.endsWith("\r\nObwohl in GP1 keine Punkte erfasst sind, ist die Punktezahl "
                                 "aus GP2 ausreichend für das Bestehen der Prüfung.\r\nDer Prüfling "
                                 "muss aber an Teil 1 teilgenommen haben (wenn auch ohne Punkte)."));
@@ -117,7 +118,7 @@ TEST(Ergebnis, FailedReasonTexts)
     ui::ScopedUi s;
     // rule 1 with rule 5 still checking the other areas
     Ergebniswerte w = werte({0, 3, 3, 3, 0, 25, 25, 20, 50, 20, 210});
-    ErgebnisAntwort a = ERGEBNIS(nullptr, w, opts(true));
+    ErgebnisAntwort a = ERGEBNIS(testsupport::context(), nullptr, w, opts(true));
     EXPECT_FALSE(a.bestanden);
     EXPECT_EQ(a.text,
               "Die Prüfung ist nicht bestanden ! Begründung:\r\n\r\n"
@@ -130,15 +131,15 @@ TEST(Ergebnis, FailedReasonTexts)
     // rule 2 with and without the Kundenauftrag weight
     w = werte({5, 3, 3, 3, 40, 25, 25, 20, 50, 20, 210});
     EXPECT_TRUE(
-        ERGEBNIS(nullptr, w, opts(true))
+        ERGEBNIS(testsupport::context(), nullptr, w, opts(true))
             .text.contains("Es wurden 40 Punkte = 37,037 % von 108 Punkten erreicht.\r\n\r\n"));
-    EXPECT_TRUE(
-        ERGEBNIS(nullptr, w, opts(true, 0)).text.contains("Wichtung Kundenauftrag fehlt\r\n\r\n"));
-    EXPECT_FALSE(ERGEBNIS(nullptr, w, opts(true, 0)).bestanden);
+    EXPECT_TRUE(ERGEBNIS(testsupport::context(), nullptr, w, opts(true, 0))
+                    .text.contains("Wichtung Kundenauftrag fehlt\r\n\r\n"));
+    EXPECT_FALSE(ERGEBNIS(testsupport::context(), nullptr, w, opts(true, 0)).bestanden);
 
     // rules 3 and 4
     w = werte({3, 5, 6, 4, 70, 25, 25, 20, 50, 20, 210});
-    const QString t = ERGEBNIS(nullptr, w, opts(true)).text;
+    const QString t = ERGEBNIS(testsupport::context(), nullptr, w, opts(true)).text;
     EXPECT_TRUE(t.contains("mindestens 2 AUSREICHENDE Noten erreicht werden.\r\nNote 5 wurde in "
                            "SYSTEMENTWURF erreicht.\r\nNote 6 wurde in FUNKTIONS- UND "
                            "SYSTEMANALYSE erreicht.\r\n\r\n"));
@@ -149,14 +150,14 @@ TEST(Ergebnis, FailedReasonTexts)
 
     // rule 5 with a zero maximum, rule 6
     w = werte({3, 3, 3, 3, 70, 25, 25, 20, 20, 20, 0});
-    const QString t5 = ERGEBNIS(nullptr, w, opts(true)).text;
+    const QString t5 = ERGEBNIS(testsupport::context(), nullptr, w, opts(true)).text;
     EXPECT_TRUE(t5.contains("Gesellenprüfung-Teil 2 ist 0,00\r\nDie Summe der Bewertung"));
     EXPECT_TRUE(t5.contains("Es wurden nur T2=20 T1=20 = 40 Punkte erreicht.\r\n\r\n"));
 
     // not quiet: the box and the hint on missing Teil-1 points
     s->boxes.clear();
     w = werte({3, 3, 3, 3, 70, 25, 25, 20, 40, 0, 210});
-    const ErgebnisAntwort shown = ERGEBNIS(nullptr, w, opts(false));
+    const ErgebnisAntwort shown = ERGEBNIS(testsupport::context(), nullptr, w, opts(false));
     ASSERT_EQ(s->boxes.size(), 1u);
     EXPECT_EQ(s->boxes[0].caption, "Prüfung nicht bestanden, weil...");
     EXPECT_TRUE(s->boxes[0].text.startsWith("Begründung:\r\n\r\nDie Summe der Bewertung"));
@@ -201,17 +202,18 @@ TEST(ErgebnisOkImport, RecomputesStoredFlagOfRepeatCandidatesOnly)
         ui::ScopedUi s; // not a repeat candidate: nothing happens
         auto t = candidateTable(r);
         MemTable table(t);
-        EXPECT_FALSE(ERGEBNISOKIMPORT(nullptr, &table, 1, 36));
+        EXPECT_FALSE(ERGEBNISOKIMPORT(testsupport::context(), nullptr, &table, 1, 36));
         EXPECT_EQ(t->writes, 0);
         EXPECT_TRUE(s->tones.empty());
-        EXPECT_FALSE(ERGEBNISOKIMPORT(nullptr, nullptr, 1, 36)); // table not open
+        EXPECT_FALSE(
+            ERGEBNISOKIMPORT(testsupport::context(), nullptr, nullptr, 1, 36)); // table not open
     }
     {
         ui::ScopedUi s; // repeat candidate: flag written, tone, no box of numbers
         r["WH"] = "21";
         auto t = candidateTable(r);
         MemTable table(t);
-        EXPECT_TRUE(ERGEBNISOKIMPORT(nullptr, &table, 1, 36));
+        EXPECT_TRUE(ERGEBNISOKIMPORT(testsupport::context(), nullptr, &table, 1, 36));
         EXPECT_EQ(t->records[0]["OK"], "T");
         EXPECT_EQ(s->tones.size(), 1u);
         EXPECT_TRUE(s->boxes.empty());
@@ -224,7 +226,7 @@ TEST(ErgebnisOkImport, RecomputesStoredFlagOfRepeatCandidatesOnly)
         z["OK"] = "T";
         auto t = candidateTable(z);
         MemTable table(t);
-        EXPECT_TRUE(ERGEBNISOKIMPORT(nullptr, &table, 1, 36));
+        EXPECT_TRUE(ERGEBNISOKIMPORT(testsupport::context(), nullptr, &table, 1, 36));
         EXPECT_EQ(t->records[0]["OK"], "F");
     }
     {
@@ -232,7 +234,7 @@ TEST(ErgebnisOkImport, RecomputesStoredFlagOfRepeatCandidatesOnly)
         auto t = candidateTable(r);
         t->refuseLockFields << "OK";
         MemTable table(t);
-        EXPECT_FALSE(ERGEBNISOKIMPORT(nullptr, &table, 1, 36));
+        EXPECT_FALSE(ERGEBNISOKIMPORT(testsupport::context(), nullptr, &table, 1, 36));
         EXPECT_EQ(t->records[0]["OK"], "F");
     }
 }

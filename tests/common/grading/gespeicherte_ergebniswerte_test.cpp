@@ -7,6 +7,7 @@
 
 #include "fakes.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -131,13 +132,13 @@ TEST(GespeicherteErgebniswerte, EveryReaderDecidesOneRecordAlike)
         o.quiet = true;
         o.wisoBefreit = wisoBefreit(satz);
         o.wichtungKundenauftrag = 40;
-        EXPECT_EQ(ERGEBNIS(nullptr, v, o).bestanden, c.passed);
+        EXPECT_EQ(ERGEBNIS(testsupport::context(), nullptr, v, o).bestanden, c.passed);
         // The stored pass flag of a repeat candidate.
         auto t = std::make_shared<TableData>();
         t->fields = QStringList{"WH", "PP", "PP_G", "G1_G", "G2_G", "G3_G", "G4_G", "OK"};
         t->records.push_back(r);
         MemTable table(t);
-        ASSERT_TRUE(ERGEBNISOKIMPORT(nullptr, &table, 1, 40));
+        ASSERT_TRUE(ERGEBNISOKIMPORT(testsupport::context(), nullptr, &table, 1, 40));
         EXPECT_EQ(t->records[0]["OK"], c.passed ? "T" : "F");
         EXPECT_TRUE(s->boxes.empty());
     }

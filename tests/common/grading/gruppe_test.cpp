@@ -3,6 +3,7 @@
 
 #include "fakes.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,8 @@ struct Fixture {
                     QString beruf = QString(), QString vo = QString(), bool* flag = nullptr)
     {
         bool abbruch = false;
-        Textzeilen t =
-            HOLEGRUPPE(db, settings, abbruch, {gruppe, alle, "2024SO", teil2, beruf, vo});
+        Textzeilen t = HOLEGRUPPE(testsupport::context(), db, settings, abbruch,
+                                  {gruppe, alle, "2024SO", teil2, beruf, vo});
         if (flag)
             *flag = abbruch;
         return t;
@@ -136,8 +137,9 @@ TEST(HoleGruppe, EmptyAndMissingTables)
     // a period that is not four digits and SO/WI never reaches the file system
     bool flag2 = false;
     const auto openedBefore = f.db.opened.size();
-    EXPECT_TRUE(
-        HOLEGRUPPE(f.db, f.settings, flag2, {"1", false, "../../x", false, {}, {}}).empty());
+    EXPECT_TRUE(HOLEGRUPPE(testsupport::context(), f.db, f.settings, flag2,
+                           {"1", false, "../../x", false, {}, {}})
+                    .empty());
     EXPECT_TRUE(flag2);
     EXPECT_EQ(f.db.opened.size(), openedBefore);
 }
@@ -174,7 +176,9 @@ TEST(PruefGruppe, ReferenceDatesAndAgeCheck)
             f.db.headerDates["2024SO/24SO_WICHTUNG.DBF"] = *c.header;
         f.table->records.push_back(
             wichtungRecord("1", "1", {{"P", "20", {"100"}}}, "20", "", "", c.recordDate));
-        EXPECT_EQ(PRUEFGRUPPE(nullptr, f.db, f.settings, "2024SO", false), c.want) << c.name;
+        EXPECT_EQ(PRUEFGRUPPE(testsupport::context(), nullptr, f.db, f.settings, "2024SO", false),
+                  c.want)
+            << c.name;
         if (*c.caption)
             EXPECT_TRUE(s->shown(QString::fromUtf8(c.caption))) << c.name;
         else
@@ -188,7 +192,8 @@ TEST(PruefGruppe, MissingEmptyAndOldFilesWithCopyOffer)
         ui::ScopedUi s;
         Fixture f;
         f.db.tables.clear();
-        EXPECT_FALSE(PRUEFGRUPPE(nullptr, f.db, f.settings, "2019WI", false));
+        EXPECT_FALSE(
+            PRUEFGRUPPE(testsupport::context(), nullptr, f.db, f.settings, "2019WI", false));
         EXPECT_TRUE(s->shown("Fehlende Wichtungs-Parameter-Datei",
                              "fehlt im Ordner\r\n/daten/2019WI/19WI_WICHTUNG.DBF\r\n"));
     }
@@ -196,13 +201,15 @@ TEST(PruefGruppe, MissingEmptyAndOldFilesWithCopyOffer)
         ui::ScopedUi s; // before 2020 only the presence counts
         Fixture f;
         f.db.tables["2019WI/19WI_WICHTUNG"] = f.table;
-        EXPECT_TRUE(PRUEFGRUPPE(nullptr, f.db, f.settings, "2019WI", false));
+        EXPECT_TRUE(
+            PRUEFGRUPPE(testsupport::context(), nullptr, f.db, f.settings, "2019WI", false));
     }
     {
         ui::ScopedUi s; // empty table
         Fixture f;
         f.db.headerDates["2024SO/24SO_WICHTUNG.DBF"] = QDate(2024, 2, 1);
-        EXPECT_FALSE(PRUEFGRUPPE(nullptr, f.db, f.settings, "2024SO", false));
+        EXPECT_FALSE(
+            PRUEFGRUPPE(testsupport::context(), nullptr, f.db, f.settings, "2024SO", false));
         EXPECT_TRUE(s->shown("Fehlende Wichtungs-Parameter", "enthält keine Datensätze."));
     }
     for (ui::Reply answer : {ui::Reply::No, ui::Reply::Yes}) {
@@ -211,7 +218,8 @@ TEST(PruefGruppe, MissingEmptyAndOldFilesWithCopyOffer)
         f.settings.installPath = "/setup/daten/";
         f.db.headerDates["2024SO/24SO_WICHTUNG.DBF"] = QDate(2023, 11, 30);
         s->replies.push_back(answer);
-        const bool ok = PRUEFGRUPPE(nullptr, f.db, f.settings, "2024SO", false);
+        const bool ok =
+            PRUEFGRUPPE(testsupport::context(), nullptr, f.db, f.settings, "2024SO", false);
         EXPECT_EQ(ok, answer == ui::Reply::Yes);
         ASSERT_EQ(s->boxes.size(), 1u);
         EXPECT_EQ(s->boxes[0].kind, ui::Kind::Warning);
@@ -234,7 +242,8 @@ TEST(PruefGruppe, MissingEmptyAndOldFilesWithCopyOffer)
         f.db.headerDates["2024WI/24WI_WICHTUNG.DBF"] = QDate(2024, 6, 2);
         f.table->records.push_back(
             wichtungRecord("2", "1", {{"K", "36", {"80"}}}, "20", "", "", "31.05.2024"));
-        EXPECT_FALSE(PRUEFGRUPPE(nullptr, f.db, f.settings, "2024WI", true));
+        EXPECT_FALSE(
+            PRUEFGRUPPE(testsupport::context(), nullptr, f.db, f.settings, "2024WI", true));
         EXPECT_TRUE(s->shown(
             "Fehlende Wichtungs-Parameter",
             "Die Gruppen-Datei 2024WI für die Bewertung Teil 2 hat keinen gültigen Eintrag"));

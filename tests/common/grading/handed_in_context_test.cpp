@@ -25,7 +25,7 @@ TEST(HandedInContext, PathsDriverAndSettingsComeFromIt)
     setDataPath(testsupport::context(), dir.path() + "/installiert");
 
     EXPECT_EQ(dataPath(other), dir.path() + "/andere/");
-    EXPECT_EQ(dataPath(), dir.path() + "/installiert/");
+    EXPECT_EQ(dataPath(testsupport::context()), dir.path() + "/installiert/");
     EXPECT_EQ(driver(other), Driver::DBFNTX);
     EXPECT_EQ(memoExtension(other), ".DBT");
     EXPECT_EQ(indexExtension(other), ".NTX");

@@ -6,6 +6,7 @@
 
 #include "fakes.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -303,7 +304,7 @@ TEST(Matrix, Teil2PassMarksFollowTheOneDecision)
         w(9) = toDouble(m(11, 3));
         w(10) = toDouble(m(12, 3));
         w(11) = 210;
-        EXPECT_EQ(ERGEBNIS(nullptr, w, o).bestanden, c.exam) << c.name;
+        EXPECT_EQ(ERGEBNIS(testsupport::context(), nullptr, w, o).bestanden, c.exam) << c.name;
     }
 }
 
@@ -491,13 +492,15 @@ TEST(Matrix, ReadsGroupsFromThePeriodsWeightingTable)
     GradingSettings s;
     bool abbruch = false;
     Record r = part1Record(80);
-    Ergebnismatrix m = AUSGABEMATRIX(RecordSatz(r), false, "2024SO", db, s, abbruch);
+    Ergebnismatrix m =
+        AUSGABEMATRIX(testsupport::context(), RecordSatz(r), false, "2024SO", db, s, abbruch);
     ASSERT_FALSE(m.empty());
     EXPECT_EQ(m(5, 1), "Sicherheit");
     EXPECT_EQ(m(11, 12), "80");
     EXPECT_FALSE(abbruch);
 
-    m = AUSGABEMATRIX(RecordSatz(r), true, "2024SO", db, s, abbruch); // no Teil-2 record
+    m = AUSGABEMATRIX(testsupport::context(), RecordSatz(r), true, "2024SO", db, s,
+                      abbruch); // no Teil-2 record
     EXPECT_TRUE(m.empty());
     EXPECT_TRUE(abbruch);
     EXPECT_TRUE(ui->shown("HoleGruppe"));

@@ -28,7 +28,7 @@ struct KeyPage {
         beginListPage(*doc, s);
         doc->WAEHLE_SCHRIFT(s.SName, s.SG2, 48, 0);
         testsupport::context().DRUCK_SCHRIFTHOEHE = s.SG2;
-        setPageValues(s, s.SG2 + s.SG2 / 7);
+        setPageValues(testsupport::context(), s, s.SG2 + s.SG2 / 7);
     }
     pdfprobe::Layout read(const testsupport::TempDir& dir) const
     {
@@ -65,7 +65,7 @@ TEST(Notentabelle, KeyStandsAboveThePageFootInSixColumns)
         const int top = testsupport::context().DRUCK_SEITENHOEHE - 100;
 
         // The given y is not used: two calls on different y give the same place.
-        const int y = NOTENTABELLE(nullptr, *page.doc, 5000, s);
+        const int y = NOTENTABELLE(testsupport::context(), nullptr, *page.doc, 5000, s);
         EXPECT_EQ(y, top + line + 2 * line + 20);
         EXPECT_EQ(testsupport::context().DRUCK_SCHRIFTHOEHE, s.SG2);
         EXPECT_TRUE(ui->boxes.empty());
@@ -120,12 +120,12 @@ TEST(Notentabelle, ListSettingsComeFromTheRun)
     testsupport::context().settings().SG1 = 60;
     testsupport::context().settings().SG2 = 33;
     testsupport::context().settings().SG3 = 25;
-    const PrintSettings p = printSettings();
+    const PrintSettings p = printSettings(testsupport::context());
     EXPECT_EQ(p.SName, QStringLiteral("TIMES NEW ROMAN"));
     EXPECT_EQ((std::array{p.OSR, p.USR, p.LSR, p.RSR, p.SG1, p.SG2, p.SG3}),
               (std::array{120, 130, 250, 90, 60, 33, 25}));
     EXPECT_EQ(p.usableWidth(), 2100 - 250 - 90);
     // An empty font setting keeps the list font.
     testsupport::context().settings().SName.clear();
-    EXPECT_EQ(printSettings().SName, QStringLiteral("ARIAL"));
+    EXPECT_EQ(printSettings(testsupport::context()).SName, QStringLiteral("ARIAL"));
 }

@@ -35,7 +35,7 @@ class AdapterTest : public ::testing::Test
     {
         dp = root.path() + QStringLiteral("/DATEN/");
         QDir().mkpath(dp + QStringLiteral("2024SO"));
-        tables::setDataPath(dp);
+        tables::setDataPath(testsupport::context(), dp);
         testsupport::context().STANDARDTREIBER = QStringLiteral("DBFCDX");
         file = dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
         ASSERT_TRUE(
@@ -85,7 +85,7 @@ class AdapterTest : public ::testing::Test
 
 TEST_F(AdapterTest, HolegruppeReadsTheRealTableSkippingDeletedRecords)
 {
-    edk::Tabellenadapter db;
+    edk::Tabellenadapter db(testsupport::context());
     edk::GradingSettings gs;
     gs.datenpfad = dp;
     bool abbruch = false;
@@ -94,7 +94,7 @@ TEST_F(AdapterTest, HolegruppeReadsTheRealTableSkippingDeletedRecords)
     q.alle = true;
     q.zeitraum = QStringLiteral("2024SO");
     q.beruf = QStringLiteral("1");
-    const edk::Textzeilen def = edk::HOLEGRUPPE(db, gs, abbruch, q);
+    const edk::Textzeilen def = edk::HOLEGRUPPE(testsupport::context(), db, gs, abbruch, q);
     ASSERT_FALSE(def.empty()) << ui->log().join('\n').toStdString();
     EXPECT_EQ(edk::zelltext(def, 28, 2), "Planung");
     EXPECT_EQ(edk::zelltext(def, 1, 3), "100");
@@ -107,7 +107,7 @@ TEST_F(AdapterTest, HolegruppeReadsTheRealTableSkippingDeletedRecords)
 
 TEST_F(AdapterTest, WritesGoToTheFileCutToTheFieldWidth)
 {
-    edk::Tabellenadapter db;
+    edk::Tabellenadapter db(testsupport::context());
     std::unique_ptr<edk::Tabelle> t = db.open(QStringLiteral("2024SO/24SO_WICHTUNG"));
     ASSERT_TRUE(t);
     EXPECT_EQ(t->count(), 3);
@@ -130,7 +130,7 @@ TEST_F(AdapterTest, RecordLockedElsewhereIsNotOverwritten)
     std::unique_ptr<tables::Db> other =
         testsupport::context().engine().open(file, tables::Share::Shared);
     ASSERT_TRUE(other && other->goTo(2) && other->lockRecord());
-    edk::Tabellenadapter db;
+    edk::Tabellenadapter db(testsupport::context());
     std::unique_ptr<edk::Tabelle> t = db.open(QStringLiteral("2024SO/24SO_WICHTUNG"));
     ASSERT_TRUE(t && t->goTo(2));
     ui->replies.push_back(ui::Reply::No); // give up after the first ten tries
@@ -144,10 +144,10 @@ TEST_F(AdapterTest, RecordLockedElsewhereIsNotOverwritten)
 
 TEST_F(AdapterTest, ProcessWideTableObjectStaysOpenAndPositioned)
 {
-    ASSERT_TRUE(tables::OPENDB(QStringLiteral("2024SO\\24SO_WICHTUNG")));
+    ASSERT_TRUE(tables::OPENDB(testsupport::context(), QStringLiteral("2024SO\\24SO_WICHTUNG")));
     ASSERT_TRUE(tables::SERVER_WICHTUNG->goTo(3));
     {
-        edk::Tabellenadapter db;
+        edk::Tabellenadapter db(testsupport::context());
         std::unique_ptr<edk::Tabelle> t = db.open(QStringLiteral("2024SO/24SO_WICHTUNG"));
         ASSERT_TRUE(t && t->goTo(2));
     }
@@ -156,7 +156,7 @@ TEST_F(AdapterTest, ProcessWideTableObjectStaysOpenAndPositioned)
     tables::DATABASECLOSE();
 
     // Names that are no table of the data path are refused with the table functions' message.
-    edk::Tabellenadapter db;
+    edk::Tabellenadapter db(testsupport::context());
     EXPECT_FALSE(db.open(QStringLiteral("../2024SO/24SO_WICHTUNG")));
     EXPECT_FALSE(db.open(QStringLiteral("2099SO/99SO_WICHTUNG")));
     EXPECT_TRUE(ui->shown(QString(), QStringLiteral("ist nicht vorhanden !")));
@@ -164,7 +164,7 @@ TEST_F(AdapterTest, ProcessWideTableObjectStaysOpenAndPositioned)
 
 TEST_F(AdapterTest, ModifyComputesFromTheRecordAsStoredUnderTheLock)
 {
-    edk::Tabellenadapter db;
+    edk::Tabellenadapter db(testsupport::context());
     std::unique_ptr<edk::Tabelle> t = db.open(QStringLiteral("2024SO/24SO_WICHTUNG"));
     ASSERT_TRUE(t && t->goTo(2));
     EXPECT_EQ(t->text(QStringLiteral("GT1")).trimmed(), "Planung");
@@ -186,4 +186,27 @@ TEST_F(AdapterTest, ModifyComputesFromTheRecordAsStoredUnderTheLock)
                            [](const edk::Satz&) { return std::optional<QString>(); }));
     t.reset();
     EXPECT_EQ(dbfreadField(0, "GT1"), "Planung neu!");
+}
+
+// A record another workstation appends while the table is open is reached and read: the table
+// layer keeps the record count it read last and reads it again beyond that.
+TEST_F(AdapterTest, RecordAppendedElsewhereIsReachedAndRead)
+{
+    edk::Tabellenadapter db(testsupport::context());
+    std::unique_ptr<edk::Tabelle> t = db.open(QStringLiteral("2024SO/24SO_WICHTUNG"));
+    ASSERT_TRUE(t && t->goTo(3));
+    EXPECT_EQ(t->text(QStringLiteral("GT1")).trimmed(), "Kundenauftrag");
+    EXPECT_FALSE(t->goTo(4));
+    std::unique_ptr<tables::Db> other =
+        testsupport::context().engine().open(file, tables::Share::Shared);
+    ASSERT_TRUE(other && other->appendBlank());
+    ASSERT_TRUE(other->putStr("GT1", "Nachgetragen"));
+    ASSERT_TRUE(other->flush());
+    other->unlockAll();
+    other->close();
+    ASSERT_TRUE(t->goTo(4));
+    EXPECT_EQ(t->text(QStringLiteral("GT1")).trimmed(), "Nachgetragen");
+    EXPECT_EQ(t->count(), 4);
+    ASSERT_TRUE(t->goTo(3));
+    EXPECT_EQ(t->text(QStringLiteral("GT1")).trimmed(), "Kundenauftrag");
 }

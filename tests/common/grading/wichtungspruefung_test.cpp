@@ -4,6 +4,7 @@
 
 #include "fakes.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -125,13 +126,13 @@ TEST(Wichtungspruefung, RefusalBoxNamesGroupPartAndPeriod)
         "2", "1", {{"Kundenauftrag", "50", {"100"}}, kTeil2[1], kTeil2[2], kTeil2[3]}, "25")};
     table->records[0]["BERUF"] = QStringLiteral("Beruf Eins");
     db.tables["2024SO/24SO_WICHTUNG"] = table;
-    EXPECT_FALSE(edk::PRUEFWICHTUNG(nullptr, db, QStringLiteral("2024SO")));
+    EXPECT_FALSE(edk::PRUEFWICHTUNG(testsupport::context(), nullptr, db, QStringLiteral("2024SO")));
     EXPECT_TRUE(ui->shown(
         QStringLiteral("Fehler: Gruppe 1 ist ungleich 100%"),
         QStringLiteral("Die Gewichtungs-Werte in Gruppe 1 (Kundenauftrag) (inkl. Fachgespräch) "
                        "sind 125 %\r\nZeitraum 2024SO, Teil 2, Beruf Eins\r\n")));
     // A missing table is no fault of the weighting: its readers report it.
     ui->boxes.clear();
-    EXPECT_TRUE(edk::PRUEFWICHTUNG(nullptr, db, QStringLiteral("2025SO")));
+    EXPECT_TRUE(edk::PRUEFWICHTUNG(testsupport::context(), nullptr, db, QStringLiteral("2025SO")));
     EXPECT_TRUE(ui->boxes.empty());
 }

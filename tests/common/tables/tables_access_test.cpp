@@ -9,6 +9,7 @@
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -30,8 +31,8 @@ class Access : public ::testing::Test
 
     std::shared_ptr<testtables::FakeTable> make(const QString& name, const Structure& s)
     {
-        eng.create(tableFile(name), s, false);
-        return eng.table(tableFile(name));
+        eng.create(tableFile(testsupport::context(), name), s, false);
+        return eng.table(tableFile(testsupport::context(), name));
     }
 };
 
@@ -93,9 +94,9 @@ TEST_F(Access, OpendbChoosesSlotsAndRefusesUnknownNames)
     QDir().mkpath(env.dp + "2024SO");
     make("2024SO\\24SO_WICHTUNG", DBSTRUC_WICHTUNG());
 
-    EXPECT_TRUE(OPENDB("PRUEFUNG"));
+    EXPECT_TRUE(OPENDB(testsupport::context(), "PRUEFUNG"));
     ASSERT_TRUE(SERVER_PRUEFUNG);
-    EXPECT_TRUE(OPENDB("2024SO\\24SO_WICHTUNG"));
+    EXPECT_TRUE(OPENDB(testsupport::context(), "2024SO\\24SO_WICHTUNG"));
     ASSERT_TRUE(SERVER_WICHTUNG);
     EXPECT_EQ(SERVER_WICHTUNG->path(), env.dp + "2024SO/24SO_WICHTUNG.DBF");
     EXPECT_TRUE(ui->boxes.empty());
@@ -104,14 +105,14 @@ TEST_F(Access, OpendbChoosesSlotsAndRefusesUnknownNames)
     for (const char* bad :
          {"pruefung", "ZUGANG", "../WICHTUNG", "2024XX\\24SO_WICHTUNG", "..\\..\\x\\WICHTUNG"}) {
         ui->boxes.clear();
-        EXPECT_FALSE(OPENDB(bad, true, false)) << bad;
+        EXPECT_FALSE(OPENDB(testsupport::context(), bad, true, false)) << bad;
         EXPECT_TRUE(ui->shown("", "Versuch unbekannten Server zu öffnen !!")) << bad;
     }
     // A missing file: the message only with lMsg.
     ui->boxes.clear();
-    EXPECT_FALSE(OPENDB("PRUEFER", true, false));
+    EXPECT_FALSE(OPENDB(testsupport::context(), "PRUEFER", true, false));
     EXPECT_TRUE(ui->boxes.empty());
-    EXPECT_FALSE(OPENDB("PRUEFER"));
+    EXPECT_FALSE(OPENDB(testsupport::context(), "PRUEFER"));
     EXPECT_TRUE(ui->shown("", "ist nicht vorhanden !"));
 
     DATABASECLOSE();
@@ -123,7 +124,7 @@ TEST_F(Access, OpendbChoosesSlotsAndRefusesUnknownNames)
 TEST_F(Access, LockRetriesAndAsksAfterTenWaits)
 {
     auto t = make("PRUEFER", DBSTRUC_PRUEFER());
-    ASSERT_TRUE(OPENDB("PRUEFER"));
+    ASSERT_TRUE(OPENDB(testsupport::context(), "PRUEFER"));
     Db* db = SERVER_PRUEFER.get();
 
     struct Case {
@@ -147,7 +148,8 @@ TEST_F(Access, LockRetriesAndAsksAfterTenWaits)
         ui->replies.assign(c.replies.begin(), c.replies.end());
         t->refuseLocks = c.refused;
         t->lockTries = 0;
-        EXPECT_EQ(LOCK(nullptr, db, c.kind), c.result) << c.kind << c.refused;
+        EXPECT_EQ(LOCK(testsupport::context(), nullptr, db, c.kind), c.result)
+            << c.kind << c.refused;
         EXPECT_EQ(int(ui->boxes.size()), c.questions) << c.kind << c.refused;
         if (c.questions) {
             EXPECT_EQ(ui->boxes[0].caption, c.caption);
@@ -163,21 +165,21 @@ TEST_F(Access, LockRetriesAndAsksAfterTenWaits)
 TEST_F(Access, AddRecAppendsUnderFileLockAndGivesUpOnNo)
 {
     auto t = make("PRUEFER", DBSTRUC_PRUEFER());
-    ASSERT_TRUE(OPENDB("PRUEFER"));
-    EXPECT_TRUE(ADD_REC(nullptr, SERVER_PRUEFER.get()));
+    ASSERT_TRUE(OPENDB(testsupport::context(), "PRUEFER"));
+    EXPECT_TRUE(ADD_REC(testsupport::context(), nullptr, SERVER_PRUEFER.get()));
     EXPECT_EQ(t->records.size(), 1u);
     EXPECT_EQ(SERVER_PRUEFER->recno(), 1u);
 
     t->failAppends = 10;
     ui->replies = {ui::Reply::No};
-    EXPECT_FALSE(ADD_REC(nullptr, SERVER_PRUEFER.get()));
+    EXPECT_FALSE(ADD_REC(testsupport::context(), nullptr, SERVER_PRUEFER.get()));
     EXPECT_TRUE(ui->shown("Datei-Satz anhängen",
                           "Ein neuer Satz kann nicht an die Datei angehängt werden "));
     EXPECT_EQ(t->records.size(), 1u);
 
     t->failAppends = 12;
     ui->replies = {ui::Reply::Yes};
-    EXPECT_TRUE(ADD_REC(nullptr, SERVER_PRUEFER.get()));
+    EXPECT_TRUE(ADD_REC(testsupport::context(), nullptr, SERVER_PRUEFER.get()));
     EXPECT_EQ(t->records.size(), 2u);
 }
 
@@ -196,25 +198,26 @@ TEST_F(Access, ExaminerSetsMatchWholeKeysWithExactCase)
         t->records.push_back({{"PRNAME", r.name}, {"GRUPPE", r.group}, {"SET", r.set}}),
             t->deleted.push_back(false);
 
-    SetPruefer s = PRUEFERSET("a");
+    SetPruefer s = PRUEFERSET(testsupport::context(), "a");
     EXPECT_EQ(s[0][0], "Meier");
     EXPECT_EQ(s[1][0], "Braun");
     EXPECT_EQ(s[2][0], "Kunz"); // only the first three in record order
     EXPECT_EQ(s[2][1], "1");
     EXPECT_EQ(s[0][2], "|a|");
-    EXPECT_EQ(PRUEFERSET("|a")[0][0], "Meier"); // a bar typed into the key is dropped
-    EXPECT_EQ(PRUEFERSET("ab")[0][0], "Schulz");
-    EXPECT_TRUE(PRUEFERSET("x")[0][0].isEmpty());
-    EXPECT_EQ(PRUEFERSET("A")[0][0], "Lang");
-    EXPECT_TRUE(PRUEFERSET("   ")[0][0].isEmpty());
-    EXPECT_EQ(HOLEPRSET(), (QStringList{"a", "b", "ab", "A"}));
+    EXPECT_EQ(PRUEFERSET(testsupport::context(), "|a")[0][0],
+              "Meier"); // a bar typed into the key is dropped
+    EXPECT_EQ(PRUEFERSET(testsupport::context(), "ab")[0][0], "Schulz");
+    EXPECT_TRUE(PRUEFERSET(testsupport::context(), "x")[0][0].isEmpty());
+    EXPECT_EQ(PRUEFERSET(testsupport::context(), "A")[0][0], "Lang");
+    EXPECT_TRUE(PRUEFERSET(testsupport::context(), "   ")[0][0].isEmpty());
+    EXPECT_EQ(HOLEPRSET(testsupport::context()), (QStringList{"a", "b", "ab", "A"}));
     EXPECT_FALSE(SERVER_PRUEFER->isOpen());
 }
 
 TEST_F(Access, TradeAreasFillEmptyTableAndBuildCleanFolderNames)
 {
     auto t = make("BERUFE", DBSTRUC_BERUFE());
-    HOLEBERUFE(nullptr);
+    HOLEBERUFE(testsupport::context(), nullptr);
     EXPECT_EQ(ui->boxes.size(), 1u);
     EXPECT_TRUE(ui->shown("Fehler", "Es bestehen keine Einträge in der Berufe-Datenbank !"));
     ASSERT_EQ(BERUFSORDNER.size(), 8);
@@ -226,15 +229,16 @@ TEST_F(Access, TradeAreasFillEmptyTableAndBuildCleanFolderNames)
     t->records.push_back({{"BERUF", "Neu"}, {"KURZ", "../x  "}, {"LANG", ""}, {"FOLGE", "9"}});
     t->deleted.push_back(false);
     ui->boxes.clear();
-    HOLEBERUFE(nullptr);
+    HOLEBERUFE(testsupport::context(), nullptr);
     EXPECT_TRUE(ui->boxes.empty());
     ASSERT_EQ(BERUFSORDNER.size(), 9);
     EXPECT_EQ(BERUFSORDNER[8], "9___x");
 
-    setBeruf("4");
-    EXPECT_EQ(TAB_BERUF(), "GeItBueSys");
-    setBeruf("9");
-    EXPECT_EQ(TAB_BERUF(), "__x"); // the table's own areas count, cleaned for folder use
+    setBeruf(testsupport::context(), "4");
+    EXPECT_EQ(TAB_BERUF(testsupport::context()), "GeItBueSys");
+    setBeruf(testsupport::context(), "9");
+    EXPECT_EQ(TAB_BERUF(testsupport::context()),
+              "__x"); // the table's own areas count, cleaned for folder use
 }
 
 // The built-in trade areas that cannot be written are reported, not taken as stored.
@@ -252,7 +256,7 @@ TEST_F(Access, TradeAreasThatCannotBeWrittenAreReported)
         auto t = make("BERUFE", DBSTRUC_BERUFE());
         t->failFlushes = c.failFlushes;
         ui->boxes.clear();
-        HOLEBERUFE(nullptr);
+        HOLEBERUFE(testsupport::context(), nullptr);
         EXPECT_EQ(ui->shown("Fehler", "Die vordefinierten Berufe konnten nicht vollständig "
                                       "gespeichert werden !"),
                   c.reported)
@@ -268,20 +272,21 @@ TEST_F(Access, TaskTablesOfPeriodAndPartWithoutMasters)
     for (const char* n : {"24SO1GP1_A.TAB", "24SO1GP1_LEER.TAB", "24SO1GP2_A.TAB", "24SO2GP1_A.TAB",
                           "x24SO1GP1.TAB", "24SO1GP1.txt"})
         QFile(folder + n).open(QIODevice::WriteOnly);
-    setBeruf("1");
+    setBeruf(testsupport::context(), "1");
     QStringList names;
-    for (const QFileInfo& fi : HOLETABELLEN("1", "2024SO", folder))
+    for (const QFileInfo& fi : HOLETABELLEN(testsupport::context(), "1", "2024SO", folder))
         names << fi.fileName();
     names.sort();
     EXPECT_EQ(names, (QStringList{"24SO1GP1_A.TAB", "x24SO1GP1.TAB"}));
-    EXPECT_TRUE(HOLETABELLEN("1", "2024SO", dir.path() + "/missing").isEmpty());
+    EXPECT_TRUE(
+        HOLETABELLEN(testsupport::context(), "1", "2024SO", dir.path() + "/missing").isEmpty());
 }
 
 TEST_F(Access, StructureComparisonAndImportFieldNames)
 {
     auto s = DBSTRUC_PRUEFER();
     make("PRUEFER", s);
-    EXPECT_TRUE(PRUEFDB_STRUC(nullptr, env.dp, "PRUEFER"));
+    EXPECT_TRUE(PRUEFDB_STRUC(testsupport::context(), nullptr, env.dp, "PRUEFER"));
 
     struct Case {
         const char* what;
@@ -304,10 +309,12 @@ TEST_F(Access, StructureComparisonAndImportFieldNames)
         Structure x = DBSTRUC_PRUEFER();
         c.change(x);
         make("PRUEFER", x);
-        EXPECT_EQ(PRUEFDB_STRUC(nullptr, env.dp, "PRUEFER", c.compareCount), c.same) << c.what;
+        EXPECT_EQ(PRUEFDB_STRUC(testsupport::context(), nullptr, env.dp, "PRUEFER", c.compareCount),
+                  c.same)
+            << c.what;
     }
     ui->boxes.clear();
-    EXPECT_FALSE(PRUEFDB_STRUC(nullptr, env.dp, "FREMD"));
+    EXPECT_FALSE(PRUEFDB_STRUC(testsupport::context(), nullptr, env.dp, "FREMD"));
     EXPECT_TRUE(ui->shown("Fehler", "Struktur FREMD nicht bekannt!"));
 
     struct Import {
@@ -320,11 +327,15 @@ TEST_F(Access, StructureComparisonAndImportFieldNames)
     };
     for (const Import& i : imports) {
         eng.create(env.dp + "IMPORT.DBF", i.fields, false);
-        EXPECT_EQ(PRUEFDB_STRUC_FELDNAME_PRUEFUNG(nullptr, env.dp + "IMPORT.DBF"), i.known);
+        EXPECT_EQ(
+            PRUEFDB_STRUC_FELDNAME_PRUEFUNG(testsupport::context(), nullptr, env.dp + "IMPORT.DBF"),
+            i.known);
     }
     eng.create(env.dp + "IMPORT.DBF", {{"PRNAME", 'C', 40, 0}}, false);
-    EXPECT_TRUE(PRUEFDB_STRUC_FELDNAME_PRUEFUNG(nullptr, env.dp + "IMPORT.DBF", false));
-    EXPECT_FALSE(PRUEFDB_STRUC_FELDNAME_PRUEFUNG(nullptr, env.dp + "IMPORT.DBF", true));
+    EXPECT_TRUE(PRUEFDB_STRUC_FELDNAME_PRUEFUNG(testsupport::context(), nullptr,
+                                                env.dp + "IMPORT.DBF", false));
+    EXPECT_FALSE(PRUEFDB_STRUC_FELDNAME_PRUEFUNG(testsupport::context(), nullptr,
+                                                 env.dp + "IMPORT.DBF", true));
 }
 
 TEST_F(Access, FillingNewFields)
@@ -332,16 +343,20 @@ TEST_F(Access, FillingNewFields)
     auto t = make("PARAM", DBSTRUC_PARAM());
     t->records = {{{"BEZ", "alt"}}, {{"BEZ", ""}}};
     t->deleted = {false, false};
-    EXPECT_TRUE(FUELLENEUEFELDER(nullptr, env.dp, "PARAM", "BEZ", "neu", false));
+    EXPECT_TRUE(
+        FUELLENEUEFELDER(testsupport::context(), nullptr, env.dp, "PARAM", "BEZ", "neu", false));
     EXPECT_EQ(t->records[0]["BEZ"].toString(), "alt");
     EXPECT_EQ(t->records[1]["BEZ"].toString(), "neu");
-    EXPECT_TRUE(FUELLENEUEFELDER(nullptr, env.dp, "PARAM", "BEZ", "alle", true));
+    EXPECT_TRUE(
+        FUELLENEUEFELDER(testsupport::context(), nullptr, env.dp, "PARAM", "BEZ", "alle", true));
     EXPECT_EQ(t->records[0]["BEZ"].toString(), "alle");
-    EXPECT_FALSE(FUELLENEUEFELDER(nullptr, env.dp, "PARAM", "FEHLT", "x", true));
+    EXPECT_FALSE(
+        FUELLENEUEFELDER(testsupport::context(), nullptr, env.dp, "PARAM", "FEHLT", "x", true));
     EXPECT_TRUE(
         ui->shown("Fehler !", "Das Feld FEHLT ist in der Datenbank PARAM nicht vorhanden !"));
     ui->boxes.clear();
-    EXPECT_FALSE(FUELLENEUEFELDER(nullptr, env.dp, "NICHTDA", "BEZ", "x", true));
+    EXPECT_FALSE(
+        FUELLENEUEFELDER(testsupport::context(), nullptr, env.dp, "NICHTDA", "BEZ", "x", true));
     EXPECT_TRUE(ui->boxes.empty());
 }
 
@@ -351,10 +366,10 @@ TEST_F(Access, RecreatingATableWithRecordsAsksFirst)
     t->records.push_back({{"PRNAME", "Weber"}});
     t->deleted.push_back(false);
     ui->replies = {ui::Reply::No};
-    EXPECT_FALSE(DAT_CREATE(nullptr, env.dp + "PRUEFER", true));
+    EXPECT_FALSE(DAT_CREATE(testsupport::context(), nullptr, env.dp + "PRUEFER", true));
     EXPECT_TRUE(ui->shown("Anfrage Datei", "enthält 1 Datensätze !"));
-    EXPECT_EQ(eng.table(tableFile("PRUEFER"))->records.size(), 1u);
+    EXPECT_EQ(eng.table(tableFile(testsupport::context(), "PRUEFER"))->records.size(), 1u);
     ui->replies = {ui::Reply::Yes};
-    EXPECT_TRUE(DAT_CREATE(nullptr, env.dp + "PRUEFER", true));
-    EXPECT_TRUE(eng.table(tableFile("PRUEFER"))->records.empty());
+    EXPECT_TRUE(DAT_CREATE(testsupport::context(), nullptr, env.dp + "PRUEFER", true));
+    EXPECT_TRUE(eng.table(tableFile(testsupport::context(), "PRUEFER"))->records.empty());
 }

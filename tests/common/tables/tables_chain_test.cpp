@@ -7,6 +7,7 @@
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -32,8 +33,8 @@ class Chains : public ::testing::Test
 
     void SetUp() override
     {
-        eng.create(tableFile("PRUEFUNG"), DBSTRUC_PRUEFUNG(), false);
-        t = eng.table(tableFile("PRUEFUNG"));
+        eng.create(tableFile(testsupport::context(), "PRUEFUNG"), DBSTRUC_PRUEFUNG(), false);
+        t = eng.table(tableFile(testsupport::context(), "PRUEFUNG"));
     }
     void TearDown() override { DATABASECLOSE(); }
 
@@ -74,7 +75,7 @@ TEST_F(Chains, RepeaterPairIsLinkedLockedAndSecondRunIsNoOp)
     add({"12345", "Muster, Max", "80331", "", "", "2024SO", ""}); // record 5
     filler(3);
     add({"12345", "Muster, Max", "80331", "", "", "2025SO", "12"}); // record 9
-    FolgenErgebnis r = FOLGENUMMER(nullptr);
+    FolgenErgebnis r = FOLGENUMMER(testsupport::context(), nullptr);
 
     ASSERT_EQ(r.berichte.size(), 1u);
     EXPECT_EQ(r.berichte[0].recno, 5u);
@@ -109,7 +110,7 @@ TEST_F(Chains, RepeaterPairIsLinkedLockedAndSecondRunIsNoOp)
     const auto before = snapshot();
     t->lockTries = 0;
     ui->boxes.clear();
-    r = FOLGENUMMER(nullptr);
+    r = FOLGENUMMER(testsupport::context(), nullptr);
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(t->lockTries, 0);
     ASSERT_EQ(ui->boxes.size(), 1u);
@@ -189,7 +190,7 @@ TEST_F(Chains, ProtocolCases)
         for (const R& r : c.recs)
             add(r);
         ui->boxes.clear();
-        const FolgenErgebnis res = FOLGENUMMER(nullptr);
+        const FolgenErgebnis res = FOLGENUMMER(testsupport::context(), nullptr);
         ASSERT_EQ(res.berichte.size(), 1u) << c.what;
         const QString& p = res.berichte[0].protokoll;
         for (const QString& l : c.linesIn)
@@ -200,7 +201,7 @@ TEST_F(Chains, ProtocolCases)
             EXPECT_EQ(f(int(i + 1), "PERSNR"), c.persnr[i]) << c.what;
         // Whatever the first run repaired, a second run writes nothing.
         const auto before = snapshot();
-        FOLGENUMMER(nullptr);
+        FOLGENUMMER(testsupport::context(), nullptr);
         EXPECT_EQ(snapshot(), before) << c.what;
     }
 }
@@ -231,10 +232,10 @@ TEST_F(Chains, SecondRunReportsTheChecksThatChangeNothing)
         t->deleted.clear();
         for (const R& r : c.recs)
             add(r);
-        FOLGENUMMER(nullptr);
+        FOLGENUMMER(testsupport::context(), nullptr);
         const auto before = snapshot();
         t->lockTries = 0;
-        const FolgenErgebnis second = FOLGENUMMER(nullptr);
+        const FolgenErgebnis second = FOLGENUMMER(testsupport::context(), nullptr);
         EXPECT_EQ(snapshot(), before) << c.what;
         EXPECT_EQ(t->lockTries, 0) << c.what;
         ASSERT_EQ(second.berichte.size(), 1u) << c.what;
@@ -263,7 +264,7 @@ TEST_F(Chains, DoubtfulNamePostcodeLinksAreReportedNotMerged)
     add({"3004", "Schmidt, Anna", "10115", "", "", "2025SO", "",
          QDate(2004, 2, 2)}); // same person, new contract
 
-    FolgenErgebnis r = FOLGENUMMER(nullptr);
+    FolgenErgebnis r = FOLGENUMMER(testsupport::context(), nullptr);
     // The Müller records stay apart and unlocked; the pair is reported once.
     EXPECT_EQ(n(2, "VRECNO"), 0.0);
     EXPECT_FALSE(b(1, "ZU1"));
@@ -278,7 +279,7 @@ TEST_F(Chains, DoubtfulNamePostcodeLinksAreReportedNotMerged)
     EXPECT_TRUE(b(3, "ZU1"));
 
     const auto before = snapshot();
-    FOLGENUMMER(nullptr);
+    FOLGENUMMER(testsupport::context(), nullptr);
     EXPECT_EQ(snapshot(), before);
 }
 
@@ -289,7 +290,7 @@ TEST_F(Chains, RefusedRecordLockWritesNothing)
     t->refuseLocks = 1000;
     ui->replies.assign(1000, ui::Reply::No);
     const auto before = snapshot();
-    const FolgenErgebnis r = FOLGENUMMER(nullptr);
+    const FolgenErgebnis r = FOLGENUMMER(testsupport::context(), nullptr);
     EXPECT_EQ(snapshot(), before);
     ASSERT_EQ(r.berichte.size(), 1u);
     EXPECT_TRUE(r.berichte[0].protokoll.contains("konnte nicht gespeichert werden."));
@@ -302,7 +303,7 @@ TEST_F(Chains, OneRecordModeReturnsTheChain)
     add({"9", "G, H", "1", "", "", "2024SO", ""});
     add({"8", "Alone", "2", "", "", "2024SO", ""});
     add({"9", "G, H", "1", "", "", "2025SO", ""});
-    FolgenErgebnis r = FOLGENUMMER(nullptr, false, 3);
+    FolgenErgebnis r = FOLGENUMMER(testsupport::context(), nullptr, false, 3);
     EXPECT_TRUE(ui->boxes.empty() || !ui->shown("Hinweis", "zeitraubend"));
     ASSERT_EQ(r.folge.size(), 2u);
     EXPECT_EQ(r.folge[0].recno, 1u);
@@ -312,7 +313,7 @@ TEST_F(Chains, OneRecordModeReturnsTheChain)
     EXPECT_TRUE(r.protokoll.contains("< - T1 und T2 wurde gesperrt."));
     EXPECT_TRUE(r.liste.startsWith("9\r\nG, H\r\n"));
 
-    r = FOLGENUMMER(nullptr, false, 2);
+    r = FOLGENUMMER(testsupport::context(), nullptr, false, 2);
     ASSERT_EQ(r.folge.size(), 1u);
     EXPECT_TRUE(r.protokoll.isEmpty());
 }

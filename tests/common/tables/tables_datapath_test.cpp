@@ -82,8 +82,8 @@ struct Candidate {
 // Writes candidates into a table through the engine (with the fields the table has).
 void fill(const QString& file, const std::vector<Candidate>& rows)
 {
-    std::unique_ptr<Db> db = engine().open(file, Share::Exclusive);
-    ASSERT_TRUE(db) << engine().lastError().toStdString();
+    std::unique_ptr<Db> db = testsupport::context().engine().open(file, Share::Exclusive);
+    ASSERT_TRUE(db) << testsupport::context().engine().lastError().toStdString();
     for (const Candidate& c : rows) {
         ASSERT_TRUE(db->appendBlank()) << db->lastError().toStdString();
         EXPECT_TRUE(db->putStr("AVNR", c.avnr));
@@ -147,7 +147,8 @@ class RealTables : public ::testing::Test
 
 TEST_F(RealTables, EmptyFolderBecomesCompleteDataPath)
 {
-    ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr)) << ui->log().join("\n").toStdString();
+    ASSERT_TRUE(DATENPFADEINRICHTEN(testsupport::context(), nullptr))
+        << ui->log().join("\n").toStdString();
 
     // The four tables, announced in this order; no ZUGANG without the login.
     QStringList created;
@@ -177,7 +178,9 @@ TEST_F(RealTables, EmptyFolderBecomesCompleteDataPath)
             EXPECT_EQ(f[2].toInt(), def[size_t(i)].length) << name;
         }
         const QFileInfo fi(dp + name);
-        EXPECT_TRUE(PRUEFDB_STRUC(nullptr, fi.absolutePath(), fi.fileName())) << name;
+        EXPECT_TRUE(
+            PRUEFDB_STRUC(testsupport::context(), nullptr, fi.absolutePath(), fi.fileName()))
+            << name;
     }
     const QJsonArray berufe = readDbf(dp + "BERUFE.DBF")["records"].toArray();
     ASSERT_EQ(berufe.size(), 8);
@@ -188,32 +191,33 @@ TEST_F(RealTables, EmptyFolderBecomesCompleteDataPath)
     for (const IndexOrder& o : indexOrders())
         EXPECT_TRUE(QFileInfo::exists(dp + o.order + ".CDX")) << o.order.toStdString();
     for (const char* p : {"2024SO", "2024WI", "2025SO", "2025WI", "2026SO"}) {
-        EXPECT_TRUE(periodPresent(p)) << p;
+        EXPECT_TRUE(periodPresent(testsupport::context(), p)) << p;
         EXPECT_TRUE(QFileInfo::exists(dp + p + "/" + QString(p).right(4) + "_WICHTUNG.DBF")) << p;
         EXPECT_TRUE(QFileInfo::exists(dp + p + "/Tabellen/8_Masch/Liesmich.Txt")) << p;
         EXPECT_TRUE(QFileInfo::exists(dp + p + "/PDF/1_EnGeb/Liesmich.Txt")) << p;
     }
     ui->boxes.clear();
-    EXPECT_TRUE(PRUEFDATENPFAD(nullptr, dp, "PRUEFUNG.DBF"));
+    EXPECT_TRUE(PRUEFDATENPFAD(testsupport::context(), nullptr, dp, "PRUEFUNG.DBF"));
     EXPECT_TRUE(ui->boxes.empty());
     // A second check finds everything in place.
-    EXPECT_TRUE(DAT_PRUEF(nullptr));
-    EXPECT_TRUE(INDEX_PRUEF(nullptr));
+    EXPECT_TRUE(DAT_PRUEF(testsupport::context(), nullptr));
+    EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr));
     EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString();
 }
 
 TEST_F(RealTables, OldLayoutIsUpgradedWithoutLosingARecord)
 {
-    ASSERT_TRUE(DAT_PRUEF(nullptr, {}, false));
-    ASSERT_TRUE(engine().create(dp + "PRUEFUNG.DBF", oldCandidateLayout(), false));
+    ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
+    ASSERT_TRUE(
+        testsupport::context().engine().create(dp + "PRUEFUNG.DBF", oldCandidateLayout(), false));
     fill(dp + "PRUEFUNG.DBF", sampleCandidates());
     const QByteArray original = digest(dp + "PRUEFUNG.DBF");
     ui->boxes.clear();
 
-    ASSERT_TRUE(DAT_PRUEF(nullptr)) << ui->log().join("\n").toStdString();
+    ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr)) << ui->log().join("\n").toStdString();
     EXPECT_TRUE(ui->shown("Datenbank-Strukturprüfung", "PRUEFUNG.DBF"));
     EXPECT_FALSE(ui->shown("Anfrage")); // the re-index runs without its question
-    EXPECT_TRUE(PRUEFDB_STRUC(nullptr, dp, "PRUEFUNG"));
+    EXPECT_TRUE(PRUEFDB_STRUC(testsupport::context(), nullptr, dp, "PRUEFUNG"));
 
     const QJsonObject t = readDbf(dp + "PRUEFUNG.DBF");
     EXPECT_EQ(t["deleted"].toInt(), 0);
@@ -358,10 +362,10 @@ TEST_F(RealTables, FailedBuildsStopTheStart)
     {
         FailingEngine failing;
         failing.fail = FailingEngine::Create;
-        EXPECT_FALSE(DAT_PRUEF(nullptr));
+        EXPECT_FALSE(DAT_PRUEF(testsupport::context(), nullptr));
         EXPECT_TRUE(ui->shown("", "konnte nicht erzeugt werden"));
     }
-    ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr));
+    ASSERT_TRUE(DATENPFADEINRICHTEN(testsupport::context(), nullptr));
     QFile(env.prog() + "Reindex.dat").open(QIODevice::WriteOnly);
 
     // One index that cannot be built: the others are still built, the run fails, the marker stays.
@@ -370,19 +374,20 @@ TEST_F(RealTables, FailedBuildsStopTheStart)
         failing.failIndex = "INNAME";
         QFile::remove(dp + "INAVNR.CDX");
         ui->boxes.clear();
-        EXPECT_FALSE(REINDEX(nullptr, false));
+        EXPECT_FALSE(REINDEX(testsupport::context(), nullptr, false));
         EXPECT_TRUE(ui->shown("", "Fehler bei Indizierung"));
         EXPECT_TRUE(ui->shown("Problem !", "beim Indizieren sind 1 Fehler aufgetreten !"));
         EXPECT_TRUE(QFileInfo::exists(dp + "INAVNR.CDX"));
         EXPECT_FALSE(QFileInfo::exists(dp + "INNAME.CDX"));
         EXPECT_TRUE(QFileInfo::exists(env.prog() + "Reindex.dat"));
         // The start-up index check reports the failure instead of going on.
-        EXPECT_FALSE(INDEX_PRUEF(nullptr));
+        EXPECT_FALSE(INDEX_PRUEF(testsupport::context(), nullptr));
 
         // An old layout whose re-index fails: the check fails with its box.
-        ASSERT_TRUE(engine().create(dp + "PRUEFER.DBF", {{"PRNAME", 'C', 40, 0}}, false));
+        ASSERT_TRUE(testsupport::context().engine().create(dp + "PRUEFER.DBF",
+                                                           {{"PRNAME", 'C', 40, 0}}, false));
         ui->boxes.clear();
-        EXPECT_FALSE(DAT_PRUEF(nullptr));
+        EXPECT_FALSE(DAT_PRUEF(testsupport::context(), nullptr));
         EXPECT_TRUE(ui->shown("Datenbank-Strukturprüfung"));
         EXPECT_TRUE(ui->shown("Datenbank-Reindex konnte nicht fehlerfrei ausgeführt werden !"));
     }
@@ -390,21 +395,22 @@ TEST_F(RealTables, FailedBuildsStopTheStart)
     {
         FailingEngine failing;
         failing.fail = FailingEngine::Append;
-        ASSERT_TRUE(engine().create(dp + "PARAM.DBF", {{"TEIL", 'C', 1, 0}}, false));
+        ASSERT_TRUE(
+            testsupport::context().engine().create(dp + "PARAM.DBF", {{"TEIL", 'C', 1, 0}}, false));
         ui->boxes.clear();
-        EXPECT_FALSE(DAT_PRUEF(nullptr));
+        EXPECT_FALSE(DAT_PRUEF(testsupport::context(), nullptr));
         EXPECT_TRUE(ui->shown("Datenbank-Reorganisation in Dat_Pruef",
                               "PARAM.DBF konnte nicht reorganisiert werden !"));
         EXPECT_FALSE(ui->shown("Hinweis", "Der jetzt folgende Vorgang"));
     }
-    EXPECT_TRUE(DAT_PRUEF(nullptr));
-    EXPECT_TRUE(INDEX_PRUEF(nullptr));
+    EXPECT_TRUE(DAT_PRUEF(testsupport::context(), nullptr));
+    EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr));
     EXPECT_TRUE(QFileInfo::exists(dp + "INNAME.CDX"));
 }
 
 TEST_F(RealTables, ReindexTextsNameTheIndexWithoutItsExtension)
 {
-    ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr));
+    ASSERT_TRUE(DATENPFADEINRICHTEN(testsupport::context(), nullptr));
     struct StatusBar : testsupport::FakeMainWindow {
         QStringList texts;
         void showStatusText(const QString& t) override { texts << t; }
@@ -413,7 +419,7 @@ TEST_F(RealTables, ReindexTextsNameTheIndexWithoutItsExtension)
     FailingEngine failing;
     failing.failIndex = "INNAME";
     ui->boxes.clear();
-    EXPECT_FALSE(REINDEX(nullptr, false, "PRUEFUNG"));
+    EXPECT_FALSE(REINDEX(testsupport::context(), nullptr, false, "PRUEFUNG"));
 
     const QString table = dp + "PRUEFUNG.DBF";
     ASSERT_GE(status.size(), 5);
@@ -429,7 +435,7 @@ TEST_F(RealTables, ReindexTextsNameTheIndexWithoutItsExtension)
 
 TEST_F(RealTables, StartupCheckWhileAnotherWorkstationHoldsATable)
 {
-    ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr));
+    ASSERT_TRUE(DATENPFADEINRICHTEN(testsupport::context(), nullptr));
     struct Case {
         const char* what;
         bool oldLayout;
@@ -440,12 +446,14 @@ TEST_F(RealTables, StartupCheckWhileAnotherWorkstationHoldsATable)
     };
     for (const Case& c : cases) {
         if (c.oldLayout) {
-            ASSERT_TRUE(engine().create(dp + "PARAM.DBF", {{"TEIL", 'C', 1, 0}}, false));
+            ASSERT_TRUE(testsupport::context().engine().create(dp + "PARAM.DBF",
+                                                               {{"TEIL", 'C', 1, 0}}, false));
         }
-        std::unique_ptr<Db> holder = engine().open(dp + "PARAM.DBF", Share::Shared, false);
+        std::unique_ptr<Db> holder =
+            testsupport::context().engine().open(dp + "PARAM.DBF", Share::Shared, false);
         ASSERT_TRUE(holder) << c.what;
         ui->boxes.clear();
-        EXPECT_EQ(DAT_PRUEF(nullptr), c.result) << c.what;
+        EXPECT_EQ(DAT_PRUEF(testsupport::context(), nullptr), c.result) << c.what;
         EXPECT_EQ(ui->shown("Datenbank-Strukturprüfung"), c.oldLayout) << c.what;
         EXPECT_TRUE(QFileInfo::exists(dp + "PARAM.DBF")) << c.what;
         holder->close();
@@ -454,7 +462,7 @@ TEST_F(RealTables, StartupCheckWhileAnotherWorkstationHoldsATable)
 
 TEST_F(RealTables, StartupIndexCheckBuildsOnlyMissingFiles)
 {
-    ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr));
+    ASSERT_TRUE(DATENPFADEINRICHTEN(testsupport::context(), nullptr));
     auto chainRuns = [&] {
         return std::count_if(ui->boxes.begin(), ui->boxes.end(), [](const ui::ShownBox& b) {
             return b.text.startsWith("Der jetzt folgende Vorgang");
@@ -462,14 +470,14 @@ TEST_F(RealTables, StartupIndexCheckBuildsOnlyMissingFiles)
     };
     QFile::remove(dp + "INTIND.CDX");
     ui->boxes.clear();
-    EXPECT_TRUE(INDEX_PRUEF(nullptr));
+    EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr));
     EXPECT_EQ(chainRuns(), 0);
     EXPECT_FALSE(QFileInfo::exists(dp + "INTIND.CDX"));
 
     const QByteArray innrg2 = digest(dp + "INNRG2.CDX");
     QFile::remove(dp + "INNR.CDX");
     QFile::remove(dp + "INAVNR.CDX");
-    EXPECT_TRUE(INDEX_PRUEF(nullptr));
+    EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr));
     EXPECT_EQ(chainRuns(), 2); // two separate runs, each with the chain repair
     EXPECT_TRUE(QFileInfo::exists(dp + "INNR.CDX"));
     EXPECT_TRUE(QFileInfo::exists(dp + "INAVNR.CDX"));
@@ -479,14 +487,15 @@ TEST_F(RealTables, StartupIndexCheckBuildsOnlyMissingFiles)
 TEST_F(RealTables, NtxDriverWritesDbtMemosAndNtxIndexes)
 {
     testsupport::context().STANDARDTREIBER = "DBFNTX";
-    ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr)) << ui->log().join("\n").toStdString();
+    ASSERT_TRUE(DATENPFADEINRICHTEN(testsupport::context(), nullptr))
+        << ui->log().join("\n").toStdString();
     EXPECT_TRUE(QFileInfo::exists(dp + "PRUEFUNG.DBT"));
     EXPECT_FALSE(QFileInfo::exists(dp + "PRUEFUNG.FPT"));
     for (const IndexOrder& o : indexOrders())
         EXPECT_TRUE(QFileInfo::exists(dp + o.order + ".NTX")) << o.order.toStdString();
     EXPECT_TRUE(QDir(dp).entryList({"*.CDX"}).isEmpty());
     fill(dp + "PRUEFUNG.DBF", sampleCandidates());
-    ASSERT_TRUE(REINDEX(nullptr, false, "PRUEFUNG", {}, false));
+    ASSERT_TRUE(REINDEX(testsupport::context(), nullptr, false, "PRUEFUNG", {}, false));
     const QJsonArray recs = readDbf(dp + "PRUEFUNG.DBF")["records"].toArray();
     ASSERT_EQ(recs.size(), 4);
     EXPECT_EQ(recs[2].toObject()["NOTIZ"].toString(), "Lange Notiz\r\nmit Zeilen");
@@ -523,7 +532,8 @@ TEST_F(RealTables, EveryReorganisationFailureKeepsTheOriginal)
     for (const Case& c : cases) {
         QDir(dp).removeRecursively();
         QDir().mkpath(dp);
-        ASSERT_TRUE(engine().create(dp + "PRUEFUNG.DBF", oldCandidateLayout(), false));
+        ASSERT_TRUE(testsupport::context().engine().create(dp + "PRUEFUNG.DBF",
+                                                           oldCandidateLayout(), false));
         fill(dp + "PRUEFUNG.DBF", sampleCandidates());
         const QByteArray dbf = digest(dp + "PRUEFUNG.DBF");
         const QByteArray fpt = digest(dp + "PRUEFUNG.FPT");
@@ -540,7 +550,8 @@ TEST_F(RealTables, EveryReorganisationFailureKeepsTheOriginal)
             holder = failing.real().open(dp + "PRUEFUNG.DBF", Share::Shared, false);
         ui->boxes.clear();
 
-        EXPECT_FALSE(REORG(nullptr, "PRUEFUNG", {}, false, c.physicalSort)) << c.what;
+        EXPECT_FALSE(REORG(testsupport::context(), nullptr, "PRUEFUNG", {}, false, c.physicalSort))
+            << c.what;
         holder.reset();
         EXPECT_EQ(digest(dp + "PRUEFUNG.DBF"), dbf) << c.what;
         EXPECT_EQ(digest(dp + "PRUEFUNG.FPT"), fpt) << c.what;
@@ -554,7 +565,7 @@ TEST_F(RealTables, EveryReorganisationFailureKeepsTheOriginal)
 
 TEST_F(RealTables, ReorganisationSortsByFieldOrPhysically)
 {
-    ASSERT_TRUE(DAT_PRUEF(nullptr, {}, false));
+    ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
     fill(dp + "PRUEFUNG.DBF", sampleCandidates());
     auto names = [&] {
         QStringList out;
@@ -562,22 +573,23 @@ TEST_F(RealTables, ReorganisationSortsByFieldOrPhysically)
             out << r.toObject()["AVNR"].toString();
         return out;
     };
-    ASSERT_TRUE(REORG(nullptr, "PRUEFUNG", "keine Sortierung"));
+    ASSERT_TRUE(REORG(testsupport::context(), nullptr, "PRUEFUNG", "keine Sortierung"));
     EXPECT_EQ(names(), (QStringList{"A-300", "A-100", "A-200", "A-050"}));
-    ASSERT_TRUE(REORG(nullptr, "PRUEFUNG", "NAME"));
+    ASSERT_TRUE(REORG(testsupport::context(), nullptr, "PRUEFUNG", "NAME"));
     EXPECT_EQ(names(), (QStringList{"A-050", "A-100", "A-300",
                                     "A-200"})); // Adam, Bauer, Zeller, Özdemir (OEM order)
-    ASSERT_TRUE(REORG(nullptr, "PRUEFUNG", {}, false, true));
+    ASSERT_TRUE(REORG(testsupport::context(), nullptr, "PRUEFUNG", {}, false, true));
     EXPECT_EQ(names(), (QStringList{"A-050", "A-100", "A-200",
                                     "A-300"})); // 2024WI x3 by AV number, then 2025SO
 }
 
 TEST_F(RealTables, ReindexBuildsIndexFilesMatchingTheirKeys)
 {
-    ASSERT_TRUE(DAT_PRUEF(nullptr, {}, false));
+    ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
     fill(dp + "PRUEFUNG.DBF", sampleCandidates());
     {
-        std::unique_ptr<Db> db = engine().open(dp + "PRUEFER.DBF", Share::Exclusive);
+        std::unique_ptr<Db> db =
+            testsupport::context().engine().open(dp + "PRUEFER.DBF", Share::Exclusive);
         for (const char* n : {"Weber, Otto", "arndt, Lea", "Kranz, Udo"}) {
             EXPECT_TRUE(db->appendBlank());
             EXPECT_TRUE(db->putStr("PRNAME", n));
@@ -589,7 +601,7 @@ TEST_F(RealTables, ReindexBuildsIndexFilesMatchingTheirKeys)
     QFile(env.prog() + "Reindex.dat").open(QIODevice::WriteOnly);
     ui->replies = {ui::Reply::Yes};
 
-    ASSERT_TRUE(REINDEX(nullptr)) << ui->log().join("\n").toStdString();
+    ASSERT_TRUE(REINDEX(testsupport::context(), nullptr)) << ui->log().join("\n").toStdString();
     EXPECT_TRUE(ui->shown("Anfrage", "Wünschen Sie eine erneute Indizierung ?"));
     EXPECT_TRUE(ui->shown("Hinweis", "bin fix und fertig mit dem Indizieren"));
     EXPECT_FALSE(QFileInfo::exists(dp + "INPERSNR.CDX"));
@@ -637,7 +649,7 @@ TEST_F(RealTables, ReindexBuildsIndexFilesMatchingTheirKeys)
 
 TEST_F(RealTables, ReindexLeavesIndexFilesOfATableInUseAndFails)
 {
-    ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr));
+    ASSERT_TRUE(DATENPFADEINRICHTEN(testsupport::context(), nullptr));
     struct Case {
         const char* held;  // the table another workstation holds open
         const char* kept;  // an index file of it, left as it was
@@ -651,11 +663,11 @@ TEST_F(RealTables, ReindexLeavesIndexFilesOfATableInUseAndFails)
         QFile(marker).open(QIODevice::WriteOnly);
         const QByteArray kept = digest(dp + c.kept + ".CDX");
         QFile::remove(dp + QString(c.built) + ".CDX");
-        std::unique_ptr<Db> holder =
-            engine().open(dp + QString(c.held) + ".DBF", Share::Shared, false);
+        std::unique_ptr<Db> holder = testsupport::context().engine().open(
+            dp + QString(c.held) + ".DBF", Share::Shared, false);
         ASSERT_TRUE(holder) << c.held;
         ui->boxes.clear();
-        EXPECT_FALSE(REINDEX(nullptr, false)) << c.held;
+        EXPECT_FALSE(REINDEX(testsupport::context(), nullptr, false)) << c.held;
         EXPECT_TRUE(ui->shown("", "Datei-Öffnungs-Fehler")) << c.held;
         EXPECT_TRUE(ui->shown("Problem !", "beim Indizieren sind 1 Fehler aufgetreten !"))
             << c.held;
@@ -665,13 +677,13 @@ TEST_F(RealTables, ReindexLeavesIndexFilesOfATableInUseAndFails)
         holder->close();
     }
     EXPECT_TRUE(QFileInfo::exists(dp + "INTIND.CDX"));
-    EXPECT_TRUE(REINDEX(nullptr, false));
+    EXPECT_TRUE(REINDEX(testsupport::context(), nullptr, false));
     EXPECT_FALSE(QFileInfo::exists(marker));
 }
 
 TEST_F(RealTables, RecordChainsOnDiskAreRepairedOnceAndReadBackIndependently)
 {
-    ASSERT_TRUE(DATENPFADEINRICHTEN(nullptr));
+    ASSERT_TRUE(DATENPFADEINRICHTEN(testsupport::context(), nullptr));
     fill(dp + "PRUEFUNG.DBF",
          {
              {"11111", "Eins, A", "1", "2024SO", "1", "2024SO", "1", ""},
@@ -680,9 +692,9 @@ TEST_F(RealTables, RecordChainsOnDiskAreRepairedOnceAndReadBackIndependently)
              {"12345", "Muster, Max", "80331", "2024WI", "4", "2025SO", "4", ""},
              {"33333", "Muster, Max", "80331", "2024WI", "5", "2025SO", "5", ""},
          });
-    ASSERT_TRUE(REINDEX(nullptr, false, {}, {}, false));
+    ASSERT_TRUE(REINDEX(testsupport::context(), nullptr, false, {}, {}, false));
     ui->boxes.clear();
-    const FolgenErgebnis r = FOLGENUMMER(nullptr);
+    const FolgenErgebnis r = FOLGENUMMER(testsupport::context(), nullptr);
     // The chain of record 2; record 5 (other contract, same name and postcode) is reported
     // against both records of that chain, each pair once.
     ASSERT_EQ(r.berichte.size(), 2u);
@@ -707,7 +719,7 @@ TEST_F(RealTables, RecordChainsOnDiskAreRepairedOnceAndReadBackIndependently)
     EXPECT_EQ(c["PERSNR"].toString(), "");
 
     const QByteArray before = digest(dp + "PRUEFUNG.DBF");
-    FOLGENUMMER(nullptr);
+    FOLGENUMMER(testsupport::context(), nullptr);
     EXPECT_EQ(digest(dp + "PRUEFUNG.DBF"), before);
 }
 
@@ -752,7 +764,7 @@ TEST_F(RealTables, TimeIndexFileHoldsTheTimeIndexesTheChainCheckWrote)
 TEST_F(RealTables, LoginTableIsAnsiAndCreatedLast)
 {
     testsupport::context().settings().PWStart = true;
-    ASSERT_TRUE(DAT_PRUEF(nullptr));
+    ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr));
     QStringList created;
     for (const auto& b : ui->boxes)
         if (b.caption == "Datenbank-Überprüfung")
@@ -771,48 +783,50 @@ TEST_F(RealTables, LoginTableIsAnsiAndCreatedLast)
 TEST_F(RealTables, ReorganisationInTheProgramFolderKeepsTheDataPath)
 {
     const QString prog = env.prog();
-    setDataPath(prog);
-    ASSERT_TRUE(DAT_CREATE(nullptr, prog + "PRUEFER"));
-    setDataPath(dp);
-    ASSERT_TRUE(engine().create(prog + "PRUEFER.DBF", {{"PRNAME", 'C', 50, 0}}, false));
-    ASSERT_TRUE(REORG(nullptr, "*PRUEFER", {}, true));
-    EXPECT_EQ(dataPath(), dp);
-    EXPECT_TRUE(PRUEFDB_STRUC(nullptr, prog, "PRUEFER"));
+    setDataPath(testsupport::context(), prog);
+    ASSERT_TRUE(DAT_CREATE(testsupport::context(), nullptr, prog + "PRUEFER"));
+    setDataPath(testsupport::context(), dp);
+    ASSERT_TRUE(testsupport::context().engine().create(prog + "PRUEFER.DBF",
+                                                       {{"PRNAME", 'C', 50, 0}}, false));
+    ASSERT_TRUE(REORG(testsupport::context(), nullptr, "*PRUEFER", {}, true));
+    EXPECT_EQ(dataPath(testsupport::context()), dp);
+    EXPECT_TRUE(PRUEFDB_STRUC(testsupport::context(), nullptr, prog, "PRUEFER"));
     EXPECT_FALSE(QFileInfo::exists(dp + "PRUEFER.DBF"));
 }
 
 TEST_F(RealTables, LockHeldByAnotherOpenIsRetriedThenGivenUp)
 {
-    ASSERT_TRUE(DAT_PRUEF(nullptr, {}, false));
+    ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
     fill(dp + "PRUEFUNG.DBF", sampleCandidates());
-    std::unique_ptr<Db> other = engine().open(dp + "PRUEFUNG.DBF", Share::Shared, false);
+    std::unique_ptr<Db> other =
+        testsupport::context().engine().open(dp + "PRUEFUNG.DBF", Share::Shared, false);
     ASSERT_TRUE(other && other->goTo(2) && other->lockRecord());
 
-    ASSERT_TRUE(OPENDB("PRUEFUNG"));
+    ASSERT_TRUE(OPENDB(testsupport::context(), "PRUEFUNG"));
     ASSERT_TRUE(SERVER_PRUEFUNG->goTo(2));
     ui->boxes.clear();
     ui->replies = {ui::Reply::Yes, ui::Reply::No};
-    EXPECT_FALSE(LOCK(nullptr, SERVER_PRUEFUNG.get(), "R"));
+    EXPECT_FALSE(LOCK(testsupport::context(), nullptr, SERVER_PRUEFUNG.get(), "R"));
     EXPECT_EQ(ui->boxes.size(), 2u);
     EXPECT_TRUE(
         ui->shown("Satz-Verriegelung", "Der Satz konnte zur Speicherung nicht verriegelt werden "));
     // Another record and, after the holder let go, the same record are granted at once.
     ASSERT_TRUE(SERVER_PRUEFUNG->goTo(3));
-    EXPECT_TRUE(LOCK(nullptr, SERVER_PRUEFUNG.get(), "R"));
+    EXPECT_TRUE(LOCK(testsupport::context(), nullptr, SERVER_PRUEFUNG.get(), "R"));
     SERVER_PRUEFUNG->unlockAll();
     other->unlockAll();
     ASSERT_TRUE(SERVER_PRUEFUNG->goTo(2));
     ui->boxes.clear();
-    EXPECT_TRUE(LOCK(nullptr, SERVER_PRUEFUNG.get(), "R"));
+    EXPECT_TRUE(LOCK(testsupport::context(), nullptr, SERVER_PRUEFUNG.get(), "R"));
     EXPECT_TRUE(ui->boxes.empty());
     // A file lock is refused while the other open holds a record.
     SERVER_PRUEFUNG->unlockAll();
     ASSERT_TRUE(other->goTo(1) && other->lockRecord());
     ui->replies = {ui::Reply::No};
-    EXPECT_FALSE(ADD_REC(nullptr, SERVER_PRUEFUNG.get()));
+    EXPECT_FALSE(ADD_REC(testsupport::context(), nullptr, SERVER_PRUEFUNG.get()));
     EXPECT_TRUE(ui->shown("Datei-Verriegelung"));
     other->unlockAll();
-    EXPECT_TRUE(ADD_REC(nullptr, SERVER_PRUEFUNG.get()));
+    EXPECT_TRUE(ADD_REC(testsupport::context(), nullptr, SERVER_PRUEFUNG.get()));
     EXPECT_EQ(SERVER_PRUEFUNG->recno(), 6u);
     other->close();
 }
@@ -824,7 +838,8 @@ TEST_F(RealTables, ASecondProcessIsRefusedWhileTheReorganisationHoldsTheTable)
         testsupport::context().STANDARDTREIBER = driver;
         QDir(dp).removeRecursively();
         QDir().mkpath(dp);
-        ASSERT_TRUE(engine().create(dp + "PRUEFUNG.DBF", oldCandidateLayout(), false));
+        ASSERT_TRUE(testsupport::context().engine().create(dp + "PRUEFUNG.DBF",
+                                                           oldCandidateLayout(), false));
         fill(dp + "PRUEFUNG.DBF", sampleCandidates());
         const int kept = readDbf(dp + "PRUEFUNG.DBF")["records"].toArray().size(); // not deleted
         // At the first rename of the swap another process tries to open the table.
@@ -833,9 +848,9 @@ TEST_F(RealTables, ASecondProcessIsRefusedWhileTheReorganisationHoldsTheTable)
             if (childResult < 0) {
                 const pid_t pid = fork();
                 if (pid == 0) {
-                    std::unique_ptr<Db> other =
-                        engine().open(dp + "PRUEFUNG.DBF", Share::Shared, true);
-                    const QString why = engine().lastError();
+                    std::unique_ptr<Db> other = testsupport::context().engine().open(
+                        dp + "PRUEFUNG.DBF", Share::Shared, true);
+                    const QString why = testsupport::context().engine().lastError();
                     _exit(!other && why.contains("wird von einem anderen Programm benutzt") ? 0
                                                                                             : 1);
                 }
@@ -845,7 +860,7 @@ TEST_F(RealTables, ASecondProcessIsRefusedWhileTheReorganisationHoldsTheTable)
             }
             return QFile::rename(a, b);
         };
-        ASSERT_TRUE(REORG(nullptr, "PRUEFUNG"));
+        ASSERT_TRUE(REORG(testsupport::context(), nullptr, "PRUEFUNG"));
         EXPECT_EQ(childResult, 0) << "the table was open to others during the swap";
         EXPECT_EQ(readDbf(dp + "PRUEFUNG.DBF")["records"].toArray().size(), kept);
         EXPECT_TRUE(
@@ -855,18 +870,21 @@ TEST_F(RealTables, ASecondProcessIsRefusedWhileTheReorganisationHoldsTheTable)
 
 TEST_F(RealTables, AppendWithAFillStepLeavesNoBlankRecord)
 {
-    ASSERT_TRUE(DAT_PRUEF(nullptr, {}, false));
-    ASSERT_TRUE(OPENDB("PRUEFUNG"));
+    ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
+    ASSERT_TRUE(OPENDB(testsupport::context(), "PRUEFUNG"));
     Db* db = SERVER_PRUEFUNG.get();
     const uint32_t before = db->recordCount();
     // A fill step that fails after writing a field: the record goes away again.
-    EXPECT_FALSE(ADD_REC(nullptr, db, [](Db& r) { return r.putStr("NAME", "Halb") && false; }));
+    EXPECT_FALSE(ADD_REC(testsupport::context(), nullptr, db,
+                         [](Db& r) { return r.putStr("NAME", "Halb") && false; }));
     EXPECT_EQ(db->recordCount(), before);
     // A fill step that succeeds: the record is there, filled, and no lock is left.
-    ASSERT_TRUE(ADD_REC(
-        nullptr, db, [](Db& r) { return r.putStr("NAME", "Voll") && r.putStr("AVNR", "A-900"); }));
+    ASSERT_TRUE(ADD_REC(testsupport::context(), nullptr, db, [](Db& r) {
+        return r.putStr("NAME", "Voll") && r.putStr("AVNR", "A-900");
+    }));
     EXPECT_EQ(db->recordCount(), before + 1);
-    std::unique_ptr<Db> other = engine().open(dp + "PRUEFUNG.DBF", Share::Shared);
+    std::unique_ptr<Db> other =
+        testsupport::context().engine().open(dp + "PRUEFUNG.DBF", Share::Shared);
     ASSERT_TRUE(other && other->goTo(before + 1));
     EXPECT_TRUE(other->lockRecord());
     EXPECT_EQ(other->str("NAME").trimmed(), "Voll");
@@ -879,7 +897,7 @@ TEST_F(RealTables, AppendWithAFillStepLeavesNoBlankRecord)
 
 TEST_F(RealTables, AWorkingIndexIsBuiltUnderAUniqueNameWhileOthersShareTheTable)
 {
-    ASSERT_TRUE(DAT_PRUEF(nullptr, {}, false));
+    ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
     fill(dp + "PRUEFUNG.DBF", sampleCandidates());
     testsupport::context().TEMPPFAD = env.dir.path() + "/temp/";
     QDir().mkpath(testsupport::context().TEMPPFAD);
@@ -888,8 +906,10 @@ TEST_F(RealTables, AWorkingIndexIsBuiltUnderAUniqueNameWhileOthersShareTheTable)
     EXPECT_NE(first, second);
     EXPECT_TRUE(first.startsWith(testsupport::context().TEMPPFAD) && first.endsWith(".CDX"))
         << first.toStdString();
-    std::unique_ptr<Db> other = engine().open(dp + "PRUEFUNG.DBF", Share::Shared, true);
-    std::unique_ptr<Db> mine = engine().open(dp + "PRUEFUNG.DBF", Share::Shared);
+    std::unique_ptr<Db> other =
+        testsupport::context().engine().open(dp + "PRUEFUNG.DBF", Share::Shared, true);
+    std::unique_ptr<Db> mine =
+        testsupport::context().engine().open(dp + "PRUEFUNG.DBF", Share::Shared);
     ASSERT_TRUE(other && mine);
     EXPECT_TRUE(mine->createIndex(first, "AVNR", {})) << mine->lastError().toStdString();
     // An index file that exists (and others may have open) is not rebuilt while another open

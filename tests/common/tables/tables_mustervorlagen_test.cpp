@@ -48,7 +48,8 @@ TEST(TablesMustervorlagen, OnlyIntoANewDataPath)
         f.vorher(daten, programm);
         const QStringList eigen = QDir(daten).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
-        EXPECT_EQ(tables::MUSTERVORLAGEN_ANLEGEN(programm, daten), f.angelegt);
+        EXPECT_EQ(tables::MUSTERVORLAGEN_ANLEGEN(testsupport::context(), programm, daten),
+                  f.angelegt);
         if (!f.angelegt) {
             // Nothing added, nothing of the board's touched.
             EXPECT_EQ(QDir(daten).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), eigen);

@@ -70,7 +70,7 @@ TEST_F(Paths, DataPathNameMustBeginWithDaten)
     };
     for (const Case& c : cases) {
         ui->boxes.clear();
-        EXPECT_EQ(PRUEFDATENPFADNAME(nullptr, c.path), c.ok) << c.path;
+        EXPECT_EQ(PRUEFDATENPFADNAME(testsupport::context(), nullptr, c.path), c.ok) << c.path;
         EXPECT_EQ(ui->boxes.size(), c.ok ? 0u : 1u) << c.path;
     }
 }
@@ -78,28 +78,28 @@ TEST_F(Paths, DataPathNameMustBeginWithDaten)
 TEST_F(Paths, DataPathCheckFailsFatallyInOrder)
 {
     // Empty folder: "ist nicht vorhanden".
-    EXPECT_FALSE(PRUEFDATENPFAD(nullptr, dp, "PRUEFUNG.DBF"));
+    EXPECT_FALSE(PRUEFDATENPFAD(testsupport::context(), nullptr, dp, "PRUEFUNG.DBF"));
     EXPECT_TRUE(
         ui->shown("Benutzer-Datenpfad", "ist nicht vorhanden!\r\n\r\nAbbruch des Programms"));
 
     // Entries but no period folder.
     touch(dp + "PRUEFUNG.DBF");
     ui->boxes.clear();
-    EXPECT_FALSE(PRUEFDATENPFAD(nullptr, dp, "PRUEFUNG.DBF"));
+    EXPECT_FALSE(PRUEFDATENPFAD(testsupport::context(), nullptr, dp, "PRUEFUNG.DBF"));
     EXPECT_TRUE(ui->shown("Benutzer-Datenpfad", "(Jahres-Ordner 2024SO fehlt)!"));
 
     // Without its final separator only the folder's own entry is listed.
     QDir().mkpath(dp + "2024SO");
     ui->boxes.clear();
-    EXPECT_FALSE(PRUEFDATENPFAD(nullptr, dir.path() + "/Daten_2013", ""));
+    EXPECT_FALSE(PRUEFDATENPFAD(testsupport::context(), nullptr, dir.path() + "/Daten_2013", ""));
     EXPECT_TRUE(ui->shown("Benutzer-Datenpfad", "enthält keine gültige Verzeichnisstruktur"));
 
     ui->boxes.clear();
-    EXPECT_TRUE(PRUEFDATENPFAD(nullptr, dp, "PRUEFUNG.DBF"));
+    EXPECT_TRUE(PRUEFDATENPFAD(testsupport::context(), nullptr, dp, "PRUEFUNG.DBF"));
     EXPECT_TRUE(ui->boxes.empty());
     EXPECT_FALSE(QFileInfo::exists(dp + "TEST.DAT"));
 
-    EXPECT_FALSE(PRUEFDATENPFAD(nullptr, dp, "PRUEFER.DBF"));
+    EXPECT_FALSE(PRUEFDATENPFAD(testsupport::context(), nullptr, dp, "PRUEFER.DBF"));
     EXPECT_TRUE(
         ui->shown("Benutzer-Laufwerk", "Die Datei PRUEFER.DBF konnte nicht im Verzeichnis"));
 
@@ -110,7 +110,7 @@ TEST_F(Paths, DataPathCheckFailsFatallyInOrder)
     probe.remove();
     if (!canWrite) {
         ui->boxes.clear();
-        EXPECT_FALSE(PRUEFDATENPFAD(nullptr, dp, "PRUEFUNG.DBF"));
+        EXPECT_FALSE(PRUEFDATENPFAD(testsupport::context(), nullptr, dp, "PRUEFUNG.DBF"));
         EXPECT_TRUE(
             ui->shown("Benutzer-Datenpfad", "kann keine TestDatei erzeugt werden.\r\nDOS-Fehler "));
     }
@@ -120,7 +120,7 @@ TEST_F(Paths, DataPathCheckFailsFatallyInOrder)
     const QString other = dir.path() + "/MYDATEN/";
     QDir().mkpath(other + "2024SO");
     ui->boxes.clear();
-    EXPECT_TRUE(PRUEFDATENPFAD(nullptr, other));
+    EXPECT_TRUE(PRUEFDATENPFAD(testsupport::context(), nullptr, other));
     EXPECT_TRUE(ui->shown("Fehler", "ist so nicht zulässig!"));
 }
 
@@ -130,13 +130,13 @@ TEST_F(Paths, MissingPeriodsAreCreatedFromTheirSeason)
     makePeriod("2024WI");
     makePeriod("2025SO");
     // 2025WI missing: the box, then 2025WI, 2026SO, 2026WI and 2027SO are made.
-    EXPECT_TRUE(PRUEFZEITSTRUC(nullptr));
+    EXPECT_TRUE(PRUEFZEITSTRUC(testsupport::context(), nullptr));
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Fehler");
     EXPECT_TRUE(ui->boxes[0].text.contains(
         "Bereits vorhanden:\r\n2024WI\r\n2025SO\r\n\r\nZu erzeugen:\r\n2025WI\r\n2026SO\r\n"));
     for (const char* p : {"2025WI", "2026SO", "2026WI", "2027SO"})
-        EXPECT_TRUE(periodPresent(p)) << p;
+        EXPECT_TRUE(periodPresent(testsupport::context(), p)) << p;
     EXPECT_FALSE(QFileInfo::exists(dp + "2027WI"));
     // 2025WI came from 2024WI, under its own short form; masters renamed, other tables not copied.
     EXPECT_TRUE(QFileInfo::exists(dp + "2025WI/25WI_WICHTUNG.DBF"));
@@ -147,7 +147,7 @@ TEST_F(Paths, MissingPeriodsAreCreatedFromTheirSeason)
     EXPECT_TRUE(QFileInfo::exists(dp + "2025WI/Dokumente/Leer.doc"));
 
     ui->boxes.clear();
-    EXPECT_TRUE(PRUEFZEITSTRUC(nullptr));
+    EXPECT_TRUE(PRUEFZEITSTRUC(testsupport::context(), nullptr));
     EXPECT_TRUE(ui->boxes.empty());
 }
 
@@ -156,8 +156,8 @@ TEST_F(Paths, WinterOfTheCurrentYearComesFromAnEarlierPeriod)
     // Current 2024SO; 2024WI is missing and would be its own source.
     makePeriod("2023WI");
     makePeriod("2024SO");
-    EXPECT_TRUE(PRUEFZEITSTRUC(nullptr));
-    EXPECT_TRUE(periodPresent("2024WI"));
+    EXPECT_TRUE(PRUEFZEITSTRUC(testsupport::context(), nullptr));
+    EXPECT_TRUE(periodPresent(testsupport::context(), "2024WI"));
     EXPECT_TRUE(QFileInfo::exists(dp + "2024WI/24WI_WICHTUNG.DBF"));
     EXPECT_TRUE(QFileInfo::exists(dp + "2024WI/Tabellen/1_EnGeb/24WI1GP1_LEER.TAB"));
 }
@@ -188,10 +188,10 @@ TEST_F(Paths, FolderWithoutMarkerIsReportedAndCompleted)
         if (c.ownWeighting)
             touch(weighting, "eigene");
 
-        EXPECT_TRUE(PRUEFZEITSTRUC(nullptr)) << c.what;
+        EXPECT_TRUE(PRUEFZEITSTRUC(testsupport::context(), nullptr)) << c.what;
         EXPECT_TRUE(ui->shown("Fehler", "Zu erzeugen:\r\n" + target + "\r\n")) << c.what;
         EXPECT_FALSE(ui->shown("", "konnte nicht generiert werden !")) << c.what;
-        EXPECT_TRUE(periodPresent(target)) << c.what;
+        EXPECT_TRUE(periodPresent(testsupport::context(), target)) << c.what;
         ASSERT_TRUE(QFileInfo::exists(weighting)) << c.what;
         if (c.ownWeighting) {
             QFile f(weighting);
@@ -211,23 +211,23 @@ TEST_F(Paths, FolderWithoutMarkerIsReportedAndCompleted)
         }
         // The next start finds every period and says nothing.
         ui->boxes.clear();
-        EXPECT_TRUE(PRUEFZEITSTRUC(nullptr)) << c.what;
+        EXPECT_TRUE(PRUEFZEITSTRUC(testsupport::context(), nullptr)) << c.what;
         EXPECT_TRUE(ui->boxes.empty()) << c.what;
     }
 }
 
 TEST_F(Paths, PeriodFolderFromNothingIsComplete)
 {
-    ASSERT_TRUE(createPeriodFolder(nullptr, "2024SO"));
-    EXPECT_TRUE(periodPresent("2024SO"));
+    ASSERT_TRUE(createPeriodFolder(testsupport::context(), nullptr, "2024SO"));
+    EXPECT_TRUE(periodPresent(testsupport::context(), "2024SO"));
     EXPECT_TRUE(QFileInfo::exists(dp + "2024SO/24SO_WICHTUNG.DBF"));
     EXPECT_TRUE(eng.tables.count(dp + "2024SO/24SO_WICHTUNG.DBF"));
     for (const QString& f : BERUFSORDNER) {
         EXPECT_TRUE(QFileInfo::exists(dp + "2024SO/PDF/" + f + "/Liesmich.Txt"));
         EXPECT_TRUE(QFileInfo::exists(dp + "2024SO/Tabellen/" + f + "/Liesmich.Txt"));
     }
-    EXPECT_FALSE(createPeriodFolder(nullptr, "../2024SO"));
-    EXPECT_FALSE(createPeriodFolder(nullptr, "2024"));
+    EXPECT_FALSE(createPeriodFolder(testsupport::context(), nullptr, "../2024SO"));
+    EXPECT_FALSE(createPeriodFolder(testsupport::context(), nullptr, "2024"));
 }
 
 TEST_F(Paths, InstallationPeriodsCopiedOnlyWhenMissingAndOnlyPeriods)
@@ -239,7 +239,7 @@ TEST_F(Paths, InstallationPeriodsCopiedOnlyWhenMissingAndOnlyPeriods)
     touch(inst + "Escape/x.dbf"); // six characters, but no period
     touch(inst + "Formular/a.dot");
     touch(dp + "2024WI/Liesmich.Txt", "user");
-    EXPECT_TRUE(ZEITORDNERCOPY(nullptr, dp, inst));
+    EXPECT_TRUE(ZEITORDNERCOPY(testsupport::context(), nullptr, dp, inst));
     EXPECT_TRUE(QFileInfo::exists(dp + "2024SO/Tabellen/1_EnGeb/.hidden"));
     QFile f(dp + "2024WI/Liesmich.Txt");
     f.open(QIODevice::ReadOnly);
@@ -303,7 +303,8 @@ TEST_F(Paths, NoTableIsCreatedOutsideTheDataPath)
     ASSERT_TRUE(QFile::link(dir.path() + "/other", dp + "2024WI"));
     for (const Case& c : cases) {
         ui->boxes.clear();
-        EXPECT_EQ(DAT_CREATE(nullptr, c.path), c.ok) << c.path.toStdString();
+        EXPECT_EQ(DAT_CREATE(testsupport::context(), nullptr, c.path), c.ok)
+            << c.path.toStdString();
         EXPECT_EQ(QFileInfo::exists(c.path + ".DBF"), c.ok) << c.path.toStdString();
         if (!c.ok) {
             EXPECT_TRUE(ui->shown("", "gibt es doch garnicht"));

@@ -9,6 +9,7 @@
 #include "common/tables/Tabellen_Wichtung.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/scripted_ui.h"
+#include "tests/support/run_context.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,11 @@ class Weighting : public ::testing::Test
     void SetUp() override
     {
         BERUFSLISTE = {"Elektroniker/-in Energie- und Gebäudetechnik", "Informationstechniker/-in"};
-        ASSERT_TRUE(engine().create(file, DBSTRUC_WICHTUNG(), false));
+        ASSERT_TRUE(testsupport::context().engine().create(file, DBSTRUC_WICHTUNG(), false));
     }
     void TearDown() override { BERUFSLISTE = savedTrades; }
 
-    std::unique_ptr<Db> open() { return engine().open(file, Share::Shared); }
+    std::unique_ptr<Db> open() { return testsupport::context().engine().open(file, Share::Shared); }
 };
 
 } // namespace
@@ -41,7 +42,7 @@ TEST_F(Weighting, AnEmptyTableIsSeededWithFilledRecordsOnly)
 {
     std::unique_ptr<Db> db = open();
     ASSERT_TRUE(db);
-    ASSERT_TRUE(seedWeightingTable(nullptr, *db));
+    ASSERT_TRUE(seedWeightingTable(testsupport::context(), nullptr, *db));
     ASSERT_EQ(db->recordCount(), 4u);
     const char* want[][3] = {
         {"1", "1", "30"}, {"2", "1", "70"}, {"1", "2", "30"}, {"2", "2", "70"}};
@@ -57,7 +58,7 @@ TEST_F(Weighting, AnEmptyTableIsSeededWithFilledRecordsOnly)
         EXPECT_TRUE(db->date("DATUM").isValid()) << r;
     }
     // A table with records is left as it is.
-    ASSERT_TRUE(seedWeightingTable(nullptr, *db));
+    ASSERT_TRUE(seedWeightingTable(testsupport::context(), nullptr, *db));
     EXPECT_EQ(db->recordCount(), 4u);
 }
 
@@ -66,15 +67,16 @@ TEST_F(Weighting, ADefinitionGoesIntoTheRecordOfItsOwnRegulationOnly)
     std::unique_ptr<Db> db = open();
     ASSERT_TRUE(db);
     // An older regulation's record of the same part and area comes first.
-    ASSERT_TRUE(ADD_REC(nullptr, db.get(), [](Db& r) {
+    ASSERT_TRUE(ADD_REC(testsupport::context(), nullptr, db.get(), [](Db& r) {
         return r.putStr("TEIL", "2") && r.putStr("KZ", "1") && r.putStr("VO", "VO2019") &&
                r.putStr("GT1", "Alt");
     }));
-    ASSERT_TRUE(seedWeightingTable(nullptr, *db));
+    ASSERT_TRUE(seedWeightingTable(testsupport::context(), nullptr, *db));
     EXPECT_EQ(db->recordCount(), 1u) << "a table with records is not seeded";
-    EXPECT_EQ(saveWeighting(nullptr, *db, "2", "1", {{"GT1", "Kundenauftrag"}}),
-              WeightingSave::Missing);
-    ASSERT_TRUE(ADD_REC(nullptr, db.get(), [](Db& r) {
+    EXPECT_EQ(
+        saveWeighting(testsupport::context(), nullptr, *db, "2", "1", {{"GT1", "Kundenauftrag"}}),
+        WeightingSave::Missing);
+    ASSERT_TRUE(ADD_REC(testsupport::context(), nullptr, db.get(), [](Db& r) {
         return r.putStr("TEIL", "2") && r.putStr("KZ", "1") && r.putStr("VO", kWichtungVO);
     }));
 
@@ -93,7 +95,9 @@ TEST_F(Weighting, ADefinitionGoesIntoTheRecordOfItsOwnRegulationOnly)
     };
     for (const Case& c : cases) {
         QString why;
-        EXPECT_EQ(saveWeighting(nullptr, *db, "2", "1", c.values, &why), c.result) << c.label;
+        EXPECT_EQ(saveWeighting(testsupport::context(), nullptr, *db, "2", "1", c.values, &why),
+                  c.result)
+            << c.label;
     }
     ASSERT_TRUE(db->goTo(1));
     EXPECT_EQ(db->str("GT1").trimmed(), "Alt");

@@ -2,6 +2,7 @@
 // tables of "_DBFTab", and failures that must leave nothing behind.
 #include "admin_fixture.h"
 #include "common/foundation/RunContext.h"
+#include "support/run_context.h"
 
 using namespace edk::admin;
 

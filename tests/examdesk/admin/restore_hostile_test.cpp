@@ -6,6 +6,7 @@
 #include "examdesk/admin/Wiederherstellung.h"
 #include "examdesk/admin/Window_KPL_SICH_IMPORT.h"
 #include "examdesk/admin/Window_SICHERN.h"
+#include "support/run_context.h"
 #include "ui_SichImPORT_wnd.h"
 #include "ui_Sich_wnd.h"
 

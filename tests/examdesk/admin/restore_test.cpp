@@ -5,6 +5,7 @@
 #include "common/foundation/RunContext.h"
 #include "examdesk/admin/Wiederherstellung.h"
 #include "platform/xbase/table.h"
+#include "support/run_context.h"
 
 #include <QRegularExpression>
 

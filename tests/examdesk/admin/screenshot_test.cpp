@@ -8,6 +8,7 @@
 #include "examdesk/admin/Window_PFAD.h"
 #include "examdesk/admin/Window_REORG.h"
 #include "examdesk/admin/Window_SICHERN.h"
+#include "support/run_context.h"
 
 #include <QImage>
 #include <QTest>

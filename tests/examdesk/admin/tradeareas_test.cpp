@@ -6,6 +6,7 @@
 #include "examdesk/admin/Window_KONFIGBERUF.h"
 #include "examdesk/startup/Startchecks.h"
 #include "examdesk/support/stoer_engine.h"
+#include "support/run_context.h"
 #include "ui_KonfBeruf_wnd.h"
 
 using namespace edk::admin;
@@ -109,8 +110,9 @@ TEST_F(TradeAreas, RenameAppendAndTheLimitOfNine)
         // Code 9 works where the installation's area is used.
         tables::setBeruf(testsupport::context(), QStringLiteral("9"));
         EXPECT_EQ(tables::TAB_BERUF(testsupport::context()), QStringLiteral("Neu9"));
-        EXPECT_TRUE(edk::startup::PRUEFBERUF(nullptr, QStringLiteral("9")));
-        EXPECT_FALSE(edk::startup::PRUEFBERUF(nullptr, QStringLiteral("10")));
+        EXPECT_TRUE(edk::startup::PRUEFBERUF(testsupport::context(), nullptr, QStringLiteral("9")));
+        EXPECT_FALSE(
+            edk::startup::PRUEFBERUF(testsupport::context(), nullptr, QStringLiteral("10")));
         tables::setBeruf(testsupport::context(), QStringLiteral("3"));
         EXPECT_EQ(tables::TAB_BERUF(testsupport::context()), QStringLiteral("GebSysNeu"));
     }

@@ -8,6 +8,7 @@
 #include "examdesk/admin/Window_INTUP.h"
 #include "platform/http/local_https_server.h"
 #include "platform/http/winhttp.h"
+#include "support/run_context.h"
 #include "ui_INTUP_WND.h"
 
 #include <QCryptographicHash>

@@ -168,7 +168,7 @@ TEST_F(Examiners, KeyIsAddedToTheListReadUnderTheLockAndTheWidthIsKept)
 TEST_F(Examiners, SetListShowsMembersPicksAndDeletes)
 {
     fillExaminers();
-    const std::vector<SetZeile> sets = setListe();
+    const std::vector<SetZeile> sets = setListe(testsupport::context());
     ASSERT_EQ(sets.size(), 2u);
     // B7: a later member of group 2 (Dahl) replaces none; A1: one of each group.
     EXPECT_EQ(sets[0], (SetZeile{"Arndt, Anton", "Bode, Berta", "Cleve, Carl", "A1"}));

@@ -6,6 +6,7 @@
 #include "examdesk/candidates/Pruefling_Export.h"
 #include "examdesk/candidates/Pruefling_Liste.h"
 #include "examdesk/candidates/Window_PRUEFLING.h"
+#include "support/run_context.h"
 
 #include <QFile>
 

@@ -5,6 +5,7 @@
 #include "examdesk/support/candidates_fixture.h"
 
 #include "common/foundation/Funktionen_REG.h"
+#include "support/run_context.h"
 
 using candtest::CandidatesTest;
 using edk::candidates::CandidateListSettings;

@@ -7,6 +7,7 @@
 #include "examdesk/candidates/Pruefer_Druck.h"
 #include "examdesk/candidates/Pruefling_Druck.h"
 #include "examdesk/candidates/Window_PRUEFLING.h"
+#include "support/run_context.h"
 
 #include <QRegularExpression>
 
@@ -19,7 +20,10 @@ namespace
 class Recorder : public edk::AUSGABE
 {
   public:
-    Recorder() : AUSGABE(QStringLiteral("Test")) { testsupport::context().setUi(&quiet.get()); }
+    Recorder() : AUSGABE(testsupport::context(), QStringLiteral("Test"))
+    {
+        testsupport::context().setUi(&quiet.get());
+    }
     ~Recorder() override { testsupport::context().setUi(nullptr); }
     struct Text {
         int page, x1, y1, align;

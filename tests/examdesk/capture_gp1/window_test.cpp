@@ -6,11 +6,13 @@
 
 #include "common/foundation/dialogs/AUSWAHL_WND.h"
 #include "common/foundation/dialogs/SPOT_WND.h"
+#include "common/foundation/help/Window_HILFE.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/capture_gp1/Window_TC1_PAGE.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "support/help_pages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -220,10 +222,11 @@ TEST_F(WindowTest, ListPickAndNeighbourCallBacks)
     EXPECT_TRUE(c("TXT500")->isHidden());
     w->MACHROT(5);
     EXPECT_FALSE(c("TXT500")->isHidden());
-    // F1 opens the help file as the main window's help command does
+    // F1 opens the program's help window at the window's page
+    testsupport::installHelp(env->programDir);
     QTest::keyClick(w, Qt::Key_F1);
-    ASSERT_FALSE(opener.opened.isEmpty());
-    EXPECT_TRUE(opener.opened.last().endsWith("Torvex1_V21.chm"));
+    ASSERT_NE(main->help().window(), nullptr);
+    EXPECT_EQ(main->help().window()->currentPage(), "ErfassungGP1.html");
 
     QTest::mouseClick(c<QPushButton>("PSHERFMODUS"), Qt::LeftButton);
     EXPECT_EQ(label("TXT50"), "1");

@@ -4,11 +4,13 @@
 #include "capture_gp2_fixture.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/SPOT_WND.h"
+#include "common/foundation/help/Window_HILFE.h"
 #include "common/grading/Zahl.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/capture_gp2/Window_ERFGP2.h"
 #include "examdesk/capture_gp2/Window_GP1ZU.h"
 #include "examdesk/capture_gp2/Window_TC2_PAGE.h"
+#include "support/help_pages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -258,4 +260,40 @@ TEST_F(Gp2ShellTest, Command28753OpensTheWindow)
     makeTable(dp + "2024SO/24SO_WICHTUNG.DBF", tables::DBSTRUC_WICHTUNG(), {});
     main->runCommand(28753);
     EXPECT_TRUE(main->childWindows().isEmpty());
+}
+
+// F1 opens the page of the control that has the key: the main buttons and the area tabs name
+// their own topic, the first area page its own, every other control the window's.
+TEST_F(Gp2ShellTest, HelpKeyOpensTheTopicOfTheFocusedControl)
+{
+    append(dp + "2024SO/24SO_WICHTUNG.DBF", {gp2test::teil2Definition()});
+    testsupport::installHelp(env->programDir);
+    main->runCommand(28753);
+    ASSERT_EQ(main->childWindows().size(), 1);
+    QPointer<QWidget> w = main->childWindows().first();
+    auto* tabs = w->findChild<QTabWidget*>("TC2");
+    ASSERT_TRUE(tabs);
+    QWidget* firstPageField = tabs->widget(0)->findChild<QLineEdit*>();
+    QWidget* secondPageField = tabs->widget(1)->findChild<QLineEdit*>();
+    ASSERT_TRUE(firstPageField && secondPageField);
+    const struct {
+        QWidget* control;
+        const char* page;
+    } cases[] = {
+        {w->findChild<QPushButton*>("PSHSAVE"), "Haupt.html"},
+        {w->findChild<QPushButton*>("PSHCANCEL"), "Haupt.html"},
+        {tabs, "TC2.html"},
+        {firstPageField, "Gruppe_G.html"},
+        {secondPageField, "TC2.html"},
+        {w->findChild<QPushButton*>("PSHRECHNE"), "ErfassungGP2.html"},
+        {w, "ErfassungGP2.html"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.control) << c.page;
+        QTest::keyClick(c.control, Qt::Key_F1);
+        ASSERT_NE(main->help().window(), nullptr);
+        EXPECT_EQ(main->help().window()->currentPage(), c.page)
+            << c.control->objectName().toStdString();
+    }
+    delete w.data();
 }

@@ -28,7 +28,7 @@ class RecordingDoc : public edk::AUSGABE
   public:
     QStringList calls;
     int pages = 0;
-    RecordingDoc() : AUSGABE(QStringLiteral("Stapel")) {}
+    RecordingDoc() : AUSGABE(testsupport::context(), QStringLiteral("Stapel")) {}
     std::int32_t SEITE_NEUE_SEITE() override
     {
         ++pages;

@@ -3,6 +3,7 @@
 // in the test; files that are no group files and a declined question yield nothing.
 #include "examdesk/groups/GroupFileImport.h"
 #include "examdesk/support/groups_fixture.h"
+#include "support/run_context.h"
 
 using edk::groups::ConfigContext;
 using edk::groups::GroupFileImport;

@@ -3,6 +3,7 @@
 // had write nothing and say so.
 #include "examdesk/groups/GroupListExport.h"
 #include "examdesk/support/groups_fixture.h"
+#include "support/run_context.h"
 
 using edk::groups::ConfigContext;
 using edk::groups::GroupListExport;

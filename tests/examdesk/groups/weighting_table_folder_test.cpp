@@ -3,6 +3,7 @@
 // made now or is missing; the layout check tells an outdated table from a current one.
 #include "examdesk/groups/WeightingTableFolder.h"
 #include "examdesk/support/groups_fixture.h"
+#include "support/run_context.h"
 
 using edk::groups::ConfigContext;
 using edk::groups::WeightingTableFolder;

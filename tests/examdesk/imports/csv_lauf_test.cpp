@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include "support/run_context.h"
 #include "ui_Import_wnd.h"
 
 using namespace edk::imports;

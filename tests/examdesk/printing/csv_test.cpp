@@ -229,6 +229,29 @@ TEST_F(CsvTest, FailedWriteLeavesNoFileAndClaimsNoSuccess)
     EXPECT_FALSE(ui->shown(QStringLiteral("Fertig")));
 }
 
+// The closing box names the folder the file went to in full, also when the temp folder was
+// given relative to the working folder.
+TEST_F(CsvTest, ClosingBoxNamesTheFullFolderOfTheFile)
+{
+    kandidat(teil1(QStringLiteral("A"), QStringLiteral("1")));
+    indizieren();
+    const QString oldCurrent = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root.path()));
+    const QString full = QDir(root.path()).absoluteFilePath(QStringLiteral("Temp")) + '/';
+    ASSERT_TRUE(QDir().mkpath(full));
+    for (const QString& temp : {full, QStringLiteral("Temp/")}) {
+        SCOPED_TRACE(temp.toStdString());
+        testsupport::context().TEMPPFAD = temp;
+        ui->boxes.clear();
+        const QString file = exportiere(false);
+        EXPECT_TRUE(
+            ui->shown(QStringLiteral("Fertig"), QStringLiteral(" im Verzeichnis\r\n") + full))
+            << log().toStdString();
+        QFile::remove(file);
+    }
+    EXPECT_TRUE(QDir::setCurrent(oldCurrent));
+}
+
 TEST_F(CsvTest, ComplexLayoutShowsTheCapturedResultsWithDifferingTalkPhaseWeights)
 {
     // The talk phases of Teil 1 weigh 10 and 30; every group has both held.

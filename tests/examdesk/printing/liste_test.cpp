@@ -434,3 +434,49 @@ TEST_F(ListeTest, FailureInsideTheRunOutputsNothingAndSaysSo)
     EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"), QStringLiteral("Es wird nichts ausgegeben.")));
     EXPECT_FALSE(ui->shown(QStringLiteral("Hinweis")));
 }
+
+// Candidates without points of the part (and one marked as deleted) are named together in one
+// notice when the run ends, with the printed count after it, instead of one box each.
+TEST_F(ListeTest, CandidatesThatCannotBePrintedAreToldInOneBox)
+{
+    QList<int> recs;
+    const struct {
+        const char *name, *pp;
+    } rows[] = {{"Anton Ohnepunkt", "0"},
+                {"Berta Gedruckt", "24"},
+                {"Conrad Ohnepunkt", ""},
+                {"Doris Geloescht", "*"}};
+    for (const auto& r : rows) {
+        Fields f = teil1(QLatin1String(r.name), QString::number(recs.size() + 1));
+        if (QLatin1String(r.pp) == QLatin1String("*"))
+            f["*"] = QString();
+        else
+            f["PP"] = QLatin1String(r.pp);
+        recs << kandidat(f);
+    }
+    Listenauftrag a;
+    a.zeitraum = QStringLiteral("2024SO");
+    a.liste = recs;
+    const auto res = drucke(a, root.file(QStringLiteral("sammel.pdf")));
+    EXPECT_EQ(res.gedruckt, 1);
+    EXPECT_EQ(res.abgearbeitet, 4);
+    EXPECT_TRUE(res.ausgegeben);
+    ASSERT_EQ(ui->boxes.size(), 2u) << log().toStdString();
+    EXPECT_EQ(ui->boxes[0].caption, "Hinweis");
+    EXPECT_EQ(ui->boxes[0].text,
+              QStringLiteral("Die Ergebnis-Liste für die Prüflinge\r\n"
+                             "Anton Ohnepunkt  AVNR. >12345  Satz >%1\r\n"
+                             "Conrad Ohnepunkt  AVNR. >12345  Satz >%2\r\n"
+                             "  AVNR. >  Satz >%3\r\n"
+                             "kann nicht gedruckt werden !\r\n"
+                             "Mögliche Ursachen:\r\n"
+                             "a) Es sind keine Teil 2 Ergebnis-Punkte berechnet.\r\n"
+                             "b) Es sind keine Teil 1 Ergebnis-Punkte berechnet.\r\n"
+                             "c) Der Datensatz ist löschmarkiert.\r\n"
+                             "Speichern Sie den Satz erneut im T1/T2 Dialog ab.")
+                  .arg(recs[0])
+                  .arg(recs[2])
+                  .arg(recs[3]));
+    EXPECT_EQ(ui->boxes[1].caption, "Hinweis");
+    EXPECT_EQ(ui->boxes[1].text, "1 Berichte von 4 ausgegeben.");
+}

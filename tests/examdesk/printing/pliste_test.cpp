@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 
 using namespace printingtest;
 using edk::printing::PLISTE_WND;
@@ -246,4 +247,24 @@ TEST_F(PListeTest, MissingTableEndsWithoutOutput)
     EXPECT_EQ(w.result(), 2);
     EXPECT_TRUE(ui->shown(QString(), QStringLiteral("ist nicht vorhanden"))) << log().toStdString();
     EXPECT_FALSE(ui->shown(QStringLiteral("Fehler")));
+}
+
+// "Name alphabethisch" prints the names in German order: umlauts with their base letters, not
+// after Z as the byte order of the name index would have them.
+TEST_F(PListeTest, NameOrderIsGerman)
+{
+    int pnr = 0;
+    for (const char* name : {"Ünal", "Özil", "Krüger", "Ulm", "Köhler", "Ohm", "Zeh"})
+        kandidat(teil1(QString::fromUtf8(name), QString::number(++pnr)));
+    PLISTE_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP());
+    const pdfprobe::Layout l = drucke(w);
+    ASSERT_TRUE(l.ok) << l.error.toStdString();
+    const QString all = text(l);
+    QList<qsizetype> at;
+    for (const char* name : {"Köhler", "Krüger", "Ohm", "Özil", "Ulm", "Ünal", "Zeh"}) {
+        at << all.indexOf(QString::fromUtf8(name));
+        ASSERT_GE(at.last(), 0) << name;
+    }
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << all.toStdString();
 }

@@ -4,6 +4,7 @@
 
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "platform/system/instance.h"
+#include "support/run_context.h"
 
 using shelltest::ShellTest;
 

@@ -5,6 +5,7 @@
 #include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/HELPABOUT.h"
 #include "examdesk/startup/MainWindowServices.h"
+#include "support/run_context.h"
 
 #include <QAction>
 #include <QApplication>

@@ -74,8 +74,9 @@ TEST_F(LoginTest, StoredRecordsHoldArgonHashesAndEncipheredNamesAsAnotherReaderS
         const QByteArray pw = r[QStringLiteral("PW")].toString().trimmed().toLatin1();
         // Names and rights are not readable as stored, and turn back with the cipher.
         EXPECT_FALSE(name.contains(QLatin1String(expect[i].name)));
-        EXPECT_EQ(zugang::decipherField(name), QString::fromUtf8(expect[i].name).leftJustified(15));
-        EXPECT_EQ(zugang::decipherField(rights),
+        EXPECT_EQ(zugang::decipherField(testsupport::context(), name),
+                  QString::fromUtf8(expect[i].name).leftJustified(15));
+        EXPECT_EQ(zugang::decipherField(testsupport::context(), rights),
                   QString::fromLatin1(expect[i].rights).leftJustified(10));
         // The password field is an Argon2id string that libsodium accepts for the password
         // (trailing blanks of the typed password do not count) and for nothing else.
@@ -211,15 +212,18 @@ TEST_F(LoginTest, OldTableIsWidenedKeepingOldPasswordsUntilTheFirstLoginReplaces
         auto db = testsupport::context().engine().open(tableFile(), tables::Share::Exclusive);
         ASSERT_TRUE(db);
         for (const auto& row : rows) {
-            oldValues << zugang::encipherField(QString::fromUtf8(row.password).leftJustified(10));
+            oldValues << zugang::encipherField(testsupport::context(),
+                                               QString::fromUtf8(row.password).leftJustified(10));
             ASSERT_TRUE(db->appendBlank());
             EXPECT_TRUE(
                 db->putStr(QStringLiteral("BENUTZER"),
-                           zugang::encipherField(QString::fromUtf8(row.name).leftJustified(15))));
+                           zugang::encipherField(testsupport::context(),
+                                                 QString::fromUtf8(row.name).leftJustified(15))));
             EXPECT_TRUE(db->putStr(QStringLiteral("PW"), oldValues.last()));
             EXPECT_TRUE(
                 db->putStr(QStringLiteral("RECHTE"),
-                           zugang::encipherField(QString::fromUtf8(row.rights).leftJustified(10))));
+                           zugang::encipherField(testsupport::context(),
+                                                 QString::fromUtf8(row.rights).leftJustified(10))));
         }
         EXPECT_TRUE(db->flush());
         db->close();

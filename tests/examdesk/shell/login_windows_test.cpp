@@ -428,11 +428,14 @@ TEST_F(LoginTest, StartWithAnOldTableWhoseAdministratorHadNoPasswordAsksForOne)
         ASSERT_TRUE(db);
         ASSERT_TRUE(db->appendBlank());
         EXPECT_TRUE(db->putStr(QStringLiteral("BENUTZER"),
-                               zugang::encipherField(QStringLiteral("LEITR").leftJustified(15))));
+                               zugang::encipherField(testsupport::context(),
+                                                     QStringLiteral("LEITR").leftJustified(15))));
         EXPECT_TRUE(
-            db->putStr(QStringLiteral("PW"), zugang::encipherField(QString(10, QLatin1Char(' ')))));
+            db->putStr(QStringLiteral("PW"), zugang::encipherField(testsupport::context(),
+                                                                   QString(10, QLatin1Char(' ')))));
         EXPECT_TRUE(db->putStr(QStringLiteral("RECHTE"),
-                               zugang::encipherField(QStringLiteral("JNNN").leftJustified(10))));
+                               zugang::encipherField(testsupport::context(),
+                                                     QStringLiteral("JNNN").leftJustified(10))));
         EXPECT_TRUE(db->flush());
         db->close();
     }

@@ -5,6 +5,7 @@
 #include "examdesk/support/shell_fixture.h"
 
 #include "common/foundation/dialogs/Funktionen_Menue.h"
+#include "support/run_context.h"
 
 #include <QStatusBar>
 

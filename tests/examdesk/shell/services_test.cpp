@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QImage>
 
@@ -163,6 +164,31 @@ TEST_F(ShellTest, FailedStartsAreReportedInGerman)
                   c.text);
         EXPECT_EQ(ui->boxes.size(), c.text.isEmpty() ? 0u : 1u) << c.result;
     }
+}
+
+// Where the desktop has no program for a file, the box names the file with its full path, however
+// the caller named it, so that the user can find it.
+TEST_F(ShellTest, AFileWithoutADesktopProgramIsNamedWithItsFullPath)
+{
+    makeShell();
+    opener.succeed = false;
+    writeFile(env->data + QStringLiteral("Ergebnis.csv"));
+    const QString oldCurrent = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(env->data));
+    const QString full = QDir::cleanPath(env->data + QStringLiteral("Ergebnis.csv"));
+    const QString upAndBack =
+        QStringLiteral("../") + QDir(env->data).dirName() + QStringLiteral("/Ergebnis.csv");
+    for (const QString& named : {QStringLiteral("Ergebnis.csv"), upAndBack, full}) {
+        SCOPED_TRACE(named.toStdString());
+        ui->boxes.clear();
+        EXPECT_EQ(shell->CALLEXPLORER(shell.get(), named), start_result::kNoAssociation);
+        ASSERT_EQ(ui->boxes.size(), 1u);
+        EXPECT_EQ(ui->boxes[0].text,
+                  QStringLiteral("Dateiname: \r\n") + full +
+                      QStringLiteral("\r\nKeine Anwendung bezüglich der gegebenen "
+                                     "Dateinamen-Erweiterung."));
+    }
+    EXPECT_TRUE(QDir::setCurrent(oldCurrent));
 }
 
 TEST_F(ShellTest, EmptyWebAddressSettingOpensIndexWithoutTheLinkQuestion)
@@ -387,3 +413,4 @@ TEST(ShellBackground, GradientRunsFromYellowThroughRedBackToYellow)
 }
 
 #include "services_test.moc"
+#include "support/run_context.h"

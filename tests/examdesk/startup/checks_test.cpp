@@ -3,6 +3,7 @@
 #include "startup_fixture.h"
 
 #include "examdesk/startup/Startchecks.h"
+#include "support/run_context.h"
 
 #include <QDate>
 

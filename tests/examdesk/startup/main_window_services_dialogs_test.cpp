@@ -5,6 +5,7 @@
 #include "common/foundation/dialogs/HELPABOUT.h"
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "main_window_services_fixture.h"
+#include "support/run_context.h"
 
 #include <QPushButton>
 

@@ -39,7 +39,7 @@ struct Registered {
 
 std::shared_ptr<edk::AUSGABE> onePage(const testsupport::TempDir& dir)
 {
-    auto doc = std::make_shared<edk::AUSGABE>(QStringLiteral("Liste"));
+    auto doc = std::make_shared<edk::AUSGABE>(testsupport::context(), QStringLiteral("Liste"));
     printtest::buildSample(*doc, edk::PrintSettings{}, printtest::makeLogo(dir), 1);
     return doc;
 }
@@ -117,3 +117,4 @@ TEST_F(GlueTest, MainWindowThatGoesLeavesNoPrintShellBehind)
 }
 
 #include "main_window_services_print_test.moc"
+#include "support/run_context.h"

@@ -13,6 +13,7 @@
 #include "common/tables/tables_test_env.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "main_window_services_fixture.h"
+#include "support/run_context.h"
 
 #include <QApplication>
 #include <QPushButton>

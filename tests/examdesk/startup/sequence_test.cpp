@@ -10,6 +10,7 @@
 #include "examdesk/startup/Installation.h"
 #include "examdesk/startup/Startchecks.h"
 #include "platform/system/instance.h"
+#include "support/run_context.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -78,6 +79,17 @@ TEST_F(StartupTest, FirstStartWithoutSettingsCreatesTheDefaultDataPath)
     EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("PRUEFUNG.DBF")));
     EXPECT_TRUE(QFileInfo::exists(currentPeriodFolder(data)));
     EXPECT_FALSE(ui->shown(QStringLiteral("Programm-Versionskonflikt !")));
+    // The folders the import, export and template dialogs open in; a data path that lacks them
+    // gets them at its next start.
+    const QStringList folders{QStringLiteral("Escape"), QStringLiteral("Struktur"),
+                              QStringLiteral("Formular"), QStringLiteral("Temp")};
+    for (const QString& folder : folders)
+        EXPECT_TRUE(QFileInfo(data + folder).isDir()) << folder.toStdString();
+    for (const QString& folder : folders)
+        ASSERT_TRUE(QDir(data + folder).removeRecursively());
+    ASSERT_EQ(start(), 0) << boxes().toStdString();
+    for (const QString& folder : folders)
+        EXPECT_TRUE(QFileInfo(data + folder).isDir()) << folder.toStdString();
 }
 
 TEST_F(StartupTest, FirstStartThatCannotCreateTheDataPathEndsWithTheDataPathBox)
@@ -270,6 +282,33 @@ TEST_F(StartupTest, ASecondProgramOfTheFamilyEndsTheStart)
                                            "Instanz geöffnet!")),
                   c.refused)
             << c.caption;
+    }
+}
+
+// A start refused because another instance is open lays down no data: neither the default data
+// folder of a fresh machine nor the tables and period folders of an installed, still missing one.
+TEST_F(StartupTest, ARefusedStartLeavesNoDataFolderBehind)
+{
+    const auto other =
+        sys::MainWindowRegistration::add(QStringLiteral("Vizozazu-Varav IV21 * Version 23/11/20"));
+    ASSERT_TRUE(other);
+    struct Case {
+        const char* what;
+        QString dataPath; // "" = a fresh machine without settings
+    };
+    for (const Case& c : {Case{"fresh machine", QString()},
+                          Case{"installed, folder missing", dir(QStringLiteral("DATEN"))}}) {
+        SCOPED_TRACE(c.what);
+        if (!c.dataPath.isEmpty()) {
+            installed(c.dataPath);
+            set("UserPath", c.dataPath); // the first case's refused start stored its own
+        }
+        set("StartInfo", QStringLiteral("FALSE"));
+        ui->boxes.clear();
+        EXPECT_EQ(start(), 10) << boxes().toStdString();
+        const QString data = c.dataPath.isEmpty() ? edk::startup::defaultDataPath() : c.dataPath;
+        EXPECT_FALSE(QFileInfo::exists(data)) << data.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(currentPeriodFolder(data)));
     }
 }
 

@@ -316,8 +316,6 @@ class ShellCaptureTest : public CaptureTest
         env->install = dp;
         env->temp = root.path() + "/";
         env->endFlag = true;
-        QFile help(root.file("Torvex1_V21.chm"));
-        ASSERT_TRUE(help.open(QIODevice::WriteOnly));
         main = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), *env,
                                                                  &opener);
         testsupport::wireProgramCommands(*main);

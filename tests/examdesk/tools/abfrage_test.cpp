@@ -5,6 +5,7 @@
 
 #include "platform/ui/scripted_ui.h"
 #include "platform/xbase/table.h"
+#include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QFile>
@@ -88,7 +89,8 @@ class Tools2Query : public ::testing::Test
 TEST_F(Tools2Query, CsvKeepsItsColumns)
 {
     const QString file = ergebnisDatei(dir.path(), true);
-    const AbfrageLauf r = abfrageAusfuehren(nullptr, t, " OK .or. PUNKTE > 50 ", true, file, at);
+    const AbfrageLauf r = abfrageAusfuehren(testsupport::context(), nullptr, t,
+                                            " OK .or. PUNKTE > 50 ", true, file, at);
     ASSERT_EQ(r.ende, AbfrageLauf::Ende::Fertig);
     EXPECT_EQ(r.anzahl, 3);
     const QByteArray raw = [&] {
@@ -115,7 +117,8 @@ TEST_F(Tools2Query, CsvKeepsItsColumns)
 TEST_F(Tools2Query, TextFormNoMatchAndRefusedFilter)
 {
     const QString txt = ergebnisDatei(dir.path(), false);
-    AbfrageLauf r = abfrageAusfuehren(nullptr, t, "PUNKTE > 50", false, txt, at);
+    AbfrageLauf r =
+        abfrageAusfuehren(testsupport::context(), nullptr, t, "PUNKTE > 50", false, txt, at);
     ASSERT_EQ(r.ende, AbfrageLauf::Ende::Fertig);
     QFile f(txt);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -126,7 +129,7 @@ TEST_F(Tools2Query, TextFormNoMatchAndRefusedFilter)
     EXPECT_EQ(r.ergebnis, "1 übereinstimmende Merkmale gefunden.\r\n");
 
     const QString csv = ergebnisDatei(dir.path(), true);
-    r = abfrageAusfuehren(nullptr, t, "PUNKTE > 5000", true, csv, at);
+    r = abfrageAusfuehren(testsupport::context(), nullptr, t, "PUNKTE > 5000", true, csv, at);
     EXPECT_EQ(r.anzahl, 0);
     const QJsonArray rows = csvRows(csv);
     ASSERT_EQ(rows.size(), 4);
@@ -134,12 +137,12 @@ TEST_F(Tools2Query, TextFormNoMatchAndRefusedFilter)
 
     for (const char* bad :
          {"(PUNKTE > 1", "NAME = ", "KEINFELD = 1", "PUNKTE .and.", "Upper(PUNKTE) = \"A\""}) {
-        r = abfrageAusfuehren(nullptr, t, bad, true, csv, at);
+        r = abfrageAusfuehren(testsupport::context(), nullptr, t, bad, true, csv, at);
         EXPECT_EQ(r.ende, AbfrageLauf::Ende::FilterAbgelehnt) << bad;
         EXPECT_FALSE(r.meldung.isEmpty()) << bad;
     }
     // The table still answers after the refusals.
-    EXPECT_EQ(abfrageAusfuehren(nullptr, t, "OK", true, csv, at).anzahl, 2);
+    EXPECT_EQ(abfrageAusfuehren(testsupport::context(), nullptr, t, "OK", true, csv, at).anzahl, 2);
 }
 
 TEST_F(Tools2Query, OthersWriteWhileTheTableIsQueried)
@@ -152,10 +155,10 @@ TEST_F(Tools2Query, OthersWriteWhileTheTableIsQueried)
     ASSERT_TRUE(other.flush(err));
     EXPECT_TRUE(other.unlockAll());
     other.close();
-    EXPECT_EQ(
-        abfrageAusfuehren(nullptr, t, "PUNKTE > 50", true, ergebnisDatei(dir.path(), true), at)
-            .anzahl,
-        0);
+    EXPECT_EQ(abfrageAusfuehren(testsupport::context(), nullptr, t, "PUNKTE > 50", true,
+                                ergebnisDatei(dir.path(), true), at)
+                  .anzahl,
+              0);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/tools/Window_AVNRDAT_Modell.h"
+#include "support/run_context.h"
 
 #include <QFile>
 

@@ -386,6 +386,29 @@ TEST_F(XhwExport, UnwritableFolderSwitchesToTempAndWriteFailureRemovesFile)
     }
 }
 
+// The result file begins with the place's first five characters: umlauts and ß are spelt out,
+// characters no file name should hold are dropped.
+TEST_F(XhwExport, ResultFileNameSpellsOutThePlacesUmlauts)
+{
+    XHW_Export e(testsupport::context(), nullptr, db, settings, win);
+    const struct {
+        const char* ort;
+        const char* begins;
+    } cases[] = {
+        {"München", "Muench_GPErgebnis_"},     {"Öhringen", "Oehrin_GPErgebnis_"},
+        {"Groß-Umstadt", "Gross_GPErgebnis_"}, {"Musterstadt", "Muste_GPErgebnis_"},
+        {"A/b:c", "Abc_GPErgebnis_"},
+    };
+    for (const auto& c : cases) {
+        ExportAuftrag a = auftrag(true);
+        a.ort = QString::fromUtf8(c.ort);
+        EXPECT_EQ(e.ergebnisName(a, jetzt()).section(QLatin1String("_GPErgebnis_"), 0, 0) +
+                      QStringLiteral("_GPErgebnis_"),
+                  QString::fromUtf8(c.begins))
+            << c.ort;
+    }
+}
+
 TEST(XhwExportDates, ProposedExaminationDay)
 {
     const struct {

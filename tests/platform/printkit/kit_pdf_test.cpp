@@ -333,3 +333,59 @@ TEST(KitPdf, ReplacedBitmapFileIsReadAgain)
 }
 
 } // namespace
+
+// A plain line of text lands where the painter's line layout puts it: the same words once as a
+// plain line and once with a zero-width space at the end (which sends the line through the
+// layout) come out at the same place, left, centred and right, in text areas and table cells.
+TEST(KitPdf, PlainLinesLandWhereTheLineLayoutPutsThem)
+{
+    testsupport::TempDir dir;
+    const DocKey doc = newDocument(QStringLiteral("Zeilen"));
+    ASSERT_EQ(pageMode(doc), Ok);
+    ASSERT_EQ(newPage(doc), Ok);
+    ASSERT_EQ(selectFont(doc, QStringLiteral("Arial"), 40, 48, 0), Ok);
+    const struct {
+        int align;
+        const char* word;
+    } rows[] = {{1, "Links"}, {3, "Mitte"}, {2, "Rechts"}};
+    int y = 0;
+    for (const auto& r : rows)
+        for (const char* end : {"", "\u200B"}) {
+            const QString text =
+                QString::fromUtf8(r.word) + QStringLiteral(" Müß 12,5") + QString::fromUtf8(end);
+            ASSERT_EQ(textArea(doc, 100, y, 1500, y + 60, r.align, text), Ok);
+            y += 100;
+        }
+    const int tab = table(doc, 0, y, 1, 6);
+    ASSERT_GT(tab, 0);
+    ASSERT_EQ(setCellWidth(doc, tab, 1, 1500), Ok);
+    int row = 1;
+    for (const auto& r : rows)
+        for (const char* end : {"", "\u200B"}) {
+            ASSERT_EQ(setCellHeight(doc, tab, row, 100), Ok);
+            ASSERT_EQ(setCell(doc, tab, 1, row++, 5,
+                              QString::fromUtf8(r.word) + QStringLiteral("Zelle 7") +
+                                  QString::fromUtf8(end),
+                              r.align),
+                      Ok);
+        }
+    const QString pdf = dir.file(QStringLiteral("zeilen.pdf"));
+    ASSERT_EQ(printToFile(doc, pdf, QString(), 1, nullptr), Ok);
+    freeDocument(doc);
+
+    const pdfprobe::Layout layout = pdfprobe::read(pdf);
+    ASSERT_TRUE(layout.ok) << layout.error.toStdString();
+    for (const auto& r : rows)
+        for (const QString& first :
+             {QString::fromUtf8(r.word), QString::fromUtf8(r.word) + QStringLiteral("Zelle")}) {
+            SCOPED_TRACE(first.toStdString());
+            std::vector<const pdfprobe::Box*> found;
+            for (const pdfprobe::Box& w : layout.words)
+                if (w.text == first)
+                    found.push_back(&w);
+            ASSERT_EQ(found.size(), 2u);
+            EXPECT_NEAR(found[0]->xMin, found[1]->xMin, 0.01);
+            EXPECT_NEAR(found[0]->xMax, found[1]->xMax, 0.01);
+            EXPECT_NEAR(found[1]->yMin - found[0]->yMin, 100, 0.01);
+        }
+}

@@ -4,6 +4,7 @@
 #include "platform/ui/scripted_ui.h"
 
 #include <QLineEdit>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -38,7 +39,6 @@ TEST(PrintDialog, EnableFlagsSwitchEachControl)
         std::uint32_t flag;
         const char* control;
     } controls[] = {
-        {EnableFile, "toFile"},
         {EnableScreen, "toScreen"},
         {EnablePrinter, "toPrinter"},
         {EnableAllPages, "rangeAll"},
@@ -60,6 +60,10 @@ TEST(PrintDialog, EnableFlagsSwitchEachControl)
         PrintDialog without(off, nullptr);
         EXPECT_FALSE(child<QWidget>(without, c.control)->isEnabled());
     }
+    // The PDF file needs no printer: it is offered also where the caller's flags leave it out.
+    PrintDialogRecord noFileFlag{nullptr, doc.key, {}, 0, 0, 0, 1023u & ~EnableFile, 0, {}, {}};
+    PrintDialog dialog(noFileFlag, nullptr);
+    EXPECT_TRUE(child<QWidget>(dialog, "toFile")->isEnabled());
 }
 
 TEST(PrintDialog, GivenFieldsPresetTheDialogAndOthersAreIgnored)
@@ -76,8 +80,10 @@ TEST(PrintDialog, GivenFieldsPresetTheDialogAndOthersAreIgnored)
                              QStringLiteral("1;3"),
                              QStringLiteral("/tmp/x.pdf")};
     {
-        PrintDialog dialog(record, nullptr); // nothing given: first allowed output, all pages
-        EXPECT_TRUE(child<QRadioButton>(dialog, "toPrinter")->isChecked());
+        // Nothing given: the printer when one is installed, else the file; all pages.
+        PrintDialog dialog(record, nullptr);
+        const bool printers = !QPrinterInfo::availablePrinterNames().isEmpty();
+        EXPECT_TRUE(child<QRadioButton>(dialog, printers ? "toPrinter" : "toFile")->isChecked());
         EXPECT_TRUE(child<QRadioButton>(dialog, "rangeAll")->isChecked());
         EXPECT_EQ(child<QSpinBox>(dialog, "copies")->value(), 1);
         EXPECT_TRUE(child<QLineEdit>(dialog, "pageList")->text().isEmpty());
@@ -98,9 +104,70 @@ TEST(PrintDialog, GivenFieldsPresetTheDialogAndOthersAreIgnored)
     EXPECT_EQ(back.pageList, QStringLiteral("1;3"));
 
     // A given target that is not enabled falls back to the first allowed one.
-    record.enableFlags = 1023u & ~EnableFile;
-    PrintDialog noFile(record, nullptr);
-    EXPECT_TRUE(child<QRadioButton>(noFile, "toPrinter")->isChecked());
+    record.target = TargetScreen;
+    record.enableFlags = 1023u & ~EnableScreen;
+    PrintDialog noScreen(record, nullptr);
+    EXPECT_FALSE(child<QRadioButton>(noScreen, "toScreen")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>(noScreen, "toPrinter")->isChecked() ||
+                child<QRadioButton>(noScreen, "toFile")->isChecked());
+}
+
+// With no printer installed the file is preselected unless the caller asks for the screen, and
+// OK with "Drucker" shows the kit's error box and keeps the dialog open with every choice kept.
+TEST(PrintDialog, WithoutPrinterTheFileIsTheDefaultAndThePrinterErrorKeepsTheDialog)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "a printer is installed on this machine; these cases need none";
+    Doc doc;
+    const struct {
+        const char* what;
+        std::int32_t target;
+        std::uint32_t given;
+        const char* checked;
+    } presets[] = {
+        {"nothing given", TargetPrinter, 0, "toFile"},
+        {"printer given", TargetPrinter, GivenTarget, "toFile"},
+        {"screen given", TargetScreen, GivenTarget, "toScreen"},
+        {"file given", TargetFile, GivenTarget, "toFile"},
+    };
+    for (const auto& c : presets) {
+        SCOPED_TRACE(c.what);
+        PrintDialogRecord record{nullptr, doc.key, {}, c.target, 0, 0, 1022u, c.given, {}, {}};
+        PrintDialog dialog(record, nullptr);
+        EXPECT_TRUE(child<QRadioButton>(dialog, c.checked)->isChecked());
+        EXPECT_TRUE(child<QLineEdit>(dialog, "fileName")->isEnabled() ==
+                    (QLatin1String(c.checked) == QLatin1String("toFile")));
+    }
+
+    // The printer error: one box with the kit's text; nothing closes, nothing is reset. The
+    // boxes go through the message-box layer the record names.
+    ui::ScriptedUi boxes;
+    PrintDialogRecord record{nullptr, doc.key, {}, 0, 0, 0, 1023u, 0, {}, {}};
+    record.ui = &boxes;
+    loadDriver(doc.key, QStringLiteral("Kein Drucker 4711"));
+    PrintDialog dialog(record, nullptr);
+    child<QRadioButton>(dialog, "toPrinter")->setChecked(true);
+    child<QRadioButton>(dialog, "rangeList")->setChecked(true);
+    child<QLineEdit>(dialog, "pageList")->setText(QStringLiteral("2-3"));
+    child<QSpinBox>(dialog, "copies")->setValue(3);
+    dialog.accept();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].kind, ui::Kind::Error);
+    EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral("Fehler"));
+    EXPECT_EQ(boxes.boxes[0].text,
+              QStringLiteral("Angegebener Drucker wurde nicht gefunden Fehler:Nr.:0000000008"));
+    EXPECT_TRUE(child<QRadioButton>(dialog, "toPrinter")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>(dialog, "rangeList")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(dialog, "pageList")->text(), QStringLiteral("2-3"));
+    EXPECT_EQ(child<QSpinBox>(dialog, "copies")->value(), 3);
+    // The user turns to the file: the dialog closes with it.
+    child<QRadioButton>(dialog, "toFile")->setChecked(true);
+    child<QLineEdit>(dialog, "fileName")->setText(QStringLiteral("/tmp/liste.pdf"));
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    freeDriver(doc.key);
 }
 
 TEST(PrintDialog, ChecksKeepTheDialogOpen)

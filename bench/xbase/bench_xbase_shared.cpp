@@ -1,0 +1,202 @@
+// Shared appends: several processes append to one table with a memo and three index files, and
+// after every 7th append each changes a key of a random record. Printed per driver (CDX/FPT and
+// NTX/DBT) beside the same work done by one process on an exclusive open (the engine's bulk
+// path), measured in the same run, so that the ratio stays comparable on a busy machine.
+//
+//   bench_xbase_shared [processes] [appends each] [folder]
+#include "platform/xbase/table.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace xbase;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+
+struct Driver {
+    const char* label;
+    TableFormat table;
+    IndexFormat index;
+    const char* ext;
+};
+
+std::vector<FieldInfo> fields()
+{
+    std::vector<FieldInfo> f = {
+        {"PERSNR", 'C', 20, 0},  {"NAME", 'C', 40, 0},   {"ORT", 'C', 30, 0},  {"PLZ", 'C', 5, 0},
+        {"GEBDATUM", 'D', 8, 0}, {"BETRAG", 'N', 10, 2}, {"NOTIZ", 'M', 10, 0}};
+    for (int i = 0; i < 10; ++i)
+        f.push_back({"TEXT" + std::to_string(i), 'C', 60, 0});
+    return f;
+}
+
+const char* const kIndexNames[] = {"BYNAME", "BYORT", "BYPERS"};
+const char* const kIndexKeys[] = {"UPPER(NAME)", "ORT+PLZ", "PERSNR"};
+
+template <class F> bool retry(F f)
+{
+    for (int attempt = 0; attempt < 20000; ++attempt) {
+        if (f())
+            return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+}
+
+// The work of one writer: `appends` records, and after every 7th a key change of a random one.
+int work(Table& t, int id, int appends, Error& err)
+{
+    std::mt19937 rng(unsigned(id * 7919 + 1));
+    for (int i = 0; i < appends; ++i) {
+        char pers[32];
+        std::snprintf(pers, sizeof pers, "P%d-%d", id, 100000 + i);
+        if (!retry([&] { return t.appendBlank(err); }))
+            return 2;
+        if (!t.putString(0, pers, err) ||
+            !t.putString(1, "Name " + std::to_string(rng() % 100000) + " " + std::string(pers),
+                         err) ||
+            !t.putString(2, "Ort " + std::to_string(rng() % 500), err) ||
+            !t.putString(3, std::to_string(10000 + rng() % 90000), err) ||
+            !t.putDate(4, "19990101", err) || !t.putDouble(5, double(i), err) ||
+            !t.putString(7, std::string("Text des Satzes ") + pers, err) ||
+            !t.putString(6, std::string(pers) + "|Bemerkung " + std::string(40 + rng() % 200, '.'),
+                         err) ||
+            !t.unlockAll(&err))
+            return 3;
+        if (i % 7 == 6) {
+            const uint32_t r = 1 + rng() % t.recordCount();
+            if (!t.go(r, &err))
+                return 4;
+            if (!retry([&] { return t.lockRecord(err); }))
+                return 5;
+            if (!t.putString(2, "Neu " + std::to_string(rng() % 500), err) ||
+                !t.putDouble(5, t.getDouble(5) + 1, err) || !t.unlockAll(&err))
+                return 6;
+        }
+    }
+    return 0;
+}
+
+bool prepare(const Driver& d, const std::string& dir, std::string& path,
+             std::vector<std::string>& indexes)
+{
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    path = dir + "/GEMEINSAM.DBF";
+    indexes.clear();
+    Error err;
+    if (!Table::create(path, fields(), d.table, CodePage::Ansi1252, err))
+        return false;
+    Table t;
+    if (!t.open(path, ShareMode::Exclusive, false, err))
+        return false;
+    for (int k = 0; k < 3; ++k) {
+        indexes.push_back(dir + "/" + kIndexNames[k] + d.ext);
+        IndexOptions o;
+        o.keyExpr = kIndexKeys[k];
+        if (!t.createIndex(indexes.back(), d.index, o, {}, err))
+            return false;
+    }
+    return t.close(&err);
+}
+
+int openAndWork(const std::string& path, const std::vector<std::string>& indexes, ShareMode mode,
+                int id, int appends)
+{
+    Table t;
+    Error err;
+    int rc = t.open(path, mode, false, err) ? 0 : 1;
+    for (size_t k = 0; rc == 0 && k < indexes.size(); ++k)
+        if (!t.openIndex(indexes[k], err))
+            rc = 1;
+    if (rc == 0)
+        rc = work(t, id, appends, err);
+    if (rc == 0 && !t.close(&err))
+        rc = 7;
+    if (rc != 0)
+        std::fprintf(stderr, "writer %d: %d %s\n", id, rc, err.message.c_str());
+    return rc;
+}
+
+// Counts the records and checks every index against it; false on a fault.
+bool verify(const std::string& path, const std::vector<std::string>& indexes, uint32_t want)
+{
+    Table t;
+    Error err;
+    if (!t.open(path, ShareMode::Exclusive, true, err))
+        return false;
+    bool ok = t.recordCount() == want;
+    for (size_t k = 0; ok && k < indexes.size(); ++k) {
+        ok = t.openIndex(indexes[k], err) && t.index(int(k + 1))->check(err) &&
+             t.index(int(k + 1))->keyCount(err) == want;
+    }
+    if (!ok)
+        std::fprintf(stderr, "check failed: %s\n", err.message.c_str());
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int procs = argc > 1 ? std::atoi(argv[1]) : 8;
+    const int each = argc > 2 ? std::atoi(argv[2]) : 2000;
+    const std::string dir =
+        argc > 3 ? argv[3]
+                 : std::filesystem::temp_directory_path().string() + "/bench_xbase_shared";
+    const Driver drivers[] = {{"CDX/FPT", TableFormat::FoxPro2, IndexFormat::CDX, ".CDX"},
+                              {"NTX/DBT", TableFormat::DBase3Memo, IndexFormat::NTX, ".NTX"}};
+    int failures = 0;
+    for (const Driver& d : drivers) {
+        std::string path;
+        std::vector<std::string> indexes;
+        // Reference: one process, exclusive open, the same records and key changes.
+        if (!prepare(d, dir, path, indexes))
+            return 1;
+        auto t0 = Clock::now();
+        for (int id = 0; id < procs; ++id)
+            if (openAndWork(path, indexes, ShareMode::Exclusive, id, each) != 0)
+                return 1;
+        const double exclusive = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (!verify(path, indexes, uint32_t(procs * each)))
+            ++failures;
+
+        if (!prepare(d, dir, path, indexes))
+            return 1;
+        t0 = Clock::now();
+        std::vector<pid_t> kids;
+        for (int id = 0; id < procs; ++id) {
+            const pid_t pid = fork();
+            if (pid == 0)
+                _exit(openAndWork(path, indexes, ShareMode::Shared, id, each));
+            kids.push_back(pid);
+        }
+        bool ok = true;
+        for (pid_t pid : kids) {
+            int status = 0;
+            ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                 ok;
+        }
+        const double shared = std::chrono::duration<double>(Clock::now() - t0).count();
+        ok = ok && verify(path, indexes, uint32_t(procs * each));
+        if (!ok)
+            ++failures;
+        std::printf("%s: %d processes x %d shared appends (memo, 3 indexes, every 7th a key "
+                    "change): %.2f s; exclusive, one process: %.2f s; ratio %.1f  target <= 3.0 "
+                    "s%s\n",
+                    d.label, procs, each, shared, exclusive, shared / exclusive,
+                    ok ? "" : "  FAILED");
+    }
+    std::filesystem::remove_all(dir);
+    return failures == 0 ? 0 : 1;
+}

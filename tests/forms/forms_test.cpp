@@ -1,0 +1,537 @@
+// Every form of both programs, opened offscreen in the programs' font over the program's main
+// window: no label, button, check box, radio button or group title is cut, no two visible sibling
+// controls overlap, and the window opens below the main menu, on the main window's client area
+// and within the screen. A picture of every window goes to test-output/screens in the build
+// folder for review.
+#include "certdesk/Context.h"
+#include "certdesk/Window_DRUCK.h"
+#include "common/foundation/Bildschirmschrift.h"
+#include "common/foundation/Fensterplatz.h"
+#include "common/foundation/dialogs/AUSWAHL_WND.h"
+#include "common/foundation/dialogs/HELPABOUT.h"
+#include "examdesk/admin/Window_INTUP.h"
+#include "examdesk/admin/Window_JAHRWAHL.h"
+#include "examdesk/admin/Window_KPL_SICH_IMPORT.h"
+#include "examdesk/admin/Window_PFAD.h"
+#include "examdesk/candidates/Window_PRUEFER.h"
+#include "examdesk/candidates/Window_PRUEFLING.h"
+#include "examdesk/candidates/Window_PSET.h"
+#include "examdesk/candidates/Window_WIEDERHOLUNG.h"
+#include "examdesk/capture_gp1/Window_ERFGP1.h"
+#include "examdesk/capture_gp2/Window_ERFGP2.h"
+#include "examdesk/escape_odav/Window_ESCOUT.h"
+#include "examdesk/escape_odav/Window_ESCPARA.h"
+#include "examdesk/escape_odav/Window_OUT_ODAV.h"
+#include "examdesk/groups/Window_ERFMOD.h"
+#include "examdesk/groups/Window_KONFIG.h"
+#include "examdesk/imports/Window_IMPORT.h"
+#include "examdesk/imports/Window_IN_CSV.h"
+#include "examdesk/imports/Window_IN_ODAV.h"
+#include "examdesk/printing/Window_DRUCK_LZ.h"
+#include "examdesk/printing/Window_OUT_CSV.h"
+#include "examdesk/printing/Window_PLISTE.h"
+#include "examdesk/printing/Window_STATISTIK.h"
+#include "examdesk/shell/Window_ZUGANG.h"
+#include "examdesk/support/candidate_services_fake.h"
+#include "examdesk/support/group_services_fake.h"
+#include "examdesk/support/shell_fixture.h"
+#include "examdesk/tools/Window_DATINFO.h"
+#include "examdesk/tools/Window_EDIT_PERSNR.h"
+#include "examdesk/tools/Window_FILT.h"
+#include "examdesk/tools/Window_PLAUSIB.h"
+#include "examdesk/xhandwerk/Window_OUT_XHW.h"
+#include "form_checks.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
+#include <QTest>
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "ui_AUSWAHL_WND.h"
+#include "ui_AVNRDAT_WND.h"
+#include "ui_BUE_In_wnd.h"
+#include "ui_BUE_WND.h"
+#include "ui_CERTDESK_DRUCK_WND.h"
+#include "ui_CSVIn_wnd.h"
+#include "ui_DAT_WND.h"
+#include "ui_DBFIn_wnd.h"
+#include "ui_DruckLZ_wnd.h"
+#include "ui_Druck_wnd.h"
+#include "ui_EDIT_PERSNR_WND.h"
+#include "ui_ERFGP1_WND.h"
+#include "ui_ERFGP2_WND.h"
+#include "ui_ERFMOD_WND.h"
+#include "ui_ESCOUT_WND.h"
+#include "ui_ESCPARA_WND.h"
+#include "ui_ESC_WND.h"
+#include "ui_Ergeb_wnd.h"
+#include "ui_FEEDB_WND_FORM.h"
+#include "ui_Filt_wnd.h"
+#include "ui_GP1ZU_WND.h"
+#include "ui_HELPABOUT.h"
+#include "ui_INFOMLE_WND.h"
+#include "ui_INTUP_WND.h"
+#include "ui_Import_wnd.h"
+#include "ui_Jahrwahl_wnd.h"
+#include "ui_KonfBeruf_wnd.h"
+#include "ui_Konfig_wnd.h"
+#include "ui_MEMO_WND.h"
+#include "ui_OUT_ODAV_WND.h"
+#include "ui_PASSW_WND.h"
+#include "ui_PListe_wnd.h"
+#include "ui_PRZU_WND.h"
+#include "ui_Pfad_wnd.h"
+#include "ui_Plaus_wnd.h"
+#include "ui_Pruefer_wnd.h"
+#include "ui_PunkteImp_wnd.h"
+#include "ui_Replace_wnd.h"
+#include "ui_SCHNITT_WND.h"
+#include "ui_SLEGRP_WND.h"
+#include "ui_SPOT_WND.h"
+#include "ui_START_WND.h"
+#include "ui_Set_wnd.h"
+#include "ui_SichImPORT_wnd.h"
+#include "ui_Sich_wnd.h"
+#include "ui_Stat_wnd.h"
+#include "ui_StdSuch_wnd.h"
+#include "ui_Such_wnd.h"
+#include "ui_TC1_Page1.h"
+#include "ui_TC2_Page1.h"
+#include "ui_TOOL_WND.h"
+#include "ui_Vorl_wnd.h"
+#include "ui_Wieder_wnd.h"
+#include "ui_ZUGANG_WND.h"
+#include "ui_odaIn_wnd.h"
+#include "ui_reorg_wnd.h"
+
+namespace
+{
+
+enum class Program { examdesk, certdesk, both };
+// A window of its own, the certdesk main window itself, or a page shown inside another window.
+enum class Kind { window, main, page };
+
+// A form built on its base class, as the windows build theirs.
+template <class Form, class Base> struct Built : Base {
+    Form form;
+    explicit Built(QWidget* owner) : Base(owner) { form.setupUi(this); }
+};
+
+template <class Form, class Base> std::unique_ptr<QWidget> build(QWidget* owner)
+{
+    return std::make_unique<Built<Form, Base>>(owner);
+}
+
+struct FormCase {
+    const char* name; // the form's file name without ".ui"
+    Program program;
+    Kind kind;
+    std::unique_ptr<QWidget> (*make)(QWidget* owner);
+};
+
+const FormCase kForms[] = {
+    {"AUSWAHL_WND", Program::both, Kind::window, &build<Ui::AUSWAHL_WND, QDialog>},
+    {"AVNRDAT_WND", Program::examdesk, Kind::window, &build<Ui::AVNRDAT_WND, QDialog>},
+    {"BUE_In_wnd", Program::examdesk, Kind::window, &build<Ui::BUE_In_wnd, QDialog>},
+    {"BUE_WND", Program::examdesk, Kind::window, &build<Ui::BUE_WND, QDialog>},
+    {"CERTDESK_DRUCK_WND", Program::certdesk, Kind::main, &build<Ui::CERTDESK_DRUCK_WND, QDialog>},
+    {"CSVIn_wnd", Program::examdesk, Kind::window, &build<Ui::CSVIn_wnd, QDialog>},
+    {"DAT_WND", Program::examdesk, Kind::window, &build<Ui::DAT_WND, QDialog>},
+    {"DBFIn_wnd", Program::examdesk, Kind::window, &build<Ui::DBFIn_wnd, QDialog>},
+    {"DruckLZ_wnd", Program::examdesk, Kind::window, &build<Ui::DruckLZ_wnd, QDialog>},
+    {"Druck_wnd", Program::examdesk, Kind::window, &build<Ui::Druck_wnd, QDialog>},
+    {"EDIT_PERSNR_WND", Program::examdesk, Kind::window, &build<Ui::EDIT_PERSNR_WND, QDialog>},
+    {"ERFGP1_WND", Program::examdesk, Kind::window, &build<Ui::ERFGP1_WND, QDialog>},
+    {"ERFGP2_WND", Program::examdesk, Kind::window, &build<Ui::ERFGP2_WND, QDialog>},
+    {"ERFMOD_WND", Program::examdesk, Kind::window, &build<Ui::ERFMOD_WND, QDialog>},
+    {"ESCOUT_WND", Program::examdesk, Kind::window, &build<Ui::ESCOUT_WND, QDialog>},
+    {"ESCPARA_WND", Program::examdesk, Kind::window, &build<Ui::ESCPARA_WND, QDialog>},
+    {"ESC_WND", Program::examdesk, Kind::window, &build<Ui::ESC_WND, QDialog>},
+    {"Ergeb_wnd", Program::examdesk, Kind::window, &build<Ui::Ergeb_wnd, QDialog>},
+    {"FEEDB_WND_FORM", Program::both, Kind::window, &build<Ui::FEEDB_WND_FORM, QDialog>},
+    {"Filt_wnd", Program::examdesk, Kind::window, &build<Ui::FILT_WND, QDialog>},
+    {"GP1ZU_WND", Program::examdesk, Kind::window, &build<Ui::GP1ZU_WND, QDialog>},
+    {"HELPABOUT", Program::both, Kind::window, &build<Ui::HELPABOUT, QDialog>},
+    {"INFOMLE_WND", Program::both, Kind::window, &build<Ui::INFOMLE_WND, QDialog>},
+    {"INTUP_WND", Program::examdesk, Kind::window, &build<Ui::INTUP_WND, QDialog>},
+    {"Import_wnd", Program::examdesk, Kind::window, &build<Ui::Import_wnd, QDialog>},
+    {"Jahrwahl_wnd", Program::examdesk, Kind::window, &build<Ui::Jahrwahl_wnd, QDialog>},
+    {"KonfBeruf_wnd", Program::examdesk, Kind::window, &build<Ui::KonfBeruf_wnd, QDialog>},
+    {"Konfig_wnd", Program::examdesk, Kind::window, &build<Ui::Konfig_wnd, QDialog>},
+    {"MEMO_WND", Program::examdesk, Kind::window, &build<Ui::MEMO_WND, QDialog>},
+    {"OUT_ODAV_WND", Program::examdesk, Kind::window, &build<Ui::OUT_ODAV_WND, QDialog>},
+    {"PASSW_WND", Program::examdesk, Kind::window, &build<Ui::PASSW_WND, QDialog>},
+    {"PListe_wnd", Program::examdesk, Kind::window, &build<Ui::PListe_wnd, QDialog>},
+    {"PRZU_WND", Program::examdesk, Kind::window, &build<Ui::PRZU_WND, QDialog>},
+    {"Pfad_wnd", Program::examdesk, Kind::window, &build<Ui::Pfad_wnd, QDialog>},
+    {"Plaus_wnd", Program::examdesk, Kind::window, &build<Ui::Plaus_wnd, QDialog>},
+    {"Pruefer_wnd", Program::examdesk, Kind::window, &build<Ui::Pruefer_wnd, QDialog>},
+    {"PunkteImp_wnd", Program::examdesk, Kind::window, &build<Ui::PunkteImp_wnd, QDialog>},
+    {"Replace_wnd", Program::examdesk, Kind::window, &build<Ui::Replace_wnd, QDialog>},
+    {"SCHNITT_WND", Program::examdesk, Kind::window, &build<Ui::SCHNITT_WND, QDialog>},
+    {"SLEGRP_WND", Program::examdesk, Kind::window, &build<Ui::SLEGRP_WND, QDialog>},
+    {"SPOT_WND", Program::both, Kind::window, &build<Ui::SPOT_WND, QDialog>},
+    {"START_WND", Program::both, Kind::window, &build<Ui::START_WND, QDialog>},
+    {"Set_wnd", Program::examdesk, Kind::window, &build<Ui::Set_wnd, QDialog>},
+    {"SichImPORT_wnd", Program::examdesk, Kind::window, &build<Ui::SichImPORT_wnd, QDialog>},
+    {"Sich_wnd", Program::examdesk, Kind::window, &build<Ui::Sich_wnd, QDialog>},
+    {"Stat_wnd", Program::examdesk, Kind::window, &build<Ui::Stat_wnd, QDialog>},
+    {"StdSuch_wnd", Program::examdesk, Kind::window, &build<Ui::StdSuch_wnd, QDialog>},
+    {"Such_wnd", Program::examdesk, Kind::window, &build<Ui::Such_wnd, QDialog>},
+    {"TC1_Page1", Program::examdesk, Kind::page, &build<Ui::TC1_Page1, QWidget>},
+    {"TC2_Page1", Program::examdesk, Kind::page, &build<Ui::TC2_Page1, QWidget>},
+    {"TOOL_WND", Program::examdesk, Kind::window, &build<Ui::TOOL_WND, QDialog>},
+    {"Vorl_wnd", Program::certdesk, Kind::window, &build<Ui::Vorl_wnd, QDialog>},
+    {"Wieder_wnd", Program::examdesk, Kind::window, &build<Ui::Wieder_wnd, QDialog>},
+    {"ZUGANG_WND", Program::examdesk, Kind::window, &build<Ui::ZUGANG_WND, QDialog>},
+    {"odaIn_wnd", Program::examdesk, Kind::window, &build<Ui::odaIn_wnd, QDialog>},
+    {"reorg_wnd", Program::examdesk, Kind::window, &build<Ui::reorg_wnd, QDialog>},
+};
+
+void PrintTo(const FormCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The buttons each form's window gives an icon (ui_->NAME->setIcon in the window's source,
+// the window naming its form by the generated header it includes), by form.
+std::map<QString, QStringList> iconButtons()
+{
+    static const QRegularExpression form(QStringLiteral("#include \"ui_(\\w+)\\.h\""));
+    static const QRegularExpression icon(QStringLiteral("ui_->(\\w+)->setIcon\\("));
+    std::map<QString, QStringList> buttons;
+    for (const char* folder : {"examdesk", "certdesk", "common"}) {
+        QDirIterator it(QStringLiteral(EDK_SOURCE_DIR "/") + QLatin1String(folder),
+                        {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString text = QString::fromUtf8(file.readAll());
+            const QRegularExpressionMatch own = form.match(text);
+            if (!own.hasMatch())
+                continue;
+            for (auto m = icon.globalMatch(text); m.hasNext();)
+                buttons[own.captured(1)] << m.next().captured(1);
+        }
+    }
+    return buttons;
+}
+
+// Gives the buttons the window gives an icon one of the same size, so that the form is measured
+// as the window shows it.
+void addIcons(QWidget& form, const QString& name)
+{
+    static const std::map<QString, QStringList> buttons = iconButtons();
+    const auto own = buttons.find(name);
+    if (own == buttons.end())
+        return;
+    const QIcon icon = form.style()->standardIcon(QStyle::SP_DialogOkButton);
+    for (const QString& button : own->second)
+        if (auto* b = form.findChild<QAbstractButton*>(button); b && !b->text().isEmpty())
+            b->setIcon(icon);
+}
+
+QString screensFolder()
+{
+    const QString folder = QStringLiteral(EDK_TEST_OUTPUT "/screens");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// The programs' font for the duration of a test, the previous one back afterwards.
+class FormFont
+{
+  public:
+    FormFont() : before_(QApplication::font()) { edk::useFormFont(); }
+    ~FormFont() { QApplication::setFont(before_); }
+    FormFont(const FormFont&) = delete;
+    FormFont& operator=(const FormFont&) = delete;
+
+  private:
+    QFont before_;
+};
+
+// The main windows of both programs, and the checks of a window shown over one of them.
+class OverMainWindow : public shelltest::ShellTest
+{
+  protected:
+    FormFont font;
+
+    // The examdesk main window as the program shows it, with its window placement.
+    QWidget& examdeskMain()
+    {
+        makeShell();
+        shell->setAttribute(Qt::WA_DontShowOnScreen, false);
+        shell->showNormal();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(shell.get()));
+        return *shell;
+    }
+
+    // The certdesk main window as certdesk builds it, placing the windows over it as certdesk's
+    // start does.
+    QWidget& certdeskMain()
+    {
+        certdeskContext_ = std::make_unique<edk::certdesk::Context>(testsupport::context());
+        certdesk_ = std::make_unique<edk::certdesk::DRUCK_WND>(*certdeskContext_);
+        new edk::WindowPlacer(*certdesk_);
+        certdesk_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(certdesk_.get()));
+        return *certdesk_;
+    }
+
+    void TearDown() override
+    {
+        certdesk_.reset();
+        certdeskContext_.reset();
+        if (shell) {
+            env->endFlag = true;
+            shell.reset();
+        }
+        ShellTest::TearDown();
+    }
+
+    // Shows `window` (opened over `main`, or alone without one), checks its texts, controls and
+    // place, and saves its picture.
+    void check(QWidget& window, QWidget* main, const QString& picture)
+    {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QStringList findings = formcheck::findingsOnEveryPage(window);
+        EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(window.grab().save(QDir(screensFolder()).filePath(picture)));
+        if (!main)
+            return;
+
+        const QRect frame = window.frameGeometry();
+        const QRect client = edk::clientAreaOf(*main);
+        const QRect screen = main->screen()->availableGeometry();
+        const int room = screen.bottom() - std::max(client.top(), screen.top()) + 1;
+        // Below the main menu ...
+        EXPECT_GE(frame.top(), client.top()) << "over the main menu";
+        if (const auto* mainWindow = qobject_cast<QMainWindow*>(main)) {
+            const QMenuBar* bar = mainWindow->menuBar();
+            EXPECT_FALSE(frame.intersects(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())))
+                << "covers the main menu";
+        }
+        // ... within the screen as far as it fits ...
+        if (frame.width() <= screen.width()) {
+            EXPECT_GE(frame.left(), screen.left());
+            EXPECT_LE(frame.right(), screen.right());
+        }
+        if (frame.height() <= room) {
+            EXPECT_LE(frame.bottom(), screen.bottom()) << "below the screen";
+        }
+        // ... and on the client area when it fits there.
+        if (frame.width() <= client.width() && frame.height() <= client.height() &&
+            client.intersected(screen) == client) {
+            EXPECT_TRUE(client.contains(frame)) << "outside the client area";
+        }
+    }
+
+  private:
+    std::unique_ptr<edk::certdesk::Context> certdeskContext_;
+    std::unique_ptr<QWidget> certdesk_;
+};
+
+class Forms : public OverMainWindow, public ::testing::WithParamInterface<FormCase>
+{
+  protected:
+    // Builds the form over `main` with the icons its window gives it, and checks it.
+    void openOver(QWidget* main, const QString& picture)
+    {
+        const FormCase& c = GetParam();
+        std::unique_ptr<QWidget> form = c.make(main);
+        addIcons(*form, QString::fromLatin1(c.name));
+        check(*form, main, picture);
+    }
+};
+
+TEST_P(Forms, FitTheirTextsAndOpenOnTheMainWindow)
+{
+    const FormCase& c = GetParam();
+    const QString name = QString::fromLatin1(c.name);
+    if (c.kind != Kind::window) {
+        // The certdesk main window and the pages of the capture windows open by themselves.
+        openOver(nullptr, name + QStringLiteral(".png"));
+        return;
+    }
+    if (c.program != Program::certdesk)
+        openOver(&examdeskMain(), name + QStringLiteral(".png"));
+    if (c.program != Program::examdesk)
+        openOver(&certdeskMain(), name + QStringLiteral("_certdesk.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, Forms, ::testing::ValuesIn(kForms),
+                         [](const ::testing::TestParamInfo<FormCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(FormList, NamesEveryFormOfTheResources)
+{
+    std::set<QString> listed;
+    for (const FormCase& c : kForms)
+        listed.insert(QString::fromLatin1(c.name));
+    const QDir forms(QStringLiteral(EDK_SOURCE_DIR "/resources/forms"));
+    for (const QFileInfo& file : forms.entryInfoList({QStringLiteral("*.ui")}, QDir::Files))
+        EXPECT_TRUE(listed.count(file.completeBaseName())) << file.fileName().toStdString();
+}
+
+} // namespace
+
+namespace
+{
+
+// The windows that open from the run context and their owner alone, built by their own code
+// (which sets icons, fonts and texts of its own) over the examdesk main window.
+struct WindowCase {
+    const char* name;
+    std::unique_ptr<QWidget> (*make)(edk::RunContext& context, QWidget* owner);
+};
+
+template <class Window> std::unique_ptr<QWidget> open(edk::RunContext& context, QWidget* owner)
+{
+    return std::make_unique<Window>(context, owner);
+}
+
+const WindowCase kWindows[] = {
+    {"INTUP_WND", &open<edk::admin::INTUP_WND>},
+    {"JAHRWAHL_WND", &open<edk::admin::JAHRWAHL_WND>},
+    {"SICHIMPORT_WND", &open<edk::admin::SICHIMPORT_WND>},
+    {"PFAD_WND", &open<edk::admin::PFAD_WND>},
+    {"PRUEFER_WND", &open<edk::candidates::PRUEFER_WND>},
+    {"SET_WND", &open<edk::candidates::SET_WND>},
+    {"WIEDER_WND", &open<edk::candidates::WIEDER_WND>},
+    {"ESCOUT_WND", &open<edk::escape::ESCOUT_WND>},
+    {"ESCPARA_WND", &open<edk::escape::ESCPARA_WND>},
+    {"OUT_ODAV_WND", &open<edk::escape::OUT_ODAV_WND>},
+    {"ERFMOD_WND", &open<edk::groups::ERFMOD_WND>},
+    {"KONFIG_WND", &open<edk::groups::KONFIG_WND>},
+    {"IMPORT_WND", &open<edk::imports::IMPORT_WND>},
+    {"ODAIN_WND", &open<edk::imports::ODAIN_WND>},
+    {"DRUCKLZ_WND", &open<edk::printing::DRUCKLZ_WND>},
+    {"ERGEB_WND", &open<edk::printing::ERGEB_WND>},
+    {"PLISTE_WND", &open<edk::printing::PLISTE_WND>},
+    {"STAT_WND", &open<edk::printing::STAT_WND>},
+    {"ZUGANG_WND", &open<edk::shell::ZUGANG_WND>},
+    {"DAT_WND", &open<edk::tools::DAT_WND>},
+    {"EDIT_PERSNR_WND", &open<edk::tools::EDIT_PERSNR_WND>},
+    {"FILT_WND", &open<edk::tools::FILT_WND>},
+    {"PLAUS_WND", &open<edk::tools::PLAUS_WND>},
+    {"BUE_WND", &open<edk::xhw::BUE_WND>},
+    {"HELPABOUT", &open<edk::HELPABOUT>},
+    {"CSVIN_WND", &open<edk::imports::CSVIN_WND>},
+    {"SUCH_WND",
+     [](edk::RunContext& context, QWidget* owner) -> std::unique_ptr<QWidget> {
+         return std::make_unique<edk::candidates::SUCH_WND>(context, edk::candidates::Neighbours{},
+                                                            owner);
+     }},
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Windows : public OverMainWindow, public ::testing::WithParamInterface<WindowCase>
+{
+};
+
+TEST_P(Windows, FitTheirTextsAndOpenOnTheMainWindow)
+{
+    QWidget& main = examdeskMain();
+    std::unique_ptr<QWidget> window = GetParam().make(testsupport::context(), &main);
+    check(*window, &main, QString::fromLatin1(GetParam().name) + QStringLiteral("_window.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, Windows, ::testing::ValuesIn(kWindows),
+                         [](const ::testing::TestParamInfo<WindowCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+
+namespace
+{
+
+// The choice lists the programs fill: their columns (widths in characters) and typical rows.
+struct ChoiceCase {
+    const char* name;
+    QList<edk::AuswahlSpalte> columns;
+    QList<QStringList> rows;
+};
+
+const ChoiceCase kChoices[] = {
+    {"candidates",
+     {{QStringLiteral("AVNr"), QStringLiteral("AVNR"), 6, 0},
+      {QStringLiteral("Name"), QStringLiteral("NAME"), 16, 0},
+      {QStringLiteral("Prüfnr."), QStringLiteral("PNR"), 4, 0},
+      {QStringLiteral("WH"), QStringLiteral("WH"), 4, 0},
+      {QStringLiteral("Teil"), QStringLiteral("TL"), 4, 0}},
+     {{QStringLiteral("104711"), QStringLiteral("Mustermann, Erika"), QStringLiteral("102"),
+       QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("7")}}},
+};
+
+TEST_F(OverMainWindow, ChoiceListsShowTheirHeadingsAndValuesWhole)
+{
+    QWidget& main = examdeskMain();
+    for (const ChoiceCase& c : kChoices) {
+        SCOPED_TRACE(c.name);
+        edk::AUSWAHL_WND list(testsupport::context(), &main);
+        ASSERT_TRUE(list.SETUP(c.columns, c.rows, QStringLiteral("Auswahl")));
+        check(list, &main,
+              QStringLiteral("AUSWAHL_WND_") + QString::fromLatin1(c.name).replace(' ', '_') +
+                  QStringLiteral(".png"));
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// The capture windows, built with the neighbouring areas' stand-ins, each page of their tab
+// widgets shown in turn; and the main window itself.
+TEST_F(OverMainWindow, CaptureWindowsAndTheMainWindowFitTheirTexts)
+{
+    QWidget& main = examdeskMain();
+    edk::groupstest::FakeGroupServices groups;
+    edk::candidatestest::FakeCandidateServices candidates;
+    {
+        edk::gp1::ERFGP1_WND gp1(testsupport::context(), groups, candidates, &main);
+        check(gp1, &main, QStringLiteral("ERFGP1_WND_window.png"));
+    }
+    {
+        edk::gp2::ERFGP2_WND gp2(testsupport::context(), groups, candidates, &main);
+        check(gp2, &main, QStringLiteral("ERFGP2_WND_window.png"));
+    }
+    const QStringList findings = formcheck::findingsOnEveryPage(main);
+    EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(
+        main.grab().save(QDir(screensFolder()).filePath(QStringLiteral("main_window.png"))));
+}
+
+// certdesk's main window as its own code builds it (image buttons, list columns).
+TEST_F(OverMainWindow, CertdeskMainWindowFitsItsTexts)
+{
+    QWidget& main = certdeskMain();
+    const QStringList findings = formcheck::findingsOnEveryPage(main);
+    EXPECT_TRUE(findings.isEmpty()) << findings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(
+        main.grab().save(QDir(screensFolder()).filePath(QStringLiteral("certdesk_main.png"))));
+}
+
+} // namespace
