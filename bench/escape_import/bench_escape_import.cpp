@@ -1,8 +1,12 @@
 // The ESCAPE import run: 500 participants of the exchange tables into a candidate table of
 // 20,000 records, with its lookups, the protocol and the closing rebuild of every index file.
 // Target: under 3 s. The PH tables are written by python3-dbf (tests/fixtures/escape/make_ph.py).
+// Beside the figure stands its ratio to the engine's exclusive bulk path over as many records,
+// measured in the same run: the participants appended at once into a copy of the candidate
+// table with its index files attached, and the copy's index files built anew.
 //
 // Usage: bench_escape_import [candidates=20000] [participants=500] [runs=3]
+#include "bench/engine_reference.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Reindex.h"
@@ -117,14 +121,27 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<double> ms;
+    double referenz = 0;
     for (int r = 0; r < runs; ++r) {
         const QString data = root.path() + QStringLiteral("/DATEN%1/").arg(r);
         QDir().mkpath(data);
         tables::setDataPath(context, data);
+        // Both tables of the data path: the closing re-index renews the files of both.
         if (!tables::DAT_CREATE(context, nullptr, data + QStringLiteral("PRUEFUNG")) ||
+            !tables::DAT_CREATE(context, nullptr, data + QStringLiteral("PRUEFER")) ||
             !candidates(context, count)) {
             std::fprintf(stderr, "could not fill the candidate table\n");
             return 1;
+        }
+        if (r == 0) {
+            const QString quelle = root.path() + QStringLiteral("/REF.DBF");
+            benchref::candidateRows(context, quelle, participants, 600000);
+            const benchref::Bulk b =
+                benchref::bulk(context, data, root.path() + QStringLiteral("/ref/"), quelle);
+            referenz = (b.append + b.index) * 1000;
+            std::printf("engine's exclusive bulk path: %d records appended %.1f ms, index files "
+                        "built %.1f ms\n",
+                        participants, b.append * 1000, b.index * 1000);
         }
         edk::escape::EscImportAuftrag a;
         a.ordner = tausch;
@@ -142,7 +159,7 @@ int main(int argc, char** argv)
     }
     std::sort(ms.begin(), ms.end());
     std::printf("escape import, %d participants into %d candidates incl. indexes and re-index: "
-                "median %.1f ms (target < 3000 ms)\n",
-                participants, count, ms[ms.size() / 2]);
+                "median %.1f ms, %.1fx ref (target < 3000 ms)\n",
+                participants, count, ms[ms.size() / 2], ms[ms.size() / 2] / referenz);
     return 0;
 }

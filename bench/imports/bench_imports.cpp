@@ -1,14 +1,21 @@
 // The candidate imports against a table of 20,000 candidates with its index files:
 //   CSV   5,000 new rows read and converted (target 0.5 s), imported from the confirmed preview
-//         to the closing entry (target 3 s); 5,000 rows that all match stored candidates with
-//         supplements only (target 5 s);
-//   ODAV  5,000 new records (target 3 s);
-//   DBF   5,000 rows row by row (target 3 s) and the whole file (target 1 s).
+//         to the closing entry (target 0.5 s); 5,000 rows that all match stored candidates with
+//         supplements only (target 0.4 s);
+//   ODAV  5,000 new records (target 0.5 s);
+//   DBF   5,000 rows row by row (target 0.5 s) and the whole file (target 1 s);
+//   the closing re-index of both tables, with the record-chain check (target 0.5 s).
 // Each time runs from the start of the run (CSV: from the confirmed preview) to the box that
 // follows the closing entry; the re-index of the tables after it is timed apart.
 // Every box and question is answered by the scripted UI.
 //
+// Beside each figure stands its ratio to the engine's exclusive bulk path over the same records,
+// measured in the same run (times on a shared machine vary from run to run): the rows appended
+// at once into a copy of the candidate table with its index files attached, and, for the
+// re-index, the index files of that copy built anew.
+//
 // Usage: bench_imports [candidates=20000] [rows=5000]
+#include "bench/engine_reference.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
@@ -120,9 +127,12 @@ class OhneDesktop : public edk::MainWindowServices
     bool callExplorer(QWidget*, const QString&) override { return true; }
 };
 
+double bezug = 0; // the reference time of the figures that follow
+
 void zeile(const char* was, double s, double ziel)
 {
-    std::printf("%-58s %7.3f s  (target %.1f s)%s\n", was, s, ziel, s <= ziel ? "" : "  OVER");
+    std::printf("%-50s %7.3f s  %6.1fx ref  (target %.1f s)%s\n", was, s, s / bezug, ziel,
+                s <= ziel ? "" : "  OVER");
 }
 
 } // namespace
@@ -164,8 +174,15 @@ int main(int argc, char** argv)
     if (!tabelle(context, kandidaten) || !tables::DAT_CREATE(context, nullptr, dp + "PRUEFER"))
         return 1;
     const double reindex = reindexZeit(context);
-    std::printf("%d candidates, %d rows; re-index of both tables %.3f s\n", kandidaten, zeilen,
-                reindex);
+    benchref::candidateRows(context, root.path() + "/aus/REF.DBF", zeilen, 800000);
+    const benchref::Bulk ref =
+        benchref::bulk(context, dp, root.path() + "/ref/", root.path() + "/aus/REF.DBF");
+    std::printf("%d candidates, %d rows; engine's exclusive bulk path: %d rows appended %.3f s, "
+                "index files built %.3f s\n",
+                kandidaten, zeilen, zeilen, ref.append, ref.index);
+    bezug = ref.index;
+    zeile("re-index of both tables", reindex, 0.5);
+    bezug = ref.append;
 
     // CSV: new rows, then rows that all match stored candidates.
     for (const bool vorhanden : {false, true}) {
@@ -193,7 +210,7 @@ int main(int argc, char** argv)
         m.PSHFELDER(nullptr);
         const CsvUmwandlung u = csvUmwandeln(context, m, typen);
         if (!vorhanden)
-            zeile("CSV: 5,000 rows read and converted", t.elapsed() / 1000.0, 0.5);
+            zeile("CSV: 5,000 rows read and converted", t.nsecsElapsed() / 1e9, 0.5);
         Empfaenger fenster;
         vorschauAlle();
         zeitUi.messen(QStringLiteral("FERTIG !"));
@@ -204,7 +221,7 @@ int main(int argc, char** argv)
                         r.zugefuegt);
         zeile(vorhanden ? "CSV: 5,000 matching rows, supplements only"
                         : "CSV: 5,000 new rows imported",
-              s, vorhanden ? 5.0 : 3.0);
+              s, vorhanden ? 0.4 : 0.5);
         (void)u;
     }
 
@@ -229,7 +246,7 @@ int main(int argc, char** argv)
         m.dateiLesen(nullptr, datei);
         zeitUi.messen(QStringLiteral("Hinweis"));
         const OdavErgebnis r = m.lauf(nullptr);
-        zeile("ODAV: 5,000 new records", zeitUi.sekunden(), 3.0);
+        zeile("ODAV: 5,000 new records", zeitUi.sekunden(), 0.5);
         if (r.neu != zeilen)
             std::printf("  (unexpected count: %d new)\n", r.neu);
     }
@@ -246,7 +263,7 @@ int main(int argc, char** argv)
         zeitUi.messen(QStringLiteral("Stopp"));
         DbfLaufErgebnis r = DBFIMPORT_LAUF(
             context, nullptr, {kopie, true, true, false, m.gewaehlt()}, composition.groups());
-        zeile("DBF: 5,000 rows row by row", zeitUi.sekunden(), 3.0);
+        zeile("DBF: 5,000 rows row by row", zeitUi.sekunden(), 0.5);
         if (r.importiert != zeilen)
             std::printf("  (unexpected count: %d imported)\n", r.importiert);
         scripted->replies.push_back(ui::Reply::Yes); // replace the table

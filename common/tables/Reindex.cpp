@@ -156,7 +156,9 @@ bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk, const QString&
                                 QStringLiteral("** Starten Sie die Plausibilitätsprüfung !! **"));
         }
         if (chains) {
-            const FolgenErgebnis r = FOLGENUMMER(context, owner);
+            // The table was held alone for its index files a moment ago: the check holds it
+            // alone again when it can.
+            const FolgenErgebnis r = FOLGENUMMER(context, owner, false, 0, true);
             if (!r.berichte.empty())
                 main.showReport(owner, folgeBerichtText(r.berichte));
         }

@@ -1,5 +1,7 @@
 #include "common/tables/Satzfolge.h"
 
+#include "common/tables/Reindex.h"
+
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
@@ -7,11 +9,13 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QTime>
 
+#include <array>
 #include <map>
 #include <set>
 
@@ -85,10 +89,32 @@ class ChainRun
     {
     }
 
+    // The whole-table run keeps the file lock from its first write on (others get their usual
+    // lock question meanwhile) instead of a lock round-trip per record, and gives it up while a
+    // box waits for the user and at the end. When another workstation holds a record, the file
+    // lock is not taken and every write locks its record alone. A run that writes nothing
+    // locks nothing.
+    void keepTableLocked() { keepLock_ = true; }
+    void releaseTable()
+    {
+        if (tableHeld_)
+            db_.unlockAll();
+        tableHeld_ = false;
+    }
+
     bool load()
     {
         const uint32_t n = db_.recordCount();
         recs_.reserve(n);
+        for (auto* h : {&byAv_, &byName_})
+            h->reserve(qsizetype(n));
+        for (auto* h : {&byTindex_, &byStem_})
+            h->reserve(qsizetype(n));
+        // Every record reads the same fields: their positions are found once.
+        auto pos = [&](const char* name) { return db_.fieldPos(QString::fromLatin1(name)); };
+        const int avnr = pos("AVNR"), nm = pos("NAME"), plz = pos("PLZ"), jahrG = pos("JAHR_G"),
+                  vpjahr = pos("VPJAHR"), wh = pos("WH"), datum = pos("DATUM"),
+                  gebdatum = pos("GEBDATUM");
         for (uint32_t i = 1; i <= n; ++i) {
             if (!db_.goTo(i))
                 return false;
@@ -99,30 +125,44 @@ class ChainRun
                 deleted_.insert(i);
                 continue;
             }
-            r.avnr = db_.str(QStringLiteral("AVNR"));
-            r.name = db_.str(QStringLiteral("NAME"));
-            r.plz = db_.str(QStringLiteral("PLZ"));
-            r.jahrG = db_.str(QStringLiteral("JAHR_G"));
-            r.vpjahr = db_.str(QStringLiteral("VPJAHR"));
-            r.wh = db_.str(QStringLiteral("WH"));
-            r.datum = db_.date(QStringLiteral("DATUM"));
-            if (db_.hasField(QStringLiteral("GEBDATUM")))
-                r.gebdatum = db_.date(QStringLiteral("GEBDATUM"));
-            r.stored.persnr = db_.str(QStringLiteral("PERSNR"));
-            r.stored.tindex = db_.str(QStringLiteral("TINDEX"));
-            r.stored.vrecno = long(db_.num(QStringLiteral("VRECNO")));
-            r.stored.zu1 = db_.log(QStringLiteral("ZU1"));
-            r.stored.zu2 = db_.log(QStringLiteral("ZU2"));
+            r.avnr = db_.strAt(avnr);
+            r.name = db_.strAt(nm);
+            r.plz = db_.strAt(plz);
+            r.jahrG = db_.strAt(jahrG);
+            r.vpjahr = db_.strAt(vpjahr);
+            r.wh = db_.strAt(wh);
+            r.datum = db_.dateAt(datum);
+            if (gebdatum >= 0)
+                r.gebdatum = db_.dateAt(gebdatum);
+            r.stored = values();
             r.cur = r.stored;
             recs_.push_back(r);
             byAv_[rtrim(r.avnr)].push_back(i);
             byName_[rtrim(r.name).toUpper()].push_back(i);
-            indexCur(recs_.back(), true);
+            indexCur(recs_.back());
         }
         return true;
     }
 
+    // The values of the current record that the repair writes.
+    Values values()
+    {
+        if (valuePos_[0] == -2)
+            for (int k = 0; k < 5; ++k)
+                valuePos_[k] = db_.fieldPos(
+                    QString::fromLatin1(std::array{"PERSNR", "TINDEX", "VRECNO", "ZU1", "ZU2"}[k]));
+        Values v;
+        v.persnr = db_.strAt(valuePos_[0]);
+        v.tindex = db_.strAt(valuePos_[1]);
+        v.vrecno = long(db_.numAt(valuePos_[2]));
+        v.zu1 = db_.logAt(valuePos_[3]);
+        v.zu2 = db_.logAt(valuePos_[4]);
+        return v;
+    }
+
     uint32_t count() const { return uint32_t(recs_.size()); }
+    // A time index was written (or its write tried).
+    bool wroteTimeIndex() const { return wroteTimeIndex_; }
     bool isDeleted(uint32_t i) const { return deleted_.contains(i); }
     Rec& rec(uint32_t i) { return recs_[i - 1]; }
 
@@ -131,35 +171,57 @@ class ChainRun
         const int us = persnr.lastIndexOf(QLatin1Char('_'));
         return persnr.left(us >= 0 ? us : int(rtrim(persnr).size()));
     }
-    void indexCur(const Rec& r, bool add)
+    // Notes the record under the keys of its current values (see byTindex_).
+    void indexCur(const Rec& r)
     {
         if (isDeleted(r.recno))
             return;
-        if (add) {
-            byTindex_[r.cur.tindex.left(22)].insert(r.recno);
-            byStem_[stemOf(r.cur.persnr)].insert(r.recno);
-        } else {
-            byTindex_[r.cur.tindex.left(22)].erase(r.recno);
-            byStem_[stemOf(r.cur.persnr)].erase(r.recno);
-        }
+        byTindex_[r.cur.tindex.left(22)].push_back(r.recno);
+        byStem_[stemOf(r.cur.persnr)].push_back(r.recno);
     }
     void setTindex(Rec& r, const QString& v)
     {
-        indexCur(r, false);
+        const bool moved = QStringView(r.cur.tindex).left(22) != QStringView(v).left(22);
         r.cur.tindex = v;
-        indexCur(r, true);
+        if (moved && !isDeleted(r.recno))
+            byTindex_[v.left(22)].push_back(r.recno);
     }
     void setPersnr(Rec& r, const QString& v)
     {
-        indexCur(r, false);
+        const bool moved = stemOf(r.cur.persnr) != stemOf(v);
         r.cur.persnr = v;
-        indexCur(r, true);
+        if (moved && !isDeleted(r.recno))
+            byStem_[stemOf(v)].push_back(r.recno);
     }
     void setCur(Rec& r, const Values& v)
     {
-        indexCur(r, false);
+        setTindex(r, v.tindex);
+        setPersnr(r, v.persnr);
         r.cur = v;
-        indexCur(r, true);
+    }
+    // The records whose current time index begins with `prefix` (22 characters), ascending.
+    std::vector<uint32_t> withTimePrefix(const QString& prefix)
+    {
+        std::vector<uint32_t> out;
+        for (uint32_t j : listed(byTindex_, prefix))
+            if (QStringView(rec(j).cur.tindex).left(22) == prefix)
+                out.push_back(j);
+        return sortedUnique(out);
+    }
+    // The records whose current personal number has the stem `stem`, ascending.
+    std::vector<uint32_t> withStem(const QString& stem)
+    {
+        std::vector<uint32_t> out;
+        for (uint32_t j : listed(byStem_, stem))
+            if (stemOf(rec(j).cur.persnr) == stem)
+                out.push_back(j);
+        return sortedUnique(out);
+    }
+    static std::vector<uint32_t>& sortedUnique(std::vector<uint32_t>& v)
+    {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+        return v;
     }
 
     // Writes the fields of record i that differ from the file, under the record lock.
@@ -168,25 +230,26 @@ class ChainRun
         Rec& r = rec(i);
         if (sameValues(r.cur, r.stored))
             return true;
-        if (!db_.goTo(i) || !LOCK(context_, owner_, &db_, QStringLiteral("R")))
+        if (!db_.goTo(i))
+            return false;
+        if (keepLock_ && !tableHeld_)
+            tableHeld_ = db_.lockFile();
+        if (!LOCK(context_, owner_, &db_, QStringLiteral("R")))
             return false;
         // The lock re-read the record: when another workstation changed these fields since
         // they were read, nothing is overwritten.
-        Values now;
-        now.persnr = db_.str(QStringLiteral("PERSNR"));
-        now.tindex = db_.str(QStringLiteral("TINDEX"));
-        now.vrecno = long(db_.num(QStringLiteral("VRECNO")));
-        now.zu1 = db_.log(QStringLiteral("ZU1"));
-        now.zu2 = db_.log(QStringLiteral("ZU2"));
-        if (!sameValues(now, r.stored)) {
-            db_.unlockAll();
+        if (!sameValues(values(), r.stored)) {
+            if (!tableHeld_)
+                db_.unlockAll();
             return false;
         }
         bool ok = true;
         if (!sameText(r.cur.persnr, r.stored.persnr))
             ok = db_.putStr(QStringLiteral("PERSNR"), r.cur.persnr) && ok;
-        if (!sameText(r.cur.tindex, r.stored.tindex))
+        if (!sameText(r.cur.tindex, r.stored.tindex)) {
+            wroteTimeIndex_ = true;
             ok = db_.putStr(QStringLiteral("TINDEX"), r.cur.tindex) && ok;
+        }
         if (r.cur.vrecno != r.stored.vrecno)
             ok = db_.putNum(QStringLiteral("VRECNO"), double(r.cur.vrecno)) && ok;
         if (r.cur.zu1 != r.stored.zu1)
@@ -194,7 +257,8 @@ class ChainRun
         if (r.cur.zu2 != r.stored.zu2)
             ok = db_.putLog(QStringLiteral("ZU2"), r.cur.zu2) && ok;
         ok = db_.flush() && ok;
-        db_.unlockAll();
+        if (!tableHeld_)
+            db_.unlockAll();
         if (ok)
             r.stored = r.cur;
         return ok;
@@ -220,7 +284,7 @@ class ChainRun
         // 1. AV number.
         const QString av = rtrim(r.avnr);
         if (!av.isEmpty())
-            for (uint32_t j : byAv_.value(av))
+            for (uint32_t j : listed(byAv_, av))
                 add(j);
 
         // 2. Time index: the records whose first 22 characters match, in index order, while
@@ -228,7 +292,7 @@ class ChainRun
         const QString prefix = r.cur.tindex.left(22);
         {
             std::vector<std::pair<QString, uint32_t>> hits;
-            for (uint32_t j : byTindex_.value(prefix))
+            for (uint32_t j : withTimePrefix(prefix))
                 hits.emplace_back(rec(j).cur.tindex, j);
             std::sort(hits.begin(), hits.end());
             for (const auto& h : hits) {
@@ -243,7 +307,7 @@ class ChainRun
         std::vector<uint32_t> byNamePlz;
         const QString plz = rtrim(r.plz);
         if (!name.isEmpty() && !plz.isEmpty()) {
-            std::vector<uint32_t> list = byName_.value(name.toUpper());
+            std::vector<uint32_t> list = listed(byName_, name.toUpper());
             std::sort(list.begin(), list.end());
             for (uint32_t j : list) {
                 const Rec& o = rec(j);
@@ -259,7 +323,7 @@ class ChainRun
         const int us = pn.lastIndexOf(QLatin1Char('_'));
         const QString stem = us >= 0 ? pn.left(us) : pn;
         if (!stem.trimmed().isEmpty()) {
-            for (uint32_t j : byStem_.value(stem))
+            for (uint32_t j : withStem(stem))
                 if (j != i && rtrim(rec(j).name) == name)
                     byPersnr.insert(j);
         }
@@ -281,6 +345,15 @@ class ChainRun
         for (uint32_t j : byPersnr)
             add(j);
         return members;
+    }
+
+    // The records a lookup lists under `key`, read in place (an empty list when none).
+    template <typename List>
+    static const List& listed(const QHash<QString, List>& lookup, const QString& key)
+    {
+        static const List none;
+        const auto it = lookup.constFind(key);
+        return it == lookup.constEnd() ? none : *it;
     }
 
     FolgeGlied member(uint32_t j)
@@ -444,6 +517,7 @@ class ChainRun
                             QStringLiteral("< Satz >") + QString::number(P.recno) +
                             QStringLiteral(" hat Folgesatz >") + QString::number(F.recno) +
                             QStringLiteral("< - T1 und T2 wurde gesperrt.") + kCrLf;
+                    releaseTable(); // the box waits for the user
                     context_.ui().information(owner_, QStringLiteral("Hinweis"),
                                               pr.name + kCrLf + QString::number(n) + kCrLf + kCrLf +
                                                   QStringLiteral("gesperrt"));
@@ -478,16 +552,19 @@ class ChainRun
     edk::RunContext& context_;
     QWidget* owner_;
     Db& db_;
+    bool keepLock_ = false, tableHeld_ = false, wroteTimeIndex_ = false;
+    int valuePos_[5] = {-2, -2, -2, -2, -2}; // PERSNR, TINDEX, VRECNO, ZU1, ZU2; -2 not yet found
     std::vector<Rec> recs_;
     QSet<uint32_t> deleted_;
     QHash<QString, std::vector<uint32_t>> byAv_;
     QHash<QString, std::vector<uint32_t>> byName_;
     // The records (not deleted) by the first 22 characters of their current time index and by
     // the stem of their current personal number (the text before its last "_", or the whole
-    // number without trailing blanks), kept in step with every change of those two values, so
-    // that a chain is found without reading every record again.
-    QHash<QString, std::set<uint32_t>> byTindex_;
-    QHash<QString, std::set<uint32_t>> byStem_;
+    // number without trailing blanks), so that a chain is found without reading every record
+    // again. A change of either value notes the record under its new key; an entry under a key
+    // the record has left stays behind and is passed over when read (withTimePrefix, withStem).
+    QHash<QString, std::vector<uint32_t>> byTindex_;
+    QHash<QString, std::vector<uint32_t>> byStem_;
 };
 
 } // namespace
@@ -539,7 +616,8 @@ int ASCANEXACT(const QStringList& a, const QString& value, int start, int count)
     return 0;
 }
 
-FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool, uint32_t recno)
+FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool, uint32_t recno,
+                           bool alone)
 {
     FolgenErgebnis result;
     const bool single = recno > 0;
@@ -555,15 +633,20 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool, uint3
                 QStringLiteral("Auch Löschen und wieder einfügen von Prüflingen macht eine "
                                "Korrektur notwendig."));
     }
-    if (!OPENDB(context, QStringLiteral("PRUEFUNG")))
+    const bool held = alone && !single && OPENDB(context, QStringLiteral("PRUEFUNG"), false, false);
+    if (!held && !OPENDB(context, QStringLiteral("PRUEFUNG")))
         return result;
     Db& db = *SERVER_PRUEFUNG;
-    // The repairs write TINDEX: its index file is kept current with them.
-    if (const QString intind =
-            dataPath(context) + QStringLiteral("INTIND") + indexExtension(context);
-        QFileInfo::exists(intind))
+    // The repairs write TINDEX: its index file is kept current with them. A check that holds
+    // the table alone (nobody else reads the file meanwhile) builds it anew from the records
+    // at the end instead, when it wrote any time index.
+    const QString intind = dataPath(context) + QStringLiteral("INTIND") + indexExtension(context);
+    const bool rebuildIntind = held && QFileInfo::exists(intind);
+    if (!rebuildIntind && QFileInfo::exists(intind))
         db.attachIndex(intind);
     ChainRun run(context, owner, db);
+    if (!single)
+        run.keepTableLocked();
     if (!run.load()) {
         db.close();
         return result;
@@ -583,8 +666,14 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool, uint3
             run.setTindex(r, run.newTimeIndex(i));
             run.commit(i);
         }
-        progress->setCount(i);
-        progress->updateText(QStringLiteral("AVNummer ") + r.avnr.trimmed(), QString::number(i));
+        // The progress shows every 64th record and the last: thousands of records pass in a
+        // moment, a repaint each would cost more than the check.
+        const bool shown = i % 64 == 0 || i == last;
+        if (shown) {
+            progress->setCount(i);
+            progress->updateText(QStringLiteral("AVNummer ") + r.avnr.trimmed(),
+                                 QString::number(i));
+        }
 
         std::vector<uint32_t> doubtful;
         std::vector<uint32_t> nums = run.collect(i, doubtful);
@@ -606,16 +695,27 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool, uint3
         }
         if (members.size() >= 2)
             run.repair(members, prot);
-        const QString listing = folgeListe(members);
         // The one-record mode returns the chain itself; its list of reports stays empty.
-        if (!single && (members.size() >= 2 || !prot.isEmpty()))
+        const bool reported = !single && (members.size() >= 2 || !prot.isEmpty());
+        const QString listing = reported || single ? folgeListe(members) : QString();
+        if (reported)
             result.berichte.push_back({i, prot, listing, int(members.size())});
         if (single) {
             result.folge = members;
             result.protokoll = prot;
             result.liste = listing;
         }
-        context.ui().processEvents();
+        if (shown)
+            context.ui().processEvents();
+    }
+    run.releaseTable();
+    if (rebuildIntind && run.wroteTimeIndex()) {
+        // A file that could not be built goes: the next re-index builds it, a stale one would
+        // mislead every seek.
+        const auto o = std::find_if(indexOrders().begin(), indexOrders().end(),
+                                    [](const IndexOrder& x) { return x.order == "INTIND"; });
+        if (o == indexOrders().end() || !db.createIndex(intind, o->keyExpr, {}))
+            QFile::remove(intind);
     }
     db.close();
     progress->end();

@@ -50,9 +50,11 @@ struct FolgenErgebnis {
     QString liste;                 // one-record mode: the chain listing
 };
 
-// recno 0: whole table (after the notice box); above 0: the chain of that record.
+// recno 0: whole table (after the notice box); above 0: the chain of that record. `alone`: the
+// whole-table run holds the table alone (exclusively) when no other open shares it, as the
+// re-index does right before it; otherwise, and without `alone`, it opens the table shared.
 FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query = false,
-                           uint32_t recno = 0);
+                           uint32_t recno = 0, bool alone = false);
 
 // "YYYYMMDD_HHMMSS_RRRRRR_00" (eight blanks for an empty date).
 QString neuerZeitindex(const QDate& datum, uint32_t recno, const QTime& time);

@@ -8,6 +8,41 @@ namespace tables
 // The standard engine, reading the table driver of `context` (Tabellen_Engine_XBase.cpp).
 Engine& defaultEngine(const edk::RunContext& context);
 
+namespace
+{
+// The name of the field at `pos`; an empty name (no such field) for a position outside.
+QString nameAt(const Db& db, int pos)
+{
+    const Structure s = db.structure();
+    return pos >= 0 && pos < int(s.size()) ? s[size_t(pos)].name : QString();
+}
+} // namespace
+
+int Db::fieldPos(const QString& field) const
+{
+    const Structure s = structure();
+    for (size_t i = 0; i < s.size(); ++i)
+        if (s[i].name.compare(field, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+QString Db::strAt(int pos)
+{
+    return str(nameAt(*this, pos));
+}
+bool Db::logAt(int pos)
+{
+    return log(nameAt(*this, pos));
+}
+double Db::numAt(int pos)
+{
+    return num(nameAt(*this, pos));
+}
+QDate Db::dateAt(int pos)
+{
+    return date(nameAt(*this, pos));
+}
+
 } // namespace tables
 
 namespace edk

@@ -48,6 +48,15 @@ class Db
     virtual QDate date(const QString& field) = 0;
     [[nodiscard]] virtual bool putDate(const QString& field, const QDate& value) = 0;
 
+    // Reads by position, for runs that read the same fields of many records: `fieldPos` gives
+    // the position once (-1 when the table has no such field), the reads then skip the name.
+    // The values are those of the reads by name; by default they go through the name.
+    virtual int fieldPos(const QString& field) const;
+    virtual QString strAt(int pos);
+    virtual bool logAt(int pos);
+    virtual double numAt(int pos);
+    virtual QDate dateAt(int pos);
+
     virtual bool lockFile() = 0;
     virtual bool lockRecord() = 0; // the current record
     virtual void unlockAll() = 0;

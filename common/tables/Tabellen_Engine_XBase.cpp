@@ -3,6 +3,8 @@
 
 #include "platform/xbase/table.h"
 
+#include <QHash>
+
 namespace tables
 {
 
@@ -42,38 +44,68 @@ class XDb final : public Db
             out.push_back({q(f.name), f.type, f.length, f.decimals});
         return out;
     }
-    bool hasField(const QString& name) const override { return t_->fieldIndex(s(name)) >= 0; }
+    bool hasField(const QString& name) const override { return field(name) >= 0; }
     uint32_t recordCount() override { return t_->recordCount(); }
 
     bool goTo(uint32_t recno) override { return t_->go(recno, &err_); }
     uint32_t recno() const override { return t_->recno(); }
     bool deleted() override { return t_->deleted(); }
 
-    QString str(const QString& field) override { return q(t_->getString(s(field))); }
-    bool putStr(const QString& field, const QString& value) override
+    QString str(const QString& name) override
     {
-        return t_->putString(s(field), s(value), err_);
+        return q(byField(name, [&](auto f) { return t_->getString(f); }));
     }
-    bool log(const QString& field) override { return t_->getBool(s(field)); }
-    bool putLog(const QString& field, bool value) override
+    bool putStr(const QString& name, const QString& value) override
     {
-        return t_->putBool(s(field), value, err_);
+        const std::string v = s(value);
+        return byField(name, [&](auto f) { return t_->putString(f, v, err_); });
     }
-    double num(const QString& field) override { return t_->getDouble(s(field)); }
-    bool putNum(const QString& field, double value) override
+    bool log(const QString& name) override
     {
-        return t_->putDouble(s(field), value, err_);
+        return byField(name, [&](auto f) { return t_->getBool(f); });
     }
-    QDate date(const QString& field) override
+    bool putLog(const QString& name, bool value) override
     {
-        const std::string d = t_->getDate(s(field));
-        return d.empty() ? QDate() : QDate::fromString(q(d), QStringLiteral("yyyyMMdd"));
+        return byField(name, [&](auto f) { return t_->putBool(f, value, err_); });
     }
-    bool putDate(const QString& field, const QDate& value) override
+    double num(const QString& name) override
     {
-        return t_->putDate(
-            s(field),
-            value.isValid() ? s(value.toString(QStringLiteral("yyyyMMdd"))) : std::string(), err_);
+        return byField(name, [&](auto f) { return t_->getDouble(f); });
+    }
+    bool putNum(const QString& name, double value) override
+    {
+        return byField(name, [&](auto f) { return t_->putDouble(f, value, err_); });
+    }
+    QDate date(const QString& name) override
+    {
+        return dateOf(byField(name, [&](auto f) { return t_->getDate(f); }));
+    }
+    // A date as the table gives it ("YYYYMMDD", empty for the empty date).
+    static QDate dateOf(const std::string& d)
+    {
+        if (d.size() != 8)
+            return d.empty() ? QDate() : QDate::fromString(q(d), QStringLiteral("yyyyMMdd"));
+        // "YYYYMMDD" read digit by digit: the same date as the text form, without the parser.
+        int v[8];
+        for (int i = 0; i < 8; ++i) {
+            if (d[size_t(i)] < '0' || d[size_t(i)] > '9')
+                return QDate::fromString(q(d), QStringLiteral("yyyyMMdd"));
+            v[i] = d[size_t(i)] - '0';
+        }
+        const QDate out(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5],
+                        v[6] * 10 + v[7]);
+        return out.isValid() ? out : QDate();
+    }
+    int fieldPos(const QString& name) const override { return field(name); }
+    QString strAt(int pos) override { return pos >= 0 ? q(t_->getString(pos)) : str({}); }
+    bool logAt(int pos) override { return pos >= 0 ? t_->getBool(pos) : log({}); }
+    double numAt(int pos) override { return pos >= 0 ? t_->getDouble(pos) : num({}); }
+    QDate dateAt(int pos) override { return pos >= 0 ? dateOf(t_->getDate(pos)) : date({}); }
+    bool putDate(const QString& name, const QDate& value) override
+    {
+        const std::string d =
+            value.isValid() ? s(value.toString(QStringLiteral("yyyyMMdd"))) : std::string();
+        return byField(name, [&](auto f) { return t_->putDate(f, d, err_); });
     }
 
     bool lockFile() override { return t_->lockFile(err_); }
@@ -118,8 +150,28 @@ class XDb final : public Db
     bool eof() const override { return t_->eof(); }
 
   private:
+    // Calls `call` with the field's position, or with its name when the table has no such field
+    // (the table's own answer and error text for an unknown name).
+    template <typename Call> auto byField(const QString& name, Call call) const -> decltype(call(0))
+    {
+        const int f = field(name);
+        return f >= 0 ? call(f) : call(s(name));
+    }
+    // The position of a field by its name as the caller spells it, -1 when the table has none;
+    // looked up once per spelling, since runs read and write the same few fields thousands of
+    // times.
+    int field(const QString& name) const
+    {
+        const auto it = fields_.constFind(name);
+        if (it != fields_.constEnd())
+            return *it;
+        const int f = t_->fieldIndex(s(name));
+        fields_.insert(name, f);
+        return f;
+    }
     std::unique_ptr<xbase::Table> t_;
     mutable xbase::Error err_;
+    mutable QHash<QString, int> fields_;
 };
 
 class XEngine final : public Engine

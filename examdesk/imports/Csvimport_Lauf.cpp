@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QLoggingCategory>
 #include <algorithm>
 #include <map>
@@ -189,6 +190,9 @@ struct Lauf {
     QStringList felder; // field names of the rows
     tables::Db* db = nullptr;
     tables::Structure struktur;
+    // The table's fields that the rows carry, in the table's order, with their column.
+    std::vector<std::pair<const tables::StructField*, int>> zeilenFelder{};
+    QHash<QString, const tables::StructField*> felderNachName{};
     ImportTabelle tab{context_};
     bool schreibFehler = false;
     std::vector<std::array<QString, 3>> warteschlange{};
@@ -209,6 +213,7 @@ struct Lauf {
     {
         if (WRITE_STREAM(context_, w, text + kCrLf, m.cdatei))
             return true;
+        tab.sperre.freigeben();
         context_.ui().information(
             w, QStringLiteral("Fehler"),
             QStringLiteral("Kann Datensatz nicht in die Protokolldatei schreiben !"));
@@ -216,7 +221,15 @@ struct Lauf {
         return false;
     }
 
-    const tables::StructField* feld(const QString& name) const { return feldIn(struktur, name); }
+    // The field of that name, looked up once per name: the run asks for the same few fields in
+    // every row.
+    const tables::StructField* feld(const QString& name)
+    {
+        const auto it = felderNachName.constFind(name);
+        if (it != felderNachName.constEnd())
+            return *it;
+        return felderNachName.insert(name, feldIn(struktur, name)).value();
+    }
     QVariant wert(const QString& name)
     {
         const tables::StructField* f = feld(name);
@@ -287,6 +300,10 @@ struct Lauf {
             return false;
         db = tab.db;
         struktur = db->structure();
+        felderNachName.clear();
+        for (const tables::StructField& f : struktur)
+            if (const int spalte = int(felder.indexOf(f.name.toUpper())); spalte >= 0)
+                zeilenFelder.push_back({&f, spalte});
         return true;
     }
 
@@ -342,6 +359,7 @@ struct Lauf {
             block += QString::number(i + 1) + QStringLiteral(" Personal-Nummer >") + e.persnr +
                      QStringLiteral("< AV-Nummer >") + e.avnr + QLatin1Char('<') + kCrLf;
         }
+        tab.sperre.freigeben(); // the box waits for the user
         context_.ui().information(w, QString::number(pos), box + kCrLf);
         if (!protokoll(block))
             return false;
@@ -361,13 +379,12 @@ struct Lauf {
         QStringList hinweise;
         QString nichtGespeichert;
         bool gesperrt = false;
-        if (!tables::LOCK(context_, w, db, QStringLiteral("R"))) {
+        if (!tab.sperre.versuchen() && !tables::LOCK(context_, w, db, QStringLiteral("R"))) {
             gesperrt = true;
         } else {
-            for (const tables::StructField& f : struktur) {
-                if (!felder.contains(f.name.toUpper()))
-                    continue;
-                const QVariant neu = zeilenWert(z, f.name.toUpper());
+            for (const auto& [fp, spalte] : zeilenFelder) {
+                const tables::StructField& f = *fp;
+                const QVariant neu = spalte < z.size() ? z[spalte] : QVariant();
                 const QVariant alt = lesen(*db, f.name, f.type);
                 if (!leer(alt)) {
                     if (!leer(neu) && !textGleich(alt, neu)) {
@@ -383,12 +400,13 @@ struct Lauf {
                 }
             }
             punkte();
-            if (!db->flush()) {
+            const bool fest = db->flush();
+            if (!fest) {
                 ergaenzt.clear();
                 nichtGespeichert =
                     QStringLiteral(" Die Werte wurden nicht gespeichert: ") + db->lastError();
             }
-            db->unlockAll();
+            tab.sperre.satzFertig(fest);
         }
         QString ergebnis;
         const QString erg = ergaenzt.isEmpty() ? QString() : ergaenzt + QStringLiteral(" ergänzt.");
@@ -403,6 +421,7 @@ struct Lauf {
                 QStringLiteral("Die nachfolgend aufgeführten Daten haben sich geändert.") + kCrLf +
                 kCrLf + unterschied + kCrLf + kCrLf +
                 QStringLiteral("Möchten Sie diese übernehmen?");
+            tab.sperre.freigeben(); // the question waits for the user
             if (!context_.ui().askYesNo(w, QStringLiteral("Anfrage"), frage)) {
                 ergebnis = unterschied;
             } else if (!tables::LOCK(context_, w, db, QStringLiteral("R"))) {
@@ -486,7 +505,8 @@ struct Lauf {
             [&] {
                 gefunden = suchen(zeilenWert(z, QStringLiteral("AVNR")).toString());
                 return !gefunden;
-            });
+            },
+            &tab.sperre);
         return ok ? 0 : gefunden ? 1 : -1;
     }
 
@@ -494,9 +514,8 @@ struct Lauf {
     bool fuellen(int pos, const CsvZeile& z)
     {
         bool ok = true;
-        for (const tables::StructField& f : struktur)
-            if (felder.contains(f.name.toUpper()))
-                ok = feldSchreiben(*db, f, zeilenWert(z, f.name.toUpper())) && ok;
+        for (const auto& [f, spalte] : zeilenFelder)
+            ok = feldSchreiben(*db, *f, spalte < z.size() ? z[spalte] : QVariant()) && ok;
         auto setze = [&](const char* name, const QVariant& v) {
             if (const tables::StructField* f = feld(QString::fromLatin1(name)))
                 ok = feldSchreiben(*db, *f, v) && ok;

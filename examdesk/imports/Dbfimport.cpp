@@ -67,6 +67,17 @@ QString wertText(tables::Db& db, const QString& feld)
     return db.hasField(feld) ? db.str(feld) : QString();
 }
 
+// True when writing `v` into the field of a new, blank record would leave its bytes as they are:
+// a text of blanks only into a character field, the empty date into a date field.
+bool schonLeer(const tables::StructField& f, const QVariant& v)
+{
+    if (f.type == 'C' && v.typeId() == QMetaType::QString) {
+        const QString t = v.toString();
+        return std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c == QLatin1Char(' '); });
+    }
+    return f.type == 'D' && v.typeId() == QMetaType::QDate && v.toDate().isNull();
+}
+
 // The memo file a kind byte asks for: "" for a table without one.
 QString memoEndung(unsigned char art)
 {
@@ -324,8 +335,8 @@ bool umwandeln(const QVariant& q, const tables::StructField& f, QVariant& v)
                                               : QVariant(q.toDouble());
             return q.typeId() != QMetaType::QDate;
         }
-        if (!t.isEmpty() &&
-            !t.contains(QRegularExpression(QStringLiteral("^[-+]?[0-9]*[.,]?[0-9]+$"))))
+        static const QRegularExpression zahl(QStringLiteral("^[-+]?[0-9]*[.,]?[0-9]+$"));
+        if (!t.isEmpty() && !t.contains(zahl))
             return false;
         v = toDouble(t);
         return true;
@@ -351,18 +362,19 @@ bool umwandeln(const QVariant& q, const tables::StructField& f, QVariant& v)
     }
 }
 
-QVariant lesen(tables::Db& db, const tables::StructField& f)
+// The value of the field `f` at position `pos` (Db::fieldPos) of the current record.
+QVariant lesen(tables::Db& db, const tables::StructField& f, int pos)
 {
     switch (f.type) {
     case 'D':
-        return db.date(f.name);
+        return db.dateAt(pos);
     case 'N':
     case 'F':
-        return db.num(f.name);
+        return db.numAt(pos);
     case 'L':
-        return db.log(f.name);
+        return db.logAt(pos);
     default:
-        return db.str(f.name);
+        return db.strAt(pos);
     }
 }
 
@@ -375,12 +387,15 @@ struct Lauf {
     DbfLaufErgebnis r;
     QString ziel, quelle, prot;
     bool fehler = false;
-    bool getauscht = false; // the new table has replaced the target
+    bool getauscht = false;       // the new table has replaced the target
+    Laufsperre* sperre = nullptr; // the row-by-row run's file lock on the target, while it runs
 
     bool schreiben(const QString& text)
     {
         if (WRITE_STREAM(context_, w, text, r.protokoll))
             return true;
+        if (sperre)
+            sperre->freigeben(); // the box waits for the user
         context_.ui().information(w, QStringLiteral("Fehler"), kSchreibFehler);
         fehler = true;
         return false;
@@ -619,6 +634,9 @@ struct Lauf {
         }
         const tables::Structure qs = q->structure();
         std::vector<std::vector<QVariant>> saetze;
+        std::vector<int> stellen; // each source field's position, found once
+        for (const tables::StructField& f : qs)
+            stellen.push_back(q->fieldPos(f.name));
         for (const DbfZeile& z : in.gewaehlt) {
             if (!q->goTo(z.recno)) {
                 context_.ui().error(w, QStringLiteral("Fehler"),
@@ -627,8 +645,8 @@ struct Lauf {
                 return false;
             }
             std::vector<QVariant> werte;
-            for (const tables::StructField& f : qs)
-                werte.push_back(lesen(*q, f));
+            for (size_t k = 0; k < qs.size(); ++k)
+                werte.push_back(lesen(*q, qs[k], stellen[k]));
             saetze.push_back(werte);
         }
         q->close();
@@ -669,6 +687,16 @@ struct Lauf {
             }
         }
         const tables::Structure ts = t->structure();
+        // The target field of each source field (by name), found once for every row.
+        std::vector<const tables::StructField*> zielFelder;
+        for (const tables::StructField& f : qs)
+            zielFelder.push_back(feldIn(ts, f.name));
+        Laufsperre laufsperre(t.get());
+        sperre = &laufsperre;
+        const struct Ende {
+            Laufsperre*& s;
+            ~Ende() { s = nullptr; }
+        } ende{sperre};
         if (!schreiben(QStringLiteral("Die Datenbank ") + ziel + QStringLiteral(" enthält ") +
                        QString::number(t->recordCount()) + QStringLiteral(" Datensätze.") + kCrLf))
             return false;
@@ -745,52 +773,56 @@ struct Lauf {
                 }
             }
             QStringList nicht;
-            const bool ok = neuerSatz(context_, w, *t, [&] {
-                bool gut = true;
-                for (size_t k = 0; k < qs.size(); ++k) {
-                    const tables::StructField* f = feldIn(ts, qs[k].name);
-                    if (!f)
-                        continue;
-                    QVariant v;
-                    if (!umwandeln(s[k], *f, v)) {
-                        nicht << f->name + QStringLiteral(" >") + s[k].toString().trimmed() +
-                                     QLatin1Char('<');
-                        continue;
+            const bool ok = neuerSatz(
+                context_, w, *t,
+                [&] {
+                    bool gut = true;
+                    for (size_t k = 0; k < qs.size(); ++k) {
+                        const tables::StructField* f = zielFelder[k];
+                        if (!f)
+                            continue;
+                        QVariant v;
+                        if (!umwandeln(s[k], *f, v)) {
+                            nicht << f->name + QStringLiteral(" >") + s[k].toString().trimmed() +
+                                         QLatin1Char('<');
+                            continue;
+                        }
+                        if (!schonLeer(*f, v))
+                            gut = feldSchreiben(*t, *f, v) && gut;
+                        if (in.kandidaten &&
+                            qs[k].name.compare(QLatin1String("VNEU"), Qt::CaseInsensitive) == 0)
+                            gut = t->putStr("VERSION", QStringLiteral("VO2021")) && gut;
                     }
-                    gut = feldSchreiben(*t, *f, v) && gut;
-                    if (in.kandidaten &&
-                        qs[k].name.compare(QLatin1String("VNEU"), Qt::CaseInsensitive) == 0)
-                        gut = t->putStr("VERSION", QStringLiteral("VO2021")) && gut;
-                }
-                const QString nr = QString::number(t->recno());
-                if (in.kandidaten) {
-                    if (t->str("PERSNR").trimmed().isEmpty()) {
-                        gut = t->putStr("PERSNR", QStringLiteral("D%1_000").arg(
-                                                      t->recno(), 10, 10, QLatin1Char('0'))) &&
-                              gut;
-                        eintrag += QStringLiteral("Die Personal-Nr. wurde ergänzt >") +
-                                   t->str("PERSNR").trimmed() + kCrLf;
+                    const QString nr = QString::number(t->recno());
+                    if (in.kandidaten) {
+                        if (t->str("PERSNR").trimmed().isEmpty()) {
+                            gut = t->putStr("PERSNR", QStringLiteral("D%1_000").arg(
+                                                          t->recno(), 10, 10, QLatin1Char('0'))) &&
+                                  gut;
+                            eintrag += QStringLiteral("Die Personal-Nr. wurde ergänzt >") +
+                                       t->str("PERSNR").trimmed() + kCrLf;
+                        }
+                        if (t->str("TINDEX").trimmed().isEmpty() && t->num("VRECNO") == 0)
+                            gut = t->putStr("TINDEX", tindex(*t, i)) && gut;
+                        eintrag += t->str("AVNR") + QLatin1Char(' ') + t->str("NAME") +
+                                   QStringLiteral(" wurde in Satz ") + nr +
+                                   QStringLiteral(" zugefügt.") + kCrLf;
+                        if (t->str("VERSION").trimmed().isEmpty()) {
+                            gut = t->putStr("VERSION", QStringLiteral("VO2021")) && gut;
+                            eintrag += QStringLiteral(
+                                           "Die Verordnungs-Version VO2021 wurde eingetragen.") +
+                                       kCrLf;
+                        }
+                    } else {
+                        const double g = leadingNumber(t->str("GRUPPE"));
+                        if (g < 1 || g > 3)
+                            gut = t->putStr("GRUPPE", QStringLiteral("4")) && gut;
+                        eintrag += t->str("PRNAME") + QStringLiteral(" wurde in Satz ") + nr +
+                                   QStringLiteral(" zugefügt.") + kCrLf;
                     }
-                    if (t->str("TINDEX").trimmed().isEmpty() && t->num("VRECNO") == 0)
-                        gut = t->putStr("TINDEX", tindex(*t, i)) && gut;
-                    eintrag += t->str("AVNR") + QLatin1Char(' ') + t->str("NAME") +
-                               QStringLiteral(" wurde in Satz ") + nr +
-                               QStringLiteral(" zugefügt.") + kCrLf;
-                    if (t->str("VERSION").trimmed().isEmpty()) {
-                        gut = t->putStr("VERSION", QStringLiteral("VO2021")) && gut;
-                        eintrag +=
-                            QStringLiteral("Die Verordnungs-Version VO2021 wurde eingetragen.") +
-                            kCrLf;
-                    }
-                } else {
-                    const double g = leadingNumber(t->str("GRUPPE"));
-                    if (g < 1 || g > 3)
-                        gut = t->putStr("GRUPPE", QStringLiteral("4")) && gut;
-                    eintrag += t->str("PRNAME") + QStringLiteral(" wurde in Satz ") + nr +
-                               QStringLiteral(" zugefügt.") + kCrLf;
-                }
-                return gut;
-            });
+                    return gut;
+                },
+                {}, &laufsperre);
             if (!ok && in.leeren) {
                 // The target is replaced only by every chosen row: it stays as it was.
                 nichtEingelesen(kCrLf + QStringLiteral("Datensatz ") + QString::number(i) +

@@ -43,13 +43,54 @@ const tables::StructField* feldIn(const tables::Structure& s, const QString& nam
     return nullptr;
 }
 
-bool neuerSatz(RunContext& context, QWidget* owner, tables::Db& db,
-               const std::function<bool()>& fuellen, const std::function<bool()>& vorher)
+void Laufsperre::setzen(tables::Db* db)
 {
-    if (!tables::LOCK(context, owner, &db, QStringLiteral("F")))
+    freigeben();
+    db_ = db;
+}
+
+bool Laufsperre::versuchen()
+{
+    if (!gehalten_ && db_ && db_->isOpen())
+        gehalten_ = db_->lockFile();
+    return gehalten_;
+}
+
+void Laufsperre::freigeben()
+{
+    if (gehalten_ && db_ && db_->isOpen())
+        db_->unlockAll();
+    gehalten_ = false;
+}
+
+void Laufsperre::satzFertig(bool geschrieben)
+{
+    if (gehalten_ && !geschrieben)
+        freigeben();
+    else if (!gehalten_ && db_)
+        db_->unlockAll();
+}
+
+bool neuerSatz(RunContext& context, QWidget* owner, tables::Db& db,
+               const std::function<bool()>& fuellen, const std::function<bool()>& vorher,
+               Laufsperre* lauf)
+{
+    const bool gehalten = lauf && lauf->versuchen();
+    if (!gehalten && !tables::LOCK(context, owner, &db, QStringLiteral("F")))
         return false;
-    if ((vorher && !vorher()) || !db.appendBlank()) {
-        db.unlockAll();
+    // A lock of this record alone goes at the end, the run's kept lock only after a failure.
+    auto entsperren = [&](bool geschrieben) {
+        if (gehalten)
+            lauf->satzFertig(geschrieben);
+        else
+            db.unlockAll();
+    };
+    if (vorher && !vorher()) {
+        entsperren(true);
+        return false;
+    }
+    if (!db.appendBlank()) {
+        entsperren(false);
         return false;
     }
     bool ok = fuellen();
@@ -59,7 +100,7 @@ bool neuerSatz(RunContext& context, QWidget* owner, tables::Db& db,
         // fails as well leaves at most an incomplete record behind the reported one.
         (void)(db.deleteRecord() && db.flush());
     }
-    db.unlockAll();
+    entsperren(ok);
     return ok;
 }
 
@@ -115,11 +156,13 @@ bool ImportTabelle::oeffnen(QWidget* owner, bool mitPersnr)
         return false;
     }
     db->setOrder(ordAvnr);
+    sperre.setzen(db);
     return true;
 }
 
 void ImportTabelle::schliessen()
 {
+    sperre.setzen(nullptr);
     if (db && db->isOpen())
         db->close();
     if (db)

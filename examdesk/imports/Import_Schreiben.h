@@ -22,11 +22,41 @@ bool feldSchreiben(tables::Db& db, const tables::StructField& f, const QVariant&
 // The field of that name in `s`, or nullptr.
 const tables::StructField* feldIn(const tables::Structure& s, const QString& name);
 
-// Takes the file lock (with the usual retries and question); when `vorher` (if given) agrees,
-// appends a blank record, lets `fuellen` write its fields, flushes and unlocks. When `fuellen`
-// or the flush fails, the record is marked deleted again. True when a filled record was stored.
+// The file lock an import run keeps over many records of its table: while no other workstation
+// holds a record, the run takes the file lock once and writes record after record under it
+// (others meanwhile get their usual lock question), instead of a lock round-trip per record.
+// It is given up before a box waits for the user, after a failed write and at the end.
+class Laufsperre
+{
+  public:
+    Laufsperre() = default;
+    explicit Laufsperre(tables::Db* db) : db_(db) {}
+    Laufsperre(const Laufsperre&) = delete;
+    Laufsperre& operator=(const Laufsperre&) = delete;
+    ~Laufsperre() { freigeben(); }
+    // The table whose file lock is kept (the lock of a former table is given up first).
+    void setzen(tables::Db* db);
+    // Takes the file lock at one try when it is not held; true while held.
+    bool versuchen();
+    // Gives the file lock up (the pending record is written first).
+    void freigeben();
+    bool gehalten() const { return gehalten_; }
+    // After the current record was written under its record lock (or under the kept file
+    // lock): its record lock goes, the kept file lock stays unless the write failed.
+    void satzFertig(bool geschrieben);
+
+  private:
+    tables::Db* db_ = nullptr;
+    bool gehalten_ = false;
+};
+
+// Takes the file lock (kept by `lauf` when given and free, else with the usual retries and
+// question); when `vorher` (if given) agrees, appends a blank record, lets `fuellen` write its
+// fields, flushes and unlocks (a lock kept by `lauf` stays). When `fuellen` or the flush fails,
+// the record is marked deleted again and every lock goes. True when a filled record was stored.
 bool neuerSatz(RunContext& context, QWidget* owner, tables::Db& db,
-               const std::function<bool()>& fuellen, const std::function<bool()>& vorher = {});
+               const std::function<bool()>& fuellen, const std::function<bool()>& vorher = {},
+               Laufsperre* lauf = nullptr);
 
 // The index file ending of the run's table driver: ".NTX" for DBFNTX, else ".CDX".
 QString indexEndung(const RunContext& context);
@@ -50,6 +80,7 @@ class ImportTabelle
 
     tables::Db* db = nullptr;
     int ordAvnr = 0, ordPersnr = 0;
+    Laufsperre sperre; // the run's file lock on `db`, given up when the table closes
 
   private:
     RunContext& context_;

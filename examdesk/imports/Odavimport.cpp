@@ -205,6 +205,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
         };
 
         if (tab.suchen(nummer)) {
+            tab.sperre.freigeben(); // the question waits for the user
             const ui::Reply a = context_.ui().box(
                 owner, ui::Kind::Question, QStringLiteral("Anfrage"),
                 QStringLiteral("Ein Prüfling mit Ausbildungsvertragsnummer >") + nummer +
@@ -239,19 +240,22 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
             eintrag("über");
             continue;
         }
-        const bool ok = neuerSatz(context_, owner, db, [&] {
-            bool gut = schreiben();
-            auto setze = [&](const char* name, const QVariant& v) {
-                if (const tables::StructField* f = feldIn(struktur, QString::fromLatin1(name)))
-                    gut = feldSchreiben(db, *f, v) && gut;
-            };
-            setze("PERSNR", QStringLiteral("O") + nummer + QStringLiteral("_000"));
-            setze("VRECNO", 0.0);
-            setze("TINDEX", t.toString(QStringLiteral("yyyyMMdd_HHmmss_")) +
-                                QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0')) +
-                                QStringLiteral("_00"));
-            return gut;
-        });
+        const bool ok = neuerSatz(
+            context_, owner, db,
+            [&] {
+                bool gut = schreiben();
+                auto setze = [&](const char* name, const QVariant& v) {
+                    if (const tables::StructField* f = feldIn(struktur, QString::fromLatin1(name)))
+                        gut = feldSchreiben(db, *f, v) && gut;
+                };
+                setze("PERSNR", QStringLiteral("O") + nummer + QStringLiteral("_000"));
+                setze("VRECNO", 0.0);
+                setze("TINDEX", t.toString(QStringLiteral("yyyyMMdd_HHmmss_")) +
+                                    QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0')) +
+                                    QStringLiteral("_00"));
+                return gut;
+            },
+            {}, &tab.sperre);
         if (!ok) {
             prot += QStringLiteral("Satz >") + QString::number(n) +
                     QStringLiteral("< konnte nicht angehängt werden. Daten nicht übernommen !") +

@@ -325,7 +325,7 @@ bool Table::close(Error* err)
     filter_.reset();
     locate_.reset();
     recordLocks_.clear();
-    fileLocked_ = false;
+    fileLocked_ = indexCacheKept_ = false;
     window_.clear();
     dirty_ = pendingInsert_ = headerDirty_ = false;
     if (!ok && err)

@@ -302,6 +302,9 @@ class Table final : public RecordView
     std::unique_ptr<Expression> locate_;
 
     bool fileLocked_ = false;
+    // The cached index nodes were read under the file lock still held: no other process can
+    // change the table or its indexes until it goes, so they stay valid until then.
+    bool indexCacheKept_ = false;
     std::set<uint32_t> recordLocks_;
 
     std::vector<std::unique_ptr<IndexSlot>> indexes_;

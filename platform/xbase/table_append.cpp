@@ -18,6 +18,10 @@ bool Table::appendBlank(Error& err)
     const bool shared = mode_ == ShareMode::Shared;
     const LockRange appendLock = appendLockRange(scheme_);
     const bool takeLock = shared && !fileLocked_;
+    // Under this object's file lock nobody else can write the table: the new record's keys
+    // follow with its first flush, as on an exclusive open, instead of blank keys now that the
+    // flush would replace.
+    const bool deferKeys = shared && fileLocked_;
     if (takeLock && !ofdLockTimed(fd_, appendLock, LockKind::Write, appendLockWait()))
         return fail(&err, ErrorCode::LockFailed,
                     "Die Tabelle " + path_ + " kann zum Anhängen nicht gesperrt werden.");
@@ -46,9 +50,9 @@ bool Table::appendBlank(Error& err)
     const LockRange newLock = recordLockRange(scheme_, newRecno, hdr_.headerLength, rl);
     bool recordLockTaken = false;
     if (shared) {
-        if (!lockIndexes(true, err))
+        if (!deferKeys && !lockIndexes(true, err))
             return false;
-        indexesLocked = true;
+        indexesLocked = !deferKeys;
         if (!fileLocked_) {
             if (!ofdLock(fd_, newLock, LockKind::Write, false)) {
                 unlockIndexes();
@@ -97,7 +101,7 @@ bool Table::appendBlank(Error& err)
     if (!window_.empty() && pos < windowStart_ + window_.size())
         window_.clear();
     if (shared) {
-        if (!applyIndexChanges(nullptr, &blank, newRecno, done, err))
+        if (!deferKeys && !applyIndexChanges(nullptr, &blank, newRecno, done, err))
             return undo(true);
         ++count_;
         if (failAt("append.header") || !writeHeaderCounters(err)) {
@@ -110,7 +114,7 @@ bool Table::appendBlank(Error& err)
             writeHeaderCounters(ignored);
             return undo(true);
         }
-        if (!flushIndexesAndUnlock(err)) {
+        if (indexesLocked && !flushIndexesAndUnlock(err)) {
             // The nodes could not all be written: the record and its keys are taken back.
             --count_;
             Error ignored;
@@ -120,6 +124,7 @@ bool Table::appendBlank(Error& err)
         }
         if (recordLockTaken)
             recordLocks_.insert(newRecno);
+        pendingInsert_ = deferKeys;
     } else {
         ++count_;
         headerDirty_ = true;

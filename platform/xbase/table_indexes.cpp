@@ -58,9 +58,11 @@ bool Table::lockIndexes(bool write, Error& err)
         }
     }
     for (auto& s : indexes_) {
-        s->index->invalidateCache();
+        if (!(fileLocked_ && indexCacheKept_))
+            s->index->invalidateCache();
         s->cursorValid = false;
     }
+    indexCacheKept_ = fileLocked_;
     return true;
 }
 
@@ -131,6 +133,7 @@ bool Table::applyIndexChanges(const std::string* oldRec, const std::string* newR
 
 void Table::undoIndexChanges(std::vector<IndexChange>& done)
 {
+    indexCacheKept_ = false; // after a failure the nodes are read again
     for (auto it = done.rbegin(); it != done.rend(); ++it) {
         Error e;
         if (it->inserted)
@@ -150,6 +153,7 @@ bool Table::flushIndexesAndUnlock(Error& err)
             if (!s->index->flush(err))
                 ok = false;
     }
+    indexCacheKept_ = indexCacheKept_ && ok;
     unlockIndexes();
     return ok;
 }

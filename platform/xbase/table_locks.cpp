@@ -52,6 +52,7 @@ bool Table::lockFile(Error& err)
             return fail(&err, ErrorCode::LockFailed,
                         "Die Tabelle " + path_ + " ist von einem anderen Benutzer gesperrt.");
     }
+    indexCacheKept_ = indexCacheKept_ && fileLocked_;
     fileLocked_ = true;
     refreshCount();
     if (!eof_ && recno_ <= count_)
@@ -88,13 +89,16 @@ bool Table::unlockAll(Error* err)
         return false;
     }
     if (mode_ == ShareMode::Shared) {
-        for (uint32_t r : recordLocks_)
-            ofdUnlock(fd_, recordLockRange(scheme_, r, hdr_.headerLength, hdr_.recordLength));
+        // Every record lock lies inside the file lock range: one release frees them all (a
+        // release byte by byte would first cut the file lock into as many ranges).
         if (fileLocked_)
             ofdUnlock(fd_, fileLockRange(scheme_));
+        else
+            for (uint32_t r : recordLocks_)
+                ofdUnlock(fd_, recordLockRange(scheme_, r, hdr_.headerLength, hdr_.recordLength));
     }
     recordLocks_.clear();
-    fileLocked_ = false;
+    fileLocked_ = indexCacheKept_ = false;
     if (!ok && err)
         *err = e;
     return ok;

@@ -243,6 +243,19 @@ TEST_F(Chains, SecondRunReportsTheChecksThatChangeNothing)
     }
 }
 
+// The whole-table check writes record after record under one file lock that it keeps from the
+// first write on, not one lock round-trip per record; the lock goes at the end.
+TEST_F(Chains, RepairsOfManyRecordsShareOneFileLock)
+{
+    filler(5); // every record gets its time index
+    FOLGENUMMER(testsupport::context(), nullptr);
+    for (int rec = 1; rec <= 5; ++rec)
+        EXPECT_EQ(f(rec, "TINDEX").mid(16), QString("%1_00").arg(rec, 6, 10, QChar('0')));
+    auto* db = dynamic_cast<testtables::FakeDb*>(SERVER_PRUEFUNG.get());
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(db->unlocks, 1);
+}
+
 TEST_F(Chains, DoubtfulNamePostcodeLinksAreReportedNotMerged)
 {
     add({"1001", "Müller, Thomas", "80331", "", "", "2024SO", "", QDate(2003, 1, 1)});

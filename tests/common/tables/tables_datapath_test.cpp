@@ -723,6 +723,44 @@ TEST_F(RealTables, RecordChainsOnDiskAreRepairedOnceAndReadBackIndependently)
     EXPECT_EQ(digest(dp + "PRUEFUNG.DBF"), before);
 }
 
+// The time indexes the chain check writes are in INTIND afterwards, whether the check kept the
+// file current record by record (a shared run) or built it anew (the re-index, which holds the
+// table alone).
+TEST_F(RealTables, TimeIndexFileHoldsTheTimeIndexesTheChainCheckWrote)
+{
+    edk::RunContext& context = testsupport::context();
+    for (const bool reindex : {true, false}) {
+        SCOPED_TRACE(reindex);
+        for (const char* t : {"PRUEFUNG", "PRUEFER"})
+            ASSERT_TRUE(DAT_CREATE(context, nullptr, dp + t));
+        fill(dp + "PRUEFUNG.DBF",
+             {
+                 {"11111", "Eins, A", "1", "2024SO", "1", "2024SO", "1", ""},
+                 {"12345", "Muster, Max", "80331", "2024SO", "2", "2024SO", "2", ""},
+                 {"22222", "Zwei, B", "2", "2024SO", "3", "2024SO", "3", ""},
+                 {"12345", "Muster, Max", "80331", "2024WI", "4", "2025SO", "4", ""},
+             });
+        ASSERT_TRUE(REINDEX(context, nullptr, false, {}, {}, reindex));
+        if (!reindex)
+            FOLGENUMMER(context, nullptr);
+        const QJsonArray recs = readDbf(dp + "PRUEFUNG.DBF")["records"].toArray();
+        ASSERT_EQ(recs.size(), 4);
+        std::vector<std::pair<QString, int>> want;
+        for (int i = 0; i < recs.size(); ++i) {
+            EXPECT_FALSE(recs[i].toObject()["TINDEX"].toString().trimmed().isEmpty());
+            want.emplace_back(recs[i].toObject()["TINDEX"].toString().trimmed(), i + 1);
+        }
+        std::sort(want.begin(), want.end());
+        const QStringList lines = readIndex(dp + "INTIND.CDX");
+        ASSERT_EQ(lines.size(), 4);
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(lines[int(i)].section('\t', 0, 0).trimmed(), want[i].first);
+            EXPECT_EQ(lines[int(i)].section('\t', 1).toInt(), want[i].second);
+        }
+        DATABASECLOSE();
+    }
+}
+
 TEST_F(RealTables, LoginTableIsAnsiAndCreatedLast)
 {
     testsupport::context().settings().PWStart = true;

@@ -452,6 +452,27 @@ TEST_F(ImportsCsvLauf, EngineFailuresLeaveNoBlankRecord)
     }
 }
 
+// New rows are appended under one file lock that the run keeps from row to row, not one lock
+// per row; it is given up at the end.
+TEST_F(ImportsCsvLauf, NewRowsAreAppendedUnderOneFileLock)
+{
+    makePruefung({});
+    lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"},
+          {{"1", "Eins", "", "", ""}, {"2", "Zwei", "", "", ""}, {"3", "Drei", "", "", ""}});
+    StoerEngine e(context.engine());
+    context.setEngine(&e);
+    SperrenBeiBox zaehler(e.s, QStringLiteral("FERTIG !"));
+    context.setUi(&zaehler);
+    vorschau({0, 1, 2});
+    EXPECT_EQ(lauf().zugefuegt, 3);
+    context.setUi(&ui.get());
+    context.setEngine(nullptr);
+    EXPECT_EQ(zaehler.gezaehlt, 1);
+    EXPECT_EQ(dbfread(dp + "PRUEFUNG.DBF").size(), 3);
+    // Nothing of the run's lock is left: another workstation locks the table.
+    EXPECT_TRUE(tabelleFrei(context, dp + "PRUEFUNG.DBF"));
+}
+
 // A cancel requested while the run asks about row 1 stops the loop before row 2.
 TEST_F(ImportsCsvLauf, CancelDuringTheLoopStopsAfterTheCurrentRow)
 {

@@ -182,6 +182,33 @@ TEST_F(ImportsDbf, RowByRowSkipsDuplicatesAndCompletes)
                   "Es wurden 0 zugehörige Teil1- und 0 zugehörige Teil2-Tabellen importiert."));
 }
 
+// Rows taken one by one into the shared target are appended under one file lock that the run
+// keeps from row to row, not one lock per row; it is given up at the end.
+TEST_F(ImportsDbf, RowByRowAppendsUnderOneFileLock)
+{
+    makePruefung({});
+    ASSERT_TRUE(tables::DAT_CREATE(context, nullptr, dp + "PRUEFER"));
+    pyDbf(aus + "KOPIE.DBF", "fp",
+          {{{"AVNR", "A1"}, {"NAME", "Eins"}},
+           {{"AVNR", "B2"}, {"NAME", "Zwei"}},
+           {{"AVNR", "C3"}, {"NAME", "Drei"}}});
+    m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+    m.rb1();
+    StoerEngine e(context.engine());
+    context.setEngine(&e);
+    SperrenBeiBox zaehler(e.s, QStringLiteral("Stopp"));
+    zaehler.replies = {ui::Reply::No}; // no task tables
+    context.setUi(&zaehler);
+    const DbfLaufErgebnis r =
+        DBFIMPORT_LAUF(context, nullptr, {m.datei, true, true, false, m.gewaehlt()}, gruppen);
+    context.setUi(&ui.get());
+    context.setEngine(nullptr);
+    EXPECT_EQ(r.importiert, 3);
+    EXPECT_EQ(zaehler.gezaehlt, 1);
+    EXPECT_EQ(dbfread(dp + "PRUEFUNG.DBF").size(), 3);
+    EXPECT_TRUE(tabelleFrei(context, dp + "PRUEFUNG.DBF"));
+}
+
 // The whole file replaces the target only after its count checks; a failed append leaves the
 // target byte-identical.
 TEST_F(ImportsDbf, WholeFileIsSwappedInOnlyWhenComplete)

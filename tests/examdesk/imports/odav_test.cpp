@@ -91,6 +91,28 @@ TEST_F(ImportsOdav, ReadsRecordsUpToTheFirstBadLine)
     EXPECT_EQ(context.settings().ImExportPath, aus);
 }
 
+// New records are appended under one file lock that the run keeps from record to record, not
+// one lock per record; it is given up before the question about a stored candidate and at the
+// end.
+TEST_F(ImportsOdav, NewRecordsAreAppendedUnderOneFileLock)
+{
+    makePruefung({});
+    writeAll(datei, odav({}) + kandidat("1111111111111111", "9", "Anna Eins") +
+                        kandidat("2222222222222222", "9", "Bert Zwei") +
+                        kandidat("3333333333333333", "9", "Carl Drei"));
+    ASSERT_TRUE(m.dateiLesen(nullptr, datei));
+    StoerEngine e(context.engine());
+    context.setEngine(&e);
+    SperrenBeiBox zaehler(e.s, QStringLiteral("Hinweis"));
+    context.setUi(&zaehler);
+    EXPECT_EQ(m.lauf(nullptr).neu, 3);
+    context.setUi(&ui.get());
+    context.setEngine(nullptr);
+    EXPECT_EQ(zaehler.gezaehlt, 1);
+    EXPECT_EQ(dbfread(dp + "PRUEFUNG.DBF").size(), 3);
+    EXPECT_TRUE(tabelleFrei(context, dp + "PRUEFUNG.DBF"));
+}
+
 // New, faulty, substitute-numbered, repeated and stored candidates in one file.
 TEST_F(ImportsOdav, RunAppendsOverwritesAndSkips)
 {

@@ -3,7 +3,9 @@
 // behind.
 #pragma once
 
+#include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Engine.h"
+#include "platform/ui/scripted_ui.h"
 
 #include <memory>
 
@@ -13,9 +15,33 @@ namespace importstest
 // An engine whose tables can refuse appends, locks, flushes or the write of one field.
 struct Stoerung {
     int appends = 0, locks = 0;
-    QString feld;    // writes of this field fail
-    int flushes = 0; // the next n flushes fail (an index lock that times out)
+    QString feld;         // writes of this field fail
+    int flushes = 0;      // the next n flushes fail (an index lock that times out)
+    int dateiSperren = 0; // file locks asked for (counted, refused only by `locks`)
 };
+
+// Answers like the scripted UI and notes how many file locks had been asked for when the box
+// with the caption `bei` first appeared (-1 while it has not).
+struct SperrenBeiBox : ui::ScriptedUi {
+    SperrenBeiBox(const Stoerung& s, const QString& caption) : stoerung(s), bei(caption) {}
+    ui::Reply box(QWidget* o, ui::Kind k, const QString& c, const QString& t, ui::Buttons b,
+                  ui::Reply d) override
+    {
+        if (c == bei && gezaehlt < 0)
+            gezaehlt = stoerung.dateiSperren;
+        return ScriptedUi::box(o, k, c, t, b, d);
+    }
+    const Stoerung& stoerung;
+    QString bei;
+    int gezaehlt = -1;
+};
+
+// True when another workstation can lock the whole table `dbf`: no lock of a run is left.
+inline bool tabelleFrei(edk::RunContext& context, const QString& dbf)
+{
+    auto andere = context.engine().open(dbf, tables::Share::Shared);
+    return andere && andere->isOpen() && andere->lockFile();
+}
 
 class StoerDb final : public tables::Db
 {
@@ -39,7 +65,11 @@ class StoerDb final : public tables::Db
     bool putNum(const QString& f, double v) override { return ok(f) && d_->putNum(f, v); }
     QDate date(const QString& f) override { return d_->date(f); }
     bool putDate(const QString& f, const QDate& v) override { return ok(f) && d_->putDate(f, v); }
-    bool lockFile() override { return frei() && d_->lockFile(); }
+    bool lockFile() override
+    {
+        ++s_.dateiSperren;
+        return frei() && d_->lockFile();
+    }
     bool lockRecord() override { return frei() && d_->lockRecord(); }
     void unlockAll() override { d_->unlockAll(); }
     bool appendBlank() override
