@@ -305,10 +305,18 @@ Number parseNumber(const QString& text)
     return Number(v, decimals);
 }
 
-QString formatFixed(double value, int decimals, int width)
+std::string numberText(double value, int decimals)
 {
-    if (decimals < 0)
-        decimals = 0;
+    if (decimals < 0) {
+        if (value == 0.0 || !std::isfinite(value))
+            return std::string("0");
+        const Digits d = toDigits(value);
+        // decimals needed: digits after the point at 15 significant digits, zeros trimmed
+        int last = kSignificant - 1;
+        while (last >= 0 && d.digits[static_cast<size_t>(last)] == '0')
+            --last;
+        return fixedText(d, std::max(0, last + 1 - d.exp10));
+    }
     std::int64_t units = 0;
     if (std::isfinite(value) && quickUnits(value, decimals, units)) {
         // The text of the whole units with the separator put in: what the digit form writes.
@@ -329,15 +337,17 @@ QString formatFixed(double value, int decimals, int width)
             s.append(buf + std::max(0, len - decimals),
                      static_cast<size_t>(std::min(len, decimals)));
         }
-        QString out = QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-        if (width > out.size())
-            out = QString(width - out.size(), QLatin1Char(' ')) + out;
-        return out;
+        return s;
     }
     // Text straight from the rounded digits: the same digits the rounded double would show.
     const Digits d =
         (!std::isfinite(value) || value == 0.0) ? Digits{} : roundedDigits(value, decimals);
-    std::string s = fixedText(d, decimals);
+    return fixedText(d, decimals);
+}
+
+QString formatFixed(double value, int decimals, int width)
+{
+    const std::string s = numberText(value, std::max(0, decimals));
     QString out = QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
     if (width > out.size())
         out = QString(width - out.size(), QLatin1Char(' ')) + out;
@@ -346,15 +356,7 @@ QString formatFixed(double value, int decimals, int width)
 
 QString formatPlain(double value)
 {
-    if (value == 0.0 || !std::isfinite(value))
-        return QStringLiteral("0");
-    const Digits d = toDigits(value);
-    // decimals needed: digits after the point at 15 significant digits, zeros trimmed
-    int last = kSignificant - 1;
-    while (last >= 0 && d.digits[static_cast<size_t>(last)] == '0')
-        --last;
-    const int decimals = std::max(0, last + 1 - d.exp10);
-    const std::string s = fixedText(d, decimals);
+    const std::string s = numberText(value, -1);
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
