@@ -539,10 +539,10 @@ void Ergebnisliste::kandidat(Tabelle& t)
     ggw_ = t.text(QStringLiteral("GGW_G"));
     // The matrix takes its group definitions from the run's cache (installation's trade area,
     // current regulation); the blocks take those of the record's regulation.
-    matrix_ = AUSGABEMATRIX(
+    matrix_ = AUSGABEWERTE(
         t, a_.teil2, [this](int g) { return gruppe(g, QString()); }, gs_);
     if (matrix_.empty())
-        matrix_.zeilen.assign(a_.teil2 ? 13 : 11, Matrixzeile{});
+        matrix_ = Matrixwerte::leer(a_.teil2 ? 13 : 11);
     const int groups = a_.teil2 ? 4 : 5;
     for (int g = 1; g <= groups; ++g)
         gruppenblock(t, g);
@@ -828,7 +828,7 @@ void Ergebnisliste::zusammenfassung(Tabelle& t)
     for (int g = 1; g <= groups; ++g) {
         const int y = y_ + 50 * g;
         if (teil2 && g == 4 && wiso_)
-            matrix_.zeilen[7][15] = QStringLiteral("0");
+            matrix_.setzeText(8, 16, QStringLiteral("0"));
         const auto& s = summen_[static_cast<size_t>(g - 1)];
         zz(1000, 1195, y, nt(roundCommercial(s[0], 2)));
         zz(1200, 1395, y, nt(toDouble(m(rg(g), 16)) * 3));

@@ -150,7 +150,7 @@ class Ergebnisliste
     int fussY_ = 0;
     int breite_ = 0;
     QString vo_;
-    Ergebnismatrix matrix_;
+    Matrixwerte matrix_;
     QString uebernahme_;
     QString ggw_;
     bool wiso_ = false;
