@@ -510,6 +510,12 @@ QString Matrixwerte::operator()(int row, int col) const
     return t.isEmpty() ? QStringLiteral(" ") : t;
 }
 
+double Matrixwerte::wert(int row, int col) const
+{
+    const Matrixzelle& x = zelle(row, col);
+    return x.isText ? toDouble(x.text) : readBack(x.num);
+}
+
 void Matrixwerte::setzeText(int row, int col, const QString& text)
 {
     zellen_[static_cast<size_t>(row - 1)][static_cast<size_t>(col - 1)] =

@@ -68,8 +68,8 @@ class Matrixwerte
     bool empty() const { return zellen_.empty(); }
     // Cell text, 1-based, as Ergebnismatrix gives it.
     QString operator()(int row, int col) const;
-    // The cell text read as a number.
-    double wert(int row, int col) const { return toDouble((*this)(row, col)); }
+    // The cell text read as a number (taken from the number without writing the text).
+    double wert(int row, int col) const;
     void setzeText(int row, int col, const QString& text);
     // All cells as texts.
     Ergebnismatrix texte() const;

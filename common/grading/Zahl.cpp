@@ -262,6 +262,16 @@ double roundCommercial(double value, int decimals)
     return r.zero ? 0.0 : fromDigits(r.negative, r.digits, r.exp10 - kSignificant);
 }
 
+double readBack(const Number& n)
+{
+    if (n.decimals >= 0)
+        return roundCommercial(n.value, n.decimals);
+    if (n.value == 0.0 || !std::isfinite(n.value))
+        return n.value == 0.0 ? 0.0 : n.value;
+    const Digits d = toDigits(n.value);
+    return d.zero ? 0.0 : fromDigits(d.negative, d.digits, d.exp10 - kSignificant);
+}
+
 double ceilWhole(double value)
 {
     return std::ceil(roundCommercial(value, 10));
@@ -284,9 +294,16 @@ Number parseNumber(const QString& text)
     int decimals = 0;
     bool seenSep = false;
     bool any = false;
+    // The digits as a whole number too, while it stays exact in a double.
+    std::int64_t whole = 0;
+    bool exact = true;
     for (; i < n; ++i) {
         const QChar c = text[i];
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            if (exact) {
+                whole = whole * 10 + (c.unicode() - '0');
+                exact = whole <= (std::int64_t(1) << 53);
+            }
             digits.push_back(static_cast<char>(c.unicode()));
             any = true;
             if (seenSep)
@@ -299,7 +316,10 @@ Number parseNumber(const QString& text)
     }
     if (!any)
         return Number(0.0, 0);
-    double v = fromDigits(negative, digits, -decimals);
+    // A whole number and a power of ten that are both exact: one division is the nearest double.
+    double v = exact && decimals <= 22
+                   ? (negative ? -1.0 : 1.0) * (static_cast<double>(whole) / kPow10[decimals])
+                   : fromDigits(negative, digits, -decimals);
     if (v == 0.0)
         v = 0.0; // no negative zero
     return Number(v, decimals);

@@ -47,6 +47,10 @@ inline Number rounded(double value, int decimals)
 // as 0. The result carries the count of decimals written in the text (0 when none).
 Number parseNumber(const QString& text);
 
+// The double a Number's text (formatNumber) reads back as, without writing the text: the value
+// rounded to the decimals it carries, or to 15 significant digits when it carries none.
+double readBack(const Number& n);
+
 // Shorthand for parseNumber(text).value.
 inline double toDouble(const QString& text)
 {

@@ -82,6 +82,16 @@ QString csvKopf(bool teil2, const GradingSettings& gs)
 namespace
 {
 
+double wertAus(const Ergebnismatrix& m, int r, int c)
+{
+    return toDouble(m(r, c));
+}
+
+double wertAus(const Matrixwerte& m, int r, int c)
+{
+    return m.wert(r, c);
+}
+
 // One export line from any matrix that gives its cell texts by row and column.
 template <class Matrix> QString zeileAus(const Satz& rec, const Matrix& m, bool teil2)
 {
@@ -91,7 +101,7 @@ template <class Matrix> QString zeileAus(const Satz& rec, const Matrix& m, bool 
     f << csvFeld(rec.text(teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR")));
     f << csvFeld(rec.text(teil2 ? QStringLiteral("PGRP_G") : QStringLiteral("PGRP")));
     f << csvFeld(rec.text(teil2 ? QStringLiteral("PNR_G") : QStringLiteral("PNR")));
-    auto v = [&m](int r, int c) { return toDouble(m(r, c)); };
+    auto v = [&m](int r, int c) { return wertAus(m, r, c); };
     const int groups = teil2 ? 4 : 5;
     for (int g = 1; g <= groups; ++g) {
         const int t = 2 * g - 1, c = 2 * g;

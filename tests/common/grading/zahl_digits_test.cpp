@@ -1,11 +1,11 @@
-// The rounding and number texts agree, for many values of every kind the grading produces, with
-// the plain definition: the value printed at 15 significant digits ("%.14e"), then rounded half
-// away from zero at the wanted place.
+// The rounding, number texts and their reading agree, for many values of every kind the grading
+// produces, with the plain definition: the value printed at 15 significant digits ("%.14e"), then
+// rounded half away from zero at the wanted place.
 #include "common/grading/Zahl.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -78,8 +78,7 @@ std::string festText(double v, int stellen)
     const bool null = intTeil == "0" && frac.find_first_not_of('0') == std::string::npos;
     std::string out = (d.negativ && !null) ? "-" : "";
     out += intTeil;
-    if (stellen > 0)
-        {
+    if (stellen > 0) {
         out.push_back(',');
         out.append(frac);
     }
@@ -146,6 +145,15 @@ TEST(RoundingAgreesWithDigitDefinition, ManyValuesOfEveryKind)
         ASSERT_EQ(roundCommercial(v, d), gerundet(v, d)) << v << " at " << d;
         ASSERT_EQ(formatFixed(v, d).toStdString(), festText(v, d)) << v << " at " << d;
         ASSERT_EQ(formatPlain(v).toStdString(), schlicht(v)) << v;
+        ASSERT_EQ(readBack(Number(v, d)), gerundet(v, d)) << v << " at " << d;
+        std::string plain = schlicht(v);
+        for (char& c : plain)
+            if (c == ',')
+                c = '.';
+        ASSERT_EQ(readBack(Number(v)), std::strtod(plain.c_str(), nullptr)) << v;
+        // Reading the text back gives the double nearest to it.
+        ASSERT_EQ(parseNumber(QString::fromStdString(festText(v, d))).value, gerundet(v, d))
+            << festText(v, d);
         ++geprueft;
     }
     EXPECT_GT(geprueft, 190000);
