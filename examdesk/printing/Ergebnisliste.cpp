@@ -227,7 +227,9 @@ int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
     }
     fontOn(ps_.SG1, 1);
     const QString logo = context_.PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
-    if (QFileInfo::exists(logo))
+    if (!logoDa_)
+        logoDa_ = QFileInfo::exists(logo);
+    if (*logoDa_)
         doc.DI_BITMAP_BLT(w - 100, 70, 100, 122, logo);
     QString titel = QStringLiteral("Gesellenprüfung Teil ") +
                     (a_.teil2 ? QStringLiteral("2") : QStringLiteral("1"));
@@ -358,6 +360,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     context_.settings().SName = ps_.SName; // in memory only, for the rest of the run of the program
     gruppen_.clear();
     definitionen_.clear();
+    logoDa_.reset();
     context_.ABBRUCH_ANGEFORDERT = false;
     const int lH = zeilenhoehe(ps_.SG2);
     context_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
