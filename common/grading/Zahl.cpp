@@ -244,6 +244,14 @@ bool quickUnits(double value, int decimals, std::int64_t& units)
     return true;
 }
 
+// True when `value` is the double of a decimal with at most five places below 1e4: then that
+// decimal is its 15-digit form, and `units` holds it in hundred-thousandths.
+bool fiveDecimals(double value, std::int64_t& units)
+{
+    return quickUnits(value, 5, units) &&
+           static_cast<double>(units) / kPow10[5] == std::fabs(value);
+}
+
 } // namespace
 
 double roundCommercial(double value, int decimals)
@@ -268,6 +276,9 @@ double readBack(const Number& n)
         return roundCommercial(n.value, n.decimals);
     if (n.value == 0.0 || !std::isfinite(n.value))
         return n.value == 0.0 ? 0.0 : n.value;
+    std::int64_t units = 0;
+    if (fiveDecimals(n.value, units))
+        return n.value;
     const Digits d = toDigits(n.value);
     return d.zero ? 0.0 : fromDigits(d.negative, d.digits, d.exp10 - kSignificant);
 }
@@ -330,6 +341,16 @@ std::string numberText(double value, int decimals)
     if (decimals < 0) {
         if (value == 0.0 || !std::isfinite(value))
             return std::string("0");
+        std::int64_t units = 0;
+        if (fiveDecimals(value, units)) {
+            // The fixed text with five places, its trailing zeros (and a bare comma) cut.
+            std::string s = numberText(value, 5);
+            while (s.back() == '0')
+                s.pop_back();
+            if (s.back() == ',')
+                s.pop_back();
+            return s;
+        }
         const Digits d = toDigits(value);
         // decimals needed: digits after the point at 15 significant digits, zeros trimmed
         int last = kSignificant - 1;
