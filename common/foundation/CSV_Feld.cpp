@@ -35,6 +35,10 @@ QString zweiStellen(const QString& vorzeichen, const QString& ganz, const QStrin
 QString csvWert(const QString& value)
 {
     const QString v = value.trimmed();
+    // Without a decimal comma the text stays as it is unless it opens like a formula.
+    if (!v.contains(QLatin1Char(',')) &&
+        (v.isEmpty() || !QStringLiteral("=+-@").contains(v.front())))
+        return v;
     static const QRegularExpression zahl(QStringLiteral("^([-+]?)(\\d+)(?:,(\\d*))?$"));
     const QRegularExpressionMatch m = zahl.match(v);
     if (m.hasMatch())

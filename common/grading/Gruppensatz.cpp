@@ -15,14 +15,19 @@ Gruppenpunkte LIESDATEN(const QString& record, bool leer)
     Gruppenpunkte g;
     if (leer)
         return g;
+    // Each entry is cut from the record once, without its trailing blanks.
+    const QStringView text(record);
     for (int i = 1; i <= 21; ++i) {
-        QString e = slice(record, 3 * i - 2, 3);
+        const qsizetype pos = 3 * i - 3;
+        if (pos >= text.size())
+            break;
+        QStringView e = text.mid(pos, 3);
         while (e.endsWith(QLatin1Char(' ')))
             e.chop(1);
-        g.punkte[static_cast<size_t>(i - 1)] = e;
+        g.punkte[static_cast<size_t>(i - 1)] = e.toString();
     }
-    g.gefuehrt1 = slice(record, 64, 1) == QLatin1String("T");
-    g.gefuehrt2 = slice(record, 65, 1) == QLatin1String("T");
+    g.gefuehrt1 = record.size() >= 64 && record.at(63) == QLatin1Char('T');
+    g.gefuehrt2 = record.size() >= 65 && record.at(64) == QLatin1Char('T');
     return g;
 }
 

@@ -10,12 +10,7 @@ namespace edk
 namespace
 {
 
-// A cell while the matrix is computed: a number with the decimals it carries, or a text.
-struct Cell {
-    bool isText = false;
-    QString text;
-    Number num{0.0, -1};
-};
+using Cell = Matrixzelle;
 
 class Work
 {
@@ -49,22 +44,7 @@ class Work
         text(r, 14, NOTETEXT(g));
     }
 
-    std::vector<Matrixzeile> texts(bool displayNull) const
-    {
-        std::vector<Matrixzeile> out(cells_.size());
-        for (size_t r = 0; r < cells_.size(); ++r) {
-            for (size_t c = 0; c < 16; ++c) {
-                const Cell& x = cells_[r][c];
-                if (x.isText) {
-                    out[r][c] = x.text;
-                } else {
-                    const QString t = NULLTRIM(x.num, displayNull);
-                    out[r][c] = t.isEmpty() ? QStringLiteral(" ") : t;
-                }
-            }
-        }
-        return out;
-    }
+    Matrixwerte werte(bool displayNull) { return Matrixwerte(std::move(cells_), displayNull); }
 
   private:
     Cell& at(int r, int c)
@@ -88,6 +68,22 @@ bool charIs(const QString& text, int pos, QChar c)
     return pos >= 1 && pos <= text.size() && text.at(pos - 1) == c;
 }
 
+// The weighted rows of a group definition with their weights (column 3), each read once.
+struct Zeilengewichte {
+    explicit Zeilengewichte(const Textzeilen& p) : zeilen(gewichteteZeilen(p))
+    {
+        for (int j : zeilen) {
+            if (j >= static_cast<int>(werte.size()))
+                werte.resize(static_cast<size_t>(j) + 1, 0.0);
+            werte[static_cast<size_t>(j)] = zellwert(p, j, 3);
+        }
+    }
+    double gewicht(int j) const { return werte[static_cast<size_t>(j)]; }
+
+    std::vector<int> zeilen;
+    std::vector<double> werte;
+};
+
 // Grade text as a number: " " and other non-grades are 0.
 double gradeValue(const QString& g)
 {
@@ -110,7 +106,7 @@ class Matrixlauf
         partTwoRepeated_ = charIs(wh, 1, QLatin1Char('2')) || charIs(wh, 1, QLatin1Char('3'));
     }
 
-    Ergebnismatrix lauf();
+    Matrixwerte lauf();
 
   private:
     bool gruppenRechnen(); // false: a group definition is missing
@@ -137,13 +133,13 @@ class Matrixlauf
     const QString g5g_;
     const double T1_, T2_;
     bool partTwoRepeated_ = false;
-    Ergebnismatrix result_;
+    Entscheidung entscheidung_;
 };
 
-Ergebnismatrix Matrixlauf::lauf()
+Matrixwerte Matrixlauf::lauf()
 {
     if (!gruppenRechnen())
-        return Ergebnismatrix{};
+        return Matrixwerte{};
     if (!teil2_) {
         teil1Summe();
     } else {
@@ -155,8 +151,9 @@ Ergebnismatrix Matrixlauf::lauf()
         entscheiden();
         bestehensvermerke();
     }
-    result_.zeilen = m_.texts(s_.displayNull);
-    return result_;
+    Matrixwerte out = m_.werte(s_.displayNull);
+    out.entscheidung = entscheidung_;
+    return out;
 }
 
 bool Matrixlauf::gruppenRechnen()
@@ -178,8 +175,8 @@ bool Matrixlauf::gruppenRechnen()
 
 void Matrixlauf::kundenauftragZeilen(const Textzeilen& p, const Gruppenpunkte& pts)
 {
-    const std::vector<int> weighted = gewichteteZeilen(p);
-    auto w = [&](int j) { return zellwert(p, j, 3); };
+    const Zeilengewichte weighted(p);
+    auto w = [&](int j) { return weighted.gewicht(j); };
     auto P = [&](int j, int k) { return pts.wert(3 * (j - 1) + k); };
     // The Kundenauftrag: written work and Fachgespräch weighted against each other.
     const double FG = zellwert(p, 9, 1);
@@ -187,11 +184,11 @@ void Matrixlauf::kundenauftragZeilen(const Textzeilen& p, const Gruppenpunkte& p
     m_.set(10, 16, wKA);
     m_.text(1, 1, QStringLiteral("Arbeitsaufgabe"));
     double W = 0;
-    for (int j : weighted)
+    for (int j : weighted.zeilen)
         W += w(j) / 100;
     for (int k = 1; k <= 3; ++k) {
         double sk = 0;
-        for (int j : weighted)
+        for (int j : weighted.zeilen)
             sk += P(j, k) * w(j) / 100;
         m_.dec5(1, 1 + k, divOrZero(sk, W));
         if (takenOver(1))
@@ -224,15 +221,15 @@ void Matrixlauf::kundenauftragZeilen(const Textzeilen& p, const Gruppenpunkte& p
 void Matrixlauf::gruppenZeilen(int g, const Textzeilen& p, const QString& record,
                                const Gruppenpunkte& pts)
 {
-    const std::vector<int> weighted = gewichteteZeilen(p);
-    auto w = [&](int j) { return zellwert(p, j, 3); };
+    const Zeilengewichte weighted(p);
+    auto w = [&](int j) { return weighted.gewicht(j); };
     auto P = [&](int j, int k) { return pts.wert(3 * (j - 1) + k); };
     const int F = 2 * g - 1;
     const int S = 2 * g;
     m_.text(F, 1, zelltext(p, 8, 2));
     for (int k = 1; k <= 3; ++k) {
         double sum = 0;
-        for (int j : weighted)
+        for (int j : weighted.zeilen)
             sum += P(j, k) * w(j) / 100;
         m_.set(F, 1 + k, takenOver(g) ? 0.0 : sum);
     }
@@ -463,12 +460,12 @@ void Matrixlauf::entscheiden()
     w(10) = m_.v(12, 3);
     w(11) = maximum;
     const double wKA = m_.v(10, 16);
-    result_.entscheidung = entscheide(w, wKA, wiso_, s_.displayNull);
+    entscheidung_ = entscheide(w, wKA, wiso_, s_.displayNull);
 }
 
 void Matrixlauf::bestehensvermerke()
 {
-    const Entscheidung& d = result_.entscheidung;
+    const Entscheidung& d = entscheidung_;
     // Pass marks: an area graded 1 to 4, or compensated within Block 2 (total reached, no 6 and
     // at most one 5). The Kundenauftrag cannot be compensated: its mark needs its own pass.
     const bool compensated = !d.verletzt[2] && !d.verletzt[3] && !d.verletzt[5];
@@ -495,10 +492,57 @@ void Matrixlauf::bestehensvermerke()
 
 } // namespace
 
+Matrixwerte Matrixwerte::leer(int rows)
+{
+    std::array<Matrixzelle, 16> zeile;
+    for (Matrixzelle& z : zeile)
+        z.isText = true;
+    return Matrixwerte(std::vector<std::array<Matrixzelle, 16>>(static_cast<size_t>(rows), zeile),
+                       false);
+}
+
+QString Matrixwerte::operator()(int row, int col) const
+{
+    const Matrixzelle& x = zelle(row, col);
+    if (x.isText)
+        return x.text;
+    const QString t = NULLTRIM(x.num, displayNull_);
+    return t.isEmpty() ? QStringLiteral(" ") : t;
+}
+
+double Matrixwerte::wert(int row, int col) const
+{
+    const Matrixzelle& x = zelle(row, col);
+    return x.isText ? toDouble(x.text) : readBack(x.num);
+}
+
+void Matrixwerte::setzeText(int row, int col, const QString& text)
+{
+    zellen_[static_cast<size_t>(row - 1)][static_cast<size_t>(col - 1)] =
+        Matrixzelle{true, text, {}};
+}
+
+Ergebnismatrix Matrixwerte::texte() const
+{
+    Ergebnismatrix out;
+    out.entscheidung = entscheidung;
+    out.zeilen.resize(zellen_.size());
+    for (size_t r = 0; r < zellen_.size(); ++r)
+        for (size_t c = 0; c < 16; ++c)
+            out.zeilen[r][c] = (*this)(static_cast<int>(r + 1), static_cast<int>(c + 1));
+    return out;
+}
+
+Matrixwerte AUSGABEWERTE(const Satz& cand, bool teil2, const Gruppenlieferant& gruppen,
+                         const GradingSettings& s)
+{
+    return Matrixlauf(cand, teil2, gruppen, s).lauf();
+}
+
 Ergebnismatrix AUSGABEMATRIX(const Satz& cand, bool teil2, const Gruppenlieferant& gruppen,
                              const GradingSettings& s)
 {
-    return Matrixlauf(cand, teil2, gruppen, s).lauf();
+    return AUSGABEWERTE(cand, teil2, gruppen, s).texte();
 }
 
 Ergebnismatrix AUSGABEMATRIX(RunContext& context, const Satz& candidate, bool teil2,

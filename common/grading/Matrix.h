@@ -18,6 +18,7 @@
 #include "common/grading/Einstellungen.h"
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Gruppe.h"
+#include "common/grading/Zahl.h"
 
 #include <QString>
 #include <array>
@@ -43,6 +44,48 @@ struct Ergebnismatrix {
     }
 };
 
+// A cell of the matrix as computed: a number with the decimals it carries, or a text.
+struct Matrixzelle {
+    bool isText = false;
+    QString text;
+    Number num{0.0, -1};
+};
+
+// The matrix as computed, its numbers kept as numbers: a cell is written as text (the same text
+// Ergebnismatrix holds) only when a caller reads it, because a list or a CSV line reads a few
+// dozen of the about 200 cells.
+class Matrixwerte
+{
+  public:
+    Matrixwerte() = default;
+    Matrixwerte(std::vector<std::array<Matrixzelle, 16>> zellen, bool displayNull)
+        : zellen_(std::move(zellen)), displayNull_(displayNull)
+    {
+    }
+    // `rows` rows of empty texts (the stand-in when no matrix could be built).
+    static Matrixwerte leer(int rows);
+
+    bool empty() const { return zellen_.empty(); }
+    // Cell text, 1-based, as Ergebnismatrix gives it.
+    QString operator()(int row, int col) const;
+    // The cell text read as a number (taken from the number without writing the text).
+    double wert(int row, int col) const;
+    void setzeText(int row, int col, const QString& text);
+    // All cells as texts.
+    Ergebnismatrix texte() const;
+
+    // Teil 2: the decision the pass marks were taken from.
+    Entscheidung entscheidung;
+
+  private:
+    const Matrixzelle& zelle(int row, int col) const
+    {
+        return zellen_[static_cast<size_t>(row - 1)][static_cast<size_t>(col - 1)];
+    }
+    std::vector<std::array<Matrixzelle, 16>> zellen_;
+    bool displayNull_ = false;
+};
+
 // The group parameters of group g (1..5) of the part, as HOLEGRUPPE gives them; an empty table
 // when none is available.
 using Gruppenlieferant = std::function<Textzeilen(int gruppe)>;
@@ -51,6 +94,10 @@ using Gruppenlieferant = std::function<Textzeilen(int gruppe)>;
 // PP100) with the given group parameters and settings (WichtungT1/T2, DisplayNull).
 Ergebnismatrix AUSGABEMATRIX(const Satz& candidate, bool teil2, const Gruppenlieferant& gruppen,
                              const GradingSettings& settings);
+
+// The same matrix with its numbers kept as numbers.
+Matrixwerte AUSGABEWERTE(const Satz& candidate, bool teil2, const Gruppenlieferant& gruppen,
+                         const GradingSettings& settings);
 
 // The same with the groups read by HOLEGRUPPE from the period's weighting table for the
 // installation's trade area and the regulation "VO2021". A missing definition has shown its box

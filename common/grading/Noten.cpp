@@ -76,26 +76,23 @@ QString NULLTRIM(const Number& value, bool displayNull, int decimals, bool point
 {
     if (decimals < 0)
         decimals = 0;
-    QString t = decimals > 0 ? formatFixed(value.value, decimals) : formatNumber(value);
-    t = t.trimmed();
-    int sep = t.lastIndexOf(QLatin1Char(','));
-    if (sep < 0)
-        sep = t.lastIndexOf(QLatin1Char('.'));
-    if (sep >= 0) {
-        while (t.size() - sep - 1 > decimals && t.endsWith(QLatin1Char('0')))
-            t.chop(1);
+    // The number text (no blanks) with its zeros beyond `decimals` places cut off.
+    std::string t = numberText(value.value, decimals > 0 ? decimals : value.decimals);
+    const size_t sep = t.find(',');
+    if (sep != std::string::npos) {
+        while (t.size() - sep - 1 > static_cast<size_t>(decimals) && t.back() == '0')
+            t.pop_back();
         if (decimals == 0 && t.size() == sep + 1)
-            t.chop(1);
+            t.pop_back();
         else if (point)
-            t[sep] = QLatin1Char('.');
+            t[sep] = '.';
     }
     // The text is a plain decimal number: it stands for zero when it has no digit but 0.
-    const bool null = std::none_of(t.cbegin(), t.cend(), [](QChar c) {
-        return c >= QLatin1Char('1') && c <= QLatin1Char('9');
-    });
+    const bool null =
+        std::none_of(t.cbegin(), t.cend(), [](char c) { return c >= '1' && c <= '9'; });
     if (null)
         return displayNull ? QStringLiteral("0") : QString();
-    return t;
+    return QString::fromLatin1(t.data(), static_cast<qsizetype>(t.size()));
 }
 
 QString NULLTRIM(const QString& value, bool displayNull, int decimals, bool point)

@@ -47,14 +47,15 @@ DbTabelle::~DbTabelle()
 
 QString DbTabelle::text(const QString& field) const
 {
-    if (!db_->hasField(field) || !aufSatz())
-        return QString();
+    // The structure is the table's own: a name it does not hold is no field of the table.
     const tables::StructField* f = feld(field);
-    if (f && f->type == 'D') {
+    if (!f || !aufSatz())
+        return QString();
+    if (f->type == 'D') {
         const QDate d = db_->date(field);
         return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
     }
-    if (f && f->type == 'L')
+    if (f->type == 'L')
         return db_->log(field) ? QStringLiteral("T") : QStringLiteral("F");
     return db_->str(field);
 }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 namespace edk
 {
@@ -46,6 +47,10 @@ inline Number rounded(double value, int decimals)
 // as 0. The result carries the count of decimals written in the text (0 when none).
 Number parseNumber(const QString& text);
 
+// The double a Number's text (formatNumber) reads back as, without writing the text: the value
+// rounded to the decimals it carries, or to 15 significant digits when it carries none.
+double readBack(const Number& n);
+
 // Shorthand for parseNumber(text).value.
 inline double toDouble(const QString& text)
 {
@@ -60,6 +65,11 @@ QString formatFixed(double value, int decimals, int width = 0);
 // The value with the decimals it needs at 15 significant digits, no exponent, trailing zeros
 // and a trailing separator removed, decimal comma ("12,5", "12", "0,333333333333333").
 QString formatPlain(double value);
+
+// The text of formatFixed(value, decimals) without width, or of formatPlain(value) for
+// decimals < 0, as plain ASCII (for callers that shape the text further before it becomes a
+// QString).
+std::string numberText(double value, int decimals);
 
 // A Number written with the decimals it carries (formatFixed), or formatPlain when it carries
 // none.

@@ -79,7 +79,21 @@ QString csvKopf(bool teil2, const GradingSettings& gs)
     return n.join(QLatin1Char(';')) + kCrLf;
 }
 
-QString csvZeile(const Satz& rec, const Ergebnismatrix& m, bool teil2)
+namespace
+{
+
+double wertAus(const Ergebnismatrix& m, int r, int c)
+{
+    return toDouble(m(r, c));
+}
+
+double wertAus(const Matrixwerte& m, int r, int c)
+{
+    return m.wert(r, c);
+}
+
+// One export line from any matrix that gives its cell texts by row and column.
+template <class Matrix> QString zeileAus(const Satz& rec, const Matrix& m, bool teil2)
 {
     QStringList f;
     f << csvFeld(rec.text(QStringLiteral("AVNR")));
@@ -87,7 +101,7 @@ QString csvZeile(const Satz& rec, const Ergebnismatrix& m, bool teil2)
     f << csvFeld(rec.text(teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR")));
     f << csvFeld(rec.text(teil2 ? QStringLiteral("PGRP_G") : QStringLiteral("PGRP")));
     f << csvFeld(rec.text(teil2 ? QStringLiteral("PNR_G") : QStringLiteral("PNR")));
-    auto v = [&m](int r, int c) { return toDouble(m(r, c)); };
+    auto v = [&m](int r, int c) { return wertAus(m, r, c); };
     const int groups = teil2 ? 4 : 5;
     for (int g = 1; g <= groups; ++g) {
         const int t = 2 * g - 1, c = 2 * g;
@@ -109,6 +123,18 @@ QString csvZeile(const Satz& rec, const Ergebnismatrix& m, bool teil2)
           << (rec.text(QStringLiteral("OK")) == QLatin1String("T") ? QStringLiteral("JA")
                                                                    : QStringLiteral("NEIN"));
     return f.join(QLatin1Char(';')) + kCrLf;
+}
+
+} // namespace
+
+QString csvZeile(const Satz& rec, const Ergebnismatrix& m, bool teil2)
+{
+    return zeileAus(rec, m, teil2);
+}
+
+QString csvZeile(const Satz& rec, const Matrixwerte& m, bool teil2)
+{
+    return zeileAus(rec, m, teil2);
 }
 
 QString csvBlock(const Satz& rec, const Ergebnismatrix& m, const QString& period, bool rahmen)
@@ -194,7 +220,10 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
     };
     const int n = t->count();
     for (int r = 1; r <= n; ++r) {
-        context.ui().processEvents();
+        // The window is kept alive every few dozen records: an event round per record cost as
+        // much as reading the record.
+        if (r % 32 == 1)
+            context.ui().processEvents();
         if (zwischen)
             zwischen(r);
         if (context.ABBRUCH_ANGEFORDERT)
@@ -203,11 +232,11 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
         if (!t->goTo(r) || t->text(QStringLiteral("BERUF")).trimmed() != gs.beruf.trimmed() ||
             t->text(jahrFeld) != a.zeitraum)
             continue;
-        const Ergebnismatrix m = AUSGABEMATRIX(*t, a.teil2, gruppen, gs);
+        const Matrixwerte m = AUSGABEWERTE(*t, a.teil2, gruppen, gs);
         if (m.empty())
             continue;
-        const QString text =
-            a.komplex ? csvBlock(*t, m, a.zeitraum, a.rahmen) + kCrLf : csvZeile(*t, m, a.teil2);
+        const QString text = a.komplex ? csvBlock(*t, m.texte(), a.zeitraum, a.rahmen) + kCrLf
+                                       : csvZeile(*t, m, a.teil2);
         block += text;
         ++res.anzahl;
         if (block.size() >= kBlock && !schreibe())

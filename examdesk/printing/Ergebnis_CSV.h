@@ -41,6 +41,7 @@ QString csvDateiname(const QString& period, bool teil2, const QDateTime& now);
 QString csvText(const QString& value);
 QString csvKopf(bool teil2, const GradingSettings& gs);
 QString csvZeile(const Satz& rec, const Ergebnismatrix& m, bool teil2);
+QString csvZeile(const Satz& rec, const Matrixwerte& m, bool teil2);
 QString csvBlock(const Satz& rec, const Ergebnismatrix& m, const QString& period, bool rahmen);
 
 struct CsvErgebnis {

@@ -227,7 +227,9 @@ int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
     }
     fontOn(ps_.SG1, 1);
     const QString logo = context_.PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
-    if (QFileInfo::exists(logo))
+    if (!logoDa_)
+        logoDa_ = QFileInfo::exists(logo);
+    if (*logoDa_)
         doc.DI_BITMAP_BLT(w - 100, 70, 100, 122, logo);
     QString titel = QStringLiteral("Gesellenprüfung Teil ") +
                     (a_.teil2 ? QStringLiteral("2") : QStringLiteral("1"));
@@ -358,6 +360,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     context_.settings().SName = ps_.SName; // in memory only, for the rest of the run of the program
     gruppen_.clear();
     definitionen_.clear();
+    logoDa_.reset();
     context_.ABBRUCH_ANGEFORDERT = false;
     const int lH = zeilenhoehe(ps_.SG2);
     context_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
@@ -539,10 +542,10 @@ void Ergebnisliste::kandidat(Tabelle& t)
     ggw_ = t.text(QStringLiteral("GGW_G"));
     // The matrix takes its group definitions from the run's cache (installation's trade area,
     // current regulation); the blocks take those of the record's regulation.
-    matrix_ = AUSGABEMATRIX(
+    matrix_ = AUSGABEWERTE(
         t, a_.teil2, [this](int g) { return gruppe(g, QString()); }, gs_);
     if (matrix_.empty())
-        matrix_.zeilen.assign(a_.teil2 ? 13 : 11, Matrixzeile{});
+        matrix_ = Matrixwerte::leer(a_.teil2 ? 13 : 11);
     const int groups = a_.teil2 ? 4 : 5;
     for (int g = 1; g <= groups; ++g)
         gruppenblock(t, g);
@@ -828,7 +831,7 @@ void Ergebnisliste::zusammenfassung(Tabelle& t)
     for (int g = 1; g <= groups; ++g) {
         const int y = y_ + 50 * g;
         if (teil2 && g == 4 && wiso_)
-            matrix_.zeilen[7][15] = QStringLiteral("0");
+            matrix_.setzeText(8, 16, QStringLiteral("0"));
         const auto& s = summen_[static_cast<size_t>(g - 1)];
         zz(1000, 1195, y, nt(roundCommercial(s[0], 2)));
         zz(1200, 1395, y, nt(toDouble(m(rg(g), 16)) * 3));

@@ -150,7 +150,7 @@ class Ergebnisliste
     int fussY_ = 0;
     int breite_ = 0;
     QString vo_;
-    Ergebnismatrix matrix_;
+    Matrixwerte matrix_;
     QString uebernahme_;
     QString ggw_;
     bool wiso_ = false;
@@ -161,6 +161,7 @@ class Ergebnisliste
     std::array<std::array<double, 5>, 6> summen_{};
     std::map<QString, Textzeilen> gruppen_;      // by regulation + group
     std::map<QString, Textzeilen> definitionen_; // whole definitions by period, trade, regulation
+    std::optional<bool> logoDa_;                 // the logo file exists (looked at once per run)
 };
 
 } // namespace edk::printing

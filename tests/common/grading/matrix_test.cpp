@@ -560,3 +560,26 @@ TEST(Matrix, DecidesAsTheResultsStoredInTheSameRecord)
         EXPECT_EQ(d.verletzt, m.entscheidung.verletzt);
     }
 }
+
+TEST(Matrix, NumbersKeptAsNumbersGiveTheSameTextsAndValues)
+{
+    auto compare = [](const Satz& rec, bool teil2, const Gruppenlieferant& groups, bool dn) {
+        GradingSettings s;
+        s.displayNull = dn;
+        const Ergebnismatrix texte = AUSGABEMATRIX(rec, teil2, groups, s);
+        const Matrixwerte werte = AUSGABEWERTE(rec, teil2, groups, s);
+        ASSERT_FALSE(texte.empty());
+        for (int r = 1; r <= static_cast<int>(texte.zeilen.size()); ++r)
+            for (int c = 1; c <= 16; ++c) {
+                EXPECT_EQ(werte(r, c), texte(r, c)) << r << "," << c;
+                EXPECT_EQ(werte.wert(r, c), toDouble(texte(r, c))) << r << "," << c;
+            }
+        EXPECT_EQ(werte.entscheidung.bestanden, texte.entscheidung.bestanden);
+    };
+    for (bool dn : {false, true}) {
+        const Part2 p2;
+        compare(RecordSatz(p2.record()), true, p2.groups(), dn);
+        for (int points = 0; points <= 100; points += 7)
+            compare(RecordSatz(part1Record(points)), false, part1Groups("10"), dn);
+    }
+}
