@@ -22,6 +22,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace edk::tools
@@ -59,13 +60,37 @@ QString personenSchluessel(const QString& persnr, const QString& ohne)
     return at >= 0 ? persnr.left(at) : ohne;
 }
 
+// The positions of the fields the passes read, taken once when the run opens the table: every
+// pass reads the same few fields of all records, and a read by position skips the name.
+struct Felder {
+    explicit Felder(const tables::Db& db)
+        : avnr(db.fieldPos(QStringLiteral("AVNR"))), beruf(db.fieldPos(QStringLiteral("BERUF"))),
+          ggw(db.fieldPos(QStringLiteral("GGW"))), ggw_g(db.fieldPos(QStringLiteral("GGW_G"))),
+          jahr(db.fieldPos(QStringLiteral("JAHR"))), jahr_g(db.fieldPos(QStringLiteral("JAHR_G"))),
+          name(db.fieldPos(QStringLiteral("NAME"))), ok(db.fieldPos(QStringLiteral("OK"))),
+          persnr(db.fieldPos(QStringLiteral("PERSNR"))), pnr(db.fieldPos(QStringLiteral("PNR"))),
+          pnr_g(db.fieldPos(QStringLiteral("PNR_G"))), pp(db.fieldPos(QStringLiteral("PP"))),
+          pp100(db.fieldPos(QStringLiteral("PP100"))), pp_g(db.fieldPos(QStringLiteral("PP_G"))),
+          tindex(db.fieldPos(QStringLiteral("TINDEX"))),
+          version(db.fieldPos(QStringLiteral("VERSION"))),
+          vrecno(db.fieldPos(QStringLiteral("VRECNO"))), wh(db.fieldPos(QStringLiteral("WH"))),
+          zu1(db.fieldPos(QStringLiteral("ZU1"))), zu2(db.fieldPos(QStringLiteral("ZU2")))
+    {
+        for (int g = 0; g < 4; ++g)
+            g_g[g] = db.fieldPos(QStringLiteral("G%1_G").arg(g + 1));
+    }
+    int avnr, beruf, ggw, ggw_g, jahr, jahr_g, name, ok, persnr, pnr, pnr_g, pp, pp100, pp_g,
+        tindex, version, vrecno, wh, zu1, zu2;
+    int g_g[4];
+};
+
 class Lauf
 {
   public:
     Lauf(RunContext& context, QWidget* owner, const PlausOptionen& o, tables::Db* db,
          const QString& file)
-        : context_(context), owner_(owner), o_(o), db_(db), file_(file), adapter_(context, owner),
-          gs_(gradingSettings(context))
+        : context_(context), owner_(owner), o_(o), db_(db), p_(*db), file_(file),
+          adapter_(context, owner), gs_(gradingSettings(context))
     {
         period_ = zeitraumVon(o.jahr, o.winter);
         current_ = ZEITRAUM().left(6);
@@ -83,20 +108,35 @@ class Lauf
     void fehlendeZeitindexe();
     void doppelteAvnr();
     long long anzahl() const { return n_; }
+    // Appends what the protocol still holds back; the run calls it before others append.
+    bool ausgeben()
+    {
+        if (puffer_.isEmpty())
+            return true;
+        const QString text = std::exchange(puffer_, QString());
+        return WRITE_STREAM(context_, owner_, text, file_);
+    }
 
   private:
-    bool write(const QString& text) { return WRITE_STREAM(context_, owner_, text, file_); }
+    // The protocol is collected and appended in large pieces: an open, append and close of the
+    // file per record cost more than the record's checks. False when an append failed.
+    bool write(const QString& text)
+    {
+        puffer_ += text;
+        return puffer_.size() < kPufferGroesse || ausgeben();
+    }
     bool gehoert()
     {
         if (o_.alle)
             return true;
-        const QString a = db_->str(o_.teil1 ? QStringLiteral("JAHR") : QStringLiteral("JAHR_G"));
-        const QString b = db_->str(o_.teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR"));
+        const QString a = db_->strAt(o_.teil1 ? p_.jahr : p_.jahr_g);
+        const QString b = db_->strAt(o_.teil2 ? p_.jahr_g : p_.jahr);
         return a == period_ || b == period_;
     }
     bool erster();
     bool naechster();
     void zurueck(uint32_t rec);
+    QString folgeSchluessel(); // the current record's key in the list order
     QString doppelteNummer(uint32_t rec, bool teil2, const QString& jahr, const QString& pnr);
     bool unvollstaendig(bool teil2, const QString& zeitraum, bool& ohneParameter)
     {
@@ -111,11 +151,15 @@ class Lauf
     QWidget* owner_;
     const PlausOptionen& o_;
     tables::Db* db_;
+    const Felder p_;
     QString file_, period_, current_;
+    static constexpr qsizetype kPufferGroesse = 256 * 1024;
+    QString puffer_;
     Tabellenadapter adapter_;
     GradingSettings gs_;
     uint32_t n_ = 0;
-    std::vector<uint32_t> folge_; // record numbers in the list order
+    std::vector<uint32_t> folge_;                          // record numbers in the list order
+    std::vector<std::pair<QString, uint32_t>> schluessel_; // list-order key per record
     size_t pos_ = 0;
     bool gebaut_ = false;
     int ordAvnr_ = 0, ordName_ = 0, ordNr_ = 0, ordNr2_ = 0;
@@ -147,36 +191,15 @@ class Lauf
 bool Lauf::erster()
 {
     if (folge_.empty() && !gebaut_) {
-        // The list order, taken once: the key of the order's index for every record, sorted
-        // (ties in record order, as in the index).
+        // The list order, taken once from the keys the gathering walk took: sorted, ties in
+        // record order, as in the index.
         gebaut_ = true;
-        std::vector<std::pair<QString, uint32_t>> keys;
         db_->setOrder(0);
-        for (uint32_t r = 1; r <= n_; ++r) {
-            if (!db_->goTo(r) || db_->deleted())
-                continue;
-            QString key;
-            switch (o_.folge) {
-            case Listfolge::AvNummer:
-                key = db_->str(QStringLiteral("AVNR"));
-                break;
-            case Listfolge::Name:
-                key = db_->str(QStringLiteral("NAME")).toUpper();
-                break;
-            case Listfolge::Zeitraum:
-                key = o_.teil1
-                          ? db_->str(QStringLiteral("JAHR")) + db_->str(QStringLiteral("PNR"))
-                          : db_->str(QStringLiteral("JAHR_G")) + db_->str(QStringLiteral("PNR_G"));
-                break;
-            case Listfolge::Satzfolge:
-                break;
-            }
-            keys.emplace_back(key, r);
-        }
-        std::stable_sort(keys.begin(), keys.end(),
+        std::stable_sort(schluessel_.begin(), schluessel_.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& k : keys)
+        for (const auto& k : schluessel_)
             folge_.push_back(k.second);
+        schluessel_ = {};
     }
     pos_ = 0;
     return pos_ < folge_.size() && db_->goTo(folge_[pos_]);
@@ -190,8 +213,28 @@ bool Lauf::naechster()
     return false;
 }
 
+QString Lauf::folgeSchluessel()
+{
+    switch (o_.folge) {
+    case Listfolge::AvNummer:
+        return db_->strAt(p_.avnr);
+    case Listfolge::Name:
+        return db_->strAt(p_.name).toUpper();
+    case Listfolge::Zeitraum:
+        return o_.teil1 ? db_->strAt(p_.jahr) + db_->strAt(p_.pnr)
+                        : db_->strAt(p_.jahr_g) + db_->strAt(p_.pnr_g);
+    case Listfolge::Satzfolge:
+        break;
+    }
+    return QString();
+}
+
 void Lauf::zurueck(uint32_t rec)
 {
+    // The entry's look-ups read other tables and the lists taken before, so the table
+    // normally still stands on the record; reading it again would cost a file read.
+    if (db_->recno() == rec)
+        return;
     db_->setOrder(0);
     db_->goTo(rec);
 }
@@ -209,8 +252,8 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
     nurSchreiben = false;
     vergleichen = true;
     tables::Db& db = *db_;
-    const QString avnr = db.str(QStringLiteral("AVNR")).trimmed();
-    const QString name = db.str(QStringLiteral("NAME")).trimmed();
+    const QString avnr = db.strAt(p_.avnr).trimmed();
+    const QString name = db.strAt(p_.name).trimmed();
     QString t = QStringLiteral("Satz >") + links(rec, 6) + QStringLiteral("< AVNr.>") + avnr +
                 QStringLiteral("< >");
     if (name.isEmpty()) {
@@ -230,7 +273,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
         t += QStringLiteral(" ( ! AVNR enthält unzulässiges Lerrzeichen )");
         fehler_ = true;
     }
-    const QString beruf = db.str(QStringLiteral("BERUF"));
+    const QString beruf = db.strAt(p_.beruf);
     const long long code = zahlWert(beruf);
     // The codes are those of the trade-area table (a ninth area included).
     if (code < 1 || code > tables::BERUFSLISTE.size()) {
@@ -238,15 +281,15 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
              QStringLiteral(") FATAL !!");
         fehler_ = true;
     }
-    const QString version = db.str(QStringLiteral("VERSION"));
+    const QString version = db.strAt(p_.version);
     const bool vo2021 = version.trimmed() == QLatin1String("VO2021");
     if (!vo2021) {
         t += QStringLiteral(" * Feld VERSION enthält unzulässiges Zeichen (") + version +
              QStringLiteral(") FATAL !!");
         fehler_ = true;
     }
-    const QString jahr = db.str(QStringLiteral("JAHR"));
-    const QString jahrG = db.str(QStringLiteral("JAHR_G"));
+    const QString jahr = db.strAt(p_.jahr);
+    const QString jahrG = db.strAt(p_.jahr_g);
     if (o_.teil1) {
         if (jahr.trimmed().isEmpty()) {
             t += QStringLiteral(" (Zeit Teil1 fehlt) ");
@@ -264,12 +307,12 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
         }
     }
     t += (vo2021 ? QStringLiteral("-VO2021-") : QStringLiteral("-VO2008-")) + QStringLiteral("- ");
-    if (db.log(QStringLiteral("ZU1")) && db.log(QStringLiteral("ZU2"))) {
+    if (db.logAt(p_.zu1) && db.logAt(p_.zu2)) {
         nurSchreiben = true;
         vergleichen = false;
         return t + QStringLiteral(" (** abgeschlossen **)") + kCrLf;
     }
-    const QString wh = db.str(QStringLiteral("WH"));
+    const QString wh = db.strAt(p_.wh);
     if (!wh.trimmed().isEmpty()) {
         const QString a = wh.left(1), b = wh.right(1);
         const long long va = zahlWert(a), vb = zahlWert(b);
@@ -283,13 +326,13 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
              (a == QLatin1String("3") ? QStringLiteral("1+2") : a) + QStringLiteral(" Folge ") + b +
              QStringLiteral(" **");
     }
-    const double vrecno = db.num(QStringLiteral("VRECNO"));
+    const double vrecno = db.numAt(p_.vrecno);
     if (vrecno > 0)
         t += QStringLiteral(" - ** Folgesatz zu Satz > ") + zahl((long long)vrecno) +
              QStringLiteral(" ** - ");
 
     if (o_.teil1) {
-        const QString pnr = db.str(QStringLiteral("PNR"));
+        const QString pnr = db.strAt(p_.pnr);
         if (pnr.trimmed().isEmpty()) {
             t += QStringLiteral(" (Prüfnr.Teil1 fehlt) ");
             fehler_ = true;
@@ -313,7 +356,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                      QStringLiteral(" für Teil 1 fehlen - ");
                 fehler_ = true;
             } else if (offen) {
-                const QString pp = db.str(QStringLiteral("PP")).trimmed();
+                const QString pp = db.strAt(p_.pp).trimmed();
                 if (toDouble(pp) > 0)
                     t += QStringLiteral("(manuell erfasst ") + pp + QLatin1Char(')');
                 if (jahr == current_) {
@@ -322,16 +365,16 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                 }
             } else {
                 bool leer = false;
-                if (db.str(QStringLiteral("GGW")).trimmed().isEmpty()) {
+                if (db.strAt(p_.ggw).trimmed().isEmpty()) {
                     t += QStringLiteral(" - Die Teil1-Ergebnisse im Feld GGW fehlen. ");
                     leer = true;
                 }
-                if (db.str(QStringLiteral("PP")).trimmed().isEmpty()) {
+                if (db.strAt(p_.pp).trimmed().isEmpty()) {
                     t += QStringLiteral(" - ") + formatPlain(context_.settings().WichtungT1) +
                          QStringLiteral("% Punkte Ergebnis Teil1 fehlt. ");
                     leer = true;
                 }
-                if (db.str(QStringLiteral("PP100")).trimmed().isEmpty()) {
+                if (db.strAt(p_.pp100).trimmed().isEmpty()) {
                     t += QStringLiteral(" - 100% Punkte-Ergebnis Teil1 fehlt. ");
                     leer = true;
                 }
@@ -346,7 +389,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
         }
     }
     if (o_.teil2) {
-        const QString pnr = db.str(QStringLiteral("PNR_G"));
+        const QString pnr = db.strAt(p_.pnr_g);
         if (jahrG <= current_ && pnr.trimmed().isEmpty()) {
             t += QStringLiteral(" (Prüfnr.Teil2 fehlt) ");
             fehler_ = true;
@@ -378,8 +421,8 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                     fehler_ = true;
                 }
             } else {
-                const bool ggwLeer = db.str(QStringLiteral("GGW_G")).trimmed().isEmpty();
-                const bool ppLeer = db.str(QStringLiteral("PP_G")).trimmed().isEmpty();
+                const bool ggwLeer = db.strAt(p_.ggw_g).trimmed().isEmpty();
+                const bool ppLeer = db.strAt(p_.pp_g).trimmed().isEmpty();
                 if (ggwLeer)
                     t += QStringLiteral(" - Die Teil2-Ergebnisse im Feld GGW_G fehlen. ");
                 if (ppLeer)
@@ -396,8 +439,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                     bool gespeichert = false;
                     for (int g = 1; g <= 4; ++g)
                         gespeichert =
-                            gespeichert ||
-                            toDouble(db.str(QStringLiteral("G%1_G").arg(g)).mid(91, 8)) != 0;
+                            gespeichert || toDouble(db.strAt(p_.g_g[g - 1]).mid(91, 8)) != 0;
                     double kundenauftrag = 0;
                     if (!gespeichert) {
                         t += QStringLiteral(" - Die Werte der Wichtungen sind nicht gespeichert. "
@@ -408,7 +450,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                         a.alle = true;
                         a.zeitraum = jahrG.trimmed();
                         a.teil2 = true;
-                        a.beruf = db.str(QStringLiteral("BERUF"));
+                        a.beruf = db.strAt(p_.beruf);
                         a.vo = version.trimmed();
                         const Textzeilen def =
                             HOLEGRUPPE(context_, adapter_, gs_, context_.ABBRUCH_ANGEFORDERT, a);
@@ -442,7 +484,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                     eo.wichtungKundenauftrag = kundenauftrag;
                     eo.displayNull = context_.settings().DisplayNull;
                     const ErgebnisAntwort e = ERGEBNIS(context_, owner_, v, eo);
-                    if (e.bestanden != db.log(QStringLiteral("OK"))) {
+                    if (e.bestanden != db.logAt(p_.ok)) {
                         QString werte;
                         for (double x : v.v)
                             werte += formatPlain(x) + QLatin1Char(' ');
@@ -478,28 +520,28 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
 void Lauf::personenAufbauen()
 {
     // One walk over every record number (deleted ones included) instead of one per record; it
-    // also takes the exam numbers of both parts and the records of each contract number.
+    // also takes the list-order keys, the exam numbers of both parts and the records of each
+    // contract number.
     for (uint32_t r = 1; r <= n_; ++r) {
         if (!db_->goTo(r))
             continue;
-        const QString persnr = db_->str(QStringLiteral("PERSNR"));
-        const QString name = db_->str(QStringLiteral("NAME")).trimmed();
-        const QString avnr = db_->str(QStringLiteral("AVNR")).trimmed();
-        const double vrecno = db_->num(QStringLiteral("VRECNO"));
+        const QString persnr = db_->strAt(p_.persnr);
+        const QString name = db_->strAt(p_.name).trimmed();
+        const QString avnr = db_->strAt(p_.avnr).trimmed();
+        const double vrecno = db_->numAt(p_.vrecno);
         personen_[personenSchluessel(persnr, persnr.trimmed())].push_back(
             {r, avnr, name, zahl((long long)vrecno)});
         if (db_->deleted())
             continue;
+        schluessel_.emplace_back(folgeSchluessel(), r);
         if (o_.doppelteAvnr)
-            nachAvnr_[avnr].push_back(
-                {r, name, db_->str(QStringLiteral("WH")).trimmed(), (long long)vrecno});
+            nachAvnr_[avnr].push_back({r, name, db_->strAt(p_.wh).trimmed(), (long long)vrecno});
         const std::pair<bool, int> teile[] = {{o_.teil1, ordNr_}, {o_.teil2, ordNr2_}};
         for (int teil = 0; teil < 2; ++teil) {
             if (!teile[teil].first || teile[teil].second <= 0)
                 continue;
-            const QString nummer =
-                teil == 0 ? db_->str(QStringLiteral("JAHR")) + db_->str(QStringLiteral("PNR"))
-                          : db_->str(QStringLiteral("JAHR_G")) + db_->str(QStringLiteral("PNR_G"));
+            const QString nummer = teil == 0 ? db_->strAt(p_.jahr) + db_->strAt(p_.pnr)
+                                             : db_->strAt(p_.jahr_g) + db_->strAt(p_.pnr_g);
             if (!nummern_[teil].contains(nummer))
                 nummern_[teil].insert(nummer, {r, name});
         }
@@ -508,12 +550,12 @@ void Lauf::personenAufbauen()
 
 void Lauf::personenVergleich(uint32_t rec)
 {
-    const QString persnr = db_->str(QStringLiteral("PERSNR"));
-    if (persnr.trimmed().isEmpty() || !db_->str(QStringLiteral("WH")).trimmed().isEmpty() ||
-        db_->num(QStringLiteral("VRECNO")) != 0)
+    const QString persnr = db_->strAt(p_.persnr);
+    if (persnr.trimmed().isEmpty() || !db_->strAt(p_.wh).trimmed().isEmpty() ||
+        db_->numAt(p_.vrecno) != 0)
         return;
     const QString key = personenSchluessel(persnr, persnr);
-    const QString avnr = db_->str(QStringLiteral("AVNR")).trimmed();
+    const QString avnr = db_->strAt(p_.avnr).trimmed();
     const auto it = personen_.constFind(key);
     if (it == personen_.constEnd())
         return;
@@ -580,8 +622,8 @@ void Lauf::doppeltePruefnummern()
     for (const bool teil2 : {false, true}) {
         if (teil2 ? !o_.teil2 : !o_.teil1)
             continue;
-        const QString jf = teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR");
-        const QString pf = teil2 ? QStringLiteral("PNR_G") : QStringLiteral("PNR");
+        const int jf = teil2 ? p_.jahr_g : p_.jahr;
+        const int pf = teil2 ? p_.pnr_g : p_.pnr;
         struct Ref {
             QString avnr, name;
             uint32_t recno;
@@ -590,22 +632,22 @@ void Lauf::doppeltePruefnummern()
         long long besucht = 0, fehler = 0;
         QString t;
         for (uint32_t r = 1; r <= n_; ++r) {
-            if (!db_->goTo(r) || db_->str(jf) != period_)
+            if (!db_->goTo(r) || db_->strAt(jf) != period_)
                 continue;
             ++besucht;
-            const QString pnr = db_->str(pf).trimmed();
+            const QString pnr = db_->strAt(pf).trimmed();
             const auto it = liste.constFind(pnr);
             if (it != liste.constEnd()) {
                 t += QStringLiteral("Satz >") + links(r, 4) + QStringLiteral("< AVNr.>") +
-                     db_->str(QStringLiteral("AVNR")).trimmed() + QStringLiteral("< >") +
-                     db_->str(QStringLiteral("NAME")).trimmed() + QStringLiteral("< ") +
+                     db_->strAt(p_.avnr).trimmed() + QStringLiteral("< >") +
+                     db_->strAt(p_.name).trimmed() + QStringLiteral("< ") +
                      QStringLiteral("doppelt vorhandene Prüfnummer >") + pnr +
                      QStringLiteral("< in Satz >") + zahl(it->recno) + QStringLiteral("< >") +
                      it->avnr + QStringLiteral("< ") + it->name + kCrLf;
                 ++fehler;
-            } else if (!db_->log(QStringLiteral("ZU2")) && !pnr.isEmpty()) {
-                liste.insert(pnr, {db_->str(QStringLiteral("AVNR")).trimmed(),
-                                   db_->str(QStringLiteral("NAME")).trimmed(), r});
+            } else if (!db_->logAt(p_.zu2) && !pnr.isEmpty()) {
+                liste.insert(pnr,
+                             {db_->strAt(p_.avnr).trimmed(), db_->strAt(p_.name).trimmed(), r});
             }
         }
         t += QStringLiteral("\r\nes wurden ") + zahl(besucht) + QStringLiteral(" von ") + zahl(n_) +
@@ -631,12 +673,12 @@ void Lauf::fehlendeZeitindexe()
         if (!db_->goTo(r) || !gehoert())
             continue;
         ++besucht;
-        if (db_->str(QStringLiteral("TINDEX")).trimmed().isEmpty()) {
+        if (db_->strAt(p_.tindex).trimmed().isEmpty()) {
             t += QStringLiteral("- Satz >") + zahl(r) +
                  QStringLiteral("< mit Kennung auf vorherigen Satz >") +
-                 zahl((long long)db_->num(QStringLiteral("VRECNO"))) +
+                 zahl((long long)db_->numAt(p_.vrecno)) +
                  QStringLiteral("< hat keinen Zeitindex(Folgemerkmal). Bitte prüfen! - ") +
-                 db_->str(QStringLiteral("NAME")).trimmed() + kCrLf;
+                 db_->strAt(p_.name).trimmed() + kCrLf;
             ++fehler;
         }
     }
@@ -659,9 +701,9 @@ void Lauf::doppelteAvnr()
         if (!db_->goTo(r) || !gehoert())
             continue;
         ++besucht;
-        const QString a = db_->str(QStringLiteral("AVNR")).trimmed();
-        const QString name = db_->str(QStringLiteral("NAME")).trimmed();
-        const QString wh = db_->str(QStringLiteral("WH")).trimmed();
+        const QString a = db_->strAt(p_.avnr).trimmed();
+        const QString name = db_->strAt(p_.name).trimmed();
+        const QString wh = db_->strAt(p_.wh).trimmed();
         if (a.isEmpty()) {
             write(links(r, 4) + QStringLiteral(" keine AVNR ! (gravierender Fehler) ") + name +
                   kCrLf);
@@ -805,6 +847,7 @@ PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptione
         run.fehlendeZeitindexe();
         if (o.doppelteAvnr)
             run.doppelteAvnr();
+        run.ausgeben();
         db->close();
     }
     anforderungen(context, owner, file);
