@@ -758,7 +758,7 @@ void anforderungen(RunContext& context, QWidget* owner, const QString& file)
 
 void wiederholer(RunContext& context, QWidget* owner, const QString& file)
 {
-    const tables::FolgenErgebnis f = tables::FOLGENUMMER(context, owner);
+    const tables::FolgenErgebnis f = tables::FOLGENUMMER(context, owner, false, 0, true);
     QString t = QStringLiteral("\r\nPrüfung der Satzfolge bei Wiederholern:\r\n") +
                 QStringLiteral(
                     "Feldfolge: Ausbildungsvertragsnummer | Name | Personalnummer | Zeitraum T2 | "
