@@ -185,6 +185,15 @@ class Lauf
         long long vrecno;
     };
     QHash<QString, std::vector<Vertrag>> nachAvnr_;
+    // Every record the walk reached (deleted ones included) with what the sections on time
+    // indexes and contract numbers read of it; the run itself writes nothing meanwhile.
+    struct Zeile {
+        uint32_t recno;
+        bool gehoert, ohneZeitindex;
+        QString name, avnr, wh; // trimmed; `wh` only with the contract-number section
+        long long vrecno;
+    };
+    std::vector<Zeile> zeilen_;
     Parametercache parameter_;
 };
 
@@ -520,8 +529,8 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
 void Lauf::personenAufbauen()
 {
     // One walk over every record number (deleted ones included) instead of one per record; it
-    // also takes the list-order keys, the exam numbers of both parts and the records of each
-    // contract number.
+    // also takes the list-order keys, the exam numbers of both parts, the records of each
+    // contract number and what the table-wide sections report.
     for (uint32_t r = 1; r <= n_; ++r) {
         if (!db_->goTo(r))
             continue;
@@ -529,13 +538,16 @@ void Lauf::personenAufbauen()
         const QString name = db_->strAt(p_.name).trimmed();
         const QString avnr = db_->strAt(p_.avnr).trimmed();
         const double vrecno = db_->numAt(p_.vrecno);
+        const QString wh = o_.doppelteAvnr ? db_->strAt(p_.wh).trimmed() : QString();
         personen_[personenSchluessel(persnr, persnr.trimmed())].push_back(
             {r, avnr, name, zahl((long long)vrecno)});
+        zeilen_.push_back({r, gehoert(), db_->strAt(p_.tindex).trimmed().isEmpty(), name, avnr, wh,
+                           (long long)vrecno});
         if (db_->deleted())
             continue;
         schluessel_.emplace_back(folgeSchluessel(), r);
         if (o_.doppelteAvnr)
-            nachAvnr_[avnr].push_back({r, name, db_->strAt(p_.wh).trimmed(), (long long)vrecno});
+            nachAvnr_[avnr].push_back({r, name, wh, (long long)vrecno});
         const std::pair<bool, int> teile[] = {{o_.teil1, ordNr_}, {o_.teil2, ordNr2_}};
         for (int teil = 0; teil < 2; ++teil) {
             if (!teile[teil].first || teile[teil].second <= 0)
@@ -669,16 +681,15 @@ void Lauf::fehlendeZeitindexe()
                                "Löschung nicht neu eingelesen.") +
                 kCrLf + kCrLf;
     long long besucht = 0, fehler = 0;
-    for (uint32_t r = 1; r <= n_; ++r) {
-        if (!db_->goTo(r) || !gehoert())
+    for (const Zeile& z : zeilen_) {
+        if (!z.gehoert)
             continue;
         ++besucht;
-        if (db_->strAt(p_.tindex).trimmed().isEmpty()) {
-            t += QStringLiteral("- Satz >") + zahl(r) +
-                 QStringLiteral("< mit Kennung auf vorherigen Satz >") +
-                 zahl((long long)db_->numAt(p_.vrecno)) +
-                 QStringLiteral("< hat keinen Zeitindex(Folgemerkmal). Bitte prüfen! - ") +
-                 db_->strAt(p_.name).trimmed() + kCrLf;
+        if (z.ohneZeitindex) {
+            t += QStringLiteral("- Satz >") + zahl(z.recno) +
+                 QStringLiteral("< mit Kennung auf vorherigen Satz >") + zahl(z.vrecno) +
+                 QStringLiteral("< hat keinen Zeitindex(Folgemerkmal). Bitte prüfen! - ") + z.name +
+                 kCrLf;
             ++fehler;
         }
     }
@@ -697,13 +708,14 @@ void Lauf::doppelteAvnr()
           kCrLf + kCrLf);
     const QHash<QString, std::vector<Vertrag>>& nachAvnr = nachAvnr_;
     long long besucht = 0, fehler = 0;
-    for (uint32_t r = 1; r <= n_; ++r) {
-        if (!db_->goTo(r) || !gehoert())
+    for (const Zeile& z : zeilen_) {
+        if (!z.gehoert)
             continue;
         ++besucht;
-        const QString a = db_->strAt(p_.avnr).trimmed();
-        const QString name = db_->strAt(p_.name).trimmed();
-        const QString wh = db_->strAt(p_.wh).trimmed();
+        const uint32_t r = z.recno;
+        const QString& a = z.avnr;
+        const QString& name = z.name;
+        const QString& wh = z.wh;
         if (a.isEmpty()) {
             write(links(r, 4) + QStringLiteral(" keine AVNR ! (gravierender Fehler) ") + name +
                   kCrLf);
