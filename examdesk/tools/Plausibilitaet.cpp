@@ -136,7 +136,8 @@ class Lauf
     bool erster();
     bool naechster();
     void zurueck(uint32_t rec);
-    QString folgeSchluessel(); // the current record's key in the list order
+    // The current record's key in the list order, from its contract number and name as stored.
+    QString folgeSchluessel(const QString& avnr, const QString& name);
     QString doppelteNummer(uint32_t rec, bool teil2, const QString& jahr, const QString& pnr);
     bool unvollstaendig(bool teil2, const QString& zeitraum, bool& ohneParameter)
     {
@@ -222,13 +223,13 @@ bool Lauf::naechster()
     return false;
 }
 
-QString Lauf::folgeSchluessel()
+QString Lauf::folgeSchluessel(const QString& avnr, const QString& name)
 {
     switch (o_.folge) {
     case Listfolge::AvNummer:
-        return db_->strAt(p_.avnr);
+        return avnr;
     case Listfolge::Name:
-        return db_->strAt(p_.name).toUpper();
+        return name.toUpper();
     case Listfolge::Zeitraum:
         return o_.teil1 ? db_->strAt(p_.jahr) + db_->strAt(p_.pnr)
                         : db_->strAt(p_.jahr_g) + db_->strAt(p_.pnr_g);
@@ -531,12 +532,18 @@ void Lauf::personenAufbauen()
     // One walk over every record number (deleted ones included) instead of one per record; it
     // also takes the list-order keys, the exam numbers of both parts, the records of each
     // contract number and what the table-wide sections report.
+    personen_.reserve(n_);
+    nachAvnr_.reserve(o_.doppelteAvnr ? n_ : 0);
+    for (auto& nummern : nummern_)
+        nummern.reserve(n_);
+    zeilen_.reserve(n_);
+    schluessel_.reserve(n_);
     for (uint32_t r = 1; r <= n_; ++r) {
         if (!db_->goTo(r))
             continue;
         const QString persnr = db_->strAt(p_.persnr);
-        const QString name = db_->strAt(p_.name).trimmed();
-        const QString avnr = db_->strAt(p_.avnr).trimmed();
+        const QString nameRoh = db_->strAt(p_.name), avnrRoh = db_->strAt(p_.avnr);
+        const QString name = nameRoh.trimmed(), avnr = avnrRoh.trimmed();
         const double vrecno = db_->numAt(p_.vrecno);
         const QString wh = o_.doppelteAvnr ? db_->strAt(p_.wh).trimmed() : QString();
         personen_[personenSchluessel(persnr, persnr.trimmed())].push_back(
@@ -545,7 +552,7 @@ void Lauf::personenAufbauen()
                            (long long)vrecno});
         if (db_->deleted())
             continue;
-        schluessel_.emplace_back(folgeSchluessel(), r);
+        schluessel_.emplace_back(folgeSchluessel(avnrRoh, nameRoh), r);
         if (o_.doppelteAvnr)
             nachAvnr_[avnr].push_back({r, name, wh, (long long)vrecno});
         const std::pair<bool, int> teile[] = {{o_.teil1, ordNr_}, {o_.teil2, ordNr2_}};
