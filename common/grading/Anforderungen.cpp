@@ -7,6 +7,7 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace edk
@@ -127,7 +128,13 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner
         }
 
         QString anford = t->text(QStringLiteral("ANFORD")).leftJustified(9, QLatin1Char(' '));
-        const QString name = t->text(QStringLiteral("NAME")).trimmed();
+        // The name only goes into texts: read when the first one is written.
+        std::optional<QString> gelesenerName;
+        const auto name = [&] {
+            if (!gelesenerName)
+                gelesenerName = t->text(QStringLiteral("NAME")).trimmed();
+            return *gelesenerName;
+        };
         const QString version = t->text(QStringLiteral("VERSION")).trimmed();
         // The candidate's own trade area: its points were captured under that area's
         // definition. A record without one takes the installation's, as its save would store.
@@ -145,7 +152,7 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner
             if (period.isEmpty()) {
                 const QString text = QStringLiteral("Fehlender Jahreszeitraum in Teil ") +
                                      QString::number(part) + kCrLf + QStringLiteral("Satz >") +
-                                     QString::number(r) + QStringLiteral("< Prüfling >") + name;
+                                     QString::number(r) + QStringLiteral("< Prüfling >") + name();
                 if (single || !periodBoxShown)
                     context.ui().information(owner, QStringLiteral("Problem - PruefAnforderungen"),
                                              text);
@@ -203,7 +210,7 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner
                 const QString record = t->text(groupField);
                 const QString entry =
                     QStringLiteral("Datensatz >") + QString::number(r) +
-                    QStringLiteral("< Name >") + name + kCrLf + periodField +
+                    QStringLiteral("< Name >") + name() + kCrLf + periodField +
                     QStringLiteral(" Teil ") + QString::number(part) + QStringLiteral(" TAB ") +
                     QString::number(k) + QStringLiteral(" >") + tabName(pos) +
                     QStringLiteral("< hat ein Problem mit der Anzahl der Anforderungen.") + kCrLf +
