@@ -186,14 +186,17 @@ class Lauf
         long long vrecno;
     };
     QHash<QString, std::vector<Vertrag>> nachAvnr_;
-    // Every record the walk reached (deleted ones included) with what the sections on time
-    // indexes and contract numbers read of it; the run itself writes nothing meanwhile.
+    // Every record the walk reached (deleted ones included), in record order, with what the
+    // person comparison and the sections on time indexes and contract numbers read of it; the
+    // run itself writes nothing meanwhile.
     struct Zeile {
         uint32_t recno;
         bool gehoert, ohneZeitindex;
-        QString name, avnr, wh; // trimmed; `wh` only with the contract-number section
-        long long vrecno;
+        QString persnr, nameRoh, avnrRoh; // as stored
+        QString name, avnr, wh;           // trimmed
+        double vrecno;
     };
+    Zeile zeileLesen(uint32_t r); // of the current record
     std::vector<Zeile> zeilen_;
     Parametercache parameter_;
 };
@@ -541,18 +544,14 @@ void Lauf::personenAufbauen()
     for (uint32_t r = 1; r <= n_; ++r) {
         if (!db_->goTo(r))
             continue;
-        const QString persnr = db_->strAt(p_.persnr);
-        const QString nameRoh = db_->strAt(p_.name), avnrRoh = db_->strAt(p_.avnr);
-        const QString name = nameRoh.trimmed(), avnr = avnrRoh.trimmed();
-        const double vrecno = db_->numAt(p_.vrecno);
-        const QString wh = o_.doppelteAvnr ? db_->strAt(p_.wh).trimmed() : QString();
-        personen_[personenSchluessel(persnr, persnr.trimmed())].push_back(
+        const Zeile& z = zeilen_.emplace_back(zeileLesen(r));
+        const QString &name = z.name, &avnr = z.avnr, &wh = z.wh;
+        const double vrecno = z.vrecno;
+        personen_[personenSchluessel(z.persnr, z.persnr.trimmed())].push_back(
             {r, avnr, name, zahl((long long)vrecno)});
-        zeilen_.push_back({r, gehoert(), db_->strAt(p_.tindex).trimmed().isEmpty(), name, avnr, wh,
-                           (long long)vrecno});
         if (db_->deleted())
             continue;
-        schluessel_.emplace_back(folgeSchluessel(avnrRoh, nameRoh), r);
+        schluessel_.emplace_back(folgeSchluessel(z.avnrRoh, z.nameRoh), r);
         if (o_.doppelteAvnr)
             nachAvnr_[avnr].push_back({r, name, wh, (long long)vrecno});
         const std::pair<bool, int> teile[] = {{o_.teil1, ordNr_}, {o_.teil2, ordNr2_}};
@@ -567,14 +566,34 @@ void Lauf::personenAufbauen()
     }
 }
 
+Lauf::Zeile Lauf::zeileLesen(uint32_t r)
+{
+    Zeile z{r,
+            gehoert(),
+            db_->strAt(p_.tindex).trimmed().isEmpty(),
+            db_->strAt(p_.persnr),
+            db_->strAt(p_.name),
+            db_->strAt(p_.avnr),
+            {},
+            {},
+            db_->strAt(p_.wh).trimmed(),
+            db_->numAt(p_.vrecno)};
+    z.name = z.nameRoh.trimmed();
+    z.avnr = z.avnrRoh.trimmed();
+    return z;
+}
+
 void Lauf::personenVergleich(uint32_t rec)
 {
-    const QString persnr = db_->strAt(p_.persnr);
-    if (persnr.trimmed().isEmpty() || !db_->strAt(p_.wh).trimmed().isEmpty() ||
-        db_->numAt(p_.vrecno) != 0)
+    // The record as the gathering walk read it; read now when that walk could not.
+    const auto gelesen = std::lower_bound(zeilen_.begin(), zeilen_.end(), rec,
+                                          [](const Zeile& z, uint32_t r) { return z.recno < r; });
+    const Zeile z = gelesen != zeilen_.end() && gelesen->recno == rec ? *gelesen : zeileLesen(rec);
+    const QString& persnr = z.persnr;
+    if (persnr.trimmed().isEmpty() || !z.wh.isEmpty() || z.vrecno != 0)
         return;
     const QString key = personenSchluessel(persnr, persnr);
-    const QString avnr = db_->strAt(p_.avnr).trimmed();
+    const QString& avnr = z.avnr;
     const auto it = personen_.constFind(key);
     if (it == personen_.constEnd())
         return;
@@ -694,7 +713,7 @@ void Lauf::fehlendeZeitindexe()
         ++besucht;
         if (z.ohneZeitindex) {
             t += QStringLiteral("- Satz >") + zahl(z.recno) +
-                 QStringLiteral("< mit Kennung auf vorherigen Satz >") + zahl(z.vrecno) +
+                 QStringLiteral("< mit Kennung auf vorherigen Satz >") + zahl((long long)z.vrecno) +
                  QStringLiteral("< hat keinen Zeitindex(Folgemerkmal). Bitte prüfen! - ") + z.name +
                  kCrLf;
             ++fehler;
