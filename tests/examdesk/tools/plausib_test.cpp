@@ -35,6 +35,16 @@ class Plausib : public toolstest::ToolsTest
         return s;
     }
     QString text(const PlausLauf& l) { return edk::fromAnsi(importstest::readAll(l.protokoll)); }
+    // The protocol of a Teil-1 run over all of these records in record order.
+    QString alleInSatzfolge(const std::vector<Satz>& records)
+    {
+        makeCandidates(records);
+        PlausOptionen o;
+        o.alle = true;
+        o.teil2 = false;
+        o.folge = Listfolge::Satzfolge;
+        return text(plausibilitaet(testsupport::context(), nullptr, o));
+    }
     static QString zeile(const QString& head, const QString& rest)
     {
         return head.leftJustified(50, ' ', true) + "<" + rest + "\r\n";
@@ -98,12 +108,7 @@ TEST_F(Plausib, OpenCaptureIsABlankPointOfAGroup)
         s["G1"] = QString::fromLatin1(f.g1);
         saetze.push_back(s);
     }
-    makeCandidates(saetze);
-    PlausOptionen o;
-    o.alle = true;
-    o.teil2 = false;
-    o.folge = Listfolge::Satzfolge;
-    const QString t = text(plausibilitaet(testsupport::context(), nullptr, o));
+    const QString t = alleInSatzfolge(saetze);
     for (size_t i = 0; i < std::size(faelle); ++i) {
         const qsizetype at = t.indexOf(QStringLiteral("Satz >%1<").arg(i + 1, 6));
         ASSERT_GE(at, 0) << i;
@@ -332,12 +337,7 @@ TEST_F(Plausib, LongProtocolKeepsEveryEntryInOrder)
         records.push_back(voll(kandidat(
             "2024SO", QString::number(i).rightJustified(5, '0'),
             {{"AVNR", QString::number(10000 + i)}, {"TINDEX", QStringLiteral("T%1").arg(i)}})));
-    makeCandidates(records);
-    PlausOptionen o;
-    o.alle = true;
-    o.teil2 = false;
-    o.folge = Listfolge::Satzfolge;
-    const QString t = text(plausibilitaet(testsupport::context(), nullptr, o));
+    const QString t = alleInSatzfolge(records);
     ASSERT_GT(t.size(), 256 * 1024);
     qsizetype at = 0;
     for (int i = 1; i <= kAnzahl; ++i) {
