@@ -102,6 +102,7 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner
         QString period, version, beruf;
         std::array<const Textzeilen*, 5> definition{};
         std::array<int, 5> anzahl{};
+        std::array<QString, 5> ziffer; // the count as ANFORD holds it
     };
     Zuletzt zuletzt[2];
     bool periodBoxShown = false;
@@ -165,7 +166,7 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner
             const int pages = teil2 ? 4 : 5;
             Zuletzt& z = zuletzt[teil2 ? 1 : 0];
             if (z.period != period || z.version != version || z.beruf != beruf)
-                z = Zuletzt{period, version, beruf, {}, {}};
+                z = Zuletzt{period, version, beruf, {}, {}, {}};
             for (int k = 1; k <= pages; ++k) {
                 const int pos = teil2 ? k + 5 : k;
                 if (single && teil2 && behalten.mid(k - 1, 1) == QLatin1String("1"))
@@ -188,22 +189,24 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner
                                        QStringLiteral(" TAB ") + QString::number(k) + kCrLf + kCrLf;
                     }
                     z.definition[k - 1] = &it->second;
-                    if (!it->second.empty())
+                    if (!it->second.empty()) {
                         z.anzahl[k - 1] = static_cast<int>(zellwert(it->second, 7, 3));
+                        z.ziffer[k - 1] = QString::number(z.anzahl[k - 1]);
+                    }
                 }
                 if (z.definition[k - 1]->empty()) {
                     result.ok = false;
                     break; // the rest of this part cannot be checked
                 }
                 const int c = z.anzahl[k - 1];
-                const QString digit = QString::number(c);
-                const QString stored = anford.mid(pos - 1, 1);
-                if (stored == QLatin1String(" ")) {
+                const QString& digit = z.ziffer[k - 1];
+                const QChar stored = anford.at(pos - 1);
+                if (stored == QLatin1Char(' ')) {
                     anford.replace(pos - 1, 1, digit);
                     gefuellt = true;
                     continue;
                 }
-                if (stored == digit)
+                if (digit.size() == 1 && digit.at(0) == stored)
                     continue;
                 const QString groupField =
                     teil2 ? QStringLiteral("G%1_G").arg(k) : QStringLiteral("G%1").arg(k);
@@ -214,9 +217,9 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner
                     QStringLiteral(" Teil ") + QString::number(part) + QStringLiteral(" TAB ") +
                     QString::number(k) + QStringLiteral(" >") + tabName(pos) +
                     QStringLiteral("< hat ein Problem mit der Anzahl der Anforderungen.") + kCrLf +
-                    QStringLiteral("Gespeichert >") + stored + QStringLiteral("< Aktuell >") +
-                    digit + QStringLiteral("<") + kCrLf + QLatin1Char('>') + record.left(65) +
-                    QLatin1Char('<') + kCrLf + kCrLf;
+                    QStringLiteral("Gespeichert >") + QString(stored) +
+                    QStringLiteral("< Aktuell >") + digit + QStringLiteral("<") + kCrLf +
+                    QLatin1Char('>') + record.left(65) + QLatin1Char('<') + kCrLf + kCrLf;
                 if (!single) {
                     result.protokoll += entry;
                     continue;
