@@ -144,8 +144,20 @@ class Lauf
         return erfassungUnvollstaendig(context_, adapter_, gs_, *db_, teil2, zeitraum,
                                        ohneParameter, &parameter_);
     }
-    QString eintrag(uint32_t rec, bool& schreibenUndWeiter, bool& vergleichen);
-    void personenVergleich(uint32_t rec);
+    // What the gathering walk reads of a record for the entry, the person comparison and the
+    // sections on time indexes and contract numbers.
+    struct Zeile {
+        uint32_t recno;
+        bool gehoert, ohneZeitindex;
+        QString persnr, nameRoh, avnrRoh; // as stored
+        QString name, avnr, wh;           // trimmed
+        double vrecno;
+    };
+    Zeile zeileLesen(uint32_t r); // of the current record
+    // The record `rec` as the gathering walk read it; read now when that walk could not.
+    Zeile zeileVon(uint32_t rec);
+    QString eintrag(uint32_t rec, const Zeile& z, bool& schreibenUndWeiter, bool& vergleichen);
+    void personenVergleich(uint32_t rec, const Zeile& z);
     void personenAufbauen();
 
     RunContext& context_;
@@ -186,17 +198,8 @@ class Lauf
         long long vrecno;
     };
     QHash<QString, std::vector<Vertrag>> nachAvnr_;
-    // Every record the walk reached (deleted ones included), in record order, with what the
-    // person comparison and the sections on time indexes and contract numbers read of it; the
-    // run itself writes nothing meanwhile.
-    struct Zeile {
-        uint32_t recno;
-        bool gehoert, ohneZeitindex;
-        QString persnr, nameRoh, avnrRoh; // as stored
-        QString name, avnr, wh;           // trimmed
-        double vrecno;
-    };
-    Zeile zeileLesen(uint32_t r); // of the current record
+    // Every record the walk reached (deleted ones included), in record order; the run itself
+    // writes nothing meanwhile.
     std::vector<Zeile> zeilen_;
     Parametercache parameter_;
 };
@@ -259,14 +262,14 @@ QString Lauf::doppelteNummer(uint32_t rec, bool teil2, const QString& jahr, cons
     return it != nummern.constEnd() && it->recno != rec ? it->name : QString();
 }
 
-QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
+QString Lauf::eintrag(uint32_t rec, const Zeile& z, bool& nurSchreiben, bool& vergleichen)
 {
     fehler_ = false;
     nurSchreiben = false;
     vergleichen = true;
     tables::Db& db = *db_;
-    const QString avnr = db.strAt(p_.avnr).trimmed();
-    const QString name = db.strAt(p_.name).trimmed();
+    const QString& avnr = z.avnr;
+    const QString& name = z.name;
     QString t = QStringLiteral("Satz >") + links(rec, 6) + QStringLiteral("< AVNr.>") + avnr +
                 QStringLiteral("< >");
     if (name.isEmpty()) {
@@ -339,7 +342,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
              (a == QLatin1String("3") ? QStringLiteral("1+2") : a) + QStringLiteral(" Folge ") + b +
              QStringLiteral(" **");
     }
-    const double vrecno = db.numAt(p_.vrecno);
+    const double vrecno = z.vrecno;
     if (vrecno > 0)
         t += QStringLiteral(" - ** Folgesatz zu Satz > ") + zahl((long long)vrecno) +
              QStringLiteral(" ** - ");
@@ -583,12 +586,15 @@ Lauf::Zeile Lauf::zeileLesen(uint32_t r)
     return z;
 }
 
-void Lauf::personenVergleich(uint32_t rec)
+Lauf::Zeile Lauf::zeileVon(uint32_t rec)
 {
-    // The record as the gathering walk read it; read now when that walk could not.
     const auto gelesen = std::lower_bound(zeilen_.begin(), zeilen_.end(), rec,
                                           [](const Zeile& z, uint32_t r) { return z.recno < r; });
-    const Zeile z = gelesen != zeilen_.end() && gelesen->recno == rec ? *gelesen : zeileLesen(rec);
+    return gelesen != zeilen_.end() && gelesen->recno == rec ? *gelesen : zeileLesen(rec);
+}
+
+void Lauf::personenVergleich(uint32_t rec, const Zeile& z)
+{
     const QString& persnr = z.persnr;
     if (persnr.trimmed().isEmpty() || !z.wh.isEmpty() || z.vrecno != 0)
         return;
@@ -633,12 +639,13 @@ long long Lauf::satzpass(const std::function<void(long long)>& zaehler)
         if (zaehler)
             zaehler(geprueft);
         bool nurSchreiben = false, vergleichen = true;
-        const QString text = eintrag(rec, nurSchreiben, vergleichen);
+        const Zeile z = zeileVon(rec);
+        const QString text = eintrag(rec, z, nurSchreiben, vergleichen);
         zurueck(rec);
         if (!write(text))
             break;
         if (vergleichen)
-            personenVergleich(rec);
+            personenVergleich(rec, z);
         zurueck(rec);
     }
     QString summe = QStringLiteral("\r\n\r\nes wurden ") + zahl(geprueft) +
