@@ -5,7 +5,9 @@
 #include "common/grading/Zahl.h"
 #include "platform/ui/ui.h"
 
+#include <array>
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace edk
@@ -93,6 +95,16 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner
 
     // Group definitions by period, part, group and regulation; an empty table is a missing one.
     std::map<std::tuple<QString, bool, int, QString, QString>, Textzeilen> cache;
+    // Per part, the definitions and counts the previous record used: records of one period,
+    // regulation and trade area follow each other, and this spares the look-up and the reading
+    // of the count per tab page and record.
+    struct Zuletzt {
+        QString period, version, beruf;
+        std::array<const Textzeilen*, 5> definition{};
+        std::array<int, 5> anzahl{};
+        std::array<QString, 5> ziffer; // the count as ANFORD holds it
+    };
+    Zuletzt zuletzt[2];
     bool periodBoxShown = false;
     QString missing; // protocol lines of missing periods and definitions
 
@@ -117,13 +129,21 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner
         }
 
         QString anford = t->text(QStringLiteral("ANFORD")).leftJustified(9, QLatin1Char(' '));
-        const QString name = t->text(QStringLiteral("NAME")).trimmed();
+        // The name only goes into texts: read when the first one is written.
+        std::optional<QString> gelesenerName;
+        const auto name = [&] {
+            if (!gelesenerName)
+                gelesenerName = t->text(QStringLiteral("NAME")).trimmed();
+            return *gelesenerName;
+        };
         const QString version = t->text(QStringLiteral("VERSION")).trimmed();
         // The candidate's own trade area: its points were captured under that area's
         // definition. A record without one takes the installation's, as its save would store.
         QString beruf = t->text(QStringLiteral("BERUF")).trimmed();
         if (beruf.isEmpty())
             beruf = settings.beruf;
+        // Blank counts are filled in `anford` and written once with the record's last change.
+        bool gefuellt = false;
 
         for (int part = 1; part <= 2; ++part) {
             const bool teil2 = part == 2;
@@ -133,7 +153,7 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner
             if (period.isEmpty()) {
                 const QString text = QStringLiteral("Fehlender Jahreszeitraum in Teil ") +
                                      QString::number(part) + kCrLf + QStringLiteral("Satz >") +
-                                     QString::number(r) + QStringLiteral("< Prüfling >") + name;
+                                     QString::number(r) + QStringLiteral("< Prüfling >") + name();
                 if (single || !periodBoxShown)
                     context.ui().information(owner, QStringLiteral("Problem - PruefAnforderungen"),
                                              text);
@@ -144,53 +164,62 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner
                 continue;
             }
             const int pages = teil2 ? 4 : 5;
+            Zuletzt& z = zuletzt[teil2 ? 1 : 0];
+            if (z.period != period || z.version != version || z.beruf != beruf)
+                z = Zuletzt{period, version, beruf, {}, {}, {}};
             for (int k = 1; k <= pages; ++k) {
                 const int pos = teil2 ? k + 5 : k;
                 if (single && teil2 && behalten.mid(k - 1, 1) == QLatin1String("1"))
                     continue;
-                const auto key = std::make_tuple(period, teil2, k, version, beruf);
-                auto it = cache.find(key);
-                if (it == cache.end()) {
-                    bool failed = false; // the definition reader's own flag, not the user's
-                    GruppenAbfrage a;
-                    a.gruppe = QString::number(k);
-                    a.zeitraum = period;
-                    a.teil2 = teil2;
-                    a.beruf = beruf;
-                    a.vo = version;
-                    it = cache.emplace(key, HOLEGRUPPE(context, db, settings, failed, a)).first;
-                    if (it->second.empty() && !single)
-                        missing += QStringLiteral("Keine Gruppen-Definition für ") + period +
-                                   QStringLiteral(" Teil ") + QString::number(part) +
-                                   QStringLiteral(" TAB ") + QString::number(k) + kCrLf + kCrLf;
+                if (!z.definition[k - 1]) {
+                    const auto key = std::make_tuple(period, teil2, k, version, beruf);
+                    auto it = cache.find(key);
+                    if (it == cache.end()) {
+                        bool failed = false; // the definition reader's own flag, not the user's
+                        GruppenAbfrage a;
+                        a.gruppe = QString::number(k);
+                        a.zeitraum = period;
+                        a.teil2 = teil2;
+                        a.beruf = beruf;
+                        a.vo = version;
+                        it = cache.emplace(key, HOLEGRUPPE(context, db, settings, failed, a)).first;
+                        if (it->second.empty() && !single)
+                            missing += QStringLiteral("Keine Gruppen-Definition für ") + period +
+                                       QStringLiteral(" Teil ") + QString::number(part) +
+                                       QStringLiteral(" TAB ") + QString::number(k) + kCrLf + kCrLf;
+                    }
+                    z.definition[k - 1] = &it->second;
+                    if (!it->second.empty()) {
+                        z.anzahl[k - 1] = static_cast<int>(zellwert(it->second, 7, 3));
+                        z.ziffer[k - 1] = QString::number(z.anzahl[k - 1]);
+                    }
                 }
-                if (it->second.empty()) {
+                if (z.definition[k - 1]->empty()) {
                     result.ok = false;
                     break; // the rest of this part cannot be checked
                 }
-                const int c = static_cast<int>(zellwert(it->second, 7, 3));
-                const QString digit = QString::number(c);
-                const QString stored = anford.mid(pos - 1, 1);
-                if (stored == QLatin1String(" ")) {
+                const int c = z.anzahl[k - 1];
+                const QString& digit = z.ziffer[k - 1];
+                const QChar stored = anford.at(pos - 1);
+                if (stored == QLatin1Char(' ')) {
                     anford.replace(pos - 1, 1, digit);
-                    if (!t->write(QStringLiteral("ANFORD"), anford))
-                        result.ok = false;
+                    gefuellt = true;
                     continue;
                 }
-                if (stored == digit)
+                if (digit.size() == 1 && digit.at(0) == stored)
                     continue;
                 const QString groupField =
                     teil2 ? QStringLiteral("G%1_G").arg(k) : QStringLiteral("G%1").arg(k);
                 const QString record = t->text(groupField);
                 const QString entry =
                     QStringLiteral("Datensatz >") + QString::number(r) +
-                    QStringLiteral("< Name >") + name + kCrLf + periodField +
+                    QStringLiteral("< Name >") + name() + kCrLf + periodField +
                     QStringLiteral(" Teil ") + QString::number(part) + QStringLiteral(" TAB ") +
                     QString::number(k) + QStringLiteral(" >") + tabName(pos) +
                     QStringLiteral("< hat ein Problem mit der Anzahl der Anforderungen.") + kCrLf +
-                    QStringLiteral("Gespeichert >") + stored + QStringLiteral("< Aktuell >") +
-                    digit + QStringLiteral("<") + kCrLf + QLatin1Char('>') + record.left(65) +
-                    QLatin1Char('<') + kCrLf + kCrLf;
+                    QStringLiteral("Gespeichert >") + QString(stored) +
+                    QStringLiteral("< Aktuell >") + digit + QStringLiteral("<") + kCrLf +
+                    QLatin1Char('>') + record.left(65) + QLatin1Char('<') + kCrLf + kCrLf;
                 if (!single) {
                     result.protokoll += entry;
                     continue;
@@ -215,10 +244,13 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner
                         result.ok = false;
                 }
                 anford.replace(pos - 1, 1, digit);
+                gefuellt = false; // written with this correction
                 if (!t->write(QStringLiteral("ANFORD"), anford))
                     result.ok = false;
             }
         }
+        if (gefuellt && !t->write(QStringLiteral("ANFORD"), anford))
+            result.ok = false;
     }
     result.protokoll += missing;
     return result;

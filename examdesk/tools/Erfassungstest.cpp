@@ -32,43 +32,40 @@ bool erfassungUnvollstaendig(RunContext& context, Tabellenzugang& adapter,
                              const GradingSettings& gs, tables::Db& db, bool teil2,
                              const QString& zeitraum, bool& ohneParameter, Parametercache* cache)
 {
+    Parametercache eigener;
+    Parametercache& c = cache ? *cache : eigener;
+    if (!c.felderGelesen) {
+        c.felderGelesen = true;
+        c.version = db.fieldPos(QStringLiteral("VERSION"));
+        for (int g = 0; g < 5; ++g) {
+            const QString feld = QStringLiteral("G%1").arg(g + 1);
+            c.gruppen[0][g] = db.fieldPos(feld);
+            c.gruppen[1][g] = db.fieldPos(feld + QStringLiteral("_G"));
+        }
+    }
     const int gruppen = teil2 ? 4 : 5;
-    const QString version = db.str(QStringLiteral("VERSION")).trimmed();
-    const QString felder[2][5] = {{QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("G3"),
-                                   QStringLiteral("G4"), QStringLiteral("G5")},
-                                  {QStringLiteral("G1_G"), QStringLiteral("G2_G"),
-                                   QStringLiteral("G3_G"), QStringLiteral("G4_G"),
-                                   QStringLiteral("G5_G")}};
-    const QString schluessel = QString::number(teil2) + zeitraum + version;
+    const QString version = db.strAt(c.version).trimmed();
+    // A definition that could not be read is not kept: the next record asks for it again.
+    std::array<std::optional<int>, 5>& anzahl =
+        c.anzahl[QString::number(teil2) + zeitraum + version];
     for (int g = 1; g <= gruppen; ++g) {
-        const QString satz = db.str(felder[teil2 ? 1 : 0][g - 1]);
+        const QString satz = db.strAt(c.gruppen[teil2 ? 1 : 0][g - 1]);
         if (teil2 && satz.startsWith(QLatin1Char('F')))
             continue;
-        GruppenAbfrage a;
-        a.gruppe = QString::number(g);
-        a.zeitraum = zeitraum;
-        a.teil2 = teil2;
-        a.vo = version;
-        const QString key = schluessel + a.gruppe;
-        // The cached definition is read in place, not copied per record.
-        const Textzeilen* gefunden = nullptr;
-        if (cache) {
-            const auto it = cache->find(key);
-            if (it != cache->end())
-                gefunden = &it->second;
+        if (!anzahl[g - 1]) {
+            GruppenAbfrage a;
+            a.gruppe = QString::number(g);
+            a.zeitraum = zeitraum;
+            a.teil2 = teil2;
+            a.vo = version;
+            const Textzeilen p = HOLEGRUPPE(context, adapter, gs, context.ABBRUCH_ANGEFORDERT, a);
+            if (p.size() < 7) {
+                ohneParameter = true;
+                return false;
+            }
+            anzahl[g - 1] = int(zellwert(p, 7, 3));
         }
-        Textzeilen geholt;
-        if (!gefunden) {
-            geholt = HOLEGRUPPE(context, adapter, gs, context.ABBRUCH_ANGEFORDERT, a);
-            gefunden = cache && geholt.size() >= 7 ? &((*cache)[key] = std::move(geholt)) : &geholt;
-        }
-        const Textzeilen& p = *gefunden;
-        if (p.size() < 7) {
-            ohneParameter = true;
-            return false;
-        }
-        const int k = int(zellwert(p, 7, 3));
-        if (punktOffen(satz, 3 * k))
+        if (punktOffen(satz, 3 * *anzahl[g - 1]))
             return true;
     }
     return false;

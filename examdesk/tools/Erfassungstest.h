@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace tables
@@ -31,8 +32,15 @@ namespace edk::tools
 // empty. Part-2 groups marked "F" are not taken. `ohneParameter` is set when the parameters of
 // a group could not be read (the grading has told the user and requested the stop); the test
 // then ends.
-// Group parameters already read in this run, by part, period, regulation and group.
-using Parametercache = std::map<QString, std::vector<std::array<QString, 3>>>;
+// What a run over one table has read already: the requirement count of each group by part,
+// period and regulation (empty while not read), and the positions of the fields the test
+// reads in that table.
+struct Parametercache {
+    std::map<QString, std::array<std::optional<int>, 5>> anzahl;
+    bool felderGelesen = false;
+    int version = -1;
+    std::array<std::array<int, 5>, 2> gruppen{};
+};
 
 bool erfassungUnvollstaendig(RunContext& context, Tabellenzugang& adapter,
                              const GradingSettings& gs, tables::Db& db, bool teil2,

@@ -22,6 +22,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace edk::tools
@@ -59,13 +60,37 @@ QString personenSchluessel(const QString& persnr, const QString& ohne)
     return at >= 0 ? persnr.left(at) : ohne;
 }
 
+// The positions of the fields the passes read, taken once when the run opens the table: every
+// pass reads the same few fields of all records, and a read by position skips the name.
+struct Felder {
+    explicit Felder(const tables::Db& db)
+        : avnr(db.fieldPos(QStringLiteral("AVNR"))), beruf(db.fieldPos(QStringLiteral("BERUF"))),
+          ggw(db.fieldPos(QStringLiteral("GGW"))), ggw_g(db.fieldPos(QStringLiteral("GGW_G"))),
+          jahr(db.fieldPos(QStringLiteral("JAHR"))), jahr_g(db.fieldPos(QStringLiteral("JAHR_G"))),
+          name(db.fieldPos(QStringLiteral("NAME"))), ok(db.fieldPos(QStringLiteral("OK"))),
+          persnr(db.fieldPos(QStringLiteral("PERSNR"))), pnr(db.fieldPos(QStringLiteral("PNR"))),
+          pnr_g(db.fieldPos(QStringLiteral("PNR_G"))), pp(db.fieldPos(QStringLiteral("PP"))),
+          pp100(db.fieldPos(QStringLiteral("PP100"))), pp_g(db.fieldPos(QStringLiteral("PP_G"))),
+          tindex(db.fieldPos(QStringLiteral("TINDEX"))),
+          version(db.fieldPos(QStringLiteral("VERSION"))),
+          vrecno(db.fieldPos(QStringLiteral("VRECNO"))), wh(db.fieldPos(QStringLiteral("WH"))),
+          zu1(db.fieldPos(QStringLiteral("ZU1"))), zu2(db.fieldPos(QStringLiteral("ZU2")))
+    {
+        for (int g = 0; g < 4; ++g)
+            g_g[g] = db.fieldPos(QStringLiteral("G%1_G").arg(g + 1));
+    }
+    int avnr, beruf, ggw, ggw_g, jahr, jahr_g, name, ok, persnr, pnr, pnr_g, pp, pp100, pp_g,
+        tindex, version, vrecno, wh, zu1, zu2;
+    int g_g[4];
+};
+
 class Lauf
 {
   public:
     Lauf(RunContext& context, QWidget* owner, const PlausOptionen& o, tables::Db* db,
          const QString& file)
-        : context_(context), owner_(owner), o_(o), db_(db), file_(file), adapter_(context, owner),
-          gs_(gradingSettings(context))
+        : context_(context), owner_(owner), o_(o), db_(db), p_(*db), file_(file),
+          adapter_(context, owner), gs_(gradingSettings(context))
     {
         period_ = zeitraumVon(o.jahr, o.winter);
         current_ = ZEITRAUM().left(6);
@@ -83,39 +108,71 @@ class Lauf
     void fehlendeZeitindexe();
     void doppelteAvnr();
     long long anzahl() const { return n_; }
+    // Appends what the protocol still holds back; the run calls it before others append.
+    bool ausgeben()
+    {
+        if (puffer_.isEmpty())
+            return true;
+        const QString text = std::exchange(puffer_, QString());
+        return WRITE_STREAM(context_, owner_, text, file_);
+    }
 
   private:
-    bool write(const QString& text) { return WRITE_STREAM(context_, owner_, text, file_); }
+    // The protocol is collected and appended in large pieces: an open, append and close of the
+    // file per record cost more than the record's checks. False when an append failed.
+    bool write(const QString& text)
+    {
+        puffer_ += text;
+        return puffer_.size() < kPufferGroesse || ausgeben();
+    }
     bool gehoert()
     {
         if (o_.alle)
             return true;
-        const QString a = db_->str(o_.teil1 ? QStringLiteral("JAHR") : QStringLiteral("JAHR_G"));
-        const QString b = db_->str(o_.teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR"));
+        const QString a = db_->strAt(o_.teil1 ? p_.jahr : p_.jahr_g);
+        const QString b = db_->strAt(o_.teil2 ? p_.jahr_g : p_.jahr);
         return a == period_ || b == period_;
     }
     bool erster();
     bool naechster();
     void zurueck(uint32_t rec);
+    // The current record's key in the list order, from its contract number and name as stored.
+    QString folgeSchluessel(const QString& avnr, const QString& name);
     QString doppelteNummer(uint32_t rec, bool teil2, const QString& jahr, const QString& pnr);
     bool unvollstaendig(bool teil2, const QString& zeitraum, bool& ohneParameter)
     {
         return erfassungUnvollstaendig(context_, adapter_, gs_, *db_, teil2, zeitraum,
                                        ohneParameter, &parameter_);
     }
-    QString eintrag(uint32_t rec, bool& schreibenUndWeiter, bool& vergleichen);
-    void personenVergleich(uint32_t rec);
+    // What the gathering walk reads of a record for the entry, the person comparison and the
+    // sections on time indexes and contract numbers.
+    struct Zeile {
+        uint32_t recno;
+        bool gehoert, ohneZeitindex;
+        QString persnr, nameRoh, avnrRoh; // as stored
+        QString name, avnr, wh;           // trimmed
+        double vrecno;
+    };
+    Zeile zeileLesen(uint32_t r); // of the current record
+    // The record `rec` as the gathering walk read it; read now when that walk could not.
+    Zeile zeileVon(uint32_t rec);
+    QString eintrag(uint32_t rec, const Zeile& z, bool& schreibenUndWeiter, bool& vergleichen);
+    void personenVergleich(uint32_t rec, const Zeile& z);
     void personenAufbauen();
 
     RunContext& context_;
     QWidget* owner_;
     const PlausOptionen& o_;
     tables::Db* db_;
+    const Felder p_;
     QString file_, period_, current_;
+    static constexpr qsizetype kPufferGroesse = 256 * 1024;
+    QString puffer_;
     Tabellenadapter adapter_;
     GradingSettings gs_;
     uint32_t n_ = 0;
-    std::vector<uint32_t> folge_; // record numbers in the list order
+    std::vector<uint32_t> folge_;                          // record numbers in the list order
+    std::vector<std::pair<QString, uint32_t>> schluessel_; // list-order key per record
     size_t pos_ = 0;
     bool gebaut_ = false;
     int ordAvnr_ = 0, ordName_ = 0, ordNr_ = 0, ordNr2_ = 0;
@@ -141,42 +198,24 @@ class Lauf
         long long vrecno;
     };
     QHash<QString, std::vector<Vertrag>> nachAvnr_;
+    // Every record the walk reached (deleted ones included), in record order; the run itself
+    // writes nothing meanwhile.
+    std::vector<Zeile> zeilen_;
     Parametercache parameter_;
 };
 
 bool Lauf::erster()
 {
     if (folge_.empty() && !gebaut_) {
-        // The list order, taken once: the key of the order's index for every record, sorted
-        // (ties in record order, as in the index).
+        // The list order, taken once from the keys the gathering walk took: sorted, ties in
+        // record order, as in the index.
         gebaut_ = true;
-        std::vector<std::pair<QString, uint32_t>> keys;
         db_->setOrder(0);
-        for (uint32_t r = 1; r <= n_; ++r) {
-            if (!db_->goTo(r) || db_->deleted())
-                continue;
-            QString key;
-            switch (o_.folge) {
-            case Listfolge::AvNummer:
-                key = db_->str(QStringLiteral("AVNR"));
-                break;
-            case Listfolge::Name:
-                key = db_->str(QStringLiteral("NAME")).toUpper();
-                break;
-            case Listfolge::Zeitraum:
-                key = o_.teil1
-                          ? db_->str(QStringLiteral("JAHR")) + db_->str(QStringLiteral("PNR"))
-                          : db_->str(QStringLiteral("JAHR_G")) + db_->str(QStringLiteral("PNR_G"));
-                break;
-            case Listfolge::Satzfolge:
-                break;
-            }
-            keys.emplace_back(key, r);
-        }
-        std::stable_sort(keys.begin(), keys.end(),
+        std::stable_sort(schluessel_.begin(), schluessel_.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& k : keys)
+        for (const auto& k : schluessel_)
             folge_.push_back(k.second);
+        schluessel_ = {};
     }
     pos_ = 0;
     return pos_ < folge_.size() && db_->goTo(folge_[pos_]);
@@ -190,8 +229,28 @@ bool Lauf::naechster()
     return false;
 }
 
+QString Lauf::folgeSchluessel(const QString& avnr, const QString& name)
+{
+    switch (o_.folge) {
+    case Listfolge::AvNummer:
+        return avnr;
+    case Listfolge::Name:
+        return name.toUpper();
+    case Listfolge::Zeitraum:
+        return o_.teil1 ? db_->strAt(p_.jahr) + db_->strAt(p_.pnr)
+                        : db_->strAt(p_.jahr_g) + db_->strAt(p_.pnr_g);
+    case Listfolge::Satzfolge:
+        break;
+    }
+    return QString();
+}
+
 void Lauf::zurueck(uint32_t rec)
 {
+    // The entry's look-ups read other tables and the lists taken before, so the table
+    // normally still stands on the record; reading it again would cost a file read.
+    if (db_->recno() == rec)
+        return;
     db_->setOrder(0);
     db_->goTo(rec);
 }
@@ -203,14 +262,14 @@ QString Lauf::doppelteNummer(uint32_t rec, bool teil2, const QString& jahr, cons
     return it != nummern.constEnd() && it->recno != rec ? it->name : QString();
 }
 
-QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
+QString Lauf::eintrag(uint32_t rec, const Zeile& z, bool& nurSchreiben, bool& vergleichen)
 {
     fehler_ = false;
     nurSchreiben = false;
     vergleichen = true;
     tables::Db& db = *db_;
-    const QString avnr = db.str(QStringLiteral("AVNR")).trimmed();
-    const QString name = db.str(QStringLiteral("NAME")).trimmed();
+    const QString& avnr = z.avnr;
+    const QString& name = z.name;
     QString t = QStringLiteral("Satz >") + links(rec, 6) + QStringLiteral("< AVNr.>") + avnr +
                 QStringLiteral("< >");
     if (name.isEmpty()) {
@@ -230,7 +289,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
         t += QStringLiteral(" ( ! AVNR enthält unzulässiges Lerrzeichen )");
         fehler_ = true;
     }
-    const QString beruf = db.str(QStringLiteral("BERUF"));
+    const QString beruf = db.strAt(p_.beruf);
     const long long code = zahlWert(beruf);
     // The codes are those of the trade-area table (a ninth area included).
     if (code < 1 || code > tables::BERUFSLISTE.size()) {
@@ -238,15 +297,15 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
              QStringLiteral(") FATAL !!");
         fehler_ = true;
     }
-    const QString version = db.str(QStringLiteral("VERSION"));
+    const QString version = db.strAt(p_.version);
     const bool vo2021 = version.trimmed() == QLatin1String("VO2021");
     if (!vo2021) {
         t += QStringLiteral(" * Feld VERSION enthält unzulässiges Zeichen (") + version +
              QStringLiteral(") FATAL !!");
         fehler_ = true;
     }
-    const QString jahr = db.str(QStringLiteral("JAHR"));
-    const QString jahrG = db.str(QStringLiteral("JAHR_G"));
+    const QString jahr = db.strAt(p_.jahr);
+    const QString jahrG = db.strAt(p_.jahr_g);
     if (o_.teil1) {
         if (jahr.trimmed().isEmpty()) {
             t += QStringLiteral(" (Zeit Teil1 fehlt) ");
@@ -264,12 +323,12 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
         }
     }
     t += (vo2021 ? QStringLiteral("-VO2021-") : QStringLiteral("-VO2008-")) + QStringLiteral("- ");
-    if (db.log(QStringLiteral("ZU1")) && db.log(QStringLiteral("ZU2"))) {
+    if (db.logAt(p_.zu1) && db.logAt(p_.zu2)) {
         nurSchreiben = true;
         vergleichen = false;
         return t + QStringLiteral(" (** abgeschlossen **)") + kCrLf;
     }
-    const QString wh = db.str(QStringLiteral("WH"));
+    const QString wh = db.strAt(p_.wh);
     if (!wh.trimmed().isEmpty()) {
         const QString a = wh.left(1), b = wh.right(1);
         const long long va = zahlWert(a), vb = zahlWert(b);
@@ -283,13 +342,13 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
              (a == QLatin1String("3") ? QStringLiteral("1+2") : a) + QStringLiteral(" Folge ") + b +
              QStringLiteral(" **");
     }
-    const double vrecno = db.num(QStringLiteral("VRECNO"));
+    const double vrecno = z.vrecno;
     if (vrecno > 0)
         t += QStringLiteral(" - ** Folgesatz zu Satz > ") + zahl((long long)vrecno) +
              QStringLiteral(" ** - ");
 
     if (o_.teil1) {
-        const QString pnr = db.str(QStringLiteral("PNR"));
+        const QString pnr = db.strAt(p_.pnr);
         if (pnr.trimmed().isEmpty()) {
             t += QStringLiteral(" (Prüfnr.Teil1 fehlt) ");
             fehler_ = true;
@@ -313,7 +372,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                      QStringLiteral(" für Teil 1 fehlen - ");
                 fehler_ = true;
             } else if (offen) {
-                const QString pp = db.str(QStringLiteral("PP")).trimmed();
+                const QString pp = db.strAt(p_.pp).trimmed();
                 if (toDouble(pp) > 0)
                     t += QStringLiteral("(manuell erfasst ") + pp + QLatin1Char(')');
                 if (jahr == current_) {
@@ -322,16 +381,16 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                 }
             } else {
                 bool leer = false;
-                if (db.str(QStringLiteral("GGW")).trimmed().isEmpty()) {
+                if (db.strAt(p_.ggw).trimmed().isEmpty()) {
                     t += QStringLiteral(" - Die Teil1-Ergebnisse im Feld GGW fehlen. ");
                     leer = true;
                 }
-                if (db.str(QStringLiteral("PP")).trimmed().isEmpty()) {
+                if (db.strAt(p_.pp).trimmed().isEmpty()) {
                     t += QStringLiteral(" - ") + formatPlain(context_.settings().WichtungT1) +
                          QStringLiteral("% Punkte Ergebnis Teil1 fehlt. ");
                     leer = true;
                 }
-                if (db.str(QStringLiteral("PP100")).trimmed().isEmpty()) {
+                if (db.strAt(p_.pp100).trimmed().isEmpty()) {
                     t += QStringLiteral(" - 100% Punkte-Ergebnis Teil1 fehlt. ");
                     leer = true;
                 }
@@ -346,7 +405,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
         }
     }
     if (o_.teil2) {
-        const QString pnr = db.str(QStringLiteral("PNR_G"));
+        const QString pnr = db.strAt(p_.pnr_g);
         if (jahrG <= current_ && pnr.trimmed().isEmpty()) {
             t += QStringLiteral(" (Prüfnr.Teil2 fehlt) ");
             fehler_ = true;
@@ -378,8 +437,8 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                     fehler_ = true;
                 }
             } else {
-                const bool ggwLeer = db.str(QStringLiteral("GGW_G")).trimmed().isEmpty();
-                const bool ppLeer = db.str(QStringLiteral("PP_G")).trimmed().isEmpty();
+                const bool ggwLeer = db.strAt(p_.ggw_g).trimmed().isEmpty();
+                const bool ppLeer = db.strAt(p_.pp_g).trimmed().isEmpty();
                 if (ggwLeer)
                     t += QStringLiteral(" - Die Teil2-Ergebnisse im Feld GGW_G fehlen. ");
                 if (ppLeer)
@@ -396,8 +455,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                     bool gespeichert = false;
                     for (int g = 1; g <= 4; ++g)
                         gespeichert =
-                            gespeichert ||
-                            toDouble(db.str(QStringLiteral("G%1_G").arg(g)).mid(91, 8)) != 0;
+                            gespeichert || toDouble(db.strAt(p_.g_g[g - 1]).mid(91, 8)) != 0;
                     double kundenauftrag = 0;
                     if (!gespeichert) {
                         t += QStringLiteral(" - Die Werte der Wichtungen sind nicht gespeichert. "
@@ -408,7 +466,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                         a.alle = true;
                         a.zeitraum = jahrG.trimmed();
                         a.teil2 = true;
-                        a.beruf = db.str(QStringLiteral("BERUF"));
+                        a.beruf = db.strAt(p_.beruf);
                         a.vo = version.trimmed();
                         const Textzeilen def =
                             HOLEGRUPPE(context_, adapter_, gs_, context_.ABBRUCH_ANGEFORDERT, a);
@@ -442,7 +500,7 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
                     eo.wichtungKundenauftrag = kundenauftrag;
                     eo.displayNull = context_.settings().DisplayNull;
                     const ErgebnisAntwort e = ERGEBNIS(context_, owner_, v, eo);
-                    if (e.bestanden != db.log(QStringLiteral("OK"))) {
+                    if (e.bestanden != db.logAt(p_.ok)) {
                         QString werte;
                         for (double x : v.v)
                             werte += formatPlain(x) + QLatin1Char(' ');
@@ -478,42 +536,70 @@ QString Lauf::eintrag(uint32_t rec, bool& nurSchreiben, bool& vergleichen)
 void Lauf::personenAufbauen()
 {
     // One walk over every record number (deleted ones included) instead of one per record; it
-    // also takes the exam numbers of both parts and the records of each contract number.
+    // also takes the list-order keys, the exam numbers of both parts, the records of each
+    // contract number and what the table-wide sections report.
+    personen_.reserve(n_);
+    nachAvnr_.reserve(o_.doppelteAvnr ? n_ : 0);
+    for (auto& nummern : nummern_)
+        nummern.reserve(n_);
+    zeilen_.reserve(n_);
+    schluessel_.reserve(n_);
     for (uint32_t r = 1; r <= n_; ++r) {
         if (!db_->goTo(r))
             continue;
-        const QString persnr = db_->str(QStringLiteral("PERSNR"));
-        const QString name = db_->str(QStringLiteral("NAME")).trimmed();
-        const QString avnr = db_->str(QStringLiteral("AVNR")).trimmed();
-        const double vrecno = db_->num(QStringLiteral("VRECNO"));
-        personen_[personenSchluessel(persnr, persnr.trimmed())].push_back(
+        const Zeile& z = zeilen_.emplace_back(zeileLesen(r));
+        const QString &name = z.name, &avnr = z.avnr, &wh = z.wh;
+        const double vrecno = z.vrecno;
+        personen_[personenSchluessel(z.persnr, z.persnr.trimmed())].push_back(
             {r, avnr, name, zahl((long long)vrecno)});
         if (db_->deleted())
             continue;
+        schluessel_.emplace_back(folgeSchluessel(z.avnrRoh, z.nameRoh), r);
         if (o_.doppelteAvnr)
-            nachAvnr_[avnr].push_back(
-                {r, name, db_->str(QStringLiteral("WH")).trimmed(), (long long)vrecno});
+            nachAvnr_[avnr].push_back({r, name, wh, (long long)vrecno});
         const std::pair<bool, int> teile[] = {{o_.teil1, ordNr_}, {o_.teil2, ordNr2_}};
         for (int teil = 0; teil < 2; ++teil) {
             if (!teile[teil].first || teile[teil].second <= 0)
                 continue;
-            const QString nummer =
-                teil == 0 ? db_->str(QStringLiteral("JAHR")) + db_->str(QStringLiteral("PNR"))
-                          : db_->str(QStringLiteral("JAHR_G")) + db_->str(QStringLiteral("PNR_G"));
+            const QString nummer = teil == 0 ? db_->strAt(p_.jahr) + db_->strAt(p_.pnr)
+                                             : db_->strAt(p_.jahr_g) + db_->strAt(p_.pnr_g);
             if (!nummern_[teil].contains(nummer))
                 nummern_[teil].insert(nummer, {r, name});
         }
     }
 }
 
-void Lauf::personenVergleich(uint32_t rec)
+Lauf::Zeile Lauf::zeileLesen(uint32_t r)
 {
-    const QString persnr = db_->str(QStringLiteral("PERSNR"));
-    if (persnr.trimmed().isEmpty() || !db_->str(QStringLiteral("WH")).trimmed().isEmpty() ||
-        db_->num(QStringLiteral("VRECNO")) != 0)
+    Zeile z{r,
+            gehoert(),
+            db_->strAt(p_.tindex).trimmed().isEmpty(),
+            db_->strAt(p_.persnr),
+            db_->strAt(p_.name),
+            db_->strAt(p_.avnr),
+            {},
+            {},
+            db_->strAt(p_.wh).trimmed(),
+            db_->numAt(p_.vrecno)};
+    z.name = z.nameRoh.trimmed();
+    z.avnr = z.avnrRoh.trimmed();
+    return z;
+}
+
+Lauf::Zeile Lauf::zeileVon(uint32_t rec)
+{
+    const auto gelesen = std::lower_bound(zeilen_.begin(), zeilen_.end(), rec,
+                                          [](const Zeile& z, uint32_t r) { return z.recno < r; });
+    return gelesen != zeilen_.end() && gelesen->recno == rec ? *gelesen : zeileLesen(rec);
+}
+
+void Lauf::personenVergleich(uint32_t rec, const Zeile& z)
+{
+    const QString& persnr = z.persnr;
+    if (persnr.trimmed().isEmpty() || !z.wh.isEmpty() || z.vrecno != 0)
         return;
     const QString key = personenSchluessel(persnr, persnr);
-    const QString avnr = db_->str(QStringLiteral("AVNR")).trimmed();
+    const QString& avnr = z.avnr;
     const auto it = personen_.constFind(key);
     if (it == personen_.constEnd())
         return;
@@ -553,12 +639,13 @@ long long Lauf::satzpass(const std::function<void(long long)>& zaehler)
         if (zaehler)
             zaehler(geprueft);
         bool nurSchreiben = false, vergleichen = true;
-        const QString text = eintrag(rec, nurSchreiben, vergleichen);
+        const Zeile z = zeileVon(rec);
+        const QString text = eintrag(rec, z, nurSchreiben, vergleichen);
         zurueck(rec);
         if (!write(text))
             break;
         if (vergleichen)
-            personenVergleich(rec);
+            personenVergleich(rec, z);
         zurueck(rec);
     }
     QString summe = QStringLiteral("\r\n\r\nes wurden ") + zahl(geprueft) +
@@ -580,8 +667,8 @@ void Lauf::doppeltePruefnummern()
     for (const bool teil2 : {false, true}) {
         if (teil2 ? !o_.teil2 : !o_.teil1)
             continue;
-        const QString jf = teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR");
-        const QString pf = teil2 ? QStringLiteral("PNR_G") : QStringLiteral("PNR");
+        const int jf = teil2 ? p_.jahr_g : p_.jahr;
+        const int pf = teil2 ? p_.pnr_g : p_.pnr;
         struct Ref {
             QString avnr, name;
             uint32_t recno;
@@ -590,22 +677,22 @@ void Lauf::doppeltePruefnummern()
         long long besucht = 0, fehler = 0;
         QString t;
         for (uint32_t r = 1; r <= n_; ++r) {
-            if (!db_->goTo(r) || db_->str(jf) != period_)
+            if (!db_->goTo(r) || db_->strAt(jf) != period_)
                 continue;
             ++besucht;
-            const QString pnr = db_->str(pf).trimmed();
+            const QString pnr = db_->strAt(pf).trimmed();
             const auto it = liste.constFind(pnr);
             if (it != liste.constEnd()) {
                 t += QStringLiteral("Satz >") + links(r, 4) + QStringLiteral("< AVNr.>") +
-                     db_->str(QStringLiteral("AVNR")).trimmed() + QStringLiteral("< >") +
-                     db_->str(QStringLiteral("NAME")).trimmed() + QStringLiteral("< ") +
+                     db_->strAt(p_.avnr).trimmed() + QStringLiteral("< >") +
+                     db_->strAt(p_.name).trimmed() + QStringLiteral("< ") +
                      QStringLiteral("doppelt vorhandene Prüfnummer >") + pnr +
                      QStringLiteral("< in Satz >") + zahl(it->recno) + QStringLiteral("< >") +
                      it->avnr + QStringLiteral("< ") + it->name + kCrLf;
                 ++fehler;
-            } else if (!db_->log(QStringLiteral("ZU2")) && !pnr.isEmpty()) {
-                liste.insert(pnr, {db_->str(QStringLiteral("AVNR")).trimmed(),
-                                   db_->str(QStringLiteral("NAME")).trimmed(), r});
+            } else if (!db_->logAt(p_.zu2) && !pnr.isEmpty()) {
+                liste.insert(pnr,
+                             {db_->strAt(p_.avnr).trimmed(), db_->strAt(p_.name).trimmed(), r});
             }
         }
         t += QStringLiteral("\r\nes wurden ") + zahl(besucht) + QStringLiteral(" von ") + zahl(n_) +
@@ -627,16 +714,15 @@ void Lauf::fehlendeZeitindexe()
                                "Löschung nicht neu eingelesen.") +
                 kCrLf + kCrLf;
     long long besucht = 0, fehler = 0;
-    for (uint32_t r = 1; r <= n_; ++r) {
-        if (!db_->goTo(r) || !gehoert())
+    for (const Zeile& z : zeilen_) {
+        if (!z.gehoert)
             continue;
         ++besucht;
-        if (db_->str(QStringLiteral("TINDEX")).trimmed().isEmpty()) {
-            t += QStringLiteral("- Satz >") + zahl(r) +
-                 QStringLiteral("< mit Kennung auf vorherigen Satz >") +
-                 zahl((long long)db_->num(QStringLiteral("VRECNO"))) +
-                 QStringLiteral("< hat keinen Zeitindex(Folgemerkmal). Bitte prüfen! - ") +
-                 db_->str(QStringLiteral("NAME")).trimmed() + kCrLf;
+        if (z.ohneZeitindex) {
+            t += QStringLiteral("- Satz >") + zahl(z.recno) +
+                 QStringLiteral("< mit Kennung auf vorherigen Satz >") + zahl((long long)z.vrecno) +
+                 QStringLiteral("< hat keinen Zeitindex(Folgemerkmal). Bitte prüfen! - ") + z.name +
+                 kCrLf;
             ++fehler;
         }
     }
@@ -655,13 +741,14 @@ void Lauf::doppelteAvnr()
           kCrLf + kCrLf);
     const QHash<QString, std::vector<Vertrag>>& nachAvnr = nachAvnr_;
     long long besucht = 0, fehler = 0;
-    for (uint32_t r = 1; r <= n_; ++r) {
-        if (!db_->goTo(r) || !gehoert())
+    for (const Zeile& z : zeilen_) {
+        if (!z.gehoert)
             continue;
         ++besucht;
-        const QString a = db_->str(QStringLiteral("AVNR")).trimmed();
-        const QString name = db_->str(QStringLiteral("NAME")).trimmed();
-        const QString wh = db_->str(QStringLiteral("WH")).trimmed();
+        const uint32_t r = z.recno;
+        const QString& a = z.avnr;
+        const QString& name = z.name;
+        const QString& wh = z.wh;
         if (a.isEmpty()) {
             write(links(r, 4) + QStringLiteral(" keine AVNR ! (gravierender Fehler) ") + name +
                   kCrLf);
@@ -716,7 +803,7 @@ void anforderungen(RunContext& context, QWidget* owner, const QString& file)
 
 void wiederholer(RunContext& context, QWidget* owner, const QString& file)
 {
-    const tables::FolgenErgebnis f = tables::FOLGENUMMER(context, owner);
+    const tables::FolgenErgebnis f = tables::FOLGENUMMER(context, owner, false, 0, true);
     QString t = QStringLiteral("\r\nPrüfung der Satzfolge bei Wiederholern:\r\n") +
                 QStringLiteral(
                     "Feldfolge: Ausbildungsvertragsnummer | Name | Personalnummer | Zeitraum T2 | "
@@ -805,6 +892,7 @@ PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptione
         run.fehlendeZeitindexe();
         if (o.doppelteAvnr)
             run.doppelteAvnr();
+        run.ausgeben();
         db->close();
     }
     anforderungen(context, owner, file);

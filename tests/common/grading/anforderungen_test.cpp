@@ -101,6 +101,22 @@ TEST(PruefAnforderungen, FillsBlankCountsSilentlyAndClearsInvalidRepeatCodes)
     EXPECT_EQ(s->processEventsCalls, 5);
 }
 
+// A run over a table whose counts were never stored takes one record lock per record, not one
+// per tab page.
+TEST(PruefAnforderungen, FillsAllBlankCountsOfARecordWithOneWrite)
+{
+    ui::ScopedUi s;
+    Env e;
+    for (const char* anford : {"         ", "12 45 1 1", "123452111"})
+        e.pruefung->records.push_back(candidate(anford));
+    const AnforderungsPruefung res = e.run();
+    EXPECT_TRUE(res.ok);
+    EXPECT_EQ(res.protokoll, "");
+    for (const Record& r : e.pruefung->records)
+        EXPECT_EQ(r.value("ANFORD"), "123452111");
+    EXPECT_EQ(e.pruefung->writes, 2);
+}
+
 TEST(PruefAnforderungen, WholeTableRunReportsDifferencesWithoutChangingThem)
 {
     ui::ScopedUi s;

@@ -35,6 +35,16 @@ class Plausib : public toolstest::ToolsTest
         return s;
     }
     QString text(const PlausLauf& l) { return edk::fromAnsi(importstest::readAll(l.protokoll)); }
+    // The protocol of a Teil-1 run over all of these records in record order.
+    QString alleInSatzfolge(const std::vector<Satz>& records)
+    {
+        makeCandidates(records);
+        PlausOptionen o;
+        o.alle = true;
+        o.teil2 = false;
+        o.folge = Listfolge::Satzfolge;
+        return text(plausibilitaet(testsupport::context(), nullptr, o));
+    }
     static QString zeile(const QString& head, const QString& rest)
     {
         return head.leftJustified(50, ' ', true) + "<" + rest + "\r\n";
@@ -98,12 +108,7 @@ TEST_F(Plausib, OpenCaptureIsABlankPointOfAGroup)
         s["G1"] = QString::fromLatin1(f.g1);
         saetze.push_back(s);
     }
-    makeCandidates(saetze);
-    PlausOptionen o;
-    o.alle = true;
-    o.teil2 = false;
-    o.folge = Listfolge::Satzfolge;
-    const QString t = text(plausibilitaet(testsupport::context(), nullptr, o));
+    const QString t = alleInSatzfolge(saetze);
     for (size_t i = 0; i < std::size(faelle); ++i) {
         const qsizetype at = t.indexOf(QStringLiteral("Satz >%1<").arg(i + 1, 6));
         ASSERT_GE(at, 0) << i;
@@ -290,3 +295,58 @@ TEST_F(Plausib, WindowOptionsAndEndDuringRun)
 }
 
 } // namespace
+
+// The person comparison: a record without repeat code and predecessor names every other record
+// of its personal-number stem, linked to it or still to be linked; records with either are not
+// compared themselves.
+TEST_F(Plausib, PersonNumbersLinkedAndToBeLinked)
+{
+    makeWeights("2024SO");
+    makeCandidates({
+        voll(kandidat("2024SO", "001", {{"AVNR", "1111"}, {"PERSNR", "P7_1"}, {"TINDEX", "A"}})),
+        voll(kandidat("2024SO", "002",
+                      {{"AVNR", "1111"}, {"PERSNR", "P7_2"}, {"VRECNO", "1"}, {"TINDEX", "B"}})),
+        voll(kandidat("2024SO", "003",
+                      {{"AVNR", "3333"}, {"PERSNR", "P8_1"}, {"WH", "11"}, {"TINDEX", "C"}})),
+        voll(kandidat("2024SO", "004", {{"AVNR", "4444"}, {"PERSNR", "P8_2"}, {"TINDEX", "D"}})),
+    });
+    PlausOptionen o;
+    o.jahr = 2024;
+    o.teil2 = false;
+    o.folge = Listfolge::Satzfolge;
+    const QString t = text(plausibilitaet(testsupport::context(), nullptr, o));
+    EXPECT_TRUE(
+        t.contains("Satz >     2< AVNr.>1111< Prüfling >Name 002    < - PersonalNr. >P7< "
+                   "ist bereits vorhanden.\r\n- Satz >1< ist mit Satz >2< verknüpft. -\r\n"))
+        << t.toStdString();
+    EXPECT_TRUE(t.contains("Satz >     3< AVNr.>3333< Prüfling >Name 003    < - PersonalNr. >P8< "
+                           "ist bereits vorhanden.\r\n** neue Ausb.Vertrags-Nummer ** - Satz >4< "
+                           "muss mit Satz >3< verknüpft werden. Bitte prüfen! -\r\n"))
+        << t.toStdString();
+    EXPECT_FALSE(t.contains("Satz >     1< AVNr.>1111< Prüfling"));
+    EXPECT_FALSE(t.contains("Satz >     4< AVNr.>4444< Prüfling"));
+}
+
+// A protocol far longer than one appended piece keeps every entry once and in order.
+TEST_F(Plausib, LongProtocolKeepsEveryEntryInOrder)
+{
+    makeWeights("2024SO");
+    constexpr int kAnzahl = 3000;
+    std::vector<Satz> records;
+    for (int i = 1; i <= kAnzahl; ++i)
+        records.push_back(voll(kandidat(
+            "2024SO", QString::number(i).rightJustified(5, '0'),
+            {{"AVNR", QString::number(10000 + i)}, {"TINDEX", QStringLiteral("T%1").arg(i)}})));
+    const QString t = alleInSatzfolge(records);
+    ASSERT_GT(t.size(), 256 * 1024);
+    qsizetype at = 0;
+    for (int i = 1; i <= kAnzahl; ++i) {
+        const QString head = "Satz >" + QString::number(i).rightJustified(6, ' ') + "< AVNr.>" +
+                             QString::number(10000 + i) + "< >";
+        const qsizetype found = t.indexOf(head, at);
+        ASSERT_GE(found, at) << i;
+        at = found + head.size();
+    }
+    EXPECT_EQ(t.count("< AVNr.>"), kAnzahl);
+    EXPECT_GT(t.indexOf("es wurden 3000 von 3000 Datensätzen geprüft.\r\n", at), at);
+}
