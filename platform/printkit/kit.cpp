@@ -227,16 +227,7 @@ std::int32_t setTool(DocKey key, const Op& op)
     DrawList* list = nullptr;
     if (const auto r = target(key, &list); r != Ok)
         return r;
-    if (const auto* f = std::get_if<SetFont>(&op)) {
-        // Equal fonts share one copy: a long list selects the same few fonts thousands of times.
-        std::vector<QFont>& fonts = find(key)->fonts;
-        auto same = std::find(fonts.begin(), fonts.end(), f->font);
-        if (same == fonts.end())
-            same = fonts.insert(fonts.end(), f->font);
-        list->tools.font = *same;
-        list->ops.push_back(SetFont{*same});
-        return Ok;
-    } else if (const auto* c = std::get_if<SetColor>(&op))
+    if (const auto* c = std::get_if<SetColor>(&op))
         list->tools.color = c->color;
     else if (const auto* p = std::get_if<SetPen>(&op)) {
         list->tools.penStyle = p->style;
@@ -244,6 +235,28 @@ std::int32_t setTool(DocKey key, const Op& op)
     } else if (const auto* b = std::get_if<SetBrush>(&op))
         list->tools.brush = b->brush;
     list->ops.push_back(op);
+    return Ok;
+}
+
+// Selects the font a request describes. A long list selects the same few fonts thousands of
+// times: each request is built once per document, and equal fonts share one copy.
+std::int32_t selectRequested(DocKey key, const FontRequest& request)
+{
+    DrawList* list = nullptr;
+    if (const auto r = target(key, &list); r != Ok)
+        return r;
+    Document* doc = find(key);
+    auto built = doc->builtFonts.find(request);
+    if (built == doc->builtFonts.end()) {
+        const auto& [face, height, weight, italic, underline, strikeOut, width] = request;
+        const QFont font = makeFont(face, height, weight, italic, underline, strikeOut, width);
+        auto same = std::find(doc->fonts.begin(), doc->fonts.end(), font);
+        if (same == doc->fonts.end())
+            same = doc->fonts.insert(doc->fonts.end(), font);
+        built = doc->builtFonts.emplace(request, *same).first;
+    }
+    list->tools.font = built->second;
+    list->ops.push_back(SetFont{built->second});
     return Ok;
 }
 
@@ -740,8 +753,8 @@ std::int32_t selectFont(DocKey key, const QString& face, std::int32_t height,
                         std::uint32_t /*pitchAndFamily*/, std::uint32_t flags)
 {
     const int weight = (flags & 2) ? 900 : (flags & 1) ? 700 : 400;
-    return setTool(
-        key, SetFont{makeFont(face, std::abs(height), weight, flags & 8, flags & 4, flags & 16)});
+    return selectRequested(key, FontRequest{face, std::abs(height), weight, (flags & 8) != 0,
+                                            (flags & 4) != 0, (flags & 16) != 0, 0});
 }
 
 std::int32_t selectFontDirect(DocKey key, std::int32_t height, std::int32_t width,
@@ -752,9 +765,9 @@ std::int32_t selectFontDirect(DocKey key, std::int32_t height, std::int32_t widt
                               std::uint32_t /*quality*/, std::uint32_t /*pitchAndFamily*/,
                               const QString& face)
 {
-    return setTool(key, SetFont{makeFont(face, std::abs(height) ? std::abs(height) : 35,
-                                         weight > 0 ? weight : 400, italic != 0, underline != 0,
-                                         strikeOut != 0, std::abs(width))});
+    return selectRequested(key, FontRequest{face, std::abs(height) ? std::abs(height) : 35,
+                                            weight > 0 ? weight : 400, italic != 0, underline != 0,
+                                            strikeOut != 0, std::abs(width)});
 }
 
 std::int32_t selectColor(DocKey key, std::int32_t index)

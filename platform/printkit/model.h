@@ -13,6 +13,7 @@
 #include <QString>
 #include <deque>
 #include <map>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -107,6 +108,10 @@ struct Page {
 
 enum class Mode { None, Page, Header, Footer };
 
+// What a selected font is built from: face as given, height, weight, italic, underline,
+// strike-out and width (tenths of a millimetre).
+using FontRequest = std::tuple<QString, int, int, bool, bool, bool, int>;
+
 struct Document {
     QString name;
     QString driver;
@@ -123,6 +128,7 @@ struct Document {
     };
     std::map<int, TableLoc> tables;
     std::vector<QFont> fonts; // every distinct font selected, shared by the operations using it
+    std::map<FontRequest, QFont> builtFonts; // each font request built once, one of `fonts`
     int nextTable = 1;
 };
 
