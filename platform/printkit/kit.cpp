@@ -182,7 +182,7 @@ std::int32_t currentPage(DocKey key, Page** page)
 }
 
 // The tools used for measuring: those of the current target, else the defaults.
-Tools measuringTools(Document* doc)
+const Tools& measuringTools(const Document* doc)
 {
     switch (doc->mode) {
     case Mode::Header:
@@ -196,7 +196,7 @@ Tools measuringTools(Document* doc)
     case Mode::None:
         break;
     }
-    return defaultTools();
+    return doc->defaults;
 }
 
 std::int32_t lookupTable(DocKey key, std::int32_t tab, Table** table)
@@ -351,7 +351,7 @@ DocKey newDocument(const QString& name)
 {
     auto doc = std::make_unique<Document>();
     doc->name = name;
-    doc->header.tools = doc->footer.tools = defaultTools();
+    doc->header.tools = doc->footer.tools = doc->defaults;
     const DocKey key = g_nextKey++;
     if (g_nextKey == 0)
         g_nextKey = 1;
@@ -514,7 +514,7 @@ std::int32_t newPage(DocKey key)
             t.ops.shrink_to_fit();
         done.tables.shrink_to_fit();
     }
-    page.list.tools = defaultTools();
+    page.list.tools = doc->defaults;
     doc->pages.push_back(std::move(page));
     return Ok;
 }
@@ -860,7 +860,7 @@ std::int32_t tableBorder(DocKey key, std::int32_t tab, std::int32_t firstCol, st
     if (firstCol < 1 || firstRow < 1 || lastCol > t->cols || lastRow > t->rows ||
         firstCol > lastCol || firstRow > lastRow)
         return CellOutsideTable;
-    const Tools tools = measuringTools(find(key));
+    const Tools& tools = measuringTools(find(key));
     t->ops.emplace_back(CellBorder{firstCol, firstRow, lastCol, lastRow,
                                    rowPen > 5 ? 0 : int(rowPen), colPen > 5 ? 0 : int(colPen),
                                    std::max(0, width), sides, tools.color, tools.brush});
@@ -897,7 +897,7 @@ std::int32_t setCell(DocKey key, std::int32_t tab, std::int32_t col, std::int32_
         return r;
     if (col < 1 || col > t->cols || row < 1 || row > t->rows)
         return CellOutsideTable;
-    const Tools tools = measuringTools(find(key));
+    const Tools& tools = measuringTools(find(key));
     int flags = Qt::AlignTop;
     int insetX = inset;
     if (align == 2)
@@ -920,7 +920,7 @@ std::int32_t setCellEx(DocKey key, std::int32_t tab, std::int32_t col, std::int3
         return r;
     if (col < 1 || col > t->cols || row < 1 || row > t->rows)
         return CellOutsideTable;
-    const Tools tools = measuringTools(find(key));
+    const Tools& tools = measuringTools(find(key));
     int flags = (format & 1) ? Qt::AlignHCenter : (format & 2) ? Qt::AlignRight : Qt::AlignLeft;
     const bool singleLine = (format & 32) != 0;
     if (format & 4)

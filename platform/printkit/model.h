@@ -112,6 +112,10 @@ enum class Mode { None, Page, Header, Footer };
 // strike-out and width (tenths of a millimetre).
 using FontRequest = std::tuple<QString, int, int, bool, bool, bool, int>;
 
+// The default tools before the first selection: Liberation Sans of 3.5 mm, black, thin solid
+// pen, no brush.
+Tools defaultTools();
+
 struct Document {
     QString name;
     QString driver;
@@ -129,14 +133,12 @@ struct Document {
     std::map<int, TableLoc> tables;
     std::vector<QFont> fonts; // every distinct font selected, shared by the operations using it
     std::map<FontRequest, QFont> builtFonts; // each font request built once, one of `fonts`
+    Tools defaults = defaultTools();         // the tools of a new page or list, built once
     int nextTable = 1;
 };
 
 // The document for a key, or nullptr.
 Document* find(DocKey key);
-// The default tools before the first selection: Liberation Sans of 3.5 mm, black, thin solid
-// pen, no brush.
-Tools defaultTools();
 // Font with the face resolved to an installed metric-compatible family.
 QFont makeFont(const QString& face, double heightTenths, int weight, bool italic, bool underline,
                bool strikeOut, double widthTenths = 0);
