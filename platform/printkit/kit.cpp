@@ -204,10 +204,10 @@ std::int32_t lookupTable(DocKey key, std::int32_t tab, Table** table)
     Document* doc = find(key);
     if (!doc)
         return InvalidHandle;
-    const auto it = doc->tables.find(tab);
-    if (it == doc->tables.end())
+    if (tab < 1 || std::size_t(tab) > doc->tables.size())
         return UnknownTable;
-    *table = &it->second.list->tables[std::size_t(it->second.index)];
+    const Document::TableLoc& at = doc->tables[std::size_t(tab - 1)];
+    *table = &at.list->tables[std::size_t(at.index)];
     return Ok;
 }
 
@@ -845,9 +845,8 @@ std::int32_t table(DocKey key, std::int32_t x, std::int32_t y, std::int32_t colu
     list->tables.push_back(std::move(t));
     const int index = int(list->tables.size()) - 1;
     list->ops.emplace_back(TableRef{index});
-    const int tab = doc->nextTable++;
-    doc->tables[tab] = {list, index};
-    return tab;
+    doc->tables.push_back({list, index});
+    return int(doc->tables.size());
 }
 
 std::int32_t tableBorder(DocKey key, std::int32_t tab, std::int32_t firstCol, std::int32_t firstRow,

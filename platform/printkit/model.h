@@ -130,11 +130,10 @@ struct Document {
         DrawList* list;
         int index;
     };
-    std::map<int, TableLoc> tables;
-    std::vector<QFont> fonts; // every distinct font selected, shared by the operations using it
+    std::vector<TableLoc> tables; // table number n at n - 1; numbers are handed out in order
+    std::vector<QFont> fonts;     // every distinct font selected, shared by the operations using it
     std::map<FontRequest, QFont> builtFonts; // each font request built once, one of `fonts`
     Tools defaults = defaultTools();         // the tools of a new page or list, built once
-    int nextTable = 1;
 };
 
 // The document for a key, or nullptr.
