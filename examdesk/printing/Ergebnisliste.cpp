@@ -174,7 +174,7 @@ QString Ergebnisliste::nt(const QString& v, int decimals) const
 
 int Ergebnisliste::neueSeite()
 {
-    return SEITENEU(*doc_, a_.kopfJedeSeite, satz_);
+    return seiteMitKopf(*doc_, a_.kopfJedeSeite, satz_ ? &kopf_ : nullptr);
 }
 
 Textzeilen Ergebnisliste::gruppe(int g, const QString& vo)
@@ -199,7 +199,35 @@ Textzeilen Ergebnisliste::gruppe(int g, const QString& vo)
 
 // ---- page head and group grid -----------------------------------------------------------------
 
+Ergebnisliste::Kopf Ergebnisliste::kopfVon(const Satz& record) const
+{
+    auto feld = [&](const char* name) { return record.text(QLatin1String(name)); };
+    auto feld2 = [&](const char* t1, const char* t2) { return feld(a_.teil2 ? t2 : t1); };
+    Kopf k;
+    k.name = feld("NAME").trimmed();
+    k.pnr = feld2("PNR", "PNR_G").trimmed();
+    k.wh = feld("WH");
+    k.jahr = feld2("JAHR", "JAHR_G");
+    k.firma = feld("FIRMA").trimmed();
+    k.innung = feld("INNUNG").trimmed();
+    k.strasse = feld("STRASSE").trimmed();
+    k.plzOrt = feld("PLZ") + QLatin1Char(' ') + feld("ORT").trimmed();
+    k.avnr = feld("AVNR").trimmed();
+    const QDate datum = readDate(feld("DATUM"));
+    k.datum = datum.isValid() ? datum.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    k.pruefer = {feld2("P1", "P1_G"), feld2("P2", "P2_G"), feld2("P3", "P3_G")};
+    return k;
+}
+
 int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
+{
+    if (!record)
+        return seiteMitKopf(doc, full, nullptr);
+    const Kopf kopf = kopfVon(*record);
+    return seiteMitKopf(doc, full, &kopf);
+}
+
+int Ergebnisliste::seiteMitKopf(AUSGABE& doc, bool full, const Kopf* kopf)
 {
     beginListPage(doc, ps_);
     const int w = context_.DRUCK_SEITENBREITE;
@@ -208,10 +236,6 @@ int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
         context_.DRUCK_SCHRIFTHOEHE = h;
         doc.WAEHLE_SCHRIFT(face, h, 48, flags);
     };
-    auto feld = [&](const char* name) {
-        return record ? record->text(QLatin1String(name)) : QString();
-    };
-    auto feld2 = [&](const char* t1, const char* t2) { return feld(a_.teil2 ? t2 : t1); };
     auto zeile = [&](int x1, int x2, int y, const QString& s) {
         doc.TXT_BEREICH(x1, y, x2, y + zeilenhoehe(context_.DRUCK_SCHRIFTHOEHE), 1, s);
     };
@@ -219,9 +243,9 @@ int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
     if (!full) {
         fontOn(ps_.SG2, 1);
         doc.TXT_ABSOLUT(0, 0, QStringLiteral("Name:"));
-        zeile(150, 750, 0, feld("NAME").trimmed());
+        zeile(150, 750, 0, kopf ? kopf->name : QString());
         zeile(800, 945, 0, QStringLiteral("Prüf-Nr:"));
-        zeile(950, 1100, 0, feld2("PNR", "PNR_G").trimmed());
+        zeile(950, 1100, 0, kopf ? kopf->pnr : QString());
         fontOn(ps_.SG2, 0);
         return 2 * lH;
     }
@@ -233,16 +257,15 @@ int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
         doc.DI_BITMAP_BLT(w - 100, 70, 100, 122, logo);
     QString titel = QStringLiteral("Gesellenprüfung Teil ") +
                     (a_.teil2 ? QStringLiteral("2") : QStringLiteral("1"));
-    const QString wh = feld("WH");
+    const QString wh = kopf ? kopf->wh : QString();
     if (toDouble(wh.left(1)) > 0)
         titel += QStringLiteral("  Wiederholung ") + wh.trimmed().right(1);
     doc.TXT_ABSOLUT(0, 0, titel);
-    const QString jahr = feld2("JAHR", "JAHR_G");
-    const QString zeit = record
-                             ? (jahr.right(2) == QLatin1String("WI") ? QStringLiteral("WINTER")
-                                                                     : QStringLiteral("SOMMER")) +
-                                   QLatin1Char(' ') + jahr.left(4)
-                             : QString();
+    const QString jahr = kopf ? kopf->jahr : QString();
+    const QString zeit = kopf ? (jahr.right(2) == QLatin1String("WI") ? QStringLiteral("WINTER")
+                                                                      : QStringLiteral("SOMMER")) +
+                                    QLatin1Char(' ') + jahr.left(4)
+                              : QString();
     doc.TXT_GERICHTET(0, 2, zeit);
     const int code = gs_.beruf.toInt();
     const QString berufName = code >= 1 && code <= tables::BERUFSLISTE.size()
@@ -274,23 +297,21 @@ int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
     zeile(0, 150, yP, QStringLiteral("Prüfer 1:"));
     zeile(600, 750, yP, QStringLiteral("Prüfer 2:"));
     zeile(1200, 1350, yP, QStringLiteral("Prüfer 3:"));
-    if (!record) {
+    if (!kopf) {
         fontOn(ps_.SG2, 0);
         return 150 + 2 * lH;
     }
-    zeile(150, 750, 150, feld("NAME").trimmed());
-    zeile(950, 1600, 150, feld("FIRMA").trimmed());
-    zeile(150, 750, 150 + lH, feld2("PNR", "PNR_G").trimmed());
-    zeile(950, 1600, 150 + lH, feld("INNUNG").trimmed());
-    zeile(150, 750, 150 + 2 * lH, feld("STRASSE").trimmed());
-    zeile(150, 750, 150 + 3 * lH, feld("PLZ") + QLatin1Char(' ') + feld("ORT").trimmed());
-    zeile(950, 1600, 150 + 3 * lH, feld("AVNR").trimmed());
-    const QDate datum = readDate(feld("DATUM"));
-    zeile(150, 750, 150 + 4 * lH,
-          datum.isValid() ? datum.toString(QStringLiteral("dd.MM.yyyy")) : QString());
-    zeile(160, 580, yP, feld2("P1", "P1_G"));
-    zeile(760, 1180, yP, feld2("P2", "P2_G"));
-    zeile(1360, w, yP, feld2("P3", "P3_G"));
+    zeile(150, 750, 150, kopf->name);
+    zeile(950, 1600, 150, kopf->firma);
+    zeile(150, 750, 150 + lH, kopf->pnr);
+    zeile(950, 1600, 150 + lH, kopf->innung);
+    zeile(150, 750, 150 + 2 * lH, kopf->strasse);
+    zeile(150, 750, 150 + 3 * lH, kopf->plzOrt);
+    zeile(950, 1600, 150 + 3 * lH, kopf->avnr);
+    zeile(150, 750, 150 + 4 * lH, kopf->datum);
+    zeile(160, 580, yP, kopf->pruefer[0]);
+    zeile(760, 1180, yP, kopf->pruefer[1]);
+    zeile(1360, w, yP, kopf->pruefer[2]);
     fontOn(ps_.SG2, 0);
     return 170 + 7 * lH;
 }
@@ -531,7 +552,8 @@ bool Ergebnisliste::pruefeDefinition(Tabelle& t, const Textzeilen& def)
 void Ergebnisliste::kandidat(Tabelle& t)
 {
     satz_ = &t;
-    y_ = SEITENEU(*doc_, true, &t);
+    kopf_ = kopfVon(t);
+    y_ = seiteMitKopf(*doc_, true, &kopf_);
     font(context_.DRUCK_SCHRIFTHOEHE, true);
     summen_ = {};
     vo_ = t.text(QStringLiteral("VERSION")).trimmed();

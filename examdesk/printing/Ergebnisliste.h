@@ -125,6 +125,13 @@ class Ergebnisliste
                 bool teil2, bool extra);
 
   private:
+    // The candidate's texts in the page head, read from the record once per candidate.
+    struct Kopf {
+        QString name, pnr, wh, jahr, firma, innung, strasse, plzOrt, avnr, datum;
+        std::array<QString, 3> pruefer;
+    };
+    Kopf kopfVon(const Satz& record) const;
+    int seiteMitKopf(AUSGABE& doc, bool full, const Kopf* kopf);
     void font(int height, bool bold);
     void text(int x1, int x2, int y, int align, const QString& s);
     QString nt(double v, int decimals = 0) const;
@@ -147,6 +154,7 @@ class Ergebnisliste
     std::shared_ptr<AUSGABE> doc_;
     int y_ = 0;
     const Satz* satz_ = nullptr; // the candidate being printed
+    Kopf kopf_;                  // its page head's texts
     int fussY_ = 0;
     int breite_ = 0;
     QString vo_;
