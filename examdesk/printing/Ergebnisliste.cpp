@@ -276,18 +276,18 @@ int Ergebnisliste::seiteMitKopf(AUSGABE& doc, bool full, const Kopf* kopf)
     fontOn(ps_.SG2, 1);
     const struct {
         int row;
-        const char* left;
-        const char* mid;
-    } labels[] = {{0, "Name:", "Firma:"},
-                  {1, "Prüf-Nr:", "Zusatz:"},
-                  {2, "Strasse:", nullptr},
-                  {3, "Plz-Ort:", "Ausb.Nr:"},
-                  {4, "Erfasst:", nullptr}};
+        QString left;
+        QString mid;
+    } labels[] = {{0, QStringLiteral("Name:"), QStringLiteral("Firma:")},
+                  {1, QStringLiteral("Prüf-Nr:"), QStringLiteral("Zusatz:")},
+                  {2, QStringLiteral("Strasse:"), QString()},
+                  {3, QStringLiteral("Plz-Ort:"), QStringLiteral("Ausb.Nr:")},
+                  {4, QStringLiteral("Erfasst:"), QString()}};
     for (const auto& l : labels) {
         const int y = 150 + l.row * lH;
-        doc.TXT_ABSOLUT(0, y, QString::fromUtf8(l.left));
-        if (l.mid)
-            zeile(800, 945, y, QString::fromUtf8(l.mid));
+        doc.TXT_ABSOLUT(0, y, l.left);
+        if (!l.mid.isNull())
+            zeile(800, 945, y, l.mid);
     }
     doc.TXT_GERICHTET(150 + 4 * lH, 2,
                       QStringLiteral("Datum: ") +
@@ -333,7 +333,10 @@ int Ergebnisliste::TABELLE(AUSGABE& doc, int y, const QString& title, int rows,
     }
     context_.DRUCK_SCHRIFTHOEHE = 30;
     doc.WAEHLE_SCHRIFT(ps_.SName, 30, 48, 1);
-    static const char* const captions[] = {"%", "P1", "P2", "P3", "PSum", "", "/3x%"};
+    static const QString captions[] = {QStringLiteral("%"),    QStringLiteral("P1"),
+                                       QStringLiteral("P2"),   QStringLiteral("P3"),
+                                       QStringLiteral("PSum"), QString(),
+                                       QStringLiteral("/3x%")};
     const struct {
         int x, cols, width, rows;
     } tabs[] = {{0, 1, 150, r}, {150, 1, 500, r}, {650, 7, 130, r}, {1560, 1, 240, 1}};
@@ -358,10 +361,9 @@ int Ergebnisliste::TABELLE(AUSGABE& doc, int y, const QString& title, int rows,
             tab.TAB_SETZE_ZELLE(1, 1, 5, QStringLiteral("Teilbereiche"), 1);
         else
             for (int c = 1; c <= 7; ++c) {
-                tab.TAB_SETZE_ZELLE(c, 1, 0, QString::fromUtf8(captions[c - 1]), 3);
+                tab.TAB_SETZE_ZELLE(c, 1, 0, captions[c - 1], 3);
                 if (zweiteKopfzeile)
-                    tab.TAB_SETZE_ZELLE(c, zweiteKopfzeile, 0, QString::fromUtf8(captions[c - 1]),
-                                        3);
+                    tab.TAB_SETZE_ZELLE(c, zweiteKopfzeile, 0, captions[c - 1], 3);
             }
     }
     context_.DRUCK_SCHRIFTHOEHE = 40;

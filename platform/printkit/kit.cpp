@@ -888,6 +888,24 @@ std::int32_t setCellHeight(DocKey key, std::int32_t tab, std::int32_t row, std::
     return Ok;
 }
 
+std::int32_t setAllCellWidths(DocKey key, std::int32_t tab, std::int32_t width)
+{
+    Table* t = nullptr;
+    if (const auto r = lookupTable(key, tab, &t); r != Ok)
+        return r;
+    std::fill(t->widths.begin(), t->widths.end(), std::max(0, width));
+    return Ok;
+}
+
+std::int32_t setAllCellHeights(DocKey key, std::int32_t tab, std::int32_t height)
+{
+    Table* t = nullptr;
+    if (const auto r = lookupTable(key, tab, &t); r != Ok)
+        return r;
+    std::fill(t->heights.begin(), t->heights.end(), std::max(0, height));
+    return Ok;
+}
+
 std::int32_t setCell(DocKey key, std::int32_t tab, std::int32_t col, std::int32_t row,
                      std::int32_t inset, const QString& text, std::int32_t align)
 {

@@ -448,3 +448,36 @@ TEST(KitPdf, ReselectedFontsKeepTheirOwnSizeAndStyle)
     EXPECT_GT(printed[QStringLiteral("F1")][0], printed[QStringLiteral("F0")][0]);
     EXPECT_LT(printed[QStringLiteral("F3")][0], printed[QStringLiteral("F0")][0]);
 }
+
+// Widths and heights set for a whole table at once measure as when set cell by cell; table
+// numbers that were never handed out are refused.
+TEST(KitPdf, WholeTableWidthsAndHeightsMeasureAsSetOneByOne)
+{
+    const DocKey doc = newDocument(QStringLiteral("Raster"));
+    ASSERT_EQ(pageMode(doc), Ok);
+    ASSERT_EQ(newPage(doc), Ok);
+    const struct {
+        int cols, rows, width, height;
+    } cases[] = {{1, 1, 150, 50}, {7, 12, 130, 50}, {3, 4, 0, 0}, {2, 3, -5, -7}};
+    for (const auto& c : cases) {
+        const int bulk = table(doc, 100, 200, c.cols, c.rows);
+        const int single = table(doc, 100, 200, c.cols, c.rows);
+        ASSERT_GT(bulk, 0);
+        ASSERT_GT(single, bulk);
+        EXPECT_EQ(setAllCellWidths(doc, bulk, c.width), Ok);
+        EXPECT_EQ(setAllCellHeights(doc, bulk, c.height), Ok);
+        for (int col = 1; col <= c.cols; ++col)
+            EXPECT_EQ(setCellWidth(doc, single, col, c.width), Ok);
+        for (int row = 1; row <= c.rows; ++row)
+            EXPECT_EQ(setCellHeight(doc, single, row, c.height), Ok);
+        EXPECT_EQ(getTableRight(doc, bulk), getTableRight(doc, single));
+        EXPECT_EQ(getTableBottom(doc, bulk), getTableBottom(doc, single));
+        EXPECT_EQ(getTableRight(doc, bulk), 100 + c.cols * std::max(0, c.width));
+        EXPECT_EQ(getTableBottom(doc, bulk), 200 + c.rows * std::max(0, c.height));
+    }
+    for (const int unknown : {0, -1, 9, 1000}) {
+        EXPECT_EQ(setAllCellWidths(doc, unknown, 100), UnknownTable) << unknown;
+        EXPECT_EQ(setAllCellHeights(doc, unknown, 100), UnknownTable) << unknown;
+    }
+    freeDocument(doc);
+}
