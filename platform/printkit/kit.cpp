@@ -888,22 +888,28 @@ std::int32_t setCellHeight(DocKey key, std::int32_t tab, std::int32_t row, std::
     return Ok;
 }
 
-std::int32_t setAllCellWidths(DocKey key, std::int32_t tab, std::int32_t width)
+namespace
+{
+// One size (negative taken as 0) for every column or every row of a table.
+std::int32_t setAllSizes(DocKey key, std::int32_t tab, std::vector<int> Table::*sizes,
+                         std::int32_t size)
 {
     Table* t = nullptr;
     if (const auto r = lookupTable(key, tab, &t); r != Ok)
         return r;
-    std::fill(t->widths.begin(), t->widths.end(), std::max(0, width));
+    std::fill((t->*sizes).begin(), (t->*sizes).end(), std::max(0, size));
     return Ok;
+}
+} // namespace
+
+std::int32_t setAllCellWidths(DocKey key, std::int32_t tab, std::int32_t width)
+{
+    return setAllSizes(key, tab, &Table::widths, width);
 }
 
 std::int32_t setAllCellHeights(DocKey key, std::int32_t tab, std::int32_t height)
 {
-    Table* t = nullptr;
-    if (const auto r = lookupTable(key, tab, &t); r != Ok)
-        return r;
-    std::fill(t->heights.begin(), t->heights.end(), std::max(0, height));
-    return Ok;
+    return setAllSizes(key, tab, &Table::heights, height);
 }
 
 std::int32_t setCell(DocKey key, std::int32_t tab, std::int32_t col, std::int32_t row,
