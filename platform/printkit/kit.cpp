@@ -513,6 +513,9 @@ std::int32_t newPage(DocKey key)
         for (Table& t : done.tables)
             t.ops.shrink_to_fit();
         done.tables.shrink_to_fit();
+        // Pages of a list are much alike: room for as many operations as the page before
+        // spares the list regrowing (and copying its operations) while the page is drawn.
+        page.list.ops.reserve(done.ops.size());
     }
     page.list.tools = doc->defaults;
     doc->pages.push_back(std::move(page));
