@@ -177,7 +177,7 @@ int Ergebnisliste::neueSeite()
     return seiteMitKopf(*doc_, a_.kopfJedeSeite, satz_ ? &kopf_ : nullptr);
 }
 
-Textzeilen Ergebnisliste::gruppe(int g, const QString& vo)
+const Textzeilen& Ergebnisliste::gruppe(int g, const QString& vo)
 {
     const QString key = vo + QLatin1Char('|') + QString::number(g);
     auto it = gruppen_.find(key);
@@ -192,9 +192,9 @@ Textzeilen Ergebnisliste::gruppe(int g, const QString& vo)
     Textzeilen t = HOLEGRUPPE(context_, db_, gs_, abbruch, q);
     if (abbruch)
         context_.ABBRUCH_ANGEFORDERT = true;
-    if (!t.empty())
-        gruppen_[key] = t;
-    return t;
+    if (t.empty())
+        return keineGruppe_;
+    return gruppen_[key] = std::move(t);
 }
 
 // ---- page head and group grid -----------------------------------------------------------------
@@ -567,7 +567,7 @@ void Ergebnisliste::kandidat(Tabelle& t)
     // The matrix takes its group definitions from the run's cache (installation's trade area,
     // current regulation); the blocks take those of the record's regulation.
     matrix_ = AUSGABEWERTE(
-        t, a_.teil2, [this](int g) { return gruppe(g, QString()); }, gs_);
+        t, a_.teil2, [this](int g) -> Textzeilen { return gruppe(g, QString()); }, gs_);
     if (matrix_.empty())
         matrix_ = Matrixwerte::leer(a_.teil2 ? 13 : 11);
     const int groups = a_.teil2 ? 4 : 5;
@@ -591,7 +591,7 @@ void Ergebnisliste::gruppenblock(Tabelle& t, int g)
         --lFlags;
     const bool hatT = flags.contains(QLatin1Char('T'));
     const bool uebernommen = teil2 && slice(uebernahme_, g, 1) == QLatin1String("1");
-    Textzeilen apr = gruppe(g, vo_);
+    const Textzeilen& apr = gruppe(g, vo_);
     const double gewicht = roundCommercial(zellwert(apr, 8, 3), 5);
     const int anzahl = static_cast<int>(zellwert(apr, 7, 3));
     const bool leer = uebernommen && ggw_.trimmed().isEmpty();

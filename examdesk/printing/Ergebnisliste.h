@@ -137,7 +137,8 @@ class Ergebnisliste
     QString nt(double v, int decimals = 0) const;
     QString nt(const QString& v, int decimals = 0) const;
     int neueSeite();
-    Textzeilen gruppe(int g, const QString& vo);
+    // The group's definition lines, looked up once per run (empty when there are none).
+    const Textzeilen& gruppe(int g, const QString& vo);
     bool pruefeTeil2(Tabelle& t);
     bool pruefeDefinition(Tabelle& t, const Textzeilen& def);
     void kandidat(Tabelle& t);
@@ -168,6 +169,7 @@ class Ergebnisliste
     double gewichtFachgespraech_ = 0;
     std::array<std::array<double, 5>, 6> summen_{};
     std::map<QString, Textzeilen> gruppen_;      // by regulation + group
+    const Textzeilen keineGruppe_;               // the answer for a group without lines
     std::map<QString, Textzeilen> definitionen_; // whole definitions by period, trade, regulation
     std::optional<bool> logoDa_;                 // the logo file exists (looked at once per run)
 };
