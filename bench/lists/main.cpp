@@ -8,7 +8,7 @@
 //   PDF   - Qt's PDF writer alone writing as many pages of plain texts and lines;
 //   CSV   - the engine scanning the table and writing the same records' raw fields to a file.
 //
-//   bench_lists [candidates] [records]
+//   bench_lists [candidates] [records] [copy of the big list's PDF]
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
@@ -296,6 +296,9 @@ int main(int argc, char** argv)
                 static_cast<long long>(liste.size()), fill.elapsed() / 1000.0);
 
     const Lauf big = run(context, liste, tmp.filePath(QStringLiteral("gross.pdf")), ui);
+    // The copy lets two builds' outputs be compared page stream by page stream.
+    if (argc > 3)
+        QFile::copy(tmp.filePath(QStringLiteral("gross.pdf")), QString::fromLocal8Bit(argv[3]));
     const double pdfMs = big.totalMs - big.buildMs;
     const double leseMs = leseReferenz(context, liste);
     std::printf("%lld candidates: build %.3f s (target <= 0.3 s), %.1fx the engine reading the "

@@ -174,10 +174,10 @@ QString Ergebnisliste::nt(const QString& v, int decimals) const
 
 int Ergebnisliste::neueSeite()
 {
-    return SEITENEU(*doc_, a_.kopfJedeSeite, satz_);
+    return seiteMitKopf(*doc_, a_.kopfJedeSeite, satz_ ? &kopf_ : nullptr);
 }
 
-Textzeilen Ergebnisliste::gruppe(int g, const QString& vo)
+const Textzeilen& Ergebnisliste::gruppe(int g, const QString& vo)
 {
     const QString key = vo + QLatin1Char('|') + QString::number(g);
     auto it = gruppen_.find(key);
@@ -192,14 +192,42 @@ Textzeilen Ergebnisliste::gruppe(int g, const QString& vo)
     Textzeilen t = HOLEGRUPPE(context_, db_, gs_, abbruch, q);
     if (abbruch)
         context_.ABBRUCH_ANGEFORDERT = true;
-    if (!t.empty())
-        gruppen_[key] = t;
-    return t;
+    if (t.empty())
+        return keineGruppe_;
+    return gruppen_[key] = std::move(t);
 }
 
 // ---- page head and group grid -----------------------------------------------------------------
 
+Ergebnisliste::Kopf Ergebnisliste::kopfVon(const Satz& record) const
+{
+    auto feld = [&](const char* name) { return record.text(QLatin1String(name)); };
+    auto feld2 = [&](const char* t1, const char* t2) { return feld(a_.teil2 ? t2 : t1); };
+    Kopf k;
+    k.name = feld("NAME").trimmed();
+    k.pnr = feld2("PNR", "PNR_G").trimmed();
+    k.wh = feld("WH");
+    k.jahr = feld2("JAHR", "JAHR_G");
+    k.firma = feld("FIRMA").trimmed();
+    k.innung = feld("INNUNG").trimmed();
+    k.strasse = feld("STRASSE").trimmed();
+    k.plzOrt = feld("PLZ") + QLatin1Char(' ') + feld("ORT").trimmed();
+    k.avnr = feld("AVNR").trimmed();
+    const QDate datum = readDate(feld("DATUM"));
+    k.datum = datum.isValid() ? datum.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    k.pruefer = {feld2("P1", "P1_G"), feld2("P2", "P2_G"), feld2("P3", "P3_G")};
+    return k;
+}
+
 int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
+{
+    if (!record)
+        return seiteMitKopf(doc, full, nullptr);
+    const Kopf kopf = kopfVon(*record);
+    return seiteMitKopf(doc, full, &kopf);
+}
+
+int Ergebnisliste::seiteMitKopf(AUSGABE& doc, bool full, const Kopf* kopf)
 {
     beginListPage(doc, ps_);
     const int w = context_.DRUCK_SEITENBREITE;
@@ -208,10 +236,6 @@ int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
         context_.DRUCK_SCHRIFTHOEHE = h;
         doc.WAEHLE_SCHRIFT(face, h, 48, flags);
     };
-    auto feld = [&](const char* name) {
-        return record ? record->text(QLatin1String(name)) : QString();
-    };
-    auto feld2 = [&](const char* t1, const char* t2) { return feld(a_.teil2 ? t2 : t1); };
     auto zeile = [&](int x1, int x2, int y, const QString& s) {
         doc.TXT_BEREICH(x1, y, x2, y + zeilenhoehe(context_.DRUCK_SCHRIFTHOEHE), 1, s);
     };
@@ -219,9 +243,9 @@ int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
     if (!full) {
         fontOn(ps_.SG2, 1);
         doc.TXT_ABSOLUT(0, 0, QStringLiteral("Name:"));
-        zeile(150, 750, 0, feld("NAME").trimmed());
+        zeile(150, 750, 0, kopf ? kopf->name : QString());
         zeile(800, 945, 0, QStringLiteral("Prüf-Nr:"));
-        zeile(950, 1100, 0, feld2("PNR", "PNR_G").trimmed());
+        zeile(950, 1100, 0, kopf ? kopf->pnr : QString());
         fontOn(ps_.SG2, 0);
         return 2 * lH;
     }
@@ -233,16 +257,15 @@ int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
         doc.DI_BITMAP_BLT(w - 100, 70, 100, 122, logo);
     QString titel = QStringLiteral("Gesellenprüfung Teil ") +
                     (a_.teil2 ? QStringLiteral("2") : QStringLiteral("1"));
-    const QString wh = feld("WH");
+    const QString wh = kopf ? kopf->wh : QString();
     if (toDouble(wh.left(1)) > 0)
         titel += QStringLiteral("  Wiederholung ") + wh.trimmed().right(1);
     doc.TXT_ABSOLUT(0, 0, titel);
-    const QString jahr = feld2("JAHR", "JAHR_G");
-    const QString zeit = record
-                             ? (jahr.right(2) == QLatin1String("WI") ? QStringLiteral("WINTER")
-                                                                     : QStringLiteral("SOMMER")) +
-                                   QLatin1Char(' ') + jahr.left(4)
-                             : QString();
+    const QString jahr = kopf ? kopf->jahr : QString();
+    const QString zeit = kopf ? (jahr.right(2) == QLatin1String("WI") ? QStringLiteral("WINTER")
+                                                                      : QStringLiteral("SOMMER")) +
+                                    QLatin1Char(' ') + jahr.left(4)
+                              : QString();
     doc.TXT_GERICHTET(0, 2, zeit);
     const int code = gs_.beruf.toInt();
     const QString berufName = code >= 1 && code <= tables::BERUFSLISTE.size()
@@ -253,18 +276,18 @@ int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
     fontOn(ps_.SG2, 1);
     const struct {
         int row;
-        const char* left;
-        const char* mid;
-    } labels[] = {{0, "Name:", "Firma:"},
-                  {1, "Prüf-Nr:", "Zusatz:"},
-                  {2, "Strasse:", nullptr},
-                  {3, "Plz-Ort:", "Ausb.Nr:"},
-                  {4, "Erfasst:", nullptr}};
+        QString left;
+        QString mid;
+    } labels[] = {{0, QStringLiteral("Name:"), QStringLiteral("Firma:")},
+                  {1, QStringLiteral("Prüf-Nr:"), QStringLiteral("Zusatz:")},
+                  {2, QStringLiteral("Strasse:"), QString()},
+                  {3, QStringLiteral("Plz-Ort:"), QStringLiteral("Ausb.Nr:")},
+                  {4, QStringLiteral("Erfasst:"), QString()}};
     for (const auto& l : labels) {
         const int y = 150 + l.row * lH;
-        doc.TXT_ABSOLUT(0, y, QString::fromUtf8(l.left));
-        if (l.mid)
-            zeile(800, 945, y, QString::fromUtf8(l.mid));
+        doc.TXT_ABSOLUT(0, y, l.left);
+        if (!l.mid.isNull())
+            zeile(800, 945, y, l.mid);
     }
     doc.TXT_GERICHTET(150 + 4 * lH, 2,
                       QStringLiteral("Datum: ") +
@@ -274,23 +297,21 @@ int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
     zeile(0, 150, yP, QStringLiteral("Prüfer 1:"));
     zeile(600, 750, yP, QStringLiteral("Prüfer 2:"));
     zeile(1200, 1350, yP, QStringLiteral("Prüfer 3:"));
-    if (!record) {
+    if (!kopf) {
         fontOn(ps_.SG2, 0);
         return 150 + 2 * lH;
     }
-    zeile(150, 750, 150, feld("NAME").trimmed());
-    zeile(950, 1600, 150, feld("FIRMA").trimmed());
-    zeile(150, 750, 150 + lH, feld2("PNR", "PNR_G").trimmed());
-    zeile(950, 1600, 150 + lH, feld("INNUNG").trimmed());
-    zeile(150, 750, 150 + 2 * lH, feld("STRASSE").trimmed());
-    zeile(150, 750, 150 + 3 * lH, feld("PLZ") + QLatin1Char(' ') + feld("ORT").trimmed());
-    zeile(950, 1600, 150 + 3 * lH, feld("AVNR").trimmed());
-    const QDate datum = readDate(feld("DATUM"));
-    zeile(150, 750, 150 + 4 * lH,
-          datum.isValid() ? datum.toString(QStringLiteral("dd.MM.yyyy")) : QString());
-    zeile(160, 580, yP, feld2("P1", "P1_G"));
-    zeile(760, 1180, yP, feld2("P2", "P2_G"));
-    zeile(1360, w, yP, feld2("P3", "P3_G"));
+    zeile(150, 750, 150, kopf->name);
+    zeile(950, 1600, 150, kopf->firma);
+    zeile(150, 750, 150 + lH, kopf->pnr);
+    zeile(950, 1600, 150 + lH, kopf->innung);
+    zeile(150, 750, 150 + 2 * lH, kopf->strasse);
+    zeile(150, 750, 150 + 3 * lH, kopf->plzOrt);
+    zeile(950, 1600, 150 + 3 * lH, kopf->avnr);
+    zeile(150, 750, 150 + 4 * lH, kopf->datum);
+    zeile(160, 580, yP, kopf->pruefer[0]);
+    zeile(760, 1180, yP, kopf->pruefer[1]);
+    zeile(1360, w, yP, kopf->pruefer[2]);
     fontOn(ps_.SG2, 0);
     return 170 + 7 * lH;
 }
@@ -312,7 +333,10 @@ int Ergebnisliste::TABELLE(AUSGABE& doc, int y, const QString& title, int rows,
     }
     context_.DRUCK_SCHRIFTHOEHE = 30;
     doc.WAEHLE_SCHRIFT(ps_.SName, 30, 48, 1);
-    static const char* const captions[] = {"%", "P1", "P2", "P3", "PSum", "", "/3x%"};
+    static const QString captions[] = {QStringLiteral("%"),    QStringLiteral("P1"),
+                                       QStringLiteral("P2"),   QStringLiteral("P3"),
+                                       QStringLiteral("PSum"), QString(),
+                                       QStringLiteral("/3x%")};
     const struct {
         int x, cols, width, rows;
     } tabs[] = {{0, 1, 150, r}, {150, 1, 500, r}, {650, 7, 130, r}, {1560, 1, 240, 1}};
@@ -337,10 +361,9 @@ int Ergebnisliste::TABELLE(AUSGABE& doc, int y, const QString& title, int rows,
             tab.TAB_SETZE_ZELLE(1, 1, 5, QStringLiteral("Teilbereiche"), 1);
         else
             for (int c = 1; c <= 7; ++c) {
-                tab.TAB_SETZE_ZELLE(c, 1, 0, QString::fromUtf8(captions[c - 1]), 3);
+                tab.TAB_SETZE_ZELLE(c, 1, 0, captions[c - 1], 3);
                 if (zweiteKopfzeile)
-                    tab.TAB_SETZE_ZELLE(c, zweiteKopfzeile, 0, QString::fromUtf8(captions[c - 1]),
-                                        3);
+                    tab.TAB_SETZE_ZELLE(c, zweiteKopfzeile, 0, captions[c - 1], 3);
             }
     }
     context_.DRUCK_SCHRIFTHOEHE = 40;
@@ -531,7 +554,8 @@ bool Ergebnisliste::pruefeDefinition(Tabelle& t, const Textzeilen& def)
 void Ergebnisliste::kandidat(Tabelle& t)
 {
     satz_ = &t;
-    y_ = SEITENEU(*doc_, true, &t);
+    kopf_ = kopfVon(t);
+    y_ = seiteMitKopf(*doc_, true, &kopf_);
     font(context_.DRUCK_SCHRIFTHOEHE, true);
     summen_ = {};
     vo_ = t.text(QStringLiteral("VERSION")).trimmed();
@@ -543,7 +567,7 @@ void Ergebnisliste::kandidat(Tabelle& t)
     // The matrix takes its group definitions from the run's cache (installation's trade area,
     // current regulation); the blocks take those of the record's regulation.
     matrix_ = AUSGABEWERTE(
-        t, a_.teil2, [this](int g) { return gruppe(g, QString()); }, gs_);
+        t, a_.teil2, [this](int g) -> Textzeilen { return gruppe(g, QString()); }, gs_);
     if (matrix_.empty())
         matrix_ = Matrixwerte::leer(a_.teil2 ? 13 : 11);
     const int groups = a_.teil2 ? 4 : 5;
@@ -567,7 +591,7 @@ void Ergebnisliste::gruppenblock(Tabelle& t, int g)
         --lFlags;
     const bool hatT = flags.contains(QLatin1Char('T'));
     const bool uebernommen = teil2 && slice(uebernahme_, g, 1) == QLatin1String("1");
-    Textzeilen apr = gruppe(g, vo_);
+    const Textzeilen& apr = gruppe(g, vo_);
     const double gewicht = roundCommercial(zellwert(apr, 8, 3), 5);
     const int anzahl = static_cast<int>(zellwert(apr, 7, 3));
     const bool leer = uebernommen && ggw_.trimmed().isEmpty();

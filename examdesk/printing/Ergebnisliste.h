@@ -125,12 +125,20 @@ class Ergebnisliste
                 bool teil2, bool extra);
 
   private:
+    // The candidate's texts in the page head, read from the record once per candidate.
+    struct Kopf {
+        QString name, pnr, wh, jahr, firma, innung, strasse, plzOrt, avnr, datum;
+        std::array<QString, 3> pruefer;
+    };
+    Kopf kopfVon(const Satz& record) const;
+    int seiteMitKopf(AUSGABE& doc, bool full, const Kopf* kopf);
     void font(int height, bool bold);
     void text(int x1, int x2, int y, int align, const QString& s);
     QString nt(double v, int decimals = 0) const;
     QString nt(const QString& v, int decimals = 0) const;
     int neueSeite();
-    Textzeilen gruppe(int g, const QString& vo);
+    // The group's definition lines, looked up once per run (empty when there are none).
+    const Textzeilen& gruppe(int g, const QString& vo);
     bool pruefeTeil2(Tabelle& t);
     bool pruefeDefinition(Tabelle& t, const Textzeilen& def);
     void kandidat(Tabelle& t);
@@ -147,6 +155,7 @@ class Ergebnisliste
     std::shared_ptr<AUSGABE> doc_;
     int y_ = 0;
     const Satz* satz_ = nullptr; // the candidate being printed
+    Kopf kopf_;                  // its page head's texts
     int fussY_ = 0;
     int breite_ = 0;
     QString vo_;
@@ -160,6 +169,7 @@ class Ergebnisliste
     double gewichtFachgespraech_ = 0;
     std::array<std::array<double, 5>, 6> summen_{};
     std::map<QString, Textzeilen> gruppen_;      // by regulation + group
+    const Textzeilen keineGruppe_;               // the answer for a group without lines
     std::map<QString, Textzeilen> definitionen_; // whole definitions by period, trade, regulation
     std::optional<bool> logoDa_;                 // the logo file exists (looked at once per run)
 };

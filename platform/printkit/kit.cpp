@@ -182,7 +182,7 @@ std::int32_t currentPage(DocKey key, Page** page)
 }
 
 // The tools used for measuring: those of the current target, else the defaults.
-Tools measuringTools(Document* doc)
+const Tools& measuringTools(const Document* doc)
 {
     switch (doc->mode) {
     case Mode::Header:
@@ -196,7 +196,7 @@ Tools measuringTools(Document* doc)
     case Mode::None:
         break;
     }
-    return defaultTools();
+    return doc->defaults;
 }
 
 std::int32_t lookupTable(DocKey key, std::int32_t tab, Table** table)
@@ -204,10 +204,10 @@ std::int32_t lookupTable(DocKey key, std::int32_t tab, Table** table)
     Document* doc = find(key);
     if (!doc)
         return InvalidHandle;
-    const auto it = doc->tables.find(tab);
-    if (it == doc->tables.end())
+    if (tab < 1 || std::size_t(tab) > doc->tables.size())
         return UnknownTable;
-    *table = &it->second.list->tables[std::size_t(it->second.index)];
+    const Document::TableLoc& at = doc->tables[std::size_t(tab - 1)];
+    *table = &at.list->tables[std::size_t(at.index)];
     return Ok;
 }
 
@@ -227,16 +227,7 @@ std::int32_t setTool(DocKey key, const Op& op)
     DrawList* list = nullptr;
     if (const auto r = target(key, &list); r != Ok)
         return r;
-    if (const auto* f = std::get_if<SetFont>(&op)) {
-        // Equal fonts share one copy: a long list selects the same few fonts thousands of times.
-        std::vector<QFont>& fonts = find(key)->fonts;
-        auto same = std::find(fonts.begin(), fonts.end(), f->font);
-        if (same == fonts.end())
-            same = fonts.insert(fonts.end(), f->font);
-        list->tools.font = *same;
-        list->ops.push_back(SetFont{*same});
-        return Ok;
-    } else if (const auto* c = std::get_if<SetColor>(&op))
+    if (const auto* c = std::get_if<SetColor>(&op))
         list->tools.color = c->color;
     else if (const auto* p = std::get_if<SetPen>(&op)) {
         list->tools.penStyle = p->style;
@@ -244,6 +235,28 @@ std::int32_t setTool(DocKey key, const Op& op)
     } else if (const auto* b = std::get_if<SetBrush>(&op))
         list->tools.brush = b->brush;
     list->ops.push_back(op);
+    return Ok;
+}
+
+// Selects the font a request describes. A long list selects the same few fonts thousands of
+// times: each request is built once per document, and equal fonts share one copy.
+std::int32_t selectRequested(DocKey key, const FontRequest& request)
+{
+    DrawList* list = nullptr;
+    if (const auto r = target(key, &list); r != Ok)
+        return r;
+    Document* doc = find(key);
+    auto built = doc->builtFonts.find(request);
+    if (built == doc->builtFonts.end()) {
+        const auto& [face, height, weight, italic, underline, strikeOut, width] = request;
+        const QFont font = makeFont(face, height, weight, italic, underline, strikeOut, width);
+        auto same = std::find(doc->fonts.begin(), doc->fonts.end(), font);
+        if (same == doc->fonts.end())
+            same = doc->fonts.insert(doc->fonts.end(), font);
+        built = doc->builtFonts.emplace(request, *same).first;
+    }
+    list->tools.font = built->second;
+    list->ops.push_back(SetFont{built->second});
     return Ok;
 }
 
@@ -338,7 +351,7 @@ DocKey newDocument(const QString& name)
 {
     auto doc = std::make_unique<Document>();
     doc->name = name;
-    doc->header.tools = doc->footer.tools = defaultTools();
+    doc->header.tools = doc->footer.tools = doc->defaults;
     const DocKey key = g_nextKey++;
     if (g_nextKey == 0)
         g_nextKey = 1;
@@ -500,8 +513,11 @@ std::int32_t newPage(DocKey key)
         for (Table& t : done.tables)
             t.ops.shrink_to_fit();
         done.tables.shrink_to_fit();
+        // Pages of a list are much alike: room for as many operations as the page before
+        // spares the list regrowing (and copying its operations) while the page is drawn.
+        page.list.ops.reserve(done.ops.size());
     }
-    page.list.tools = defaultTools();
+    page.list.tools = doc->defaults;
     doc->pages.push_back(std::move(page));
     return Ok;
 }
@@ -740,8 +756,8 @@ std::int32_t selectFont(DocKey key, const QString& face, std::int32_t height,
                         std::uint32_t /*pitchAndFamily*/, std::uint32_t flags)
 {
     const int weight = (flags & 2) ? 900 : (flags & 1) ? 700 : 400;
-    return setTool(
-        key, SetFont{makeFont(face, std::abs(height), weight, flags & 8, flags & 4, flags & 16)});
+    return selectRequested(key, FontRequest{face, std::abs(height), weight, (flags & 8) != 0,
+                                            (flags & 4) != 0, (flags & 16) != 0, 0});
 }
 
 std::int32_t selectFontDirect(DocKey key, std::int32_t height, std::int32_t width,
@@ -752,9 +768,9 @@ std::int32_t selectFontDirect(DocKey key, std::int32_t height, std::int32_t widt
                               std::uint32_t /*quality*/, std::uint32_t /*pitchAndFamily*/,
                               const QString& face)
 {
-    return setTool(key, SetFont{makeFont(face, std::abs(height) ? std::abs(height) : 35,
-                                         weight > 0 ? weight : 400, italic != 0, underline != 0,
-                                         strikeOut != 0, std::abs(width))});
+    return selectRequested(key, FontRequest{face, std::abs(height) ? std::abs(height) : 35,
+                                            weight > 0 ? weight : 400, italic != 0, underline != 0,
+                                            strikeOut != 0, std::abs(width)});
 }
 
 std::int32_t selectColor(DocKey key, std::int32_t index)
@@ -832,9 +848,8 @@ std::int32_t table(DocKey key, std::int32_t x, std::int32_t y, std::int32_t colu
     list->tables.push_back(std::move(t));
     const int index = int(list->tables.size()) - 1;
     list->ops.emplace_back(TableRef{index});
-    const int tab = doc->nextTable++;
-    doc->tables[tab] = {list, index};
-    return tab;
+    doc->tables.push_back({list, index});
+    return int(doc->tables.size());
 }
 
 std::int32_t tableBorder(DocKey key, std::int32_t tab, std::int32_t firstCol, std::int32_t firstRow,
@@ -847,7 +862,7 @@ std::int32_t tableBorder(DocKey key, std::int32_t tab, std::int32_t firstCol, st
     if (firstCol < 1 || firstRow < 1 || lastCol > t->cols || lastRow > t->rows ||
         firstCol > lastCol || firstRow > lastRow)
         return CellOutsideTable;
-    const Tools tools = measuringTools(find(key));
+    const Tools& tools = measuringTools(find(key));
     t->ops.emplace_back(CellBorder{firstCol, firstRow, lastCol, lastRow,
                                    rowPen > 5 ? 0 : int(rowPen), colPen > 5 ? 0 : int(colPen),
                                    std::max(0, width), sides, tools.color, tools.brush});
@@ -876,6 +891,30 @@ std::int32_t setCellHeight(DocKey key, std::int32_t tab, std::int32_t row, std::
     return Ok;
 }
 
+namespace
+{
+// One size (negative taken as 0) for every column or every row of a table.
+std::int32_t setAllSizes(DocKey key, std::int32_t tab, std::vector<int> Table::*sizes,
+                         std::int32_t size)
+{
+    Table* t = nullptr;
+    if (const auto r = lookupTable(key, tab, &t); r != Ok)
+        return r;
+    std::fill((t->*sizes).begin(), (t->*sizes).end(), std::max(0, size));
+    return Ok;
+}
+} // namespace
+
+std::int32_t setAllCellWidths(DocKey key, std::int32_t tab, std::int32_t width)
+{
+    return setAllSizes(key, tab, &Table::widths, width);
+}
+
+std::int32_t setAllCellHeights(DocKey key, std::int32_t tab, std::int32_t height)
+{
+    return setAllSizes(key, tab, &Table::heights, height);
+}
+
 std::int32_t setCell(DocKey key, std::int32_t tab, std::int32_t col, std::int32_t row,
                      std::int32_t inset, const QString& text, std::int32_t align)
 {
@@ -884,7 +923,7 @@ std::int32_t setCell(DocKey key, std::int32_t tab, std::int32_t col, std::int32_
         return r;
     if (col < 1 || col > t->cols || row < 1 || row > t->rows)
         return CellOutsideTable;
-    const Tools tools = measuringTools(find(key));
+    const Tools& tools = measuringTools(find(key));
     int flags = Qt::AlignTop;
     int insetX = inset;
     if (align == 2)
@@ -907,7 +946,7 @@ std::int32_t setCellEx(DocKey key, std::int32_t tab, std::int32_t col, std::int3
         return r;
     if (col < 1 || col > t->cols || row < 1 || row > t->rows)
         return CellOutsideTable;
-    const Tools tools = measuringTools(find(key));
+    const Tools& tools = measuringTools(find(key));
     int flags = (format & 1) ? Qt::AlignHCenter : (format & 2) ? Qt::AlignRight : Qt::AlignLeft;
     const bool singleLine = (format & 32) != 0;
     if (format & 4)

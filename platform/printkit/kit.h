@@ -157,6 +157,9 @@ std::int32_t tableBorder(DocKey doc, std::int32_t tab, std::int32_t firstCol, st
                          std::uint32_t colPen, std::int32_t width, std::int32_t sides);
 std::int32_t setCellWidth(DocKey doc, std::int32_t tab, std::int32_t col, std::int32_t width);
 std::int32_t setCellHeight(DocKey doc, std::int32_t tab, std::int32_t row, std::int32_t height);
+// The same width for every column, the same height for every row.
+std::int32_t setAllCellWidths(DocKey doc, std::int32_t tab, std::int32_t width);
+std::int32_t setAllCellHeights(DocKey doc, std::int32_t tab, std::int32_t height);
 // Alignment 2 right (less the inset), 3 centred (inset unused), else left (plus the inset).
 std::int32_t setCell(DocKey doc, std::int32_t tab, std::int32_t col, std::int32_t row,
                      std::int32_t inset, const QString& text, std::int32_t align);

@@ -13,6 +13,7 @@
 #include <QString>
 #include <deque>
 #include <map>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -107,6 +108,14 @@ struct Page {
 
 enum class Mode { None, Page, Header, Footer };
 
+// What a selected font is built from: face as given, height, weight, italic, underline,
+// strike-out and width (tenths of a millimetre).
+using FontRequest = std::tuple<QString, int, int, bool, bool, bool, int>;
+
+// The default tools before the first selection: Liberation Sans of 3.5 mm, black, thin solid
+// pen, no brush.
+Tools defaultTools();
+
 struct Document {
     QString name;
     QString driver;
@@ -121,16 +130,14 @@ struct Document {
         DrawList* list;
         int index;
     };
-    std::map<int, TableLoc> tables;
-    std::vector<QFont> fonts; // every distinct font selected, shared by the operations using it
-    int nextTable = 1;
+    std::vector<TableLoc> tables; // table number n at n - 1; numbers are handed out in order
+    std::vector<QFont> fonts;     // every distinct font selected, shared by the operations using it
+    std::map<FontRequest, QFont> builtFonts; // each font request built once, one of `fonts`
+    Tools defaults = defaultTools();         // the tools of a new page or list, built once
 };
 
 // The document for a key, or nullptr.
 Document* find(DocKey key);
-// The default tools before the first selection: Liberation Sans of 3.5 mm, black, thin solid
-// pen, no brush.
-Tools defaultTools();
 // Font with the face resolved to an installed metric-compatible family.
 QFont makeFont(const QString& face, double heightTenths, int weight, bool italic, bool underline,
                bool strikeOut, double widthTenths = 0);

@@ -67,10 +67,9 @@ std::int32_t DOC_TABELLE::TAB_SETZE_ZELLE(std::int32_t column, std::int32_t row,
 
 std::int32_t DOC_TABELLE::TAB_SPALTENBREITE(std::int32_t width)
 {
-    std::int32_t result = 0;
-    for (std::int32_t column = 1; column <= columns_; ++column)
-        result = TAB_SETZE_SPALTENBREITE(column, width);
-    return result;
+    if (columns_ <= 0)
+        return 0;
+    return gated([&] { return pk::setAllCellWidths(documentKey_, key_, width); });
 }
 
 std::int32_t DOC_TABELLE::TAB_UNTERER_RAND()
@@ -80,10 +79,9 @@ std::int32_t DOC_TABELLE::TAB_UNTERER_RAND()
 
 std::int32_t DOC_TABELLE::TAB_ZEILENHOEHE(std::int32_t height)
 {
-    std::int32_t result = 0;
-    for (std::int32_t row = 1; row <= rows_; ++row)
-        result = TAB_SETZE_ZEILENHOEHE(row, height);
-    return result;
+    if (rows_ <= 0)
+        return 0;
+    return gated([&] { return pk::setAllCellHeights(documentKey_, key_, height); });
 }
 
 std::int32_t DOC_TABELLE::WAEHLE_BITMAP_PINSEL(std::uint32_t bitmap)

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <map>
 
 using namespace printingtest;
 using edk::printing::DRUCK_WND;
@@ -479,4 +480,94 @@ TEST_F(ListeTest, CandidatesThatCannotBePrintedAreToldInOneBox)
                   .arg(recs[3]));
     EXPECT_EQ(ui->boxes[1].caption, "Hinweis");
     EXPECT_EQ(ui->boxes[1].text, "1 Berichte von 4 ausgegeben.");
+}
+
+namespace
+{
+
+// The candidate table as the run sees it, counting the reads of each field.
+class Lesezaehler : public edk::Tabellenzugang
+{
+  public:
+    explicit Lesezaehler(edk::Tabellenzugang& echt) : echt_(echt) {}
+    std::map<QString, int> reads;
+
+    std::unique_ptr<edk::Tabelle> open(const QString& name) override
+    {
+        auto t = echt_.open(name);
+        if (!t || name != QLatin1String("PRUEFUNG"))
+            return t;
+        return std::make_unique<Gezaehlt>(std::move(t), reads);
+    }
+    bool exists(const QString& f) const override { return echt_.exists(f); }
+    std::optional<QDate> headerDate(const QString& f) const override { return echt_.headerDate(f); }
+    void zeitraumCopy(QWidget* o, const QString& i, const QString& f, const QString& p,
+                      const QDate& d) override
+    {
+        echt_.zeitraumCopy(o, i, f, p, d);
+    }
+
+  private:
+    class Gezaehlt : public edk::Tabelle
+    {
+      public:
+        Gezaehlt(std::unique_ptr<edk::Tabelle> t, std::map<QString, int>& reads)
+            : t_(std::move(t)), reads_(reads)
+        {
+        }
+        QString text(const QString& field) const override
+        {
+            ++reads_[field];
+            return t_->text(field);
+        }
+        bool hasField(const QString& field) const override { return t_->hasField(field); }
+        int count() const override { return t_->count(); }
+        bool goTo(int recno) override { return t_->goTo(recno); }
+        int recno() const override { return t_->recno(); }
+        bool write(const QString& field, const QString& value) override
+        {
+            return t_->write(field, value);
+        }
+        bool modify(const QString& field,
+                    const std::function<std::optional<QString>(const edk::Satz&)>& change) override
+        {
+            return t_->modify(field, change);
+        }
+
+      private:
+        std::unique_ptr<edk::Tabelle> t_;
+        std::map<QString, int>& reads_;
+    };
+    edk::Tabellenzugang& echt_;
+};
+
+} // namespace
+
+// A candidate whose list runs over two pages with the full head on each: the head's texts are
+// read from the record once, and every page still shows them.
+TEST_F(ListeTest, HeadTextsAreReadOncePerCandidateAndShownOnEveryPage)
+{
+    const int rec = kandidat(teil1(QStringLiteral("Erika Muster"), QStringLiteral("17"),
+                                   {"FF", "TF", "FT", "TT", "FF"}));
+    const QString pdf = root.file(QStringLiteral("koepfe.pdf"));
+    druckInDatei(pdf);
+    edk::Tabellenadapter echt(testsupport::context());
+    Lesezaehler db(echt);
+    Ergebnisliste run(testsupport::context(), nullptr, db);
+    Listenauftrag job;
+    job.zeitraum = QStringLiteral("2024SO");
+    job.einzeln = true;
+    job.recno = rec;
+    job.kopfJedeSeite = true;
+    job.druckdatum = QDate(2024, 5, 3);
+    EXPECT_EQ(run.DRUCKLISTE(job).gedruckt, 1);
+    const pdfprobe::Layout l = pdfprobe::read(pdf);
+    ASSERT_TRUE(l.ok);
+    ASSERT_EQ(l.pageCount(), 2);
+    for (const char* feld : {"FIRMA", "STRASSE", "INNUNG", "PLZ", "ORT", "DATUM", "P1", "P3"})
+        EXPECT_EQ(db.reads[QString::fromUtf8(feld)], 1) << feld;
+    for (int p = 1; p <= 2; ++p)
+        for (const char* text : {"Erika Muster", "Muster GmbH", "Weg 1", "123 Musterstadt",
+                                 "Prüferin Eins", "02.05.2024"})
+            EXPECT_TRUE(l.pageText(p).contains(QString::fromUtf8(text))) << p << " " << text;
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace printkit;
 
@@ -388,4 +389,95 @@ TEST(KitPdf, PlainLinesLandWhereTheLineLayoutPutsThem)
             EXPECT_NEAR(found[0]->xMax, found[1]->xMax, 0.01);
             EXPECT_NEAR(found[1]->yMin - found[0]->yMin, 100, 0.01);
         }
+}
+
+// Fonts selected again and again in changing order: each selection measures and prints as it
+// did the first time, and requests differing in one attribute stay different fonts.
+TEST(KitPdf, ReselectedFontsKeepTheirOwnSizeAndStyle)
+{
+    testsupport::TempDir dir;
+    const DocKey doc = newDocument(QStringLiteral("Schriften"));
+    ASSERT_EQ(pageMode(doc), Ok);
+    ASSERT_EQ(newPage(doc), Ok);
+    const struct {
+        const char* face;
+        int height;
+        std::uint32_t flags;
+    } fonts[] = {{"Arial", 40, 0},  {"Arial", 40, 1},           {"Arial", 40, 8},
+                 {"Arial", 30, 0},  {"Times New Roman", 40, 0}, {"ARIAL", 40, 0},
+                 {"Arial", -40, 0}, {"Courier New", 40, 2}};
+    const QString probe = QStringLiteral("WWmmii 0815");
+    std::vector<int> widths;
+    for (const auto& f : fonts) {
+        ASSERT_EQ(selectFont(doc, QString::fromUtf8(f.face), f.height, 48, f.flags), Ok);
+        widths.push_back(getTextWidth(doc, probe));
+    }
+    EXPECT_NE(widths[0], widths[1]); // bold
+    EXPECT_NE(widths[0], widths[3]); // smaller
+    EXPECT_NE(widths[0], widths[4]); // another face
+    EXPECT_EQ(widths[0], widths[5]); // the face's spelling does not matter
+    EXPECT_EQ(widths[0], widths[6]); // nor the height's sign
+    int y = 0;
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t i = 0; i < std::size(fonts); ++i) {
+            const std::size_t k =
+                round == 1 ? std::size(fonts) - 1 - i : (i * 3) % std::size(fonts);
+            const auto& f = fonts[k];
+            ASSERT_EQ(selectFont(doc, QString::fromUtf8(f.face), f.height, 48, f.flags), Ok);
+            EXPECT_EQ(getTextWidth(doc, probe), widths[k]) << k;
+            ASSERT_EQ(textAbsolute(doc, 0, y, QStringLiteral("F%1 ").arg(k) + probe), Ok);
+            y += 60;
+        }
+    const QString pdf = dir.file(QStringLiteral("schriften.pdf"));
+    ASSERT_EQ(printToFile(doc, pdf, QString(), 1, nullptr), Ok);
+    freeDocument(doc);
+
+    const pdfprobe::Layout layout = pdfprobe::read(pdf);
+    ASSERT_TRUE(layout.ok) << layout.error.toStdString();
+    std::map<QString, std::vector<double>> printed; // label -> widths of the probe's first word
+    for (std::size_t w = 0; w + 1 < layout.words.size(); ++w)
+        if (layout.words[w].text.startsWith(QLatin1Char('F')))
+            printed[layout.words[w].text].push_back(layout.words[w + 1].xMax -
+                                                    layout.words[w + 1].xMin);
+    ASSERT_EQ(printed.size(), std::size(fonts));
+    for (const auto& [label, seen] : printed) {
+        ASSERT_EQ(seen.size(), 3u) << label.toStdString();
+        EXPECT_NEAR(seen[0], seen[1], 0.01) << label.toStdString();
+        EXPECT_NEAR(seen[0], seen[2], 0.01) << label.toStdString();
+    }
+    EXPECT_GT(printed[QStringLiteral("F1")][0], printed[QStringLiteral("F0")][0]);
+    EXPECT_LT(printed[QStringLiteral("F3")][0], printed[QStringLiteral("F0")][0]);
+}
+
+// Widths and heights set for a whole table at once measure as when set cell by cell; table
+// numbers that were never handed out are refused.
+TEST(KitPdf, WholeTableWidthsAndHeightsMeasureAsSetOneByOne)
+{
+    const DocKey doc = newDocument(QStringLiteral("Raster"));
+    ASSERT_EQ(pageMode(doc), Ok);
+    ASSERT_EQ(newPage(doc), Ok);
+    const struct {
+        int cols, rows, width, height;
+    } cases[] = {{1, 1, 150, 50}, {7, 12, 130, 50}, {3, 4, 0, 0}, {2, 3, -5, -7}};
+    for (const auto& c : cases) {
+        const int bulk = table(doc, 100, 200, c.cols, c.rows);
+        const int single = table(doc, 100, 200, c.cols, c.rows);
+        ASSERT_GT(bulk, 0);
+        ASSERT_GT(single, bulk);
+        EXPECT_EQ(setAllCellWidths(doc, bulk, c.width), Ok);
+        EXPECT_EQ(setAllCellHeights(doc, bulk, c.height), Ok);
+        for (int col = 1; col <= c.cols; ++col)
+            EXPECT_EQ(setCellWidth(doc, single, col, c.width), Ok);
+        for (int row = 1; row <= c.rows; ++row)
+            EXPECT_EQ(setCellHeight(doc, single, row, c.height), Ok);
+        EXPECT_EQ(getTableRight(doc, bulk), getTableRight(doc, single));
+        EXPECT_EQ(getTableBottom(doc, bulk), getTableBottom(doc, single));
+        EXPECT_EQ(getTableRight(doc, bulk), 100 + c.cols * std::max(0, c.width));
+        EXPECT_EQ(getTableBottom(doc, bulk), 200 + c.rows * std::max(0, c.height));
+    }
+    for (const int unknown : {0, -1, 9, 1000}) {
+        EXPECT_EQ(setAllCellWidths(doc, unknown, 100), UnknownTable) << unknown;
+        EXPECT_EQ(setAllCellHeights(doc, unknown, 100), UnknownTable) << unknown;
+    }
+    freeDocument(doc);
 }
