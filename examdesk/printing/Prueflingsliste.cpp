@@ -2,8 +2,8 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Namensfolge.h"
 #include "common/foundation/print/AUSGABE.h"
-#include "common/grading/Namensfolge.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"

@@ -1,9 +1,9 @@
 #include "common/foundation/help/HelpBook.h"
 
-#include <QCollator>
+#include "common/foundation/Namensfolge.h"
+
 #include <QDir>
 #include <QFile>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <QXmlStreamReader>
@@ -111,12 +111,11 @@ HelpBook HelpBook::load(const QString& folder)
         return book;
     book.folder_ = dir.absolutePath() + QLatin1Char('/');
     book.contents_ = readContents(readUtf8(dir.filePath(kHelpContentsTopic + ".html")));
-    QCollator german{QLocale(QLocale::German, QLocale::Germany)};
-    german.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(book.index_.begin(), book.index_.end(),
-                     [&](const IndexEntry& a, const IndexEntry& b) {
-                         const int c = german.compare(a.word, b.word);
-                         return c != 0 ? c < 0 : a.page < b.page;
+                     [](const IndexEntry& a, const IndexEntry& b) {
+                         if (a.word != b.word)
+                             return namensfolgeVor(a.word, b.word);
+                         return a.page < b.page;
                      });
     return book;
 }
@@ -157,9 +156,8 @@ QStringList HelpBook::search(const QString& query) const
         if (all)
             found << file;
     }
-    QCollator german{QLocale(QLocale::German, QLocale::Germany)};
     std::sort(found.begin(), found.end(), [&](const QString& a, const QString& b) {
-        return german.compare(title(a), title(b)) < 0;
+        return namensfolgeVor(title(a), title(b));
     });
     return found;
 }

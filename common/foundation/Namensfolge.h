@@ -1,8 +1,8 @@
-// The order of names in the lists people read: printed lists sorted by name and the pick lists
-// of the searches. Staff expect the German dictionary order: a letter with umlaut sorts with its
-// base letter (Ä with A, Ö with O, Ü with U), "ß" as "ss", case and other accents do not count.
-// Names that are equal under that rule put the plain letter first ("Muller" before "Müller"),
-// then the exact text decides, so the order is total and the same on every run.
+// The order of names in the lists people read: printed lists sorted by name, the pick lists
+// of the searches and the help's index. Staff expect the German dictionary order: a letter with
+// umlaut sorts with its base letter (Ä with A, Ö with O, Ü with U), "ß" as "ss", case and other
+// accents do not count. Names that are equal under that rule put the plain letter first ("Muller"
+// before "Müller"), then the exact text decides, so the order is total and the same on every run.
 //
 // Index files keep the byte order of their keys (other xBase programs read them); this order is
 // applied in memory, to the list that is printed or shown.

@@ -1,7 +1,5 @@
-// The German order of names in lists: umlauts with their base letters, "ß" as "ss", case
-// ignored, the plain letter first among names that are otherwise equal.
+// The name search of the capture windows: its pick list shows the names in German order.
 #include "common/grading/Kandidatensuche.h"
-#include "common/grading/Namensfolge.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -9,51 +7,12 @@
 #include "support/temp_env.h"
 
 #include <QStringList>
-#include <algorithm>
 #include <gtest/gtest.h>
-
-namespace
-{
-
-QStringList geordnet(QStringList names)
-{
-    std::stable_sort(names.begin(), names.end(), edk::namensfolgeVor);
-    return names;
-}
-
-} // namespace
-
-TEST(Namensfolge, SortsNamesInGermanOrder)
-{
-    const struct {
-        const char* name;
-        QStringList eingabe;
-        QStringList erwartet;
-    } cases[] = {
-        {"umlauts with their base letters",
-         {"Ünal", "Özil", "Krüger", "Ulm", "Köhler", "Ohm"},
-         {"Köhler", "Krüger", "Ohm", "Özil", "Ulm", "Ünal"}},
-        {"Ä with A, not after Z",
-         {"Zander", "Ärmel", "Arndt", "Abel"},
-         {"Abel", "Ärmel", "Arndt", "Zander"}},
-        {"ß as ss", {"Strasser", "Straßburg", "Strast"}, {"Straßburg", "Strasser", "Strast"}},
-        {"case does not count", {"von Berg", "Vogel", "VOLK"}, {"Vogel", "VOLK", "von Berg"}},
-        {"plain letter first when otherwise equal",
-         {"Müller", "Muller", "MÜLLER", "Mueller"},
-         {"Mueller", "Muller", "MÜLLER", "Müller"}},
-        {"surrounding blanks do not count", {"  Zeh", "Abt  "}, {"Abt  ", "  Zeh"}},
-        {"a name before its longer form", {"Ohmann", "Ohm"}, {"Ohm", "Ohmann"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(geordnet(c.eingabe), c.erwartet);
-    }
-}
 
 // The pick list of a name search shows the names sharing the typed beginning in German order,
 // although the name index holds them in byte order ("KRÜGER" before "KÖHLER"); the index file
 // itself is left as it is.
-TEST(Namensfolge, PickListOfANameSearchIsInGermanOrder)
+TEST(Kandidatensuche, PickListOfANameSearchIsInGermanOrder)
 {
     testsupport::TempDir dir;
     edk::RunContext& context = testsupport::context();

@@ -1,4 +1,4 @@
-#include "common/grading/Namensfolge.h"
+#include "common/foundation/Namensfolge.h"
 
 namespace edk
 {
