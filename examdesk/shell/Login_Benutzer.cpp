@@ -177,10 +177,25 @@ User readUser(edk::RunContext& context, uint32_t record)
     return {};
 }
 
-bool hasUsableAdministrator(edk::RunContext& context)
+Administrator administrator(edk::RunContext& context)
 {
-    const User first = readUser(context, 1);
-    return first.record == 1 && first.hasPassword;
+    if (!tableExists(context))
+        return Administrator::None;
+    bool ok = false;
+    const std::vector<User> users = readUsers(context, &ok);
+    if (!ok)
+        return Administrator::Unreadable;
+    return !users.empty() && users.front().record == 1 && users.front().hasPassword
+               ? Administrator::Usable
+               : Administrator::None;
+}
+
+void tellTableInUse(edk::RunContext& context, QWidget* owner)
+{
+    context.ui().information(
+        owner, kCaption,
+        QStringLiteral("Die Zugangsdatenbank wird gerade an einem anderen Arbeitsplatz "
+                       "benutzt.\r\nBitte versuchen Sie es später noch einmal."));
 }
 
 bool ensureCurrent(edk::RunContext& context, QWidget* owner)
@@ -447,10 +462,7 @@ bool deleteUser(edk::RunContext& context, QWidget* owner, uint32_t record,
     }
     std::unique_ptr<tables::Db> db = openTable(context, tables::Share::Exclusive, false);
     if (!db) {
-        context.ui().information(
-            owner, kCaption,
-            QStringLiteral("Die Zugangsdatenbank wird gerade an einem anderen Arbeitsplatz "
-                           "benutzt.\r\nBitte versuchen Sie es später noch einmal."));
+        tellTableInUse(context, owner);
         return false;
     }
     if (!holdsName(context, *db, record, loadedName)) {

@@ -77,9 +77,16 @@ std::vector<User> readUsers(edk::RunContext& context, bool* ok = nullptr);
 // The user of one record; record 0 when the record is missing or deleted.
 User readUser(edk::RunContext& context, uint32_t record);
 
-// True when record 1 holds the first administrator with a password: only then can anybody log
-// in as an administrator.
-bool hasUsableAdministrator(edk::RunContext& context);
+// What the user table says about the first administrator: Usable when record 1 holds him with a
+// password (only then can anybody log in as an administrator); None when there is no table, or
+// the table was read and record 1 is missing, deleted or without a password (the first set-up);
+// Unreadable when the table exists but could not be read (held by another workstation, which
+// packs or reorganises it): that never counts as "none".
+enum class Administrator { Usable, None, Unreadable };
+Administrator administrator(edk::RunContext& context);
+
+// The box for a user table that another workstation holds.
+void tellTableInUse(edk::RunContext& context, QWidget* owner);
 
 // Brings an existing table up to date: reorganises a table of the older layout (the table
 // check's boxes tell the user), keeping every stored value, and erases the reorganisation's copy

@@ -106,6 +106,8 @@ TEST_F(LoginTest, StartEndsTheProgramWhenNoAdministratorIsMadeOrTheLoginIsGivenU
     };
     const Case cases[] = {
         {"login off", false, false, true, 0},
+        // The user's own switch cannot skip the login of a table with an administrator.
+        {"login off, table with an administrator, login cancelled", false, true, false, 1},
         {"no table, administration closed without saving", true, false, false, 1},
         {"login cancelled", true, true, false, 1},
     };
@@ -493,4 +495,56 @@ TEST_F(LoginTest, RightsBoxesKeepTheAdministratorApartFromTheSingleRights)
     w.form().SLE3->setText(QStringLiteral("o1"));
     w.PSHSAVE();
     EXPECT_EQ(zugang::readUser(testsupport::context(), 2).rights.left(4), QStringLiteral("NJNN"));
+}
+
+TEST_F(LoginTest, AUserTableHeldByAnotherWorkstationOpensNothing)
+{
+    makeUsers({{"chef", "c1", "JNNN"}, {"erfasser", "e1", "NJNN"}});
+    // Another workstation packs or reorganises the table: it holds it exclusively.
+    auto other = testsupport::context().engine().open(tableFile(), tables::Share::Exclusive);
+    ASSERT_TRUE(other);
+    const QString inUse = QStringLiteral(
+        "Zugangs-Verwaltung|Die Zugangsdatenbank wird gerade an einem anderen Arbeitsplatz "
+        "benutzt.\r\nBitte versuchen Sie es später noch einmal.");
+    struct Case {
+        const char* what;
+        bool loginOn;
+        bool start;                // the start ends the program
+        std::function<bool()> run; // true when the run went on
+    };
+    const Case cases[] = {
+        {"start, login on", true, true, [this] { return loginAtStart(*shell); }},
+        {"start, login off", false, true, [this] { return loginAtStart(*shell); }},
+        {"administration from the login dialog", true, false,
+         [this] {
+             openUserAdministration(testsupport::context(), shell.get());
+             return !ui->dialogs.empty();
+         }},
+        {"menu command", true, false,
+         [this] {
+             shell->runCommand(28804);
+             return !ui->dialogs.empty();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui->boxes.clear();
+        ui->dialogs.clear();
+        testsupport::context().settings().PWStart = c.loginOn;
+        testsupport::context().RECHTESTRING = QStringLiteral("NJNN      2");
+        testsupport::context().ENDE_OHNE_ABFRAGE = false;
+        EXPECT_FALSE(c.run());
+        // No administration and no login window: only the box of a table in use.
+        EXPECT_TRUE(ui->dialogs.empty());
+        EXPECT_EQ(ui->log(), QStringList{inUse});
+        EXPECT_EQ(testsupport::context().ENDE_OHNE_ABFRAGE, c.start);
+    }
+    other->close();
+
+    // Once the table can be read again, the start asks for the login.
+    testsupport::context().ENDE_OHNE_ABFRAGE = false;
+    ui->dialogs.clear();
+    ui->dialogHandlers.push_back(typeLogin(QStringLiteral("erfasser"), QStringLiteral("e1")));
+    ASSERT_TRUE(loginAtStart(*shell));
+    EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("NJNN      2"));
 }
