@@ -91,8 +91,8 @@ TEST_F(LoginTest, FirstStartWithoutUserTableCreatesTheAdministratorThenLogsIn)
     EXPECT_FALSE(ui->shown(QStringLiteral("Datenbank-Strukturprüfung")));
     const QJsonArray recs = readWithDbfread()[QStringLiteral("records")].toArray();
     ASSERT_EQ(recs.size(), 1);
-    EXPECT_TRUE(recs[0].toObject()[QStringLiteral("PW")].toString().startsWith(
-        QLatin1String("$argon2id$")));
+    EXPECT_TRUE(logintest::boundVerifies(recs[0].toObject()[QStringLiteral("PW")].toString(),
+                                         "LEITR", "JNNN", "Start#1"));
 }
 
 TEST_F(LoginTest, StartEndsTheProgramWhenNoAdministratorIsMadeOrTheLoginIsGivenUp)
@@ -305,15 +305,27 @@ TEST_F(LoginTest, AdministrationChangesOnlyTheLoadedUserAndNeverShowsPasswords)
         ui->shown(QStringLiteral("Zugangs-Verwaltung"), QStringLiteral("erste Administrator")));
     EXPECT_EQ(zugang::readUser(testsupport::context(), 1).name, QStringLiteral("CHEF"));
 
-    // A change of rights alone keeps the password.
+    // Name and rights are bound to the password: a change of rights alone is refused and
+    // changes nothing; with a new password it is saved.
     ASSERT_TRUE(w.selectRecord(2, true));
     w.box(4)->setChecked(true);
     w.BUTTONCLICK(4);
     EXPECT_TRUE(w.form().PSHSAVE->isEnabled());
     w.PSHSAVE();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Zugangs-Verwaltung"),
+                          QStringLiteral("Name und Rechte eines Benutzers sind an sein Passwort "
+                                         "gebunden.\r\nBitte geben Sie für diese Änderung ein "
+                                         "neues Passwort ein !")));
     QString rights;
     EXPECT_EQ(zugang::checkLogin(testsupport::context(), QStringLiteral("two"),
                                  QStringLiteral("t2"), rights),
+              zugang::LoginResult::Ok);
+    EXPECT_EQ(rights, QStringLiteral("NJNN      2"));
+    w.form().SLE2->setText(QStringLiteral("t2neu"));
+    w.form().SLE3->setText(QStringLiteral("t2neu"));
+    w.PSHSAVE();
+    EXPECT_EQ(zugang::checkLogin(testsupport::context(), QStringLiteral("two"),
+                                 QStringLiteral("t2neu"), rights),
               zugang::LoginResult::Ok);
     EXPECT_EQ(rights, QStringLiteral("NJNJ      2"));
 
@@ -547,4 +559,107 @@ TEST_F(LoginTest, AUserTableHeldByAnotherWorkstationOpensNothing)
     ui->dialogHandlers.push_back(typeLogin(QStringLiteral("erfasser"), QStringLiteral("e1")));
     ASSERT_TRUE(loginAtStart(*shell));
     EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("NJNN      2"));
+}
+
+namespace
+{
+// Copies the stored bytes of `fields` from record `from` to record `to`, as an editor of the
+// file would.
+void copyFields(const QString& file, const QStringList& fields, uint32_t from, uint32_t to)
+{
+    auto db = testsupport::context().engine().open(file, tables::Share::Exclusive);
+    ASSERT_TRUE(db);
+    QStringList values;
+    ASSERT_TRUE(db->goTo(from));
+    for (const QString& f : fields)
+        values << db->str(f);
+    ASSERT_TRUE(db->goTo(to));
+    for (int i = 0; i < fields.size(); ++i)
+        ASSERT_TRUE(db->putStr(fields[i], values[i]));
+    ASSERT_TRUE(db->flush());
+    db->close();
+}
+} // namespace
+
+TEST_F(LoginTest, FieldsCopiedWithinTheUserTableLogNobodyInAndRaiseNoRight)
+{
+    struct Case {
+        const char* what;
+        QStringList fields;
+        uint32_t from, to;
+        const char* name;
+        const char* password;
+    };
+    const Case cases[] = {
+        {"the administrator's rights copied into the capture user's record",
+         {QStringLiteral("RECHTE")},
+         1,
+         2,
+         "erfasser",
+         "erf1"},
+        {"the capture user's entry copied over the administrator's",
+         {QStringLiteral("PW")},
+         2,
+         1,
+         "chef",
+         "erf1"},
+        {"the capture user's name and entry copied over the administrator's",
+         {QStringLiteral("BENUTZER"), QStringLiteral("PW")},
+         2,
+         1,
+         "erfasser",
+         "erf1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeUsers({{"chef", "Chef#1", "JNNN"}, {"erfasser", "erf1", "NJNN"}});
+        copyFields(tableFile(), c.fields, c.from, c.to);
+        ui->boxes.clear();
+        ui->dialogs.clear();
+        testsupport::context().ENDE_OHNE_ABFRAGE = false;
+        testsupport::context().RECHTESTRING = QStringLiteral("J ");
+        ui->dialogHandlers.push_back(
+            typeLogin(QString::fromLatin1(c.name), QString::fromLatin1(c.password)));
+        EXPECT_FALSE(loginAtStart(*shell));
+        EXPECT_TRUE(ui->shown(QStringLiteral("Zugang"),
+                              QStringLiteral("Falscher Benutzer oder falsches Passwort !")));
+        EXPECT_TRUE(testsupport::context().RECHTESTRING.isEmpty())
+            << testsupport::context().RECHTESTRING.toStdString();
+    }
+}
+
+TEST_F(LoginTest, AnEntryHashedWithoutItsRecordIsBoundAtItsUsersNextLogin)
+{
+    makeUsers({{"chef", "Chef#1", "JNNN"}, {"erfasser", "erf1", "NJNN"}});
+    // The form written before the binding: the hash of the password alone.
+    {
+        auto db = testsupport::context().engine().open(tableFile(), tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->goTo(2));
+        ASSERT_TRUE(db->putStr(QStringLiteral("PW"), zugang::hashPassword(QStringLiteral("erf1"))));
+        ASSERT_TRUE(db->flush());
+        db->close();
+    }
+    const auto storedEntry = [this](int record) {
+        return readWithDbfread()[QStringLiteral("records")]
+            .toArray()[record - 1]
+            .toObject()[QStringLiteral("PW")]
+            .toString();
+    };
+    ASSERT_TRUE(storedEntry(2).startsWith(QLatin1String("$argon2id$")));
+    EXPECT_TRUE(zugang::readUser(testsupport::context(), 2).hasPassword);
+    // A wrong password changes nothing.
+    QString rights;
+    EXPECT_EQ(zugang::checkLogin(testsupport::context(), QStringLiteral("erfasser"),
+                                 QStringLiteral("erf2"), rights),
+              zugang::LoginResult::Refused);
+    EXPECT_TRUE(storedEntry(2).startsWith(QLatin1String("$argon2id$")));
+    ui->dialogHandlers.push_back(typeLogin(QStringLiteral("erfasser"), QStringLiteral("erf1")));
+    ASSERT_TRUE(loginAtStart(*shell));
+    EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("NJNN      2"));
+    EXPECT_TRUE(logintest::boundVerifies(storedEntry(2), "ERFASSER", "NJNN", "erf1"));
+    // From now on the entry only opens its own record.
+    copyFields(tableFile(), {QStringLiteral("PW")}, 2, 1);
+    EXPECT_EQ(zugang::checkLogin(testsupport::context(), QStringLiteral("chef"),
+                                 QStringLiteral("erf1"), rights),
+              zugang::LoginResult::Refused);
 }
