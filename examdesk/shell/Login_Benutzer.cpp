@@ -71,6 +71,22 @@ void refuseChanged(edk::RunContext& context, QWidget* owner)
                        "geändert oder gelöscht.\r\nDie Liste wird neu geladen."));
 }
 
+// Tells why the table could not be opened for writing: it can be read, so this user may only
+// read it (the file server's permissions leave the user table to the administrators), or it
+// cannot, so another workstation holds it.
+void tellWriteRefused(edk::RunContext& context, QWidget* owner)
+{
+    if (!openTable(context, tables::Share::Shared, true)) {
+        tellTableInUse(context, owner);
+        return;
+    }
+    context.ui().information(
+        owner, kCaption,
+        QStringLiteral("Die Zugangsdatenbank kann an diesem Arbeitsplatz nur gelesen werden.\r\n"
+                       "Benutzer anlegen, ändern und löschen kann nur, wer die Datei ZUGANG.DBF "
+                       "schreiben darf."));
+}
+
 // True when the table stands on a visible record that still holds `loadedName`.
 bool holdsName(edk::RunContext& context, tables::Db& db, uint32_t record, const QString& loadedName)
 {
@@ -265,6 +281,10 @@ bool ensureCurrent(edk::RunContext& context, QWidget* owner)
         return false;
     if (present == tables::DBSTRUC_ZUGANG())
         return true;
+    // A user who may only read the table leaves it as it is: the login reads the older layout
+    // too, and an administrator's next start widens it.
+    if (!openTable(context, tables::Share::Shared, false))
+        return false;
     // The table check reorganises the table into the current layout; the values move over field
     // by field, so an old password value stays as it was stored until its user next logs in.
     if (!tables::DAT_PRUEF(context, owner, {QStringLiteral("ZUGANG")}, false))
@@ -508,7 +528,7 @@ bool saveUser(edk::RunContext& context, QWidget* owner, uint32_t record, const Q
 
     std::unique_ptr<tables::Db> db = openTable(context, tables::Share::Shared, false);
     if (!db) {
-        context.ui().error(owner, QStringLiteral("Datei-Öffnungs-Fehler"), tableFile(context));
+        tellWriteRefused(context, owner);
         return false;
     }
     uint32_t target = record;
@@ -585,7 +605,7 @@ bool deleteUser(edk::RunContext& context, QWidget* owner, uint32_t record,
     }
     std::unique_ptr<tables::Db> db = openTable(context, tables::Share::Exclusive, false);
     if (!db) {
-        tellTableInUse(context, owner);
+        tellWriteRefused(context, owner);
         return false;
     }
     if (!holdsName(context, *db, record, loadedName)) {

@@ -108,7 +108,8 @@ void tellTableInUse(edk::RunContext& context, QWidget* owner);
 
 // Brings an existing table up to date: reorganises a table of the older layout (the table
 // check's boxes tell the user), keeping every stored value, and erases the reorganisation's copy
-// of the old table. True when the table (if any) is current afterwards.
+// of the old table; a table this user cannot write is left as it is. True when the table (if
+// any) is current afterwards.
 bool ensureCurrent(edk::RunContext& context, QWidget* owner);
 
 enum class LoginResult { Ok, NoTable, NoUsers, Refused };

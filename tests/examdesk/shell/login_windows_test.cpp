@@ -663,3 +663,120 @@ TEST_F(LoginTest, AnEntryHashedWithoutItsRecordIsBoundAtItsUsersNextLogin)
                                  QStringLiteral("erf1"), rights),
               zugang::LoginResult::Refused);
 }
+
+namespace
+{
+
+// The table engine as a user meets it who may only read a file without write permission: such
+// a table opens for reading only. The kernel does that for an ordinary user by itself; root,
+// whom the mode does not stop, meets it through this layer, so that the test holds for both.
+class PermissionEngine final : public tables::Engine
+{
+  public:
+    explicit PermissionEngine(tables::Engine& e) : e_(e) {}
+    std::unique_ptr<tables::Db> open(const QString& p, tables::Share sh, bool ro) override
+    {
+        if (!ro && !(QFileInfo(p).permissions() & QFileDevice::WriteOwner)) {
+            ++refused;
+            return nullptr;
+        }
+        return e_.open(p, sh, ro);
+    }
+    bool create(const QString& p, const tables::Structure& st, bool a) override
+    {
+        return e_.create(p, st, a);
+    }
+    using tables::Engine::appendFrom;
+    using tables::Engine::sortTo;
+    long long appendFrom(tables::Db& d, const QString& p) override { return e_.appendFrom(d, p); }
+    bool sortTo(const QString& a, const QString& b, const QStringList& f) override
+    {
+        return e_.sortTo(a, b, f);
+    }
+    QString lastError() const override { return e_.lastError(); }
+    int refused = 0;
+
+  private:
+    tables::Engine& e_;
+};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(LoginTest, AUserTableThatMayOnlyBeReadLogsInAndRefusesChangesWithABox)
+{
+    makeUsers({{"chef", "Chef#1", "JNNN"}, {"erfasser", "erf1", "NJNN"}, {"alt", "alt1", "NNJN"}});
+    // Record 3 holds the form written before the binding; its login would rewrite it.
+    {
+        auto db = testsupport::context().engine().open(tableFile(), tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->goTo(3));
+        ASSERT_TRUE(db->putStr(QStringLiteral("PW"), zugang::hashPassword(QStringLiteral("alt1"))));
+        ASSERT_TRUE(db->flush());
+        db->close();
+    }
+    ASSERT_TRUE(QFile::setPermissions(tableFile(), QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                       QFileDevice::ReadOther));
+    const QByteArray before = fileBytes(tableFile());
+    PermissionEngine engine(testsupport::context().engine());
+    testsupport::context().setEngine(&engine);
+    struct Restore {
+        QString file;
+        ~Restore()
+        {
+            testsupport::context().setEngine(nullptr);
+            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    } restore{tableFile()};
+
+    // The logins, the one that would rebind its entry too, go through without a box.
+    struct Login {
+        const char* name;
+        const char* password;
+        const char* rights;
+    };
+    for (const Login& l :
+         {Login{"alt", "alt1", "NNJN      3"}, Login{"erfasser", "erf1", "NJNN      2"},
+          Login{"chef", "Chef#1", "JNNN      1"}}) {
+        SCOPED_TRACE(l.name);
+        ui->boxes.clear();
+        ui->dialogHandlers.push_back(
+            typeLogin(QString::fromLatin1(l.name), QString::fromLatin1(l.password)));
+        ASSERT_TRUE(loginAtStart(*shell));
+        EXPECT_EQ(testsupport::context().RECHTESTRING, QString::fromLatin1(l.rights));
+        EXPECT_TRUE(ui->boxes.empty()) << ui->log().join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_GT(engine.refused, 0); // the rebinding was tried and skipped
+    // A command's login with its right check.
+    ui->dialogHandlers.push_back(typeLogin(QStringLiteral("chef"), QStringLiteral("Chef#1")));
+    EXPECT_TRUE(loginForCommand(*shell, 28797));
+
+    // The administrator's changes need to write the table: a box says why they cannot.
+    const QString readOnly = QStringLiteral(
+        "Zugangs-Verwaltung|Die Zugangsdatenbank kann an diesem Arbeitsplatz nur gelesen "
+        "werden.\r\nBenutzer anlegen, ändern und löschen kann nur, wer die Datei ZUGANG.DBF "
+        "schreiben darf.");
+    testsupport::context().BENUTZERNAME = QStringLiteral("CHEF");
+    ZUGANG_WND w(testsupport::context(), shell.get());
+    ASSERT_TRUE(w.SETUP());
+    EXPECT_EQ(w.form().LST1->count(), 3);
+    ui->boxes.clear();
+    w.PSHNEU();
+    w.form().SLE1->setText(QStringLiteral("neu"));
+    w.form().SLE2->setText(QStringLiteral("n1"));
+    w.form().SLE3->setText(QStringLiteral("n1"));
+    w.PSHSAVE();
+    EXPECT_EQ(ui->log(), QStringList{readOnly});
+    ui->boxes.clear();
+    ASSERT_TRUE(w.selectRecord(2, true));
+    ui->replies.push_back(ui::Reply::Yes);
+    w.PSHDEL();
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Zugangs-Verwaltung"), QStringLiteral("nur gelesen werden")))
+        << ui->log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(fileBytes(tableFile()), before);
+}
