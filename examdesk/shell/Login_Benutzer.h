@@ -21,12 +21,12 @@
 // - record 1, the first administrator, always holds the rights "JNNN" and cannot be deleted;
 // - a save or deletion acts only on the record it was given, and only while that record still
 //   holds the name the caller loaded (another workstation may have changed the table);
-// - entries written before the binding are accepted once more each, then replaced: an Argon2id
-//   hash of the password alone, and the value of the older layout (PW of 10 characters holding
-//   the password padded to 10 characters and enciphered; the table check widens the field with
-//   the values kept; the typed password is enciphered the same way and compared, never the old
-//   value deciphered). Neither binds its record, so the first login that verifies one rewrites
-//   it as a bound entry under the record lock; while the table is read-only for the user (or
+// - entries written before the binding are still accepted when they verify: an Argon2id hash
+//   of the password alone, and the value of the older layout (PW of 10 characters holding the
+//   password padded to 10 characters and enciphered; the table check widens the field with the
+//   values kept; the typed password is enciphered the same way and compared, never the old
+//   value deciphered). Neither binds its record, so the login that verifies one rewrites it at
+//   once as a bound entry under the record lock; while the table is read-only for the user (or
 //   the record is held) the login goes through and the rewrite waits for a later login;
 // - the login works on a table the user may only read; a change that needs to write it tells
 //   the user so in a box instead of failing at the write.
