@@ -381,6 +381,8 @@ LoginResult checkLoginOnce(edk::RunContext& context, const QString& name, const 
     const Search search = findUser(context, rtrim(name).toUpper(), found);
     if (search == Search::NoUsers)
         return LoginResult::NoUsers;
+    if (search == Search::Unreadable)
+        return LoginResult::Unreadable;
     if (search != Search::Found)
         return LoginResult::Refused;
     const QString ok = found.rights + QString::number(found.record);

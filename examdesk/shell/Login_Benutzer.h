@@ -112,12 +112,13 @@ void tellTableInUse(edk::RunContext& context, QWidget* owner);
 // any) is current afterwards.
 bool ensureCurrent(edk::RunContext& context, QWidget* owner);
 
-enum class LoginResult { Ok, NoTable, NoUsers, Refused };
+enum class LoginResult { Ok, NoTable, NoUsers, Refused, Unreadable };
 // Looks up the first visible record whose name equals `name` (upper case, trailing blanks
 // removed) and verifies the password against its bound entry, or against an entry written before
 // the binding (which is then replaced by a bound entry under the record lock, when the table
 // can be written). On Ok, `rights` receives the ten characters of the rights followed by the
-// record number.
+// record number. Unreadable: the table exists but could not be read (another workstation holds
+// it).
 LoginResult checkLogin(edk::RunContext& context, const QString& name, const QString& password,
                        QString& rights);
 

@@ -551,6 +551,18 @@ TEST_F(LoginTest, AUserTableHeldByAnotherWorkstationOpensNothing)
         EXPECT_EQ(ui->log(), QStringList{inUse});
         EXPECT_EQ(testsupport::context().ENDE_OHNE_ABFRAGE, c.start);
     }
+    // A login dialog already open says so too, and does not count it as a wrong try.
+    {
+        ui->boxes.clear();
+        PASSW_WND dlg(testsupport::context(), shell.get(), PASSW_WND::Use::Command);
+        dlg.SETUP();
+        dlg.form().SLE1->setText(QStringLiteral("chef"));
+        dlg.form().SLE2->setText(QStringLiteral("c1"));
+        EXPECT_FALSE(dlg.PWPRUEF());
+        EXPECT_EQ(ui->log(), QStringList{inUse});
+        EXPECT_EQ(dlg.failedChecks(), 0);
+        EXPECT_FALSE(dlg.loggedIn());
+    }
     other->close();
 
     // Once the table can be read again, the start asks for the login.
