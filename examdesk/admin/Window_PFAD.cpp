@@ -509,6 +509,15 @@ void PFAD_WND::schalter(int nummer)
                         this, QStringLiteral("Hinweis"),
                         QStringLiteral("Der Passwortschutz des Programms wurde aufgehoben, die "
                                        "Nutzer-Daten wurden gelöscht."));
+                } else if (QFileInfo::exists(tabelle)) {
+                    // The file server leaves the user table to those who may write it; while it
+                    // holds an administrator, every start asks for the login.
+                    context_.ui().information(
+                        this, QStringLiteral("Hinweis"),
+                        QStringLiteral("Die Nutzer-Daten ZUGANG.DBF können an diesem "
+                                       "Arbeitsplatz nicht gelöscht werden.\r\nDer "
+                                       "Passwortschutz bleibt bestehen, bis ein Benutzer mit "
+                                       "Schreibrecht auf die Datei ihn aufhebt."));
                 }
             } else {
                 ui_->CHK10->setChecked(true);

@@ -36,50 +36,73 @@ bool runLogin(edk::RunContext& context, QWidget* owner, PASSW_WND::Use use)
     return dialog.loggedIn();
 }
 
+// True when the administration may open with `rights`: always for the administrator right;
+// without it only while the table was read and holds no usable first administrator (so that
+// one can be created). A table that cannot be read refuses everybody.
+bool mayAdminister(edk::RunContext& context, QWidget* owner, const QString& rights)
+{
+    switch (zugang::administrator(context)) {
+    case zugang::Administrator::None:
+        return true;
+    case zugang::Administrator::Unreadable:
+        zugang::tellTableInUse(context, owner);
+        return false;
+    case zugang::Administrator::Usable:
+        break;
+    }
+    return requireRight(context, owner, rights, kUserAdministration);
+}
+
 } // namespace
 
 void openUserAdministration(edk::RunContext& context, QWidget* owner)
 {
-    // Without a first administrator who can log in, the window is the way to create one.
-    if (zugang::hasUsableAdministrator(context) &&
-        !requireRight(context, owner, kUserAdministration))
-        return;
-    runAdministration(context, owner);
+    if (mayAdminister(context, owner, context.RECHTESTRING))
+        runAdministration(context, owner);
 }
 
 void ZUGANG(STANDARDSHELLWINDOW& shell)
 {
-    if (zugang::hasUsableAdministrator(shell.context()) &&
-        !requireRight(shell.context(), &shell, shell.environment().rights(), kUserAdministration))
-        return;
-    runAdministration(shell.context(), &shell);
+    if (mayAdminister(shell.context(), &shell, shell.environment().rights()))
+        runAdministration(shell.context(), &shell);
 }
 
 bool loginAtStart(STANDARDSHELLWINDOW& shell)
 {
     edk::RunContext& context = shell.context();
-    if (!context.settings().PWStart)
+    // The local switch cannot skip the login of a data path whose user table holds an
+    // administrator: it is the user's own file. Without that table the switch decides.
+    if (!context.settings().PWStart &&
+        zugang::administrator(context) == zugang::Administrator::None)
         return true;
     // No rights until somebody has passed the password check.
     context.RECHTESTRING.clear();
     context.BENUTZERNAME.clear();
+    const auto giveUp = [&context] {
+        context.ENDE_OHNE_ABFRAGE = true;
+        return false;
+    };
     zugang::ensureCurrent(context, &shell);
-    if (!zugang::hasUsableAdministrator(context)) {
+    zugang::Administrator admin = zugang::administrator(context);
+    if (admin == zugang::Administrator::None) {
         runAdministration(context, &shell);
-        if (!zugang::hasUsableAdministrator(context)) {
+        admin = zugang::administrator(context);
+        if (admin == zugang::Administrator::None) {
             context.ui().information(
                 &shell, QStringLiteral("Zugang"),
                 QStringLiteral("Es gibt keinen Administrator mit Passwort.\r\n"
                                "Ohne ihn kann das Programm nicht benutzt werden "
                                "und wird jetzt beendet."));
-            context.ENDE_OHNE_ABFRAGE = true;
-            return false;
+            return giveUp();
         }
     }
-    if (!runLogin(context, &shell, PASSW_WND::Use::Start)) {
-        context.ENDE_OHNE_ABFRAGE = true;
-        return false;
+    // A table that cannot be read is never taken as one without an administrator.
+    if (admin == zugang::Administrator::Unreadable) {
+        zugang::tellTableInUse(context, &shell);
+        return giveUp();
     }
+    if (!runLogin(context, &shell, PASSW_WND::Use::Start))
+        return giveUp();
     return true;
 }
 

@@ -7,6 +7,10 @@
 //   one without users or one whose first administrator has no password never lets the program
 //   start; the user administration opens to create the first administrator (with a password),
 //   then the login follows; if that is not done, the program ends;
+// - a user table of the data path that holds a usable first administrator asks for the login at
+//   every start, whatever the user's own `PWStart` says;
+// - a user table that exists but cannot be read (another workstation holds it) is never taken
+//   as one without an administrator: the start and the administration are refused with a box;
 // - a command's login is followed by the check of the right that command needs; a user without
 //   it is refused with the box "Zugriffsrechte";
 // - the user administration is refused to anybody without the administrator right, however it
@@ -29,8 +33,9 @@ namespace edk::shell
 class STANDARDSHELLWINDOW;
 
 // The login of the start-up; call it after the settings are read and the main window is created
-// (hidden), before the other start checks. Does nothing and returns true while `PWStart` is off.
-// With it on, the rights of the run (RECHTESTRING) are emptied first and then set by the login.
+// (hidden), before the other start checks. Does nothing and returns true while `PWStart` is off
+// and the data path has no user table with a usable first administrator. Otherwise the rights
+// of the run (RECHTESTRING) are emptied first and then set by the login.
 // Returns false when the program must end: the login was cancelled, or no first administrator
 // with a password exists and none was created. ENDE_OHNE_ABFRAGE is then set, so the main
 // window closes without its questions.
@@ -47,9 +52,10 @@ bool loginForCommand(STANDARDSHELLWINDOW& shell, int command);
 // (so that one can be created); refuses everybody else with the box "Zugriffsrechte".
 void ZUGANG(STANDARDSHELLWINDOW& shell);
 
-// Opens the user administration without a rights check when the user table has no usable first
-// administrator (missing, empty, or record 1 without a password), so that one can be created;
-// refused with the rights box otherwise, unless the run holds the administrator right.
+// Opens the user administration without a rights check when the user table was read and has no
+// usable first administrator (missing, empty, or record 1 without a password), so that one can
+// be created; refused with the rights box otherwise, unless the run holds the administrator
+// right; refused with the box of a table in use when the table cannot be read.
 void openUserAdministration(edk::RunContext& context, QWidget* owner);
 
 } // namespace edk::shell

@@ -71,6 +71,22 @@ void refuseChanged(edk::RunContext& context, QWidget* owner)
                        "geändert oder gelöscht.\r\nDie Liste wird neu geladen."));
 }
 
+// Tells why the table could not be opened for writing: it can be read, so this user may only
+// read it (the file server's permissions leave the user table to the administrators), or it
+// cannot, so another workstation holds it.
+void tellWriteRefused(edk::RunContext& context, QWidget* owner)
+{
+    if (!openTable(context, tables::Share::Shared, true)) {
+        tellTableInUse(context, owner);
+        return;
+    }
+    context.ui().information(
+        owner, kCaption,
+        QStringLiteral("Die Zugangsdatenbank kann an diesem Arbeitsplatz nur gelesen werden.\r\n"
+                       "Benutzer anlegen, ändern und löschen kann nur, wer die Datei ZUGANG.DBF "
+                       "schreiben darf."));
+}
+
 // True when the table stands on a visible record that still holds `loadedName`.
 bool holdsName(edk::RunContext& context, tables::Db& db, uint32_t record, const QString& loadedName)
 {
@@ -106,6 +122,79 @@ QString storedName(const QString& typed)
     return typed.toUpper().leftJustified(kNameWidth, QLatin1Char(' '), true);
 }
 
+namespace
+{
+
+const QLatin1String kArgon("$argon2id$");
+// Marks a bound entry; the digit leaves room for another binding later.
+const QLatin1String kBoundMark("$bound1");
+
+// Argon2id hash string of `bytes` (wiped afterwards); empty on failure.
+QString argonHash(QByteArray& bytes)
+{
+    char out[crypto_pwhash_STRBYTES];
+    const int rc =
+        crypto_pwhash_str(out, bytes.constData(), size_t(bytes.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    wipe(bytes);
+    return rc == 0 ? QString::fromLatin1(out) : QString();
+}
+
+// True when `hash` (an Argon2id hash string) verifies `bytes` (wiped afterwards).
+bool argonVerify(const QString& hash, QByteArray& bytes)
+{
+    const QByteArray h = hash.toLatin1();
+    const bool ok =
+        crypto_pwhash_str_verify(h.constData(), bytes.constData(), size_t(bytes.size())) == 0;
+    wipe(bytes);
+    return ok;
+}
+
+bool argonString(const QString& s)
+{
+    return s.startsWith(kArgon) && s.size() < int(crypto_pwhash_STRBYTES);
+}
+
+// What a bound entry hashes: name and rights have fixed widths and a zero byte ends each, so no
+// name, rights and password can be mistaken for another three. Empty for an empty password.
+QByteArray boundBytes(const QString& password, const QString& name, const QString& rights)
+{
+    QByteArray pw = passwordBytes(password);
+    if (pw.isEmpty())
+        return {};
+    QByteArray bytes = name.leftJustified(kNameWidth, QLatin1Char(' '), true).toUtf8();
+    bytes += '\0';
+    bytes += rights.leftJustified(kRightsWidth, QLatin1Char(' '), true).toUtf8();
+    bytes += '\0';
+    bytes += pw;
+    wipe(pw);
+    return bytes;
+}
+
+} // namespace
+
+QString bindPassword(const QString& password, const QString& name, const QString& rights)
+{
+    if (!sodiumReady())
+        return {};
+    QByteArray bytes = boundBytes(password, name, rights);
+    if (bytes.isEmpty())
+        return {};
+    const QString hash = argonHash(bytes);
+    return hash.isEmpty() ? QString() : kBoundMark + hash;
+}
+
+bool verifyBound(const QString& entry, const QString& password, const QString& name,
+                 const QString& rights)
+{
+    if (!sodiumReady() || entryForm(entry) != Entry::Bound)
+        return false;
+    QByteArray bytes = boundBytes(password, name, rights);
+    if (bytes.isEmpty())
+        return false;
+    return argonVerify(entry.trimmed().mid(kBoundMark.size()), bytes);
+}
+
 QString hashPassword(const QString& password)
 {
     if (!sodiumReady())
@@ -113,34 +202,19 @@ QString hashPassword(const QString& password)
     QByteArray bytes = passwordBytes(password);
     if (bytes.isEmpty())
         return {};
-    char out[crypto_pwhash_STRBYTES];
-    const int rc =
-        crypto_pwhash_str(out, bytes.constData(), size_t(bytes.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
-    wipe(bytes);
-    if (rc != 0)
-        return {};
-    return QString::fromLatin1(out);
+    return argonHash(bytes);
 }
 
-bool verifyPassword(const QString& hash, const QString& password)
-{
-    if (!sodiumReady() || !isPasswordHash(hash))
-        return false;
-    QByteArray bytes = passwordBytes(password);
-    if (bytes.isEmpty())
-        return false;
-    const QByteArray h = hash.trimmed().toLatin1();
-    const bool ok =
-        crypto_pwhash_str_verify(h.constData(), bytes.constData(), size_t(bytes.size())) == 0;
-    wipe(bytes);
-    return ok;
-}
-
-bool isPasswordHash(const QString& stored)
+Entry entryForm(const QString& stored)
 {
     const QString s = stored.trimmed();
-    return s.startsWith(QLatin1String("$argon2id$")) && s.size() < int(crypto_pwhash_STRBYTES);
+    if (s.isEmpty())
+        return Entry::Blank;
+    if (s.startsWith(kBoundMark) && argonString(s.mid(kBoundMark.size())))
+        return Entry::Bound;
+    if (argonString(s))
+        return Entry::Unbound;
+    return Entry::Legacy;
 }
 
 std::vector<User> readUsers(edk::RunContext& context, bool* ok)
@@ -177,10 +251,25 @@ User readUser(edk::RunContext& context, uint32_t record)
     return {};
 }
 
-bool hasUsableAdministrator(edk::RunContext& context)
+Administrator administrator(edk::RunContext& context)
 {
-    const User first = readUser(context, 1);
-    return first.record == 1 && first.hasPassword;
+    if (!tableExists(context))
+        return Administrator::None;
+    bool ok = false;
+    const std::vector<User> users = readUsers(context, &ok);
+    if (!ok)
+        return Administrator::Unreadable;
+    return !users.empty() && users.front().record == 1 && users.front().hasPassword
+               ? Administrator::Usable
+               : Administrator::None;
+}
+
+void tellTableInUse(edk::RunContext& context, QWidget* owner)
+{
+    context.ui().information(
+        owner, kCaption,
+        QStringLiteral("Die Zugangsdatenbank wird gerade an einem anderen Arbeitsplatz "
+                       "benutzt.\r\nBitte versuchen Sie es später noch einmal."));
 }
 
 bool ensureCurrent(edk::RunContext& context, QWidget* owner)
@@ -192,6 +281,10 @@ bool ensureCurrent(edk::RunContext& context, QWidget* owner)
         return false;
     if (present == tables::DBSTRUC_ZUGANG())
         return true;
+    // A user who may only read the table leaves it as it is: the login reads the older layout
+    // too, and an administrator's next start widens it.
+    if (!openTable(context, tables::Share::Shared, false))
+        return false;
     // The table check reorganises the table into the current layout; the values move over field
     // by field, so an old password value stays as it was stored until its user next logs in.
     if (!tables::DAT_PRUEF(context, owner, {QStringLiteral("ZUGANG")}, false))
@@ -208,11 +301,15 @@ bool ensureCurrent(edk::RunContext& context, QWidget* owner)
 namespace
 {
 
-// What the search of the login found for a name.
+// What the search of the login found for a name: the record and its three fields as stored
+// (blanks kept), the name and rights also deciphered.
 struct Found {
     uint32_t record = 0;
-    QString stored; // the PW field as stored, blanks kept
-    QString rights;
+    QString stored; // PW
+    QString storedName;
+    QString storedRights;
+    QString name;   // the 15 characters
+    QString rights; // the 10 characters
 };
 
 enum class Search { Found, NotFound, NoUsers, Unreadable };
@@ -229,12 +326,17 @@ Search findUser(edk::RunContext& context, const QString& wanted, Found& found)
         if (!db->goTo(i) || db->deleted())
             continue;
         any = true;
-        if (rtrim(decipherField(context, db->str(kBenutzer))) != wanted)
+        const QString storedName = db->str(kBenutzer);
+        const QString name = decipherField(context, storedName);
+        if (rtrim(name) != wanted)
             continue;
         // Only the first record with the name counts.
         found.record = i;
         found.stored = db->str(kPw);
-        found.rights = decipherField(context, db->str(kRechte))
+        found.storedName = storedName;
+        found.storedRights = db->str(kRechte);
+        found.name = name;
+        found.rights = decipherField(context, found.storedRights)
                            .leftJustified(kRightsWidth, QLatin1Char(' '), true);
         db->close();
         return Search::Found;
@@ -245,26 +347,28 @@ Search findUser(edk::RunContext& context, const QString& wanted, Found& found)
 
 enum class Replace { Done, Skipped, Changed };
 
-// Replaces the old value `legacy` of `record` by `hash` under the record lock. Changed when the
-// record no longer holds `legacy` (nothing written); Skipped when the table or the lock could not
-// be had at once (the next login tries again).
-Replace replaceLegacy(edk::RunContext& context, uint32_t record, const QString& legacy,
-                      const QString& hash)
+// Replaces the entry of the record `found` by the bound entry `bound` under the record lock.
+// Changed when the record no longer holds what was found (nothing written); Skipped when the
+// table cannot be written by this user, or the lock could not be had at once, or the field is
+// too narrow (the next login tries again).
+Replace rebind(edk::RunContext& context, const Found& found, const QString& bound)
 {
     std::unique_ptr<tables::Db> db = openTable(context, tables::Share::Shared, false);
     if (!db)
         return Replace::Skipped;
+    const uint32_t record = found.record;
     if (record > db->recordCount() || !db->goTo(record) || !db->lockRecord()) {
         db->close();
         return Replace::Skipped;
     }
     // Re-read under the lock: another workstation may have changed or deleted the record.
-    if (!db->goTo(record) || db->deleted() || db->str(kPw) != legacy) {
+    if (!db->goTo(record) || db->deleted() || db->str(kPw) != found.stored ||
+        db->str(kBenutzer) != found.storedName || db->str(kRechte) != found.storedRights) {
         db->unlockAll();
         db->close();
         return Replace::Changed;
     }
-    const bool ok = db->putStr(kPw, hash) && db->flush();
+    const bool ok = db->putStr(kPw, bound) && db->flush();
     db->unlockAll();
     db->close();
     return ok ? Replace::Done : Replace::Skipped;
@@ -277,22 +381,38 @@ LoginResult checkLoginOnce(edk::RunContext& context, const QString& name, const 
     const Search search = findUser(context, rtrim(name).toUpper(), found);
     if (search == Search::NoUsers)
         return LoginResult::NoUsers;
+    if (search == Search::Unreadable)
+        return LoginResult::Unreadable;
     if (search != Search::Found)
         return LoginResult::Refused;
     const QString ok = found.rights + QString::number(found.record);
-    if (isPasswordHash(found.stored)) {
-        if (!verifyPassword(found.stored, password))
+    switch (entryForm(found.stored)) {
+    case Entry::Blank:
+        return LoginResult::Refused;
+    case Entry::Bound:
+        // A record whose name or rights do not belong to its entry is refused like a wrong
+        // password: it was edited or copied within the table.
+        if (!verifyBound(found.stored, password, found.name, found.rights))
             return LoginResult::Refused;
         rights = ok;
         return LoginResult::Ok;
+    case Entry::Unbound: {
+        if (!sodiumReady())
+            return LoginResult::Refused;
+        QByteArray bytes = passwordBytes(password);
+        if (bytes.isEmpty() || !argonVerify(found.stored.trimmed(), bytes))
+            return LoginResult::Refused;
+        break;
     }
-    if (!verifyLegacyPassword(context, found.stored, password))
-        return LoginResult::Refused;
-    // The old value is replaced by a hash at the first successful login. The slow hash is made
-    // before the table is opened for writing, so no lock waits for it.
-    const QString hash = hashPassword(password);
-    if (!hash.isEmpty() &&
-        replaceLegacy(context, found.record, found.stored, hash) == Replace::Changed) {
+    case Entry::Legacy:
+        if (!verifyLegacyPassword(context, found.stored, password))
+            return LoginResult::Refused;
+        break;
+    }
+    // An entry written before the binding is replaced by a bound one at this login. The slow
+    // hash is made before the table is opened for writing, so no lock waits for it.
+    const QString bound = bindPassword(password, found.name, found.rights);
+    if (!bound.isEmpty() && rebind(context, found, bound) == Replace::Changed) {
         // The record changed since it was read (a new password was set, or another workstation
         // logged the same user in first): check again against what it holds now.
         return mayRetry ? checkLoginOnce(context, name, password, rights, false)
@@ -304,14 +424,9 @@ LoginResult checkLoginOnce(edk::RunContext& context, const QString& name, const 
 
 } // namespace
 
-bool isLegacyPassword(const QString& stored)
-{
-    return !stored.trimmed().isEmpty() && !stored.trimmed().startsWith(QLatin1String("$argon2id$"));
-}
-
 bool verifyLegacyPassword(edk::RunContext& context, const QString& stored, const QString& password)
 {
-    if (!sodiumReady() || !isLegacyPassword(stored))
+    if (!sodiumReady() || entryForm(stored) != Entry::Legacy)
         return false;
     const QString typed = rtrim(password);
     // An empty password never logs in (so neither does an old empty password, ten blanks
@@ -336,11 +451,17 @@ bool verifyLegacyPassword(edk::RunContext& context, const QString& stored, const
 
 bool storedPasswordUsable(edk::RunContext& context, const QString& stored)
 {
-    if (isPasswordHash(stored))
+    switch (entryForm(stored)) {
+    case Entry::Blank:
+        return false;
+    case Entry::Bound:
+    case Entry::Unbound:
         return true;
-    return isLegacyPassword(stored) &&
-           stored.left(kOldPasswordWidth) !=
-               encipherField(context, QString(kOldPasswordWidth, QLatin1Char(' ')));
+    case Entry::Legacy:
+        break;
+    }
+    return stored.left(kOldPasswordWidth) !=
+           encipherField(context, QString(kOldPasswordWidth, QLatin1Char(' ')));
 }
 
 LoginResult checkLogin(edk::RunContext& context, const QString& name, const QString& password,
@@ -381,17 +502,35 @@ bool saveUser(edk::RunContext& context, QWidget* owner, uint32_t record, const Q
                                  QStringLiteral("Ein leeres Passwort ist nicht zulässig !"));
         return false;
     }
-    // The slow hash is made before the table is opened, so no lock waits for it.
-    const QString hash = newPassword ? hashPassword(password) : QString();
-    if (newPassword && hash.isEmpty()) {
-        context.ui().error(owner, kCaption,
-                           QStringLiteral("Das Passwort konnte nicht verschlüsselt werden !"));
-        return false;
+    const QString newName = storedName(name);
+    const auto rightsOf = [boxes](uint32_t target) {
+        return rightsFor(boxes, target).leftJustified(kRightsWidth, QLatin1Char(' '), true);
+    };
+    const auto bind = [&](uint32_t target) {
+        const QString entry = bindPassword(password, newName, rightsOf(target));
+        if (entry.isEmpty())
+            context.ui().error(owner, kCaption,
+                               QStringLiteral("Das Passwort konnte nicht verschlüsselt werden !"));
+        return entry;
+    };
+    // The entry is bound to the name and the rights, which depend on the record (record 1 is the
+    // administrator): a new user gets the next record, the first one of an empty table. The slow
+    // hash is made before the table is opened, so no lock waits for it.
+    uint32_t expected = record;
+    if (record == 0) {
+        bool read = false;
+        expected = readUsers(context, &read).empty() && read ? 1 : 2;
+    }
+    QString entry;
+    if (newPassword) {
+        entry = bind(expected);
+        if (entry.isEmpty())
+            return false;
     }
 
     std::unique_ptr<tables::Db> db = openTable(context, tables::Share::Shared, false);
     if (!db) {
-        context.ui().error(owner, QStringLiteral("Datei-Öffnungs-Fehler"), tableFile(context));
+        tellWriteRefused(context, owner);
         return false;
     }
     uint32_t target = record;
@@ -417,11 +556,32 @@ bool saveUser(edk::RunContext& context, QWidget* owner, uint32_t record, const Q
         refuseChanged(context, owner);
         return false;
     }
-    const QString rights =
-        rightsFor(boxes, target).leftJustified(kRightsWidth, QLatin1Char(' '), true);
-    bool ok = db->putStr(kBenutzer, encipherField(context, storedName(name)));
+    const QString rights = rightsOf(target);
+    if (newPassword && rights != rightsOf(expected)) {
+        // The new record is not the one expected (another workstation appended first): its
+        // rights differ from the ones bound.
+        entry = bind(target);
+        if (entry.isEmpty()) {
+            db->unlockAll();
+            db->close();
+            return false;
+        }
+    }
+    if (!newPassword && (decipherField(context, db->str(kBenutzer)) != newName ||
+                         decipherField(context, db->str(kRechte))
+                                 .leftJustified(kRightsWidth, QLatin1Char(' '), true) != rights)) {
+        // The stored entry is bound to the stored name and rights.
+        db->unlockAll();
+        db->close();
+        context.ui().information(
+            owner, kCaption,
+            QStringLiteral("Name und Rechte eines Benutzers sind an sein Passwort gebunden.\r\n"
+                           "Bitte geben Sie für diese Änderung ein neues Passwort ein !"));
+        return false;
+    }
+    bool ok = db->putStr(kBenutzer, encipherField(context, newName));
     if (newPassword)
-        ok = db->putStr(kPw, hash) && ok;
+        ok = db->putStr(kPw, entry) && ok;
     ok = db->putStr(kRechte, encipherField(context, rights)) && ok;
     ok = db->flush() && ok;
     db->unlockAll();
@@ -447,10 +607,7 @@ bool deleteUser(edk::RunContext& context, QWidget* owner, uint32_t record,
     }
     std::unique_ptr<tables::Db> db = openTable(context, tables::Share::Exclusive, false);
     if (!db) {
-        context.ui().information(
-            owner, kCaption,
-            QStringLiteral("Die Zugangsdatenbank wird gerade an einem anderen Arbeitsplatz "
-                           "benutzt.\r\nBitte versuchen Sie es später noch einmal."));
+        tellWriteRefused(context, owner);
         return false;
     }
     if (!holdsName(context, *db, record, loadedName)) {

@@ -1,21 +1,35 @@
 // The user table ZUGANG of the data path: reading, checking and writing its records.
 //
 // One record per user: BENUTZER (the name in upper case, padded to 15 characters), PW (the
-// password as an Argon2id hash string of libsodium, never the password itself) and RECHTE (the
-// four "J"/"N" rights, padded to 10 characters). BENUTZER and RECHTE are enciphered with the
-// program's string cipher keyed with the first three characters of the key string; PW holds the
-// hash as it is. Records marked as deleted are skipped by every reader.
+// password entry, never the password itself) and RECHTE (the four "J"/"N" rights, padded to 10
+// characters). BENUTZER and RECHTE are enciphered with the program's string cipher keyed with
+// the first three characters of the key string; PW holds the entry as it is. Records marked as
+// deleted are skipped by every reader.
+//
+// The password entry binds the record: it is "$bound1" followed by the Argon2id hash string
+// (libsodium) of the record's name (the 15 characters), a zero byte, its rights (the 10
+// characters), a zero byte and the password. An entry copied into another record, or a name or
+// rights edited or copied within the table, no longer verifies, and that login is refused like
+// a wrong password. Whoever may replace the file may still write whole records of his own; the
+// file server's permissions guard against that.
 //
 // Promises kept here:
 // - a password is only ever hashed or verified; nothing here returns, shows or logs one;
 // - an empty password is never stored;
+// - a name or rights are only written together with an entry bound to them: changing either
+//   needs a new password;
 // - record 1, the first administrator, always holds the rights "JNNN" and cannot be deleted;
 // - a save or deletion acts only on the record it was given, and only while that record still
 //   holds the name the caller loaded (another workstation may have changed the table);
-// - a table of the older layout (PW of 10 characters holding the password padded to 10
-//   characters and enciphered) is widened by the table check with its values kept; such an old
-//   value is never deciphered: the typed password is enciphered the same way and compared, and
-//   the first successful login replaces the old value by the hash of the typed password.
+// - entries written before the binding are still accepted when they verify: an Argon2id hash
+//   of the password alone, and the value of the older layout (PW of 10 characters holding the
+//   password padded to 10 characters and enciphered; the table check widens the field with the
+//   values kept; the typed password is enciphered the same way and compared, never the old
+//   value deciphered). Neither binds its record, so the login that verifies one rewrites it at
+//   once as a bound entry under the record lock; while the table is read-only for the user (or
+//   the record is held) the login goes through and the rewrite waits for a later login;
+// - the login works on a table the user may only read; a change that needs to write it tells
+//   the user so in a box instead of failing at the write.
 #pragma once
 
 #include <QString>
@@ -49,20 +63,24 @@ QString decipherField(edk::RunContext& context, const QString& stored);
 // The name as stored before enciphering: upper case, padded or cut to 15 characters.
 QString storedName(const QString& typed);
 
-// Argon2id hash string of `password` (trailing blanks removed first); empty on failure or for an
-// empty password.
+// The bound password entry of a record holding `name` (the 15 characters as stored, deciphered)
+// and `rights` (the 10 characters): empty on failure or for an empty password (trailing blanks
+// of the password removed first).
+QString bindPassword(const QString& password, const QString& name, const QString& rights);
+// True when `entry` is a bound entry of exactly this password, name and rights.
+bool verifyBound(const QString& entry, const QString& password, const QString& name,
+                 const QString& rights);
+// Argon2id hash string of `password` alone, the unbound form written before the binding.
 QString hashPassword(const QString& password);
-// True when `hash` is an Argon2id hash string of `password` (trailing blanks removed first).
-bool verifyPassword(const QString& hash, const QString& password);
-// True when the text is a hash string this program writes.
-bool isPasswordHash(const QString& stored);
-// True when the text is an old password value: not blank and not a hash string.
-bool isLegacyPassword(const QString& stored);
-// True when `stored` is an old password value and `password` (trailing blanks removed, at most
-// ten characters, not empty), padded to ten characters and enciphered, equals it.
+// The forms a stored PW field can hold.
+enum class Entry { Blank, Bound, Unbound, Legacy };
+Entry entryForm(const QString& stored);
+// True when `stored` is an old value of the older layout and `password` (trailing blanks
+// removed, at most ten characters, not empty), padded to ten characters and enciphered, equals
+// it.
 bool verifyLegacyPassword(edk::RunContext& context, const QString& stored, const QString& password);
-// True when `stored` lets somebody log in: a hash string, or an old value of a password that was
-// not empty.
+// True when `stored` lets somebody log in: a bound or unbound entry, or an old value of a
+// password that was not empty.
 bool storedPasswordUsable(edk::RunContext& context, const QString& stored);
 
 struct User {
@@ -77,20 +95,30 @@ std::vector<User> readUsers(edk::RunContext& context, bool* ok = nullptr);
 // The user of one record; record 0 when the record is missing or deleted.
 User readUser(edk::RunContext& context, uint32_t record);
 
-// True when record 1 holds the first administrator with a password: only then can anybody log
-// in as an administrator.
-bool hasUsableAdministrator(edk::RunContext& context);
+// What the user table says about the first administrator: Usable when record 1 holds him with a
+// password (only then can anybody log in as an administrator); None when there is no table, or
+// the table was read and record 1 is missing, deleted or without a password (the first set-up);
+// Unreadable when the table exists but could not be read (held by another workstation, which
+// packs or reorganises it): that never counts as "none".
+enum class Administrator { Usable, None, Unreadable };
+Administrator administrator(edk::RunContext& context);
+
+// The box for a user table that another workstation holds.
+void tellTableInUse(edk::RunContext& context, QWidget* owner);
 
 // Brings an existing table up to date: reorganises a table of the older layout (the table
 // check's boxes tell the user), keeping every stored value, and erases the reorganisation's copy
-// of the old table. True when the table (if any) is current afterwards.
+// of the old table; a table this user cannot write is left as it is. True when the table (if
+// any) is current afterwards.
 bool ensureCurrent(edk::RunContext& context, QWidget* owner);
 
-enum class LoginResult { Ok, NoTable, NoUsers, Refused };
+enum class LoginResult { Ok, NoTable, NoUsers, Refused, Unreadable };
 // Looks up the first visible record whose name equals `name` (upper case, trailing blanks
-// removed) and verifies the password against its hash, or against its old value (which is then
-// replaced by a hash under the record lock). On Ok, `rights` receives the ten characters of the
-// rights followed by the record number.
+// removed) and verifies the password against its bound entry, or against an entry written before
+// the binding (which is then replaced by a bound entry under the record lock, when the table
+// can be written). On Ok, `rights` receives the ten characters of the rights followed by the
+// record number. Unreadable: the table exists but could not be read (another workstation holds
+// it).
 LoginResult checkLogin(edk::RunContext& context, const QString& name, const QString& password,
                        QString& rights);
 
@@ -99,9 +127,10 @@ LoginResult checkLogin(edk::RunContext& context, const QString& name, const QStr
 QString rightsFor(const bool boxes[4], uint32_t record);
 
 // Writes a user. `record` 0 appends a new record; otherwise the record must still hold
-// `loadedName` (deciphered, trailing blanks removed). An empty `password` keeps the stored hash
-// of an existing record and is refused for a new one or one without a password. Boxes and
-// messages go to `owner`. True when written; `written` receives the record number.
+// `loadedName` (deciphered, trailing blanks removed). An empty `password` keeps the stored entry
+// of an existing record whose name and rights stay as they are; it is refused for a new record,
+// one without a password, and a change of name or rights (the entry is bound to them). Boxes
+// and messages go to `owner`. True when written; `written` receives the record number.
 bool saveUser(edk::RunContext& context, QWidget* owner, uint32_t record, const QString& loadedName,
               const QString& name, const QString& password, const bool boxes[4],
               uint32_t* written = nullptr);

@@ -74,6 +74,12 @@ bool PASSW_WND::PWPRUEF()
         loggedIn_ = true;
         return true;
     }
+    if (r == zugang::LoginResult::Unreadable) {
+        // Not a wrong try: the table cannot be checked at the moment.
+        zugang::tellTableInUse(context_, this);
+        ui_->SLE2->clear();
+        return false;
+    }
     if (r == zugang::LoginResult::NoUsers) {
         context_.ui().error(this, QString(),
                             QStringLiteral("keine Sätze in der Zugangsdatenbank !"));

@@ -102,7 +102,14 @@ bool ZUGANG_WND::SETUP()
         zugang::ensureCurrent(context_, this);
     }
 
-    std::vector<zugang::User> users = zugang::readUsers(context_);
+    bool read = false;
+    std::vector<zugang::User> users = zugang::readUsers(context_, &read);
+    if (!read) {
+        // Held by another workstation: an unread table is never shown as one without users.
+        if (zugang::tableExists(context_))
+            zugang::tellTableInUse(context_, this);
+        return false;
+    }
     std::stable_sort(users.begin(), users.end(),
                      [](const zugang::User& a, const zugang::User& b) { return a.name < b.name; });
     filling_ = true;
@@ -135,7 +142,8 @@ bool ZUGANG_WND::SETUP()
 
     if (users.empty()) {
         PSHNEU(true);
-    } else if (!zugang::hasUsableAdministrator(context_) && selectRecord(1, false)) {
+    } else if (!(users.front().record == 1 && users.front().hasPassword) &&
+               selectRecord(1, false)) {
         // The first administrator has no password yet: open on it so that it gets one.
         loadRecord(1, true);
     }

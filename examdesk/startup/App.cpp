@@ -163,8 +163,9 @@ void APP::START()
     xbase::Table::setHideDeletedDefault(true);
     wireMainWindow(*shell_, composition_);
 
-    // 9. Login.
-    if (settings.PWStart) {
+    // 9. Login. The login step decides whether one is due: with PWStart on, and whenever the
+    // data path's user table holds an administrator, whatever this user's PWStart says.
+    if (settings.PWStart || loginStep) {
         if (loginStep) {
             // The login's input fields use the brush of editable fields.
             context.PINSEL_EINGABE = eingabePinsel();

@@ -39,8 +39,10 @@ class APP
     void START();
 
     // ---- hooks -----------------------------------------------------------------------------
-    // Login at start (setting PWStart on): runs the login window, or the user administration
-    // when the data path holds no user table, with the hidden main window as owner. Returns
+    // Login at start, called at every start: decides whether a login is due (setting PWStart
+    // on, or a user table with an administrator in the data path) and runs the login window,
+    // or the user administration when the data path holds no user table, with the hidden main
+    // window as owner. Returns
     // true when the start goes on; false (login given up) ends the program. Unset: no login
     // window is built into this program, and with PWStart on the start ends after a box, since
     // rights are never granted without a login.

@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 #include <QUrl>
+#include <algorithm>
 #include <curl/curl.h>
 #include <mutex>
 
@@ -150,7 +151,18 @@ struct Transfer {
     quint32 available = 0;
     qint64 maxBytes = 0;
     bool tooLarge = false;
+    const std::function<bool()>* cancelCheck = nullptr;
+    bool cancelled = false;
 };
+
+// Progress of the transfer: a non-zero answer makes curl abort it.
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* t = static_cast<Transfer*>(user);
+    if (t->cancelCheck && *t->cancelCheck && (*t->cancelCheck)())
+        t->cancelled = true;
+    return t->cancelled ? 1 : 0;
+}
 
 size_t onHeader(char* data, size_t size, size_t n, void* user)
 {
@@ -249,6 +261,20 @@ bool WINHTTP::TIMEOUT(quint32 seconds)
     return true;
 }
 
+namespace
+{
+// The phase time-out when TIMEOUT was not set.
+constexpr qint64 kDefaultPhaseMs = 60000;
+} // namespace
+
+qint64 WINHTTP::overallTimeoutMs() const
+{
+    const qint64 phase = timeoutMs_ > 0 ? qint64(timeoutMs_) : kDefaultPhaseMs;
+    // A cap of a terabyte and more counts as one, which keeps the product in range.
+    const qint64 body = std::min<qint64>(maxBytes_, qint64(1) << 40);
+    return 2 * phase + body * 1000 / kMinBytesPerSecond;
+}
+
 QByteArray WINHTTP::RESPONSEHEADER()
 {
     // Blanks at both ends and zero bytes go.
@@ -297,6 +323,7 @@ QByteArray WINHTTP::request(const QByteArray& verb, const QString& server, const
 {
     lastOk_ = false;
     tooLarge_ = false;
+    cancelled_ = false;
     CLEANUP();
     if (!validServer(server)) {
         setError(QStringLiteral("WinHttpConnect"), ERR_INVALID_URL);
@@ -347,13 +374,19 @@ QByteArray WINHTTP::request(const QByteArray& verb, const QString& server, const
     if (connectTo)
         curl_easy_setopt(c, CURLOPT_CONNECT_TO, connectTo);
 
-    // Time-outs: connect (with name resolution) and an idle limit for sending and receiving.
-    const long ms = timeoutMs_ > 0 ? static_cast<long>(timeoutMs_) : 60000L;
+    // Time-outs: connect (with name resolution), an idle limit for sending and receiving, and
+    // the whole transfer.
+    const long ms = timeoutMs_ > 0 ? static_cast<long>(timeoutMs_) : long(kDefaultPhaseMs);
     const long idleSeconds =
         timeoutMs_ > 0 ? std::max(1L, static_cast<long>(timeoutMs_ / 1000)) : 30L;
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, ms);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, idleSeconds);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(overallTimeoutMs()));
+    t.cancelCheck = &cancelCheck_;
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
     const QByteArray agent = userAgent_.toUtf8();
     if (!agent.isEmpty())
@@ -413,7 +446,11 @@ QByteArray WINHTTP::request(const QByteArray& verb, const QString& server, const
         availableLength_ = t.available;
         result = t.body;
     }
-    if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+    if (t.cancelled) {
+        cancelled_ = true;
+        result.clear();
+        setError(QStringLiteral("WinHttpReadData"), ERR_OPERATION_CANCELLED);
+    } else if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
         tooLarge_ = true;
         result.clear();
         setError(QStringLiteral("WinHttpReadData"), ERR_RESPONSE_DRAIN_OVERFLOW);

@@ -13,7 +13,12 @@
 // - a transfer that fails while reading ends with an error (no retry loop); the bytes read so
 //   far are returned and LASTREQUESTOK() tells the caller that the body is incomplete;
 // - a response body larger than MAXBYTES is not kept: the transfer stops, the body is empty,
-//   BODYTOOLARGE() is true and the error is ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW.
+//   BODYTOOLARGE() is true and the error is ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW;
+// - every transfer ends within overallTimeoutMs(): the phase time-out twice (connecting, the
+//   first answer) and the time MAXBYTES takes at kMinBytesPerSecond, so that a server that
+//   trickles bytes cannot hold the caller without limit (error ERROR_WINHTTP_TIMEOUT);
+// - a transfer whose cancel check answers true ends at once with an empty body and the error
+//   ERROR_WINHTTP_OPERATION_CANCELLED.
 #pragma once
 
 #include <QByteArray>
@@ -21,6 +26,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 
 namespace http
 {
@@ -64,6 +70,15 @@ class WINHTTP
     qint64 maxBytes() const { return maxBytes_; }
     // True when the last response body was larger than MAXBYTES.
     bool BODYTOOLARGE() const { return tooLarge_; }
+    // The slowest pace the overall time-out allows for a body of MAXBYTES.
+    static constexpr qint64 kMinBytesPerSecond = 1024;
+    // The time a whole request may take, in milliseconds (see the promises above).
+    qint64 overallTimeoutMs() const;
+    // Called while a transfer runs (about once a second, and whenever bytes come or go, on the
+    // calling thread); true cancels the transfer. Empty: no cancel.
+    void CANCELCHECK(std::function<bool()> check) { cancelCheck_ = std::move(check); }
+    // True when the last request ended because the cancel check asked for it.
+    bool CANCELLED() const { return cancelled_; }
 
     // Property reads.
     QByteArray RESPONSEHEADER();
@@ -105,6 +120,8 @@ class WINHTTP
     bool lastOk_ = false;
     qint64 maxBytes_ = kDefaultMaxBytes;
     bool tooLarge_ = false;
+    std::function<bool()> cancelCheck_;
+    bool cancelled_ = false;
 };
 
 // Writes the values, joined with ", ", to the debug output (category "edk.http", off unless

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPalette>
+#include <QPushButton>
 
 namespace edk
 {
@@ -37,6 +38,20 @@ void WARTE_WND::ENDDIALOG()
 QString WARTE_WND::text() const
 {
     return text_->text();
+}
+
+void WARTE_WND::allowCancel()
+{
+    if (cancel_)
+        return;
+    setFixedSize(212, 96);
+    cancel_ = new QPushButton(QStringLiteral("Abbrechen"), this);
+    cancel_->setObjectName(QStringLiteral("PSHCANCEL"));
+    cancel_->setGeometry(66, 58, 80, 26);
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        cancelled_ = true;
+        cancel_->setEnabled(false);
+    });
 }
 
 } // namespace edk

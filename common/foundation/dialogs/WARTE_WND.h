@@ -1,12 +1,15 @@
 // The wait box: a borderless notice with a short centred text, shown while a feature works
 // without a progress figure. The owner shows it, lets pending events run so that it paints,
-// works, and closes it with ENDDIALOG. It has no buttons and never takes input from the owner.
+// works, and closes it with ENDDIALOG. It has no buttons and never takes input from the owner,
+// unless the owner offers a cancel (allowCancel): then the box has a button "Abbrechen" that
+// the owner's work asks about (cancelled) while it lets events run.
 #pragma once
 
 #include <QDialog>
 #include <QString>
 
 class QLabel;
+class QPushButton;
 
 namespace edk
 {
@@ -25,11 +28,19 @@ class WARTE_WND : public QDialog
     void ENDDIALOG();
     QString text() const;
 
+    // Shows the button "Abbrechen" below the text.
+    void allowCancel();
+    // True once the button was pressed.
+    bool cancelled() const { return cancelled_; }
+    QPushButton* cancelButton() const { return cancel_; }
+
   protected:
     void reject() override {} // no Esc handling: the owner ends the box
 
   private:
     QLabel* text_;
+    QPushButton* cancel_ = nullptr;
+    bool cancelled_ = false;
 };
 
 } // namespace edk

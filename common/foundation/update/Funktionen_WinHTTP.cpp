@@ -219,6 +219,7 @@ bool DOWNLOAD_DATEI(edk::RunContext& context, QWidget* owner, const QString& hos
         timeOut = QStringLiteral("20");
 
     WARTE_WND wait(owner, QStringLiteral("Internetverbindung\r\nPrüfung auf Updates"));
+    wait.allowCancel();
     wait.show();
     context.ui().processEvents();
 
@@ -233,9 +234,20 @@ bool DOWNLOAD_DATEI(edk::RunContext& context, QWidget* owner, const QString& hos
     client.MAXBYTES(maxBytes);
     if (const auto& configure = context.configureHttp)
         configure(client);
+    // The box's cancel ends the transfer; the events run while it waits.
+    client.CANCELCHECK([&context, &wait] {
+        context.ui().processEvents();
+        return wait.cancelled();
+    });
 
     const QByteArray body = client.GETURL(host.toLower(), path.toLower(), 0);
     const QByteArray header = client.RESPONSEHEADER();
+    if (client.CANCELLED()) {
+        // The user ended the wait: nothing is stored and nothing more is asked.
+        client.CLEANUP();
+        wait.ENDDIALOG();
+        return false;
+    }
 
     // Files are created new: whatever stands under the name (also a link) goes first.
     const QString responseFile = folder + QStringLiteral("Response.txt");

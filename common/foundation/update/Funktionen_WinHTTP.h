@@ -37,7 +37,8 @@ bool INTERNETUPDATE(edk::RunContext& context, QWidget* owner, bool report = fals
 
 // Fetches "/"-path `path` from `host` over HTTPS into folder + fileName (the two reserved
 // arguments are not read). True when the answer passed PAGETEST and RESPONSETEST, was read
-// completely, and was handed to the file writer.
+// completely, and was handed to the file writer. A wait box with a cancel stands while the
+// transfer runs; a cancel ends it at once, stores nothing and shows no box (false).
 bool DOWNLOAD_DATEI(edk::RunContext& context, QWidget* owner, const QString& host,
                     const QString& path, const QString& reserved1, const QString& reserved2,
                     const QString& folder, const QString& fileName);

@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/dialogs/WARTE_WND.h"
 #include "common/foundation/update/Funktionen_WinHTTP.h"
 #include "platform/http/local_https_server.h"
 #include "platform/http/winhttp.h"
@@ -11,10 +12,13 @@
 #include "support/main_window_fake.h"
 #include "support/run_context.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
@@ -354,6 +358,34 @@ TEST_F(UpdateTest, DownloadsRedirectsChunksShortBodiesTimeOutsAndUntrustedServer
                 "Download!\r\n\r\nHTTP/1.1 200 OK\r\n")
             .arg(kSetup.size())
             .arg(kSetup.size() + 34)));
+}
+
+TEST_F(UpdateTest, TheWaitBoxCancelEndsASlowDownload)
+{
+    // The server answers after 30 s; the time-outs of 5 s per phase and the version file's cap
+    // would let the transfer run that long. The box's cancel, pressed while it waits, ends it.
+    set("TimeOut", "5");
+    int seen = 0;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&seen] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<WARTE_WND*>(w);
+            if (box && box->isVisible() && box->cancelButton()) {
+                ++seen;
+                box->cancelButton()->click();
+            }
+        }
+    });
+    press.start(300);
+    EXPECT_FALSE(DOWNLOAD_DATEI(testsupport::context(), nullptr, "www.update.test", "/slow", {}, {},
+                                testsupport::context().TEMPPFAD, "Version21.txt",
+                                kVersionFileMaxBytes));
+    press.stop();
+    EXPECT_GE(seen, 1);
+    // Nothing stored and nothing asked: the user ended the wait himself.
+    EXPECT_TRUE(ui->boxes.empty()) << captions().toStdString();
+    EXPECT_FALSE(QFile::exists(testsupport::context().TEMPPFAD + "Version21.txt"));
+    EXPECT_FALSE(QFile::exists(testsupport::context().TEMPPFAD + "Response.txt"));
 }
 
 TEST_F(UpdateTest, ADownloadLargerThanAllowedIsReportedAndNotStored)

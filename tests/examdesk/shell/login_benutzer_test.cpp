@@ -78,15 +78,17 @@ TEST_F(LoginTest, StoredRecordsHoldArgonHashesAndEncipheredNamesAsAnotherReaderS
                   QString::fromUtf8(expect[i].name).leftJustified(15));
         EXPECT_EQ(zugang::decipherField(testsupport::context(), rights),
                   QString::fromLatin1(expect[i].rights).leftJustified(10));
-        // The password field is an Argon2id string that libsodium accepts for the password
-        // (trailing blanks of the typed password do not count) and for nothing else.
-        EXPECT_TRUE(pw.startsWith("$argon2id$")) << pw.constData();
+        // The password field is a bound Argon2id string that libsodium accepts for the password
+        // (trailing blanks of the typed password do not count) with this record's name and
+        // rights, and for nothing else.
         const QByteArray right = QString::fromUtf8(expect[i].password).toUtf8();
-        EXPECT_EQ(crypto_pwhash_str_verify(pw.constData(), right.constData(), size_t(right.size())),
-                  0);
-        const QByteArray wrong = right + "!";
-        EXPECT_NE(crypto_pwhash_str_verify(pw.constData(), wrong.constData(), size_t(wrong.size())),
-                  0);
+        const QString entry = r[QStringLiteral("PW")].toString();
+        EXPECT_TRUE(logintest::boundVerifies(entry, expect[i].name, expect[i].rights, right))
+            << pw.constData();
+        EXPECT_FALSE(
+            logintest::boundVerifies(entry, expect[i].name, expect[i].rights, right + "!"));
+        EXPECT_FALSE(logintest::boundVerifies(entry, "OTHER", expect[i].rights, right));
+        EXPECT_FALSE(logintest::boundVerifies(entry, expect[i].name, "NNNJ", right));
         EXPECT_FALSE(
             r[QStringLiteral("PW")].toString().contains(QString::fromUtf8(expect[i].password)));
     }
@@ -305,12 +307,10 @@ TEST_F(LoginTest, OldTableIsWidenedKeepingOldPasswordsUntilTheFirstLoginReplaces
         EXPECT_EQ(rights, QString::fromLatin1(c.rights));
         const QStringList now = storedPasswords(readWithDbfread());
         ASSERT_EQ(now.size(), 5);
-        const QByteArray pw = now[c.record - 1].trimmed().toLatin1();
-        EXPECT_TRUE(pw.startsWith("$argon2id$")) << pw.constData();
-        const QByteArray hashed = QByteArray(c.hashed);
-        EXPECT_EQ(
-            crypto_pwhash_str_verify(pw.constData(), hashed.constData(), size_t(hashed.size())), 0)
-            << pw.constData();
+        // Bound to the record's name and rights as they were stored.
+        EXPECT_TRUE(logintest::boundVerifies(now[c.record - 1], rows[c.record - 1].name,
+                                             rows[c.record - 1].rights, QByteArray(c.hashed)))
+            << now[c.record - 1].toStdString();
         expected[c.record - 1] = now[c.record - 1];
         EXPECT_EQ(now, expected);
         // From now on the hash decides; the old password text still works, others do not.

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include <sodium.h>
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -33,6 +34,21 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace logintest
 {
+
+// True when `pw` (a PW field as stored) is a bound entry that libsodium itself verifies for this
+// name, rights and password: "$bound1" followed by the Argon2id string of the name (15
+// characters), a zero byte, the rights (10 characters), a zero byte and the password.
+inline bool boundVerifies(const QString& pw, const char* name, const char* rights,
+                          const QByteArray& password)
+{
+    const QByteArray s = pw.trimmed().toLatin1();
+    if (!s.startsWith("$bound1$argon2id$"))
+        return false;
+    const QByteArray hash = s.mid(7);
+    const QByteArray in = QString::fromUtf8(name).leftJustified(15).toUtf8() + '\0' +
+                          QString::fromLatin1(rights).leftJustified(10).toUtf8() + '\0' + password;
+    return crypto_pwhash_str_verify(hash.constData(), in.constData(), size_t(in.size())) == 0;
+}
 
 struct NoOpener : edk::shell::ShellOpener {
     bool openUrl(const QUrl&) override { return true; }

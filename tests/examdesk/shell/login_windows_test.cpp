@@ -91,8 +91,8 @@ TEST_F(LoginTest, FirstStartWithoutUserTableCreatesTheAdministratorThenLogsIn)
     EXPECT_FALSE(ui->shown(QStringLiteral("Datenbank-Strukturprüfung")));
     const QJsonArray recs = readWithDbfread()[QStringLiteral("records")].toArray();
     ASSERT_EQ(recs.size(), 1);
-    EXPECT_TRUE(recs[0].toObject()[QStringLiteral("PW")].toString().startsWith(
-        QLatin1String("$argon2id$")));
+    EXPECT_TRUE(logintest::boundVerifies(recs[0].toObject()[QStringLiteral("PW")].toString(),
+                                         "LEITR", "JNNN", "Start#1"));
 }
 
 TEST_F(LoginTest, StartEndsTheProgramWhenNoAdministratorIsMadeOrTheLoginIsGivenUp)
@@ -106,6 +106,8 @@ TEST_F(LoginTest, StartEndsTheProgramWhenNoAdministratorIsMadeOrTheLoginIsGivenU
     };
     const Case cases[] = {
         {"login off", false, false, true, 0},
+        // The user's own switch cannot skip the login of a table with an administrator.
+        {"login off, table with an administrator, login cancelled", false, true, false, 1},
         {"no table, administration closed without saving", true, false, false, 1},
         {"login cancelled", true, true, false, 1},
     };
@@ -303,15 +305,27 @@ TEST_F(LoginTest, AdministrationChangesOnlyTheLoadedUserAndNeverShowsPasswords)
         ui->shown(QStringLiteral("Zugangs-Verwaltung"), QStringLiteral("erste Administrator")));
     EXPECT_EQ(zugang::readUser(testsupport::context(), 1).name, QStringLiteral("CHEF"));
 
-    // A change of rights alone keeps the password.
+    // Name and rights are bound to the password: a change of rights alone is refused and
+    // changes nothing; with a new password it is saved.
     ASSERT_TRUE(w.selectRecord(2, true));
     w.box(4)->setChecked(true);
     w.BUTTONCLICK(4);
     EXPECT_TRUE(w.form().PSHSAVE->isEnabled());
     w.PSHSAVE();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Zugangs-Verwaltung"),
+                          QStringLiteral("Name und Rechte eines Benutzers sind an sein Passwort "
+                                         "gebunden.\r\nBitte geben Sie für diese Änderung ein "
+                                         "neues Passwort ein !")));
     QString rights;
     EXPECT_EQ(zugang::checkLogin(testsupport::context(), QStringLiteral("two"),
                                  QStringLiteral("t2"), rights),
+              zugang::LoginResult::Ok);
+    EXPECT_EQ(rights, QStringLiteral("NJNN      2"));
+    w.form().SLE2->setText(QStringLiteral("t2neu"));
+    w.form().SLE3->setText(QStringLiteral("t2neu"));
+    w.PSHSAVE();
+    EXPECT_EQ(zugang::checkLogin(testsupport::context(), QStringLiteral("two"),
+                                 QStringLiteral("t2neu"), rights),
               zugang::LoginResult::Ok);
     EXPECT_EQ(rights, QStringLiteral("NJNJ      2"));
 
@@ -493,4 +507,288 @@ TEST_F(LoginTest, RightsBoxesKeepTheAdministratorApartFromTheSingleRights)
     w.form().SLE3->setText(QStringLiteral("o1"));
     w.PSHSAVE();
     EXPECT_EQ(zugang::readUser(testsupport::context(), 2).rights.left(4), QStringLiteral("NJNN"));
+}
+
+TEST_F(LoginTest, AUserTableHeldByAnotherWorkstationOpensNothing)
+{
+    makeUsers({{"chef", "c1", "JNNN"}, {"erfasser", "e1", "NJNN"}});
+    // Another workstation packs or reorganises the table: it holds it exclusively.
+    auto other = testsupport::context().engine().open(tableFile(), tables::Share::Exclusive);
+    ASSERT_TRUE(other);
+    const QString inUse = QStringLiteral(
+        "Zugangs-Verwaltung|Die Zugangsdatenbank wird gerade an einem anderen Arbeitsplatz "
+        "benutzt.\r\nBitte versuchen Sie es später noch einmal.");
+    struct Case {
+        const char* what;
+        bool loginOn;
+        bool start;                // the start ends the program
+        std::function<bool()> run; // true when the run went on
+    };
+    const Case cases[] = {
+        {"start, login on", true, true, [this] { return loginAtStart(*shell); }},
+        {"start, login off", false, true, [this] { return loginAtStart(*shell); }},
+        {"administration from the login dialog", true, false,
+         [this] {
+             openUserAdministration(testsupport::context(), shell.get());
+             return !ui->dialogs.empty();
+         }},
+        {"menu command", true, false,
+         [this] {
+             shell->runCommand(28804);
+             return !ui->dialogs.empty();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui->boxes.clear();
+        ui->dialogs.clear();
+        testsupport::context().settings().PWStart = c.loginOn;
+        testsupport::context().RECHTESTRING = QStringLiteral("NJNN      2");
+        testsupport::context().ENDE_OHNE_ABFRAGE = false;
+        EXPECT_FALSE(c.run());
+        // No administration and no login window: only the box of a table in use.
+        EXPECT_TRUE(ui->dialogs.empty());
+        EXPECT_EQ(ui->log(), QStringList{inUse});
+        EXPECT_EQ(testsupport::context().ENDE_OHNE_ABFRAGE, c.start);
+    }
+    // A login dialog already open says so too, and does not count it as a wrong try.
+    {
+        ui->boxes.clear();
+        PASSW_WND dlg(testsupport::context(), shell.get(), PASSW_WND::Use::Command);
+        dlg.SETUP();
+        dlg.form().SLE1->setText(QStringLiteral("chef"));
+        dlg.form().SLE2->setText(QStringLiteral("c1"));
+        EXPECT_FALSE(dlg.PWPRUEF());
+        EXPECT_EQ(ui->log(), QStringList{inUse});
+        EXPECT_EQ(dlg.failedChecks(), 0);
+        EXPECT_FALSE(dlg.loggedIn());
+    }
+    other->close();
+
+    // Once the table can be read again, the start asks for the login.
+    testsupport::context().ENDE_OHNE_ABFRAGE = false;
+    ui->dialogs.clear();
+    ui->dialogHandlers.push_back(typeLogin(QStringLiteral("erfasser"), QStringLiteral("e1")));
+    ASSERT_TRUE(loginAtStart(*shell));
+    EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("NJNN      2"));
+}
+
+namespace
+{
+// Copies the stored bytes of `fields` from record `from` to record `to`, as an editor of the
+// file would.
+void copyFields(const QString& file, const QStringList& fields, uint32_t from, uint32_t to)
+{
+    auto db = testsupport::context().engine().open(file, tables::Share::Exclusive);
+    ASSERT_TRUE(db);
+    QStringList values;
+    ASSERT_TRUE(db->goTo(from));
+    for (const QString& f : fields)
+        values << db->str(f);
+    ASSERT_TRUE(db->goTo(to));
+    for (int i = 0; i < fields.size(); ++i)
+        ASSERT_TRUE(db->putStr(fields[i], values[i]));
+    ASSERT_TRUE(db->flush());
+    db->close();
+}
+} // namespace
+
+TEST_F(LoginTest, FieldsCopiedWithinTheUserTableLogNobodyInAndRaiseNoRight)
+{
+    struct Case {
+        const char* what;
+        QStringList fields;
+        uint32_t from, to;
+        const char* name;
+        const char* password;
+    };
+    const Case cases[] = {
+        {"the administrator's rights copied into the capture user's record",
+         {QStringLiteral("RECHTE")},
+         1,
+         2,
+         "erfasser",
+         "erf1"},
+        {"the capture user's entry copied over the administrator's",
+         {QStringLiteral("PW")},
+         2,
+         1,
+         "chef",
+         "erf1"},
+        {"the capture user's name and entry copied over the administrator's",
+         {QStringLiteral("BENUTZER"), QStringLiteral("PW")},
+         2,
+         1,
+         "erfasser",
+         "erf1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeUsers({{"chef", "Chef#1", "JNNN"}, {"erfasser", "erf1", "NJNN"}});
+        copyFields(tableFile(), c.fields, c.from, c.to);
+        ui->boxes.clear();
+        ui->dialogs.clear();
+        testsupport::context().ENDE_OHNE_ABFRAGE = false;
+        testsupport::context().RECHTESTRING = QStringLiteral("J ");
+        ui->dialogHandlers.push_back(
+            typeLogin(QString::fromLatin1(c.name), QString::fromLatin1(c.password)));
+        EXPECT_FALSE(loginAtStart(*shell));
+        EXPECT_TRUE(ui->shown(QStringLiteral("Zugang"),
+                              QStringLiteral("Falscher Benutzer oder falsches Passwort !")));
+        EXPECT_TRUE(testsupport::context().RECHTESTRING.isEmpty())
+            << testsupport::context().RECHTESTRING.toStdString();
+    }
+}
+
+TEST_F(LoginTest, AnEntryHashedWithoutItsRecordIsBoundAtItsUsersNextLogin)
+{
+    makeUsers({{"chef", "Chef#1", "JNNN"}, {"erfasser", "erf1", "NJNN"}});
+    // The form written before the binding: the hash of the password alone.
+    {
+        auto db = testsupport::context().engine().open(tableFile(), tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->goTo(2));
+        ASSERT_TRUE(db->putStr(QStringLiteral("PW"), zugang::hashPassword(QStringLiteral("erf1"))));
+        ASSERT_TRUE(db->flush());
+        db->close();
+    }
+    const auto storedEntry = [this](int record) {
+        return readWithDbfread()[QStringLiteral("records")]
+            .toArray()[record - 1]
+            .toObject()[QStringLiteral("PW")]
+            .toString();
+    };
+    ASSERT_TRUE(storedEntry(2).startsWith(QLatin1String("$argon2id$")));
+    EXPECT_TRUE(zugang::readUser(testsupport::context(), 2).hasPassword);
+    // A wrong password changes nothing.
+    QString rights;
+    EXPECT_EQ(zugang::checkLogin(testsupport::context(), QStringLiteral("erfasser"),
+                                 QStringLiteral("erf2"), rights),
+              zugang::LoginResult::Refused);
+    EXPECT_TRUE(storedEntry(2).startsWith(QLatin1String("$argon2id$")));
+    ui->dialogHandlers.push_back(typeLogin(QStringLiteral("erfasser"), QStringLiteral("erf1")));
+    ASSERT_TRUE(loginAtStart(*shell));
+    EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("NJNN      2"));
+    EXPECT_TRUE(logintest::boundVerifies(storedEntry(2), "ERFASSER", "NJNN", "erf1"));
+    // From now on the entry only opens its own record.
+    copyFields(tableFile(), {QStringLiteral("PW")}, 2, 1);
+    EXPECT_EQ(zugang::checkLogin(testsupport::context(), QStringLiteral("chef"),
+                                 QStringLiteral("erf1"), rights),
+              zugang::LoginResult::Refused);
+}
+
+namespace
+{
+
+// The table engine as a user meets it who may only read a file without write permission: such
+// a table opens for reading only. The kernel does that for an ordinary user by itself; root,
+// whom the mode does not stop, meets it through this layer, so that the test holds for both.
+class PermissionEngine final : public tables::Engine
+{
+  public:
+    explicit PermissionEngine(tables::Engine& e) : e_(e) {}
+    std::unique_ptr<tables::Db> open(const QString& p, tables::Share sh, bool ro) override
+    {
+        if (!ro && !(QFileInfo(p).permissions() & QFileDevice::WriteOwner)) {
+            ++refused;
+            return nullptr;
+        }
+        return e_.open(p, sh, ro);
+    }
+    bool create(const QString& p, const tables::Structure& st, bool a) override
+    {
+        return e_.create(p, st, a);
+    }
+    using tables::Engine::appendFrom;
+    using tables::Engine::sortTo;
+    long long appendFrom(tables::Db& d, const QString& p) override { return e_.appendFrom(d, p); }
+    bool sortTo(const QString& a, const QString& b, const QStringList& f) override
+    {
+        return e_.sortTo(a, b, f);
+    }
+    QString lastError() const override { return e_.lastError(); }
+    int refused = 0;
+
+  private:
+    tables::Engine& e_;
+};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(LoginTest, AUserTableThatMayOnlyBeReadLogsInAndRefusesChangesWithABox)
+{
+    makeUsers({{"chef", "Chef#1", "JNNN"}, {"erfasser", "erf1", "NJNN"}, {"alt", "alt1", "NNJN"}});
+    // Record 3 holds the form written before the binding; its login would rewrite it.
+    {
+        auto db = testsupport::context().engine().open(tableFile(), tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->goTo(3));
+        ASSERT_TRUE(db->putStr(QStringLiteral("PW"), zugang::hashPassword(QStringLiteral("alt1"))));
+        ASSERT_TRUE(db->flush());
+        db->close();
+    }
+    ASSERT_TRUE(QFile::setPermissions(tableFile(), QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                       QFileDevice::ReadOther));
+    const QByteArray before = fileBytes(tableFile());
+    PermissionEngine engine(testsupport::context().engine());
+    testsupport::context().setEngine(&engine);
+    struct Restore {
+        QString file;
+        ~Restore()
+        {
+            testsupport::context().setEngine(nullptr);
+            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    } restore{tableFile()};
+
+    // The logins, the one that would rebind its entry too, go through without a box.
+    struct Login {
+        const char* name;
+        const char* password;
+        const char* rights;
+    };
+    for (const Login& l :
+         {Login{"alt", "alt1", "NNJN      3"}, Login{"erfasser", "erf1", "NJNN      2"},
+          Login{"chef", "Chef#1", "JNNN      1"}}) {
+        SCOPED_TRACE(l.name);
+        ui->boxes.clear();
+        ui->dialogHandlers.push_back(
+            typeLogin(QString::fromLatin1(l.name), QString::fromLatin1(l.password)));
+        ASSERT_TRUE(loginAtStart(*shell));
+        EXPECT_EQ(testsupport::context().RECHTESTRING, QString::fromLatin1(l.rights));
+        EXPECT_TRUE(ui->boxes.empty()) << ui->log().join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_GT(engine.refused, 0); // the rebinding was tried and skipped
+    // A command's login with its right check.
+    ui->dialogHandlers.push_back(typeLogin(QStringLiteral("chef"), QStringLiteral("Chef#1")));
+    EXPECT_TRUE(loginForCommand(*shell, 28797));
+
+    // The administrator's changes need to write the table: a box says why they cannot.
+    const QString readOnly = QStringLiteral(
+        "Zugangs-Verwaltung|Die Zugangsdatenbank kann an diesem Arbeitsplatz nur gelesen "
+        "werden.\r\nBenutzer anlegen, ändern und löschen kann nur, wer die Datei ZUGANG.DBF "
+        "schreiben darf.");
+    testsupport::context().BENUTZERNAME = QStringLiteral("CHEF");
+    ZUGANG_WND w(testsupport::context(), shell.get());
+    ASSERT_TRUE(w.SETUP());
+    EXPECT_EQ(w.form().LST1->count(), 3);
+    ui->boxes.clear();
+    w.PSHNEU();
+    w.form().SLE1->setText(QStringLiteral("neu"));
+    w.form().SLE2->setText(QStringLiteral("n1"));
+    w.form().SLE3->setText(QStringLiteral("n1"));
+    w.PSHSAVE();
+    EXPECT_EQ(ui->log(), QStringList{readOnly});
+    ui->boxes.clear();
+    ASSERT_TRUE(w.selectRecord(2, true));
+    ui->replies.push_back(ui::Reply::Yes);
+    w.PSHDEL();
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Zugangs-Verwaltung"), QStringLiteral("nur gelesen werden")))
+        << ui->log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(fileBytes(tableFile()), before);
 }

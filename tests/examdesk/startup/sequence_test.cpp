@@ -249,6 +249,16 @@ TEST_F(StartupTest, LoginAtStart)
               0);
     EXPECT_TRUE(shown);
     EXPECT_EQ(calls, 2);
+
+    // The user's own switch does not skip the login step: the step asks for the login whenever
+    // the data path's user table holds an administrator.
+    set("PWStart", QStringLiteral("FALSE"));
+    EXPECT_EQ(start([&](edk::shell::STANDARDSHELLWINDOW&) {
+                  ++calls;
+                  return false;
+              }),
+              9);
+    EXPECT_EQ(calls, 3);
 }
 
 TEST_F(StartupTest, StartHintsWindowRunsWhenSwitchedOn)

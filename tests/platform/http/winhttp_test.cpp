@@ -4,8 +4,17 @@
 #include "platform/http/winhttp.h"
 
 #include <QLoggingCategory>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using http::WINHTTP;
 using testsupport::LocalHttpsServer;
@@ -307,5 +316,141 @@ TEST_F(WinHttpTest, ABodyLargerThanTheLimitIsNotKept)
         if (!c.kept) {
             EXPECT_EQ(client->ERRORMESSAGE(), "ERROR_WINHTTP_RESPONSE_DRAIN_OVERFLOW");
         }
+    }
+}
+
+namespace
+{
+
+// A plain HTTP server on 127.0.0.1, on a thread of the test: it answers one request with a
+// header that announces no length, then trickles four bytes every 200 ms. It stops when the
+// client goes, when the object goes, or after `rounds` rounds, whichever comes first.
+class TrickleServer
+{
+  public:
+    explicit TrickleServer(int rounds) : rounds_(rounds)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::listen(fd_, 1) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+            ADD_FAILURE() << "no listening socket";
+            return;
+        }
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~TrickleServer()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TrickleServer(const TrickleServer&) = delete;
+    TrickleServer& operator=(const TrickleServer&) = delete;
+
+    quint32 port() const { return port_; }
+    // Rounds sent before the server stopped (valid once the object went or the client left).
+    int sent() const { return sent_; }
+
+  private:
+    // Waits up to 100 ms for `fd` to become readable.
+    static bool readable(int fd)
+    {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 100) > 0;
+    }
+    void serve()
+    {
+        int client = -1;
+        for (int i = 0; i < 100 && !stop_ && client < 0; ++i)
+            if (readable(fd_))
+                client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0)
+            return;
+        QByteArray request;
+        char buf[1024];
+        for (int i = 0; i < 50 && !stop_ && !request.contains("\r\n\r\n"); ++i) {
+            if (!readable(client))
+                continue;
+            const ssize_t n = ::recv(client, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            request.append(buf, qsizetype(n));
+        }
+        const QByteArray head = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+        bool open = ::send(client, head.constData(), size_t(head.size()), MSG_NOSIGNAL) > 0;
+        for (int r = 0; open && !stop_ && r < rounds_; ++r) {
+            open = ::send(client, "abcd", 4, MSG_NOSIGNAL) == 4;
+            if (open)
+                ++sent_;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        ::close(client);
+    }
+
+    int fd_ = -1;
+    quint32 port_ = 0;
+    int rounds_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> sent_{0};
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST(WinHttpTrickle, ASlowServerIsCutOffByTheOverallTimeOut)
+{
+    // A phase time-out of 1 s and a cap of 1 KB give the whole transfer 3 s; the server would
+    // trickle for 60 s (20 bytes a second passes the idle limit).
+    TrickleServer server(300);
+    WINHTTP c;
+    c.TIMEOUT(1);
+    c.MAXBYTES(1024);
+    EXPECT_EQ(c.overallTimeoutMs(), 3000);
+    // What came so far is handed back, marked as incomplete.
+    EXPECT_TRUE(c.GETURL(QStringLiteral("127.0.0.1"), "/version.txt", server.port())
+                    .startsWith("abcdabcd"));
+    EXPECT_EQ(c.ERRORMESSAGE(), "ERROR_WINHTTP_TIMEOUT");
+    EXPECT_FALSE(c.LASTREQUESTOK());
+    EXPECT_FALSE(c.CANCELLED());
+}
+
+TEST(WinHttpTrickle, TheCancelCheckEndsATransferAtOnce)
+{
+    TrickleServer server(300);
+    WINHTTP c;
+    c.TIMEOUT(60);
+    // Cancelled once the body is coming.
+    c.CANCELCHECK([&server] { return server.sent() >= 3; });
+    EXPECT_EQ(c.GETURL(QStringLiteral("127.0.0.1"), "/version.txt", server.port()), QByteArray());
+    EXPECT_TRUE(c.CANCELLED());
+    EXPECT_EQ(c.ERRORMESSAGE(), "ERROR_WINHTTP_OPERATION_CANCELLED");
+    EXPECT_FALSE(c.LASTREQUESTOK());
+}
+
+TEST(WinHttpProperties, TheOverallTimeOutFollowsThePhaseTimeOutAndTheSizeCap)
+{
+    struct Case {
+        quint32 seconds;
+        qint64 cap;
+        qint64 ms;
+    };
+    const Case cases[] = {
+        {20, 64 * 1024, 40000 + 64000}, // the update check's version file
+        {0, 64 * 1024, 120000 + 64000}, // no time-out set: one minute per phase
+        {5, std::numeric_limits<qint64>::max(), 10000 + (qint64(1) << 40) * 1000 / 1024},
+    };
+    for (const Case& k : cases) {
+        WINHTTP c;
+        c.TIMEOUT(k.seconds);
+        c.MAXBYTES(k.cap);
+        EXPECT_EQ(c.overallTimeoutMs(), k.ms) << k.seconds << " " << k.cap;
     }
 }
