@@ -52,6 +52,10 @@ bool Table::appendBlank(Error& err)
     if (shared) {
         if (!deferKeys && !lockIndexes(true, err))
             return false;
+        if (!deferKeys && !beginIndexChanges(err)) {
+            unlockIndexes();
+            return false;
+        }
         indexesLocked = !deferKeys;
         if (!fileLocked_) {
             if (!ofdLock(fd_, newLock, LockKind::Write, false)) {
@@ -114,12 +118,15 @@ bool Table::appendBlank(Error& err)
             writeHeaderCounters(ignored);
             return undo(true);
         }
-        if (indexesLocked && !flushIndexesAndUnlock(err)) {
-            // The nodes could not all be written: the record and its keys are taken back.
-            --count_;
-            Error ignored;
-            writeHeaderCounters(ignored);
-            lockIndexes(true, ignored);
+        if (indexesLocked && !flushIndexesAndUnlock(err, [&] {
+                // The nodes could not all be written: the index files are back as they were,
+                // and so is the count, under the same locks.
+                --count_;
+                Error ignored;
+                return writeHeaderCounters(ignored);
+            })) {
+            done.clear(); // taken back with the files
+            indexesLocked = false;
             return undo(true);
         }
         if (recordLockTaken)
@@ -164,9 +171,15 @@ bool Table::discardAppended(Error& err)
     }
     if (!lockIndexes(true, err))
         return false;
+    if (!beginIndexChanges(err)) {
+        unlockIndexes();
+        return false;
+    }
     std::vector<IndexChange> done;
     // Keys on file: those of the record as written (a pending exclusive insert has none yet).
     if (!pendingInsert_ && !applyIndexChanges(&orig_, nullptr, recno_, done, err)) {
+        if (shared)
+            undoIndexFiles({});
         unlockIndexes();
         return false;
     }
