@@ -34,8 +34,9 @@ bool compareIndexWithRecords(Index& index, RecordSource& records, std::vector<Ke
     Error e;
     for (uint32_t r = index.first(e); r != 0 && !e; r = index.next(e)) {
         if (++steps > budget) {
-            err.set(ErrorCode::CorruptIndex, "Die Indexdatei \"" + index.path() +
-                                                 "\" enthält mehr Schlüssel als die Tabelle Sätze.");
+            err.set(ErrorCode::CorruptIndex,
+                    "Die Indexdatei \"" + index.path() +
+                        "\" enthält mehr Schlüssel als die Tabelle Sätze.");
             return false;
         }
         if (r > count || times[r] > 0) {

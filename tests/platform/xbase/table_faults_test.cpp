@@ -436,6 +436,61 @@ TEST_P(TableFaults, AFailedIndexWriteAtAnyStepOfASplitLeavesTheIndexAsBefore)
                 casesPassed);
 }
 
+// The table's check compares every key with its record: a key left stale by a record changed
+// behind the index's back, a record whose key went missing, and keys for no record or a second
+// key of one record are named by record number, while the structure check alone passes.
+TEST_P(TableFaults, TheCheckNamesStaleMissingAndExtraKeysByRecord)
+{
+    const auto& c = GetParam();
+    testsupport::TempDir base;
+    std::string p, i;
+    makeNameTable(base.path(), c, 50, p, i);
+    Error err;
+    {
+        Table t; // without its index
+        ASSERT_TRUE(t.open(p, ShareMode::Exclusive, false, err)) << err.message;
+        ASSERT_TRUE(t.go(4, &err) && t.putString("NAME", "GEAENDERT", err) && t.flush(err));
+        t.close();
+    }
+    std::string key5, key7;
+    {
+        Table t;
+        ASSERT_TRUE(t.open(p, ShareMode::Exclusive, true, err)) << err.message;
+        ASSERT_TRUE(t.go(5, &err));
+        key5 = t.rawField(t.fieldIndex("NAME"));
+        ASSERT_TRUE(t.go(7, &err));
+        key7 = t.rawField(t.fieldIndex("NAME"));
+    }
+    {
+        auto ix =
+            Index::open(i, {{"NAME", 'C', 60, 0}, {"NR", 'N', 6, 0}}, CodePage::Ansi1252, err);
+        ASSERT_TRUE(ix) << err.message;
+        ASSERT_TRUE(ix->remove(key5, 5, err)) << err.message;
+        ASSERT_TRUE(ix->insert("ZZZZ ZWEITER", 7, err) && ix->insert(key7, 999, err))
+            << err.message;
+        ASSERT_TRUE(ix->flush(err)) << err.message;
+    }
+    Table t;
+    ASSERT_TRUE(t.open(p, ShareMode::Shared, true, err) && t.openIndex(i, err)) << err.message;
+    EXPECT_TRUE(t.index(1)->check(err)) << err.message;
+    std::vector<KeyFault> faults;
+    EXPECT_FALSE(t.check(err, &faults));
+    EXPECT_EQ(err.code, ErrorCode::CorruptIndex);
+    EXPECT_NE(err.message.find("Satz 4: veralteter Schlüssel; Satz 5: Schlüssel fehlt"),
+              std::string::npos)
+        << err.message;
+    std::vector<std::pair<KeyFault::Kind, uint32_t>> got;
+    for (const KeyFault& f : faults)
+        got.emplace_back(f.kind, f.recno);
+    const std::vector<std::pair<KeyFault::Kind, uint32_t>> want = {
+        {KeyFault::Kind::Stale, 4},
+        {KeyFault::Kind::Missing, 5},
+        {KeyFault::Kind::Extra, 7},
+        {KeyFault::Kind::Extra, 999},
+    };
+    EXPECT_EQ(got, want);
+}
+
 // Unmounts a file system when the scope ends, whatever the test did.
 struct Mounted {
     std::string at;
