@@ -52,10 +52,6 @@ bool Table::appendBlank(Error& err)
     if (shared) {
         if (!deferKeys && !lockIndexes(true, err))
             return false;
-        if (!deferKeys && !beginIndexChanges(err)) {
-            unlockIndexes();
-            return false;
-        }
         indexesLocked = !deferKeys;
         if (!fileLocked_) {
             if (!ofdLock(fd_, newLock, LockKind::Write, false)) {
@@ -95,6 +91,9 @@ bool Table::appendBlank(Error& err)
         return false;
     };
 
+    // The index files carry the mark of a change from before the record is written.
+    if (indexesLocked && !beginIndexChanges(err))
+        return undo(false);
     std::string out = blank;
     out += '\x1A';
     if (failAt("append.record") || !pwriteAll(fd_, out.data(), out.size(), off_t(pos))) {

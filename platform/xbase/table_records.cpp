@@ -338,9 +338,10 @@ bool Table::flush(Error& err)
     for (auto& s : indexes_)
         if (!s->index->flush(err))
             indexesOk = false;
-    // An exclusive table's marks go once every page is written; a failed write keeps them (and
-    // the pages), so that a later flush may still succeed or the next open rebuilds the files.
-    if (indexesOk && mode_ == ShareMode::Exclusive && !endIndexChanges(err))
+    // An exclusive table's marks go once the record and every page are written; a failed write
+    // keeps them (and the pages), so that a later flush may still succeed or the next open
+    // rebuilds the files.
+    if (ok && indexesOk && mode_ == ShareMode::Exclusive && !endIndexChanges(err))
         indexesOk = false;
     return ok && indexesOk;
 }
