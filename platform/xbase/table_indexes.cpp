@@ -163,13 +163,21 @@ bool Table::beginIndexChanges(Error& err)
     return true;
 }
 
-// After every changed page is written: clears the marks (a shared file still journals it).
+// After every changed page is written: clears the marks. A shared file still journals the
+// clearing, and its change ends only when every file cleared its mark (otherwise the caller puts
+// all of them back); an exclusive file whose mark could not be cleared keeps it for the next
+// flush.
 bool Table::endIndexChanges(Error& err)
 {
+    const bool shared = mode_ == ShareMode::Shared;
     bool ok = true;
-    for (auto& s : indexes_)
-        ok = s->index->clearChangeMark(err) && ok;
-    if (ok || mode_ != ShareMode::Shared)
+    for (auto& s : indexes_) {
+        const bool cleared = s->index->clearChangeMark(err);
+        if (cleared && !shared)
+            s->index->endChange();
+        ok = cleared && ok;
+    }
+    if (ok && shared)
         for (auto& s : indexes_)
             s->index->endChange();
     return ok;
