@@ -190,7 +190,11 @@ bool INDEX_PRUEF(edk::RunContext& context, QWidget* owner)
 {
     bool ok = true;
     for (const IndexOrder& o : indexOrders()) {
-        if (!o.startupTest || QFileInfo::exists(indexPath(context, o.order)))
+        // A file left by a writer that ended in the middle of a change is rebuilt like a
+        // missing one, before anybody reads it.
+        const QString path = indexPath(context, o.order);
+        const bool exists = QFileInfo::exists(path);
+        if (!(exists && context.engine().indexInterrupted(path)) && (!o.startupTest || exists))
             continue;
         ok = REINDEX(context, owner, false, o.table, o.order) && ok;
     }

@@ -28,7 +28,8 @@ const std::vector<IndexOrder>& indexOrders();
 // table. False when the user declined or an index file could not be built.
 bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk = true, const QString& table = {},
              const QString& index = {}, bool chains = true);
-// Builds every index file tested at start-up that is missing. False when a build failed.
+// Builds every index file tested at start-up that is missing, and every index file left by a
+// writer that ended in the middle of a change. False when a build failed.
 bool INDEX_PRUEF(edk::RunContext& context, QWidget* owner);
 
 } // namespace tables

@@ -115,6 +115,14 @@ class Engine
     {
         return sortTo(src.path(), dstPath, fields);
     }
+    // True when the index file `path` was left by a writer that ended in the middle of a change
+    // (the index may disagree with its table and must be rebuilt before use). An engine that
+    // cannot tell answers false.
+    virtual bool indexInterrupted(const QString& path)
+    {
+        (void)path;
+        return false;
+    }
     virtual QString lastError() const = 0;
 };
 

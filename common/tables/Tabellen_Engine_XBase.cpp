@@ -209,6 +209,11 @@ class XEngine final : public Engine
             s(path), fields, fmt, ansi ? xbase::CodePage::Ansi1252 : xbase::CodePage::Oem850, err_);
     }
 
+    bool indexInterrupted(const QString& path) override
+    {
+        return xbase::Index::changeInterrupted(s(path));
+    }
+
     long long appendFrom(Db& dst, const QString& srcPath) override
     {
         auto* x = dynamic_cast<XDb*>(&dst);

@@ -191,13 +191,23 @@ void CdxFile::reload()
 {
     const uint64_t size = file.size();
     fileEnd = size - size % kPage;
-    unsigned char b[4];
-    if (size >= 8) {
-        file.read(4, b, 4);
-        freeList = get32(b);
+    unsigned char b[kChangeMarkOffset + 1];
+    if (size >= sizeof b) {
+        file.read(0, b, sizeof b);
+        freeList = get32(b + 4);
+        changeMark = b[kChangeMarkOffset] != 0;
     }
     freeDirty = false;
     freeBroken = false;
+}
+
+void CdxFile::writeChangeMark(bool on)
+{
+    if (changeMark == on)
+        return;
+    const unsigned char b = on ? 1 : 0;
+    file.write(kChangeMarkOffset, &b, 1);
+    changeMark = on;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -264,6 +274,8 @@ void CdxTree::writeHeader()
     put16(b + 510, uint32_t(key.size() + 1)); // key expression length
     std::memcpy(b + 512, key.data(), key.size());
     std::memcpy(b + 512 + key.size() + 1, fe.data(), fe.size());
+    if (h_.headerOff == 0)
+        b[kChangeMarkOffset] = f_->changeMark ? 1 : 0;
     f_->file.write(h_.headerOff, b, sizeof b);
     if (h_.headerOff == 0)
         f_->freeDirty = false;
@@ -1016,6 +1028,13 @@ void CdxTree::flush()
         writeHeader();
     }
     f_->writeFreeList();
+}
+
+void CdxTree::reloadHeader()
+{
+    f_->reload();
+    h_ = readTagHeader(*f_, h_.headerOff);
+    headerDirty_ = false;
 }
 
 // Pages with unwritten changes stay; the header and the file size are read anew, and the clean

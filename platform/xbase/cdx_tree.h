@@ -27,6 +27,8 @@ struct CdxFile {
     // The list met a page that is not free: it is no longer followed (pages come from the end
     // of the file) and stays on disk as it is, for the structure check to report.
     bool freeBroken = false;
+    // The mark of a change in progress (kChangeMarkOffset), as read last or written.
+    bool changeMark = false;
 
     uint32_t alloc();
     uint32_t allocAtEnd();
@@ -34,7 +36,8 @@ struct CdxFile {
     bool looksFree(uint32_t off, uint32_t& next) const;
     void release(uint32_t off);
     void writeFreeList();
-    void reload(); // free list and file size anew from disk
+    void reload(); // free list, mark and file size anew from disk
+    void writeChangeMark(bool on);
 };
 
 struct CdxTagHeader {
@@ -87,10 +90,14 @@ class CdxTree final : public PagedTree
     void flush() override;
     void dropCache() override;
     uint32_t changeCount() const override { return h_.version; }
+    void setChangeMark(bool on) override { f_->writeChangeMark(on); }
+    bool changeMarkFound() const override { return f_->changeMark; }
 
   private:
     using Pos = PathPos;
 
+    RawFile& rawFile() override { return f_->file; }
+    void reloadHeader() override;
     uint64_t fileEnd() const override { return f_->fileEnd; }
     Page readPage(uint32_t off) override;
     uint32_t freeListHead() const override { return f_->freeList; }

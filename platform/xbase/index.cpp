@@ -3,12 +3,15 @@
 #include "platform/xbase/index.h"
 
 #include "platform/xbase/cdx_tree.h"
+#include "platform/xbase/file_lock.h"
 #include "platform/xbase/ntx_tree.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
 namespace xbase
 {
@@ -43,6 +46,10 @@ class IndexImpl
     std::string damage;
     // The whole tree passed the structure check (once per open, before the first change).
     bool structureChecked = false;
+    // This object set the mark of a change in progress; the file carried the mark of a change
+    // that its writer never finished.
+    bool marking = false;
+    bool interrupted = false;
 
     std::string encode(const Value& v) const;
     void corrupt(Error& err, const std::string& detail) const
@@ -88,6 +95,8 @@ class IndexImpl
     // checked where it is changed without a walk of the whole file per record.
     bool changeable(Error& err)
     {
+        if (!readable(err))
+            return false;
         if (!damage.empty()) {
             corrupt(err, damage);
             return false;
@@ -100,6 +109,14 @@ class IndexImpl
         return true;
     }
     uint32_t position(bool ok) { return ok && tree->valid() ? tree->current().recno : 0; }
+    // False (CorruptIndex) while the file carries the mark of an unfinished change.
+    bool readable(Error& err) const
+    {
+        if (!interrupted)
+            return true;
+        corrupt(err, "eine Änderung wurde unterbrochen, der Index muss neu aufgebaut werden");
+        return false;
+    }
 };
 
 namespace
@@ -318,6 +335,7 @@ std::unique_ptr<Index> finishOpen(std::unique_ptr<Index> idx, IndexImpl& m,
     }
     m.keyType = m.key->resultType();
     m.keyLen = m.tree->keyLength();
+    m.interrupted = m.tree->changeMarkFound();
     if (m.format == IndexFormat::CDX && (m.keyType == Type::Numeric || m.keyType == Type::Date) &&
         m.keyLen != 8) {
         err.set(ErrorCode::Unsupported,
@@ -588,6 +606,8 @@ bool Index::remove(std::string_view key, uint32_t recno, Error& err)
 
 uint32_t Index::first(Error& err)
 {
+    if (!impl_->readable(err))
+        return 0;
     bool ok = false;
     impl_->guard(err, false, [&] { ok = impl_->tree->first(); });
     return impl_->position(ok);
@@ -595,6 +615,8 @@ uint32_t Index::first(Error& err)
 
 uint32_t Index::last(Error& err)
 {
+    if (!impl_->readable(err))
+        return 0;
     bool ok = false;
     impl_->guard(err, false, [&] { ok = impl_->tree->last(); });
     return impl_->position(ok);
@@ -602,6 +624,8 @@ uint32_t Index::last(Error& err)
 
 uint32_t Index::next(Error& err)
 {
+    if (!impl_->readable(err))
+        return 0;
     bool ok = false;
     impl_->guard(err, false, [&] { ok = impl_->tree->next(); });
     return impl_->position(ok);
@@ -609,6 +633,8 @@ uint32_t Index::next(Error& err)
 
 uint32_t Index::prev(Error& err)
 {
+    if (!impl_->readable(err))
+        return 0;
     bool ok = false;
     impl_->guard(err, false, [&] { ok = impl_->tree->prev(); });
     return impl_->position(ok);
@@ -617,9 +643,11 @@ uint32_t Index::prev(Error& err)
 uint32_t Index::seek(std::string_view key, bool soft, Error& err)
 {
     IndexImpl& m = *impl_;
+    m.found = false;
+    if (!m.readable(err))
+        return 0;
     std::string k(key.substr(0, size_t(m.keyLen)));
     bool ok = false;
-    m.found = false;
     if (!m.guard(err, false, [&] { ok = m.tree->seekGE(k); }))
         return 0;
     m.found = ok && detail::compareKeys(m.tree->current().key, k, false) == 0;
@@ -652,6 +680,8 @@ uint32_t Index::seek(const Value& v, bool soft, Error& err)
 bool Index::seekExact(std::string_view key, uint32_t recno, Error& err)
 {
     IndexImpl& m = *impl_;
+    if (!m.readable(err))
+        return false;
     std::string k(key);
     k.resize(size_t(m.keyLen),
              m.keyType == Type::Character || m.keyType == Type::Logical ? ' ' : '\0');
@@ -699,6 +729,8 @@ uint64_t Index::keyCount(Error& err)
 {
     uint64_t n = 0;
     IndexImpl& m = *impl_;
+    if (!m.readable(err))
+        return 0;
     if (!m.guard(err, false, [&] {
             const uint64_t budget = m.tree->pageBudget() * 512 + 16;
             for (bool ok = m.tree->first(); ok; ok = m.tree->next())
@@ -713,6 +745,8 @@ uint64_t Index::keyCount(Error& err)
 bool Index::check(Error& err)
 {
     IndexImpl& m = *impl_;
+    if (!m.readable(err))
+        return false;
     return m.guard(err, false, [&] {
         m.tree->verifyFreePages();
         const uint64_t budget = m.tree->pageBudget() * 512 + 16;
@@ -742,8 +776,13 @@ bool Index::check(Error& err)
 
 void Index::invalidateCache()
 {
+    IndexImpl& m = *impl_;
     Error ignored;
-    impl_->guard(ignored, false, [&] { impl_->tree->dropCache(); });
+    m.guard(ignored, false, [&] { m.tree->dropCache(); });
+    // Read under the update lock: a mark that this object did not set was left by a writer
+    // that ended in the middle of its change.
+    if (!m.marking && m.tree->changeMarkFound())
+        m.interrupted = true;
 }
 
 bool Index::flush(Error& err)
@@ -752,6 +791,85 @@ bool Index::flush(Error& err)
     if (m.readOnly)
         return true;
     return m.guard(err, true, [&] { m.tree->flush(); });
+}
+
+bool Index::beginChange(bool undoable, Error& err)
+{
+    IndexImpl& m = *impl_;
+    if (m.readOnly || m.marking)
+        return true;
+    if (!m.readable(err))
+        return false;
+    const bool ok = m.guard(err, true, [&] {
+        if (undoable)
+            m.tree->beginUndo();
+        m.tree->setChangeMark(true);
+    });
+    if (ok) {
+        m.marking = true;
+        return true;
+    }
+    if (undoable) {
+        Error ignored;
+        m.guard(ignored, true, [&] { m.tree->undoChanges(); });
+    }
+    return false;
+}
+
+bool Index::clearChangeMark(Error& err)
+{
+    IndexImpl& m = *impl_;
+    if (!m.marking)
+        return true;
+    return m.guard(err, true, [&] { m.tree->setChangeMark(false); });
+}
+
+void Index::endChange()
+{
+    IndexImpl& m = *impl_;
+    if (!m.marking)
+        return;
+    // The mark is off the file only when clearChangeMark wrote it: otherwise it stays, and the
+    // next open rebuilds the file.
+    m.tree->endUndo();
+    m.marking = false;
+}
+
+bool Index::undoChange(Error& err)
+{
+    IndexImpl& m = *impl_;
+    if (!m.marking)
+        return true;
+    m.marking = false;
+    if (!m.guard(err, true, [&] { m.tree->undoChanges(); })) {
+        m.interrupted = true;
+        return false;
+    }
+    m.interrupted = m.tree->changeMarkFound();
+    return !m.interrupted;
+}
+
+bool Index::interrupted() const
+{
+    return impl_->interrupted;
+}
+
+bool Index::changeInterrupted(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const LockRange update{kUpdateLockOffset, 1};
+    bool marked = false;
+    // A writer holds the update lock for as long as its mark is set: when the lock can be had,
+    // nobody is changing the file.
+    if (ofdLockTimed(fd, update, LockKind::Read, updateLockWaitMs())) {
+        unsigned char b = 0;
+        marked = ::pread(fd, &b, 1, off_t(detail::kChangeMarkOffset)) == 1 && b != 0;
+        ofdUnlock(fd, update);
+    }
+    ::close(fd);
+    return marked;
 }
 
 } // namespace xbase

@@ -149,6 +149,26 @@ class Index
     void invalidateCache();
     bool flush(Error& err);
 
+    // The mark of a change in progress, a byte of the file's first header that other xBase
+    // software leaves alone. A table sets it before it writes a record whose keys change
+    // (beginChange; `undoable`: a shared file also keeps the former contents of every byte it
+    // overwrites, until endChange or undoChange) and clears it once the record and every changed
+    // page are written (clearChangeMark, then endChange). undoChange puts the file back as it was
+    // at beginChange and forgets the changes not written; the mark stays on the file when that
+    // fails. False with err when a write fails.
+    bool beginChange(bool undoable, Error& err);
+    bool clearChangeMark(Error& err);
+    void endChange();
+    bool undoChange(Error& err);
+    // True when the file carried the mark of a change that its writer never finished (seen at the
+    // open or when the cache was read anew under the update lock): the index may disagree with
+    // its table, so it refuses reads and changes (CorruptIndex) until it is rebuilt.
+    bool interrupted() const;
+    // Whether the file at `path` carries the mark while nobody holds its update lock, i.e. its
+    // writer ended in the middle of a change; such a file is rebuilt before anyone uses it. A
+    // file that is missing or cannot be read is not reported here.
+    static bool changeInterrupted(const std::string& path);
+
   private:
     Index();
     std::unique_ptr<IndexImpl> impl_;

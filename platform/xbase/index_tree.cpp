@@ -1,6 +1,8 @@
 // Page file access shared by the CDX and NTX trees.
 #include "platform/xbase/index_tree.h"
 
+#include "platform/xbase/fault.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -63,6 +65,23 @@ void RawFile::write(uint64_t off, const void* buf, size_t n)
 {
     if (readOnly_)
         throw IoFailure("Datei ist nur zum Lesen geöffnet");
+    if (failAt("index.write"))
+        throw IoFailure(std::strerror(ENOSPC));
+    if (journalOn_ && off < journalEnd_) {
+        Saved s{off, std::string(size_t(std::min<uint64_t>(n, journalEnd_ - off)), '\0')};
+        size_t got = 0;
+        while (got < s.bytes.size()) {
+            const ssize_t r =
+                ::pread(fd_, s.bytes.data() + got, s.bytes.size() - got, off_t(off + got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r <= 0)
+                break;
+            got += size_t(r);
+        }
+        s.bytes.resize(got);
+        journal_.push_back(std::move(s));
+    }
     size_t done = 0;
     while (done < n) {
         const ssize_t r =
@@ -80,6 +99,34 @@ void RawFile::truncate(uint64_t n)
 {
     if (::ftruncate(fd_, off_t(n)) != 0)
         throw IoFailure(std::strerror(errno));
+}
+
+void RawFile::beginJournal()
+{
+    if (journalOn_)
+        return;
+    journal_.clear();
+    journalEnd_ = size();
+    journalOn_ = true;
+}
+
+void RawFile::rollbackJournal()
+{
+    if (!journalOn_)
+        return;
+    journalOn_ = false;
+    std::vector<Saved> saved = std::move(journal_);
+    journal_.clear();
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+        write(it->off, it->bytes.data(), it->bytes.size());
+    if (size() > journalEnd_)
+        truncate(journalEnd_);
+}
+
+void RawFile::endJournal()
+{
+    journalOn_ = false;
+    journal_.clear();
 }
 
 void RawFile::sync()
@@ -118,13 +165,21 @@ bool writeDirtyPages(PageMap& cache, std::vector<uint32_t>& dirty,
                      const std::function<void(uint32_t off, const Page& page)>& write)
 {
     bool any = false;
-    std::sort(dirty.begin(), dirty.end());
+    const auto fresh = [&](uint32_t off) {
+        const auto it = cache.find(off);
+        return it != cache.end() && it->second->fresh;
+    };
+    std::sort(dirty.begin(), dirty.end(), [&](uint32_t a, uint32_t b) {
+        const bool fa = fresh(a), fb = fresh(b);
+        return fa != fb ? fa : a < b;
+    });
     for (const uint32_t off : dirty) {
         auto it = cache.find(off);
         if (it == cache.end() || !it->second->dirty)
             continue; // released meanwhile, or listed twice
         write(off, *it->second);
         it->second->dirty = false;
+        it->second->fresh = false;
         any = true;
     }
     dirty.clear();
@@ -155,6 +210,7 @@ Page& PagedTree::addPage(uint32_t off)
 {
     auto p = std::make_unique<Page>();
     p->off = off;
+    p->fresh = true;
     touch(*p);
     Page& ref = *p;
     cache_[off] = std::move(p);
@@ -196,6 +252,26 @@ void PagedTree::verifyFreePages()
                               ", die nicht frei ist");
         off = next;
     }
+}
+
+void PagedTree::undoChanges()
+{
+    cache_.clear();
+    dirtyList_.clear();
+    path_.clear();
+    // The cache is forgotten whatever the restore does: the pages are read anew from the file.
+    struct Reload {
+        PagedTree* t;
+        ~Reload()
+        {
+            try {
+                t->reloadHeader();
+            } catch (const std::exception&) {
+                // A header that cannot be read is met again by the next access.
+            }
+        }
+    } reload{this};
+    rawFile().rollbackJournal();
 }
 
 bool PagedTree::dropCleanPagesAndCursor()

@@ -29,6 +29,16 @@ struct IoFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The mark of a change in progress: one byte of the file's first header, 0 when the file agrees
+// with its table, 1 from before a writer changes the table's records or the index pages until
+// all of them are written. Byte 279 is free in both layouts (NTX: the unused byte between the
+// unique and the descending flag; CDX: inside the reserved bytes 16..501 of the
+// first header), so other xBase software reads the files as before and leaves it alone. A writer
+// sets it only while it holds the file's update lock, so whoever reads it under that lock and
+// finds it set knows that its writer ended in the middle of a change: the file is rebuilt
+// before it is used.
+constexpr uint64_t kChangeMarkOffset = 279;
+
 // An open file with positioned reads and writes.
 class RawFile
 {
@@ -49,9 +59,25 @@ class RawFile
     void truncate(uint64_t n);
     void sync();
 
+    // Undo journal of one change: from beginJournal on, a write over bytes that were in the file
+    // then first keeps their former contents; rollbackJournal puts them back (last write first)
+    // and cuts the file to its former size, endJournal forgets them. A second beginJournal while
+    // one runs (tags of one file) joins it.
+    void beginJournal();
+    bool journaling() const { return journalOn_; }
+    void rollbackJournal(); // throws IoFailure when a restoring write fails
+    void endJournal();
+
   private:
+    struct Saved {
+        uint64_t off;
+        std::string bytes;
+    };
     int fd_ = -1;
     bool readOnly_ = false;
+    bool journalOn_ = false;
+    uint64_t journalEnd_ = 0;
+    std::vector<Saved> journal_;
 };
 
 struct Entry {
@@ -73,6 +99,9 @@ struct Page {
     bool sizeValid = false;
     size_t stored = 0;
     uint32_t maxRec = 0;
+    // Allocated by the change not yet written: no page on disk points at it yet, so it is
+    // written before the pages that will.
+    bool fresh = false;
 };
 
 // One order, independent of the layout: the front end talks to this.
@@ -113,6 +142,18 @@ class Tree
     // Counter the file raises with every written change; another value after a reload means
     // that someone else changed the file.
     virtual uint32_t changeCount() const = 0;
+
+    // The mark of a change in progress (kChangeMarkOffset): written at once (throws IoFailure),
+    // kept by every later header write.
+    virtual void setChangeMark(bool on) = 0;
+    // Whether the header as read last (at open or by dropCache) carried the mark.
+    virtual bool changeMarkFound() const = 0;
+    // The file's undo journal (RawFile): begin before a change of a shared file; undoChanges
+    // puts the file back as it was at the begin and forgets every page and header change made
+    // since (throws IoFailure when a restoring write fails; the cache is forgotten anyway).
+    virtual void beginUndo() = 0;
+    virtual void undoChanges() = 0;
+    virtual void endUndo() = 0;
 };
 
 // Compares two keys over the first n bytes (n = the shorter length); descending trees invert.
@@ -137,8 +178,10 @@ void pushPathLevel(std::vector<PathPos>& path, uint32_t off, int idx);
 // Decoded pages by file offset.
 using PageMap = std::unordered_map<uint32_t, std::unique_ptr<Page>>;
 
-// Hands every page listed in `dirty` that still carries changes to `write`, in file order, marks
-// it clean and empties the list; true when any page was written.
+// Hands every page listed in `dirty` that still carries changes to `write`, marks it clean and
+// empties the list; true when any page was written. Fresh pages go first, then the others in
+// file order: a page that points at a new page reaches the file only after it, so that the file
+// never points past its end, even when a write fails half way.
 bool writeDirtyPages(PageMap& cache, std::vector<uint32_t>& dirty,
                      const std::function<void(uint32_t off, const Page& page)>& write);
 
@@ -161,6 +204,9 @@ class PagedTree : public Tree
     void resetCursor() final { path_.clear(); }
     uint64_t pageBudget() const final { return fileEnd() / pageSize_ + 1; }
     void verifyFreePages() final;
+    void beginUndo() final { rawFile().beginJournal(); }
+    void undoChanges() final;
+    void endUndo() final { rawFile().endJournal(); }
 
   protected:
     explicit PagedTree(uint32_t pageSize) : pageSize_(pageSize) {}
@@ -176,6 +222,9 @@ class PagedTree : public Tree
     virtual bool looksFreePage(uint32_t off, uint32_t& next) = 0;
     // Every page of the tree, walked from the root with the layout's own structure checks.
     virtual std::unordered_map<uint32_t, bool> verifyPages() = 0;
+    // The file and the re-read of its header (and size) after undoChanges.
+    virtual RawFile& rawFile() = 0;
+    virtual void reloadHeader() = 0;
 
     // The page at `off`, from the cache or read and checked.
     Page& page(uint32_t off)

@@ -59,6 +59,7 @@ NtxHeader NtxTree::parseHeader(const unsigned char* b, uint64_t fileSize)
     h.keyExpr = cString(b + 22, 256);
     h.unique = b[278] != 0;
     h.descending = b[280] != 0;
+    h.changeMark = b[kChangeMarkOffset] != 0;
     h.forExpr = cString(b + 282, 256);
     h.tagName = cString(b + 538, 12);
     if ((h.signature & 0xFF) != 6 && (h.signature & 0xFF) != 7 && h.signature != 3)
@@ -138,6 +139,7 @@ void NtxTree::writeHeader()
     std::memcpy(b + 22, h_.keyExpr.data(), std::min<size_t>(h_.keyExpr.size(), 255));
     b[278] = h_.unique ? 1 : 0;
     b[280] = h_.descending ? 1 : 0;
+    b[kChangeMarkOffset] = h_.changeMark ? 1 : 0;
     std::memcpy(b + 282, h_.forExpr.data(), std::min<size_t>(h_.forExpr.size(), 255));
     std::memcpy(b + 538, h_.tagName.data(), std::min<size_t>(h_.tagName.size(), 11));
     file_.write(0, b, kPage);
@@ -651,6 +653,28 @@ void NtxTree::flush()
         h_.version = uint16_t(h_.version + 1);
         writeHeader();
     }
+}
+
+void NtxTree::setChangeMark(bool on)
+{
+    if (h_.changeMark == on)
+        return;
+    const unsigned char b = on ? 1 : 0;
+    file_.write(kChangeMarkOffset, &b, 1);
+    h_.changeMark = on;
+}
+
+void NtxTree::reloadHeader()
+{
+    unsigned char b[kPage];
+    const uint64_t size = file_.size();
+    if (size < 2 * kPage)
+        throw CorruptPage("Datei ist zu kurz");
+    file_.read(0, b, kPage);
+    h_ = parseHeader(b, size);
+    fileEnd_ = size - size % kPage;
+    headerDirty_ = false;
+    freeBroken_ = false;
 }
 
 void NtxTree::dropCache()

@@ -28,6 +28,7 @@ struct NtxHeader {
     std::string tagName;
     bool unique = false;
     bool descending = false;
+    bool changeMark = false; // kChangeMarkOffset
 };
 
 class NtxTree final : public PagedTree
@@ -57,6 +58,8 @@ class NtxTree final : public PagedTree
     void flush() override;
     void dropCache() override;
     uint32_t changeCount() const override { return h_.version; }
+    void setChangeMark(bool on) override;
+    bool changeMarkFound() const override { return h_.changeMark; }
 
     // Decodes one page image (validated); public for the fuzz tests.
     static Page decodePage(const unsigned char* buf, uint32_t off, const NtxHeader& h);
@@ -64,6 +67,8 @@ class NtxTree final : public PagedTree
   private:
     using Pos = PathPos;
 
+    RawFile& rawFile() override { return file_; }
+    void reloadHeader() override;
     uint64_t fileEnd() const override { return fileEnd_; }
     Page readPage(uint32_t off) override;
     uint32_t freeListHead() const override { return h_.freePage; }

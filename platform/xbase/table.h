@@ -36,6 +36,7 @@
 #include "platform/xbase/expr.h"
 #include "platform/xbase/file_lock.h"
 #include "platform/xbase/index.h"
+#include "platform/xbase/index_records.h"
 #include "platform/xbase/memo_file.h"
 #include "platform/xbase/value.h"
 
@@ -218,6 +219,11 @@ class Table final : public RecordView
     // Rebuilds every attached index from the records (tag options kept); needs the table alone
     // as createIndex does.
     bool reindex(Error& err, const IndexProgress& progress = {});
+    // Checks every attached index: its structure (Index::check) and every key against the key
+    // expression evaluated on its record (index_records.h). False (CorruptIndex, naming the file
+    // and the records) at the first index that disagrees; `faults` gets that index's list. An
+    // index left by a writer that ended in the middle of a change (Index::interrupted) fails too.
+    bool check(Error& err, std::vector<KeyFault>* faults = nullptr);
     int indexCount() const { return int(indexes_.size()); }
     Index* index(int n) const; // 1-based, nullptr when out of range
     // 0 = record order; n = the n-th attached tag.
@@ -249,7 +255,10 @@ class Table final : public RecordView
     bool applyIndexChanges(const std::string* oldRec, const std::string* newRec, uint32_t recno,
                            std::vector<IndexChange>& done, Error& err);
     void undoIndexChanges(std::vector<IndexChange>& done);
-    bool flushIndexesAndUnlock(Error& err);
+    bool beginIndexChanges(Error& err);
+    bool endIndexChanges(Error& err);
+    void undoIndexFiles(const std::function<bool()>& putBack);
+    bool flushIndexesAndUnlock(Error& err, const std::function<bool()>& putBack = {});
     bool packInto(const std::string& tag, Error& err);
     Value valueOf(std::string_view rec, int field) const;
     bool fail(Error* err, ErrorCode code, const std::string& why) const;

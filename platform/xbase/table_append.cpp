@@ -91,6 +91,9 @@ bool Table::appendBlank(Error& err)
         return false;
     };
 
+    // The index files carry the mark of a change from before the record is written.
+    if (indexesLocked && !beginIndexChanges(err))
+        return undo(false);
     std::string out = blank;
     out += '\x1A';
     if (failAt("append.record") || !pwriteAll(fd_, out.data(), out.size(), off_t(pos))) {
@@ -114,12 +117,15 @@ bool Table::appendBlank(Error& err)
             writeHeaderCounters(ignored);
             return undo(true);
         }
-        if (indexesLocked && !flushIndexesAndUnlock(err)) {
-            // The nodes could not all be written: the record and its keys are taken back.
-            --count_;
-            Error ignored;
-            writeHeaderCounters(ignored);
-            lockIndexes(true, ignored);
+        if (indexesLocked && !flushIndexesAndUnlock(err, [&] {
+                // The nodes could not all be written: the index files are back as they were,
+                // and so is the count, under the same locks.
+                --count_;
+                Error ignored;
+                return writeHeaderCounters(ignored);
+            })) {
+            done.clear(); // taken back with the files
+            indexesLocked = false;
             return undo(true);
         }
         if (recordLockTaken)
@@ -164,9 +170,15 @@ bool Table::discardAppended(Error& err)
     }
     if (!lockIndexes(true, err))
         return false;
+    if (!beginIndexChanges(err)) {
+        unlockIndexes();
+        return false;
+    }
     std::vector<IndexChange> done;
     // Keys on file: those of the record as written (a pending exclusive insert has none yet).
     if (!pendingInsert_ && !applyIndexChanges(&orig_, nullptr, recno_, done, err)) {
+        if (shared)
+            undoIndexFiles({});
         unlockIndexes();
         return false;
     }

@@ -144,14 +144,81 @@ void Table::undoIndexChanges(std::vector<IndexChange>& done)
     done.clear();
 }
 
-// Writes the changed index nodes of a shared table and gives up the index locks.
-bool Table::flushIndexesAndUnlock(Error& err)
+// Sets the mark of a change in progress on every attached index file before the table writes
+// a record whose keys change; a shared file also starts its undo journal, and on a failure the
+// marks set so far are taken back. (An exclusive table keeps its marks from the first change
+// until flush() has written every page.)
+bool Table::beginIndexChanges(Error& err)
+{
+    const bool undoable = mode_ == ShareMode::Shared;
+    for (auto& s : indexes_)
+        if (!s->index->beginChange(undoable, err)) {
+            if (undoable)
+                for (auto& t : indexes_) {
+                    Error ignored;
+                    t->index->undoChange(ignored);
+                }
+            return false;
+        }
+    return true;
+}
+
+// After every changed page is written: clears the marks. A shared file still journals the
+// clearing, and its change ends only when every file cleared its mark (otherwise the caller puts
+// all of them back); an exclusive file whose mark could not be cleared keeps it for the next
+// flush.
+bool Table::endIndexChanges(Error& err)
+{
+    const bool shared = mode_ == ShareMode::Shared;
+    bool ok = true;
+    for (auto& s : indexes_) {
+        const bool cleared = s->index->clearChangeMark(err);
+        if (cleared && !shared)
+            s->index->endChange();
+        ok = cleared && ok;
+    }
+    if (ok && shared)
+        for (auto& s : indexes_)
+            s->index->endChange();
+    return ok;
+}
+
+// Puts every shared index file back as it was at beginIndexChanges and forgets the changes not
+// written. `putBack` (when given) restores the record under the same locks; when it or any file
+// cannot be put back, the files keep (or get again) their mark, so that the next open rebuilds
+// them instead of trusting keys that disagree with the records.
+void Table::undoIndexFiles(const std::function<bool()>& putBack)
+{
+    indexCacheKept_ = false;
+    bool restored = !putBack || putBack();
+    for (auto& s : indexes_) {
+        Error ignored;
+        restored = s->index->undoChange(ignored) && restored;
+        s->cursorValid = false;
+    }
+    if (!restored)
+        for (auto& s : indexes_) {
+            Error ignored;
+            if (s->index->beginChange(false, ignored))
+                s->index->endChange();
+        }
+}
+
+// Writes the changed index nodes of a shared table and gives up the index locks. When a write
+// fails, the files are put back as they were before the change (undoIndexFiles, with `putBack`
+// for the record) and nothing the change did stays in the cache, so that a retry starts afresh.
+bool Table::flushIndexesAndUnlock(Error& err, const std::function<bool()>& putBack)
 {
     bool ok = true;
     if (mode_ == ShareMode::Shared) {
         for (auto& s : indexes_)
-            if (!s->index->flush(err))
+            if (!s->index->flush(err)) {
                 ok = false;
+                break;
+            }
+        ok = ok && endIndexChanges(err);
+        if (!ok)
+            undoIndexFiles(putBack);
     }
     indexCacheKept_ = indexCacheKept_ && ok;
     unlockIndexes();
@@ -368,6 +435,40 @@ bool Table::reindex(Error& err, const IndexProgress& progress)
     releaseAlone(upgraded);
     Error e;
     goTop(&e);
+    return ok;
+}
+
+bool Table::check(Error& err, std::vector<KeyFault>* faults)
+{
+    if (fd_ < 0)
+        return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
+    if (!flushRecord(err))
+        return false;
+    // Shared: read under the index locks, so that no change of another workstation is half seen.
+    if (!lockIndexes(false, err))
+        return false;
+    refreshCount();
+    bool ok = true;
+    for (auto& s : indexes_) {
+        Index& ix = *s->index;
+        s->cursorValid = false;
+        std::vector<KeyFault> found;
+        TableRecordSource src(*this);
+        if (!ix.check(err) || !compareIndexWithRecords(ix, src, found, err)) {
+            ok = false;
+            break;
+        }
+        if (!found.empty()) {
+            err.set(ErrorCode::CorruptIndex, "Die Indexdatei \"" + ix.path() +
+                                                 "\" stimmt nicht mit der Tabelle überein: " +
+                                                 describeKeyFaults(found) + ".");
+            if (faults)
+                *faults = std::move(found);
+            ok = false;
+            break;
+        }
+    }
+    unlockIndexes();
     return ok;
 }
 

@@ -281,9 +281,15 @@ bool Table::flushRecord(Error& err)
     if (fd_ < 0 || (!dirty_ && !pendingInsert_))
         return true;
     // The index locks come first: when they cannot be had, nothing is written and the change
-    // stays pending, so that a later flush can still make record and indexes agree.
+    // stays pending, so that a later flush can still make record and indexes agree. The index
+    // files carry the mark of a change in progress from before the record is written until its
+    // keys are: a writer that ends in between leaves the mark for the next open to find.
     if (!lockIndexes(true, err))
         return false;
+    if (!beginIndexChanges(err)) {
+        unlockIndexes();
+        return false;
+    }
     std::vector<IndexChange> done;
     bool ok = true;
     if (dirty_) {
@@ -291,6 +297,10 @@ bool Table::flushRecord(Error& err)
                                      : fail(&err, ErrorCode::WriteFailed,
                                             "Schreibfehler in der Tabelle " + path_ + ".");
     }
+    const auto putBackRecord = [&] {
+        Error ignored;
+        return !dirty_ || writeRecord(recno_, orig_, ignored); // the record as it was before
+    };
     if (ok && !applyIndexChanges(pendingInsert_ ? nullptr : &orig_, &rec_, recno_, done, err)) {
         ok = false;
         if (dirty_) {
@@ -298,9 +308,12 @@ bool Table::flushRecord(Error& err)
             writeRecord(recno_, orig_, ignored); // the record as it was before this change
         }
     }
-    if (ok && !flushIndexesAndUnlock(err))
+    // A failed write of the index pages puts the files back as they were and the record too.
+    if (ok && !flushIndexesAndUnlock(err, putBackRecord))
         return false;
     if (!ok) {
+        if (mode_ == ShareMode::Shared)
+            undoIndexFiles(putBackRecord);
         unlockIndexes();
         return false;
     }
@@ -321,10 +334,16 @@ bool Table::flush(Error& err)
         ok = writeHeaderCounters(err) && ok;
         ok = writeEndMark(err) && ok;
     }
+    bool indexesOk = true;
     for (auto& s : indexes_)
         if (!s->index->flush(err))
-            ok = false;
-    return ok;
+            indexesOk = false;
+    // An exclusive table's marks go once the record and every page are written; a failed write
+    // keeps them (and the pages), so that a later flush may still succeed or the next open
+    // rebuilds the files.
+    if (ok && indexesOk && mode_ == ShareMode::Exclusive && !endIndexChanges(err))
+        indexesOk = false;
+    return ok && indexesOk;
 }
 
 } // namespace xbase

@@ -484,6 +484,35 @@ TEST_F(RealTables, StartupIndexCheckBuildsOnlyMissingFiles)
     EXPECT_EQ(digest(dp + "INNRG2.CDX"), innrg2);
 }
 
+// An index file that a writer left in the middle of a change (killed between its record and its
+// keys) carries the mark of that change: the start-up check rebuilds it with the usual run and
+// leaves the other files alone.
+TEST_F(RealTables, StartupIndexCheckRebuildsAFileLeftInTheMiddleOfAChange)
+{
+    ASSERT_TRUE(DATENPFADEINRICHTEN(testsupport::context(), nullptr));
+    constexpr qint64 kMark = 279; // the header byte of the mark
+    const auto mark = [&](const QString& file) {
+        QFile f(file);
+        char c = 0;
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly) && f.seek(kMark) && f.getChar(&c));
+        return int(c);
+    };
+    {
+        QFile f(dp + "INNAME.CDX");
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(kMark) && f.putChar(1));
+    }
+    const QByteArray innr = digest(dp + "INNR.CDX");
+    ui->boxes.clear();
+    EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr));
+    EXPECT_EQ(mark(dp + "INNAME.CDX"), 0);
+    EXPECT_EQ(std::count_if(ui->boxes.begin(), ui->boxes.end(),
+                            [](const ui::ShownBox& b) {
+                                return b.text.startsWith("Der jetzt folgende Vorgang");
+                            }),
+              1);
+    EXPECT_EQ(digest(dp + "INNR.CDX"), innr);
+}
+
 TEST_F(RealTables, NtxDriverWritesDbtMemosAndNtxIndexes)
 {
     testsupport::context().STANDARDTREIBER = "DBFNTX";

@@ -119,9 +119,17 @@ TEST(IndexThroughTable, PerlWalksTheTableInTheSameOrders)
         for (size_t i = 0; i < std::size(kOrders); ++i) {
             SCOPED_TRACE(kOrders[i].name);
             EXPECT_EQ(ours[i].size(), 2200u);
-            EXPECT_EQ(perlOrder(dbf, dir.str() + "/" + kOrders[i].name + ext, kOrders[i].name,
-                                kOrders[i].perlType),
-                      ours[i]);
+            const std::string file = dir.str() + "/" + kOrders[i].name + ext;
+            EXPECT_EQ(perlOrder(dbf, file, kOrders[i].name, kOrders[i].perlType), ours[i]);
+            // The mark of a change in progress lies in a header byte that other xBase software
+            // leaves alone: a file that carries it reads the same there.
+            {
+                std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+                f.seekp(279);
+                f.put(1);
+            }
+            EXPECT_EQ(perlOrder(dbf, file, kOrders[i].name, kOrders[i].perlType), ours[i])
+                << "with the mark set";
         }
     }
 }

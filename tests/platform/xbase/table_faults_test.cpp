@@ -17,8 +17,16 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <map>
+#include <random>
 #include <string>
+#include <sys/mount.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace xbase;
@@ -286,6 +294,270 @@ TEST_P(TableFaults, IndexesAreRebuiltOnlyWhileNobodyElseHasTheTable)
     // Alone with the table, the shared open rebuilds; others are kept out meanwhile.
     EXPECT_TRUE(mine.reindex(err)) << err.message;
     EXPECT_TRUE(other.open(path, ShareMode::Shared, true, err)) << err.message;
+}
+
+// A shared table of `count` records with one index by NAME, written in `folder` as LISTE.DBF:
+// long names of random letters, so that few keys share a page and a new key soon needs one.
+std::string longName(std::mt19937& rng)
+{
+    std::string s(58, ' ');
+    for (char& c : s)
+        c = char('A' + rng() % 26);
+    return s;
+}
+
+void makeNameTable(const QString& folder, const DriverCase& c, uint32_t count, std::string& path,
+                   std::string& index)
+{
+    path = (folder + "/LISTE.DBF").toStdString();
+    index = (folder + "/LISTE" + c.ext).toStdString();
+    Error err;
+    ASSERT_TRUE(Table::create(path, {{"NAME", 'C', 60, 0}, {"NR", 'N', 6, 0}}, c.table,
+                              CodePage::Ansi1252, err))
+        << err.message;
+    Table t;
+    ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
+    std::mt19937 rng(count);
+    for (uint32_t r = 1; r <= count; ++r)
+        ASSERT_TRUE(t.appendBlank(err) && t.putString("NAME", longName(rng), err) &&
+                    t.putDouble("NR", r, err))
+            << err.message;
+    IndexOptions o;
+    o.keyExpr = "NAME";
+    ASSERT_TRUE(t.createIndex(index, c.index, o, {}, err)) << err.message;
+    ASSERT_TRUE(t.close(&err)) << err.message;
+}
+
+bool openShared(Table& t, const std::string& path, const std::string& index, Error& err)
+{
+    return t.open(path, ShareMode::Shared, false, err) && t.openIndex(index, err);
+}
+
+// The key given to record 1: next to the key of record `beside`, so that it lands on that
+// record's page.
+std::string keyBeside(Table& t, uint32_t beside)
+{
+    Error err;
+    t.go(beside, &err);
+    std::string k = t.getTrimmed("NAME");
+    k.back() = k.back() == 'Z' ? 'Y' : char(k.back() + 1);
+    return k;
+}
+
+// A save whose new key needs a new index page fails at each of its index writes in turn (the
+// n-th write fails, n = 1, 2, ... until the save gets through): the save reports the failure,
+// another workstation finds index and table agreeing and appends, and the retry (or the old
+// value put back, as the table writer of the program does) writes the change exactly once.
+TEST_P(TableFaults, AFailedIndexWriteAtAnyStepOfASplitLeavesTheIndexAsBefore)
+{
+    const auto& c = GetParam();
+    testsupport::TempDir base;
+    std::string tpl, tplIndex;
+    makeNameTable(base.path(), c, 400, tpl, tplIndex);
+    const auto sizeOf = [](const std::string& p) { return std::filesystem::file_size(p); };
+
+    // The neighbour whose page the new key overflows, found by trying without faults.
+    uint32_t beside = 0;
+    for (uint32_t r = 2; r < 60 && beside == 0; ++r) {
+        testsupport::TempDir work;
+        const std::string p = work.str() + "/LISTE.DBF", i = work.str() + "/LISTE" + c.ext;
+        std::filesystem::copy_file(tpl, p);
+        std::filesystem::copy_file(tplIndex, i);
+        Table t;
+        Error err;
+        ASSERT_TRUE(openShared(t, p, i, err)) << err.message;
+        const std::string key = keyBeside(t, r);
+        ASSERT_TRUE(t.go(1, &err) && t.lockRecord(err) && t.putString("NAME", key, err) &&
+                    t.unlockAll(&err))
+            << err.message;
+        if (sizeOf(i) > sizeOf(tplIndex))
+            beside = r;
+    }
+    ASSERT_NE(beside, 0u) << "no change that splits a page";
+
+    enum class After { Retry, PutBack };
+    int writesFailed = 0, casesPassed = 0;
+    for (const After after : {After::Retry, After::PutBack}) {
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE((after == After::Retry ? "retry, write " : "old value back, write ") +
+                         std::to_string(n));
+            ASSERT_LT(n, 100) << "the save never got through";
+            testsupport::TempDir work;
+            const std::string p = work.str() + "/LISTE.DBF", i = work.str() + "/LISTE" + c.ext;
+            std::filesystem::copy_file(tpl, p);
+            std::filesystem::copy_file(tplIndex, i);
+            Table a, b;
+            Error err;
+            ASSERT_TRUE(openShared(a, p, i, err) && openShared(b, p, i, err)) << err.message;
+            const std::string key = keyBeside(a, beside);
+            ASSERT_TRUE(a.go(1, &err) && a.lockRecord(err));
+            const std::string old = a.getTrimmed("NAME");
+            ASSERT_TRUE(a.putString("NAME", key, err));
+            bool saved = false;
+            {
+                FailAt fault("index.write", n);
+                saved = a.flush(err);
+            }
+            if (saved) {
+                // Past the last write: the change went through once, with a new page.
+                EXPECT_TRUE(a.unlockAll(&err));
+                EXPECT_TRUE(a.check(err)) << err.message;
+                EXPECT_GT(sizeOf(i), sizeOf(tplIndex));
+                break;
+            }
+            ++writesFailed;
+            EXPECT_NE(err.message.find("Fehler beim Schreiben der Indexdatei"), std::string::npos)
+                << err.message;
+            // The other workstation: index and table agree, and its append gets through.
+            EXPECT_TRUE(b.check(err)) << err.message;
+            EXPECT_TRUE(b.appendBlank(err) && b.putString("NAME", "ANGEHAENGT", err) &&
+                        b.unlockAll(&err))
+                << err.message;
+            EXPECT_TRUE(b.check(err)) << err.message;
+            // The saving workstation writes the change (or the old value) once.
+            if (after == After::PutBack) {
+                ASSERT_TRUE(a.putString("NAME", old, err));
+            }
+            EXPECT_TRUE(a.unlockAll(&err)) << err.message;
+            std::vector<KeyFault> faults;
+            EXPECT_TRUE(a.check(err, &faults)) << err.message;
+            EXPECT_EQ(a.index(1)->keyCount(err), a.recordCount());
+            ASSERT_TRUE(a.go(1, &err));
+            EXPECT_EQ(a.getTrimmed("NAME"), after == After::Retry ? key : old);
+            a.close();
+            b.close();
+            EXPECT_FALSE(Index::changeInterrupted(i)) << "the file still carries the mark";
+            if (!HasFailure())
+                ++casesPassed;
+        }
+    }
+    EXPECT_GT(writesFailed, 4);
+    std::printf("[ %s ] index writes failed: %d, cases passed: %d\n", c.label, writesFailed,
+                casesPassed);
+}
+
+// The table's check compares every key with its record: a key left stale by a record changed
+// behind the index's back, a record whose key went missing, and keys for no record or a second
+// key of one record are named by record number, while the structure check alone passes.
+TEST_P(TableFaults, TheCheckNamesStaleMissingAndExtraKeysByRecord)
+{
+    const auto& c = GetParam();
+    testsupport::TempDir base;
+    std::string p, i;
+    makeNameTable(base.path(), c, 50, p, i);
+    Error err;
+    {
+        Table t; // without its index
+        ASSERT_TRUE(t.open(p, ShareMode::Exclusive, false, err)) << err.message;
+        ASSERT_TRUE(t.go(4, &err) && t.putString("NAME", "GEAENDERT", err) && t.flush(err));
+        t.close();
+    }
+    std::string key5, key7;
+    {
+        Table t;
+        ASSERT_TRUE(t.open(p, ShareMode::Exclusive, true, err)) << err.message;
+        ASSERT_TRUE(t.go(5, &err));
+        key5 = t.rawField(t.fieldIndex("NAME"));
+        ASSERT_TRUE(t.go(7, &err));
+        key7 = t.rawField(t.fieldIndex("NAME"));
+    }
+    {
+        auto ix =
+            Index::open(i, {{"NAME", 'C', 60, 0}, {"NR", 'N', 6, 0}}, CodePage::Ansi1252, err);
+        ASSERT_TRUE(ix) << err.message;
+        ASSERT_TRUE(ix->remove(key5, 5, err)) << err.message;
+        ASSERT_TRUE(ix->insert("ZZZZ ZWEITER", 7, err) && ix->insert(key7, 999, err))
+            << err.message;
+        ASSERT_TRUE(ix->flush(err)) << err.message;
+    }
+    Table t;
+    ASSERT_TRUE(t.open(p, ShareMode::Shared, true, err) && t.openIndex(i, err)) << err.message;
+    EXPECT_TRUE(t.index(1)->check(err)) << err.message;
+    std::vector<KeyFault> faults;
+    EXPECT_FALSE(t.check(err, &faults));
+    EXPECT_EQ(err.code, ErrorCode::CorruptIndex);
+    EXPECT_NE(err.message.find("Satz 4: veralteter Schlüssel; Satz 5: Schlüssel fehlt"),
+              std::string::npos)
+        << err.message;
+    std::vector<std::pair<KeyFault::Kind, uint32_t>> got;
+    for (const KeyFault& f : faults)
+        got.emplace_back(f.kind, f.recno);
+    const std::vector<std::pair<KeyFault::Kind, uint32_t>> want = {
+        {KeyFault::Kind::Stale, 4},
+        {KeyFault::Kind::Missing, 5},
+        {KeyFault::Kind::Extra, 7},
+        {KeyFault::Kind::Extra, 999},
+    };
+    EXPECT_EQ(got, want);
+}
+
+// Unmounts a file system when the scope ends, whatever the test did.
+struct Mounted {
+    std::string at;
+    bool ok = false;
+    explicit Mounted(const std::string& where, const char* options) : at(where)
+    {
+        ok = ::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options) == 0;
+    }
+    ~Mounted()
+    {
+        if (ok)
+            ::umount2(at.c_str(), MNT_DETACH);
+    }
+};
+
+// The same on a real full disk: a 3 MB tmpfs filled up under a shared table of 3,000 records
+// (only when run as root where mounting is allowed).
+TEST_P(TableFaults, AFullDiskUnderAnIndexSplitLeavesIndexAndTableAgreeing)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    const auto& c = GetParam();
+    testsupport::TempDir dir3;
+    const std::string mnt = dir3.str() + "/mnt";
+    std::filesystem::create_directory(mnt);
+    Mounted fs(mnt, "size=3m");
+    if (!fs.ok)
+        GTEST_SKIP() << "tmpfs cannot be mounted here";
+    std::string p, i;
+    makeNameTable(QString::fromStdString(mnt), c, 3000, p, i);
+    Table a, b;
+    Error err;
+    ASSERT_TRUE(openShared(a, p, i, err) && openShared(b, p, i, err)) << err.message;
+
+    // Fill the disk to the last byte.
+    const std::string filler = mnt + "/FUELLER";
+    {
+        const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        std::string block(4096, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        while (::write(fd, block.data(), 1) > 0) {
+        }
+        ::close(fd);
+    }
+    // Changes with new keys until one needs room the disk does not have.
+    std::mt19937 rng(7);
+    bool failed = false;
+    uint32_t r = 1;
+    for (; r <= 3000 && !failed; ++r) {
+        ASSERT_TRUE(a.go(r, &err) && a.lockRecord(err)) << err.message;
+        ASSERT_TRUE(a.putString("NAME", longName(rng), err));
+        failed = !a.unlockAll(&err);
+    }
+    ASSERT_TRUE(failed) << "the disk never ran full";
+    EXPECT_NE(err.message.find(std::strerror(ENOSPC)), std::string::npos) << err.message;
+    EXPECT_TRUE(b.check(err)) << err.message;
+    // Room again: the retry writes the change once, and the other workstation appends.
+    std::filesystem::remove(filler);
+    EXPECT_TRUE(a.unlockAll(&err)) << err.message;
+    EXPECT_TRUE(b.appendBlank(err) && b.putString("NAME", "ANGEHAENGT", err) && b.unlockAll(&err))
+        << err.message;
+    EXPECT_TRUE(a.check(err)) << err.message;
+    EXPECT_EQ(a.index(1)->keyCount(err), 3001u);
+    a.close();
+    b.close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, TableFaults, ::testing::ValuesIn(kDriverCases),

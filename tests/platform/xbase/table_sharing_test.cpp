@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
+#include <random>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -311,6 +313,114 @@ TEST_P(TableSharing, AWriterKilledMidRunLosesNoConfirmedRecordAndNoMemoPointsOut
         EXPECT_TRUE(present.count(name)) << name;
     t.close();
     expectIndexesAgree();
+}
+
+// The start of the program after a crash: an index file left in the middle of a change is
+// rebuilt (as the start-up index check does), then every key is checked against its record.
+// Returns the number of disagreeing keys; `rebuilt` counts the files that needed the rebuild.
+size_t faultsAfterNextOpen(const std::string& path, const std::vector<std::string>& indexes,
+                           int& rebuilt)
+{
+    Table t;
+    Error err;
+    EXPECT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
+    bool interrupted = false;
+    for (const auto& i : indexes) {
+        interrupted = Index::changeInterrupted(i) || interrupted;
+        EXPECT_TRUE(t.openIndex(i, err)) << err.message;
+    }
+    if (interrupted) {
+        ++rebuilt;
+        EXPECT_TRUE(t.reindex(err)) << err.message;
+    }
+    std::vector<KeyFault> faults;
+    if (t.check(err, &faults))
+        return 0;
+    ADD_FAILURE() << err.message;
+    return std::max<size_t>(faults.size(), 1);
+}
+
+// A writer killed at each step of a save in turn (right before its record write, before each
+// key change, before each index page write): the next open finds index and records agreeing,
+// or finds the mark of the unfinished change and rebuilds; no stale key goes unnoticed.
+TEST_P(TableSharing, AWriterKilledAtAnyStepOfASaveLeavesNoUnnoticedStaleKey)
+{
+    int rebuilt = 0;
+    size_t faults = 0;
+    int n = 1;
+    for (;; ++n) {
+        ASSERT_LT(n, 200) << "the save never got through";
+        Peer writer([&](Peer&) {
+            Table t;
+            Error err;
+            if (!openShared(t, err) || !t.appendBlank(err))
+                return 1;
+            int steps = 0;
+            setFaultHook([&](std::string_view) {
+                if (++steps == n)
+                    ::raise(SIGKILL);
+                return false;
+            });
+            const bool ok = t.putString("NAME", "Zuletzt, Gekommen", err) &&
+                            t.putString("ORT", "Irgendwo", err) && t.unlockAll(&err);
+            setFaultHook({});
+            return ok ? 0 : 2;
+        });
+        const int rc = writer.exitCode();
+        faults += faultsAfterNextOpen(path, indexes, rebuilt);
+        if (rc == 0)
+            break; // the save ran past the last step
+        ASSERT_EQ(rc, -1) << "the writer failed instead of being killed";
+    }
+    std::printf("[ %s ] kill points: %d, rebuilt after the next open: %d, index faults: %zu\n",
+                GetParam().label, n - 1, rebuilt, faults);
+    EXPECT_EQ(faults, 0u);
+    EXPECT_GT(rebuilt, 0);
+}
+
+// Writers append to one table while one of them is killed at a random moment, round after
+// round; after each round the next open (with the start's rebuild of a file left in the middle
+// of a change) finds every key agreeing with its record.
+TEST_P(TableSharing, WritersKilledAtRandomLeaveNoIndexFaultAfterTheNextOpen)
+{
+    constexpr int kRounds = 8;
+    constexpr int kWriters = 3;
+    std::mt19937 rng(4711);
+    int rebuilt = 0;
+    size_t faults = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<std::unique_ptr<Peer>> writers;
+        for (int w = 0; w < kWriters; ++w)
+            writers.push_back(std::make_unique<Peer>([&, w](Peer& me) {
+                Table t;
+                Error err;
+                if (!openShared(t, err))
+                    return 1;
+                for (int i = 0; w == 0 || i < 40; ++i) {
+                    const std::string name = "R" + std::to_string(round) + "W" + std::to_string(w) +
+                                             "-" + std::to_string(1000 + i);
+                    // A writer that meets the mark of a killed one is refused: it stops.
+                    if (!t.appendBlank(err) || !t.putString("NAME", name, err) ||
+                        !t.putString("ORT", "O" + std::to_string(i % 5), err) || !t.unlockAll(&err))
+                        return err.code == ErrorCode::CorruptIndex ? 0 : 2;
+                    if (i == 3)
+                        me.signal();
+                }
+                return 0;
+            }));
+        ASSERT_EQ(writers[0]->wait(), '.');
+        ::usleep(useconds_t(rng() % 4000));
+        kill(writers[0]->pid(), SIGKILL);
+        writers[0]->exitCode();
+        for (int w = 1; w < kWriters; ++w)
+            EXPECT_EQ(writers[size_t(w)]->exitCode(), 0);
+        writers.clear();
+        faults += faultsAfterNextOpen(path, indexes, rebuilt);
+    }
+    std::printf("[ %s ] rounds: %d, rebuilt after the next open: %d, index faults: %zu\n",
+                GetParam().label, kRounds, rebuilt, faults);
+    EXPECT_EQ(faults, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, TableSharing, ::testing::ValuesIn(kDriverCases),
