@@ -62,9 +62,9 @@ class UrteilTest : public PrintingTest
     // The verdict the capture decides for the loaded candidate, as its panel and save word it.
     static QString erfasstesUrteil(edk::gp2::ErfassungGP2& w)
     {
-        return edk::ERGEBNIS(testsupport::context(), nullptr, edk::gp2::ergebniswerte(w.z()),
-                             edk::gp2::ergebnisOptionen(testsupport::context(), w.panel().lwiso,
-                                                        true))
+        return edk::ERGEBNIS(
+                   testsupport::context(), nullptr, edk::gp2::ergebniswerte(w.z()),
+                   edk::gp2::ergebnisOptionen(testsupport::context(), w.panel().lwiso, true))
             .text;
     }
 
@@ -94,8 +94,9 @@ class UrteilTest : public PrintingTest
             for (const pdfprobe::Box& w : l.words)
                 if (w.page == line.page && std::abs(w.yMin - line.yMin) < 6)
                     row.push_back(&w);
-            std::sort(row.begin(), row.end(),
-                      [](const pdfprobe::Box* a, const pdfprobe::Box* b) { return a->xMin < b->xMin; });
+            std::sort(row.begin(), row.end(), [](const pdfprobe::Box* a, const pdfprobe::Box* b) {
+                return a->xMin < b->xMin;
+            });
             QStringList out;
             for (const pdfprobe::Box* w : row)
                 out << w->text;
