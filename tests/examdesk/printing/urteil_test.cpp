@@ -132,6 +132,11 @@ TEST_F(UrteilTest, TheListPrintsTheCapturesVerdictWordForWord)
     wiederholer["G5_G"] = "1   ";
     wiederholer["G1_G"] = gruppe({}, QStringLiteral("FF"), QStringLiteral("36"), "75,6");
     wiederholer["GGW_G"] = QStringLiteral("  56,00  56,00  56,00  70,00  70,00  70,00");
+    // A repeater of Teil 1 whose new Teil 1 is not captured yet (the old percentage still in
+    // PP100, as older repeat records kept it).
+    Fields teil1Offen = kandidat2(QStringLiteral("Teil 1 offen"), 70, 60, 50, 80, "");
+    teil1Offen["WH"] = "11";
+    teil1Offen["PP100"] = "40";
     const struct {
         const char* was;
         Fields f;
@@ -147,6 +152,7 @@ TEST_F(UrteilTest, TheListPrintsTheCapturesVerdictWordForWord)
         {"Regel 6", kandidat2("G", 55, 55, 55, 55, "9"), "T2=38,5 T1=9 = 47,5"},
         {"WiSo befreit", kandidat2("H", 50, 50, 50, -1, "9"), "T2=33,333 T1=10 = 43,333"},
         {"Wiederholer", wiederholer, "Note 5 wurde in FUNKTIONS- UND SYSTEMANALYSE"},
+        {"Teil 1 wiederholt", teil1Offen, "T2=46,4 T1= = 46,4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.was);
@@ -162,7 +168,12 @@ TEST_F(UrteilTest, TheListPrintsTheCapturesVerdictWordForWord)
         ui->boxes.clear();
         w->panel().PSHWERT(nullptr);
         ASSERT_EQ(ui->boxes.size(), 1u);
-        const QStringList box = worte(ui->boxes[0].text);
+        // Without Teil-1 points the box adds a request to check them; the list has no such line.
+        QStringList box = worte(ui->boxes[0].text);
+        const QStringList bitte =
+            worte(QStringLiteral("In GP1 sind keine Punkte erfasst, bitte überprüfen."));
+        if (box.size() > bitte.size() && box.mid(box.size() - bitte.size()) == bitte)
+            box = box.mid(0, box.size() - bitte.size());
         if (gedruckt.size() == 5) {
             EXPECT_EQ(box.mid(0, 5), gedruckt);
         } else {
