@@ -30,9 +30,8 @@ QString zweiStellen(const QString& vorzeichen, const QString& ganz, const QStrin
     return vorzeichen + ziffern.left(vorKomma) + QLatin1Char(',') + ziffern.mid(vorKomma);
 }
 
-} // namespace
-
-QString csvWert(const QString& value)
+// The field value; `runden`: a number keeps at most two decimals.
+QString wert(const QString& value, bool runden)
 {
     const QString v = value.trimmed();
     // Without a decimal comma the text stays as it is unless it opens like a formula.
@@ -42,11 +41,24 @@ QString csvWert(const QString& value)
     static const QRegularExpression zahl(QStringLiteral("^([-+]?)(\\d+)(?:,(\\d*))?$"));
     const QRegularExpressionMatch m = zahl.match(v);
     if (m.hasMatch())
-        return m.captured(3).size() > 2 ? zweiStellen(m.captured(1), m.captured(2), m.captured(3))
-                                        : v;
+        return runden && m.captured(3).size() > 2
+                   ? zweiStellen(m.captured(1), m.captured(2), m.captured(3))
+                   : v;
     if (!v.isEmpty() && QStringLiteral("=+-@").contains(v.front()))
         return QLatin1Char('\'') + v;
     return v;
+}
+
+} // namespace
+
+QString csvWert(const QString& value)
+{
+    return wert(value, true);
+}
+
+QString csvWertWieEsSteht(const QString& value)
+{
+    return wert(value, false);
 }
 
 QString csvFeld(const QString& value)

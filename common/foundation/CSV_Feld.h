@@ -4,7 +4,9 @@
 // - The value is trimmed: padding of stored fields ("7    ") and of matrix titles ("Teil 2 ")
 //   does not reach the file.
 // - A number (optional sign, digits, decimal comma) keeps up to two decimals; one with more is
-//   rounded to two, halves away from zero ("43,7142861" gives "43,71").
+//   rounded to two, halves away from zero ("43,7142861" gives "43,71"). csvWertWieEsSteht()
+//   leaves numbers as they stand, for a table whose cells must be followed by hand (the complex
+//   result export's calculation matrix).
 // - A text that a spreadsheet would take for a formula (first character "=", "+", "-" or "@")
 //   gets an apostrophe in front; a number never does.
 // - csvFeld() quotes a value that holds ";", a quote or a line break, doubling inner quotes.
@@ -17,6 +19,8 @@ namespace edk
 
 // The value as it goes into a field, without quotes.
 QString csvWert(const QString& value);
+// The same with a number written as it stands (all its decimals).
+QString csvWertWieEsSteht(const QString& value);
 // The value as one field of a line: csvWert(), quoted when it would break the line.
 QString csvFeld(const QString& value);
 

@@ -18,6 +18,29 @@ using edk::kCrLf;
 
 } // namespace
 
+Ergebniswerte ergebniswerteDesVersuchs(const std::array<Bereichswert, 4>& bereiche, double teil1,
+                                       bool wisoBefreit)
+{
+    Ergebniswerte w;
+    double summe = 0, maximum = 0;
+    for (int a = 1; a <= 4; ++a) {
+        const Bereichswert& b = bereiche[static_cast<size_t>(a - 1)];
+        const double punkte = roundCommercial(b.punkte, 3);
+        if (punkte <= 0)
+            continue;
+        w(a) = b.note;
+        w(4 + a) = punkte;
+        summe += punkte;
+        maximum += b.maximum;
+    }
+    if (w(5) > 0) {
+        w(9) = roundCommercial(roundCommercial(summe / 3, 3) / (wisoBefreit ? 0.9 : 1.0), 3);
+        w(11) = roundCommercial(maximum, 3);
+    }
+    w(10) = roundCommercial(teil1, 3);
+    return w;
+}
+
 Entscheidung entscheide(const Ergebniswerte& w, double K, bool wisoBefreit, bool displayNull)
 {
     auto n3 = [&](double x) { return NULLTRIM(rounded(x, 3), displayNull); };

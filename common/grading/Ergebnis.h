@@ -34,6 +34,28 @@ struct Ergebniswerte {
     double& operator()(int i) { return v[static_cast<size_t>(i - 1)]; }
 };
 
+// One Teil-2 area as the verdict reads it: its grade (0 when none), its points on the scale of
+// three times the area weight and its maximum there (0 for an area that does not count, such as
+// an exempt WiSo area).
+struct Bereichswert {
+    double note = 0;
+    double punkte = 0;
+    double maximum = 0;
+};
+
+// ERGEBNISWERTE of the current attempt from its four areas (Kundenauftrag, Systementwurf,
+// Funktions- und Systemanalyse, WiSo) and its Teil-1 credit `teil1` (on the 100 scale, already
+// divided by 0.9 for a candidate exempt from WiSo). Every verdict on a result that is shown or
+// printed (the part-2 capture's panel and save, the result matrix, the result list) takes its
+// values from here, so that one attempt is decided and worded alike everywhere:
+//   - points and credits are taken to three decimals, as the capture's panel shows them;
+//   - an area without points has no grade and no maximum;
+//   - T2 is a third of the points' sum (to three decimals), divided by 0.9 when exempt;
+//   - without points in the Kundenauftrag no total is formed: T2 and the maximum are 0 (rule 1
+//     says why).
+Ergebniswerte ergebniswerteDesVersuchs(const std::array<Bereichswert, 4>& bereiche, double teil1,
+                                       bool wisoBefreit);
+
 struct Entscheidung {
     bool bestanden = true;          // the whole examination
     bool teil2Bestanden = true;     // rules 1 to 5

@@ -104,6 +104,7 @@ class Matrixlauf
     {
         const QString wh = cand.text(QStringLiteral("WH"));
         partTwoRepeated_ = charIs(wh, 1, QLatin1Char('2')) || charIs(wh, 1, QLatin1Char('3'));
+        partOneRepeated_ = charIs(wh, 1, QLatin1Char('1')) || charIs(wh, 1, QLatin1Char('3'));
     }
 
     Matrixwerte lauf();
@@ -133,7 +134,9 @@ class Matrixlauf
     const QString g5g_;
     const double T1_, T2_;
     bool partTwoRepeated_ = false;
+    bool partOneRepeated_ = false;
     Entscheidung entscheidung_;
+    Ergebniswerte werte_;
 };
 
 Matrixwerte Matrixlauf::lauf()
@@ -153,6 +156,7 @@ Matrixwerte Matrixlauf::lauf()
     }
     Matrixwerte out = m_.werte(s_.displayNull);
     out.entscheidung = entscheidung_;
+    out.ergebniswerte = werte_;
     return out;
 }
 
@@ -422,11 +426,17 @@ void Matrixlauf::teil1Zeile()
     m_.text(12, 1, QStringLiteral("Teil 1"));
     m_.set(12, 16, T1_);
     m_.dec5(12, 2, T1_ / 100);
+    // A repeat of Teil 1 empties PP, the credit the part-1 capture stores for the current
+    // attempt: until Teil 1 is captured again nothing of it counts, whatever percentage the
+    // repeated attempt left in PP100.
+    const QString pp = cand_.text(QStringLiteral("PP"));
     const Number pp100 = parseNumber(cand_.text(QStringLiteral("PP100")));
-    if (pp100.value != 0)
+    if (partOneRepeated_ && pp.trimmed().isEmpty())
+        m_.set(12, 12, 0);
+    else if (pp100.value != 0)
         m_.setNumber(12, 12, pp100);
     else
-        m_.dec5(12, 12, divOrZero(toDouble(cand_.text(QStringLiteral("PP"))), m_.v(12, 2)));
+        m_.dec5(12, 12, divOrZero(toDouble(pp), m_.v(12, 2)));
     m_.grade(12);
     m_.dec5(12, 3, m_.v(12, 12) * m_.v(12, 2) / (wiso_ ? 0.9 : 1));
 }
@@ -441,26 +451,21 @@ void Matrixlauf::gesamtergebnis()
 
 void Matrixlauf::entscheiden()
 {
-    // The pass decision from the matrix's own figures.
-    Ergebniswerte w;
-    w(1) = gradeValue(m_.textOf(10, 13));
-    w(2) = gradeValue(m_.textOf(4, 13));
-    w(3) = gradeValue(m_.textOf(6, 13));
-    w(4) = gradeValue(m_.textOf(8, 13));
-    w(5) = roundCommercial(m_.v(10, 5), 3);
-    double maximum = m_.v(10, 6);
+    // The pass decision from the matrix's own figures, through the one mapping of the verdict.
+    std::array<Bereichswert, 4> b;
+    b[0] = {gradeValue(m_.textOf(10, 13)), m_.v(10, 5), m_.v(10, 6)};
     const int areaRows[3] = {4, 6, 8};
     for (int i = 0; i < 3; ++i) {
         const int r = areaRows[i];
-        w(6 + i) = roundCommercial(m_.v(r, 12) * 3 * m_.v(r, 16) / 100, 3);
-        if (!(wiso_ && r == 8))
-            maximum += 3 * m_.v(r, 16);
+        const double maximum = wiso_ && r == 8 ? 0.0 : 3 * m_.v(r, 16);
+        b[static_cast<size_t>(1 + i)] = {gradeValue(m_.textOf(r, 13)),
+                                         m_.v(r, 12) * 3 * m_.v(r, 16) / 100, maximum};
     }
-    w(9) = m_.v(11, 3);
-    w(10) = m_.v(12, 3);
-    w(11) = maximum;
+    // The Teil-1 credit as the part-2 capture reads it: PP as stored for this attempt.
+    werte_ = ergebniswerteDesVersuchs(
+        b, toDouble(cand_.text(QStringLiteral("PP"))) / (wiso_ ? 0.9 : 1.0), wiso_);
     const double wKA = m_.v(10, 16);
-    entscheidung_ = entscheide(w, wKA, wiso_, s_.displayNull);
+    entscheidung_ = entscheide(werte_, wKA, wiso_, s_.displayNull);
 }
 
 void Matrixlauf::bestehensvermerke()

@@ -74,8 +74,10 @@ class Matrixwerte
     // All cells as texts.
     Ergebnismatrix texte() const;
 
-    // Teil 2: the decision the pass marks were taken from.
+    // Teil 2: the decision the pass marks were taken from, and the values it was taken on
+    // (ergebniswerteDesVersuchs), for a caller that words the verdict.
     Entscheidung entscheidung;
+    Ergebniswerte ergebniswerte;
 
   private:
     const Matrixzelle& zelle(int row, int col) const

@@ -201,6 +201,10 @@ void Punkteseite<Seite, Felder>::SLEUPDATE(const QString& fieldName, const QStri
         eintrag(i) = z_.text(feld(i));
         basisBesitzer_.ereignisse();
     }
+    // Handed-over values count like typed ones: with "immer Rechnen" the page and its window's
+    // result follow at once.
+    if (context_.IMMER_RECHNEN)
+        selbst().RECHNENEU(true);
 }
 
 template <class Seite, int Felder>

@@ -85,9 +85,15 @@ WhAenderung neuerWiederholer(const WhVorgaenger& v, const WhEingabe& e)
         a.texte[QStringLiteral("JAHR")] = e.neuerZeitraum;
         a.texte[QStringLiteral("PGRP")] = e.grp1;
         a.texte[QStringLiteral("PNR")] = e.pnr1;
-        for (const char* f : {"P1", "P2", "P3", "G1", "G2", "G3", "G4", "G5", "PP"})
+        // Nothing of the repeated attempt may count again: its credit PP, its percentage PP100,
+        // its weighted sums GGW and the part-1 tail of G5_G (weight, credit, grade from 66 on)
+        // go with its points.
+        for (const char* f : {"P1", "P2", "P3", "G1", "G2", "G3", "G4", "G5", "PP", "PP100", "GGW"})
             a.texte[QLatin1String(f)] = QString();
     }
+    const QString g5G = t1 ? v.g5G.left(65) : v.g5G;
+    if (t1 && !t2)
+        a.texte[QStringLiteral("G5_G")] = g5G;
     if (t2) {
         a.texte[QStringLiteral("JAHR_G")] = e.neuerZeitraum;
         a.texte[QStringLiteral("PGRP_G")] = e.grp2;
@@ -107,7 +113,7 @@ WhAenderung neuerWiederholer(const WhVorgaenger& v, const WhEingabe& e)
             flags[3] = QLatin1Char(' ');
         }
         a.texte[QStringLiteral("PP_G")] = QString();
-        a.texte[QStringLiteral("G5_G")] = flags + v.g5G.mid(4);
+        a.texte[QStringLiteral("G5_G")] = flags + g5G.mid(4);
     }
     a.logik[QStringLiteral("OK")] = false;
     a.texte[QStringLiteral("VPJAHR")] = e.modus == WhModus::Teil1 ? v.jahr : v.jahrG;

@@ -46,7 +46,9 @@ struct WhVorgaenger {
     QString avnr, persnr, tindex, jahr, jahrG, g4G, g5G;
 };
 
-// The changes applied to the copy of the previous record.
+// The changes applied to the copy of the previous record. A repeated part keeps nothing of its
+// earlier result: a repeat of Teil 1 also empties PP100 and GGW and the part-1 tail of G5_G
+// (from 66 on), so that neither the result list nor the capture counts an old credit.
 struct WhAenderung {
     std::map<QString, QString> texte;
     std::map<QString, bool> logik;

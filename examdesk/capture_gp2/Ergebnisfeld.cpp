@@ -46,16 +46,13 @@ QString Ergebnisfeld::NOTEN() const
 
 Ergebniswerte ergebniswerte(const Steuerzustand& z)
 {
+    // An exempt WiSo area shows "x" in its points cell (see UPDATE).
+    const bool lwiso = z.text(QStringLiteral("TXT17")) == QLatin1String("x");
     auto wert = [&](int n) { return toDouble(z.text(QStringLiteral("TXT%1").arg(n))); };
-    Ergebniswerte v;
-    for (int k = 0; k < 4; ++k) {
-        v(1 + k) = wert(8 + k);
-        v(5 + k) = wert(14 + k);
-    }
-    v(9) = wert(7);
-    v(10) = wert(27);
-    v(11) = wert(35);
-    return v;
+    std::array<Bereichswert, 4> b;
+    for (int k = 0; k < 4; ++k)
+        b[static_cast<size_t>(k)] = {wert(8 + k), wert(14 + k), wert(30 + k)};
+    return ergebniswerteDesVersuchs(b, wert(27), lwiso);
 }
 
 ErgebnisOptionen ergebnisOptionen(const RunContext& context, bool lwiso, bool quiet)

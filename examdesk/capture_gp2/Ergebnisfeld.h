@@ -37,8 +37,10 @@ class BereichsZugang
     virtual bool bereich1Vollstaendig() const = 0;
 };
 
-// The eleven values of the verdict read from the panel's captions: grades TXT8-TXT11, points
-// TXT14-TXT17, credit TXT7, part-1 credit TXT27, maximum TXT35.
+// The eleven values of the verdict from the panel's area rows (grades TXT8-TXT11, points
+// TXT14-TXT17, maxima TXT30-TXT33) and the part-1 credit TXT27, through the one mapping the
+// result list and the result matrix use too (ergebniswerteDesVersuchs); the Teil-2 credit it
+// forms is the panel's TXT7. The WiSo exemption is read from the panel ("x" in TXT17).
 Ergebniswerte ergebniswerte(const Steuerzustand& z);
 // The options of the verdict with the exemption state and the Kundenauftrag weight in force.
 ErgebnisOptionen ergebnisOptionen(const RunContext& context, bool lwiso, bool quiet);

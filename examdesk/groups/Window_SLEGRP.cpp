@@ -234,6 +234,9 @@ bool SLEGRP_WND::SETUP(QWidget* page, const QString& fieldName)
             else
                 PSHLADELEER();
         }
+        // The master was read without points; the candidate's table opens to be captured with
+        // all its data, so that a save keeps the points entered.
+        chk(5)->setChecked(true);
         lChange_ = false;
     }
     return true;

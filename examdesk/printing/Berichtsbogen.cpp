@@ -163,16 +163,12 @@ Auswertung HOLERESULT(edk::RunContext& context, QWidget* owner, const QList<int>
             int note = genommen;
             if (berechnet != genommen) {
                 note = berechnet;
-                // Under the lock the record is read again; only a digit that still differs is
-                // replaced, the rest of the group record stays as it is stored now.
-                const QChar ziffer = QLatin1Char(static_cast<char>('0' + berechnet));
-                t->modify(feld, [&](const Satz& jetzt) -> std::optional<QString> {
-                    QString s = jetzt.text(feld).leftJustified(90);
-                    if (s[89] == ziffer)
-                        return std::nullopt;
-                    s[89] = ziffer;
-                    return s;
-                });
+                // A stored digit that a correction would change is listed for the question.
+                const QString gespeichert = satz.leftJustified(90).mid(89, 1);
+                if (gespeichert != QString(QLatin1Char(static_cast<char>('0' + berechnet))))
+                    out.abweichungen.push_back({rec, feld,
+                                                t->text(QStringLiteral("NAME")).trimmed(), pnr,
+                                                gespeichert, berechnet});
             }
             z.noten.push_back(note);
             zaehle(out.spiegel.gruppen[static_cast<size_t>(g - 1)], note);
@@ -221,6 +217,50 @@ Auswertung HOLERESULT(edk::RunContext& context, QWidget* owner, const QList<int>
         out.zeilen.push_back(z);
     }
     return out;
+}
+
+bool notenBerichtigen(edk::RunContext& context, QWidget* owner,
+                      const std::vector<Notenabweichung>& abweichungen)
+{
+    if (abweichungen.empty())
+        return false;
+    QStringList zeilen;
+    for (const Notenabweichung& a : abweichungen)
+        zeilen << a.name + QStringLiteral(" (Prüf-Nr. ") + a.pruefnummer + QStringLiteral("), ") +
+                      a.feld + QStringLiteral(": gespeichert ") +
+                      (a.gespeichert.trimmed().isEmpty() ? QStringLiteral("keine Note")
+                                                         : a.gespeichert) +
+                      QStringLiteral(", berechnet ") +
+                      (a.berechnet > 0 ? QString::number(a.berechnet)
+                                       : QStringLiteral("keine Note"));
+    const bool ja = context.ui().askYesNo(
+        owner, QStringLiteral("Gespeicherte Noten"),
+        QStringLiteral("Diese gespeicherten Noten stimmen nicht mit ihren Punkten überein:") +
+            QStringLiteral("\r\n") + zeilen.join(QStringLiteral("\r\n")) +
+            QStringLiteral("\r\n\r\nDer Berichtsbogen zeigt die berechneten Noten.") +
+            QStringLiteral("\r\nSollen die gespeicherten Noten jetzt berichtigt werden ?"),
+        ui::Reply::No);
+    if (!ja)
+        return false;
+    Tabellenadapter db(context, owner);
+    std::unique_ptr<Tabelle> t = db.open(QStringLiteral("PRUEFUNG"));
+    if (!t)
+        return true;
+    for (const Notenabweichung& a : abweichungen) {
+        if (!t->goTo(a.recno))
+            continue;
+        // Under the lock the record is read again; only a digit that still differs is
+        // replaced, the rest of the group record stays as it is stored now.
+        const QChar ziffer = QLatin1Char(static_cast<char>('0' + a.berechnet));
+        t->modify(a.feld, [&](const Satz& jetzt) -> std::optional<QString> {
+            QString s = jetzt.text(a.feld).leftJustified(90);
+            if (s[89] == ziffer)
+                return std::nullopt;
+            s[89] = ziffer;
+            return s;
+        });
+    }
+    return true;
 }
 
 namespace
@@ -479,11 +519,15 @@ BerichtErgebnis BERICHTSBOGEN(edk::RunContext& context, QWidget* owner, const Be
         return res;
     doc->DOC_SEITEN_MODUS();
     try {
+        // One evaluation for the overview and the report page; the recomputed grades are
+        // printed whether or not the stored ones are corrected.
+        const Auswertung auswertung = HOLERESULT(context, owner, a.liste, a.zeitraum, a.teil2);
+        notenBerichtigen(context, owner, auswertung.abweichungen);
         Bericht b(context, *doc, ps, a);
         b.neueSeite();
         if (a.uebersicht)
-            b.uebersicht(HOLERESULT(context, owner, a.liste, a.zeitraum, a.teil2).zeilen);
-        b.berichtsseite(HOLERESULT(context, owner, a.liste, a.zeitraum, a.teil2).spiegel);
+            b.uebersicht(auswertung.zeilen);
+        b.berichtsseite(auswertung.spiegel);
     } catch (const std::exception&) {
         res.fehler = true;
         context.ui().error(

@@ -1,8 +1,8 @@
 // The examination report ("Berichtsbogen") of one period and part: every selected candidate is
 // graded anew from the stored group records (a stored group grade that disagrees with its points
-// is corrected in the table), giving one overview row per candidate and the grade distribution
-// per group and for the whole examination; the print puts the optional overview and the report
-// page into the document "GPStatistik_T1"/"_T2".
+// is corrected in the table only when the user agrees to it), giving one overview row per candidate
+// and the grade distribution per group and for the whole examination; the print puts the optional
+// overview and the report page into the document "GPStatistik_T1"/"_T2".
 #pragma once
 
 #include "common/foundation/RunContext.h"
@@ -39,9 +39,21 @@ struct Notenspiegel {
     int alleBis4 = 0;  // Teil 1: no group graded 5 or 6
 };
 
+// A stored group grade (position 90 of the group record) that disagrees with the grade its
+// points and maximum give.
+struct Notenabweichung {
+    int recno = 0;
+    QString feld; // G1..G5 or G1_G..G4_G
+    QString name;
+    QString pruefnummer;
+    QString gespeichert; // the stored digit, blank when none
+    int berechnet = 0;   // 0: no grade
+};
+
 struct Auswertung {
     std::vector<Prueflingszeile> zeilen;
     Notenspiegel spiegel;
+    std::vector<Notenabweichung> abweichungen;
 };
 
 // HOLEDATEN of the report window: the candidates of the period and part in the trade area whose
@@ -55,11 +67,18 @@ struct Berichtsauswahl {
 std::optional<Berichtsauswahl> berichtKandidaten(edk::RunContext& context, QWidget* owner,
                                                  const QString& period, bool teil2);
 
-// HOLERESULT: grades the candidates, corrects disagreeing stored group grades under the record
-// lock, and fills rows and distribution. A regulation without a group definition makes its
-// candidates incomplete ("nicht kpl. erfasst"); the user is told once per regulation.
+// HOLERESULT: grades the candidates anew and fills rows and distribution with the recomputed
+// grades; stored group grades that disagree are listed, never written. A regulation without a
+// group definition makes its candidates incomplete ("nicht kpl. erfasst"); the user is told once
+// per regulation.
 Auswertung HOLERESULT(edk::RunContext& context, QWidget* owner, const QList<int>& liste,
                       const QString& period, bool teil2);
+
+// Names the disagreeing stored grades in one question and, when the user agrees, writes the
+// recomputed digits, each under the record lock (a grade stored meanwhile as computed is left
+// alone). Nothing is asked or written when the list is empty; true when the user agreed.
+bool notenBerichtigen(edk::RunContext& context, QWidget* owner,
+                      const std::vector<Notenabweichung>& abweichungen);
 
 struct BerichtAuftrag {
     QString zeitraum;

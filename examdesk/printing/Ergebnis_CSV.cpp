@@ -155,8 +155,9 @@ QString csvBlock(const Satz& rec, const Ergebnismatrix& m, const QString& period
     for (const Matrixzeile& z : m.zeilen) {
         QVariantList cells;
         for (size_t c = 0; c < z.size(); ++c) {
-            // The cells are written in quotes (inner quotes doubled) by the common field rule.
-            QString cell = csvWert(z[c]);
+            // The cells are written in quotes (inner quotes doubled) by the common field rule,
+            // their numbers as they stand, so that the calculation can be followed by hand.
+            QString cell = csvWertWieEsSteht(z[c]);
             cell.replace(QLatin1String("\""), QLatin1String("\"\""));
             cells << cell;
         }

@@ -5,9 +5,10 @@
 // the whole result matrix, optionally framed with row and column numbers.
 //
 // Candidates are visited in record-number order. Every field follows the rule of both programs'
-// tables (common/foundation/CSV_Feld.h): trimmed, numbers with at most two decimals, a text that
-// begins like a formula with an apostrophe, quoted when it would break the line. A failed write
-// leaves no file behind.
+// tables (common/foundation/CSV_Feld.h): trimmed, a text that begins like a formula with an
+// apostrophe, quoted when it would break the line; numbers of the compact table with at most two
+// decimals, the cells of the complex layout's matrix as they stand. A failed write leaves no
+// file behind.
 #pragma once
 
 #include "common/foundation/RunContext.h"

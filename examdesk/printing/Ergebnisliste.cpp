@@ -15,6 +15,7 @@
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/printing/Prueflingsliste.h"
 #include "platform/ui/ui.h"
 
 #include <QFileInfo>
@@ -776,11 +777,12 @@ void Ergebnisliste::gruppenblock(Tabelle& t, int g)
             if (ggwDa)
                 sum[2] = ggw(22), sum[3] = ggw(29), sum[4] = ggw(36);
             zeile(QStringLiteral("Fachgespräch"), {sum[2], sum[3], sum[4]}, 0, false);
+            // The stored Kundenauftrag sums are already weighted by their share; only the
+            // Fachgespräch takes its weight here, as the capture shows a kept area.
             if (ggwDa)
                 for (int k = 0; k < 3; ++k)
                     sum[static_cast<size_t>(2 + k)] = roundCommercial(
-                        sum[static_cast<size_t>(2 + k)] * fgAnteil_ + ggw(1 + 7 * k) * aaAnteil_,
-                        2);
+                        ggw(1 + 7 * k) + sum[static_cast<size_t>(2 + k)] * fgAnteil_, 2);
         } else {
             if (ggwDa) {
                 for (int k = 0; k < 3; ++k)
@@ -940,32 +942,17 @@ void Ergebnisliste::zusammenfassung(Tabelle& t)
                 QStringLiteral(" ist die Prüfung nicht bestanden, siehe Folgetext."));
     }
     y_ += 50;
-    Ergebniswerte w;
-    w(1) = toDouble(m(10, 13));
-    for (int g = 2; g <= 4; ++g) {
-        w(g) = toDouble(m(2 * g, 13));
-        w(4 + g) = toDouble(m(2 * g, 12));
-    }
-    w(5) = toDouble(m(10, 12));
-    w(9) = toDouble(t.text(QStringLiteral("PP_G")));
-    w(10) = toDouble(pp) / f;
-    w(11) = 300;
+    // The verdict on the values the matrix decided on: the points and maxima of the current
+    // attempt, mapped as the part-2 capture maps its panel (ergebniswerteDesVersuchs).
     ErgebnisOptionen o;
     o.quiet = true;
     o.wisoBefreit = wiso_;
     o.wichtungKundenauftrag = gewichtKundenauftrag_;
     o.displayNull = gs_.displayNull;
-    const QString urteil = ERGEBNIS(context_, owner_, w, o).text;
-    // Every line of the verdict is printed, wrapped at 100 characters; the wrapped lines count
-    // in the page-break test.
-    QStringList zeilen;
-    for (const QString& l : urteil.split(kCrLf)) {
-        QString rest = l;
-        do {
-            zeilen << rest.left(100);
-            rest = rest.mid(100);
-        } while (!rest.isEmpty());
-    }
+    const QString urteil = ERGEBNIS(context_, owner_, matrix_.ergebniswerte, o).text;
+    // Every line of the verdict is printed, wrapped between words at 100 characters as the
+    // report's texts are; the wrapped lines count in the page-break test.
+    const QStringList zeilen = umbrechen(urteil, 100);
     if (y_ + 50 * zeilen.size() >= fussY_)
         y_ = neueSeite();
     font(ps_.SG2, true);

@@ -81,3 +81,13 @@ TEST(FoundationCsv, ValueWithoutQuotesForAlwaysQuotedCells)
     EXPECT_EQ(edk::csvWert(QStringLiteral("a;b")), QStringLiteral("a;b"));
     EXPECT_EQ(edk::csvWert(QStringLiteral("=x")), QStringLiteral("'=x"));
 }
+
+// A cell of a table that must be followed by hand keeps all its decimals; the rest of the rule
+// (trimmed, formula guard) holds.
+TEST(FoundationCsv, ValueAsItStandsKeepsEveryDecimal)
+{
+    EXPECT_EQ(edk::csvWertWieEsSteht(QStringLiteral(" 0,48571429 ")), QStringLiteral("0,48571429"));
+    EXPECT_EQ(edk::csvWert(QStringLiteral("0,48571429")), QStringLiteral("0,49"));
+    EXPECT_EQ(edk::csvWertWieEsSteht(QStringLiteral("-36,29")), QStringLiteral("-36,29"));
+    EXPECT_EQ(edk::csvWertWieEsSteht(QStringLiteral("=x")), QStringLiteral("'=x"));
+}

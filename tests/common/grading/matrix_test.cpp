@@ -270,6 +270,8 @@ TEST(Matrix, Teil2PassMarksFollowTheOneDecision)
         p.a3 = c.a3;
         p.a4 = c.a4;
         p.pp100 = c.pp100;
+        // The stored credit that goes with the percentage (Teil 1 weighs 30).
+        p.pp = formatFixed(toDouble(c.pp100) * 0.3, 2);
         if (c.storedKa) {
             p.extra["WH"] = "21";
             p.extra["G5_G"] = "1   ";

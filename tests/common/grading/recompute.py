@@ -253,14 +253,28 @@ def matrix(case, out):
     cells[(12, 3)] = rnd(p12 * c122 / scale, 5)
     cells[(13, 12)] = cells[(11, 3)] + cells[(12, 3)]
     cells[(13, 13)] = grade(cells[(13, 12)])
-    v = [None] * 12
-    v[1] = int(cells[(10, 13)]) if cells[(10, 13)] != " " else 0
-    for i, r in enumerate((4, 6, 8), start=2):
-        v[i] = int(cells[(r, 13)]) if cells[(r, 13)] != " " else 0
-        v[4 + i] = rnd(cells[(r, 12)] * 3 * cells[(r, 16)] / 100, 3)
-    v[5] = rnd(c105, 3)
-    v[9], v[10] = cells[(11, 3)], cells[(12, 3)]
-    v[11] = c106 + sum(3 * cells[(r, 16)] for r in (4, 6, 8) if not (wiso and r == 8))
+    # The verdict's values of the attempt, as the part-2 capture takes them: points to three
+    # decimals, an area without points without grade and maximum, T2 a third of the points'
+    # sum (divided by 0.9 when exempt), nothing totalled without Kundenauftrag points, T1 the
+    # stored credit PP.
+    v = [0] * 12
+    areas = [(cells[(10, 13)], c105, c106)]
+    for r in (4, 6, 8):
+        areas.append((cells[(r, 13)], cells[(r, 12)] * 3 * cells[(r, 16)] / 100,
+                      0 if wiso and r == 8 else 3 * cells[(r, 16)]))
+    total, most = F(0), F(0)
+    for i, (g, pts, mx) in enumerate(areas, start=1):
+        pts = rnd(pts, 3)
+        if pts <= 0:
+            continue
+        v[i] = int(g) if g != " " else 0
+        v[4 + i] = pts
+        total += pts
+        most += mx
+    if v[5] > 0:
+        v[9] = rnd(rnd(total / 3, 3) / scale, 3)
+        v[11] = rnd(most, 3)
+    v[10] = rnd(num(case["pp"]) / scale, 3)
     return cells, decide(v, wiso)
 
 

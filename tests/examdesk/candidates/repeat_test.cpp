@@ -19,10 +19,16 @@ using ui::Reply;
 namespace
 {
 
+// G5_G: take-over flags, the text kept from 5 on, and the part-1 tail of an earlier attempt at 66.
+QString g5(const QString& head, bool tail = true)
+{
+    return head.leftJustified(65) + (tail ? QStringLiteral(" 30  12,005") : QString());
+}
+
 WhVorgaenger vorgaenger(const QString& persnr = "C4711_000")
 {
     return {7,        "4711",   persnr,    "20230301_101010_000007_00",
-            "2023SO", "2024WI", "G4DATEN", "    T1CREDIT"};
+            "2023SO", "2024WI", "G4DATEN", g5("    T1CREDIT")};
 }
 
 WhEingabe eingabe(WhModus m, Bereiche t = {})
@@ -58,6 +64,9 @@ TEST(RepeatRecord, ChangesPerMode)
           {"PGRP", "3"},
           {"PP", ""},
           {"G5", ""},
+          {"PP100", ""},
+          {"GGW", ""},
+          {"G5_G", g5("    T1CREDIT", false)},
           {"VPJAHR", "2023SO"},
           {"WH", "11"}},
          false,
@@ -70,7 +79,7 @@ TEST(RepeatRecord, ChangesPerMode)
           {"G1_G", ""},
           {"G3_G", ""},
           {"PP_G", ""},
-          {"G5_G", " 1 1T1CREDIT"},
+          {"G5_G", g5(" 1 1T1CREDIT")},
           {"VPJAHR", "2024WI"},
           {"WH", "21"}},
          true,
@@ -78,13 +87,18 @@ TEST(RepeatRecord, ChangesPerMode)
         {"both, WiSo exempt is kept",
          eingabe(WhModus::Beide, {false, false, false, true}),
          "F",
-         {{"JAHR", "2025SO"}, {"JAHR_G", "2025SO"}, {"G5_G", "1111T1CREDIT"}, {"WH", "31"}},
+         {{"JAHR", "2025SO"},
+          {"JAHR_G", "2025SO"},
+          {"PP100", ""},
+          {"GGW", ""},
+          {"G5_G", g5("1111T1CREDIT", false)},
+          {"WH", "31"}},
          false,
          false},
         {"both, WiSo repeated",
          eingabe(WhModus::Beide, {false, false, false, true}),
          "G4DATEN",
-         {{"G4_G", ""}, {"G5_G", "111 T1CREDIT"}},
+         {{"G4_G", ""}, {"G5_G", g5("111 T1CREDIT", false)}},
          false,
          false},
     };
@@ -100,8 +114,8 @@ TEST(RepeatRecord, ChangesPerMode)
         EXPECT_EQ(a.logik.at("ZU2"), c.zu2) << c.what;
         EXPECT_FALSE(a.logik.at("OK"));
         EXPECT_EQ(a.vrecno, 7);
-        if (c.e.modus == WhModus::Teil1) {
-            EXPECT_FALSE(a.texte.count("G5_G")) << "Teil 1 keeps G5_G";
+        if (c.e.modus == WhModus::Teil2) {
+            EXPECT_FALSE(a.texte.count("PP100") || a.texte.count("GGW")) << "Teil 1 is kept";
         }
         if (c.g4 == "F") {
             EXPECT_FALSE(a.texte.count("G4_G")) << "exempt WiSo kept";
@@ -242,7 +256,7 @@ TEST_F(RepeatWindow, PartOneRepeatIsCreatedAndThePreviousRecordClosed)
     EXPECT_EQ(neu["PNR"].toString().trimmed(), "77");
     EXPECT_EQ(neu["PGRP"].toString().trimmed(), "2");
     EXPECT_EQ(neu["PP"].toString().trimmed(), "");
-    EXPECT_EQ(neu["PP100"].toString().trimmed(), "45"); // copied
+    EXPECT_EQ(neu["PP100"].toString().trimmed(), ""); // the repeated attempt's percentage
     EXPECT_EQ(neu["VPJAHR"].toString().trimmed(), "2023WI");
     EXPECT_EQ(neu["VRECNO"].toDouble(), 1);
     EXPECT_EQ(neu["PERSNR"].toString().trimmed(), "C4711_001");

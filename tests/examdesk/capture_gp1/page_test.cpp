@@ -300,6 +300,24 @@ TEST_F(PageTest, TalkPhaseBoxes)
     EXPECT_FALSE(page->z().aktiv("CHK2"));
 }
 
+// Values handed over from a task table count like typed ones: with "immer Rechnen" the page
+// computes at once and reports its result to the window's panel; without it they wait for
+// "Rechne".
+TEST_F(PageTest, TaskTableValuesAreComputedAtOnceWithImmerRechnen)
+{
+    for (const bool immer : {true, false}) {
+        SCOPED_TRACE(immer);
+        load(record({"80", "80", "80", "70", "70", "70", "60", "60", "60"}, false, false));
+        const QString vorher = cell(405);
+        owner.updates.clear();
+        context().IMMER_RECHNEN = immer;
+        page->SLEUPDATE("SLE4", {"90", "90", "90", ""});
+        EXPECT_EQ(owner.updates.size(), immer ? 1 : 0) << owner.updates.join(" ").toStdString();
+        EXPECT_EQ(cell(405) != vorher, immer) << cell(405).toStdString();
+    }
+    context().IMMER_RECHNEN = true;
+}
+
 TEST_F(PageTest, TaskTableValuesClearAndFocus)
 {
     load(record({}, false, false));

@@ -156,7 +156,8 @@ TEST_F(TasktablesWindow, MasterOfTheConfigurationWindowLoads)
               QStringList({"Aufgabe 1", "Aufgabe 2", "Aufgabe 3", "Aufgabe 4"}));
     EXPECT_EQ(w->txt(4)->text(), "100,000");
     EXPECT_EQ(w->nItem(), 1);
-    EXPECT_FALSE(w->chk(5)->isChecked());
+    EXPECT_TRUE(w->chk(5)->isChecked()) << "the master is read without points, the window "
+                                           "opens to capture all data";
     EXPECT_FALSE(w->changed());
     EXPECT_EQ(w->texte().size(), 4);
 }

@@ -18,16 +18,8 @@ namespace
 {
 
 constexpr int kTop = 100;
-
-// A group record with stored points, maximum and grade digit.
-QString mitErgebnis(const QString& g, double punkte, double maximum, char note)
-{
-    QString s = g.leftJustified(100);
-    s.replace(71, 8, QString::number(punkte, 'f', 4).rightJustified(8));
-    s.replace(80, 8, QString::number(maximum, 'f', 4).rightJustified(8));
-    s[89] = QLatin1Char(note);
-    return s;
-}
+constexpr int kLeft = 200;
+using ui::Reply;
 
 class BerichtTest : public PrintingTest
 {
@@ -88,9 +80,67 @@ TEST_F(BerichtTest, Teil1GradesCorrectionsAndDistribution)
     EXPECT_EQ(luecke.gesamtnote, 0);
     EXPECT_EQ(a.zeilen[0].pruefnummer, "    1  ");
     EXPECT_EQ(a.zeilen[0].anrechnung, " 28,50");
-    // The wrong digit was corrected in the table; a right one was not rewritten.
-    EXPECT_EQ(dbfread(zwei - 1, "G1").mid(89, 1), "2");
-    EXPECT_EQ(dbfread(0, "G1").mid(89, 1), "2");
+    // The evaluation counts the recomputed grade and lists the wrong stored digits of "Zwei"
+    // (one per group) without writing them.
+    EXPECT_EQ(a.zeilen[1].noten, (std::vector<int>{2, 2, 2, 2, 2}));
+    ASSERT_EQ(a.abweichungen.size(), 5u);
+    EXPECT_EQ(a.abweichungen[0].recno, zwei);
+    EXPECT_EQ(a.abweichungen[0].feld, "G1");
+    EXPECT_EQ(a.abweichungen[0].gespeichert, "5");
+    EXPECT_EQ(a.abweichungen[0].berechnet, 2);
+    EXPECT_EQ(dbfread(zwei - 1, "G1").mid(89, 1), "5");
+}
+
+// The report asks once before it corrects stored grades and prints the recomputed grades
+// whatever the answer; "No" leaves the table as it was (read back with dbfread), "Yes" corrects
+// the wrong digits only.
+TEST_F(BerichtTest, DisagreeingStoredGradesAreCorrectedOnlyWhenTheUserAgrees)
+{
+    teil1Kandidat("Eins", "95");
+    const int zwei = teil1Kandidat("Zwei", "85", 250, '5');
+    const QString vorher = dbfread(zwei - 1, "G1");
+    for (const Reply antwort : {Reply::No, Reply::Yes}) {
+        SCOPED_TRACE(antwort == Reply::Yes ? "Ja" : "Nein");
+        ui->boxes.clear();
+        ui->replies.push_back(antwort);
+        STAT_WND w(testsupport::context(), nullptr);
+        ASSERT_TRUE(w.SETUP());
+        w.findChild<QCheckBox*>("CHK5")->click();
+        const QString pdf = root.file(antwort == Reply::Yes ? "ja.pdf" : "nein.pdf");
+        druckInDatei(pdf);
+        w.PSHDRUCK();
+        int fragen = 0;
+        for (const auto& b : ui->boxes)
+            if (b.caption == QLatin1String("Gespeicherte Noten")) {
+                ++fragen;
+                EXPECT_TRUE(b.text.contains(
+                    QStringLiteral("Zwei (Prüf-Nr. 1), G1: gespeichert 5, berechnet 2\r\n")))
+                    << b.text.toStdString();
+                EXPECT_TRUE(b.text.contains(QStringLiteral("G5: gespeichert 5, berechnet 2")));
+                EXPECT_FALSE(b.text.contains(QStringLiteral("Eins")));
+            }
+        EXPECT_EQ(fragen, 1) << log().toStdString();
+        const pdfprobe::Layout l = pdfprobe::read(pdf);
+        ASSERT_TRUE(l.ok);
+        // The overview shows the recomputed grades either way: no 5 among Zwei's grades.
+        const pdfprobe::Box* name = l.word(1, QStringLiteral("Zwei"));
+        ASSERT_TRUE(name);
+        QStringList noten;
+        for (const pdfprobe::Box& b : l.words)
+            if (b.page == 1 && std::abs(b.yMin - name->yMin) < 6 && b.xMin > kLeft + 790 &&
+                b.xMax < kLeft + 1060)
+                noten << b.text;
+        EXPECT_EQ(noten.join(' '), "2 2 2 2 2");
+        const QString g1 = dbfread(zwei - 1, "G1");
+        if (antwort == Reply::No) {
+            EXPECT_EQ(g1, vorher);
+            EXPECT_EQ(dbfread(zwei - 1, "G5").mid(89, 1), "5");
+        } else {
+            EXPECT_EQ(g1, vorher.left(89) + QStringLiteral("2") + vorher.mid(90));
+            EXPECT_EQ(dbfread(zwei - 1, "G5").mid(89, 1), "2");
+        }
+        EXPECT_EQ(dbfread(0, "G1").mid(89, 1), "2");
+    }
 }
 
 TEST_F(BerichtTest, Teil2StatusesExemptionAndMissingRegulation)

@@ -285,3 +285,23 @@ TEST_F(CsvTest, ComplexLayoutShowsTheCapturedResultsWithDifferingTalkPhaseWeight
         EXPECT_NEAR(edk::toDouble(talk[11].toString()), e(49), 0.01) << g;
     }
 }
+
+// The complex layout writes the calculation matrix as it stands, so that it can be followed by
+// hand: the Kundenauftrag's share of Teil 2 (36 of 70) keeps its eight decimals, and its credit
+// is that share times its percentage, as the next cell says.
+TEST_F(CsvTest, ComplexLayoutWritesTheMatrixCellsAsTheyStand)
+{
+    kandidat(teil2(QStringLiteral("Erika Muster"), QStringLiteral("1")));
+    indizieren();
+    const QJsonArray rows = csvRows(exportiere(true, true));
+    QJsonArray ka;
+    for (const QJsonValue& r : rows)
+        if (r.toArray().at(0).toString() == QLatin1String("Kundenauftrag"))
+            ka = r.toArray();
+    ASSERT_GE(ka.size(), 16) << QJsonDocument(rows).toJson().toStdString();
+    EXPECT_EQ(ka[1].toString(), "0,51428571");
+    const double anteil = edk::toDouble(ka[1].toString());
+    const double prozent = edk::toDouble(ka[11].toString());
+    EXPECT_NEAR(edk::toDouble(ka[2].toString()), prozent * anteil, 1e-7)
+        << ka[2].toString().toStdString();
+}

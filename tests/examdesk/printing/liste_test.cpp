@@ -47,11 +47,11 @@ class ListeTest : public PrintingTest
             n += b.text.contains(part) ? 1 : 0;
         return n;
     }
-    // The words of the row that holds `part`, left to right.
-    static QString rowAt(const pdfprobe::Layout& l, const QString& part)
+    // The words of the row that holds `part` (on `page`, 0: any), left to right.
+    static QString rowAt(const pdfprobe::Layout& l, const QString& part, int page = 0)
     {
         for (const pdfprobe::Box& line : l.lines) {
-            if (!line.text.contains(part))
+            if (!line.text.contains(part) || (page > 0 && line.page != page))
                 continue;
             std::vector<const pdfprobe::Box*> row;
             for (const pdfprobe::Box& w : l.words)
@@ -197,11 +197,11 @@ TEST_F(ListeTest, Teil2GroupModeShortHeadsExemptTakenOverAndVerdicts)
             const pdfprobe::Box* name = l.word(p, QStringLiteral("Name:"));
             ASSERT_TRUE(name) << p;
             EXPECT_NEAR(name->yMin, kTop, kTol);
-            const QString kopf = rowAt(l, QStringLiteral("Name:"));
+            const QString kopf = rowAt(l, QStringLiteral("Name:"), p);
             EXPECT_TRUE(kopf.contains(QStringLiteral("Prüf-Nr:"))) << kopf.toStdString();
-            EXPECT_TRUE(kopf.contains(QStringLiteral("Alpha")) ||
-                        kopf.contains(QStringLiteral("Beta")) ||
-                        kopf.contains(QStringLiteral("Gamma")))
+            EXPECT_TRUE(
+                kopf.contains(QStringLiteral("Alpha")) || kopf.contains(QStringLiteral("Beta")) ||
+                kopf.contains(QStringLiteral("Gamma")) || kopf.contains(QStringLiteral("Delta")))
                 << kopf.toStdString();
         }
     }

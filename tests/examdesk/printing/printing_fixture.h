@@ -54,6 +54,16 @@ inline QString gruppe(const std::vector<int>& entries, const QString& flags = QS
     return s;
 }
 
+// A group record with stored points (72), maximum (81) and grade digit (90).
+inline QString mitErgebnis(const QString& g, double punkte, double maximum, char note)
+{
+    QString s = g.leftJustified(100);
+    s.replace(71, 8, QString::number(punkte, 'f', 4).rightJustified(8));
+    s.replace(80, 8, QString::number(maximum, 'f', 4).rightJustified(8));
+    s[89] = QLatin1Char(note);
+    return s;
+}
+
 // Six entries of two sub-area rows, then the two extra rows.
 inline std::vector<int> punkte(int rows, int extra1 = -1, int extra2 = -1)
 {
