@@ -141,11 +141,8 @@ bool ErfassungGP1::SETUP(const QString& periodArg)
     z_.setHaken(QStringLiteral("CHK2"), period.right(2) != QLatin1String("SO"));
     saisonText();
     d_.pruefgruppe(period);
-    if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
-        z_.setText(txt(26), QString::number(tables::SERVER_PRUEFUNG->recordCount()));
-        tables::SERVER_PRUEFUNG->close();
-        tables::SERVER_PRUEFUNG.reset();
-    }
+    if (const QString hoechste = hoechsteSatznummer(context_); !hoechste.isNull())
+        z_.setText(txt(26), hoechste);
     z_.setHaken(QStringLiteral("CHK1"), true);
     context_.IMMER_RECHNEN = true;
     pruefer_.LADEPRUEFER();
