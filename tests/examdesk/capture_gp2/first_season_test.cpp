@@ -89,14 +89,16 @@ TEST_F(FirstSeasonTest, DefaultsOfBothPartsGiveResults)
     const QJsonArray stored = dbfread(table);
     QJsonObject teil2;
     for (const QJsonValue& v : stored)
-        if (v.toObject()["TEIL"].toString() == "2" && v.toObject()["KZ"].toString().trimmed() == "1")
+        if (v.toObject()["TEIL"].toString() == "2" &&
+            v.toObject()["KZ"].toString().trimmed() == "1")
             teil2 = v.toObject();
     EXPECT_EQ(teil2["WIG"].toString().trimmed(), "70");
     EXPECT_EQ(teil2["G11"].toString().trimmed(), "70");
     EXPECT_EQ(teil2["FG2"].toString().trimmed(), "30");
     EXPECT_EQ(teil2["GW1"].toString().trimmed(), "36");
     edk::Tabellenadapter db(context(), nullptr);
-    EXPECT_TRUE(edk::PRUEFWICHTUNG(context(), nullptr, db, kPeriod)) << ui->log().join('\n').toStdString();
+    EXPECT_TRUE(edk::PRUEFWICHTUNG(context(), nullptr, db, kPeriod))
+        << ui->log().join('\n').toStdString();
 
     // F6: the part-2 capture loads a candidate and computes the result.
     using gp2test::bereichssatz;

@@ -34,18 +34,17 @@ class Gp2ControlsTest : public gp2test::Teil2Daten
     void open(bool examiners)
     {
         using gp2test::bereichssatz;
-        capturetest::Fields rec{
-            {"JAHR_G", "2024SO"},
-            {"PNR_G", "7"},
-            {"NAME", "Abel"},
-            {"PP", "27"},
-            {"VERSION", "VO2021"},
-            {"G1_G", bereichssatz({"80", "80", "80", "", "", "", "", "", "", "", "", "", "", "", "",
-                                   "80", "80", "80"},
-                                  true)},
-            {"G2_G", bereichssatz({"60", "60", "60"}, false)},
-            {"G3_G", bereichssatz({"60", "60", "60"}, false)},
-            {"G4_G", bereichssatz({"60", "60", "60"}, false)}};
+        capturetest::Fields rec{{"JAHR_G", "2024SO"},
+                                {"PNR_G", "7"},
+                                {"NAME", "Abel"},
+                                {"PP", "27"},
+                                {"VERSION", "VO2021"},
+                                {"G1_G", bereichssatz({"80", "80", "80", "", "", "", "", "", "", "",
+                                                       "", "", "", "", "", "80", "80", "80"},
+                                                      true)},
+                                {"G2_G", bereichssatz({"60", "60", "60"}, false)},
+                                {"G3_G", bereichssatz({"60", "60", "60"}, false)},
+                                {"G4_G", bereichssatz({"60", "60", "60"}, false)}};
         if (examiners) {
             rec["P1_G"] = "Lehrer";
             rec["P2_G"] = "Meister";
