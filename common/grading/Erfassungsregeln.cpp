@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
+#include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
 
 namespace edk
@@ -12,6 +13,16 @@ QString zeitraumText(const QString& period)
     return (period.endsWith(QLatin1String("SO")) ? QStringLiteral("SOMMER ")
                                                  : QStringLiteral("WINTER ")) +
            period.left(4);
+}
+
+QString hoechsteSatznummer(RunContext& context)
+{
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
+        return QString();
+    const QString n = QString::number(tables::SERVER_PRUEFUNG->recordCount());
+    tables::SERVER_PRUEFUNG->close();
+    tables::SERVER_PRUEFUNG.reset();
+    return n;
 }
 
 int startjahr(RunContext& context, QWidget* owner, QString& setting, const QString& part,

@@ -51,4 +51,9 @@ bool fachbereichAbgelehnt(RunContext& context, QWidget* owner, const QString& be
 // "SOMMER " or "WINTER " followed by the year of a period.
 QString zeitraumText(const QString& period);
 
+// The highest record number of the candidate table PRUEFUNG (deleted records counted) as text,
+// shown beside the loaded record's number ("von"); null when the table cannot be opened (the
+// user has been told).
+QString hoechsteSatznummer(RunContext& context);
+
 } // namespace edk

@@ -7,6 +7,9 @@
 #include "platform/system/codepage.h"
 #include "platform/ui/ui.h"
 
+#include <QLineEdit>
+#include <QSignalBlocker>
+
 namespace edk
 {
 
@@ -56,6 +59,25 @@ std::array<QStringList, 3> prueferListen(RunContext& context)
     db.close();
     tables::SERVER_PRUEFER.reset();
     return listen;
+}
+
+void prueferSetFeld(QLineEdit* feld, std::function<void(const QString& key)> geaendert,
+                    std::function<void()> liste)
+{
+    QObject::connect(
+        feld, &QLineEdit::textEdited, feld,
+        [feld, geaendert = std::move(geaendert), liste = std::move(liste)](const QString& t) {
+            QString key = t.toUpper();
+            const bool offen = key.contains(QLatin1Char('?'));
+            key.remove(QLatin1Char('?'));
+            if (key != t) {
+                const QSignalBlocker still(feld);
+                feld->setText(key);
+            }
+            geaendert(key);
+            if (offen)
+                liste();
+        });
 }
 
 void Prueferfamilie::LADEPRUEFER()
@@ -149,6 +171,22 @@ void Prueferfamilie::UPDATESET(const tables::SetPruefer& set)
             z.setText(QStringLiteral("CBEX") + g, row[0]);
     }
     context_.EINGABE_GEAENDERT = true;
+    // The examiners taken over are input to save: the save button follows at once.
+    PRUEFCHANGE();
+}
+
+void Prueferfamilie::ZEIGEPRUEFER(const std::array<QString, 3>& namen)
+{
+    Steuerzustand& z = f_.steuer();
+    bool alle = true;
+    for (int i = 1; i <= 3; ++i) {
+        const QString p = namen[static_cast<size_t>(i - 1)].trimmed();
+        z.setText(cb(i), p);
+        alle = alle && !p.isEmpty();
+    }
+    z.setText(QStringLiteral("SLE3"), QString());
+    z.setAktiv(QStringLiteral("SLE3"), true);
+    z.setSichtbar(QStringLiteral("TXT301"), !alle);
 }
 
 void Prueferfamilie::PRUEFERUEBERNEHMEN()

@@ -12,7 +12,9 @@
 
 #include <QStringList>
 #include <array>
+#include <functional>
 
+class QLineEdit;
 class QWidget;
 
 namespace edk
@@ -46,6 +48,12 @@ std::array<QStringList, 3> prueferListen(RunContext& context);
 // index expression UPPER does: umlauts become capitals, "ß" stays).
 QString namensschluessel(const QString& name);
 
+// Wires the examiner-set key field (SLE3) of a capture window: typed letters become capitals, a
+// typed "?" is taken out again and opens the list of sets. `geaendert` gets each key as it now
+// stands (the window's EDITCHANGE of SLE3), `liste` runs after a "?".
+void prueferSetFeld(QLineEdit* feld, std::function<void(const QString& key)> geaendert,
+                    std::function<void()> liste);
+
 class Prueferfamilie
 {
   public:
@@ -61,6 +69,9 @@ class Prueferfamilie
     bool PRUEFCBEX();
     void PSHSET(bool liste = false);
     void UPDATESET(const tables::SetPruefer& set);
+    // The load of a candidate: its three stored examiners into the boxes, the set key emptied
+    // and open, the hint "Prüfer auswählen/eingeben" (TXT301) shown while one is missing.
+    void ZEIGEPRUEFER(const std::array<QString, 3>& namen);
 
   private:
     RunContext& context_;

@@ -36,6 +36,25 @@ QBrush pinselFarbe(const RunContext& context, Pinsel p)
     return QBrush();
 }
 
+void erfassungsKopfStil(const RunContext& context, QWidget* fenster)
+{
+    for (const char* name : {"SLE1", "SLE2", "SLE3", "CBEX1", "CBEX2", "CBEX3"})
+        setzeHintergrund(context, fenster->findChild<QWidget*>(QLatin1String(name)),
+                         Pinsel::Eingabe);
+    for (const char* name : {"TXT300", "TXT119", "TXT301"}) {
+        if (auto* w = fenster->findChild<QWidget*>(QLatin1String(name))) {
+            QPalette p = w->palette();
+            p.setColor(QPalette::WindowText, Qt::red);
+            w->setPalette(p);
+        }
+    }
+    if (auto* hilfe = fenster->findChild<QWidget*>(QStringLiteral("TXT119"))) {
+        QFont bold(QStringLiteral("Arial"), 8);
+        bold.setBold(true);
+        hilfe->setFont(bold);
+    }
+}
+
 void setzeHintergrund(const RunContext& context, QWidget* w, Pinsel p)
 {
     if (!w)

@@ -21,6 +21,10 @@ namespace edk
 
 QBrush pinselFarbe(const RunContext& context, Pinsel p);
 void setzeHintergrund(const RunContext& context, QWidget* w, Pinsel p);
+// The look both capture windows give their head, by control name below `fenster`: the search
+// fields, the examiner-set key and the examiner boxes as input fields; the status line, the
+// examiner hint and "F1=Hilfe" in red text, "F1=Hilfe" bold.
+void erfassungsKopfStil(const RunContext& context, QWidget* fenster);
 
 class Steuerspiegel : public Steuerbeobachter
 {

@@ -114,6 +114,29 @@ void ErfassungGP1::seitenEinrichten(const QString& period, int from)
 {
     for (int n = from; n <= 5; ++n)
         seite(n).SETUP(n, period);
+    fehlendeWichtungMelden(period);
+}
+
+void ErfassungGP1::fehlendeWichtungMelden(const QString& period)
+{
+    QStringList gruppen;
+    for (int n = 1; n <= 5; ++n)
+        if (seite(n).wichtungFehlt())
+            gruppen << QStringLiteral("Gruppe %1 (%2)")
+                           .arg(n)
+                           .arg(seite(n).titel().isEmpty() ? seitenTitel(n) : seite(n).titel());
+    if (gruppen.isEmpty())
+        return;
+    context_.ui().information(
+        d_.besitzer, QStringLiteral("Fehlende Wichtung"),
+        QStringLiteral("In der Gruppendatei des Zeitraums ") + period +
+            QStringLiteral(" fehlt die Wichtung der Gesellenprüfung Teil 1 für ") +
+            tables::berufName(context_.settings().Beruf).trimmed() + QLatin1Char(':') + kCrLf +
+            gruppen.join(QStringLiteral(", ")) + kCrLf +
+            QStringLiteral("Ohne sie werden die Punkte dieser Gruppen nicht richtig berechnet.") +
+            kCrLf + kCrLf +
+            QStringLiteral("Tragen Sie die Wichtung im Menü Optionen - Gruppenkonfiguration (F3) "
+                           "ein, z.B. mit 'Gruppen-Standard' und 'Speichern'."));
 }
 
 bool ErfassungGP1::SETUP(const QString& periodArg)
@@ -141,11 +164,8 @@ bool ErfassungGP1::SETUP(const QString& periodArg)
     z_.setHaken(QStringLiteral("CHK2"), period.right(2) != QLatin1String("SO"));
     saisonText();
     d_.pruefgruppe(period);
-    if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
-        z_.setText(txt(26), QString::number(tables::SERVER_PRUEFUNG->recordCount()));
-        tables::SERVER_PRUEFUNG->close();
-        tables::SERVER_PRUEFUNG.reset();
-    }
+    if (const QString hoechste = hoechsteSatznummer(context_); !hoechste.isNull())
+        z_.setText(txt(26), hoechste);
     z_.setHaken(QStringLiteral("CHK1"), true);
     context_.IMMER_RECHNEN = true;
     pruefer_.LADEPRUEFER();

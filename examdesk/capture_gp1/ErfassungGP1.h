@@ -147,6 +147,9 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
 
   private:
     void seitenEinrichten(const QString& period, int from);
+    // One box for all pages whose group weight the period's definition lacks: which groups,
+    // and where the weighting is set.
+    void fehlendeWichtungMelden(const QString& period);
     bool einrichten(const QString& period);
     void zeitraumAnzeigen(const QString& period);
     void saisonText();

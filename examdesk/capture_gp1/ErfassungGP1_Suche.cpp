@@ -123,15 +123,8 @@ void ErfassungGP1::PSHSUCH(int recno)
         z_.setText(QStringLiteral("SLE1"), trimmed(db, "NAME"));
         const QString beruf = trimmed(db, "BERUF");
         cavnr_ = trimmed(db, "AVNR");
-        bool alle = true;
-        for (int i = 1; i <= 3; ++i) {
-            const QString p = db.str(QStringLiteral("P%1").arg(i)).trimmed();
-            z_.setText(QStringLiteral("CBEX%1").arg(i), p);
-            alle = alle && !p.isEmpty();
-        }
-        z_.setText(QStringLiteral("SLE3"), QString());
-        z_.setAktiv(QStringLiteral("SLE3"), true);
-        z_.setSichtbar(QStringLiteral("TXT301"), !alle);
+        pruefer_.ZEIGEPRUEFER({db.str(QStringLiteral("P1")), db.str(QStringLiteral("P2")),
+                               db.str(QStringLiteral("P3"))});
         if (fachbereichAbgelehnt(context_, d_.besitzer, beruf)) {
             // Refused: no candidate counts as loaded, so no save can write the pages shown into
             // this record.

@@ -57,20 +57,16 @@ bool Gruppenseite::PRESETUP(int group, const QString& period)
     aout_ = Seitenergebnis();
     asg_[0] = asg_[1] = QStringLiteral("0");
     apr_ = quelle_ ? quelle_(cgruppe_, period) : Textzeilen();
+    wichtungFehlt_ = false;
     if (apr_.empty())
         return false;
     asg_[0] = zelltext(apr_, 6, 1);
     asg_[1] = zelltext(apr_, 7, 1);
     const int n = static_cast<int>(zellwert(apr_, 7, 3));
-    if (zelltext(apr_, 8, 3).trimmed().isEmpty()) {
-        context_.ui().information(nullptr, QStringLiteral("Gravierender Fehler"),
-                                  QStringLiteral("Die Wichtung für den Teilbereich ") + cgruppe_ +
-                                      QStringLiteral(" fehlt in der Gruppendatei!") +
-                                      QStringLiteral("\r\n") +
-                                      QStringLiteral("Die Berechnungen sind dann fehlerhaft."));
-    } else {
+    // A missing group weight is told by the window, once for all its pages.
+    wichtungFehlt_ = zelltext(apr_, 8, 3).trimmed().isEmpty();
+    if (!wichtungFehlt_)
         z_.setText(txt(100), zelltext(apr_, 8, 3));
-    }
     for (int k = 1; k <= 5; ++k) {
         z_.setText(txt(110 + k), zelltext(apr_, k, 1));
         z_.setText(txt(120 + k), zelltext(apr_, k, 2));

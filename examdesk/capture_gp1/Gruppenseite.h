@@ -51,6 +51,8 @@ class Gruppenseite : public Punkteseite<Gruppenseite, 21>
     QString LESEGEWSUMMEN() const;   // the group's 21 characters of GGW
     QString LESEANFORDERUNG() const; // the caption of TXT1
     Textzeilen& GRUPPE() { return apr_; }
+    // The last set-up found no weight of the group in the definition (the window tells it).
+    bool wichtungFehlt() const { return wichtungFehlt_; }
 
     // ---- input ---------------------------------------------------------------------------
     // A click that ticked (or unticked) box 1 or 2.
@@ -74,6 +76,7 @@ class Gruppenseite : public Punkteseite<Gruppenseite, 21>
     Textzeilen apr_;
     QString asg_[2];
     bool lmerk_ = true;
+    bool wichtungFehlt_ = false;
 };
 
 // The default captions of the five pages.

@@ -17,18 +17,6 @@
 namespace edk::gp1
 {
 
-namespace
-{
-
-void rot(QWidget* w)
-{
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, Qt::red);
-    w->setPalette(p);
-}
-
-} // namespace
-
 ERFGP1_WND::ERFGP1_WND(RunContext& context, groups::Services& groupServices,
                        candidates::Services& candidateServices, QWidget* owner)
     : QDialog(owner), context_(context), groups_(groupServices), candidates_(candidateServices),
@@ -124,16 +112,7 @@ ERFGP1_WND::ERFGP1_WND(RunContext& context, groups::Services& groupServices,
     ui_->PSHSUCH->setIcon(shell::icons::SUCHE());
     ui_->PSHDRUCK->setIcon(shell::icons::DRUCKEN());
     ui_->PSHSAVE->setIcon(shell::icons::SAFE());
-    for (QWidget* w : {static_cast<QWidget*>(ui_->TXT300), static_cast<QWidget*>(ui_->TXT119),
-                       static_cast<QWidget*>(ui_->TXT301)})
-        rot(w);
-    QFont bold(QStringLiteral("Arial"), 8);
-    bold.setBold(true);
-    ui_->TXT119->setFont(bold);
-    for (QWidget* w : {static_cast<QWidget*>(ui_->SLE1), static_cast<QWidget*>(ui_->SLE2),
-                       static_cast<QWidget*>(ui_->SLE3), static_cast<QWidget*>(ui_->CBEX1),
-                       static_cast<QWidget*>(ui_->CBEX2), static_cast<QWidget*>(ui_->CBEX3)})
-        setzeHintergrund(context_, w, Pinsel::Eingabe);
+    erfassungsKopfStil(context_, this);
     for (int n : {25, 26, 100, 300, 301, 50, 51, 52, 1,  2,  3,  4,  5,  8,  9,  10, 11, 12, 14, 15,
                   16, 17, 18,  20,  21,  22, 23, 24, 30, 31, 32, 33, 34, 40, 41, 42, 43, 44, 45})
         setzeHintergrund(context_, findChild<QWidget*>(QStringLiteral("TXT%1").arg(n)),
@@ -195,19 +174,9 @@ void ERFGP1_WND::verbinden()
     for (QLineEdit* e : {ui_->SLE1, ui_->SLE2})
         connect(e, &QLineEdit::textEdited, this,
                 [m, e](const QString& t) { m->EDITCHANGE(e->objectName(), t); });
-    connect(ui_->SLE3, &QLineEdit::textEdited, this, [this, m](const QString& t) {
-        // A typed "?" opens the list of examiner sets; letters become capitals.
-        QString key = t.toUpper();
-        const bool liste = key.contains(QLatin1Char('?'));
-        key.remove(QLatin1Char('?'));
-        if (key != t) {
-            const QSignalBlocker still(ui_->SLE3);
-            ui_->SLE3->setText(key);
-        }
-        m->EDITCHANGE(QStringLiteral("SLE3"), key);
-        if (liste)
-            m->PSHSET(true);
-    });
+    prueferSetFeld(
+        ui_->SLE3, [m](const QString& key) { m->EDITCHANGE(QStringLiteral("SLE3"), key); },
+        [m]() { m->PSHSET(true); });
     for (QComboBox* c : {ui_->CBEX1, ui_->CBEX2, ui_->CBEX3}) {
         connect(c->lineEdit(), &QLineEdit::textEdited, this,
                 [m, c](const QString& t) { m->EDITCHANGE(c->objectName(), t); });

@@ -26,6 +26,11 @@
 namespace edk::gp2
 {
 
+namespace
+{
+const QString kStatusLeer = QStringLiteral("Prüfling auswählen");
+} // namespace
+
 ErfassungGP2::ErfassungGP2(RunContext& context, Gp2Dienste dienste)
     : context_(context), d_(std::move(dienste))
 {
@@ -35,8 +40,11 @@ ErfassungGP2::ErfassungGP2(RunContext& context, Gp2Dienste dienste)
         seiten_[static_cast<size_t>(a - 1)] =
             std::make_unique<Bereichsseite>(context_, a, *this, d_.bereichsquelle);
     // The form's state: only the search is open before a candidate is loaded.
-    for (const char* c : {"PSHSAVE", "PSHWERT", "PSHDRUCK", "PSHNOTIZ", "PSHTEST", "PSHCLEAR"})
+    for (const char* c :
+         {"PSHSAVE", "PSHWERT", "PSHDRUCK", "PSHNOTIZ", "PSHTEST", "PSHCLEAR", "SLE3", "PSHSET"})
         z_.setAktiv(QString::fromLatin1(c), false);
+    z_.setSichtbar(QStringLiteral("TXT301"), false);
+    z_.setText(QStringLiteral("TXT300"), kStatusLeer);
 }
 
 ErfassungGP2::~ErfassungGP2() = default;
@@ -57,8 +65,14 @@ bool ErfassungGP2::SETUP(const QString& period)
     z_.setText(QStringLiteral("DTP2BEREICH"),
                QStringLiteral("%1-%2").arg(first).arg(jetzt().date().addDays(3650).year()));
     zeitraumWaehlen(period);
+    if (const QString hoechste = hoechsteSatznummer(context_); !hoechste.isNull())
+        z_.setText(QStringLiteral("TXT26"), hoechste);
+    z_.setHaken(QStringLiteral("CHK1"), true);
+    context_.IMMER_RECHNEN = true;
+    pruefer_.LADEPRUEFER();
     z_.setText(QStringLiteral("TXT100"), zeitraumText(period));
     UPDATEERFMODUS();
+    z_.setText(QStringLiteral("TXT52"), formatPlain(context_.settings().WichtungT1));
     z_.setText(QStringLiteral("TXT53"), formatPlain(context_.settings().WichtungT2));
     z_.setAktiv(QStringLiteral("PSHJAHR"), true);
     bool ok = true;
@@ -72,6 +86,7 @@ bool ErfassungGP2::SETUP(const QString& period)
 
 void ErfassungGP2::PSHSUCH(int recno)
 {
+    nwahl_ = 0; // what was typed is searched now
     // The test candidate is dropped without a question: nothing of it can be stored.
     const bool warTest = ltest_;
     ltest_ = false;
@@ -166,9 +181,8 @@ void ErfassungGP2::PSHSUCH(int recno)
     z_.setText(QStringLiteral("TXT27"),
                anrechnungT1(context_, satz.text(QStringLiteral("PP")), panel_.lwiso));
     z_.setText(QStringLiteral("TXT28"), QString());
-    for (int i = 1; i <= 3; ++i)
-        z_.setText(QStringLiteral("CBEX%1").arg(i),
-                   satz.text(QStringLiteral("P%1_G").arg(i)).trimmed());
+    pruefer_.ZEIGEPRUEFER({satz.text(QStringLiteral("P1_G")), satz.text(QStringLiteral("P2_G")),
+                           satz.text(QStringLiteral("P3_G"))});
     const bool okGespeichert = db.log(QStringLiteral("OK"));
     ereignisse();
     cwh_ = satz.text(QStringLiteral("G5_G")).left(4);
@@ -300,6 +314,8 @@ void ErfassungGP2::PSHSUCH(int recno)
     z_.setAktiv(QStringLiteral("PSHCLEAR"), true);
     seite(1).SETFOC();
     context_.EINGABE_GEAENDERT = false;
+    // The pages' load switched live recomputation on; "immer Rechnen" decides.
+    context_.IMMER_RECHNEN = z_.haken(QStringLiteral("CHK1"));
     if (gewichteAnders) {
         // Leaving the candidate now asks the unsaved-input question.
         context_.EINGABE_GEAENDERT = true;
@@ -316,11 +332,33 @@ void ErfassungGP2::PSHSUCH(int recno)
 void ErfassungGP2::EDITCHANGE(const QString& control, const QString& text)
 {
     z_.vonAnsichtText(control, text);
+    if (control == QLatin1String("SLE3")) {
+        lset_ = !text.isEmpty();
+        z_.setAktiv(QStringLiteral("PSHSET"), lset_);
+        return;
+    }
+    nwahl_ = control == QLatin1String("SLE1") ? 1 : 2;
     if (text.size() == 1)
         z_.setText(control == QLatin1String("SLE1") ? QStringLiteral("SLE2")
                                                     : QStringLiteral("SLE1"),
                    QString());
     PRUEFCHANGE();
+}
+
+void ErfassungGP2::taste_Enter()
+{
+    if (lset_ && !z_.text(QStringLiteral("SLE3")).isEmpty()) {
+        pruefer_.PSHSET();
+        return;
+    }
+    if (nwahl_ != 0)
+        PSHSUCH();
+}
+
+void ErfassungGP2::immerRechnenGeklickt(bool ticked)
+{
+    z_.vonAnsichtHaken(QStringLiteral("CHK1"), ticked);
+    context_.IMMER_RECHNEN = ticked;
 }
 
 void ErfassungGP2::PSHTEST()
@@ -468,6 +506,7 @@ void ErfassungGP2::PSHCLEAR(bool keepSearch)
     CLEARALL(false, keepSearch);
     context_.EINGABE_GEAENDERT = false;
     z_.setAktiv(QStringLiteral("PSHJAHR"), true);
+    z_.setText(QStringLiteral("TXT300"), kStatusLeer);
     z_.setSichtbar(QStringLiteral("TXT500"), false);
 }
 
@@ -481,6 +520,7 @@ void ErfassungGP2::PSHRECHNE(bool beep)
         if (!seite(a).uebernommen())
             seite(a).RECHNENEU(true);
     context_.EINGABE_GEAENDERT = vorher;
+    context_.IMMER_RECHNEN = z_.haken(QStringLiteral("CHK1"));
     if (beep)
         context_.ui().tone(800, 100);
 }

@@ -3,10 +3,12 @@
 // window and the reload after a save), the save, the recomputation and the call-backs of the
 // pages.
 //
-// Controls by name as on the form: "SLE1" name, "SLE2" exam number, "TXT25" record number,
-// "TXT27" credited part-1 points, "TXT122" regulation date, "CBEX1".."CBEX3", "PSHSAVE",
-// "PSHRECHNE"; the panel's cells (Ergebnisfeld.h); the tab markers "TABBILD1".."TABBILD4" (text
-// "1" green, "2" red) and the area labels "BEREICH1".."BEREICH4".
+// Controls by name as on the form: "SLE1" name, "SLE2" exam number, "TXT25" record number of
+// "TXT26" records, "TXT27" credited part-1 points, "TXT122" regulation date, "CBEX1".."CBEX3"
+// with the examiner-set key "SLE3", "PSHSET" and the hint "TXT301", the status line "TXT300",
+// "CHK1" "immer Rechnen", "PSHSAVE", "PSHRECHNE"; the panel's cells (Ergebnisfeld.h) with the
+// part weights "TXT52" and "TXT53"; the tab markers "TABBILD1".."TABBILD4" (text "1" green, "2"
+// red) and the area labels "BEREICH1".."BEREICH4".
 #pragma once
 
 #include "common/grading/Erfassungsregeln.h"
@@ -43,6 +45,8 @@ struct Gp2Dienste {
     std::function<void(int recno)> notiz;                          // the note window
     // The entry-mode dialog (modal); empty: the button only shows the mode held.
     std::function<void()> erfassmodus;
+    // The list of examiner sets (modal); a pick comes back through UPDATESET. Empty: no list.
+    std::function<void()> setListe;
     // The name key of a candidate's task-table files; empty: no task tables are counted.
     std::function<QString(const QString& name, const QString& avnr)> tabellenSchluessel;
     QWidget* besitzer = nullptr; // owner of boxes and locks
@@ -67,8 +71,14 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public Prue
     // candidate, whose values are dropped.
     void PSHSUCH(int recno = 0);
     // The user typed in the name (SLE1) or number (SLE2) field: the first character empties
-    // the other one, so that the search runs on what is being typed.
+    // the other one, so that the search runs on what is being typed. Typing an examiner-set key
+    // (SLE3) opens "Prüfer-Set".
     void EDITCHANGE(const QString& control, const QString& text);
+    // Enter: takes the examiner set typed in SLE3 over; otherwise, after typing in a search
+    // field, searches.
+    void taste_Enter();
+    // "immer Rechnen" (CHK1): a changed field recomputes its page at once only while ticked.
+    void immerRechnenGeklickt(bool ticked);
     void laden(int recno) { PSHSUCH(recno); }
     // The test candidate: the loaded candidate's values to play with; nothing can be stored.
     void PSHTEST();
@@ -146,8 +156,12 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public Prue
     int geladenerSatz() const override { return nrecno_; }
     bool teil2() const override { return true; }
     bool testkandidat() const override { return ltest_; }
-    void setzeLset(bool) override {}
-    void setListe() override {}
+    void setzeLset(bool on) override { lset_ = on; }
+    void setListe() override
+    {
+        if (d_.setListe)
+            d_.setListe();
+    }
     QWidget* boxBesitzer() const override { return d_.besitzer; }
     bool erfassenErlaubt() override;
 
@@ -167,8 +181,10 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public Prue
 
     int jahr_ = 0;
     int nrecno_ = 0;
+    int nwahl_ = 0; // search field typed last: 1 name, 2 number, 0 none
     bool lturn_ = false;
     bool ltest_ = false;
+    bool lset_ = false; // SLE3 holds an examiner-set key
 };
 
 } // namespace edk::gp2

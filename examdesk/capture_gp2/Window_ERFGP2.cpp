@@ -16,6 +16,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
@@ -56,6 +58,7 @@ ERFGP2_WND::ERFGP2_WND(RunContext& context, groups::Services& groupServices,
     };
     d.notiz = [this](int recno) { candidates_.openNote(this, recno); };
     d.erfassmodus = [this]() { groups_.chooseEntryMode(this); };
+    d.setListe = [this]() { candidates_.openExaminerSets(this); };
     m_ = std::make_unique<ErfassungGP2>(context_, std::move(d));
     for (int a = 1; a <= 4; ++a) {
         auto* page = new TC2_PAGE1(context_, this, m_->seite(a));
@@ -70,16 +73,21 @@ ERFGP2_WND::ERFGP2_WND(RunContext& context, groups::Services& groupServices,
                 f->setFocus();
         };
     }
-    // "Suchen" and Enter in the name or number field search what is typed; with both empty
-    // the candidate window opens in pick mode and its pick comes back through SUCHRECNO (the
-    // window tells the parts apart by FENSTER, "GP2").
+    // "Suchen" and Enter after typing in the name or number field search what is typed; with
+    // both empty the candidate window opens in pick mode and its pick comes back through
+    // SUCHRECNO (the window tells the parts apart by FENSTER, "GP2").
     ui_->PSHSUCH->setIcon(shell::icons::SUCHE());
     connect(ui_->PSHSUCH, &QPushButton::clicked, this, [this]() { m_->PSHSUCH(); });
-    for (QLineEdit* e : {ui_->SLE1, ui_->SLE2}) {
+    for (QLineEdit* e : {ui_->SLE1, ui_->SLE2})
         connect(e, &QLineEdit::textEdited, this,
                 [this, e](const QString& t) { m_->EDITCHANGE(e->objectName(), t); });
-        connect(e, &QLineEdit::returnPressed, this, [this]() { m_->PSHSUCH(); });
-    }
+    // The examiner set: a key and "Prüfer-Set" or Enter, or "?" for the list of sets.
+    prueferSetFeld(
+        ui_->SLE3, [this](const QString& key) { m_->EDITCHANGE(QStringLiteral("SLE3"), key); },
+        [this]() { m_->pruefer().PSHSET(true); });
+    connect(ui_->PSHSET, &QPushButton::clicked, this, [this]() { m_->pruefer().PSHSET(); });
+    connect(ui_->CHK1, &QCheckBox::clicked, this,
+            [this](bool on) { m_->immerRechnenGeklickt(on); });
     connect(ui_->PSHJAHR, &QPushButton::clicked, this, [this]() { m_->PSHJAHR(); });
     connect(ui_->CHK2, &QCheckBox::clicked, this, [this](bool on) { m_->saisonGeklickt(on); });
     connect(ui_->DTP2, &QDateEdit::dateChanged, this,
@@ -92,10 +100,11 @@ ERFGP2_WND::ERFGP2_WND(RunContext& context, groups::Services& groupServices,
     connect(ui_->PSHNOTIZ, &QPushButton::clicked, this, [this]() { m_->PSHNOTIZ(); });
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
     ui_->PSHSAVE->setIcon(shell::icons::SAFE());
-    for (QWidget* w : {static_cast<QWidget*>(ui_->SLE1), static_cast<QWidget*>(ui_->SLE2),
-                       static_cast<QWidget*>(ui_->CBEX1), static_cast<QWidget*>(ui_->CBEX2),
-                       static_cast<QWidget*>(ui_->CBEX3)})
-        setzeHintergrund(context_, w, Pinsel::Eingabe);
+    erfassungsKopfStil(context_, this);
+    for (QWidget* w : {static_cast<QWidget*>(ui_->TXT26), static_cast<QWidget*>(ui_->TXT51),
+                       static_cast<QWidget*>(ui_->TXT52), static_cast<QWidget*>(ui_->TXT53),
+                       static_cast<QWidget*>(ui_->TXT300), static_cast<QWidget*>(ui_->TXT301)})
+        setzeHintergrund(context_, w, Pinsel::Weiss);
     spiegel_.sonst = [this](const QString& name, const QString& text) {
         if (name == QLatin1String("DTP2BEREICH")) {
             const QSignalBlocker still(ui_->DTP2);
@@ -119,7 +128,7 @@ ERFGP2_WND::ERFGP2_WND(RunContext& context, groups::Services& groupServices,
     connect(ui_->PSHSAVE, &QPushButton::clicked, this, [this]() { m_->PSHSAVE(true); });
     connect(ui_->PSHRECHNE, &QPushButton::clicked, this, [this]() { m_->PSHRECHNE(true); });
     connect(ui_->PSHWERT, &QPushButton::clicked, this, [this]() { m_->panel().PSHWERT(this); });
-    connect(ui_->PSHCANCEL, &QPushButton::clicked, this, [this]() { close(); });
+    connect(ui_->PSHCANCEL, &QPushButton::clicked, this, &ERFGP2_WND::ende);
 }
 
 ERFGP2_WND::~ERFGP2_WND()
@@ -135,6 +144,29 @@ ERFGP2_WND::~ERFGP2_WND()
 QTabWidget* ERFGP2_WND::TAB() const
 {
     return ui_->TC2;
+}
+
+void ERFGP2_WND::ende()
+{
+    close();
+}
+
+void ERFGP2_WND::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        // Escape is "Ende": unsaved input is asked about first.
+        ende();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // No button of the window is pressed by Enter: it takes a typed examiner set over or
+        // searches what was typed.
+        m_->taste_Enter();
+        return;
+    default:
+        QDialog::keyPressEvent(e);
+    }
 }
 
 void ERFGP2_WND::closeEvent(QCloseEvent* e)

@@ -63,9 +63,14 @@ class ERFGP2_WND : public QDialog, public gp::ErfassungsRueckrufe
     int SATZNUMMER() const { return m_->SATZNUMMER(); }
 
   protected:
+    // Escape runs "Ende"; Enter takes a typed examiner set over or searches (never a button).
+    void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
   private:
+    // "Ende": closes through the close event, which asks about unsaved input first.
+    void ende();
+
     RunContext& context_;
     groups::Services& groups_;
     candidates::Services& candidates_;

@@ -105,4 +105,15 @@ std::optional<FieldTexts> DefaultGroups::load(bool part2, bool newTable,
     return out;
 }
 
+std::optional<FieldTexts> DefaultGroups::whole(bool part2, const FieldTexts& current) const
+{
+    std::optional<FieldTexts> out = load(part2, true, current);
+    if (!out || out->empty())
+        return out;
+    for (int g = 1; g <= (part2 ? 4 : 5); ++g)
+        for (int n = 15 * (g - 1) + 4; n <= 15 * g; ++n)
+            (*out)[n] = QString();
+    return out;
+}
+
 } // namespace edk::groups

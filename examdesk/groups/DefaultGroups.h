@@ -29,6 +29,13 @@ class DefaultGroups
     // when PARAM cannot be opened.
     std::optional<FieldTexts> load(bool part2, bool newTable, const FieldTexts& current = {}) const;
 
+    // The whole default weighting of Teil 1 or Teil 2, as the button "Gruppen-Standard" puts it:
+    // the titles and weights, the first sub-area of every group of the part and the part weight
+    // as for a new table (a Fachgespräch in range kept), and rows 2 to 5 of the part's groups
+    // emptied, so that nothing of another definition stays and the result passes the window's
+    // own check. Nothing when PARAM cannot be opened; empty when it holds no row of the part.
+    std::optional<FieldTexts> whole(bool part2, const FieldTexts& current = {}) const;
+
   private:
     ConfigContext ctx_;
 };

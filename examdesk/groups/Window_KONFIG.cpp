@@ -149,6 +149,7 @@ KONFIG_WND::KONFIG_WND(edk::RunContext& context, QWidget* owner)
     connect(ui_->CB1, qOverload<int>(&QComboBox::activated), this, &KONFIG_WND::LISTBOXSELECT);
     connect(ui_->CHK1, &QCheckBox::toggled, this, &KONFIG_WND::BUTTONCLICK);
     connect(ui_->CHK2, &QCheckBox::toggled, this, &KONFIG_WND::BUTTONCLICK);
+    connect(ui_->CHK2, &QCheckBox::clicked, this, &KONFIG_WND::partChosen);
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);
     edk::setHelpTopic(this, QStringLiteral("Konfig"));
@@ -245,6 +246,19 @@ void KONFIG_WND::BUTTONCLICK()
                                               : QStringLiteral("SOMMER [W]"));
     ui_->CHK2->setText(ui_->CHK2->isChecked() ? QStringLiteral("Gesellenprüfung Teil 2  [1]")
                                               : QStringLiteral("Gesellenprüfung Teil 1  [2]"));
+}
+
+void KONFIG_WND::partChosen()
+{
+    // The fields must show the part the box names: otherwise "Gruppen-Standard" and the save
+    // would mix the other part's weights into this one. Pending edits keep the box as it was.
+    if (changesNotice()) {
+        const QSignalBlocker still(ui_->CHK2);
+        ui_->CHK2->setChecked(!ui_->CHK2->isChecked());
+        BUTTONCLICK();
+        return;
+    }
+    PSHHOLE();
 }
 
 bool KONFIG_WND::eventFilter(QObject* watched, QEvent* event)
@@ -620,13 +634,20 @@ void KONFIG_WND::PSHSAVE()
 
 void KONFIG_WND::PSHSTANDARD()
 {
+    putDefaults(true);
+}
+
+void KONFIG_WND::putDefaults(bool whole)
+{
     FieldTexts current;
     for (int n = 1; n <= 100; ++n)
         current[n] = text(n);
-    const std::optional<FieldTexts> defaults =
-        DefaultGroups(configContext()).load(ui_->CHK2->isChecked(), lNeuRec_, current);
-    if (defaults)
-        for (const auto& [n, value] : *defaults)
+    const DefaultGroups defaults(configContext());
+    const bool part2 = ui_->CHK2->isChecked();
+    const std::optional<FieldTexts> fields =
+        whole ? defaults.whole(part2, current) : defaults.load(part2, lNeuRec_, current);
+    if (fields)
+        for (const auto& [n, value] : *fields)
             setText(n, value);
 }
 
@@ -655,7 +676,7 @@ void KONFIG_WND::PSHKOPIE()
         return;
     // The defaults first, so that the titles and weights taken over stay; where the file has
     // none, the default remains.
-    PSHSTANDARD();
+    putDefaults(false);
     for (const auto& [n, value] : *fields)
         setText(n, value);
 }

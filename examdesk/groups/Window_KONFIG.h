@@ -133,6 +133,12 @@ class KONFIG_WND : public QDialog
     void EDITCHANGE();
     void LISTBOXSELECT(int index);
     void BUTTONCLICK();
+    // A click on the part box loads that part's definition (after the notice on pending edits).
+    void partChosen();
+    // The default groups into the fields: the whole default weighting of the part ("Gruppen-
+    // Standard"), or only the titles and weights and what an empty window lacks (the take-over
+    // of a single group file, which puts the file's values over them).
+    void putDefaults(bool whole);
     bool changesNotice();
     void switchForPart(bool part2);
     void setFieldOn(QLineEdit* e, bool on);

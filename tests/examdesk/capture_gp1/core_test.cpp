@@ -550,9 +550,9 @@ TEST_F(CoreTest, MissingGroupWeightIsReported)
     def["GW3"] = "";
     makeTable(dp + "2024SO/24SO_WICHTUNG.DBF", tables::DBSTRUC_WICHTUNG(), {def});
     open();
-    EXPECT_TRUE(ui->shown("Gravierender Fehler",
-                          "Die Wichtung für den Teilbereich 3 fehlt in der Gruppendatei!\r\n"
-                          "Die Berechnungen sind dann fehlerhaft."));
+    EXPECT_TRUE(
+        ui->shown("Fehlende Wichtung", "Teil 1 für Beruf Eins:\r\nGruppe 3 (Sicherheit)\r\n"))
+        << ui->log().join("\n").toStdString();
     EXPECT_EQ(w->seite(3).z().text("TXT100"), "");
     EXPECT_EQ(w->seite(3).SCHREIBSATZ().mid(65), "  0,0 ");
 }

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 using edk::groups::KONFIG_WND;
 using groupstest::GroupsTest;
@@ -112,10 +113,19 @@ TEST_F(GroupsTest, PartTwoLoadEmptiesPartOneFieldsAndKeepsGroupFiveOnSave)
     KONFIG_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
     EXPECT_EQ(field(w, 76), "50");
-    check(w, "CHK2")->setChecked(true);
+    w.show();
+    // With an edit pending, the click only brings the notice and the box stays on Teil 1.
+    w.sle(2)->setText(QStringLiteral("Neu"));
+    QTest::mouseClick(check(w, "CHK2"), Qt::LeftButton);
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Hinweis"),
+                  QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !")));
+    EXPECT_FALSE(check(w, "CHK2")->isChecked());
+    EXPECT_EQ(check(w, "CHK2")->text(), QStringLiteral("Gesellenprüfung Teil 1  [2]"));
+    EXPECT_EQ(field(w, 2), "Neu");
+    // The second click loads the part it names.
+    QTest::mouseClick(check(w, "CHK2"), Qt::LeftButton);
     EXPECT_EQ(check(w, "CHK2")->text(), QStringLiteral("Gesellenprüfung Teil 2  [1]"));
-    EXPECT_EQ(field(w, 78), "Planung") << "clicking the part box loads nothing";
-    w.PSHHOLE();
     EXPECT_EQ(field(w, 78), "Kundenauftrag");
     EXPECT_EQ(field(w, 90), "20");
     EXPECT_EQ(field(w, 100), "70");
@@ -321,7 +331,8 @@ TEST_F(GroupsTest, DefaultGroupsFromParam)
     KONFIG_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
     w.sle(78)->setText(QStringLiteral("x"));
-    w.sle(2)->setText(QStringLiteral("Bleibt"));
+    w.sle(2)->setText(QStringLiteral("Anders"));
+    w.sle(6)->setText(QStringLiteral("40"));
     w.PSHSTANDARD();
     EXPECT_TRUE(
         ui->shown(QStringLiteral("Fehler"),
@@ -333,7 +344,11 @@ TEST_F(GroupsTest, DefaultGroupsFromParam)
         EXPECT_EQ(field(w, 76 + 2 * g), titles.at(g - 1));
         EXPECT_EQ(field(w, 77 + 2 * g), weights.at(g - 1));
     }
-    EXPECT_EQ(field(w, 2), "Bleibt");
+    // The whole default weighting of the part: the first sub-area of every group, the rest of
+    // the groups emptied.
+    EXPECT_EQ(field(w, 2), "Schriftlich");
+    EXPECT_EQ(field(w, 3), "100");
+    EXPECT_TRUE(field(w, 6).isEmpty());
     EXPECT_EQ(field(w, 100), "30");
 
     const QJsonArray param = dbfread(dp + QStringLiteral("PARAM.DBF"));
