@@ -152,6 +152,27 @@ TEST_F(CertdeskStartup, FirstStartWithoutSettingsTellsHowToGetADataPath)
     EXPECT_EQ(get("TempPath"), tmp + "/");
 }
 
+// A data path where examdesk laid down an empty "Formular" and an earlier certdesk start made an
+// empty VORLAGEN: the start lays the samples down and registers them, so that printing works.
+TEST_F(CertdeskStartup, EmptyFormularFolderAndTemplateTableGetTheSamples)
+{
+    QDir().mkpath(daten + "Formular");
+    tabelle("VORLAGEN", tables::DBSTRUC_VORLAGEN());
+    // The program folder of the run holds the shipped samples.
+    const QString quelle = QStringLiteral(EDK_SOURCE_DIR "/resources/program/Formular/");
+    QDir().mkpath(root.file("programm/Formular"));
+    for (const QString& d : QDir(quelle).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(quelle + d, root.file("programm/Formular/" + d)));
+    EXPECT_EQ(start(), 0) << boxes().toStdString();
+    for (const char* d : {"Niederschrift_T1.dotx", "Zeugnis_T1.dotx", "Niederschrift_T2.dotx",
+                          "Zeugnis.dotx", "Zeugnis_nb.dotx", "Start.dotm"})
+        EXPECT_TRUE(QFileInfo::exists(daten + "Formular/" + d)) << d;
+    auto db =
+        testsupport::context().engine().open(daten + "VORLAGEN.DBF", tables::Share::Shared, true);
+    ASSERT_TRUE(db && db->isOpen());
+    EXPECT_EQ(db->recordCount(), 40u); // five samples for each of the eight built-in areas
+}
+
 TEST_F(CertdeskStartup, OpensWhereExamdeskWas)
 {
     const QSize bildschirm = QGuiApplication::primaryScreen()->size();
