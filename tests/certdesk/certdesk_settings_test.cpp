@@ -151,8 +151,7 @@ TEST_F(CertdeskSettings, TempFolderSearch)
     testsupport::TempDir profil;
     QDir().mkpath(profil.file("Temp"));
     QDir().mkpath(profil.file("Registry"));
-    const QByteArray altTmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", profil.file("Temp").toLocal8Bit());
+    qputenv("TMPDIR", profil.file("Temp").toLocal8Bit()); // TearDown restores it
     ASSERT_TRUE(edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", "Environment",
                                         "TEMP", profil.file("Registry")));
     set("TempPath", "");
@@ -173,7 +172,6 @@ TEST_F(CertdeskSettings, TempFolderSearch)
     EXPECT_TRUE(edk::certdesk::TEMPPATHREG(testsupport::context(), nullptr).isEmpty());
     EXPECT_TRUE(ui->shown("Temporärer-Datenpfad", "USERPROFILE-Temp: /proc/nicht\r\n"))
         << boxes().toStdString();
-    qputenv("TMPDIR", altTmp);
 
     EXPECT_EQ(edk::withSlash(""), "");
     EXPECT_EQ(edk::withSlash("/Tmp/Ab c "), "/Tmp/Ab c /");

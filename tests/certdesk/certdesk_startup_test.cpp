@@ -137,12 +137,17 @@ TEST_F(CertdeskStartup, FirstStartWithoutSettingsTellsHowToGetADataPath)
 {
     set("UserPath", "");
     set("TempPath", "");
+    const bool hatteTmp = qEnvironmentVariableIsSet("TMPDIR");
     const QByteArray altTmp = qgetenv("TMPDIR");
     const QString tmp = root.file("tmp-eigen");
     QDir().mkpath(tmp);
     qputenv("TMPDIR", tmp.toLocal8Bit());
     const int schritt = start();
-    qputenv("TMPDIR", altTmp);
+    // An unset TMPDIR is unset again: an empty one makes later helper programs fail.
+    if (hatteTmp)
+        qputenv("TMPDIR", altTmp);
+    else
+        qunsetenv("TMPDIR");
     EXPECT_EQ(schritt, 9);
     EXPECT_FALSE(boxes().contains("Subkey")) << boxes().toStdString();
     EXPECT_FALSE(boxes().contains("Environment")) << boxes().toStdString();
