@@ -192,9 +192,15 @@ void APP::START()
     }
 
     // 9. The data path.
+    // No data path yet (examdesk never ran for this user): say how one comes about.
     if (settings.UserPath.trimmed().isEmpty()) {
-        context.ui().error(window_.get(), QString(),
-                           QStringLiteral("Serverpfad konnte nicht gefunden werden !"));
+        context.ui().error(
+            window_.get(), QStringLiteral("Datenpfad fehlt"),
+            QStringLiteral("Serverpfad konnte nicht gefunden werden !\r\n\r\nEs ist noch kein "
+                           "Datenpfad eingerichtet. Starten Sie zuerst einmal das "
+                           "Erfassungsprogramm \u201eZivavevedezariz OZ21 Udev 1+2\u201c, es legt "
+                           "den Datenpfad an. Danach kann dieses Druckprogramm gestartet "
+                           "werden."));
         end(9);
         return;
     }

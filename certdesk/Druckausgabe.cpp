@@ -539,6 +539,11 @@ void Formularlauf::dokumentSpeichern()
                 QStringLiteral("Es kann sonst zu einem Laufzeitfehler des "
                                "Winword-Automation-Servers kommen."));
         o.setFENSTERFORMAT(0);
+        // The document now lives under its final name: the working copies are done with.
+        for (const QString& f : arbeitsdateien_)
+            if (f != endname)
+                QFile::remove(f);
+        arbeitsdateien_.clear();
         w_.oeffne(endname);
     }
 }

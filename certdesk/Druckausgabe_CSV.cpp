@@ -35,9 +35,11 @@ QString csvBlock(const CsvKandidat& k, const edk::Ergebnismatrix& m)
     QString out = QLatin1Char(';') + csvFeld(k.avnr) + QLatin1Char(';') + csvFeld(k.name) +
                   QLatin1Char(';') + k.zeitraum + QStringLiteral(";VO2021;") +
                   wiederholung(k.wh, QStringLiteral(".Wiederholung T")) + CRLF;
+    // Every line of the table has 18 fields, as its rows do: the row number, the 16 cells and
+    // the row number again; the headings leave both row-number columns without a title.
     out +=
         QStringLiteral(";Anforderung;Prüfer1;Prüfer2;Prüfer3;Summe;Faktor1;err.Punkte F1;"
-                       "Höchstp.F1;Faktor2;Punkte F2;Höchstp.F2;%Punkte;Note;Notentext;NW;Wicht") +
+                       "Höchstp.F1;Faktor2;Punkte F2;Höchstp.F2;%Punkte;Note;Notentext;NW;Wicht;") +
         CRLF;
     QVariantList rows;
     for (const edk::Matrixzeile& z : m.zeilen) {
@@ -46,15 +48,21 @@ QString csvBlock(const CsvKandidat& k, const edk::Ergebnismatrix& m)
             cells << csvWert(c).replace(QLatin1Char('"'), QStringLiteral("\"\""));
         rows << QVariant(cells);
     }
-    out += edk::ARRAY2STRINGX(nullptr, rows, CRLF, QStringLiteral(";"), 0, true, true);
-    return out + CRLF;
+    QString tabelle = edk::ARRAY2STRINGX(nullptr, rows, CRLF, QStringLiteral(";"), 0, true, true);
+    if (!tabelle.isEmpty()) { // the first and the last line are the column numbers
+        tabelle.insert(tabelle.indexOf(CRLF), QLatin1Char(';'));
+        tabelle.insert(tabelle.size() - CRLF.size(), QLatin1Char(';'));
+    }
+    return out + tabelle + CRLF;
 }
 
 QString escapeKopf(const CsvKandidat& k)
 {
     return csvFeld(k.name) + QLatin1Char(';') + k.zeitraum + QStringLiteral(";VO2021;") +
            wiederholung(k.wh, QStringLiteral(".Wdhlg T")) + QStringLiteral(";AV-NR. ") +
-           k.avnr.trimmed() + CRLF + QStringLiteral("Anforderung;Prüfer1;Prüfer2;Prüfer3") + CRLF;
+           k.avnr.trimmed() + CRLF +
+           // Each row line ends with ";" after its fourth cell: five fields under five headings.
+           QStringLiteral("Anforderung;Prüfer1;Prüfer2;Prüfer3;") + CRLF;
 }
 
 QStringList escapeZeilen(const edk::Ergebnismatrix& m, bool teil2)

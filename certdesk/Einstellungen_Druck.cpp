@@ -60,17 +60,6 @@ void schreibeZurueck(edk::RunContext& context, QWidget* owner, const Anfrage& a)
         SAVEREGISTRY(context, owner, QStringLiteral("HKCU"), QString(), a.zurueck, false);
 }
 
-// Replaces "%VAR%" (any case) by the environment variable (or `fallback` when unset) and hands
-// the result through withSlash; a text without the variable is returned unchanged.
-QString ersetze(const QString& text, const QString& var, const QString& fallback)
-{
-    const QString token = QLatin1Char('%') + var + QLatin1Char('%');
-    if (!text.contains(token, Qt::CaseInsensitive))
-        return text;
-    const QString value = qEnvironmentVariable(var.toLatin1().constData(), fallback);
-    return withSlash(QString(text).replace(token, value, Qt::CaseInsensitive));
-}
-
 } // namespace
 
 QString DOKUMENTPASSWORT(edk::RunContext& context)
@@ -166,20 +155,10 @@ QString TEMPPATHREG(edk::RunContext& context, QWidget* owner)
     const QString hkcu = QStringLiteral("HKCU");
     const QString eigener =
         GETREG_EINZELWERT(context, owner, hkcu, QString(), QStringLiteral("TempPath"), false);
-    // The Windows-side entries are read with their messages; where they are missing, as on this
-    // platform, TMPDIR and the platform's temp folder stand in for them.
-    QString benutzer = GETREG_EINZELWERT(context, owner, hkcu, QStringLiteral("Environment"),
-                                         QStringLiteral("TEMP"), true);
-    if (benutzer.isEmpty())
-        benutzer = qEnvironmentVariable("TMPDIR").trimmed();
-    QString system = GETREG_EINZELWERT(
-        context, owner, QStringLiteral("HKLM"),
-        QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment"),
-        QStringLiteral("TEMP"), true);
-    if (system.isEmpty())
-        system = QDir::tempPath();
-    benutzer = ersetze(benutzer, QStringLiteral("USERPROFILE"), QDir::homePath());
-    system = ersetze(system, QStringLiteral("SYSTEMROOT"), QStringLiteral("/"));
+    // The user's and the system's temp folder come from the environment of this platform, not
+    // from registry keys: a first start asks nothing about keys that do not exist here.
+    const QString benutzer = qEnvironmentVariable("TMPDIR").trimmed();
+    const QString system = QDir::tempPath();
 
     for (const QString& kandidat : {eigener, benutzer, system}) {
         if (kandidat.isEmpty() || !writableFolder(withSlash(kandidat)))

@@ -69,9 +69,9 @@ void REGDATENAUSLESEN(Context& kontext, QWidget* owner,
 // default (an empty, non-numeric or zero setting never makes a weight of 0).
 double gewichtOder(const QString& text, double standard);
 
-// TEMPPATHREG (certdesk): a writable temp folder among the user's TEMP entry (else TMPDIR) and
-// the system's TEMP entry (else the platform's temp folder), with a trailing separator; stored as
-// `TempPath` with the notice "Hinweis". Empty after the box "Temporärer-Datenpfad" when none is
+// TEMPPATHREG (certdesk): a writable temp folder among TMPDIR and the platform's temp folder
+// (no registry keys are read, so no box tells of missing ones), with a trailing separator; stored
+// as `TempPath` with the notice "Hinweis". Empty after the box "Temporärer-Datenpfad" when none is
 // writable. Called only for an empty `TempPath`.
 QString TEMPPATHREG(edk::RunContext& context, QWidget* owner);
 

@@ -318,8 +318,9 @@ namespace
 {
 Fehlmeldung meldung(const QString& caption, const QString& anfang, const QString& name)
 {
-    return {caption, anfang + name.trimmed() +
-                         QStringLiteral(" konnten nicht alle Werte übergeben werden.")};
+    return {caption,
+            anfang + name.trimmed() + QStringLiteral(" konnten nicht alle Werte übergeben werden."),
+            name.trimmed()};
 }
 } // namespace
 

@@ -51,10 +51,12 @@ QString wiederholungText(const QString& wh);
 // The period of the weighting table the window's controls name: year and "WI" or "SO".
 QString matrixZeitraum(int jahr, bool winter);
 
-// The message a run has for a candidate whose template lacked bookmarks: caption and text.
+// The message a run has for a candidate whose template lacked bookmarks: caption, text and the
+// candidate's name (trimmed), so that a candidate is named once however many gaps its form had.
 struct Fehlmeldung {
     QString caption;
     QString text;
+    QString name;
 };
 Fehlmeldung zeugnisFehlmeldung(const QString& name);
 Fehlmeldung niederschriftFehlmeldung(const QString& name);

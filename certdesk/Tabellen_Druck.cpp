@@ -92,15 +92,17 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner)
     bool ok = true;
     for (const QString& name :
          {QStringLiteral("PRUEFUNG"), QStringLiteral("PRUEFER"), QStringLiteral("VORLAGEN")}) {
+        // A data path whose template table is missing or holds no record gets the program's
+        // samples that its "Formular" folder lacks, registered (an empty table made by an
+        // earlier start, or an empty folder laid down by examdesk, does not stop that).
+        if (name == QLatin1String("VORLAGEN"))
+            tables::MUSTERVORLAGEN_ANLEGEN(context, context.PROGRAMMPFAD, path);
         if (QFileInfo::exists(path + name + QStringLiteral(".DBF")))
             continue;
         if (name != QLatin1String("VORLAGEN")) {
             ok = false;
             continue;
         }
-        // A data path without templates gets the program's samples, registered.
-        if (tables::MUSTERVORLAGEN_ANLEGEN(context, context.PROGRAMMPFAD, path))
-            continue;
         if (!DAT_CREATE(context, owner, path + name))
             return false;
     }

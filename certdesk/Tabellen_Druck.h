@@ -33,9 +33,9 @@ bool OPENDB(edk::RunContext& context, const QString& name, bool shared = true);
 std::unique_ptr<tables::Db>* slotFor(const edk::RunContext& context, const QString& name);
 
 // DAT_PRUEF: the data path exists (or was created) and PRUEFUNG, PRUEFER and VORLAGEN are there;
-// a missing VORLAGEN is created, with the program's sample templates laid into "Formular/" and
-// registered when the data path has no "Formular/" folder yet. No message for a missing PRUEFUNG
-// or PRUEFER.
+// while VORLAGEN is missing or holds no record, the program's sample templates that "Formular/"
+// lacks are laid down and registered (tables::MUSTERVORLAGEN_ANLEGEN); a VORLAGEN still missing
+// then is created empty. No message for a missing PRUEFUNG or PRUEFER.
 bool DAT_PRUEF(edk::RunContext& context, QWidget* owner);
 // DAT_CREATE: creates (replacing) VORLAGEN when `file` is data path + "VORLAGEN"; any other
 // table is refused with a box. `ask` is accepted and ignored.

@@ -425,9 +425,14 @@ void DRUCK_WND::zeigeFehlmeldungen()
 {
     if (fehlmeldungen_.empty())
         return;
-    QStringList texte;
-    for (const Fehlmeldung& m : fehlmeldungen_)
+    // A form without bookmarks misses its values and its place: each candidate is named once.
+    QStringList texte, namen;
+    for (const Fehlmeldung& m : fehlmeldungen_) {
+        if (namen.contains(m.name))
+            continue;
+        namen << m.name;
         texte << m.text;
+    }
     context_.ui().information(this, fehlmeldungen_.front().caption, texte.join(kCrLf));
     fehlmeldungen_.clear();
 }

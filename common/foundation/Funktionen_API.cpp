@@ -94,9 +94,14 @@ void CLEARCONTROL(edk::RunContext& context, QWidget* owner, const QList<QWidget*
     }
 }
 
+bool mehrAls100Punkte(const QString& value)
+{
+    return leadingNumber(value.trimmed()) > 100;
+}
+
 bool MAXCONTROL(edk::RunContext& context, const QString& value)
 {
-    if (leadingNumber(value.trimmed()) > 100) {
+    if (mehrAls100Punkte(value)) {
         context.ui().information(nullptr, QStringLiteral("Fehler"),
                                  QStringLiteral("Sie haben mehr als 100 Punkte vergeben"));
         return true;

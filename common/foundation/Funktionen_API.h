@@ -26,6 +26,10 @@ void CLEARCONTROL(edk::RunContext& context, QWidget* owner, const QList<QWidget*
                   int first, int last, const QString& prefix, bool editable = false,
                   bool enable = false, bool clear = true);
 
+// True when the points in `value` are above 100: the limit of one examiner's entry, checked by
+// the capture when a field is left and by the imports for every value they take over.
+bool mehrAls100Punkte(const QString& value);
+
 // True (after the box "Fehler") when the points in `value` are above 100.
 bool MAXCONTROL(edk::RunContext& context, const QString& value);
 

@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Globals.h"
+#include "platform/system/codepage.h"
 #include "platform/ui/ui.h"
 
 #include <QDate>
@@ -153,7 +154,11 @@ QString DREHNAME(const QString& nameIn, const QString& separatorIn)
 std::array<QString, 2> TRENNNAME(const QString& nameIn)
 {
     std::array<QString, 2> r;
-    QString name = nameIn.trimmed().toUpper();
+    // The tables' upper case, letter by letter in the code page of the files the words go to
+    // (umlauts become capitals, "ß" stays): Unicode's "SS" would change the name's length.
+    const sys::CodePage cp = sys::CodePage::Ansi1252;
+    QString name = QString::fromStdString(
+        sys::toUtf8(sys::upperCp(sys::fromUtf8(nameIn.trimmed().toStdString(), cp), cp), cp));
     // Hyphens first, so that the two words lose only whole words: "ELEKTROWSKI" keeps its name.
     name.replace(QLatin1Char('-'), QLatin1Char(' '));
     static const QRegularExpression words(QStringLiteral("\\b(GMBH|ELEKTRO)\\b"),

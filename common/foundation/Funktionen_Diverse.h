@@ -48,7 +48,8 @@ QStringList STRING2ARRAY(const QString& text, const QString& separator = QString
 // "First Family" -> "Family, First" (at the last separator); with a separator other than a
 // blank every comma is removed from the result.
 QString DREHNAME(const QString& name, const QString& separator = QStringLiteral(" "));
-// Two search words of a company or person name: {word after the split point, word before it}.
+// Two search words of a company or person name: {word after the split point, word before it},
+// in the tables' upper case ("ß" stays, as in the Windows-1252 files they are written to).
 std::array<QString, 2> TRENNNAME(const QString& name);
 // The n-th part of a separated text (n <= 1: the first; beyond the last: the last).
 QString TOKEN(const QString& text, int n, const QString& separator = QStringLiteral(","));

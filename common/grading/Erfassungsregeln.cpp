@@ -2,11 +2,23 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
+#include "common/grading/Zahl.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
 
+#include <QRegularExpression>
+
 namespace edk
 {
+
+bool wertZulaessig(const QString& text, double grenze)
+{
+    static const QRegularExpression zahl(QStringLiteral("^\\s*\\d+([.,]\\d*)?\\s*$"));
+    if (!zahl.match(text).hasMatch())
+        return false;
+    const double v = toDouble(text);
+    return v >= 0 && v <= grenze;
+}
 
 QString zeitraumText(const QString& period)
 {

@@ -48,6 +48,10 @@ bool ungespeichertVorDruck(RunContext& context, QWidget* owner);
 // message; true when refused. An empty trade area passes.
 bool fachbereichAbgelehnt(RunContext& context, QWidget* owner, const QString& beruf);
 
+// True when `text` is a number from 0 to `grenze`, both included: a part result against its part
+// weight, a percentage against 100. A text that is no number is refused (it would be stored as 0).
+bool wertZulaessig(const QString& text, double grenze);
+
 // "SOMMER " or "WINTER " followed by the year of a period.
 QString zeitraumText(const QString& period);
 

@@ -20,11 +20,12 @@ struct Mustervorlage {
 // The registered sample templates, in the order they are registered.
 const std::vector<Mustervorlage>& mustervorlagen();
 
-// Copies the sample templates (and the start document) from `programFolder` + "Formular/" into
-// `dataPath` + "Formular/" and registers them in a new VORLAGEN for the trade areas 1 to 8. Does
-// nothing when the data path already has a "Formular/" folder or a VORLAGEN table: a board's
-// own templates and rows are never touched. On a failure nothing half-made is left behind.
-// True when the templates were laid down.
+// While the data path's template table VORLAGEN is missing or holds no record: copies the sample
+// templates (and the start document) that "Formular/" lacks from `programFolder` + "Formular/"
+// (a file already there is never replaced) and registers them in VORLAGEN for every trade area
+// of BERUFE (the built-in ones while it has none). Does nothing when VORLAGEN holds a record or
+// cannot be read: a board's own rows are never touched. On a failure nothing half-made is left
+// behind. True when the templates were laid down and registered.
 bool MUSTERVORLAGEN_ANLEGEN(edk::RunContext& context, const QString& programFolder,
                             const QString& dataPath);
 

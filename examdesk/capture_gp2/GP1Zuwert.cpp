@@ -14,19 +14,8 @@
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"
 
-#include <QRegularExpression>
-
 namespace edk::gp2
 {
-
-bool gp1WertZulaessig(const QString& text, double wichtungT1)
-{
-    static const QRegularExpression zahl(QStringLiteral("^\\s*\\d+([.,]\\d*)?\\s*$"));
-    if (!zahl.match(text).hasMatch())
-        return false;
-    const double v = toDouble(text);
-    return v >= 0 && v <= wichtungT1;
-}
 
 Feldwerte gp1Wert(const Satz& stored, const QString& text, double wichtungT1)
 {
@@ -48,7 +37,7 @@ GP1Speicherung gp1WertSpeichern(RunContext& context, QWidget* owner, tables::Db&
                                 const QString& text)
 {
     const double wichtungT1 = context.settings().WichtungT1;
-    if (!gp1WertZulaessig(text, wichtungT1))
+    if (!wertZulaessig(text, wichtungT1))
         return GP1Speicherung::Abgelehnt;
     if (!shell::requireRight(context, owner, shell::Right::Capture))
         return GP1Speicherung::Abgelehnt;

@@ -3,6 +3,7 @@
 // part-1 tail of G5_G) and the save under the record lock.
 #pragma once
 
+#include "common/grading/Erfassungsregeln.h"
 #include "common/grading/Tabellenzugang.h"
 #include "examdesk/capture_gp2/Feldwerte.h"
 
@@ -17,10 +18,6 @@ class RunContext;
 
 namespace edk::gp2
 {
-
-// True when `text` is a number from 0 to `wichtungT1`, both included. A text that is no number
-// is refused (it would be stored as 0).
-bool gp1WertZulaessig(const QString& text, double wichtungT1);
 
 // The writes for the value `text` (rounded to two places) on the stored record. The value 0
 // writes the percentage 0 as well and no grade.

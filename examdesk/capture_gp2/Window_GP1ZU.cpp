@@ -35,7 +35,7 @@ GP1ZU_WND::~GP1ZU_WND() = default;
 
 void GP1ZU_WND::EDITCHANGE()
 {
-    ui_->PSHSAVE->setEnabled(gp1WertZulaessig(ui_->SLE1->text(), context_.settings().WichtungT1));
+    ui_->PSHSAVE->setEnabled(wertZulaessig(ui_->SLE1->text(), context_.settings().WichtungT1));
 }
 
 void GP1ZU_WND::PSHSAVE()

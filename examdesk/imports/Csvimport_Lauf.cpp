@@ -90,6 +90,16 @@ bool textGleich(const QVariant& gespeichert, const QVariant& neu)
     return gespeichert == neu;
 }
 
+// Whether a row's value changes a stored one: a text only when the stored text does not begin
+// with the row's text (its own case), so that a row holding the start of a stored text ("Größ"
+// against "Größ, Änne") never shortens it; other values when they are unequal.
+bool geaendert(const QVariant& gespeichert, const QVariant& neu)
+{
+    if (gespeichert.typeId() == QMetaType::QString || neu.typeId() == QMetaType::QString)
+        return !gespeichert.toString().trimmed().startsWith(neu.toString().trimmed());
+    return gespeichert != neu;
+}
+
 QString sechs(int n)
 {
     return QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
@@ -387,7 +397,7 @@ struct Lauf {
                 const QVariant neu = spalte < z.size() ? z[spalte] : QVariant();
                 const QVariant alt = lesen(*db, f.name, f.type);
                 if (!leer(alt)) {
-                    if (!leer(neu) && !textGleich(alt, neu)) {
+                    if (!leer(neu) && geaendert(alt, neu)) {
                         liste.push_back({&f, alt, neu});
                         unterschied += QStringLiteral("Feld ") + f.name + QStringLiteral(" > ") +
                                        alsText(neu) + QStringLiteral(" ist ungleich > ") +

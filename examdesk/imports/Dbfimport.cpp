@@ -7,6 +7,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
+#include "common/grading/Prueferfamilie.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
@@ -754,11 +755,12 @@ struct Lauf {
                             kCrLf;
                 } else {
                     const QString name = qwert(s, "PRNAME");
+                    // The index key's own upper case ("ß" stays), not Unicode's.
+                    const QString schluessel = namensschluessel(name);
                     bool da = false;
-                    if (t->seek(name.toUpper()))
+                    if (t->seek(schluessel))
                         while (!t->eof() &&
-                               t->str("PRNAME").trimmed().toUpper().startsWith(name.toUpper()) &&
-                               !da) {
+                               namensschluessel(t->str("PRNAME")).startsWith(schluessel) && !da) {
                             da = t->str("PRNAME").trimmed() == name;
                             if (!da)
                                 t->skip();

@@ -1,5 +1,6 @@
 #include "examdesk/imports/Punkteimport_Lauf.h"
 
+#include "common/foundation/Funktionen_API.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
@@ -8,7 +9,9 @@
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/INFOMLE_WND.h"
+#include "common/grading/Erfassungsregeln.h"
 #include "common/grading/Ergebnis.h"
+#include "common/grading/Gruppensatz.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Engine.h"
@@ -257,11 +260,62 @@ struct Lauf {
         return true;
     }
 
+    // The values of the flagged parts of the source row that the capture windows refuse: an
+    // examiner entry above 100 in a group record, a percentage above 100, a part result above
+    // its part weight. Each is named with its field and value; empty when every value passes.
+    QStringList unzulaessig()
+    {
+        struct Grenze {
+            const char* feld;
+            double grenze;
+        };
+        std::vector<Grenze> grenzen;
+        QStringList gruppenFelder;
+        if (t1) {
+            grenzen.push_back({"PP100", 100});
+            grenzen.push_back({"PP", context_.settings().WichtungT1});
+            gruppenFelder << QStringLiteral("G1") << QStringLiteral("G2") << QStringLiteral("G3")
+                          << QStringLiteral("G4") << QStringLiteral("G5");
+        }
+        if (t2) {
+            grenzen.push_back({"PP_G", context_.settings().WichtungT2});
+            gruppenFelder << QStringLiteral("G1_G") << QStringLiteral("G2_G")
+                          << QStringLiteral("G3_G") << QStringLiteral("G4_G");
+        }
+        QStringList out;
+        const auto note = [&out](const QString& feld, const QString& v) {
+            out << QStringLiteral("Feld ") + feld + QStringLiteral(" Wert >") + v +
+                       QLatin1Char('<');
+        };
+        for (const Grenze& g : grenzen) {
+            const QString v = q(g.feld).trimmed();
+            if (!v.isEmpty() && !wertZulaessig(v, g.grenze))
+                note(QString::fromLatin1(g.feld), v);
+        }
+        for (const QString& feld : gruppenFelder) {
+            const Gruppenpunkte p = LIESDATEN(wert(*quelle, qs, feld));
+            for (size_t i = 0; i < p.punkte.size(); ++i)
+                if (mehrAls100Punkte(p.punkte[i]))
+                    note(feld + QStringLiteral(" Prüferwert ") + QString::number(i + 1),
+                         p.punkte[i].trimmed());
+        }
+        return out;
+    }
+
     // One marked row: find the target record, take over its points, copy its task tables.
     void satz(uint32_t recno)
     {
         if (!quelle->goTo(recno) || quelle->deleted())
             return;
+        // A row that holds a value the capture refuses is a wrong result: nothing of it is taken.
+        const QStringList falsch = unzulaessig();
+        if (!falsch.isEmpty()) {
+            zeile(QStringLiteral("Satz ") + QString::number(recno) + QStringLiteral(", AVNummer ") +
+                  kennung() + QStringLiteral(": ") + falsch.join(QStringLiteral(", ")) +
+                  QStringLiteral(" unzulässig, keine Daten an die Zieldatei übergeben."));
+            ++r.abgelehnt;
+            return;
+        }
         tables::Db& db = ziel->db();
         const QString avnr = quelle->str(QStringLiteral("AVNR"));
         db.seek(avnr.trimmed());
@@ -403,6 +457,8 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(RunContext& context, QWidget* owner,
     l.zeile(QStringLiteral("Darin sind >") + QString::number(r.eintraegeT1) +
             QStringLiteral("< Teil1 Ergebnisse und >") + QString::number(r.eintraegeT2) +
             QStringLiteral("< Teil2 Ergebnisse eingetragen worden."));
+    l.zeile(QStringLiteral("Es wurden ") + QString::number(r.abgelehnt) +
+            QStringLiteral(" Datensätze mit unzulässigen Werten nicht übernommen."));
     l.zeile(QStringLiteral("Es wurden ") + QString::number(r.tabellenT1) +
             QStringLiteral(" zugehörige Teil1-Tabellen übernommen."));
     l.zeile(QStringLiteral("Es wurden ") + QString::number(r.tabellenT2) +

@@ -7,6 +7,9 @@
 // number of every flagged Teil. Only the flagged Teile are taken over: an "_T1" copy never
 // touches Teil 2 and the reverse. Each write holds the record lock (LOCK "R"), re-reads and
 // compares the record first; a lock given up or a refused write is noted and not counted.
+// A row whose flagged parts hold a value the capture windows refuse (an examiner entry or a
+// percentage above 100, a part result above its part weight) is named in the protocol with its
+// field and value and nothing of it is taken over, its task tables included.
 // Task tables are copied from the copy's folder into the period folders of the data path under
 // a temporary name and then renamed over the target, so that a failed copy leaves the old table.
 #pragma once
@@ -42,6 +45,7 @@ struct PunkteLaufErgebnis {
     QString protokoll;        // the protocol text
     int gefunden = 0, geaendert = 0, eintraegeT1 = 0, eintraegeT2 = 0;
     int tabellenT1 = 0, tabellenT2 = 0;
+    int abgelehnt = 0; // rows refused for a value the capture refuses; nothing of them taken
     uint32_t quellSaetze = 0;
 };
 

@@ -243,6 +243,8 @@ QStringList BUE_IN_WND::DURCHFUEHRUNG()
     _LTURN = lief;
     if (d.abgebrochen)
         return {};
+    // The scan's last progress count may lag behind: the field shows what was found.
+    ui_->TXT101->setText(QString::number(d.pruefling.size()));
     if (!d.zeitraum.isEmpty())
         ui_->TXT105->setText(d.zeitraum);
     if (!d.teil.isEmpty()) {

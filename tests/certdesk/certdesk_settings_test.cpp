@@ -146,32 +146,32 @@ TEST_F(CertdeskSettings, SwitchesNumbersAndBuffers)
 
 TEST_F(CertdeskSettings, TempFolderSearch)
 {
-    // The user's entry with the profile variable in any case: the profile filled in, the case of
-    // the path kept, a separator appended, stored once with the notice.
+    // No temp path set: the environment's temp folder, a separator appended, stored once with the
+    // notice. A registry-style "Environment" entry is not read and asks nothing.
     testsupport::TempDir profil;
     QDir().mkpath(profil.file("Temp"));
-    const QByteArray altProfil = qgetenv("USERPROFILE");
-    qputenv("USERPROFILE", profil.path().toLocal8Bit());
+    QDir().mkpath(profil.file("Registry"));
+    qputenv("TMPDIR", profil.file("Temp").toLocal8Bit()); // TearDown restores it
     ASSERT_TRUE(edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", "Environment",
-                                        "TEMP", "%userprofile%/Temp"));
+                                        "TEMP", profil.file("Registry")));
+    set("TempPath", "");
+    ui->boxes.clear();
     edk::certdesk::REGDATENAUSLESEN(kontext, nullptr);
     EXPECT_EQ(testsupport::context().TEMPPFAD, profil.file("Temp") + "/");
     EXPECT_EQ(get("TempPath"), profil.file("Temp") + "/");
     EXPECT_TRUE(ui->shown("Hinweis", profil.file("Temp")));
+    EXPECT_FALSE(boxes().contains("Subkey")) << boxes().toStdString();
     ui->boxes.clear();
     edk::certdesk::REGDATENAUSLESEN(kontext, nullptr);
     EXPECT_FALSE(ui->shown("Hinweis"));
 
     // Nothing writable: the box naming the candidates, and an empty temp path.
     set("TempPath", "");
-    ASSERT_TRUE(edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", "Environment",
-                                        "TEMP", "/proc/nicht"));
     qputenv("TMPDIR", "/proc/nicht"); // also the platform's temp folder
     ui->boxes.clear();
     EXPECT_TRUE(edk::certdesk::TEMPPATHREG(testsupport::context(), nullptr).isEmpty());
     EXPECT_TRUE(ui->shown("Temporärer-Datenpfad", "USERPROFILE-Temp: /proc/nicht\r\n"))
         << boxes().toStdString();
-    qputenv("USERPROFILE", altProfil);
 
     EXPECT_EQ(edk::withSlash(""), "");
     EXPECT_EQ(edk::withSlash("/Tmp/Ab c "), "/Tmp/Ab c /");

@@ -78,7 +78,9 @@ TEST_F(CertdeskStartup, SituationsEndStepsAndWrites)
          "Hinweis|Das aktuell gestartete Programm >Vizozazu-Varav IV21< kann nicht ausgeführt",
          false},
         {"empty data path", [](CertdeskStartup& t) { t.set("UserPath", ""); }, 9,
-         "|Serverpfad konnte nicht gefunden werden !", false},
+         "Datenpfad fehlt|Serverpfad konnte nicht gefunden werden !\r\n\r\nEs ist noch kein "
+         "Datenpfad eingerichtet. Starten Sie zuerst einmal das Erfassungsprogramm",
+         false},
         {"version mismatch", [](CertdeskStartup& t) { t.set("Setup", "22/01/01"); }, 11,
          "Programm-Versionskonflikt !|Diese Torvex-DRUCK Programm-Version 23/11/20", false},
         {"PRUEFUNG missing", [](CertdeskStartup& t) { QFile::remove(t.daten + "PRUEFUNG.DBF"); },
@@ -127,6 +129,53 @@ TEST_F(CertdeskStartup, SituationsEndStepsAndWrites)
     // The template table exists, 30 wide, and certdesk never wrote examdesk's window values.
     EXPECT_TRUE(QFile::exists(daten + "VORLAGEN.DBF"));
     EXPECT_TRUE(get("OriginX").isEmpty());
+}
+
+// A first start where examdesk never ran: no data path and no temp path. The temp folder comes
+// from the environment without a word about registry keys; the end names what to do.
+TEST_F(CertdeskStartup, FirstStartWithoutSettingsTellsHowToGetADataPath)
+{
+    set("UserPath", "");
+    set("TempPath", "");
+    const bool hatteTmp = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray altTmp = qgetenv("TMPDIR");
+    const QString tmp = root.file("tmp-eigen");
+    QDir().mkpath(tmp);
+    qputenv("TMPDIR", tmp.toLocal8Bit());
+    const int schritt = start();
+    // An unset TMPDIR is unset again: an empty one makes later helper programs fail.
+    if (hatteTmp)
+        qputenv("TMPDIR", altTmp);
+    else
+        qunsetenv("TMPDIR");
+    EXPECT_EQ(schritt, 9);
+    EXPECT_FALSE(boxes().contains("Subkey")) << boxes().toStdString();
+    EXPECT_FALSE(boxes().contains("Environment")) << boxes().toStdString();
+    EXPECT_TRUE(ui->shown("Datenpfad fehlt", "es legt den Datenpfad an")) << boxes().toStdString();
+    for (const ui::ShownBox& b : ui->boxes)
+        EXPECT_FALSE(b.caption.isEmpty()) << b.text.toStdString();
+    EXPECT_EQ(get("TempPath"), tmp + "/");
+}
+
+// A data path where examdesk laid down an empty "Formular" and an earlier certdesk start made an
+// empty VORLAGEN: the start lays the samples down and registers them, so that printing works.
+TEST_F(CertdeskStartup, EmptyFormularFolderAndTemplateTableGetTheSamples)
+{
+    QDir().mkpath(daten + "Formular");
+    tabelle("VORLAGEN", tables::DBSTRUC_VORLAGEN());
+    // The program folder of the run holds the shipped samples.
+    const QString quelle = QStringLiteral(EDK_SOURCE_DIR "/resources/program/Formular/");
+    QDir().mkpath(root.file("programm/Formular"));
+    for (const QString& d : QDir(quelle).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(quelle + d, root.file("programm/Formular/" + d)));
+    EXPECT_EQ(start(), 0) << boxes().toStdString();
+    for (const char* d : {"Niederschrift_T1.dotx", "Zeugnis_T1.dotx", "Niederschrift_T2.dotx",
+                          "Zeugnis.dotx", "Zeugnis_nb.dotx", "Start.dotm"})
+        EXPECT_TRUE(QFileInfo::exists(daten + "Formular/" + d)) << d;
+    auto db =
+        testsupport::context().engine().open(daten + "VORLAGEN.DBF", tables::Share::Shared, true);
+    ASSERT_TRUE(db && db->isOpen());
+    EXPECT_EQ(db->recordCount(), 40u); // five samples for each of the eight built-in areas
 }
 
 TEST_F(CertdeskStartup, OpensWhereExamdeskWas)

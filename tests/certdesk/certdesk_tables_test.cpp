@@ -93,8 +93,8 @@ TEST_F(CertdeskTest, TemplateTableCreatedAsOemTable)
     EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
 }
 
-// A data path without templates gets the program's samples with its new template table (read
-// back with python3-dbfread); a board's own "Formular/" folder keeps the table empty.
+// A data path without template rows gets the program's samples with its template table (read
+// back with python3-dbfread); a board's own file in "Formular/" stays beside them.
 TEST_F(CertdeskTest, NewTemplateTableComesWithTheSamples)
 {
     const QString altProgramm = testsupport::context().PROGRAMMPFAD;
@@ -114,8 +114,9 @@ TEST_F(CertdeskTest, NewTemplateTableComesWithTheSamples)
         grundtabellen();
         EXPECT_TRUE(cd::DAT_PRUEF(testsupport::context(), nullptr));
         const QJsonArray saetze = dbfread(daten + "VORLAGEN.DBF")["records"].toArray();
-        EXPECT_EQ(saetze.size(), eigenerOrdner ? 0 : 40);
-        EXPECT_EQ(QDir(daten + "Formular").entryList(QDir::Files).size(), eigenerOrdner ? 1 : 6);
+        EXPECT_EQ(saetze.size(), 40);
+        EXPECT_EQ(QDir(daten + "Formular").entryList(QDir::Files).size(), eigenerOrdner ? 7 : 6);
+        EXPECT_EQ(QFileInfo::exists(daten + "Formular/Eigen.dotx"), eigenerOrdner);
         EXPECT_TRUE(cd::DB_PRUEF(testsupport::context(), nullptr, daten, "VORLAGEN", "DATEI",
                                  QString(), 30));
         EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();

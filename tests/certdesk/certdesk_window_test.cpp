@@ -273,7 +273,9 @@ TEST_F(CertdeskWindow, CancelDuringARunClosesAfterIt)
         f.PSHCANCEL(); // a second press: close once the run has returned
         offenImLauf = !f.beendet();
         f.fehlmeldungen().push_back(edk::certdesk::zeugnisFehlmeldung("Adam, Bea"));
+        f.fehlmeldungen().push_back(edk::certdesk::formularFehlmeldung("Adam, Bea"));
         f.fehlmeldungen().push_back(edk::certdesk::zeugnisFehlmeldung("Kern, Kai"));
+        f.fehlmeldungen().push_back(edk::certdesk::formularFehlmeldung("Kern, Kai"));
     };
     ui->replies = {ui::Reply::No};
     u.RDB6->click();
@@ -281,7 +283,8 @@ TEST_F(CertdeskWindow, CancelDuringARunClosesAfterIt)
     EXPECT_TRUE(offenImLauf);
     EXPECT_TRUE(w->beendet());
     EXPECT_EQ(w->result(), 2);
-    // The missing-bookmark texts of the run in one box, then the end's question.
+    // The missing-bookmark texts of the run in one box, each candidate once (a form without
+    // bookmarks misses its values and its place), then the end's question.
     ASSERT_GE(ui->boxes.size(), 2u);
     EXPECT_EQ(ui->boxes[0].caption, "Zeugnisdruck");
     EXPECT_EQ(ui->boxes[0].text, "An das Zeugnis für Adam, Bea konnten nicht alle Werte übergeben "

@@ -86,7 +86,16 @@ TEST_F(DocsCsv, BothTablesForBothParts)
             ASSERT_EQ(rows.size(), 2 * (c.zeilenProKandidat + 5));
             EXPECT_EQ(rows[0].toArray(),
                       QJsonArray({"", "4711", "Müller; Jörg", period, "VO2021", ""}));
-            EXPECT_EQ(rows[2].toArray().size(), 17);
+            // Headings, column numbers and rows have the same fields; each cell stands under
+            // its heading.
+            const QJsonArray kopf = rows[1].toArray();
+            ASSERT_EQ(kopf.size(), 18);
+            for (int r = 2; r < c.zeilenProKandidat + 4; ++r)
+                EXPECT_EQ(rows[r].toArray().size(), 18) << r;
+            EXPECT_EQ(kopf[1].toString(), "Anforderung");
+            EXPECT_EQ(kopf[16].toString(), "Wicht");
+            EXPECT_EQ(rows[2].toArray()[16].toString(), "16");
+            EXPECT_EQ(rows[5].toArray()[16].toString(), "r3c16");
             const QJsonArray first = rows[3].toArray();
             EXPECT_EQ(first[0].toString(), "1");
             EXPECT_EQ(first[1].toString(), "Prüfung \"A\"; Teil");
@@ -104,7 +113,9 @@ TEST_F(DocsCsv, BothTablesForBothParts)
             EXPECT_EQ(rows[0].toArray(),
                       QJsonArray({"Müller; Jörg", period, "VO2021", "", "AV-NR. 4711"}));
             EXPECT_EQ(rows[1].toArray(),
-                      QJsonArray({"Anforderung", "Prüfer1", "Prüfer2", "Prüfer3"}));
+                      QJsonArray({"Anforderung", "Prüfer1", "Prüfer2", "Prüfer3", ""}));
+            for (int r = 2; r < c.zeilenProKandidat + 2; ++r)
+                EXPECT_EQ(rows[r].toArray().size(), 5) << r;
             EXPECT_EQ(rows[3].toArray()[0].toString(), "Teil 2");
             EXPECT_EQ(rows[3].toArray()[1].toString(), "43,71");
             const int second = c.zeilenProKandidat + 2;

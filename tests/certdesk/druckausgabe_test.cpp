@@ -61,6 +61,8 @@ TEST_F(DocsRun, CertificatesOfPassedAndFailedCandidatesMakeOneProtectedDocument)
     // The final name takes the base of the last candidate's template and a time stamp.
     EXPECT_TRUE(QFileInfo(doc).fileName().startsWith(QLatin1String("Zeugnis_")));
     EXPECT_TRUE(doc.endsWith(QLatin1String(".DOCX")));
+    // The working copies of both templates are gone; the finished document stays.
+    EXPECT_EQ(tempFiles(), QStringList{QFileInfo(doc).fileName()});
     EXPECT_EQ(fertig(), QStringLiteral(
                             "Druckvorgang mit 3 Prüflingen ausgeführt\r\nDavon konnten 3 "
                             "Zeugniss/e erstellt werden.\r\n0 Datensätze sind fehlerhaft.\r\n\r\n"

@@ -87,3 +87,45 @@ TEST(DocsTemplates, EveryTableFitsThePageBetweenTheMargins)
             EXPECT_LE(t.toInt(), breite) << datei.toStdString();
     }
 }
+
+// A cross column ("mindestens ausreichend", "NW") promises a mark: every bookmark in it must be
+// one that the run fills with "X" when the grading marks every area (the grading sets marks in
+// the area rows 4, 6, 8 and 10 only; the part rows' mark cells stay blank by design).
+TEST(DocsTemplates, CrossColumnsHoldOnlyBookmarksThatCanReceiveACross)
+{
+    Ergebnismatrix matrix;
+    for (int r = 1; r <= 13; ++r) {
+        Matrixzeile z;
+        z.fill(QStringLiteral("1"));
+        z[14] = r == 4 || r == 6 || r == 8 || r == 10 ? QStringLiteral("X") : QStringLiteral(" ");
+        matrix.zeilen.push_back(z);
+    }
+    const LeerSatz satz;
+    const Formulardaten d{satz, matrix, true, false, QStringLiteral("1"), {}};
+    QMap<QString, QString> werte;
+    for (const Werteliste& l : {zeugnisWerte(d), niederschriftWerte(d)})
+        for (const Wertepaar& p : l)
+            werte[p.name] = p.wert;
+    int spalten = 0;
+    for (const char* datei : {"Zeugnis_nb.dotx", "Niederschrift_T2.dotx"}) {
+        const QJsonObject vorlage = pruefe(peers::sample(QLatin1String(datei)));
+        for (const QJsonValue& t : vorlage["cells"].toArray()) {
+            const QJsonArray rows = t.toArray();
+            const QJsonArray kopf = rows.first().toArray();
+            for (int c = 0; c < kopf.size(); ++c) {
+                const QString titel = kopf[c].toObject()["text"].toString();
+                if (titel != QStringLiteral("mindestens ausreichend") &&
+                    titel != QStringLiteral("NW"))
+                    continue;
+                ++spalten;
+                for (int r = 1; r < rows.size(); ++r)
+                    for (const QString& b :
+                         peers::strings(rows[r].toArray()[c].toObject()["bookmarks"]))
+                        EXPECT_EQ(werte.value(b), "X")
+                            << datei << ": " << b.toStdString() << " in the row "
+                            << rows[r].toArray()[0].toObject()["text"].toString().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(spalten, 2);
+}

@@ -188,6 +188,29 @@ QJsonObject lies(const QString& file)
         .object();
 }
 
+// The cells of the first row of `table` whose first cell reads `label`; empty when none does.
+QStringList zeile(const QJsonArray& table, const QString& label)
+{
+    for (const QJsonValue& r : table) {
+        QStringList cells;
+        for (const QJsonValue& c : r.toArray())
+            cells << c.toString().trimmed();
+        if (!cells.isEmpty() && cells.first() == label)
+            return cells;
+    }
+    return {};
+}
+
+// The tables of a document whose head row (first row) is `head`, in document order.
+std::vector<QJsonArray> tabellen(const QJsonObject& d, const QStringList& head)
+{
+    std::vector<QJsonArray> out;
+    for (const QJsonValue& t : d["tables"].toArray())
+        if (zeile(t.toArray(), head.first()) == head)
+            out.push_back(t.toArray());
+    return out;
+}
+
 QString pdfText(const QString& docxFile, const QString& outDir)
 {
     const QString pdf =
@@ -233,6 +256,8 @@ class DocsProof : public DocsFixture
             {"Knapp, Bernd", "Herr", true, {52, 55, 51, 53, 50}, {52, 51, 55, 50}, firma},
             {"Einzeln, Carla", "Frau", false, {70, 68, 72, 66, 71}, {70, 65, 60, 40}, firma},
             {"Null, Dieter", "Herr", false, {20, 15, 25, 10, 22}, {20, 15, 25, 10}, firma},
+            // Both parts "ausreichend" (Teil 1 60 %, Teil 2 55 %), WiSo failed.
+            {"Mitte, Emil", "Herr", false, {60, 60, 60, 60, 60}, {55, 65, 60, 40}, firma},
         };
         // Empty parts: no second company line, no owner, no street, no contract dates.
         alle[1].felder["FIRMA2"] = "";
@@ -280,7 +305,7 @@ class DocsProof : public DocsFixture
         edk::certdesk::FORMULARDRUCK(w, einstellungen());
         EXPECT_EQ(w.geoeffnet.size(), 1) << ui->log().join("\n").toStdString();
         EXPECT_EQ(w.gefuellt.size(), alle.size());
-        EXPECT_TRUE(ui->shown(QStringLiteral("Fertig"), QStringLiteral("Davon konnten 4 ")))
+        EXPECT_TRUE(ui->shown(QStringLiteral("Fertig"), QStringLiteral("Davon konnten 5 ")))
             << ui->log().join("\n").toStdString();
         return w.geoeffnet.value(0);
     }
@@ -332,22 +357,55 @@ TEST_F(DocsProof, MinutesCertificatesAndNoticesFromTheShippedTemplates)
         ASSERT_FALSE(d.isEmpty());
         pruefeDocx(d);
 
+        const QStringList bereiche = {"Kundenauftrag", "Systementwurf",
+                                      "Funktions- und Systemanalyse",
+                                      "Wirtschafts- und Sozialkunde"};
         if (f.art == FormularArt::Zeugnis && f.teil2) {
-            // The notices: a cross for each area passed, none for an area failed.
+            // The notices (the failed candidates in list order): the parts apart from the cross
+            // column, a cross for each area passed, none for an area failed.
+            const std::vector<QJsonArray> teile = tabellen(d, {"Teil", "Prozent", "Note"});
+            const std::vector<QJsonArray> kreuzTabellen = tabellen(
+                d, {"Prüfungsbereich Teil 2", "Prozent", "Note", "mindestens ausreichend"});
+            ASSERT_EQ(teile.size(), 3u);
+            ASSERT_EQ(kreuzTabellen.size(), 3u);
             std::vector<QStringList> kreuze;
-            for (const QJsonValue& t : d["tables"].toArray()) {
-                const QJsonArray rows = t.toArray();
-                if (rows.isEmpty() ||
-                    rows[0].toArray().last().toString() != "mindestens ausreichend")
-                    continue;
+            for (const QJsonArray& t : kreuzTabellen) {
                 QStringList spalte;
-                for (int r = 3; r < rows.size(); ++r) // the four areas after the two parts
-                    spalte << rows[r].toArray().last().toString().trimmed();
+                for (const QString& b : bereiche)
+                    spalte << zeile(t, b).value(3);
                 kreuze.push_back(spalte);
             }
-            ASSERT_EQ(kreuze.size(), 2u);
             EXPECT_EQ(kreuze[0], QStringList({"X", "X", "X", ""})); // failed one area
             EXPECT_EQ(kreuze[1], QStringList({"", "", "", ""}));    // failed everything
+            EXPECT_EQ(kreuze[2], QStringList({"X", "X", "X", ""})); // both parts "ausreichend"
+            EXPECT_EQ(zeile(teile[2], "Teil 1"), QStringList({"Teil 1", "60", "ausreichend"}));
+            EXPECT_EQ(zeile(teile[2], "Teil 2"), QStringList({"Teil 2", "55", "ausreichend"}));
+        }
+        if (f.art == FormularArt::Niederschrift && f.teil2) {
+            // The minutes of the same candidate (the fifth): each area's result in the area's
+            // own row, its cross as on the notice; the oral rows hold no result.
+            const std::vector<QJsonArray> punkte =
+                tabellen(d, {"Bereich", "Pr. 1", "Pr. 2", "Pr. 3", "Sum.", "Fakt.", "Pkt.", "%",
+                             "Gew.", "Ant.", "Note", "NW"});
+            ASSERT_EQ(punkte.size(), alle.size());
+            const QJsonArray& t = punkte[4];
+            const double prozent[] = {55, 65, 60, 40};
+            for (int a = 0; a < 4; ++a) {
+                const QStringList z = zeile(t, bereiche[a]);
+                ASSERT_EQ(z.size(), 12) << bereiche[a].toStdString();
+                EXPECT_EQ(z[7], zahl(prozent[a])) << bereiche[a].toStdString();
+                EXPECT_EQ(z[10], ziffer(prozent[a])) << bereiche[a].toStdString();
+                EXPECT_EQ(z[11], a < 3 ? "X" : "") << bereiche[a].toStdString();
+            }
+            for (const QJsonValue& r : t) {
+                const QJsonArray cells = r.toArray();
+                if (cells[0].toString() != QStringLiteral("mündlich"))
+                    continue;
+                for (int c = 7; c < 12; ++c) {
+                    EXPECT_EQ(cells[c].toString().trimmed(), "") << c;
+                }
+            }
+            EXPECT_EQ(zeile(t, "Teil 1").value(11), "X");
         }
 
         // On the page: the head of the last column and each candidate's last grade.

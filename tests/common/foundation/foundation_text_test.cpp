@@ -113,6 +113,7 @@ TEST(TextHelpers, NamesTurnedAndCut)
         {"GmbH Elektro", "", ""},
         {"", "", ""},
         {"Müller-Lüdenscheidt", "LÜDENSCHEIDT", "MÜLLER"},
+        {"Größ, Änne", "ÄNNE", "GRÖß"}, // "ß" has no capital of its own in the tables
     };
     for (const auto& [name, first, second] : cut) {
         const auto r = TRENNNAME(QString::fromUtf8(name));

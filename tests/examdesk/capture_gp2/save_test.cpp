@@ -185,7 +185,7 @@ TEST_F(Gp2SaveTest, ManualPartOneValue)
     for (const Case& c : {Case{"25", true}, Case{"30", true}, Case{"0", true}, Case{"12,5", true},
                           Case{"30.01", false}, Case{"30,01", false}, Case{"abc", false},
                           Case{"", false}, Case{"-1", false}})
-        EXPECT_EQ(gp1WertZulaessig(c.text, 30), c.ok) << c.text.toStdString();
+        EXPECT_EQ(wertZulaessig(c.text, 30), c.ok) << c.text.toStdString();
 
     candidates({{{"JAHR", "2024SO"}, {"PNR", "0001"}, {"G5_G", "11"}, {"PP100", "50,00"}}});
     struct Save {

@@ -196,7 +196,9 @@ TEST_F(EscapeOdav, Part2LineReadBackWithCsv)
     ASSERT_EQ(rows.size(), 1);
     const QJsonArray c = rows[0].toArray();
     ASSERT_EQ(c.size(), 17);
-    const std::pair<int, QString> spalten[] = {{0, QStringLiteral("GROSS")},
+    // The tables' upper case keeps "ß" and the name's length.
+    EXPECT_TRUE(groupstest::readAll(e.datei).startsWith("GRO\xDF|J\xD6RG|"));
+    const std::pair<int, QString> spalten[] = {{0, QStringLiteral("GROß")},
                                                {1, QStringLiteral("JÖRG")},
                                                {3, "0000000        0"},
                                                {4, "03.06.2024"},

@@ -293,8 +293,9 @@ TEST_F(ImportsCsvLauf, ChainPrefixes)
     }
 }
 
-// Comparing a row with the stored candidate: trimmed equality, empty row values never count,
-// empty stored values are filled at once, changes only after Yes.
+// Comparing a row with the stored candidate: a stored text that begins with the row's text (its
+// own case) is unchanged, empty row values never count, empty stored values are filled at once,
+// changes only after Yes.
 TEST_F(ImportsCsvLauf, ExistingCandidateIsComparedAndUpdated)
 {
     struct Fall {
@@ -306,7 +307,13 @@ TEST_F(ImportsCsvLauf, ExistingCandidateIsComparedAndUpdated)
     } faelle[] = {
         {"Meyer  ", "  Meyer", ui::Reply::Yes, "Meyer",
          "Keine Übernahme. STRASSE (Weg 9)  ergänzt."},
-        {"Meyer-Lued", "Meyer", ui::Reply::Yes, "Meyer",
+        {"Meyer-Lued", "Meyer", ui::Reply::Yes, "Meyer-Lued",
+         "Keine Übernahme. STRASSE (Weg 9)  ergänzt."},
+        {"Größ, Änne", "Größ", ui::Reply::Yes, "Größ, Änne",
+         "Keine Übernahme. STRASSE (Weg 9)  ergänzt."},
+        {"Größ, Änne", "größ", ui::Reply::Yes, "größ",
+         "Übernahme geänderter Wert. STRASSE (Weg 9)  ergänzt."},
+        {"Meyer", "Meyer-Lued", ui::Reply::Yes, "Meyer-Lued",
          "Übernahme geänderter Wert. STRASSE (Weg 9)  ergänzt."},
         {"Meyer", "", ui::Reply::Yes, "Meyer", "Keine Übernahme. STRASSE (Weg 9)  ergänzt."},
     };

@@ -38,7 +38,7 @@ class ImportsDbf : public ImportsTest
             QStringList{"-c",
                         "import sys, dbf\n"
                         "t = dbf.Table(sys.argv[1], 'PRNAME C(50); GRUPPE C(1); SET C(50)', "
-                        "dbf_type='db3')\n"
+                        "dbf_type='db3', codepage='cp1252')\n"
                         "t.open(dbf.READ_WRITE)\n"
                         "for n in sys.argv[2:]: t.append({'prname': n, 'gruppe': '7'})\n"
                         "t.close()\n",
@@ -268,7 +268,7 @@ TEST_F(ImportsDbf, MarkedRowsReplaceTheEmptiedTarget)
         const QByteArray vorher = readAll(dp + "PRUEFUNG.DBF");
         DbfImport m{context};
         m.dateiWahl(nullptr, aus + "KOPIE.DBF");
-        ASSERT_TRUE(m.klick({true, false, true, true}));
+        ASSERT_TRUE(m.klick({true, false, true, true, true, true}));
         StoerEngine e(context.engine());
         e.s.feld = QString::fromLatin1(f.gestoert);
         context.setEngine(&e);
@@ -368,7 +368,9 @@ TEST_F(ImportsDbf, MarkedExaminersReplaceTheEmptiedTable)
 {
     ASSERT_TRUE(tables::DAT_CREATE(context, nullptr, dp + "PRUEFER"));
     makePruefung({});
-    prueferKopie(aus + "NEU_PRUEFER.DBF", {"Anna Alt", "Bernd Bau", "Anna Alt", "Carla Chor"});
+    // "Groß" twice: the index key keeps "ß", so the second is found as taken.
+    prueferKopie(aus + "NEU_PRUEFER.DBF",
+                 {"Anna Alt", "Bernd Bau", "Anna Alt", "Carla Chor", "Jörg Groß", "Jörg Groß"});
     {
         // A stored examiner who must go.
         std::unique_ptr<tables::Db> t =
@@ -377,18 +379,20 @@ TEST_F(ImportsDbf, MarkedExaminersReplaceTheEmptiedTable)
     }
     m.dateiWahl(nullptr, aus + "NEU_PRUEFER.DBF");
     ASSERT_FALSE(m.kandidaten);
-    ASSERT_TRUE(m.klick({true, false, true, true}));
+    ASSERT_TRUE(m.klick({true, false, true, true, true, true}));
     int geloescht = 0;
     const TabellenLoeschen loeschen = [&](QWidget*) { ++geloescht; };
     ui->replies = {ui::Reply::Yes};
     const DbfLaufErgebnis r = DBFIMPORT_LAUF(
         context, nullptr, {m.datei, false, false, true, m.gewaehlt()}, gruppen, loeschen);
     EXPECT_TRUE(r.beendet);
-    EXPECT_EQ(r.importiert, 2);
+    EXPECT_EQ(r.importiert, 3);
     QStringList namen;
     for (const QJsonValue& v : dbfread(dp + "PRUEFER.DBF"))
         namen << v.toObject()["PRNAME"].toString();
-    EXPECT_EQ(namen, (QStringList{"Anna Alt", "Carla Chor"}));
+    EXPECT_EQ(namen, (QStringList{"Anna Alt", "Carla Chor", "Jörg Groß"}));
+    EXPECT_TRUE(protokoll(r.protokoll)
+                    .contains("Der Prüfer Jörg Groß ist schon vorhanden, nicht zugefügt."));
     EXPECT_EQ(geloescht, 0);
     EXPECT_TRUE(protokoll(r.protokoll)
                     .contains("Der Prüfer Anna Alt ist schon vorhanden, nicht zugefügt."));

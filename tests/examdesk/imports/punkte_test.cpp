@@ -76,9 +76,9 @@ class ImportsPunkte : public importstest::ImportsTest
              {"P1", "Pruefer A"},
              {"G1", "G1TEXT"},
              {"GGW", "100"},
-             {"PP100", "45"},
-             {"PP", "45"},
-             {"PP_G", "70"},
+             {"PP100", "45,00"},
+             {"PP", "13,50"},
+             {"PP_G", "49,00"},
              {"P1_G", "alt"},
              {"OK", "T"}},
             {{"AVNR", "12"},
@@ -99,8 +99,8 @@ class ImportsPunkte : public importstest::ImportsTest
              {"JAHR", "2024SO"},
              {"PNR", "00005"},
              {"WH", "11"},
-             {"PP", "50"},
-             {"PP100", "50"}},
+             {"PP", "15,00"},
+             {"PP100", "50,00"}},
             {{"AVNR", "777"}, {"NAME", "Pfad, Paul"}, {"JAHR", "../x"}, {"PNR", "00007"}},
             {{"AVNR", "888"}, {"NAME", "Weg, Walter"}, {"*", ""}},
         };
@@ -257,8 +257,8 @@ TEST_F(ImportsPunkte, RunTakesOverTeil1PointsAndTheCandidatesTables)
     ASSERT_EQ(recs.size(), 6);
     auto f = [&](int i, const char* k) { return recs[i].toObject().value(k).toString(); };
     EXPECT_EQ(f(0, "PP"), ""); // closed for Teil 1
-    EXPECT_EQ(f(1, "PP"), "45");
-    EXPECT_EQ(f(1, "PP100"), "45");
+    EXPECT_EQ(f(1, "PP"), "13,50");
+    EXPECT_EQ(f(1, "PP100"), "45,00");
     EXPECT_EQ(f(1, "P1"), "Pruefer A");
     EXPECT_EQ(f(1, "G1"), "G1TEXT");
     EXPECT_EQ(f(1, "GGW"), "100");
@@ -266,7 +266,7 @@ TEST_F(ImportsPunkte, RunTakesOverTeil1PointsAndTheCandidatesTables)
     EXPECT_EQ(f(1, "P1_G"), "neu");
     EXPECT_EQ(f(1, "OK"), "F");
     EXPECT_EQ(f(2, "PP"), ""); // the second matching record gets nothing
-    EXPECT_EQ(f(4, "PP"), "50");
+    EXPECT_EQ(f(4, "PP"), "15,00");
 
     for (const QString& n :
          {"24SO1GP1_1_MusterMax" + D + "123.TAB", "24SO1GP1_1_MusterMax" + D + "1234.TAB",
@@ -347,7 +347,7 @@ TEST_F(ImportsPunkte, TeilFlagsChooseTheTargetAndTheFieldsTakenOver)
 {
     const Satz teil2{{"AVNR", "123"},  {"NAME", "Muster, Max"}, {"JAHR", "2024SO"},
                      {"PNR", "00001"}, {"JAHR_G", "2025WI"},    {"PNR_G", "00001"},
-                     {"PP", "99"},     {"PP_G", "75"},          {"GGW_G", "200"},
+                     {"PP", "27,00"},  {"PP_G", "52,50"},       {"GGW_G", "200"},
                      {"G1_G", "G1G"},  {"P1_G", "Pruefer B"},   {"OK", "T"}};
     struct Case {
         QString datei;       // the part markers decide the flags
@@ -357,12 +357,12 @@ TEST_F(ImportsPunkte, TeilFlagsChooseTheTargetAndTheFieldsTakenOver)
     };
     const Case cases[] = {
         // Teil 2 only: ZU1 does not count, so the first record is the target; Teil 1 is left.
-        {"DB3_T2.DBF", 0, "", "75", "T",
-         "gefunden, (T1 nicht übernommen, Datei für Teil2)T2-Eintrag [75] Punkte an die Zieldatei "
-         "übergeben."},
+        {"DB3_T2.DBF", 0, "", "52,50", "T",
+         "gefunden, (T1 nicht übernommen, Datei für Teil2)T2-Eintrag [52,50] Punkte an die "
+         "Zieldatei übergeben."},
         // Teil 1 and 2: the record closed for Teil 1 is passed over.
-        {"BEIDE_T1_T2.DBF", 1, "99", "75", "T",
-         "gefunden, T1-Eintrag [99] T2-Eintrag [75] Punkte an die Zieldatei übergeben."},
+        {"BEIDE_T1_T2.DBF", 1, "27,00", "52,50", "T",
+         "gefunden, T1-Eintrag [27,00] T2-Eintrag [52,50] Punkte an die Zieldatei übergeben."},
     };
     for (const Case& c : cases) {
         neueZielTabelle();
@@ -413,6 +413,59 @@ TEST_F(ImportsPunkte, RunEndsEarlyOrWithoutTarget)
     EXPECT_FALSE(ohne.geschrieben);
     EXPECT_TRUE(ui->shown("Punkte Import", "Die Tabelle konnte nicht erzeugt werden !"));
     EXPECT_TRUE(geoeffnet.isEmpty());
+}
+
+TEST_F(ImportsPunkte, RowWithValuesTheCaptureRefusesIsNamedAndNothingOfItTaken)
+{
+    // Row 1 holds a percentage above 100, a part result above the part weight of 30 and an
+    // examiner entry of 150; row 2 values a board could hold.
+    Satz falsch = quellSaetze()[0];
+    falsch["PP100"] = "105,00";
+    falsch["PP"] = "31,50";
+    falsch["G1"] = QStringLiteral("090150080").leftJustified(100);
+    Satz gut = quellSaetze()[4];
+    const QString datei = aus + QStringLiteral("WERTE_T1.DBF");
+    pyDbf(datei, QStringLiteral("fp"), {falsch, gut});
+    const QString von = aus + QStringLiteral("2024SO_WERTE_T1/Tabellen/1_EnGeb/");
+    const QString n123 = "24SO1GP1_1_MusterMax" + D + "123.TAB";
+    importstest::writeAll(von + n123, "T;falsch\r\n");
+    ui->dialogHandlers.push_back([](QDialog&) { return 0; });
+    const PunkteLaufErgebnis r = PUNKTEIMPORT_LAUF(
+        context, nullptr, {datei, "Punkte-Import aus Teil1 erkannt", {1, 2}}, gruppen);
+
+    EXPECT_EQ(r.abgelehnt, 1);
+    EXPECT_EQ(r.geaendert, 1);
+    EXPECT_TRUE(r.protokoll.contains(
+        "Satz 1, AVNummer 123 ** Muster, Max: Feld PP100 Wert >105,00<, Feld PP Wert >31,50<, "
+        "Feld G1 Prüferwert 2 Wert >150< unzulässig, keine Daten an die Zieldatei übergeben.\r\n"))
+        << r.protokoll.toStdString();
+    EXPECT_TRUE(r.protokoll.contains(
+        "Es wurden 1 Datensätze mit unzulässigen Werten nicht übernommen.\r\n"));
+    EXPECT_TRUE(r.protokoll.contains("Davon wurden 1 Ziel-Datensätze bearbeitet.\r\n"));
+    EXPECT_EQ(protokoll(), edk::toAnsi(r.protokoll));
+    const QJsonArray recs = dbfread(dp + QStringLiteral("PRUEFUNG.DBF"));
+    for (int i : {0, 1, 2}) {
+        EXPECT_EQ(recs[i].toObject().value("PP").toString(), "") << i;
+        EXPECT_EQ(recs[i].toObject().value("G1").toString(), "") << i;
+    }
+    EXPECT_EQ(recs[4].toObject().value("PP").toString(), "15,00");
+    EXPECT_FALSE(QFileInfo::exists(ziel + n123));
+
+    // A part-2 file: the part-2 credit above its weight of 70 and an examiner entry of 101.
+    neueZielTabelle();
+    const QString datei2 = aus + QStringLiteral("WERTE_T2.DBF");
+    Satz teil2 = quellSaetze()[0];
+    teil2["PP_G"] = "70,50";
+    teil2["G2_G"] = QStringLiteral("101").leftJustified(100);
+    pyDbf(datei2, QStringLiteral("fp"), {teil2});
+    ui->dialogHandlers.push_back([](QDialog&) { return 0; });
+    const PunkteLaufErgebnis r2 = PUNKTEIMPORT_LAUF(
+        context, nullptr, {datei2, "Punkte-Import aus Teil2 erkannt", {1}}, gruppen);
+    EXPECT_EQ(r2.abgelehnt, 1);
+    EXPECT_TRUE(r2.protokoll.contains("Feld PP_G Wert >70,50<, Feld G2_G Prüferwert 1 Wert >101<"))
+        << r2.protokoll.toStdString();
+    EXPECT_EQ(dbfread(dp + QStringLiteral("PRUEFUNG.DBF"))[0].toObject().value("PP_G").toString(),
+              "");
 }
 
 TEST_F(ImportsPunkte, WiderSourceFieldIsRefusedWhole)

@@ -42,7 +42,7 @@ class ImportsPunkteWindow : public importstest::ImportsTest
                  {"BERUF", "1"},
                  {"JAHR", "2024SO"},
                  {"PNR", QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'))},
-                 {"PP", "40"}});
+                 {"PP", "12,00"}});
         pyDbf(quelle, QStringLiteral("fp"), recs);
         makePruefung(
             {{{"AVNR", "1001"}, {"NAME", "Name 30"}, {"JAHR", "2024SO"}, {"PNR", "00001"}},
@@ -113,7 +113,7 @@ TEST_F(ImportsPunkteWindow, ChooseMarkAndRun)
     EXPECT_EQ(f.TXT105->text(), "2");
     EXPECT_EQ(geoeffnet.size(), 1);
     EXPECT_TRUE(importstest::readAll(temp + "Prot_Ausl_IMP.txt")
-                    .contains("AVNummer 1002 ** Name 29 gefunden, T1-Eintrag [40] "));
+                    .contains("AVNummer 1002 ** Name 29 gefunden, T1-Eintrag [12,00] "));
 
     f.LISTVIEW1->scrollToTop();
     f.CHK2->click();

@@ -163,6 +163,7 @@ TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)
     EXPECT_EQ(f.TXT103->text(), "3");
     EXPECT_EQ(f.TXT104->text(), "1");
     EXPECT_TRUE(ui->shown("FERTIG !", "6 Datensätze gelesen, lesen Sie das Protokoll !"));
+    EXPECT_EQ(f.TXT101->text(), "6"); // the run's scan ends with the count it found
     EXPECT_TRUE(ui->shown("Wiederholungsprüfung", "Es wurden 1 Wiederholer-Datensätze erkannt."));
     ASSERT_EQ(dienste.calls.size(), 1u);
     EXPECT_EQ(dienste.calls[0].mode, 2);
@@ -449,6 +450,31 @@ TEST_F(XhwImport, ParticipantThatCannotBeWrittenIsLoggedAsNotStored)
 }
 
 } // namespace
+
+TEST_F(XhwImport, FailedPeriodCheckShowsTheCountItFound)
+{
+    // No year: the period check fails after the scan; the field shows what the scan found.
+    for (const int n : {0, 3}) {
+        QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Teilnehmerliste>\n"
+                         "<Teilnahme zeitraum=\"Sommer\" zeitpunkt=\"GP/AP\">\n";
+        for (int i = 0; i < n; ++i)
+            xml += "<Pruefling><Ausbildungsnummer>AV" + QByteArray::number(100000 + i) +
+                   "</Ausbildungsnummer></Pruefling>\n";
+        xml += "</Teilnahme>\n</Teilnehmerliste>\n";
+        const QString file = exchange + QStringLiteral("ohnejahr.xml");
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(xml);
+        }
+        BUE_IN_WND w(testsupport::context(), nullptr);
+        ASSERT_TRUE(w.SETUP());
+        w.PSHDATEI(file);
+        EXPECT_TRUE(ui->shown("Problem", "der Prüfungsdurchführung in der Datei ist ungleich"));
+        EXPECT_EQ(w.form().TXT101->text(), QString::number(n));
+        EXPECT_FALSE(w.form().PSHOK->isEnabled());
+    }
+}
 
 TEST_F(XhwImport, CancelWhileTheFileIsScannedOffersNothing)
 {
