@@ -15,6 +15,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
 using namespace edk::tools;
 using toolstest::kandidat;
 using toolstest::Satz;
@@ -213,6 +220,50 @@ TEST_F(DbTools, ListWithoutContractNumberButtonFollowsTheOwnerOnly)
         EXPECT_EQ(c<QLabel>(w, "TXT1")->text(), QString::number(f.kandidaten));
         EXPECT_EQ(c<QPushButton>(w, "PSHAVNR")->isEnabled(), f.ausKandidaten);
     }
+}
+
+// An exam-number index that no longer agrees with the table (the numbers were rewritten while it
+// was not attached) is reported with the re-index advice; the window opens with an empty list.
+// The watchdog ends the test executable should the window loop instead.
+TEST_F(DbTools, StaleIndexIsReportedAndTheWindowOpens)
+{
+    makeCandidates(numbered(40)); // record r holds exam number 41 - r
+    {
+        auto db = testsupport::context().engine().open(dp + QStringLiteral("PRUEFUNG.DBF"),
+                                                       tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->isOpen());
+        for (uint32_t r = 1; r <= 40; ++r)
+            ASSERT_TRUE(db->goTo(r) &&
+                        db->putStr(QStringLiteral("PNR"),
+                                   QString::number(r).rightJustified(3, QLatin1Char('0'))));
+        db->close();
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(m);
+        if (!cv.wait_for(lock, std::chrono::seconds(120), [&] { return done; })) {
+            std::fprintf(stderr, "The tools window did not open: it loops over the index.\n");
+            std::_Exit(1);
+        }
+    });
+    {
+        TOOL_WND w(testsupport::context(), groups, nullptr);
+        EXPECT_TRUE(w.SETUP());
+        EXPECT_TRUE(c<QLabel>(w, "TXT1")->text().isEmpty());
+        EXPECT_FALSE(c<QPushButton>(w, "PSHDELFINISH")->isEnabled());
+    }
+    {
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+    }
+    cv.notify_one();
+    watchdog.join();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"), QStringLiteral("INNR.CDX passt nicht zur "
+                                                                   "Tabelle")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
+                          QStringLiteral("\r\nBitte indizieren Sie die Datenbanken neu.")));
 }
 
 TEST_F(DbTools, SixCandidatesCannotBeSplitAndMissingGroupIsTold)
