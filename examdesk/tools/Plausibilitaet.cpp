@@ -803,7 +803,8 @@ void anforderungen(RunContext& context, QWidget* owner, const QString& file)
 
 void wiederholer(RunContext& context, QWidget* owner, const QString& file)
 {
-    const tables::FolgenErgebnis f = tables::FOLGENUMMER(context, owner, false, 0, true);
+    // A check: the chain repair is listed and written only when the user agrees.
+    const tables::FolgenErgebnis f = tables::FOLGENUMMER(context, owner, true, 0, true);
     QString t = QStringLiteral("\r\nPrüfung der Satzfolge bei Wiederholern:\r\n") +
                 QStringLiteral(
                     "Feldfolge: Ausbildungsvertragsnummer | Name | Personalnummer | Zeitraum T2 | "
@@ -824,6 +825,11 @@ void wiederholer(RunContext& context, QWidget* owner, const QString& file)
         t += QStringLiteral("Es wurden ") + zahl(verknuepft) +
              QStringLiteral(" Prüflinge mit verknüpften Datensätzen erkannt.") + kCrLf;
     }
+    if (!f.korrekturen.isEmpty())
+        t += kCrLf + QStringLiteral("Korrekturen der Satzfolge:") + kCrLf + f.korrekturen +
+             (f.geschrieben ? QStringLiteral("Die Korrekturen wurden geschrieben.")
+                            : QStringLiteral("Die Korrekturen wurden nicht geschrieben.")) +
+             kCrLf;
     WRITE_STREAM(context, owner, t + kCrLf, file);
 }
 
