@@ -321,6 +321,52 @@ TEST_F(DbTools, BulkPassWritesGroupsNumbersAndTextInExamNumberOrder)
     EXPECT_FALSE(c(w, "CHK5")->isChecked());
 }
 
+// New exam numbers and periods go into the exam-number index of their part along with the
+// records: a seek on every changed key finds its record.
+TEST_F(DbTools, BulkPassKeepsTheExamNumberIndexesCurrent)
+{
+    for (const bool teil2 : {false, true}) {
+        SCOPED_TRACE(teil2);
+        std::vector<Satz> recs;
+        for (int i = 1; i <= 12; ++i)
+            recs.push_back({{"JAHR", "2024SO"},
+                            {"PNR", QString::number(i).rightJustified(3, '0')},
+                            {"JAHR_G", "2024SO"},
+                            {"PNR_G", QString::number(i).rightJustified(3, '0')},
+                            {"BERUF", "1"}});
+        makeCandidates(recs);
+        Massenauftrag a;
+        a.teil2 = teil2;
+        a.zeitraum = "2024SO";
+        a.nummern = true;
+        a.start = 501;
+        a.stellen = 3;
+        a.zeitraumAendern = true;
+        a.neuerZeitraum = "2024WI";
+        std::vector<uint32_t> liste;
+        for (uint32_t r = 1; r <= 12; ++r)
+            liste.push_back(r);
+        const Massenergebnis e = massenaenderung(testsupport::context(), nullptr, a, liste);
+        ASSERT_EQ(e.bearbeitet, 12);
+        for (const char* index : {"INNR", "INNRG2"}) {
+            auto db = testsupport::context().engine().open(dp + QStringLiteral("PRUEFUNG.DBF"),
+                                                           tables::Share::Shared);
+            ASSERT_TRUE(db);
+            const int order = db->attachIndex(dp + index + QStringLiteral(".CDX"));
+            ASSERT_GT(order, 0);
+            ASSERT_TRUE(db->setOrder(order));
+            const bool changed = (QLatin1String(index) == QLatin1String("INNRG2")) == teil2;
+            for (uint32_t r = 1; r <= 12; ++r) {
+                const QString key = changed ? "2024WI" + QString::number(500 + r)
+                                            : "2024SO" + QString::number(r).rightJustified(3, '0');
+                EXPECT_TRUE(db->seek(key)) << index << " " << key.toStdString();
+                EXPECT_EQ(db->recno(), r) << index << " " << key.toStdString();
+            }
+            db->close();
+        }
+    }
+}
+
 TEST_F(DbTools, BulkPassEdgeCases)
 {
     struct Case {
