@@ -343,9 +343,19 @@ QString Lauf::eintrag(uint32_t rec, const Zeile& z, bool& nurSchreiben, bool& ve
              QStringLiteral(" **");
     }
     const double vrecno = z.vrecno;
-    if (vrecno > 0)
+    if (vrecno > 0) {
         t += QStringLiteral(" - ** Folgesatz zu Satz > ") + zahl((long long)vrecno) +
              QStringLiteral(" ** - ");
+        // A chain pointer must name another record of the table.
+        if (vrecno > double(n_) || vrecno == double(rec)) {
+            t += QStringLiteral(" ** Fehler: Verweis auf vorherigen Satz > ") +
+                 zahl((long long)vrecno) +
+                 (vrecno == double(rec) ? QStringLiteral(" < zeigt auf den Satz selbst ** ")
+                                        : QStringLiteral(" < gibt es nicht (") + zahl(n_) +
+                                              QStringLiteral(" Datensätze) ** "));
+            fehler_ = true;
+        }
+    }
 
     if (o_.teil1) {
         const QString pnr = db.strAt(p_.pnr);

@@ -119,6 +119,40 @@ TEST_F(Plausib, OpenCaptureIsABlankPointOfAGroup)
     }
 }
 
+// A chain pointer that names no other record of the table (past its end, or the record itself)
+// is a fault of the entry, not a plain note.
+TEST_F(Plausib, ChainPointerWithoutItsRecordIsAFault)
+{
+    makeWeights("2024SO");
+    struct Fall {
+        const char* vrecno;
+        const char* fehler; // empty: a plain note
+    } faelle[] = {{"9999", "Verweis auf vorherigen Satz > 9999 < gibt es nicht (3 Datensätze)"},
+                  {"2", "Verweis auf vorherigen Satz > 2 < zeigt auf den Satz selbst"},
+                  {"1", ""}};
+    std::vector<Satz> saetze;
+    for (const Fall& f : faelle)
+        saetze.push_back(voll(kandidat("2024SO", "0" + QString::number(saetze.size() + 10),
+                                       {{"NAME", "N" + QString::number(saetze.size() + 1)},
+                                        {"AVNR", "A" + QString::number(saetze.size() + 1000)},
+                                        {"VRECNO", f.vrecno}})));
+    const QString t = alleInSatzfolge(saetze);
+    for (size_t i = 0; i < std::size(faelle); ++i) {
+        const qsizetype at = t.indexOf(QStringLiteral("Satz >%1<").arg(i + 1, 6));
+        ASSERT_GE(at, 0) << i;
+        const QString eintrag = t.mid(at, t.indexOf("\r\n", at) - at);
+        EXPECT_TRUE(
+            eintrag.contains(QStringLiteral(" - ** Folgesatz zu Satz > ") + faelle[i].vrecno))
+            << eintrag.toStdString();
+        const bool fehler = *faelle[i].fehler != 0;
+        EXPECT_EQ(eintrag.contains(QStringLiteral(" ** Fehler: ") + faelle[i].fehler), fehler)
+            << eintrag.toStdString();
+        if (fehler) {
+            EXPECT_FALSE(eintrag.contains(" - OK - ")) << eintrag.toStdString();
+        }
+    }
+}
+
 TEST_F(Plausib, RecordEntriesSectionsAndPersonNumbers)
 {
     makeWeights("2024SO");
