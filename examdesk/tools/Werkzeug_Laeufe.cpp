@@ -222,10 +222,13 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
             if (HOLEGRUPPE(context, adapter, gs, context.ABBRUCH_ANGEFORDERT, alle).size() < 31)
                 befund += definitionFehlt;
             bool ohneParameter = false;
-            const bool unvollstaendig = erfassungUnvollstaendig(context, adapter, gs, *db, teil2,
-                                                                period, ohneParameter, &parameter);
-            if (ohneParameter) {
-                // Without the group's parameters nothing can be judged but the definition.
+            int gefordert = 0;
+            const bool unvollstaendig = erfassungUnvollstaendig(
+                context, adapter, gs, *db, teil2, period, ohneParameter, &parameter, &gefordert);
+            // Without the group's parameters nothing can be judged but the definition; a
+            // definition that asks for no point at all defines no group either, so an empty
+            // capture is never called complete.
+            if (ohneParameter || (!unvollstaendig && gefordert == 0)) {
                 if (!befund.contains(definitionFehlt))
                     befund += definitionFehlt;
             } else if (unvollstaendig) {

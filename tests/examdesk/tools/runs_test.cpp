@@ -219,6 +219,22 @@ TEST_F(Runs, ProtocolOfUncalculatedResults)
     EXPECT_EQ(QString::fromLatin1(importstest::readAll(dp + "PRUEFUNG.DBF").toHex()), before);
 }
 
+// A weighting whose groups define no sub-area asks for no point: an empty capture is not called
+// complete, the entry names the missing definition.
+TEST_F(Runs, ProtocolNamesAMissingGroupDefinition)
+{
+    makeWeights("2024SO", false);
+    makeCandidates({kandidat("2024SO", "001", {{"NAME", "Anna"}, {"AVNR", "11"}})});
+    ASSERT_TRUE(protokollOhneErgebnis(testsupport::context(), nullptr,
+                                      {2024, false, false, false, ""}, {}));
+    const QString text = protocol("Prot_Neuberechnung_");
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "Prüfling >Anna< mit AVNr. >11<  - Gruppendefinitionsdatei fehlt für den Zeitraum der "
+        "Prüfung. \r\n")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Datenerfassung komplett"))) << text.toStdString();
+}
+
 TEST_F(Runs, ProtocolWithoutFindingsOrWeightingTable)
 {
     makeCandidates({kandidat("2022SO", "001", {{"NAME", "Anna"}})});
