@@ -10,6 +10,7 @@
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "common/foundation/help/HelpKey.h"
 #include "common/tables/Datenpfad.h"
+#include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "examdesk/admin/Systemeinstellungen.h"
@@ -21,9 +22,49 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace edk::admin
 {
+
+namespace
+{
+
+// A folder whose candidate table holds records (or cannot be read) is a user's data.
+bool nutzerdaten(RunContext& context, const QString& ordner)
+{
+    const QString tabelle = fileNoCase(ordner, QStringLiteral("PRUEFUNG.DBF"));
+    if (tabelle.isEmpty())
+        return false;
+    const auto db = context.engine().open(tabelle, tables::Share::Shared, true);
+    return !db || !db->isOpen() || db->recordCount() > 0;
+}
+
+// The installation's start data that fills a new data folder: the empty tables, the sample
+// templates and the weightings shipped with the program, in the folder "DATEN" beside the
+// programs or in "examdesk/DATEN" of a system data folder; the setting InstallPath only when it
+// is no user's data path. Never a folder with candidates. Empty when there is none.
+QString startdatenOrdner(RunContext& context)
+{
+    const QString nutzer = BACKSLASH2PFAD(context.settings().UserPath);
+    QStringList kandidaten;
+    if (!context.settings().InstallPath.trimmed().isEmpty())
+        kandidaten << BACKSLASH2PFAD(context.settings().InstallPath.trimmed());
+    if (!context.PROGRAMMPFAD.isEmpty())
+        kandidaten << BACKSLASH2PFAD(context.PROGRAMMPFAD) + QStringLiteral("DATEN/");
+    const QString eigener = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    for (const QString& ort :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        if (ort != eigener)
+            kandidaten << BACKSLASH2PFAD(ort) + QStringLiteral("examdesk/DATEN/");
+    for (const QString& k : kandidaten)
+        if (k.compare(nutzer, Qt::CaseInsensitive) != 0 && QFileInfo(k).isDir() &&
+            !nutzerdaten(context, k))
+            return k;
+    return {};
+}
+
+} // namespace
 
 JAHRWAHL_WND::JAHRWAHL_WND(RunContext& context, QWidget* owner)
     : QDialog(owner), context_(context), ui_(new Ui::Jahrwahl_wnd)
@@ -120,7 +161,15 @@ bool JAHRWAHL_WND::PFADINHALTCOPY(const QString& pfad)
     if (!fileNoCase(pfad, QStringLiteral("PRUEFUNG.DBF")).isEmpty() &&
         !fileNoCase(pfad, QStringLiteral("PRUEFER.DBF")).isEmpty())
         return true;
-    const QString install = context_.settings().InstallPath;
+    const QString install = startdatenOrdner(context_);
+    if (install.isEmpty()) {
+        context_.ui().information(
+            this, QStringLiteral("PfadInhaltCopy"),
+            QStringLiteral("Die Startdaten der Installation (leere Tabellen, Mustervorlagen, "
+                           "Wichtungen) wurden nicht gefunden.\r\nder Vorgang wurde nicht "
+                           "ausgeführt."));
+        return false;
+    }
     if (!context_.ui().askYesNo(
             this, QStringLiteral("Hinweis"),
             QStringLiteral("im gewählten Verzeichnis ist keine Prüflingsdatei vorhanden.\r\nAlle "
@@ -183,12 +232,19 @@ bool JAHRWAHL_WND::PFADWECHSEL(const QString& neuPfad, const QString& vorher, bo
     };
     const QString alterUserPath = lies("UserPath");
     const QString alterTabPath = lies("TabPath");
+    const QString alterAustausch = lies("ImExportPath");
     const QString laufTabPath = context_.settings().TabPath;
     context_.settings().TabPath = neu + tables::currentPeriod() + QStringLiteral("/Tabellen/");
+    // An exchange folder inside the old data path follows the switch into the new one.
+    const QString altPfad = BACKSLASH2PFAD(context_.settings().UserPath);
+    QString austausch = context_.settings().ImExportPath;
+    if (!altPfad.isEmpty() && austausch.startsWith(altPfad, Qt::CaseInsensitive))
+        austausch = neu + austausch.mid(altPfad.size());
     SAVEREGISTRY(
         context_, this, QStringLiteral("HKCU"), QString(),
         {{QStringLiteral("UserPath"), neu},
          {QStringLiteral("TabPath"), context_.settings().TabPath},
+         {QStringLiteral("ImExportPath"), austausch},
          {QStringLiteral("LastSession"), jetzt().toString(QStringLiteral("dd.MM.yyyy HH:mm"))}},
         false);
     context_.ui().information(
@@ -210,7 +266,8 @@ bool JAHRWAHL_WND::PFADWECHSEL(const QString& neuPfad, const QString& vorher, bo
             QStringLiteral("Das Torvex-Programm konnte nicht gestartet werden !"));
         SAVEREGISTRY(context_, this, QStringLiteral("HKCU"), QString(),
                      {{QStringLiteral("UserPath"), alterUserPath},
-                      {QStringLiteral("TabPath"), alterTabPath}},
+                      {QStringLiteral("TabPath"), alterTabPath},
+                      {QStringLiteral("ImExportPath"), alterAustausch}},
                      false);
         context_.settings().TabPath = laufTabPath;
         PRUEFTASK(context_, this, context_.PROGRAMMTITEL + QStringLiteral(" * Version"));
