@@ -10,7 +10,6 @@
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "common/foundation/help/HelpKey.h"
 #include "common/tables/Datenpfad.h"
-#include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "examdesk/admin/Systemeinstellungen.h"
@@ -22,49 +21,9 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace edk::admin
 {
-
-namespace
-{
-
-// A folder whose candidate table holds records (or cannot be read) is a user's data.
-bool nutzerdaten(RunContext& context, const QString& ordner)
-{
-    const QString tabelle = fileNoCase(ordner, QStringLiteral("PRUEFUNG.DBF"));
-    if (tabelle.isEmpty())
-        return false;
-    const auto db = context.engine().open(tabelle, tables::Share::Shared, true);
-    return !db || !db->isOpen() || db->recordCount() > 0;
-}
-
-// The installation's start data that fills a new data folder: the empty tables, the sample
-// templates and the weightings shipped with the program, in the folder "DATEN" beside the
-// programs or in "examdesk/DATEN" of a system data folder; the setting InstallPath only when it
-// is no user's data path. Never a folder with candidates. Empty when there is none.
-QString startdatenOrdner(RunContext& context)
-{
-    const QString nutzer = BACKSLASH2PFAD(context.settings().UserPath);
-    QStringList kandidaten;
-    if (!context.settings().InstallPath.trimmed().isEmpty())
-        kandidaten << BACKSLASH2PFAD(context.settings().InstallPath.trimmed());
-    if (!context.PROGRAMMPFAD.isEmpty())
-        kandidaten << BACKSLASH2PFAD(context.PROGRAMMPFAD) + QStringLiteral("DATEN/");
-    const QString eigener = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    for (const QString& ort :
-         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
-        if (ort != eigener)
-            kandidaten << BACKSLASH2PFAD(ort) + QStringLiteral("examdesk/DATEN/");
-    for (const QString& k : kandidaten)
-        if (k.compare(nutzer, Qt::CaseInsensitive) != 0 && QFileInfo(k).isDir() &&
-            !nutzerdaten(context, k))
-            return k;
-    return {};
-}
-
-} // namespace
 
 JAHRWAHL_WND::JAHRWAHL_WND(RunContext& context, QWidget* owner)
     : QDialog(owner), context_(context), ui_(new Ui::Jahrwahl_wnd)
@@ -161,7 +120,7 @@ bool JAHRWAHL_WND::PFADINHALTCOPY(const QString& pfad)
     if (!fileNoCase(pfad, QStringLiteral("PRUEFUNG.DBF")).isEmpty() &&
         !fileNoCase(pfad, QStringLiteral("PRUEFER.DBF")).isEmpty())
         return true;
-    const QString install = startdatenOrdner(context_);
+    const QString install = tables::startdatenPfad(context_);
     if (install.isEmpty()) {
         context_.ui().information(
             this, QStringLiteral("PfadInhaltCopy"),
