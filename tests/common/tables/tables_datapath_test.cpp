@@ -670,7 +670,7 @@ TEST_F(RealTables, ReindexLeavesIndexFilesOfATableInUseAndFails)
         ASSERT_TRUE(holder) << c.held;
         ui->boxes.clear();
         EXPECT_FALSE(REINDEX(testsupport::context(), nullptr, false)) << c.held;
-        EXPECT_TRUE(ui->shown("", "Datei-Öffnungs-Fehler")) << c.held;
+        EXPECT_TRUE(ui->shown("Tabelle öffnen", "Datei-Öffnungs-Fehler")) << c.held;
         // The closing box names the file and the reason.
         const QString named =
             "beim Indizieren sind 1 Fehler aufgetreten !\r\n\r\nDatei " + dp + c.held + ".DBF: ";
