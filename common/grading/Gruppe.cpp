@@ -251,9 +251,10 @@ bool PRUEFGRUPPE(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
                                                      period + QStringLiteral(" ist zu alt !") +
                                                      QString(20, QLatin1Char(' ')),
                                                  text, ui::Buttons::YesNo, ui::Reply::Yes);
-            if (r != ui::Reply::Yes)
-                return false;
-            db.zeitraumCopy(owner, settings.installPath, fileName, period, ref);
+            // "Nein" keeps the period's own file: the warning has said what it lacks, and the
+            // period's candidates still load and save with it.
+            if (r == ui::Reply::Yes)
+                db.zeitraumCopy(owner, settings.installPath, fileName, period, ref);
             return true;
         }
         text += QStringLiteral("Bitte prüfen Sie (nach Erhalt der Prüfungsunterlagen) per "

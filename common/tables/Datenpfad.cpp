@@ -1,12 +1,16 @@
 #include "common/tables/Datenpfad.h"
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "platform/ui/ui.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -17,6 +21,36 @@ namespace tables
 namespace
 {
 using edk::kCrLf;
+
+// A folder whose candidate table holds records (or cannot be read) is a user's data.
+bool nutzerdaten(edk::RunContext& context, const QString& ordner)
+{
+    const QString tabelle = edk::fileNoCase(ordner, QStringLiteral("PRUEFUNG.DBF"));
+    if (tabelle.isEmpty())
+        return false;
+    const auto db = context.engine().open(tabelle, Share::Shared, true);
+    return !db || !db->isOpen() || db->recordCount() > 0;
+}
+} // namespace
+
+QString startdatenPfad(edk::RunContext& context)
+{
+    const QString nutzer = edk::BACKSLASH2PFAD(context.settings().UserPath);
+    QStringList kandidaten;
+    if (!context.settings().InstallPath.trimmed().isEmpty())
+        kandidaten << edk::BACKSLASH2PFAD(context.settings().InstallPath.trimmed());
+    if (!context.PROGRAMMPFAD.isEmpty())
+        kandidaten << edk::BACKSLASH2PFAD(context.PROGRAMMPFAD) + QStringLiteral("DATEN/");
+    const QString eigener = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    for (const QString& ort :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        if (ort != eigener)
+            kandidaten << edk::BACKSLASH2PFAD(ort) + QStringLiteral("examdesk/DATEN/");
+    for (const QString& k : kandidaten)
+        if (k.compare(nutzer, Qt::CaseInsensitive) != 0 && QFileInfo(k).isDir() &&
+            !nutzerdaten(context, k))
+            return k;
+    return {};
 }
 
 bool PRUEFDATENPFADNAME(edk::RunContext& context, QWidget* owner, const QString& path)

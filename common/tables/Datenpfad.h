@@ -17,4 +17,12 @@ bool PRUEFDATENPFAD(edk::RunContext& context, QWidget* owner, const QString& pat
 // True when the last folder's name begins with "DATEN" in any case; otherwise the "Fehler" box.
 bool PRUEFDATENPFADNAME(edk::RunContext& context, QWidget* owner, const QString& path);
 
+// The installation's start data that fills a data folder (its missing period folders, or a new
+// folder): the empty tables, the sample templates and the weightings shipped with the program,
+// in the setting InstallPath, the folder "DATEN" beside the programs or "examdesk/DATEN" of a
+// system data folder, in this order; ending in "/". Never the data path in use and never a
+// folder whose candidate table holds records (or cannot be read): that is a user's data.
+// Empty when there is none.
+QString startdatenPfad(edk::RunContext& context);
+
 } // namespace tables

@@ -49,18 +49,20 @@ void deleteIndexFiles(edk::RunContext& context, const QStringList& keep, const Q
 }
 
 // Packs the open table and builds the chosen orders of it; returns the number of failures.
-int buildTable(edk::RunContext& context, QWidget* owner, Db& db, const QString& table,
-               const QString& index, const QString& caption)
+// Builds the index files of `table`; each failure adds a line with the file and the reason to
+// `errors`.
+void buildTable(edk::RunContext& context, QWidget* owner, Db& db, const QString& table,
+                const QString& index, const QString& caption, QStringList& errors)
 {
-    int errors = 0;
     const QString tableFileName = dataPath(context) + table + QStringLiteral(".DBF");
     auto progress = context.mainWindow().progress(owner, caption);
     progress->setCaption(caption);
     if (db.recordCount() > 0 && !db.pack()) {
-        context.ui().error(nullptr, QString(),
+        context.ui().error(nullptr, QStringLiteral("Indizieren"),
                            QStringLiteral("Fehler beim Packen") + kCrLf + QStringLiteral("Datei ") +
                                tableFileName + kCrLf + db.lastError());
-        ++errors;
+        errors << QStringLiteral("Datei ") + tableFileName +
+                      QStringLiteral(" (Fehler beim Packen): ") + db.lastError();
     }
     for (const IndexOrder& o : indexOrders()) {
         if (o.table != table || (!index.isEmpty() && index != o.order))
@@ -78,16 +80,17 @@ int buildTable(edk::RunContext& context, QWidget* owner, Db& db, const QString& 
         const bool ok =
             db.createIndex(path, o.keyExpr, [&](uint32_t) { progress->updateBar(++n); });
         if (!ok) {
-            context.ui().error(nullptr, QString(),
+            context.ui().error(nullptr, QStringLiteral("Indizieren"),
                                QStringLiteral("Fehler bei Indizierung") + kCrLf +
                                    QStringLiteral("Datei ") + tableFileName + kCrLf +
                                    QStringLiteral("Index ") + shown);
-            ++errors;
+            const QString why = db.lastError();
+            errors << QStringLiteral("Index ") + path + QStringLiteral(": ") +
+                          (why.isEmpty() ? QStringLiteral("konnte nicht erstellt werden") : why);
         }
     }
     db.close();
     progress->end();
-    return errors;
 }
 } // namespace
 
@@ -119,14 +122,22 @@ bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk, const QString&
 
     const bool doCandidates = table.isEmpty() || table == QLatin1String("PRUEFUNG");
     const bool doExaminers = table.isEmpty() || table == QLatin1String("PRUEFER");
-    int errors = 0;
+    // One line per failure: the file and the reason, for the closing box.
+    QStringList errors;
 
     // Each selected table is opened exclusively before any of its index files is touched.
-    const bool candidatesOpen = doCandidates && OPENDB(context, QStringLiteral("PRUEFUNG"), false);
-    const bool examinersOpen = doExaminers && OPENDB(context, QStringLiteral("PRUEFER"), false);
     // A selected table that could not be opened exclusively keeps its old (or missing) index
     // files: the run did not do its work and counts that as a failure.
-    errors += int(doCandidates && !candidatesOpen) + int(doExaminers && !examinersOpen);
+    auto openAlone = [&](const QString& name) {
+        if (OPENDB(context, name, false))
+            return true;
+        const QString why = context.engine().lastError();
+        errors << QStringLiteral("Datei ") + tableFile(context, name) + QStringLiteral(": ") +
+                      (why.isEmpty() ? QStringLiteral("nicht exklusiv zu öffnen") : why);
+        return false;
+    };
+    const bool candidatesOpen = doCandidates && openAlone(QStringLiteral("PRUEFUNG"));
+    const bool examinersOpen = doExaminers && openAlone(QStringLiteral("PRUEFER"));
 
     if (table.isEmpty() && index.isEmpty()) {
         QStringList keep;
@@ -146,8 +157,8 @@ bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk, const QString&
     }
 
     if (candidatesOpen) {
-        errors += buildTable(context, owner, *SERVER_PRUEFUNG, QStringLiteral("PRUEFUNG"), index,
-                             QStringLiteral("Indiziere Datenbanken Prüfung"));
+        buildTable(context, owner, *SERVER_PRUEFUNG, QStringLiteral("PRUEFUNG"), index,
+                   QStringLiteral("Indiziere Datenbanken Prüfung"), errors);
         const QString report = main.checkRequirements(owner);
         if (!report.isEmpty()) {
             main.showReport(owner,
@@ -164,17 +175,18 @@ bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk, const QString&
         }
     }
     if (examinersOpen)
-        errors += buildTable(context, owner, *SERVER_PRUEFER, QStringLiteral("PRUEFER"), index,
-                             QStringLiteral("Indiziere Datenbanken Prüfer"));
+        buildTable(context, owner, *SERVER_PRUEFER, QStringLiteral("PRUEFER"), index,
+                   QStringLiteral("Indiziere Datenbanken Prüfer"), errors);
 
     main.setBusyPointer(false);
     main.showStatusText(QStringLiteral("Ende der Indizierung"));
     main.enableMainMenu(true);
 
-    if (errors > 0) {
-        context.ui().information(owner, QStringLiteral("Problem !"),
-                                 QStringLiteral("beim Indizieren sind ") + QString::number(errors) +
-                                     QStringLiteral(" Fehler aufgetreten !"));
+    if (!errors.isEmpty()) {
+        context.ui().information(
+            owner, QStringLiteral("Problem !"),
+            QStringLiteral("beim Indizieren sind ") + QString::number(errors.size()) +
+                QStringLiteral(" Fehler aufgetreten !") + kCrLf + kCrLf + errors.join(kCrLf));
         return false;
     }
     if (lAsk)

@@ -224,12 +224,59 @@ class ChainRun
         return v;
     }
 
+    // A check that asks first: commit() only notes the records it would write, and
+    // writePlanned() writes them once the user agreed.
+    void planOnly() { plan_ = true; }
+    bool planning() const { return plan_; }
+    const std::set<uint32_t>& planned() const { return planned_; }
+    // What the repair writes into record i, one line ("" when nothing).
+    QString plannedLine(uint32_t i)
+    {
+        const Rec& r = rec(i);
+        QString out;
+        auto change = [&](const char* field, const QString& from, const QString& to) {
+            out += QStringLiteral("  ") + QLatin1String(field) + QStringLiteral(" >") + from +
+                   QStringLiteral("< -> >") + to + QLatin1Char('<');
+        };
+        auto yes = [](bool v) { return v ? QStringLiteral("T") : QStringLiteral("F"); };
+        if (!sameText(r.cur.persnr, r.stored.persnr))
+            change("PERSNR", rtrim(r.stored.persnr), rtrim(r.cur.persnr));
+        if (r.cur.vrecno != r.stored.vrecno)
+            change("VRECNO", QString::number(r.stored.vrecno), QString::number(r.cur.vrecno));
+        if (!sameText(r.cur.tindex, r.stored.tindex))
+            change("TINDEX", rtrim(r.stored.tindex), rtrim(r.cur.tindex));
+        if (r.cur.zu1 != r.stored.zu1)
+            change("ZU1", yes(r.stored.zu1), yes(r.cur.zu1));
+        if (r.cur.zu2 != r.stored.zu2)
+            change("ZU2", yes(r.stored.zu2), yes(r.cur.zu2));
+        return out.isEmpty()
+                   ? out
+                   : QStringLiteral("Satz >") + QString::number(i) + QLatin1Char('<') + out + kCrLf;
+    }
+    // Writes what the planning noted; returns the lines of the records that could not be
+    // written.
+    QString writePlanned()
+    {
+        plan_ = false;
+        QString failed;
+        for (uint32_t i : planned_)
+            if (!commit(i))
+                failed += QStringLiteral("Satz >") + QString::number(i) +
+                          QStringLiteral("< konnte nicht gespeichert werden.") + kCrLf;
+        planned_.clear();
+        return failed;
+    }
+
     // Writes the fields of record i that differ from the file, under the record lock.
     bool commit(uint32_t i)
     {
         Rec& r = rec(i);
         if (sameValues(r.cur, r.stored))
             return true;
+        if (plan_) {
+            planned_.insert(i);
+            return true;
+        }
         if (!db_.goTo(i))
             return false;
         if (keepLock_ && !tableHeld_)
@@ -269,8 +316,11 @@ class ChainRun
         return neuerZeitindex(rec(i).datum, i, QTime::currentTime());
     }
 
-    // The chain of record i: its members (record numbers) and doubtful name/postcode links.
-    std::vector<uint32_t> collect(uint32_t i, std::vector<uint32_t>& doubtful)
+    // The chain of record i: its members (record numbers), doubtful name/postcode links and
+    // the records that share its AV number under another name (two people, one number typed
+    // twice: reported, never linked).
+    std::vector<uint32_t> collect(uint32_t i, std::vector<uint32_t>& doubtful,
+                                  std::vector<uint32_t>& doubledAv)
     {
         Rec& r = rec(i);
         std::vector<uint32_t> members;
@@ -281,11 +331,15 @@ class ChainRun
         };
         const QString name = rtrim(r.name);
 
-        // 1. AV number.
+        // 1. AV number, while the name agrees too.
         const QString av = rtrim(r.avnr);
         if (!av.isEmpty())
-            for (uint32_t j : listed(byAv_, av))
-                add(j);
+            for (uint32_t j : listed(byAv_, av)) {
+                if (rtrim(rec(j).name) == name)
+                    add(j);
+                else
+                    doubledAv.push_back(j);
+            }
 
         // 2. Time index: the records whose first 22 characters match, in index order, while
         //    their name equals.
@@ -518,9 +572,10 @@ class ChainRun
                             QStringLiteral(" hat Folgesatz >") + QString::number(F.recno) +
                             QStringLiteral("< - T1 und T2 wurde gesperrt.") + kCrLf;
                     releaseTable(); // the box waits for the user
-                    context_.ui().information(owner_, QStringLiteral("Hinweis"),
-                                              pr.name + kCrLf + QString::number(n) + kCrLf + kCrLf +
-                                                  QStringLiteral("gesperrt"));
+                    if (!plan_)     // a check asks once for all its writes instead
+                        context_.ui().information(owner_, QStringLiteral("Hinweis"),
+                                                  pr.name + kCrLf + QString::number(n) + kCrLf +
+                                                      kCrLf + QStringLiteral("gesperrt"));
                 }
             }
             for (uint32_t j : {P.recno, F.recno}) {
@@ -531,6 +586,17 @@ class ChainRun
                 }
             }
         }
+    }
+
+    QString doubledAvLine(uint32_t i, uint32_t j)
+    {
+        const Rec& a = rec(std::min(i, j));
+        const Rec& b = rec(std::max(i, j));
+        return QStringLiteral("Doppelte AVNR >") + rtrim(a.avnr) + QStringLiteral("< in Satz >") +
+               QString::number(a.recno) + QStringLiteral("< >") + rtrim(a.name) +
+               QStringLiteral("< und Satz >") + QString::number(b.recno) + QStringLiteral("< >") +
+               rtrim(b.name) +
+               QStringLiteral("<: verschiedene Namen - nicht verknüpft, bitte prüfen.") + kCrLf;
     }
 
     QString doubtfulLine(uint32_t i, uint32_t j)
@@ -552,7 +618,8 @@ class ChainRun
     edk::RunContext& context_;
     QWidget* owner_;
     Db& db_;
-    bool keepLock_ = false, tableHeld_ = false, wroteTimeIndex_ = false;
+    bool keepLock_ = false, tableHeld_ = false, wroteTimeIndex_ = false, plan_ = false;
+    std::set<uint32_t> planned_;
     int valuePos_[5] = {-2, -2, -2, -2, -2}; // PERSNR, TINDEX, VRECNO, ZU1, ZU2; -2 not yet found
     std::vector<Rec> recs_;
     QSet<uint32_t> deleted_;
@@ -566,6 +633,33 @@ class ChainRun
     QHash<QString, std::vector<uint32_t>> byTindex_;
     QHash<QString, std::vector<uint32_t>> byStem_;
 };
+
+// Lists what the planned repair writes, asks once and writes it on "Ja". Returns the list (with
+// the lines of records that could not be written); `written` tells whether it was written.
+QString writePlannedOnAnswer(edk::RunContext& context, QWidget* owner, ChainRun& run, bool& written)
+{
+    written = false;
+    QStringList lines;
+    for (uint32_t i : run.planned())
+        lines << run.plannedLine(i);
+    if (lines.isEmpty())
+        return {};
+    constexpr int kShown = 20;
+    QString shown = lines.mid(0, kShown).join(QString());
+    if (lines.size() > kShown)
+        shown += QStringLiteral("... und ") + QString::number(lines.size() - kShown) +
+                 QStringLiteral(" weitere (siehe Protokoll)") + kCrLf;
+    run.releaseTable(); // the question waits for the user
+    if (!context.ui().askYesNo(
+            owner, QStringLiteral("Satzfolge korrigieren"),
+            QStringLiteral("Die Prüfung der Satzfolge würde ") + QString::number(lines.size()) +
+                QStringLiteral(" Datensätze ändern:") + kCrLf + kCrLf + shown + kCrLf +
+                QStringLiteral("Sollen diese Korrekturen jetzt geschrieben werden?"),
+            ui::Reply::No))
+        return lines.join(QString());
+    written = true;
+    return lines.join(QString()) + run.writePlanned();
+}
 
 } // namespace
 
@@ -616,7 +710,7 @@ int ASCANEXACT(const QStringList& a, const QString& value, int start, int count)
     return 0;
 }
 
-FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool, uint32_t recno,
+FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query, uint32_t recno,
                            bool alone)
 {
     FolgenErgebnis result;
@@ -647,6 +741,8 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool, uint3
     ChainRun run(context, owner, db);
     if (!single)
         run.keepTableLocked();
+    if (query)
+        run.planOnly();
     if (!run.load()) {
         db.close();
         return result;
@@ -675,8 +771,8 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool, uint3
                                  QString::number(i));
         }
 
-        std::vector<uint32_t> doubtful;
-        std::vector<uint32_t> nums = run.collect(i, doubtful);
+        std::vector<uint32_t> doubtful, doubledAv;
+        std::vector<uint32_t> nums = run.collect(i, doubtful, doubledAv);
         for (uint32_t j : nums)
             done.insert(j);
         std::sort(nums.begin(), nums.end());
@@ -693,6 +789,14 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool, uint3
             run.reportedPairs.insert(key);
             prot += run.doubtfulLine(i, j);
         }
+        for (uint32_t j : doubledAv) {
+            const QString key = QStringLiteral("AV") + QString::number(std::min(i, j)) +
+                                QLatin1Char('/') + QString::number(std::max(i, j));
+            if (run.reportedPairs.contains(key))
+                continue;
+            run.reportedPairs.insert(key);
+            prot += run.doubledAvLine(i, j);
+        }
         if (members.size() >= 2)
             run.repair(members, prot);
         // The one-record mode returns the chain itself; its list of reports stays empty.
@@ -707,6 +811,11 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool, uint3
         }
         if (shown)
             context.ui().processEvents();
+    }
+    if (run.planning()) {
+        result.korrekturen = writePlannedOnAnswer(context, owner, run, result.geschrieben);
+        if (result.korrekturen.isEmpty())
+            result.geschrieben = true; // nothing to write
     }
     run.releaseTable();
     if (rebuildIntind && run.wroteTimeIndex()) {

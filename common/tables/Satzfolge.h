@@ -48,11 +48,19 @@ struct FolgenErgebnis {
     std::vector<FolgeGlied> folge; // one-record mode: the members in chain order
     QString protokoll;             // one-record mode: the chain's protocol text
     QString liste;                 // one-record mode: the chain listing
+    // With `query`: what the repair writes (or would have written), one line per record, with
+    // the lines of records that could not be written; empty when the chains needed nothing.
+    QString korrekturen;
+    bool geschrieben = false; // the user agreed and the repair was written (or needed nothing)
 };
 
 // recno 0: whole table (after the notice box); above 0: the chain of that record. `alone`: the
 // whole-table run holds the table alone (exclusively) when no other open shares it, as the
 // re-index does right before it; otherwise, and without `alone`, it opens the table shared.
+// `query`: a check that writes nothing unasked: the repair is worked out first, listed in one
+// question, and written only on "Ja" (korrekturen, geschrieben).
+// Records are one person's chain only when their names agree: records that share an AV number
+// under different names are reported as a doubled AV number and left as they are.
 FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query = false,
                            uint32_t recno = 0, bool alone = false);
 

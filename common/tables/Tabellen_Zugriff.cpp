@@ -61,14 +61,14 @@ bool OPENDB(edk::RunContext& context, const QString& name, bool lShared, bool lM
 {
     std::unique_ptr<Db>* slot = slotFor(context, name);
     if (!slot) {
-        context.ui().error(nullptr, QString(),
+        context.ui().error(nullptr, QStringLiteral("Tabelle öffnen"),
                            QStringLiteral("Versuch unbekannten Server zu öffnen !!"));
         return false;
     }
     const QString file = tableFile(context, name);
     if (!QFileInfo::exists(file)) {
         if (lMsg)
-            context.ui().error(nullptr, QString(),
+            context.ui().error(nullptr, QStringLiteral("Tabelle fehlt"),
                                file + kCrLf + QStringLiteral("ist nicht vorhanden !"));
         return false;
     }
@@ -80,7 +80,7 @@ bool OPENDB(edk::RunContext& context, const QString& name, bool lShared, bool lM
     if (!*slot || !(*slot)->isOpen()) {
         slot->reset();
         if (lMsg)
-            context.ui().error(nullptr, QString(),
+            context.ui().error(nullptr, QStringLiteral("Tabelle öffnen"),
                                QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + file);
         return false;
     }

@@ -120,7 +120,15 @@ bool JAHRWAHL_WND::PFADINHALTCOPY(const QString& pfad)
     if (!fileNoCase(pfad, QStringLiteral("PRUEFUNG.DBF")).isEmpty() &&
         !fileNoCase(pfad, QStringLiteral("PRUEFER.DBF")).isEmpty())
         return true;
-    const QString install = context_.settings().InstallPath;
+    const QString install = tables::startdatenPfad(context_);
+    if (install.isEmpty()) {
+        context_.ui().information(
+            this, QStringLiteral("PfadInhaltCopy"),
+            QStringLiteral("Die Startdaten der Installation (leere Tabellen, Mustervorlagen, "
+                           "Wichtungen) wurden nicht gefunden.\r\nder Vorgang wurde nicht "
+                           "ausgeführt."));
+        return false;
+    }
     if (!context_.ui().askYesNo(
             this, QStringLiteral("Hinweis"),
             QStringLiteral("im gewählten Verzeichnis ist keine Prüflingsdatei vorhanden.\r\nAlle "
@@ -183,12 +191,19 @@ bool JAHRWAHL_WND::PFADWECHSEL(const QString& neuPfad, const QString& vorher, bo
     };
     const QString alterUserPath = lies("UserPath");
     const QString alterTabPath = lies("TabPath");
+    const QString alterAustausch = lies("ImExportPath");
     const QString laufTabPath = context_.settings().TabPath;
     context_.settings().TabPath = neu + tables::currentPeriod() + QStringLiteral("/Tabellen/");
+    // An exchange folder inside the old data path follows the switch into the new one.
+    const QString altPfad = BACKSLASH2PFAD(context_.settings().UserPath);
+    QString austausch = context_.settings().ImExportPath;
+    if (!altPfad.isEmpty() && austausch.startsWith(altPfad, Qt::CaseInsensitive))
+        austausch = neu + austausch.mid(altPfad.size());
     SAVEREGISTRY(
         context_, this, QStringLiteral("HKCU"), QString(),
         {{QStringLiteral("UserPath"), neu},
          {QStringLiteral("TabPath"), context_.settings().TabPath},
+         {QStringLiteral("ImExportPath"), austausch},
          {QStringLiteral("LastSession"), jetzt().toString(QStringLiteral("dd.MM.yyyy HH:mm"))}},
         false);
     context_.ui().information(
@@ -210,7 +225,8 @@ bool JAHRWAHL_WND::PFADWECHSEL(const QString& neuPfad, const QString& vorher, bo
             QStringLiteral("Das Torvex-Programm konnte nicht gestartet werden !"));
         SAVEREGISTRY(context_, this, QStringLiteral("HKCU"), QString(),
                      {{QStringLiteral("UserPath"), alterUserPath},
-                      {QStringLiteral("TabPath"), alterTabPath}},
+                      {QStringLiteral("TabPath"), alterTabPath},
+                      {QStringLiteral("ImExportPath"), alterAustausch}},
                      false);
         context_.settings().TabPath = laufTabPath;
         PRUEFTASK(context_, this, context_.PROGRAMMTITEL + QStringLiteral(" * Version"));

@@ -108,9 +108,23 @@ bool loginAtStart(STANDARDSHELLWINDOW& shell)
 
 bool loginForCommand(STANDARDSHELLWINDOW& shell, int command)
 {
-    if (!runLogin(shell.context(), &shell, PASSW_WND::Use::Command))
-        return false;
-    return requireRight(shell.context(), &shell, command);
+    // A login that does not grant the command leaves the session as it was: its user, its
+    // rights and the user name the next login offers.
+    edk::RunContext& context = shell.context();
+    const QString rights = context.RECHTESTRING;
+    const QString user = context.BENUTZERNAME;
+    const QString offered = GETREG_EINZELWERT(context, nullptr, QStringLiteral("HKCU"), QString(),
+                                              QStringLiteral("Benutzer"), false);
+    if (runLogin(context, &shell, PASSW_WND::Use::Command) &&
+        requireRight(context, &shell, command))
+        return true;
+    context.RECHTESTRING = rights;
+    context.BENUTZERNAME = user;
+    if (GETREG_EINZELWERT(context, nullptr, QStringLiteral("HKCU"), QString(),
+                          QStringLiteral("Benutzer"), false) != offered)
+        SAVEREG_EINZELWERT(context, nullptr, QStringLiteral("HKCU"), QString(),
+                           QStringLiteral("Benutzer"), offered, false);
+    return false;
 }
 
 } // namespace edk::shell

@@ -220,10 +220,11 @@ void APP::START()
         }
     }
 
-    // 14. Period folders missing in a user data path apart from the installation's.
-    const QString installPath = settings.InstallPath.trimmed();
+    // 14. Period folders missing in a user data path apart from the installation's, taken from
+    // the installation's start data only: never from another data path with candidates.
+    const QString installPath = tables::startdatenPfad(context);
     if (!installPath.isEmpty() && samePathForm(dataPath) != samePathForm(installPath)) {
-        if (!tables::ZEITORDNERCOPY(context, shell_.get(), dataPath, withSlash(installPath))) {
+        if (!tables::ZEITORDNERCOPY(context, shell_.get(), dataPath, installPath)) {
             end(14);
             return;
         }

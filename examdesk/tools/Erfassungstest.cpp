@@ -30,8 +30,11 @@ bool punktOffen(const QString& satz, int anzahl)
 
 bool erfassungUnvollstaendig(RunContext& context, Tabellenzugang& adapter,
                              const GradingSettings& gs, tables::Db& db, bool teil2,
-                             const QString& zeitraum, bool& ohneParameter, Parametercache* cache)
+                             const QString& zeitraum, bool& ohneParameter, Parametercache* cache,
+                             int* gefordert)
 {
+    if (gefordert)
+        *gefordert = 0;
     Parametercache eigener;
     Parametercache& c = cache ? *cache : eigener;
     if (!c.felderGelesen) {
@@ -50,7 +53,7 @@ bool erfassungUnvollstaendig(RunContext& context, Tabellenzugang& adapter,
         c.anzahl[QString::number(teil2) + zeitraum + version];
     for (int g = 1; g <= gruppen; ++g) {
         const QString satz = db.strAt(c.gruppen[teil2 ? 1 : 0][g - 1]);
-        if (teil2 && satz.startsWith(QLatin1Char('F')))
+        if (teil2 && satz.startsWith(QLatin1Char('F')) && !gefordert)
             continue;
         if (!anzahl[g - 1]) {
             GruppenAbfrage a;
@@ -65,6 +68,10 @@ bool erfassungUnvollstaendig(RunContext& context, Tabellenzugang& adapter,
             }
             anzahl[g - 1] = int(zellwert(p, 7, 3));
         }
+        if (gefordert)
+            *gefordert += 3 * *anzahl[g - 1];
+        if (teil2 && satz.startsWith(QLatin1Char('F')))
+            continue;
         if (punktOffen(satz, 3 * *anzahl[g - 1]))
             return true;
     }

@@ -42,9 +42,12 @@ struct Parametercache {
     std::array<std::array<int, 5>, 2> gruppen{};
 };
 
+// `gefordert` (when given) receives the number of entries the definition asks for in the part's
+// groups (taken or not), so far as the test got: 0 after a complete test means that the
+// definition asks for no point at all.
 bool erfassungUnvollstaendig(RunContext& context, Tabellenzugang& adapter,
                              const GradingSettings& gs, tables::Db& db, bool teil2,
                              const QString& zeitraum, bool& ohneParameter,
-                             Parametercache* cache = nullptr);
+                             Parametercache* cache = nullptr, int* gefordert = nullptr);
 
 } // namespace edk::tools

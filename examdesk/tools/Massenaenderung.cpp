@@ -3,10 +3,13 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Prueferset.h"
+#include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/tools/Werkzeug_Auswahl.h"
 #include "platform/ui/ui.h"
+
+#include <QFileInfo>
 
 namespace edk::tools
 {
@@ -69,6 +72,22 @@ Massenergebnis massenaenderung(RunContext& context, QWidget* owner, const Massen
     if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return e;
     tables::Db* db = tables::SERVER_PRUEFUNG.get();
+    // The pass writes the exam numbers and periods of both parts: their index files are kept
+    // current with the writes. One that is there but cannot be attached would go stale, so
+    // nothing is written then.
+    for (const QString& name : {QStringLiteral("INNR"), QStringLiteral("INNRG2")}) {
+        const QString index = tables::dataPath(context) + name + tables::indexExtension(context);
+        if (QFileInfo::exists(index) && db->attachIndex(index) <= 0) {
+            context.ui().error(owner, QStringLiteral("Fehler"),
+                               QStringLiteral("Die Indexdatei ") + index +
+                                   QStringLiteral(" konnte nicht geöffnet werden.") + kCrLf +
+                                   db->lastError() + kCrLf +
+                                   QStringLiteral("Bitte indizieren Sie die Datenbanken neu."));
+            db->close();
+            e.gelaufen = false;
+            return e;
+        }
+    }
     const TeilFelder& f = teilFelder(a.teil2);
     const int breite = int(QString::number(a.offset + a.gruppenzahl).size());
     Gruppenteiler teiler(a.anzahl, a.gruppen ? a.gruppenzahl : 0);

@@ -343,9 +343,19 @@ QString Lauf::eintrag(uint32_t rec, const Zeile& z, bool& nurSchreiben, bool& ve
              QStringLiteral(" **");
     }
     const double vrecno = z.vrecno;
-    if (vrecno > 0)
+    if (vrecno > 0) {
         t += QStringLiteral(" - ** Folgesatz zu Satz > ") + zahl((long long)vrecno) +
              QStringLiteral(" ** - ");
+        // A chain pointer must name another record of the table.
+        if (vrecno > double(n_) || vrecno == double(rec)) {
+            t += QStringLiteral(" ** Fehler: Verweis auf vorherigen Satz > ") +
+                 zahl((long long)vrecno) +
+                 (vrecno == double(rec) ? QStringLiteral(" < zeigt auf den Satz selbst ** ")
+                                        : QStringLiteral(" < gibt es nicht (") + zahl(n_) +
+                                              QStringLiteral(" Datensätze) ** "));
+            fehler_ = true;
+        }
+    }
 
     if (o_.teil1) {
         const QString pnr = db.strAt(p_.pnr);
@@ -803,7 +813,8 @@ void anforderungen(RunContext& context, QWidget* owner, const QString& file)
 
 void wiederholer(RunContext& context, QWidget* owner, const QString& file)
 {
-    const tables::FolgenErgebnis f = tables::FOLGENUMMER(context, owner, false, 0, true);
+    // A check: the chain repair is listed and written only when the user agrees.
+    const tables::FolgenErgebnis f = tables::FOLGENUMMER(context, owner, true, 0, true);
     QString t = QStringLiteral("\r\nPrüfung der Satzfolge bei Wiederholern:\r\n") +
                 QStringLiteral(
                     "Feldfolge: Ausbildungsvertragsnummer | Name | Personalnummer | Zeitraum T2 | "
@@ -824,6 +835,11 @@ void wiederholer(RunContext& context, QWidget* owner, const QString& file)
         t += QStringLiteral("Es wurden ") + zahl(verknuepft) +
              QStringLiteral(" Prüflinge mit verknüpften Datensätzen erkannt.") + kCrLf;
     }
+    if (!f.korrekturen.isEmpty())
+        t += kCrLf + QStringLiteral("Korrekturen der Satzfolge:") + kCrLf + f.korrekturen +
+             (f.geschrieben ? QStringLiteral("Die Korrekturen wurden geschrieben.")
+                            : QStringLiteral("Die Korrekturen wurden nicht geschrieben.")) +
+             kCrLf;
     WRITE_STREAM(context, owner, t + kCrLf, file);
 }
 

@@ -51,22 +51,26 @@ Pruefungsliste HOLELISTE(RunContext& context, QWidget* owner, const Pruefungswah
     tables::Db* db = tables::SERVER_PRUEFUNG.get();
     const TeilFelder& f = teilFelder(wahl.teil2);
     const QString index = tables::dataPath(context) + f.index + tables::indexExtension(context);
-    const int order = db->attachIndex(index);
-    if (order <= 0 || !db->setOrder(order)) {
-        context.ui().error(
-            owner, QStringLiteral("Fehler"),
-            QStringLiteral("Die Indexdatei ") + index +
-                QStringLiteral(" konnte nicht geöffnet werden.\r\nBitte indizieren Sie die "
-                               "Datenbanken neu."));
+    // A missing index file and one that disagrees with the table (the engine reports the
+    // damage instead of walking it) get the same answer: re-index.
+    auto neuIndizieren = [&](const QString& grund) {
+        context.ui().error(owner, QStringLiteral("Fehler"),
+                           grund + QStringLiteral("\r\nBitte indizieren Sie die Datenbanken neu."));
         db->close();
-        return out;
-    }
-    out.geoeffnet = true;
+        return Pruefungsliste{};
+    };
+    const int order = db->attachIndex(index);
+    if (order <= 0 || !db->setOrder(order))
+        return neuIndizieren(QStringLiteral("Die Indexdatei ") + index +
+                             QStringLiteral(" konnte nicht geöffnet werden."));
     const QString period = zeitraumVon(wahl);
     const QString filter = wahl.gruppe.trimmed();
     const long long filterWert = zahlWert(filter);
-    if (db->seek(period)) {
-        for (; !db->eof(); db->skip()) {
+    bool gelesen = true;
+    if (!db->seek(period)) {
+        gelesen = db->lastError().isEmpty(); // not found, or the index failed
+    } else {
+        for (; !db->eof(); gelesen = db->skip() && gelesen) {
             if (db->str(f.jahr).trimmed() != period.trimmed())
                 break;
             if (db->deleted() || db->str(QStringLiteral("BERUF")).trimmed() != beruf.trimmed())
@@ -77,6 +81,9 @@ Pruefungsliste HOLELISTE(RunContext& context, QWidget* owner, const Pruefungswah
             out.saetze.push_back(db->recno());
         }
     }
+    if (!gelesen)
+        return neuIndizieren(db->lastError());
+    out.geoeffnet = true;
     db->close();
     return out;
 }

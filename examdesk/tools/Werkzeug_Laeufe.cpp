@@ -21,6 +21,7 @@
 #include "platform/ui/ui.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <filesystem>
 #include <unordered_map>
@@ -221,10 +222,13 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
             if (HOLEGRUPPE(context, adapter, gs, context.ABBRUCH_ANGEFORDERT, alle).size() < 31)
                 befund += definitionFehlt;
             bool ohneParameter = false;
-            const bool unvollstaendig = erfassungUnvollstaendig(context, adapter, gs, *db, teil2,
-                                                                period, ohneParameter, &parameter);
-            if (ohneParameter) {
-                // Without the group's parameters nothing can be judged but the definition.
+            int gefordert = 0;
+            const bool unvollstaendig = erfassungUnvollstaendig(
+                context, adapter, gs, *db, teil2, period, ohneParameter, &parameter, &gefordert);
+            // Without the group's parameters nothing can be judged but the definition; a
+            // definition that asks for no point at all defines no group either, so an empty
+            // capture is never called complete.
+            if (ohneParameter || (!unvollstaendig && gefordert == 0)) {
                 if (!befund.contains(definitionFehlt))
                     befund += definitionFehlt;
             } else if (unvollstaendig) {
@@ -298,6 +302,9 @@ bool zeitraeumeLoeschen(RunContext& context, QWidget* owner, const Pruefungswahl
 
     long long geloescht = 0, entfernt = 0;
     bool abgebrochen = false, gelesen = false;
+    // The periods that the records which stay still name: their folders (weightings, task
+    // tables) stay with them.
+    QSet<QString> genutzt;
     if (tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false)) {
         gelesen = true;
         context.ui().information(owner, QStringLiteral("Zeiträume"),
@@ -323,8 +330,12 @@ bool zeitraeumeLoeschen(RunContext& context, QWidget* owner, const Pruefungswahl
                 irgendeiner = true;
                 alleFrueher = alleFrueher && p <= period;
             }
-            if (irgendeiner && alleFrueher && db->deleteRecord())
+            if (irgendeiner && alleFrueher && db->deleteRecord()) {
                 ++geloescht;
+                continue;
+            }
+            for (const QString& feld : {QStringLiteral("JAHR"), QStringLiteral("JAHR_G")})
+                genutzt.insert(db->str(feld).trimmed());
         }
         if (geloescht > 0 && !db->pack())
             context.ui().information(
@@ -334,12 +345,16 @@ bool zeitraeumeLoeschen(RunContext& context, QWidget* owner, const Pruefungswahl
     }
 
     QString fruehester;
+    QStringList behalten;
     if (gelesen && !abgebrochen) {
         QStringList loeschen;
         for (const DirEintrag& d : HOLEZEITRAUMORDNER(context, tables::dataPath(context))) {
             if (!tables::isPeriodId(d.name))
                 continue;
-            if (d.name > period) {
+            const bool inGebrauch = d.name <= period && genutzt.contains(d.name);
+            if (inGebrauch)
+                behalten << d.name;
+            if (d.name > period || inGebrauch) {
                 if (fruehester.isEmpty() || d.name < fruehester)
                     fruehester = d.name;
             } else {
@@ -387,11 +402,17 @@ bool zeitraeumeLoeschen(RunContext& context, QWidget* owner, const Pruefungswahl
                                QStringLiteral("ZeitGP2"), fruehester);
         }
     }
+    behalten.sort();
+    const QString behaltenText =
+        behalten.isEmpty()
+            ? QString()
+            : QStringLiteral("Von verbliebenen Prüflingen genutzt und daher behalten: >") +
+                  behalten.join(QStringLiteral("<, >")) + QLatin1Char('<') + kCrLf;
     context.ui().information(
         owner, QStringLiteral("Zeiträume"),
         QStringLiteral("Vorgang beendet.\r\nEs wurden >") + zahl(entfernt) +
             QStringLiteral("< Zeitraumordner") + kCrLf + QStringLiteral("und >") + zahl(geloescht) +
-            QStringLiteral("< Prüflinge aus den Daten entfernt.") + kCrLf +
+            QStringLiteral("< Prüflinge aus den Daten entfernt.") + kCrLf + behaltenText +
             QStringLiteral("!! Prüfen Sie die verbliebenen Daten !!") + kCrLf + kCrLf +
             context.settings().ZeitGP1 + QStringLiteral(" wurde für Tel1 und ") +
             context.settings().ZeitGP2 +

@@ -52,6 +52,11 @@ FILT_WND::FILT_WND(RunContext& context, QWidget* owner)
           static_cast<QWidget*>(ui_->PSHKLAMMERZ), static_cast<QWidget*>(ui_->PSHDELARRAY),
           static_cast<QWidget*>(ui_->PSHOK)})
         b->setEnabled(false);
+    // Enter in an input field confirms nothing and opens nothing: no button is a default one.
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
     connect(ui_->PSHWAHL, &QPushButton::clicked, this, [this] { PSHWAHL(false); });
     connect(ui_->LST1, &QListWidget::itemClicked, this, &FILT_WND::feldGewaehlt);
     connect(ui_->LST2, &QListWidget::itemClicked, this, &FILT_WND::vergleichGewaehlt);
@@ -131,16 +136,17 @@ void FILT_WND::PSHWAHL(bool lStart)
     if (lStart) {
         file = tables::dataPath(context_) + QStringLiteral("PRUEFUNG.DBF");
     } else {
-        schliessen();
         hinweis(QStringLiteral("Wählen Sie eine DBF-Datei für die Recherche"));
         file = context_.ui().openFileName(this, QString(),
                                           tables::dataPath(context_) + QStringLiteral("*.DBF"),
                                           QStringLiteral("*.DBF"));
         if (file.isEmpty()) {
-            ui_->TXT1->clear();
-            builderAn(false);
+            // Cancelled: the table and its fields stay as they were.
+            hinweis(tabelleOffen() ? kFeldHinweis
+                                   : QStringLiteral("Wählen Sie eine DBF-Datei für die Recherche"));
             return;
         }
+        schliessen();
         if (!file.toUpper().endsWith(QStringLiteral(".DBF"))) {
             context_.ui().error(this, QStringLiteral("Fehler"),
                                 QStringLiteral("Falsche Datei ") + file.toUpper());

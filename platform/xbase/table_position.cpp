@@ -65,7 +65,42 @@ bool Table::visible()
     return !filter_ || filter_->isTrue(*this);
 }
 
-// Moves from index record `r` in direction `dir` to the first visible record.
+namespace
+{
+
+// Whether an index entry agrees with the record it points to: the record belongs in the order
+// (FOR condition) and its key is the entry's key. An expression that cannot be evaluated is not
+// held against the index.
+bool entryAgrees(const Index& ix, const RecordView& rec, const std::string& entryKey)
+{
+    Error e;
+    const bool belongs = ix.accepts(rec, &e);
+    const std::string key = ix.keyOf(rec, &e);
+    return e || (belongs && key == entryKey);
+}
+
+// The record of the entry after (dir > 0) or before (dir < 0) the entry (key, recno), whether
+// that entry is still in the index or not (another workstation changed the record meanwhile, or
+// the record is not in this order). Equal keys stand in record-number order, so the place
+// is found by the key and then by the record number; a walk that goes on from here never comes
+// back to an entry it has passed.
+uint32_t neighbourOf(Index& ix, const std::string& key, uint32_t recno, int dir, Error& e)
+{
+    ix.seek(key, true, e);
+    while (!e && !ix.eof() && ix.currentKey() == key && ix.current() < recno)
+        ix.next(e);
+    if (e)
+        return 0;
+    const bool onEntry = !ix.eof() && ix.currentKey() == key && ix.current() == recno;
+    if (dir > 0)
+        return onEntry ? ix.next(e) : ix.current();
+    return ix.eof() ? ix.last(e) : ix.prev(e);
+}
+
+} // namespace
+
+// Moves from index record `r` in direction `dir` to the first visible record. An entry whose key
+// disagrees with its record is damage: the walk stops at the end with ErrorCode::CorruptIndex.
 bool Table::positionFromIndex(uint32_t r, int dir, Error* err)
 {
     IndexSlot& s = *indexes_[size_t(order_ - 1)];
@@ -77,6 +112,14 @@ bool Table::positionFromIndex(uint32_t r, int dir, Error* err)
         if (r <= count_) {
             if (!load(r, err))
                 return false;
+            const std::string key = ix.currentKey();
+            if (!entryAgrees(ix, *this, key)) {
+                s.cursorValid = false;
+                loadEof();
+                return fail(err, ErrorCode::CorruptIndex,
+                            "Die Indexdatei " + ix.path() + " passt nicht zur Tabelle (Satz " +
+                                std::to_string(r) + ").");
+            }
             if (visible()) {
                 s.cursorValid = true;
                 bof_ = false;
@@ -126,7 +169,7 @@ bool Table::goEnd(int dir, Error* err)
         }
         Index& ix = *indexes_[size_t(order_ - 1)]->index;
         const uint32_t r = dir > 0 ? ix.first(e) : ix.last(e);
-        const bool ok = !e && positionFromIndex(r, dir, err);
+        const bool ok = !e && positionFromIndex(r, dir, &e);
         unlockIndexes();
         if (e && err)
             *err = e;
@@ -224,19 +267,17 @@ bool Table::skipVisible(int dir, Error* err)
         return false;
     }
     uint32_t r = 0;
-    if (!s.cursorValid || ix.current() != recno_) {
-        const std::string key = ix.keyOf(*this);
-        if (ix.seekExact(key, recno_, e)) {
-            r = dir > 0 ? ix.next(e) : ix.prev(e);
-        } else {
-            // The record is not in this order (FOR condition): go on from its key.
-            ix.seek(key, true, e);
-            r = dir > 0 ? ix.current() : ix.prev(e);
-        }
-    } else {
+    if (s.cursorValid && ix.current() == recno_) {
         r = dir > 0 ? ix.next(e) : ix.prev(e);
+    } else {
+        // The cursor was dropped (a shared table gives up its index locks between moves) or
+        // the table came here otherwise (go, another order): find the entry again. A record
+        // reached through the index carries its entry's key (positionFromIndex checks it), so
+        // the record's key and number name that entry; a change this table wrote moved the
+        // entry with it.
+        r = neighbourOf(ix, ix.keyOf(*this), recno_, dir, e);
     }
-    bool moved = !e && positionFromIndex(r, dir, err);
+    const bool moved = !e && positionFromIndex(r, dir, &e);
     if (shared)
         unlockIndexes();
     if (e) {
@@ -292,7 +333,7 @@ bool Table::seekEncoded(const std::string& key, bool prefix, bool soft, Error* e
     bool positioned = false;
     if (!e) {
         const uint32_t r = ix.current();
-        positioned = positionFromIndex(r, 1, err);
+        positioned = positionFromIndex(r, 1, &e);
     }
     found_ = false;
     if (positioned) {

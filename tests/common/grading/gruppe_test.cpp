@@ -220,7 +220,7 @@ TEST(PruefGruppe, MissingEmptyAndOldFilesWithCopyOffer)
         s->replies.push_back(answer);
         const bool ok =
             PRUEFGRUPPE(testsupport::context(), nullptr, f.db, f.settings, "2024SO", false);
-        EXPECT_EQ(ok, answer == ui::Reply::Yes);
+        EXPECT_TRUE(ok); // "Nein" goes on with the period's own file
         ASSERT_EQ(s->boxes.size(), 1u);
         EXPECT_EQ(s->boxes[0].kind, ui::Kind::Warning);
         EXPECT_EQ(s->boxes[0].caption,

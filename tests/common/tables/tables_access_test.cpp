@@ -106,14 +106,14 @@ TEST_F(Access, OpendbChoosesSlotsAndRefusesUnknownNames)
          {"pruefung", "ZUGANG", "../WICHTUNG", "2024XX\\24SO_WICHTUNG", "..\\..\\x\\WICHTUNG"}) {
         ui->boxes.clear();
         EXPECT_FALSE(OPENDB(testsupport::context(), bad, true, false)) << bad;
-        EXPECT_TRUE(ui->shown("", "Versuch unbekannten Server zu öffnen !!")) << bad;
+        EXPECT_TRUE(ui->shown("Tabelle öffnen", "Versuch unbekannten Server zu öffnen !!")) << bad;
     }
     // A missing file: the message only with lMsg.
     ui->boxes.clear();
     EXPECT_FALSE(OPENDB(testsupport::context(), "PRUEFER", true, false));
     EXPECT_TRUE(ui->boxes.empty());
     EXPECT_FALSE(OPENDB(testsupport::context(), "PRUEFER"));
-    EXPECT_TRUE(ui->shown("", "ist nicht vorhanden !"));
+    EXPECT_TRUE(ui->shown("Tabelle fehlt", "ist nicht vorhanden !"));
 
     DATABASECLOSE();
     EXPECT_FALSE(SERVER_PRUEFUNG);

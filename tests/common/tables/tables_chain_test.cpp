@@ -156,27 +156,22 @@ TEST_F(Chains, ProtocolCases)
          {"Folge > 2< Personal-Nummer >4711_001< aus dem 1.Satz neu generiert.\r\n"},
          {},
          {"4711", "4711_001"}},
-        {"first name begins with the later one",
+        {"two names on one contract number, even when one begins with the other",
          {{"55", "Meier-Schulz", "1", "", "", "2024SO", ""},
           {"55", "Meier", "1", "", "", "2025SO", ""}},
-         {},
-         {"< ** Name >"},
-         {}},
-        {"later name longer",
-         {{"55", "Meier", "1", "", "", "2024SO", ""},
-          {"55", "Meier-Schulz", "1", "", "", "2025SO", ""}},
-         {"Folge > 2< ** Name >Meier-Schulz< in Satz >2< ungleich zu Name >Meier in Satz >1< "
-          "**\r\n"},
-         {},
-         {}},
-        {"a different person splits off (joined by name, postcode and birth date)",
+         {"Doppelte AVNR >55< in Satz >1< >Meier-Schulz< und Satz >2< >Meier<: verschiedene "
+          "Namen - nicht verknüpft, bitte prüfen.\r\n"},
+         {"< ** Name >", "gesperrt", "Personal-Nummer"},
+         {"", ""}},
+        {"a changed contract joins by name, postcode and birth date; another name on the "
+         "first number stays apart",
          {{"A1", "X, Y", "1", "", "", "2024SO", "", QDate(2000, 1, 1)},
           {"A1", "Other, Z", "1", "", "", "2024WI", ""},
           {"B2", "X, Y", "1", "", "", "2025SO", "", QDate(2000, 1, 1)}},
-         {"< in Satz >3< erstellt.\r\n",
-          "Folge > 2< Satz >2 hat Folgesatz >3< - T1 und T2 wurde gesperrt."},
-         {},
-         {"FA1_000", "FA1_001", "B2"}},
+         {"Doppelte AVNR >A1< in Satz >1< >X, Y< und Satz >2< >Other, Z<",
+          "Folge > 1< Satz >1 hat Folgesatz >3< - T1 und T2 wurde gesperrt."},
+         {"Satz >2 hat Folgesatz"},
+         {"FA1_000", "", "FA1_001"}},
         {"period order",
          {{"66", "E, F", "1", "", "", "2025SO", ""}, {"66", "E, F", "1", "", "", "2024SO", ""}},
          {"Reihenfolge des Prüfungszeitraums stimmt nicht. Satz >2< >2024SO< vorheriger Satz >1< "
@@ -281,6 +276,72 @@ TEST_F(Chains, DoubtfulNamePostcodeLinksAreReportedNotMerged)
     const auto before = snapshot();
     FOLGENUMMER(testsupport::context(), nullptr);
     EXPECT_EQ(snapshot(), before);
+}
+
+// Two people with one contract number (a typing error) stay two people: nothing is linked,
+// renumbered or locked, and the pair is reported once.
+TEST_F(Chains, TwoNamesOnOneContractNumberStayTwoPeople)
+{
+    add({"X10050", "Müller, Kandidat050", "80331", "X10050_000", "20240101_101010_000001_00",
+         "2024SO", ""});
+    add({"X10050", "Schäfer, Kandidat051", "80332", "X10051_000", "20240101_101010_000002_00",
+         "2024WI", ""});
+    const auto before = snapshot();
+    const FolgenErgebnis r = FOLGENUMMER(testsupport::context(), nullptr);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_FALSE(ui->shown("Hinweis", "gesperrt"));
+    ASSERT_EQ(r.berichte.size(), 1u);
+    EXPECT_EQ(r.berichte[0].anzahl, 1);
+    EXPECT_EQ(r.berichte[0].protokoll,
+              "Doppelte AVNR >X10050< in Satz >1< >Müller, Kandidat050< und Satz >2< "
+              ">Schäfer, Kandidat051<: verschiedene Namen - nicht verknüpft, bitte prüfen.\r\n");
+
+    // The one-record mode of either record finds it alone.
+    for (uint32_t rec : {1u, 2u})
+        EXPECT_EQ(FOLGENUMMER(testsupport::context(), nullptr, false, rec).folge.size(), 1u);
+}
+
+// A check asks first: the repair is worked out, listed in one question and written only on
+// "Ja"; a check that needs nothing asks nothing.
+TEST_F(Chains, QueryListsTheRepairAndWritesOnlyOnYes)
+{
+    add({"12345", "Muster, Max", "80331", "F12345_000", "20240502_101010_000001_00", "2024SO", ""});
+    add({"12345", "Muster, Max", "80331", "F12345_001", "20240502_101010_000002_00", "2025SO",
+         "21"});
+    const auto before = snapshot();
+    ui->replies = {ui::Reply::No};
+    FolgenErgebnis r = FOLGENUMMER(testsupport::context(), nullptr, true);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(t->lockTries, 0);
+    EXPECT_FALSE(r.geschrieben);
+    const QString list = "Satz >1<  ZU1 >F< -> >T<  ZU2 >F< -> >T<\r\n"
+                         "Satz >2<  VRECNO >0< -> >1<  TINDEX >20240502_101010_000002_00< -> "
+                         ">20240502_101010_000001_01<\r\n";
+    EXPECT_EQ(r.korrekturen, list);
+    const auto asked = [&] {
+        return std::count_if(ui->boxes.begin(), ui->boxes.end(), [](const ui::ShownBox& b) {
+            return b.caption == "Satzfolge korrigieren";
+        });
+    };
+    EXPECT_EQ(asked(), 1);
+    EXPECT_TRUE(ui->shown("Satzfolge korrigieren", "würde 2 Datensätze ändern:\r\n\r\n" + list));
+    EXPECT_FALSE(ui->shown("Hinweis", "gesperrt"));
+
+    ui->boxes.clear();
+    ui->replies = {ui::Reply::Yes};
+    r = FOLGENUMMER(testsupport::context(), nullptr, true);
+    EXPECT_TRUE(r.geschrieben);
+    EXPECT_EQ(r.korrekturen, list);
+    EXPECT_EQ(asked(), 1);
+    EXPECT_TRUE(b(1, "ZU1"));
+    EXPECT_TRUE(b(1, "ZU2"));
+    EXPECT_EQ(n(2, "VRECNO"), 1.0);
+    EXPECT_EQ(f(2, "TINDEX"), "20240502_101010_000001_01");
+
+    ui->boxes.clear();
+    r = FOLGENUMMER(testsupport::context(), nullptr, true);
+    EXPECT_TRUE(r.korrekturen.isEmpty());
+    EXPECT_EQ(asked(), 0);
 }
 
 TEST_F(Chains, RefusedRecordLockWritesNothing)

@@ -375,8 +375,10 @@ TEST_F(RealTables, FailedBuildsStopTheStart)
         QFile::remove(dp + "INAVNR.CDX");
         ui->boxes.clear();
         EXPECT_FALSE(REINDEX(testsupport::context(), nullptr, false));
-        EXPECT_TRUE(ui->shown("", "Fehler bei Indizierung"));
-        EXPECT_TRUE(ui->shown("Problem !", "beim Indizieren sind 1 Fehler aufgetreten !"));
+        EXPECT_TRUE(ui->shown("Indizieren", "Fehler bei Indizierung"));
+        EXPECT_TRUE(ui->shown("Problem !", "beim Indizieren sind 1 Fehler aufgetreten !\r\n\r\n"
+                                           "Index " +
+                                               dp + "INNAME.CDX: "));
         EXPECT_TRUE(QFileInfo::exists(dp + "INAVNR.CDX"));
         EXPECT_FALSE(QFileInfo::exists(dp + "INNAME.CDX"));
         EXPECT_TRUE(QFileInfo::exists(env.prog() + "Reindex.dat"));
@@ -697,9 +699,14 @@ TEST_F(RealTables, ReindexLeavesIndexFilesOfATableInUseAndFails)
         ASSERT_TRUE(holder) << c.held;
         ui->boxes.clear();
         EXPECT_FALSE(REINDEX(testsupport::context(), nullptr, false)) << c.held;
-        EXPECT_TRUE(ui->shown("", "Datei-Öffnungs-Fehler")) << c.held;
-        EXPECT_TRUE(ui->shown("Problem !", "beim Indizieren sind 1 Fehler aufgetreten !"))
-            << c.held;
+        EXPECT_TRUE(ui->shown("Tabelle öffnen", "Datei-Öffnungs-Fehler")) << c.held;
+        // The closing box names the file and the reason.
+        const QString named =
+            "beim Indizieren sind 1 Fehler aufgetreten !\r\n\r\nDatei " + dp + c.held + ".DBF: ";
+        EXPECT_TRUE(std::any_of(ui->boxes.begin(), ui->boxes.end(), [&](const ui::ShownBox& b) {
+            return b.caption == "Problem !" && b.text.startsWith(named) &&
+                   b.text.size() > named.size();
+        })) << c.held;
         EXPECT_TRUE(QFileInfo::exists(marker)) << c.held;        // the start-up must try again
         EXPECT_EQ(digest(dp + c.kept + ".CDX"), kept) << c.held; // its files were not deleted
         EXPECT_TRUE(QFileInfo::exists(dp + QString(c.built) + ".CDX")) << c.held;

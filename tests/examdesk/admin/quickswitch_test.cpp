@@ -104,6 +104,7 @@ TEST_F(QuickSwitch, RowsAndRefusedTargetsWriteNothing)
     zeilen.sort();
     EXPECT_EQ(zeilen, (QStringList{"ALTDATEN", "DATEN", "DATEN_2025", "DATEN_leer"}));
     EXPECT_EQ(w.form().TXT101->text(), QStringLiteral("4"));
+    EXPECT_EQ(w.form().PSHCANCEL->text(), QStringLiteral("&Schließen"));
 
     w.doppelklick();
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("leeres Feld")));
@@ -125,11 +126,13 @@ TEST_F(QuickSwitch, RowsAndRefusedTargetsWriteNothing)
 
 TEST_F(QuickSwitch, SwitchRestartsTheProgramItselfAndEnds)
 {
+    testsupport::context().settings().ImExportPath = dp + QStringLiteral("Escape/");
     JAHRWAHL_WND w(testsupport::context(), shell.get());
     ASSERT_TRUE(w.SETUP());
     waehle(w, QStringLiteral("DATEN_2025"));
     w.doppelklick();
     ASSERT_EQ(starter.programme.size(), 1);
+    EXPECT_EQ(reg("ImExportPath"), neu + QStringLiteral("Escape/")); // follows the switch
     EXPECT_EQ(starter.programme.first(), QCoreApplication::applicationFilePath());
     EXPECT_TRUE(starter.argumente.first().isEmpty());
     EXPECT_TRUE(starter.nachfolgerDarf);
@@ -158,14 +161,36 @@ TEST_F(QuickSwitch, FailedRestartPutsTheSettingsBack)
     EXPECT_EQ(claim.registered, nullptr);
 }
 
+// An empty folder is filled with the installation's start data (the program's own "DATEN"
+// folder with empty tables and the weightings), never with a user's data path: the setting
+// InstallPath here names the user's own data path with its candidates.
 TEST_F(QuickSwitch, ChoiceOfAnEmptyFolderOffersTheCopy)
 {
     const QString leer = root.path() + QStringLiteral("/DATEN_leer/");
+    const QString prog = root.path() + QStringLiteral("/prog/");
+    const QString start = prog + QStringLiteral("DATEN/");
+    testsupport::context().PROGRAMMPFAD = prog;
     JAHRWAHL_WND w(testsupport::context(), shell.get());
     ASSERT_TRUE(w.SETUP());
+
+    // No start data: nothing is copied, the user's data least of all.
+    ui->paths = {leer};
+    w.PSHWAHL();
+    EXPECT_TRUE(ui->shown(QStringLiteral("PfadInhaltCopy"), QStringLiteral("Startdaten")));
+    EXPECT_TRUE(QDir(leer).isEmpty());
+    EXPECT_EQ(w.form().TXT103->text(), dp);
+
+    QDir().mkpath(start);
+    for (const char* t : {"PRUEFUNG", "PRUEFER"})
+        ASSERT_TRUE(testsupport::context().engine().create(start + t + QStringLiteral(".DBF"),
+                                                           tables::DBSTRUC_PRUEFUNG(), false));
+    QDir().mkpath(start + QStringLiteral("2023WI"));
+    schreibe(start + QStringLiteral("2023WI/3WI_WICHTUNG.DBF"), "Wichtung");
+    ui->boxes.clear();
     ui->paths = {leer};
     ui->replies = {ui::Reply::No};
     w.PSHWAHL();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), start));
     EXPECT_TRUE(ui->shown(QStringLiteral("PfadInhaltCopy")));
     EXPECT_EQ(w.form().TXT103->text(), dp);
     EXPECT_TRUE(starter.programme.isEmpty());
@@ -173,7 +198,13 @@ TEST_F(QuickSwitch, ChoiceOfAnEmptyFolderOffersTheCopy)
     ui->paths = {leer};
     ui->replies = {ui::Reply::Yes};
     w.PSHWAHL();
-    EXPECT_TRUE(gleich(dp + QStringLiteral("2023WI"), leer + QStringLiteral("2023WI")));
+    EXPECT_TRUE(gleich(start, leer));
+    EXPECT_FALSE(QFileInfo::exists(leer + QStringLiteral("2024SO")));
+    auto kandidaten = testsupport::context().engine().open(leer + QStringLiteral("PRUEFUNG.DBF"),
+                                                           tables::Share::Shared, true);
+    ASSERT_TRUE(kandidaten);
+    EXPECT_EQ(kandidaten->recordCount(), 0u);
+    kandidaten->close();
     EXPECT_EQ(starter.programme.size(), 1);
     EXPECT_EQ(reg("UserPath"), leer);
 }

@@ -400,7 +400,7 @@ TEST_F(ImportsPunkte, RunEndsEarlyOrWithoutTarget)
     // The candidate table is missing: the protocol holds head, summary and hint.
     QFile::rename(dp + "PRUEFUNG.DBF", dp + "PRUEFUNG.BAK");
     const PunkteLaufErgebnis r = lauf({1});
-    EXPECT_TRUE(ui->shown("", "ist nicht vorhanden !"));
+    EXPECT_TRUE(ui->shown("Tabelle fehlt", "ist nicht vorhanden !"));
     EXPECT_TRUE(r.geschrieben);
     EXPECT_EQ(protokoll(), erwartet("Prot_Ausl_IMP_ohne_Ziel.txt"));
 

@@ -251,10 +251,16 @@ TEST_F(LoginTest, CommandsCheckTheRightThemselvesAndAfterTheirLogin)
             SCOPED_TRACE(std::to_string(command) + " " + c.what);
             ui->boxes.clear();
             testsupport::context().RECHTESTRING = QStringLiteral("J ");
+            testsupport::context().BENUTZERNAME = QStringLiteral("CHEF");
             ui->dialogHandlers.push_back(c.login);
             EXPECT_EQ(loginForCommand(*shell, command), c.granted);
             EXPECT_EQ(ui->shown(QStringLiteral("Zugriffsrechte")), c.refusedBox);
             EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE);
+            // A refused login changes nothing: the administrator's session goes on.
+            if (!c.granted) {
+                EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("J "));
+                EXPECT_EQ(testsupport::context().BENUTZERNAME, QStringLiteral("CHEF"));
+            }
         }
     }
     // The table editor's command asks for the file only after a granted login.

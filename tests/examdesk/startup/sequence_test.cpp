@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/tables/Mustervorlagen.h"
 #include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Pruefung.h"
 #include "examdesk/startup/Installation.h"
 #include "examdesk/startup/Startchecks.h"
@@ -343,6 +344,24 @@ TEST_F(StartupTest, UserDataPathGetsTheMissingPeriodFoldersOfTheInstallation)
                           QStringLiteral("Es liegt ein von der Standardinstallation abweichendes "
                                          "Daten-Verzeichnis vor.")));
     EXPECT_TRUE(shownCaption.endsWith(QStringLiteral(" * aktueller Daten-Pfad = ") + user));
+
+    // Once the installation's folder holds candidates it is a user's data: nothing of it is
+    // copied, its task tables least of all.
+    {
+        auto db = testsupport::context().engine().open(install + QStringLiteral("PRUEFUNG.DBF"),
+                                                       tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->isOpen());
+        ASSERT_TRUE(db->appendBlank());
+        ASSERT_TRUE(db->putStr(QStringLiteral("NAME"), QStringLiteral("Muster, Max")));
+        db->close();
+    }
+    QDir(user + next).removeRecursively();
+    ui->boxes.clear();
+    start();
+    EXPECT_FALSE(QFileInfo::exists(user + next + QStringLiteral("/Liesmich.Txt")));
+    EXPECT_FALSE(ui->shown(QStringLiteral("Hinweis"),
+                           QStringLiteral("Es liegt ein von der Standardinstallation abweichendes "
+                                          "Daten-Verzeichnis vor.")));
 }
 
 TEST_F(StartupTest, DataPathWithDbtMemosStartsWithTheNtxDriver)

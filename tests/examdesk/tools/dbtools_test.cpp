@@ -15,6 +15,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
 using namespace edk::tools;
 using toolstest::kandidat;
 using toolstest::Satz;
@@ -215,6 +222,50 @@ TEST_F(DbTools, ListWithoutContractNumberButtonFollowsTheOwnerOnly)
     }
 }
 
+// An exam-number index that no longer agrees with the table (the numbers were rewritten while it
+// was not attached) is reported with the re-index advice; the window opens with an empty list.
+// The watchdog ends the test executable should the window loop instead.
+TEST_F(DbTools, StaleIndexIsReportedAndTheWindowOpens)
+{
+    makeCandidates(numbered(40)); // record r holds exam number 41 - r
+    {
+        auto db = testsupport::context().engine().open(dp + QStringLiteral("PRUEFUNG.DBF"),
+                                                       tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->isOpen());
+        for (uint32_t r = 1; r <= 40; ++r)
+            ASSERT_TRUE(db->goTo(r) &&
+                        db->putStr(QStringLiteral("PNR"),
+                                   QString::number(r).rightJustified(3, QLatin1Char('0'))));
+        db->close();
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(m);
+        if (!cv.wait_for(lock, std::chrono::seconds(120), [&] { return done; })) {
+            std::fprintf(stderr, "The tools window did not open: it loops over the index.\n");
+            std::_Exit(1);
+        }
+    });
+    {
+        TOOL_WND w(testsupport::context(), groups, nullptr);
+        EXPECT_TRUE(w.SETUP());
+        EXPECT_TRUE(c<QLabel>(w, "TXT1")->text().isEmpty());
+        EXPECT_FALSE(c<QPushButton>(w, "PSHDELFINISH")->isEnabled());
+    }
+    {
+        std::lock_guard<std::mutex> lock(m);
+        done = true;
+    }
+    cv.notify_one();
+    watchdog.join();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"), QStringLiteral("INNR.CDX passt nicht zur "
+                                                                   "Tabelle")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
+                          QStringLiteral("\r\nBitte indizieren Sie die Datenbanken neu.")));
+}
+
 TEST_F(DbTools, SixCandidatesCannotBeSplitAndMissingGroupIsTold)
 {
     makeCandidates(numbered(6));
@@ -268,6 +319,52 @@ TEST_F(DbTools, BulkPassWritesGroupsNumbersAndTextInExamNumberOrder)
     EXPECT_EQ(column("PGRP"), QStringList({"XX", "3", "3", "3", "2", "2", "2", "1", "1", "1"}));
     EXPECT_EQ(column("INNUNG").count(QStringLiteral("Innung Mitte")), 10);
     EXPECT_FALSE(c(w, "CHK5")->isChecked());
+}
+
+// New exam numbers and periods go into the exam-number index of their part along with the
+// records: a seek on every changed key finds its record.
+TEST_F(DbTools, BulkPassKeepsTheExamNumberIndexesCurrent)
+{
+    for (const bool teil2 : {false, true}) {
+        SCOPED_TRACE(teil2);
+        std::vector<Satz> recs;
+        for (int i = 1; i <= 12; ++i)
+            recs.push_back({{"JAHR", "2024SO"},
+                            {"PNR", QString::number(i).rightJustified(3, '0')},
+                            {"JAHR_G", "2024SO"},
+                            {"PNR_G", QString::number(i).rightJustified(3, '0')},
+                            {"BERUF", "1"}});
+        makeCandidates(recs);
+        Massenauftrag a;
+        a.teil2 = teil2;
+        a.zeitraum = "2024SO";
+        a.nummern = true;
+        a.start = 501;
+        a.stellen = 3;
+        a.zeitraumAendern = true;
+        a.neuerZeitraum = "2024WI";
+        std::vector<uint32_t> liste;
+        for (uint32_t r = 1; r <= 12; ++r)
+            liste.push_back(r);
+        const Massenergebnis e = massenaenderung(testsupport::context(), nullptr, a, liste);
+        ASSERT_EQ(e.bearbeitet, 12);
+        for (const char* index : {"INNR", "INNRG2"}) {
+            auto db = testsupport::context().engine().open(dp + QStringLiteral("PRUEFUNG.DBF"),
+                                                           tables::Share::Shared);
+            ASSERT_TRUE(db);
+            const int order = db->attachIndex(dp + index + QStringLiteral(".CDX"));
+            ASSERT_GT(order, 0);
+            ASSERT_TRUE(db->setOrder(order));
+            const bool changed = (QLatin1String(index) == QLatin1String("INNRG2")) == teil2;
+            for (uint32_t r = 1; r <= 12; ++r) {
+                const QString key = changed ? "2024WI" + QString::number(500 + r)
+                                            : "2024SO" + QString::number(r).rightJustified(3, '0');
+                EXPECT_TRUE(db->seek(key)) << index << " " << key.toStdString();
+                EXPECT_EQ(db->recno(), r) << index << " " << key.toStdString();
+            }
+            db->close();
+        }
+    }
 }
 
 TEST_F(DbTools, BulkPassEdgeCases)

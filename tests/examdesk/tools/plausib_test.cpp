@@ -119,6 +119,40 @@ TEST_F(Plausib, OpenCaptureIsABlankPointOfAGroup)
     }
 }
 
+// A chain pointer that names no other record of the table (past its end, or the record itself)
+// is a fault of the entry, not a plain note.
+TEST_F(Plausib, ChainPointerWithoutItsRecordIsAFault)
+{
+    makeWeights("2024SO");
+    struct Fall {
+        const char* vrecno;
+        const char* fehler; // empty: a plain note
+    } faelle[] = {{"9999", "Verweis auf vorherigen Satz > 9999 < gibt es nicht (3 Datensätze)"},
+                  {"2", "Verweis auf vorherigen Satz > 2 < zeigt auf den Satz selbst"},
+                  {"1", ""}};
+    std::vector<Satz> saetze;
+    for (const Fall& f : faelle)
+        saetze.push_back(voll(kandidat("2024SO", "0" + QString::number(saetze.size() + 10),
+                                       {{"NAME", "N" + QString::number(saetze.size() + 1)},
+                                        {"AVNR", "A" + QString::number(saetze.size() + 1000)},
+                                        {"VRECNO", f.vrecno}})));
+    const QString t = alleInSatzfolge(saetze);
+    for (size_t i = 0; i < std::size(faelle); ++i) {
+        const qsizetype at = t.indexOf(QStringLiteral("Satz >%1<").arg(i + 1, 6));
+        ASSERT_GE(at, 0) << i;
+        const QString eintrag = t.mid(at, t.indexOf("\r\n", at) - at);
+        EXPECT_TRUE(
+            eintrag.contains(QStringLiteral(" - ** Folgesatz zu Satz > ") + faelle[i].vrecno))
+            << eintrag.toStdString();
+        const bool fehler = *faelle[i].fehler != 0;
+        EXPECT_EQ(eintrag.contains(QStringLiteral(" ** Fehler: ") + faelle[i].fehler), fehler)
+            << eintrag.toStdString();
+        if (fehler) {
+            EXPECT_FALSE(eintrag.contains(" - OK - ")) << eintrag.toStdString();
+        }
+    }
+}
+
 TEST_F(Plausib, RecordEntriesSectionsAndPersonNumbers)
 {
     makeWeights("2024SO");
@@ -220,6 +254,67 @@ TEST_F(Plausib, AllRecordsDoubledContractNumbersAndChains)
     EXPECT_TRUE(
         t.contains("es wurden 4 von 4 Datensätze geprüft. 2 Fehler in der AVNR Zuteilung.\r\n"));
     EXPECT_TRUE(t.contains("Prüfung der Satzfolge bei Wiederholern:"));
+}
+
+// The chain check of the plausibility run writes nothing unasked: it lists the repair and asks
+// once. Two names on one contract number stay two people whatever the answer, and are listed
+// in the section of doubled contract numbers.
+TEST_F(Plausib, ChainCheckAsksOnceAndKeepsTwoNamesOnOneNumberApart)
+{
+    for (const ui::Reply answer : {ui::Reply::No, ui::Reply::Yes}) {
+        SCOPED_TRACE(int(answer));
+        auto person = [](const char* jahr, const char* pnr, const char* name, const char* avnr,
+                         const char* persnr, int rec, const char* wh) {
+            return kandidat(
+                jahr, pnr,
+                {{"NAME", name},
+                 {"AVNR", avnr},
+                 {"PERSNR", persnr},
+                 {"JAHR_G", jahr},
+                 {"WH", wh},
+                 {"TINDEX", QString("20240101_101010_%1_00").arg(rec, 6, 10, QChar('0'))}});
+        };
+        makeCandidates({
+            person("2024SO", "049", "Müller, Kandidat050", "X10050", "X10050_000", 1, ""),
+            person("2024SO", "050", "Schäfer, Kandidat051", "X10050", "X10051_000", 2, ""),
+            person("2023SO", "051", "Wolf, Kandidat052", "X10052", "X10052_000", 3, ""),
+            person("2024SO", "052", "Wolf, Kandidat052", "X10052", "X10052_001", 4, "21"),
+        });
+        ui->boxes.clear();
+        ui->replies = {answer};
+        PlausOptionen o;
+        o.alle = true;
+        o.jahr = 2024;
+        o.doppelteAvnr = true;
+        o.wiederholer = true;
+        const QString t = text(plausibilitaet(testsupport::context(), nullptr, o));
+        EXPECT_EQ(std::count_if(ui->boxes.begin(), ui->boxes.end(),
+                                [](const ui::ShownBox& b) { return b.kind == ui::Kind::Question; }),
+                  1);
+        EXPECT_TRUE(ui->shown("Satzfolge korrigieren",
+                              "Satz >3<  ZU1 >F< -> >T<  ZU2 >F< -> >T<\r\nSatz >4<  VRECNO >0< "
+                              "-> >3<"));
+        EXPECT_FALSE(ui->shown("Hinweis", "gesperrt"));
+        const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+        ASSERT_EQ(recs.size(), 4);
+        for (int i : {0, 1}) {
+            const QJsonObject r = recs[i].toObject();
+            EXPECT_EQ(r["PERSNR"].toString(), i == 0 ? "X10050_000" : "X10051_000");
+            EXPECT_EQ(r["VRECNO"].toString().toInt(), 0); // blank or 0
+            EXPECT_NE(r["ZU1"].toString(), "T");
+            EXPECT_NE(r["ZU2"].toString(), "T");
+        }
+        const bool yes = answer == ui::Reply::Yes;
+        EXPECT_EQ(recs[3].toObject()["VRECNO"].toString().toInt(), yes ? 3 : 0);
+        EXPECT_EQ(recs[2].toObject()["ZU1"].toString() == "T", yes);
+        EXPECT_TRUE(t.contains("Korrekturen der Satzfolge:\r\nSatz >3<  ZU1 >F< -> >T<"))
+            << t.toStdString();
+        EXPECT_TRUE(t.contains(yes ? "Die Korrekturen wurden geschrieben.\r\n"
+                                   : "Die Korrekturen wurden nicht geschrieben.\r\n"));
+        EXPECT_TRUE(t.contains("   2 " + QString("X10050").rightJustified(30) +
+                               " Schäfer, Kandidat051\r\n"))
+            << t.toStdString();
+    }
 }
 
 TEST_F(Plausib, MissingWeightingStopsAfterTheRecord)

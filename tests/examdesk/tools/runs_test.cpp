@@ -219,6 +219,22 @@ TEST_F(Runs, ProtocolOfUncalculatedResults)
     EXPECT_EQ(QString::fromLatin1(importstest::readAll(dp + "PRUEFUNG.DBF").toHex()), before);
 }
 
+// A weighting whose groups define no sub-area asks for no point: an empty capture is not called
+// complete, the entry names the missing definition.
+TEST_F(Runs, ProtocolNamesAMissingGroupDefinition)
+{
+    makeWeights("2024SO", false);
+    makeCandidates({kandidat("2024SO", "001", {{"NAME", "Anna"}, {"AVNR", "11"}})});
+    ASSERT_TRUE(protokollOhneErgebnis(testsupport::context(), nullptr,
+                                      {2024, false, false, false, ""}, {}));
+    const QString text = protocol("Prot_Neuberechnung_");
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "Prüfling >Anna< mit AVNr. >11<  - Gruppendefinitionsdatei fehlt für den Zeitraum der "
+        "Prüfung. \r\n")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Datenerfassung komplett"))) << text.toStdString();
+}
+
 TEST_F(Runs, ProtocolWithoutFindingsOrWeightingTable)
 {
     makeCandidates({kandidat("2022SO", "001", {{"NAME", "Anna"}})});
@@ -249,30 +265,32 @@ TEST_F(Runs, PeriodDeletion2019SOIn2024)
         {{"JAHR", "2019WI"},
          {"JAHR_G", "2018WI"},
          {"BERUF", "1"},
-         {"PNR", "002"}},                                       // 2019WI is later
+         {"PNR", "002"}}, // 2019WI is later: stays, and with it the folder of its 2018WI
         {{"JAHR_G", "2018WI"}, {"BERUF", "1"}, {"PNR", "003"}}, // part 1 blank: deleted
         {{"JAHR", "2019WI"}, {"JAHR_G", "2020SO"}, {"BERUF", "1"}, {"PNR", "004"}},
         {{"JAHR_G", "2024SO"}, {"BERUF", "1"}, {"PNR", "005"}}, // a part-2 import: stays
         {{"BERUF", "1"}, {"PNR", "006"}},                       // no period at all: stays
+        {{"JAHR", "2018WI"}, {"JAHR_G", "2020SO"}, {"BERUF", "1"}, {"PNR", "007"}}, // part 2 later
     });
     for (const char* d : {"2018WI", "2019SO", "2019WI", "2024SO", "Escape", "2004SO"})
         QDir().mkpath(dp + d + "/sub");
-    testsupport::context().settings().ZeitGP1 = "2018WI";
-    testsupport::context().settings().ZeitGP2 = "2018WI";
-    ui->replies = {ui::Reply::Yes, ui::Reply::Yes, ui::Reply::Yes};
+    testsupport::context().settings().ZeitGP1 = "2017SO";
+    testsupport::context().settings().ZeitGP2 = "2017SO";
+    ui->replies = {ui::Reply::Yes, ui::Reply::Yes};
     ASSERT_TRUE(
         zeitraeumeLoeschen(testsupport::context(), nullptr, {2019, false, false, false, ""}));
-    EXPECT_EQ(column("PNR"), QStringList({"002", "004", "005", "006"}));
-    for (const char* d : {"2019WI", "2024SO", "Escape", "2004SO"})
-        EXPECT_TRUE(QDir(dp + d).exists()) << d;
-    for (const char* d : {"2018WI", "2019SO"})
-        EXPECT_FALSE(QDir(dp + d).exists()) << d;
-    EXPECT_EQ(testsupport::context().settings().ZeitGP1, QStringLiteral("2019WI"));
-    EXPECT_EQ(testsupport::context().settings().ZeitGP2, QStringLiteral("2019WI"));
+    EXPECT_EQ(column("PNR"), QStringList({"002", "004", "005", "006", "007"}));
+    for (const char* d : {"2018WI", "2019WI", "2024SO", "Escape", "2004SO"})
+        EXPECT_TRUE(QDir(dp + d + "/sub").exists()) << d;
+    EXPECT_FALSE(QDir(dp + "2019SO").exists());
+    EXPECT_FALSE(ui->shown(QStringLiteral("Sicherheits-Anfrage"), QStringLiteral(">2018WI<")));
+    EXPECT_EQ(testsupport::context().settings().ZeitGP1, QStringLiteral("2018WI"));
+    EXPECT_EQ(testsupport::context().settings().ZeitGP2, QStringLiteral("2018WI"));
     EXPECT_TRUE(
         ui->shown(QStringLiteral("Zeiträume"),
-                  QStringLiteral("Vorgang beendet.\r\nEs wurden >2< Zeitraumordner\r\nund >2< "
-                                 "Prüflinge aus den Daten entfernt.")));
+                  QStringLiteral("Vorgang beendet.\r\nEs wurden >1< Zeitraumordner\r\nund >2< "
+                                 "Prüflinge aus den Daten entfernt.\r\nVon verbliebenen "
+                                 "Prüflingen genutzt und daher behalten: >2018WI<\r\n")));
 
     // Too recent, and a repeat run that finds nothing more.
     ui->boxes.clear();

@@ -176,8 +176,9 @@ class ToolsTest : public importstest::ImportsTest
         db->close();
     }
 
-    // A weighting table of `period` for area 1: every group has one sub-area.
-    void makeWeights(const QString& period)
+    // A weighting table of `period` for area 1: every group has one sub-area (none without
+    // `teilbereiche`: the groups are named and weighted but ask for no point).
+    void makeWeights(const QString& period, bool teilbereiche = true)
     {
         const QString file =
             dp + period + QLatin1Char('/') + period.right(4) + QStringLiteral("_WICHTUNG.DBF");
@@ -196,6 +197,8 @@ class ToolsTest : public importstest::ImportsTest
                 EXPECT_TRUE(
                     db->putStr(QStringLiteral("GT%1").arg(g), QStringLiteral("Gruppe %1").arg(g)));
                 EXPECT_TRUE(db->putStr(QStringLiteral("GW%1").arg(g), "20"));
+                if (!teilbereiche)
+                    continue;
                 EXPECT_TRUE(db->putStr(QStringLiteral("U%1").arg(g) + "1", "1"));
                 EXPECT_TRUE(db->putStr(QStringLiteral("G%1").arg(g) + "1", "100"));
             }

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -95,6 +96,30 @@ TEST_F(Tools2QueryWindow, BuiltClauseRunsAndGarbageIsReported)
         EXPECT_TRUE(w.grab().save(
             QDir(qEnvironmentVariable("EDK_SCREENSHOT_DIR")).filePath("FILT_WND.png")));
     }
+}
+
+// Enter in the input fields opens no table chooser, and a cancelled chooser keeps the table and
+// its field list.
+TEST_F(Tools2QueryWindow, EnterOpensNothingAndACancelledChoiceKeepsTheTable)
+{
+    FILT_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP());
+    w.show();
+    pick(w.control<QListWidget>("LST1"), "NAME");
+    const int felder = w.control<QListWidget>("LST1")->count();
+    ASSERT_GT(felder, 5);
+    ui->paths = {dp + "PRUEFUNG.DBF"}; // taken only when the chooser opens
+    for (QWidget* feld : {static_cast<QWidget*>(w.control<QPlainTextEdit>("MLE1")),
+                          static_cast<QWidget*>(w.control<QLineEdit>("SLE1")),
+                          static_cast<QWidget*>(w.control<QLineEdit>("SLE2"))}) {
+        feld->setFocus();
+        QTest::keyClick(feld, Qt::Key_Return);
+        EXPECT_EQ(ui->paths.size(), 1u) << feld->objectName().toStdString();
+    }
+    ui->paths.clear(); // the chooser is cancelled
+    QTest::mouseClick(w.control<QPushButton>("PSHWAHL"), Qt::LeftButton);
+    EXPECT_TRUE(w.tabelleOffen());
+    EXPECT_EQ(w.control<QListWidget>("LST1")->count(), felder);
 }
 
 TEST_F(Tools2QueryWindow, RefusedChoiceLeavesNothingToRunOn)
