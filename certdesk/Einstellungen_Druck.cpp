@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/Tempordner.h"
 #include "platform/ui/ui.h"
 
 #include <QDir>
@@ -133,7 +134,7 @@ void REGDATENAUSLESEN(Context& kontext, QWidget* owner, const QString& sectionIn
         s.Beruf = b.oder("Beruf", QStringLiteral("1"));
         s.TabellenProg = b["TabellenProg"];
         context.TEMPPFAD = b["TempPath"];
-        if (context.TEMPPFAD.isEmpty()) {
+        if (context.TEMPPFAD.isEmpty() || edk::gemeinsamerTempOrdner(context.TEMPPFAD)) {
             context.TEMPPFAD = certdesk::TEMPPATHREG(context, owner);
             b.zurueck.push_back({QStringLiteral("TempPath"), context.TEMPPFAD});
         }
@@ -167,22 +168,27 @@ QString TEMPPATHREG(edk::RunContext& context, QWidget* owner)
     const QString eigener =
         GETREG_EINZELWERT(context, owner, hkcu, QString(), QStringLiteral("TempPath"), false);
     // The Windows-side entries are read with their messages; where they are missing, as on this
-    // platform, TMPDIR and the platform's temp folder stand in for them.
+    // platform, the program's own folder per user stands in for them (never the shared /tmp).
     QString benutzer = GETREG_EINZELWERT(context, owner, hkcu, QStringLiteral("Environment"),
                                          QStringLiteral("TEMP"), true);
-    if (benutzer.isEmpty())
-        benutzer = qEnvironmentVariable("TMPDIR").trimmed();
     QString system = GETREG_EINZELWERT(
         context, owner, QStringLiteral("HKLM"),
         QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment"),
         QStringLiteral("TEMP"), true);
-    if (system.isEmpty())
-        system = QDir::tempPath();
+    if (benutzer.isEmpty() || system.isEmpty()) {
+        const QString programmordner = edk::eigenerTempOrdner();
+        if (benutzer.isEmpty())
+            benutzer = programmordner;
+        if (system.isEmpty())
+            system = programmordner;
+    }
     benutzer = ersetze(benutzer, QStringLiteral("USERPROFILE"), QDir::homePath());
     system = ersetze(system, QStringLiteral("SYSTEMROOT"), QStringLiteral("/"));
 
     for (const QString& kandidat : {eigener, benutzer, system}) {
-        if (kandidat.isEmpty() || !writableFolder(withSlash(kandidat)))
+        // A stored /tmp moves to the own folder.
+        if (kandidat.isEmpty() || edk::gemeinsamerTempOrdner(kandidat) ||
+            !writableFolder(withSlash(kandidat)))
             continue;
         const QString ordner = withSlash(kandidat);
         if (kandidat != eigener) {
