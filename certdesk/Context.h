@@ -7,6 +7,7 @@
 #include "certdesk/Einstellungen_Druck.h"
 #include "common/foundation/Shell_Oeffnen.h"
 
+#include <QStringList>
 #include <memory>
 
 namespace edk
@@ -35,12 +36,16 @@ class Context
     edk::shell::ShellOpener& oeffner() const { return *opener_; }
     // Replaces the hand-over; null puts back the desktop's own.
     void setzeOeffner(edk::shell::ShellOpener* opener);
+    // The files this run wrote into the temp path (full paths): the only ones the end of the
+    // program offers to delete there.
+    QStringList& tempDateien() { return tempDateien_; }
 
   private:
     edk::RunContext& run_;
     DruckEinstellungen einstellungen_;
     std::unique_ptr<edk::shell::DesktopOpener> desktop_;
     edk::shell::ShellOpener* opener_ = nullptr;
+    QStringList tempDateien_;
 };
 
 } // namespace edk::certdesk

@@ -7,8 +7,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace edk::certdesk
 {
@@ -17,10 +19,11 @@ std::vector<Aufraeumschritt> aufraeumschritte(const QString& tempPfad, const QSt
 {
     std::vector<Aufraeumschritt> schritte;
     if (!tempPfad.isEmpty())
-        schritte.push_back(
-            {tempPfad,
-             {QStringLiteral("Prot_AusgabeMatrix_*.csv"), QStringLiteral("Ergebnis_*_Torvex.CSV")},
-             QStringLiteral("csv")});
+        schritte.push_back({tempPfad,
+                            {QStringLiteral("Prot_AusgabeMatrix_*.csv")},
+                            QStringLiteral("csv"),
+                            false,
+                            true});
     if (!datenPfad.isEmpty()) {
         const QString temp = QDir(datenPfad).filePath(QStringLiteral("Temp")) + QLatin1Char('/');
         for (const QString& endung :
@@ -56,12 +59,20 @@ QStringList passendeDateien(const QString& ordner, const QStringList& muster)
 }
 
 void TEMPDATEIENLOESCHEN(edk::RunContext& context, QWidget* owner, const QString& tempPfad,
-                         const QString& datenPfad)
+                         const QString& datenPfad, const QStringList& eigeneDateien)
 {
+    QSet<QString> eigene;
+    for (const QString& f : eigeneDateien)
+        eigene.insert(QDir::cleanPath(QFileInfo(f).absoluteFilePath()));
     for (const Aufraeumschritt& s : aufraeumschritte(tempPfad, datenPfad)) {
         QStringList dateien = passendeDateien(s.ordner, s.muster);
         if (s.nurArbeitskopien)
             dateien.removeIf(fertigesDokument);
+        if (s.nurEigene)
+            dateien.removeIf([&](const QString& name) {
+                return !eigene.contains(
+                    QDir::cleanPath(QFileInfo(QDir(s.ordner).filePath(name)).absoluteFilePath()));
+            });
         if (dateien.isEmpty())
             continue;
         if (!context.ui().askYesNo(

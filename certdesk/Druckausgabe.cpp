@@ -92,6 +92,7 @@ Laufeinstellungen laufEinstellungen(Context& kontext)
     e.berufe = tables::BERUFSLISTE;
     e.officeDocx = kontext.einstellungen().Office_DOCX;
     e.schutzPasswort = DOKUMENTPASSWORT(kontext.run());
+    e.tempDateien = &kontext.tempDateien();
     return e;
 }
 
@@ -304,6 +305,8 @@ bool Formularlauf::tabelleAnlegen()
                                   QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
         return false;
     }
+    if (e_.tempDateien)
+        e_.tempDateien->append(tabelle_); // the end of the program offers it for deletion
     return true;
 }
 

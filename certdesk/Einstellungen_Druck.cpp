@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/Tempordner.h"
 #include "platform/ui/ui.h"
 
 #include <QDir>
@@ -122,7 +123,7 @@ void REGDATENAUSLESEN(Context& kontext, QWidget* owner, const QString& sectionIn
         s.Beruf = b.oder("Beruf", QStringLiteral("1"));
         s.TabellenProg = b["TabellenProg"];
         context.TEMPPFAD = b["TempPath"];
-        if (context.TEMPPFAD.isEmpty()) {
+        if (context.TEMPPFAD.isEmpty() || edk::gemeinsamerTempOrdner(context.TEMPPFAD)) {
             context.TEMPPFAD = certdesk::TEMPPATHREG(context, owner);
             b.zurueck.push_back({QStringLiteral("TempPath"), context.TEMPPFAD});
         }
@@ -155,13 +156,15 @@ QString TEMPPATHREG(edk::RunContext& context, QWidget* owner)
     const QString hkcu = QStringLiteral("HKCU");
     const QString eigener =
         GETREG_EINZELWERT(context, owner, hkcu, QString(), QStringLiteral("TempPath"), false);
-    // The user's and the system's temp folder come from the environment of this platform, not
-    // from registry keys: a first start asks nothing about keys that do not exist here.
-    const QString benutzer = qEnvironmentVariable("TMPDIR").trimmed();
-    const QString system = QDir::tempPath();
+    // This platform has no registry keys for the temp folder, and the shared /tmp is never
+    // used: the program's own folder per user stands in for the user's and the system's.
+    const QString benutzer = edk::eigenerTempOrdner();
+    const QString system = benutzer;
 
     for (const QString& kandidat : {eigener, benutzer, system}) {
-        if (kandidat.isEmpty() || !writableFolder(withSlash(kandidat)))
+        // A stored /tmp moves to the own folder.
+        if (kandidat.isEmpty() || edk::gemeinsamerTempOrdner(kandidat) ||
+            !writableFolder(withSlash(kandidat)))
             continue;
         const QString ordner = withSlash(kandidat);
         if (kandidat != eigener) {

@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Tempordner.h"
 #include "platform/system/codepage.h"
 #include "platform/ui/ui.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace edk
@@ -30,10 +32,10 @@ QByteArray recode(const QByteArray& in, sys::CodePage from, sys::CodePage to)
 }
 
 // Opens with POSIX so that the errno of a failure is known; -1 on failure.
-int openFile(const QString& name, int flags, int* err)
+int openFile(const QString& name, int flags, int* err, mode_t mode = 0666)
 {
     const QByteArray n = QFile::encodeName(name);
-    const int fd = ::open(n.constData(), flags | O_CLOEXEC, 0666);
+    const int fd = ::open(n.constData(), flags | O_CLOEXEC, mode);
     *err = fd < 0 ? errno : 0;
     return fd;
 }
@@ -191,12 +193,18 @@ bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const QByteArray& te
 {
     int err = 0;
     const bool create = newFile || !QFileInfo::exists(fileName);
-    const int fd = openFile(fileName, create ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDWR, &err);
+    // Files in the program's temp folder hold candidates' data (protocols, exports, working
+    // tables): only their owner may read them, also when the setting names a shared folder.
+    const bool privat = imTempOrdner(context.TEMPPFAD, fileName);
+    const int fd = openFile(fileName, create ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDWR, &err,
+                            privat ? 0600 : 0666);
     if (fd < 0) {
         DOS_ERRORBOX(context, owner, dosFehlerAusErrno(err, fileName), fileName,
                      QStringLiteral("Schreib-Fehler in Binär-Datei !"));
         return false;
     }
+    if (privat && create)
+        (void)::fchmod(fd, 0600); // a file that was there keeps no wider mode
     const QByteArray text =
         asIs ? textIn : recode(textIn, sys::CodePage::Ansi1252, sys::CodePage::Oem850);
     bool complete = ::lseek(fd, 0, SEEK_END) >= 0;

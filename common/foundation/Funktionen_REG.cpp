@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Tempordner.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/ui.h"
 
@@ -564,23 +565,29 @@ QString TEMPPATHREG(edk::RunContext& context, QWidget* owner)
     const QString stored = GETREG_EINZELWERT(context, owner, QStringLiteral("HKCU"), QString(),
                                              QStringLiteral("TempPath"), false);
     // The user's and the system's temporary folder: the registry entries where present, else
-    // what the platform says (TMPDIR, then its standard temporary folder).
+    // the program's own folder per user (never the shared /tmp, whose files every user reads).
     QString user = GETREG_EINZELWERT(context, owner, QStringLiteral("HKCU"),
                                      QStringLiteral("Environment"), QStringLiteral("TEMP"), false);
-    if (user.isEmpty())
-        user = qEnvironmentVariable("TMPDIR").trimmed();
     QString system = GETREG_EINZELWERT(
         context, owner, QStringLiteral("HKLM"),
         QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment"),
         QStringLiteral("TEMP"), false);
-    if (system.isEmpty())
-        system = QDir::tempPath();
+    const bool storedUsable = !gemeinsamerTempOrdner(stored) && !stored.trimmed().isEmpty() &&
+                              writableFolder(BACKSLASH2PFAD(stored));
+    if (!storedUsable && (user.isEmpty() || system.isEmpty())) {
+        const QString eigener = eigenerTempOrdner();
+        if (user.isEmpty())
+            user = eigener;
+        if (system.isEmpty())
+            system = eigener;
+    }
     user = expandVariable(user, QStringLiteral("USERPROFILE"), QDir::homePath());
     system = expandVariable(system, QStringLiteral("SYSTEMROOT"), QStringLiteral("/"));
 
     const QString candidates[] = {stored, user, system};
     for (const QString& c : candidates) {
-        if (c.trimmed().isEmpty())
+        // A stored /tmp moves to the own folder.
+        if (c.trimmed().isEmpty() || gemeinsamerTempOrdner(c))
             continue;
         const QString folder = BACKSLASH2PFAD(c);
         if (!writableFolder(folder))

@@ -78,6 +78,16 @@ void nichtGespeichertMelden(RunContext& context, QWidget* owner, const QString& 
     context.ui().error(owner, QStringLiteral("Fehler beim Speichern"), text);
 }
 
+void inzwischenGeaendertMelden(RunContext& context, QWidget* owner)
+{
+    context.ui().information(
+        owner, QStringLiteral("Problem"),
+        QStringLiteral("Der Datensatz wurde inzwischen an einem anderen Arbeitsplatz geändert "
+                       "oder entfernt.") +
+            kCrLf + QStringLiteral("Die Daten wurden NICHT gespeichert.") + kCrLf +
+            QStringLiteral("Die Eingaben bleiben erhalten. Bitte laden Sie den Prüfling neu."));
+}
+
 bool lueckenSpeichern(RunContext& context, QWidget* owner, const QStringList& stellen)
 {
     if (stellen.isEmpty())

@@ -1,6 +1,7 @@
 // What both capture windows (Teil 1 and Teil 2) tell the user the same way: the start period of
 // a part, unsaved input before closing, searching or printing, rows with missing examiner points,
-// a failed save and a candidate of another trade area; and the period caption they show.
+// a failed save, a record changed elsewhere since the load and a candidate of another trade area;
+// and the period caption they show.
 #pragma once
 
 #include "common/foundation/RunContext.h"
@@ -40,6 +41,10 @@ template <class Seite> void lueckenSammeln(const Seite& s, QStringList& out)
 // The box after a save whose write failed: what was not stored, and that the input stays.
 void nichtGespeichertMelden(RunContext& context, QWidget* owner, const QString& was,
                             const QString& ursache);
+
+// The box after a save that found the record changed (or removed) at another workstation since
+// the window loaded it: nothing was stored, the input stays in the window.
+void inzwischenGeaendertMelden(RunContext& context, QWidget* owner);
 
 // Printing with unsaved input: the notice to save first; true when it was shown.
 bool ungespeichertVorDruck(RunContext& context, QWidget* owner);

@@ -26,7 +26,7 @@ class Satzschreiber
 
     // Flushes the record. When a write or the flush failed, the old values are written back
     // and false is returned: nothing of the save is stored.
-    bool abschliessen();
+    [[nodiscard]] bool abschliessen();
 
   private:
     struct Alt {

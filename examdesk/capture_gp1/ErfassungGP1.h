@@ -18,6 +18,7 @@
 #include "common/grading/Prueferfamilie.h"
 #include "common/grading/Steuerzustand.h"
 #include "common/grading/Tabellenzugang.h"
+#include "common/tables/Satzstand.h"
 #include "examdesk/capture_gp1/Gruppenseite.h"
 
 #include <QList>
@@ -30,7 +31,6 @@ class QWidget;
 
 namespace tables
 {
-class Db;
 class Satzschreiber;
 } // namespace tables
 
@@ -155,6 +155,9 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
     void saisonText();
     int aufgabentabellen(const QString& jahr, const QString& name) const;
     void schreibeSatz(tables::Db& db, tables::Satzschreiber& w);
+    // The fields of the loaded record that a save compares under the lock: what the window
+    // shows and computes from, and its identity.
+    static tables::Satzstand ladestand(tables::Db& db);
 
     RunContext& context_;
     ErfassungsDienste d_;
@@ -162,6 +165,7 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
     std::array<std::unique_ptr<Gruppenseite>, 5> seiten_;
     Prueferfamilie pruefer_;
     int nrecno_ = 0;
+    tables::Satzstand geladen_; // the record `nrecno_` as loaded (or last saved here)
     int nrecnosuch_ = 0;
     int nwahl_ = 0;
     bool lset_ = false;

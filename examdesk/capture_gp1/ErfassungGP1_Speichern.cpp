@@ -35,6 +35,18 @@ void schliessen(std::unique_ptr<tables::Db>& slot)
 
 } // namespace
 
+tables::Satzstand ErfassungGP1::ladestand(tables::Db& db)
+{
+    // Every field the save writes from the window's state or reads to compute it (the part-1
+    // tail of G5_G, the manual part-1 value in PP), the closing mark and the record's identity.
+    return tables::Satzstand(db, {QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3"),
+                                  QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("G3"),
+                                  QStringLiteral("G4"), QStringLiteral("G5"), QStringLiteral("GGW"),
+                                  QStringLiteral("PP"), QStringLiteral("PP100"),
+                                  QStringLiteral("G5_G"), QStringLiteral("ZU1"),
+                                  QStringLiteral("TINDEX"), QStringLiteral("AVNR")});
+}
+
 void ErfassungGP1::schreibeSatz(tables::Db& db, tables::Satzschreiber& w)
 {
     auto put = [&](const QString& field, const QString& value) { w.text(field, value); };
@@ -115,6 +127,14 @@ bool ErfassungGP1::PSHSAVE(bool reload)
         schliessen(tables::SERVER_PRUEFUNG);
         return nichtGespeichert();
     }
+    // Another workstation saved this record since the load: writing the window's state would
+    // put back what it had loaded. Refused; the input stays for the user to compare.
+    if (!geladen_.unveraendert(db)) {
+        db.unlockAll();
+        schliessen(tables::SERVER_PRUEFUNG);
+        inzwischenGeaendertMelden(context_, d_.besitzer);
+        return nichtGespeichert();
+    }
     tables::Satzschreiber schreiber(db);
     schreibeSatz(db, schreiber);
     if (!schreiber.abschliessen()) {
@@ -125,6 +145,7 @@ bool ErfassungGP1::PSHSAVE(bool reload)
                                ursache);
         return nichtGespeichert();
     }
+    geladen_.erneuern(db); // still under the lock: what is stored now is this window's
     db.unlockAll();
     if (d_.hinweis)
         d_.hinweis(QStringLiteral("Speichern"),

@@ -135,6 +135,7 @@ void ErfassungGP1::PSHSUCH(int recno)
             return ende();
         }
         nrecno_ = satz;
+        geladen_ = ladestand(db);
         ereignisse();
         const DbSatz satzSicht(db);
         for (int n = 1; n <= 5; ++n)

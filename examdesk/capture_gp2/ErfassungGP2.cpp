@@ -170,6 +170,7 @@ void ErfassungGP2::PSHSUCH(int recno)
         return;
     }
     nrecno_ = recno;
+    geladen_ = ladestandGP2(db);
     panel_.lwiso = wisoBefreit(satz);
     cneu_ = satz.text(QStringLiteral("VERSION")).trimmed();
     panel_.cneu = cneu_;
@@ -296,7 +297,7 @@ void ErfassungGP2::PSHSUCH(int recno)
                     kCrLf + QStringLiteral("Möchten Sie das ") + t1 +
                     QStringLiteral("% Ergebnis der GP1 manuell eintragen, ohne die "
                                    "Einzeldaten zu erfassen ?"))) {
-            d_.gp1Wert(recno);
+            d_.gp1Wert(geladen_);
             if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
                 if (tables::SERVER_PRUEFUNG->goTo(static_cast<uint32_t>(recno)))
                     z_.setText(QStringLiteral("TXT27"),
@@ -408,7 +409,7 @@ bool ErfassungGP2::PSHSAVE(bool reload)
         return false;
     }
     const std::array<const Bereichsseite*, 4> s{&seite(1), &seite(2), &seite(3), &seite(4)};
-    const Speicherung r = speichernGP2(context_, d_.besitzer, nrecno_, [&](const Satz& stored) {
+    const Speicherung r = speichernGP2(context_, d_.besitzer, geladen_, [&](const Satz& stored) {
         return satzGP2(context_, stored, s, z_, panel_.lwiso, d_.besitzer);
     });
     if (r == Speicherung::Abgeschlossen) {

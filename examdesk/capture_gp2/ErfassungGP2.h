@@ -15,6 +15,7 @@
 #include "common/grading/Kandidatensuche.h"
 #include "common/grading/Prueferfamilie.h"
 #include "common/grading/Steuerzustand.h"
+#include "common/tables/Satzstand.h"
 #include "examdesk/capture_gp2/Bereichsseite.h"
 #include "examdesk/capture_gp2/Ergebnisfeld.h"
 
@@ -33,8 +34,9 @@ struct Gp2Dienste {
     Bereichsquelle bereichsquelle;
     // The save notice (SPOT_WND); empty: none.
     std::function<void(const QString& caption, const QString& text)> hinweis;
-    // GP1ZU_WND for a record number (modal); empty: the question is not offered.
-    std::function<void(int recno)> gp1Wert;
+    // GP1ZU_WND for the loaded record (modal); its save compares the record with `geladen` and
+    // takes it again after a write. Empty: the question is not offered.
+    std::function<void(tables::Satzstand& geladen)> gp1Wert;
     std::function<void()> ereignisse; // pending window events
     // The candidate window in pick mode for part 2 of `period` (modal); a pick calls back
     // SUCHRECNO. Empty: a search without name and number does nothing.
@@ -181,7 +183,8 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public Prue
 
     int jahr_ = 0;
     int nrecno_ = 0;
-    int nwahl_ = 0; // search field typed last: 1 name, 2 number, 0 none
+    int nwahl_ = 0;             // search field typed last: 1 name, 2 number, 0 none
+    tables::Satzstand geladen_; // the record `nrecno_` as loaded (or last saved here)
     bool lturn_ = false;
     bool ltest_ = false;
     bool lset_ = false; // SLE3 holds an examiner-set key

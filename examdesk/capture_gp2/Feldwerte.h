@@ -21,7 +21,7 @@ using Feldwerte = std::vector<Feldwert>;
 
 // Applies the writes to the current record of `db` (the caller holds the record lock) and
 // flushes it. False when a write or the flush failed: the record then holds its old values.
-bool schreibe(tables::Db& db, const Feldwerte& werte);
+[[nodiscard]] bool schreibe(tables::Db& db, const Feldwerte& werte);
 
 // The first text field whose value is longer than the field of `db`; empty when all fit.
 QString zuLang(const tables::Db& db, const Feldwerte& werte);

@@ -34,7 +34,7 @@ Feldwerte gp1Wert(const Satz& stored, const QString& text, double wichtungT1)
 }
 
 GP1Speicherung gp1WertSpeichern(RunContext& context, QWidget* owner, tables::Db& db,
-                                const QString& text)
+                                const QString& text, tables::Satzstand& geladen)
 {
     const double wichtungT1 = context.settings().WichtungT1;
     if (!wertZulaessig(text, wichtungT1))
@@ -52,6 +52,13 @@ GP1Speicherung gp1WertSpeichern(RunContext& context, QWidget* owner, tables::Db&
                 QStringLiteral("Geänderte Daten können nicht mehr gespeichert werden !"));
         return GP1Speicherung::Abgelehnt;
     }
+    // Saved elsewhere since the part-2 window loaded the record (a part-1 save or another
+    // manual value): not written over.
+    if (!geladen.unveraendert(db)) {
+        db.unlockAll();
+        inzwischenGeaendertMelden(context, owner);
+        return GP1Speicherung::Abgelehnt;
+    }
     if (!schreibe(db, gp1Wert(DbSatz(db), text, wichtungT1))) {
         const QString ursache = db.lastError();
         db.unlockAll();
@@ -59,6 +66,7 @@ GP1Speicherung gp1WertSpeichern(RunContext& context, QWidget* owner, tables::Db&
                                ursache);
         return GP1Speicherung::Fehler;
     }
+    geladen.erneuern(db); // the part-2 window's save compares with the value written here
     db.unlockAll();
     context.ui().information(owner, QStringLiteral("Hinweis"),
                              QStringLiteral("Der GP1-Wert wurde gespeichert !"));

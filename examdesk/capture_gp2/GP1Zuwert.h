@@ -5,6 +5,7 @@
 
 #include "common/grading/Erfassungsregeln.h"
 #include "common/grading/Tabellenzugang.h"
+#include "common/tables/Satzstand.h"
 #include "examdesk/capture_gp2/Feldwerte.h"
 
 #include <QString>
@@ -25,13 +26,16 @@ Feldwerte gp1Wert(const Satz& stored, const QString& text, double wichtungT1);
 
 enum class GP1Speicherung {
     Gespeichert, // written and flushed; the notice was shown
-    Abgelehnt,   // no right, lock given up, or Teil 1 closed (told); nothing written
+    Abgelehnt,   // no right, lock given up, Teil 1 closed or the record changed elsewhere
+                 // since `geladen` (told); nothing written
     Fehler       // a write or the flush failed (told); nothing stored, the input may be kept
 };
 
 // PSHSAVE of the dialog on the current record of the open candidate table: capture right,
-// record lock "R", a closed Teil 1 (ZU1) refused, the writes, unlock and the notice.
+// record lock "R", a closed Teil 1 (ZU1) refused, a record that no longer holds what the
+// part-2 window loaded (`geladen`) refused, the writes, `geladen` taken again, unlock and the
+// notice.
 GP1Speicherung gp1WertSpeichern(RunContext& context, QWidget* owner, tables::Db& db,
-                                const QString& text);
+                                const QString& text, tables::Satzstand& geladen);
 
 } // namespace edk::gp2

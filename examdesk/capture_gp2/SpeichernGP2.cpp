@@ -67,9 +67,23 @@ Feldwerte satzGP2(RunContext& context, const Satz& stored,
     return out;
 }
 
-Speicherung speichernGP2(RunContext& context, QWidget* owner, int recno,
+tables::Satzstand ladestandGP2(tables::Db& db)
+{
+    // PP and PP100: the part-1 credit the result is computed with; G5_G: the areas a repeater
+    // keeps and the part-1 tail the manual value writes.
+    return tables::Satzstand(
+        db, {QStringLiteral("P1_G"), QStringLiteral("P2_G"), QStringLiteral("P3_G"),
+             QStringLiteral("G1_G"), QStringLiteral("G2_G"), QStringLiteral("G3_G"),
+             QStringLiteral("G4_G"), QStringLiteral("GGW_G"), QStringLiteral("PP_G"),
+             QStringLiteral("G5_G"), QStringLiteral("PP"), QStringLiteral("PP100"),
+             QStringLiteral("VERSION"), QStringLiteral("ZU2"), QStringLiteral("TINDEX"),
+             QStringLiteral("AVNR")});
+}
+
+Speicherung speichernGP2(RunContext& context, QWidget* owner, tables::Satzstand& geladen,
                          const std::function<Feldwerte(const Satz&)>& werte)
 {
+    const auto recno = static_cast<int>(geladen.recno());
     if (!shell::requireRight(context, owner, shell::Right::Capture))
         return Speicherung::KeinRecht;
     if (recno <= 0 || !tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
@@ -100,6 +114,14 @@ Speicherung speichernGP2(RunContext& context, QWidget* owner, int recno,
         schliessen();
         return Speicherung::Gesperrt;
     }
+    // Another workstation saved this record since the load: the window's state is not written
+    // over it; the input stays.
+    if (!geladen.unveraendert(db)) {
+        db.unlockAll();
+        schliessen();
+        inzwischenGeaendertMelden(context, owner);
+        return Speicherung::Geaendert;
+    }
     const Feldwerte w = werte(DbSatz(db));
     // A value wider than its field would be refused by the table: nothing is written.
     if (const QString feld = zuLang(db, w); !feld.isEmpty()) {
@@ -118,6 +140,7 @@ Speicherung speichernGP2(RunContext& context, QWidget* owner, int recno,
         nichtGespeichertMelden(context, owner, QStringLiteral("Die geänderten Daten"), ursache);
         return Speicherung::Fehler;
     }
+    geladen.erneuern(db); // still under the lock: what is stored now is this window's
     db.unlockAll();
     schliessen();
     return Speicherung::Geschrieben;

@@ -9,6 +9,7 @@
 
 #include "common/grading/Steuerzustand.h"
 #include "common/grading/Tabellenzugang.h"
+#include "common/tables/Satzstand.h"
 #include "examdesk/capture_gp2/Feldwerte.h"
 
 #include <QString>
@@ -33,12 +34,25 @@ Feldwerte satzGP2(RunContext& context, const Satz& stored,
                   const std::array<const Bereichsseite*, 4>& seiten, const Steuerzustand& fenster,
                   bool lwiso, QWidget* owner = nullptr);
 
-enum class Speicherung { Geschrieben, KeinRecht, NichtGeoeffnet, Abgeschlossen, Gesperrt, Fehler };
+enum class Speicherung {
+    Geschrieben,
+    KeinRecht,
+    NichtGeoeffnet,
+    Abgeschlossen,
+    Gesperrt,
+    Geaendert,
+    Fehler
+};
 
-// Opens PRUEFUNG, goes to `recno`, refuses a closed part 2 (ZU2, with its notice), locks the
-// record, applies `werte` computed on the record as stored (none of them when one does not fit
-// its field), unlocks and closes the table.
-Speicherung speichernGP2(RunContext& context, QWidget* owner, int recno,
+// The fields of the loaded record that a part-2 save (and the manual part-1 value) compares
+// under the lock: what the window shows and computes from, the closing mark and the identity.
+tables::Satzstand ladestandGP2(tables::Db& db);
+
+// Opens PRUEFUNG, goes to the record of `geladen`, refuses a closed part 2 (ZU2, with its
+// notice), locks the record, refuses a record changed elsewhere since `geladen` was taken (with
+// its box, Speicherung::Geaendert), applies `werte` computed on the record as stored (none of
+// them when one does not fit its field), takes `geladen` again, unlocks and closes the table.
+Speicherung speichernGP2(RunContext& context, QWidget* owner, tables::Satzstand& geladen,
                          const std::function<Feldwerte(const Satz&)>& werte);
 
 } // namespace edk::gp2

@@ -40,8 +40,8 @@ ERFGP2_WND::ERFGP2_WND(RunContext& context, groups::Services& groupServices,
     Gp2Dienste d;
     d.besitzer = this;
     d.hinweis = [this](const QString& c, const QString& t) { zeigeHinweis(context_, this, c, t); };
-    d.gp1Wert = [this](int recno) {
-        GP1ZU_WND dlg(context_, this, recno);
+    d.gp1Wert = [this](tables::Satzstand& geladen) {
+        GP1ZU_WND dlg(context_, this, geladen);
         context_.ui().exec(dlg);
     };
     d.ereignisse = [this]() { context_.ui().processEvents(); };

@@ -14,8 +14,8 @@
 namespace edk::gp2
 {
 
-GP1ZU_WND::GP1ZU_WND(RunContext& context, QWidget* owner, int recno)
-    : QDialog(owner), context_(context), ui_(new Ui::GP1ZU_WND), recno_(recno)
+GP1ZU_WND::GP1ZU_WND(RunContext& context, QWidget* owner, tables::Satzstand& geladen)
+    : QDialog(owner), context_(context), ui_(new Ui::GP1ZU_WND), geladen_(geladen)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("GP1ZU_WND"));
@@ -43,8 +43,8 @@ void GP1ZU_WND::PSHSAVE()
     std::unique_ptr<tables::Db> db = context_.engine().open(
         tables::tableFile(context_, QStringLiteral("PRUEFUNG")), tables::Share::Shared);
     GP1Speicherung r = GP1Speicherung::Abgelehnt;
-    if (db && db->isOpen() && db->goTo(static_cast<uint32_t>(recno_)))
-        r = gp1WertSpeichern(context_, this, *db, ui_->SLE1->text());
+    if (db && db->isOpen() && geladen_.recno() > 0 && db->goTo(geladen_.recno()))
+        r = gp1WertSpeichern(context_, this, *db, ui_->SLE1->text(), geladen_);
     if (db)
         db->close();
     // A failed write keeps the dialog and its value for another try.

@@ -1,8 +1,11 @@
 // GP1ZU_WND: the small modal dialog that takes the part-1 result by hand for a part-2 candidate
 // without part-1 points. "Speichern" is enabled only for a number from 0 to WichtungT1; it writes
-// through a table object of its own, opened for the candidate's record number, so that it never
-// disturbs the table the part-2 load holds open.
+// through a table object of its own, opened for the record the part-2 window loaded (`geladen`,
+// compared under the lock and taken again after the write), so that it never disturbs the table
+// the part-2 load holds open.
 #pragma once
+
+#include "common/tables/Satzstand.h"
 
 #include <QDialog>
 #include <memory>
@@ -24,19 +27,19 @@ class GP1ZU_WND : public QDialog
 {
     Q_OBJECT
   public:
-    GP1ZU_WND(RunContext& context, QWidget* owner, int recno);
+    GP1ZU_WND(RunContext& context, QWidget* owner, tables::Satzstand& geladen);
     ~GP1ZU_WND() override;
 
     void EDITCHANGE();
     // Stores the value and closes; nothing is written when the table, the right or the lock
-    // is refused (the dialog closes all the same).
+    // is refused or the record changed elsewhere (the dialog closes all the same).
     void PSHSAVE();
     void PSHCANCEL() { reject(); }
 
   private:
     RunContext& context_;
     std::unique_ptr<Ui::GP1ZU_WND> ui_;
-    int recno_;
+    tables::Satzstand& geladen_;
 };
 
 } // namespace edk::gp2

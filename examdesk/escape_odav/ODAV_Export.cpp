@@ -10,6 +10,7 @@
 #include "common/grading/Matrix.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Tabellenadapter.h"
+#include "common/grading/Wichtungspruefung.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/shell/Standard_Shell.h"
@@ -139,6 +140,10 @@ OdavErgebnis ODAVLAUF(RunContext& context, QWidget* owner, const OdavAuftrag& a,
 {
     OdavErgebnis e;
     context.ABBRUCH_ANGEFORDERT = false;
+    // A weighting whose groups do not add up to 100 % produces no result: nothing is written.
+    if (Tabellenadapter weights(context, owner);
+        !PRUEFWICHTUNG(context, owner, weights, a.zeitraum, Wichtungsumfang::teil(a.teil2)))
+        return e;
     const GradingSettings s = gradingSettings(context);
     const bool dn = s.displayNull;
     const QDateTime start = jetzt();

@@ -71,7 +71,7 @@ QList<QPair<QString, Wert>> lesen(tables::Db& db, const QStringList& namen)
     return out;
 }
 
-bool schreiben(tables::Db& db, const QList<QPair<QString, Wert>>& werte)
+[[nodiscard]] bool schreiben(tables::Db& db, const QList<QPair<QString, Wert>>& werte)
 {
     bool ok = true;
     for (const auto& [name, w] : werte) {
@@ -94,8 +94,8 @@ bool schreiben(tables::Db& db, const QList<QPair<QString, Wert>>& werte)
 }
 
 // Position, lock, write, flush, unlock; false when the lock was refused or a write failed.
-bool unterSperre(RunContext& context, QWidget* owner, tables::Db& db, uint32_t recno,
-                 const std::function<bool(tables::Db&)>& schritt)
+[[nodiscard]] bool unterSperre(RunContext& context, QWidget* owner, tables::Db& db, uint32_t recno,
+                               const std::function<bool(tables::Db&)>& schritt)
 {
     if (!db.goTo(recno) || !tables::LOCK(context, owner, &db, QStringLiteral("R")))
         return false;
@@ -329,8 +329,15 @@ UebernahmeErgebnis uebernehmen(RunContext& context, QWidget* owner, uint32_t alt
     }
 
     r.neuerSatz = neuerSatz;
-    unterSperre(context, owner, db, neuerSatz,
-                [&](tables::Db& d) { return d.putNum(QStringLiteral("VRECNO"), alterSatz); });
+    // Without its link to the old record the new one is no successor: nothing is copied and the
+    // old record is not closed; the caller reports the failure.
+    if (!unterSperre(context, owner, db, neuerSatz, [&](tables::Db& d) {
+            return d.putNum(QStringLiteral("VRECNO"), alterSatz);
+        })) {
+        r.fertig = false;
+        db.close();
+        return r;
+    }
     teileKopieren(context, owner, db, alterSatz, neuerSatz, teil1, teil2, r);
     if (r.teil1 || r.teil2)
         if (!unterSperre(context, owner, db, alterSatz, [](tables::Db& d) {

@@ -24,23 +24,21 @@ QStringList iniZeilen(const QString& file)
 class CertdeskSettings : public CertdeskTest
 {
   protected:
+    // The user's cache folder, below which the programs keep their own temp folder.
     testsupport::TempDir tmp;
-    QByteArray altTmp;
-    bool hatteTmp = false;
+    QByteArray altCache, altRuntime;
+    QString eigener() const { return tmp.path() + "/KARNO/temp/"; }
     void SetUp() override
     {
         CertdeskTest::SetUp();
-        hatteTmp = qEnvironmentVariableIsSet("TMPDIR");
-        altTmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", tmp.path().toLocal8Bit());
+        altCache = qgetenv("XDG_CACHE_HOME");
+        altRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_CACHE_HOME", tmp.path().toLocal8Bit());
     }
     void TearDown() override
     {
-        // An unset TMPDIR is unset again: an empty one makes later helper programs fail.
-        if (hatteTmp)
-            qputenv("TMPDIR", altTmp);
-        else
-            qunsetenv("TMPDIR");
+        qputenv("XDG_CACHE_HOME", altCache);
+        qputenv("XDG_RUNTIME_DIR", altRuntime);
         CertdeskTest::TearDown();
     }
     QStringList user() { return iniZeilen(root.file(QStringLiteral("user.ini"))); }
@@ -93,14 +91,15 @@ TEST_F(CertdeskSettings, HivesDefaultsAndWriteBacks)
         for (const char* zeile : {"WndMove=FALSE", "ZeitGP1=", "ZeitGP2=", "WichtungT1=30",
                                   "WichtungT2=70", "WichtAnfT2=36;12;12;10"})
             EXPECT_TRUE(ini.contains(QString::fromLatin1(zeile))) << zeile;
-        // A stored temp path is taken as stored; an empty one is searched and stored.
+        // A stored temp path is taken as stored; an empty one is the program's own folder,
+        // stored.
         if (f.userHive) {
             EXPECT_EQ(testsupport::context().TEMPPFAD, "/kein/test/");
             EXPECT_TRUE(ini.contains("SName=TIMES"));
         } else {
-            EXPECT_EQ(testsupport::context().TEMPPFAD, tmp.path() + "/");
-            EXPECT_TRUE(ini.contains("TempPath=" + tmp.path() + "/"));
-            EXPECT_TRUE(ui->shown("Hinweis", tmp.path()));
+            EXPECT_EQ(testsupport::context().TEMPPFAD, eigener());
+            EXPECT_TRUE(ini.contains("TempPath=" + eigener()));
+            EXPECT_TRUE(ui->shown("Hinweis", eigener()));
         }
         // Values certdesk does not write back are not added (the administrator's copy takes
         // the whole first request over, found or not).
@@ -144,34 +143,47 @@ TEST_F(CertdeskSettings, SwitchesNumbersAndBuffers)
     EXPECT_EQ(testsupport::context().settings().Beruf, "x");
 }
 
+TEST_F(CertdeskSettings, AStoredSharedTempFolderMovesToTheProgramsOwn)
+{
+    for (const char* gespeichert : {"/tmp", "/tmp/"}) {
+        SCOPED_TRACE(gespeichert);
+        ui->boxes.clear();
+        set("TempPath", QString::fromLatin1(gespeichert));
+        edk::certdesk::REGDATENAUSLESEN(kontext, nullptr);
+        EXPECT_EQ(testsupport::context().TEMPPFAD, eigener());
+        EXPECT_EQ(get("TempPath"), eigener());
+        EXPECT_TRUE(ui->shown("Hinweis", eigener()));
+        // owner only (0700): owner bits 0x7000, group 0x0070, others 0x0007
+        EXPECT_EQ(int(QFileInfo(eigener()).permissions()) & 0x7077, 0x7000);
+    }
+}
+
 TEST_F(CertdeskSettings, TempFolderSearch)
 {
-    // No temp path set: the environment's temp folder, a separator appended, stored once with the
-    // notice. A registry-style "Environment" entry is not read and asks nothing.
+    // No temp path set: the program's own folder, stored once with the notice. Neither the
+    // test's TMPDIR nor a registry-style "Environment" entry is read, and nothing is asked about
+    // keys.
     testsupport::TempDir profil;
-    QDir().mkpath(profil.file("Temp"));
     QDir().mkpath(profil.file("Registry"));
-    qputenv("TMPDIR", profil.file("Temp").toLocal8Bit()); // TearDown restores it
     ASSERT_TRUE(edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", "Environment",
                                         "TEMP", profil.file("Registry")));
     set("TempPath", "");
     ui->boxes.clear();
     edk::certdesk::REGDATENAUSLESEN(kontext, nullptr);
-    EXPECT_EQ(testsupport::context().TEMPPFAD, profil.file("Temp") + "/");
-    EXPECT_EQ(get("TempPath"), profil.file("Temp") + "/");
-    EXPECT_TRUE(ui->shown("Hinweis", profil.file("Temp")));
-    EXPECT_FALSE(boxes().contains("Subkey")) << boxes().toStdString();
+    EXPECT_EQ(testsupport::context().TEMPPFAD, eigener());
+    EXPECT_EQ(get("TempPath"), eigener());
+    EXPECT_TRUE(ui->shown("Hinweis", eigener()));
     ui->boxes.clear();
     edk::certdesk::REGDATENAUSLESEN(kontext, nullptr);
     EXPECT_FALSE(ui->shown("Hinweis"));
 
-    // Nothing writable: the box naming the candidates, and an empty temp path.
+    // Nothing writable, the program's own folder included: the box, and an empty temp path.
     set("TempPath", "");
-    qputenv("TMPDIR", "/proc/nicht"); // also the platform's temp folder
+    qputenv("XDG_CACHE_HOME", "/proc/nicht");
+    qputenv("XDG_RUNTIME_DIR", "/proc/nicht");
     ui->boxes.clear();
     EXPECT_TRUE(edk::certdesk::TEMPPATHREG(testsupport::context(), nullptr).isEmpty());
-    EXPECT_TRUE(ui->shown("Temporärer-Datenpfad", "USERPROFILE-Temp: /proc/nicht\r\n"))
-        << boxes().toStdString();
+    EXPECT_TRUE(ui->shown("Temporärer-Datenpfad")) << boxes().toStdString();
 
     EXPECT_EQ(edk::withSlash(""), "");
     EXPECT_EQ(edk::withSlash("/Tmp/Ab c "), "/Tmp/Ab c /");

@@ -296,9 +296,14 @@ TEST_F(CertdeskWindow, CancelDuringARunClosesAfterIt)
 TEST_F(CertdeskWindow, EndOffersOwnTemporaryFilesAndRestarts)
 {
     const QString temp = daten + "Temp/";
+    // Two tables of this run; a table of an earlier run, examdesk's export and another
+    // program's file are no files of this run and stay.
     for (const char* n :
-         {"Prot_AusgabeMatrix_2024WI.csv", "Ergebnis_2024WI_Torvex.CSV", "fremd.csv"})
+         {"Prot_AusgabeMatrix_2024WI.csv", "Prot_AusgabeMatrix_2024WI_2.csv",
+          "Prot_AusgabeMatrix_2023SO.csv", "Ergebnis_2024WI_Torvex.CSV", "fremd.csv"})
         datei(testsupport::context().TEMPPFAD + n);
+    kontext.tempDateien() = {testsupport::context().TEMPPFAD + "Prot_AusgabeMatrix_2024WI.csv",
+                             testsupport::context().TEMPPFAD + "Prot_AusgabeMatrix_2024WI_2.csv"};
     for (const char* n : {"a.DOC", "b.doc", "c.Doc", "d.docx"})
         datei(temp + n);
     // The registration the start-up would hold.
@@ -324,8 +329,9 @@ TEST_F(CertdeskWindow, EndOffersOwnTemporaryFilesAndRestarts)
     EXPECT_TRUE(ui->boxes[1].text.startsWith("Möchten Sie die 3 der im Verzeichnis"));
     EXPECT_EQ(ui->boxes[2].caption, "Temporäre DOCX-Dateien löschen");
     EXPECT_EQ(ui->boxes[3].caption, "Torvex-Programm starten");
-    EXPECT_EQ(QDir(testsupport::context().TEMPPFAD).entryList(QDir::Files),
-              QStringList({"fremd.csv"}));
+    EXPECT_EQ(
+        QDir(testsupport::context().TEMPPFAD).entryList(QDir::Files),
+        QStringList({"Ergebnis_2024WI_Torvex.CSV", "fremd.csv", "Prot_AusgabeMatrix_2023SO.csv"}));
     EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList({"d.docx"}));
     EXPECT_EQ(gestartet, QStringList({testsupport::context().PROGRAMMPFAD + "examdesk", "",
                                       testsupport::context().PROGRAMMPFAD}));

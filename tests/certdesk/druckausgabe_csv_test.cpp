@@ -75,10 +75,18 @@ TEST_F(DocsCsv, BothTablesForBothParts)
         w.matrix = matrix(c.teil2 ? 13 : 11);
         w.liste_aus({pruefling(QStringLiteral("Müller; Jörg"), QString()),
                      pruefling(QStringLiteral("=SUMME(1)"), QStringLiteral("21"))});
-        edk::certdesk::FORMULARDRUCK(w, einstellungen());
+        QStringList geschrieben;
+        edk::certdesk::Laufeinstellungen e = einstellungen();
+        e.tempDateien = &geschrieben;
+        testsupport::context().TEMPPFAD = e.tempPfad;
+        edk::certdesk::FORMULARDRUCK(w, e);
         ASSERT_EQ(w.geoeffnet.size(), 1) << ui->log().join("\n").toStdString();
         const QString file = w.geoeffnet.first();
         EXPECT_TRUE(QFileInfo(file).fileName().startsWith(QLatin1String("Prot_AusgabeMatrix_")));
+        // noted for the end of the program, and only its owner reads it (group and others:
+        // 0x0070 | 0x0007 of the permissions)
+        EXPECT_EQ(geschrieben, QStringList{file});
+        EXPECT_EQ(int(QFile::permissions(file)) & 0x77, 0);
         const QJsonArray rows = pythonRows(file);
         const QString period = c.teil2 ? QStringLiteral("2024SO") : QStringLiteral("2023SO");
         if (c.art == FormularArt::TabelleCsv) {

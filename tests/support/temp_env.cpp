@@ -4,7 +4,10 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <csignal>
 #include <cstdlib>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace testsupport
 {
@@ -19,9 +22,14 @@ void isolateHome()
     qputenv("XDG_CACHE_HOME", h + "/.cache");
     qputenv("XDG_CONFIG_DIRS", h + "/etc-xdg");
     qputenv("XDG_RUNTIME_DIR", h + "/run");
-    QDir().mkpath(home.path() + QStringLiteral("/run"));
-    QFile::setPermissions(home.path() + QStringLiteral("/run"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const char* sub : {"/run", "/tmp"}) {
+        QDir().mkpath(home.path() + QLatin1String(sub));
+        QFile::setPermissions(home.path() + QLatin1String(sub),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // Every later temporary folder (TempDir, QDir::tempPath(), the programs' temp search)
+    // lies inside the private home.
+    qputenv("TMPDIR", h + "/tmp");
     QStandardPaths::setTestModeEnabled(false);
 }
 
@@ -60,9 +68,15 @@ bool startUnderVirtualX(QProcess& run, const TempDir& home, const QString& progr
          {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_DIRS"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    const QString tmp = home.file(QStringLiteral("tmp"));
+    QDir().mkpath(tmp);
+    QFile::setPermissions(tmp, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    env.insert(QStringLiteral("TMPDIR"), tmp);
     for (const QString& key : extra.keys())
         env.insert(key, extra.value(key));
     run.setProcessEnvironment(env);
+    // A process group of its own, so that EndsProcessGroup reaches the X server and the programs.
+    run.setChildProcessModifier([] { ::setpgid(0, 0); });
     const QString serverNumber = QString::number(100 + QRandomGenerator::global()->bounded(5000));
     // -noreset: by default the server resets when its last client leaves, and a program
     // started right after another one ended can find no display during that reset.
@@ -72,6 +86,18 @@ bool startUnderVirtualX(QProcess& run, const TempDir& home, const QString& progr
                                 QStringLiteral("-noreset -screen 0 1280x900x24"), program} +
                         args);
     return true;
+}
+
+EndsProcessGroup::~EndsProcessGroup()
+{
+    if (group_ <= 0)
+        return;
+    const auto group = static_cast<pid_t>(group_);
+    if (::kill(-group, SIGTERM) != 0)
+        return; // nothing of the group is left
+    run_.waitForFinished(3000);
+    ::kill(-group, SIGKILL);
+    run_.waitForFinished(3000);
 }
 
 QString systemPython()

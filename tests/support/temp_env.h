@@ -9,7 +9,8 @@
 namespace testsupport
 {
 
-// Points HOME and the XDG folders at a fresh temporary folder (called once by the test main).
+// Points HOME, the XDG folders and TMPDIR at a fresh temporary folder (called once by the test
+// main): every temporary folder of a test lies inside it, none of the machine's /tmp is read.
 void isolateHome();
 
 // A temporary folder that lives as long as the object; path() ends without a separator.
@@ -32,11 +33,30 @@ int runProgram(const QString& program, const QStringList& args, QString* out = n
 
 // Starts `program` with `args` under a virtual X server of its own (xvfb-run, a random server
 // number and the authority file in `home`, so that runs side by side do not race for one
-// display), with HOME at `home`, the XDG folders unset but a private XDG_RUNTIME_DIR under
-// `home`, and the variables of `extra` added. Returns false when xvfb-run is missing.
+// display), with HOME at `home`, the XDG folders unset but a private XDG_RUNTIME_DIR and TMPDIR
+// under `home` (the programs' temp setting then lands in `home` too), and the variables of
+// `extra` added. The run leads a process group of its own: xvfb-run, the X server and every
+// program started under it. Returns false when xvfb-run is missing.
 bool startUnderVirtualX(QProcess& run, const TempDir& home, const QString& program,
                         const QStringList& args = {},
                         const QProcessEnvironment& extra = QProcessEnvironment());
+
+// Ends the process group of a run of startUnderVirtualX when it goes out of scope (TERM, then
+// KILL after a short wait), on every exit path of a test, a failed assertion included: no X
+// server and no program is left behind, also when xvfb-run itself has ended. Made right after
+// the start (it keeps the group's number).
+class EndsProcessGroup
+{
+  public:
+    explicit EndsProcessGroup(QProcess& run) : run_(run), group_(run.processId()) {}
+    ~EndsProcessGroup();
+    EndsProcessGroup(const EndsProcessGroup&) = delete;
+    EndsProcessGroup& operator=(const EndsProcessGroup&) = delete;
+
+  private:
+    QProcess& run_;
+    qint64 group_;
+};
 
 // Debian's own Python, where python3-dbfread and python3-dbf live.
 QString systemPython();

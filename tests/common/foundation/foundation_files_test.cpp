@@ -4,6 +4,7 @@
 
 #include "support/temp_env.h"
 
+#include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -25,6 +26,48 @@ class FileHelpers : public ::testing::Test
     testsupport::TempDir dir;
     ui::ScopedUi ui;
 };
+
+TEST_F(FileHelpers, FilesInTheTempFolderAreTheOwnersOnly)
+{
+    // group and others: 0x0070 | 0x0007 of QFile::Permissions
+    const auto fremdLesbar = [](const QString& f) {
+        return (int(QFile::permissions(f)) & 0x77) != 0;
+    };
+    const QString temp = dir.file("temp") + "/";
+    const QString daten = dir.file("daten") + "/";
+    QDir().mkpath(temp);
+    QDir().mkpath(daten);
+    testsupport::context().TEMPPFAD = temp;
+    // a file that was there with a wider mode and is written anew
+    const QString alt = temp + "Prot_Alt.TXT";
+    {
+        QFile f(alt);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::setPermissions(alt, QFile::permissions(alt) | QFile::ReadOther));
+    struct Case {
+        QString file;
+        bool neu;
+        bool privat;
+    } const cases[] = {{temp + "Prot_Neu.TXT", false, true},
+                       {temp + "Ergebnis_2024SO_Torvex.CSV", true, true},
+                       {alt, true, true},
+                       {daten + "PROTOKOLL.TXT", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        ASSERT_TRUE(WRITE_STREAM(testsupport::context(), nullptr, QByteArray("Name;Note\r\n"),
+                                 c.file, true, c.neu));
+        if (c.privat) {
+            EXPECT_FALSE(fremdLesbar(c.file));
+        } else {
+            // the data path keeps the usual mode: the users of other workstations read it
+            const QString ref = daten + "ref";
+            QFile f(ref);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            EXPECT_EQ(QFile::permissions(c.file), QFile::permissions(ref));
+        }
+    }
+}
 
 TEST_F(FileHelpers, WritesWholeTextsAndAppends)
 {

@@ -548,6 +548,30 @@ TEST_F(SettingsTest, TemporaryFolderFromTheStoredSetting)
     EXPECT_FALSE(QFile::exists(tmp + "/TEST.TXT"));
 }
 
+TEST_F(SettingsTest, TheProgramsOwnTemporaryFolderReplacesTheSharedOne)
+{
+    // the user's cache folder, below which the program keeps its own folder
+    const QString cache = dir.file("cache");
+    const QByteArray alt = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", cache.toLocal8Bit());
+    const QString eigener = cache + "/KARNO/temp/";
+    // nothing stored (the first start), or the shared /tmp stored by an earlier version
+    for (const char* stored : {"", "/tmp", "/tmp/", " /tmp/ "}) {
+        SCOPED_TRACE(stored);
+        ui->boxes.clear();
+        put(Hive::CurrentUser, "TempPath", QString::fromLatin1(stored));
+        EXPECT_EQ(TEMPPATHREG(testsupport::context(), nullptr), eigener);
+        EXPECT_EQ(user("TempPath").value_or("?"), eigener);
+        EXPECT_TRUE(ui->shown("Hinweis", eigener)) << ui->log().join("\n").toStdString();
+        // owner only (0700): owner bits 0x7000, group 0x0070, others 0x0007
+        EXPECT_EQ(int(QFileInfo(eigener).permissions()) & 0x7077, 0x7000);
+        // a folder made wider meanwhile is closed again
+        QFile::setPermissions(eigener, QFileInfo(eigener).permissions() | QFile::ReadOther |
+                                           QFile::ExeOther);
+    }
+    qputenv("XDG_CACHE_HOME", alt);
+}
+
 TEST_F(SettingsTest, TemporaryFolderFromTheUsersEnvironmentIsStoredAndAnnounced)
 {
     const QString profile = dir.file("profile");

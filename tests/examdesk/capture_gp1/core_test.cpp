@@ -51,11 +51,14 @@ class CoreTest : public CaptureTest
         w->EDITCHANGE("SLE2", pnr);
         w->taste_Enter();
     }
-    // Every points field of the rows in use on every page gets `v`.
-    void typeAll(const QString& v)
+    // Every points field of the rows in use on every page (or on page `only`) of window `m`
+    // (default: w) gets `v`.
+    void typeAll(const QString& v, int only = 0, ErfassungGP1* m = nullptr)
     {
         for (int g = 1; g <= 5; ++g) {
-            Gruppenseite& s = w->seite(g);
+            if (only && g != only)
+                continue;
+            Gruppenseite& s = (m ? m : w.get())->seite(g);
             for (int n = 1; n <= 3 * s.zeilen(); ++n) {
                 s.feldBetreten(n);
                 s.getippt(n, v);
@@ -283,6 +286,57 @@ TEST_F(CoreTest, LockHeldElsewhereKeepsTheInput)
     other->unlockAll();
     EXPECT_TRUE(w->PSHSAVE());
     EXPECT_EQ(record(1)["G1"].toString().left(3), " 80");
+}
+
+TEST_F(CoreTest, ASaveElsewhereSinceTheLoadIsNotOverwritten)
+{
+    candidates({candidate("1", "Abel")});
+    open();
+    std::unique_ptr<ErfassungGP1> a = std::move(w);
+    open();
+    ErfassungGP1& b = *w;
+    a->EDITCHANGE("SLE2", "1");
+    a->taste_Enter();
+    byNumber("1");
+    ASSERT_EQ(a->SATZNUMMER(), 1);
+    ASSERT_EQ(b.SATZNUMMER(), 1);
+    // A saves group 1; B, loaded before that save, types group 2 and saves
+    typeAll("90", 1, a.get());
+    ASSERT_TRUE(a->PSHSAVE());
+    const QJsonObject savedByA = record(1);
+    const QString g1 = savedByA["G1"].toString();
+    ASSERT_TRUE(g1.startsWith(" 90 90 90"));
+    ui->boxes.clear();
+    calls.clear();
+    typeAll("50", 2, &b);
+    EXPECT_FALSE(b.PSHSAVE());
+    EXPECT_TRUE(ui->shown("Problem", "Der Datensatz wurde inzwischen an einem anderen "
+                                     "Arbeitsplatz geändert"))
+        << ui->log().join("\n").toStdString();
+    EXPECT_FALSE(calls.contains("Speichern|Geänderte Daten wurden gespeichert !"));
+    // nothing of B's stale state was written; B keeps its input and its save button
+    EXPECT_EQ(record(1), savedByA);
+    EXPECT_EQ(b.seite(2).z().text("SLE1"), "50");
+    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(b.z().aktiv("PSHSAVE"));
+    // reloaded (the input dropped), B's next save keeps A's group 1
+    ui->replies = {ui::Reply::No};
+    b.PSHCLEAR();
+    byNumber("1");
+    ASSERT_EQ(b.SATZNUMMER(), 1);
+    typeAll("50", 2, &b);
+    ASSERT_TRUE(b.PSHSAVE());
+    EXPECT_EQ(record(1)["G1"].toString(), g1);
+    EXPECT_TRUE(record(1)["G2"].toString().startsWith(" 50 50 50"));
+    // B's own save refreshed what it compares with: a second save of B goes through, A's is
+    // refused now
+    typeAll("60", 3, &b);
+    EXPECT_TRUE(b.PSHSAVE(false));
+    const QJsonObject savedByB = record(1);
+    EXPECT_TRUE(savedByB["G3"].toString().startsWith(" 60 60 60"));
+    typeAll("70", 4, a.get());
+    EXPECT_FALSE(a->PSHSAVE());
+    EXPECT_EQ(record(1), savedByB);
 }
 
 TEST_F(CoreTest, UnsavedInputRules)

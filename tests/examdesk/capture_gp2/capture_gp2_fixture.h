@@ -4,7 +4,9 @@
 
 #include "common/grading/Gruppe.h"
 #include "common/grading/Tabellenzugang.h"
+#include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/capture_gp2/Bereichsseite.h"
+#include "examdesk/capture_gp2/SpeichernGP2.h"
 #include "examdesk/support/capture_gp1_fixture.h"
 
 #include <QMap>
@@ -47,6 +49,20 @@ struct Rec : Satz {
     QString text(const QString& n) const override { return f.value(n); }
     bool hasField(const QString& n) const override { return f.contains(n); }
 };
+
+// What a part-2 window that loaded record `recno` of the candidate table holds now (an empty
+// stand when the record cannot be read: every save then refuses).
+inline tables::Satzstand geladenGP2(RunContext& context, int recno)
+{
+    tables::Satzstand stand;
+    std::unique_ptr<tables::Db> db = context.engine().open(
+        tables::tableFile(context, QStringLiteral("PRUEFUNG")), tables::Share::Shared);
+    if (db && db->isOpen() && db->goTo(static_cast<uint32_t>(recno)))
+        stand = ladestandGP2(*db);
+    if (db)
+        db->close();
+    return stand;
+}
 
 // GRUPPENPARAMETER of part 2: sub-area weights, the extra row's weight, the area weight and
 // (area 1) the Fachgespräch weight.

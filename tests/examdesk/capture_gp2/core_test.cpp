@@ -1,10 +1,14 @@
 // The part-2 capture model on a DBF data path: a first attempt and a repeater with kept areas 1
 // and 3 loaded, edited and saved (read back by dbfread), the part-1 value offered when it is
-// missing, and a refused trade area.
+// missing, a refused trade area, and saves of two workstations on one candidate.
 #include "capture_gp2_fixture.h"
 #include "common/foundation/RunContext.h"
+#include "examdesk/capture_gp1/ErfassungGP1.h"
 #include "examdesk/capture_gp2/ErfassungGP2.h"
+#include "examdesk/capture_gp2/Window_GP1ZU.h"
 #include "examdesk/support/stoer_engine.h"
+
+#include <QLineEdit>
 
 using testsupport::context;
 
@@ -20,16 +24,68 @@ class Gp2CoreTest : public Teil2Daten
   protected:
     QStringList notices;
     std::vector<int> manual;
+    // What the manual part-1 dialog does when it is opened; empty: nothing.
+    std::function<void(tables::Satzstand&)> manualDialog;
     std::unique_ptr<ErfassungGP2> w;
 
     void SetUp() override
     {
         Teil2Daten::SetUp();
+        w = window();
+    }
+    std::unique_ptr<ErfassungGP2> window()
+    {
         Gp2Dienste d;
         d.hinweis = [this](const QString& c, const QString& t) { notices << c + "|" + t; };
-        d.gp1Wert = [this](int recno) { manual.push_back(recno); };
-        w = std::make_unique<ErfassungGP2>(context(), d);
-        ASSERT_TRUE(w->SETUP("2024SO"));
+        d.gp1Wert = [this](tables::Satzstand& geladen) {
+            manual.push_back(static_cast<int>(geladen.recno()));
+            if (manualDialog)
+                manualDialog(geladen);
+        };
+        auto m = std::make_unique<ErfassungGP2>(context(), d);
+        EXPECT_TRUE(m->SETUP("2024SO"));
+        return m;
+    }
+    // The manual part-1 dialog of the part-2 window that loaded `geladen`: `value` saved.
+    void manualValue(tables::Satzstand& geladen, const QString& value)
+    {
+        edk::gp2::GP1ZU_WND dlg(context(), nullptr, geladen);
+        dlg.findChild<QLineEdit*>("SLE1")->setText(value);
+        dlg.PSHSAVE();
+    }
+    // A part-1 window that loaded record 1 by its number in 2024SO.
+    std::unique_ptr<edk::gp1::ErfassungGP1> partOneWindow()
+    {
+        auto m = std::make_unique<edk::gp1::ErfassungGP1>(context(), edk::gp1::ErfassungsDienste{});
+        EXPECT_TRUE(m->SETUP());
+        m->EDITCHANGE("SLE2", "1");
+        m->taste_Enter();
+        EXPECT_EQ(m->SATZNUMMER(), 1);
+        return m;
+    }
+    static void typeArea(Bereichsseite& s, const QString& v)
+    {
+        for (int n : {1, 2, 3}) {
+            s.feldBetreten(n);
+            s.getippt(n, v);
+            s.feldVerlassen(n);
+        }
+    }
+    static void typePartOne(edk::gp1::ErfassungGP1& m, const QString& v)
+    {
+        for (int g = 1; g <= 5; ++g) {
+            edk::gp1::Gruppenseite& s = m.seite(g);
+            for (int n = 1; n <= 3 * s.zeilen(); ++n) {
+                s.feldBetreten(n);
+                s.getippt(n, v);
+                s.feldVerlassen(n);
+            }
+        }
+    }
+    bool changedElsewhereShown()
+    {
+        return ui->shown("Problem",
+                         "Der Datensatz wurde inzwischen an einem anderen Arbeitsplatz geändert");
     }
     QString field(const QJsonObject& r, const char* name)
     {
@@ -213,4 +269,95 @@ TEST_F(Gp2CoreTest, ARowWithAMissingExaminerValueIsSavedOnlyWhenConfirmed)
     ui->replies = {ui::Reply::Yes};
     ASSERT_TRUE(w->PSHSAVE(true));
     EXPECT_TRUE(field(record(1), "G3_G").startsWith(" 60    60"));
+}
+
+TEST_F(Gp2CoreTest, ASaveElsewhereSinceTheLoadIsNotOverwritten)
+{
+    candidates({candidate("1", {"80 80 80", "70 70 70", "60 60 60", "90 90 90"})});
+    std::unique_ptr<ErfassungGP2> b = window();
+    w->laden(1);
+    b->laden(1);
+    ASSERT_EQ(b->SATZNUMMER(), 1);
+    typeArea(w->seite(4), "25");
+    ASSERT_TRUE(w->PSHSAVE(true));
+    const QJsonObject saved = record(1);
+    ASSERT_TRUE(field(saved, "G4_G").startsWith(" 25 25 25"));
+    // B, loaded before A's save, types area 3 and saves: refused, its input kept
+    ui->boxes.clear();
+    notices.clear();
+    typeArea(b->seite(3), "40");
+    EXPECT_FALSE(b->PSHSAVE(true));
+    EXPECT_TRUE(changedElsewhereShown()) << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_EQ(record(1), saved);
+    EXPECT_EQ(b->seite(3).z().text("SLE1").trimmed(), "40");
+    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(b->z().aktiv("PSHSAVE"));
+    // loaded again, B's save keeps A's area 4
+    context().EINGABE_GEAENDERT = false;
+    b->laden(1);
+    typeArea(b->seite(3), "40");
+    ASSERT_TRUE(b->PSHSAVE(true));
+    EXPECT_TRUE(field(record(1), "G4_G").startsWith(" 25 25 25"));
+    EXPECT_TRUE(field(record(1), "G3_G").startsWith(" 40 40 40"));
+}
+
+TEST_F(Gp2CoreTest, TheManualPartOneValueAndAPartOneSaveDoNotOverwriteEachOther)
+{
+    Fields rec = candidate("1", {"80 80 80", "70 70 70", "60 60 60", "90 90 90"});
+    rec["PP"] = "";
+    rec["JAHR"] = "2024SO";
+    rec["PNR"] = "1";
+    rec["P1"] = "Lehrer";
+    rec["P2"] = "Meister";
+    rec["P3"] = "Geselle";
+    candidates({rec});
+
+    // a part-1 save elsewhere while the manual value is typed: the value is refused
+    std::unique_ptr<edk::gp1::ErfassungGP1> teil1 = partOneWindow();
+    manualDialog = [&](tables::Satzstand& geladen) {
+        typePartOne(*teil1, "90");
+        ASSERT_TRUE(teil1->PSHSAVE());
+        manualValue(geladen, "12");
+    };
+    w->laden(1);
+    ASSERT_EQ(manual, std::vector<int>{1});
+    EXPECT_TRUE(changedElsewhereShown()) << ui->log().join("\n").toStdString();
+    EXPECT_FALSE(ui->shown("Hinweis", "Der GP1-Wert wurde gespeichert !"));
+    EXPECT_EQ(field(record(1), "PP"), "27");
+    // and the part-2 window, which loaded the record before the part-1 save, saves nothing
+    ui->boxes.clear();
+    typeArea(w->seite(4), "25");
+    EXPECT_FALSE(w->PSHSAVE(true));
+    EXPECT_TRUE(changedElsewhereShown());
+    EXPECT_EQ(field(record(1), "PP"), "27");
+
+    // the manual value saved while a part-1 window holds the record: its save is refused, the
+    // part-2 window that saved the value saves on top of it
+    ui->boxes.clear();
+    context().EINGABE_GEAENDERT = false;
+    ASSERT_TRUE(tables::OPENDB(context(), "PRUEFUNG"));
+    ASSERT_TRUE(tables::SERVER_PRUEFUNG->goTo(1) && tables::SERVER_PRUEFUNG->lockRecord());
+    for (const char* f : {"G1", "G2", "G3", "G4", "G5", "PP", "PP100", "G5_G"})
+        ASSERT_TRUE(tables::SERVER_PRUEFUNG->putStr(f, QString()));
+    ASSERT_TRUE(tables::SERVER_PRUEFUNG->flush());
+    tables::SERVER_PRUEFUNG->unlockAll();
+    tables::SERVER_PRUEFUNG->close();
+    tables::SERVER_PRUEFUNG.reset();
+    teil1 = partOneWindow();
+    manualDialog = [&](tables::Satzstand& geladen) { manualValue(geladen, "12"); };
+    w->laden(1);
+    ASSERT_TRUE(ui->shown("Hinweis", "Der GP1-Wert wurde gespeichert !"));
+    EXPECT_EQ(field(record(1), "PP"), "12,00");
+    EXPECT_FALSE(changedElsewhereShown());
+    typePartOne(*teil1, "90");
+    EXPECT_FALSE(teil1->PSHSAVE());
+    EXPECT_TRUE(changedElsewhereShown());
+    EXPECT_EQ(field(record(1), "PP"), "12,00");
+    EXPECT_EQ(field(record(1), "G1"), "");
+    context().EINGABE_GEAENDERT = false;
+    typeArea(w->seite(4), "25");
+    ASSERT_TRUE(w->PSHSAVE(true));
+    EXPECT_EQ(field(record(1), "PP"), "12,00");
+    EXPECT_TRUE(field(record(1), "G4_G").startsWith(" 25 25 25"));
 }

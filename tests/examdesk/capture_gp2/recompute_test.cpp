@@ -166,7 +166,8 @@ TEST_F(Gp2RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
         }
         const std::array<const Bereichsseite*, 4> s{pages[0].get(), pages[1].get(), pages[2].get(),
                                                     pages[3].get()};
-        ASSERT_EQ(speichernGP2(context(), nullptr, i + 1,
+        tables::Satzstand geladen = geladenGP2(context(), i + 1);
+        ASSERT_EQ(speichernGP2(context(), nullptr, geladen,
                                [&](const Satz& stored) {
                                    return satzGP2(context(), stored, s, owner.z, owner.panel.lwiso);
                                }),

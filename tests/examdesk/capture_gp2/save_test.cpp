@@ -52,7 +52,8 @@ class Gp2SaveTest : public CaptureTest
     {
         const std::array<const Bereichsseite*, 4> s{pages[0].get(), pages[1].get(), pages[2].get(),
                                                     pages[3].get()};
-        return speichernGP2(context(), nullptr, 1, [&](const Satz& stored) {
+        tables::Satzstand geladen = gp2test::geladenGP2(context(), 1);
+        return speichernGP2(context(), nullptr, geladen, [&](const Satz& stored) {
             return satzGP2(context(), stored, s, fenster, lwiso);
         });
     }
@@ -166,7 +167,8 @@ TEST_F(Gp2SaveTest, FirstAttemptExemptAndClosed)
     context().EINGABE_GEAENDERT = true;
     const std::array<const Bereichsseite*, 4> s{pages[0].get(), pages[1].get(), pages[2].get(),
                                                 pages[3].get()};
-    EXPECT_EQ(speichernGP2(context(), nullptr, 2,
+    tables::Satzstand geladen2 = gp2test::geladenGP2(context(), 2);
+    EXPECT_EQ(speichernGP2(context(), nullptr, geladen2,
                            [&](const Satz& stored) {
                                return satzGP2(context(), stored, s, fenster, false);
                            }),
@@ -191,6 +193,8 @@ TEST_F(Gp2SaveTest, ManualPartOneValue)
     struct Save {
         QString text, pp, pp100, tail;
     };
+    // one part-2 load, three saves: each save takes the stand it compares with again
+    tables::Satzstand geladen = geladenGP2(context(), 1);
     for (const Save& c :
          {Save{"25", "25,00", "83,33", " 30 25,0002"}, Save{"30", "30,00", "100,00", " 30 30,0001"},
           // 0 does not keep the older percentage beside it
@@ -198,7 +202,7 @@ TEST_F(Gp2SaveTest, ManualPartOneValue)
         ui->boxes.clear();
         ASSERT_TRUE(tables::OPENDB(context(), "PRUEFUNG"));
         ASSERT_TRUE(tables::SERVER_PRUEFUNG->goTo(1));
-        ASSERT_EQ(gp1WertSpeichern(context(), nullptr, *tables::SERVER_PRUEFUNG, c.text),
+        ASSERT_EQ(gp1WertSpeichern(context(), nullptr, *tables::SERVER_PRUEFUNG, c.text, geladen),
                   GP1Speicherung::Gespeichert);
         tables::SERVER_PRUEFUNG->close();
         tables::SERVER_PRUEFUNG.reset();
@@ -258,7 +262,8 @@ TEST_F(Gp2SaveTest, ManualPartOneValueIsNotStoredWhenRefusedOrFailed)
         std::unique_ptr<tables::Db> db =
             context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
         ASSERT_TRUE(db && db->goTo(uint32_t(c.recno)));
-        EXPECT_EQ(gp1WertSpeichern(context(), nullptr, *db, "25"), c.result) << c.recno;
+        tables::Satzstand geladen = ladestandGP2(*db);
+        EXPECT_EQ(gp1WertSpeichern(context(), nullptr, *db, "25", geladen), c.result) << c.recno;
         db->close();
         context().setEngine(nullptr);
         EXPECT_TRUE(ui->shown(QString::fromUtf8(c.caption), QString::fromUtf8(c.text)))
@@ -271,10 +276,11 @@ TEST_F(Gp2SaveTest, ManualPartOneValueIsNotStoredWhenRefusedOrFailed)
 
     // the dialog keeps the value after a failed write and closes after a refusal
     for (const Case& c : cases) {
+        tables::Satzstand geladen = geladenGP2(context(), c.recno);
         importstest::StoerEngine stoer(context().engine());
         stoer.s.flushes = c.flushes;
         context().setEngine(&stoer);
-        GP1ZU_WND dlg(context(), nullptr, c.recno);
+        GP1ZU_WND dlg(context(), nullptr, geladen);
         dlg.findChild<QLineEdit*>("SLE1")->setText("25");
         dlg.PSHSAVE();
         context().setEngine(nullptr);

@@ -43,7 +43,8 @@ class Gp2DialogTest : public CaptureTest
 TEST_F(Gp2DialogTest, ManualPartOneValueDialog)
 {
     candidates({{{"JAHR_G", "2024SO"}, {"PNR_G", "1"}, {"NAME", "Muster"}}});
-    edk::gp2::GP1ZU_WND dlg(context(), nullptr, 1);
+    tables::Satzstand geladen = gp2test::geladenGP2(context(), 1);
+    edk::gp2::GP1ZU_WND dlg(context(), nullptr, geladen);
     dlg.show();
     auto* sle = dlg.findChild<QLineEdit*>("SLE1");
     auto* save = dlg.findChild<QPushButton*>("PSHSAVE");
@@ -66,7 +67,7 @@ TEST_F(Gp2DialogTest, ManualPartOneValueDialog)
     EXPECT_EQ(stored("PP"), "25,00");
     EXPECT_EQ(stored("PP100"), "83,33");
 
-    edk::gp2::GP1ZU_WND esc(context(), nullptr, 1);
+    edk::gp2::GP1ZU_WND esc(context(), nullptr, geladen);
     esc.show();
     QTest::keyClicks(esc.findChild<QLineEdit*>("SLE1"), "10");
     QTest::keyClick(&esc, Qt::Key_Escape);

@@ -1,10 +1,11 @@
 // A weighting whose group does not add up to 100 % never produces a result: the result list,
-// the CSV result export, the ESCAPE/ODAV export and the xHandwerk export refuse such a period
-// with a box that names the group and write nothing. The sound weighting of the same period is
-// the control: no entry refuses it.
+// the CSV result export, the ESCAPE export, the ODAV export and the xHandwerk export refuse such
+// a period with a box that names the group and write nothing. The sound weighting of the same
+// period is the control: no entry refuses it.
 #include "common/foundation/RunContext.h"
 #include "common/grading/Tabellenadapter.h"
 #include "examdesk/escape_odav/ESC_Export.h"
+#include "examdesk/escape_odav/ODAV_Export.h"
 #include "examdesk/printing/Ergebnis_CSV.h"
 #include "examdesk/printing/Ergebnisliste.h"
 #include "examdesk/xhandwerk/XHW_Export.h"
@@ -92,7 +93,7 @@ TEST_F(PrintingWeighting, EveryResultEntryRefusesAFaultyPeriodAndWritesNothing)
              edk::printing::ERGEBNISEXPORT(testsupport::context(), nullptr, db,
                                            {QStringLiteral("2024SO"), true}, {});
          }},
-        {"ESCAPE/ODAV export",
+        {"ESCAPE export",
          [&] {
              edk::escape::EscExportAuftrag a;
              a.ordner = exportDir;
@@ -100,6 +101,16 @@ TEST_F(PrintingWeighting, EveryResultEntryRefusesAFaultyPeriodAndWritesNothing)
              a.teil2 = true;
              a.liste = {rec};
              edk::escape::ESCAPEEXPORTLAUF(testsupport::context(), nullptr, a);
+         }},
+        {"ODAV export",
+         [&] {
+             testsupport::context().settings().ImExportPath = exportDir;
+             edk::escape::OdavAuftrag a;
+             a.zeitraum = QStringLiteral("2024SO");
+             a.teil2 = true;
+             a.pruefdatum = QDate(2024, 5, 31);
+             a.liste = {rec};
+             edk::escape::ODAVLAUF(testsupport::context(), nullptr, a);
          }},
         {"xHandwerk export",
          [&] {

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace
@@ -115,6 +116,17 @@ TEST(StartupQuit, BothProgramsEndWhenQuitAndStartAgain)
         GTEST_SKIP() << "xvfb-run or xdotool not installed";
 
     testsupport::TempDir home;
+    // Result tables of other runs in the run's TMPDIR and in the programs' own temp folder: no
+    // run of certdesk wrote them, so its end asks nothing about them.
+    for (const char* sub : {"/tmp/", "/.cache/KARNO/temp/"}) {
+        const QString folder = home.path() + QLatin1String(sub);
+        QDir().mkpath(folder);
+        for (const char* name : {"Prot_AusgabeMatrix_20240101_10_00_00.csv",
+                                 "Ergebnis_2024SO_Teil2_20240101_100000_Torvex.CSV", "fremd.csv"}) {
+            QFile f(folder + QLatin1String(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+    }
     QString script = QStringLiteral("#!/bin/sh\n");
     for (const QuitRun& run : kRuns)
         script += runScript(folder, run);
@@ -130,6 +142,8 @@ TEST(StartupQuit, BothProgramsEndWhenQuitAndStartAgain)
     drive.setProcessChannelMode(QProcess::SeparateChannels);
     ASSERT_TRUE(testsupport::startUnderVirtualX(drive, home, scriptPath));
     ASSERT_TRUE(drive.waitForStarted(10000));
+    // The X server and any program still running end with the test, whatever its outcome.
+    const testsupport::EndsProcessGroup ende(drive);
     ASSERT_TRUE(drive.waitForFinished(240000));
     QString output = QString::fromUtf8(drive.readAllStandardOutput());
     QFile errors(home.file(QStringLiteral("programs.err")));
@@ -142,5 +156,48 @@ TEST(StartupQuit, BothProgramsEndWhenQuitAndStartAgain)
         EXPECT_TRUE(
             output.contains(QString::fromLatin1(run.name) + QStringLiteral(" ready=1 ended rc=0")))
             << output.toStdString();
+    }
+}
+
+// A run under the virtual X server has its temp folder inside the test's home, and everything it
+// started (the X server, programs left running) ends with the guard, whatever the test's outcome.
+TEST(StartupQuit, ARunKeepsItsTempInTheHomeAndEndsWithItsGroup)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
+        GTEST_SKIP() << "xvfb-run not installed";
+    testsupport::TempDir home;
+    const QString scriptPath = home.file(QStringLiteral("hold.sh"));
+    {
+        QFile f(scriptPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nsleep 300 &\necho \"$TMPDIR\" > \"$HOME/tmpdir.txt\"\nsleep 300\n");
+    }
+    QFile::setPermissions(scriptPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qint64 group = 0;
+    QString tmpdir;
+    {
+        QProcess run;
+        ASSERT_TRUE(testsupport::startUnderVirtualX(run, home, scriptPath));
+        ASSERT_TRUE(run.waitForStarted(10000));
+        const testsupport::EndsProcessGroup ende(run);
+        group = run.processId();
+        QFile seen(home.file(QStringLiteral("tmpdir.txt")));
+        for (int i = 0; i < 120 && seen.size() == 0; ++i)
+            QThread::msleep(250);
+        ASSERT_TRUE(seen.open(QIODevice::ReadOnly));
+        tmpdir = QString::fromUtf8(seen.readAll()).trimmed();
+    }
+    EXPECT_EQ(tmpdir, home.file(QStringLiteral("tmp")));
+    // no process of the group runs any more: xvfb-run, its X server and both sleeps have ended
+    // (an ended process may wait as a zombie for the machine's init to collect it)
+    ASSERT_GT(group, 0);
+    QProcess ps;
+    ps.start(QStringLiteral("ps"), {QStringLiteral("-eo"), QStringLiteral("pgid=,stat=,comm=")});
+    ASSERT_TRUE(ps.waitForFinished(10000));
+    for (const QString& line : QString::fromUtf8(ps.readAll()).split(QLatin1Char('\n'))) {
+        const QStringList f = line.simplified().split(QLatin1Char(' '));
+        if (f.size() >= 2 && f[0] == QString::number(group)) {
+            EXPECT_TRUE(f[1].startsWith(QLatin1Char('Z'))) << line.toStdString();
+        }
     }
 }

@@ -37,6 +37,7 @@ TEST(StartupScreenshot, FirstStartUnderAVirtualXServer)
     run.setProcessChannelMode(QProcess::MergedChannels);
     ASSERT_TRUE(testsupport::startUnderVirtualX(run, home, program, {}, env));
     ASSERT_TRUE(run.waitForStarted(10000));
+    const testsupport::EndsProcessGroup ende(run);
     ASSERT_TRUE(run.waitForFinished(90000)) << run.readAll().toStdString();
     EXPECT_EQ(run.exitCode(), 0) << run.readAll().toStdString();
 

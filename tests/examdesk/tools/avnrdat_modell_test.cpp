@@ -7,6 +7,7 @@
 
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
+#include "examdesk/support/stoer_engine.h"
 #include "examdesk/tools/Window_AVNRDAT_Modell.h"
 #include "support/run_context.h"
 
@@ -263,6 +264,34 @@ TEST_F(Tools2bAvnrTable, RefusedLocksTurnIntoFailure)
     EXPECT_FALSE(r.fertig);
     EXPECT_EQ(records().size(), 4);
     EXPECT_NE(field(1, "ZU1"), "true");
+}
+
+TEST_F(Tools2bAvnrTable, AFailedLinkWriteCopiesAndClosesNothing)
+{
+    struct C {
+        const char* what;
+        bool manuell;
+        uint32_t neu;
+    } const cases[] = {{"prepared record", false, 2}, {"manual copy", true, 0}};
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QJsonArray before = records();
+        importstest::StoerEngine stoer(testsupport::context().engine());
+        stoer.s.feld = "VRECNO";
+        testsupport::context().setEngine(&stoer);
+        const UebernahmeErgebnis r =
+            uebernehmen(testsupport::context(), nullptr, 1, c.neu, c.manuell, "8888", true, true);
+        testsupport::context().setEngine(nullptr);
+        EXPECT_TRUE(r.geoeffnet);
+        EXPECT_FALSE(r.fertig);
+        EXPECT_FALSE(r.teil1 || r.teil2);
+        // no part copied, the old record still open: the table as before
+        const QJsonArray after = records();
+        ASSERT_GE(after.size(), before.size());
+        for (qsizetype i = 0; i < before.size(); ++i)
+            EXPECT_EQ(after.at(i), before.at(i)) << i + 1;
+        EXPECT_NE(field(1, "ZU1"), "true");
+    }
 }
 
 TEST_F(Tools2bAvnrTable, TaskTablesAreCopiedByTheirExactKeyInBothPeriods)
