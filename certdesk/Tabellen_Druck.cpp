@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Berufe.h"
+#include "common/tables/DataPathChecks.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Mustervorlagen.h"
 #include "common/tables/Tabellen_Pruefung.h"
@@ -168,11 +169,7 @@ void HOLEBERUFE(edk::RunContext& context, QWidget* owner)
 
 QString INDEXFORMAT(const QString& dataPath)
 {
-    const QDir dir(dataPath);
-    for (const QString& entry : dir.entryList(QDir::Files))
-        if (entry.compare(QLatin1String("PRUEFUNG.DBT"), Qt::CaseInsensitive) == 0)
-            return QStringLiteral("DBFNTX");
-    return QStringLiteral("DBFCDX");
+    return tables::indexTreiber(dataPath);
 }
 
 } // namespace edk::certdesk

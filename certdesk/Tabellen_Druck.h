@@ -51,8 +51,8 @@ bool DB_PRUEF(edk::RunContext& context, QWidget* owner, const QString& folder, c
 // only) and builds tables::BERUFSLISTE and tables::BERUFSORDNER (tables::HOLEBERUFE).
 void HOLEBERUFE(edk::RunContext& context, QWidget* owner);
 
-// The index format of the data path: "DBFNTX" when "PRUEFUNG.DBT" (any case) lies in it, else
-// "DBFCDX". No index file is erased.
+// The index format of the data path, as the candidate table's header says (tables::indexTreiber).
+// No index file is erased.
 QString INDEXFORMAT(const QString& dataPath);
 
 } // namespace edk::certdesk

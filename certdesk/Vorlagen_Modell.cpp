@@ -353,16 +353,19 @@ void VorlagenModell::PSHSAVE()
     VorlagenZugriff db(context_);
     if (!db)
         return;
+    // Trade area and kind name one document: neither a new row nor an edited row whose key
+    // changed may take the key of another row.
+    const bool schluesselNeu = _LNEU || _CSEL.left(3) != _COLDSEL.left(3);
+    const uint32_t eigeneZeile = _LNEU ? 0 : _NRECNO;
+    for (const VorlagenZeile& z : schluesselNeu ? leseVorlagen(*db) : std::vector<VorlagenZeile>{})
+        if (z.recno != eigeneZeile && z.fachb == kennung.mid(0, 1) && z.art == kennung.mid(1, 2)) {
+            db->close();
+            context_.ui().information(owner, QStringLiteral("Fehler"),
+                                      QStringLiteral("Für diesen Fachbereich ist bereits ein "
+                                                     "solches Dokument gespeichert!"));
+            return;
+        }
     if (_LNEU) {
-        for (const VorlagenZeile& z : leseVorlagen(*db))
-            if (z.fachb == kennung.mid(0, 1) && z.art == kennung.mid(1, 2)) {
-                db->close();
-                context_.ui().information(
-                    owner, QStringLiteral("Fehler"),
-                    QStringLiteral("Für diesen Fachbereich ist bereits ein solches "
-                                   "Dokument gespeichert!"));
-                return;
-            }
         if (!db->lockFile() || !db->appendBlank()) {
             db->unlockAll();
             db->close();

@@ -182,7 +182,7 @@ QString DTOC(const QDate& d)
     return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("  .  .    ");
 }
 
-QDate CTOD(const QString& textIn)
+QDate CTOD(const QString& textIn, const QDate& nichtNach)
 {
     const QString text = textIn.trimmed();
     const QStringList parts = text.split(QLatin1Char('.'));
@@ -194,8 +194,12 @@ QDate CTOD(const QString& textIn)
     int y = parts[2].trimmed().toInt(&okY);
     if (!okD || !okM || !okY)
         return {};
-    if (parts[2].trimmed().size() <= 2)
-        y += y >= 90 ? 1900 : 2000;
+    if (parts[2].trimmed().size() <= 2) {
+        if (!nichtNach.isValid())
+            y += y >= 90 ? 1900 : 2000;
+        else
+            y += QDate(2000 + y, m, d) <= nichtNach ? 2000 : 1900;
+    }
     return QDate(y, m, d);
 }
 
@@ -293,25 +297,25 @@ QDate ausStuecken(QStringView tag, QStringView monat, QStringView jahr)
 }
 
 // dd.mm.yy(yy) with digits only; other year lengths are no date.
-QDate punktDatum(const QString& text)
+QDate punktDatum(const QString& text, const QDate& nichtNach)
 {
     const QStringList teile = text.split(QLatin1Char('.'));
     if (teile.size() != 3 || !nurZiffern(teile[0]) || !nurZiffern(teile[1]) ||
         !nurZiffern(teile[2]) || (teile[2].size() != 2 && teile[2].size() != 4))
         return {};
-    return CTOD(text);
+    return CTOD(text, nichtNach);
 }
 
 } // namespace
 
-QDate XSTRING2DATE(const QString& textIn)
+QDate XSTRING2DATE(const QString& textIn, const QDate& nichtNach)
 {
     const QString text = textIn.trimmed();
     const QStringView v(text);
     if (text.count(QLatin1Char('.')) == 2 && text.indexOf(QLatin1Char('.')) == 2)
-        return punktDatum(text);
+        return punktDatum(text, nichtNach);
     if (text.count(QLatin1Char('-')) == 2 && text.indexOf(QLatin1Char('-')) == 2)
-        return punktDatum(QString(text).replace(QLatin1Char('-'), QLatin1Char('.')));
+        return punktDatum(QString(text).replace(QLatin1Char('-'), QLatin1Char('.')), nichtNach);
     for (const QChar sep : {QLatin1Char('-'), QLatin1Char('/')}) {
         if (text.count(sep) == 2 && text.indexOf(sep) == 4) {
             const qsizetype zweiter = text.indexOf(sep, 5);

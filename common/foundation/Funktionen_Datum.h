@@ -78,7 +78,9 @@ DatumText STRDATE2DATE(edk::RunContext& context, const QString& text, bool lText
 // Run-wide date format dd.mm.yyyy; the null date gives the blank mask "  .  .    ".
 QString DTOC(const QDate& d);
 // Reads dd.mm.yyyy (two-digit years: 90..99 = 1990s, 00..89 = 2000s); null when invalid.
-QDate CTOD(const QString& text);
+// With `nichtNach` given (a birth date is never after today), a two-digit year takes the
+// century that puts the date on or before that day instead.
+QDate CTOD(const QString& text, const QDate& nichtNach = QDate());
 
 // Weekday of a date, Monday 1 to Sunday 7 (0 for the null date).
 int WOCHEDIN(const QDate& d);
@@ -94,7 +96,7 @@ QDate SQLDATUM2DATE(const QString& text);
 // also when it names no valid date. In yyyy-mm-dd and yyyy/mm/dd the day is the number that
 // follows the second separator, so a trailing time ("2024-03-15T10:30") is ignored. Pieces count
 // by the digits at their start; a piece that does not start with a digit, a year below 100 and
-// an impossible date give the null QDate. Shows nothing, never fails.
-QDate XSTRING2DATE(const QString& text);
+// an impossible date give the null QDate. Shows nothing, never fails. `nichtNach` as for CTOD.
+QDate XSTRING2DATE(const QString& text, const QDate& nichtNach = QDate());
 
 } // namespace edk

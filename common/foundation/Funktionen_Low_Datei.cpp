@@ -287,6 +287,30 @@ QString BACKSLASH2PFAD(const QString& path)
     return withSlash(path.trimmed());
 }
 
+QString memoEndungAusKopf(const QByteArray& kopf)
+{
+    if (kopf.isEmpty())
+        return {};
+    switch (static_cast<unsigned char>(kopf[0])) {
+    case 0x83:
+    case 0x8B:
+    case 0xCB:
+        return QStringLiteral(".DBT");
+    case 0xF5:
+        return QStringLiteral(".FPT");
+    case 0x30:
+    case 0x31:
+    case 0x32: {
+        constexpr int flags = 28, memoFlag = 0x02;
+        return kopf.size() > flags && (static_cast<unsigned char>(kopf[flags]) & memoFlag)
+                   ? QStringLiteral(".FPT")
+                   : QString();
+    }
+    default:
+        return {};
+    }
+}
+
 bool CHECKMEMFILE(edk::RunContext& context, QWidget* owner, const QString& file)
 {
     int err = 0;
@@ -296,8 +320,7 @@ bool CHECKMEMFILE(edk::RunContext& context, QWidget* owner, const QString& file)
                      QStringLiteral("Datei-Öffnungs-Fehler !"));
         return false;
     }
-    unsigned char header[32];
-    std::fill(std::begin(header), std::end(header), ' ');
+    char header[32];
     const ssize_t n = ::read(fd, header, sizeof header);
     err = errno;
     ::close(fd);
@@ -306,15 +329,7 @@ bool CHECKMEMFILE(edk::RunContext& context, QWidget* owner, const QString& file)
                      QStringLiteral("Lese-Fehler der Datenbankstruktur !"));
         return false;
     }
-    switch (header[0]) {
-    case 0x83:
-    case 0x8B:
-    case 0xCB:
-    case 0xF5:
-        return true;
-    default:
-        return false;
-    }
+    return !memoEndungAusKopf(QByteArray(header, int(n))).isEmpty();
 }
 
 std::unique_ptr<QFile> BIN_CREATE(edk::RunContext& context, QWidget* owner, const QString& file,

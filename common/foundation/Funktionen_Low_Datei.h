@@ -60,10 +60,16 @@ QString FILENAME(const QString& path);
 // text; an empty or all-blank path gives "".
 QString BACKSLASH2PFAD(const QString& path);
 
-// True when the first byte of the DBF header marks a table that keeps its memo fields in a
-// memo file beside it (0x83, 0x8B, 0xCB, 0xF5). False for every other byte, for an empty file,
-// and when the file cannot be opened ("Datei-Öffnungs-Fehler !") or read ("Lese-Fehler der
-// Datenbankstruktur !"), both told through DOS_ERRORBOX.
+// The memo file a DBF header asks for: ".DBT" for dBase III/IV tables with memo (version byte
+// 0x83, 0x8B, 0xCB), ".FPT" for FoxPro (0xF5) and for Visual FoxPro tables (0x30, 0x31, 0x32)
+// whose table flags (byte 28) mark a memo file; "" for every other table. `kopf` holds the
+// header's first bytes; a header too short for the flags counts as one without them.
+QString memoEndungAusKopf(const QByteArray& kopf);
+
+// True when the DBF header marks a table that keeps its memo fields in a memo file beside it
+// (see memoEndungAusKopf). False for every other header, for an empty file, and when the file
+// cannot be opened ("Datei-Öffnungs-Fehler !") or read ("Lese-Fehler der Datenbankstruktur !"),
+// both told through DOS_ERRORBOX.
 bool CHECKMEMFILE(edk::RunContext& context, QWidget* owner, const QString& file);
 
 // Record-file helpers. The caller owns every handle; these functions never close one they were

@@ -96,8 +96,9 @@ bool copyOneFile(const fs::path& from, const fs::path& to, std::error_code& ec)
     return true;
 }
 
-// Copies the tree below `from` into `to`; stops at the first failure and leaves its code in `ec`.
-bool copyTree(const fs::path& from, const fs::path& to, std::error_code& ec)
+// Copies the tree below `from` into `to` (files that `to` holds already are kept when
+// `keepExisting`); stops at the first failure and leaves its code in `ec`.
+bool copyTree(const fs::path& from, const fs::path& to, bool keepExisting, std::error_code& ec)
 {
     if (!fs::is_directory(from, ec)) {
         if (!ec)
@@ -112,8 +113,11 @@ bool copyTree(const fs::path& from, const fs::path& to, std::error_code& ec)
         const fs::file_status st = it->symlink_status(ec);
         if (ec)
             return false;
+        if (keepExisting && !fs::is_directory(st) && fs::exists(fs::symlink_status(dst, ec)))
+            continue;
+        ec.clear();
         if (fs::is_directory(st)) {
-            if (!copyTree(it->path(), dst, ec))
+            if (!copyTree(it->path(), dst, keepExisting, ec))
                 return false;
         } else if (fs::is_regular_file(st)) {
             if (!copyOneFile(it->path(), dst, ec))
@@ -153,18 +157,20 @@ bool CMD_CREATEPROCESS(edk::RunContext& context, QWidget* owner, const QString& 
 }
 
 bool ORDNERKOPIE(edk::RunContext& context, QWidget* owner, const QString& source,
-                 const QString& target, bool msg, bool ask)
+                 const QString& target, bool msg, bool ask, bool keepExisting)
 {
     const QString h =
         head(QStringLiteral("Ordner kopieren"),
              QStringLiteral("von ") + shown(source) + QStringLiteral(" nach ") + shown(target),
-             QStringLiteral("alle Dateien und Unterordner, auch leere und versteckte; "
-                            "vorhandene Dateien werden überschrieben"));
+             keepExisting ? QStringLiteral("alle fehlenden Dateien und Unterordner, auch leere und "
+                                           "versteckte; vorhandene Dateien bleiben erhalten")
+                          : QStringLiteral("alle Dateien und Unterordner, auch leere und "
+                                           "versteckte; vorhandene Dateien werden überschrieben"));
     if (ask && !confirmed(context, owner, h))
         return false;
     std::error_code ec;
     const bool ok = !source.trimmed().isEmpty() && !target.trimmed().isEmpty() &&
-                    copyTree(toPath(source.trimmed()), toPath(target.trimmed()), ec);
+                    copyTree(toPath(source.trimmed()), toPath(target.trimmed()), keepExisting, ec);
     if (msg) {
         if (ok)
             reportDone(context, owner, h);

@@ -98,10 +98,13 @@ RegWerte GETREGISTRY(edk::RunContext& context, QWidget* owner, const QString& su
                 // one (a per-user installation) there is nothing to compare with.
                 if (w.name == QLatin1String("Setup") && w.text != context.VERSIONSDATUM &&
                     registry::keyExists(registry::Hive::LocalMachine, key)) {
+                    // A machine key without Setup refreshes nothing: an emptied value would end
+                    // the next start at the version check.
                     const QString machine = GETREG_EINZELWERT(
                         context, owner, QStringLiteral("HKLM"), key, QStringLiteral("Setup"), true);
-                    SAVEREG_EINZELWERT(context, owner, QStringLiteral("HKCU"), key,
-                                       QStringLiteral("Setup"), machine, false);
+                    if (!machine.trimmed().isEmpty())
+                        SAVEREG_EINZELWERT(context, owner, QStringLiteral("HKCU"), key,
+                                           QStringLiteral("Setup"), machine, false);
                     break;
                 }
             }

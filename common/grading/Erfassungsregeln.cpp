@@ -58,13 +58,21 @@ bool ungespeichertGewarnt(RunContext& context, QWidget* owner, int nrecno, Pruef
 {
     if (!context.EINGABE_GEAENDERT || nrecno <= 0)
         return false;
-    context.ui().information(
-        owner, QStringLiteral("Hinweis"),
-        QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") + kCrLf +
-            QStringLiteral("Bitte speichern Sie erst die aktuellen Daten."));
+    // The typed points stay until they are saved or deliberately dropped: every "Ende" asks.
+    const bool verwerfen =
+        context.ui().box(
+            owner, ui::Kind::Question, QStringLiteral("Hinweis"),
+            QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") + kCrLf +
+                QStringLiteral("Bitte speichern Sie erst die aktuellen Daten.") + kCrLf + kCrLf +
+                QStringLiteral("Möchten Sie die Eingaben verwerfen und das Fenster "
+                               "ohne Speichern schließen ?"),
+            ui::Buttons::YesNo, ui::Reply::No) == ui::Reply::Yes;
+    if (verwerfen) {
+        context.EINGABE_GEAENDERT = false;
+        return false;
+    }
     if (!pruefer.PRUEFCBEX())
         z.setAktiv(QStringLiteral("PSHSAVE"), true);
-    context.EINGABE_GEAENDERT = false;
     return true;
 }
 

@@ -23,8 +23,10 @@ int startjahr(RunContext& context, QWidget* owner, QString& setting, const QStri
               const QString& period);
 
 // "Ende" of a capture window with unsaved input of a loaded candidate (record `nrecno`): the
-// notice "Hinweis", "Speichern" enabled when the examiners pass, the unsaved-input flag cleared,
-// so that the next "Ende" closes. True when it warned (the window stays open).
+// question "Hinweis" whether to drop the input. "Nein" (the default) keeps the window open with
+// the input and its unsaved-input flag, "Speichern" enabled when the examiners pass; only "Ja"
+// drops the input (the flag is cleared) and lets the window close. True when the window stays
+// open.
 bool ungespeichertGewarnt(RunContext& context, QWidget* owner, int nrecno, Prueferfamilie& pruefer,
                           Steuerzustand& z);
 

@@ -9,9 +9,11 @@ namespace edk
 
 QString gewsummeText(const QString& caption)
 {
-    if (caption.trimmed().isEmpty())
+    // Zero is stored blank whether the window shows it as "0,00" or hides it.
+    const double v = toDouble(caption);
+    if (v == 0)
         return QString(7, QLatin1Char(' '));
-    return formatFixed(toDouble(caption), 2, 7);
+    return formatFixed(v, 2, 7);
 }
 
 QString gewsummenSlot(const QStringList& captions)

@@ -11,7 +11,8 @@
 namespace edk
 {
 
-// One value: seven blanks for an empty text, else the value as 7/2.
+// One value: seven blanks for an empty text or zero (whatever the zero display shows), else the
+// value as 7/2.
 QString gewsummeText(const QString& caption);
 
 // The slot of three captions (21 characters).

@@ -212,7 +212,8 @@ void Prueferfamilie::PRUEFERUEBERNEHMEN()
                     }
                 }
             }
-            if (bekannt || key.isEmpty())
+            // The right comes first: a user who may not capture is not asked.
+            if (bekannt || key.isEmpty() || !f_.erfassenErlaubt())
                 continue;
             if (!context_.ui().askYesNo(
                     f_.boxBesitzer(), QStringLiteral("Anfrage"),
@@ -221,8 +222,6 @@ void Prueferfamilie::PRUEFERUEBERNEHMEN()
                         kCrLf + key + kCrLf + QStringLiteral("gespeichert werden.") + kCrLf +
                         QStringLiteral("Möchten Sie diesen Prüfer in die Datenbank "
                                        "übernehmen ?")))
-                continue;
-            if (!f_.erfassenErlaubt())
                 continue;
             const QString gruppe = QString::number(i);
             uebernommen = tables::ADD_REC(context_, f_.boxBesitzer(), &pr,

@@ -2,6 +2,8 @@
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/tables/Reindex.h"
 #include "platform/ui/ui.h"
 
 #include <QDateTime>
@@ -50,15 +52,31 @@ bool PRUEFUSERDATE(edk::RunContext& context, QWidget* oOwner, const QString& dat
     return true;
 }
 
+QString indexTreiber(const QString& dataPath)
+{
+    QString memo;
+    const QString table = fileNoCase(dataPath, QStringLiteral("PRUEFUNG.DBF"));
+    if (QFile f(table); !table.isEmpty() && f.open(QIODevice::ReadOnly))
+        memo = edk::memoEndungAusKopf(f.read(32));
+    const bool ntx = memo.isEmpty()
+                         ? !fileNoCase(dataPath, QStringLiteral("PRUEFUNG.DBT")).isEmpty()
+                         : memo == QLatin1String(".DBT");
+    return ntx ? QStringLiteral("DBFNTX") : QStringLiteral("DBFCDX");
+}
+
 QString INDEXFORMAT(const QString& dataPath)
 {
-    const bool ntx = !fileNoCase(dataPath, QStringLiteral("PRUEFUNG.DBT")).isEmpty();
-    const QString driver = ntx ? QStringLiteral("DBFNTX") : QStringLiteral("DBFCDX");
-    const QString other = ntx ? QStringLiteral(".CDX") : QStringLiteral(".NTX");
+    const QString driver = indexTreiber(dataPath);
+    const QString other =
+        driver == QLatin1String("DBFNTX") ? QStringLiteral(".CDX") : QStringLiteral(".NTX");
+    QStringList eigene{QStringLiteral("INPERSNR")};
+    for (const IndexOrder& o : indexOrders())
+        eigene << o.order;
     if (!dataPath.isEmpty()) {
         const QDir dir(dataPath);
         for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-            if (entry.endsWith(other, Qt::CaseInsensitive))
+            if (entry.endsWith(other, Qt::CaseInsensitive) &&
+                eigene.contains(QFileInfo(entry).completeBaseName(), Qt::CaseInsensitive))
                 QFile::remove(dir.filePath(entry));
     }
     return driver;

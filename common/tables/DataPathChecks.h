@@ -22,9 +22,14 @@ QString fileStamp(const QString& file);
 bool PRUEFUSERDATE(edk::RunContext& context, QWidget* oOwner, const QString& dataPath,
                    const QString& userDate);
 
-// Index format of the data path: "DBFNTX" when "PRUEFUNG.DBT" lies in it, else "DBFCDX"; the
-// index files of the other format ("*.CDX" or "*.NTX", any case) in the data path are erased.
-// Returns the driver name.
+// Index format of the data path, decided by the candidate table's own header: a table with a
+// ".DBT" memo file uses "DBFNTX", one with an ".FPT" memo file "DBFCDX". Only where the table is
+// missing or names no memo file does a "PRUEFUNG.DBT" beside it (any case) choose "DBFNTX".
+QString indexTreiber(const QString& dataPath);
+
+// The driver of indexTreiber(); of the other format's index files ("*.CDX" or "*.NTX", any case)
+// in the data path only those that the program builds itself (its orders and INPERSNR) are
+// erased: other programs' index files stay. Returns the driver name.
 QString INDEXFORMAT(const QString& dataPath);
 
 } // namespace tables

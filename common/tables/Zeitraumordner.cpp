@@ -306,7 +306,23 @@ void ZEITRAUMCOPY(edk::RunContext& context, QWidget* owner, const QString& setup
     context.ui().information(owner, caption, notice);
     if (!due)
         return;
-    const bool ok = edk::ORDNERKOPIE(context, owner, source, dataPath(context) + period);
+    // The data path keeps what it holds (its task tables, documents and PDFs) and gets what it
+    // lacks; only the stale weighting table, which the user agreed to replace, is swapped for
+    // the installation's, through a copy beside it that is renamed into place.
+    const QString ziel = dataPath(context) + period + QLatin1Char('/');
+    bool ok = edk::ORDNERKOPIE(context, owner, source, ziel, false, false, true);
+    if (ok) {
+        const QString neu = ziel + file + QStringLiteral(".neu");
+        QFile::remove(neu);
+        ok = QFile::copy(weighting, neu);
+        if (ok) {
+            std::error_code ec;
+            std::filesystem::rename(QFile::encodeName(neu).toStdString(),
+                                    QFile::encodeName(ziel + file).toStdString(), ec);
+            ok = !ec;
+        }
+        QFile::remove(neu);
+    }
     context.ui().information(
         owner, caption,
         ok ? QStringLiteral("Der Zeitraum-Ordner wurde zum Server kopiert.")

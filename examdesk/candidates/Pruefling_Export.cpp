@@ -177,6 +177,9 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
 
 int serviceKopie(RunContext& context, const QString& avnr, const QString& file)
 {
+    // An empty number would copy every record that has none.
+    if (avnr.trimmed().isEmpty())
+        return -1;
     std::unique_ptr<tables::Db> src = context.engine().open(
         tables::tableFile(context, QStringLiteral("PRUEFUNG")), tables::Share::Shared, true);
     if (!src)
@@ -202,6 +205,12 @@ int serviceKopie(RunContext& context, const QString& avnr, const QString& file)
     const bool ok = out->flush();
     out->close();
     src->close();
+    // The copy holds a candidate's data: readable by its owner only, table and memo file.
+    const QString stamm = file.left(file.size() - 4);
+    for (const QString& teil :
+         {file, stamm + QStringLiteral(".FPT"), stamm + QStringLiteral(".DBT")})
+        if (QFileInfo::exists(teil))
+            QFile::setPermissions(teil, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return ok ? n : -1;
 }
 

@@ -108,23 +108,28 @@ bool loescheSatz(RunContext& context, groups::Services* groups, QWidget* owner, 
         return false;
     }
     if (db.deleteRecord()) {
-        // The previous attempt is opened again; a write that fails is said, not hidden.
+        // The previous attempt gets back the part the deleted repeat was for ("1", "2" or "3"
+        // for both at the start of WH; a repeat that names no part gives both back); a write
+        // that fails is said, not hidden.
+        const QChar teil = whSelf.isEmpty() ? QChar() : whSelf.at(0);
+        const bool teil1 = teil != QLatin1Char('2'), teil2 = teil != QLatin1Char('1');
         bool geoeffnet = true;
-        const long vrecno = long(db.num(QStringLiteral("VRECNO")));
-        if (vrecno > 0 && db.goTo(uint32_t(vrecno))) {
-            geoeffnet = db.putLog(QStringLiteral("ZU1"), false) &&
-                        db.putLog(QStringLiteral("ZU2"), false) && db.flush();
-            db.goTo(recno);
-        }
-        tabellenLoeschen(groups, owner, db);
-        if (chain.size() > 1 && db.goTo(chain[chain.size() - 2].recno)) {
-            const QChar teil = whSelf.isEmpty() ? QChar() : whSelf.at(0);
-            if (teil == QLatin1Char('1') || teil == QLatin1Char('3'))
+        auto oeffnen = [&](uint32_t vorgaenger) {
+            if (!db.goTo(vorgaenger))
+                return;
+            if (teil1)
                 geoeffnet = db.putLog(QStringLiteral("ZU1"), false) && geoeffnet;
-            if (teil == QLatin1Char('2') || teil == QLatin1Char('3'))
+            if (teil2)
                 geoeffnet = db.putLog(QStringLiteral("ZU2"), false) && geoeffnet;
             geoeffnet = db.flush() && geoeffnet;
-        }
+        };
+        const long vrecno = long(db.num(QStringLiteral("VRECNO")));
+        if (vrecno > 0)
+            oeffnen(uint32_t(vrecno));
+        db.goTo(recno);
+        tabellenLoeschen(groups, owner, db);
+        if (chain.size() > 1 && chain[chain.size() - 2].recno != uint32_t(std::max(vrecno, 0L)))
+            oeffnen(chain[chain.size() - 2].recno);
         if (!geoeffnet)
             context.ui().information(
                 owner, QStringLiteral("Fehler"),

@@ -7,6 +7,7 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
+#include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"
 #include "ui_MEMO_WND.h"
 
@@ -86,6 +87,10 @@ bool MEMO_WND::SETUP(uint32_t recordNumber)
 
 bool MEMO_WND::PSHSAVE()
 {
+    // Notes are candidate data: saving needs the candidate database's right, wherever the
+    // window was opened from.
+    if (!shell::requireRight(context_, this, shell::Right::Candidates))
+        return false;
     const QString link = ui_->TXT1->text();
     // Nothing is stored without a loaded record; the buttons keep saying "unsaved".
     if (nRecno_ == 0) {

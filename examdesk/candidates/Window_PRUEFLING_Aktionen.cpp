@@ -15,6 +15,7 @@
 #include "examdesk/candidates/Window_PRZU.h"
 #include "examdesk/candidates/Window_WIEDERHOLUNG.h"
 #include "examdesk/escape_odav/Services.h"
+#include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/tools/Services.h"
 #include "platform/ui/ui.h"
 #include "ui_Such_wnd.h"
@@ -99,6 +100,8 @@ void SUCH_WND::PSHALLPRUEFLING()
 
 void SUCH_WND::PSHAUSLAG()
 {
+    if (!shell::requireRight(context_, this, shell::Right::Candidates))
+        return;
     ExportKopf k;
     k.kette = lAll_;
     k.ersterName = aList_.empty() ? QString() : aList_.front().value(kName - 1);
@@ -151,7 +154,15 @@ void SUCH_WND::PSHAUSLAG()
 
 void SUCH_WND::PSHEMAIL()
 {
+    if (!shell::requireRight(context_, this, shell::Right::Candidates))
+        return;
     const QString avnr = sle(1)->text().trimmed(), name = sle(2)->text().trimmed();
+    if (avnr.isEmpty()) {
+        context_.ui().information(this, QStringLiteral("Export für EMail an Service"),
+                                  QStringLiteral("Der Datensatz hat keine AV-Nummer.") + kCrLf +
+                                      QStringLiteral("Es wurde nichts exportiert."));
+        return;
+    }
     const QString file = context_.TEMPPFAD + QStringLiteral("Serv_") +
                          jetzt().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
                          QStringLiteral(".DBF");

@@ -375,10 +375,10 @@ void ErfassungGP2::PSHTEST()
                 kCrLf + kCrLf + QStringLiteral("Soll der Test-Prüfling jetzt erstellt werden ?")))
         return;
     if (context_.EINGABE_GEAENDERT) {
+        // The input stays unsaved (and flagged) until it is saved or dropped.
         z_.setAktiv(QStringLiteral("PSHSAVE"), true);
         context_.ui().information(d_.besitzer, QStringLiteral("Hinweis"),
                                   QStringLiteral("Es wurden Daten geändert. Bitte speichern."));
-        context_.EINGABE_GEAENDERT = false;
         return;
     }
     ltest_ = true;

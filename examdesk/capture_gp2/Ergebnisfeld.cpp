@@ -194,6 +194,10 @@ void Ergebnisfeld::muendlich()
         }
         for (int a = 2; a <= 4; ++a)
             bereiche_.SETCHK1(a, a + 3);
+        context_.ui().information(
+            nullptr, QString(),
+            QStringLiteral(
+                "Die bereits durchgeführten mündl.Ergänzungsprüfungen wurden gelöscht."));
         return;
     }
     std::array<bool, 3> angebot{};

@@ -83,8 +83,7 @@ class EscapeImportRun
     EscapeImportRun(RunContext& context, QWidget* fenster, const EscImportAuftrag& a, bool* laeuft,
                     candidates::Services* dienste)
         : context_(context), fenster_(fenster), a_(a), laeuft_(laeuft), dienste_(dienste),
-          teil2_(a.art.toUpper().contains(QLatin1String("GESELLE"))),
-          sfx_(teil2_ ? QStringLiteral("_G") : QString())
+          teil2_(istTeil2Art(a.art)), sfx_(teil2_ ? QStringLiteral("_G") : QString())
     {
     }
 
@@ -249,17 +248,12 @@ class EscapeImportRun
     void rememberPersnr(uint32_t r, const QString& persnr)
     {
         const auto alt = persnrVon_.constFind(r);
-        if (alt != persnrVon_.cend()) {
+        if (alt != persnrVon_.cend())
             nachStamm_[stamm(*alt)].erase(r);
-            if (nachPersnr_.value(*alt) == r)
-                nachPersnr_.remove(*alt);
-        }
         persnrVon_.insert(r, persnr);
         if (persnr.isEmpty())
             return;
         nachStamm_[stamm(persnr)].insert(r);
-        if (!nachPersnr_.contains(persnr))
-            nachPersnr_.insert(persnr, r);
     }
 
     // --- the record loop ---
@@ -340,8 +334,12 @@ class EscapeImportRun
     bool appendCandidate(const QString& persnummer, const QString& avnr, bool wdh, int pos,
                          uint32_t& ziel)
     {
-        if (!persnummer.isEmpty())
-            if (const uint32_t p = nachPersnr_.value(persnummer)) {
+        // The stored person number is the ESCAPE one alone or followed by "_" and an exam
+        // number ("6000_1"): the part before the last "_" must match exactly.
+        const auto gleichePerson =
+            persnummer.isEmpty() ? nachStamm_.end() : nachStamm_.find(persnummer);
+        if (gleichePerson != nachStamm_.end() && !gleichePerson->second.empty())
+            if (const uint32_t p = *gleichePerson->second.begin()) {
                 db_->goTo(p);
                 if (!line(QStringLiteral("Datensatz ") + QString::number(pos) +
                               QStringLiteral(" Ein Datensatz mit der Personal-Nummer ") +
@@ -610,7 +608,6 @@ class EscapeImportRun
 
     // The candidate table's lookups.
     QHash<QString, uint32_t> nachAvnr_;
-    QHash<QString, uint32_t> nachPersnr_;
     std::map<QString, std::set<uint32_t>> nachStamm_;
     QHash<uint32_t, QString> persnrVon_;
 

@@ -15,6 +15,11 @@
 namespace edk::escape
 {
 
+bool istTeil2Art(const QString& art)
+{
+    return art.contains(QLatin1String("GESELLE"), Qt::CaseInsensitive);
+}
+
 const QStringList& escapeDateien()
 {
     static const QStringList namen = {

@@ -159,14 +159,17 @@ OdavErgebnis ODAVLAUF(RunContext& context, QWidget* owner, const OdavAuftrag& a,
         prot += QStringLiteral("nur Prüfgruppe: ") + a.gruppe.trimmed() + CRLF;
     prot += QStringLiteral("Prüfdatum: ") + DTOC(a.pruefdatum) + CRLF + CRLF;
 
-    if (!PFADPRUEF(context, owner, context.settings().ImExportPath)) {
+    // An unreachable exchange folder sends this file to the temp path; the setting stays, so
+    // that later runs and the other exchange windows still use the exchange folder.
+    QString ausgabeOrdner = context.settings().ImExportPath;
+    if (!PFADPRUEF(context, owner, ausgabeOrdner)) {
         context.ui().information(
             owner, QStringLiteral("Pfadwechsel"),
             QStringLiteral("Der Import-Export-Pfad ist nicht erreichbar. Es wird zur "
                            "Ausgabe der Datei auf den Temporär-Pfad gewechselt."));
-        context.settings().ImExportPath = context.TEMPPFAD;
+        ausgabeOrdner = context.TEMPPFAD;
     }
-    e.datei = context.settings().ImExportPath + name;
+    e.datei = ausgabeOrdner + name;
     if (!WRITE_STREAM(context, owner, QString(), e.datei, true, true)) {
         context.ui().information(
             owner, QStringLiteral("Fehler"),
@@ -343,8 +346,7 @@ OdavErgebnis ODAVLAUF(RunContext& context, QWidget* owner, const OdavAuftrag& a,
                    owner, QStringLiteral("Fertig"),
                    QStringLiteral("Ausgabe-Vorgang beendet") + CRLF +
                        QStringLiteral("Sie finden die ODAV-Export-Datei ") + CRLF + name + CRLF +
-                       QStringLiteral(" im Verzeichnis") + CRLF + context.settings().ImExportPath +
-                       CRLF + CRLF +
+                       QStringLiteral(" im Verzeichnis") + CRLF + ausgabeOrdner + CRLF + CRLF +
                        QStringLiteral("Möchten Sie die Datei mit Ihrem Text-System öffnen ?")) &&
                QFileInfo::exists(e.datei) && shell) {
         shell->CALLEXPLORER(owner, e.datei);

@@ -223,9 +223,7 @@ bool ESCOUT_WND::VERGLEICH()
 {
     QString text;
     bool passt = true;
-    const QString art = ui_->TXT105->text().toUpper();
-    if (!art.contains(ui_->CHK4->isChecked() ? QStringLiteral("GESELLEN")
-                                             : QStringLiteral("ZWISCHEN"))) {
+    if (istTeil2Art(ui_->TXT105->text()) != ui_->CHK4->isChecked()) {
         text += QStringLiteral("Die Prüfungsart in den ESCAPE-Datenbanken stimmt nicht mit der "
                                "Prüfungsart aus der Programm-Datenbank überein !") +
                 CRLF;

@@ -88,7 +88,13 @@ void verschieben(edk::RunContext& context, QWidget* owner, const QString& teil,
                                QStringLiteral("konnte nicht nach") + kCrLf + nach + kCrLf +
                                QStringLiteral("kopiert werden !"));
         }
-    } else {
+    } else if (ui.askYesNo(owner, QStringLiteral("Anfrage"),
+                           QStringLiteral("Sollen die ") + QString::number(gefunden.size()) +
+                               QStringLiteral(" Teil") + teil +
+                               QStringLiteral("-Tabellen des Prüflings : ") + alt.name +
+                               QStringLiteral(" wirklich gelöscht werden ?"))) {
+        // "Nein" to the first question declines the move; the tables go only after a "Ja" to
+        // a question that names their deletion.
         zuLoeschen = gefunden;
     }
     for (const QFileInfo& fi : zuLoeschen)

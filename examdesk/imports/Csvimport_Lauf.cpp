@@ -139,12 +139,17 @@ CsvUmwandlung csvUmwandeln(const RunContext& context, const CsvImport& m,
                 return t;
         return 0;
     };
-    std::vector<std::pair<int, char>> spalten; // column index, type
+    struct Spalte {
+        int index;
+        char typ;
+        QDate spaetesterTag; // of a date field: see spaetesterTag()
+    };
+    std::vector<Spalte> spalten;
     for (size_t i = 0; i < m.spalten.size(); ++i) {
         const char t = typ(m.spalten[i].feldName);
         if (m.spalten[i].verknuepft() &&
             (t == 'C' || t == 'M' || t == 'D' || t == 'N' || t == 'L')) {
-            spalten.push_back({int(i), t});
+            spalten.push_back({int(i), t, spaetesterTag(m.spalten[i].feldName)});
             u.felder << m.spalten[i].feldName;
         }
     }
@@ -155,11 +160,11 @@ CsvUmwandlung csvUmwandeln(const RunContext& context, const CsvImport& m,
             break;
         const QStringList& zeile = m.zeilen[size_t(r)];
         CsvZeile werte;
-        for (const auto& [i, t] : spalten) {
+        for (const auto& [i, t, spaetester] : spalten) {
             const QString text = i < zeile.size() ? zeile[i] : QString();
             switch (t) {
             case 'D':
-                werte << XSTRING2DATE(text);
+                werte << XSTRING2DATE(text, spaetester);
                 break;
             case 'N':
                 werte << toDouble(text);

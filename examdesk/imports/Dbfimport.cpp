@@ -79,21 +79,6 @@ bool schonLeer(const tables::StructField& f, const QVariant& v)
     return f.type == 'D' && v.typeId() == QMetaType::QDate && v.toDate().isNull();
 }
 
-// The memo file a kind byte asks for: "" for a table without one.
-QString memoEndung(unsigned char art)
-{
-    switch (art) {
-    case 0x83:
-    case 0x8B:
-    case 0xCB:
-        return QStringLiteral(".DBT");
-    case 0xF5:
-        return QStringLiteral(".FPT");
-    default:
-        return {};
-    }
-}
-
 // The file beside `pfad` with the extension `endung`, in whichever letter case it exists.
 QString daneben(const QString& pfad, const QString& endung)
 {
@@ -121,7 +106,7 @@ void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
     }
     const QString pfad = pfadIn.trimmed();
     datei = pfad;
-    // The kind byte decides which memo file must lie beside the table.
+    // The header decides which memo file must lie beside the table.
     QByteArray kopf;
     if (std::unique_ptr<QFile> f = BIN_OPEN(context_, owner, pfad, false))
         kopf = f->read(32);
@@ -132,7 +117,7 @@ void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
                             pfad + kCrLf + QStringLiteral("Lese-Fehler der Datenbankstruktur !"));
         return;
     }
-    const QString endung = memoEndung(static_cast<unsigned char>(kopf[0]));
+    const QString endung = memoEndungAusKopf(kopf);
     if (!endung.isEmpty() && !QFileInfo::exists(daneben(pfad, endung))) {
         context_.ui().information(owner, QStringLiteral("gravierender Fehler"),
                                   QStringLiteral("Die für den Import der Datei ") + kCrLf + pfad +
@@ -322,13 +307,15 @@ bool umwandeln(const QVariant& q, const tables::StructField& f, QVariant& v)
     const bool text = q.typeId() == QMetaType::QString;
     const QString t = text ? q.toString().trimmed() : QString();
     switch (f.type) {
-    case 'D':
+    case 'D': {
+        const QDate spaetester = spaetesterTag(f.name);
         if (!text || t.isEmpty() || t.contains(QLatin1Char('.'))) {
-            v = text ? QVariant(t.isEmpty() ? QDate() : CTOD(t)) : q;
-            return !text || t.isEmpty() || CTOD(t).isValid();
+            v = text ? QVariant(t.isEmpty() ? QDate() : CTOD(t, spaetester)) : q;
+            return !text || t.isEmpty() || CTOD(t, spaetester).isValid();
         }
-        v = XSTRING2DATE(t);
+        v = XSTRING2DATE(t, spaetester);
         return v.toDate().isValid();
+    }
     case 'N':
     case 'F':
         if (!text) {

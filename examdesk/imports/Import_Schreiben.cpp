@@ -16,12 +16,19 @@
 namespace edk::imports
 {
 
+QDate spaetesterTag(const QString& feld)
+{
+    return feld.compare(QLatin1String("GEBDATUM"), Qt::CaseInsensitive) == 0 ? QDate::currentDate()
+                                                                             : QDate();
+}
+
 bool feldSchreiben(tables::Db& db, const tables::StructField& f, const QVariant& v)
 {
     switch (f.type) {
     case 'D':
-        return db.putDate(f.name,
-                          v.typeId() == QMetaType::QDate ? v.toDate() : XSTRING2DATE(v.toString()));
+        return db.putDate(f.name, v.typeId() == QMetaType::QDate
+                                      ? v.toDate()
+                                      : XSTRING2DATE(v.toString(), spaetesterTag(f.name)));
     case 'N':
     case 'F':
         return db.putNum(f.name,

@@ -19,6 +19,10 @@ namespace edk::imports
 // field's type (character fields cut to their width).
 bool feldSchreiben(tables::Db& db, const tables::StructField& f, const QVariant& v);
 
+// The latest day a date written with a two-digit year may name in that field: today for the
+// birth date (nobody is born in the future), none for other dates (the run-wide 1990 rule).
+QDate spaetesterTag(const QString& feld);
+
 // The field of that name in `s`, or nullptr.
 const tables::StructField* feldIn(const tables::Structure& s, const QString& name);
 

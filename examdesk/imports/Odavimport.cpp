@@ -87,11 +87,12 @@ bool OdavImport::dateiLesen(QWidget* owner, const QString& pfadIn)
     f.reset();
     if (!linien.isEmpty() && linien.last().isEmpty())
         linien.removeLast(); // the line end of the last line
-    auto feldzahlFehler = [&] {
+    auto feldzahlFehler = [&](int teile) {
         context_.ui().information(
             owner, kOdavBox,
-            QStringLiteral("Die Anzahl der notwendigen Felder ist kleiner 74 !") + kCrLf +
-                kAbbruch);
+            QStringLiteral("Die Anzahl der notwendigen Felder ist ") +
+                (teile < kFelder ? QStringLiteral("kleiner ") : QStringLiteral("größer ")) +
+                QString::number(kFelder) + QStringLiteral(" !") + kCrLf + kAbbruch);
     };
     for (qsizetype i = 0; i < linien.size() && !context_.ABBRUCH_ANGEFORDERT; ++i) {
         QString linie = linien[i];
@@ -108,13 +109,13 @@ bool OdavImport::dateiLesen(QWidget* owner, const QString& pfadIn)
         if (i == 0) {
             txt102 = QString::number(teile);
             if (teile != kFelder) {
-                feldzahlFehler();
+                feldzahlFehler(teile);
                 return false;
             }
             continue;
         }
         if (teile != kFelder) {
-            feldzahlFehler();
+            feldzahlFehler(teile);
             break;
         }
         zeilen.push_back(linie.split(QLatin1Char(';')));
@@ -210,7 +211,8 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
                 owner, ui::Kind::Question, QStringLiteral("Anfrage"),
                 QStringLiteral("Ein Prüfling mit Ausbildungsvertragsnummer >") + nummer +
                     QStringLiteral("< ist bereits vorhanden!") + kCrLf +
-                    QStringLiteral("Sie haben die Wahl, die vorhandenen Werte") + kCrLf +
+                    QStringLiteral("Gespeichert ist: ") + db.str(QStringLiteral("NAME")).trimmed() +
+                    kCrLf + QStringLiteral("Sie haben die Wahl, die vorhandenen Werte") + kCrLf +
                     QStringLiteral("zu überschreiben (JA),") + kCrLf +
                     QStringLiteral("den Vorgang zu überspringen (NEIN),") + kCrLf +
                     QStringLiteral("oder den gesamten Einlese-Vorgang abzubrechen.") + kCrLf,

@@ -28,32 +28,10 @@ QString teilText(const QString& basisname)
            (t2 ? QStringLiteral("Teil2") : QString()) + QStringLiteral(" erkannt");
 }
 
-QString memoEndung(int v)
-{
-    switch (v) {
-    case 0x83:
-    case 0x8B:
-    case 0xCB:
-        return QStringLiteral(".DBT");
-    case 0xF5:
-        return QStringLiteral(".FPT");
-    default:
-        return {};
-    }
-}
-
-int versionsByte(const QString& datei)
-{
-    QFile f(datei);
-    char c = 0;
-    if (!f.open(QIODevice::ReadOnly) || f.read(&c, 1) != 1)
-        return -1;
-    return static_cast<unsigned char>(c);
-}
-
 QString memoDatei(const QString& datei, QString* erwartet)
 {
-    const QString endung = memoEndung(versionsByte(datei));
+    QFile f(datei);
+    const QString endung = f.open(QIODevice::ReadOnly) ? memoEndungAusKopf(f.read(32)) : QString();
     if (endung.isEmpty())
         return {};
     const QString stamm = DELEXPRESSION(datei);

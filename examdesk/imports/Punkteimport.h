@@ -26,11 +26,6 @@ namespace edk::imports
 // "Punkte-Import aus " + "Teil1" (base name holds "_T1") + "Teil2" ("_T2") + " erkannt", or ""
 // when the base name holds neither (case-sensitive).
 QString teilText(const QString& basisname);
-// The memo extension a DBF version byte asks for: ".DBT" (dBase III/IV with memo), ".FPT"
-// (FoxPro with memo), "" for tables without a memo file.
-QString memoEndung(int versionsByte);
-// The first byte of a file, -1 when it cannot be read.
-int versionsByte(const QString& datei);
 // The memo file beside `datei` that its header asks for, in upper or lower case; "" when the
 // table has none or it is missing (`erwartet` receives the expected path).
 QString memoDatei(const QString& datei, QString* erwartet = nullptr);

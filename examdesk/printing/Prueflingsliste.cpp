@@ -48,8 +48,12 @@ int prueflingeZaehlen(edk::RunContext& context, const QString& period, bool teil
     if (period.isEmpty()) {
         if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
             return 0;
-        const int n = static_cast<int>(tables::SERVER_PRUEFUNG->recordCount());
-        tables::SERVER_PRUEFUNG->close();
+        // Every record the list prints: records marked as deleted do not count.
+        tables::Db& db = *tables::SERVER_PRUEFUNG;
+        int n = 0;
+        for (uint32_t r = 1, ende = db.recordCount(); r <= ende; ++r)
+            n += db.goTo(r) && !db.deleted();
+        db.close();
         tables::SERVER_PRUEFUNG.reset();
         return n;
     }

@@ -580,7 +580,7 @@ void STANDARDSHELLWINDOW::DOOPENFILE(const QString& fileName, bool readOnly)
 
 // ---- window position ------------------------------------------------------------------------
 
-std::optional<QPoint> correctedWindowPos(const QRect& frame, const QSize& screen)
+std::optional<QPoint> correctedWindowPos(const QRect& frame, const QRect& screen)
 {
     int left = frame.left();
     int top = frame.top();
@@ -588,21 +588,23 @@ std::optional<QPoint> correctedWindowPos(const QRect& frame, const QSize& screen
     const int h = frame.height();
     const int right = frame.left() + w;
     const int bottom = frame.top() + h;
+    const int screenRight = screen.left() + screen.width();
+    const int screenBottom = screen.top() + screen.height();
     bool moved = false;
-    if (left < 0) {
-        left = 0;
+    if (left < screen.left()) {
+        left = screen.left();
         moved = true;
     }
-    if (top < 0) {
-        top = 0;
+    if (top < screen.top()) {
+        top = screen.top();
         moved = true;
     }
-    if (right > screen.width()) {
-        left = screen.width() - w;
+    if (right > screenRight) {
+        left = screenRight - w;
         moved = true;
     }
-    if (bottom > screen.height() + h / 2) {
-        top = screen.height() - h / 2;
+    if (bottom > screenBottom + h / 2) {
+        top = screenBottom - h / 2;
         moved = true;
     }
     if (!moved)
@@ -617,7 +619,7 @@ void FENSTERPOSNEW(QWidget* window, bool windowLimitOff, bool force)
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    if (const auto pos = correctedWindowPos(window->frameGeometry(), screen->virtualSize())) {
+    if (const auto pos = correctedWindowPos(window->frameGeometry(), screen->virtualGeometry())) {
         window->move(*pos);
         window->update();
     }

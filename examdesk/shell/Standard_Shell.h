@@ -232,8 +232,9 @@ STANDARDSHELLWINDOW* GETSHELL(QWidget* window);
 
 // FENSTERPOSNEW: pulls a window back onto the virtual screen when the window limit is on or the
 // move is forced. The pure rule: returns the corrected top-left of `frame` (size kept), or
-// nothing when no rule applies.
-std::optional<QPoint> correctedWindowPos(const QRect& frame, const QSize& screen);
+// nothing when no rule applies. `screen` is the virtual screen with its origin, which lies left
+// of or above 0 when a monitor stands left of or above the primary one.
+std::optional<QPoint> correctedWindowPos(const QRect& frame, const QRect& screen);
 void FENSTERPOSNEW(QWidget* window, bool windowLimitOff, bool force = false);
 
 // DELTEMPS: asks, then erases the program's protocol and result files in the temp path.

@@ -8,9 +8,11 @@
 #include "platform/ui/ui.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace edk::xhw
 {
@@ -136,17 +138,21 @@ bool XMLKONVERT(RunContext& context, QWidget* owner, const QString& kommando,
                 const QString& ordnerIn, const QString& eingabe, int zeitlimitMs,
                 const std::function<void()>& pump, const std::function<bool()>& abbrechen)
 {
+    // Style sheet, jar files and a program named with a path come from the program's own
+    // folder, never from the folder of the file being imported: a file placed beside it must
+    // not decide what runs.
     const QString ordner = QDir(ordnerIn).absolutePath() + QLatin1Char('/');
+    const QDir programmOrdner(context.PROGRAMMPFAD);
     const QStringList teile = QProcess::splitCommand(kommando);
     const QString programm = teile.value(0);
-    const QString gefunden =
-        programm.isEmpty()
-            ? QString()
-            : (programm.contains(QLatin1Char('/'))
-                   ? (QFileInfo(QDir(ordner).absoluteFilePath(programm)).isExecutable()
-                          ? QDir(ordner).absoluteFilePath(programm)
-                          : QString())
-                   : QStandardPaths::findExecutable(programm));
+    QString gefunden;
+    if (programm.contains(QLatin1Char('/'))) {
+        const QString p = programmOrdner.absoluteFilePath(programm);
+        if (QFileInfo(p).isExecutable())
+            gefunden = p;
+    } else if (!programm.isEmpty()) {
+        gefunden = QStandardPaths::findExecutable(programm);
+    }
     if (gefunden.isEmpty()) {
         context.ui().information(
             owner, QStringLiteral("Problem"),
@@ -158,13 +164,16 @@ bool XMLKONVERT(RunContext& context, QWidget* owner, const QString& kommando,
         return false;
     }
     const bool jars = kommando.contains(QLatin1String(".jar"), Qt::CaseInsensitive);
-    const QDir dir(ordner);
-    const bool jarsDa = !jars || (!dir.entryList({"xalan*.jar"}, QDir::Files).isEmpty() &&
-                                  !dir.entryList({"serializer*.jar"}, QDir::Files).isEmpty());
-    if (!jarsDa || !QFileInfo::exists(ordner + QStringLiteral("karno.xsl"))) {
-        QString text =
-            QStringLiteral("Die nachfolgend aufgeführten Dateien werden im Import-Pfad der "
-                           "XML-Dateien benötigt.");
+    QStringList benoetigt{QStringLiteral("karno.xsl")};
+    if (jars)
+        benoetigt << programmOrdner.entryList({"xalan*.jar", "serializer*.jar"}, QDir::Files);
+    const bool jarsDa =
+        !jars || (!programmOrdner.entryList({"xalan*.jar"}, QDir::Files).isEmpty() &&
+                  !programmOrdner.entryList({"serializer*.jar"}, QDir::Files).isEmpty());
+    if (!jarsDa || !QFileInfo::exists(programmOrdner.filePath(QStringLiteral("karno.xsl")))) {
+        QString text = QStringLiteral("Die nachfolgend aufgeführten Dateien werden im "
+                                      "Programm-Ordner ") +
+                       programmOrdner.absolutePath() + QStringLiteral(" benötigt.");
         if (jars)
             text += QStringLiteral("\r\n\"xalan-*.jar\"   (inkl. Versionsstand z.B. 2.7.2)"
                                    "\r\n\"serializer-*.jar\"   (inkl. Versionsstand)");
@@ -172,22 +181,46 @@ bool XMLKONVERT(RunContext& context, QWidget* owner, const QString& kommando,
         context.ui().information(owner, QStringLiteral("Problem"), text);
         return false;
     }
+    // The converter runs in a private working folder that holds copies of what it needs, so
+    // that relative names in the command line find the program's own files.
+    QTemporaryDir arbeit(context.TEMPPFAD.isEmpty()
+                             ? QDir::tempPath() + QStringLiteral("/xslt-XXXXXX")
+                             : QDir(context.TEMPPFAD).filePath(QStringLiteral("xslt-XXXXXX")));
+    if (!arbeit.isValid())
+        return false;
+    for (const QString& datei : benoetigt)
+        if (!QFile::copy(programmOrdner.filePath(datei), arbeit.filePath(datei)))
+            return false;
     const QString ausgabe = ordner + kImportXml;
     QFile::remove(ausgabe);
-    const QString ein = QFileInfo(eingabe).isAbsolute() ? eingabe : dir.absoluteFilePath(eingabe);
+    const QString ein =
+        QFileInfo(eingabe).isAbsolute() ? eingabe : QDir(ordner).absoluteFilePath(eingabe);
     QStringList args;
+    sys::WaitOptions w;
+    // xsltproc: a style sheet may write no file at all ("--nowrite"); the result named by
+    // "-o %2" comes from its standard output instead, which this program writes.
+    const bool xsltproc = QFileInfo(gefunden).fileName() == QLatin1String("xsltproc");
+    if (xsltproc)
+        args << QStringLiteral("--nowrite");
     for (qsizetype i = 1; i < teile.size(); ++i) {
         QString a = teile.at(i);
+        if (xsltproc && (a == QLatin1String("-o") || a == QLatin1String("--output")) &&
+            teile.value(i + 1) == QLatin1String("%2")) {
+            w.outputFile = ausgabe;
+            ++i;
+            continue;
+        }
+        if (xsltproc && a == QLatin1String("--nowrite"))
+            continue;
         // %1 and %2 become the paths within the one argument; nothing splits a path again.
         a.replace(QLatin1String("%1"), ein);
         a.replace(QLatin1String("%2"), ausgabe);
         args << a;
     }
-    sys::WaitOptions w;
     w.timeoutMs = zeitlimitMs;
     w.pump = pump;
     w.cancelled = abbrechen;
-    const sys::ProcessResult r = sys::runAndWait(gefunden, args, ordner, w);
+    const sys::ProcessResult r = sys::runAndWait(gefunden, args, arbeit.path(), w);
     if (!r.ok()) {
         QFile::remove(ausgabe); // never take a half-written result
         return false;

@@ -84,12 +84,16 @@ int nummerStellen(int start, int anzahl);
 // "Import.xml": the converted file in the exchange folder, removed again after the run.
 QString importXmlDatei();
 
-// XMLKONVERT: runs the command line `kommando` (%1 the input file, %2 "Import.xml", each one
-// argument with its absolute path) in the exchange folder `ordner` without a shell. Refuses with
-// the box "Problem" when the program is not found or a needed file is missing ("karno.xsl"
-// always, the jar files when the command names jar files). A stale "Import.xml" is removed
-// first. True when the program ended with code 0 within `zeitlimitMs` and left a non-empty
-// "Import.xml". `pump` serves the windows while it waits; `abbrechen` ends the program.
+// XMLKONVERT: runs the command line `kommando` (%1 the input file, %2 "Import.xml" in the
+// exchange folder `ordner`, each one argument with its absolute path) without a shell, in a
+// private working folder that holds copies of the program folder's "karno.xsl" (and jar files
+// when the command names jar files); a program named with a path is taken from the program
+// folder too, and xsltproc gets "--nowrite" (its "-o %2" result is taken from its standard
+// output). Nothing beside the input file is used. Refuses with
+// the box "Problem" when the program is not found or a needed file is missing from the program
+// folder. A stale "Import.xml" is removed first. True when the program ended with code 0 within
+// `zeitlimitMs` and left a non-empty "Import.xml". `pump` serves the windows while it waits;
+// `abbrechen` ends the program.
 bool XMLKONVERT(RunContext& context, QWidget* owner, const QString& kommando, const QString& ordner,
                 const QString& eingabe, int zeitlimitMs = 10000,
                 const std::function<void()>& pump = {},

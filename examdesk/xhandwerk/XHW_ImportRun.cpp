@@ -15,6 +15,7 @@
 #include "platform/ui/ui.h"
 
 #include <QFile>
+#include <algorithm>
 
 namespace edk::xhw
 {
@@ -76,7 +77,7 @@ class ParticipantImportRun
     struct Satz {
         uint32_t recno;
         QString jahr, jahrG;
-        bool geschlossen; // closed for both parts
+        bool geschlossen; // closed for the file's part: never written
         bool offen;       // closed for neither part
     };
 
@@ -242,8 +243,8 @@ class ParticipantImportRun
         const auto merke = [&](uint32_t r) {
             const bool zu1 = db.log(QStringLiteral("ZU1")), zu2 = db.log(QStringLiteral("ZU2"));
             saetze.push_back({r, db.str(QStringLiteral("JAHR")).trimmed(),
-                              db.str(QStringLiteral("JAHR_G")).trimmed(), zu1 && zu2,
-                              !zu1 && !zu2});
+                              db.str(QStringLiteral("JAHR_G")).trimmed(),
+                              a_.teil == QLatin1String("1") ? zu1 : zu2, !zu1 && !zu2});
         };
         if (avnrOrder_ > 0) {
             for (db.seek(avnr); !db.eof() && db.str(QStringLiteral("AVNR")).startsWith(avnr);
@@ -285,17 +286,23 @@ class ParticipantImportRun
                     gewaehlt = s;
             }
         }
-        // A record closed for both parts never receives the participant while another
-        // record of the AVNR is not.
-        bool alleGeschlossen = false;
+        // A record closed for the file's part never receives the participant: another record
+        // of the AVNR does, or none.
         if (saetze[gewaehlt].geschlossen) {
-            alleGeschlossen = true;
-            for (size_t s = 0; s < saetze.size(); ++s)
-                if (!saetze[s].geschlossen) {
-                    gewaehlt = s;
-                    alleGeschlossen = false;
-                    break;
-                }
+            const auto offen = std::find_if(saetze.begin(), saetze.end(),
+                                            [](const Satz& x) { return !x.geschlossen; });
+            if (offen == saetze.end()) {
+                offen_ += QStringLiteral("AVNummer ") + avnr + QStringLiteral(" ist bereits ") +
+                          QString::number(saetze.size()) +
+                          QStringLiteral(" mal im Datenbestand vorhanden. Alle Datensätze "
+                                         "dieses Prüflings sind für Teil ") +
+                          a_.teil + QStringLiteral(" abgeschlossen. Import wird übersprungen.") +
+                          CRLF;
+                ++imp_.uebergangen;
+                zaehlen();
+                return Wahl::Ueberspringen;
+            }
+            gewaehlt = size_t(offen - saetze.begin());
         }
         const Satz& g = saetze[gewaehlt];
         ziel = g.recno;
@@ -304,15 +311,15 @@ class ParticipantImportRun
                   QString::number(saetze.size()) + QStringLiteral(" mal im Datenbestand") +
                   (treffer > 0 ? QStringLiteral(", mit korrespondierendem Zeitraum,") : QString()) +
                   QStringLiteral(" vorhanden.");
-        if (traegt(g) || alleGeschlossen) {
-            const Wahl w = askOverwrite(saetze.size(), avnr, alleGeschlossen, i);
+        if (traegt(g)) {
+            const Wahl w = askOverwrite(saetze.size(), avnr, i);
             if (w != Wahl::Schreiben)
                 return w;
         }
         offen_ += CRLF;
         return Wahl::Schreiben;
     }
-    Wahl askOverwrite(size_t anzahl, const QString& avnr, bool alleGeschlossen, int i)
+    Wahl askOverwrite(size_t anzahl, const QString& avnr, int i)
     {
         QString frage =
             QStringLiteral("Ein Prüfling >") + db_->str(QStringLiteral("NAME")).trimmed() +
@@ -320,10 +327,6 @@ class ParticipantImportRun
             QStringLiteral("< ist bereits ") + QString::number(anzahl) + QStringLiteral(" mal ") +
             QStringLiteral(", mit korrespondierendem Zeitraum, ") + QStringLiteral(" vorhanden!") +
             CRLF + CRLF;
-        if (alleGeschlossen)
-            frage += QStringLiteral("Alle Datensätze dieses Prüflings sind für beide "
-                                    "Prüfungsteile abgeschlossen.") +
-                     CRLF + CRLF;
         frage += QStringLiteral("Sie haben die Wahl, die vorhandenen Werte") + CRLF +
                  QStringLiteral("zu überschreiben (JA),") + CRLF +
                  QStringLiteral("den Vorgang zu überspringen (NEIN),") + CRLF +

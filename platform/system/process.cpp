@@ -55,7 +55,12 @@ ProcessResult runAndWait(const QString& program, const QStringList& arguments,
 {
     ProcessResult r;
     QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
+    if (options.outputFile.isEmpty()) {
+        p.setProcessChannelMode(QProcess::MergedChannels);
+    } else {
+        p.setStandardOutputFile(options.outputFile, QIODevice::Truncate);
+        p.setStandardErrorFile(QProcess::nullDevice());
+    }
     p.setStandardInputFile(QProcess::nullDevice());
     if (!start(p, program, arguments, workDir, r))
         return r;

@@ -36,6 +36,9 @@ struct WaitOptions {
     int timeoutMs = -1;
     std::function<void()> pump;
     std::function<bool()> cancelled;
+    // When set, the program's standard output goes into this file (created anew); its error
+    // output is still discarded.
+    QString outputFile;
 };
 ProcessResult runAndWait(const QString& program, const QStringList& arguments,
                          const QString& workDir, const WaitOptions& options);

@@ -252,10 +252,10 @@ TEST_F(CertdeskTest, StartCheckAndOpeningByName)
         cd::DB_PRUEF(testsupport::context(), nullptr, daten, "FEHLT", "DATEI", QString(), 30));
     EXPECT_TRUE(ui->shown("Datenbank-Überprüfung", "Das Programm wird beendet."));
 
-    // The index format follows "PRUEFUNG.DBT" in any case; no index file is erased.
+    // The index format follows the candidate table's header; no index file is erased.
     datei(daten + "INNR.CDX");
     EXPECT_EQ(cd::INDEXFORMAT(daten), "DBFCDX");
     datei(daten + "Pruefung.dbt");
-    EXPECT_EQ(cd::INDEXFORMAT(daten), "DBFNTX");
+    EXPECT_EQ(cd::INDEXFORMAT(daten), "DBFCDX") << "a stray DBT beside a FoxPro table";
     EXPECT_TRUE(QFile::exists(daten + "INNR.CDX"));
 }

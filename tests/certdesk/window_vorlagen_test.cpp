@@ -174,6 +174,27 @@ TEST_F(DocsWindow, PickChangeKeyAndDelete)
     EXPECT_FALSE(w->isVisible());
 }
 
+// Editing a row's key into the key another row holds is refused as a new row of that key is.
+TEST_F(DocsWindow, AnEditedKeyThatAnotherRowHoldsIsRefused)
+{
+    vorlage("Zeugnis Teil 2", "Zeugnis.dotx", "1", "22", "02");
+    vorlage("Zeugnis Teil 1", "Zeugnis_nb.dotx", "1", "12", "01");
+    open();
+    f->CHK2->click();
+    ASSERT_EQ(f->LISTVIEW1->topLevelItemCount(), 2);
+    waehle(1); // "Zeugnis Teil 2"
+    ASSERT_EQ(f->TXT11->text(), "122");
+    f->RDB1->click(); // Teil 1: the key of the other row
+    EXPECT_EQ(f->TXT11->text(), "112");
+    const QStringList vorher = rows();
+    ui->replies.push_back(ui::Reply::Yes);
+    f->PSHSAVE->click();
+    EXPECT_TRUE(ui->shown(
+        QStringLiteral("Fehler"),
+        QStringLiteral("Für diesen Fachbereich ist bereits ein solches Dokument gespeichert!")));
+    EXPECT_EQ(rows(), vorher);
+}
+
 TEST_F(DocsWindow, RowsChangedElsewhereAreNotOverwrittenAndLongNamesAreRefused)
 {
     vorlage("Erste", "Zeugnis.dotx", "1", "11", "01");

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sodium.h>
 #include <unistd.h>
 
 namespace edk
@@ -128,6 +129,36 @@ QString wrap50(const QString& s)
 }
 
 } // namespace
+
+bool installerSigniert(const QString& pfad, const QByteArray& signatur,
+                       const QByteArray& schluessel)
+{
+    if (sodium_init() < 0)
+        return false;
+    const QByteArray sig = QByteArray::fromBase64(signatur.trimmed());
+    const QByteArray key = QByteArray::fromBase64(schluessel.trimmed());
+    if (sig.size() != crypto_sign_BYTES || key.size() != crypto_sign_PUBLICKEYBYTES)
+        return false;
+    const int fd = openNoFollow(pfad);
+    if (fd < 0)
+        return false;
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    crypto_sign_state state;
+    crypto_sign_init(&state);
+    while (!f.atEnd()) {
+        const QByteArray teil = f.read(1 << 16);
+        if (teil.isEmpty() && f.error() != QFileDevice::NoError)
+            return false;
+        crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(teil.constData()),
+                           static_cast<unsigned long long>(teil.size()));
+    }
+    return crypto_sign_final_verify(&state, reinterpret_cast<const unsigned char*>(sig.constData()),
+                                    reinterpret_cast<const unsigned char*>(key.constData())) == 0;
+}
 
 bool PAGETEST(edk::RunContext& context, QWidget* owner, const QByteArray& body,
               const QString& fileName)
@@ -461,6 +492,29 @@ bool INTERNETUPDATE(edk::RunContext& context, QWidget* owner, bool report)
                                       "überein.")) +
                 kCrLf + QStringLiteral("Die Datei wurde gelöscht und wird nicht gestartet."));
         return finish();
+    }
+
+    // The checksum came from the same server as the installer: only a signature by the key
+    // that ships with the program lets it start. Otherwise the download folder is kept and
+    // opened, and the user decides.
+    const QString sigName = installer + QStringLiteral(".sig");
+    QFile schluessel(QDir(context.PROGRAMMPFAD).filePath(QLatin1String(kUpdateSchluesselDatei)));
+    const QByteArray key =
+        schluessel.open(QIODevice::ReadOnly) ? schluessel.read(1024) : QByteArray();
+    const bool signiert =
+        !key.isEmpty() &&
+        DOWNLOAD_DATEI(context, owner, host, path + sigName.toLower(), QString(), QString(), folder,
+                       sigName, 1024) &&
+        installerSigniert(installerPath, READ_STREAM(context, owner, folder + sigName), key);
+    if (!signiert) {
+        context.ui().information(
+            owner, QStringLiteral("Internet-Update"),
+            QStringLiteral("Die Datei ") + installer +
+                QStringLiteral(" ist nicht mit dem Schlüssel des Programms signiert und wird "
+                               "nicht gestartet.") +
+                kCrLf + QStringLiteral("Der Download-Ordner wird geöffnet:") + kCrLf + folder);
+        context.mainWindow().callExplorer(owner, folder);
+        return false;
     }
 
     context.ui().information(owner, QStringLiteral("Internet-Update"),

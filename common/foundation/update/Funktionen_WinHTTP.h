@@ -35,6 +35,18 @@ namespace edk
 // http::WINHTTP::kDefaultMaxBytes.
 bool INTERNETUPDATE(edk::RunContext& context, QWidget* owner, bool report = false);
 
+// The file in the program folder that holds the public key (Ed25519, base64) installers are
+// signed with. The key ships with the program: the server that delivers an installer cannot
+// vouch for it.
+inline constexpr const char* kUpdateSchluesselDatei = "Update.pub";
+
+// True when `signatur` (base64 of a detached Ed25519ph signature, as the file beside an
+// installer on the server holds it) is a signature of the file at `pfad` by the key `schluessel`
+// (base64 of the 32-byte public key). False for a malformed key or signature and an unreadable
+// file.
+bool installerSigniert(const QString& pfad, const QByteArray& signatur,
+                       const QByteArray& schluessel);
+
 // Fetches "/"-path `path` from `host` over HTTPS into folder + fileName (the two reserved
 // arguments are not read). True when the answer passed PAGETEST and RESPONSETEST, was read
 // completely, and was handed to the file writer. A wait box with a cancel stands while the

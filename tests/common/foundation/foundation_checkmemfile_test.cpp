@@ -40,7 +40,11 @@ TEST_F(CheckMemFile, AnswersFromTheVersionByte)
         {QByteArray("\xCB", 1) + QByteArray(31, '\0'), true},  // dBase IV SQL with memo
         {QByteArray("\xF5", 1) + QByteArray(31, '\0'), true},  // FoxPro with memo
         {QByteArray("\x03", 1) + QByteArray(31, '\0'), false}, // dBase III without memo
-        {QByteArray("\x30", 1) + QByteArray(31, '\0'), false}, // Visual FoxPro
+        {QByteArray("\x30", 1) + QByteArray(31, '\0'), false}, // Visual FoxPro without memo
+        // Visual FoxPro with the memo flag in its table flags (byte 28), as the engine writes
+        {QByteArray("\x30", 1) + QByteArray(27, '\0') + "\x02" + QByteArray(3, '\0'), true},
+        {QByteArray("\x31", 1) + QByteArray(27, '\0') + "\x03" + QByteArray(3, '\0'), true},
+        {QByteArray("\x30", 1) + QByteArray(27, '\0') + "\x01" + QByteArray(3, '\0'), false},
         {QByteArray("\x04", 1) + QByteArray(31, '\0'), false}, // dBase 7
         {QByteArray("\xF5", 1), true},                         // header shorter than 32 bytes
         {QByteArray(), false},                                 // empty file

@@ -144,12 +144,13 @@ TEST_F(SettingsTest, SetupIsRefreshedFromTheMachineHive)
     EXPECT_EQ(user("Setup").value_or("?"), "23/11/20");
     EXPECT_TRUE(ui->boxes.empty());
 
-    // Without a machine value: its read failure is shown and the user's Setup becomes empty.
+    // Without a machine value: its read failure is shown and the user's Setup stays as it was
+    // (an empty one would end the next start at the version check).
     put(Hive::CurrentUser, "Setup", "22/01/01");
     ASSERT_EQ(registry::deleteValue(Hive::LocalMachine, kKey, "Setup"), registry::Status::Ok);
     put(Hive::LocalMachine, "Other", "x");
     GETREGISTRY(testsupport::context(), nullptr, {}, {regAnfrage("Setup", 20)});
-    EXPECT_EQ(user("Setup").value_or("?"), "");
+    EXPECT_EQ(user("Setup").value_or("?"), "22/01/01");
     EXPECT_TRUE(ui->shown("Registry auslesen HKEY_LOCAL_MACHINE", "Setup"));
 }
 

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sodium.h>
 #include <sys/stat.h>
 
 using namespace edk;
@@ -36,6 +37,33 @@ QByteArray sha(const QByteArray& b)
 {
     return QCryptographicHash::hash(b, QCryptographicHash::Sha256).toHex();
 }
+
+// The test's own signing key: the public half goes into the program folder, the installers on
+// the server are signed with the secret half (Ed25519ph, base64, as the ".sig" files hold it).
+struct Signierer {
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES];
+    unsigned char sk[crypto_sign_SECRETKEYBYTES];
+    Signierer()
+    {
+        if (sodium_init() < 0)
+            std::abort();
+        crypto_sign_keypair(pk, sk);
+    }
+    QByteArray oeffentlich() const
+    {
+        return QByteArray(reinterpret_cast<const char*>(pk), sizeof pk).toBase64();
+    }
+    QByteArray signiere(const QByteArray& inhalt) const
+    {
+        crypto_sign_state st;
+        crypto_sign_init(&st);
+        crypto_sign_update(&st, reinterpret_cast<const unsigned char*>(inhalt.constData()),
+                           static_cast<unsigned long long>(inhalt.size()));
+        unsigned char sig[crypto_sign_BYTES];
+        crypto_sign_final_create(&st, sig, nullptr, sk);
+        return QByteArray(reinterpret_cast<const char*>(sig), sizeof sig).toBase64();
+    }
+};
 
 // Permission bits of a file or folder.
 unsigned modeOf(const QString& path)
@@ -73,8 +101,21 @@ class UpdateTest : public ::testing::Test
         trustServer(true);
         server->put("torvex/setup21.exe", kSetup);
         server->put("torvex/update21.exe", kUpdate);
+        server->put("torvex/setup21.exe.sig", signierer.signiere(kSetup));
+        server->put("torvex/update21.exe.sig", signierer.signiere(kUpdate));
+        // The program folder holds the key the installers are signed with.
+        altProgramm = testsupport::context().PROGRAMMPFAD;
+        testsupport::context().PROGRAMMPFAD = dir.path() + "/programm/";
+        QDir().mkpath(testsupport::context().PROGRAMMPFAD);
+        QFile key(testsupport::context().PROGRAMMPFAD + kUpdateSchluesselDatei);
+        ASSERT_TRUE(key.open(QIODevice::WriteOnly));
+        key.write(signierer.oeffentlich());
     }
-    void TearDown() override { registry::setLocations({}, {}); }
+    void TearDown() override
+    {
+        testsupport::context().PROGRAMMPFAD = altProgramm;
+        registry::setLocations({}, {});
+    }
     static void set(const QString& name, const QString& value)
     {
         SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", {}, name, value);
@@ -98,6 +139,8 @@ class UpdateTest : public ::testing::Test
     QString captions() { return ui->log().join("\n"); }
 
     static inline std::unique_ptr<LocalHttpsServer> server;
+    static inline const Signierer signierer;
+    QString altProgramm;
     testsupport::TempDir dir;
     ui::ScopedUi ui;
     // The desktop's open action of the main window: notes the file and its content.
@@ -255,6 +298,51 @@ TEST_F(UpdateTest, InstallerIsStartedOnlyWithAMatchingChecksum)
             ui->boxes[1].text.endsWith("Die Datei wurde gelöscht und wird nicht gestartet."));
         EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE);
     }
+}
+
+// The checksum comes from the installer's own server: an installer starts only with a signature
+// by the key in the program folder. Otherwise nothing starts, and the download folder with the
+// installer is kept and opened for the user.
+TEST_F(UpdateTest, InstallerIsStartedOnlyWithASignatureOfTheProgramsKey)
+{
+    const Signierer fremd;
+    const struct {
+        const char* name;
+        QByteArray signatur; // on the server; empty: none there
+    } cases[] = {
+        {"signed by another key", fremd.signiere(kSetup)},
+        {"signature of another file", signierer.signiere(kUpdate)},
+        {"no signature", {}},
+        {"malformed signature", "kein base64!"},
+    };
+    for (const auto& c : cases) {
+        ui->boxes.clear();
+        started.clear();
+        if (c.signatur.isEmpty())
+            server->remove("torvex/setup21.exe.sig");
+        else
+            server->put("torvex/setup21.exe.sig", c.signatur);
+        versionFile("SETUP=20240301\r\nUPDATE=20231201\r\nSETUP_SHA256=" + sha(kSetup) + "\r\n");
+        ui->replies.push_back(ui::Reply::Yes);
+        EXPECT_FALSE(INTERNETUPDATE(testsupport::context(), nullptr, false)) << c.name;
+        EXPECT_TRUE(ui->shown("Internet-Update", "Setup21.exe ist nicht mit dem Schlüssel des "
+                                                 "Programms signiert und wird nicht gestartet."))
+            << c.name << "\n"
+            << captions().toStdString();
+        // Only the folder was handed to the desktop; the installer lies in it.
+        ASSERT_EQ(started.size(), 1) << c.name;
+        EXPECT_TRUE(QFileInfo(started[0]).isDir()) << c.name;
+        EXPECT_EQ(readFile(started[0] + "Setup21.exe"), kSetup) << c.name;
+        EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE) << c.name;
+    }
+    // Without the program's key nothing is ever started.
+    server->put("torvex/setup21.exe.sig", signierer.signiere(kSetup));
+    QFile::remove(testsupport::context().PROGRAMMPFAD + kUpdateSchluesselDatei);
+    started.clear();
+    ui->replies.push_back(ui::Reply::Yes);
+    EXPECT_FALSE(INTERNETUPDATE(testsupport::context(), nullptr, false));
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_TRUE(QFileInfo(started[0]).isDir());
 }
 
 TEST_F(UpdateTest, InvalidSettingsAreListedAndNothingIsAsked)

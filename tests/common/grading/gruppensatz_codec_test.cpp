@@ -41,7 +41,8 @@ TEST(PackedNumbers, WidthsDecimalsAndWeights)
         {gewichtText(99.96), QStringLiteral(" 100")}, // rounds to 100: whole number, 4 places
         {gewichtText(100), QStringLiteral(" 100")},
         {gewsummeText(QStringLiteral("81,67")), QStringLiteral("  81,67")},
-        {gewsummeText(QStringLiteral("0")), QStringLiteral("   0,00")},
+        {gewsummeText(QStringLiteral("0")), blanks(7)}, // as stored with zeros hidden
+        {gewsummeText(QStringLiteral("0,00")), blanks(7)},
         {gewsummeText(QString()), blanks(7)},
         {gewsummeText(QStringLiteral("1234,567")), QStringLiteral("1234,57")},
     };
@@ -112,7 +113,7 @@ TEST(PackedAreaRecordTeil2, LayoutAndWisoExemption)
 TEST(PackedSums, SlotsAreSplicedIntoTheStoredField)
 {
     const QString slot = gewsummenSlot({QStringLiteral("81,67"), QString(), QStringLiteral("0")});
-    EXPECT_EQ(slot, QStringLiteral("  81,67") + blanks(7) + "   0,00");
+    EXPECT_EQ(slot, QStringLiteral("  81,67") + blanks(14));
     QString ggw;
     for (int n = 1; n <= 5; ++n)
         ggw = gewsummenEinsetzen(ggw, 21 * n - 20, n == 3 ? slot : blanks(21));

@@ -277,6 +277,23 @@ TEST_F(Paths, WeightingCopyHonoursHeaderDate)
                           "Der Zeitraum-Ordner wurde zum Server kopiert."));
     EXPECT_TRUE(QFileInfo::exists(dp + "2024SO/24SO_WICHTUNG.DBF"));
 
+    // A second copy into a data path that holds a stale weighting table and its own task
+    // table: the weighting table is replaced, the task table stays, a missing file comes over.
+    touch(dp + "2024SO/24SO_WICHTUNG.DBF", header(2022, 1, 1));
+    touch(dp + "2024SO/Tabellen/1_EnGeb/24SO1GP1_A_1_x.TAB", "board");
+    touch(inst + "2024SO/Tabellen/1_EnGeb/24SO1GP1_A_1_x.TAB", "installation");
+    touch(inst + "2024SO/Tabellen/1_EnGeb/neu.TAB", "new");
+    ZEITRAUMCOPY(testsupport::context(), nullptr, inst, "24SO_WICHTUNG.DBF", "2024SO",
+                 QDate(2024, 1, 1));
+    auto inhalt = [](const QString& f) {
+        QFile in(f);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    };
+    EXPECT_EQ(inhalt(dp + "2024SO/24SO_WICHTUNG.DBF"), header(2024, 1, 1));
+    EXPECT_EQ(inhalt(dp + "2024SO/Tabellen/1_EnGeb/24SO1GP1_A_1_x.TAB"), "board");
+    EXPECT_EQ(inhalt(dp + "2024SO/Tabellen/1_EnGeb/neu.TAB"), "new");
+    EXPECT_FALSE(QFileInfo::exists(dp + "2024SO/24SO_WICHTUNG.DBF.neu"));
+
     // A period that is no period never becomes a path.
     ui->boxes.clear();
     ZEITRAUMCOPY(testsupport::context(), nullptr, inst, "24SO_WICHTUNG.DBF", "../2024SO",

@@ -56,11 +56,48 @@ TEST_F(CandidateDelete, OnlyTheLastRecordOfAChainGoesAndGivesThePredecessorItsPa
                                      "Möchten Sie den Satz wirklich löschen ?"));
     const QJsonArray recs = records();
     ASSERT_EQ(recs.size(), 2);
-    EXPECT_EQ(recs[0].toObject()["ZU1"].toBool(), false);
+    // The deleted record repeated Teil 2 (WH "21"): only Teil 2 of its predecessor opens again.
+    EXPECT_EQ(recs[0].toObject()["ZU1"].toBool(), true);
     EXPECT_EQ(recs[0].toObject()["ZU2"].toBool(), false);
     EXPECT_EQ(groups.deleted, (QStringList{"Adler, Anna/1001 2023SO 2025SO"}));
     EXPECT_TRUE(context().DATEN_GEAENDERT);
     expectIndexesMatch();
+}
+
+// Deleting a repeat gives its predecessor back only the part that WH names ("3": both; a WH that
+// names no part: both, as nothing tells which part was closed).
+TEST_F(CandidateDelete, DeletingARepeatReopensOnlyThePartItWasFor)
+{
+    const struct {
+        const char* wh;
+        bool zu1, zu2; // the predecessor's flags after the deletion
+    } faelle[] = {
+        {"11", false, true}, {"21", true, false}, {"31", false, false}, {"", false, false}};
+    auto k = kandidat;
+    std::vector<candtest::Fields> recs;
+    for (int i = 0; i < 4; ++i) {
+        const QString avnr = QString::number(2001 + i);
+        // a chain as the candidate window makes it: one time index, the repeat's ends in 01
+        const QString kette =
+            QStringLiteral("20240101_101010_%1").arg(4 + 2 * i, 6, 10, QLatin1Char('0'));
+        recs.push_back(k(avnr, "Chain, " + avnr, "2023SO", "01", "2024WI", "01"));
+        recs.back()["ZU1"] = recs.back()["ZU2"] = "T";
+        recs.back()["TINDEX"] = kette + "_00";
+        recs.push_back(k(avnr, "Chain, " + avnr, "2023SO", "01", "2025SO", "02"));
+        recs.back()["WH"] = faelle[i].wh;
+        recs.back()["VRECNO"] = QString::number(4 + 2 * i);
+        recs.back()["TINDEX"] = kette + "_01";
+    }
+    add("PRUEFUNG", recs);
+    for (int i = 3; i >= 0; --i) { // the last record first, so that no pack renumbers a case
+        ui->replies = {Reply::Yes};
+        const int repeat = 5 + 2 * i;
+        ASSERT_TRUE(loescheSatz(context(), &groups, nullptr, uint32_t(repeat), tindex(repeat),
+                                QString::number(2001 + i)));
+        const QJsonObject vorgaenger = records()[repeat - 2].toObject();
+        EXPECT_EQ(vorgaenger["ZU1"].toBool(), faelle[i].zu1) << "WH " << faelle[i].wh;
+        EXPECT_EQ(vorgaenger["ZU2"].toBool(), faelle[i].zu2) << "WH " << faelle[i].wh;
+    }
 }
 
 TEST_F(CandidateDelete, SingleRecordQuestionAndExternalFileStaysOnDisk)

@@ -229,3 +229,23 @@ TEST(ExaminerSetField, QuestionMarkOpensTheListAndReachesTheField)
 }
 
 } // namespace
+
+// The status texts of the examiner and set windows' buttons.
+TEST_F(Examiners, ButtonsCarryTheirStatusTexts)
+{
+    PRUEFER_WND w(context(), nullptr);
+    SET_WND s(context(), nullptr);
+    const std::pair<QWidget*, const char*> faelle[] = {
+        {w.control<QPushButton>("PSHNEU"), "Neuen Satz anlegen"},
+        {w.control<QPushButton>("PSHSAVE"), "aktuellen Satz speichern"},
+        {w.control<QPushButton>("PSHDEL"), "Markierten Datensatz löschen"},
+        {w.control<QPushButton>("PSHCANCEL"), "Fenster schließen - Beenden"},
+        {w.control<QPushButton>("PSHDRUCK"), "Prüferliste drucken"},
+        {s.control<QPushButton>("PSHDEL"), "Markierten Datensatz löschen"},
+        {s.control<QPushButton>("PSHCANCEL"), "Fenster schließen - Beenden"},
+    };
+    for (const auto& [knopf, text] : faelle) {
+        ASSERT_NE(knopf, nullptr) << text;
+        EXPECT_EQ(knopf->statusTip(), QString::fromUtf8(text));
+    }
+}

@@ -186,6 +186,22 @@ TEST_F(CoreTest, SaveWritesThePackedFieldsAndReloads)
     EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
 }
 
+// The stored weighted sums do not depend on whether zeros are shown: a zero sum is stored blank
+// either way (as the part-2 capture stores its zero sums).
+TEST_F(CoreTest, StoredSumsDoNotDependOnTheZeroDisplay)
+{
+    candidates({candidate("1", "Abel"), candidate("2", "Bach")});
+    open();
+    for (const char* pnr : {"1", "2"}) {
+        context().settings().DisplayNull = QLatin1String(pnr) == QLatin1String("2");
+        byNumber(pnr);
+        typeAll("0");
+        ASSERT_TRUE(w->PSHSAVE()) << pnr;
+    }
+    EXPECT_EQ(record(1)["GGW"].toString(), QString(105, ' '));
+    EXPECT_EQ(record(2)["GGW"].toString(), record(1)["GGW"].toString());
+}
+
 TEST_F(CoreTest, RepeatersPassFlagUsesTheStoredPartTwo)
 {
     // part 2 stored: Kundenauftrag 150 of 150 (grade 1), areas 2-4 full marks, PP_G 21; the
@@ -352,7 +368,12 @@ TEST_F(CoreTest, UnsavedInputRules)
     EXPECT_FALSE(w->PSHCANCEL());
     EXPECT_TRUE(ui->shown("Hinweis", "Es wurden Änderungen in den Eingabefeldern durchgeführt !"));
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
-    EXPECT_FALSE(context().EINGABE_GEAENDERT);
+    // the input stays unsaved: a second "Ende" asks again and keeps it
+    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    ui->boxes.clear();
+    EXPECT_FALSE(w->PSHCANCEL());
+    EXPECT_TRUE(ui->shown("Hinweis", "Möchten Sie die Eingaben verwerfen"));
+    EXPECT_TRUE(context().EINGABE_GEAENDERT);
 
     // Enter on another number with unsaved input, answered Yes: stored without loading the old
     // candidate again, then the typed candidate is loaded

@@ -139,7 +139,9 @@ TEST_F(Gp2LoadTest, TestCandidateIsNeverStored)
     EXPECT_TRUE(ui->shown("Hinweis", "Es wurden Daten geändert. Bitte speichern."));
     EXPECT_FALSE(w->testkandidat());
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
+    EXPECT_TRUE(context().EINGABE_GEAENDERT); // the input stays unsaved until saved or dropped
 
+    context().EINGABE_GEAENDERT = false; // dropped
     w->laden(1);
     const QJsonObject before = record(1);
     ui->replies = {ui::Reply::Yes};

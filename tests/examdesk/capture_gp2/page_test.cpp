@@ -162,7 +162,8 @@ TEST_F(Gp2AreaTest, PackingAndTheSlotsForTheSave)
     context().settings().DisplayNull = true;
     ASSERT_TRUE(make(3, definition(3, {"50", "50"}, "12")));
     load(3, QString());
-    EXPECT_EQ(page->LESEGEWSUMMEN(false), "   0,00   0,00   0,00");
+    // shown as "0,00", stored blank as without the display of zeros
+    EXPECT_EQ(page->LESEGEWSUMMEN(false), QString(21, ' '));
     EXPECT_EQ(page->LESEGEWSUMMEN(true), QString(42, ' '));
 }
 

@@ -156,6 +156,8 @@ TEST_F(Gp2PanelTest, HeldOralExaminationsAreClearedOnlyAfterAsking)
     EXPECT_TRUE(ui->shown("Anfrage", "(Fu-/Sys-Analyse)"));
     EXPECT_EQ(pages.cleared[2], 1);
     EXPECT_EQ(pages.cleared[4], 1);
+    EXPECT_TRUE(
+        ui->shown("", "Die bereits durchgeführten mündl.Ergänzungsprüfungen wurden gelöscht."));
 }
 
 TEST_F(Gp2PanelTest, WisoExemptRowAndTheWarningColumn)

@@ -230,11 +230,16 @@ TEST_F(Gp2DialogTest, CaptureWindowLoadsEditsAndSaves)
     w.findChild<QTabWidget*>("TC2")->setCurrentIndex(3);
     EXPECT_TRUE(w.grab().save(QDir(folder).filePath("erfgp2_wnd_wiso.png")));
 
-    // "Ende" with unsaved input warns once and stays open; the second closes
+    // "Ende" with unsaved input asks and stays open, again on every "Ende", until the input is
+    // deliberately dropped
     context().EINGABE_GEAENDERT = true;
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(ui->shown("Hinweis", "Bitte speichern Sie erst die aktuellen Daten."));
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    ui->replies = {ui::Reply::Yes};
     EXPECT_TRUE(w.close());
+    EXPECT_FALSE(context().EINGABE_GEAENDERT);
 }
 
 namespace

@@ -2,6 +2,7 @@
 // (FoxPro with FPT memos), the import run against a real candidate table read back with
 // dbfread, the protocol byte for byte, and the import window's folder test offscreen.
 #include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "escape_fixture.h"
@@ -249,6 +250,41 @@ TEST_F(EscapeImport, RunVisitsEveryContractAndDerivesThePart2Period)
     // Without a participant record the period comes from the record's own JAHR.
     EXPECT_EQ(byAvnr(recs, "503_1").value("JAHR_G").toString(), "2026SO");
     EXPECT_EQ(byAvnr(recs, "503_1").value("PERSNR").toString(), "");
+}
+
+// A stored person number in the form the import writes ("101_1": ESCAPE person number and exam
+// number) is the same person as the file's bare number 101 under another contract; "1011_1" and
+// "10_1" are not.
+TEST_F(EscapeImport, SamePersonUnderAnotherContractIsFoundInTheStoredForm)
+{
+    phTabellen(teilnehmer(1));
+    stored({{{"AVNR", "900_1"}, {"NAME", "Alt, Anton"}, {"PERSNR", "1011_1"}},
+            {{"AVNR", "901_1"}, {"NAME", "Alt, Berta"}, {"PERSNR", "10_1"}},
+            {{"AVNR", "902_1"}, {"NAME", "Alt, Carl"}, {"PERSNR", "101_1"}}});
+    EscImportAuftrag a;
+    a.ordner = ordner;
+    a.art = QStringLiteral("Zwischenprüfung");
+    a.jahr = "2024";
+    a.periode = "SOMMER";
+    const EscImportErgebnis e = ESCAPEIMPORTLAUF(testsupport::context(), nullptr, a);
+    const QString log = edk::fromAnsi(groupstest::readAll(e.protokoll));
+    EXPECT_TRUE(log.contains("Ein Datensatz mit der Personal-Nummer 101_1 (Alt, Carl) ist unter "
+                             "einer anderen AV-Nummer 902_1 gespeichert."))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains("Alt, Anton") || log.contains("Alt, Berta")) << log.toStdString();
+}
+
+// One test of the examination kind for the import and the export: "GESELLE" in any case is
+// part 2, everything else part 1.
+TEST(EscapeRules, KindOfExaminationIsOneTestForImportAndExport)
+{
+    const std::pair<const char*, bool> arten[] = {{"Gesellenprüfung", true},
+                                                  {"GESELLENPRUEFUNG", true},
+                                                  {"Geselle", true},
+                                                  {"Zwischenprüfung", false},
+                                                  {"", false}};
+    for (const auto& [art, teil2] : arten)
+        EXPECT_EQ(istTeil2Art(QString::fromUtf8(art)), teil2) << art;
 }
 
 // A record whose values cannot all be written is logged as such, never as written.

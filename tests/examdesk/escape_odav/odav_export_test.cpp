@@ -265,7 +265,7 @@ TEST_F(EscapeOdav, WindowListsChosenCandidatesAndSetsTheDay)
     EXPECT_TRUE(testsupport::context().ABBRUCH_ANGEFORDERT);
 }
 
-TEST_F(EscapeOdav, UnreachableFolderSwitchesToTheTempPathForTheRun)
+TEST_F(EscapeOdav, UnreachableFolderSendsThisFileToTheTempPath)
 {
     stored({kandidat("01", "A, A", "1", {{"PP", "20"}})});
     const QString blocker = root.path() + QStringLiteral("/datei");
@@ -280,8 +280,10 @@ TEST_F(EscapeOdav, UnreachableFolderSwitchesToTheTempPathForTheRun)
     const OdavErgebnis e = ODAVLAUF(testsupport::context(), nullptr, a);
     EXPECT_TRUE(ui->shown("Pfadwechsel", QStringLiteral("Es wird zur Ausgabe der Datei auf den "
                                                         "Temporär-Pfad gewechselt.")));
-    EXPECT_EQ(testsupport::context().settings().ImExportPath, testsupport::context().TEMPPFAD);
+    // This file only: the run's exchange folder stays for later runs and the other windows.
+    EXPECT_EQ(testsupport::context().settings().ImExportPath, blocker + QStringLiteral("/unter/"));
     EXPECT_EQ(QFileInfo(e.datei).absolutePath() + "/", testsupport::context().TEMPPFAD);
+    EXPECT_TRUE(ui->shown("Fertig", testsupport::context().TEMPPFAD));
     EXPECT_EQ(GETREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", QString(), "ImExportPath",
                                 false),
               "");

@@ -102,12 +102,13 @@ TEST_F(UpkeepTest, PeriodChangeAsksAndMovesErasesOrLeaves)
 {
     struct Case {
         const char* name;
-        ui::Reply reply;
+        std::deque<ui::Reply> replies;
         bool inOld, inNew;
     } cases[] = {
-        {"yes moves", ui::Reply::Yes, false, true},
-        {"no erases", ui::Reply::No, false, false},
-        {"cancel leaves", ui::Reply::Cancel, true, false},
+        {"yes moves", {ui::Reply::Yes}, false, true},
+        {"no, then yes to the deletion, erases", {ui::Reply::No, ui::Reply::Yes}, false, false},
+        {"no, then no to the deletion, leaves", {ui::Reply::No, ui::Reply::No}, true, false},
+        {"cancel leaves", {ui::Reply::Cancel}, true, false},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -117,16 +118,20 @@ TEST_F(UpkeepTest, PeriodChangeAsksAndMovesErasesOrLeaves)
             QFile::remove(t24wi + f);
         ui->boxes.clear();
         ui->tones.clear();
-        ui->replies = {c.reply};
+        ui->replies = {c.replies.begin(), c.replies.end()};
         TabellenStand neu = a();
         neu.jahrG = "2024WI";
         TABELLENNACHSPEICHERN(testsupport::context(), nullptr, a(), neu);
-        ASSERT_EQ(ui->boxes.size(), 1u) << c.name;
+        ASSERT_EQ(ui->boxes.size(), c.replies.size()) << c.name;
         EXPECT_EQ(ui->boxes[0].caption, "Hinweis und Anfrage");
         EXPECT_EQ(ui->boxes[0].text,
                   "Es sind 1 Teil2-Tabellen des Prüflings : Ab vorhanden !\r\n\r\n"
                   "JA = Verschieben der Tabellen\r\nNEIN = Löschen der Tabellen\r\n"
                   "ABBRUCH = Tabellen ignorieren");
+        if (c.replies.size() > 1) {
+            EXPECT_EQ(ui->boxes[1].text,
+                      "Sollen die 1 Teil2-Tabellen des Prüflings : Ab wirklich gelöscht werden ?");
+        }
         EXPECT_TRUE(ui->tones.empty()) << "Teil 2 sounds no tone";
         EXPECT_EQ(QFileInfo::exists(t23 + "23WI1GP2_Kundenauftrag_1_" + kA + ".TAB"), c.inOld)
             << c.name;

@@ -149,7 +149,7 @@ TEST_F(ImportsCsvLauf, ImportsTheKeptRowsInListOrder)
     makePruefung({{{"AVNR", "200"}, {"NAME", "Berg"}, {"PERSNR", "C200_000"}, {"ORT", "Altort"}}});
     lesen({"AVNR", "NAME", "VORNAME", "STRASSE", "PLZ", "ORT", "GEBDATUM", "PP100", "PERSNR"},
           {{"400", "Dorn", "Dora", "Weg 4", "44444", "D-Stadt", "2004-04-04T08:00", "80,00", "X"},
-           {"100", "Adler", "Anna", "Weg 1", "11111", "A-Stadt", "01.01.2001", "", ""},
+           {"100", "Adler", "Anna", "Weg 1", "11111", "A-Stadt", "01.01.89", "", ""},
            {"200", "Berg", "Bert", "Weg 2", "22222", "B-Stadt", "", "", ""},
            {"300", "Cramer", "Carl", "Weg 3", "33333", "C-Stadt", "03032003", "", ""}});
     m.sle1 = "5";
@@ -170,7 +170,8 @@ TEST_F(ImportsCsvLauf, ImportsTheKeptRowsInListOrder)
     EXPECT_EQ(adler["NAME"].toString(), "Adler, Anna");
     EXPECT_EQ(adler["PNR"].toString(), "005");
     EXPECT_EQ(adler["PERSNR"].toString(), "C100_000");
-    EXPECT_EQ(adler["GEBDATUM"].toString(), "2001-01-01");
+    EXPECT_EQ(adler["GEBDATUM"].toString(),
+              "1989-01-01"); // a two-digit birth year lies in the past
     EXPECT_EQ(adler["JAHR"].toString(), "2024SO");
     EXPECT_EQ(adler["JAHR_G"].toString(), "2025WI");
     EXPECT_EQ(adler["ZUSATZ"].toString(), "Notiz");

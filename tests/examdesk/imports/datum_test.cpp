@@ -1,6 +1,7 @@
 // Date texts of the CSV import: the six forms, their order, the two-digit year pivot, and the
 // day of yyyy-mm-dd / yyyy/mm/dd taken after the second separator.
 #include "common/foundation/Funktionen_Datum.h"
+#include "examdesk/imports/Import_Schreiben.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ TEST(ImportsDatum, FormsAndEdges)
         {"5.03.2024", QDate()},
         {"15.03.24", maerz15},
         {"15.03.90", QDate(1990, 3, 15)},
-        {"15.03.89", QDate(2089, 3, 15)},
+        {"15.03.89", QDate(2089, 3, 15)}, // a contract date: the run-wide 1990 rule
         {"15-03-89", QDate(2089, 3, 15)},
         {"2024-3-15", maerz15},
         // the day follows the second separator: a trailing time is no day
@@ -85,4 +86,31 @@ TEST(ImportsDatum, EveryDayInEveryForm)
             ++fehler;
         }
     }
+}
+
+// A birth date with a two-digit year never lies after today: the century follows from that, in
+// every form that has two-digit years and in the dotted form the DBF import reads with CTOD.
+TEST(ImportsDatum, TwoDigitBirthYearsLieInThePast)
+{
+    const QDate heute(2026, 12, 13);
+    const struct {
+        const char* text;
+        QDate erwartet;
+    } faelle[] = {
+        {"15.03.89", QDate(1989, 3, 15)},   {"15-03-89", QDate(1989, 3, 15)},
+        {"15.03.05", QDate(2005, 3, 15)},   {"13.12.26", QDate(2026, 12, 13)},
+        {"14.12.26", QDate(1926, 12, 14)},  {"01.01.95", QDate(1995, 1, 1)},
+        {"29.02.00", QDate(2000, 2, 29)},   {"15.03.1989", QDate(1989, 3, 15)},
+        {"1989-03-15", QDate(1989, 3, 15)}, {"31.02.89", QDate()},
+    };
+    for (const auto& f : faelle) {
+        EXPECT_EQ(XSTRING2DATE(QString::fromUtf8(f.text), heute), f.erwartet) << f.text;
+        if (QString::fromUtf8(f.text).count(QLatin1Char('.')) == 2) {
+            EXPECT_EQ(edk::CTOD(QString::fromUtf8(f.text), heute), f.erwartet) << f.text;
+        }
+    }
+    // The imports give the birth date today as its latest day, and no other date field.
+    EXPECT_EQ(edk::imports::spaetesterTag(QStringLiteral("GEBDATUM")), QDate::currentDate());
+    EXPECT_EQ(edk::imports::spaetesterTag(QStringLiteral("gebdatum")), QDate::currentDate());
+    EXPECT_FALSE(edk::imports::spaetesterTag(QStringLiteral("LZ2DATUM")).isValid());
 }

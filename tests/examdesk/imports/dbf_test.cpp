@@ -74,6 +74,18 @@ TEST_F(ImportsDbf, ChoosingChecksMemoFileNamesAndLists)
     QFile::remove(aus + "ohnefpt/KOPIE.FPT");
     pyDbf(aus + "ohnedbt/KOPIE.DBF", "db3", saetze);
     QFile::remove(aus + "ohnedbt/KOPIE.DBT");
+    // Visual FoxPro marks its memo file in the table flags (byte 28), as this program's engine
+    // writes it; python3-dbf leaves the flag off, so it is set here.
+    pyDbf(aus + "vfpohnefpt/KOPIE.DBF", "vfp", saetze);
+    {
+        QFile f(aus + "vfpohnefpt/KOPIE.DBF");
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(28));
+        ASSERT_EQ(f.write("\x02", 1), 1);
+    }
+    for (const char* memo :
+         {"vfpohnefpt/KOPIE.FPT", "vfpohnefpt/KOPIE.fpt", "vfpohnefpt/kopie.fpt"})
+        QFile::remove(aus + memo);
     pyDbf(aus + "extra/KOPIE.DBF", "fp", saetze, "XYZ C(5)");
     writeAll(aus + "kaputt/KOPIE.DBF", "\x03\x01");
 
@@ -88,6 +100,8 @@ TEST_F(ImportsDbf, ChoosingChecksMemoFileNamesAndLists)
          "gravierender Fehler|KOPIE.FPT\r\nist im selben Ordner nicht vorhanden."},
         {"ohnedbt/KOPIE.DBF", 0,
          "gravierender Fehler|KOPIE.DBT\r\nist im selben Ordner nicht vorhanden."},
+        {"vfpohnefpt/KOPIE.DBF", 0,
+         "gravierender Fehler|KOPIE.FPT\r\nist im selben Ordner nicht vorhanden."},
         {"extra/KOPIE.DBF", 0, "Hinweis|entspricht nicht der Struktur der Stammdatei > Andere >"},
         {"kaputt/KOPIE.DBF", 0, "Fehler|Lese-Fehler der Datenbankstruktur !"},
     };

@@ -67,14 +67,14 @@ TEST_F(ImportsOdav, ReadsRecordsUpToTheFirstBadLine)
     struct Fall {
         QByteArray inhalt;
         int saetze;
-        bool box;
+        const char* box; // the field-count box says "kleiner 74" or "größer 74", or none
     } faelle[] = {
         {odav({}) + kandidat("a", "1", "A") + kandidat("b", "1", "B") + kandidat("c", "1", "C") +
              kandidat("d", "1", "D") + odav({{3, "1"}}, 75) + kandidat("e", "1", "E"),
-         4, true},
-        {odav({}, 75) + kandidat("a", "1", "A"), 0, true},
-        {odav({}) + kandidat("a", "1", "A") + "\r\n" + kandidat("b", "1", "B"), 1, true},
-        {odav({}) + kandidat("a", "1", "A"), 1, false},
+         4, "größer 74"},
+        {odav({}, 75) + kandidat("a", "1", "A"), 0, "größer 74"},
+        {odav({}) + kandidat("a", "1", "A") + "\r\n" + kandidat("b", "1", "B"), 1, "kleiner 74"},
+        {odav({}) + kandidat("a", "1", "A"), 1, nullptr},
     };
     for (const Fall& f : faelle) {
         ui->boxes.clear();
@@ -84,9 +84,13 @@ TEST_F(ImportsOdav, ReadsRecordsUpToTheFirstBadLine)
         QFile::setPermissions(datei, QFile::ReadOwner | QFile::WriteOwner);
         EXPECT_EQ(int(m.zeilen.size()), f.saetze);
         EXPECT_EQ(m.okAktiv, f.saetze > 0);
-        EXPECT_EQ(ui->shown("ODAV-Datei", "Die Anzahl der notwendigen Felder ist kleiner 74 !\r\n"
-                                          "Der Einlese-Vorgang wird abgebrochen / beendet."),
-                  f.box);
+        for (const char* art : {"kleiner 74", "größer 74"})
+            EXPECT_EQ(ui->shown("ODAV-Datei", "Die Anzahl der notwendigen Felder ist " +
+                                                  QString::fromUtf8(art) +
+                                                  " !\r\nDer Einlese-Vorgang wird abgebrochen / "
+                                                  "beendet."),
+                      f.box && QByteArray(f.box) == art)
+                << art;
     }
     EXPECT_EQ(context.settings().ImExportPath, aus);
 }
@@ -187,6 +191,8 @@ TEST_F(ImportsOdav, RunAppendsOverwritesAndSkips)
     };
     EXPECT_EQ(protokoll(), erwartet);
     EXPECT_TRUE(ui->shown("Anfrage", "Ausbildungsvertragsnummer >1111111111111111< ist bereits"));
+    // the question names the stored candidate it would overwrite
+    EXPECT_TRUE(ui->shown("Anfrage", "vorhanden!\r\nGespeichert ist: Beispiel, Anna\r\n"));
     EXPECT_TRUE(ui->shown("FERTIG !", "3 Datensätze eingelesen"));
 }
 

@@ -62,7 +62,7 @@ TEST_F(PListeTest, WindowCountsAndSwitchesItsBoxes)
     indizieren();
     PLISTE_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
-    EXPECT_EQ(c<QLabel>(w, "TXT101")->text(), "3") << "all-mode counts the physical records";
+    EXPECT_EQ(c<QLabel>(w, "TXT101")->text(), "2") << "all-mode counts no deleted record";
     EXPECT_TRUE(c<QPushButton>(w, "PSHDRUCK")->isEnabled());
     EXPECT_FALSE(c<QCheckBox>(w, "CHK3")->isEnabled());
     c<QRadioButton>(w, "RDB2")->click();

@@ -369,7 +369,7 @@ TEST_F(ShellTest, TableOpenDialogRefusesOtherFilesAndRemembersItsFolder)
 
 TEST(ShellWindowPosition, WindowsArePulledBackOntoTheScreen)
 {
-    const QSize screen(1920, 1080);
+    const QRect screen(0, 0, 1920, 1080);
     struct Case {
         QRect frame;
         std::optional<QPoint> expected;
@@ -390,6 +390,13 @@ TEST(ShellWindowPosition, WindowsArePulledBackOntoTheScreen)
             testing::PrintToString(std::make_tuple(c.frame.x(), c.frame.y(), c.frame.width())));
         EXPECT_EQ(correctedWindowPos(c.frame, screen), c.expected);
     }
+    // A second monitor left of the primary one: the virtual screen starts at x = -1280, and a
+    // window on that monitor stays where it is.
+    const QRect twoMonitors(-1280, 0, 1280 + 1920, 1080);
+    EXPECT_EQ(correctedWindowPos(QRect(-1000, 100, 820, 500), twoMonitors), std::nullopt);
+    EXPECT_EQ(correctedWindowPos(QRect(-1400, 100, 820, 500), twoMonitors), QPoint(-1280, 100));
+    EXPECT_EQ(correctedWindowPos(QRect(100, -200, 820, 500), QRect(0, -300, 1920, 1380)),
+              std::nullopt);
 }
 
 TEST(ShellBackground, GradientRunsFromYellowThroughRedBackToYellow)

@@ -204,22 +204,37 @@ TEST_F(StartupTest, ReindexMarkerRebuildsTheIndexFilesAndIsErased)
     EXPECT_NE(f.readAll(), QByteArray(600, 'g'));
 }
 
-TEST_F(StartupTest, IndexFormatFollowsTheMemoFileAndErasesTheOtherFormat)
+TEST_F(StartupTest, IndexFormatFollowsTheTableHeaderAndErasesOnlyItsOwnIndexFiles)
 {
     // The decision and the erasure, on a folder with index files of both formats.
     const QString data = dir(QStringLiteral("DATEN"));
-    for (const char* f : {"INNR.CDX", "inname.cdx", "INNR.NTX", "PRUEFUNG.DBF"})
+    const QString table = data + QStringLiteral("PRUEFUNG.DBF");
+    auto header = [](char version) { return QByteArray(1, version) + QByteArray(31, '\0'); };
+    for (const char* f : {"INNR.CDX", "inname.cdx", "INNR.NTX", "FREMD.NTX", "FREMD.CDX"})
         touch(data + QString::fromLatin1(f));
+    // A FoxPro table keeps CDX, even with a stray PRUEFUNG.DBT beside it; another program's
+    // NTX file stays.
+    touch(table, header('\xF5'));
+    touch(data + QStringLiteral("PRUEFUNG.DBT"));
     EXPECT_EQ(edk::startup::INDEXFORMAT(data), QStringLiteral("DBFCDX"));
     EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("INNR.NTX")));
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("FREMD.NTX")));
     EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("INNR.CDX")));
 
+    // A dBase III table with its DBT memo file uses NTX: the program's CDX files go.
     touch(data + QStringLiteral("INNR.NTX"));
-    touch(data + QStringLiteral("PRUEFUNG.DBT"));
+    touch(table, header('\x83'));
     EXPECT_EQ(edk::startup::INDEXFORMAT(data), QStringLiteral("DBFNTX"));
     EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("INNR.CDX")));
     EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("inname.cdx")));
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("FREMD.CDX")));
     EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("INNR.NTX")));
+
+    // A table whose header names no memo file: the DBT file beside it decides.
+    touch(table);
+    EXPECT_EQ(edk::startup::INDEXFORMAT(data), QStringLiteral("DBFNTX"));
+    QFile::remove(data + QStringLiteral("PRUEFUNG.DBT"));
+    EXPECT_EQ(edk::startup::INDEXFORMAT(data), QStringLiteral("DBFCDX"));
 }
 
 TEST_F(StartupTest, LoginAtStart)

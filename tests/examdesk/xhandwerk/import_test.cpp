@@ -95,12 +95,18 @@ class XhwImport : public groupstest::GroupsTest
         exchange = root.path() + QStringLiteral("/tausch/");
         QDir().mkpath(exchange);
         testsupport::context().settings().ImExportPath = exchange;
+        // The program folder holds the converter's style sheet.
+        programm = root.path() + QStringLiteral("/programm/");
+        QDir().mkpath(programm);
+        altProgramm_ = testsupport::context().PROGRAMMPFAD;
+        testsupport::context().PROGRAMMPFAD = programm;
         ASSERT_TRUE(
             tables::DAT_CREATE(testsupport::context(), nullptr, dp + QStringLiteral("PRUEFUNG")));
         makeTable(table(QStringLiteral("2024SO")), standardRecords());
     }
     void TearDown() override
     {
+        testsupport::context().PROGRAMMPFAD = altProgramm_;
         tables::DATABASECLOSE();
         GroupsTest::TearDown();
     }
@@ -135,6 +141,10 @@ class XhwImport : public groupstest::GroupsTest
     }
 
     QString exchange;
+    QString programm; // the program folder of the run
+
+  private:
+    QString altProgramm_;
 };
 
 TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)
@@ -304,9 +314,35 @@ TEST_F(XhwImport, ClosedRecordIsNotChosenWhileAnotherIsOpen)
     EXPECT_EQ(recs[1].toObject().value("NAME").toString(), QStringLiteral("Kühn, Jörg"));
 }
 
+// A record closed for the file's part (here Teil 2) is never written, also when it is the only
+// record of the AVNR: the participant is passed over without a question.
+TEST_F(XhwImport, ARecordClosedForTheFilesPartIsNeverWritten)
+{
+    stored({{{"AVNR", "AV100001"}, {"NAME", "Erst, Ada"}, {"JAHR_G", "2024SO"}}});
+    {
+        std::unique_ptr<tables::Db> db = testsupport::context().engine().open(
+            dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+        db->goTo(1);
+        EXPECT_TRUE(db->putLog("ZU2", true));
+        db->close();
+    }
+    BUE_IN_WND w(testsupport::context(), nullptr);
+    w.SETUP();
+    w.PSHDATEI(copy("teilnahme.xml"));
+    ui->boxes.clear();
+    w.PSHOK();
+    EXPECT_FALSE(ui->shown("Anfrage"));
+    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+    EXPECT_EQ(recs[0].toObject().value("NAME").toString(), "Erst, Ada");
+    const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
+    EXPECT_TRUE(log.contains("Alle Datensätze dieses Prüflings sind für Teil 2 abgeschlossen. "
+                             "Import wird übersprungen."))
+        << log.toStdString();
+}
+
 TEST_F(XhwImport, XsltStepConvertsAnnouncementFiles)
 {
-    const QString xsl = exchange + "karno.xsl";
+    const QString xsl = programm + "karno.xsl";
     QFile::copy(kFix + "karno.xsl", xsl);
     // File names with a blank, %, & and a leading "-" stay one argument each.
     for (const QString& name : {QStringLiteral("Meldung 1.xml"), QStringLiteral("-m%1&x.xml")}) {
@@ -347,9 +383,44 @@ TEST_F(XhwImport, XsltStepConvertsAnnouncementFiles)
     EXPECT_FALSE(XMLKONVERT(testsupport::context(), nullptr, "sleep 5", exchange, "x.xml", 200));
 }
 
+// Nothing beside the imported file decides what runs: a style sheet and a program placed in the
+// exchange folder are not used, and a style sheet may write no file of its own.
+TEST_F(XhwImport, XsltStepTakesNothingFromTheExchangeFolder)
+{
+    ASSERT_TRUE(QFile::copy(kFix + "meldung.xml", exchange + "meldung.xml"));
+    auto schreibe = [](const QString& datei, const QByteArray& inhalt) {
+        QFile f(datei);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(inhalt);
+    };
+    // Only the exchange folder has a style sheet: refused, the program folder is named.
+    schreibe(exchange + "karno.xsl", groupstest::readAll(kFix + "karno.xsl"));
+    EXPECT_FALSE(XMLKONVERT(testsupport::context(), nullptr, QString::fromLatin1(kJavaBatVorgabe),
+                            exchange, exchange + "meldung.xml"));
+    EXPECT_TRUE(ui->shown("Problem", "Programm-Ordner " + QDir(programm).absolutePath()));
+    // A program named with a path beside the file is not run.
+    schreibe(exchange + "tool.sh", "#!/bin/sh\ntouch \"$0.lief\"\n");
+    QFile::setPermissions(exchange + "tool.sh",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_FALSE(XMLKONVERT(testsupport::context(), nullptr, "./tool.sh %1 %2", exchange,
+                            exchange + "meldung.xml"));
+    EXPECT_FALSE(QFileInfo::exists(exchange + "tool.sh.lief"));
+    EXPECT_TRUE(ui->shown("Problem", "./tool.sh"));
+    // The program folder's style sheet tries to write a file: xsltproc refuses it.
+    schreibe(programm + "karno.xsl",
+             "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\" "
+             "xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\">"
+             "<xsl:template match=\"/\"><exsl:document href=\"" +
+                 exchange.toUtf8() +
+                 "geschrieben.txt\"><x/></exsl:document><ok/></xsl:template></xsl:stylesheet>");
+    XMLKONVERT(testsupport::context(), nullptr, QString::fromLatin1(kJavaBatVorgabe), exchange,
+               exchange + "meldung.xml");
+    EXPECT_FALSE(QFileInfo::exists(exchange + "geschrieben.txt"));
+}
+
 TEST_F(XhwImport, WindowConvertsAnnouncementAndStoresTheCommandLine)
 {
-    QFile::copy(kFix + "karno.xsl", exchange + "karno.xsl");
+    QFile::copy(kFix + "karno.xsl", programm + "karno.xsl");
     BUE_IN_WND w(testsupport::context(), nullptr);
     w.SETUP();
     w.show();
@@ -376,8 +447,8 @@ TEST_F(XhwImport, WindowConvertsAnnouncementAndStoresTheCommandLine)
     EXPECT_TRUE(f.SLE4->isReadOnly());
 
     // A converted file that is still an announcement is refused, not converted again.
-    QFile::remove(exchange + "karno.xsl");
-    QFile ident(exchange + "karno.xsl");
+    QFile::remove(programm + "karno.xsl");
+    QFile ident(programm + "karno.xsl");
     ASSERT_TRUE(ident.open(QIODevice::WriteOnly));
     ident.write(
         "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"

@@ -86,6 +86,8 @@ class LocalHttpsServer
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(content);
     }
+    // Takes a file out of the served folder.
+    void remove(const QString& name) const { QFile::remove(root_ + QLatin1Char('/') + name); }
     // Maps "www.update.test" port 443 to this server.
     QStringList connectTo(int fromPort = 443) const
     {
