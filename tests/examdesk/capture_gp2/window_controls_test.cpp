@@ -191,8 +191,8 @@ TEST_F(Gp2ControlsTest, RecomputationFollowsImmerRechnen)
     EXPECT_NE(label("TXT15"), computed) << "recomputed at once while on";
 }
 
-// Escape takes the road of "Ende": unsaved points are asked about and the window stays; the
-// next Escape closes it.
+// Escape takes the road of "Ende": unsaved points are asked about and the window stays, on
+// every Escape, until the points are dropped deliberately.
 TEST_F(Gp2ControlsTest, EscapeWithUnsavedPointsAsks)
 {
     open(true);
@@ -205,6 +205,9 @@ TEST_F(Gp2ControlsTest, EscapeWithUnsavedPointsAsks)
     EXPECT_TRUE(ui->shown("Hinweis", "Bitte speichern Sie erst die aktuellen Daten."))
         << ui->log().join('\n').toStdString();
     EXPECT_TRUE(w->isVisible());
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible());
+    ui->replies = {ui::Reply::Yes}; // drop the points
     QTest::keyClick(w.get(), Qt::Key_Escape);
     EXPECT_FALSE(w->isVisible());
 }
