@@ -301,10 +301,14 @@ TEST_F(ShellTest, PrintProgramStartEndsExamdeskOnlyWhenItStarted)
 {
     makeShell();
     shell->show();
-    // Without the print program nothing happens.
+    // Without the print program nothing starts; the box names the file looked for.
     shell->runCommand(28786);
-    EXPECT_TRUE(ui->boxes.empty());
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_TRUE(ui->shown(QStringLiteral("Druckausgabe"),
+                          QStringLiteral("Das Druckausgabe-Programm wurde nicht gefunden")));
+    EXPECT_TRUE(ui->boxes[0].text.contains(env->programDir + QStringLiteral("certdesk")));
     EXPECT_TRUE(opener.starts.isEmpty());
+    ui->boxes.clear();
 
     makeProgram(env->programDir + QStringLiteral("certdesk"));
     opener.succeed = false;
