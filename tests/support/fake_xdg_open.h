@@ -5,10 +5,10 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QEvent>
-#include <QProcess>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -28,12 +28,14 @@ class FakeXdgOpen
         QDir().mkpath(bin);
         QFile script(bin + "/xdg-open");
         script.open(QIODevice::WriteOnly);
-        script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
-                                    "st=$(cat '%2' 2>/dev/null)\n"
-                                    "if [ \"$st\" = wait ]; then while [ ! -e '%3' ]; do sleep 0.05; done; exit 0; fi\n"
-                                    "exit ${st:-0}\n")
-                         .arg(log_, dir.file("status"), dir.file("stop"))
-                         .toUtf8());
+        script.write(
+            QStringLiteral(
+                "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
+                "st=$(cat '%2' 2>/dev/null)\n"
+                "if [ \"$st\" = wait ]; then while [ ! -e '%3' ]; do sleep 0.05; done; exit 0; fi\n"
+                "exit ${st:-0}\n")
+                .arg(log_, dir.file("status"), dir.file("stop"))
+                .toUtf8());
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         status_ = dir.file("status");

@@ -1,6 +1,8 @@
 // The whole main window as the program builds it (wireMainWindow): every menu item and every
 // tool-bar button has a handler, and running it opens something — a window, a dialog, a box, a
 // hand-over to the desktop — or, for "Programm beenden", closes the main window.
+#include "common/foundation/RunContext.h"
+#include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/startup/CompositionRoot.h"
 #include "examdesk/startup/MainWindowServices.h"
 #include "examdesk/support/shell_fixture.h"
@@ -34,7 +36,13 @@ class ShownCounter : public QObject
 
 TEST_F(ShellTest, EveryMenuItemAndToolBarButtonOfTheWiredMainWindowOpensSomething)
 {
-    edk::startup::Composition composition(testsupport::context());
+    // Everything a command writes goes to the test's own folders.
+    edk::RunContext& context = testsupport::context();
+    tables::setDataPath(context, env->data);
+    context.STARTDATENPFAD = env->data;
+    context.PROGRAMMPFAD = env->programDir;
+    context.TEMPPFAD = env->temp;
+    edk::startup::Composition composition(context);
     std::set<int> commands;
     {
         edk::shell::STANDARDSHELLWINDOW probe(testsupport::context(), *env, &opener);
@@ -72,8 +80,8 @@ TEST_F(ShellTest, EveryMenuItemAndToolBarButtonOfTheWiredMainWindowOpensSomethin
         main->runCommand(number);
         QCoreApplication::processEvents();
         const bool something = counter.shown > 0 || !ui->boxes.empty() || !ui->dialogs.empty() ||
-                               !opener.urls.isEmpty() || !opener.starts.isEmpty() ||
-                               !main || !main->isVisible();
+                               !opener.urls.isEmpty() || !opener.starts.isEmpty() || !main ||
+                               !main->isVisible();
         EXPECT_TRUE(something);
         for (QWidget* w : QApplication::topLevelWidgets())
             if (!before.contains(w) && w != main)
