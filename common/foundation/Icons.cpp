@@ -315,6 +315,91 @@ void stripImage(QPainter& p, int number)
 }
 } // namespace
 
+namespace
+{
+// A filled triangle pointing left or right, with a bar at its tip when `bar`.
+void step(QPainter& p, bool right, bool bar, qreal x)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 90, 170));
+    const qreal tip = right ? x + 12 : x, back = right ? x : x + 12;
+    p.drawPolygon(QPolygonF({QPointF(tip, 16), QPointF(back, 6), QPointF(back, 26)}));
+    if (bar)
+        p.drawRect(QRectF(right ? tip : tip - 4, 6, 4, 20));
+}
+
+void browserPicture(QPainter& p, int number)
+{
+    switch (number) {
+    case 1: // close
+        dot(p, QColor(210, 40, 40));
+        cross(p, Qt::white, 5);
+        break;
+    case 2: // open file
+        folder(p);
+        break;
+    case 3: // first record
+        step(p, false, true, 12);
+        break;
+    case 4: // previous record
+        step(p, false, false, 10);
+        break;
+    case 5: // next record
+        step(p, true, false, 10);
+        break;
+    case 6: // last record
+        step(p, true, true, 8);
+        break;
+    case 7: // new record
+        page(p);
+        p.setPen(QPen(QColor(20, 150, 70), 5));
+        p.drawLine(QPointF(22, 16), QPointF(22, 30));
+        p.drawLine(QPointF(15, 23), QPointF(29, 23));
+        break;
+    case 8: // delete record
+        page(p);
+        cross(p, QColor(210, 40, 40), 4);
+        break;
+    case 9: // form view
+        letter(p, QStringLiteral("M"), QColor(90, 90, 160), Qt::white);
+        break;
+    case 10: // table view
+        p.setPen(QPen(QColor(60, 60, 60), 1.5));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(3, 5, 26, 22));
+        for (qreal y : {12.0, 19.0})
+            p.drawLine(QPointF(3, y), QPointF(29, y));
+        for (qreal x : {12.0, 21.0})
+            p.drawLine(QPointF(x, 5), QPointF(x, 27));
+        break;
+    case 11: // file structure
+        letter(p, QStringLiteral("S"), QColor(120, 120, 120), Qt::white);
+        break;
+    case 12: // search
+        magnifier(p);
+        break;
+    case 13: // replace
+        letter(p, QStringLiteral("R"), QColor(200, 120, 20), Qt::white);
+        break;
+    case 14: // append
+        letter(p, QStringLiteral("+"), QColor(20, 150, 70), Qt::white);
+        break;
+    case 15: // record info
+        letter(p, QStringLiteral("i"), QColor(40, 80, 180), Qt::white);
+        break;
+    default:
+        break;
+    }
+}
+} // namespace
+
+QIcon browserImage(int number)
+{
+    if (number < 1 || number > 15)
+        return {};
+    return icon([number](QPainter& p) { browserPicture(p, number); }, 16, 16);
+}
+
 QPixmap TOOLBGP1()
 {
     QPixmap strip(42 * 16, 16);

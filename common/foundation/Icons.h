@@ -37,4 +37,10 @@ QPixmap TOOLBGP1();
 // Image `number` (1 = leftmost) of the tool-bar strip.
 QIcon toolBarImage(int number);
 
+// The table browser's tool bar, 16 x 16 images in the order of its buttons: 1 close, 2 open
+// file, 3 first, 4 previous, 5 next, 6 last record, 7 new record, 8 delete record, 9 form view,
+// 10 table view, 11 file structure, 12 search, 13 replace, 14 append, 15 record info. Other
+// numbers give an empty icon.
+QIcon browserImage(int number);
+
 } // namespace edk::icons

@@ -1,8 +1,8 @@
 #include "common/foundation/Shell_Oeffnen.h"
 
+#include "platform/system/desktop.h"
 #include "platform/ui/ui.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -12,7 +12,8 @@ namespace edk::shell
 
 bool DesktopOpener::openUrl(const QUrl& url)
 {
-    return QDesktopServices::openUrl(url);
+    // The desktop's opener reports whether a program took the file; its exit status decides.
+    return sys::openWithDesktop(url.isLocalFile() ? url.toLocalFile() : url.toString());
 }
 
 bool DesktopOpener::startDetached(const QString& program, const QStringList& arguments,

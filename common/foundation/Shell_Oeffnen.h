@@ -1,5 +1,5 @@
 // How both programs hand documents, folders, links and programs to the desktop. Nothing here
-// uses a command shell: links and documents go to QDesktopServices, programs are started with
+// uses a command shell: links and documents go to the desktop's opener, programs are started with
 // QProcess and an argument list, so a path always reaches the program as one argument.
 // Tests install a recording opener so that nothing is really opened.
 #pragma once
@@ -38,7 +38,8 @@ class ShellOpener
                                const QString& workingFolder) = 0;
 };
 
-// The real opener: QDesktopServices and QProcess::startDetached.
+// The real opener: the desktop's opener with its exit status (sys::openWithDesktop) and
+// QProcess::startDetached.
 class DesktopOpener : public ShellOpener
 {
   public:

@@ -103,11 +103,16 @@ void Prueferfamilie::PRUEFCHANGE()
     bool alle = true;
     for (int i = 1; i <= 3; ++i)
         alle = alle && !z.text(cb(i)).isEmpty();
+    const bool speicherbar =
+        context_.EINGABE_GEAENDERT && f_.geladenerSatz() > 0 && !f_.testkandidat();
     if (suche && alle) {
-        z.setAktiv(QStringLiteral("PSHSAVE"),
-                   context_.EINGABE_GEAENDERT && f_.geladenerSatz() > 0 && !f_.testkandidat());
+        z.setAktiv(QStringLiteral("PSHSAVE"), speicherbar);
     } else if (!context_.EINGABE_GEAENDERT) {
         z.setAktiv(QStringLiteral("PSHSAVE"), false);
+    } else if (speicherbar) {
+        // Examiners missing: "Speichern" stays clickable, so that its check says what is missing
+        // instead of a dead button.
+        z.setAktiv(QStringLiteral("PSHSAVE"), true);
     }
 }
 

@@ -404,7 +404,14 @@ void SUCH_WND::listDoubleClick(int row)
     if (kind == QLatin1String("AVNRWechsel"))
         if (auto* o = dynamic_cast<HatUpdate1*>(owner))
             o->UPDATE1({it->text(kName - 1), it->text(kAvnr - 1), recno});
+    // The hints of the load wait for the hand-over (they belong to the picked record only).
+    const QList<QPair<QString, QString>> hinweise =
+        recno == ui_->TXT102->text() ? offeneHinweise_ : QList<QPair<QString, QString>>();
+    offeneHinweise_.clear();
     leave();
+    auto* hinweisBesitzer = qobject_cast<QWidget*>(owner);
+    for (const auto& [caption, text] : hinweise)
+        context_.ui().information(hinweisBesitzer, caption, text);
 }
 
 void SUCH_WND::leave()
@@ -669,12 +676,30 @@ bool SUCH_WND::changesNotice()
     return true;
 }
 
+bool SUCH_WND::neuerSatzGetippt() const
+{
+    for (int n = 1; n <= 11; ++n)
+        if (!sle(n)->text().trimmed().isEmpty())
+            return true;
+    return false;
+}
+
 void SUCH_WND::PSHCANCEL()
 {
     if (lNeuRec_) {
-        context_.ui().information(
-            this, QStringLiteral("Neuer Datensatz"),
-            QStringLiteral("Der Erfassungs-Vorgang eines neuen Satzes wurde abgebrochen !"));
+        // Typed values of the new candidate are dropped only when the user says so.
+        if (neuerSatzGetippt()) {
+            if (!context_.ui().askYesNo(
+                    this, QStringLiteral("Neuer Datensatz"),
+                    QStringLiteral("Die Eingaben des neuen Prüflings sind noch nicht gespeichert "
+                                   "!\r\nMöchten Sie die Eingaben verwerfen ?"),
+                    ui::Reply::No))
+                return;
+        } else {
+            context_.ui().information(
+                this, QStringLiteral("Neuer Datensatz"),
+                QStringLiteral("Der Erfassungs-Vorgang eines neuen Satzes wurde abgebrochen !"));
+        }
         ui_->PSHNEU->setEnabled(true);
         CLEARSLE(false, false);
         ui_->LISTVIEW1->setEnabled(true);

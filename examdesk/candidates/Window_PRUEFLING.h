@@ -10,6 +10,8 @@
 #include "examdesk/candidates/Pruefling_Speichern.h"
 
 #include <QDialog>
+#include <QList>
+#include <QPair>
 #include <memory>
 
 class QLineEdit;
@@ -98,6 +100,10 @@ class SUCH_WND : public QDialog, public PrueflingsListe, public HatMachrot
     QString listPeriod() const;
     PrueflingFormular formular() const;
     void leave();
+    // A hint about the record just loaded: shown at once, in pick mode after the hand-over.
+    void ladeHinweis(const QString& caption, const QString& text);
+    // True when a field of the new record's form holds a typed value.
+    bool neuerSatzGetippt() const;
     // The notice about unsaved edits of a shown record; true when it was shown.
     bool changesNotice();
     QLineEdit* sle(int n) const;
@@ -116,6 +122,7 @@ class SUCH_WND : public QDialog, public PrueflingsListe, public HatMachrot
     bool lLoad_ = false;
     QString cAvnr_, cName_, cPrnr_, cPrnrG_, cTindex_;
     bool gebGewaehlt_ = false;
+    QList<QPair<QString, QString>> offeneHinweise_; // caption, text
 };
 
 } // namespace edk::candidates

@@ -51,8 +51,19 @@ bool uebernehmeBeruf(RunContext& context, QWidget* owner, tables::Db& db)
 }
 } // namespace
 
+void SUCH_WND::ladeHinweis(const QString& caption, const QString& text)
+{
+    // In pick mode a modal box between the two clicks of a double-click would swallow the
+    // second one: the hints wait until the candidate has been handed over.
+    if (!lModus_)
+        offeneHinweise_.append({caption, text});
+    else
+        context_.ui().information(this, caption, text);
+}
+
 void SUCH_WND::UPDATE(const QString& recordNumber)
 {
+    offeneHinweise_.clear();
     CLEARSLE(true, false);
     for (QPushButton* b : {ui_->PSHSAVE, ui_->PSHZUSATZ, ui_->PSHDEL, ui_->PSHWIEDER, ui_->PSHEMAIL,
                            ui_->PSHALLPRUEFLING})
@@ -160,14 +171,13 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
         if (!gesperrt) {
             const int grenze = heute().year() - 14;
             if (!geb.isValid() || geb.year() >= grenze) {
-                context_.ui().information(
-                    this, QStringLiteral("Problem"),
-                    QStringLiteral("Das aktuell erfasste Geburtsdatum des Prüflings "
-                                   "ist ") +
-                        DTOC(geb) + kCrLf +
-                        QStringLiteral("Es muss ein gültiges Geburtsdatum vor dem Jahr ") +
-                        QString::number(grenze) +
-                        QStringLiteral(" (min. 14 Jahre) eingetragen werden."));
+                ladeHinweis(QStringLiteral("Problem"),
+                            QStringLiteral("Das aktuell erfasste Geburtsdatum des Prüflings "
+                                           "ist ") +
+                                DTOC(geb) + kCrLf +
+                                QStringLiteral("Es muss ein gültiges Geburtsdatum vor dem Jahr ") +
+                                QString::number(grenze) +
+                                QStringLiteral(" (min. 14 Jahre) eingetragen werden."));
                 ui_->CHK1->setChecked(true);
                 ui_->DTP1->setEnabled(true);
                 ui_->DTP1->setFocus();
@@ -180,21 +190,19 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
             if (text("INNUNG").isEmpty())
                 fehlt << QStringLiteral("Es fehlt der Eintrag der ausbildenden Institution.");
             if (context_.settings().InfoErwDaten && !fehlt.isEmpty())
-                context_.ui().information(
-                    this, QStringLiteral("Hinweis"),
-                    fehlt.join(kCrLf) + kCrLf +
-                        QStringLiteral("Bitte vervollständigen Sie die Eintragungen auf "
-                                       "dem Dialog *erweiterte Daten*") +
-                        kCrLf + kCrLf +
-                        QStringLiteral("Dieser Hinweis kann in den Systemeinstellungen "
-                                       "abgeschaltet werden (fehlende Daten können zu "
-                                       "Fehlern im Formulardruck führen)."));
+                ladeHinweis(QStringLiteral("Hinweis"),
+                            fehlt.join(kCrLf) + kCrLf +
+                                QStringLiteral("Bitte vervollständigen Sie die Eintragungen auf "
+                                               "dem Dialog *erweiterte Daten*") +
+                                kCrLf + kCrLf +
+                                QStringLiteral("Dieser Hinweis kann in den Systemeinstellungen "
+                                               "abgeschaltet werden (fehlende Daten können zu "
+                                               "Fehlern im Formulardruck führen)."));
             if (db.str(QStringLiteral("VERSION")).trimmed() != QLatin1String("VO2021"))
-                context_.ui().information(
-                    this, QStringLiteral("Problem"),
-                    QStringLiteral("Mit dieser Programmversion können aktuell nur "
-                                   "Bewertungen zu Prüflingen mit Ausbildung nach VO2021 "
-                                   "bearbeitet werden."));
+                ladeHinweis(QStringLiteral("Problem"),
+                            QStringLiteral("Mit dieser Programmversion können aktuell nur "
+                                           "Bewertungen zu Prüflingen mit Ausbildung nach VO2021 "
+                                           "bearbeitet werden."));
         }
         db.close();
     }

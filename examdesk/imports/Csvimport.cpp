@@ -340,7 +340,7 @@ void CsvImport::namensRegel()
     for (size_t i = 0; i < spalten.size(); ++i) {
         if (name < 0 && spalten[i].feldName == QLatin1String("NAME"))
             name = int(i);
-        if (vorname < 0 && spalten[i].name == QLatin1String("VORNAME"))
+        if (vorname < 0 && spalten[i].name.trimmed() == QLatin1String("VORNAME"))
             vorname = int(i);
     }
     namenFuegenAktiv = name >= 0 && vorname == name + 1;

@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Namensfolge.h"
 
 #include <QDate>
 #include <algorithm>
@@ -111,7 +112,9 @@ bool csvWertKleiner(const QVariant& a, const QVariant& b)
         return da < db;
     }
     case 3:
-        return a.toString() < b.toString();
+        // Texts in the German name order of the program's lists (Ärmel with A, Bäcker before
+        // Becker), so that the automatic exam numbers follow the order staff read.
+        return namensfolgeVor(a.toString(), b.toString());
     default:
         return false;
     }

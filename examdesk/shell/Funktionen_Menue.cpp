@@ -124,8 +124,8 @@ void lockMenu(EMPTYSHELLMENU& menu, const QString& rights, bool release, bool pr
     if (release) {
         if (admin)
             MENUENABLEALL(menu, true);
-        else
-            applyRights(menu, rights, printProgramPresent);
+        // Also for administrators: a missing print program keeps its command grey.
+        applyRights(menu, rights, printProgramPresent);
         return;
     }
     MENUENABLEALL(menu, false, {}, keptCommandNames());

@@ -7,5 +7,6 @@
 namespace edk::shell
 {
 namespace icons = edk::icons;
+using edk::icons::browserImage;
 using edk::icons::toolBarImage;
 } // namespace edk::shell

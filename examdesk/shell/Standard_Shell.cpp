@@ -507,9 +507,16 @@ bool STANDARDSHELLWINDOW::printProgramPresent() const
 
 void STANDARDSHELLWINDOW::DRUCKNIEDERZEUG()
 {
-    if (!printProgramPresent())
-        return;
     const QString caption = QStringLiteral("Druckausgabe");
+    // The menu greys the command without the print program; a command that comes anyway names
+    // the file it looked for.
+    if (!printProgramPresent()) {
+        context_.ui().information(
+            this, caption,
+            QStringLiteral("Das Druckausgabe-Programm wurde nicht gefunden:\r\n") +
+                QDir::toNativeSeparators(printProgramPath()));
+        return;
+    }
     context_.ui().information(
         this, caption,
         QStringLiteral("Das Torvex-Erfassungs-Programm wird für die Druckausgabe jetzt "

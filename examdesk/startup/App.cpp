@@ -163,6 +163,13 @@ void APP::START()
     xbase::Table::setHideDeletedDefault(true);
     wireMainWindow(*shell_, composition_);
 
+    // 10. No second program of the family on this desktop. Checked before the login, so that a
+    // start that is refused anyway does not ask for a password first.
+    if (PRUEFTASK(context, shell_.get(), context.PROGRAMMTITEL + QStringLiteral(" * Version"))) {
+        end(10);
+        return;
+    }
+
     // 9. Login. The login step decides whether one is due: with PWStart on, and whenever the
     // data path's user table holds an administrator, whatever this user's PWStart says.
     if (settings.PWStart || loginStep) {
@@ -187,11 +194,6 @@ void APP::START()
         }
     }
 
-    // 10. No second program of the family on this desktop.
-    if (PRUEFTASK(context, shell_.get(), context.PROGRAMMTITEL + QStringLiteral(" * Version"))) {
-        end(10);
-        return;
-    }
     // Only now, with no other instance at work, a fresh installation's data path that holds
     // nothing yet gets its tables and folders.
     DATENPFADEINRICHTEN_ERSTSTART(context, nullptr);

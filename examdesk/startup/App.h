@@ -1,7 +1,7 @@
 // The application object of examdesk. START runs the whole life of the program in a fixed order
 // of 29 steps: fixed values and run-wide formats, the settings, the hidden main window, the
-// login, the start checks (each of which may end the program), the shown main window with its
-// message loop, and the release of what the start-up created.
+// single-instance check, the login, the start checks (each of which may end the program), the shown
+// main window with its message loop, and the release of what the start-up created.
 //
 // Ending the program before the message loop means: the main window (when it exists) is closed
 // while ENDE_OHNE_ABFRAGE is still true, so without its closing questions, and START returns at

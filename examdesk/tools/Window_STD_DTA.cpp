@@ -195,7 +195,7 @@ void STDDATAWINDOW::menue()
     int bild = 1;
     for (const Knopf& k : knoepfe) {
         QAction* a = befehl(k.nummer);
-        a->setIcon(shell::toolBarImage(bild++));
+        a->setIcon(shell::browserImage(bild++));
         a->setToolTip(QString::fromUtf8(k.tipp));
         leiste_->addAction(a);
         for (int i = 0; i < k.trenner; ++i)

@@ -1,28 +1,67 @@
 #include "platform/system/desktop.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 namespace sys
 {
 
-bool openWithDesktop(const QString& pathOrLink)
+bool openWithDesktop(const QString& pathOrLink, int waitMs)
 {
     const QString t = pathOrLink.trimmed();
     if (t.isEmpty())
         return false;
-    QUrl url;
+    QString argument;
     const QUrl asUrl(t, QUrl::StrictMode);
     // Anything with a scheme of two or more letters is a link; everything else is a local path
     // (a single letter would be a drive, not a scheme).
     if (asUrl.isValid() && asUrl.scheme().size() > 1)
-        url = asUrl;
+        argument = asUrl.isLocalFile() ? asUrl.toLocalFile() : asUrl.toString();
     else if (t.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
-        url = QUrl(QStringLiteral("https://") + t);
+        argument = QStringLiteral("https://") + t;
     else
-        url = QUrl::fromLocalFile(QFileInfo(t).absoluteFilePath());
-    return QDesktopServices::openUrl(url);
+        argument = QFileInfo(t).absoluteFilePath();
+
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return false;
+    // Owned by the application: an opener still running after the wait goes on by itself and
+    // is released when it ends.
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(opener);
+    process->setArguments({argument});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QEventLoop loop;
+    bool ended = false;
+    QObject::connect(process, &QProcess::finished, &loop, [&] {
+        ended = true;
+        loop.quit();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) {
+            ended = true;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+    process->start();
+    if (!ended)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!ended) {
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        return true;
+    }
+    const bool ok = process->error() != QProcess::FailedToStart &&
+                    process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    process->deleteLater();
+    return ok;
 }
 
 } // namespace sys

@@ -7,8 +7,12 @@
 namespace sys
 {
 
-// Opens a local file or folder (a path) or a link ("http://", "https://", "mailto:", ...).
-// True when the desktop accepted it.
-bool openWithDesktop(const QString& pathOrLink);
+// Opens a local file or folder (a path) or a link ("http://", "https://", "mailto:", ...) with
+// the desktop's opener `xdg-open` (found on the search path), which gets the local path or the
+// link as its one argument. True when the opener ended with status 0, or still runs after
+// `waitMs` milliseconds (some desktops keep it running while the viewer is open); false when it
+// is missing, does not start or ends with another status (no program for the file's type). The
+// wait runs the event loop, so the windows stay painted.
+bool openWithDesktop(const QString& pathOrLink, int waitMs = 3000);
 
 } // namespace sys

@@ -1,6 +1,7 @@
 #include "common/foundation/help/Window_HILFE.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -114,6 +115,15 @@ HILFE_WND::HILFE_WND(HelpBook book, QWidget* owner)
             [this] { runSearch(searchText_->text()); });
     connect(hits_, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { showPage(item->data(kPageRole).toString()); });
+}
+
+void HILFE_WND::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void HILFE_WND::fillContents(QTreeWidgetItem* parent, const QList<HelpBook::ContentsEntry>& entries)

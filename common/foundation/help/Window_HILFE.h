@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+class QKeyEvent;
 class QLineEdit;
 class QListWidget;
 class QTabWidget;
@@ -42,6 +43,10 @@ class HILFE_WND : public QWidget
     void filterIndex(const QString& text);
     // Runs the search and lists the pages found; returns how many.
     int runSearch(const QString& query);
+
+  protected:
+    // Escape closes the window, as in the program's dialogs.
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void showPage(const QString& page);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace edk::candidates;
@@ -240,6 +241,28 @@ TEST_F(CandidateList, PickHandsTheRowToTheCaptureWindow)
     w.listDoubleClick(row);
     EXPECT_EQ(owner.calls, (QStringList{"ZEIT 2024SO", "SLE2 12   ", "RECNO 1"}));
     EXPECT_EQ(w.result(), QDialog::Accepted);
+}
+
+// The load of the first click of a double-click shows no box in pick mode (a modal box would
+// swallow the second click); the hints of the load follow the hand-over.
+TEST_F(CandidateList, PickDoubleClickHandsOverACandidateWithLoadHints)
+{
+    context().settings().ZeitGP1 = "2021SO";
+    context().settings().InfoErwDaten = true;
+    CaptureStub owner;
+    SUCH_WND w(context(), neighbours(), &owner);
+    ASSERT_TRUE(w.SETUP({}, 3, "2024SO", false));
+    w.show();
+    auto* lv = w.control<QTreeWidget>("LISTVIEW1");
+    const int row = rowOf(w, "1009"); // no training dates, no institution
+    ASSERT_GE(row, 0);
+    const QPoint at = lv->visualItemRect(lv->topLevelItem(row)).center();
+    QTest::mouseClick(lv->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(w.recordNumber(), 9u); // the first click loads the record
+    EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString();
+    w.listDoubleClick(row);
+    EXPECT_TRUE(owner.calls.contains("RECNO 9")) << owner.calls.join(",").toStdString();
+    EXPECT_TRUE(ui->shown("Hinweis", "Es fehlen relevante Daten des Prüflings"));
 }
 
 TEST_F(CandidateList, RefusedPickKeepsTheWindowInPickMode)

@@ -8,9 +8,13 @@
 #include "examdesk/candidates/Window_PRUEFLING.h"
 #include "examdesk/support/stoer_engine.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 
 using namespace edk::candidates;
 using ui::Reply;
@@ -264,6 +268,54 @@ TEST_F(CandidateSave, WindowWarnsOnAClickWithUnsavedEditsAndSavesWithTheFlag)
     w.control<QPushButton>("PSHSAVE")->click();
     EXPECT_TRUE(context().DATEN_GEAENDERT);
     EXPECT_EQ(val(records(), int(shown) - 1, "ORT"), "Neustadt");
+}
+
+// Leaving a half-typed new candidate (Escape) asks before the typed values are dropped; the
+// title-bar close box of the window (a close event as a window manager sends it) takes the
+// same road.
+TEST_F(CandidateSave, LeavingAHalfTypedNewCandidateAsksFirst)
+{
+    SUCH_WND w(context(), neighbours(), nullptr);
+    ASSERT_TRUE(w.SETUP(true, 1, {}, false));
+    w.show();
+    w.control<QPushButton>("PSHNEU")->click();
+    ASSERT_TRUE(w.newRecord());
+    QTest::keyClicks(w.control<QLineEdit>("SLE2"), "Neumann, Nora");
+    ui->replies = {Reply::No}; // keep the input
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_TRUE(ui->shown("Neuer Datensatz", "Möchten Sie die Eingaben verwerfen ?"));
+    EXPECT_TRUE(w.newRecord());
+    EXPECT_EQ(w.control<QLineEdit>("SLE2")->text(), "Neumann, Nora");
+    EXPECT_TRUE(w.isVisible());
+    ui->replies = {Reply::No};
+    QCloseEvent closeBox;
+    QApplication::sendEvent(w.windowHandle(), &closeBox);
+    EXPECT_EQ(ui->boxes.size(), 2u);
+    EXPECT_TRUE(w.newRecord());
+    EXPECT_TRUE(w.isVisible());
+    ui->replies = {Reply::Yes}; // drop it: the form locks, the window stays
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.newRecord());
+    EXPECT_TRUE(w.isVisible());
+    // an untouched new record ends with the plain notice
+    w.control<QPushButton>("PSHNEU")->click();
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_TRUE(ui->shown("Neuer Datensatz", "wurde abgebrochen"));
+    EXPECT_EQ(ui->boxes.size(), 4u);
+}
+
+// The close box on a shown record with unsaved edits warns like "Ende" and keeps the window.
+TEST_F(CandidateSave, CloseBoxWarnsAboutUnsavedEditsOfAShownRecord)
+{
+    SUCH_WND w(context(), neighbours(), nullptr);
+    ASSERT_TRUE(w.SETUP(true, 1, {}, false));
+    w.show();
+    w.listClick(0);
+    w.control<QLineEdit>("SLE5")->setText("Neustadt");
+    QCloseEvent closeBox;
+    QApplication::sendEvent(w.windowHandle(), &closeBox);
+    EXPECT_TRUE(ui->shown("Hinweis", "Bitte speichern Sie erst die aktuellen Daten."));
+    EXPECT_TRUE(w.isVisible());
 }
 
 } // namespace

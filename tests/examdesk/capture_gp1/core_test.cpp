@@ -296,7 +296,7 @@ TEST_F(CoreTest, LockHeldElsewhereKeepsTheInput)
     EXPECT_TRUE(ui->shown("Satz-Verriegelung"));
     EXPECT_TRUE(context().EINGABE_GEAENDERT);
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
-    EXPECT_FALSE(context().DATEN_GEAENDERT && false);
+    EXPECT_FALSE(context().DATEN_GEAENDERT); // nothing was saved
     EXPECT_EQ(w->seite(1).z().text("SLE1"), "80");
     EXPECT_EQ(record(1)["G1"].toString().trimmed(), "");
     other->unlockAll();

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QWindow>
 
 using namespace edk;
 using namespace edk::gp1;
@@ -281,4 +283,43 @@ TEST_F(WindowTest, EntryModeJumpMovesTheRealFocus)
     EXPECT_TRUE(ui->shown("Fehler", "Sie haben mehr als 100 Punkte vergeben"));
     EXPECT_EQ(QApplication::focusWidget(), w->seite(1)->feld(7));
     EXPECT_EQ(w->seite(1)->findChild<QLineEdit*>("SLE7")->text(), "");
+}
+
+// The title-bar close box (a close event that reaches the window's native window, as a window
+// manager sends it) takes the road of "Ende": unsaved points are warned about and stay.
+TEST_F(WindowTest, CloseBoxWarnsAboutUnsavedPoints)
+{
+    Fields rec = abel();
+    rec["G1"] = packed({"29", "29", "29"});
+    candidates({rec});
+    open();
+    search("SLE2", "1");
+    ASSERT_EQ(w->SATZNUMMER(), 1);
+    QLineEdit* f = w->seite(1)->findChild<QLineEdit*>("SLE1");
+    f->setFocus();
+    f->selectAll();
+    QTest::keyClicks(f, "30");
+    ASSERT_TRUE(w->windowHandle());
+    QCloseEvent closeBox;
+    QApplication::sendEvent(w->windowHandle(), &closeBox);
+    EXPECT_TRUE(ui->shown("Hinweis", "Bitte speichern Sie erst die aktuellen Daten."));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(main->childWindows().size(), 1);
+}
+
+// Points typed for a candidate without examiners: "Speichern" can be clicked and says why nothing
+// is stored.
+TEST_F(WindowTest, SavingWithoutExaminersSaysWhy)
+{
+    candidates({{{"PNR", "1"}, {"NAME", "Abel"}, {"JAHR", "2024SO"}}});
+    open();
+    search("SLE2", "1");
+    ASSERT_EQ(w->SATZNUMMER(), 1);
+    type(1, 1, "90");
+    ASSERT_TRUE(on("PSHSAVE"));
+    QTest::mouseClick(c<QPushButton>("PSHSAVE"), Qt::LeftButton);
+    EXPECT_TRUE(ui->shown("Prüfer", "Es müssen 3 Prüfer erfasst sein !"));
+    EXPECT_TRUE(context().EINGABE_GEAENDERT); // the input stays
+    EXPECT_EQ(record(1)["G1"].toString().trimmed(), "");
 }

@@ -442,6 +442,24 @@ TEST_F(ImportsCsv, LinkingByHandAutomaticallyAndReset)
     EXPECT_EQ(m.txt105, "");
 }
 
+// A first-name column right after the column linked to NAME enables "Name, Vorname
+// zusammenfügen", however the file spells its header.
+TEST_F(ImportsCsv, FirstNameHeaderInAnySpellingEnablesTheJoin)
+{
+    for (const auto& [kopf, aktiv] : {std::pair{"Vorname", true},
+                                      {"vorname", true},
+                                      {" VorName ", true},
+                                      {"\"Vorname \"", true},
+                                      {"Vornamen", false}}) {
+        const QString pfad = aus + "v.csv";
+        writeAll(pfad, "Nachname;" + QByteArray(kopf) + ";AVNR\r\nA;B;1\r\n");
+        ASSERT_TRUE(m.dateiLesen(nullptr, pfad));
+        m.nachStrukturAngebot(nullptr);
+        m.doppelklick(nullptr, true, 0, feld("NAME"));
+        EXPECT_EQ(m.namenFuegenAktiv, aktiv) << kopf;
+    }
+}
+
 TEST_F(ImportsCsv, EqualNamesHintFromThreeUp)
 {
     for (const auto& [kopf, n] : {std::pair{"Name;Vorname;Strasse;PLZ", 3}, {"Name;Ort;X", 2}}) {

@@ -213,6 +213,14 @@ TEST(ImportsPreview, SortOrdersEachKindAndTheEmptyDateFirst)
     for (const CsvZeile& r : t)
         order << r[0].toString();
     EXPECT_EQ(order, (QStringList{"A", "A", "AB", "ABC"}));
+    // Names in the German name order of the lists: umlauts with their base letter.
+    CsvZeilen n{zeile("Zimmermann"), zeile("Übel"),   zeile("Becker"),
+                zeile("Ärmel"),      zeile("Bäcker"), zeile("Ötker")};
+    sortiereZeilen(n, 1);
+    order.clear();
+    for (const CsvZeile& r : n)
+        order << r[0].toString();
+    EXPECT_EQ(order, (QStringList{"Ärmel", "Bäcker", "Becker", "Ötker", "Übel", "Zimmermann"}));
     EXPECT_FALSE(csvWertKleiner(QString("A"), QString("A")));
     EXPECT_TRUE(csvWertKleiner(false, true));
     EXPECT_TRUE(csvWertKleiner(2.0, 10.0));

@@ -1,6 +1,7 @@
 // The program's help: every topic a window, control or menu item names has its page, the pages
 // link only to pages that exist, the start guide is built from the first-steps pages, and the
 // help commands and F1 open the help window.
+#include "common/foundation/Fensterplatz.h"
 #include "common/foundation/help/HelpBook.h"
 #include "common/foundation/help/Window_HILFE.h"
 #include "examdesk/shell/Window_PASSW.h"
@@ -9,7 +10,9 @@
 #include "support/help_pages.h"
 
 #include <QDirIterator>
+#include <QGuiApplication>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QXmlStreamReader>
 #include <set>
@@ -200,3 +203,42 @@ TEST_F(ShellTest, HelpCommandsAndF1OpenTheHelpWindow)
 }
 
 } // namespace
+
+// The help window is placed like the program's other windows (inside the main window's client
+// area, below its tool bar), and Escape closes it.
+TEST_F(ShellTest, HelpWindowIsPlacedLikeOtherWindowsAndEscapeClosesIt)
+{
+    makeShell();
+    testsupport::installHelp(env->programDir);
+    shell->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    shell->show();
+    shell->runCommand(28807);
+    edk::HILFE_WND* help = shell->help().window();
+    ASSERT_NE(help, nullptr);
+    const QRect client = edk::clientAreaOf(*shell);
+    EXPECT_GE(help->frameGeometry().top(), client.top());
+    EXPECT_GE(help->frameGeometry().left(), client.left());
+    QTest::keyClick(help, Qt::Key_Escape);
+    EXPECT_FALSE(help->isVisible());
+}
+
+// The help describes the half-year box as the program shows it (ticked = winter, "WINTER [S]";
+// empty = summer, "SOMMER [W]") and says where the password protection is switched on, quoting
+// the caption of its box in the settings form.
+TEST(HelpPages, HalfYearBoxAndPasswordProtectionAsTheProgramHasThem)
+{
+    QString all;
+    for (const QString& page : QDir(testsupport::helpSource()).entryList({"*.html"}))
+        all += readText(testsupport::helpSource() + page).simplified() + '\n';
+    for (const char* wrong : {"leer bedeutet Winter", "markiert bedeutet Sommer"})
+        EXPECT_FALSE(all.contains(QString::fromUtf8(wrong))) << wrong;
+    EXPECT_TRUE(all.contains(QString::fromUtf8(
+        "markiert bedeutet Winter (Beschriftung „WINTER [S]“), leer bedeutet Sommer")));
+    const QString form = readText(QStringLiteral(EDK_SOURCE_DIR "/resources/forms/Pfad_wnd.ui"));
+    static const QRegularExpression caption(
+        QStringLiteral("<string>(Passwortschutz[^<]*)</string>"));
+    const QString box = caption.match(form).captured(1);
+    ASSERT_FALSE(box.isEmpty());
+    const QString start = readText(testsupport::helpSource() + "Start_1_Administrator.html");
+    EXPECT_TRUE(start.contains(QString::fromUtf8("(F4) mit dem Kästchen „") + box + "“"));
+}

@@ -304,7 +304,10 @@ TEST_F(ShellTest, ManualUpdateCheckReportsAndKeepsTheProgramRunning)
     makeShell();
     shell->show();
     shell->runCommand(28802);
-    EXPECT_FALSE(ui->boxes.empty());
+    // No update address is set up: the check names what is missing (no refusal of rights).
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler Internet-Parameter"),
+                          QStringLiteral("es wurde keine gültige URL")));
     EXPECT_FALSE(env->endFlag);
     EXPECT_TRUE(shell->isVisible());
 }

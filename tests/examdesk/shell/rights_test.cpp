@@ -84,7 +84,7 @@ TEST_F(ShellTest, MenuLockKeepsTheKeptCommandsAndReleaseRestoresTheUsersMenu)
     struct Case {
         const char* rights;
         std::set<int> locked;
-        bool releasedAll; // administrators get every command back
+        bool releasedAll; // administrators get every command back but the missing print program
         std::set<int> released;
     };
     const Case cases[] = {
@@ -101,7 +101,9 @@ TEST_F(ShellTest, MenuLockKeepsTheKeptCommandsAndReleaseRestoresTheUsersMenu)
         EXPECT_EQ(usable(shell->menu()), c.locked);
         HAUPTMENUE(*shell, false); // locks are not counted
         HAUPTMENUE(*shell, true);
-        EXPECT_EQ(usable(shell->menu()), c.releasedAll ? allCommands(shell->menu()) : c.released);
+        std::set<int> all = allCommands(shell->menu());
+        all.erase(28786); // "Niederschriften / Zeugnisse / Tabellen" without certdesk
+        EXPECT_EQ(usable(shell->menu()), c.releasedAll ? all : c.released);
     }
 }
 

@@ -4,6 +4,8 @@
 #include "examdesk/support/shell_fixture.h"
 
 #include "examdesk/shell/Gradientfill.h"
+#include "examdesk/support/program_commands.h"
+#include "support/fake_xdg_open.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -128,6 +130,23 @@ TEST_F(ShellTest, FilesGoToTheConfiguredProgramsWithTheirPathAsOneArgument)
             EXPECT_TRUE(opener.urls.isEmpty());
         }
     }
+}
+
+// The real opener: when the desktop has no program for the start guide, the box names its full
+// path (the desktop's opener ends with status 3).
+TEST_F(ShellTest, AHandOverWithoutProgramIsReportedWithTheFullPath)
+{
+    testsupport::FakeXdgOpen xdgOpen(root);
+    xdgOpen.exitWith(QStringLiteral("3"));
+    auto own = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), *env);
+    testsupport::wireProgramCommands(*own);
+    const QString guide = env->programDir + QStringLiteral("StarthilfeTorvex.PDF");
+    writeFile(guide);
+    own->runCommand(28806);
+    EXPECT_EQ(xdgOpen.opened(), QStringList{guide});
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(ui->boxes[0].caption, kErrorCaption);
+    EXPECT_TRUE(ui->boxes[0].text.contains(guide));
 }
 
 TEST_F(ShellTest, FailedStartsAreReportedInGerman)
@@ -282,10 +301,14 @@ TEST_F(ShellTest, PrintProgramStartEndsExamdeskOnlyWhenItStarted)
 {
     makeShell();
     shell->show();
-    // Without the print program nothing happens.
+    // Without the print program nothing starts; the box names the file looked for.
     shell->runCommand(28786);
-    EXPECT_TRUE(ui->boxes.empty());
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_TRUE(ui->shown(QStringLiteral("Druckausgabe"),
+                          QStringLiteral("Das Druckausgabe-Programm wurde nicht gefunden")));
+    EXPECT_TRUE(ui->boxes[0].text.contains(env->programDir + QStringLiteral("certdesk")));
     EXPECT_TRUE(opener.starts.isEmpty());
+    ui->boxes.clear();
 
     makeProgram(env->programDir + QStringLiteral("certdesk"));
     opener.succeed = false;

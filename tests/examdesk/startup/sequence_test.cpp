@@ -311,6 +311,24 @@ TEST_F(StartupTest, ASecondProgramOfTheFamilyEndsTheStart)
     }
 }
 
+// A start refused because another instance is open ends before the login asks for a password.
+TEST_F(StartupTest, ASecondStartIsRefusedBeforeTheLogin)
+{
+    installed(dir(QStringLiteral("DATEN")));
+    set("PWStart", QStringLiteral("TRUE"));
+    const auto other =
+        sys::MainWindowRegistration::add(QStringLiteral("Vizozazu-Varav IV21 * Version 23/11/20"));
+    ASSERT_TRUE(other);
+    int logins = 0;
+    EXPECT_EQ(start([&](edk::shell::STANDARDSHELLWINDOW&) {
+                  ++logins;
+                  return true;
+              }),
+              10);
+    EXPECT_EQ(logins, 0);
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("bereits in einer Instanz")));
+}
+
 // A start refused because another instance is open lays down no data: neither the default data
 // folder of a fresh machine nor the tables and period folders of an installed, still missing one.
 TEST_F(StartupTest, ARefusedStartLeavesNoDataFolderBehind)

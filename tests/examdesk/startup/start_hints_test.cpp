@@ -1,9 +1,14 @@
 // The start hints send the user to menu commands by their path ("Popup - Command"): every path
 // they name is one the main menu has.
+#include "common/foundation/RunContext.h"
+#include "common/foundation/dialogs/START_WND.h"
 #include "examdesk/shell/Empty_Menu.h"
+#include "support/run_context.h"
 
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace
@@ -45,4 +50,25 @@ TEST(StartHints, EveryMenuPathTheyNameIsInTheMainMenu)
             << m.captured(0).toStdString();
     }
     EXPECT_GT(named, 0);
+}
+
+// The window shows the program's hints readably: no line needs the horizontal scroll bar and
+// the box holds a screenful of lines, not a handful.
+TEST(StartHints, TheWindowIsLargeEnoughForItsText)
+{
+    edk::RunContext& context = testsupport::context();
+    const QString before = context.PROGRAMMPFAD;
+    context.PROGRAMMPFAD = QStringLiteral(EDK_SOURCE_DIR "/resources/program/");
+    {
+        edk::START_WND w(context, nullptr);
+        w.setAttribute(Qt::WA_DontShowOnScreen);
+        ASSERT_TRUE(w.SETUP());
+        w.show();
+        auto* text = w.findChild<QPlainTextEdit*>(QStringLiteral("ODCMLE1"));
+        ASSERT_TRUE(text);
+        EXPECT_FALSE(text->toPlainText().isEmpty());
+        EXPECT_EQ(text->horizontalScrollBar()->maximum(), 0);
+        EXPECT_GE(text->viewport()->height(), 35 * text->fontMetrics().lineSpacing());
+    }
+    context.PROGRAMMPFAD = before;
 }

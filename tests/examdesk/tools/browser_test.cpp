@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolBar>
 
 using namespace edk::tools;
 
@@ -108,6 +109,24 @@ TEST_F(Browser, MovementCommandsFollowEofBof)
     EXPECT_TRUE(ui->shown(
         "SatzInfo",
         "Der aktuell selektierte Datensatz ist >5<\r\nDie Gesamtzahl der Datensätze ist >4<"));
+}
+
+// Every button of the browser's tool bar shows a picture of its own (no two alike, none blank).
+TEST_F(Browser, ToolBarButtonsHaveTheirOwnPictures)
+{
+    STDDATAWINDOW w(testsupport::context(), nullptr, standard(), false);
+    auto* bar = w.findChild<QToolBar*>("TOOLBAR");
+    ASSERT_TRUE(bar);
+    QList<QImage> seen;
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator())
+            continue;
+        const QImage img = a->icon().pixmap(16, 16).toImage();
+        ASSERT_FALSE(img.isNull()) << a->toolTip().toStdString();
+        EXPECT_FALSE(seen.contains(img)) << a->toolTip().toStdString();
+        seen << img;
+    }
+    EXPECT_EQ(seen.size(), 15);
 }
 
 TEST_F(Browser, SearchCases)

@@ -3,9 +3,9 @@
 #include "platform/system/sysinfo.h"
 #include "platform/ui/scripted_ui.h"
 
+#include "support/fake_xdg_open.h"
 #include "support/temp_env.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QUrl>
@@ -52,21 +52,10 @@ TEST(ChildProcess, ArgumentsReachTheProgramUnchanged)
     EXPECT_TRUE(QFile::exists(dir.file("relative.txt")));
 }
 
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-  public:
-    QList<QUrl> urls;
-  public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
-
 TEST(Desktop, PathsAndLinksAreHandedOverWhole)
 {
-    UrlRecorder rec;
-    for (const char* scheme : {"file", "https", "mailto"})
-        QDesktopServices::setUrlHandler(scheme, &rec, "open");
     testsupport::TempDir dir;
+    testsupport::FakeXdgOpen opener(dir);
     const QString doc = dir.file("Liste mit Blank;1.pdf");
 
     EXPECT_TRUE(sys::openWithDesktop(doc));
@@ -75,15 +64,29 @@ TEST(Desktop, PathsAndLinksAreHandedOverWhole)
     EXPECT_TRUE(sys::openWithDesktop("www.example.invalid"));
     EXPECT_TRUE(sys::openWithDesktop("mailto:pruefung@example.invalid"));
     EXPECT_FALSE(sys::openWithDesktop("   "));
-    for (const char* scheme : {"file", "https", "mailto"})
-        QDesktopServices::unsetUrlHandler(scheme);
+    EXPECT_EQ(opener.opened(),
+              QStringList({doc, dir.path(), "https://example.invalid/a?b=c",
+                           "https://www.example.invalid", "mailto:pruefung@example.invalid"}));
+}
 
-    ASSERT_EQ(rec.urls.size(), 5);
-    EXPECT_EQ(rec.urls[0].toLocalFile(), doc);
-    EXPECT_EQ(rec.urls[1].toLocalFile(), dir.path());
-    EXPECT_EQ(rec.urls[2].toString(), "https://example.invalid/a?b=c");
-    EXPECT_EQ(rec.urls[3].toString(), "https://www.example.invalid");
-    EXPECT_EQ(rec.urls[4].scheme(), "mailto");
+// The opener's exit status decides: no program for the type (status 3) is a failure; an opener
+// still running after the wait counts as started; a missing opener is a failure.
+TEST(Desktop, TheOpenersExitStatusDecides)
+{
+    testsupport::TempDir dir;
+    const QString doc = dir.file("Starthilfe.PDF");
+    {
+        testsupport::FakeXdgOpen opener(dir);
+        opener.exitWith("3");
+        EXPECT_FALSE(sys::openWithDesktop(doc));
+        opener.exitWith("wait");
+        EXPECT_TRUE(sys::openWithDesktop(doc, 300));
+        EXPECT_EQ(opener.opened(), QStringList({doc, doc}));
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.file("nothing-here").toUtf8());
+    EXPECT_FALSE(sys::openWithDesktop(doc));
+    qputenv("PATH", path);
 }
 
 TEST(SystemInfo, UserMemoryAndVersion)
@@ -106,5 +109,3 @@ TEST(SystemInfo, ToneGoesThroughTheUserInterface)
 }
 
 } // namespace
-
-#include "system_services_test.moc"
