@@ -11,8 +11,10 @@
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Zeitraumordner.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/file_swap.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace tables
@@ -33,6 +35,46 @@ const std::vector<FillRule>& fillRules()
     return rules;
 }
 } // namespace
+
+bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& file)
+{
+    const QString caption = QStringLiteral("Datenbank-Überprüfung");
+    const auto told = [&](const QString& target, const QString& copy) {
+        context.ui().information(owner, caption,
+                                 QStringLiteral("Die Datei ") + target + kCrLf +
+                                     QStringLiteral("wurde aus der Kopie ") + copy + kCrLf +
+                                     QStringLiteral("wiederhergestellt."));
+    };
+    const xbase::SwapRecovery r = xbase::recoverSwap(file.toStdString());
+    if (r.kind == xbase::SwapRecovery::Kind::Failed) {
+        context.ui().information(owner, caption, QString::fromStdString(r.message));
+        return false;
+    }
+    for (const auto& [target, copy] : r.restored)
+        told(QString::fromStdString(target), QString::fromStdString(copy));
+    // A table moved aside by a run that kept no record: its copy goes back under its name,
+    // with the memo file moved aside together with it.
+    const QString copy = file + QStringLiteral(".BAK");
+    if (file.endsWith(QStringLiteral(".DBF"), Qt::CaseInsensitive) && !QFileInfo::exists(file) &&
+        QFileInfo::exists(copy)) {
+        if (!QFile::rename(copy, file)) {
+            context.ui().information(owner, caption,
+                                     QStringLiteral("Die Datei ") + file +
+                                         QStringLiteral(" kann nicht aus der Kopie ") + copy +
+                                         QStringLiteral(" wiederhergestellt werden !"));
+            return false;
+        }
+        told(file, copy);
+        for (const char* ext : {".FPT", ".DBT"}) {
+            const QString memo = QFileInfo(file).path() + QLatin1Char('/') +
+                                 QFileInfo(file).completeBaseName() + QLatin1String(ext);
+            if (!QFileInfo::exists(memo) && QFileInfo::exists(memo + QStringLiteral(".BAK")) &&
+                QFile::rename(memo + QStringLiteral(".BAK"), memo))
+                told(memo, memo + QStringLiteral(".BAK"));
+        }
+    }
+    return true;
+}
 
 bool FUELLENEUEFELDER(edk::RunContext& context, QWidget* owner, const QString& folder,
                       const QString& table, const QString& field, const QString& value,
@@ -85,6 +127,10 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
     bool ok = true;
     for (const QString& name : list) {
         const QString file = dp + name + QStringLiteral(".DBF");
+        if (!restoreCutOffSwap(context, owner, file)) {
+            ok = false;
+            continue;
+        }
         if (!QFileInfo::exists(file)) {
             context.ui().information(
                 owner, QStringLiteral("Datenbank-Überprüfung"),

@@ -132,10 +132,10 @@ bool SwapRecord::create(const std::string& file, Error& err)
     if (fd_ < 0) {
         const int e = errno;
         err.set(ErrorCode::WriteFailed,
-                e == EEXIST ? "Ein abgebrochener Lauf an " + file +
-                                  " ist noch nicht rückgängig gemacht (" + path_ + ")."
-                            : "Die Datei " + path_ + " kann nicht angelegt werden: " +
-                                  std::strerror(e));
+                e == EEXIST
+                    ? "Ein abgebrochener Lauf an " + file + " ist noch nicht rückgängig gemacht (" +
+                          path_ + ")."
+                    : "Die Datei " + path_ + " kann nicht angelegt werden: " + std::strerror(e));
         return false;
     }
     if (!ofdLock(fd_, kRecordLock, LockKind::Write, false)) {
@@ -152,7 +152,8 @@ bool SwapRecord::write(Stage stage, const std::vector<SwapPair>& pairs, Error& e
     const std::string text = encode(stage, fs::path(path_).parent_path(), pairs);
     // The whole text at once, then cut to its length: a record cut off while being written keeps
     // its stage byte and its complete lines.
-    if (failAt("swap.record") || ::pwrite(fd_, text.data(), text.size(), 0) != ssize_t(text.size()) ||
+    if (failAt("swap.record") ||
+        ::pwrite(fd_, text.data(), text.size(), 0) != ssize_t(text.size()) ||
         ::ftruncate(fd_, off_t(text.size())) != 0 || ::fsync(fd_) != 0) {
         err.set(ErrorCode::WriteFailed,
                 "Die Datei " + path_ + " kann nicht geschrieben werden: " + std::strerror(errno));
@@ -170,7 +171,10 @@ void SwapRecord::remove()
     fd_ = -1;
 }
 
-bool swapPending(const std::string& file) { return present(SwapRecord::pathFor(file)); }
+bool swapPending(const std::string& file)
+{
+    return present(SwapRecord::pathFor(file));
+}
 
 SwapRecovery recoverSwap(const std::string& file)
 {
@@ -180,7 +184,8 @@ SwapRecovery recoverSwap(const std::string& file)
     if (fd < 0) {
         if (errno != ENOENT) {
             out.kind = SwapRecovery::Kind::Failed;
-            out.message = "Die Datei " + path + " kann nicht geöffnet werden: " + std::strerror(errno);
+            out.message =
+                "Die Datei " + path + " kann nicht geöffnet werden: " + std::strerror(errno);
         }
         return out;
     }
@@ -244,8 +249,8 @@ SwapRecovery recoverSwap(const std::string& file)
     }
     if (!ok) {
         out.kind = SwapRecovery::Kind::Failed;
-        out.message = "Ein abgebrochener Lauf an " + file +
-                      " kann nicht rückgängig gemacht werden: " + why;
+        out.message =
+            "Ein abgebrochener Lauf an " + file + " kann nicht rückgängig gemacht werden: " + why;
         return out;
     }
     ::unlink(path.c_str());

@@ -24,9 +24,9 @@ namespace xbase
 {
 
 struct SwapPair {
-    std::string target; // the name that gets the new file
-    std::string temp;   // the complete new file, under its temporary name
-    std::string backup; // the old file's second name while the swap runs
+    std::string target;  // the name that gets the new file
+    std::string temp;    // the complete new file, under its temporary name
+    std::string backup;  // the old file's second name while the swap runs
     bool existed = true; // false: the target had no old file
 };
 

@@ -43,7 +43,10 @@ std::string trimmed(std::string s)
         s.pop_back();
     return s;
 }
-std::string noteOf(const std::string& name) { return "Notiz von " + name + "\r\nzweite Zeile"; }
+std::string noteOf(const std::string& name)
+{
+    return "Notiz von " + name + "\r\nzweite Zeile";
+}
 
 std::map<QString, QByteArray> snapshot(const QString& folder)
 {
@@ -98,8 +101,7 @@ class TableSwap : public ::testing::TestWithParam<DriverCase>
         indexes = {dir.file(QString("BYNAME") + GetParam().ext).toStdString(),
                    dir.file(QString("BYORT") + GetParam().ext).toStdString()};
         Error err;
-        ASSERT_TRUE(
-            Table::create(path, sampleFields(), GetParam().table, CodePage::Ansi1252, err));
+        ASSERT_TRUE(Table::create(path, sampleFields(), GetParam().table, CodePage::Ansi1252, err));
         Table t;
         ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err));
         for (int i = 0; i < kRecords; ++i) {
@@ -231,10 +233,12 @@ TEST(FileSwap, RecordIsFollowedByStage)
          "old",
          "<missing>"},
         // Killed after both renames: the added memo file goes again.
-        {SwapRecord::Stage::Swapping, {{"T.DBF", "new"}, {"~old.BAK", "old"}, {"T.FPT", "m"}},
+        {SwapRecord::Stage::Swapping,
+         {{"T.DBF", "new"}, {"~old.BAK", "old"}, {"T.FPT", "m"}},
          "old",
          "<missing>"},
-        {SwapRecord::Stage::Done, {{"T.DBF", "new"}, {"~old.BAK", "old"}, {"T.FPT", "m"}},
+        {SwapRecord::Stage::Done,
+         {{"T.DBF", "new"}, {"~old.BAK", "old"}, {"T.FPT", "m"}},
          "new",
          "m"},
     };
