@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -485,6 +486,25 @@ struct Lauf {
         return true;
     }
 
+    // After a failed write: the reason when the data path's disk has less room left than the
+    // copy (table and memo file) needs, else empty.
+    QString keinPlatz() const
+    {
+        const QStorageInfo platz(tables::dataPath(context_));
+        const QFileInfo quellDatei(in.datei);
+        qint64 bedarf = quellDatei.size();
+        for (const char* e : {".FPT", ".DBT", ".fpt", ".dbt"})
+            bedarf += QFileInfo(quellDatei.path() + QLatin1Char('/') +
+                                quellDatei.completeBaseName() + QLatin1String(e))
+                          .size();
+        if (!platz.isValid() || platz.bytesAvailable() >= bedarf)
+            return {};
+        return QStringLiteral("Auf dem Laufwerk des Datenpfads ist nicht genügend Speicherplatz "
+                              "frei (frei: ") +
+               QString::number(platz.bytesAvailable() / 1024) + QStringLiteral(" KB, benötigt: ") +
+               QString::number(bedarf / 1024) + QStringLiteral(" KB).");
+    }
+
     // The failure box of a take-over that left the target as it was.
     void nichtEingelesen(const QString& zusatz = {})
     {
@@ -585,6 +605,10 @@ struct Lauf {
             if (t)
                 t->close();
             temporaerWeg();
+            if (const QString voll = keinPlatz(); !voll.isEmpty()) {
+                nichtEingelesen(kCrLf + voll);
+                return false;
+            }
             nichtEingelesen(kCrLf +
                             QStringLiteral("Möglicherweise liegt eine falsche Dateistruktur vor.") +
                             kCrLf +

@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -280,6 +281,55 @@ TEST_F(ImportsDbf, TheNextWholeFileImportRemovesTheTemporaryTableOfAKilledOne)
     gehalten.reset();
     EXPECT_EQ(QDir(dp).entryList({"PRUEFUNG_IMP*"}, QDir::Files),
               (QStringList{"PRUEFUNG_IMP2.DBF", "PRUEFUNG_IMP2.FPT"}));
+}
+
+// A whole-file import onto a full disk names the full disk, not a wrong file structure, and
+// leaves the target as it was (a small tmpfs as the data path; only as root).
+TEST_F(ImportsDbf, AFullDiskIsNamedAsTheCause)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    std::vector<Satz> zeilen;
+    for (int i = 0; i < 300; ++i)
+        zeilen.push_back({{"AVNR", QString("A%1").arg(i)}, {"NAME", QString("Name %1").arg(i)}});
+    pyDbf(aus + "KOPIE.DBF", "fp", zeilen);
+    QDir(dp).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dp));
+    struct Mount {
+        std::string at;
+        bool ok;
+        ~Mount()
+        {
+            if (ok)
+                ::umount2(at.c_str(), MNT_DETACH);
+        }
+    } fs{dp.toStdString(),
+         ::mount("tmpfs", dp.toUtf8().constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0};
+    if (!fs.ok)
+        GTEST_SKIP() << "tmpfs cannot be mounted here";
+    makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
+    const QByteArray vorher = readAll(dp + "PRUEFUNG.DBF");
+    // Fill the disk but for a few blocks.
+    {
+        QFile f(dp + "FUELLER");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (f.write(block) == block.size() && f.flush())
+            ;
+        f.close();
+        f.resize(f.size() - 3 * 4096);
+    }
+    m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+    m.rb1();
+    ui->replies = {ui::Reply::Yes, ui::Reply::No};
+    const DbfLaufErgebnis r =
+        DBFIMPORT_LAUF(context, nullptr, {m.datei, true, true, true, m.gewaehlt()}, gruppen);
+    tables::DATABASECLOSE();
+    EXPECT_FALSE(r.beendet);
+    EXPECT_TRUE(ui->shown("Fehler", "nicht genügend Speicherplatz"))
+        << ui->log().join("\n").toStdString();
+    EXPECT_FALSE(ui->shown("Fehler", "falsche Dateistruktur"));
+    EXPECT_EQ(readAll(dp + "PRUEFUNG.DBF"), vorher);
 }
 
 // A closing re-index that fails (an index file's name taken by a folder) leaves the run
