@@ -76,6 +76,43 @@ bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& 
     return true;
 }
 
+namespace
+{
+// Records of the candidate and examiner tables that are blank in every field are what an append
+// cut off before its values were written leaves: no index holds them and no window can show
+// them. They are deleted (marked) and counted in a box. A table that another program holds
+// stays as it is.
+void removeBlankRecords(edk::RunContext& context, QWidget* owner, const QString& file)
+{
+    std::unique_ptr<Db> db = context.engine().open(file, Share::Exclusive);
+    if (!db || !db->isOpen())
+        return;
+    const Structure s = db->structure();
+    int removed = 0;
+    const uint32_t n = db->recordCount();
+    for (uint32_t i = 1; i <= n; ++i) {
+        if (!db->goTo(i) || db->deleted())
+            continue;
+        bool blank = true;
+        for (const StructField& f : s)
+            if (f.type != QLatin1Char('L') && !db->str(f.name).trimmed().isEmpty()) {
+                blank = false;
+                break;
+            }
+        if (blank && db->deleteRecord())
+            ++removed;
+    }
+    const bool written = db->flush();
+    db->close();
+    if (removed > 0 && written)
+        context.ui().information(owner, QStringLiteral("Datenbank-Überprüfung"),
+                                 QStringLiteral("In der Datenbank ") + file + kCrLf +
+                                     QStringLiteral("wurden ") + QString::number(removed) +
+                                     QStringLiteral(" leere Datensätze eines abgebrochenen "
+                                                    "Imports gelöscht."));
+}
+} // namespace
+
 bool FUELLENEUEFELDER(edk::RunContext& context, QWidget* owner, const QString& folder,
                       const QString& table, const QString& field, const QString& value,
                       bool overwrite)
@@ -142,8 +179,11 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
             ok = DAT_CREATE(context, owner, dp + name) && ok;
             continue;
         }
-        if (PRUEFDB_STRUC(context, owner, dp, name))
+        if (PRUEFDB_STRUC(context, owner, dp, name)) {
+            if (name == QLatin1String("PRUEFUNG") || name == QLatin1String("PRUEFER"))
+                removeBlankRecords(context, owner, file);
             continue;
+        }
         context.ui().information(
             owner, QStringLiteral("Datenbank-Strukturprüfung"),
             QStringLiteral("Zur Erweiterung der Funktionalität sind der Datenbank") + kCrLf + dp +

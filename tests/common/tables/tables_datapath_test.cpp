@@ -660,6 +660,61 @@ TEST_F(RealTables, ReorganisationKilledAtAnyStepOfItsSwapIsUndoneByTheNextStart)
     EXPECT_GT(restored, 0);
 }
 
+// A record appended but never filled (an import cut off between the two) is deleted by the
+// next start's table check, which says so; the other records stay.
+TEST_F(RealTables, TheStartDeletesRecordsBlankInEveryFieldAndSaysSo)
+{
+    ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
+    fill(dp + "PRUEFUNG.DBF", sampleCandidates());
+    {
+        std::unique_ptr<Db> db =
+            testsupport::context().engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
+        ASSERT_TRUE(db && db->appendBlank() && db->flush());
+        db->close();
+    }
+    DATABASECLOSE();
+    ui->boxes.clear();
+    ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
+    EXPECT_TRUE(ui->shown("Datenbank-Überprüfung", "wurden 1 leere Datensätze"))
+        << ui->log().join("\n").toStdString();
+    const QJsonObject t = readDbf(dp + "PRUEFUNG.DBF");
+    EXPECT_EQ(t["deleted"].toInt(), 2); // the blank one and the sample's deleted one
+    EXPECT_EQ(t["records"].toArray().size(), 4);
+    ui->boxes.clear();
+    ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
+    EXPECT_TRUE(ui->boxes.empty());
+}
+
+// An index file whose keys no longer agree with the records (a name changed while the file was
+// not attached) is rebuilt by the start's index check, with a box that names it; one that agrees
+// is left alone.
+TEST_F(RealTables, TheStartRebuildsAnIndexFileThatDisagreesWithItsTable)
+{
+    ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
+    fill(dp + "PRUEFUNG.DBF", sampleCandidates());
+    ASSERT_TRUE(REINDEX(testsupport::context(), nullptr, false));
+    DATABASECLOSE();
+    ASSERT_TRUE(QFileInfo::exists(dp + "INNAME.CDX"));
+    EXPECT_FALSE(
+        testsupport::context().engine().indexDisagrees(dp + "PRUEFUNG.DBF", dp + "INNAME.CDX"));
+    {
+        std::unique_ptr<Db> db =
+            testsupport::context().engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
+        ASSERT_TRUE(db && db->goTo(1) && db->putStr("NAME", "Umbenannt, Neu") && db->flush());
+        db->close();
+    }
+    EXPECT_TRUE(
+        testsupport::context().engine().indexDisagrees(dp + "PRUEFUNG.DBF", dp + "INNAME.CDX"));
+    ui->boxes.clear();
+    EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr));
+    DATABASECLOSE();
+    EXPECT_TRUE(ui->shown("Datenbank-Reorganisation", "INNAME.CDX"))
+        << ui->log().join("\n").toStdString();
+    EXPECT_FALSE(ui->shown("Datenbank-Reorganisation", "INAVNR.CDX"));
+    EXPECT_FALSE(
+        testsupport::context().engine().indexDisagrees(dp + "PRUEFUNG.DBF", dp + "INNAME.CDX"));
+}
+
 TEST_F(RealTables, ReorganisationSortsByFieldOrPhysically)
 {
     ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
