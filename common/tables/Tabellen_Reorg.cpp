@@ -104,6 +104,26 @@ long long visibleCount(edk::RunContext& context, const QString& file)
     return n;
 }
 
+// The temporary tables of reorganisations that were cut off ("RG" + six characters + S, I or
+// N): each one that nobody holds open any more goes, with its memo file. Runs after the swap
+// recovery of the table's open, which has used what a cut-off swap named.
+void removeLeftovers(edk::RunContext& context, const QString& folder)
+{
+    for (const QString& name :
+         QDir(folder).entryList({QStringLiteral("RG??????[SIN].DBF")}, QDir::Files)) {
+        const QString dbf = folder + QLatin1Char('/') + name;
+        {
+            std::unique_ptr<Db> t = context.engine().open(dbf, Share::Exclusive);
+            if (!t || !t->isOpen())
+                continue; // another run is still writing it
+        }
+        const QString memo = existingMemo(context, dbf);
+        QFile::remove(dbf);
+        if (!memo.isEmpty())
+            QFile::remove(memo);
+    }
+}
+
 } // namespace
 
 ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QString& file,
@@ -122,6 +142,7 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
         out.failed = ReorgStep::Open;
         return out;
     }
+    removeLeftovers(context, QFileInfo(file).absolutePath());
 
     const QString tmpBase = QFileInfo(file).absolutePath() + QStringLiteral("/RG") +
                             QUuid::createUuid().toString(QUuid::Id128).left(6).toUpper();

@@ -715,6 +715,25 @@ TEST_F(RealTables, TheStartRebuildsAnIndexFileThatDisagreesWithItsTable)
         testsupport::context().engine().indexDisagrees(dp + "PRUEFUNG.DBF", dp + "INNAME.CDX"));
 }
 
+// The temporary table of a reorganisation killed before its swap goes with the next one; one
+// that another run still holds stays.
+TEST_F(RealTables, TheNextReorganisationRemovesTheTemporaryTableOfAKilledOne)
+{
+    ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
+    fill(dp + "PRUEFUNG.DBF", sampleCandidates());
+    DATABASECLOSE();
+    auto& engine = testsupport::context().engine();
+    ASSERT_TRUE(engine.create(dp + "RGABC123N.DBF", DBSTRUC_PRUEFUNG(), false));
+    ASSERT_TRUE(engine.create(dp + "RGDEF456N.DBF", DBSTRUC_PRUEFUNG(), false));
+    std::unique_ptr<Db> held = engine.open(dp + "RGDEF456N.DBF", Share::Exclusive);
+    ASSERT_TRUE(held && held->isOpen());
+    ASSERT_TRUE(REORG(testsupport::context(), nullptr, "PRUEFUNG", "keine Sortierung"))
+        << ui->log().join("\n").toStdString();
+    held.reset();
+    EXPECT_EQ(QDir(dp).entryList({"RG*"}, QDir::Files),
+              (QStringList{"RGDEF456N.DBF", "RGDEF456N.FPT"}));
+}
+
 TEST_F(RealTables, ReorganisationSortsByFieldOrPhysically)
 {
     ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
