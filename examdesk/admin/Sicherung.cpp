@@ -7,6 +7,7 @@
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "examdesk/groups/Services.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/file_swap.h"
 #include "platform/xbase/table.h"
 
 #include <QDir>
@@ -226,6 +227,9 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
         return r;
     };
 
+    // A backup into this folder that was cut off between its renames is undone first (its
+    // older folder comes back), then its unfinished copy goes.
+    (void)xbase::recoverSwap(ziel.toStdString());
     baumEntfernen(tmp);
     if (!QDir().mkpath(tmp))
         return fehler(tmp, QStringLiteral("Der Ordner konnte nicht angelegt werden."));
@@ -297,17 +301,32 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
 
     // Swap the finished folder in; an older folder of the same name goes only once the new one
     // stands.
+    // The swap record names both renames, so that a run cut off between them is undone.
     baumEntfernen(alt);
     const bool vorher = QFileInfo::exists(ziel);
-    if (vorher && !files.rename(ziel, alt))
+    const std::vector<xbase::SwapPair> paare{
+        {ziel.toStdString(), tmp.toStdString(), alt.toStdString(), vorher}};
+    xbase::SwapRecord protokoll;
+    xbase::Error err;
+    if (!protokoll.create(ziel.toStdString(), err) ||
+        !protokoll.write(xbase::SwapRecord::Stage::Swapping, paare, err)) {
+        protokoll.remove();
+        return fehler(ziel, QString::fromStdString(err.message));
+    }
+    if (vorher && !files.rename(ziel, alt)) {
+        protokoll.remove();
         return fehler(
             ziel, QStringLiteral("Der vorhandene Sicherungs-Ordner konnte nicht ersetzt werden."));
+    }
     if (!files.rename(tmp, ziel)) {
-        if (vorher)
-            files.rename(alt, ziel);
+        if (!vorher || files.rename(alt, ziel))
+            protokoll.remove();
         return fehler(ziel, QStringLiteral("Der Sicherungs-Ordner konnte nicht umbenannt werden."));
     }
+    if (!protokoll.write(xbase::SwapRecord::Stage::Done, paare, err))
+        protokoll.remove(); // never undo a swap whose old folder is being removed
     baumEntfernen(alt);
+    protokoll.remove();
     r.ok = true;
     return r;
 }
