@@ -301,32 +301,18 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
 
     // Swap the finished folder in; an older folder of the same name goes only once the new one
     // stands.
-    // The swap record names both renames, so that a run cut off between them is undone.
-    baumEntfernen(alt);
-    const bool vorher = QFileInfo::exists(ziel);
-    const std::vector<xbase::SwapPair> paare{
-        {ziel.toStdString(), tmp.toStdString(), alt.toStdString(), vorher}};
-    xbase::SwapRecord protokoll;
-    xbase::Error err;
-    if (!protokoll.create(ziel.toStdString(), err) ||
-        !protokoll.write(xbase::SwapRecord::Stage::Swapping, paare, err)) {
-        protokoll.remove();
-        return fehler(ziel, QString::fromStdString(err.message));
-    }
-    if (vorher && !files.rename(ziel, alt)) {
-        protokoll.remove();
+    QString grund;
+    switch (ordnerTauschen(ziel, tmp, alt, files, {}, grund)) {
+    case OrdnerTausch::Fertig:
+        break;
+    case OrdnerTausch::Protokoll:
+        return fehler(ziel, grund);
+    case OrdnerTausch::Beiseite:
         return fehler(
             ziel, QStringLiteral("Der vorhandene Sicherungs-Ordner konnte nicht ersetzt werden."));
-    }
-    if (!files.rename(tmp, ziel)) {
-        if (!vorher || files.rename(alt, ziel))
-            protokoll.remove();
+    case OrdnerTausch::Einsetzen:
         return fehler(ziel, QStringLiteral("Der Sicherungs-Ordner konnte nicht umbenannt werden."));
     }
-    if (!protokoll.write(xbase::SwapRecord::Stage::Done, paare, err))
-        protokoll.remove(); // never undo a swap whose old folder is being removed
-    baumEntfernen(alt);
-    protokoll.remove();
     r.ok = true;
     return r;
 }

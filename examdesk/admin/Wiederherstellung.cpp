@@ -10,7 +10,6 @@
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "platform/ui/ui.h"
 #include "platform/xbase/dbf_format.h"
-#include "platform/xbase/file_swap.h"
 #include "platform/xbase/table.h"
 
 #include <QDir>
@@ -420,36 +419,25 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
             return fehler(v, QStringLiteral("Die Verknüpfung konnte nicht übernommen werden."));
 
     // The swap: two renames on one file system; the old contents go only after both succeeded.
-    // The swap record beside the data path names both, so that a run cut off between them is
-    // undone at the next start.
-    baumEntfernen(alt);
+    // Its record beside the data path lets the next start undo a run cut off between them.
     const QString dpName = ohneSlash(dp);
-    const std::vector<xbase::SwapPair> paare{
-        {dpName.toStdString(), stufe.toStdString(), alt.toStdString(), true}};
-    xbase::SwapRecord protokoll;
-    xbase::Error err;
-    if (!protokoll.create(dpName.toStdString(), err) ||
-        !protokoll.write(xbase::SwapRecord::Stage::Swapping, paare, err)) {
-        protokoll.remove();
-        return fehler(dpName, QString::fromStdString(err.message));
-    }
-    if (!files.rename(dpName, alt)) {
-        protokoll.remove();
+    QString grund;
+    const auto freigeben = [&] {
+        for (Halt& h : halte)
+            if (h.t->isOpen())
+                h.t->close();
+    };
+    switch (ordnerTauschen(dpName, stufe, alt, files, freigeben, grund)) {
+    case OrdnerTausch::Fertig:
+        break;
+    case OrdnerTausch::Protokoll:
+        return fehler(dpName, grund);
+    case OrdnerTausch::Beiseite:
         return fehler(dpName, QStringLiteral("Der Datenpfad konnte nicht umbenannt werden."));
-    }
-    if (!files.rename(stufe, dpName)) {
-        if (files.rename(alt, dpName))
-            protokoll.remove();
+    case OrdnerTausch::Einsetzen:
         return fehler(dpName, QStringLiteral("Der neue Datenpfad konnte nicht an seine Stelle "
                                              "gesetzt werden."));
     }
-    for (Halt& h : halte)
-        if (h.t->isOpen())
-            h.t->close();
-    if (!protokoll.write(xbase::SwapRecord::Stage::Done, paare, err))
-        protokoll.remove(); // never undo a swap whose old folder is being removed
-    baumEntfernen(alt);
-    protokoll.remove();
     r.ausgelassen.sort();
     r.ok = true;
     return r;
