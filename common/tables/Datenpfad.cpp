@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Pruefung.h"
 #include "platform/ui/ui.h"
 
 #include <QDir>
@@ -81,6 +82,13 @@ bool PRUEFDATENPFAD(edk::RunContext& context, QWidget* owner, const QString& pat
     QString path = pathIn;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString caption = QStringLiteral("Benutzer-Datenpfad");
+
+    // A restore cut off between its renames leaves the data folder under a hidden name; a
+    // table swap cut off, the table beside its copy.
+    if (!path.isEmpty())
+        restoreCutOffSwap(context, owner, path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path);
+    if (!file.isEmpty() && QFileInfo::exists(path))
+        restoreCutOffSwap(context, owner, withSlash(path) + file);
 
     // The entries of the folder; a path without its final separator names only the folder's
     // own entry.

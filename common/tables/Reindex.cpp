@@ -206,7 +206,19 @@ bool INDEX_PRUEF(edk::RunContext& context, QWidget* owner)
         // missing one, before anybody reads it.
         const QString path = indexPath(context, o.order);
         const bool exists = QFileInfo::exists(path);
-        if (!(exists && context.engine().indexInterrupted(path)) && (!o.startupTest || exists))
+        // A file whose keys disagree with the records (left stale by a cut-off run, or copied
+        // in by hand) is rebuilt too, with the usual box.
+        const bool interrupted = exists && context.engine().indexInterrupted(path);
+        const bool disagrees = exists && !interrupted &&
+                               context.engine().indexDisagrees(
+                                   dataPath(context) + o.table + QStringLiteral(".DBF"), path);
+        if (disagrees)
+            context.ui().information(owner, QStringLiteral("Datenbank-Reorganisation"),
+                                     QStringLiteral("Die Indexdatei ") + path + kCrLf +
+                                         QStringLiteral("stimmt nicht mit der Datenbank ") +
+                                         o.table + QStringLiteral(".DBF überein.") + kCrLf +
+                                         QStringLiteral("Sie wird jetzt neu erstellt."));
+        if (!disagrees && !interrupted && (!o.startupTest || exists))
             continue;
         ok = REINDEX(context, owner, false, o.table, o.order) && ok;
     }

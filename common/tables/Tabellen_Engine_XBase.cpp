@@ -214,6 +214,15 @@ class XEngine final : public Engine
         return xbase::Index::changeInterrupted(s(path));
     }
 
+    bool indexDisagrees(const QString& table, const QString& index) override
+    {
+        xbase::Table t;
+        xbase::Error e;
+        if (!t.open(s(table), xbase::ShareMode::Exclusive, true, e) || !t.openIndex(s(index), e))
+            return false;
+        return !t.check(e);
+    }
+
     long long appendFrom(Db& dst, const QString& srcPath) override
     {
         auto* x = dynamic_cast<XDb*>(&dst);

@@ -11,8 +11,10 @@
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Zeitraumordner.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/file_swap.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace tables
@@ -31,6 +33,83 @@ const std::vector<FillRule>& fillRules()
 {
     static const std::vector<FillRule> rules;
     return rules;
+}
+} // namespace
+
+bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& file)
+{
+    const QString caption = QStringLiteral("Datenbank-Überprüfung");
+    const auto told = [&](const QString& target, const QString& copy) {
+        context.ui().information(owner, caption,
+                                 QStringLiteral("Die Datei ") + target + kCrLf +
+                                     QStringLiteral("wurde aus der Kopie ") + copy + kCrLf +
+                                     QStringLiteral("wiederhergestellt."));
+    };
+    const xbase::SwapRecovery r = xbase::recoverSwap(file.toStdString());
+    if (r.kind == xbase::SwapRecovery::Kind::Failed) {
+        context.ui().information(owner, caption, QString::fromStdString(r.message));
+        return false;
+    }
+    for (const auto& [target, copy] : r.restored)
+        told(QString::fromStdString(target), QString::fromStdString(copy));
+    // A table moved aside by a run that kept no record: its copy goes back under its name,
+    // with the memo file moved aside together with it.
+    const QString copy = file + QStringLiteral(".BAK");
+    if (file.endsWith(QStringLiteral(".DBF"), Qt::CaseInsensitive) && !QFileInfo::exists(file) &&
+        QFileInfo::exists(copy)) {
+        if (!QFile::rename(copy, file)) {
+            context.ui().information(owner, caption,
+                                     QStringLiteral("Die Datei ") + file +
+                                         QStringLiteral(" kann nicht aus der Kopie ") + copy +
+                                         QStringLiteral(" wiederhergestellt werden !"));
+            return false;
+        }
+        told(file, copy);
+        for (const char* ext : {".FPT", ".DBT"}) {
+            const QString memo = QFileInfo(file).path() + QLatin1Char('/') +
+                                 QFileInfo(file).completeBaseName() + QLatin1String(ext);
+            if (!QFileInfo::exists(memo) && QFileInfo::exists(memo + QStringLiteral(".BAK")) &&
+                QFile::rename(memo + QStringLiteral(".BAK"), memo))
+                told(memo, memo + QStringLiteral(".BAK"));
+        }
+    }
+    return true;
+}
+
+namespace
+{
+// Records of the candidate and examiner tables that are blank in every field are what an append
+// cut off before its values were written leaves: no index holds them and no window can show
+// them. They are deleted (marked) and counted in a box. A table that another program holds
+// stays as it is.
+void removeBlankRecords(edk::RunContext& context, QWidget* owner, const QString& file)
+{
+    std::unique_ptr<Db> db = context.engine().open(file, Share::Exclusive);
+    if (!db || !db->isOpen())
+        return;
+    const Structure s = db->structure();
+    int removed = 0;
+    const uint32_t n = db->recordCount();
+    for (uint32_t i = 1; i <= n; ++i) {
+        if (!db->goTo(i) || db->deleted())
+            continue;
+        bool blank = true;
+        for (const StructField& f : s)
+            if (f.type != QLatin1Char('L') && !db->str(f.name).trimmed().isEmpty()) {
+                blank = false;
+                break;
+            }
+        if (blank && db->deleteRecord())
+            ++removed;
+    }
+    const bool written = db->flush();
+    db->close();
+    if (removed > 0 && written)
+        context.ui().information(owner, QStringLiteral("Datenbank-Überprüfung"),
+                                 QStringLiteral("In der Datenbank ") + file + kCrLf +
+                                     QStringLiteral("wurden ") + QString::number(removed) +
+                                     QStringLiteral(" leere Datensätze eines abgebrochenen "
+                                                    "Imports gelöscht."));
 }
 } // namespace
 
@@ -85,6 +164,10 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
     bool ok = true;
     for (const QString& name : list) {
         const QString file = dp + name + QStringLiteral(".DBF");
+        if (!restoreCutOffSwap(context, owner, file)) {
+            ok = false;
+            continue;
+        }
         if (!QFileInfo::exists(file)) {
             context.ui().information(
                 owner, QStringLiteral("Datenbank-Überprüfung"),
@@ -96,8 +179,11 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
             ok = DAT_CREATE(context, owner, dp + name) && ok;
             continue;
         }
-        if (PRUEFDB_STRUC(context, owner, dp, name))
+        if (PRUEFDB_STRUC(context, owner, dp, name)) {
+            if (name == QLatin1String("PRUEFUNG") || name == QLatin1String("PRUEFER"))
+                removeBlankRecords(context, owner, file);
             continue;
+        }
         context.ui().information(
             owner, QStringLiteral("Datenbank-Strukturprüfung"),
             QStringLiteral("Zur Erweiterung der Funktionalität sind der Datenbank") + kCrLf + dp +

@@ -17,6 +17,11 @@ namespace tables
 // table exists in its current layout (and the re-index after a reorganisation succeeded).
 bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tables = {},
                bool reindex = true);
+// Before a table (or the data folder) is looked at: a run that replaced its files and was cut
+// off is undone or finished by its swap record, and a table whose file is missing while a copy of
+// it stands under the backup name ("<file>.BAK") is taken back from that copy. A box names each
+// file restored and its copy. False when a swap could not be followed (the box says why).
+bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& file);
 // Fills `field` of every record of folder + table + ".DBF" with `value` (only empty fields
 // unless overwrite). False when the table or the field is missing.
 bool FUELLENEUEFELDER(edk::RunContext& context, QWidget* owner, const QString& folder,

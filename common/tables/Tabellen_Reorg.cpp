@@ -7,6 +7,7 @@
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/file_swap.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,6 +104,26 @@ long long visibleCount(edk::RunContext& context, const QString& file)
     return n;
 }
 
+// The temporary tables of reorganisations that were cut off ("RG" + six characters + S, I or
+// N): each one that nobody holds open any more goes, with its memo file. Runs after the swap
+// recovery of the table's open, which has used what a cut-off swap named.
+void removeLeftovers(edk::RunContext& context, const QString& folder)
+{
+    for (const QString& name :
+         QDir(folder).entryList({QStringLiteral("RG??????[SIN].DBF")}, QDir::Files)) {
+        const QString dbf = folder + QLatin1Char('/') + name;
+        {
+            std::unique_ptr<Db> t = context.engine().open(dbf, Share::Exclusive);
+            if (!t || !t->isOpen())
+                continue; // another run is still writing it
+        }
+        const QString memo = existingMemo(context, dbf);
+        QFile::remove(dbf);
+        if (!memo.isEmpty())
+            QFile::remove(memo);
+    }
+}
+
 } // namespace
 
 ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QString& file,
@@ -121,6 +142,7 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
         out.failed = ReorgStep::Open;
         return out;
     }
+    removeLeftovers(context, QFileInfo(file).absolutePath());
 
     const QString tmpBase = QFileInfo(file).absolutePath() + QStringLiteral("/RG") +
                             QUuid::createUuid().toString(QUuid::Id128).left(6).toUpper();
@@ -207,18 +229,42 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
     QFile::remove(backup);
     if (!memoBackup.isEmpty())
         QFile::remove(memoBackup);
+    const QString freshMemo = memoOf(context, fresh);
+    const QString newMemo = memoOf(context, file);
+    const bool freshHasMemo = QFileInfo::exists(freshMemo);
+    // The swap record names every rename below, so that a run cut off between two of them is
+    // undone by the next open of the table or the next start.
+    xbase::SwapRecord record;
+    std::vector<xbase::SwapPair> pairs{
+        {file.toStdString(), fresh.toStdString(), backup.toStdString(), true}};
+    {
+        if (!memo.isEmpty())
+            pairs.push_back(
+                {memo.toStdString(),
+                 (freshHasMemo && newMemo == memo ? freshMemo : memo + ".NEU").toStdString(),
+                 memoBackup.toStdString(), true});
+        if (freshHasMemo && newMemo != memo)
+            pairs.push_back({newMemo.toStdString(), freshMemo.toStdString(),
+                             (newMemo + ".BAK").toStdString(), false});
+        xbase::Error err;
+        if (!record.create(file.toStdString(), err) ||
+            !record.write(xbase::SwapRecord::Stage::Swapping, pairs, err)) {
+            record.remove();
+            out.failed = ReorgStep::MoveAside;
+            return out;
+        }
+    }
     if (!rename(file, backup)) {
+        record.remove();
         out.failed = ReorgStep::MoveAside;
         return out;
     }
     if (!memo.isEmpty() && !rename(memo, memoBackup)) {
         rename(backup, file);
+        record.remove();
         out.failed = ReorgStep::MoveMemoAside;
         return out;
     }
-    const QString freshMemo = memoOf(context, fresh);
-    const QString newMemo = memoOf(context, file);
-    const bool freshHasMemo = QFileInfo::exists(freshMemo);
     bool swapped = rename(fresh, file);
     out.failed = swapped ? ReorgStep::None : ReorgStep::TakeName;
     if (swapped && freshHasMemo && !rename(freshMemo, newMemo)) {
@@ -230,13 +276,20 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
         QFile::remove(file);
         if (!memo.isEmpty())
             rename(memoBackup, memo);
-        rename(backup, file);
+        if (rename(backup, file))
+            record.remove();
         return out;
     }
+    // Every new file stands. Kept backups are the user's copies from here on; removed ones go
+    // once the record says that the run is done.
+    xbase::Error recordErr;
+    if (plan.keepBackup || !record.write(xbase::SwapRecord::Stage::Done, pairs, recordErr))
+        record.remove();
     if (!plan.keepBackup) {
         out.backupRemoved = QFile::remove(backup);
         if (!memoBackup.isEmpty())
             out.backupRemoved = QFile::remove(memoBackup) && out.backupRemoved;
+        record.remove();
     }
     // Released only now: whoever opens the table next finds the new one complete.
     original->close();

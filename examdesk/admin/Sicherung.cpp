@@ -7,6 +7,7 @@
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "examdesk/groups/Services.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/file_swap.h"
 #include "platform/xbase/table.h"
 
 #include <QDir>
@@ -226,6 +227,9 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
         return r;
     };
 
+    // A backup into this folder that was cut off between its renames is undone first (its
+    // older folder comes back), then its unfinished copy goes.
+    (void)xbase::recoverSwap(ziel.toStdString());
     baumEntfernen(tmp);
     if (!QDir().mkpath(tmp))
         return fehler(tmp, QStringLiteral("Der Ordner konnte nicht angelegt werden."));
@@ -297,17 +301,18 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
 
     // Swap the finished folder in; an older folder of the same name goes only once the new one
     // stands.
-    baumEntfernen(alt);
-    const bool vorher = QFileInfo::exists(ziel);
-    if (vorher && !files.rename(ziel, alt))
+    QString grund;
+    switch (ordnerTauschen(ziel, tmp, alt, files, {}, grund)) {
+    case OrdnerTausch::Fertig:
+        break;
+    case OrdnerTausch::Protokoll:
+        return fehler(ziel, grund);
+    case OrdnerTausch::Beiseite:
         return fehler(
             ziel, QStringLiteral("Der vorhandene Sicherungs-Ordner konnte nicht ersetzt werden."));
-    if (!files.rename(tmp, ziel)) {
-        if (vorher)
-            files.rename(alt, ziel);
+    case OrdnerTausch::Einsetzen:
         return fehler(ziel, QStringLiteral("Der Sicherungs-Ordner konnte nicht umbenannt werden."));
     }
-    baumEntfernen(alt);
     r.ok = true;
     return r;
 }

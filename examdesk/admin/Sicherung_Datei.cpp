@@ -2,6 +2,7 @@
 
 #include "common/foundation/RunContext.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/file_swap.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -455,6 +456,40 @@ bool baumEntfernen(const QString& folder)
     });
     fs::remove_all(pfad, ec);
     return !QFileInfo::exists(folder);
+}
+
+OrdnerTausch ordnerTauschen(const QString& ziel, const QString& neu, const QString& alt,
+                            const FileOperations& files,
+                            const std::function<void()>& vorDemEntfernen, QString& grund)
+{
+    baumEntfernen(alt);
+    const bool vorher = QFileInfo::exists(ziel);
+    const std::vector<xbase::SwapPair> paare{
+        {ziel.toStdString(), neu.toStdString(), alt.toStdString(), vorher}};
+    xbase::SwapRecord protokoll;
+    xbase::Error err;
+    if (!protokoll.create(ziel.toStdString(), err) ||
+        !protokoll.write(xbase::SwapRecord::Stage::Swapping, paare, err)) {
+        protokoll.remove();
+        grund = QString::fromStdString(err.message);
+        return OrdnerTausch::Protokoll;
+    }
+    if (vorher && !files.rename(ziel, alt)) {
+        protokoll.remove();
+        return OrdnerTausch::Beiseite;
+    }
+    if (!files.rename(neu, ziel)) {
+        if (!vorher || files.rename(alt, ziel))
+            protokoll.remove();
+        return OrdnerTausch::Einsetzen;
+    }
+    if (vorDemEntfernen)
+        vorDemEntfernen();
+    if (!protokoll.write(xbase::SwapRecord::Stage::Done, paare, err))
+        protokoll.remove(); // never undo a swap whose old folder is being removed
+    baumEntfernen(alt);
+    protokoll.remove();
+    return OrdnerTausch::Fertig;
 }
 
 } // namespace edk::admin

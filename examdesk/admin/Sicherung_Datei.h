@@ -120,4 +120,19 @@ QString namenZeilen(const QStringList& namen, int hoechstens = 20);
 // gone afterwards.
 bool baumEntfernen(const QString& folder);
 
+// How ordnerTauschen ended.
+enum class OrdnerTausch {
+    Fertig,    // `neu` stands as `ziel`, the older folder is gone
+    Protokoll, // the swap record could not be written; nothing was renamed
+    Beiseite,  // the existing `ziel` could not be moved aside; nothing changed
+    Einsetzen  // `neu` could not take the name; the older folder is back (or left to the record)
+};
+// Puts the complete folder `neu` in the place of `ziel`: an existing `ziel` moves to `alt`, `neu`
+// takes the name, and `alt` goes only then (after `vorDemEntfernen`, may be empty). A swap record
+// beside `ziel` names both renames, so that a run cut off between them is undone by
+// xbase::recoverSwap. `grund` gets the record's failure text.
+OrdnerTausch ordnerTauschen(const QString& ziel, const QString& neu, const QString& alt,
+                            const FileOperations& files,
+                            const std::function<void()>& vorDemEntfernen, QString& grund);
+
 } // namespace edk::admin

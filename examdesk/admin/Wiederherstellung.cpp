@@ -419,19 +419,25 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
             return fehler(v, QStringLiteral("Die Verknüpfung konnte nicht übernommen werden."));
 
     // The swap: two renames on one file system; the old contents go only after both succeeded.
-    baumEntfernen(alt);
+    // Its record beside the data path lets the next start undo a run cut off between them.
     const QString dpName = ohneSlash(dp);
-    if (!files.rename(dpName, alt))
+    QString grund;
+    const auto freigeben = [&] {
+        for (Halt& h : halte)
+            if (h.t->isOpen())
+                h.t->close();
+    };
+    switch (ordnerTauschen(dpName, stufe, alt, files, freigeben, grund)) {
+    case OrdnerTausch::Fertig:
+        break;
+    case OrdnerTausch::Protokoll:
+        return fehler(dpName, grund);
+    case OrdnerTausch::Beiseite:
         return fehler(dpName, QStringLiteral("Der Datenpfad konnte nicht umbenannt werden."));
-    if (!files.rename(stufe, dpName)) {
-        files.rename(alt, dpName);
+    case OrdnerTausch::Einsetzen:
         return fehler(dpName, QStringLiteral("Der neue Datenpfad konnte nicht an seine Stelle "
                                              "gesetzt werden."));
     }
-    for (Halt& h : halte)
-        if (h.t->isOpen())
-            h.t->close();
-    baumEntfernen(alt);
     r.ausgelassen.sort();
     r.ok = true;
     return r;

@@ -86,9 +86,14 @@ void REORG_WND::PSHOK()
 {
     ui_->PSHOK->setEnabled(false);
     ui_->PSHINFO->setEnabled(false);
-    if (tables::REORG(context_, this, ui_->TXT2->text().trimmed(), ui_->TXT4->text(), false,
-                      ui_->CHK1->isChecked()))
+    const QString tabelle = ui_->TXT2->text().trimmed();
+    if (tables::REORG(context_, this, tabelle, ui_->TXT4->text(), false, ui_->CHK1->isChecked())) {
         lTurn_ = true;
+        // The records have new numbers: the table's index files are rebuilt at once, not only
+        // when the window closes, so that no order walks the old numbers meanwhile.
+        if (tabelle == QLatin1String("PRUEFUNG") || tabelle == QLatin1String("PRUEFER"))
+            tables::REINDEX(context_, parentWidget() ? parentWidget() : this, false, tabelle);
+    }
     ui_->TXT2->clear();
     ui_->CHK1->setChecked(false);
     ui_->CHK1->setEnabled(false);

@@ -22,12 +22,15 @@
 #include "examdesk/shell/Besitzer.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/fault.h"
+#include "platform/xbase/file_swap.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -417,6 +420,27 @@ struct Lauf {
             QFile::remove(temporaer() + QString::fromLatin1(e));
     }
 
+    // The temporary tables of imports that were cut off (another process id in the name):
+    // each one that nobody holds open any more goes, with its memo and index files.
+    void liegengebliebeneWeg() const
+    {
+        const QFileInfo b(basis());
+        for (const QString& name :
+             QDir(b.path()).entryList({b.fileName() + QStringLiteral("_IMP*.DBF")}, QDir::Files)) {
+            const QString rest = b.path() + QLatin1Char('/') + name.chopped(4);
+            if (rest == temporaer())
+                continue;
+            {
+                std::unique_ptr<tables::Db> t =
+                    context_.engine().open(rest + ".DBF", tables::Share::Exclusive);
+                if (!t || !t->isOpen())
+                    continue; // another import is still writing it
+            }
+            for (const char* e : {".DBF", ".FPT", ".DBT", "_X.CDX", "_X.NTX"})
+                QFile::remove(rest + QString::fromLatin1(e));
+        }
+    }
+
     // A new, empty table under a temporary name that later replaces the target; false (the user
     // told why) when the target is used by another program or the table cannot be made.
     bool neuesZiel()
@@ -435,6 +459,7 @@ struct Lauf {
             }
         }
         temporaerWeg();
+        liegengebliebeneWeg();
         const tables::Structure def =
             in.kandidaten ? tables::DBSTRUC_PRUEFUNG() : tables::DBSTRUC_PRUEFER();
         if (!context_.engine().create(temporaer() + ".DBF", def, false)) {
@@ -447,6 +472,25 @@ struct Lauf {
             return false;
         }
         return true;
+    }
+
+    // After a failed write: the reason when the data path's disk has less room left than the
+    // copy (table and memo file) needs, else empty.
+    QString keinPlatz() const
+    {
+        const QStorageInfo platz(tables::dataPath(context_));
+        const QFileInfo quellDatei(in.datei);
+        qint64 bedarf = quellDatei.size();
+        for (const char* e : {".FPT", ".DBT", ".fpt", ".dbt"})
+            bedarf += QFileInfo(quellDatei.path() + QLatin1Char('/') +
+                                quellDatei.completeBaseName() + QLatin1String(e))
+                          .size();
+        if (!platz.isValid() || platz.bytesAvailable() >= bedarf)
+            return {};
+        return QStringLiteral("Auf dem Laufwerk des Datenpfads ist nicht genügend Speicherplatz "
+                              "frei (frei: ") +
+               QString::number(platz.bytesAvailable() / 1024) + QStringLiteral(" KB, benötigt: ") +
+               QString::number(bedarf / 1024) + QStringLiteral(" KB).");
     }
 
     // The failure box of a take-over that left the target as it was.
@@ -465,6 +509,25 @@ struct Lauf {
         const QString tmp = temporaer();
         for (const char* e : {"_X.CDX", "_X.NTX"})
             QFile::remove(tmp + QString::fromLatin1(e));
+        // The swap record names every rename below, so that an import cut off between two of
+        // them is undone by the next open of the table or the next start.
+        std::vector<xbase::SwapPair> paare;
+        for (const char* e : {".DBF", ".FPT", ".DBT"}) {
+            const QString ext = QString::fromLatin1(e);
+            if (QFileInfo::exists(tmp + ext))
+                paare.push_back({(b + ext).toStdString(), (tmp + ext).toStdString(),
+                                 (b + ext + ".BAK").toStdString(), QFileInfo::exists(b + ext)});
+        }
+        for (const auto& p : paare)
+            QFile::remove(QString::fromStdString(p.backup));
+        xbase::SwapRecord protokoll;
+        xbase::Error err;
+        if (!protokoll.create((b + ".DBF").toStdString(), err) ||
+            !protokoll.write(xbase::SwapRecord::Stage::Swapping, paare, err)) {
+            protokoll.remove();
+            temporaerWeg();
+            return false;
+        }
         QStringList getauscht;
         bool ok = true;
         for (const char* e : {".DBF", ".FPT", ".DBT"}) {
@@ -472,9 +535,10 @@ struct Lauf {
             if (!QFileInfo::exists(tmp + ext))
                 continue;
             QFile::remove(b + ext + ".BAK");
-            if (QFileInfo::exists(b + ext) && !QFile::rename(b + ext, b + ext + ".BAK")) {
+            if (QFileInfo::exists(b + ext) &&
+                (xbase::failAt("import.rename") || !QFile::rename(b + ext, b + ext + ".BAK"))) {
                 ok = false;
-            } else if (!QFile::rename(tmp + ext, b + ext)) {
+            } else if (xbase::failAt("import.rename") || !QFile::rename(tmp + ext, b + ext)) {
                 QFile::rename(b + ext + ".BAK", b + ext);
                 ok = false;
             } else {
@@ -484,12 +548,19 @@ struct Lauf {
                 break;
         }
         if (!ok) {
+            bool zurueck = true;
             for (const QString& e : getauscht) {
                 QFile::remove(b + e);
-                QFile::rename(b + e + ".BAK", b + e);
+                zurueck =
+                    (!QFileInfo::exists(b + e + ".BAK") || QFile::rename(b + e + ".BAK", b + e)) &&
+                    zurueck;
             }
             temporaerWeg();
+            if (!zurueck)
+                return false; // the record stays: the next open puts back what is missing
         }
+        // The old files stay as ".BAK" copies for the user.
+        protokoll.remove();
         return ok;
     }
 
@@ -522,6 +593,10 @@ struct Lauf {
             if (t)
                 t->close();
             temporaerWeg();
+            if (const QString voll = keinPlatz(); !voll.isEmpty()) {
+                nichtEingelesen(kCrLf + voll);
+                return false;
+            }
             nichtEingelesen(kCrLf +
                             QStringLiteral("Möglicherweise liegt eine falsche Dateistruktur vor.") +
                             kCrLf +
@@ -886,7 +961,18 @@ struct Lauf {
         if (!weiter || fehler)
             return;
         context_.ui().information(w, QStringLiteral("Stopp"), QStringLiteral("Stopp vor Reindex"));
-        tables::REINDEX(context_, w, false);
+        // The index files of the table that was written; a run whose closing re-index failed
+        // is not finished: its boxes have said why.
+        if (!tables::REINDEX(context_, w, false,
+                             in.kandidaten ? QStringLiteral("PRUEFUNG")
+                                           : QStringLiteral("PRUEFER"))) {
+            context_.ui().information(
+                w, QStringLiteral("Fehler"),
+                QStringLiteral("Die Indexdateien konnten nach dem Import nicht neu erstellt "
+                               "werden.") +
+                    kCrLf + QStringLiteral("Der Import ist nicht abgeschlossen."));
+            return;
+        }
         shell::besitzerAktualisieren(w ? w->parentWidget() : nullptr);
         const QString zahlen = QStringLiteral("Es wurden ") + QString::number(r.gefunden) +
                                QStringLiteral(" einzulesende Datensätze gefunden.") + kCrLf +

@@ -4,6 +4,7 @@
 // and an exclusive open never meet, and only then reads and checks the structure. close() writes
 // the pending record, the header counters and every attached index before it gives up locks and
 // handles; afterwards the object is ready for the next open().
+#include "platform/xbase/file_swap.h"
 #include "platform/xbase/table_internal.h"
 
 #include <atomic>
@@ -163,6 +164,12 @@ bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& 
     path_ = path;
     mode_ = mode;
     readOnly_ = readOnly;
+    // A run that replaced this table's files and was cut off is undone (or finished) first.
+    if (swapPending(path)) {
+        const SwapRecovery r = recoverSwap(path);
+        if (r.kind == SwapRecovery::Kind::Failed)
+            return fail(&err, ErrorCode::OpenFailed, r.message);
+    }
     // An exclusive open holds the write lock on the open mark, read-only or not, so that no
     // shared open can start while it counts, copies or swaps. A write lock needs a descriptor
     // opened for writing; the table's own read-only flag still keeps every write out.

@@ -3,7 +3,9 @@
 //
 // Pack and zap need the table opened exclusively. Pack builds the new table, memo and index
 // files under temporary names and swaps them in only when all are complete; a failing swap puts
-// the old files back.
+// the old files back. The swap record beside the table (file_swap.h) names every file of the
+// run, so that a pack cut off at any step is undone (or finished) by the next open.
+#include "platform/xbase/file_swap.h"
 #include "platform/xbase/table_internal.h"
 
 #include <atomic>
@@ -18,7 +20,8 @@ namespace
 
 // The files of one pack run: the new files under temporary names beside the old ones, and the
 // swap that puts them in place. Until commit() every temporary file is removed again; a swap
-// that fails halfway puts the old files back under their names.
+// that fails halfway puts the old files back under their names. The swap record follows every
+// step, for the next open after a run that was cut off.
 class PackFiles
 {
   public:
@@ -31,15 +34,24 @@ class PackFiles
     explicit PackFiles(std::string tag) : tag_(std::move(tag)) {}
     ~PackFiles()
     {
-        if (!committed_)
+        if (!committed_) {
+            bool clean = true;
             for (const auto& p : pairs_) {
                 std::remove(p.temp.c_str());
                 if (p.linked && !p.moved)
                     std::remove(p.backup.c_str());
+                clean = clean && !p.linked;
             }
+            // A swap that could not be put back fully is left to the next open.
+            if (clean)
+                record_.remove();
+        }
     }
+    // Writes the swap record beside `table` before the first temporary file is made.
+    bool begin(const std::string& table, Error& err) { return record_.create(table, err); }
     // A temporary name in the folder of `target`: the run's tag, `stem` and `ext`.
-    std::string add(const std::string& target, const std::string& stem, const std::string& ext)
+    std::string add(const std::string& target, const std::string& stem, const std::string& ext,
+                    Error& err)
     {
         const std::filesystem::path t(target);
         Pair p;
@@ -47,12 +59,16 @@ class PackFiles
         p.temp = (t.parent_path() / (tag_ + stem + ext)).string();
         p.backup = (t.parent_path() / (tag_ + std::to_string(pairs_.size()) + ".BAK")).string();
         pairs_.push_back(p);
+        if (!writeRecord(SwapRecord::Stage::Building, err))
+            return {};
         return pairs_.back().temp;
     }
     // Old files stay reachable under a second name (hard link, else a rename) until every new
     // file stands under its name; then the second names go.
     bool swap(Error& err)
     {
+        if (!writeRecord(SwapRecord::Stage::Swapping, err))
+            return false;
         for (auto& p : pairs_) {
             if (failAt("pack.backup")) {
                 err.set(ErrorCode::WriteFailed,
@@ -80,9 +96,16 @@ class PackFiles
             }
             p.moved = true;
         }
-        for (auto& p : pairs_)
-            std::remove(p.backup.c_str());
         committed_ = true;
+        // Every new file stands: from here on the run is finished, never undone.
+        if (!writeRecord(SwapRecord::Stage::Done, err)) {
+            committed_ = false;
+            return rollBack();
+        }
+        for (auto& p : pairs_)
+            if (!failAt("pack.cleanup"))
+                std::remove(p.backup.c_str());
+        record_.remove();
         return true;
     }
 
@@ -101,8 +124,16 @@ class PackFiles
         }
         return false;
     }
+    bool writeRecord(SwapRecord::Stage stage, Error& err)
+    {
+        std::vector<SwapPair> pairs;
+        for (const auto& p : pairs_)
+            pairs.push_back({p.target, p.temp, p.backup, true});
+        return record_.write(stage, pairs, err);
+    }
     std::string tag_;
     std::vector<Pair> pairs_;
+    SwapRecord record_;
     bool committed_ = false;
 };
 
@@ -137,17 +168,23 @@ bool Table::packInto(const std::string& tag, Error& err)
             memoFields.push_back(int(i));
     const bool withMemo = memo_.isOpen() && !memoFields.empty();
     PackFiles files(tag);
+    if (!files.begin(path_, err))
+        return false;
     const std::string tableExt = std::filesystem::path(path_).extension().string();
     const bool lowerExt =
         !tableExt.empty() && std::islower(static_cast<unsigned char>(tableExt.back()));
-    const std::string tmpTable = files.add(path_, "T", lowerExt ? ".dbf" : ".DBF");
+    const std::string tmpTable = files.add(path_, "T", lowerExt ? ".dbf" : ".DBF", err);
+    if (tmpTable.empty())
+        return false;
     std::string tmpMemo;
     if (withMemo) {
         std::string memoExt = memo_.kind() == MemoKind::Fpt ? ".FPT" : ".DBT";
         if (lowerExt)
             for (char& c : memoExt)
                 c = char(std::tolower(static_cast<unsigned char>(c)));
-        tmpMemo = files.add(memo_.path(), "T", memoExt);
+        tmpMemo = files.add(memo_.path(), "T", memoExt, err);
+        if (tmpMemo.empty())
+            return false;
         // The new table finds its memo file by its own name.
         if (std::filesystem::path(tmpMemo).stem() != std::filesystem::path(tmpTable).stem())
             return fail(&err, ErrorCode::WriteFailed, "Packen: interner Namensfehler.");
@@ -269,7 +306,9 @@ bool Table::packInto(const std::string& tag, Error& err)
         b.options.unique = old.unique();
         b.options.tagName = old.tagName();
         b.temp = files.add(b.path, "I" + std::to_string(rebuilds.size()),
-                           std::filesystem::path(b.path).extension().string());
+                           std::filesystem::path(b.path).extension().string(), err);
+        if (b.temp.empty())
+            return false;
         TableRecordSource src(packed);
         if (failAt("pack.index"))
             return writeFail("Indexdatei " + b.path);

@@ -30,6 +30,8 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -592,6 +594,146 @@ TEST_F(RealTables, EveryReorganisationFailureKeepsTheOriginal)
             << c.what;
         EXPECT_FALSE(ui->shown("Hinweis", "beendet.")) << c.what;
     }
+}
+
+// A reorganisation killed before each rename of its swap, and after the last: the next
+// start's table check finds the table with every record and its own note, puts back a table
+// moved aside and says from which copy, and leaves no file of the run behind.
+TEST_F(RealTables, ReorganisationKilledAtAnyStepOfItsSwapIsUndoneByTheNextStart)
+{
+    std::vector<Candidate> rows;
+    for (int i = 0; i < 60; ++i)
+        rows.push_back({QString("A-%1").arg(i, 3, 10, QChar('0')),
+                        QString("Name %1").arg(i, 3, 10, QChar('0')), "10115", "2024SO",
+                        QString("%1").arg(i, 5, 10, QChar('0')), "", "",
+                        QString("Notiz von A-%1").arg(i, 3, 10, QChar('0')), i % 4 == 1});
+    const auto saved = testsupport::context().renameFile;
+    int restored = 0, n = 1;
+    for (;; ++n) {
+        SCOPED_TRACE("killed at step " + std::to_string(n));
+        ASSERT_LT(n, 50);
+        QDir(dp).removeRecursively();
+        QDir().mkpath(dp);
+        ASSERT_TRUE(testsupport::context().engine().create(dp + "PRUEFUNG.DBF",
+                                                           oldCandidateLayout(), false));
+        fill(dp + "PRUEFUNG.DBF", rows);
+        DATABASECLOSE();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            int steps = 0;
+            const auto step = [&] {
+                if (++steps == n)
+                    ::raise(SIGKILL);
+            };
+            testsupport::context().renameFile = [&](const QString& a, const QString& b) {
+                step();
+                return QFile::rename(a, b);
+            };
+            _exit(REORG(testsupport::context(), nullptr, "PRUEFUNG") ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        testsupport::context().renameFile = saved;
+        ui->boxes.clear();
+
+        // The next start.
+        EXPECT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {"PRUEFUNG"}, false))
+            << ui->log().join("\n").toStdString();
+        DATABASECLOSE();
+        if (ui->shown("Datenbank-Überprüfung", "wiederhergestellt"))
+            ++restored;
+        EXPECT_FALSE(ui->shown("Datenbank-Überprüfung", "neu angelegt"));
+        const QJsonObject t = readDbf(dp + "PRUEFUNG.DBF");
+        QStringList got, want;
+        for (const auto& r : t["records"].toArray())
+            got << r.toObject()["AVNR"].toString().trimmed() + "=" +
+                       r.toObject()["NOTIZ"].toString();
+        for (const Candidate& c : rows)
+            if (!c.deleted)
+                want << c.avnr + "=" + c.notiz;
+        got.sort();
+        EXPECT_EQ(got, want);
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(",").toStdString();
+        EXPECT_TRUE(QDir(dp).entryList({"~*"}, QDir::Files | QDir::Hidden).isEmpty());
+        if (!WIFSIGNALED(status) || HasFailure())
+            break;
+    }
+    std::printf("[ reorganisation ] kill points: %d, restored from a copy: %d\n", n - 1, restored);
+    EXPECT_GT(restored, 0);
+}
+
+// A record appended but never filled (an import cut off between the two) is deleted by the
+// next start's table check, which says so; the other records stay.
+TEST_F(RealTables, TheStartDeletesRecordsBlankInEveryFieldAndSaysSo)
+{
+    ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
+    fill(dp + "PRUEFUNG.DBF", sampleCandidates());
+    {
+        std::unique_ptr<Db> db =
+            testsupport::context().engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
+        ASSERT_TRUE(db && db->appendBlank() && db->flush());
+        db->close();
+    }
+    DATABASECLOSE();
+    ui->boxes.clear();
+    ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
+    EXPECT_TRUE(ui->shown("Datenbank-Überprüfung", "wurden 1 leere Datensätze"))
+        << ui->log().join("\n").toStdString();
+    const QJsonObject t = readDbf(dp + "PRUEFUNG.DBF");
+    EXPECT_EQ(t["deleted"].toInt(), 2); // the blank one and the sample's deleted one
+    EXPECT_EQ(t["records"].toArray().size(), 4);
+    ui->boxes.clear();
+    ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
+    EXPECT_TRUE(ui->boxes.empty());
+}
+
+// An index file whose keys no longer agree with the records (a name changed while the file was
+// not attached) is rebuilt by the start's index check, with a box that names it; one that agrees
+// is left alone.
+TEST_F(RealTables, TheStartRebuildsAnIndexFileThatDisagreesWithItsTable)
+{
+    ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
+    fill(dp + "PRUEFUNG.DBF", sampleCandidates());
+    ASSERT_TRUE(REINDEX(testsupport::context(), nullptr, false));
+    DATABASECLOSE();
+    ASSERT_TRUE(QFileInfo::exists(dp + "INNAME.CDX"));
+    EXPECT_FALSE(
+        testsupport::context().engine().indexDisagrees(dp + "PRUEFUNG.DBF", dp + "INNAME.CDX"));
+    {
+        std::unique_ptr<Db> db =
+            testsupport::context().engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
+        ASSERT_TRUE(db && db->goTo(1) && db->putStr("NAME", "Umbenannt, Neu") && db->flush());
+        db->close();
+    }
+    EXPECT_TRUE(
+        testsupport::context().engine().indexDisagrees(dp + "PRUEFUNG.DBF", dp + "INNAME.CDX"));
+    ui->boxes.clear();
+    EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr));
+    DATABASECLOSE();
+    EXPECT_TRUE(ui->shown("Datenbank-Reorganisation", "INNAME.CDX"))
+        << ui->log().join("\n").toStdString();
+    EXPECT_FALSE(ui->shown("Datenbank-Reorganisation", "INAVNR.CDX"));
+    EXPECT_FALSE(
+        testsupport::context().engine().indexDisagrees(dp + "PRUEFUNG.DBF", dp + "INNAME.CDX"));
+}
+
+// The temporary table of a reorganisation killed before its swap goes with the next one; one
+// that another run still holds stays.
+TEST_F(RealTables, TheNextReorganisationRemovesTheTemporaryTableOfAKilledOne)
+{
+    ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
+    fill(dp + "PRUEFUNG.DBF", sampleCandidates());
+    DATABASECLOSE();
+    auto& engine = testsupport::context().engine();
+    ASSERT_TRUE(engine.create(dp + "RGABC123N.DBF", DBSTRUC_PRUEFUNG(), false));
+    ASSERT_TRUE(engine.create(dp + "RGDEF456N.DBF", DBSTRUC_PRUEFUNG(), false));
+    std::unique_ptr<Db> held = engine.open(dp + "RGDEF456N.DBF", Share::Exclusive);
+    ASSERT_TRUE(held && held->isOpen());
+    ASSERT_TRUE(REORG(testsupport::context(), nullptr, "PRUEFUNG", "keine Sortierung"))
+        << ui->log().join("\n").toStdString();
+    held.reset();
+    EXPECT_EQ(QDir(dp).entryList({"RG*"}, QDir::Files),
+              (QStringList{"RGDEF456N.DBF", "RGDEF456N.FPT"}));
 }
 
 TEST_F(RealTables, ReorganisationSortsByFieldOrPhysically)

@@ -8,6 +8,10 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace edk::admin;
 
 namespace
@@ -144,6 +148,35 @@ TEST_F(Backup, FailuresLeaveNothingBehind)
         EXPECT_TRUE(eintraege(sich).isEmpty()) << f.was << eintraege(sich).join(',').toStdString();
         EXPECT_TRUE(gleich(snap, dp)) << f.was;
     }
+}
+
+// A backup into an existing folder killed between its two renames: the next backup into that
+// folder first puts the older backup back, so that a failure of its own loses nothing; no
+// hidden copy or swap record remains.
+TEST_F(Backup, KilledBetweenItsRenamesTheOlderBackupComesBack)
+{
+    QString ordner;
+    ASSERT_TRUE(sichern(SicherungsModus::Komplett, &ordner).ok);
+    const QString snap = schnappschuss(ordner);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int namen = 0;
+        files.renameWith = [&](const QString& a, const QString& b) {
+            if (++namen == 2)
+                ::raise(SIGKILL);
+            return savedRename(a, b);
+        };
+        QString o;
+        _exit(sichern(SicherungsModus::Komplett, &o).ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_FALSE(QFileInfo::exists(ordner));
+    files.renameWith = [](const QString&, const QString&) { return false; };
+    EXPECT_FALSE(sichern(SicherungsModus::Komplett, &ordner).ok);
+    EXPECT_TRUE(gleich(snap, ordner));
+    EXPECT_EQ(eintraege(sich), QStringList{QFileInfo(ordner.chopped(1)).fileName()});
 }
 
 TEST_F(Backup, NoteFileGetsOneLinePerBackup)

@@ -97,7 +97,7 @@ TEST_F(Reorg, TablesAndFieldListsFromTheHeader)
     }
 }
 
-TEST_F(Reorg, RebuildInFieldOrderThenReindexOnCloseOnlyAfterSuccess)
+TEST_F(Reorg, RebuildInFieldOrderReindexesTheTableAtOnceAndAllOnCloseOnlyAfterSuccess)
 {
     kandidaten({{"Albers, Carl", "C3", "2024SO", ""}});
     {
@@ -117,7 +117,16 @@ TEST_F(Reorg, RebuildInFieldOrderThenReindexOnCloseOnlyAfterSuccess)
         for (const QJsonValue& v : dbfread(dp + QStringLiteral("PRUEFUNG.DBF")))
             namen.append(v.toObject().value(QStringLiteral("NAME")).toString().trimmed());
         EXPECT_EQ(namen, (QJsonArray{"Albers, Carl", "Meier, Anna", "Otto, Ben"}));
-        EXPECT_FALSE(indizesDa());
+        // The reorganised table's index files agree with its new record numbers at once.
+        for (const tables::IndexOrder& o : tables::indexOrders()) {
+            if (o.table != QLatin1String("PRUEFUNG"))
+                continue;
+            const QString datei = dp + o.order + QStringLiteral(".CDX");
+            EXPECT_TRUE(QFileInfo::exists(datei)) << o.order.toStdString();
+            EXPECT_FALSE(testsupport::context().engine().indexDisagrees(
+                dp + QStringLiteral("PRUEFUNG.DBF"), datei))
+                << o.order.toStdString();
+        }
         w.PSHCANCEL();
         EXPECT_TRUE(indizesDa());
     }

@@ -3,11 +3,16 @@
 // and failures before the swap leave the data path byte-identical without a staging folder.
 #include "admin_fixture.h"
 #include "common/foundation/RunContext.h"
+#include "common/tables/Datenpfad.h"
 #include "examdesk/admin/Wiederherstellung.h"
 #include "platform/xbase/table.h"
 #include "support/run_context.h"
 
 #include <QRegularExpression>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace edk::admin;
 
@@ -188,6 +193,41 @@ TEST_F(Restore, FailuresBeforeTheSwapLeaveTheDataPathAsItWas)
         EXPECT_EQ(r.abgebrochen, f.abbruch != 0) << f.was;
         EXPECT_TRUE(gleich(snap, dp)) << f.was;
         EXPECT_EQ(nebenDaten(), erwartetNeben()) << f.was;
+    }
+}
+
+// A restore killed before either of its two renames: the next start finds the data path as it
+// was, says so, and no staging, side folder or swap record remains.
+TEST_F(Restore, KilledAtEitherRenameIsUndoneByTheNextStart)
+{
+    const QString snap = schnappschuss(dp);
+    for (int n = 1; n <= 2; ++n) {
+        SCOPED_TRACE("killed before rename " + std::to_string(n));
+        const pid_t pid = fork();
+        if (pid == 0) {
+            int namen = 0;
+            files.renameWith = [&](const QString& a, const QString& b) {
+                if (++namen == n)
+                    ::raise(SIGKILL);
+                return savedRename(a, b);
+            };
+            _exit(
+                WIEDERHERSTELLUNG(testsupport::context(), nullptr, dp, backup, {}, false, {}, files)
+                        .ok
+                    ? 0
+                    : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(QFileInfo::exists(dp), n == 1);
+        ui->boxes.clear();
+        EXPECT_TRUE(tables::PRUEFDATENPFAD(testsupport::context(), nullptr, dp, "PRUEFUNG.DBF"))
+            << ui->log().join("\n").toStdString();
+        EXPECT_EQ(ui->shown("Datenbank-Überprüfung", "wiederhergestellt"), n == 2);
+        EXPECT_TRUE(gleich(snap, dp));
+        EXPECT_EQ(nebenDaten(), erwartetNeben());
+        EXPECT_TRUE(eintraege(root.path()).filter(QRegularExpression("^~SW_")).isEmpty());
     }
 }
 

@@ -6,7 +6,18 @@
 #include "examdesk/imports/Window_IN_DBF.h"
 #include "examdesk/support/stoer_engine.h"
 
+#include "common/tables/Tabellen_Pruefung.h"
+#include "common/tables/Tabellen_Struktur.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "platform/xbase/fault.h"
+
 #include <QTreeWidget>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "ui_DBFIn_wnd.h"
 
@@ -261,6 +272,152 @@ TEST_F(ImportsDbf, WholeFileIsSwappedInOnlyWhenComplete)
             EXPECT_TRUE(QFile::exists(dp + "PRUEFUNG.DBF.BAK"));
         }
     }
+}
+
+// The temporary table of an import that was killed before its swap goes with the next import
+// of the whole file; one that another import still holds stays.
+TEST_F(ImportsDbf, TheNextWholeFileImportRemovesTheTemporaryTableOfAKilledOne)
+{
+    pyDbf(aus + "KOPIE.DBF", "fp", {{{"AVNR", "A1"}, {"NAME", "Eins"}}});
+    makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
+    ASSERT_TRUE(
+        context.engine().create(dp + "PRUEFUNG_IMP1.DBF", tables::DBSTRUC_PRUEFUNG(), false));
+    ASSERT_TRUE(
+        context.engine().create(dp + "PRUEFUNG_IMP2.DBF", tables::DBSTRUC_PRUEFUNG(), false));
+    auto gehalten = context.engine().open(dp + "PRUEFUNG_IMP2.DBF", tables::Share::Exclusive);
+    ASSERT_TRUE(gehalten && gehalten->isOpen());
+    m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+    m.rb1();
+    ui->replies = {ui::Reply::Yes, ui::Reply::No};
+    EXPECT_TRUE(DBFIMPORT_LAUF(context, nullptr, {m.datei, true, true, true, m.gewaehlt()}, gruppen)
+                    .beendet)
+        << ui->log().join("\n").toStdString();
+    gehalten.reset();
+    EXPECT_EQ(QDir(dp).entryList({"PRUEFUNG_IMP*"}, QDir::Files),
+              (QStringList{"PRUEFUNG_IMP2.DBF", "PRUEFUNG_IMP2.FPT"}));
+}
+
+// A whole-file import onto a full disk names the full disk, not a wrong file structure, and
+// leaves the target as it was (a small tmpfs as the data path; only as root).
+TEST_F(ImportsDbf, AFullDiskIsNamedAsTheCause)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    std::vector<Satz> zeilen;
+    for (int i = 0; i < 300; ++i)
+        zeilen.push_back({{"AVNR", QString("A%1").arg(i)}, {"NAME", QString("Name %1").arg(i)}});
+    pyDbf(aus + "KOPIE.DBF", "fp", zeilen);
+    QDir(dp).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(dp));
+    struct Mount {
+        std::string at;
+        bool ok;
+        ~Mount()
+        {
+            if (ok)
+                ::umount2(at.c_str(), MNT_DETACH);
+        }
+    } fs{dp.toStdString(),
+         ::mount("tmpfs", dp.toUtf8().constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0};
+    if (!fs.ok)
+        GTEST_SKIP() << "tmpfs cannot be mounted here";
+    makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
+    const QByteArray vorher = readAll(dp + "PRUEFUNG.DBF");
+    // Fill the disk but for a few blocks.
+    {
+        QFile f(dp + "FUELLER");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (f.write(block) == block.size() && f.flush())
+            ;
+        f.close();
+        f.resize(f.size() - 3 * 4096);
+    }
+    m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+    m.rb1();
+    ui->replies = {ui::Reply::Yes, ui::Reply::No};
+    const DbfLaufErgebnis r =
+        DBFIMPORT_LAUF(context, nullptr, {m.datei, true, true, true, m.gewaehlt()}, gruppen);
+    tables::DATABASECLOSE();
+    EXPECT_FALSE(r.beendet);
+    EXPECT_TRUE(ui->shown("Fehler", "nicht genügend Speicherplatz"))
+        << ui->log().join("\n").toStdString();
+    EXPECT_FALSE(ui->shown("Fehler", "falsche Dateistruktur"));
+    EXPECT_EQ(readAll(dp + "PRUEFUNG.DBF"), vorher);
+}
+
+// A closing re-index that fails (an index file's name taken by a folder) leaves the run
+// unfinished: no "Import beendet", and the box says that the import is not complete.
+TEST_F(ImportsDbf, AFailedClosingReindexIsNotReportedAsFinished)
+{
+    pyDbf(aus + "KOPIE.DBF", "fp", {{{"AVNR", "A1"}, {"NAME", "Eins"}}});
+    makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
+    for (const char* ext : {".CDX", ".NTX"}) {
+        ASSERT_TRUE(QDir().mkpath(dp + "INNAME" + ext));
+        writeAll(dp + "INNAME" + ext + "/belegt", "x");
+    }
+    m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+    m.rb1();
+    ui->replies = {ui::Reply::Yes, ui::Reply::No};
+    const DbfLaufErgebnis r =
+        DBFIMPORT_LAUF(context, nullptr, {m.datei, true, true, true, m.gewaehlt()}, gruppen);
+    EXPECT_FALSE(r.beendet);
+    EXPECT_FALSE(ui->shown("Import beendet"));
+    EXPECT_TRUE(ui->shown("Fehler", "Der Import ist nicht abgeschlossen."));
+}
+
+// The whole-file import killed before each rename of its swap: the next start's table check
+// finds the old table with its own memo file, says which file came back from which copy, and
+// leaves no temporary table, copy-named file or swap record of the run.
+TEST_F(ImportsDbf, WholeFileImportKilledAtAnyRenameIsUndoneByTheNextStart)
+{
+    pyDbf(aus + "KOPIE.DBF", "fp",
+          {{{"AVNR", "A1"}, {"NAME", "Eins"}}, {{"AVNR", "B2"}, {"NAME", "Zwei"}}});
+    int wiederhergestellt = 0, n = 1;
+    for (;; ++n) {
+        SCOPED_TRACE("killed before rename " + std::to_string(n));
+        ASSERT_LT(n, 10);
+        for (const QString& f : QDir(dp).entryList({"PRUEFUNG*", "~SW_*"}, QDir::Files))
+            QFile::remove(dp + f);
+        makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
+        const QByteArray dbf = readAll(dp + "PRUEFUNG.DBF");
+        const QByteArray fpt = readAll(dp + "PRUEFUNG.FPT");
+        m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+        m.rb1();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            int schritte = 0;
+            xbase::setFaultHook([&](std::string_view at) {
+                if (at == "import.rename" && ++schritte == n)
+                    ::raise(SIGKILL);
+                return false;
+            });
+            ui->replies = {ui::Reply::Yes, ui::Reply::No};
+            _exit(
+                DBFIMPORT_LAUF(context, nullptr, {m.datei, true, true, true, m.gewaehlt()}, gruppen)
+                        .beendet
+                    ? 0
+                    : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFSIGNALED(status))
+            break; // the run went past its last rename
+        ui->boxes.clear();
+        EXPECT_TRUE(tables::DAT_PRUEF(context, nullptr, {"PRUEFUNG"}, false))
+            << ui->log().join("\n").toStdString();
+        tables::DATABASECLOSE();
+        if (ui->shown("Datenbank-Überprüfung", "wiederhergestellt"))
+            ++wiederhergestellt;
+        EXPECT_EQ(readAll(dp + "PRUEFUNG.DBF"), dbf);
+        EXPECT_EQ(readAll(dp + "PRUEFUNG.FPT"), fpt);
+        EXPECT_EQ(QDir(dp).entryList({"PRUEFUNG*", "~*"}, QDir::Files),
+                  (QStringList{"PRUEFUNG.DBF", "PRUEFUNG.FPT"}));
+    }
+    std::printf("[ DBF import ] kill points: %d, restored from a copy: %d\n", n - 1,
+                wiederhergestellt);
+    EXPECT_GT(n, 2);
+    EXPECT_GT(wiederhergestellt, 0);
 }
 
 // Emptying with marked rows: the chosen rows (a duplicate among them skipped) replace the target

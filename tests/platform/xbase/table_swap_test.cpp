@@ -1,0 +1,279 @@
+// A run that replaces a table's files, killed at any of its steps: the next open finds every
+// record with its own note, every index agreeing with the table, and no file of the run left
+// behind. The swap record beside the table is what the next open follows.
+#include "table_test_util.h"
+
+#include "platform/xbase/fault.h"
+#include "platform/xbase/file_swap.h"
+#include "platform/xbase/table.h"
+#include "support/temp_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace xbase;
+using namespace table_test;
+
+namespace
+{
+
+constexpr int kRecords = 300;
+
+std::string nameOf(int i)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "Name %04d", i);
+    return b;
+}
+std::string trimmed(std::string s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+std::string noteOf(const std::string& name)
+{
+    return "Notiz von " + name + "\r\nzweite Zeile";
+}
+
+std::map<QString, QByteArray> snapshot(const QString& folder)
+{
+    std::map<QString, QByteArray> files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+        QFile f(folder + "/" + name);
+        if (f.open(QIODevice::ReadOnly))
+            files[name] = f.readAll();
+    }
+    return files;
+}
+
+void restore(const QString& folder, const std::map<QString, QByteArray>& files)
+{
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        QFile::remove(folder + "/" + name);
+    for (const auto& [name, bytes] : files) {
+        QFile f(folder + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+}
+
+// Runs `body` in a child process that is killed (SIGKILL) when the engine reaches its n-th
+// step of its own: the steps of the pack and its swap. (The writes of the index builds and of
+// each note go to files under temporary names, as the pack's other writes do; one kill per
+// record would only repeat them.) Returns -1 when it was killed, else its exit code.
+int runKilledAt(int n, const std::function<bool()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int steps = 0;
+        setFaultHook([&](std::string_view step) {
+            if ((step.starts_with("pack.") || step.starts_with("swap.")) && step != "pack.memo" &&
+                ++steps == n)
+                ::raise(SIGKILL);
+            return false;
+        });
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) ? -1 : WEXITSTATUS(status);
+}
+
+class TableSwap : public ::testing::TestWithParam<DriverCase>
+{
+  protected:
+    void SetUp() override
+    {
+        path = dir.file("PRUEFUNG.DBF").toStdString();
+        indexes = {dir.file(QString("BYNAME") + GetParam().ext).toStdString(),
+                   dir.file(QString("BYORT") + GetParam().ext).toStdString()};
+        Error err;
+        ASSERT_TRUE(Table::create(path, sampleFields(), GetParam().table, CodePage::Ansi1252, err));
+        Table t;
+        ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err));
+        for (int i = 0; i < kRecords; ++i) {
+            const std::string name = nameOf(i);
+            ASSERT_TRUE(t.appendBlank(err) && t.putString("NAME", name, err) &&
+                        t.putString("ORT", "Ort " + std::to_string(i % 7), err) &&
+                        t.putString("NOTIZ", noteOf(name), err))
+                << err.message;
+            if (i % 3 == 1) {
+                ASSERT_TRUE(t.deleteRecord(err));
+            }
+        }
+        IndexOptions byName, byOrt;
+        byName.keyExpr = "NAME";
+        byOrt.keyExpr = "ORT";
+        ASSERT_TRUE(t.createIndex(indexes[0], GetParam().index, byName, {}, err));
+        ASSERT_TRUE(t.createIndex(indexes[1], GetParam().index, byOrt, {}, err));
+    }
+
+    bool openWithIndexes(Table& t, Error& err)
+    {
+        if (!t.open(path, ShareMode::Exclusive, false, err))
+            return false;
+        for (const auto& i : indexes)
+            if (!t.openIndex(i, err))
+                return false;
+        return true;
+    }
+
+    // What the next open finds: every kept record with its own note (the deleted ones too
+    // while the pack is undone), indexes that agree, only the table's own files.
+    // Returns true when the table stands packed.
+    bool expectWhole(const std::set<QString>& files)
+    {
+        Table t;
+        Error err;
+        EXPECT_TRUE(openWithIndexes(t, err)) << err.message;
+        if (!t.isOpen())
+            return false;
+        std::set<std::string> kept;
+        for (uint32_t r = 1; r <= t.recordCount(); ++r) {
+            EXPECT_TRUE(t.go(r, &err)) << err.message;
+            const std::string name = trimmed(t.getString("NAME"));
+            std::string note;
+            EXPECT_TRUE(t.getMemo(t.fieldIndex("NOTIZ"), note, err)) << err.message;
+            EXPECT_EQ(note, noteOf(name)) << "record " << r;
+            if (!t.deleted())
+                kept.insert(name);
+        }
+        std::set<std::string> want;
+        for (int i = 0; i < kRecords; ++i)
+            if (i % 3 != 1)
+                want.insert(nameOf(i));
+        EXPECT_EQ(kept, want);
+        std::vector<KeyFault> faults;
+        EXPECT_TRUE(t.check(err, &faults)) << err.message;
+        const bool packed = t.recordCount() == want.size();
+        t.close();
+        std::set<QString> now;
+        for (const auto& [name, bytes] : snapshot(dir.path()))
+            now.insert(name);
+        EXPECT_EQ(now, files) << "a file of the run was left behind";
+        return packed;
+    }
+
+    testsupport::TempDir dir;
+    std::string path;
+    std::vector<std::string> indexes;
+};
+
+TEST_P(TableSwap, PackKilledAtAnyStepIsUndoneOrFinishedByTheNextOpen)
+{
+    const auto before = snapshot(dir.path());
+    std::set<QString> names;
+    for (const auto& [name, bytes] : before)
+        names.insert(name);
+    int undone = 0, finished = 0, n = 1;
+    for (;; ++n) {
+        SCOPED_TRACE("killed at step " + std::to_string(n));
+        ASSERT_LT(n, 5000) << "the pack never got through";
+        const int rc = runKilledAt(n, [&] {
+            Table t;
+            Error err;
+            return openWithIndexes(t, err) && t.pack(err);
+        });
+        const bool packed = expectWhole(names);
+        (packed ? finished : undone)++;
+        restore(dir.path(), before);
+        if (rc == 0)
+            break;
+        ASSERT_EQ(rc, -1) << "the pack failed instead of being killed";
+        if (HasFailure())
+            break;
+    }
+    std::printf("[ %s ] kill points: %d, undone: %d, finished: %d\n", GetParam().label, n - 1,
+                undone, finished);
+    EXPECT_GT(finished, 1); // the kills after the last rename and the run itself
+}
+
+// A swap record of a run that is still going is left alone; one whose run has ended is
+// followed: a record cut off in each stage puts back or finishes the files it names.
+TEST(FileSwap, RecordIsFollowedByStage)
+{
+    testsupport::TempDir dir;
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const auto read = [&](const QString& name) {
+        QFile f(dir.file(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    const std::string table = dir.file("T.DBF").toStdString();
+    const std::vector<SwapPair> pairs = {
+        {table, dir.file("~new.DBF").toStdString(), dir.file("~old.BAK").toStdString(), true},
+        {dir.file("T.FPT").toStdString(), dir.file("~new.FPT").toStdString(),
+         dir.file("~old1.BAK").toStdString(), false}};
+    struct Case {
+        SwapRecord::Stage stage;
+        std::map<QString, QByteArray> files; // before
+        QByteArray table, memo;              // after recovery
+    };
+    const Case cases[] = {
+        {SwapRecord::Stage::Building, {{"T.DBF", "old"}, {"~new.DBF", "ne"}}, "old", "<missing>"},
+        // Killed between the two renames: the table was replaced, the memo file not yet.
+        {SwapRecord::Stage::Swapping,
+         {{"T.DBF", "new"}, {"~old.BAK", "old"}, {"~new.FPT", "memo"}},
+         "old",
+         "<missing>"},
+        // Killed after both renames: the added memo file goes again.
+        {SwapRecord::Stage::Swapping,
+         {{"T.DBF", "new"}, {"~old.BAK", "old"}, {"T.FPT", "m"}},
+         "old",
+         "<missing>"},
+        {SwapRecord::Stage::Done,
+         {{"T.DBF", "new"}, {"~old.BAK", "old"}, {"T.FPT", "m"}},
+         "new",
+         "m"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.stage));
+        for (const auto& [name, bytes] : c.files)
+            write(name, bytes);
+        {
+            SwapRecord rec;
+            Error err;
+            ASSERT_TRUE(rec.create(table, err)) << err.message;
+            ASSERT_TRUE(rec.write(c.stage, pairs, err));
+            // Its run still holds the record.
+            EXPECT_EQ(recoverSwap(table).kind, SwapRecovery::Kind::Busy);
+            EXPECT_FALSE(SwapRecord().create(table, err));
+        }
+        EXPECT_TRUE(swapPending(table));
+        const SwapRecovery r = recoverSwap(table);
+        EXPECT_EQ(r.kind, c.stage == SwapRecord::Stage::Done ? SwapRecovery::Kind::Finished
+                                                             : SwapRecovery::Kind::Undone);
+        EXPECT_EQ(read("T.DBF"), c.table);
+        EXPECT_EQ(read("T.FPT"), c.memo);
+        EXPECT_FALSE(swapPending(table));
+        std::set<QString> left;
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+            left.insert(name);
+        std::set<QString> want = {"T.DBF"};
+        if (c.memo != "<missing>")
+            want.insert("T.FPT");
+        EXPECT_EQ(left, want);
+        QFile::remove(dir.file("T.FPT"));
+    }
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Drivers, TableSwap, ::testing::ValuesIn(kDriverCases),
+                         [](const auto& info) { return std::string(info.param.label); });
