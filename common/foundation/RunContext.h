@@ -138,7 +138,7 @@ class RunContext
     void setMainWindow(MainWindowServices* services) { mainWindow_ = services; } // not owned
 
     // --- Steps a test makes fail or redirect ------------------------------------------------
-    // Renames a file in the reorganisation's swap; QFile::rename.
+    // Renames a file (the reorganisation's swap, the move-out's set-aside step); QFile::rename.
     std::function<bool(const QString& from, const QString& to)> renameFile;
     // Applied to every HTTP client of the update downloads before the request (tests trust
     // their own certificate and map the server name to a local address); empty in the

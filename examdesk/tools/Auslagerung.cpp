@@ -1,9 +1,12 @@
 // Moving finished examinations out of the candidate table. The candidate table is held
 // exclusively for the whole run, so nobody changes it while records are deleted and it is
 // packed. Every group of records linked by their time index moves as one: its task tables are
-// copied and its records appended and flushed to the new table first; only then are the old
-// tables deleted and the records marked. Any failure keeps the whole group in the candidate
-// table and takes its copies back, so every record and task table stays in exactly one place.
+// copied and its records appended and flushed to the new table first; then the old tables are
+// set aside under a name beside them (a rename, undone as easily), so that a table which cannot
+// leave its folder is found before anything is removed; only then are the records marked and
+// the set-aside tables deleted. Any failure keeps the whole group in the candidate table with
+// its tables and takes its copies back, so every record and task table stays in exactly one
+// place.
 #include "common/foundation/RunContext.h"
 #include "examdesk/tools/Werkzeug_Laeufe.h"
 
@@ -267,15 +270,19 @@ bool auslagern(RunContext& context, groups::Services& groups, QWidget* owner,
         if (gruppe.empty())
             continue;
 
-        // 1. Copy the group's task tables and append its records; nothing is removed yet.
+        // 1. Copy the group's task tables and append its records; nothing is removed yet. A
+        // table that two records of the group name (a repeat in the same period) is taken once.
         QString gruppenText =
             gruppe.size() > 1 ? QStringLiteral("\r\nV**************V\r\n") : QString();
         std::vector<std::vector<Tabelle>> kopiert(gruppe.size());
         std::vector<uint32_t> angehaengt;
+        QSet<QString> inGruppe;
         QString fehler;
         for (size_t i = 0; i < gruppe.size() && fehler.isEmpty(); ++i) {
             db->goTo(gruppe[i]);
             for (const Tabelle& t : tabellenDesSatzes(context, groups, *db, ziel, listen)) {
+                if (inGruppe.contains(t.alt))
+                    continue;
                 std::error_code ec;
                 fs::create_directories(pfad(QFileInfo(t.neu).absolutePath()), ec);
                 if (!ec)
@@ -288,6 +295,7 @@ bool auslagern(RunContext& context, groups::Services& groups, QWidget* owner,
                              QStringLiteral("konnte nicht kopiert werden!");
                     break;
                 }
+                inGruppe.insert(t.alt);
                 kopiert[i].push_back(t);
             }
             if (!fehler.isEmpty())
@@ -304,8 +312,35 @@ bool auslagern(RunContext& context, groups::Services& groups, QWidget* owner,
                 break;
             }
         }
+
+        // 2. Set every original aside under a name beside it, so that a table which cannot
+        // leave its folder is found before anything is removed; renaming back undoes it.
+        const auto beiseite = [](const Tabelle& t) { return t.alt + QStringLiteral(".AUS~"); };
+        std::vector<std::vector<Tabelle>> abgelegt(gruppe.size());
+        const auto zuruecklegen = [&](size_t i) {
+            for (const Tabelle& t : abgelegt[i])
+                if (!context.renameFile(beiseite(t), t.alt))
+                    text += QStringLiteral("Tabelle ") + t.alt +
+                            QStringLiteral(" liegt im Stammordner als ") + beiseite(t) + kCrLf;
+            abgelegt[i].clear();
+        };
+        for (size_t i = 0; i < gruppe.size() && fehler.isEmpty(); ++i)
+            for (const Tabelle& t : kopiert[i]) {
+                if (!context.renameFile(t.alt, beiseite(t))) {
+                    db->goTo(gruppe[i]);
+                    fehler = QStringLiteral("Die Tabelle\r\n") + t.alt + kCrLf +
+                             QStringLiteral("vom Prüfling ") +
+                             db->str(QStringLiteral("NAME")).trimmed() + kCrLf +
+                             QStringLiteral("konnte im Stammordner nicht gelöscht werden!");
+                    break;
+                }
+                abgelegt[i].push_back(t);
+            }
         if (!fehler.isEmpty()) {
-            // 2a. Take the copies back; the group stays in the candidate table.
+            // 3a. Put the originals back and take the copies back; the group stays in the
+            // candidate table.
+            for (size_t i = 0; i < gruppe.size(); ++i)
+                zuruecklegen(i);
             for (const auto& liste : kopiert)
                 for (const Tabelle& t : liste) {
                     std::error_code ec;
@@ -323,35 +358,19 @@ bool auslagern(RunContext& context, groups::Services& groups, QWidget* owner,
             db->goTo(r);
             continue;
         }
-        // 2b. Everything is in the move-out folder: remove the originals.
+        // 3b. Everything is in the move-out folder: remove the records and the set-aside
+        // originals. A record that cannot be removed keeps its tables and loses its copies.
         for (size_t i = 0; i < gruppe.size(); ++i) {
             db->goTo(gruppe[i]);
             gruppenText += satzZeile(*db, gruppe[i]);
-            int anzahl = 0;
-            for (const Tabelle& t : kopiert[i]) {
-                std::error_code ec;
-                if (fs::remove(pfad(t.alt), ec) && !ec) {
-                    listen.weg.insert(t.alt);
-                    ++anzahl;
-                    ++(t.teil2 ? tabellen2 : tabellen1);
-                    gruppenText += QStringLiteral("Tabelle ") + QFileInfo(t.alt).path() +
-                                   QLatin1Char('/') + t.datei +
-                                   QStringLiteral(" wurde kopiert und im Stammordner gelöscht") +
-                                   kCrLf;
-                } else {
-                    // The original stays; its copy goes so that the table is in one place.
-                    fs::remove(pfad(t.neu), ec);
-                    gruppenText +=
-                        QStringLiteral("Tabelle ") + t.alt +
-                        QStringLiteral(" konnte im Stammordner nicht gelöscht werden und "
-                                       "bleibt dort") +
-                        kCrLf;
-                }
-            }
-            gruppenText +=
-                anzahl > 0 ? QString::number(anzahl) + QStringLiteral(" Tabellen gefunden.") + kCrLf
-                           : QStringLiteral("keine Tabellen gefunden.\r\n");
             if (!db->deleteRecord()) {
+                zuruecklegen(i);
+                for (const Tabelle& t : kopiert[i]) {
+                    std::error_code ec;
+                    fs::remove(pfad(t.neu), ec);
+                }
+                if (neu->goTo(angehaengt[i]) && neu->deleteRecord())
+                    neueZurueck = true;
                 gruppenText += QStringLiteral("Datensatz ") + QString::number(gruppe[i]) +
                                QStringLiteral(" konnte in der Prüflingsdatenbank nicht gelöscht "
                                               "werden und bleibt dort: ") +
@@ -359,6 +378,23 @@ bool auslagern(RunContext& context, groups::Services& groups, QWidget* owner,
                 continue;
             }
             ++verschoben;
+            int anzahl = 0;
+            for (const Tabelle& t : kopiert[i]) {
+                listen.weg.insert(t.alt);
+                ++anzahl;
+                ++(t.teil2 ? tabellen2 : tabellen1);
+                gruppenText += QStringLiteral("Tabelle ") + QFileInfo(t.alt).path() +
+                               QLatin1Char('/') + t.datei +
+                               QStringLiteral(" wurde kopiert und im Stammordner gelöscht") + kCrLf;
+                std::error_code ec;
+                if (!fs::remove(pfad(beiseite(t)), ec) || ec)
+                    gruppenText += QStringLiteral("Tabelle ") + beiseite(t) +
+                                   QStringLiteral(" konnte im Stammordner nicht gelöscht werden") +
+                                   kCrLf;
+            }
+            gruppenText +=
+                anzahl > 0 ? QString::number(anzahl) + QStringLiteral(" Tabellen gefunden.") + kCrLf
+                           : QStringLiteral("keine Tabellen gefunden.\r\n");
         }
         if (gruppe.size() > 1)
             gruppenText += QStringLiteral("\r\n=**************=\r\n");

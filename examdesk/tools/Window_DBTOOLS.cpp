@@ -432,6 +432,13 @@ template <class F> void TOOL_WND::langerLauf(F run)
     SETCONTROLS(false);
     run();
     lTurn_ = false;
+    // The request has been honoured; it must not stop the next run of any window.
+    context_.ABBRUCH_ANGEFORDERT = false;
+    if (schliessenNachLauf_) {
+        schliessenNachLauf_ = false;
+        done(2);
+        return;
+    }
     SETCONTROLS(true);
 }
 
@@ -480,7 +487,10 @@ void TOOL_WND::PSHDELZEITRAUM()
 void TOOL_WND::PSHCANCEL()
 {
     aList_.clear();
-    if (lTurn_ && !context_.ABBRUCH_ANGEFORDERT) {
+    if (lTurn_) {
+        // The run stops before its next record; a second request closes the window once the
+        // run has ended, never under it.
+        schliessenNachLauf_ = context_.ABBRUCH_ANGEFORDERT;
         context_.ABBRUCH_ANGEFORDERT = true;
         return;
     }

@@ -74,7 +74,8 @@ class TOOL_WND : public QDialog
     void groupsLeft();
     void offsetLeft();
     int count() const;
-    // Freezes the window around a long run and frees it afterwards; `run` returns normally.
+    // Freezes the window around a long run and frees it afterwards (or closes it when "Ende"
+    // was pressed twice during the run); `run` returns normally.
     template <class F> void langerLauf(F run);
 
     RunContext& context_;
@@ -82,6 +83,7 @@ class TOOL_WND : public QDialog
     std::unique_ptr<Ui::TOOL_WND> ui_;
     std::vector<uint32_t> aList_;
     bool lTurn_ = false;
+    bool schliessenNachLauf_ = false; // "Ende" was pressed again during the run
     bool inSetup_ = false;
 };
 

@@ -2,6 +2,7 @@
 #include "support/run_context.h"
 #include "tools_fixture.h"
 
+#include "common/foundation/Funktionen_Low_Datei.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/tools/Massenaenderung.h"
 #include "examdesk/tools/Werkzeug_Auswahl.h"
@@ -10,6 +11,7 @@
 #include <QDateEdit>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -276,6 +278,67 @@ TEST_F(DbTools, SixCandidatesCannotBeSplitAndMissingGroupIsTold)
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
                           QStringLiteral("Die Gruppe 4 gibt es nicht in diesem Prüfzeitraum !")));
     EXPECT_EQ(c<QLabel>(w, "TXT1")->text(), QStringLiteral("0"));
+}
+
+// A user interface that presses "Ende" `presses` times while the run lets window events in,
+// and notes whether the window had closed by then.
+class CancelDuringRun : public ui::ScriptedUi
+{
+  public:
+    TOOL_WND* window = nullptr;
+    int presses = 0;
+    bool pressed = false;
+    bool closedDuringRun = false;
+    void processEvents() override
+    {
+        ScriptedUi::processEvents();
+        if (!window || !window->laeuft() || pressed)
+            return;
+        for (int i = 0; i < presses; ++i)
+            window->PSHCANCEL();
+        pressed = true;
+        closedDuringRun = window->result() == 2;
+    }
+};
+
+// "Ende" during a run stops it after the record at hand and leaves no cancel request behind; a
+// second "Ende" keeps the cancel and closes the window once the run has ended, never under it.
+TEST_F(DbTools, CancelDuringARunStopsItAndASecondClosesAfterIt)
+{
+    makeWeights("2024SO");
+    std::vector<Satz> recs;
+    for (const char* name : {"Anna", "Bert", "Cleo"}) {
+        Satz s = kandidat("2024SO", QString::number(recs.size() + 1).rightJustified(3, '0'),
+                          {{"NAME", name}});
+        for (int g = 1; g <= 5; ++g)
+            s[QStringLiteral("G%1").arg(g)] = QStringLiteral("  5  5  5");
+        recs.push_back(s);
+    }
+    makeCandidates(recs);
+    for (const int presses : {1, 2}) {
+        SCOPED_TRACE(presses);
+        TOOL_WND w(testsupport::context(), groups, nullptr);
+        ASSERT_TRUE(w.SETUP());
+        CancelDuringRun ende;
+        ende.window = &w;
+        ende.presses = presses;
+        {
+            edk::ScopedRunUi scoped(testsupport::context(), ende);
+            c<QPushButton>(w, "PSHERGEBNISSE")->click();
+        }
+        EXPECT_TRUE(ende.pressed);
+        EXPECT_FALSE(ende.closedDuringRun);
+        EXPECT_FALSE(w.laeuft());
+        EXPECT_EQ(w.result(), presses == 2 ? 2 : 0);
+        EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
+        const QStringList files = QDir(temp).entryList({QStringLiteral("Prot_Neuberechnung_*")});
+        ASSERT_EQ(files.size(), 1);
+        const QString text = edk::fromAnsi(importstest::readAll(temp + files[0]));
+        EXPECT_TRUE(text.contains(QStringLiteral("Prüfling >Anna<"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Prüfling >Bert<"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral(" im Teil1 >1< Prüflinge"))) << text.toStdString();
+        QFile::remove(temp + files[0]);
+    }
 }
 
 TEST_F(DbTools, MoveOutOfARecentPeriodIsRefusedAndItsButtonStaysOff)

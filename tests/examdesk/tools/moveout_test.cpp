@@ -6,6 +6,13 @@
 #include "support/run_context.h"
 
 #include <QDir>
+#include <optional>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace edk::tools;
 using toolstest::kandidat;
@@ -18,15 +25,22 @@ class MoveOut : public toolstest::ToolsTest
 {
   protected:
     QString basis, tabDir;
+    std::function<bool(const QString&, const QString&)> savedRename;
 
     void SetUp() override
     {
         ToolsTest::SetUp();
+        savedRename = testsupport::context().renameFile;
         basis = root.path() + QStringLiteral("/Export");
         QDir().mkpath(basis);
         tabDir = dp + QStringLiteral("2021WI/Tabellen/1_EnGeb/");
         QDir().mkpath(tabDir);
         importstest::writeAll(tabDir + "Liesmich.txt", "x");
+    }
+    void TearDown() override
+    {
+        testsupport::context().renameFile = savedRename;
+        ToolsTest::TearDown();
     }
     QString tab(const QString& part, const QString& name, const QString& avnr)
     {
@@ -170,6 +184,137 @@ TEST_F(MoveOut, FailedCopyKeepsTheGroupAndTakesCopiesBack)
     EXPECT_TRUE(protokoll.contains("Es wurden 0 Prüflings-Datensätze ausgelagert."));
 }
 
+// Keeps a task table from leaving its folder for the object's life, as the file system does it:
+// the immutable attribute for root (whom folder permissions do not stop), a read-only folder for
+// anyone else (which keeps every table of the folder). `blocked` names the first table a
+// move-out meets that cannot leave; empty when the file system refused the lock.
+class Festgesetzt
+{
+  public:
+    Festgesetzt(const QString& folder, const QString& file, const QString& firstInFolder)
+    {
+        if (::geteuid() == 0) {
+            if (immutable(folder + file, true)) {
+                file_ = folder + file;
+                blocked = file;
+            }
+        } else if (::chmod(QFile::encodeName(folder).constData(), 0555) == 0) {
+            folder_ = folder;
+            blocked = firstInFolder;
+        }
+    }
+    ~Festgesetzt()
+    {
+        if (!file_.isEmpty())
+            immutable(file_, false);
+        if (!folder_.isEmpty())
+            ::chmod(QFile::encodeName(folder_).constData(), 0755);
+    }
+    Festgesetzt(const Festgesetzt&) = delete;
+    Festgesetzt& operator=(const Festgesetzt&) = delete;
+    QString blocked;
+
+  private:
+    static bool immutable(const QString& path, bool on)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+    QString file_, folder_;
+};
+
+// A task table that cannot be taken out of its folder keeps its whole group where it was: the
+// records stay in the candidate table, every table of the group stays in its folder and none is
+// left in the move-out folder; the box and the protocol name the table. Other groups move. The
+// table is held once by the file system and once by a refused rename.
+TEST_F(MoveOut, UndeletableTableKeepsItsGroupAndIsNamed)
+{
+    const QString annaT1 = tab("1", "Anna", "123");
+    const QString annaT2 = tab("2", "Anna", "123");
+    for (const bool dateisystem : {true, false}) {
+        SCOPED_TRACE(dateisystem ? "file system" : "refused rename");
+        makeCandidates(standard());
+        for (const QString& f : {annaT1, annaT2})
+            makeTab(f);
+        QDir(basis).removeRecursively();
+        QDir().mkpath(basis);
+        ui->boxes.clear();
+        QString blocked = annaT2;
+        std::optional<Festgesetzt> lock;
+        if (dateisystem) {
+            lock.emplace(tabDir, annaT2, annaT1);
+            blocked = lock->blocked;
+            if (blocked.isEmpty())
+                continue; // the file system keeps no file; the refused rename shows the rest
+        } else {
+            testsupport::context().renameFile = [this, annaT2](const QString& from,
+                                                               const QString& to) {
+                return from != tabDir + annaT2 && QFile::rename(from, to);
+            };
+        }
+        ASSERT_TRUE(run());
+        lock.reset();
+
+        EXPECT_EQ(column("PNR"), QStringList({"001", "002", "003", "004", "006"}));
+        EXPECT_EQ(column("PNR", ziel() + "PRUEFUNG.DBF"), QStringList({"007"}));
+        const QString rel = QStringLiteral("2021WI/Tabellen/1_EnGeb/");
+        for (const QString& f : {annaT1, annaT2}) {
+            EXPECT_EQ(importstest::readAll(tabDir + f), "Tabelle " + f.toUtf8()) << f.toStdString();
+            EXPECT_FALSE(QFile::exists(ziel() + rel + f)) << f.toStdString();
+        }
+        EXPECT_EQ(QDir(tabDir).entryList(QDir::Files).size(), 3); // nothing set aside is left
+        const QString meldung = "Die Tabelle\r\n" + tabDir + blocked +
+                                "\r\nvom Prüfling Anna\r\nkonnte im Stammordner nicht gelöscht "
+                                "werden!";
+        EXPECT_TRUE(ui->shown(QStringLiteral("Problem"), meldung))
+            << ui->log().join("\n").toStdString();
+        const QString protokoll =
+            edk::fromAnsi(importstest::readAll(ziel() + "Prot_TorvexAuslagern_Bestanden.txt"));
+        EXPECT_TRUE(protokoll.contains(meldung + "\r\nDie verbundenen Datensätze mit TInd > T-A"))
+            << protokoll.toStdString();
+        EXPECT_TRUE(protokoll.endsWith("Es wurden 1 Prüflings-Datensätze ausgelagert.\r\n"
+                                       "Es wurden 0 zugehörige Teil1-Tabellen ausgelagert.\r\n"
+                                       "Es wurden 0 zugehörige Teil2-Tabellen ausgelagert.\r\n"))
+            << protokoll.toStdString();
+    }
+}
+
+// A repeat in the same period names its first record's task table again: the table moves once,
+// with the group, and is not lost.
+TEST_F(MoveOut, TableOfTwoLinkedRecordsMovesOnce)
+{
+    makeCandidates({
+        kandidat("2021WI", "010",
+                 {{"NAME", "Gina"},
+                  {"AVNR", "55"},
+                  {"OK", "T"},
+                  {"JAHR_G", "2021WI"},
+                  {"TINDEX", "T-H"}}),
+        kandidat("2021WI", "011", {{"NAME", "Gina"}, {"AVNR", "55"}, {"TINDEX", "T-H"}}),
+    });
+    const QString gina = tab("1", "Gina", "55");
+    makeTab(gina);
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(column("PNR").isEmpty());
+    EXPECT_EQ(column("PNR", ziel() + "PRUEFUNG.DBF"), QStringList({"010", "011"}));
+    EXPECT_FALSE(QFile::exists(tabDir + gina));
+    EXPECT_EQ(importstest::readAll(ziel() + "2021WI/Tabellen/1_EnGeb/" + gina),
+              "Tabelle " + gina.toUtf8());
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fertig"),
+                          QStringLiteral("Es wurden 2 Prüflings-Datensätze ausgelagert.\r\n"
+                                         "Es wurden 1 zugehörige Teil1-Tabellen ausgelagert.")))
+        << ui->log().join("\n").toStdString();
+}
+
 TEST_F(MoveOut, RefusalsChangeNothing)
 {
     makeCandidates(standard());
@@ -191,7 +336,8 @@ TEST_F(MoveOut, RefusalsChangeNothing)
     EXPECT_FALSE(run());
     EXPECT_TRUE(ui->shown(QStringLiteral("Problem"),
                           QStringLiteral("Die Datei konnte nicht erzeugt werden !")));
-    EXPECT_EQ(column("PNR").size(), 6); // the deleted record was packed by the index rebuild only
+    EXPECT_EQ(column("PNR").size(),
+              6); // the deleted record was packed by the index rebuild only
 }
 
 } // namespace
