@@ -70,7 +70,9 @@ template <class Seite, int Felder> class Punkteseite
     }
     void feldVerlassen(int n);
     Seite& ERFSPRUNG(int n);
-    void SLEUPDATE(const QString& fieldName, const QStringList& values);
+    // The values of a task table for the row starting at `fieldName`. False when one of them
+    // is over 100 points: the box of typed points is shown and the row keeps what it held.
+    bool SLEUPDATE(const QString& fieldName, const QStringList& values);
     Seite& SETCONTROL(int first, int last, int firstIndex, const QString& prefix);
     void SETFOC() { z_.setFokus(feld(1)); }
     Seite& SETTABFOCUS()
@@ -88,6 +90,18 @@ template <class Seite, int Felder> class Punkteseite
         context_.EINGABE_GEAENDERT = true;
         selbst().RECHNENEU(true);
         context_.EINGABE_GEAENDERT = vorher;
+    }
+    // Before a save: a points field over 100 (handed over or loaded) is refused as a typed one
+    // is, with its box; the field gets the focus and nothing may be stored. True when refused.
+    bool ueber100Abgelehnt()
+    {
+        for (int n = 1; n <= Felder; ++n) {
+            if (MAXCONTROL(context_, z_.text(feld(n)))) {
+                z_.setFokus(feld(n));
+                return true;
+            }
+        }
+        return false;
     }
     // Rows (1-based, three fields each) in which some examiners gave points and others none:
     // a missing value would count as 0. Rows not in use and unticked rows are empty.
@@ -190,11 +204,14 @@ template <class Seite, int Felder> Seite& Punkteseite<Seite, Felder>::ERFSPRUNG(
 }
 
 template <class Seite, int Felder>
-void Punkteseite<Seite, Felder>::SLEUPDATE(const QString& fieldName, const QStringList& values)
+bool Punkteseite<Seite, Felder>::SLEUPDATE(const QString& fieldName, const QStringList& values)
 {
     const int start = fieldName.mid(3).toInt();
     if (start < 1 || start + 2 > Felder || selbst().seiteGesperrt())
-        return;
+        return true;
+    for (int k = 0; k < 3 && k < values.size(); ++k)
+        if (MAXCONTROL(context_, values[k]))
+            return false;
     for (int i = start; i <= start + 2; ++i) {
         const int k = i - start;
         setzeFeld(i, k < values.size() ? values[k] : QString());
@@ -205,6 +222,7 @@ void Punkteseite<Seite, Felder>::SLEUPDATE(const QString& fieldName, const QStri
     // result follow at once.
     if (context_.IMMER_RECHNEN)
         selbst().RECHNENEU(true);
+    return true;
 }
 
 template <class Seite, int Felder>

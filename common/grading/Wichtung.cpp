@@ -150,10 +150,12 @@ bool teil2Summe(const QStringList& weights, const QString& teilWichtung, double&
     const Dezimal part = dezimal(teilWichtung);
     if (part.units == 0)
         return false;
-    QStringList shares, whole;
-    for (const QString& w : weights)
-        (w.trimmed().size() == 2 ? shares : whole) << w;
-    sum = summeWert(whole) + summeWert(shares) * 100.0 / wert(part);
+    // One unit for the whole set, whatever the width of a single text: the weights are either
+    // shares of the whole examination (they add up to the part weight) or shares of the part
+    // (they add up to 100). Compared exactly.
+    const Dezimal plain = summe(weights);
+    const int scale = std::max(plain.scale, part.scale);
+    sum = scaled(plain, scale) == scaled(part, scale) ? 100.0 : wert(plain);
     return true;
 }
 

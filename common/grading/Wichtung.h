@@ -38,9 +38,10 @@ bool gruppeGleich100(const QStringList& teilWichtungen, const QString& fachgespr
 // The exact sum of decimal texts as a number.
 double summeWert(const QStringList& texts);
 
-// The sum of the Teil-2 group weights in percent: a weight of two characters is a share of the
-// part weight `teilWichtung` and is scaled up to 100, any other weight is a share of 100
-// already. False (and no sum) when the part weight is 0.
+// The sum of the Teil-2 group weights in percent of the part. All weights are read in one unit:
+// when their exact sum equals the part weight `teilWichtung` they are shares of the whole
+// examination and the sum counts as 100; otherwise they are shares of the part and `sum` is their
+// plain sum. False (and no sum) when the part weight is 0.
 bool teil2Summe(const QStringList& weights, const QString& teilWichtung, double& sum);
 
 } // namespace edk

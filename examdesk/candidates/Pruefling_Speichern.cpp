@@ -12,6 +12,7 @@
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"
 
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -65,10 +66,11 @@ void sammle(tables::Db& db, const std::map<QString, int>& orders, const QString&
     }
 }
 
-// Steps 10 and 11: true when the save may go on.
-bool nummerFrei(RunContext& context, QWidget* owner, tables::Db& db,
-                const std::map<QString, int>& orders, int teil, const QString& period,
-                QString& nummer, int stellen, uint32_t eigener)
+// The other records that hold the exam number `nummer` of part `teil` in `period`, typed or
+// padded.
+std::vector<Treffer> nummerTreffer(tables::Db& db, const std::map<QString, int>& orders, int teil,
+                                   const QString& period, const QString& nummer, int stellen,
+                                   uint32_t eigener)
 {
     const bool t2 = teil == 2;
     std::vector<Treffer> hits;
@@ -86,6 +88,24 @@ bool nummerFrei(RunContext& context, QWidget* owner, tables::Db& db,
         sammle(db, orders, index, pruefKey(period, stored), jahrFeld, pnrFeld, zuFeld, eigener,
                hits, seen);
     db.goTo(eigener);
+    return hits;
+}
+
+std::set<uint32_t> satznummern(const std::vector<Treffer>& hits)
+{
+    std::set<uint32_t> out;
+    for (const Treffer& h : hits)
+        out.insert(h.recno);
+    return out;
+}
+
+// Steps 10 and 11 on the records found: true when the save may go on.
+bool nummerFrei(RunContext& context, QWidget* owner, tables::Db& db, int teil,
+                const QString& period, QString& nummer, uint32_t eigener,
+                const std::vector<Treffer>& hits)
+{
+    const bool t2 = teil == 2;
+    const char* pnrFeld = t2 ? "PNR_G" : "PNR";
     if (hits.empty())
         return true;
     QString text = QStringLiteral("WARNUNG ! Es ") +
@@ -167,17 +187,22 @@ class Speicherlauf
     std::optional<SE> avnrPruefen();       // AVNR kept once points exist, length, unique
     std::optional<SE> namePruefen();       // the same name elsewhere is a question
     std::optional<SE> nummernPruefen();    // automatic numbers, exam numbers free per part
+    std::optional<SE> nachpruefen();       // under the file lock: no clash saved meanwhile
     std::optional<SE> satzBereitstellen(); // append or position, closed record, lock, identity
     std::optional<SE> schreiben();         // every field or none, then the lock is given up
     void nachpflegen();                    // notice of a new record, upkeep of the task tables
     // Another live first-attempt record than the one in edit at the table's position.
     bool kollidiert();
+    // The other live first-attempt records with the form's AVNR, and with its name.
+    std::vector<uint32_t> avnrTreffer();
+    std::vector<uint32_t> namensTreffer();
 
     RunContext& context_;
     groups::Services* groups_;
     QWidget* owner_;
     PrueflingFormular& form_;
     const FormZustand& st_;
+    std::unique_ptr<tables::Db> tabelle_; // owned by the run: no other open replaces it
     tables::Db* db_ = nullptr;
     std::map<QString, int> orders_;
     QString avnr_; // the form's AVNR, trimmed
@@ -185,6 +210,10 @@ class Speicherlauf
     QString jahr1_, jahr2_;       // the periods the form asks for
     QString altJahr1_, altJahr2_; // the periods stored before the write
     bool jahr1Neu_ = false, jahr2Neu_ = false;
+    // What the checks found (and the user accepted): the records of the same name and, per
+    // part, of the same exam number (none checked: no entry).
+    std::set<uint32_t> namensTreffer_;
+    std::optional<std::set<uint32_t>> nummerTreffer_[2];
     uint32_t recno_ = 0;
     SE r_;
 };
@@ -200,16 +229,22 @@ SE Speicherlauf::lauf()
         r_.art = SE::NichtGespeichert;
         return r;
     }
-    db_ = tables::SERVER_PRUEFUNG.get();
+    tabelle_ = std::move(tables::SERVER_PRUEFUNG);
+    db_ = tabelle_.get();
+    // Every lock the run took ends with it, whatever the way out.
     struct Schliessen {
         tables::Db& db;
-        ~Schliessen() { db.close(); }
+        ~Schliessen()
+        {
+            (void)db.unlockAll();
+            db.close();
+        }
     } schliessen{*db_};
     orders_ = indexeAnhaengen(context_, *db_);
     db_->setOrder(0);
     for (auto schritt :
          {&Speicherlauf::avnrPruefen, &Speicherlauf::namePruefen, &Speicherlauf::nummernPruefen,
-          &Speicherlauf::satzBereitstellen, &Speicherlauf::schreiben}) {
+          &Speicherlauf::nachpruefen, &Speicherlauf::satzBereitstellen, &Speicherlauf::schreiben}) {
         if (auto ende = (this->*schritt)())
             return *ende;
     }
@@ -268,6 +303,30 @@ bool Speicherlauf::kollidiert()
            db.recno() != st_.recno && !db.deleted();
 }
 
+std::vector<uint32_t> Speicherlauf::avnrTreffer()
+{
+    tables::Db& db = *db_;
+    std::vector<uint32_t> out;
+    if (suche(db, orders_, QStringLiteral("INAVNR"), avnr_))
+        for (; !db.eof() && db.str(QStringLiteral("AVNR")).startsWith(avnr_); db.skip())
+            if (db.str(QStringLiteral("AVNR")).trimmed() == avnr_ && kollidiert())
+                out.push_back(db.recno());
+    return out;
+}
+
+std::vector<uint32_t> Speicherlauf::namensTreffer()
+{
+    tables::Db& db = *db_;
+    std::vector<uint32_t> out;
+    const QString nameKey = indexUpper(form_.name.trimmed());
+    if (!nameKey.isEmpty() && suche(db, orders_, QStringLiteral("INNAME"), nameKey))
+        for (; !db.eof() && indexUpper(db.str(QStringLiteral("NAME"))).startsWith(nameKey);
+             db.skip())
+            if (indexUpper(db.str(QStringLiteral("NAME")).trimmed()) == nameKey && kollidiert())
+                out.push_back(db.recno());
+    return out;
+}
+
 std::optional<SE> Speicherlauf::avnrPruefen()
 {
     tables::Db& db = *db_;
@@ -300,18 +359,13 @@ std::optional<SE> Speicherlauf::avnrPruefen()
         return frueh(QStringLiteral("SLE1"));
     }
     // 7: a unique AVNR.
-    if (suche(db, orders_, QStringLiteral("INAVNR"), avnr_)) {
-        for (; !db.eof() && db.str(QStringLiteral("AVNR")).startsWith(avnr_); db.skip()) {
-            if (db.str(QStringLiteral("AVNR")).trimmed() != avnr_ || !kollidiert())
-                continue;
-            context_.ui().information(
-                owner_, QStringLiteral("Suche"),
-                QStringLiteral("Ein Datensatz mit der AVNR : ") + avnr_ +
-                    QStringLiteral(" ist bereits vorhanden !") + kCrLf +
-                    QStringLiteral("Die AVNR (Nr. des Ausbildungsvertrags) muss "
-                                   "mindestens 4 stellig und eindeutig sein."));
-            return frueh(QStringLiteral("SLE1"));
-        }
+    if (!avnrTreffer().empty()) {
+        context_.ui().information(owner_, QStringLiteral("Suche"),
+                                  QStringLiteral("Ein Datensatz mit der AVNR : ") + avnr_ +
+                                      QStringLiteral(" ist bereits vorhanden !") + kCrLf +
+                                      QStringLiteral("Die AVNR (Nr. des Ausbildungsvertrags) muss "
+                                                     "mindestens 4 stellig und eindeutig sein."));
+        return frueh(QStringLiteral("SLE1"));
     }
     return std::nullopt;
 }
@@ -321,26 +375,22 @@ std::optional<SE> Speicherlauf::namePruefen()
     tables::Db& db = *db_;
     // 8: the same name is a question.
     const QString nameKey = indexUpper(form_.name.trimmed());
-    if (!nameKey.isEmpty() && suche(db, orders_, QStringLiteral("INNAME"), nameKey)) {
-        for (; !db.eof() && indexUpper(db.str(QStringLiteral("NAME"))).startsWith(nameKey);
-             db.skip()) {
-            if (indexUpper(db.str(QStringLiteral("NAME")).trimmed()) != nameKey || !kollidiert())
-                continue;
-            const QString other = db.str(QStringLiteral("AVNR")).trimmed();
-            const QString note =
-                other != avnr_
-                    ? QStringLiteral(", aber anderer AVNr. (") + other + QStringLiteral(")")
-                    : QStringLiteral(" und gleicher AVNr. (") + avnr_ + QStringLiteral(")");
-            if (!context_.ui().askYesNo(
-                    owner_, QStringLiteral("Hinweis und Anfrage"),
-                    QStringLiteral("Es ist noch mindestens ein weiterer Datensatz mit dem "
-                                   "Namen : ") +
-                        nameKey + note + QStringLiteral(" vorhanden !") + kCrLf + kCrLf +
-                        QStringLiteral("Soll die Speicherung fortgesetzt werden ?  Nein = "
-                                       "Abbruch, zwecks Prüfung der Namensgleichheit")))
-                return frueh(QStringLiteral("SLE2"));
-            break;
-        }
+    const std::vector<uint32_t> hits = namensTreffer();
+    namensTreffer_ = std::set<uint32_t>(hits.begin(), hits.end());
+    if (!hits.empty()) {
+        db.goTo(hits.front());
+        const QString other = db.str(QStringLiteral("AVNR")).trimmed();
+        const QString note =
+            other != avnr_ ? QStringLiteral(", aber anderer AVNr. (") + other + QStringLiteral(")")
+                           : QStringLiteral(" und gleicher AVNr. (") + avnr_ + QStringLiteral(")");
+        if (!context_.ui().askYesNo(
+                owner_, QStringLiteral("Hinweis und Anfrage"),
+                QStringLiteral("Es ist noch mindestens ein weiterer Datensatz mit dem "
+                               "Namen : ") +
+                    nameKey + note + QStringLiteral(" vorhanden !") + kCrLf + kCrLf +
+                    QStringLiteral("Soll die Speicherung fortgesetzt werden ?  Nein = "
+                                   "Abbruch, zwecks Prüfung der Namensgleichheit")))
+            return frueh(QStringLiteral("SLE2"));
     }
     return std::nullopt;
 }
@@ -362,20 +412,77 @@ std::optional<SE> Speicherlauf::nummernPruefen()
     jahr1_ = zeitraumKennung(form_.jahr1, form_.winter1);
     jahr2_ = zeitraumKennung(form_.jahr2, form_.winter2);
     if (st_.neu || jahr1_ + form_.pnr != st_.cPrnr) {
-        if (!nummerFrei(context_, owner_, db, orders_, 1, jahr1_, form_.pnr, stellen1_,
-                        st_.recno)) {
+        const std::vector<Treffer> hits =
+            nummerTreffer(db, orders_, 1, jahr1_, form_.pnr, stellen1_, st_.recno);
+        nummerTreffer_[0] = satznummern(hits);
+        if (!nummerFrei(context_, owner_, db, 1, jahr1_, form_.pnr, st_.recno, hits)) {
             SE r = frueh(QStringLiteral("SLE9"));
             r.aenderungAus = true;
             return r;
         }
     }
     if (st_.neu || jahr2_ + form_.pnrG != st_.cPrnrG) {
-        if (!nummerFrei(context_, owner_, db, orders_, 2, jahr2_, form_.pnrG, stellen2_,
-                        st_.recno)) {
+        const std::vector<Treffer> hits =
+            nummerTreffer(db, orders_, 2, jahr2_, form_.pnrG, stellen2_, st_.recno);
+        nummerTreffer_[1] = satznummern(hits);
+        if (!nummerFrei(context_, owner_, db, 2, jahr2_, form_.pnrG, st_.recno, hits)) {
             SE r = frueh(QStringLiteral("SLE11"));
             r.aenderungAus = true;
             return r;
         }
+    }
+    db.setOrder(0);
+    return std::nullopt;
+}
+
+std::optional<SE> Speicherlauf::nachpruefen()
+{
+    tables::Db& db = *db_;
+    // Saves of candidates take the table's file lock from here to the end of the write: what
+    // the checks above found is looked up again under it, so that a clash another workstation
+    // saved while the questions were open is seen before anything is written. The run gives
+    // the lock up on every way out.
+    if (!tables::LOCK(context_, owner_, &db, QStringLiteral("F")))
+        return nichtGespeichert(context_, owner_,
+                                st_.neu ? QStringLiteral("Der neue Datensatz konnte nicht "
+                                                         "angelegt werden.")
+                                        : QStringLiteral("Der Datensatz ist an einem anderen "
+                                                         "Arbeitsplatz gesperrt."));
+    auto inzwischen = [&](const QString& was, const QString& fokus) {
+        context_.ui().information(
+            owner_, QStringLiteral("Problem"),
+            QStringLiteral("Inzwischen wurde an einem anderen Arbeitsplatz ") + was +
+                QStringLiteral(" gespeichert !") + kCrLf +
+                QStringLiteral("Die Daten wurden NICHT gespeichert. Bitte prüfen Sie die "
+                               "Eingaben und speichern Sie erneut."));
+        return frueh(fokus);
+    };
+    auto neuerTreffer = [](const auto& jetzt, const std::set<uint32_t>& vorher) {
+        for (uint32_t r : jetzt)
+            if (!vorher.count(r))
+                return true;
+        return false;
+    };
+    if (!avnrTreffer().empty())
+        return inzwischen(QStringLiteral("ein Datensatz mit der AVNR : ") + avnr_,
+                          QStringLiteral("SLE1"));
+    if (neuerTreffer(namensTreffer(), namensTreffer_))
+        return inzwischen(QStringLiteral("ein weiterer Datensatz mit dem Namen : ") +
+                              form_.name.trimmed(),
+                          QStringLiteral("SLE2"));
+    for (int teil : {1, 2}) {
+        const std::optional<std::set<uint32_t>>& vorher = nummerTreffer_[teil - 1];
+        if (!vorher)
+            continue;
+        const QString& nummer = teil == 1 ? form_.pnr : form_.pnrG;
+        const std::set<uint32_t> jetzt =
+            satznummern(nummerTreffer(db, orders_, teil, teil == 1 ? jahr1_ : jahr2_, nummer,
+                                      teil == 1 ? stellen1_ : stellen2_, st_.recno));
+        if (neuerTreffer(jetzt, *vorher))
+            return inzwischen(
+                QStringLiteral("ein Datensatz mit der Prüfnummer Teil %1 ").arg(teil) +
+                    nummer.trimmed(),
+                teil == 1 ? QStringLiteral("SLE9") : QStringLiteral("SLE11"));
     }
     db.setOrder(0);
     return std::nullopt;
@@ -387,7 +494,8 @@ std::optional<SE> Speicherlauf::satzBereitstellen()
     // 12
     recno_ = st_.recno;
     if (st_.neu) {
-        if (!tables::ADD_REC(context_, owner_, &db))
+        // Appended under the run's file lock, which ADD_REC would give up.
+        if (!db.appendBlank())
             return nichtGespeichert(context_, owner_,
                                     QStringLiteral("Der neue Datensatz konnte nicht "
                                                    "angelegt werden."));

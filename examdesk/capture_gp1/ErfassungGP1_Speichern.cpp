@@ -98,6 +98,9 @@ bool ErfassungGP1::PSHSAVE(bool reload)
         z_.setAktiv(QStringLiteral("PSHSAVE"), true);
         return false;
     };
+    for (int n = 1; n <= 5; ++n)
+        if (seite(n).ueber100Abgelehnt())
+            return nichtGespeichert();
     if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG")))
         return nichtGespeichert();
     tables::Db& db = *tables::SERVER_PRUEFUNG;

@@ -34,9 +34,9 @@ class TC1_PAGE1 : public QWidget, public groups::AufgabentabelleSeite
     // What the task-table window calls on the page (its AufgabentabelleSeite interface).
     QString seitenTitel() const override { return m_.titel(); }
     Textzeilen GRUPPE() const override { return m_.GRUPPE(); }
-    void SLEUPDATE(const QString& fieldName, const QStringList& values) override
+    bool SLEUPDATE(const QString& fieldName, const QStringList& values) override
     {
-        m_.SLEUPDATE(fieldName, values);
+        return m_.SLEUPDATE(fieldName, values);
     }
     ERFGP1_WND* ERFASSUNGSFENSTER() const override { return fenster_; }
     void SETFOC() { m_.SETFOC(); }

@@ -400,6 +400,12 @@ bool ErfassungGP2::PSHSAVE(bool reload)
     for (int a = 1; a <= 4; ++a)
         if (!seite(a).uebernommen())
             seite(a).frischRechnen();
+    for (int a = 1; a <= 4; ++a) {
+        if (!seite(a).uebernommen() && seite(a).ueber100Abgelehnt()) {
+            z_.setAktiv(QStringLiteral("PSHSAVE"), true);
+            return false;
+        }
+    }
     QStringList stellen;
     for (int a = 1; a <= 4; ++a)
         if (!seite(a).uebernommen())

@@ -37,9 +37,9 @@ class TC2_PAGE1 : public QWidget, public groups::AufgabentabelleSeite
     // What the task-table window calls on the page (its AufgabentabelleSeite interface).
     QString seitenTitel() const override { return m_.titel(); }
     Textzeilen GRUPPE() const override { return const_cast<Bereichsseite&>(m_).GRUPPE(); }
-    void SLEUPDATE(const QString& fieldName, const QStringList& values) override
+    bool SLEUPDATE(const QString& fieldName, const QStringList& values) override
     {
-        m_.SLEUPDATE(fieldName, values);
+        return m_.SLEUPDATE(fieldName, values);
     }
     groups::AufgabentabelleErfassung* ERFASSUNGSFENSTER() const override;
     void SETFOC() { m_.SETFOC(); }

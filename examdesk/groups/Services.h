@@ -57,8 +57,9 @@ class AufgabentabelleSeite
     virtual Textzeilen GRUPPE() const = 0;
     // Takes the values of a task table for the row of `fieldName` ("SLE1", "SLE4", ...): for k
     // 0..2 the points field "SLE" + (n + k) takes values[k], n being the number in the name;
-    // a fourth value, when given, is not used.
-    virtual void SLEUPDATE(const QString& fieldName, const QStringList& values) = 0;
+    // a fourth value, when given, is not used. False when the page refused the values (a value
+    // over 100 points; the user has been told).
+    virtual bool SLEUPDATE(const QString& fieldName, const QStringList& values) = 0;
     // The capture window the page belongs to; nullptr when it has none.
     virtual AufgabentabelleErfassung* ERFASSUNGSFENSTER() const = 0;
 };

@@ -524,11 +524,16 @@ void KONFIG_WND::PSHSAVE()
                                           QStringLiteral("Die Daten wurden nicht gespeichert !"));
             return;
         }
-        if (roundCommercial(sum, 2) != 100.0)
+        if (sum != 100.0) {
             context_.ui().information(this, totalCaption,
                                       totalText + formatPlain(sum) + QStringLiteral(" %"));
+            return;
+        }
     }
 
+    // Every group whose sub-areas do not add up to 100 is named; a weighting with such a group
+    // is not stored, as with a wrong total.
+    bool groupsOk = true;
     for (int g = 1; g <= (part2 ? 4 : 5); ++g) {
         QStringList weights;
         for (int k = 1; k <= 5; ++k)
@@ -542,8 +547,11 @@ void KONFIG_WND::PSHSAVE()
                 QStringLiteral("Die Gewichtungs-Werte in Gruppe ") + digit +
                     (g == 1 ? QStringLiteral(" (inkl. Fachgespräch)") : QString()) +
                     QStringLiteral(" sind ") + sum + QStringLiteral(" %"));
+            groupsOk = false;
         }
     }
+    if (!groupsOk)
+        return;
 
     const QString file = weightingFile(period);
     if (!DIR_DAT(file, period))

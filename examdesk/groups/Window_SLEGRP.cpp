@@ -246,8 +246,10 @@ bool SLEGRP_WND::SETUP(QWidget* page, const QString& fieldName)
 
 void SLEGRP_WND::PSHOK(bool stay)
 {
+    // A refused hand-over keeps the task table open for its points to be mended.
     if (auto* page = dynamic_cast<AufgabentabelleSeite*>(owner_.data()))
-        page->SLEUPDATE(cSleName_, uebergabeWerte(summen_));
+        if (!page->SLEUPDATE(cSleName_, uebergabeWerte(summen_)))
+            return;
     if (stay)
         return;
     if (lChange_ && WARNSAVE())

@@ -86,7 +86,7 @@ TEST(Wichtung, TaskWeightsWithThreePlacesAddUpToExactly100)
     EXPECT_TRUE(edk::aufgabenWichtungen(0).isEmpty());
 }
 
-TEST(Wichtung, Teil2GroupSumScalesTwoCharacterSharesOfThePartWeight)
+TEST(Wichtung, Teil2GroupSumReadsEveryWeightInOneUnitWhateverItsWidth)
 {
     struct Case {
         QStringList weights;
@@ -94,9 +94,17 @@ TEST(Wichtung, Teil2GroupSumScalesTwoCharacterSharesOfThePartWeight)
         bool ok;
         double sum;
     } cases[] = {
-        {{"100", "10", "10", "10"}, "70", true, 100.0 + 30.0 * 100.0 / 70.0},
+        // Shares of the whole examination, adding up to the part weight, of any width.
+        {{"36", "12", "12", "10"}, "70", true, 100.0},
+        {{"36", "12", "14,5", "7,5"}, "70", true, 100.0},
+        {{"36,0", "12", "12", "10"}, "70,0", true, 100.0},
+        // Shares of the part, adding up to 100.
+        {{"51,43", "17,14", "17,14", "14,29"}, "70", true, 100.0},
         {{"100", "", "", ""}, "70", true, 100.0},
         {{"50", "20", "15,5", "14,5"}, "100", true, 100.0},
+        // Mixed units or a wrong total: the plain sum, never 100.
+        {{"100", "10", "10", "10"}, "70", true, 130.0},
+        {{"36", "12", "12", "5"}, "70", true, 65.0},
         {{"70", "10", "10", "10"}, "0", false, 0.0},
     };
     for (const Case& c : cases) {

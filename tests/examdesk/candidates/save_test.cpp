@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QWindow>
+#include <functional>
+#include <utility>
 
 using namespace edk::candidates;
 using ui::Reply;
@@ -235,6 +237,63 @@ TEST_F(CandidateSave, ARecordRenumberedElsewhereIsNotOverwritten)
     EXPECT_EQ(PSHSAVE(context(), &groups, nullptr, f, st).art, SpeicherErgebnis::NichtGespeichert);
     EXPECT_TRUE(ui->shown("Problem", "an einem anderen Arbeitsplatz geändert oder entfernt"));
     EXPECT_EQ(val(records(), 2, "ORT"), "");
+}
+
+// Another workstation saves while this save's question is open: the clash it stored between
+// this save's checks and its write is found again under the file lock, and nothing is written.
+TEST_F(CandidateSave, AClashSavedElsewhereDuringTheQuestionsIsRefusedUnderTheLock)
+{
+    class Zwischendurch : public ui::ScriptedUi
+    {
+      public:
+        std::function<void()> waehrendFrage;
+        ui::Reply box(QWidget* owner, ui::Kind kind, const QString& caption, const QString& text,
+                      ui::Buttons buttons, ui::Reply defaultReply) override
+        {
+            if (buttons != ui::Buttons::Ok && waehrendFrage)
+                std::exchange(waehrendFrage, nullptr)();
+            return ScriptedUi::box(owner, kind, caption, text, buttons, defaultReply);
+        }
+    };
+    struct Case {
+        const char* what;
+        PrueflingFormular hier, dort; // "hier" asks a question, "dort" saves meanwhile
+        const char* text;
+        const char* focus;
+    } cases[] = {
+        {"AVNR", form("2000", "Weiß, Jörg"), form("2000", "Neu, Nina", "30", "30"),
+         "ein Datensatz mit der AVNR : 2000", "SLE1"},
+        {"name", form("2001", "Zeh, Zora", "5"), form("2002", "Zeh, Zora", "31", "31"),
+         "ein weiterer Datensatz mit dem Namen : Zeh, Zora", "SLE2"},
+        {"exam number", form("2003", "Pohl, Paul", "33", "01"),
+         form("2004", "Ohm, Otto", "33", "34"), "ein Datensatz mit der Prüfnummer Teil 1 33",
+         "SLE9"},
+    };
+    for (Case& c : cases) {
+        Zwischendurch zw;
+        context().setUi(&zw);
+        const int vorher = records().size();
+        const PrueflingFormular eingabe = c.hier;
+        SpeicherErgebnis dort;
+        zw.waehrendFrage = [&] {
+            dort = PSHSAVE(context(), &groups, nullptr, c.dort, {.neu = true});
+        };
+        zw.replies = {Reply::Yes};
+        const SpeicherErgebnis hier = PSHSAVE(context(), &groups, nullptr, c.hier, {.neu = true});
+        context().setUi(&ui.get());
+        EXPECT_EQ(dort.art, SpeicherErgebnis::Gespeichert) << c.what;
+        EXPECT_EQ(hier.art, SpeicherErgebnis::Abbruch) << c.what;
+        EXPECT_EQ(hier.fokus, QString::fromUtf8(c.focus)) << c.what;
+        EXPECT_TRUE(zw.shown("Problem", "Inzwischen wurde an einem anderen Arbeitsplatz " +
+                                            QString::fromUtf8(c.text) + " gespeichert !"))
+            << c.what << ": " << zw.log().join("\n").toStdString();
+        EXPECT_EQ(records().size(), vorher + 1) << c.what;
+        // The input stays as typed.
+        EXPECT_EQ(c.hier.avnr + c.hier.name + c.hier.pnr + c.hier.pnrG,
+                  eingabe.avnr + eingabe.name + eingabe.pnr + eingabe.pnrG)
+            << c.what;
+    }
+    expectIndexesMatch();
 }
 
 TEST_F(CandidateSave, ChangesOfNameAndPeriodReachTheTaskTables)

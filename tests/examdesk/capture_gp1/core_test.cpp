@@ -729,6 +729,38 @@ TEST_F(CoreTest, RefusedPointsNeverReachTheResultsOrTheRecord)
     EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
 }
 
+// Points over 100 from a task table are refused as typed ones are: at the hand-over, and at the
+// save when a field holds them anyway (a record stored before the check).
+TEST_F(CoreTest, PointsOver100FromATaskTableNeverReachTheRecord)
+{
+    Fields c = candidate("1", "Abel");
+    c["G1"] = "150150150";
+    candidates({c});
+    open();
+    byNumber("1");
+    typeAll("80", 2);
+    Gruppenseite& s = w->seite(1);
+    EXPECT_EQ(s.z().text("SLE1"), "150");
+
+    EXPECT_FALSE(s.SLEUPDATE("SLE4", {"90", "150", "90", ""}));
+    EXPECT_TRUE(ui->shown("Fehler", "Sie haben mehr als 100 Punkte vergeben"));
+    EXPECT_EQ(s.z().text("SLE4") + s.z().text("SLE5") + s.z().text("SLE6"), "");
+
+    ui->boxes.clear();
+    EXPECT_FALSE(w->PSHSAVE());
+    EXPECT_TRUE(ui->shown("Fehler", "Sie haben mehr als 100 Punkte vergeben"))
+        << ui->log().join("\n").toStdString();
+    EXPECT_EQ(s.z().fokus(), "SLE1");
+    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
+    EXPECT_TRUE(record(1)["G2"].toString().trimmed().isEmpty());
+
+    // Mended, the row is handed over and saved.
+    EXPECT_TRUE(s.SLEUPDATE("SLE1", {"90", "90", "90", ""}));
+    ASSERT_TRUE(w->PSHSAVE());
+    EXPECT_EQ(record(1)["G1"].toString().left(9), " 90 90 90");
+}
+
 TEST_F(CoreTest, ARowWithAMissingExaminerValueIsSavedOnlyWhenConfirmed)
 {
     candidates({candidate("1", "Abel")});

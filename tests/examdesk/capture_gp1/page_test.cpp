@@ -326,9 +326,10 @@ TEST_F(PageTest, TaskTableValuesClearAndFocus)
     EXPECT_EQ(field(4) + field(5) + field(6), "859078");
     EXPECT_EQ(page->eingaben().punkte[5], "78");
     EXPECT_TRUE(context().EINGABE_GEAENDERT);
-    page->SLEUPDATE("SLE1", {"101", "0", "0"}); // no 100-point test here
-    EXPECT_EQ(field(1), "101");
-    EXPECT_TRUE(ui->boxes.empty());
+    // A value over 100 is refused as a typed one: the box, and the row keeps what it held.
+    EXPECT_FALSE(page->SLEUPDATE("SLE1", {"0", "101", "0"}));
+    EXPECT_EQ(field(1) + field(2) + field(3), "");
+    EXPECT_TRUE(ui->shown("Fehler", "Sie haben mehr als 100 Punkte vergeben"));
 
     page->z().setFokus("SLE2");
     page->SETTABFOCUS(); // no field ever had the focus

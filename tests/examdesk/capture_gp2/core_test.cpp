@@ -252,6 +252,27 @@ TEST_F(Gp2CoreTest, RefusedPointsNeverReachTheResults)
     EXPECT_EQ(w->z().text("TXT7"), anrechnung);
 }
 
+// Points over 100 in a field (handed over by a task table or stored before the check) are
+// refused as typed ones: at the hand-over and at the save, which then writes nothing.
+TEST_F(Gp2CoreTest, PointsOver100FromATaskTableNeverReachTheRecord)
+{
+    candidates({candidate("1", {"80 80 80", "70 70 70", "150 150 150", "90 90 90"})});
+    w->laden(1);
+    ASSERT_EQ(w->SATZNUMMER(), 1);
+    EXPECT_FALSE(w->seite(4).SLEUPDATE("SLE1", {"101", "90", "90"}));
+    EXPECT_TRUE(ui->shown("Fehler", "Sie haben mehr als 100 Punkte vergeben"));
+    EXPECT_EQ(w->seite(4).z().text("SLE1").trimmed(), "90");
+    typeArea(w->seite(4), "50");
+    ui->boxes.clear();
+    EXPECT_FALSE(w->PSHSAVE(true));
+    EXPECT_TRUE(ui->shown("Fehler", "Sie haben mehr als 100 Punkte vergeben"))
+        << ui->log().join("\n").toStdString();
+    EXPECT_EQ(w->seite(3).z().fokus(), "SLE1");
+    EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
+    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(field(record(1), "G4_G").startsWith(" 90 90 90"));
+}
+
 TEST_F(Gp2CoreTest, ARowWithAMissingExaminerValueIsSavedOnlyWhenConfirmed)
 {
     candidates({candidate("1", {"80 80 80", "70 70 70", "60 60 60", "90 90 90"})});

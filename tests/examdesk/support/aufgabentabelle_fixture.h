@@ -38,9 +38,10 @@ class StubSeite : public QWidget, public edk::groups::AufgabentabelleSeite
     }
     QString seitenTitel() const override { return titel; }
     edk::Textzeilen GRUPPE() const override { return gruppe; }
-    void SLEUPDATE(const QString& field, const QStringList& values) override
+    bool SLEUPDATE(const QString& field, const QStringList& values) override
     {
         updates.emplace_back(field, values);
+        return true;
     }
     edk::groups::AufgabentabelleErfassung* ERFASSUNGSFENSTER() const override { return erfassung; }
 };
