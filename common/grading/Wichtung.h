@@ -38,6 +38,19 @@ bool gruppeGleich100(const QStringList& teilWichtungen, const QString& fachgespr
 // The exact sum of decimal texts as a number.
 double summeWert(const QStringList& texts);
 
+// The range the Fachgespräch weight of Teil 2 must lie in, both ends included: one range for
+// the capture, the result list and every other reader; its text as the boxes name it.
+inline constexpr double kFachgespraechMin = 20;
+inline constexpr double kFachgespraechMax = 30;
+inline bool fachgespraechImBereich(double gewicht)
+{
+    return gewicht >= kFachgespraechMin && gewicht <= kFachgespraechMax;
+}
+inline QString fachgespraechBereich()
+{
+    return QStringLiteral("20-30");
+}
+
 // The sum of the Teil-2 group weights in percent of the part. All weights are read in one unit:
 // when their exact sum equals the part weight `teilWichtung` they are shares of the whole
 // examination and the sum counts as 100; otherwise they are shares of the part and `sum` is their

@@ -7,6 +7,7 @@
 #include "common/grading/Gruppensatz_Gewsummen.h"
 #include "common/grading/Gruppensatz_Teil2.h"
 #include "common/grading/Noten.h"
+#include "common/grading/Wichtung.h"
 #include "common/grading/Zahl.h"
 #include "platform/ui/ui.h"
 
@@ -72,11 +73,12 @@ bool Bereichsseite::PRESETUP(int area, const QString& period)
         const QString fg = QStringLiteral("Fachgespräch ") +
                            formatPlain(context_.WICHTUNG_FACHGESPRAECH) + QStringLiteral("%");
         z_.setText(txt(147), fg);
-        if (context_.WICHTUNG_FACHGESPRAECH < 20 || context_.WICHTUNG_FACHGESPRAECH > 30) {
+        if (!fachgespraechImBereich(context_.WICHTUNG_FACHGESPRAECH)) {
             context_.ui().information(
                 nullptr, QStringLiteral("TC2_Page1-Presetup - Gravierender Fehler"),
                 QStringLiteral("Die Wichtung für das ") + fg.left(fg.size() - 1) +
-                    QStringLiteral(" ist nicht im Bereich 20-30.\r\n") +
+                    QStringLiteral(" ist nicht im Bereich ") + fachgespraechBereich() +
+                    QStringLiteral(".\r\n") +
                     QStringLiteral("Die Berechnungen sind dann fehlerhaft."));
             return false;
         }

@@ -1,6 +1,7 @@
 #include "examdesk/groups/DefaultGroups.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/grading/Wichtung.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -13,9 +14,6 @@ namespace
 
 constexpr int kFachgespraech = 90;
 constexpr int kTeilWichtung = 100;
-// The Fachgespräch weight the capture of Teil 2 accepts lies between these, both included.
-constexpr double kFachgespraechMin = 20;
-constexpr double kFachgespraechMax = 30;
 const QString kFachgespraechStandard = QStringLiteral("30");
 
 QString shown(const FieldTexts& fields, int n)
@@ -36,7 +34,7 @@ void complete(FieldTexts& out, bool part2, bool newTable, const FieldTexts& curr
         if (now.isEmpty() || fachgespraech == 0) {
             out[kFachgespraech] = kFachgespraechStandard;
             fachgespraech = toDouble(kFachgespraechStandard);
-        } else if (fachgespraech < kFachgespraechMin || fachgespraech > kFachgespraechMax) {
+        } else if (!fachgespraechImBereich(fachgespraech)) {
             fachgespraech = toDouble(kFachgespraechStandard); // the user's value is his to mend
         }
     }
@@ -90,7 +88,8 @@ std::optional<FieldTexts> DefaultGroups::load(bool part2, bool newTable,
     FieldTexts out;
     bool partFound = false;
     for (uint32_t r = 1; r <= db->recordCount(); ++r) {
-        if (!db->goTo(r) || db->str(QStringLiteral("TEIL")) != teil)
+        // A deleted row is no default any more.
+        if (!db->goTo(r) || db->deleted() || db->str(QStringLiteral("TEIL")) != teil)
             continue;
         partFound = true;
         const int g = static_cast<int>(toDouble(db->str(QStringLiteral("FOLGE"))));

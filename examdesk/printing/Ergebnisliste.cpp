@@ -10,6 +10,7 @@
 #include "common/grading/Seite.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Tabellenzugang.h"
+#include "common/grading/Wichtung.h"
 #include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
@@ -517,11 +518,11 @@ bool Ergebnisliste::pruefeDefinition(Tabelle& t, const Textzeilen& def)
 {
     const QString fg = zelltext(def, 34, 1);
     gewichtFachgespraech_ = toDouble(fg);
-    if (gewichtFachgespraech_ < 20 || gewichtFachgespraech_ > 40) {
+    if (!fachgespraechImBereich(gewichtFachgespraech_)) {
         context_.ui().information(owner_, QStringLiteral("Gravierender Fehler"),
                                   QStringLiteral("Die Wichtung für das Fachgespräch ") +
-                                      fg.trimmed() +
-                                      QStringLiteral(" ist nicht im Bereich 20-40.") + kCrLf +
+                                      fg.trimmed() + QStringLiteral(" ist nicht im Bereich ") +
+                                      fachgespraechBereich() + QStringLiteral(".") + kCrLf +
                                       QStringLiteral("Die Berechnungen sind dann fehlerhaft."));
         return false;
     }
