@@ -80,7 +80,7 @@ std::optional<Berichtsauswahl> berichtKandidaten(edk::RunContext& context, QWidg
                                    "gewählten Fachbereich !\r\nBitte ändern Sie den "
                                    "Fachbereich in den Systemeinstellungen."));
                 out.liste = found->mid(0, i);
-                out.anzahl = i + 1;
+                out.anzahl = i; // "Gesamtzahl der Prüflinge" counts the listed ones
                 break;
             }
     return out;

@@ -45,6 +45,11 @@ TEST_F(DefaultGroupsTest, FieldsByPartAndNewTable)
             ASSERT_TRUE(db->putStr("TEIL", r[0]) && db->putStr("FOLGE", r[1]) &&
                         db->putStr("BEZ", r[2]) && db->putStr("WICHT", r[3]));
         }
+        // A deleted row of group 2 after the live one: it feeds nothing.
+        ASSERT_TRUE(db->appendBlank());
+        ASSERT_TRUE(db->putStr("TEIL", "1") && db->putStr("FOLGE", "2") &&
+                    db->putStr("BEZ", "Geloescht") && db->putStr("WICHT", "50"));
+        ASSERT_TRUE(db->deleteRecord());
         db->close();
     }
     struct Case {

@@ -266,7 +266,7 @@ TEST_F(BerichtTest, WithoutInstallationTradeAreaTheSelectionStopsAtTheFirstCandi
                                                           QStringLiteral("2024SO"), false);
     ASSERT_TRUE(auswahl);
     EXPECT_EQ(auswahl->liste, QList<int>{1});
-    EXPECT_EQ(auswahl->anzahl, 2);
+    EXPECT_EQ(auswahl->anzahl, 1); // the count of the listed candidates the report prints
     EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
                           QStringLiteral("passt nicht zum gewählten Fachbereich")));
 }
