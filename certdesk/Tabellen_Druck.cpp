@@ -39,13 +39,13 @@ bool OPENDB(edk::RunContext& context, const QString& name, bool shared)
 {
     std::unique_ptr<Db>* slot = slotFor(context, name);
     if (!slot) {
-        context.ui().error(nullptr, QString(),
+        context.ui().error(nullptr, QStringLiteral("Tabelle öffnen"),
                            QStringLiteral("Versuch unbekannten Server zu öffnen !!"));
         return false;
     }
     const QString file = tables::tableFile(context, name);
     if (!QFileInfo::exists(file)) {
-        context.ui().error(nullptr, QString(),
+        context.ui().error(nullptr, QStringLiteral("Tabelle fehlt"),
                            file + kCrLf + QStringLiteral("ist nicht vorhanden !"));
         return false;
     }
@@ -56,7 +56,7 @@ bool OPENDB(edk::RunContext& context, const QString& name, bool shared)
     *slot = context.engine().open(file, shared ? Share::Shared : Share::Exclusive);
     if (!*slot || !(*slot)->isOpen()) {
         slot->reset();
-        context.ui().error(nullptr, QString(),
+        context.ui().error(nullptr, QStringLiteral("Tabelle öffnen"),
                            QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + file);
         return false;
     }

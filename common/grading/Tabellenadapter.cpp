@@ -170,19 +170,19 @@ std::unique_ptr<Tabelle> Tabellenadapter::open(const QString& name)
     // example the candidates table, positioned on its record) keeps it open and positioned.
     const QString crLf = QStringLiteral("\r\n");
     if (!tables::slotFor(context_, name)) {
-        context_.ui().error(nullptr, QString(),
+        context_.ui().error(nullptr, QStringLiteral("Tabelle öffnen"),
                             QStringLiteral("Versuch unbekannten Server zu öffnen !!"));
         return nullptr;
     }
     const QString file = tables::tableFile(context_, name);
     if (!QFileInfo::exists(file)) {
-        context_.ui().error(nullptr, QString(),
+        context_.ui().error(nullptr, QStringLiteral("Tabelle fehlt"),
                             file + crLf + QStringLiteral("ist nicht vorhanden !"));
         return nullptr;
     }
     std::unique_ptr<tables::Db> db = context_.engine().open(file, tables::Share::Shared);
     if (!db || !db->isOpen()) {
-        context_.ui().error(nullptr, QString(),
+        context_.ui().error(nullptr, QStringLiteral("Tabelle öffnen"),
                             QStringLiteral("Datei-Öffnungs-Fehler") + crLf + file);
         return nullptr;
     }

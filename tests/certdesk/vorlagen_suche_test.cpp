@@ -141,7 +141,8 @@ TEST_F(DocsLookup, RowsFilesAndBoxes)
     ui->boxes.clear();
     EXPECT_TRUE(edk::certdesk::VORLAGEN(testsupport::context(), nullptr, anfrage(true, true), true)
                     .isEmpty());
-    EXPECT_TRUE(ui->shown(QString(), QStringLiteral("VORLAGEN.DBF\r\nist nicht vorhanden !")))
+    EXPECT_TRUE(ui->shown(QStringLiteral("Tabelle fehlt"),
+                          QStringLiteral("VORLAGEN.DBF\r\nist nicht vorhanden !")))
         << ui->log().join("\n").toStdString();
 }
 

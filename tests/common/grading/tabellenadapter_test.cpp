@@ -159,7 +159,8 @@ TEST_F(AdapterTest, ProcessWideTableObjectStaysOpenAndPositioned)
     edk::Tabellenadapter db(testsupport::context());
     EXPECT_FALSE(db.open(QStringLiteral("../2024SO/24SO_WICHTUNG")));
     EXPECT_FALSE(db.open(QStringLiteral("2099SO/99SO_WICHTUNG")));
-    EXPECT_TRUE(ui->shown(QString(), QStringLiteral("ist nicht vorhanden !")));
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Tabelle fehlt"), QStringLiteral("ist nicht vorhanden !")));
 }
 
 TEST_F(AdapterTest, ModifyComputesFromTheRecordAsStoredUnderTheLock)

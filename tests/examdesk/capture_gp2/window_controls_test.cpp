@@ -93,6 +93,7 @@ TEST_F(Gp2ControlsTest, SetUpShowsStatusCountsAndWeights)
     EXPECT_EQ(label("TXT52"), edk::formatPlain(context().settings().WichtungT1));
     EXPECT_EQ(label("TXT53"), edk::formatPlain(context().settings().WichtungT2));
     EXPECT_EQ(label("TXT119"), "F1=Hilfe");
+    EXPECT_EQ(c("PSHNOTIZ")->toolTip(), "Ruft das Informationsfeld zum Prüfling auf");
     EXPECT_TRUE(c<QCheckBox>("CHK1")->isChecked());
     EXPECT_FALSE(c("SLE3")->isEnabled());
     EXPECT_FALSE(c("PSHSET")->isEnabled());

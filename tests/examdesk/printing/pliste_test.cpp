@@ -245,7 +245,8 @@ TEST_F(PListeTest, MissingTableEndsWithoutOutput)
     w.PSHDRUCK();
     EXPECT_FALSE(QFileInfo::exists(pdf));
     EXPECT_EQ(w.result(), 2);
-    EXPECT_TRUE(ui->shown(QString(), QStringLiteral("ist nicht vorhanden"))) << log().toStdString();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Tabelle fehlt"), QStringLiteral("ist nicht vorhanden")))
+        << log().toStdString();
     EXPECT_FALSE(ui->shown(QStringLiteral("Fehler")));
 }
 
