@@ -9,6 +9,7 @@
 #include "certdesk/Tabellen_Druck.h"
 #include "certdesk/Window_DRUCK.h"
 #include "common/foundation/MainWindowServices.h"
+#include "common/foundation/Tempordner.h"
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
 #include "common/tables/Funktionen_Datei.h"
@@ -131,30 +132,21 @@ TEST_F(CertdeskStartup, SituationsEndStepsAndWrites)
     EXPECT_TRUE(get("OriginX").isEmpty());
 }
 
-// A first start where examdesk never ran: no data path and no temp path. The temp folder comes
-// from the environment without a word about registry keys; the end names what to do.
+// A first start where examdesk never ran: no data path and no temp path. The temp folder is the
+// program's own folder per user, found without a word about registry keys; the end names what
+// to do.
 TEST_F(CertdeskStartup, FirstStartWithoutSettingsTellsHowToGetADataPath)
 {
     set("UserPath", "");
     set("TempPath", "");
-    const bool hatteTmp = qEnvironmentVariableIsSet("TMPDIR");
-    const QByteArray altTmp = qgetenv("TMPDIR");
-    const QString tmp = root.file("tmp-eigen");
-    QDir().mkpath(tmp);
-    qputenv("TMPDIR", tmp.toLocal8Bit());
     const int schritt = start();
-    // An unset TMPDIR is unset again: an empty one makes later helper programs fail.
-    if (hatteTmp)
-        qputenv("TMPDIR", altTmp);
-    else
-        qunsetenv("TMPDIR");
     EXPECT_EQ(schritt, 9);
     EXPECT_FALSE(boxes().contains("Subkey")) << boxes().toStdString();
     EXPECT_FALSE(boxes().contains("Environment")) << boxes().toStdString();
     EXPECT_TRUE(ui->shown("Datenpfad fehlt", "es legt den Datenpfad an")) << boxes().toStdString();
     for (const ui::ShownBox& b : ui->boxes)
         EXPECT_FALSE(b.caption.isEmpty()) << b.text.toStdString();
-    EXPECT_EQ(get("TempPath"), tmp + "/");
+    EXPECT_EQ(get("TempPath"), edk::eigenerTempOrdner());
 }
 
 // A data path where examdesk laid down an empty "Formular" and an earlier certdesk start made an

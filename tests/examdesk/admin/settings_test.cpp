@@ -69,7 +69,8 @@ TEST_F(Settings, DataPathSwitchCopiesChecksAndRederivesTheRun)
 {
     const QString neu = root.path() + QStringLiteral("/DATEN_2025/");
     QDir().mkpath(neu);
-    schreibe(neu + QStringLiteral("ALT.NTX"), "fremdes Indexformat");
+    schreibe(neu + QStringLiteral("INNR.NTX"), "eigenes Indexformat");
+    schreibe(neu + QStringLiteral("FREMD.NTX"), "Index eines anderen Programms");
     PFAD_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     ui->paths = {neu};
@@ -84,7 +85,10 @@ TEST_F(Settings, DataPathSwitchCopiesChecksAndRederivesTheRun)
     EXPECT_EQ(reg("TabPath"), neu + QStringLiteral("2024SO/Tabellen/"));
     EXPECT_EQ(testsupport::context().STRUKTURPFAD, neu + QStringLiteral("Struktur/"));
     EXPECT_EQ(testsupport::context().STANDARDTREIBER, QStringLiteral("DBFCDX"));
-    EXPECT_FALSE(QFileInfo::exists(neu + QStringLiteral("ALT.NTX"))); // index format re-derived
+    // the index format re-derived: the program's own file of the other format goes, another
+    // program's stays
+    EXPECT_FALSE(QFileInfo::exists(neu + QStringLiteral("INNR.NTX")));
+    EXPECT_TRUE(QFileInfo::exists(neu + QStringLiteral("FREMD.NTX")));
     EXPECT_TRUE(gleich(dp + QStringLiteral("2023WI"), neu + QStringLiteral("2023WI")));
     EXPECT_TRUE(gleich(dp + QStringLiteral("PRUEFUNG.DBF"), neu + QStringLiteral("PRUEFUNG.DBF")));
     EXPECT_FALSE(w.form().CHK6->isChecked());
