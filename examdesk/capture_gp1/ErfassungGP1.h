@@ -75,7 +75,7 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
     Prueferfamilie& pruefer() { return pruefer_; }
     ErfassungsDienste& dienste() { return d_; }
 
-    // ---- window (7.101) ----------------------------------------------------------------------
+    // ---- window -----------------------------------------------------------------------------
     bool SETUP(const QString& period = QString());
     bool PSHCANCEL(); // true when the window closed
     void PSHCLEAR(bool keepSearch = false);
@@ -111,12 +111,12 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
     int jahrMin() const { return jahrMin_; }
     int jahrMax() const { return jahrMax_; }
 
-    // ---- search and load (7.102) -------------------------------------------------------------
+    // ---- search and load --------------------------------------------------------------------
     void PSHSUCH(int recno = 0);
     void SUCHRECNO(const QString& recno);
     void UPDATESLE2(const QString& text);
 
-    // ---- save (7.105) ------------------------------------------------------------------------
+    // ---- save -------------------------------------------------------------------------------
     // `reload` false: a save asked for before another candidate is chosen stores without
     // loading the candidate again. True when the record was written.
     bool PSHSAVE(bool reload = true);
