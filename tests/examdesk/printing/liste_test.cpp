@@ -47,26 +47,6 @@ class ListeTest : public PrintingTest
             n += b.text.contains(part) ? 1 : 0;
         return n;
     }
-    // The words of the row that holds `part` (on `page`, 0: any), left to right.
-    static QString rowAt(const pdfprobe::Layout& l, const QString& part, int page = 0)
-    {
-        for (const pdfprobe::Box& line : l.lines) {
-            if (!line.text.contains(part) || (page > 0 && line.page != page))
-                continue;
-            std::vector<const pdfprobe::Box*> row;
-            for (const pdfprobe::Box& w : l.words)
-                if (w.page == line.page && std::abs(w.yMin - line.yMin) < kTol)
-                    row.push_back(&w);
-            std::sort(row.begin(), row.end(), [](const pdfprobe::Box* a, const pdfprobe::Box* b) {
-                return a->xMin < b->xMin;
-            });
-            QStringList out;
-            for (const pdfprobe::Box* w : row)
-                out << w->text;
-            return out.join(QLatin1Char(' '));
-        }
-        return {};
-    }
     // Every text of every page lies above the footer line (the footer itself excepted).
     static void expectNothingBelowFooter(const pdfprobe::Layout& l)
     {

@@ -20,6 +20,10 @@
 #include "support/run_context.h"
 #include "support/temp_env.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,6 +78,26 @@ inline std::vector<int> punkte(int rows, int extra1 = -1, int extra2 = -1)
     for (int i = 0; i < 3; ++i)
         e.push_back(extra2);
     return e;
+}
+
+// The words of the row that holds `part` (on `page`, 0: any), left to right.
+inline QString rowAt(const pdfprobe::Layout& l, const QString& part, int page = 0)
+{
+    for (const pdfprobe::Box& line : l.lines) {
+        if (!line.text.contains(part) || (page > 0 && line.page != page))
+            continue;
+        std::vector<const pdfprobe::Box*> row;
+        for (const pdfprobe::Box& w : l.words)
+            if (w.page == line.page && std::abs(w.yMin - line.yMin) < 6) // 0.6 mm
+                row.push_back(&w);
+        std::sort(row.begin(), row.end(),
+                  [](const pdfprobe::Box* a, const pdfprobe::Box* b) { return a->xMin < b->xMin; });
+        QStringList out;
+        for (const pdfprobe::Box* w : row)
+            out << w->text;
+        return out.join(QLatin1Char(' '));
+    }
+    return {};
 }
 
 class PrintingTest : public ::testing::Test

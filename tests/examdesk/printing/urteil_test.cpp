@@ -84,27 +84,6 @@ class UrteilTest : public PrintingTest
         return out;
     }
 
-    // The words of the printed row that holds `part`, left to right.
-    static QString zeile(const pdfprobe::Layout& l, const QString& part)
-    {
-        for (const pdfprobe::Box& line : l.lines) {
-            if (!line.text.contains(part))
-                continue;
-            std::vector<const pdfprobe::Box*> row;
-            for (const pdfprobe::Box& w : l.words)
-                if (w.page == line.page && std::abs(w.yMin - line.yMin) < 6)
-                    row.push_back(&w);
-            std::sort(row.begin(), row.end(), [](const pdfprobe::Box* a, const pdfprobe::Box* b) {
-                return a->xMin < b->xMin;
-            });
-            QStringList out;
-            for (const pdfprobe::Box* w : row)
-                out << w->text;
-            return out.join(QLatin1Char(' '));
-        }
-        return {};
-    }
-
     QStringList liste(int rec, const QString& pdf)
     {
         druckInDatei(pdf);
@@ -185,7 +164,7 @@ TEST_F(UrteilTest, TheListPrintsTheCapturesVerdictWordForWord)
     const int rec = kandidat(wiederholer);
     const QString pdf = root.file(QStringLiteral("kept.pdf"));
     liste(rec, pdf);
-    EXPECT_EQ(zeile(pdfprobe::read(pdf), QStringLiteral("Gruppe bewertet 36%")),
+    EXPECT_EQ(rowAt(pdfprobe::read(pdf), QStringLiteral("Gruppe bewertet 36%")),
               "Gruppe bewertet 36% 70 70 70 75,6 25,2");
 }
 
@@ -283,11 +262,11 @@ TEST_F(UrteilTest, SecondSeasonRepeatOfBothPartsCountsNothingOfTheRepeatedAttemp
     const QString pdf = root.file(QStringLiteral("zweite.pdf"));
     EXPECT_EQ(liste(neu, pdf), worte(erfasst));
     const pdfprobe::Layout l = pdfprobe::read(pdf);
-    EXPECT_EQ(zeile(l, QStringLiteral("Gesamtergebnis der Gesellenprüfung")),
+    EXPECT_EQ(rowAt(l, QStringLiteral("Gesamtergebnis der Gesellenprüfung")),
               "Gesamtergebnis der Gesellenprüfung 47,60 bei 100 %");
-    EXPECT_EQ(zeile(l, QStringLiteral("Anrechnung zur Gesellenprüfung aus Teil 1")),
+    EXPECT_EQ(rowAt(l, QStringLiteral("Anrechnung zur Gesellenprüfung aus Teil 1")),
               "Anrechnung zur Gesellenprüfung aus Teil 1 bei 30 %");
-    EXPECT_EQ(zeile(l, QStringLiteral("Gruppe bewertet 36%")),
+    EXPECT_EQ(rowAt(l, QStringLiteral("Gruppe bewertet 36%")),
               "Gruppe bewertet 36% 70 70 70 75,6 25,2");
 
     // A repeat record made before the repeat emptied PP100 still holds the old percentage: it
@@ -301,6 +280,6 @@ TEST_F(UrteilTest, SecondSeasonRepeatOfBothPartsCountsNothingOfTheRepeatedAttemp
     }
     const QString alt = root.file(QStringLiteral("alt.pdf"));
     EXPECT_EQ(liste(neu, alt), worte(erfasst));
-    EXPECT_EQ(zeile(pdfprobe::read(alt), QStringLiteral("Gesamtergebnis der Gesellenprüfung")),
+    EXPECT_EQ(rowAt(pdfprobe::read(alt), QStringLiteral("Gesamtergebnis der Gesellenprüfung")),
               "Gesamtergebnis der Gesellenprüfung 47,60 bei 100 %");
 }
