@@ -28,7 +28,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/imports/Csvimport.h"
 #include "examdesk/imports/Csvimport_Lauf.h"
-#include "examdesk/imports/Dbfimport.h"
+#include "examdesk/imports/Dbfimport_Lauf.h"
 #include "examdesk/imports/Odavimport.h"
 #include "examdesk/imports/Window_IMPORT.h"
 #include "examdesk/startup/Composition.h"
