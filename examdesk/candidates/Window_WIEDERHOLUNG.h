@@ -47,6 +47,7 @@ class WIEDER_WND : public QDialog
     void reject() override;
 
   private:
+    class Einrichtung; // SETUP, a step per method
     void CLEARSLE(bool edit, bool clear, int from, int to);
     bool refuse(const QString& caption, const QString& text);
     void setModus(WhModus m);

@@ -142,7 +142,7 @@ class Ergebnisliste
     bool pruefeTeil2(Tabelle& t);
     bool pruefeDefinition(Tabelle& t, const Textzeilen& def);
     void kandidat(Tabelle& t);
-    void gruppenblock(Tabelle& t, int g);
+    class Gruppenblock; // one group's block of the list, a step per method
     void zusammenfassung(Tabelle& t);
     void teil1Schreiben(Tabelle& t);
 

@@ -1,0 +1,195 @@
+// Lexer of xBase expressions: names, numbers, text and date literals, the dotted words
+// (.T. .AND. ...) and the operators. The operators are read from two tables, the two-character
+// ones first, so that "<=" never comes out as "<" followed by "=".
+#include "platform/xbase/expr_internal.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+namespace xbase::expr_detail
+{
+
+namespace
+{
+
+struct TwoCharToken {
+    char first;
+    char second;
+    Tok kind;
+};
+
+constexpr TwoCharToken kTwoCharTokens[] = {
+    {'=', '=', Tok::EqEq}, {'<', '>', Tok::Ne}, {'!', '=', Tok::Ne}, {'<', '=', Tok::Le},
+    {'>', '=', Tok::Ge},   {'=', '<', Tok::Le}, {'=', '>', Tok::Ge}, {'*', '*', Tok::Power},
+};
+
+struct OneCharToken {
+    char ch;
+    Tok kind;
+};
+
+constexpr OneCharToken kOneCharTokens[] = {
+    {'(', Tok::LParen}, {')', Tok::RParen}, {',', Tok::Comma}, {'+', Tok::Plus},
+    {'-', Tok::Minus},  {'*', Tok::Star},   {'/', Tok::Slash}, {'%', Tok::Percent},
+    {'^', Tok::Power},  {'=', Tok::Eq},     {'#', Tok::Ne},    {'<', Tok::Lt},
+    {'>', Tok::Gt},     {'$', Tok::Dollar}, {'!', Tok::Not},
+};
+
+// The words between dots.
+struct DottedWord {
+    const char* word;
+    Tok kind;
+};
+
+constexpr DottedWord kDottedWords[] = {
+    {"T", Tok::True},  {"Y", Tok::True}, {"F", Tok::False}, {"N", Tok::False},
+    {"AND", Tok::And}, {"OR", Tok::Or},  {"NOT", Tok::Not},
+};
+
+char up(char x)
+{
+    return char(std::toupper(static_cast<unsigned char>(x)));
+}
+
+// Letters beyond ASCII (UTF-8 bytes) belong to a name, as in the field name MÜNDL_J_N.
+bool nameStart(char x)
+{
+    return std::isalpha(static_cast<unsigned char>(x)) || x == '_' ||
+           static_cast<unsigned char>(x) >= 0x80;
+}
+
+bool nameByte(char x)
+{
+    return std::isalnum(static_cast<unsigned char>(x)) || x == '_' ||
+           static_cast<unsigned char>(x) >= 0x80;
+}
+
+bool digit(char x)
+{
+    return std::isdigit(static_cast<unsigned char>(x));
+}
+
+} // namespace
+
+Token Lexer::next(bool operandExpected)
+{
+    while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\r' || s_[p_] == '\n'))
+        ++p_;
+    Token t;
+    t.pos = p_;
+    if (p_ >= s_.size()) {
+        t.kind = Tok::End;
+        return t;
+    }
+    const char ch = s_[p_];
+    if (nameStart(ch)) {
+        size_t e = p_;
+        while (e < s_.size() && nameByte(s_[e]))
+            ++e;
+        for (size_t i = p_; i < e; ++i)
+            t.text += up(s_[i]);
+        t.kind = Tok::Ident;
+        p_ = e;
+        return t;
+    }
+    if (digit(ch) || (ch == '.' && p_ + 1 < s_.size() && digit(s_[p_ + 1]))) {
+        size_t e = p_;
+        bool dot = false;
+        int dec = 0;
+        while (e < s_.size() && (digit(s_[e]) || (s_[e] == '.' && !dot))) {
+            if (s_[e] == '.') {
+                // "1.AND." is the number 1 followed by .AND.
+                if (e + 1 < s_.size() && std::isalpha(static_cast<unsigned char>(s_[e + 1])))
+                    break;
+                dot = true;
+            } else if (dot)
+                ++dec;
+            ++e;
+        }
+        t.kind = Tok::Number;
+        t.num = std::strtod(std::string(s_.substr(p_, e - p_)).c_str(), nullptr);
+        t.decimals = dec;
+        t.text = std::string(s_.substr(p_, e - p_));
+        p_ = e;
+        return t;
+    }
+    if (ch == '"' || ch == '\'' || (ch == '[' && operandExpected)) {
+        const char close = ch == '[' ? ']' : ch;
+        const size_t e = s_.find(close, p_ + 1);
+        if (e == std::string_view::npos) {
+            t.kind = Tok::Bad;
+            return t;
+        }
+        t.kind = Tok::String;
+        t.text = std::string(s_.substr(p_ + 1, e - p_ - 1));
+        p_ = e + 1;
+        return t;
+    }
+    if (ch == '{') {
+        const size_t e = s_.find('}', p_ + 1);
+        if (e == std::string_view::npos) {
+            t.kind = Tok::Bad;
+            return t;
+        }
+        std::string body(s_.substr(p_ + 1, e - p_ - 1));
+        p_ = e + 1;
+        t.kind = Tok::DateLit;
+        body.erase(std::remove(body.begin(), body.end(), ' '), body.end());
+        if (body.empty() || body == "^" || body == "//" || body == "..") {
+            t.date = 0;
+            return t;
+        }
+        if (body[0] == '^') {
+            int y = 0, m = 0, d = 0;
+            char s1 = 0, s2 = 0;
+            char extra = 0;
+            if (std::sscanf(body.c_str() + 1, "%d%c%d%c%d%c", &y, &s1, &m, &s2, &d, &extra) != 5 ||
+                !(s1 == '-' || s1 == '/' || s1 == '.') || s1 != s2) {
+                t.kind = Tok::Bad;
+                return t;
+            }
+            t.date = julianFromYmd(y, m, d);
+        } else {
+            t.date = ctod(body);
+        }
+        if (t.date == 0)
+            t.kind = Tok::Bad;
+        return t;
+    }
+    if (ch == '.') {
+        t.kind = Tok::Bad;
+        const size_t e = s_.find('.', p_ + 1);
+        if (e != std::string_view::npos) {
+            std::string w;
+            for (size_t i = p_ + 1; i < e; ++i)
+                w += up(s_[i]);
+            for (const DottedWord& d : kDottedWords)
+                if (w == d.word) {
+                    t.kind = d.kind;
+                    p_ = e + 1;
+                    break;
+                }
+        }
+        return t;
+    }
+    if (p_ + 1 < s_.size()) {
+        for (const TwoCharToken& two : kTwoCharTokens)
+            if (ch == two.first && s_[p_ + 1] == two.second) {
+                t.kind = two.kind;
+                p_ += 2;
+                return t;
+            }
+    }
+    t.kind = Tok::Bad;
+    for (const OneCharToken& one : kOneCharTokens)
+        if (ch == one.ch) {
+            t.kind = one.kind;
+            ++p_;
+            break;
+        }
+    return t;
+}
+
+} // namespace xbase::expr_detail
