@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -24,7 +26,8 @@ namespace fs = std::filesystem;
 const QRegularExpression& packName()
 {
     static const QRegularExpression re(
-        QStringLiteral(R"(^(~PK\d+_\d+_)(?:(T\.(?:DBF|FPT|DBT))|(I\d+\.(?:CDX|NTX|IDX))|(\d+\.BAK))$)"),
+        QStringLiteral(
+            R"(^(~PK\d+_\d+_)(?:(T\.(?:DBF|FPT|DBT))|(I\d+\.(?:CDX|NTX|IDX))|(\d+\.BAK))$)"),
         QRegularExpression::CaseInsensitiveOption);
     return re;
 }
@@ -36,6 +39,48 @@ const QRegularExpression& importName()
         QStringLiteral(R"(^((?:PRUEFUNG|PRUEFER)_IMP\d+)(?:\.DBF|\.FPT|\.DBT|_X\.CDX|_X\.NTX)$)"),
         QRegularExpression::CaseInsensitiveOption);
     return re;
+}
+
+// An import's working index in the program's temp folder; the number is its process's id.
+const QRegularExpression& workingIndexName()
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"(^INPERSNR_(\d+)_\d+(?:_AVNR)?\.(?:CDX|NTX)$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// The process still runs here (or its id is taken by another one): its files stay.
+bool processRuns(const QString& id)
+{
+    bool ok = false;
+    const long pid = id.toLong(&ok);
+    if (!ok || pid <= 0 || pid != long(pid_t(pid)))
+        return true;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// Working index files of imports in the temp folder whose process has ended.
+int cleanTempFolder(const fs::path& folder)
+{
+    int removed = 0;
+    std::error_code ec;
+    std::vector<fs::path> gone;
+    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        struct stat st {
+        };
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const auto m = workingIndexName().match(QFile::decodeName(it->path().filename().c_str()));
+        if (m.hasMatch() && !processRuns(m.captured(1)) &&
+            !heldByAnyone(QFile::decodeName(it->path().c_str())))
+            gone.push_back(it->path());
+    }
+    for (const fs::path& p : gone)
+        if (fs::remove(p, ec))
+            ++removed;
+    return removed;
 }
 
 struct Leftover {
@@ -126,15 +171,19 @@ bool heldByAnyone(const QString& path)
     return held;
 }
 
-int removeCutOffLeftovers(const QString& dataPath)
+int removeCutOffLeftovers(const QString& dataPath, const QString& tempFolder)
 {
-    if (dataPath.isEmpty())
-        return 0;
-    const fs::path root(QFile::encodeName(dataPath).toStdString());
     std::error_code ec;
+    int removed = 0;
+    const fs::path temp(QFile::encodeName(tempFolder).toStdString());
+    if (!tempFolder.isEmpty() && fs::is_directory(fs::symlink_status(temp, ec)))
+        removed += cleanTempFolder(temp);
+    if (dataPath.isEmpty())
+        return removed;
+    const fs::path root(QFile::encodeName(dataPath).toStdString());
     if (!fs::is_directory(fs::symlink_status(root, ec)))
-        return 0;
-    int removed = cleanFolder(root, true);
+        return removed;
+    removed += cleanFolder(root, true);
     std::vector<fs::path> folders;
     for (fs::directory_iterator it(root, ec); !ec && it != fs::directory_iterator();
          it.increment(ec))

@@ -213,9 +213,9 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
         }
     }
     // With every swap of the main tables undone or finished, what runs that were cut off left
-    // beside them goes (quietly: nothing of it was ever the user's).
+    // beside them and in the program's temp folder goes (quietly: none of it was the user's).
     if (tablesIn.isEmpty())
-        removeCutOffLeftovers(dp);
+        removeCutOffLeftovers(dp, context.TEMPPFAD);
     if (reindex && reorganised && !REINDEX(context, owner, false)) {
         context.ui().information(
             owner, QStringLiteral("Datenbank-Reindex konnte nicht fehlerfrei ausgeführt werden !"),

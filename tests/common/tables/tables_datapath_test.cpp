@@ -737,10 +737,10 @@ TEST_F(RealTables, TheNextReorganisationRemovesTheTemporaryTableOfAKilledOne)
 }
 
 // What cut-off packs and whole-file imports left beside the tables goes with the next start:
-// in the data path and in its period folders. A run's files stay while a process holds one of
-// them, while a swap record names them, or while its swap stopped halfway (an old file lives
-// only under its second name and a new one has not reached its place); files of other names
-// and links stay too.
+// in the data path, in its period folders and (working index files) in the temp folder. A run's
+// files stay while a process holds one of them, while a swap record names them, or while its swap
+// stopped halfway (an old file lives only under its second name and a new one has not reached its
+// place); files of other names and links stay too.
 TEST_F(RealTables, TheStartRemovesWhatCutOffRunsLeftButNoHeldOrForeignFile)
 {
     ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
@@ -782,6 +782,20 @@ TEST_F(RealTables, TheStartRemovesWhatCutOffRunsLeftButNoHeldOrForeignFile)
         record.write("B\n1\tANDERE.DBF\t~PK6161_0_T.DBF\t~PK6161_0_0.BAK\n");
     }
     ASSERT_TRUE(QFile::link(env.dir.path() + "/outside/data.txt", dp + "~PK8_0_T.DBF"));
+    // Working index files of imports in the program's temp folder: one of a process that has
+    // ended, one of this one.
+    const QString temp = env.dir.path() + "/temp/";
+    QDir().mkpath(temp);
+    testsupport::context().TEMPPFAD = temp;
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    const QString endedIndex = temp + QString("INPERSNR_%1_1_AVNR.CDX").arg(ended);
+    const QStringList tempKept{"INPERSNR.CDX", QString("INPERSNR_%1_2.CDX").arg(::getpid())};
+    put(endedIndex);
+    for (const QString& f : tempKept)
+        put(temp + f);
 
     // Another process holds the new table of a pack that is still going.
     int ready[2], release[2];
@@ -796,17 +810,7 @@ TEST_F(RealTables, TheStartRemovesWhatCutOffRunsLeftButNoHeldOrForeignFile)
         (void)!::read(release[0], &c, 1);
         _exit(0);
     }
-    struct EndChild {
-        pid_t pid;
-        int fds[4];
-        ~EndChild()
-        {
-            ::kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            for (int fd : fds)
-                ::close(fd);
-        }
-    } endChild{pid, {ready[0], ready[1], release[0], release[1]}};
+    const testsupport::EndsChild endChild(pid, {ready[0], ready[1], release[0], release[1]});
     char ok = '0';
     ASSERT_EQ(::read(ready[0], &ok, 1), 1);
     ASSERT_EQ(ok, '1');
@@ -817,6 +821,7 @@ TEST_F(RealTables, TheStartRemovesWhatCutOffRunsLeftButNoHeldOrForeignFile)
         EXPECT_FALSE(QFileInfo::exists(dp + f)) << f.toStdString();
     for (const QString& f : kept)
         EXPECT_TRUE(QFileInfo::exists(dp + f)) << f.toStdString();
+    EXPECT_EQ(QDir(temp).entryList(QDir::Files), tempKept);
     EXPECT_TRUE(QFileInfo(dp + "~PK8_0_T.DBF").isSymLink());
     EXPECT_TRUE(QFileInfo::exists(env.dir.path() + "/outside/data.txt"));
     EXPECT_EQ(readDbf(dp + "PRUEFUNG.DBF")["records"].toArray().size(), 4);

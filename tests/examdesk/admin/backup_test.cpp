@@ -5,6 +5,7 @@
 #include "common/foundation/RunContext.h"
 #include "examdesk/admin/Wiederherstellung.h"
 #include "support/run_context.h"
+#include "support/temp_env.h"
 
 #include <sys/stat.h>
 
@@ -208,17 +209,7 @@ TEST_F(Backup, TheNextBackupRemovesTheHiddenCopyOfAKilledOne)
         char c;
         (void)!::read(weiter[0], &c, 1);
     });
-    struct Ende {
-        pid_t pid;
-        int fds[4];
-        ~Ende()
-        {
-            ::kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-            for (int fd : fds)
-                ::close(fd);
-        }
-    } ende{laeuft, {bereit[0], bereit[1], weiter[0], weiter[1]}};
+    const testsupport::EndsChild ende(laeuft, {bereit[0], bereit[1], weiter[0], weiter[1]});
     char c = 0;
     ASSERT_EQ(::read(bereit[0], &c, 1), 1);
     int status = 0;
