@@ -736,6 +736,98 @@ TEST_F(RealTables, TheNextReorganisationRemovesTheTemporaryTableOfAKilledOne)
               (QStringList{"RGDEF456N.DBF", "RGDEF456N.FPT"}));
 }
 
+// What cut-off packs and whole-file imports left beside the tables goes with the next start:
+// in the data path, in its period folders and (working index files) in the temp folder. A run's
+// files stay while a process holds one of them, while a swap record names them, or while its swap
+// stopped halfway (an old file lives only under its second name and a new one has not reached its
+// place); files of other names and links stay too.
+TEST_F(RealTables, TheStartRemovesWhatCutOffRunsLeftButNoHeldOrForeignFile)
+{
+    ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
+    fill(dp + "PRUEFUNG.DBF", sampleCandidates());
+    DATABASECLOSE();
+    auto& engine = testsupport::context().engine();
+    const auto put = [](const QString& file) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("x") == 1) << file.toStdString();
+    };
+    QDir().mkpath(dp + "2024SO");
+    QDir().mkpath(env.dir.path() + "/outside");
+    put(env.dir.path() + "/outside/data.txt");
+    const QStringList gone{"~PK4242_0_T.DBF",      "~PK4242_0_T.FPT",       "~PK4242_0_I0.CDX",
+                           "~PK4242_0_0.BAK",      "~PK4242_0_1.BAK",       "PRUEFUNG_IMP999.DBF",
+                           "PRUEFUNG_IMP999.FPT",  "PRUEFUNG_IMP999_X.CDX", "PRUEFER_IMP5.DBF",
+                           "2024SO/~pk77_3_i1.ntx"};
+    for (const QString& f : gone)
+        if (!f.endsWith(".BAK"))
+            put(dp + f);
+    // A run killed before its swap: the second names of the old files are links to them.
+    for (const char* ext : {".DBF", ".FPT"})
+        ASSERT_EQ(
+            ::link(QFile::encodeName(dp + "PRUEFUNG" + ext),
+                   QFile::encodeName(dp + "~PK4242_0_" + (ext[1] == 'D' ? "0" : "1") + ".BAK")),
+            0);
+    const QStringList kept{"~PK5151_0_T.DBF", "~PK5151_0_T.FPT", // held by another process
+                           "~PK6161_0_T.DBF", "~SW_ANDERE.DBF",  // named by a swap record
+                           "~PK7_0_0.BAK",    "~PK7_0_T.FPT",    // stopped inside the swap
+                           "~PKnotizen.txt",  "PRUEFUNG_IMPORT.DBF", "~PK12_0_T.DBF.orig",
+                           "~PK1_2_T.DOC",    "PRUEFUNG.DBF.BAK"};
+    ASSERT_TRUE(engine.create(dp + "~PK5151_0_T.DBF", DBSTRUC_PRUEFUNG(), false));
+    for (const QString& f : kept)
+        if (!QFileInfo::exists(dp + f))
+            put(dp + f);
+    {
+        QFile record(dp + "~SW_ANDERE.DBF");
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        record.write("B\n1\tANDERE.DBF\t~PK6161_0_T.DBF\t~PK6161_0_0.BAK\n");
+    }
+    ASSERT_TRUE(QFile::link(env.dir.path() + "/outside/data.txt", dp + "~PK8_0_T.DBF"));
+    // Working index files of imports in the program's temp folder: one of a process that has
+    // ended, one of this one.
+    const QString temp = env.dir.path() + "/temp/";
+    QDir().mkpath(temp);
+    testsupport::context().TEMPPFAD = temp;
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    const QString endedIndex = temp + QString("INPERSNR_%1_1_AVNR.CDX").arg(ended);
+    const QStringList tempKept{"INPERSNR.CDX", QString("INPERSNR_%1_2.CDX").arg(::getpid())};
+    put(endedIndex);
+    for (const QString& f : tempKept)
+        put(temp + f);
+
+    // Another process holds the new table of a pack that is still going.
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::unique_ptr<Db> held = engine.open(dp + "~PK5151_0_T.DBF", Share::Exclusive);
+        const char ok = held && held->isOpen() ? '1' : '0';
+        (void)!::write(ready[1], &ok, 1);
+        char c;
+        (void)!::read(release[0], &c, 1);
+        _exit(0);
+    }
+    const testsupport::EndsChild endChild(pid, {ready[0], ready[1], release[0], release[1]});
+    char ok = '0';
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, '1');
+
+    ui->boxes.clear();
+    ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr)) << ui->log().join("\n").toStdString();
+    for (const QString& f : gone)
+        EXPECT_FALSE(QFileInfo::exists(dp + f)) << f.toStdString();
+    for (const QString& f : kept)
+        EXPECT_TRUE(QFileInfo::exists(dp + f)) << f.toStdString();
+    EXPECT_EQ(QDir(temp).entryList(QDir::Files), tempKept);
+    EXPECT_TRUE(QFileInfo(dp + "~PK8_0_T.DBF").isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(env.dir.path() + "/outside/data.txt"));
+    EXPECT_EQ(readDbf(dp + "PRUEFUNG.DBF")["records"].toArray().size(), 4);
+    EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString();
+}
+
 TEST_F(RealTables, ReorganisationSortsByFieldOrPhysically)
 {
     ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
