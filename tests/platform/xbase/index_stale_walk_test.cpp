@@ -211,6 +211,54 @@ TEST_P(LoopingIndexWalk, EndsWithDamageReportBeforeAnyRecordComesTwice)
     }
 }
 
+// Equal keys stored out of record order (as a file written elsewhere may hold them): a shared
+// walk, which finds its entry anew before each step, visits every record once and ends.
+TEST(EqualKeysOutOfRecordOrder, SharedWalkVisitsEachRecordOnce)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file(QStringLiteral("SAME.DBF")).toStdString();
+    const std::string idx = dir.file(QStringLiteral("SAME.NTX")).toStdString();
+    Error err;
+    ASSERT_TRUE(
+        Table::create(path, {{"NAME", 'C', 10, 0}}, TableFormat::DBase3, CodePage::Oem850, err))
+        << err.message;
+    {
+        Table t;
+        ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
+        for (int i = 1; i <= 3; ++i)
+            ASSERT_TRUE(t.appendBlank(err) && t.putString("NAME", "SAME", err)) << err.message;
+        IndexOptions o;
+        o.keyExpr = "NAME";
+        ASSERT_TRUE(t.createIndex(idx, IndexFormat::NTX, o, {}, err)) << err.message;
+        ASSERT_TRUE(t.close(&err)) << err.message;
+    }
+    {
+        // The root (the only page) holds (SAME,1), (SAME,2), (SAME,3): records 1 and 2 swap.
+        std::vector<unsigned char> b;
+        {
+            std::ifstream in(idx, std::ios::binary);
+            b.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const uint32_t root = get32(b, 4, false);
+        const auto item = [&](unsigned i) {
+            return root + (b[root + 2 + 2 * i] | b[root + 3 + 2 * i] << 8);
+        };
+        put32(b, item(0) + 4, 2, false);
+        put32(b, item(1) + 4, 1, false);
+        std::ofstream out(idx, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    }
+    Table t;
+    ASSERT_TRUE(t.open(path, ShareMode::Shared, false, err)) << err.message;
+    ASSERT_TRUE(t.openIndex(idx, err) && t.setOrder(1, &err)) << err.message;
+    std::vector<uint32_t> seen;
+    bool ok = t.goTop(&err);
+    for (; ok && !t.eof() && seen.size() < 20; ok = t.skip(1, &err))
+        seen.push_back(t.recno());
+    EXPECT_TRUE(ok) << err.message;
+    EXPECT_EQ(seen, (std::vector<uint32_t>{2, 1, 3}));
+}
+
 std::vector<WalkCase> cases()
 {
     std::vector<WalkCase> out;
