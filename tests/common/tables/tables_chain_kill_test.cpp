@@ -54,10 +54,10 @@ class ChainRepairCut : public ::testing::Test
             ASSERT_TRUE(db) << engine().lastError().toStdString();
             const struct {
                 const char *avnr, *name, *jahrG, *wh;
-            } rows[] = {{"A-1", "Adam, Karl", "2024SO", ""},  {"A-2", "Bauer, Jan", "2024SO", ""},
-                        {"A-3", "Clas, Eva", "2024SO", ""},   {"A-1", "Adam, Karl", "2025SO", "12"},
-                        {"A-4", "Dorn, Udo", "2024WI", ""},   {"A-2", "Bauer, Jan", "2025WI", "12"},
-                        {"A-5", "Ernst, Ida", "2024WI", ""},  {"A-6", "Fink, Ole", "2024WI", ""}};
+            } rows[] = {{"A-1", "Adam, Karl", "2024SO", ""}, {"A-2", "Bauer, Jan", "2024SO", ""},
+                        {"A-3", "Clas, Eva", "2024SO", ""},  {"A-1", "Adam, Karl", "2025SO", "12"},
+                        {"A-4", "Dorn, Udo", "2024WI", ""},  {"A-2", "Bauer, Jan", "2025WI", "12"},
+                        {"A-5", "Ernst, Ida", "2024WI", ""}, {"A-6", "Fink, Ole", "2024WI", ""}};
             for (const auto& r : rows) {
                 ASSERT_TRUE(db->appendBlank()) << db->lastError().toStdString();
                 ASSERT_TRUE(db->putStr("AVNR", r.avnr) && db->putStr("NAME", r.name) &&
