@@ -144,6 +144,16 @@ class XDb final : public Db
             return 0;
         return t_->indexCount();
     }
+    bool markIndexStale(const QString& path) override
+    {
+        auto ix = xbase::Index::open(s(path), t_->fields(), t_->codePage(), err_);
+        if (ix && ix->interrupted())
+            return true; // marked already
+        if (!ix || !ix->beginChange(false, err_))
+            return false;
+        ix->endChange(); // without clearChangeMark: the mark stays on the file
+        return true;
+    }
     bool setOrder(int order) override { return t_->setOrder(order, &err_); }
     bool seek(const QString& key) override { return t_->seek(s(key), false, &err_); }
     bool skip() override { return t_->skip(1, &err_); }
