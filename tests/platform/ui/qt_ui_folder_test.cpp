@@ -62,8 +62,8 @@ TEST(QtUiFolder, OneClickOnTheAcceptButtonTakesTheTypedOrShownFolder)
                               accept->mapTo(dialog, accept->rect().center()));
         });
         ui::QtUi ui;
-        const QString chosen = ui.folder(nullptr, QStringLiteral("Daten-Pfad auswählen"),
-                                         dir.path(), true);
+        const QString chosen =
+            ui.folder(nullptr, QStringLiteral("Daten-Pfad auswählen"), dir.path(), true);
         EXPECT_TRUE(driven) << c.typed;
         EXPECT_EQ(QDir::cleanPath(chosen).toStdString(), QDir::cleanPath(c.chosen).toStdString())
             << c.typed;
