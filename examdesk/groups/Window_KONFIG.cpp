@@ -406,7 +406,12 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
 
     Tabellenadapter db(context_, this);
     const GradingSettings gs = gradingSettings(context_);
-    PRUEFGRUPPE(context_, this, db, gs, period, false, context_.settings().Beruf);
+    // The check of the period's table (its age above all) speaks once per period: reloading
+    // the same period (the part box, "Hole Wichtungen", the save) does not repeat its boxes.
+    if (period != checkedPeriod_) {
+        checkedPeriod_ = period;
+        PRUEFGRUPPE(context_, this, db, gs, period, false, context_.settings().Beruf);
+    }
 
     GruppenAbfrage q;
     q.gruppe = QStringLiteral("1");

@@ -158,6 +158,8 @@ class KONFIG_WND : public QDialog
     bool lLoad_ = false;
     bool lChange_ = false;
     bool lNeuRec_ = false;
+    // The period whose table the age check has looked at in this window (warned at most once).
+    QString checkedPeriod_;
 };
 
 // The main menu's command: the right check with the rights of the run, the login, then the

@@ -317,6 +317,58 @@ TEST_F(GroupsTest, ChangeNoticeBeforeLeavingAndChoosingAnotherArea)
     EXPECT_EQ(finished, 1);
 }
 
+// A period whose weighting table is older than its reference date warns once when the window
+// loads it; reloading the same period (the part box, "Hole Wichtungen") does not warn again, and
+// "Ende" closes the window, after the notice on pending edits when there are any.
+TEST_F(GroupsTest, OutdatedPeriodWarnsOnceAndEndCloses)
+{
+    makeTable(table("2024SO"), standardRecords());
+    {
+        // The table's header date: 30.11.2023, before the period's reference date 01.01.2024.
+        QFile f(table("2024SO"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(1));
+        ASSERT_EQ(f.write(QByteArray("\x7b\x0b\x1e", 3)), 3);
+    }
+    edk::RunContext& context = testsupport::context();
+    context.WARNGRDAT_AKTIV = true;
+    // The installation's data path is this one, so that the warning offers no copy.
+    struct KeepInstallPath {
+        edk::RunContext& c;
+        const QString before = c.settings().InstallPath;
+        ~KeepInstallPath() { c.settings().InstallPath = before; }
+    } keep{context};
+    context.settings().InstallPath = dp;
+    const auto warnings = [this] {
+        int n = 0;
+        for (const ui::ShownBox& b : ui->boxes)
+            n += b.caption.contains(QStringLiteral("ist zu alt !")) ? 1 : 0;
+        return n;
+    };
+
+    KONFIG_WND w(context, nullptr);
+    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    EXPECT_EQ(warnings(), 1);
+    int finished = 0;
+    QObject::connect(&w, &QDialog::finished, [&] { ++finished; });
+    w.show();
+    QTest::mouseClick(check(w, "CHK2"), Qt::LeftButton);
+    EXPECT_EQ(field(w, 90), "20") << "the part box loads Teil 2";
+    QTest::mouseClick(check(w, "CHK2"), Qt::LeftButton);
+    QTest::mouseClick(button(w, "PSHHOLE"), Qt::LeftButton);
+    EXPECT_EQ(warnings(), 1) << ui->log().join('\n').toStdString();
+
+    w.sle(2)->setText(QStringLiteral("Neu"));
+    QTest::mouseClick(button(w, "PSHCANCEL"), Qt::LeftButton);
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                          QStringLiteral("Es wurden Änderungen in den Eingabefeldern")));
+    EXPECT_EQ(finished, 0);
+    QTest::mouseClick(button(w, "PSHCANCEL"), Qt::LeftButton);
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(warnings(), 1);
+}
+
 TEST_F(GroupsTest, ClearEnablesCopyAndKeepsFachgespraechAndPartWeight)
 {
     makeTable(table("2024SO"), standardRecords());

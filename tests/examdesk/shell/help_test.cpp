@@ -222,6 +222,31 @@ TEST_F(ShellTest, HelpWindowIsPlacedLikeOtherWindowsAndEscapeClosesIt)
     EXPECT_FALSE(help->isVisible());
 }
 
+// F1 in a modal dialog opens the help centred on the main window's client area (it fits on the
+// screen), not at the screen's top left corner.
+TEST_F(ShellTest, HelpFromADialogOpensCentredOnTheMainWindow)
+{
+    makeShell();
+    testsupport::installHelp(env->programDir);
+    shell->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    shell->show();
+    edk::shell::ZUGANG_WND dialog(testsupport::context(), shell.get());
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    QTest::keyClick(&dialog, Qt::Key_F1);
+    edk::HILFE_WND* help = shell->help().window();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->parentWidget(), &dialog) << "above the dialog, so that it takes input";
+    const QRect frame = help->frameGeometry();
+    const QRect client = edk::clientAreaOf(*shell);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frame));
+    EXPECT_NEAR(frame.center().x(), client.center().x(), 1);
+    EXPECT_GE(frame.top(), client.top());
+    EXPECT_GT(frame.left(), client.left());
+    dialog.hide();
+}
+
 // The help describes the half-year box as the program shows it (ticked = winter, "WINTER [S]";
 // empty = summer, "SOMMER [W]") and says where the password protection is switched on, quoting
 // the caption of its box in the settings form.

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QImage>
+#include <QTest>
 
 using namespace edk::shell;
 using shelltest::ShellTest;
@@ -147,6 +148,24 @@ TEST_F(ShellTest, AHandOverWithoutProgramIsReportedWithTheFullPath)
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, kErrorCaption);
     EXPECT_TRUE(ui->boxes[0].text.contains(guide));
+}
+
+// A text list that the desktop types as plain text and hands to a terminal editor: on a desktop
+// without a terminal window the opener fails, slowly enough to be taken as started; the box
+// with the list's full path comes when it ends.
+TEST_F(ShellTest, AHandOverThatFailsAfterTheWaitIsReportedWithTheFullPath)
+{
+    testsupport::FakeXdgOpen xdgOpen(root);
+    xdgOpen.exitWith(QStringLiteral("wait 4"));
+    auto own = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), *env);
+    const QString list = env->data + QStringLiteral("ListeGruppen_2026WI.CSV");
+    writeFile(list);
+    EXPECT_EQ(own->CALLEXPLORER(own.get(), list), start_result::kStarted);
+    EXPECT_TRUE(ui->boxes.empty());
+    xdgOpen.release();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !ui->boxes.empty(); }));
+    EXPECT_EQ(ui->boxes[0].caption, kErrorCaption);
+    EXPECT_TRUE(ui->boxes[0].text.contains(list)) << ui->boxes[0].text.toStdString();
 }
 
 TEST_F(ShellTest, FailedStartsAreReportedInGerman)
