@@ -228,8 +228,12 @@ class XEngine final : public Engine
     {
         xbase::Table t;
         xbase::Error e;
-        if (!t.open(s(table), xbase::ShareMode::Exclusive, true, e) || !t.openIndex(s(index), e))
+        // Without the table to itself nothing can be judged; an index file that does not even
+        // open beside it (cut off while it was built, or not an index) disagrees.
+        if (!t.open(s(table), xbase::ShareMode::Exclusive, true, e))
             return false;
+        if (!t.openIndex(s(index), e))
+            return true;
         return !t.check(e);
     }
 

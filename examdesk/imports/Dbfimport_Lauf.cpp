@@ -533,9 +533,9 @@ class Zeilenimport
             Laufsperre*& s;
             ~Ende() { s = nullptr; }
         } ende{l_.sperre};
-        if (!l_.schreiben(QStringLiteral("Die Datenbank ") + l_.ziel +
-                          QStringLiteral(" enthält ") + QString::number(t_->recordCount()) +
-                          QStringLiteral(" Datensätze.") + kCrLf))
+        if (!l_.schreiben(QStringLiteral("Die Datenbank ") + l_.ziel + QStringLiteral(" enthält ") +
+                          QString::number(t_->recordCount()) + QStringLiteral(" Datensätze.") +
+                          kCrLf))
             return false;
         int i = 0;
         for (const std::vector<QVariant>& s : saetze_)
@@ -549,10 +549,10 @@ class Zeilenimport
     RunContext& context_;
     const DbfLaufEingabe& in_;
     tables::Structure qs_;                          // the source's fields
-    std::vector<std::vector<QVariant>> saetze_;   // the chosen source records' values
-    std::unique_ptr<tables::Db> t_;               // the target
+    std::vector<std::vector<QVariant>> saetze_;     // the chosen source records' values
+    std::unique_ptr<tables::Db> t_;                 // the target
     int ordnung_ = 0;                               // the target's order for duplicates, 0: none
-    tables::Structure ts_;                        // the target's fields
+    tables::Structure ts_;                          // the target's fields
     std::vector<const tables::StructField*> ziele_; // the target field of each source field
 
     // The source, exclusively and read-only; nullptr (after the box) when it cannot be read.
@@ -689,8 +689,7 @@ class Zeilenimport
                 ++gezaehlt;
                 bool gleich = true;
                 for (const char* f : {"WH", "JAHR", "JAHR_G", "PNR", "PNR_G"})
-                    gleich =
-                        gleich && t_->str(QString::fromLatin1(f)).trimmed() == quellWert(s, f);
+                    gleich = gleich && t_->str(QString::fromLatin1(f)).trimmed() == quellWert(s, f);
                 if (gleich && !doppelt)
                     doppelt = t_->recno();
                 t_->skip();
@@ -704,16 +703,15 @@ class Zeilenimport
                    QStringLiteral(" vorhanden, nicht zugefügt.") + kCrLf;
         }
         if (gezaehlt)
-            eintrag = QString::number(gezaehlt) + QStringLiteral(" Datensätze mit AVNummer ") +
-                      avnr + QStringLiteral(" ** ") + quellWert(s, "NAME") +
-                      QStringLiteral(
-                          " zwar gefunden, aber darin keine inhaltlich identischen Daten.") +
-                      kCrLf +
-                      QStringLiteral(
-                          "Möglicherweise wurde auf dem Rechner der Punkteerfassung eines "
-                          "der folgenden Felder geändert. * Zeitraum T1/T2, Prüfnummer "
-                          "T1/T2, WiederholerKZ *") +
-                      kCrLf;
+            eintrag =
+                QString::number(gezaehlt) + QStringLiteral(" Datensätze mit AVNummer ") + avnr +
+                QStringLiteral(" ** ") + quellWert(s, "NAME") +
+                QStringLiteral(" zwar gefunden, aber darin keine inhaltlich identischen Daten.") +
+                kCrLf +
+                QStringLiteral("Möglicherweise wurde auf dem Rechner der Punkteerfassung eines "
+                               "der folgenden Felder geändert. * Zeitraum T1/T2, Prüfnummer "
+                               "T1/T2, WiederholerKZ *") +
+                kCrLf;
         return {};
     }
 
@@ -770,7 +768,7 @@ class Zeilenimport
         }
         if (t_->str("PERSNR").trimmed().isEmpty()) {
             gut = t_->putStr("PERSNR", QStringLiteral("D%1_000").arg(t_->recno(), 10, 10,
-                                                                      QLatin1Char('0'))) &&
+                                                                     QLatin1Char('0'))) &&
                   gut;
             eintrag += QStringLiteral("Die Personal-Nr. wurde ergänzt >") +
                        t_->str("PERSNR").trimmed() + kCrLf;

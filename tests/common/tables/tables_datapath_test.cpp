@@ -715,6 +715,17 @@ TEST_F(RealTables, TheStartRebuildsAnIndexFileThatDisagreesWithItsTable)
     EXPECT_FALSE(ui->shown("Datenbank-Reorganisation", "INAVNR.CDX"));
     EXPECT_FALSE(
         testsupport::context().engine().indexDisagrees(dp + "PRUEFUNG.DBF", dp + "INNAME.CDX"));
+
+    // A file cut off while it was built does not open at all: it disagrees as well.
+    ASSERT_TRUE(QFile::resize(dp + "INNAME.CDX", 100));
+    EXPECT_TRUE(
+        testsupport::context().engine().indexDisagrees(dp + "PRUEFUNG.DBF", dp + "INNAME.CDX"));
+    ui->boxes.clear();
+    EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr));
+    DATABASECLOSE();
+    EXPECT_TRUE(ui->shown("Datenbank-Reorganisation", "INNAME.CDX"));
+    EXPECT_FALSE(
+        testsupport::context().engine().indexDisagrees(dp + "PRUEFUNG.DBF", dp + "INNAME.CDX"));
 }
 
 // The temporary table of a reorganisation killed before its swap goes with the next one; one
