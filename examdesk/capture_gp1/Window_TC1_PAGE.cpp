@@ -1,7 +1,7 @@
 #include "examdesk/capture_gp1/Window_TC1_PAGE.h"
 
 #include "common/foundation/help/HelpKey.h"
-#include "common/grading/Punktfeldereignis.h"
+#include "examdesk/capture/Punktfeldereignis.h"
 #include "ui_TC1_Page1.h"
 
 #include <QCheckBox>

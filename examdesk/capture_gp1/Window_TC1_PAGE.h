@@ -3,7 +3,7 @@
 // the "+" key and the double-click on a row's first field to it.
 #pragma once
 
-#include "common/grading/Steuerspiegel.h"
+#include "examdesk/capture/Steuerspiegel.h"
 #include "examdesk/capture_gp1/Gruppenseite.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 

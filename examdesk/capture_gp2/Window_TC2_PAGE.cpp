@@ -3,7 +3,7 @@
 #include "common/foundation/help/HelpKey.h"
 #include "examdesk/capture_gp2/Window_ERFGP2.h"
 
-#include "common/grading/Punktfeldereignis.h"
+#include "examdesk/capture/Punktfeldereignis.h"
 #include "ui_TC2_Page1.h"
 
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 // row's first field to it.
 #pragma once
 
-#include "common/grading/Steuerspiegel.h"
+#include "examdesk/capture/Steuerspiegel.h"
 #include "examdesk/capture_gp2/Bereichsseite.h"
 #include "examdesk/groups/Services.h"
 

@@ -15,8 +15,8 @@
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Seite.h"
-#include "common/grading/Steuerzustand.h"
 #include "common/grading/Zahl.h"
+#include "examdesk/capture/Steuerzustand.h"
 
 #include <QString>
 #include <QStringList>
