@@ -168,6 +168,7 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public Prue
     bool erfassenErlaubt() override;
 
   private:
+    class Suchlauf; // the steps of PSHSUCH
     RunContext& context_;
     Gp2Dienste d_;
     Steuerzustand z_;
