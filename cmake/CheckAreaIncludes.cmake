@@ -1,10 +1,14 @@
 # Build-time check of the include rules between the folders of examdesk (run by the target
 # examdesk_include_check): a feature area includes its own files, the main window's folder
 # shell/, common/ and platform/, and of another area only that area's Services.h; no area
-# includes the start-up, and shell/ includes no area. Only startup/ (the composition root) and
-# main.cpp know every area. Fails the build with one line per offending include.
+# includes the start-up, and shell/ includes no area. The capture library capture/ is included
+# by the two capture areas (capture_gp1, capture_gp2) only. Only startup/ (the composition root)
+# and main.cpp know every area. With GRADING_DIR, no file of the grading rules includes a header
+# of Qt's widget module (the names in WIDGETS_DIR, or any QtWidgets/ path). Fails the build with
+# one line per offending include.
 #
 # Arguments: -DSOURCE_DIR=<examdesk folder> -DSTAMP=<file touched on success>
+#            [-DGRADING_DIR=<common/grading folder> -DWIDGETS_DIR=<Qt's QtWidgets include folder>]
 cmake_minimum_required(VERSION 3.25)
 file(GLOB_RECURSE sources "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
 set(offences "")
@@ -35,12 +39,31 @@ foreach(file IN LISTS sources)
       list(APPEND offences "${rel}: includes examdesk/${path}: shell/ includes no area")
     elseif("${to}" STREQUAL "shell")
       # the main window's folder serves every area
+    elseif("${to}" STREQUAL "capture")
+      if(NOT from MATCHES "^capture_gp[12]$")
+        list(APPEND offences
+          "${rel}: includes examdesk/${path}: only the capture areas include the capture library")
+      endif()
     elseif(NOT path MATCHES "/Services\\.h$")
       list(APPEND offences
         "${rel}: includes examdesk/${path}: an area reaches another only through its Services.h")
     endif()
   endforeach()
 endforeach()
+if(GRADING_DIR)
+  file(GLOB_RECURSE grading_sources "${GRADING_DIR}/*.h" "${GRADING_DIR}/*.cpp")
+  foreach(file IN LISTS grading_sources)
+    file(RELATIVE_PATH rel "${GRADING_DIR}" "${file}")
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*<")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>.*" "\\1" header "${line}")
+      if(header MATCHES "^QtWidgets(/|$)" OR (WIDGETS_DIR AND EXISTS "${WIDGETS_DIR}/${header}"))
+        list(APPEND offences
+          "common/grading/${rel}: includes <${header}>: the grading rules include no widget header")
+      endif()
+    endforeach()
+  endforeach()
+endif()
 if(offences)
   list(JOIN offences "\n  " text)
   message(FATAL_ERROR "Include rules between the areas of examdesk broken:\n  ${text}")

@@ -12,11 +12,12 @@
 #include "common/grading/Einstellungen.h"
 #include "common/grading/Tabellenzugang.h"
 #include "common/tables/Funktionen_Datei.h"
+#include "platform/ui/ui.h"
 
 #include <QHash>
-#include <QPointer>
-#include <QWidget>
 #include <memory>
+
+class QWidget;
 
 namespace tables
 {
@@ -56,7 +57,7 @@ class DbTabelle : public Tabelle
 
     edk::RunContext& context_;
     std::unique_ptr<tables::Db> db_;
-    QPointer<QWidget> owner_;
+    ui::Owner owner_;
     std::vector<tables::StructField> structure_;
     mutable QHash<QString, const tables::StructField*> felder_;
     mutable uint32_t bekannteAnzahl_ = 0; // the record count as last read
@@ -77,7 +78,7 @@ class Tabellenadapter : public Tabellenzugang
 
   private:
     edk::RunContext& context_;
-    QPointer<QWidget> owner_;
+    ui::Owner owner_;
 };
 
 // The settings grading reads, taken from the values of the run (settings, the

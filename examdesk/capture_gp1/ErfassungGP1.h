@@ -14,11 +14,11 @@
 #pragma once
 
 #include "common/foundation/dialogs/AUSWAHL_WND.h"
-#include "common/grading/Erfassungsregeln.h"
-#include "common/grading/Prueferfamilie.h"
-#include "common/grading/Steuerzustand.h"
 #include "common/grading/Tabellenzugang.h"
 #include "common/tables/Satzstand.h"
+#include "examdesk/capture/Erfassungshinweise.h"
+#include "examdesk/capture/Prueferfamilie.h"
+#include "examdesk/capture/Steuerzustand.h"
 #include "examdesk/capture_gp1/Gruppenseite.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 // The save of the part-1 capture window: examiner check, record lock, the packed group records
 // and results, the part-1 tail of G5_G, the pass flag of repeaters, the notice, the reload, and
 // the adoption of examiners the examiner table does not know yet.
-#include "common/grading/Satzsicht.h"
+#include "examdesk/capture/Satzsicht.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
 
 #include "common/foundation/Funktionen_Diverse.h"

@@ -1,7 +1,7 @@
 // Search and load of a part-1 candidate: by exam number in the chosen period, by the beginning
 // of the name, by a pick in the candidate window, or by record number (reload after a save).
-#include "common/grading/Kandidatensuche.h"
-#include "common/grading/Satzsicht.h"
+#include "examdesk/capture/Kandidatensuche.h"
+#include "examdesk/capture/Satzsicht.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
 
 #include "common/foundation/Funktionen_Diverse.h"

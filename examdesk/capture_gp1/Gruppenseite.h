@@ -15,10 +15,10 @@
 
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
-#include "common/grading/Punkteseite.h"
 #include "common/grading/Seite.h"
-#include "common/grading/Steuerzustand.h"
 #include "common/grading/Tabellenzugang.h"
+#include "examdesk/capture/Punkteseite.h"
+#include "examdesk/capture/Steuerzustand.h"
 
 #include <QString>
 #include <QStringList>

@@ -8,7 +8,7 @@
 //   total:       TXT19, TXT35, TXT6 (three decimals), TXT45, TXT13; credit TXT7
 #pragma once
 
-#include "common/grading/Steuerzustand.h"
+#include "examdesk/capture/Steuerzustand.h"
 
 #include <QString>
 #include <map>

@@ -1,7 +1,7 @@
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "common/foundation/dialogs/SPOT_WND.h"
 #include "common/foundation/help/HelpKey.h"
-#include "common/grading/Kandidatensuche.h"
+#include "examdesk/capture/Kandidatensuche.h"
 #include "examdesk/capture_gp1/Window_TC1_PAGE.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"

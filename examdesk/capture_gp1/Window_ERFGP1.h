@@ -11,9 +11,9 @@
 // window's SENDTOCHILDREN.
 #pragma once
 
-#include "common/grading/Steuerspiegel.h"
 #include "common/tables/Prueferset.h"
 #include "examdesk/candidates/Services.h"
+#include "examdesk/capture/Steuerspiegel.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
 #include "examdesk/capture_gp1/Services.h"
 #include "examdesk/groups/Services.h"

@@ -11,11 +11,11 @@
 // red) and the area labels "BEREICH1".."BEREICH4".
 #pragma once
 
-#include "common/grading/Erfassungsregeln.h"
-#include "common/grading/Kandidatensuche.h"
-#include "common/grading/Prueferfamilie.h"
-#include "common/grading/Steuerzustand.h"
 #include "common/tables/Satzstand.h"
+#include "examdesk/capture/Erfassungshinweise.h"
+#include "examdesk/capture/Kandidatensuche.h"
+#include "examdesk/capture/Prueferfamilie.h"
+#include "examdesk/capture/Steuerzustand.h"
 #include "examdesk/capture_gp2/Bereichsseite.h"
 #include "examdesk/capture_gp2/Ergebnisfeld.h"
 
@@ -168,6 +168,7 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public Prue
     bool erfassenErlaubt() override;
 
   private:
+    class Suchlauf; // the steps of PSHSUCH
     RunContext& context_;
     Gp2Dienste d_;
     Steuerzustand z_;

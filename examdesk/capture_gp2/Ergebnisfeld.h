@@ -14,7 +14,7 @@
 
 #include "common/foundation/RunContext.h"
 #include "common/grading/Ergebnis.h"
-#include "common/grading/Steuerzustand.h"
+#include "examdesk/capture/Steuerzustand.h"
 
 #include <QString>
 #include <array>

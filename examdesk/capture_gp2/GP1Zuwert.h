@@ -3,9 +3,9 @@
 // part-1 tail of G5_G) and the save under the record lock.
 #pragma once
 
-#include "common/grading/Erfassungsregeln.h"
 #include "common/grading/Tabellenzugang.h"
 #include "common/tables/Satzstand.h"
+#include "examdesk/capture/Erfassungshinweise.h"
 #include "examdesk/capture_gp2/Feldwerte.h"
 
 #include <QString>

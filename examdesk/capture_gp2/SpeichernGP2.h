@@ -7,9 +7,9 @@
 // record, their GGW_G slot and their ANFORD digit.
 #pragma once
 
-#include "common/grading/Steuerzustand.h"
 #include "common/grading/Tabellenzugang.h"
 #include "common/tables/Satzstand.h"
+#include "examdesk/capture/Steuerzustand.h"
 #include "examdesk/capture_gp2/Feldwerte.h"
 
 #include <QString>

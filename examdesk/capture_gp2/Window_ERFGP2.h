@@ -6,8 +6,8 @@
 // window.
 #pragma once
 
-#include "common/grading/Steuerspiegel.h"
 #include "examdesk/candidates/Services.h"
+#include "examdesk/capture/Steuerspiegel.h"
 #include "examdesk/capture_gp1/Services.h"
 #include "examdesk/capture_gp2/ErfassungGP2.h"
 #include "examdesk/groups/Services.h"

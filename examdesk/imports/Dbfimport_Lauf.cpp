@@ -6,7 +6,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
-#include "common/grading/Prueferfamilie.h"
+#include "common/grading/Namensschluessel.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_Datei.h"

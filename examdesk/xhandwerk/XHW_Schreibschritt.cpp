@@ -7,10 +7,10 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Gruppe.h"
-#include "common/grading/XHW_Satz.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/xhandwerk/Funktionen_XML.h"
+#include "examdesk/xhandwerk/XHW_Satz.h"
 #include "platform/ui/ui.h"
 
 #include <map>

@@ -1,8 +1,10 @@
 // The include rules between the folders of examdesk, as the build checks them
 // (cmake/CheckAreaIncludes.cmake, run before the program is linked): a feature area includes its
 // own files, the main window's folder shell/, common/ and platform/, and of another area only
-// that area's Services.h; no area includes the start-up, and shell/ includes no area. The cases
-// run the build's own check over small trees made in the test, then over the source tree.
+// that area's Services.h; no area includes the start-up, and shell/ includes no area; the capture
+// library is included by the two capture areas only; the grading rules include no widget header.
+// The cases run the build's own check over small trees made in the test, then over the source
+// tree.
 #include "support/temp_env.h"
 
 #include <QDir>
@@ -14,18 +16,29 @@
 namespace
 {
 
-// Runs the build's include check over `root` (an examdesk folder); returns its exit code and
-// puts its output into `out`.
-int runCheck(const QString& root, const QString& stamp, QString* out)
+// Runs the build's include check over `root` (an examdesk folder) and, when given, `grading`
+// (a common/grading folder); returns its exit code and puts its output into `out`.
+int runCheck(const QString& root, const QString& stamp, QString* out,
+             const QString& grading = QString())
 {
     const QString cmake = QStandardPaths::findExecutable(QStringLiteral("cmake"));
     if (cmake.isEmpty())
         return -100;
-    return testsupport::runProgram(
-        cmake,
-        {QStringLiteral("-DSOURCE_DIR=") + root, QStringLiteral("-DSTAMP=") + stamp,
-         QStringLiteral("-P"), QStringLiteral(EDK_SOURCE_DIR "/cmake/CheckAreaIncludes.cmake")},
-        out);
+    QStringList args{QStringLiteral("-DSOURCE_DIR=") + root, QStringLiteral("-DSTAMP=") + stamp};
+    if (!grading.isEmpty())
+        args << QStringLiteral("-DGRADING_DIR=") + grading
+             << QStringLiteral("-DWIDGETS_DIR=" EDK_QT_WIDGETS_DIR);
+    args << QStringLiteral("-P") << QStringLiteral(EDK_SOURCE_DIR "/cmake/CheckAreaIncludes.cmake");
+    return testsupport::runProgram(cmake, args, out);
+}
+
+// Writes a file holding the one line `line`.
+void schreibe(const QString& file, const QByteArray& line)
+{
+    QDir().mkpath(QFileInfo(file).path());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(line + "\n");
 }
 
 TEST(IncludeRules, RuleForEachPairOfFolders)
@@ -52,21 +65,54 @@ TEST(IncludeRules, RuleForEachPairOfFolders)
         {"imports/Csvimport_Lauf.cpp", "examdesk/candidates/Services.h", true},
         {"imports/Csvimport_Lauf.cpp", "examdesk/candidates/Window_PRUEFLING.h", false},
         {"tools/Window_FILT.cpp", "platform/ui/ui.h", true},
+        {"capture_gp1/Gruppenseite.h", "examdesk/capture/Punkteseite.h", true},
+        {"capture_gp2/Window_TC2_PAGE.cpp", "examdesk/capture/Punktfeldereignis.h", true},
+        {"startup/CaptureServices.cpp", "examdesk/capture/Steuerzustand.h", true},
+        {"capture/Steuerspiegel.cpp", "examdesk/capture/Steuerzustand.h", true},
+        {"imports/Dbfimport.cpp", "examdesk/capture/Prueferfamilie.h", false},
+        {"candidates/Window_PRUEFLING.cpp", "examdesk/capture/Kandidatensuche.h", false},
+        {"shell/Standard_Shell.cpp", "examdesk/capture/Steuerzustand.h", false},
     };
     for (const Case& c : cases) {
         testsupport::TempDir dir;
         const QString root = dir.file(QStringLiteral("examdesk"));
-        const QString file = root + QLatin1Char('/') + QString::fromLatin1(c.file);
-        QDir().mkpath(QFileInfo(file).path());
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray("#include \"") + c.include + "\"\n");
-        f.close();
+        schreibe(root + QLatin1Char('/') + QString::fromLatin1(c.file),
+                 QByteArray("#include \"") + c.include + "\"");
         QString out;
         const int rc = runCheck(root, dir.file(QStringLiteral("stamp")), &out);
         EXPECT_EQ(rc == 0, c.allowed) << c.file << " -> " << c.include << "\n" << out.toStdString();
         if (!c.allowed) {
             EXPECT_TRUE(out.contains(QString::fromLatin1(c.file))) << out.toStdString();
+        }
+    }
+}
+
+TEST(IncludeRules, GradingRulesIncludeNoWidgetHeader)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("cmake")).isEmpty())
+        GTEST_SKIP() << "cmake not installed";
+    struct Case {
+        const char* include;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"<QString>", true},          {"<QRegularExpression>", true},
+        {"<QBrush>", true},           {"\"platform/ui/ui.h\"", true},
+        {"<QWidget>", false},         {"<QLineEdit>", false},
+        {"<QtWidgets>", false},       {"<QtWidgets/qcombobox.h>", false},
+        {"<QAbstractButton>", false},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        const QString grading = dir.file(QStringLiteral("grading"));
+        schreibe(dir.file(QStringLiteral("examdesk/main.cpp")), "int main();");
+        schreibe(grading + QStringLiteral("/Noten.cpp"), QByteArray("#include ") + c.include);
+        QString out;
+        const int rc = runCheck(dir.file(QStringLiteral("examdesk")),
+                                dir.file(QStringLiteral("stamp")), &out, grading);
+        EXPECT_EQ(rc == 0, c.allowed) << c.include << "\n" << out.toStdString();
+        if (!c.allowed) {
+            EXPECT_TRUE(out.contains(QStringLiteral("Noten.cpp"))) << out.toStdString();
         }
     }
 }
@@ -78,7 +124,8 @@ TEST(IncludeRules, SourceTreeKeepsThem)
     testsupport::TempDir stamp;
     QString out;
     EXPECT_EQ(runCheck(QStringLiteral(EDK_SOURCE_DIR "/examdesk"),
-                       stamp.file(QStringLiteral("stamp")), &out),
+                       stamp.file(QStringLiteral("stamp")), &out,
+                       QStringLiteral(EDK_SOURCE_DIR "/common/grading")),
               0)
         << out.toStdString();
 }

@@ -1,10 +1,9 @@
-#include "common/grading/Prueferfamilie.h"
+#include "examdesk/capture/Prueferfamilie.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "platform/system/codepage.h"
 #include "platform/ui/ui.h"
 
 #include <QLineEdit>
@@ -20,13 +19,6 @@ QString cb(int i)
     return QStringLiteral("CBEX%1").arg(i);
 }
 } // namespace
-
-QString namensschluessel(const QString& name)
-{
-    const std::string bytes = sys::fromUtf8(name.trimmed().toStdString(), sys::CodePage::Oem850);
-    return QString::fromStdString(
-        sys::toUtf8(sys::upperCp(bytes, sys::CodePage::Oem850), sys::CodePage::Oem850));
-}
 
 std::array<QStringList, 3> prueferListen(RunContext& context)
 {

@@ -1,4 +1,4 @@
-#include "common/grading/Steuerzustand.h"
+#include "examdesk/capture/Steuerzustand.h"
 
 namespace edk
 {

@@ -15,8 +15,9 @@
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Seite.h"
-#include "common/grading/Steuerzustand.h"
 #include "common/grading/Zahl.h"
+#include "examdesk/capture/Punktfeldseite.h"
+#include "examdesk/capture/Steuerzustand.h"
 
 #include <QString>
 #include <QStringList>
@@ -44,10 +45,10 @@ class SeitenBesitzer
     virtual void ereignisse() {}
 };
 
-template <class Seite, int Felder> class Punkteseite
+template <class Seite, int Felder> class Punkteseite : public Punktfelder
 {
   public:
-    Steuerzustand& z() { return z_; }
+    Steuerzustand& z() override { return z_; }
     const Steuerzustand& z() const { return z_; }
 
     // A text written by the program into points field n, marked as a change.
@@ -57,18 +58,18 @@ template <class Seite, int Felder> class Punkteseite
         EDITCHANGE();
     }
     // The user typed: the widget holds `text` already.
-    void getippt(int n, const QString& text)
+    void getippt(int n, const QString& text) override
     {
         z_.vonAnsichtText(feld(n), text);
         EDITCHANGE();
     }
     void EDITCHANGE();
-    void feldBetreten(int n)
+    void feldBetreten(int n) override
     {
         ccontrol_ = feld(n);
         z_.vonAnsichtFokus(ccontrol_);
     }
-    void feldVerlassen(int n);
+    void feldVerlassen(int n) override;
     Seite& ERFSPRUNG(int n);
     // The values of a task table for the row starting at `fieldName`. False when one of them
     // is over 100 points: the box of typed points is shown and the row keeps what it held.
@@ -119,7 +120,7 @@ template <class Seite, int Felder> class Punkteseite
         return out;
     }
     // The "+" key in field n: the text of the field left last, trimmed.
-    void plus(int n) { setzeFeld(n, context_.LETZTER_WERT.trimmed()); }
+    void plus(int n) override { setzeFeld(n, context_.LETZTER_WERT.trimmed()); }
 
     const Gruppenpunkte& eingaben() const { return ain_; }
     const Seitenergebnis& ergebnis() const { return aout_; }

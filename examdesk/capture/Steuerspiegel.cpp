@@ -1,4 +1,4 @@
-#include "common/grading/Steuerspiegel.h"
+#include "examdesk/capture/Steuerspiegel.h"
 
 #include "common/foundation/RunContext.h"
 

@@ -7,8 +7,9 @@
 #pragma once
 
 #include "common/foundation/RunContext.h"
-#include "common/grading/Steuerzustand.h"
+#include "common/grading/Namensschluessel.h"
 #include "common/tables/Prueferset.h"
+#include "examdesk/capture/Steuerzustand.h"
 
 #include <QStringList>
 #include <array>
@@ -43,10 +44,6 @@ class PrueferFenster
 // examiner of another group than "1", "2", "3" goes into all three. Empty lists when the table
 // cannot be opened.
 std::array<QStringList, 3> prueferListen(RunContext& context);
-
-// The name key of the examiner index: trimmed, upper case of the table's code page (as the
-// index expression UPPER does: umlauts become capitals, "ß" stays).
-QString namensschluessel(const QString& name);
 
 // Wires the examiner-set key field (SLE3) of a capture window: typed letters become capitals, a
 // typed "?" is taken out again and opens the list of sets. `geaendert` gets each key as it now

@@ -1,8 +1,8 @@
 // The name search of the capture windows: its pick list shows the names in German order.
-#include "common/grading/Kandidatensuche.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/capture/Kandidatensuche.h"
 #include "support/run_context.h"
 #include "support/temp_env.h"
 

@@ -1,4 +1,4 @@
-#include "common/grading/Kandidatensuche.h"
+#include "examdesk/capture/Kandidatensuche.h"
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
@@ -6,7 +6,7 @@
 #include "common/foundation/Globals.h"
 #include "common/foundation/Namensfolge.h"
 #include "common/grading/Gruppe.h"
-#include "common/grading/Prueferfamilie.h"
+#include "common/grading/Namensschluessel.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"

@@ -1,4 +1,4 @@
-#include "common/grading/XHW_Satz.h"
+#include "examdesk/xhandwerk/XHW_Satz.h"
 
 #include "common/grading/Zahl.h"
 

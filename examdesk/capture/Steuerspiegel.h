@@ -4,7 +4,7 @@
 // a widget go to `sonst`, so that a window can show its pseudo controls (caption, tab markers).
 #pragma once
 
-#include "common/grading/Steuerzustand.h"
+#include "examdesk/capture/Steuerzustand.h"
 
 #include <QBrush>
 #include <functional>
