@@ -76,6 +76,15 @@ class Db
     // per record indexed with a running count.
     virtual bool createIndex(const QString& path, const QString& keyExpr,
                              const std::function<void(uint32_t)>& progress) = 0;
+    // The same for a file built under a temporary name: the order inside it is named `order`
+    // (a CDX file's tag), as if the file had been built under that order's name. An engine that
+    // keeps no name inside its files builds it as createIndex does.
+    virtual bool createIndexAs(const QString& path, const QString& order, const QString& keyExpr,
+                               const std::function<void(uint32_t)>& progress)
+    {
+        (void)order;
+        return createIndex(path, keyExpr, progress);
+    }
     // Attaches an existing index file; returns its order number (1, 2, ...) or 0 on failure.
     virtual int attachIndex(const QString& path) = 0;
     // Marks the index file `path` of this table (not attached) as in the middle of a change,

@@ -122,8 +122,14 @@ class XDb final : public Db
     bool createIndex(const QString& path, const QString& keyExpr,
                      const std::function<void(uint32_t)>& progress) override
     {
+        return createIndexAs(path, {}, keyExpr, progress);
+    }
+    bool createIndexAs(const QString& path, const QString& order, const QString& keyExpr,
+                       const std::function<void(uint32_t)>& progress) override
+    {
         xbase::IndexOptions o;
         o.keyExpr = s(keyExpr);
+        o.tagName = s(order); // empty: the file's name
         uint32_t n = 0;
         const xbase::IndexFormat f = path.endsWith(QLatin1String(".NTX"), Qt::CaseInsensitive)
                                          ? xbase::IndexFormat::NTX
