@@ -3,6 +3,7 @@
 
 #include "platform/xbase/table.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 namespace tables
@@ -234,9 +235,10 @@ class XEngine final : public Engine
     {
         xbase::Table t;
         xbase::Error e;
-        // Without the table to itself nothing can be judged; an index file that does not even
-        // open beside it (cut off while it was built, or not an index) disagrees.
-        if (!t.open(s(table), xbase::ShareMode::Exclusive, true, e))
+        // Without the table to itself nothing can be judged, and a missing file disagrees with
+        // nothing; a file that does not even open beside the table (cut off while it was
+        // built, or not an index) disagrees.
+        if (!QFileInfo::exists(index) || !t.open(s(table), xbase::ShareMode::Exclusive, true, e))
             return false;
         if (!t.openIndex(s(index), e))
             return true;
