@@ -102,9 +102,10 @@ class ChainRepairCut : public ::testing::Test
             out << (db->goTo(r) ? db->str("AVNR").trimmed() : QStringLiteral("?"));
         return out;
     }
-    // Each index file of the candidate table agrees with it (or, with `markedWillDo`, carries
-    // the mark of an unfinished change); the names of those that do not.
-    QStringList disagreeing(bool markedWillDo)
+    // Each index file of the candidate table agrees with it (or, with `leftToStart`, carries
+    // the mark of an unfinished change or was cut off while it was built and does not open,
+    // both of which the start's index check rebuilds); the names of those that do not.
+    QStringList disagreeing(bool leftToStart)
     {
         QStringList out;
         for (const IndexOrder& o : indexOrders()) {
@@ -112,11 +113,17 @@ class ChainRepairCut : public ::testing::Test
                 continue;
             const QString path = dp + o.order + ".CDX";
             const bool marked = engine().indexInterrupted(path);
-            if (!QFileInfo::exists(path) || (marked && !markedWillDo) ||
-                (!marked && engine().indexDisagrees(dp + "PRUEFUNG.DBF", path)))
+            const bool unfinished = marked || !opens(path);
+            if (!QFileInfo::exists(path) || (unfinished && !leftToStart) ||
+                (!unfinished && engine().indexDisagrees(dp + "PRUEFUNG.DBF", path)))
                 out << o.order;
         }
         return out;
+    }
+    bool opens(const QString& index)
+    {
+        std::unique_ptr<Db> db = engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive, true);
+        return db && db->attachIndex(index) > 0;
     }
 };
 
