@@ -35,10 +35,10 @@ ErfassungGP2::ErfassungGP2(RunContext& context, Gp2Dienste dienste)
     : context_(context), d_(std::move(dienste))
 {
     if (!d_.bereichsquelle)
-        d_.bereichsquelle = bereichsquelleAusTabellen(context_, d_.besitzer);
+        d_.bereichsquelle = bereichsquelleAusTabellen(context_, d_.besitzer, abbruch_);
     for (int a = 1; a <= 4; ++a)
         seiten_[static_cast<size_t>(a - 1)] =
-            std::make_unique<Bereichsseite>(context_, a, *this, d_.bereichsquelle);
+            std::make_unique<Bereichsseite>(context_, a, *this, d_.bereichsquelle, abbruch_);
     // The form's state: only the search is open before a candidate is loaded.
     for (const char* c :
          {"PSHSAVE", "PSHWERT", "PSHDRUCK", "PSHNOTIZ", "PSHTEST", "PSHCLEAR", "SLE3", "PSHSET"})
@@ -79,7 +79,7 @@ bool ErfassungGP2::SETUP(const QString& period)
     for (int a = 1; a <= 4; ++a) {
         const bool bereit = seite(a).SETUP(a, period);
         if (a == 1)
-            ok = bereit && !context_.ABBRUCH_ANGEFORDERT;
+            ok = bereit && !abbruch_.requested();
     }
     return ok;
 }
@@ -110,7 +110,7 @@ void ErfassungGP2::PSHSUCH(int recno)
         return;
     }
     lturn_ = true;
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     panel_.zuruecksetzen();
     z_.setAktiv(QStringLiteral("PSHDRUCK"), false);
     if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
@@ -146,8 +146,8 @@ void ErfassungGP2::PSHSUCH(int recno)
     Tabellenadapter tabellen(context_, d_.besitzer);
     // The stored requirement counts against the period's definitions; the areas a repeater
     // keeps carry the counts of their earlier attempt and are left alone.
-    PRUEFANFORDERUNGEN(context_, d_.besitzer, tabellen, gradingSettings(context_),
-                       context_.ABBRUCH_ANGEFORDERT, recno, db.str(QStringLiteral("G5_G")).left(4));
+    PRUEFANFORDERUNGEN(context_, d_.besitzer, tabellen, gradingSettings(context_), abbruch_, recno,
+                       db.str(QStringLiteral("G5_G")).left(4));
     db.goTo(static_cast<uint32_t>(recno)); // re-read what the check may have corrected
     const DbSatz satz(db);
     if (!PRUEFGRUPPE(context_, d_.besitzer, tabellen, gradingSettings(context_), period_, true) ||

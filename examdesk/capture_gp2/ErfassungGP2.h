@@ -170,6 +170,8 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public Prue
   private:
     RunContext& context_;
     Gp2Dienste d_;
+    // Raised when an area definition could not be read; reset for each candidate's load.
+    CancelToken abbruch_;
     Steuerzustand z_;
     Ergebnisfeld panel_{context_, z_, *this};
     Prueferfamilie pruefer_{context_, *this};
