@@ -114,8 +114,7 @@ edk::Textzeilen DruckFenster::holeGruppe(const QString& zeitraum, const QString&
     a.vo = vo;
     bool abbruch = false;
     edk::Textzeilen t = edk::HOLEGRUPPE(context(), db, edk::gradingSettings(context()), abbruch, a);
-    if (abbruch)
-        context().ABBRUCH_ANGEFORDERT = true;
+    cancel.requestIf(abbruch);
     return t;
 }
 
@@ -134,8 +133,7 @@ edk::Ergebnismatrix DruckFenster::ausgabematrix(bool teil2, const QString& zeitr
     bool abbruch = false;
     edk::Ergebnismatrix m = edk::AUSGABEMATRIX(context(), DbSatz(*db), teil2, zeitraum, adapter,
                                                edk::gradingSettings(context()), abbruch);
-    if (abbruch)
-        context().ABBRUCH_ANGEFORDERT = true;
+    cancel.requestIf(abbruch);
     return m;
 }
 
@@ -312,7 +310,7 @@ bool Formularlauf::tabelleAnlegen()
 
 bool Formularlauf::kandidatenDrucken()
 {
-    context_.ABBRUCH_ANGEFORDERT = false;
+    w_.cancel.reset();
     ort_ = w_.ortUndDatum() ? w_.ortText() + QStringLiteral(", ") +
                                   w_.pruefungsTag().toString(QStringLiteral("dd.MM.yyyy"))
                             : QStringLiteral("    ");
@@ -344,7 +342,7 @@ Formularlauf::Weiter Formularlauf::kandidat(int i)
     } else if (!gruppe_.isEmpty() && gruppe_.toInt() != db.str(feldGrp_).trimmed().toInt()) {
         return Weiter::Naechster;
     }
-    if (context_.ABBRUCH_ANGEFORDERT)
+    if (w_.cancel.requested())
         return Weiter::Abbrechen;
     const double punkte =
         db.str(feldPP_).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
@@ -555,7 +553,7 @@ void Formularlauf::abschliessen()
 {
     w_._LTURN = false;
     if (w_.nurAusgewaehlte() && w_.anzahlAusgewaehlt() == 1 && fehler_)
-        context_.ABBRUCH_ANGEFORDERT = true;
+        w_.cancel.request();
     if (wort_) {
         VBA_WORD& o = *w_._OWORD;
         o.ALLESMARKIEREN();
@@ -565,7 +563,7 @@ void Formularlauf::abschliessen()
     }
     schliessePruefung();
 
-    if (wort_ && !ohneNamen_.isEmpty() && !context_.ABBRUCH_ANGEFORDERT) {
+    if (wort_ && !ohneNamen_.isEmpty() && !w_.cancel.requested()) {
         context_.ui().error(
             owner_, QStringLiteral("Formulardruck"),
             QStringLiteral("Der Vorlage fehlt die Textmarke \"") + kNamensmarke +
@@ -575,12 +573,12 @@ void Formularlauf::abschliessen()
         if (erstellt_ == 0) {
             // Nothing but blank forms: no document is kept and no success is reported.
             abbrechenOhneMeldung(w_, arbeitsdateien_);
-            context_.ABBRUCH_ANGEFORDERT = false;
+            w_.cancel.reset();
             return;
         }
     }
 
-    if (context_.ABBRUCH_ANGEFORDERT) {
+    if (w_.cancel.requested()) {
         if (wort_)
             abbrechenOhneMeldung(w_, arbeitsdateien_);
         context_.ui().information(nullptr, QStringLiteral("Abbruch"),
@@ -590,7 +588,7 @@ void Formularlauf::abschliessen()
     } else if (QFileInfo::exists(tabelle_)) {
         w_.oeffne(tabelle_);
     }
-    context_.ABBRUCH_ANGEFORDERT = false;
+    w_.cancel.reset();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "certdesk/Kandidatenliste.h"
 #include "certdesk/Textmarken.h"
 #include "certdesk/VBA_Word.h"
+#include "common/foundation/CancelToken.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Matrix.h"
 
@@ -88,7 +89,8 @@ class DruckFenster
     // when at least one bookmark was missing (false without a document layer).
     bool TEXTMARKE(const Werteliste& werte);
     // Grading: the whole Teil-2 definition of a period (HOLEGRUPPE; empty after its box, with
-    // the cancel flag set), the weight comparison and the result matrix of the current record.
+    // the run's cancel request raised), the weight comparison and the result matrix of the
+    // current record.
     virtual edk::Textzeilen holeGruppe(const QString& zeitraum, const QString& beruf,
                                        const QString& vo);
     virtual QString wichtungsvergleich(const std::vector<double>& gewichte);
@@ -99,6 +101,9 @@ class DruckFenster
     bool _LBESTANDEN = false;
     bool _LTURN = false;
     std::unique_ptr<VBA_WORD> _OWORD;
+    // The cancel request of the print run: the window's cancel button and a missing definition
+    // raise it; the run takes it back at its start and end.
+    edk::CancelToken cancel;
 };
 
 // OPENWORD: a layer with an open document (the start document, or a new blank one), or null

@@ -214,9 +214,8 @@ bool DRUCK_WND::WECHSLEGRUPPE(const QString& periode, bool zweiterTeil)
     abfrage.beruf = context_.settings().Beruf;
     const bool zeilen =
         !HOLEGRUPPE(context_, tabellen, gradingSettings(context_), abbruch, abfrage).empty();
-    // Missing weighting data have been reported; like every such report it asks runs to stop.
-    if (abbruch)
-        context_.ABBRUCH_ANGEFORDERT = true;
+    // Missing weighting data have been reported; like every such report it asks the run to stop.
+    cancel.requestIf(abbruch);
     return zeilen;
 }
 
@@ -407,7 +406,7 @@ void DRUCK_WND::PSHDRUCK()
     if (!FORMULARDRUCK)
         return;
     fehlmeldungen_.clear();
-    context_.ABBRUCH_ANGEFORDERT = false;
+    cancel.reset();
     laufSperre(true);
     FORMULARDRUCK(*this);
     // The document was saved and handed over, or discarded: the layer is not needed any more.
@@ -441,8 +440,8 @@ void DRUCK_WND::PSHCANCEL()
 {
     if (_LTURN) {
         // The first press asks the run to stop; a further one closes once the run has returned.
-        if (!context_.ABBRUCH_ANGEFORDERT)
-            context_.ABBRUCH_ANGEFORDERT = true;
+        if (!cancel.requested())
+            cancel.request();
         else
             schliessenNachLauf_ = true;
         return;

@@ -59,6 +59,8 @@ struct Fenster : xhw::ExportFenster, xhw::ImportFenster {
     int wiederholerDialog(const xhw::Wiederholer&) override { return 0; }
     void nachLauf() override { tables::REINDEX(context, nullptr, false); }
     void protokollZeigen(const QString&) override {}
+    edk::CancelToken token; // never raised: every run goes to its end
+    edk::CancelToken& abbruch() override { return token; }
 };
 
 bool weighting(edk::RunContext& context, const QString& data)

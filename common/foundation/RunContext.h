@@ -75,11 +75,10 @@ class RunContext
     QString RECHTESTRING = QStringLiteral("J "); // rights of the user; "J " = administrator
     QString BENUTZERNAME;                        // logged-in user; empty without login
     bool RESSOURCEN_HINWEIS = true;              // the low-resources warning may be shown
-    bool WARNGRDAT_AKTIV = true;      // warnings about a period's group file (setting WarnGrDat)
-    bool ENDE_OHNE_ABFRAGE = true;    // the main window closes without its closing questions
-    bool DATEN_GEAENDERT = false;     // data were saved since the last backup in this run
-    bool EINGABE_GEAENDERT = false;   // a capture window holds unsaved input
-    bool ABBRUCH_ANGEFORDERT = false; // a long run was asked to stop
+    bool WARNGRDAT_AKTIV = true;    // warnings about a period's group file (setting WarnGrDat)
+    bool ENDE_OHNE_ABFRAGE = true;  // the main window closes without its closing questions
+    bool DATEN_GEAENDERT = false;   // data were saved since the last backup in this run
+    bool EINGABE_GEAENDERT = false; // a capture window holds unsaved input
     // Indentation of the xHandwerk XML export: false until that export first runs, then true
     // for the rest of the run.
     bool XML_EINRUECKUNG = false;

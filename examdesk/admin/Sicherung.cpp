@@ -255,7 +255,7 @@ bool zusatzZulaessig(const QString& zusatz)
 SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWidget*,
                              const QString& datenpfad, const QString& ordner, SicherungsModus modus,
                              const std::function<void(int, int)>& fortschritt,
-                             const FileOperations& files)
+                             const FileOperations& files, const CancelToken& abbruch)
 {
     SicherungsErgebnis r;
     const QString dp = BACKSLASH2PFAD(datenpfad);
@@ -315,7 +315,7 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
             auftraege.push_back({dp + rel, tmp + QLatin1Char('/') + rel, {}});
         const int vorher = erledigt;
         const Kopierlauf lauf =
-            kopiereAlle(auftraege, files, ohneAbbruch(context), [&](size_t fertig) {
+            kopiereAlle(auftraege, files, ohneAbbruch(context, abbruch), [&](size_t fertig) {
                 erledigt = vorher + int(fertig);
                 if (fortschritt)
                     fortschritt(erledigt, gesamt);

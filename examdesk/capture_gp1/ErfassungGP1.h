@@ -13,6 +13,7 @@
 // ErfassungsDienste; an empty hook does nothing.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
 #include "common/foundation/dialogs/AUSWAHL_WND.h"
 #include "common/grading/Tabellenzugang.h"
 #include "common/tables/Satzstand.h"
@@ -161,6 +162,8 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
 
     RunContext& context_;
     ErfassungsDienste d_;
+    // Raised when a group definition could not be read; reset for each set-up and search.
+    CancelToken abbruch_;
     Steuerzustand z_;
     std::array<std::unique_ptr<Gruppenseite>, 5> seiten_;
     Prueferfamilie pruefer_;

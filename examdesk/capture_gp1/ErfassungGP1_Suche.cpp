@@ -58,7 +58,7 @@ int ErfassungGP1::aufgabentabellen(const QString& jahr, const QString& name) con
 
 void ErfassungGP1::PSHSUCH(int recno)
 {
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     lturn_ = true;
     auto ende = [this]() { lturn_ = false; };
     if (context_.EINGABE_GEAENDERT &&

@@ -28,7 +28,7 @@ namespace edk::gp1
 {
 
 // Reads the GRUPPENPARAMETER of a group ("1".."5") of part 1 for a period; empty when none
-// could be read (the reader has told the user and set the cancel flag).
+// could be read (the reader has told the user and raised the capture's cancel token).
 using Gruppenquelle = std::function<Textzeilen(const QString& group, const QString& period)>;
 
 class Gruppenseite : public Punkteseite<Gruppenseite, 21>

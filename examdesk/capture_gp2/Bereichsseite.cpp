@@ -43,9 +43,9 @@ QString bereichsTitel(int nummer)
 }
 
 Bereichsseite::Bereichsseite(RunContext& context, int nummer, BereichsBesitzer& besitzer,
-                             Bereichsquelle quelle)
+                             Bereichsquelle quelle, const CancelToken& abbruch)
     : Punkteseite(context, besitzer), nummer_(nummer), besitzer_(besitzer),
-      quelle_(std::move(quelle)), titel_(bereichsTitel(nummer))
+      quelle_(std::move(quelle)), abbruch_(abbruch), titel_(bereichsTitel(nummer))
 {
     z_.setText(QStringLiteral("GRP1"), QStringLiteral("Arbeitsauftrag"));
     for (int n = 1; n <= 18; ++n)
@@ -65,7 +65,7 @@ bool Bereichsseite::PRESETUP(int area, const QString& period)
     aout_ = Seitenergebnis();
     asg_[0] = asg_[1] = QStringLiteral("0");
     apr_ = quelle_ ? quelle_(cgruppe_, period, besitzer_.VERORDNUNG()) : Textzeilen();
-    if (apr_.empty() || context_.ABBRUCH_ANGEFORDERT)
+    if (apr_.empty() || abbruch_.requested())
         return false;
     if (area == 1) {
         context_.WICHTUNG_KUNDENAUFTRAG = zellwert(apr_, 8, 3);

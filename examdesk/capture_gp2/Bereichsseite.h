@@ -14,6 +14,7 @@
 // results are shown, and never recomputes until the next candidate is loaded into it.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Seite.h"
@@ -48,16 +49,17 @@ class BereichsBesitzer : public SeitenBesitzer
 };
 
 // Reads the GRUPPENPARAMETER of area "1".."4" of part 2 for a period and a regulation; empty when
-// none could be read (the reader has told the user).
+// none could be read (the reader has told the user and raised the capture's cancel token).
 using Bereichsquelle = std::function<Textzeilen(const QString& area, const QString& period,
                                                 const QString& regulation)>;
 
 class Bereichsseite : public Punkteseite<Bereichsseite, 18>
 {
   public:
-    // `nummer` 1..4 is the area (and its default caption).
+    // `nummer` 1..4 is the area (and its default caption). `abbruch` is the capture's cancel
+    // token: once raised (a definition could not be read) no page is set up until it is reset.
     Bereichsseite(RunContext& context, int nummer, BereichsBesitzer& besitzer,
-                  Bereichsquelle quelle);
+                  Bereichsquelle quelle, const CancelToken& abbruch);
 
     int nummer() const { return nummer_; }
     QString titel() const { return titel_; }
@@ -110,6 +112,7 @@ class Bereichsseite : public Punkteseite<Bereichsseite, 18>
     int nummer_;
     BereichsBesitzer& besitzer_;
     Bereichsquelle quelle_;
+    const CancelToken& abbruch_;
     QString titel_;
     QString cgruppe_;
     Textzeilen apr_;

@@ -32,10 +32,10 @@ ErfassungGP2::ErfassungGP2(RunContext& context, Gp2Dienste dienste)
     : context_(context), d_(std::move(dienste))
 {
     if (!d_.bereichsquelle)
-        d_.bereichsquelle = bereichsquelleAusTabellen(context_, d_.besitzer);
+        d_.bereichsquelle = bereichsquelleAusTabellen(context_, d_.besitzer, abbruch_);
     for (int a = 1; a <= 4; ++a)
         seiten_[static_cast<size_t>(a - 1)] =
-            std::make_unique<Bereichsseite>(context_, a, *this, d_.bereichsquelle);
+            std::make_unique<Bereichsseite>(context_, a, *this, d_.bereichsquelle, abbruch_);
     // The form's state: only the search is open before a candidate is loaded.
     for (const char* c :
          {"PSHSAVE", "PSHWERT", "PSHDRUCK", "PSHNOTIZ", "PSHTEST", "PSHCLEAR", "SLE3", "PSHSET"})
@@ -76,7 +76,7 @@ bool ErfassungGP2::SETUP(const QString& period)
     for (int a = 1; a <= 4; ++a) {
         const bool bereit = seite(a).SETUP(a, period);
         if (a == 1)
-            ok = bereit && !context_.ABBRUCH_ANGEFORDERT;
+            ok = bereit && !abbruch_.requested();
     }
     return ok;
 }

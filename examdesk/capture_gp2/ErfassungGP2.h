@@ -171,6 +171,8 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public Prue
     class Suchlauf; // the steps of PSHSUCH
     RunContext& context_;
     Gp2Dienste d_;
+    // Raised when an area definition could not be read; reset for each candidate's load.
+    CancelToken abbruch_;
     Steuerzustand z_;
     Ergebnisfeld panel_{context_, z_, *this};
     Prueferfamilie pruefer_{context_, *this};

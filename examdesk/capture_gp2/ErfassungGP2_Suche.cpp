@@ -85,7 +85,7 @@ class ErfassungGP2::Suchlauf
     bool tabelleOeffnen()
     {
         m_.lturn_ = true;
-        context_.ABBRUCH_ANGEFORDERT = false;
+        m_.abbruch_.reset();
         m_.panel_.zuruecksetzen();
         m_.z_.setAktiv(QStringLiteral("PSHDRUCK"), false);
         if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
@@ -130,8 +130,7 @@ class ErfassungGP2::Suchlauf
     {
         Tabellenadapter tabellen(context_, m_.d_.besitzer);
         PRUEFANFORDERUNGEN(context_, m_.d_.besitzer, tabellen, gradingSettings(context_),
-                           context_.ABBRUCH_ANGEFORDERT, recno_,
-                           db_->str(QStringLiteral("G5_G")).left(4));
+                           m_.abbruch_, recno_, db_->str(QStringLiteral("G5_G")).left(4));
         db_->goTo(static_cast<uint32_t>(recno_)); // re-read what the check may have corrected
         const DbSatz satz(*db_);
         if (!PRUEFGRUPPE(context_, m_.d_.besitzer, tabellen, gradingSettings(context_), m_.period_,

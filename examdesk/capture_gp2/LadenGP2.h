@@ -19,8 +19,9 @@ namespace edk::gp2
 {
 
 // The area definitions of the period's weighting table (part 2, the installation's trade area,
-// the regulation the window works with); a missing table or record is told by the reader.
-Bereichsquelle bereichsquelleAusTabellen(RunContext& context, QWidget* owner);
+// the regulation the window works with); a missing table or record is told by the reader, which
+// raises `abbruch`.
+Bereichsquelle bereichsquelleAusTabellen(RunContext& context, QWidget* owner, CancelToken& abbruch);
 
 // PP divided by 0,9 for a WiSo-exempt candidate (else by 1), width 6 with 3 decimals; with
 // `nulltrim` the display form without trailing zeros (empty for 0 while DisplayNull is off).

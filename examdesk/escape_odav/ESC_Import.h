@@ -18,8 +18,9 @@ class QWidget;
 
 namespace edk
 {
+class CancelToken;
 class RunContext;
-}
+} // namespace edk
 
 namespace edk::candidates
 {
@@ -64,7 +65,10 @@ struct EscWiederholer {
 // repeater goes to the repeat-examination dialog of `dienste`; without one, every repeater is
 // reported as "nicht aufgerufen". After the repeat dialogs the open candidate list is reloaded
 // in the imported part through `dienste` (without one, a list that offers a plain SETUP gets it).
+// `abbruch` is the window's cancel request; the record loop takes back one from before and the
+// run takes it back at its end (without a token the run has one of its own).
 EscImportErgebnis ESCAPEIMPORTLAUF(RunContext& context, QWidget* fenster, const EscImportAuftrag& a,
-                                   bool* laeuft = nullptr, candidates::Services* dienste = nullptr);
+                                   bool* laeuft = nullptr, candidates::Services* dienste = nullptr,
+                                   CancelToken* abbruch = nullptr);
 
 } // namespace edk::escape

@@ -1,5 +1,6 @@
 #include "examdesk/escape_odav/ODAV_Export.h"
 
+#include "common/foundation/CancelToken.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
@@ -145,14 +146,14 @@ class OdavLauf
 {
   public:
     OdavLauf(RunContext& context, QWidget* owner, const OdavAuftrag& a,
-             const std::function<void()>& pump)
-        : context_(context), owner_(owner), a_(a), pump_(pump)
+             const std::function<void()>& pump, CancelToken& abbruch)
+        : context_(context), owner_(owner), a_(a), pump_(pump), abbruch_(abbruch)
     {
     }
 
     OdavErgebnis lauf()
     {
-        context_.ABBRUCH_ANGEFORDERT = false;
+        abbruch_.reset();
         if (!gewichtungPasst())
             return e_;
         s_ = gradingSettings(context_);
@@ -163,7 +164,7 @@ class OdavLauf
         kandidaten();
         protokollFuss();
         abschluss();
-        context_.ABBRUCH_ANGEFORDERT = false;
+        abbruch_.reset();
         return e_;
     }
 
@@ -172,6 +173,7 @@ class OdavLauf
     QWidget* owner_;
     const OdavAuftrag& a_;
     const std::function<void()>& pump_;
+    CancelToken& abbruch_;
     OdavErgebnis e_;
     GradingSettings s_;
     bool dn_ = false;
@@ -239,7 +241,7 @@ class OdavLauf
         for (size_t n = 0; t && n < a_.liste.size(); ++n) {
             if (pump_)
                 pump_();
-            if (context_.ABBRUCH_ANGEFORDERT)
+            if (abbruch_.requested())
                 break;
             ++erreicht_;
             if (!t->goTo(a_.liste[n]))
@@ -247,8 +249,7 @@ class OdavLauf
             bool abbruch = false;
             const Ergebnismatrix m =
                 AUSGABEMATRIX(context_, *t, a_.teil2, a_.zeitraum, db, s_, abbruch);
-            if (abbruch)
-                context_.ABBRUCH_ANGEFORDERT = true;
+            abbruch_.requestIf(abbruch);
             ++bearbeitet_;
             satz_ = t.get();
             kandidat(m, n + 1 < a_.liste.size());
@@ -438,7 +439,7 @@ class OdavLauf
         shell::STANDARDSHELLWINDOW* shell = shell::GETSHELL(owner_);
         if (e_.protokollGeschrieben && shell)
             shell->CALLEXPLORER(owner_, e_.protokoll);
-        e_.abgebrochen = context_.ABBRUCH_ANGEFORDERT;
+        e_.abgebrochen = abbruch_.requested();
         if (e_.abgebrochen) {
             context_.ui().information(owner_, QStringLiteral("Abbruch"),
                                       QStringLiteral("Ausgabe-Vorgang abgebrochen"));
@@ -459,9 +460,10 @@ class OdavLauf
 } // namespace
 
 OdavErgebnis ODAVLAUF(RunContext& context, QWidget* owner, const OdavAuftrag& a,
-                      const std::function<void()>& pump)
+                      const std::function<void()>& pump, CancelToken* abbruch)
 {
-    return OdavLauf(context, owner, a, pump).lauf();
+    CancelToken eigener;
+    return OdavLauf(context, owner, a, pump, abbruch ? *abbruch : eigener).lauf();
 }
 
 } // namespace edk::escape

@@ -14,8 +14,9 @@ class QWidget;
 
 namespace edk
 {
+class CancelToken;
 class RunContext;
-}
+} // namespace edk
 
 namespace edk::escape
 {
@@ -62,7 +63,10 @@ bool odavListe(RunContext& context, const QString& zeitraum, bool teil2, const Q
                std::vector<int>& liste);
 
 // The run (PSHOK of the ODAV window). `pump` lets pending window events run once per candidate.
+// The run takes back a request `abbruch` holds from before, stops before its next candidate once
+// it is raised (by the window, or here by a candidate whose results cannot be read) and takes it
+// back at its end. Without a token the run has one of its own.
 OdavErgebnis ODAVLAUF(RunContext& context, QWidget* owner, const OdavAuftrag& a,
-                      const std::function<void()>& pump = {});
+                      const std::function<void()>& pump = {}, CancelToken* abbruch = nullptr);
 
 } // namespace edk::escape

@@ -81,7 +81,7 @@ bool ESC_WND::SETUP()
                              ? tables::BERUFSLISTE.at(code - 1)
                              : QString());
     ui_->MLE1->setPlainText(context_.settings().ImExportPath);
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     ZEIGPHLLROLL();
     return true;
 }
@@ -281,7 +281,7 @@ void ESC_WND::PSHOK()
     a.gruppe = ui_->CHK3->isChecked();
     a.gruppeStellen = ui_->SLE7->text().toInt();
     a.zusatz = ui_->SLE2->text();
-    const EscImportErgebnis e = ESCAPEIMPORTLAUF(context_, this, a, &_LTURN, dienste_);
+    const EscImportErgebnis e = ESCAPEIMPORTLAUF(context_, this, a, &_LTURN, dienste_, &abbruch_);
     _LTURN = false;
     for (QWidget* w : gesperrt)
         if (w != ui_->PSHOK && w != ui_->PSHPROT)
@@ -305,14 +305,14 @@ void ESC_WND::PSHPROT()
 
 void ESC_WND::PSHCANCEL()
 {
-    if (!_LTURN || context_.ABBRUCH_ANGEFORDERT) {
-        context_.ABBRUCH_ANGEFORDERT = false;
+    if (!_LTURN || abbruch_.requested()) {
+        abbruch_.reset();
         if (_LTURN)
             return; // the run still needs its window; it ends by itself
         done(QDialog::Rejected);
         return;
     }
-    context_.ABBRUCH_ANGEFORDERT = true;
+    abbruch_.request();
 }
 
 void ESC_WND::reject()

@@ -4,6 +4,8 @@
 // the import run (ESC_Import). "Protokoll" opens the last run's protocol.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -54,6 +56,7 @@ class ESC_WND : public QDialog
     std::unique_ptr<Ui::ESC_WND> ui_;
     candidates::Services* dienste_;
     bool _LTURN = false;
+    CancelToken abbruch_; // the cancel request of the window's run
     QString _CDATEI;
     bool setzt_ = false;
 };

@@ -86,7 +86,7 @@ bool ESCOUT_WND::SETUP()
     ui_->CHK3->setChecked(z.endsWith(QLatin1String("WI")));
     ui_->CHK3->setText(ui_->CHK3->isChecked() ? QStringLiteral("WINTER [S]")
                                               : QStringLiteral("SOMMER [W]"));
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     HOLEDATEN();
     ui_->TXT1->setText(QStringLiteral("Wählen Sie den ESCAPE-Datenpfad mit den Import-Dateien zur "
                                       "rechts einzustellenden Prüfung."));
@@ -311,7 +311,7 @@ void ESCOUT_WND::PSHOK()
     laeuft_ = true;
     const EscExportErgebnis e = ESCAPEEXPORTLAUF(
         context_, this, a, [this] { context_.ui().processEvents(); },
-        [this](int n) { ui_->TXT103->setText(QString::number(n)); });
+        [this](int n) { ui_->TXT103->setText(QString::number(n)); }, &abbruch_);
     laeuft_ = false;
     for (QWidget* w : gesperrt)
         if (w != ui_->PSHOK && w != ui_->PSHPROT && (e.gestartet || w == ui_->PSHCANCEL))
@@ -335,7 +335,7 @@ void ESCOUT_WND::PSHPROT()
 
 void ESCOUT_WND::PSHCANCEL()
 {
-    context_.ABBRUCH_ANGEFORDERT = true;
+    abbruch_.request();
     if (laeuft_) {
         schliessen_ = true;
         return;

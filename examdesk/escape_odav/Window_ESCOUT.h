@@ -5,6 +5,7 @@
 // is closed while the run is active; Esc still asks it to stop.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
 #include "examdesk/escape_odav/Window_ESCPARA.h"
 
 #include <QDialog>
@@ -62,6 +63,7 @@ class ESCOUT_WND : public QDialog, public EscParaBesitzer
     QString _CDATEI;
     bool laeuft_ = false;
     bool schliessen_ = false;
+    CancelToken abbruch_; // the cancel request of the window's run
 };
 
 // ESCAPEOUT: the ESCAPE export window with `owner`, refused without the command's right.

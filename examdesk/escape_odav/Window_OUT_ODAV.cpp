@@ -90,7 +90,7 @@ bool OUT_ODAV_WND::SETUP()
     ui_->SLE1->setText(QStringLiteral("4"));
     ui_->SLE2->setText(QStringLiteral("2"));
     ui_->CHK5->setEnabled(false);
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     HOLEDATEN();
     return true;
 }
@@ -155,7 +155,8 @@ void OUT_ODAV_WND::PSHOK()
     a.l2 = ui_->SLE2->text().toInt();
     a.liste = _ALIST;
     laeuft_ = true;
-    const OdavErgebnis e = ODAVLAUF(context_, this, a, [this] { context_.ui().processEvents(); });
+    const OdavErgebnis e = ODAVLAUF(
+        context_, this, a, [this] { context_.ui().processEvents(); }, &abbruch_);
     laeuft_ = false;
     _CPDATEI = e.protokoll;
     for (QWidget* w : gesperrt)
@@ -179,7 +180,7 @@ void OUT_ODAV_WND::PSHPROT()
 
 void OUT_ODAV_WND::PSHCANCEL()
 {
-    context_.ABBRUCH_ANGEFORDERT = true;
+    abbruch_.request();
     if (laeuft_) {
         closeAfterRun_ = true; // the window closes once the run has returned
         return;

@@ -5,6 +5,8 @@
 // the list cannot change under it.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
+
 #include <QDialog>
 #include <memory>
 #include <vector>
@@ -40,6 +42,7 @@ class OUT_ODAV_WND : public QDialog
     const std::vector<int>& liste() const { return _ALIST; }
     const QString& protokoll() const { return _CPDATEI; }
     QString zeitraum() const;
+    const CancelToken& abbruch() const { return abbruch_; }
 
   private:
     void pruefungstagSetzen();
@@ -52,6 +55,7 @@ class OUT_ODAV_WND : public QDialog
     QString _CPDATEI;
     bool laeuft_ = false;
     bool closeAfterRun_ = false;
+    CancelToken abbruch_; // the cancel request of the window's run
     bool setzt_ = false;
 };
 

@@ -334,7 +334,6 @@ void KONFIG_WND::clearAllFields()
 
 bool KONFIG_WND::SETUP(const QString& periodArg)
 {
-    context_.ABBRUCH_ANGEFORDERT = false;
     lNeuRec_ = false;
     QString period = periodArg;
     if (period.isEmpty()) {
@@ -419,7 +418,8 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
     q.zeitraum = period;
     q.teil2 = ui_->CHK2->isChecked();
     q.beruf = cBeruf_;
-    const Textzeilen def = HOLEGRUPPE(context_, db, gs, context_.ABBRUCH_ANGEFORDERT, q);
+    bool fehlt = false; // told by HOLEGRUPPE; the empty definition below ends the set-up
+    const Textzeilen def = HOLEGRUPPE(context_, db, gs, fehlt, q);
     if (def.empty())
         return false;
 

@@ -348,7 +348,7 @@ void SLEGRP_WND::PSHDRUCK(const QStringList* files)
     if (doc->DOC_DRUCKER_DIALOG(hauptfenster ? hauptfenster : this, 1022, nullptr) &&
         doc->DOC_DRUCKEN_TRUE()) {
         doc->DOC_SEITEN_MODUS();
-        for (int i = 0; i < anzahl && self && !context_.ABBRUCH_ANGEFORDERT; ++i) {
+        for (int i = 0; i < anzahl && self; ++i) {
             if (files) {
                 cDatei_ = files->at(i);
                 ui_->TXT5->setText(pfadAnzeige(cDatei_));

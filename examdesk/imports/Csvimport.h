@@ -17,6 +17,7 @@
 // Boxes go through platform/ui; the window mirrors the public state after every step.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
 #include "examdesk/imports/Csv_Leser.h"
 #include "examdesk/imports/Import_Vorschau.h"
 
@@ -160,6 +161,8 @@ class CsvImport : public ImportVorgaben
     QString cdatei;                               // _CDATEI: protocol of the last run
     bool liste1Neu = false;                       // the left list must be drawn again
     int sichtbar = -1;                            // column row to scroll into view
+    // The run's cancel request (the window's cancel button raises it).
+    CancelToken abbruch;
 
   private:
     RunContext& context_;

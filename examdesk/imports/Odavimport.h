@@ -52,6 +52,7 @@ class OdavImport : public ImportVorgaben
     bool okAktiv = false, protAktiv = false, ansehenAktiv = false;
     bool lTurn = false;
     QString cdatei;
+    CancelToken abbruch; // the run's cancel request (the window's cancel button or a question)
 
   private:
     RunContext& context_;

@@ -68,7 +68,6 @@ DBFIN_WND::~DBFIN_WND() = default;
 
 bool DBFIN_WND::SETUP()
 {
-    context_.ABBRUCH_ANGEFORDERT = false;
     anzeigen();
     return true;
 }
@@ -179,7 +178,6 @@ void DBFIN_WND::PSHCANCEL()
     // The run cannot be cancelled; the window stays open until it has ended.
     if (laeuft_)
         return;
-    context_.ABBRUCH_ANGEFORDERT = false;
     done(2);
 }
 

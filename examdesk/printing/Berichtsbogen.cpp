@@ -138,8 +138,6 @@ Auswertung HOLERESULT(edk::RunContext& context, QWidget* owner, const QList<int>
                     q.teil2 = teil2;
                     q.vo = vo;
                     const Textzeilen apr = HOLEGRUPPE(context, db, gs, abbruch, q);
-                    if (abbruch)
-                        context.ABBRUCH_ANGEFORDERT = true;
                     if (apr.empty())
                         ohneDefinition.insert(vo);
                     else

@@ -144,8 +144,9 @@ std::optional<QList<int>> kandidatenDesZeitraums(edk::RunContext& context, const
     return out;
 }
 
-Ergebnisliste::Ergebnisliste(edk::RunContext& context, QWidget* owner, Tabellenzugang& db)
-    : context_(context), owner_(owner), db_(db)
+Ergebnisliste::Ergebnisliste(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
+                             CancelToken* abbruch)
+    : context_(context), owner_(owner), db_(db), abbruch_(abbruch ? *abbruch : eigenerAbbruch_)
 {
 }
 
@@ -192,8 +193,7 @@ const Textzeilen& Ergebnisliste::gruppe(int g, const QString& vo)
     q.teil2 = a_.teil2;
     q.vo = vo;
     Textzeilen t = HOLEGRUPPE(context_, db_, gs_, abbruch, q);
-    if (abbruch)
-        context_.ABBRUCH_ANGEFORDERT = true;
+    abbruch_.requestIf(abbruch);
     if (t.empty())
         return keineGruppe_;
     return gruppen_[key] = std::move(t);
@@ -386,7 +386,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     gruppen_.clear();
     definitionen_.clear();
     logoDa_.reset();
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     const int lH = zeilenhoehe(ps_.SG2);
     context_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
     setPageValues(context_, ps_, lH);
@@ -394,7 +394,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     breite_ = context_.DRUCK_SEITENBREITE;
     y_ = 0;
 
-    auto ende = [&] { context_.ABBRUCH_ANGEFORDERT = false; };
+    auto ende = [&] { abbruch_.reset(); };
     if (!PRUEFGRUPPE(context_, owner_, db_, gs_, a_.zeitraum, a_.teil2) ||
         !PRUEFWICHTUNG(context_, owner_, db_, a_.zeitraum, Wichtungsumfang::teil(a_.teil2)))
         return res;
@@ -432,7 +432,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
                         continue;
                     }
                 }
-                if (context_.ABBRUCH_ANGEFORDERT)
+                if (abbruch_.requested())
                     break;
                 const QString pp =
                     erreichbar ? t->text(a_.teil2 ? QStringLiteral("PP_G") : QStringLiteral("PP"))
@@ -465,13 +465,13 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     }
     if (!ohnePunkte.empty())
         context_.ui().information(owner_, QStringLiteral("Hinweis"), nichtDruckbarText(ohnePunkte));
-    res.abgebrochen = context_.ABBRUCH_ANGEFORDERT;
+    res.abgebrochen = abbruch_.requested();
     if (res.fehler) {
         context_.ui().error(
             owner_, QStringLiteral("Fehler"),
             QStringLiteral("Beim Aufbau der Ergebnis-Liste ist ein Fehler aufgetreten.") + kCrLf +
                 QStringLiteral("Es wird nichts ausgegeben."));
-    } else if (context_.ABBRUCH_ANGEFORDERT) {
+    } else if (abbruch_.requested()) {
         context_.ui().information(nullptr, QStringLiteral("Abbruch"),
                                   QStringLiteral("Druckvorgang abgebrochen"));
     } else if (liste.size() >= 2) {
@@ -480,7 +480,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
                                       QString::number(res.abgearbeitet) +
                                       QStringLiteral(" ausgegeben."));
     }
-    if (!res.fehler && !context_.ABBRUCH_ANGEFORDERT && res.gedruckt > 0)
+    if (!res.fehler && !abbruch_.requested() && res.gedruckt > 0)
         res.ausgegeben = doc_->DOC_VERARBEITEN();
     doc_.reset();
     ende();
@@ -505,8 +505,7 @@ bool Ergebnisliste::pruefeTeil2(Tabelle& t)
     if (it == definitionen_.end()) {
         bool abbruch = false;
         Textzeilen gelesen = HOLEGRUPPE(context_, db_, gs_, abbruch, q);
-        if (abbruch)
-            context_.ABBRUCH_ANGEFORDERT = true;
+        abbruch_.requestIf(abbruch);
         if (abbruch || gelesen.empty())
             return pruefeDefinition(t, gelesen);
         it = definitionen_.emplace(key, std::move(gelesen)).first;

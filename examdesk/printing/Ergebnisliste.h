@@ -11,6 +11,7 @@
 // Coordinates are tenths of a millimetre inside the page margins; a row is 50 high.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/print/PrintSettings.h"
 #include "common/grading/Einstellungen.h"
@@ -106,8 +107,11 @@ struct Listenergebnis {
 class Ergebnisliste
 {
   public:
-    // `owner` owns the boxes and the print dialog; `db` gives the tables.
-    Ergebnisliste(edk::RunContext& context, QWidget* owner, Tabellenzugang& db);
+    // `owner` owns the boxes and the print dialog; `db` gives the tables. `abbruch` is the cancel
+    // request of the window that starts the run (without one the run has its own); the run
+    // takes it back at its start and end and stops before its next candidate once it is raised.
+    Ergebnisliste(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
+                  CancelToken* abbruch = nullptr);
     ~Ergebnisliste();
 
     // DRUCKLISTE: the whole run, from the weighting check and the print dialog to the output.
@@ -149,6 +153,8 @@ class Ergebnisliste
     edk::RunContext& context_;
     QWidget* owner_;
     Tabellenzugang& db_;
+    CancelToken eigenerAbbruch_;
+    CancelToken& abbruch_;
     GradingSettings gs_;
     PrintSettings ps_;
     Listenauftrag a_;

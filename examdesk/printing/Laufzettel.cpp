@@ -158,8 +158,6 @@ LaufzettelErgebnis LAUFZETTEL(edk::RunContext& context, QWidget* owner, const QS
             q.zeitraum = period;
             q.teil2 = teil2;
             const Textzeilen apr = HOLEGRUPPE(context, db, gs, abbruch, q);
-            if (abbruch)
-                context.ABBRUCH_ANGEFORDERT = true;
             if (apr.empty())
                 return res;
             gruppen.push_back(apr);

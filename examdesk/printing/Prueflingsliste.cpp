@@ -94,8 +94,8 @@ QStringList umbrechen(const QString& text, int n)
     return out;
 }
 
-Prueflingsliste::Prueflingsliste(edk::RunContext& context, QWidget* owner)
-    : context_(context), owner_(owner)
+Prueflingsliste::Prueflingsliste(edk::RunContext& context, QWidget* owner, CancelToken* abbruch)
+    : context_(context), owner_(owner), abbruch_(abbruch ? *abbruch : eigenerAbbruch_)
 {
 }
 
@@ -370,14 +370,14 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
                          [](const auto& a, const auto& b) { return a.first < b.first; });
 
         y_ = SEITENEU(true);
-        context_.ABBRUCH_ANGEFORDERT = false;
+        abbruch_.reset();
         std::vector<Rang> rangliste;
         const QString beruf = context_.settings().Beruf.trimmed();
         for (size_t i = 0; i < folge.size(); ++i) {
             context_.ui().processEvents();
             if (nachEreignissen)
                 nachEreignissen(static_cast<int>(i + 1));
-            if (context_.ABBRUCH_ANGEFORDERT)
+            if (abbruch_.requested())
                 break;
             db.goTo(folge[i].second);
             if (!a_.gesperrte && db.log(QStringLiteral("ZU1")) && db.log(QStringLiteral("ZU2")))
@@ -407,7 +407,7 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
             if (y_ + 50 >= fussY_ - 50 * vorschau)
                 y_ = SEITENEU(a_.kopfJedeSeite);
         }
-        res.abgebrochen = context_.ABBRUCH_ANGEFORDERT;
+        res.abgebrochen = abbruch_.requested();
         if (rang) {
             rangfolge(rangliste);
         } else {
@@ -421,7 +421,7 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
     }
     db.close();
     tables::SERVER_PRUEFUNG.reset();
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     if (res.fehler) {
         context_.ui().error(
             owner_, QStringLiteral("Fehler"),

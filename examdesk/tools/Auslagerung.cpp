@@ -7,6 +7,7 @@
 // the set-aside tables deleted. Any failure keeps the whole group in the candidate table with
 // its tables and takes its copies back, so every record and task table stays in exactly one
 // place.
+#include "common/foundation/CancelToken.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/tools/Werkzeug_Laeufe.h"
 
@@ -181,15 +182,14 @@ class Auslagerung
 {
   public:
     Auslagerung(RunContext& context, groups::Services& groups, QWidget* owner,
-                const Pruefungswahl& wahl)
-        : context_(context), groups_(groups), owner_(owner), wahl_(wahl)
+                const Pruefungswahl& wahl, CancelToken& abbruch)
+        : context_(context), groups_(groups), owner_(owner), wahl_(wahl), abbruch_(abbruch)
     {
     }
 
     bool lauf()
     {
-        context_.ABBRUCH_ANGEFORDERT =
-            false; // a request left over from an earlier run must not stop this one
+        abbruch_.reset(); // a request left over from an earlier run must not stop this one
         if (!gefragt() || !zielWaehlen() || !pruefungOeffnen())
             return false;
         protokollKopf();
@@ -207,6 +207,7 @@ class Auslagerung
     groups::Services& groups_;
     QWidget* owner_;
     const Pruefungswahl& wahl_;
+    CancelToken& abbruch_;
     QString period_, ziel_, protokoll_, neueDatei_;
     QDateTime jetzt_;
     tables::Db* db_ = nullptr; // the candidate table, held exclusively
@@ -331,7 +332,7 @@ class Auslagerung
     {
         const uint32_t n = db_->recordCount();
         for (uint32_t r = 1; r <= n; ++r) {
-            if (context_.ABBRUCH_ANGEFORDERT)
+            if (abbruch_.requested())
                 break;
             context_.ui().processEvents();
             if (!db_->goTo(r) || db_->deleted() || !db_->log(QStringLiteral("OK")) ||
@@ -555,9 +556,9 @@ class Auslagerung
 } // namespace
 
 bool auslagern(RunContext& context, groups::Services& groups, QWidget* owner,
-               const Pruefungswahl& wahl)
+               const Pruefungswahl& wahl, CancelToken& abbruch)
 {
-    return Auslagerung(context, groups, owner, wahl).lauf();
+    return Auslagerung(context, groups, owner, wahl, abbruch).lauf();
 }
 
 } // namespace edk::tools

@@ -1,5 +1,6 @@
 #include "examdesk/tools/Plausibilitaet.h"
 
+#include "common/foundation/CancelToken.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
@@ -88,8 +89,8 @@ class Lauf
 {
   public:
     Lauf(RunContext& context, QWidget* owner, const PlausOptionen& o, tables::Db* db,
-         const QString& file)
-        : context_(context), owner_(owner), o_(o), db_(db), p_(*db), file_(file),
+         const QString& file, CancelToken& abbruch)
+        : context_(context), owner_(owner), o_(o), abbruch_(abbruch), db_(db), p_(*db), file_(file),
           adapter_(context, owner), gs_(gradingSettings(context))
     {
         period_ = zeitraumVon(o.jahr, o.winter);
@@ -142,7 +143,7 @@ class Lauf
     bool unvollstaendig(bool teil2, const QString& zeitraum, bool& ohneParameter)
     {
         return erfassungUnvollstaendig(context_, adapter_, gs_, *db_, teil2, zeitraum,
-                                       ohneParameter, &parameter_);
+                                       ohneParameter, abbruch_, &parameter_);
     }
     // What the gathering walk reads of a record for the entry, the person comparison and the
     // sections on time indexes and contract numbers.
@@ -163,6 +164,7 @@ class Lauf
     RunContext& context_;
     QWidget* owner_;
     const PlausOptionen& o_;
+    CancelToken& abbruch_;
     tables::Db* db_;
     const Felder p_;
     QString file_, period_, current_;
@@ -432,7 +434,7 @@ QString Lauf::eintrag(uint32_t rec, const Zeile& z, bool& nurSchreiben, bool& ve
         if (jahrG <= current_ && !jahrG.trimmed().isEmpty()) {
             bool ohne = false;
             const bool offen = unvollstaendig(true, jahrG.trimmed(), ohne);
-            if (context_.ABBRUCH_ANGEFORDERT)
+            if (abbruch_.requested())
                 t += QStringLiteral("*** Abbruch der Prüfung in Satz >") + zahl(rec) +
                      QStringLiteral("< wegen eines gravierenden Fehlers (HoleGruppe -Zeitraum).") +
                      kCrLf;
@@ -478,8 +480,9 @@ QString Lauf::eintrag(uint32_t rec, const Zeile& z, bool& nurSchreiben, bool& ve
                         a.teil2 = true;
                         a.beruf = db.strAt(p_.beruf);
                         a.vo = version.trimmed();
-                        const Textzeilen def =
-                            HOLEGRUPPE(context_, adapter_, gs_, context_.ABBRUCH_ANGEFORDERT, a);
+                        bool fehlt = false;
+                        const Textzeilen def = HOLEGRUPPE(context_, adapter_, gs_, fehlt, a);
+                        abbruch_.requestIf(fehlt);
                         if (def.empty()) {
                             fehler_ = true;
                             nurSchreiben = true;
@@ -639,7 +642,7 @@ long long Lauf::satzpass(const std::function<void(long long)>& zaehler)
     personenAufbauen();
     long long geprueft = 0;
     for (bool ok = erster(); ok; ok = naechster()) {
-        if (context_.ABBRUCH_ANGEFORDERT)
+        if (abbruch_.requested())
             break;
         context_.ui().processEvents();
         if (!gehoert())
@@ -661,7 +664,7 @@ long long Lauf::satzpass(const std::function<void(long long)>& zaehler)
     QString summe = QStringLiteral("\r\n\r\nes wurden ") + zahl(geprueft) +
                     QStringLiteral(" von ") + zahl(n_) + QStringLiteral(" Datensätzen geprüft.") +
                     kCrLf;
-    if (context_.ABBRUCH_ANGEFORDERT)
+    if (abbruch_.requested())
         summe += QStringLiteral("Abbruch der Prüfung wegen eines gravierenden Fehlers.") + kCrLf;
     write(summe);
     return geprueft;
@@ -798,11 +801,12 @@ void Lauf::doppelteAvnr()
           QStringLiteral(" Fehler in der AVNR Zuteilung.") + kCrLf);
 }
 
-void anforderungen(RunContext& context, QWidget* owner, const QString& file)
+void anforderungen(RunContext& context, QWidget* owner, const QString& file,
+                   const CancelToken& abbruch)
 {
     Tabellenadapter adapter(context, owner);
-    const AnforderungsPruefung a = PRUEFANFORDERUNGEN(
-        context, owner, adapter, gradingSettings(context), context.ABBRUCH_ANGEFORDERT);
+    const AnforderungsPruefung a =
+        PRUEFANFORDERUNGEN(context, owner, adapter, gradingSettings(context), abbruch);
     if (!a.protokoll.isEmpty())
         WRITE_STREAM(context, owner,
                      QStringLiteral("\r\n** Prüfung der Anforderungen je TAB **\r\n\r\n") +
@@ -875,10 +879,10 @@ QString umfangText(const PlausOptionen& o, bool abschnitt)
 }
 
 PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptionen& o,
-                         const std::function<void(long long)>& zaehler)
+                         CancelToken& abbruch, const std::function<void(long long)>& zaehler)
 {
     PlausLauf out;
-    context.ABBRUCH_ANGEFORDERT = false;
+    abbruch.reset();
     QString file;
     if (tables::OPENDB(context, QStringLiteral("PRUEFUNG"))) {
         tables::Db* db = tables::SERVER_PRUEFUNG.get();
@@ -900,7 +904,7 @@ PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptione
             out.kopfFehler = true;
             return out;
         }
-        Lauf run(context, owner, o, db, file);
+        Lauf run(context, owner, o, db, file, abbruch);
         out.anzahl = run.anzahl();
         out.geprueft = run.satzpass(zaehler);
         if (!o.alle)
@@ -911,7 +915,7 @@ PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptione
         run.ausgeben();
         db->close();
     }
-    anforderungen(context, owner, file);
+    anforderungen(context, owner, file, abbruch);
     if (o.wiederholer)
         wiederholer(context, owner, file);
     return out;

@@ -462,7 +462,7 @@ STDSUCH_WND::~STDSUCH_WND() = default;
 
 bool STDSUCH_WND::SETUP()
 {
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     ui_->RDB1->setChecked(true);
     QStringList namen;
     Tabellenbrowser& b = owner_.browser();
@@ -517,7 +517,7 @@ void STDSUCH_WND::suche(bool weiter)
     else
         vor ? owner_.GOTOP() : owner_.GOBOTTOM();
     const bool ok = owner_.browser().GO(ui_->SLE1->text(), ui_->CMB1->currentText(), vor,
-                                        ui_->CHK1->isChecked());
+                                        ui_->CHK1->isChecked(), abbruch_);
     owner_.folgen();
     owner_.EOF_BOF();
     ui_->PSHOK->setEnabled(true);
@@ -551,7 +551,7 @@ void STDSUCH_WND::PSHERSETZ()
         const bool vor = ui_->RDB1->isChecked();
         for (;;) {
             context_.ui().processEvents();
-            if (context_.ABBRUCH_ANGEFORDERT)
+            if (abbruch_.requested())
                 break;
             if (vor ? !b.skipNext() : !b.skipPrevious())
                 break;
@@ -565,7 +565,7 @@ void STDSUCH_WND::PSHERSETZ()
 
 void STDSUCH_WND::PSHCANCEL()
 {
-    context_.ABBRUCH_ANGEFORDERT = true;
+    abbruch_.request();
     done(2);
 }
 
@@ -610,7 +610,7 @@ REPLACE_WND::~REPLACE_WND() = default;
 
 bool REPLACE_WND::SETUP()
 {
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     Tabellenbrowser& b = owner_.browser();
     const QSignalBlocker block(ui_->CMB1);
     for (int f = 0; f < b.fieldCount(); ++f)
@@ -634,14 +634,14 @@ void REPLACE_WND::textGeaendert()
 
 void REPLACE_WND::PSHOK()
 {
-    owner_.browser().REPLACEFELD(ui_->SLE1->text(), ui_->CMB1->currentText());
+    owner_.browser().REPLACEFELD(ui_->SLE1->text(), ui_->CMB1->currentText(), abbruch_);
     owner_.daten().reload();
     owner_.folgen();
 }
 
 void REPLACE_WND::PSHCANCEL()
 {
-    context_.ABBRUCH_ANGEFORDERT = true;
+    abbruch_.request();
     done(2);
 }
 

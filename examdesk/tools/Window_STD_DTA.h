@@ -100,6 +100,8 @@ class STDSUCH_WND : public QDialog
     void PSHWEITER();
     void PSHERSETZ();
     void PSHCANCEL();
+    // The cancel request of the search's runs (raised when the dialog closes).
+    const CancelToken& abbruch() const { return abbruch_; }
 
   protected:
     void reject() override;
@@ -112,6 +114,7 @@ class STDSUCH_WND : public QDialog
     STDDATAWINDOW& owner_;
     RunContext& context_;
     std::unique_ptr<Ui::StdSuch_wnd> ui_;
+    CancelToken abbruch_;
     bool lOk_ = false;
 };
 
@@ -134,6 +137,7 @@ class REPLACE_WND : public QDialog
     STDDATAWINDOW& owner_;
     RunContext& context_;
     std::unique_ptr<Ui::Replace_wnd> ui_;
+    CancelToken abbruch_;
     bool lOk_ = false;
 };
 

@@ -81,7 +81,7 @@ bool BUE_IN_WND::SETUP()
     ui_->SLE1->setText(QStringLiteral("1"));
     setzt_ = false;
     ui_->SLE2->setText(QStringLiteral("2"));
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     speicher();
     const QString bat =
         GETREG_EINZELWERT(context_, this, kHkcu, QString(), QStringLiteral("JavaBAT"), false);
@@ -165,7 +165,7 @@ void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
             if (!XMLKONVERT(
                     context_, this, ui_->SLE4->text(), ordner, datei, xsltZeitlimitMs,
                     [this] { context_.ui().processEvents(); },
-                    [this] { return context_.ABBRUCH_ANGEFORDERT; })) {
+                    [this] { return abbruch_.requested(); })) {
                 context_.ui().information(
                     this, QStringLiteral("Fehler"),
                     QStringLiteral("die XML-Datei konnte nicht konvertiert werden, "
@@ -183,9 +183,9 @@ void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
         return;
     }
     const QStringList teilnehmer = DURCHFUEHRUNG();
-    if (teilnehmer.isEmpty() && context_.ABBRUCH_ANGEFORDERT) {
+    if (teilnehmer.isEmpty() && abbruch_.requested()) {
         // Cancelled while the file was scanned: nothing of it is offered for the import.
-        context_.ABBRUCH_ANGEFORDERT = false;
+        abbruch_.reset();
         ui_->TXT101->clear();
         SETCONTROLS(false);
         return;
@@ -238,7 +238,7 @@ QStringList BUE_IN_WND::DURCHFUEHRUNG()
                 ui_->TXT101->setText(QString::number(gefunden));
                 ereignisse();
             }
-            return !context_.ABBRUCH_ANGEFORDERT;
+            return !abbruch_.requested();
         });
     _LTURN = lief;
     if (d.abgebrochen)
@@ -385,10 +385,10 @@ void BUE_IN_WND::PSHOK()
 void BUE_IN_WND::PSHCANCEL()
 {
     if (_LTURN) {
-        context_.ABBRUCH_ANGEFORDERT = true; // the run stops before its next participant
+        abbruch_.request(); // the run stops before its next participant
         return;
     }
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     done(2);
 }
 

@@ -65,6 +65,7 @@ class BUE_IN_WND : public QDialog, public ImportFenster
     int wiederholerDialog(const Wiederholer& w) override;
     void nachLauf() override;
     void protokollZeigen(const QString& datei) override;
+    CancelToken& abbruch() override { return abbruch_; }
 
     void reject() override;
 
@@ -82,6 +83,7 @@ class BUE_IN_WND : public QDialog, public ImportFenster
     QString _XML_STRING;
     QString _CPDATEI;
     bool _LTURN = false;
+    CancelToken abbruch_;
     bool setzt_ = false; // the window itself changes SLE1
 };
 

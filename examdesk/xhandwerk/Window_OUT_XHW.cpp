@@ -97,7 +97,7 @@ bool BUE_WND::SETUP()
     ui_->DTP2->setDate(heute());
     captions();
     ui_->TXT104->setText(context_.settings().ImExportPath);
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     laden_ = false;
     HOLEDATEN();
     const int code = context_.settings().Beruf.trimmed().toInt();
@@ -127,7 +127,7 @@ bool BUE_WND::WECHSLEGRUPPE(const QString& z, bool teil2)
     bool abbruch = false;
     const bool ok =
         xhw::WECHSLEGRUPPE(context_, db, gradingSettings(context_), z, teil2, _AGRP, abbruch);
-    context_.ABBRUCH_ANGEFORDERT = context_.ABBRUCH_ANGEFORDERT || abbruch;
+    abbruch_.requestIf(abbruch);
     return ok;
 }
 
@@ -249,11 +249,11 @@ void BUE_WND::PSHCANCEL()
     if (_LTURN) {
         // A first press asks the run to stop; a second one also closes the window once the
         // run has returned.
-        schliessenNachLauf_ = context_.ABBRUCH_ANGEFORDERT;
-        context_.ABBRUCH_ANGEFORDERT = true;
+        schliessenNachLauf_ = abbruch_.requested();
+        abbruch_.request();
         return;
     }
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     done(QDialog::Rejected);
 }
 

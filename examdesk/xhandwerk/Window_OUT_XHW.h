@@ -56,6 +56,7 @@ class BUE_WND : public QDialog, public ExportFenster
     void fokusOrt() override;
     void ereignisse() override;
     void oeffnen(const QString& file) override;
+    CancelToken& abbruch() override { return abbruch_; }
 
     void reject() override; // Esc and the close box go to PSHCANCEL
 
@@ -75,6 +76,7 @@ class BUE_WND : public QDialog, public ExportFenster
     QString _CDATEI;
     bool laden_ = false; // SETUP sets controls: their signals do nothing meanwhile
     bool schliessenNachLauf_ = false;
+    CancelToken abbruch_;
 };
 
 // BUEOUT: opens the export window modally with `owner` (the main window or the chooser).

@@ -11,6 +11,7 @@
 // written "- -"; the place's five characters of the file name go through DATEINAMENTEXT.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
 #include "common/grading/Einstellungen.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Tabellenzugang.h"
@@ -50,7 +51,7 @@ bool WECHSLEGRUPPE(RunContext& context, Tabellenzugang& db, const GradingSetting
 
 // The group parameters a run has read, so that thousands of candidates of one period read the
 // weighting table once per group and regulation. A failed read is kept too (its message was
-// shown once and the cancel flag set).
+// shown once and `abbruch` set).
 class Gruppencache
 {
   public:
@@ -106,6 +107,10 @@ class ExportFenster
     virtual void fokusOrt() = 0;
     virtual void ereignisse() = 0;                 // lets pending window events run
     virtual void oeffnen(const QString& file) = 0; // CALLEXPLORER of the main window
+    // The cancel request of the window's run: the run takes it back at its start and end,
+    // stops before its next candidate once it is raised, and raises it when a group definition
+    // cannot be read.
+    virtual CancelToken& abbruch() = 0;
 };
 
 class XHW_Export

@@ -269,7 +269,7 @@ TEST_F(CertdeskWindow, CancelDuringARunClosesAfterIt)
         f.LISTVIEWCOLUMNCLICK(1);
         EXPECT_EQ(spalte(1), vorher);
         f.reject(); // Esc: asks the run to stop
-        EXPECT_TRUE(testsupport::context().ABBRUCH_ANGEFORDERT);
+        EXPECT_TRUE(f.cancel.requested());
         f.PSHCANCEL(); // a second press: close once the run has returned
         offenImLauf = !f.beendet();
         f.fehlmeldungen().push_back(edk::certdesk::zeugnisFehlmeldung("Adam, Bea"));

@@ -162,8 +162,7 @@ class Fenster : public edk::certdesk::DruckFenster
     {
         fortschritte.emplace_back(p, z);
         if (abbrechenNach > 0 && z.toInt() == abbrechenNach && _LTURN)
-            testsupport::context().ABBRUCH_ANGEFORDERT =
-                true; // what the window's cancel button does in a run
+            cancel.request(); // what the window's cancel button does in a run
     }
     void fuelle()
     {
@@ -181,7 +180,7 @@ class Fenster : public edk::certdesk::DruckFenster
         if (echteBewertung)
             return DruckFenster::holeGruppe(z, b, v);
         if (definitionFehlt) {
-            testsupport::context().ABBRUCH_ANGEFORDERT = true;
+            cancel.request();
             return {};
         }
         edk::Textzeilen t(34);

@@ -134,7 +134,7 @@ TEST_F(Backup, FailuresLeaveNothingBehind)
                 x.write("X");
             }
             if (f.abbruchBei && n == f.abbruchBei)
-                testsupport::context().ABBRUCH_ANGEFORDERT = true;
+                abbruch.request();
             return ok;
         };
         files.renameWith = [&](const QString& a, const QString& b) {
@@ -142,7 +142,7 @@ TEST_F(Backup, FailuresLeaveNothingBehind)
         };
         QString ordner;
         const SicherungsErgebnis r = sichern(SicherungsModus::Komplett, &ordner);
-        testsupport::context().ABBRUCH_ANGEFORDERT = false;
+        abbruch.reset();
         EXPECT_FALSE(r.ok) << f.was;
         EXPECT_FALSE(r.problem.isEmpty()) << f.was;
         EXPECT_EQ(r.abgebrochen, f.abbruchBei != 0) << f.was;

@@ -29,6 +29,7 @@ class Gp2AreaTest : public ::testing::Test
     ui::ScopedUi ui;
     Owner owner;
     Textzeilen def;
+    const CancelToken abbruch;
     std::unique_ptr<Bereichsseite> page;
 
     bool make(int area, const Textzeilen& d)
@@ -36,7 +37,7 @@ class Gp2AreaTest : public ::testing::Test
         def = d;
         page = std::make_unique<Bereichsseite>(
             context(), area, owner,
-            [this](const QString&, const QString&, const QString&) { return def; });
+            [this](const QString&, const QString&, const QString&) { return def; }, abbruch);
         return page->SETUP(area, QStringLiteral("2024SO"));
     }
     void load(int area, const QString& stored)

@@ -147,6 +147,7 @@ TEST_F(Gp2RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
         owner.panel.cneu = "VO2021";
         owner.panel.lwiso = c["wiso"].toBool();
         owner.z.setText("TXT27", c["t27"].toString());
+        const CancelToken abbruch;
         std::array<std::unique_ptr<Bereichsseite>, 4> pages;
         Rec r;
         for (const auto& [k, v] : recs[static_cast<size_t>(i)])
@@ -155,7 +156,7 @@ TEST_F(Gp2RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
             const Textzeilen d = defs[static_cast<size_t>(i)][a - 1];
             pages[a - 1] = std::make_unique<Bereichsseite>(
                 context(), a, owner,
-                [d](const QString&, const QString&, const QString&) { return d; });
+                [d](const QString&, const QString&, const QString&) { return d; }, abbruch);
             ASSERT_TRUE(pages[a - 1]->SETUP(a, "2024SO"));
         }
         for (int a = 1; a <= 4; ++a) {

@@ -26,6 +26,7 @@ class Gp2SaveTest : public CaptureTest
 {
   protected:
     Owner owner;
+    CancelToken abbruch; // the capture's cancel request the pages watch
     std::array<std::unique_ptr<Bereichsseite>, 4> pages;
     Steuerzustand fenster;
 
@@ -38,7 +39,7 @@ class Gp2SaveTest : public CaptureTest
                                             a == 1 ? "25" : QString());
             pages[a - 1] = std::make_unique<Bereichsseite>(
                 context(), a, owner,
-                [d](const QString&, const QString&, const QString&) { return d; });
+                [d](const QString&, const QString&, const QString&) { return d; }, abbruch);
             ASSERT_TRUE(pages[a - 1]->SETUP(a, "2024SO"));
         }
     }
@@ -219,20 +220,23 @@ TEST_F(Gp2SaveTest, AreasAreSetUpFromThePeriodsWeightingTable)
     append(dp + "2024SO/24SO_WICHTUNG.DBF", {teil2Definition()});
     makePages();
     Owner o;
-    Bereichsseite p1(context(), 1, o, bereichsquelleAusTabellen(context(), nullptr));
+    Bereichsseite p1(context(), 1, o, bereichsquelleAusTabellen(context(), nullptr, abbruch),
+                     abbruch);
     ASSERT_TRUE(p1.SETUP(1, "2024SO"));
     EXPECT_EQ(p1.z().text("TXT147"), "Fachgespräch 25%");
     EXPECT_EQ(p1.z().text("TXT150"), "50,0");
     EXPECT_EQ(context().WICHTUNG_FACHGESPRAECH, 25);
     EXPECT_EQ(o.title, "Auftrag");
-    Bereichsseite p2(context(), 2, o, bereichsquelleAusTabellen(context(), nullptr));
+    Bereichsseite p2(context(), 2, o, bereichsquelleAusTabellen(context(), nullptr, abbruch),
+                     abbruch);
     ASSERT_TRUE(p2.SETUP(2, "2024SO"));
     EXPECT_EQ(p2.z().text("TXT150"), "20,0");
     EXPECT_EQ(p2.z().text("TXT121"), "Teil");
     EXPECT_EQ(o.title, "Entwurf");
     // another regulation has no record: the reader tells the user, the page is not usable
     o.vo = "VO2013";
-    Bereichsseite p3(context(), 3, o, bereichsquelleAusTabellen(context(), nullptr));
+    Bereichsseite p3(context(), 3, o, bereichsquelleAusTabellen(context(), nullptr, abbruch),
+                     abbruch);
     EXPECT_FALSE(p3.SETUP(3, "2024SO"));
 }
 
@@ -311,8 +315,9 @@ TEST_F(Gp2SaveTest, TheFachgespraechWeightOfTheRepeatWindowReachesTheCapture)
     }
     EXPECT_EQ(context().WICHTUNG_FACHGESPRAECH, 20);
     // the part-2 capture shows a kept area 1 with that weight: 60 + 100 x 20 / 100
-    Bereichsseite page(context(), 1, owner,
-                       [](const QString&, const QString&, const QString&) { return Textzeilen{}; });
+    Bereichsseite page(
+        context(), 1, owner,
+        [](const QString&, const QString&, const QString&) { return Textzeilen{}; }, abbruch);
     Rec r;
     r.f["GGW_G"] = QString("  60,00  60,00  60,00 100,00 100,00 100,00").leftJustified(105, ' ');
     r.f["G1_G"] = bereichssatz({}, false);

@@ -83,8 +83,10 @@ TEST_F(Gp2DialogTest, AreaPagesShowTheirModel)
                                ? qEnvironmentVariable("EDK_SCREENSHOT_DIR")
                                : root.path();
     Textzeilen d2 = definition(2, {"36", "64"}, "36");
-    Bereichsseite m2(context(), 2, owner,
-                     [&](const QString&, const QString&, const QString&) { return d2; });
+    const CancelToken abbruch;
+    Bereichsseite m2(
+        context(), 2, owner, [&](const QString&, const QString&, const QString&) { return d2; },
+        abbruch);
     ASSERT_TRUE(m2.SETUP(2, "2024SO"));
     Rec r;
     r.f["G2_G"] = bereichssatz({"80", "70", "90"}, false);
@@ -106,8 +108,9 @@ TEST_F(Gp2DialogTest, AreaPagesShowTheirModel)
     EXPECT_TRUE(page.findChild<QWidget*>("PSHSINN")->isHidden());
 
     Textzeilen d4 = definition(4, {"100"}, "10");
-    Bereichsseite m4(context(), 4, owner,
-                     [&](const QString&, const QString&, const QString&) { return d4; });
+    Bereichsseite m4(
+        context(), 4, owner, [&](const QString&, const QString&, const QString&) { return d4; },
+        abbruch);
     ASSERT_TRUE(m4.SETUP(4, "2024SO"));
     r.f["G4_G"] = "F" + QString(99, ' ');
     m4.UPDATE(r);

@@ -262,7 +262,7 @@ TEST_F(EscapeOdav, WindowListsChosenCandidatesAndSetsTheDay)
     EXPECT_EQ(f.SLE1->text(), "3");
 
     w.PSHCANCEL();
-    EXPECT_TRUE(testsupport::context().ABBRUCH_ANGEFORDERT);
+    EXPECT_TRUE(w.abbruch().requested());
 }
 
 TEST_F(EscapeOdav, UnreachableFolderSendsThisFileToTheTempPath)

@@ -494,14 +494,16 @@ TEST_F(ImportsCsvLauf, NewRowsAreAppendedUnderOneFileLock)
 TEST_F(ImportsCsvLauf, CancelDuringTheLoopStopsAfterTheCurrentRow)
 {
     struct AbbruchUi : ui::ScriptedUi {
+        edk::CancelToken* abbruch = nullptr;
         ui::Reply box(QWidget* o, ui::Kind k, const QString& c, const QString& t, ui::Buttons b,
                       ui::Reply d) override
         {
             if (c == QLatin1String("Anfrage"))
-                testsupport::context().ABBRUCH_ANGEFORDERT = true;
+                abbruch->request();
             return ScriptedUi::box(o, k, c, t, b, d);
         }
     } abbruchUi;
+    abbruchUi.abbruch = &m.abbruch;
     makePruefung({{{"AVNR", "1"}, {"NAME", "A"}}});
     lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"},
           {{"1", "B", "", "", ""}, {"2", "C", "", "", ""}, {"3", "D", "", "", ""}});
@@ -511,7 +513,7 @@ TEST_F(ImportsCsvLauf, CancelDuringTheLoopStopsAfterTheCurrentRow)
     const CsvLaufErgebnis r = lauf();
     context.setUi(&ui.get());
     EXPECT_EQ(r.bearbeitet, 1);
-    EXPECT_FALSE(context.ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(m.abbruch.requested());
     EXPECT_TRUE(protokoll().contains(
         "Einlesevorgang wurde abgebrochen. Es wurden 0 von 1 Datensätze eingelesen."));
     EXPECT_EQ(dbfread(dp + "PRUEFUNG.DBF").size(), 1);

@@ -371,7 +371,7 @@ TEST_F(ListeTest, RunCases)
         EXPECT_EQ(QFileInfo::exists(pdf), c.output);
         EXPECT_EQ(w.result() == QDialog::Accepted, c.closes);
         EXPECT_TRUE(w.findChild<QWidget*>("PSHDRUCK")->isEnabled());
-        EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(w.abbruch().requested());
         if (c.lockHeld) {
             EXPECT_EQ(dbfread(0, "G5_G"), "") << "nothing written without the lock";
         } else if (!c.teil2 && c.output) {

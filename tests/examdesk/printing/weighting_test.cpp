@@ -28,6 +28,8 @@ struct StillWindow : edk::xhw::ExportFenster {
     void fokusOrt() override {}
     void ereignisse() override {}
     void oeffnen(const QString&) override {}
+    edk::CancelToken token;
+    edk::CancelToken& abbruch() override { return token; }
 };
 
 class PrintingWeighting : public PrintingTest

@@ -136,8 +136,6 @@ TEST_F(GlueTest, ReindexShowsItsProgressAndTheRequirementProtocol)
         EXPECT_TRUE(db->flush());
         db->close();
     }
-    // A cancel left over from an earlier run does not stop the check.
-    testsupport::context().ABBRUCH_ANGEFORDERT = true;
     gluetest::ShownWindows<edk::DLGFEEDBACK> progress;
     QString report;
     ui->dialogHandlers.push_back(noteReport(&report));
@@ -158,7 +156,6 @@ TEST_F(GlueTest, ReindexShowsItsProgressAndTheRequirementProtocol)
     EXPECT_FALSE(QApplication::overrideCursor());
     flushDeletes();
     EXPECT_FALSE(shell->findChild<edk::DLGFEEDBACK*>());
-    testsupport::context().ABBRUCH_ANGEFORDERT = false;
 }
 
 TEST_F(GlueTest, RemovedServicesLeaveTheStandIns)

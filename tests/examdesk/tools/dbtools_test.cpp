@@ -195,10 +195,10 @@ TEST_F(DbTools, WindowStatesDependOnListAndOwner)
         EXPECT_EQ(c<QPushButton>(w, "PSHAVNR")->isEnabled(),
                   fromCandidates); // it lists all periods
         // Esc without a run ends the dialog with 2 and clears a stale cancel request.
-        testsupport::context().ABBRUCH_ANGEFORDERT = true;
+        w.abbruch().request();
         QTest::keyClick(&w, Qt::Key_Escape);
         EXPECT_EQ(w.result(), 2);
-        EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(w.abbruch().requested());
     }
 }
 
@@ -330,7 +330,7 @@ TEST_F(DbTools, CancelDuringARunStopsItAndASecondClosesAfterIt)
         EXPECT_FALSE(ende.closedDuringRun);
         EXPECT_FALSE(w.laeuft());
         EXPECT_EQ(w.result(), presses == 2 ? 2 : 0);
-        EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(w.abbruch().requested());
         const QStringList files = QDir(temp).entryList({QStringLiteral("Prot_Neuberechnung_*")});
         ASSERT_EQ(files.size(), 1);
         const QString text = edk::fromAnsi(importstest::readAll(temp + files[0]));

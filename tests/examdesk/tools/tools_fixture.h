@@ -3,6 +3,7 @@
 // (refused record locks, a failing pack, create, append or field write) into the real engine.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/support/group_services_fake.h"
 #include "examdesk/support/imports_fixture.h"
@@ -139,6 +140,7 @@ class ToolsTest : public importstest::ImportsTest
 {
   protected:
     edk::groupstest::FakeGroupServices groups;
+    edk::CancelToken abbruch; // the cancel request of the runs a test starts
     void SetUp() override
     {
         ImportsTest::SetUp();

@@ -62,6 +62,8 @@ struct FakeWindow : ExportFenster {
     void fokusOrt() override { calls << "fokus"; }
     void ereignisse() override {}
     void oeffnen(const QString& f) override { opened << f; }
+    edk::CancelToken token;
+    edk::CancelToken& abbruch() override { return token; }
 };
 
 class XhwExport : public ::testing::Test
@@ -251,7 +253,7 @@ TEST_F(XhwExport, PartTwoGoldenFileAndLog)
     EXPECT_EQ(win.opened, QStringList{e.CPDATEI});
     EXPECT_EQ(win.calls.first(), "gesperrt");
     EXPECT_EQ(win.calls.last(), "frei");
-    EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(win.token.requested());
     // No temporary file is left.
     EXPECT_EQ(QDir(exportDir).entryList(QDir::Files).size(), 2);
 }
@@ -350,7 +352,7 @@ TEST_F(XhwExport, FailuresEndInOrder)
     {
         // A cancel during the loop leaves a framed file and says so.
         struct Cancel : FakeWindow {
-            void ereignisse() override { testsupport::context().ABBRUCH_ANGEFORDERT = true; }
+            void ereignisse() override { token.request(); }
         } c;
         XHW_Export e(testsupport::context(), nullptr, db, settings, c);
         run(auftrag(true), e);
@@ -358,7 +360,7 @@ TEST_F(XhwExport, FailuresEndInOrder)
         EXPECT_TRUE(read(e.CDATEI).endsWith("</xhwk:Gesellenprüfungen>\r\n"));
         EXPECT_TRUE(QString::fromLatin1(read(e.CPDATEI))
                         .contains(QStringLiteral("bearbeitete Datensätze: 0 von 1")));
-        EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(c.token.requested());
     }
 }
 

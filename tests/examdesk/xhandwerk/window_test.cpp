@@ -158,10 +158,10 @@ TEST_F(XhwWindow, RunWritesTheFilesAndLocksTheWindowMeanwhile)
 
     w.setLaeuft(true);
     w.PSHCANCEL();
-    EXPECT_TRUE(testsupport::context().ABBRUCH_ANGEFORDERT);
+    EXPECT_TRUE(w.abbruch().requested());
     EXPECT_EQ(w.result(), 0);
     w.setLaeuft(false);
-    testsupport::context().ABBRUCH_ANGEFORDERT = false;
+    w.abbruch().reset();
 
     w.PSHOK();
     const QStringList files =
