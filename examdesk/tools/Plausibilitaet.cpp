@@ -41,18 +41,6 @@ QString links(long long n, int width)
     return zahl(n).rightJustified(width, QLatin1Char(' '));
 }
 
-// The candidate record the table stands on, as the grading reads records.
-class DbSatz : public Satz
-{
-  public:
-    explicit DbSatz(tables::Db& db) : db_(db) {}
-    QString text(const QString& f) const override { return db_.str(f); }
-    bool hasField(const QString& f) const override { return db_.hasField(f); }
-
-  private:
-    tables::Db& db_;
-};
-
 // A person's key from PERSNR: everything before the last "_"; without one, `ohne`.
 QString personenSchluessel(const QString& persnr, const QString& ohne)
 {
