@@ -121,7 +121,7 @@ edk::Textzeilen DruckFenster::holeGruppe(const QString& zeitraum, const QString&
 QString DruckFenster::wichtungsvergleich(const std::vector<double>& gewichte)
 {
     tables::Db* db = pruefung();
-    return db ? edk::WICHTUNGSVERGLEICH(gewichte, DbSatz(*db), 4) : QString();
+    return db ? edk::WICHTUNGSVERGLEICH(gewichte, Kandidatensatz(*db), 4) : QString();
 }
 
 edk::Ergebnismatrix DruckFenster::ausgabematrix(bool teil2, const QString& zeitraum)
@@ -131,8 +131,8 @@ edk::Ergebnismatrix DruckFenster::ausgabematrix(bool teil2, const QString& zeitr
         return {};
     edk::Tabellenadapter adapter(context(), widget());
     bool abbruch = false;
-    edk::Ergebnismatrix m = edk::AUSGABEMATRIX(context(), DbSatz(*db), teil2, zeitraum, adapter,
-                                               edk::gradingSettings(context()), abbruch);
+    edk::Ergebnismatrix m = edk::AUSGABEMATRIX(context(), Kandidatensatz(*db), teil2, zeitraum,
+                                               adapter, edk::gradingSettings(context()), abbruch);
     cancel.requestIf(abbruch);
     return m;
 }

@@ -486,7 +486,7 @@ bool DRUCK_WND::fuelleFormular(bool zeugnis, QString& name)
 {
     if (!tables::SERVER_PRUEFUNG || !tables::SERVER_PRUEFUNG->isOpen())
         return false;
-    const DbSatz satz(*tables::SERVER_PRUEFUNG);
+    const Kandidatensatz satz(*tables::SERVER_PRUEFUNG);
     name = satz.text(QStringLiteral("NAME"));
     const Ergebnismatrix m = kandidatenMatrix(context_, this, satz, _LGP, zeitraum());
     const Formulardaten d{

@@ -63,6 +63,19 @@ class DbTabelle : public Tabelle
     mutable uint32_t bekannteAnzahl_ = 0; // the record count as last read
 };
 
+// The current record of a table opened elsewhere (not owned), read through the grading's record
+// interface: field texts as stored (db.str), empty for a missing field.
+class DbSatz : public Satz
+{
+  public:
+    explicit DbSatz(tables::Db& db) : db_(db) {}
+    QString text(const QString& field) const override;
+    bool hasField(const QString& field) const override;
+
+  private:
+    tables::Db& db_;
+};
+
 // The data path of the run as grading sees it.
 class Tabellenadapter : public Tabellenzugang
 {

@@ -33,18 +33,6 @@ namespace edk::candidates
 
 namespace
 {
-// The record the table stands on, for the grading's readers.
-class DbSatz : public Satz
-{
-  public:
-    explicit DbSatz(tables::Db& db) : db_(db) {}
-    QString text(const QString& f) const override { return db_.str(f); }
-    bool hasField(const QString& f) const override { return db_.hasField(f); }
-
-  private:
-    tables::Db& db_;
-};
-
 QString zahl2(const Settings& s, double v)
 {
     return NULLTRIM(Number(roundCommercial(v, 2), 2), s.DisplayNull, 2);

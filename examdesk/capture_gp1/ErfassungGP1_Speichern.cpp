@@ -1,7 +1,6 @@
 // The save of the part-1 capture window: examiner check, record lock, the packed group records
 // and results, the part-1 tail of G5_G, the pass flag of repeaters, the notice, the reload, and
 // the adoption of examiners the examiner table does not know yet.
-#include "examdesk/capture/Satzsicht.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
@@ -11,6 +10,7 @@
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Gruppensatz_Teil1.h"
 #include "common/grading/Gruppensatz_Traeger.h"
+#include "common/grading/Tabellenadapter.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Kontext.h"

@@ -157,7 +157,7 @@ class EchtesFenster : public Fenster
     void echt(bool zeugnis)
     {
         tables::Db& db = *tables::SERVER_PRUEFUNG;
-        const edk::certdesk::DbSatz satz(db);
+        const edk::certdesk::Kandidatensatz satz(db);
         const Kandidat& k = *kandidaten.at(db.str(QStringLiteral("NAME")).trimmed());
         const edk::Ergebnismatrix m = _LGP ? teil2Matrix(k) : teil1Matrix(k);
         const edk::certdesk::Formulardaten d{
