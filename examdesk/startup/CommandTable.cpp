@@ -29,6 +29,7 @@
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Shell_Maintenance.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/startup/AreaForwarders.h"
 #include "examdesk/startup/CandidateServices.h"
 #include "examdesk/startup/Composition.h"
 #include "examdesk/startup/CompositionRoot.h"
@@ -57,8 +58,8 @@ groups::KonfigShell konfigShell(S& s, Composition& c)
     };
     k.login = [&s](QWidget*) { return loginForCommand(s, 28797); };
     k.open = [&s](QWidget* owner, const QString& file) { s.CALLEXPLORER(owner, file); };
-    k.tools = &c.tools();
-    k.admin = &c.admin();
+    k.tools = &c.forwarders();
+    k.admin = &c.forwarders();
     k.closeIcon = icons::RAUS();
     k.saveIcon = icons::SAFE();
     k.printIcon = icons::DRUCKEN();
