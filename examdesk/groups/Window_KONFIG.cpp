@@ -18,12 +18,10 @@
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Wichtung.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "examdesk/admin/Services.h"
 #include "examdesk/groups/DefaultGroups.h"
 #include "examdesk/groups/GroupFileImport.h"
 #include "examdesk/groups/GroupListExport.h"
 #include "examdesk/groups/WeightingTableFolder.h"
-#include "examdesk/tools/Services.h"
 #include "platform/ui/ui.h"
 #include "ui_Konfig_wnd.h"
 

@@ -36,15 +36,6 @@ namespace Ui
 class Konfig_wnd;
 }
 
-namespace edk::tools
-{
-class Services;
-}
-namespace edk::admin
-{
-class Services;
-}
-
 namespace edk::groups
 {
 
@@ -59,6 +50,25 @@ using edk::UGSTRINGKONVERT;
 
 struct ConfigContext;
 
+// The windows of other areas the group configuration opens. This area declares them and includes
+// none of those areas; the start-up forwards each to the area that offers it.
+
+// The structure viewer for a table file (fields and header of a DBF), shown modally.
+class TableStructureViewer
+{
+  public:
+    virtual ~TableStructureViewer() = default;
+    virtual void showFileStructure(QWidget* owner, const QString& file) = 0;
+};
+
+// The trade-area window for the trade area `code`, owned by the group configuration `owner`.
+class TradeAreaWindow
+{
+  public:
+    virtual ~TradeAreaWindow() = default;
+    virtual void openTradeAreas(QWidget* owner, const QString& code) = 0;
+};
+
 // What the main window hands in when it opens the window: the right check of its menu, the
 // login, its own services and the services of the areas the window opens. This folder includes
 // nothing of the shell, so that the shell may include it.
@@ -70,9 +80,9 @@ struct KonfigShell {
     // Hands a file to the desktop (CALLEXPLORER); unset: files are not opened.
     std::function<void(QWidget* owner, const QString& file)> open;
     // The DBF structure window for a table file (PSHINFO); null: the window's own short list.
-    tools::Services* tools = nullptr;
+    TableStructureViewer* tools = nullptr;
     // The trade-area window for a code (PSHBERUF); null: the button does nothing.
-    admin::Services* admin = nullptr;
+    TradeAreaWindow* admin = nullptr;
     // Button images: close, save, print.
     QIcon closeIcon, saveIcon, printIcon;
 };

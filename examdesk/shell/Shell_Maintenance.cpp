@@ -138,12 +138,6 @@ void STANDARDSHELLWINDOW::TABELLENLOESCH()
 void STANDARDSHELLWINDOW::setRestoreWindowFactory(std::function<void(QWidget*, bool)> factory)
 {
     restoreFactory_ = std::move(factory);
-    setHandler(28768, restoreFactory_ ? Handler([this] { KPLSICHIMPORT(); }) : Handler());
-}
-
-void STANDARDSHELLWINDOW::setBackupCommand(Handler backup)
-{
-    setHandler(28767, std::move(backup));
 }
 
 void STANDARDSHELLWINDOW::KPLSICHIMPORT(bool exception)

@@ -212,7 +212,6 @@ void STANDARDSHELLWINDOW::FILEPRINTERSETUP()
 void STANDARDSHELLWINDOW::setAboutBoxFactory(std::function<QWidget*(QWidget*)> factory)
 {
     aboutFactory_ = std::move(factory);
-    setHandler(32031, aboutFactory_ ? Handler([this] { HELPABOUTDIALOG(); }) : Handler());
 }
 
 void STANDARDSHELLWINDOW::HELPABOUTDIALOG()
@@ -345,7 +344,6 @@ void STANDARDSHELLWINDOW::setPrintWindowFactory(
     std::function<void(QWidget*, int, const QString&, bool)> f)
 {
     printWindowFactory_ = std::move(f);
-    setHandler(28785, printWindowFactory_ ? Handler([this] { DRUCKEN(); }) : Handler());
 }
 
 STANDARDSHELLWINDOW& STANDARDSHELLWINDOW::DRUCKEN(int recordNumber, const QString& period,

@@ -176,7 +176,6 @@ class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands
     void KPLSICHIMPORT(bool exception = false);
     void KPLSICHIMPORTNOT();
     void setRestoreWindowFactory(std::function<void(QWidget* owner, bool exception)> factory);
-    void setBackupCommand(Handler backup);
 
     // The print program beside examdesk ("certdesk"; ".exe" on Windows).
     QString printProgramPath() const;

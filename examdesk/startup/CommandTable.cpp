@@ -3,6 +3,7 @@
 // is not part of the program yet has no method here and names the part it waits for; it stays in
 // the menu, greyed, until its line gets a method. The start-up hands the table to the main window
 // (STANDARDSHELLWINDOW::wireCommands); only the start-up knows the areas' windows.
+#include "examdesk/admin/Services.h"
 #include "examdesk/admin/Window_INTUP.h"
 #include "examdesk/admin/Window_JAHRWAHL.h"
 #include "examdesk/admin/Window_PFAD.h"
@@ -29,6 +30,7 @@
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Shell_Maintenance.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/startup/AreaForwarders.h"
 #include "examdesk/startup/CandidateServices.h"
 #include "examdesk/startup/Composition.h"
 #include "examdesk/startup/CompositionRoot.h"
@@ -57,8 +59,8 @@ groups::KonfigShell konfigShell(S& s, Composition& c)
     };
     k.login = [&s](QWidget*) { return loginForCommand(s, 28797); };
     k.open = [&s](QWidget* owner, const QString& file) { s.CALLEXPLORER(owner, file); };
-    k.tools = &c.tools();
-    k.admin = &c.admin();
+    k.tools = &c.forwarders();
+    k.admin = &c.forwarders();
     k.closeIcon = icons::RAUS();
     k.saveIcon = icons::SAFE();
     k.printIcon = icons::DRUCKEN();
@@ -93,8 +95,9 @@ std::vector<CommandBinding> commandTable(Composition& c)
              admin::REORG(c.context(), c.tools(), c.imports(), &s, s.environment().rights());
          },
          nullptr},
-        {28767, "SICHERN", nullptr, "admin: SICH_WND (setBackupCommand)"},
-        {28768, "KPLSICHIMPORT", nullptr, "admin: SICHIMPORT_WND (setRestoreWindowFactory)"},
+        {28767, "SICHERN", [&c](S& s) { c.admin().runBackup(&s, s.environment().rights()); },
+         nullptr},
+        {28768, "KPLSICHIMPORT", [](S& s) { s.KPLSICHIMPORT(); }, nullptr},
         {28770, "DELETETEMP", [](S& s) { s.DELETETEMP(); }, nullptr},
         {28771, "DATAWINDOW",
          [](S& s) {
@@ -125,7 +128,7 @@ std::vector<CommandBinding> commandTable(Composition& c)
         {28782, "ODAVOUT", nullptr, nullptr,
          [&c](S&, QWidget* o) { escape::ODAVOUT(c.context(), o); }},
         {28783, "BUEOUT", nullptr, nullptr, [&c](S&, QWidget* o) { xhw::BUEOUT(c.context(), o); }},
-        {28785, "DRUCKEN", nullptr, "printing: enabled by setPrintWindowFactory at start-up"},
+        {28785, "DRUCKEN", [](S& s) { s.DRUCKEN(); }, nullptr},
         {28786, "DRUCKNIEDERZEUG", [](S& s) { s.DRUCKNIEDERZEUG(); }, nullptr},
         {28787, "LAUFZETTEL",
          [&c](S& s) { printing::LAUFZETTEL_WND(c.context(), &s, s.environment().rights()); },
@@ -155,7 +158,7 @@ std::vector<CommandBinding> commandTable(Composition& c)
         {28806, "STARTHILFE", [](S& s) { s.STARTHILFE(); }, nullptr},
         {28807, "HILFEMENUE", [](S& s) { s.HILFEMENUE(); }, nullptr},
         {28808, "HILFEINDEX", [](S& s) { s.HILFEINDEX(); }, nullptr},
-        {32031, "HELPABOUTDIALOG", nullptr, "dialogs: HELPABOUT (setAboutBoxFactory)"},
+        {32031, "HELPABOUTDIALOG", [](S& s) { s.HELPABOUTDIALOG(); }, nullptr},
         {28813, "INTERNETURL", [](S& s) { s.INTERNETURL(); }, nullptr},
     };
 }

@@ -31,9 +31,8 @@ void wireMainWindow(shell::STANDARDSHELLWINDOW& shell, Composition& composition)
 // with the composition's context and services handed to the windows it opens.
 std::vector<shell::CommandBinding> commandTable(Composition& composition);
 
-// The administration's entries into the main window: the backup command (also offered by the
-// closing of the main window), the restore window factory (menu and start-up rescue) and the
-// trade-area window behind the group configuration's "Edit" button.
+// The administration's restore window factory of the main window (its menu command, bound in the
+// command table, and the start-up rescue open it).
 void installAdminCommands(shell::STANDARDSHELLWINDOW& shell, Composition& composition);
 
 } // namespace edk::startup

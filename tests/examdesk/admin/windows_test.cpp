@@ -193,7 +193,6 @@ TEST_F(Windows, MainWindowGetsBackupAndRestoreCommands)
     env.programDir = root.path() + QLatin1Char('/');
     edk::shell::STANDARDSHELLWINDOW shell(testsupport::context(), env);
     edk::startup::Composition& composition = testsupport::wireProgramCommands(shell);
-    EXPECT_FALSE(shell.hasHandler(28768));
     edk::startup::installAdminCommands(shell, composition);
     for (int befehl : {28765, 28795, 28796, 28801})
         EXPECT_TRUE(shell.hasHandler(befehl)) << befehl;

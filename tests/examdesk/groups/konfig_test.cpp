@@ -1,10 +1,7 @@
 // The group configuration window driven offscreen: loading, editing, saving and reloading a
 // definition (read back with dbfread as well), the weight checks, the default groups, a new
 // period, the take-over of a single group file and the rebuild of an outdated table.
-#include "examdesk/admin/Services.h"
 #include "examdesk/support/groups_fixture.h"
-#include "examdesk/support/services_stubs.h"
-#include "examdesk/tools/Services.h"
 #include "examdesk/tools/Window_DATINFO.h"
 #include "support/run_context.h"
 
@@ -673,7 +670,7 @@ TEST_F(GroupsTest, FileInfoShowsTheStructureOfTheShownTable)
 {
     makeTable(table("2024SO"), standardRecords());
     // The structure viewer is the one the start-up connects.
-    struct Tools final : edk::servicestest::ToolServicesStub {
+    struct Tools final : edk::groups::TableStructureViewer {
         void showFileStructure(QWidget* owner, const QString& file) override
         {
             edk::tools::dateiInfoZeigen(testsupport::context(), owner, file);
@@ -702,11 +699,11 @@ TEST_F(GroupsTest, FileInfoShowsTheStructureOfTheShownTable)
 TEST_F(GroupsTest, TradeAreaAndFileInfoButtonsGoThroughTheHandedInAreas)
 {
     makeTable(table("2024SO"), standardRecords());
-    struct Admin final : edk::servicestest::AdminServicesStub {
+    struct Admin final : edk::groups::TradeAreaWindow {
         QStringList codes;
         void openTradeAreas(QWidget*, const QString& code) override { codes << code; }
     } admin;
-    struct Tools final : edk::servicestest::ToolServicesStub {
+    struct Tools final : edk::groups::TableStructureViewer {
         QStringList files;
         void showFileStructure(QWidget*, const QString& file) override { files << file; }
     } tools;

@@ -205,7 +205,6 @@ TEST_F(ShellTest, RestoreAsksFirstAndRescueAtStartEndsWithoutClosingQuestions)
 {
     std::vector<bool> restores;
     makeShell();
-    EXPECT_FALSE(shell->menu().action(28768)->isEnabled());
     shell->setRestoreWindowFactory(
         [&restores](QWidget*, bool exception) { restores.push_back(exception); });
     EXPECT_TRUE(shell->menu().action(28768)->isEnabled());

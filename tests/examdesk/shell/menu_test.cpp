@@ -177,16 +177,15 @@ TEST_F(ShellTest, ToolBarCarriesTheMenuCommandsInOrderAndFollowsTheirState)
     EXPECT_FALSE(button->isEnabled());
 }
 
-TEST_F(ShellTest, UserAdministrationStartsGreyAndWaitingCommandsStayGrey)
+TEST_F(ShellTest, UserAdministrationStartsGreyAndTableCommandsAreUsable)
 {
     makeShell();
     EMPTYSHELLMENU& menu = shell->menu();
     EXPECT_FALSE(menu.isEnabled(28804));
-    // A command whose window is installed at start-up is grey until then; a built one is usable.
-    EXPECT_FALSE(menu.action(28767)->isEnabled());
-    EXPECT_TRUE(menu.action(28755)->isEnabled());
-    shell->setHandler(28767, [] {});
-    EXPECT_TRUE(menu.action(28767)->isEnabled());
+    // The command table binds every command, the backup, restore, result-list and about-box
+    // commands too; no command waits for a window installed later.
+    for (int command : {28755, 28767, 28768, 28785, 32031})
+        EXPECT_TRUE(menu.action(command)->isEnabled()) << command;
 }
 
 TEST_F(ShellTest, CommandTableCoversEveryMenuItemOnce)
@@ -196,7 +195,7 @@ TEST_F(ShellTest, CommandTableCoversEveryMenuItemOnce)
     edk::startup::Composition composition(testsupport::context());
     for (const CommandBinding& b : edk::startup::commandTable(composition)) {
         bound.insert(b.number);
-        EXPECT_TRUE(b.run || b.runOwned || b.waitingFor) << b.number;
+        EXPECT_TRUE(b.run || b.runOwned) << b.number;
         EXPECT_EQ(MENUGETID(shell->menu(), QString::fromLatin1(b.method)), b.number) << b.method;
     }
     for (const auto& item : shell->menu().ITEMS())

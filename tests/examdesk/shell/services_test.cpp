@@ -360,7 +360,6 @@ TEST_F(ShellTest, PrintProgramStartEndsExamdeskOnlyWhenItStarted)
 TEST_F(ShellTest, AboutBoxGreysItsCommandWhileOpen)
 {
     makeShell();
-    EXPECT_FALSE(shell->menu().action(32031)->isEnabled()); // no about box yet
     QPointer<QWidget> box;
     shell->setAboutBoxFactory([&box](QWidget* owner) {
         box = new QWidget(owner, Qt::Dialog);
