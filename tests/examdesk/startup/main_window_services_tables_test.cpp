@@ -19,7 +19,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 
-using gluetest::GlueTest;
+using mainwindowtest::MainWindowServicesTest;
 
 namespace
 {
@@ -52,7 +52,7 @@ void flushDeletes()
 
 } // namespace
 
-TEST_F(GlueTest, TableRunsUseTheMainWindowsWindows)
+TEST_F(MainWindowServicesTest, TableRunsUseTheMainWindowsWindows)
 {
     // Progress: the real progress window on the main window, without a cancel button.
     {
@@ -120,7 +120,7 @@ TEST_F(GlueTest, TableRunsUseTheMainWindowsWindows)
     EXPECT_GE(enabledCommands(*shell), before);
 }
 
-TEST_F(GlueTest, ReindexShowsItsProgressAndTheRequirementProtocol)
+TEST_F(MainWindowServicesTest, ReindexShowsItsProgressAndTheRequirementProtocol)
 {
     testtables::DataPathEnv data;
     ASSERT_TRUE(
@@ -136,7 +136,7 @@ TEST_F(GlueTest, ReindexShowsItsProgressAndTheRequirementProtocol)
         EXPECT_TRUE(db->flush());
         db->close();
     }
-    gluetest::ShownWindows<edk::DLGFEEDBACK> progress;
+    mainwindowtest::ShownWindows<edk::DLGFEEDBACK> progress;
     QString report;
     ui->dialogHandlers.push_back(noteReport(&report));
 
@@ -158,7 +158,7 @@ TEST_F(GlueTest, ReindexShowsItsProgressAndTheRequirementProtocol)
     EXPECT_FALSE(shell->findChild<edk::DLGFEEDBACK*>());
 }
 
-TEST_F(GlueTest, RemovedServicesLeaveTheStandIns)
+TEST_F(MainWindowServicesTest, RemovedServicesLeaveTheStandIns)
 {
     edk::startup::removeShellServices(*shell);
     EXPECT_EQ(dynamic_cast<edk::shell::ShellServices*>(&testsupport::context().mainWindow()),

@@ -15,11 +15,13 @@
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/support/candidate_services_fake.h"
 #include "examdesk/support/group_services_fake.h"
-#include "examdesk/support/program_commands.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/run_context.h"
 #include "support/temp_env.h"
+#ifdef EDK_TEST_WHOLE_PROGRAM
+#include "examdesk/support/program_commands.h"
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -318,7 +320,9 @@ class ShellCaptureTest : public CaptureTest
         env->endFlag = true;
         main = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), *env,
                                                                  &opener);
+#ifdef EDK_TEST_WHOLE_PROGRAM
         testsupport::wireProgramCommands(*main);
+#endif
         main->setAttribute(Qt::WA_DontShowOnScreen);
     }
     void TearDown() override

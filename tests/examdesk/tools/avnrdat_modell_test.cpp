@@ -19,7 +19,7 @@ using ui::Reply;
 namespace
 {
 
-TEST(Tools2bAvnr, PairChecks)
+TEST(AvnrChangeRules, PairChecks)
 {
     struct C {
         const char* what;
@@ -75,7 +75,7 @@ TEST(Tools2bAvnr, PairChecks)
     EXPECT_FALSE(paarPruefen(alt, neu).grund.contains("-Name-"));
 }
 
-TEST(Tools2bAvnr, TypedNumberRules)
+TEST(AvnrChangeRules, TypedNumberRules)
 {
     const std::pair<const char*, bool> cases[] = {
         {"A815", true},   {"  A815  ", true}, {"123", false},   {" 12 ", false},
@@ -86,7 +86,7 @@ TEST(Tools2bAvnr, TypedNumberRules)
         EXPECT_EQ(avnrEingabeFehler(text).isEmpty(), ok) << text;
 }
 
-TEST(Tools2bAvnr, ClosingNote)
+TEST(AvnrChangeRules, ClosingNote)
 {
     EXPECT_EQ(abschlussText(false, false, 0),
               "\r\n\r\n\r\n\r\nBitte berechnen Sie vorsorglich im Teil 1- und Teil 2-Dialog des "
@@ -98,7 +98,7 @@ TEST(Tools2bAvnr, ClosingNote)
     EXPECT_EQ(lines[2], "Es wurden 3 Tabellen mit vorheriger- zu neuer AV-Nummer kopiert.");
 }
 
-class Tools2bAvnrTable : public candtest::CandidatesTest
+class AvnrChangeTables : public candtest::CandidatesTest
 {
   protected:
     edk::groupstest::FakeGroupServices groups;
@@ -141,7 +141,7 @@ class Tools2bAvnrTable : public candtest::CandidatesTest
     QJsonObject rec(int recno) { return records().at(recno - 1).toObject(); }
 };
 
-TEST_F(Tools2bAvnrTable, SidesAreReadAsShown)
+TEST_F(AvnrChangeTables, SidesAreReadAsShown)
 {
     ASSERT_TRUE(tables::OPENDB(testsupport::context(), "PRUEFUNG"));
     const AvnrSeite s = leseSeite(*tables::SERVER_PRUEFUNG, 1);
@@ -155,7 +155,7 @@ TEST_F(Tools2bAvnrTable, SidesAreReadAsShown)
     EXPECT_FALSE(other.teil1 || other.teil2);
 }
 
-TEST_F(Tools2bAvnrTable, PreparedRecordTakesOnlyTheChosenPart)
+TEST_F(AvnrChangeTables, PreparedRecordTakesOnlyTheChosenPart)
 {
     const QJsonObject before = rec(2);
     const UebernahmeErgebnis r =
@@ -180,7 +180,7 @@ TEST_F(Tools2bAvnrTable, PreparedRecordTakesOnlyTheChosenPart)
     expectIndexesMatch();
 }
 
-TEST_F(Tools2bAvnrTable, PreparedRecordWithoutPartsKeepsTheOldRecordOpen)
+TEST_F(AvnrChangeTables, PreparedRecordWithoutPartsKeepsTheOldRecordOpen)
 {
     const UebernahmeErgebnis r =
         uebernehmen(testsupport::context(), nullptr, 1, 3, false, {}, false, false);
@@ -190,7 +190,7 @@ TEST_F(Tools2bAvnrTable, PreparedRecordWithoutPartsKeepsTheOldRecordOpen)
     EXPECT_NE(field(1, "ZU1"), "true");
 }
 
-TEST_F(Tools2bAvnrTable, ManualCopyIsExactApartFromNumberLinkAndClosing)
+TEST_F(AvnrChangeTables, ManualCopyIsExactApartFromNumberLinkAndClosing)
 {
     const QJsonObject oldBefore = rec(1);
     const UebernahmeErgebnis r =
@@ -219,7 +219,7 @@ TEST_F(Tools2bAvnrTable, ManualCopyIsExactApartFromNumberLinkAndClosing)
     EXPECT_TRUE(indexKeys("INAVNR").contains("12.345#5"));
 }
 
-TEST_F(Tools2bAvnrTable, ManualNumberThatExistsWritesNothing)
+TEST_F(AvnrChangeTables, ManualNumberThatExistsWritesNothing)
 {
     for (const char* taken : {"5000", "A815 "}) {
         SCOPED_TRACE(taken);
@@ -243,7 +243,7 @@ TEST_F(Tools2bAvnrTable, ManualNumberThatExistsWritesNothing)
     expectIndexesMatch();
 }
 
-TEST_F(Tools2bAvnrTable, RefusedLocksTurnIntoFailure)
+TEST_F(AvnrChangeTables, RefusedLocksTurnIntoFailure)
 {
     std::unique_ptr<tables::Db> other =
         testsupport::context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
@@ -266,7 +266,7 @@ TEST_F(Tools2bAvnrTable, RefusedLocksTurnIntoFailure)
     EXPECT_NE(field(1, "ZU1"), "true");
 }
 
-TEST_F(Tools2bAvnrTable, AFailedLinkWriteCopiesAndClosesNothing)
+TEST_F(AvnrChangeTables, AFailedLinkWriteCopiesAndClosesNothing)
 {
     struct C {
         const char* what;
@@ -294,7 +294,7 @@ TEST_F(Tools2bAvnrTable, AFailedLinkWriteCopiesAndClosesNothing)
     }
 }
 
-TEST_F(Tools2bAvnrTable, TaskTablesAreCopiedByTheirExactKeyInBothPeriods)
+TEST_F(AvnrChangeTables, TaskTablesAreCopiedByTheirExactKeyInBothPeriods)
 {
     using edk::groups::tabellenDateiname;
     using edk::groups::tabellenOrdner;

@@ -22,7 +22,7 @@ using ui::Reply;
 namespace
 {
 
-class Tools2bWindow : public candtest::CandidatesTest
+class AvnrChangeWindow : public candtest::CandidatesTest
 {
   protected:
     std::deque<QStringList> picks; // rows handed back by the next picks; {} = closed unchosen
@@ -79,7 +79,7 @@ class Tools2bWindow : public candtest::CandidatesTest
     }
 };
 
-TEST_F(Tools2bWindow, PreparedRecordTransfer)
+TEST_F(AvnrChangeWindow, PreparedRecordTransfer)
 {
     AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
     ASSERT_TRUE(w.SETUP());
@@ -117,7 +117,7 @@ TEST_F(Tools2bWindow, PreparedRecordTransfer)
     expectIndexesMatch();
 }
 
-TEST_F(Tools2bWindow, RefusalsOfStepOneAndTwo)
+TEST_F(AvnrChangeWindow, RefusalsOfStepOneAndTwo)
 {
     struct C {
         QStringList oldRow, newRow;
@@ -154,7 +154,7 @@ TEST_F(Tools2bWindow, RefusalsOfStepOneAndTwo)
     }
 }
 
-TEST_F(Tools2bWindow, ManualTransferAndTypedNumberRules)
+TEST_F(AvnrChangeWindow, ManualTransferAndTypedNumberRules)
 {
     AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
     w.SETUP();
@@ -198,7 +198,7 @@ TEST_F(Tools2bWindow, ManualTransferAndTypedNumberRules)
     expectIndexesMatch();
 }
 
-TEST_F(Tools2bWindow, TableThatCannotBeOpenedWritesAndCopiesNothing)
+TEST_F(AvnrChangeWindow, TableThatCannotBeOpenedWritesAndCopiesNothing)
 {
     AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
     w.SETUP();
@@ -216,7 +216,7 @@ TEST_F(Tools2bWindow, TableThatCannotBeOpenedWritesAndCopiesNothing)
     EXPECT_NE(field(2, "VRECNO"), "1");
 }
 
-TEST_F(Tools2bWindow, FolgesatzChecksTheRecordWithoutPick)
+TEST_F(AvnrChangeWindow, FolgesatzChecksTheRecordWithoutPick)
 {
     AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
     w.SETUP();
@@ -229,7 +229,7 @@ TEST_F(Tools2bWindow, FolgesatzChecksTheRecordWithoutPick)
     EXPECT_TRUE(on(w, "PSHOK"));
 }
 
-TEST_F(Tools2bWindow, Linking)
+TEST_F(AvnrChangeWindow, Linking)
 {
     AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
     w.SETUP();
@@ -258,7 +258,7 @@ TEST_F(Tools2bWindow, Linking)
               Verknuepfung::Stand::FalscheReihe); // unread
 }
 
-TEST_F(Tools2bWindow, LinkedPairTakesPointsOnly)
+TEST_F(AvnrChangeWindow, LinkedPairTakesPointsOnly)
 {
     AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
     w.SETUP();
@@ -285,7 +285,7 @@ TEST_F(Tools2bWindow, LinkedPairTakesPointsOnly)
     expectIndexesMatch();
 }
 
-TEST_F(Tools2bWindow, LinkKeepsTheSameStemAndRefusedLockWritesNothing)
+TEST_F(AvnrChangeWindow, LinkKeepsTheSameStemAndRefusedLockWritesNothing)
 {
     {
         auto db =

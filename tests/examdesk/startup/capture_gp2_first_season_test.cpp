@@ -1,11 +1,11 @@
 // A board's first season on a fresh data path: the group configuration's defaults of both parts,
 // made through the real window, store a weighting that the results' check accepts, and the part-2
 // capture computes a candidate with it.
-#include "capture_gp2_fixture.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Wichtungspruefung.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "examdesk/capture_gp2/Window_ERFGP2.h"
+#include "examdesk/capture_gp2/capture_gp2_fixture.h"
 #include "examdesk/groups/Window_KONFIG.h"
 
 #include <QCheckBox>

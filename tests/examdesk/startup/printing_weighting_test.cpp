@@ -8,8 +8,8 @@
 #include "examdesk/escape_odav/ODAV_Export.h"
 #include "examdesk/printing/Ergebnis_CSV.h"
 #include "examdesk/printing/Ergebnisliste.h"
+#include "examdesk/printing/printing_fixture.h"
 #include "examdesk/xhandwerk/XHW_Export.h"
-#include "printing_fixture.h"
 #include "support/run_context.h"
 
 #include <QDirIterator>

@@ -460,5 +460,5 @@ TEST(ShellBackground, GradientRunsFromYellowThroughRedBackToYellow)
     EXPECT_NE(plain, withText);
 }
 
-#include "services_test.moc"
+#include "shell_services_test.moc"
 #include "support/run_context.h"

@@ -1,6 +1,5 @@
 // The part-2 save and the manual part-1 value on a DBF candidate table, read back with
 // python3-dbfread and python3-dbf.
-#include "capture_gp2_fixture.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -9,6 +8,7 @@
 #include "examdesk/capture_gp2/LadenGP2.h"
 #include "examdesk/capture_gp2/SpeichernGP2.h"
 #include "examdesk/capture_gp2/Window_GP1ZU.h"
+#include "examdesk/capture_gp2/capture_gp2_fixture.h"
 #include "examdesk/support/stoer_engine.h"
 
 #include <QLineEdit>

@@ -2,8 +2,8 @@
 // login switched on, the login dialog's tries, the rights a login puts on the menu, the rights
 // checks of the commands, and the administration window's rules on which record it changes.
 #include "common/foundation/RunContext.h"
+#include "examdesk/shell/login_fixture.h"
 #include "examdesk/support/program_commands.h"
-#include "login_fixture.h"
 #include "support/run_context.h"
 
 #include "common/tables/Tabellen_Struktur.h"

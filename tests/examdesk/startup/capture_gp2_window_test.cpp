@@ -1,7 +1,6 @@
 // Part-2 widgets offscreen: an area page shows its model and hands typing and focus to it, the
 // WiSo page shows an exempt candidate; GP1ZU_WND's save button follows the value's range, a save
 // writes the candidate's part-1 value through the dialog's own table object, Esc writes nothing.
-#include "capture_gp2_fixture.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/SPOT_WND.h"
 #include "common/foundation/help/Window_HILFE.h"
@@ -10,6 +9,7 @@
 #include "examdesk/capture_gp2/Window_ERFGP2.h"
 #include "examdesk/capture_gp2/Window_GP1ZU.h"
 #include "examdesk/capture_gp2/Window_TC2_PAGE.h"
+#include "examdesk/capture_gp2/capture_gp2_fixture.h"
 #include "support/help_pages.h"
 
 #include <QCheckBox>

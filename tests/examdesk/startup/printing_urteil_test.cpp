@@ -9,7 +9,7 @@
 #include "examdesk/capture_gp2/ErfassungGP2.h"
 #include "examdesk/printing/Ergebnisliste.h"
 #include "examdesk/printing/Window_DRUCK.h"
-#include "printing_fixture.h"
+#include "examdesk/printing/printing_fixture.h"
 #include "support/run_context.h"
 
 #include <QLineEdit>

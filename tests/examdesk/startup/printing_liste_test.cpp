@@ -6,8 +6,8 @@
 #include "examdesk/printing/Ergebnisliste.h"
 #include "examdesk/printing/Services.h"
 #include "examdesk/printing/Window_DRUCK.h"
+#include "examdesk/printing/printing_fixture.h"
 #include "examdesk/startup/Composition.h"
-#include "printing_fixture.h"
 #include "support/run_context.h"
 
 #include <QCheckBox>

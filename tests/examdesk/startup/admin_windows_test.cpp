@@ -1,10 +1,10 @@
 // The backup and restore windows offscreen, answered through the scripted UI: folder names,
 // refusals, the flag of changed data, the note file, the periods of the settings after a
 // restore, and the main window's commands installed at start-up.
-#include "admin_fixture.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/admin/Window_KPL_SICH_IMPORT.h"
 #include "examdesk/admin/Window_SICHERN.h"
+#include "examdesk/admin/admin_fixture.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"

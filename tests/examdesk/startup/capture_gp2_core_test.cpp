@@ -1,11 +1,11 @@
 // The part-2 capture model on a DBF data path: a first attempt and a repeater with kept areas 1
 // and 3 loaded, edited and saved (read back by dbfread), the part-1 value offered when it is
 // missing, a refused trade area, and saves of two workstations on one candidate.
-#include "capture_gp2_fixture.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
 #include "examdesk/capture_gp2/ErfassungGP2.h"
 #include "examdesk/capture_gp2/Window_GP1ZU.h"
+#include "examdesk/capture_gp2/capture_gp2_fixture.h"
 #include "examdesk/support/stoer_engine.h"
 
 #include <QLineEdit>

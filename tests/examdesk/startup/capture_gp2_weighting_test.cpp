@@ -1,9 +1,9 @@
 // A weighting whose group does not add up to 100 % produces no result in the capture windows:
 // the Teil-1 window sets up no page for such a period, the Teil-2 window loads no candidate of
 // it; the box names the group. A sound weighting of the same shape is the control.
-#include "capture_gp2_fixture.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
 #include "examdesk/capture_gp2/ErfassungGP2.h"
+#include "examdesk/capture_gp2/capture_gp2_fixture.h"
 
 using testsupport::context;
 

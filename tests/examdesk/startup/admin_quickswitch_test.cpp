@@ -1,10 +1,10 @@
 // The quick switch of the data path offscreen: the rows beside the data path, refused targets,
 // a switch that restarts the program (the successor's single-instance claim passes), and a
 // failed restart that writes the previous settings back.
-#include "admin_fixture.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "examdesk/admin/Window_JAHRWAHL.h"
+#include "examdesk/admin/admin_fixture.h"
 #include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/support/program_commands.h"

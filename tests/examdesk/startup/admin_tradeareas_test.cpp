@@ -1,9 +1,9 @@
 // Trade areas: folder moves and removals on small period trees, the short-name checks, saving,
 // appending up to nine areas and removing one (BERUFE read back with dbfread), and the removals
 // that must be refused because something uses the code or a later one.
-#include "admin_fixture.h"
 #include "examdesk/admin/Berufe_Pflege.h"
 #include "examdesk/admin/Window_KONFIGBERUF.h"
+#include "examdesk/admin/admin_fixture.h"
 #include "examdesk/startup/Startchecks.h"
 #include "examdesk/support/stoer_engine.h"
 #include "support/run_context.h"
