@@ -9,8 +9,8 @@
 // markers "TABBILD1".."TABBILD5" (text "1" green, "2" red).
 //
 // Windows that other parts of the program build (candidate pick list, examiner sets, note
-// window, entry-mode dialog, task tables, print dialog) are reached through the hooks of
-// ErfassungsDienste; an empty hook does nothing.
+// window, entry-mode dialog, task tables, print dialog) are reached through the functions of
+// ErfassungsDienste, which the window hands in; an empty function does nothing.
 #pragma once
 
 #include "common/foundation/dialogs/AUSWAHL_WND.h"

@@ -1,8 +1,8 @@
 // The command table of the main menu: which method each command number calls, with the
-// composition's context and area services handed to the windows it opens. A command whose window
-// is not part of the program yet has no method here and names the part it waits for; it stays in
-// the menu, greyed, until its line gets a method. The start-up hands the table to the main window
-// (STANDARDSHELLWINDOW::wireCommands); only the start-up knows the areas' windows.
+// composition's context and area services handed to the windows it opens. A line without a
+// method names where its command is bound instead (a setter of the main window that the start-up
+// calls). The start-up hands the table to the main window (STANDARDSHELLWINDOW::wireCommands);
+// only the start-up knows the areas' windows.
 #include "examdesk/admin/Window_INTUP.h"
 #include "examdesk/admin/Window_JAHRWAHL.h"
 #include "examdesk/admin/Window_PFAD.h"
