@@ -2,7 +2,7 @@
 // reads its field list from the file header; a double-click on a field makes it the sort order;
 // "OK" rebuilds the table through tables::REORG. Closing the dialog after a successful rebuild
 // re-indexes the data path; so does the import button before it hands over to the DBF import.
-// The physical sort (by part-2 period and AV number) is offered only for PRUEFUNG, the one
+// The physical sort (by Teil-2 period and AV number) is offered only for PRUEFUNG, the one
 // table with these fields.
 //
 // The structure viewer and the DBF import are windows of other parts of the program; the dialog

@@ -49,9 +49,9 @@ using S = STANDARDSHELLWINDOW;
 
 // The menu's right check, the login before the command, the main window's services and the
 // other areas' windows, handed to the group configuration.
-groups::KonfigShell konfigShell(S& s, Composition& c)
+groups::GroupsShell groupsShell(S& s, Composition& c)
 {
-    groups::KonfigShell k;
+    groups::GroupsShell k;
     k.requireRight = [&c](QWidget* owner, const QString& rights, int command) {
         return requireRight(c.context(), owner, rights, command);
     };
@@ -144,7 +144,7 @@ std::vector<CommandBinding> commandTable(Composition& c)
          [&c](S& s) { admin::PFAD_IN(c.context(), &s, s.environment().rights()); }, nullptr},
         {28797, "KONFIG",
          [&c](S& s) {
-             groups::KONFIG(c.context(), &s, s.environment().rights(), {}, konfigShell(s, c));
+             groups::KONFIG(c.context(), &s, s.environment().rights(), {}, groupsShell(s, c));
          },
          nullptr},
         {28799, "PRUEFERDB", [&c](S& s) { candidates::PRUEFERDB(c.context(), &s); }, nullptr},

@@ -375,7 +375,7 @@ QString Lauf::eintrag(uint32_t rec, const Zeile& z, bool& nurSchreiben, bool& ve
         if (jahr <= current_ && !jahr.trimmed().isEmpty()) {
             // A blank period has no weighting to test against; it is reported above.
             bool ohne = false;
-            // The weightings of the record's own part-1 period, not the chosen one.
+            // The weightings of the record's own Teil-1 period, not the chosen one.
             const bool offen = unvollstaendig(false, jahr.trimmed(), ohne);
             if (ohne) {
                 t += QStringLiteral(" - Wichtungen ") + jahr.trimmed() +
