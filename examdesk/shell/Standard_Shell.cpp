@@ -269,8 +269,8 @@ void STANDARDSHELLWINDOW::SENDTOCHILDREN(const QString& method)
 {
     // Work on a copy: a window may leave the list (or close) while it receives the method.
     const std::vector<QPointer<QWidget>> snapshot = childWindows_;
-    const QByteArray signature =
-        QMetaObject::normalizedSignature((method + QStringLiteral("()")).toLatin1());
+    const QByteArray name = (method + QStringLiteral("()")).toLatin1();
+    const QByteArray signature = QMetaObject::normalizedSignature(name.constData());
     for (const QPointer<QWidget>& window : snapshot) {
         if (!window)
             continue;
