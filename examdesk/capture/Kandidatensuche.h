@@ -1,6 +1,6 @@
 // The typed search of a capture window in the open candidate table: by exam number in the
 // window's period or by the beginning of the name, with the pick list when several records
-// match. Part 1 and part 2 search the same way on their own period, number and lock fields.
+// match. Teil 1 and Teil 2 search the same way on their own period, number and lock fields.
 #pragma once
 
 #include "common/foundation/dialogs/AUSWAHL_WND.h"

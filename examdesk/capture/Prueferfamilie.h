@@ -27,9 +27,9 @@ class PrueferFenster
   public:
     virtual ~PrueferFenster() = default;
     virtual Steuerzustand& steuer() = 0;
-    virtual bool ladelauf() const = 0;                  // a load is running (_LTURN)
-    virtual int geladenerSatz() const = 0;              // _NRECNO, 0 = none
-    virtual bool testkandidat() const { return false; } // part 2: the unsaved test candidate
+    virtual bool ladelauf() const = 0;                  // a load is running (LTURN_)
+    virtual int geladenerSatz() const = 0;              // NRECNO_, 0 = none
+    virtual bool testkandidat() const { return false; } // Teil 2: the unsaved test candidate
     virtual bool teil2() const { return false; }
     virtual void setzeLset(bool on) = 0;
     // Opens the list of examiner sets (modal); a pick comes back through UPDATESET.

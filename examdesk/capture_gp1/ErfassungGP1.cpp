@@ -1,4 +1,4 @@
-// The part-1 capture window's own commands: set-up, period choice, closing, keyboard, emptying,
+// The Teil-1 capture window's own commands: set-up, period choice, closing, keyboard, emptying,
 // computing, printing, note, entry mode, call-backs and accessors.
 #include "examdesk/capture_gp1/ErfassungGP1.h"
 #include "examdesk/capture/Kandidatensuche.h"
@@ -31,7 +31,7 @@ QString txt(int n)
 }
 } // namespace
 
-ErfassungGP1::ErfassungGP1(RunContext& context, ErfassungsDienste dienste)
+ErfassungGP1::ErfassungGP1(RunContext& context, Gp1Services dienste)
     : context_(context), d_(std::move(dienste)), pruefer_(context, *this)
 {
     if (!d_.gruppenquelle) {

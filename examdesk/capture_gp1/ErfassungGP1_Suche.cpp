@@ -1,4 +1,4 @@
-// Search and load of a part-1 candidate: by exam number in the chosen period, by the beginning
+// Search and load of a Teil-1 candidate: by exam number in the chosen period, by the beginning
 // of the name, by a pick in the candidate window, or by record number (reload after a save).
 #include "examdesk/capture/Kandidatensuche.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"

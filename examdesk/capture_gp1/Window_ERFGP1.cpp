@@ -30,7 +30,7 @@ ERFGP1_WND::ERFGP1_WND(RunContext& context, groups::Services& groupServices,
     for (QWidget* b : {ui_->PSHCANCEL, ui_->PSHDRUCK, ui_->PSHSAVE})
         edk::setHelpTopic(b, QStringLiteral("Haupt"));
 
-    ErfassungsDienste d;
+    Gp1Services d;
     d.besitzer = this;
     d.suchFenster = [this](const QString& period) {
         candidates_.pickCandidate(this, 3, period, false);

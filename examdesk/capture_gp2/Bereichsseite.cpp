@@ -1,4 +1,4 @@
-// Structure and computation of a part-2 area page: area definition, loading, computing, showing
+// Structure and computation of a Teil-2 area page: area definition, loading, computing, showing
 // the results and packing them for the save.
 #include "examdesk/capture_gp2/Bereichsseite.h"
 

@@ -1,11 +1,11 @@
-// One area tab page of the part-2 capture window, without widgets: the area definition of the
+// One area tab page of the Teil-2 capture window, without widgets: the area definition of the
 // period and regulation, the points of three examiners per sub-area row and in the extra row
 // (the Fachgespräch on area 1, the oral supplementary examination on areas 2-4), the live
-// computation (grading's RECHNEARRAY, part 2) with its result cells, the packing for the save,
+// computation (grading's RECHNEARRAY, Teil 2) with its result cells, the packing for the save,
 // the input handling, the WiSo exemption of area 4, the take-over of an area kept from an earlier
 // attempt and the offer of the oral supplementary examination.
 //
-// Controls are kept by name in a Steuerzustand as on the part-1 pages: points fields
+// Controls are kept by name in a Steuerzustand as on the Teil-1 pages: points fields
 // "SLE1".."SLE18", boxes "CHK1" (extra row held) and "CHK2" (WiSo exemption), the button
 // "PSHSINN", result cells "TXT...", the group box "GRP1". Every text the page writes into a
 // points field goes through setzeFeld(), which marks the change as typing does.
@@ -29,7 +29,7 @@
 namespace edk::gp2
 {
 
-// What an area page needs of the part-2 capture window, beyond what a part-1 page needs.
+// What an area page needs of the Teil-2 capture window, beyond what a Teil-1 page needs.
 class BereichsBesitzer : public SeitenBesitzer
 {
   public:
@@ -48,7 +48,7 @@ class BereichsBesitzer : public SeitenBesitzer
     virtual QString NOTEN() const = 0;
 };
 
-// Reads the GRUPPENPARAMETER of area "1".."4" of part 2 for a period and a regulation; empty when
+// Reads the GRUPPENPARAMETER of area "1".."4" of Teil 2 for a period and a regulation; empty when
 // none could be read (the reader has told the user and raised the capture's cancel token).
 using Bereichsquelle = std::function<Textzeilen(const QString& area, const QString& period,
                                                 const QString& regulation)>;

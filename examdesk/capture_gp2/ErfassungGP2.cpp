@@ -1,4 +1,4 @@
-// The part-2 capture window's model: set-up, save, recomputation and the
+// The Teil-2 capture window's model: set-up, save, recomputation and the
 // call-backs of the area pages (the search and load are in ErfassungGP2_Suche.cpp).
 #include "examdesk/capture_gp2/ErfassungGP2.h"
 
@@ -28,7 +28,7 @@ namespace
 const QString kStatusLeer = QStringLiteral("Prüfling auswählen");
 } // namespace
 
-ErfassungGP2::ErfassungGP2(RunContext& context, Gp2Dienste dienste)
+ErfassungGP2::ErfassungGP2(RunContext& context, Gp2Services dienste)
     : context_(context), d_(std::move(dienste))
 {
     if (!d_.bereichsquelle)

@@ -1,4 +1,4 @@
-// Search and load of a part-2 candidate (PSHSUCH) as a run with one method per step: by record
+// Search and load of a Teil-2 candidate (PSHSUCH) as a run with one method per step: by record
 // number (the pick of the candidate window, the reload after a save), by exam number in the
 // window's period or by the beginning of the name.
 #include "examdesk/capture_gp2/ErfassungGP2.h"
@@ -160,7 +160,7 @@ class ErfassungGP2::Suchlauf
         schliessen();
     }
 
-    // The record's head: number, name, regulation, credited part-1 points and examiners.
+    // The record's head: number, name, regulation, credited Teil-1 points and examiners.
     void kopfZeigen()
     {
         const DbSatz satz(*db_);
@@ -240,7 +240,7 @@ class ErfassungGP2::Suchlauf
         }
     }
 
-    // Status and print, the hint on part-1 points without a part-1 value, the note marker and
+    // Status and print, the hint on Teil-1 points without a Teil-1 value, the note marker and
     // the test candidate's button.
     void hinweiseZeigen()
     {
@@ -317,7 +317,7 @@ class ErfassungGP2::Suchlauf
         m_.lturn_ = false;
     }
 
-    // No part-1 value and no part-1 points: the offer to type the part-1 result by hand. The
+    // No Teil-1 value and no Teil-1 points: the offer to type the Teil-1 result by hand. The
     // dialog writes through its own table object after the load has closed its own.
     void teil1Nachtragen()
     {
@@ -371,10 +371,10 @@ class ErfassungGP2::Suchlauf
     RunContext& context_;
     int recno_;
     tables::Db* db_ = nullptr; // the candidate table while the load holds it open
-    QString jahrG_;            // the record's part-2 period
-    QString pp_;               // its part-1 value
-    QString ppG_;              // its part-2 result
-    QString t1_;               // the part-1 weight as shown
+    QString jahrG_;            // the record's Teil-2 period
+    QString pp_;               // its Teil-1 value
+    QString ppG_;              // its Teil-2 result
+    QString t1_;               // the Teil-1 weight as shown
     bool okGespeichert_ = false;
     bool ohneT1Punkte_ = true;
     bool gewichteAnders_ = false;

@@ -1,4 +1,4 @@
-// The part-2 result panel: area rows, block sums, colours, the oral examination offer, the credit
+// The Teil-2 result panel: area rows, block sums, colours, the oral examination offer, the credit
 // and the pass flag.
 #include "examdesk/capture_gp2/Ergebnisfeld.h"
 

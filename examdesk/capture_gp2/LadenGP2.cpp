@@ -1,4 +1,4 @@
-// Window-free pieces of the part-2 load.
+// Window-free pieces of the Teil-2 load.
 #include "examdesk/capture_gp2/LadenGP2.h"
 
 #include "common/foundation/Funktionen_REG.h"

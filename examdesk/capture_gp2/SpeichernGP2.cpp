@@ -1,4 +1,4 @@
-// The part-2 save: field writes and the table steps around them.
+// The Teil-2 save: field writes and the table steps around them.
 #include "examdesk/capture_gp2/SpeichernGP2.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
@@ -69,8 +69,8 @@ Feldwerte satzGP2(RunContext& context, const Satz& stored,
 
 tables::Satzstand ladestandGP2(tables::Db& db)
 {
-    // PP and PP100: the part-1 credit the result is computed with; G5_G: the areas a repeater
-    // keeps and the part-1 tail the manual value writes.
+    // PP and PP100: the Teil-1 credit the result is computed with; G5_G: the areas a repeater
+    // keeps and the Teil-1 tail the manual value writes.
     return tables::Satzstand(
         db, {QStringLiteral("P1_G"), QStringLiteral("P2_G"), QStringLiteral("P3_G"),
              QStringLiteral("G1_G"), QStringLiteral("G2_G"), QStringLiteral("G3_G"),

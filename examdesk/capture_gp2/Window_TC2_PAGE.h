@@ -1,4 +1,4 @@
-// TC2_PAGE1..TC2_PAGE4: the area tab pages of the part-2 capture window, built from the form
+// TC2_PAGE1..TC2_PAGE4: the area tab pages of the Teil-2 capture window, built from the form
 // "TC2_Page1". A page only shows its Bereichsseite model and hands the user's typing, focus
 // changes, box clicks, the button "notwendige Punkte", the "+" key and the double-click on a
 // row's first field to it.

@@ -278,7 +278,7 @@ class EscapeExportRun
         return pz_->putLog(QStringLiteral("ERFASST"), true) && ok;
     }
 
-    // Group (part 1) or area (part 2) `g` of the candidate; a missing group definition ends
+    // Group (Teil 1) or area (Teil 2) `g` of the candidate; a missing group definition ends
     // the run (gebrochen_).
     void exportGroup(int g, const QString& ggw)
     {
@@ -341,7 +341,7 @@ class EscapeExportRun
         }
     }
 
-    // Part 2: the area's weighted sums, then its sixth row; the second piece is looked for from
+    // Teil 2: the area's weighted sums, then its sixth row; the second piece is looked for from
     // the block start again.
     void exportArea(int g, const Gruppenpunkte& gp, const std::array<double, 3>& werte, bool flagge)
     {

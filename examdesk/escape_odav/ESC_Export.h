@@ -1,6 +1,6 @@
 // The export of results into the working copy PZPRNIED of the chamber software's piece-result
 // table: for every listed candidate its block of piece records is found by contract and person
-// number, and each group (part 1) or area (part 2) writes its three examiners' values into the
+// number, and each group (Teil 1) or area (Teil 2) writes its three examiners' values into the
 // record whose piece code is the group's or area's stored code. Protocol
 // "Prot_ESCAPE_EXP_yyyymmdd_hhmmss.TXT" in the temp path.
 //

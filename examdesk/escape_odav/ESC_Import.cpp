@@ -12,7 +12,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Services.h"
 #include "examdesk/escape_odav/ESC_Ordner.h"
-#include "examdesk/shell/Besitzer.h"
+#include "examdesk/shell/Owner.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 
@@ -203,7 +203,7 @@ class EscapeImportRun
         if (laeuft_)
             *laeuft_ = false;
         db_->close();
-        shell::besitzerAktualisieren(fenster_ ? fenster_->parentWidget() : nullptr);
+        shell::updateOwner(fenster_ ? fenster_->parentWidget() : nullptr);
         writeOrTell(QString::number(e_.gelesen) + QStringLiteral(" Datensätze gelesen.") + CRLF +
                     CRLF);
     }
@@ -575,7 +575,7 @@ class EscapeImportRun
                     if (dienste_)
                         dienste_->reloadCandidateList(w, teil2_);
                     else
-                        shell::besitzerEinrichten(w);
+                        shell::setUpOwner(w);
                 }
     }
 
@@ -596,7 +596,7 @@ class EscapeImportRun
     candidates::Services* dienste_;
     CancelToken& cancel_;
     const bool teil2_;
-    const QString sfx_; // "_G" for part 2: the field suffix of the part's number, group, period
+    const QString sfx_; // "_G" for Teil 2: the field suffix of the part's number, group, period
     EscImportErgebnis e_;
     bool abbruch_ = false; // a protocol line of the loop could not be written
 

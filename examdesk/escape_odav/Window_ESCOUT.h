@@ -47,10 +47,10 @@ class ESCOUT_WND : public QDialog, public EscParaBesitzer
     void reject() override;
 
     Ui::ESCOUT_WND& form() const { return *ui_; }
-    const std::vector<int>& liste() const { return _ALIST; }
-    const QStringList& para1() const { return _APARA1; }
-    const QStringList& para2() const { return _APARA2; }
-    const QString& protokoll() const { return _CDATEI; }
+    const std::vector<int>& liste() const { return ALIST_; }
+    const QStringList& para1() const { return APARA1_; }
+    const QStringList& para2() const { return APARA2_; }
+    const QString& protokoll() const { return CDATEI_; }
     QString zeitraum() const;
 
   private:
@@ -58,9 +58,9 @@ class ESCOUT_WND : public QDialog, public EscParaBesitzer
 
     RunContext& context_;
     std::unique_ptr<Ui::ESCOUT_WND> ui_;
-    std::vector<int> _ALIST;
-    QStringList _APARA1, _APARA2;
-    QString _CDATEI;
+    std::vector<int> ALIST_;
+    QStringList APARA1_, APARA2_;
+    QString CDATEI_;
     bool laeuft_ = false;
     bool schliessen_ = false;
     CancelToken abbruch_; // the cancel request of the window's run

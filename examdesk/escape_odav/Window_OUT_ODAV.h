@@ -39,8 +39,8 @@ class OUT_ODAV_WND : public QDialog
     void reject() override;
 
     Ui::OUT_ODAV_WND& form() const { return *ui_; }
-    const std::vector<int>& liste() const { return _ALIST; }
-    const QString& protokoll() const { return _CPDATEI; }
+    const std::vector<int>& liste() const { return ALIST_; }
+    const QString& protokoll() const { return CPDATEI_; }
     QString zeitraum() const;
     const CancelToken& abbruch() const { return abbruch_; }
 
@@ -51,8 +51,8 @@ class OUT_ODAV_WND : public QDialog
 
     RunContext& context_;
     std::unique_ptr<Ui::OUT_ODAV_WND> ui_;
-    std::vector<int> _ALIST;
-    QString _CPDATEI;
+    std::vector<int> ALIST_;
+    QString CPDATEI_;
     bool laeuft_ = false;
     bool closeAfterRun_ = false;
     CancelToken abbruch_; // the cancel request of the window's run

@@ -156,7 +156,7 @@ KONFIG_WND::KONFIG_WND(edk::RunContext& context, QWidget* owner)
 
 KONFIG_WND::~KONFIG_WND() = default;
 
-void KONFIG_WND::setShell(const KonfigShell& services)
+void KONFIG_WND::setShell(const GroupsShell& services)
 {
     shell_ = services;
     ui_->PSHCANCEL->setIcon(services.closeIcon);
@@ -769,7 +769,7 @@ void KONFIG_WND::PSHKONFIGLISTE()
 // ---- the menu command ---------------------------------------------------------------------------
 
 void KONFIG(edk::RunContext& context, QWidget* shell, const QString& rights, const QString& period,
-            const KonfigShell& services)
+            const GroupsShell& services)
 {
     if (!services.requireRight || !services.requireRight(shell, rights, 28797))
         return;

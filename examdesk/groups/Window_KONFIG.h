@@ -72,7 +72,7 @@ class TradeAreaWindow
 // What the main window hands in when it opens the window: the right check of its menu, the
 // login, its own services and the services of the areas the window opens. This folder includes
 // nothing of the shell, so that the shell may include it.
-struct KonfigShell {
+struct GroupsShell {
     // Checks the user's right for the command and tells a refusal itself; unset: refused.
     std::function<bool(QWidget* owner, const QString& rights, int command)> requireRight;
     // The login asked for before the command; true lets the command go on. Unset: no login.
@@ -99,7 +99,7 @@ class KONFIG_WND : public QDialog
     bool SETUP(const QString& period = QString());
 
     // The main window's services (button images, opening files, the other areas' windows).
-    void setShell(const KonfigShell& services);
+    void setShell(const GroupsShell& services);
 
     // Buttons.
     void PSHCANCEL();
@@ -163,7 +163,7 @@ class KONFIG_WND : public QDialog
 
     edk::RunContext& context_;
     std::unique_ptr<Ui::Konfig_wnd> ui_;
-    KonfigShell shell_;
+    GroupsShell shell_;
     QString cBeruf_;
     bool lLoad_ = false;
     bool lChange_ = false;
@@ -176,6 +176,6 @@ class KONFIG_WND : public QDialog
 // window (SETUP with `period`, shown modally only when SETUP returns true). Without a right
 // check in `services` the command is refused.
 void KONFIG(edk::RunContext& context, QWidget* shell, const QString& rights, const QString& period,
-            const KonfigShell& services);
+            const GroupsShell& services);
 
 } // namespace edk::groups

@@ -15,7 +15,7 @@
 #include "examdesk/imports/Csvimport.h"
 #include "examdesk/imports/Import_Schreiben.h"
 #include "examdesk/imports/Window_IMPORT.h"
-#include "examdesk/shell/Besitzer.h"
+#include "examdesk/shell/Owner.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 
@@ -768,7 +768,7 @@ struct Lauf {
                 sperren(true);
                 return;
             }
-            shell::besitzerAktualisieren(w->parentWidget());
+            shell::updateOwner(w->parentWidget());
             context_.ui().information(
                 w, QStringLiteral("FERTIG !"),
                 QString::number(r.bearbeitet) +

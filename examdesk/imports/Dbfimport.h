@@ -48,7 +48,7 @@ class DbfImport
     // State the window shows.
     QString datei;                // MLE1
     bool kandidaten = true;       // _LMODUS
-    std::vector<DbfZeile> zeilen; // _ALIST in list order
+    std::vector<DbfZeile> zeilen; // ALIST_ in list order
     std::vector<bool> markiert;
     QString txt101, txt102, txt103;
     QString chk1Text = QStringLiteral("bestehende Prüflings-Datenbank löschen");

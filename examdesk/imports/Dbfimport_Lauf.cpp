@@ -15,7 +15,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/groups/Services.h"
 #include "examdesk/imports/Import_Schreiben.h"
-#include "examdesk/shell/Besitzer.h"
+#include "examdesk/shell/Owner.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "platform/xbase/fault.h"
@@ -479,7 +479,7 @@ struct Lauf {
                     kCrLf + QStringLiteral("Der Import ist nicht abgeschlossen."));
             return;
         }
-        shell::besitzerAktualisieren(w ? w->parentWidget() : nullptr);
+        shell::updateOwner(w ? w->parentWidget() : nullptr);
         const QString zahlen = QStringLiteral("Es wurden ") + QString::number(r.gefunden) +
                                QStringLiteral(" einzulesende Datensätze gefunden.") + kCrLf +
                                QStringLiteral("Davon wurden ") + QString::number(r.importiert) +

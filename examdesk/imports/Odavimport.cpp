@@ -12,7 +12,7 @@
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/imports/Import_Schreiben.h"
-#include "examdesk/shell/Besitzer.h"
+#include "examdesk/shell/Owner.h"
 #include "platform/ui/ui.h"
 
 #include <QFile>
@@ -295,7 +295,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
     else
         context_.ui().information(owner, QStringLiteral("Fehler"),
                                   QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
-    shell::besitzerAktualisieren(owner ? owner->parentWidget() : nullptr);
+    shell::updateOwner(owner ? owner->parentWidget() : nullptr);
     tables::REINDEX(context_, owner, false);
     context_.ui().information(nullptr, QStringLiteral("FERTIG !"),
                               QString::number(r.geschrieben) +

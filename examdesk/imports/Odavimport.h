@@ -44,7 +44,7 @@ class OdavImport : public ImportVorgaben
     OdavErgebnis lauf(QWidget* owner, const std::function<void()>& geaendert = {});
 
     // State the window shows.
-    std::vector<QStringList> zeilen; // _ALIST
+    std::vector<QStringList> zeilen; // ALIST_
     QString datei;                   // MLE1
     QString txt102, txt103, txt104;
     bool drehen = true;    // CHK2

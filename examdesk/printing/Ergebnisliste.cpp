@@ -998,7 +998,7 @@ void Ergebnisliste::zusammenfassung(Tabelle& t)
     }
     y_ += 50;
     // The verdict on the values the matrix decided on: the points and maxima of the current
-    // attempt, mapped as the part-2 capture maps its panel (ergebniswerteDesVersuchs).
+    // attempt, mapped as the Teil-2 capture maps its panel (ergebniswerteDesVersuchs).
     ErgebnisOptionen o;
     o.quiet = true;
     o.wisoBefreit = wiso_;

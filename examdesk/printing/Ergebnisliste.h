@@ -86,8 +86,8 @@ struct Listenauftrag {
     QString zeitraum;                // e.g. "2024SO"
     bool teil2 = false;              // CHK4
     bool einzeln = false;            // RDB1: only `recno`
-    int recno = 0;                   // _NRECNO
-    QList<int> liste;                // _ALIST (group mode)
+    int recno = 0;                   // NRECNO_
+    QList<int> liste;                // ALIST_ (group mode)
     QString gruppe;                  // SLE1: group filter, empty = all
     bool kopfJedeSeite = true;       // CHK1
     bool nurZusammenfassung = false; // CHK2

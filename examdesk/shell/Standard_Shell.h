@@ -195,7 +195,7 @@ class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands
     ShellOpener* opener_;
     EMPTYSHELLMENU* menu_ = nullptr;
     ShellClientArea* client_ = nullptr;
-    // Menus and tool bar the active child lends to the main window (KindMenue).
+    // Menus and tool bar the active child lends to the main window (ChildMenu).
     QList<QPointer<QMenu>> kindMenues_;
     QPointer<QToolBar> kindLeiste_;
     void kindMenueZeigen(QWidget* child);

@@ -1,7 +1,6 @@
 // The command table of the main menu: which method each command number calls, with the
-// composition's context and area services handed to the windows it opens. A command whose window
-// is not part of the program yet has no method here and names the part it waits for; it stays in
-// the menu, greyed, until its line gets a method. The start-up hands the table to the main window
+// composition's context and area services handed to the windows it opens; every command of the
+// menu has its line and its method here. The start-up hands the table to the main window
 // (STANDARDSHELLWINDOW::wireCommands); only the start-up knows the areas' windows.
 #include "examdesk/admin/Services.h"
 #include "examdesk/admin/Window_INTUP.h"
@@ -51,9 +50,9 @@ using S = STANDARDSHELLWINDOW;
 
 // The menu's right check, the login before the command, the main window's services and the
 // other areas' windows, handed to the group configuration.
-groups::KonfigShell konfigShell(S& s, Composition& c)
+groups::GroupsShell groupsShell(S& s, Composition& c)
 {
-    groups::KonfigShell k;
+    groups::GroupsShell k;
     k.requireRight = [&c](QWidget* owner, const QString& rights, int command) {
         return requireRight(c.context(), owner, rights, command);
     };
@@ -147,7 +146,7 @@ std::vector<CommandBinding> commandTable(Composition& c)
          [&c](S& s) { admin::PFAD_IN(c.context(), &s, s.environment().rights()); }, nullptr},
         {28797, "KONFIG",
          [&c](S& s) {
-             groups::KONFIG(c.context(), &s, s.environment().rights(), {}, konfigShell(s, c));
+             groups::KONFIG(c.context(), &s, s.environment().rights(), {}, groupsShell(s, c));
          },
          nullptr},
         {28799, "PRUEFERDB", [&c](S& s) { candidates::PRUEFERDB(c.context(), &s); }, nullptr},

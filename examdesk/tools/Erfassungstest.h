@@ -30,7 +30,7 @@ namespace edk::tools
 
 // True when a required point entry (three per weighted sub-area of a group, as the group's
 // parameters of `zeitraum` give them) of a taken group of the record the table stands on is
-// empty. Part-2 groups marked "F" are not taken. `ohneParameter` is set when the parameters of
+// empty. Teil-2 groups marked "F" are not taken. `ohneParameter` is set when the parameters of
 // a group could not be read (the grading has told the user and the run's `abbruch` is raised);
 // the test then ends.
 // What a run over one table has read already: the requirement count of each group by part,

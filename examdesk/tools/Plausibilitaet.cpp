@@ -280,7 +280,7 @@ class Lauf::Eintrag
     void ergebnisTeil1();
     void teil2();
     void ergebnisTeil2();
-    // The result test of a part-2 record with stored points.
+    // The result test of a Teil-2 record with stored points.
     void ergebnistest();
     // The stored weightings against the period's group definition; false when the definition is
     // missing (the entry has ended). `kundenauftrag` takes the weighting of the customer order.
@@ -462,7 +462,7 @@ void Lauf::Eintrag::teil1()
 void Lauf::Eintrag::ergebnisTeil1()
 {
     bool ohne = false;
-    // The weightings of the record's own part-1 period, not the chosen one.
+    // The weightings of the record's own Teil-1 period, not the chosen one.
     const bool offen = l_.unvollstaendig(false, jahr_.trimmed(), ohne);
     if (ohne) {
         t_ += QStringLiteral(" - Wichtungen ") + jahr_.trimmed() +

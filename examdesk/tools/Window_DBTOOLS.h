@@ -44,7 +44,7 @@ class TOOL_WND : public QDialog
     TOOL_WND(RunContext& context, groups::Services& groups, QWidget* owner);
     ~TOOL_WND() override;
 
-    // Prepares the window for the current period, part 1, and shows the box "Wichtiger
+    // Prepares the window for the current period, Teil 1, and shows the box "Wichtiger
     // Hinweis". Always true.
     bool SETUP();
     // Rebuilds the list of the chosen examination and the states that depend on it.

@@ -5,7 +5,7 @@
 // table is Tabellenbrowser's.
 #pragma once
 
-#include "examdesk/shell/Kindmenue.h"
+#include "examdesk/shell/ChildMenu.h"
 #include "examdesk/tools/Tabellenbrowser.h"
 
 #include <QDialog>
@@ -38,7 +38,7 @@ class RunContext;
 namespace edk::tools
 {
 
-class STDDATAWINDOW : public QMainWindow, public shell::KindMenue
+class STDDATAWINDOW : public QMainWindow, public shell::ChildMenu
 {
     Q_OBJECT
   public:
@@ -73,8 +73,8 @@ class STDDATAWINDOW : public QMainWindow, public shell::KindMenue
     // Follows the browser's position in the views.
     void folgen();
     // The main window shows these while the browser is its active child.
-    QList<QMenu*> kindMenues() const override { return menues_; }
-    QToolBar* kindLeiste() const override { return leiste_; }
+    QList<QMenu*> childMenus() const override { return menues_; }
+    QToolBar* childToolBar() const override { return leiste_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -38,8 +38,8 @@ namespace edk::xhw
 extern const char* const XHWK_NAMESPACE;
 extern const char* const XSI_NAMESPACE;
 
-// Group titles and weights of a part (_AGRP): per group {title, weight as text of width 8 with
-// five decimals}; part-2 weights put on a 100 scale (x 100 / WichtungT2).
+// Group titles and weights of a part (AGRP_): per group {title, weight as text of width 8 with
+// five decimals}; Teil-2 weights put on a 100 scale (x 100 / WichtungT2).
 using Gruppenliste = std::vector<std::array<QString, 2>>;
 
 // WECHSLEGRUPPE: the titles and weights of the groups of `zeitraum` and part for the current
@@ -78,8 +78,8 @@ bool kandidatenSuche(RunContext& context, const QString& zeitraum, bool teil2,
 // moved from a Saturday or Sunday to the next Monday.
 QDate datumsVorschlag(int jahr, bool winter);
 
-// The result rows of one candidate: row 1 {part-1 total, 0, 0, 0, 0, 0}; part 2 then per area
-// {examiner 1..3 weighted sums, examiner 1..3 points of the extra row}; part 1 per group
+// The result rows of one candidate: row 1 {Teil-1 total, 0, 0, 0, 0, 0}; Teil 2 then per area
+// {examiner 1..3 weighted sums, examiner 1..3 points of the extra row}; Teil 1 per group
 // {examiner 1..3 weighted sums, marker 1 when an extra row was held}.
 using Ergebniszeilen = std::vector<std::vector<double>>;
 
@@ -101,7 +101,7 @@ class ExportFenster
   public:
     virtual ~ExportFenster() = default;
     virtual void SETCONTROLS(bool frei) = 0;
-    virtual void setLaeuft(bool aktiv) = 0;   // _LTURN
+    virtual void setLaeuft(bool aktiv) = 0;   // LTURN_
     virtual void zeigeGeschrieben(int n) = 0; // TXT103
     virtual void protokollVorhanden() = 0;    // enables the "Protokoll" button
     virtual void fokusOrt() = 0;

@@ -143,7 +143,7 @@ class ImportFenster
   public:
     virtual ~ImportFenster() = default;
     virtual void SETCONTROLS(bool frei) = 0;
-    virtual void setLaeuft(bool aktiv) = 0; // _LTURN
+    virtual void setLaeuft(bool aktiv) = 0; // LTURN_
     virtual void zaehler(int uebergangen, int neu, int ueberschrieben) = 0;
     virtual void speicher() = 0;   // refresh the memory figure
     virtual void ereignisse() = 0; // let pending window events run

@@ -1,8 +1,8 @@
-// The earlier part-2 pieces of a participant taken over from an xHandwerk file (field XHW_G of
+// The earlier Teil-2 pieces of a participant taken over from an xHandwerk file (field XHW_G of
 // the candidate table). Written by the participant import, read by the repeat-examination
-// record when the earlier attempt has no captured part-2 sums.
+// record when the earlier attempt has no captured Teil-2 sums.
 //
-// Layout: 105 characters, five slots of 21, one per part-2 piece:
+// Layout: 105 characters, five slots of 21, one per Teil-2 piece:
 //   slot 1 "/PR/2/1" Kundenauftrag, first piece    slot 2 "/PR/2/2" Kundenauftrag, second piece
 //   slot 3 "/PR/3" Systementwurf                    slot 4 "/PR/4" Funktions- und Systemanalyse
 //   slot 5 "/PR/5" Wirtschafts- und Sozialkunde
@@ -23,8 +23,8 @@ constexpr int XHW_G_SLOTS = 5;
 // The start value: every value 0,00.
 QString XHW_G_START();
 
-// The slot (1..5) of a piece by its reference, 0 when the reference names no part-2 piece (a
-// part-1 piece "/PR/1" included). The references are tested in slot order; the first one the
+// The slot (1..5) of a piece by its reference, 0 when the reference names no Teil-2 piece (a
+// Teil-1 piece "/PR/1" included). The references are tested in slot order; the first one the
 // reference contains decides.
 int XHW_G_SLOT(const QString& referenz);
 

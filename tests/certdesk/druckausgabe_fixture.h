@@ -161,7 +161,7 @@ class Fenster : public edk::certdesk::DruckFenster
     void fortschritt(int p, const QString& z) override
     {
         fortschritte.emplace_back(p, z);
-        if (abbrechenNach > 0 && z.toInt() == abbrechenNach && _LTURN)
+        if (abbrechenNach > 0 && z.toInt() == abbrechenNach && LTURN_)
             cancel.request(); // what the window's cancel button does in a run
     }
     void fuelle()

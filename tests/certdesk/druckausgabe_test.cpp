@@ -86,7 +86,7 @@ TEST_F(DocsRun, CertificatesOfPassedAndFailedCandidatesMakeOneProtectedDocument)
     EXPECT_EQ(paras.filter("nicht bestanden").size(), 1);
     EXPECT_EQ(paras.filter("mit dem Gesamtergebnis").size(), 2);
     EXPECT_EQ(w.fortschritte.back(), std::make_pair(100, QStringLiteral("3")));
-    EXPECT_FALSE(w._LTURN);
+    EXPECT_FALSE(w.LTURN_);
     EXPECT_FALSE(w.cancel.requested());
 }
 
@@ -198,7 +198,7 @@ TEST_F(DocsRun, FailuresEndTheRunWithAReasonAndLeaveNoDocument)
         EXPECT_TRUE(ui->shown(c.caption, c.textTeil)) << ui->log().join("\n").toStdString();
         EXPECT_TRUE(fertig().isEmpty());
         EXPECT_TRUE(w.geoeffnet.isEmpty());
-        EXPECT_FALSE(w._LTURN);
+        EXPECT_FALSE(w.LTURN_);
         // Neither a final document nor the working files of the run stay behind.
         EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
         EXPECT_FALSE(tables::SERVER_PRUEFUNG && tables::SERVER_PRUEFUNG->isOpen());
@@ -269,7 +269,7 @@ TEST_F(DocsRun, FormsWithoutTheNameBookmarkCountAsFailed)
             EXPECT_EQ(w.geoeffnet.size(), 1);
         }
         EXPECT_FALSE(w.cancel.requested());
-        EXPECT_FALSE(w._LTURN);
+        EXPECT_FALSE(w.LTURN_);
     }
 }
 
@@ -349,7 +349,7 @@ TEST_F(DocsRun, CancelStopsAtTheNextCandidateAndLeavesNothing)
         EXPECT_TRUE(w.geoeffnet.isEmpty());
         EXPECT_TRUE(tempFiles().isEmpty());
         EXPECT_FALSE(w.cancel.requested());
-        EXPECT_FALSE(w._LTURN);
+        EXPECT_FALSE(w.LTURN_);
     }
 }
 

@@ -159,9 +159,9 @@ class EchtesFenster : public Fenster
         tables::Db& db = *tables::SERVER_PRUEFUNG;
         const edk::certdesk::Kandidatensatz satz(db);
         const Kandidat& k = *kandidaten.at(db.str(QStringLiteral("NAME")).trimmed());
-        const edk::Ergebnismatrix m = _LGP ? teil2Matrix(k) : teil1Matrix(k);
+        const edk::Ergebnismatrix m = LGP_ ? teil2Matrix(k) : teil1Matrix(k);
         const edk::certdesk::Formulardaten d{
-            satz, m, _LGP, _LBESTANDEN, QStringLiteral("1"), tables::BERUFSLISTE};
+            satz, m, LGP_, LBESTANDEN_, QStringLiteral("1"), tables::BERUFSLISTE};
         gefuellt.push_back(zeugnis ? edk::certdesk::zeugnisWerte(d)
                                    : edk::certdesk::niederschriftWerte(d));
         EXPECT_FALSE(TEXTMARKE(gefuellt.back()));

@@ -1,4 +1,4 @@
-// The part-2 area page without widgets: golden cases of the computation and the packing, the
+// The Teil-2 area page without widgets: golden cases of the computation and the packing, the
 // Fachgespräch weight check, the input handling (jumps, 100-point test, "geführt", WiSo box),
 // the kept area of a repeater and the offer of the oral supplementary examination.
 #include "capture_gp2_fixture.h"

@@ -1,4 +1,4 @@
-// The part-2 result panel without widgets: area rows, Block-2 colours, sums, the "X" warning, the
+// The Teil-2 result panel without widgets: area rows, Block-2 colours, sums, the "X" warning, the
 // WiSo-exempt row, the credit, the pass flag and the offer of the oral supplementary examination.
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"

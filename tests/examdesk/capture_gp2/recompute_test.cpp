@@ -1,4 +1,4 @@
-// An independent check of the part-2 save: generated candidates (first attempts, WiSo-exempt
+// An independent check of the Teil-2 save: generated candidates (first attempts, WiSo-exempt
 // candidates and repeaters with kept areas) are loaded into the four area pages, whose results
 // fill the result panel, and saved through the save pipeline; the stored fields read back by
 // dbfread are recomputed by the grading's Python script with exact decimals.

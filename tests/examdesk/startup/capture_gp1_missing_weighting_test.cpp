@@ -1,5 +1,5 @@
 // A period whose weighting of Teil 1 holds no group weights yet (the record the group
-// configuration makes for every trade area before one is set): the part-1 capture opens after
+// configuration makes for every trade area before one is set): the Teil-1 capture opens after
 // one box that names the missing groups and where the weighting is set.
 #include "examdesk/support/capture_gp1_fixture.h"
 

@@ -204,7 +204,7 @@ TEST_F(WindowTest, ListPickAndNeighbourCallBacks)
     QTest::mouseClick(c<QPushButton>("PSHCLEAR"), Qt::LeftButton);
     QTest::mouseClick(c<QPushButton>("PSHSUCH"), Qt::LeftButton);
     EXPECT_EQ(calls.first(), "such 2024SO");
-    // the pick lists the part-1 candidates
+    // the pick lists the Teil-1 candidates
     EXPECT_EQ(picksOfPartTwo, std::vector<bool>{false});
     EXPECT_EQ(w->ZEITRAUM(), "WINTER 2023");
     EXPECT_EQ(c<QCheckBox>("CHK2")->text(), "WINTER [S]");

@@ -1,5 +1,5 @@
-// The part-2 capture model on a DBF data path: a first attempt and a repeater with kept areas 1
-// and 3 loaded, edited and saved (read back by dbfread), the part-1 value offered when it is
+// The Teil-2 capture model on a DBF data path: a first attempt and a repeater with kept areas 1
+// and 3 loaded, edited and saved (read back by dbfread), the Teil-1 value offered when it is
 // missing, a refused trade area, and saves of two workstations on one candidate.
 #include "common/foundation/RunContext.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
@@ -24,7 +24,7 @@ class Gp2CoreTest : public Teil2Daten
   protected:
     QStringList notices;
     std::vector<int> manual;
-    // What the manual part-1 dialog does when it is opened; empty: nothing.
+    // What the manual Teil-1 dialog does when it is opened; empty: nothing.
     std::function<void(tables::Satzstand&)> manualDialog;
     std::unique_ptr<ErfassungGP2> w;
 
@@ -35,7 +35,7 @@ class Gp2CoreTest : public Teil2Daten
     }
     std::unique_ptr<ErfassungGP2> window()
     {
-        Gp2Dienste d;
+        Gp2Services d;
         d.hinweis = [this](const QString& c, const QString& t) { notices << c + "|" + t; };
         d.gp1Wert = [this](tables::Satzstand& geladen) {
             manual.push_back(static_cast<int>(geladen.recno()));
@@ -46,17 +46,17 @@ class Gp2CoreTest : public Teil2Daten
         EXPECT_TRUE(m->SETUP("2024SO"));
         return m;
     }
-    // The manual part-1 dialog of the part-2 window that loaded `geladen`: `value` saved.
+    // The manual Teil-1 dialog of the Teil-2 window that loaded `geladen`: `value` saved.
     void manualValue(tables::Satzstand& geladen, const QString& value)
     {
         edk::gp2::GP1ZU_WND dlg(context(), nullptr, geladen);
         dlg.findChild<QLineEdit*>("SLE1")->setText(value);
         dlg.PSHSAVE();
     }
-    // A part-1 window that loaded record 1 by its number in 2024SO.
+    // A Teil-1 window that loaded record 1 by its number in 2024SO.
     std::unique_ptr<edk::gp1::ErfassungGP1> partOneWindow()
     {
-        auto m = std::make_unique<edk::gp1::ErfassungGP1>(context(), edk::gp1::ErfassungsDienste{});
+        auto m = std::make_unique<edk::gp1::ErfassungGP1>(context(), edk::gp1::Gp1Services{});
         EXPECT_TRUE(m->SETUP());
         m->EDITCHANGE("SLE2", "1");
         m->taste_Enter();
@@ -165,7 +165,7 @@ TEST_F(Gp2CoreTest, RepeaterKeepsAreasOneAndThree)
     // kept area 1 shows what its page showed: 60 + 100 x 25 / 100 per examiner
     EXPECT_EQ(w->seite(1).z().text("TXT501"), "85,00");
     EXPECT_EQ(w->z().text("TXT16"), "30"); // 150 x 20 / 100
-    // no part-1 value and no part-1 points: the manual value is offered
+    // no Teil-1 value and no Teil-1 points: the manual value is offered
     EXPECT_TRUE(ui->shown("Wichtiger Hinweis", "manuell eintragen"));
     EXPECT_EQ(manual, std::vector<int>{1});
 
@@ -323,7 +323,7 @@ TEST_F(Gp2CoreTest, ASaveElsewhereSinceTheLoadIsNotOverwritten)
     EXPECT_TRUE(field(record(1), "G3_G").startsWith(" 40 40 40"));
 }
 
-TEST_F(Gp2CoreTest, TheManualPartOneValueAndAPartOneSaveDoNotOverwriteEachOther)
+TEST_F(Gp2CoreTest, TheManualTeil1ValueAndATeil1SaveDoNotOverwriteEachOther)
 {
     Fields rec = candidate("1", {"80 80 80", "70 70 70", "60 60 60", "90 90 90"});
     rec["PP"] = "";
@@ -334,7 +334,7 @@ TEST_F(Gp2CoreTest, TheManualPartOneValueAndAPartOneSaveDoNotOverwriteEachOther)
     rec["P3"] = "Geselle";
     candidates({rec});
 
-    // a part-1 save elsewhere while the manual value is typed: the value is refused
+    // a Teil-1 save elsewhere while the manual value is typed: the value is refused
     std::unique_ptr<edk::gp1::ErfassungGP1> teil1 = partOneWindow();
     manualDialog = [&](tables::Satzstand& geladen) {
         typePartOne(*teil1, "90");
@@ -346,15 +346,15 @@ TEST_F(Gp2CoreTest, TheManualPartOneValueAndAPartOneSaveDoNotOverwriteEachOther)
     EXPECT_TRUE(changedElsewhereShown()) << ui->log().join("\n").toStdString();
     EXPECT_FALSE(ui->shown("Hinweis", "Der GP1-Wert wurde gespeichert !"));
     EXPECT_EQ(field(record(1), "PP"), "27");
-    // and the part-2 window, which loaded the record before the part-1 save, saves nothing
+    // and the Teil-2 window, which loaded the record before the Teil-1 save, saves nothing
     ui->boxes.clear();
     typeArea(w->seite(4), "25");
     EXPECT_FALSE(w->PSHSAVE(true));
     EXPECT_TRUE(changedElsewhereShown());
     EXPECT_EQ(field(record(1), "PP"), "27");
 
-    // the manual value saved while a part-1 window holds the record: its save is refused, the
-    // part-2 window that saved the value saves on top of it
+    // the manual value saved while a Teil-1 window holds the record: its save is refused, the
+    // Teil-2 window that saved the value saves on top of it
     ui->boxes.clear();
     context().EINGABE_GEAENDERT = false;
     ASSERT_TRUE(tables::OPENDB(context(), "PRUEFUNG"));

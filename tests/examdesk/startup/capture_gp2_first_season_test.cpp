@@ -1,5 +1,5 @@
 // A board's first season on a fresh data path: the group configuration's defaults of both parts,
-// made through the real window, store a weighting that the results' check accepts, and the part-2
+// made through the real window, store a weighting that the results' check accepts, and the Teil-2
 // capture computes a candidate with it.
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Wichtungspruefung.h"
@@ -100,7 +100,7 @@ TEST_F(FirstSeasonTest, DefaultsOfBothPartsGiveResults)
     EXPECT_TRUE(edk::PRUEFWICHTUNG(context(), nullptr, db, kPeriod))
         << ui->log().join('\n').toStdString();
 
-    // F6: the part-2 capture loads a candidate and computes the result.
+    // F6: the Teil-2 capture loads a candidate and computes the result.
     using gp2test::bereichssatz;
     candidates({{{"JAHR_G", kPeriod},
                  {"PNR_G", "1"},

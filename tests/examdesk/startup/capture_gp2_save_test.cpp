@@ -1,4 +1,4 @@
-// The part-2 save and the manual part-1 value on a DBF candidate table, read back with
+// The Teil-2 save and the manual Teil-1 value on a DBF candidate table, read back with
 // python3-dbfread and python3-dbf.
 #include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -164,7 +164,7 @@ TEST_F(Gp2SaveTest, FirstAttemptExemptAndClosed)
     EXPECT_EQ(feld(r, "ANFORD"), "     1111");
     EXPECT_EQ(dbfRecord("PRUEFUNG", 1, {"OK"})["OK"].toString(), "F");
 
-    // part 2 closed: the notice, nothing written
+    // Teil 2 closed: the notice, nothing written
     context().EINGABE_GEAENDERT = true;
     const std::array<const Bereichsseite*, 4> s{pages[0].get(), pages[1].get(), pages[2].get(),
                                                 pages[3].get()};
@@ -179,7 +179,7 @@ TEST_F(Gp2SaveTest, FirstAttemptExemptAndClosed)
     EXPECT_EQ(feld(record(2), "PP_G"), "1");
 }
 
-TEST_F(Gp2SaveTest, ManualPartOneValue)
+TEST_F(Gp2SaveTest, ManualTeil1Value)
 {
     struct Case {
         QString text;
@@ -194,7 +194,7 @@ TEST_F(Gp2SaveTest, ManualPartOneValue)
     struct Save {
         QString text, pp, pp100, tail;
     };
-    // one part-2 load, three saves: each save takes the stand it compares with again
+    // one Teil-2 load, three saves: each save takes the stand it compares with again
     tables::Satzstand geladen = geladenGP2(context(), 1);
     for (const Save& c :
          {Save{"25", "25,00", "83,33", " 30 25,0002"}, Save{"30", "30,00", "100,00", " 30 30,0001"},
@@ -240,7 +240,7 @@ TEST_F(Gp2SaveTest, AreasAreSetUpFromThePeriodsWeightingTable)
     EXPECT_FALSE(p3.SETUP(3, "2024SO"));
 }
 
-TEST_F(Gp2SaveTest, ManualPartOneValueIsNotStoredWhenRefusedOrFailed)
+TEST_F(Gp2SaveTest, ManualTeil1ValueIsNotStoredWhenRefusedOrFailed)
 {
     candidates(
         {{{"JAHR", "2024SO"}, {"PNR", "0001"}, {"PP", "12,00"}, {"PP100", "40,00"}},
@@ -314,7 +314,7 @@ TEST_F(Gp2SaveTest, TheFachgespraechWeightOfTheRepeatWindowReachesTheCapture)
         ASSERT_TRUE(w.SETUP("1")) << ui->log().join("\n").toStdString();
     }
     EXPECT_EQ(context().WICHTUNG_FACHGESPRAECH, 20);
-    // the part-2 capture shows a kept area 1 with that weight: 60 + 100 x 20 / 100
+    // the Teil-2 capture shows a kept area 1 with that weight: 60 + 100 x 20 / 100
     Bereichsseite page(
         context(), 1, owner,
         [](const QString&, const QString&, const QString&) { return Textzeilen{}; }, abbruch);

@@ -41,7 +41,7 @@ TEST_F(CaptureWeighting, Teil1WindowSetsUpNoPageOfAFaultyPeriod)
         makeTable(dp + "2024SO/24SO_WICHTUNG.DBF", tables::DBSTRUC_WICHTUNG(),
                   {def, teil2Definition()});
         ui->boxes.clear();
-        edk::gp1::ErfassungsDienste d;
+        edk::gp1::Gp1Services d;
         d.hinweis = [](const QString&, const QString&) {};
         edk::gp1::ErfassungGP1 w(context(), d);
         EXPECT_EQ(w.SETUP("2024SO"), !c.refused);
@@ -76,7 +76,7 @@ TEST_F(CaptureWeighting, Teil2WindowLoadsNoCandidateOfAFaultyPeriod)
         def["G11"] = QString::fromLatin1(c.weight);
         makeTable(dp + "2024SO/24SO_WICHTUNG.DBF", tables::DBSTRUC_WICHTUNG(), {def});
         candidates({rec});
-        Gp2Dienste d;
+        Gp2Services d;
         d.hinweis = [](const QString&, const QString&) {};
         ErfassungGP2 w(context(), d);
         ASSERT_TRUE(w.SETUP("2024SO"));

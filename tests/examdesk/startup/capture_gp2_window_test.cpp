@@ -1,6 +1,6 @@
-// Part-2 widgets offscreen: an area page shows its model and hands typing and focus to it, the
+// Teil-2 widgets offscreen: an area page shows its model and hands typing and focus to it, the
 // WiSo page shows an exempt candidate; GP1ZU_WND's save button follows the value's range, a save
-// writes the candidate's part-1 value through the dialog's own table object, Esc writes nothing.
+// writes the candidate's Teil-1 value through the dialog's own table object, Esc writes nothing.
 #include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/SPOT_WND.h"
 #include "common/foundation/help/Window_HILFE.h"
@@ -40,7 +40,7 @@ class Gp2DialogTest : public CaptureTest
 
 } // namespace
 
-TEST_F(Gp2DialogTest, ManualPartOneValueDialog)
+TEST_F(Gp2DialogTest, ManualTeil1ValueDialog)
 {
     candidates({{{"JAHR_G", "2024SO"}, {"PNR_G", "1"}, {"NAME", "Muster"}}});
     tables::Satzstand geladen = gp2test::geladenGP2(context(), 1);
@@ -204,7 +204,7 @@ TEST_F(Gp2DialogTest, CaptureWindowLoadsEditsAndSaves)
     EXPECT_EQ(w.findChild<QTabWidget*>("TC2")->count(), 4);
     QTest::mouseDClick(w.seite(3)->findChild<QLineEdit*>("SLE1"), Qt::LeftButton);
     EXPECT_EQ(calls, (QStringList{"GP2 2024SO", "SLE1"}));
-    // the pick lists the part-2 candidates
+    // the pick lists the Teil-2 candidates
     EXPECT_EQ(picksOfPartTwo, std::vector<bool>{true});
     auto* save = w.findChild<QPushButton*>("PSHSAVE");
     EXPECT_FALSE(save->isEnabled());
@@ -265,7 +265,7 @@ TEST_F(Gp2ShellTest, Command28753OpensTheWindow)
     delete w.data();
     EXPECT_TRUE(main->childWindows().isEmpty());
 
-    // without a part-2 definition of the period the window does not open
+    // without a Teil-2 definition of the period the window does not open
     makeTable(dp + "2024SO/24SO_WICHTUNG.DBF", tables::DBSTRUC_WICHTUNG(), {});
     main->runCommand(28753);
     EXPECT_TRUE(main->childWindows().isEmpty());

@@ -20,7 +20,7 @@ namespace
 {
 
 // Stands in for the candidate window: counts how often it is set up again.
-struct Kandidaten : QWidget, shell::Einrichtbar {
+struct Kandidaten : QWidget, shell::HasSetup {
     using QWidget::QWidget;
     int setups = 0;
     void SETUP() override { ++setups; }

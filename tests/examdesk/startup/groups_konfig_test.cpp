@@ -55,7 +55,7 @@ TEST_F(GroupsTest, LoadEditSaveReloadKeepsOtherRegulation)
               QStringLiteral("2024SO * Teil 1 * VO2021 * Energie- und Gebäudetechnik"));
     EXPECT_EQ(label(w, "TXT101"), table("2024SO"));
     EXPECT_EQ(label(w, "TXT106"), "01.03.2024");
-    // Part 1: the Fachgespräch is off and empty, group 5 is on.
+    // Teil 1: the Fachgespräch is off and empty, group 5 is on.
     EXPECT_FALSE(w.sle(90)->isEnabled());
     EXPECT_TRUE(w.sle(90)->text().isEmpty());
     EXPECT_TRUE(w.sle(61)->isEnabled());
@@ -104,7 +104,7 @@ TEST_F(GroupsTest, LoadEditSaveReloadKeepsOtherRegulation)
     EXPECT_EQ(old.value("GW1").toString().trimmed(), "99");
 }
 
-TEST_F(GroupsTest, PartTwoLoadEmptiesPartOneFieldsAndKeepsGroupFiveOnSave)
+TEST_F(GroupsTest, Teil2LoadEmptiesTeil1FieldsAndKeepsGroupFiveOnSave)
 {
     makeTable(table("2024SO"), standardRecords());
     KONFIG_WND w(testsupport::context(), nullptr);
@@ -676,7 +676,7 @@ TEST_F(GroupsTest, FileInfoShowsTheStructureOfTheShownTable)
             edk::tools::dateiInfoZeigen(testsupport::context(), owner, file);
         }
     } tools;
-    edk::groups::KonfigShell services;
+    edk::groups::GroupsShell services;
     services.tools = &tools;
     KONFIG_WND w(testsupport::context(), nullptr);
     w.setShell(services);
@@ -711,7 +711,7 @@ TEST_F(GroupsTest, TradeAreaAndFileInfoButtonsGoThroughTheHandedInAreas)
         ui->boxes.clear();
         admin.codes.clear();
         tools.files.clear();
-        edk::groups::KonfigShell services;
+        edk::groups::GroupsShell services;
         if (handedIn) {
             services.admin = &admin;
             services.tools = &tools;

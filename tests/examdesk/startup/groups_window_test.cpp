@@ -20,9 +20,9 @@ namespace
 {
 
 // The menu's right check and a login that the test answers, as the command table hands them in.
-edk::groups::KonfigShell konfigShell(std::function<bool(QWidget*)> login)
+edk::groups::GroupsShell groupsShell(std::function<bool(QWidget*)> login)
 {
-    edk::groups::KonfigShell k;
+    edk::groups::GroupsShell k;
     k.requireRight = [](QWidget* owner, const QString& rights, int command) {
         return edk::shell::requireRight(testsupport::context(), owner, rights, command);
     };
@@ -62,7 +62,7 @@ TEST_F(GroupsTest, MenuCommandChecksRightsAndLoginThenOpensTheWindow)
         ui->dialogs.clear();
         env.currentRights = c.rights;
         int logins = 0;
-        const edk::groups::KonfigShell services = konfigShell([&](QWidget* owner) {
+        const edk::groups::GroupsShell services = groupsShell([&](QWidget* owner) {
             ++logins;
             EXPECT_EQ(owner, &shell);
             return c.loginOk;
@@ -91,7 +91,7 @@ TEST_F(GroupsTest, MenuCommandChecksRightsAndLoginThenOpensTheWindow)
     ui->dialogs.clear();
     ui->replies.push_back(ui::Reply::No);
     edk::groups::KONFIG(testsupport::context(), &shell, env.currentRights, {},
-                        konfigShell([](QWidget*) { return true; }));
+                        groupsShell([](QWidget*) { return true; }));
     EXPECT_TRUE(ui->dialogs.empty());
     EXPECT_TRUE(ui->shown(QStringLiteral("Die Gruppendatei ist nicht vorhanden")));
 }

@@ -1,4 +1,4 @@
-// One verdict: the Teil-2 result list prints, word for word, the verdict the part-2 capture gives
+// One verdict: the Teil-2 result list prints, word for word, the verdict the Teil-2 capture gives
 // the same candidate (a pass, each of the six rules failing, a WiSo-exempt candidate, a repeater
 // who keeps the Kundenauftrag), and the capture's own "Drucken" prints that same list.
 #include "common/foundation/RunContext.h"
@@ -50,7 +50,7 @@ class UrteilTest : public PrintingTest
 
     std::unique_ptr<edk::gp2::ErfassungGP2> erfassung(std::function<void(int)> drucken = {})
     {
-        edk::gp2::Gp2Dienste d;
+        edk::gp2::Gp2Services d;
         d.hinweis = [](const QString&, const QString&) {};
         if (drucken)
             d.drucken = [drucken](int recno, const QString&) { drucken(recno); };

@@ -1,4 +1,4 @@
-// Shared set-up of the part-1 capture tests: a data path in a temporary folder with a candidate
+// Shared set-up of the Teil-1 capture tests: a data path in a temporary folder with a candidate
 // table, an examiner table, their index files and the weighting table of 2024SO, settings pinned
 // for the run, and helpers that add candidates, pack stored points and read tables back with
 // Debian's dbfread.
@@ -85,7 +85,7 @@ class CaptureTest : public ::testing::Test
     edk::candidatestest::FakeCandidateServices candidateServices;
     std::unique_ptr<edk::ScopedJetzt> now;
 
-    // Part 1 of trade area 1 in 2024SO: groups weighing 20/40/20/10/10; groups 1-4 have three
+    // Teil 1 of trade area 1 in 2024SO: groups weighing 20/40/20/10/10; groups 1-4 have three
     // sub-areas (40/30/30), group 5 one (100); talk phases 10 and 10.
     static Fields teil1Definition()
     {

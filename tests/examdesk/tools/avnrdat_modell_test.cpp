@@ -26,12 +26,12 @@ TEST(AvnrChangeRules, PairChecks)
         std::function<void(AvnrSeite&)> change; // applied to a copy of the old side
         bool refused;
         const char* reason; // part of the reason text
-        const char* jahr;   // the new side's part-1 period afterwards
+        const char* jahr;   // the new side's Teil-1 period afterwards
     };
     const C cases[] = {
         {"matching pair", [](AvnrSeite&) {}, false, "Unterschiedlicher ", "2024SO"},
-        {"closed in part 1", [](AvnrSeite& n) { n.zu1 = true; }, true, "bereits gegen", "2024SO"},
-        {"closed in part 2", [](AvnrSeite& n) { n.zu2 = true; }, true, "Wiederholersatz.",
+        {"closed in Teil 1", [](AvnrSeite& n) { n.zu1 = true; }, true, "bereits gegen", "2024SO"},
+        {"closed in Teil 2", [](AvnrSeite& n) { n.zu2 = true; }, true, "Wiederholersatz.",
          "2024SO"},
         {"same number", [](AvnrSeite& n) { n.avnr = "4711"; }, true,
          "-Die Ausbildungsvertragsnummer ist gleich- ", "2024SO"},
@@ -173,7 +173,7 @@ TEST_F(AvnrChangeTables, PreparedRecordTakesOnlyTheChosenPart)
         else if (f == "VRECNO")
             EXPECT_EQ(now[f].toInt(), 1);
         else
-            EXPECT_EQ(now[f], before[f]); // PERSNR, TINDEX, WH and part 2 untouched
+            EXPECT_EQ(now[f], before[f]); // PERSNR, TINDEX, WH and Teil 2 untouched
     }
     EXPECT_EQ(field(1, "ZU1"), "true");
     EXPECT_EQ(field(1, "ZU2"), "true");
@@ -247,7 +247,7 @@ TEST_F(AvnrChangeTables, RefusedLocksTurnIntoFailure)
 {
     std::unique_ptr<tables::Db> other =
         testsupport::context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
-    // The prepared path: the part-1 write to record 2 is refused.
+    // The prepared path: the Teil-1 write to record 2 is refused.
     ASSERT_TRUE(other && other->goTo(2) && other->lockRecord());
     ui->replies = {Reply::No, Reply::No, Reply::No};
     UebernahmeErgebnis r =

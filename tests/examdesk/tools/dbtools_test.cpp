@@ -149,7 +149,7 @@ TEST_F(DbTools, ListFollowsAreaGroupFilterAndPart)
         {{2024, false, false, false, "7"}, {}, 5},
         {{2023, true, false, false, ""}, {8}, 1},
         {{2024, false, true, false, ""}, {9}, 1},
-        {{0, false, false, true, ""}, {9, 10}, 2}, // records without a part-1 period
+        {{0, false, false, true, ""}, {9, 10}, 2}, // records without a Teil-1 period
     };
     for (const Case& c : cases) {
         const Pruefungsliste l =
@@ -467,7 +467,7 @@ TEST_F(DbTools, BulkPassEdgeCases)
     shortDigits.start = 1234;
     shortDigits.stellen = 2;
     const Case cases[] = {
-        {"part 2 closes only after part 1",
+        {"Teil 2 closes only after Teil 1",
          {{{"JAHR_G", "2024SO"}, {"PNR_G", "1"}, {"BERUF", "1"}, {"ZU1", "T"}},
           {{"JAHR_G", "2024SO"}, {"PNR_G", "2"}, {"BERUF", "1"}, {"ZU1", "F"}}},
          close2,

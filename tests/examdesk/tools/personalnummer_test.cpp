@@ -153,7 +153,7 @@ TEST_F(PersonalNumberWrites, RefusedLockAndOverlongCoreAreReported)
     EXPECT_EQ(field(77, "VRECNO"), "40");
 }
 
-class FolgesatzOwner : public QWidget, public HatFolgesatz
+class FolgesatzOwner : public QWidget, public HasFolgesatz
 {
   public:
     uint32_t handed = 0;

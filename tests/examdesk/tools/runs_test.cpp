@@ -265,11 +265,11 @@ TEST_F(Runs, PeriodDeletion2019SOIn2024)
          {"JAHR_G", "2018WI"},
          {"BERUF", "1"},
          {"PNR", "002"}}, // 2019WI is later: stays, and with it the folder of its 2018WI
-        {{"JAHR_G", "2018WI"}, {"BERUF", "1"}, {"PNR", "003"}}, // part 1 blank: deleted
+        {{"JAHR_G", "2018WI"}, {"BERUF", "1"}, {"PNR", "003"}}, // Teil 1 blank: deleted
         {{"JAHR", "2019WI"}, {"JAHR_G", "2020SO"}, {"BERUF", "1"}, {"PNR", "004"}},
-        {{"JAHR_G", "2024SO"}, {"BERUF", "1"}, {"PNR", "005"}}, // a part-2 import: stays
+        {{"JAHR_G", "2024SO"}, {"BERUF", "1"}, {"PNR", "005"}}, // a Teil-2 import: stays
         {{"BERUF", "1"}, {"PNR", "006"}},                       // no period at all: stays
-        {{"JAHR", "2018WI"}, {"JAHR_G", "2020SO"}, {"BERUF", "1"}, {"PNR", "007"}}, // part 2 later
+        {{"JAHR", "2018WI"}, {"JAHR_G", "2020SO"}, {"BERUF", "1"}, {"PNR", "007"}}, // Teil 2 later
     });
     for (const char* d : {"2018WI", "2019SO", "2019WI", "2024SO", "Escape", "2004SO"})
         QDir().mkpath(dp + d + "/sub");

@@ -217,7 +217,7 @@ class ToolsTest : public importstest::ImportsTest
     }
 };
 
-// A candidate of area 1 in part 1 of `jahr` with exam number `pnr`.
+// A candidate of area 1 in Teil 1 of `jahr` with exam number `pnr`.
 inline Satz kandidat(const QString& jahr, const QString& pnr, const Satz& extra = {})
 {
     Satz s{{QStringLiteral("JAHR"), jahr},

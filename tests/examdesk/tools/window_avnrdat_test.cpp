@@ -36,10 +36,10 @@ class AvnrChangeWindow : public candtest::CandidatesTest
             ASSERT_FALSE(picks.empty());
             const QStringList row = picks.front();
             picks.pop_front();
-            auto* f = dynamic_cast<edk::candidates::HatFenster*>(owner);
+            auto* f = dynamic_cast<edk::candidates::HasFenster*>(owner);
             ASSERT_TRUE(f && f->FENSTER() == "AVNRWechsel");
             if (!row.isEmpty())
-                dynamic_cast<edk::candidates::HatUpdate1*>(owner)->UPDATE1(row);
+                dynamic_cast<edk::candidates::HasUpdate1*>(owner)->UPDATE1(row);
         };
         const candtest::Fields base = {{"NAME", "Muster, Max"},
                                        {"BERUF", "1"},
@@ -61,7 +61,7 @@ class AvnrChangeWindow : public candtest::CandidatesTest
                    {"PERSNR", "F4711_000"},
                    {"TINDEX", "20240101_101010_000001_00"}}), // 1 old
              with({{"AVNR", "A815"}, {"PERSNR", "C0815"}}),   // 2 prepared
-             with({{"AVNR", "B900"}, {"ZU1", "T"}}),          // 3 closed in part 1
+             with({{"AVNR", "B900"}, {"ZU1", "T"}}),          // 3 closed in Teil 1
              with({{"AVNR", "C100"}, {"JAHR", "2000SO"}}),    // 4 placeholder period
              with({{"AVNR", "D200"}, {"GGW", "1"}, {"ZU1", "T"}, {"ZU2", "T"}}), // 5 closed
              with({{"AVNR", "E300"}}),                                           // 6 no points
@@ -268,7 +268,7 @@ TEST_F(AvnrChangeWindow, LinkedPairTakesPointsOnly)
     EXPECT_TRUE(ui->shown("Problem", " Diese Satzfolge ist bereits verkoppelt !"));
     EXPECT_FALSE(ui->shown("Problem", "Es sind bereits Punkte-Daten"));
     ASSERT_TRUE(on(w, "PSHDATEN"));
-    w.control<QCheckBox>("CHK2")->setChecked(false); // part 2 only
+    w.control<QCheckBox>("CHK2")->setChecked(false); // Teil 2 only
     ui->boxes.clear();
     ui->replies = {Reply::Yes};
     w.PSHDATEN();

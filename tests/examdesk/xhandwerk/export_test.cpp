@@ -42,7 +42,7 @@ QString ggw(const std::vector<double>& v)
     return s;
 }
 
-// A packed group record with points, flags and the weight text at 67 (part 1) or 92 (part 2).
+// A packed group record with points, flags and the weight text at 67 (Teil 1) or 92 (Teil 2).
 QString group(const std::vector<int>& entries, bool oral, const QString& weight, bool teil2)
 {
     QString s = gradingtest::packGroup(entries, oral, false);
@@ -98,7 +98,7 @@ class XhwExport : public ::testing::Test
         exportDir = tmp.path() + "/";
     }
 
-    // A complete part-2 candidate; `change` adjusts it.
+    // A complete Teil-2 candidate; `change` adjusts it.
     // The fields every candidate carries.
     static Record base(const QString& name, const QString& avnr)
     {
@@ -208,7 +208,7 @@ class XhwExport : public ::testing::Test
     FakeWindow win;
 };
 
-TEST_F(XhwExport, PartTwoGoldenFileAndLog)
+TEST_F(XhwExport, Teil2GoldenFileAndLog)
 {
     cand->records.push_back(part2(QStringLiteral("Kühn, Jörg"), "A-100"));
     Record rep = part2(QStringLiteral("Wagner -- Ute"), "B-200");
@@ -258,7 +258,7 @@ TEST_F(XhwExport, PartTwoGoldenFileAndLog)
     EXPECT_EQ(QDir(exportDir).entryList(QDir::Files).size(), 2);
 }
 
-TEST_F(XhwExport, PartOneGoldenFileWithDisplayNull)
+TEST_F(XhwExport, Teil1GoldenFileWithDisplayNull)
 {
     cand->records.push_back(part1(QStringLiteral("Kühn, Jörg"), "A-100"));
     settings.displayNull = true;

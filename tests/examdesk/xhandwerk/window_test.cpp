@@ -57,7 +57,7 @@ class XhwWindow : public groupstest::GroupsTest
         db->close();
     }
 
-    // A part-1 candidate whose points and stored sums are complete.
+    // A Teil-1 candidate whose points and stored sums are complete.
     static groupstest::Fields complete(const QString& pnr, const QString& name)
     {
         groupstest::Fields f{{"JAHR", "2024SO"},   {"PNR", pnr},    {"NAME", name},

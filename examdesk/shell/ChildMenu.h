@@ -11,12 +11,12 @@ class QToolBar;
 namespace edk::shell
 {
 
-class KindMenue
+class ChildMenu
 {
   public:
-    virtual ~KindMenue() = default;
-    virtual QList<QMenu*> kindMenues() const = 0;
-    virtual QToolBar* kindLeiste() const = 0;
+    virtual ~ChildMenu() = default;
+    virtual QList<QMenu*> childMenus() const = 0;
+    virtual QToolBar* childToolBar() const = 0;
 };
 
 } // namespace edk::shell

@@ -9,31 +9,31 @@
 namespace edk::shell
 {
 
-class Aktualisierbar
+class HasUpdate
 {
   public:
-    virtual ~Aktualisierbar() = default;
+    virtual ~HasUpdate() = default;
     virtual void UPDATE() = 0;
 };
 
 // Calls UPDATE of `owner` when it offers it.
-inline void besitzerAktualisieren(QWidget* owner)
+inline void updateOwner(QWidget* owner)
 {
-    if (auto* a = dynamic_cast<Aktualisierbar*>(owner))
+    if (auto* a = dynamic_cast<HasUpdate*>(owner))
         a->UPDATE();
 }
 
-class Einrichtbar
+class HasSetup
 {
   public:
-    virtual ~Einrichtbar() = default;
+    virtual ~HasSetup() = default;
     virtual void SETUP() = 0;
 };
 
 // Calls SETUP of `owner` when it offers it.
-inline void besitzerEinrichten(QWidget* owner)
+inline void setUpOwner(QWidget* owner)
 {
-    if (auto* e = dynamic_cast<Einrichtbar*>(owner))
+    if (auto* e = dynamic_cast<HasSetup*>(owner))
         e->SETUP();
 }
 
