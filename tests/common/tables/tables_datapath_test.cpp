@@ -844,10 +844,10 @@ TEST_F(RealTables, TheStartRemovesWhatCutOffRunsLeftButNoHeldOrForeignFile)
             put(dp + f);
     // A run killed before its swap: the second names of the old files are links to them.
     for (const char* ext : {".DBF", ".FPT"})
-        ASSERT_EQ(
-            ::link(QFile::encodeName(dp + "PRUEFUNG" + ext),
-                   QFile::encodeName(dp + "~PK4242_0_" + (ext[1] == 'D' ? "0" : "1") + ".BAK")),
-            0);
+        ASSERT_EQ(::link(QFile::encodeName(dp + "PRUEFUNG" + ext).constData(),
+                         QFile::encodeName(dp + "~PK4242_0_" + (ext[1] == 'D' ? "0" : "1") + ".BAK")
+                             .constData()),
+                  0);
     const QStringList kept{"~PK5151_0_T.DBF", "~PK5151_0_T.FPT", // held by another process
                            "~PK6161_0_T.DBF", "~SW_ANDERE.DBF",  // named by a swap record
                            "~PK7_0_0.BAK",    "~PK7_0_T.FPT",    // stopped inside the swap
