@@ -151,6 +151,7 @@ class Ergebnisliste
     Tabellenzugang& db_;
     GradingSettings gs_;
     PrintSettings ps_;
+    Druckseite seite_; // the page being laid out
     Listenauftrag a_;
     std::shared_ptr<AUSGABE> doc_;
     int y_ = 0;
