@@ -20,7 +20,7 @@ void installAdminCommands(shell::STANDARDSHELLWINDOW& shell, Composition& compos
     QPointer<shell::STANDARDSHELLWINDOW> main(&shell);
     shell.setBackupCommand([main, &adminServices] {
         if (main)
-            adminServices.runBackup(main, main->environment().rights());
+            adminServices.runBackup(main, main->context().RECHTESTRING);
     });
     shell.setRestoreWindowFactory([&adminServices](QWidget* owner, bool ausnahme) {
         adminServices.openRestore(owner, ausnahme);
