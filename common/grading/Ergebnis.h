@@ -83,6 +83,13 @@ Ergebniswerte gespeicherteErgebniswerte(const Satz& candidate);
 // exemption. Shows nothing.
 bool gespeichertBestanden(const Satz& candidate);
 
+// The Teil-2 weights in force: the weight of the area Kundenauftrag and the Fachgespräch weight in
+// percent of it (0 until a Teil-2 definition was read).
+struct Teil2Wichtung {
+    double WICHTUNG_KUNDENAUFTRAG = 0;
+    double WICHTUNG_FACHGESPRAECH = 0;
+};
+
 struct ErgebnisOptionen {
     bool quiet = false;               // no box
     bool wisoBefreit = false;         // WiSo points do not count in rule 5

@@ -413,7 +413,7 @@ class WIEDER_WND::Einrichtung
                     QStringLiteral("Die Werte des xHandwerk-Teilnehmers können nicht "
                                    "berechnet werden."));
         const double w = zahlWert(g[4][2]);
-        w_.context_.WICHTUNG_FACHGESPRAECH = w;
+        w_.fachgespraech_ = w;
         const double a = zahlWert(xhw.mid(0, 7)), b = zahlWert(xhw.mid(20, 7));
         w_.txt(106)->setText(formatPlain(roundCommercial(a * (1 - w / 100) + b * w / 100, 2)));
         w_.txt(107)->setText(xhw.mid(41, 7));

@@ -68,12 +68,13 @@ bool Bereichsseite::PRESETUP(int area, const QString& period)
     if (apr_.empty() || abbruch_.requested())
         return false;
     if (area == 1) {
-        context_.WICHTUNG_KUNDENAUFTRAG = zellwert(apr_, 8, 3);
-        context_.WICHTUNG_FACHGESPRAECH = zellwert(apr_, 9, 1);
+        besitzer_.wichtung.WICHTUNG_KUNDENAUFTRAG = zellwert(apr_, 8, 3);
+        besitzer_.wichtung.WICHTUNG_FACHGESPRAECH = zellwert(apr_, 9, 1);
         const QString fg = QStringLiteral("Fachgespräch ") +
-                           formatPlain(context_.WICHTUNG_FACHGESPRAECH) + QStringLiteral("%");
+                           formatPlain(besitzer_.wichtung.WICHTUNG_FACHGESPRAECH) +
+                           QStringLiteral("%");
         z_.setText(txt(147), fg);
-        if (!fachgespraechImBereich(context_.WICHTUNG_FACHGESPRAECH)) {
+        if (!fachgespraechImBereich(besitzer_.wichtung.WICHTUNG_FACHGESPRAECH)) {
             context_.ui().information(
                 nullptr, QStringLiteral("TC2_Page1-Presetup - Gravierender Fehler"),
                 QStringLiteral("Die Wichtung für das ") + fg.left(fg.size() - 1) +

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "common/foundation/CancelToken.h"
+#include "common/grading/Ergebnis.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Seite.h"
@@ -46,6 +47,10 @@ class BereichsBesitzer : public SeitenBesitzer
     virtual void PSHSAVE() = 0;
     // The grade captions of areas 2, 3 and 4 joined.
     virtual QString NOTEN() const = 0;
+
+    // The Teil-2 weights in force in the window: the page of area 1 sets them from its
+    // definition, the pages and the verdict read them.
+    Teil2Wichtung wichtung;
 };
 
 // Reads the GRUPPENPARAMETER of area "1".."4" of Teil 2 for a period and a regulation; empty when

@@ -167,7 +167,7 @@ bool ErfassungGP2::PSHSAVE(bool reload)
     }
     const std::array<const Bereichsseite*, 4> s{&seite(1), &seite(2), &seite(3), &seite(4)};
     const Speicherung r = speichernGP2(context_, d_.besitzer, geladen_, [&](const Satz& stored) {
-        return satzGP2(context_, stored, s, z_, panel_.lwiso, d_.besitzer);
+        return satzGP2(context_, stored, s, z_, panel_.lwiso, wichtung, d_.besitzer);
     });
     if (r == Speicherung::Abgeschlossen) {
         if (reload)

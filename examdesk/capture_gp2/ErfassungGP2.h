@@ -151,6 +151,7 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public Prue
     }
     void SETCHK1(int area, int tab) override { seite(area).SETCHK1(true, tab); }
     bool bereich1Vollstaendig() const override;
+    Teil2Wichtung wichtungen() const override { return wichtung; }
 
     // ---- PrueferFenster ---------------------------------------------------------------------
     Steuerzustand& steuer() override { return z_; }

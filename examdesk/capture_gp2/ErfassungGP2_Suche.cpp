@@ -298,7 +298,7 @@ class ErfassungGP2::Suchlauf
                                        tables::Share::Shared),
                 m_.d_.besitzer);
             if (!ERGEBNISOKIMPORT(context_, m_.d_.besitzer, &eigene, recno_,
-                                  context_.WICHTUNG_KUNDENAUFTRAG))
+                                  m_.wichtung.WICHTUNG_KUNDENAUFTRAG))
                 nachrechnen_ = context_.ui().askYesNo(
                     m_.d_.besitzer, QStringLiteral("Fehler"),
                     QStringLiteral("Das DB-Feld OK enthält die Information: ") +

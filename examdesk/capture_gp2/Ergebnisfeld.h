@@ -35,6 +35,8 @@ class BereichsZugang
     virtual void SETCHK1(int area, int tab) = 0;
     // Area 1's sub-area rows and Fachgespräch hold every required entry, as they stand now.
     virtual bool bereich1Vollstaendig() const = 0;
+    // The Teil-2 weights in force in the window.
+    virtual Teil2Wichtung wichtungen() const = 0;
 };
 
 // The eleven values of the verdict from the panel's area rows (grades TXT8-TXT11, points
@@ -43,7 +45,8 @@ class BereichsZugang
 // forms is the panel's TXT7. The WiSo exemption is read from the panel ("x" in TXT17).
 Ergebniswerte ergebniswerte(const Steuerzustand& z);
 // The options of the verdict with the exemption state and the Kundenauftrag weight in force.
-ErgebnisOptionen ergebnisOptionen(const RunContext& context, bool lwiso, bool quiet);
+ErgebnisOptionen ergebnisOptionen(const RunContext& context, const Teil2Wichtung& wichtung,
+                                  bool lwiso, bool quiet);
 
 class Ergebnisfeld
 {

@@ -24,7 +24,7 @@ namespace edk::gp2
 
 Feldwerte satzGP2(RunContext& context, const Satz& stored,
                   const std::array<const Bereichsseite*, 4>& seiten, const Steuerzustand& fenster,
-                  bool lwiso, QWidget* owner)
+                  bool lwiso, const Teil2Wichtung& wichtung, QWidget* owner)
 {
     auto cell = [&](int n) { return fenster.text(QStringLiteral("TXT%1").arg(n)); };
     Feldwerte out;
@@ -54,9 +54,9 @@ Feldwerte satzGP2(RunContext& context, const Satz& stored,
     out.push_back({QStringLiteral("PP_G"), cell(7)});
     bool ok = false;
     if (toDouble(cell(28)) > 0) {
-        ok =
-            ERGEBNIS(context, owner, ergebniswerte(fenster), ergebnisOptionen(context, lwiso, true))
-                .bestanden;
+        ok = ERGEBNIS(context, owner, ergebniswerte(fenster),
+                      ergebnisOptionen(context, wichtung, lwiso, true))
+                 .bestanden;
     }
     Feldwert okWert{QStringLiteral("OK")};
     okWert.logisch = true;

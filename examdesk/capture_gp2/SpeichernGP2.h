@@ -7,6 +7,7 @@
 // record, their GGW_G slot and their ANFORD digit.
 #pragma once
 
+#include "common/grading/Ergebnis.h"
 #include "common/grading/Tabellenzugang.h"
 #include "common/tables/Satzstand.h"
 #include "examdesk/capture/Steuerzustand.h"
@@ -29,10 +30,11 @@ namespace edk::gp2
 class Bereichsseite;
 
 // The writes of the save in their order. `fenster` holds the examiner boxes CBEX1-3 and the
-// result panel's captions; `lwiso` is the exemption state the panel was computed with.
+// result panel's captions; `lwiso` is the exemption state the panel was computed with and
+// `wichtung` the Teil-2 weights in force in the window.
 Feldwerte satzGP2(RunContext& context, const Satz& stored,
                   const std::array<const Bereichsseite*, 4>& seiten, const Steuerzustand& fenster,
-                  bool lwiso, QWidget* owner = nullptr);
+                  bool lwiso, const Teil2Wichtung& wichtung, QWidget* owner = nullptr);
 
 enum class Speicherung {
     Geschrieben,

@@ -154,7 +154,7 @@ Ergebnisliste::~Ergebnisliste() = default;
 
 void Ergebnisliste::font(int height, bool bold)
 {
-    context_.DRUCK_SCHRIFTHOEHE = height;
+    seite_.DRUCK_SCHRIFTHOEHE = height;
     doc_->WAEHLE_SCHRIFT(ps_.SName, height, 48, bold ? 1 : 0);
 }
 
@@ -232,14 +232,14 @@ int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
 int Ergebnisliste::seiteMitKopf(AUSGABE& doc, bool full, const Kopf* kopf)
 {
     beginListPage(doc, ps_);
-    const int w = context_.DRUCK_SEITENBREITE;
+    const int w = seite_.DRUCK_SEITENBREITE;
     const QString face = ps_.SName;
     auto fontOn = [&](int h, std::uint32_t flags) {
-        context_.DRUCK_SCHRIFTHOEHE = h;
+        seite_.DRUCK_SCHRIFTHOEHE = h;
         doc.WAEHLE_SCHRIFT(face, h, 48, flags);
     };
     auto zeile = [&](int x1, int x2, int y, const QString& s) {
-        doc.TXT_BEREICH(x1, y, x2, y + zeilenhoehe(context_.DRUCK_SCHRIFTHOEHE), 1, s);
+        doc.TXT_BEREICH(x1, y, x2, y + zeilenhoehe(seite_.DRUCK_SCHRIFTHOEHE), 1, s);
     };
     const int lH = zeilenhoehe(ps_.SG2);
     if (!full) {
@@ -333,7 +333,7 @@ int Ergebnisliste::TABELLE(AUSGABE& doc, int y, const QString& title, int rows,
         if (flags.mid(1, 1) == QLatin1String("T"))
             ++r;
     }
-    context_.DRUCK_SCHRIFTHOEHE = 30;
+    seite_.DRUCK_SCHRIFTHOEHE = 30;
     doc.WAEHLE_SCHRIFT(ps_.SName, 30, 48, 1);
     static const QString captions[] = {QStringLiteral("%"),    QStringLiteral("P1"),
                                        QStringLiteral("P2"),   QStringLiteral("P3"),
@@ -368,7 +368,7 @@ int Ergebnisliste::TABELLE(AUSGABE& doc, int y, const QString& title, int rows,
                     tab.TAB_SETZE_ZELLE(c, zweiteKopfzeile, 0, captions[c - 1], 3);
             }
     }
-    context_.DRUCK_SCHRIFTHOEHE = 40;
+    seite_.DRUCK_SCHRIFTHOEHE = 40;
     doc.WAEHLE_SCHRIFT(ps_.SName, 40, 48, 0);
     return y;
 }
@@ -388,10 +388,9 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     logoDa_.reset();
     abbruch_.reset();
     const int lH = zeilenhoehe(ps_.SG2);
-    context_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
-    setPageValues(context_, ps_, lH);
-    fussY_ = context_.DRUCK_SEITENHOEHE;
-    breite_ = context_.DRUCK_SEITENBREITE;
+    seite_ = pageValues(ps_, ps_.SG2, lH);
+    fussY_ = seite_.DRUCK_SEITENHOEHE;
+    breite_ = seite_.DRUCK_SEITENBREITE;
     y_ = 0;
 
     auto ende = [&] { abbruch_.reset(); };
@@ -410,7 +409,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     if (t) {
         if (a_.einzeln) {
             doc_->DOC_FUSSZEILEN_MODUS();
-            doc_->WAEHLE_SCHRIFT(ps_.SName, context_.DRUCK_SCHRIFTHOEHE, 48, 0);
+            doc_->WAEHLE_SCHRIFT(ps_.SName, seite_.DRUCK_SCHRIFTHOEHE, 48, 0);
             doc_->TXT_GERICHTET(fussY_, 2, QStringLiteral("Seite %s von %g"));
         }
         doc_->DOC_SEITEN_MODUS();
@@ -852,7 +851,7 @@ void Ergebnisliste::kandidat(Tabelle& t)
     satz_ = &t;
     kopf_ = kopfVon(t);
     y_ = seiteMitKopf(*doc_, true, &kopf_);
-    font(context_.DRUCK_SCHRIFTHOEHE, true);
+    font(seite_.DRUCK_SCHRIFTHOEHE, true);
     summen_ = {};
     vo_ = t.text(QStringLiteral("VERSION")).trimmed();
     if (a_.teil2)

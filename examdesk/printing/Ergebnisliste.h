@@ -157,6 +157,7 @@ class Ergebnisliste
     CancelToken& abbruch_;
     GradingSettings gs_;
     PrintSettings ps_;
+    Druckseite seite_; // the page being laid out
     Listenauftrag a_;
     std::shared_ptr<AUSGABE> doc_;
     int y_ = 0;

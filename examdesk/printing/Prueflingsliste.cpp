@@ -105,7 +105,7 @@ int Prueflingsliste::SEITENEU(bool kopf)
 {
     beginListPage(*doc_, ps_);
     if (kopf) {
-        context_.DRUCK_SCHRIFTHOEHE = ps_.SG1;
+        seite_.DRUCK_SCHRIFTHOEHE = ps_.SG1;
         doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG1, 48, 1);
         const QString auswahl =
             a_.alle ? QStringLiteral("Alle Prüflinge")
@@ -123,7 +123,7 @@ int Prueflingsliste::SEITENEU(bool kopf)
         doc_->TXT_GERICHTET(0, 2, auswahl);
         doc_->TXT_GERICHTET(75, 1,
                             QStringLiteral("Fachrichtung ") + berufName(context_.settings().Beruf));
-        context_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
+        seite_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
         doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 1);
         static const char* const sortiert[] = {"Name alphabethisch", "Ausbildungsvertragsnummer",
                                                "Prüfnummer", "Rangfolge"};
@@ -148,11 +148,11 @@ int Prueflingsliste::SEITENEU(bool kopf)
             doc_->GDI_LINE(0, y, kRechts, y);
             y += 10;
         }
-        context_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
+        seite_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
         doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 0);
         return y;
     }
-    context_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
+    seite_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
     doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 0);
     return 0;
 }
@@ -317,10 +317,9 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
     ps_.SName = QStringLiteral("ARIAL");
     context_.settings().SName = ps_.SName; // in memory only
     schritt_ = ps_.SG2 + ps_.SG2 / 7;
-    context_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
-    setPageValues(context_, ps_, schritt_);
-    fussY_ = context_.DRUCK_SEITENHOEHE;
-    breite_ = context_.DRUCK_SEITENBREITE;
+    seite_ = pageValues(ps_, ps_.SG2, schritt_);
+    fussY_ = seite_.DRUCK_SEITENHOEHE;
+    breite_ = seite_.DRUCK_SEITENBREITE;
     const bool rang = a_.sortierung == PListeAuftrag::Sortierung::Rangfolge;
     int vorschau = rang ? 0
                         : (a_.person ? 4 : 0) + (a_.firma ? 3 : 0) + (a_.pruefung ? 10 : 0) +

@@ -93,6 +93,7 @@ class Prueflingsliste
     CancelToken& abbruch_;
     PListeAuftrag a_;
     PrintSettings ps_;
+    Druckseite seite_; // the page being laid out
     std::shared_ptr<AUSGABE> doc_;
     int y_ = 0;
     int schritt_ = 40;

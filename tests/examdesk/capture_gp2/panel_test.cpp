@@ -30,6 +30,7 @@ struct Pages : BereichsZugang {
     void SETMEP(int area, bool m, const QString&, int) override { offered[area] = m; }
     void SETCHK1(int area, int) override { ++cleared[area]; }
     bool bereich1Vollstaendig() const override { return complete; }
+    Teil2Wichtung wichtungen() const override { return {50, 0}; }
 };
 
 class Gp2PanelTest : public ::testing::Test
@@ -44,7 +45,6 @@ class Gp2PanelTest : public ::testing::Test
     {
         context().setUi(&ui.get());
         context().settings().DisplayNull = false;
-        context().WICHTUNG_KUNDENAUFTRAG = 50;
         panel.zuruecksetzen();
         panel.cneu = "VO2021";
         panel.tabok = {true, true, true, true, false, false, false};

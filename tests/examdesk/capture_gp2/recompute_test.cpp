@@ -30,6 +30,7 @@ struct PanelOwner : Owner, BereichsZugang {
     void SETMEP(int, bool, const QString&, int) override {}
     void SETCHK1(int, int) override {}
     bool bereich1Vollstaendig() const override { return true; }
+    Teil2Wichtung wichtungen() const override { return wichtung; }
 };
 
 class Gp2RecomputeTest : public CaptureTest
@@ -170,7 +171,8 @@ TEST_F(Gp2RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
         tables::Satzstand geladen = geladenGP2(context(), i + 1);
         ASSERT_EQ(speichernGP2(context(), nullptr, geladen,
                                [&](const Satz& stored) {
-                                   return satzGP2(context(), stored, s, owner.z, owner.panel.lwiso);
+                                   return satzGP2(context(), stored, s, owner.z, owner.panel.lwiso,
+                                                  owner.wichtung);
                                }),
                   Speicherung::Geschrieben)
             << i << " " << owner.z.text("TXT7").toStdString() << " "

@@ -199,7 +199,7 @@ TEST_F(Windows, MainWindowGetsBackupAndRestoreCommands)
     EXPECT_TRUE(shell.hasHandler(28767));
     EXPECT_TRUE(shell.hasHandler(28768));
     // Without the right the backup command refuses and opens nothing.
-    env.currentRights = QStringLiteral("NNNN");
+    testsupport::context().RECHTESTRING = QStringLiteral("NNNN");
     ui->dialogs.clear();
     shell.runCommand(28767);
     EXPECT_TRUE(ui->dialogs.empty());

@@ -55,7 +55,7 @@ class Gp2SaveTest : public CaptureTest
                                                     pages[3].get()};
         tables::Satzstand geladen = gp2test::geladenGP2(context(), 1);
         return speichernGP2(context(), nullptr, geladen, [&](const Satz& stored) {
-            return satzGP2(context(), stored, s, fenster, lwiso);
+            return satzGP2(context(), stored, s, fenster, lwiso, owner.wichtung);
         });
     }
     void panel(const std::map<int, QString>& cells)
@@ -171,7 +171,7 @@ TEST_F(Gp2SaveTest, FirstAttemptExemptAndClosed)
     tables::Satzstand geladen2 = gp2test::geladenGP2(context(), 2);
     EXPECT_EQ(speichernGP2(context(), nullptr, geladen2,
                            [&](const Satz& stored) {
-                               return satzGP2(context(), stored, s, fenster, false);
+                               return satzGP2(context(), stored, s, fenster, false, owner.wichtung);
                            }),
               Speicherung::Abgeschlossen);
     EXPECT_TRUE(ui->shown("Hinweis", "Es wurde ein Wiederholer-Datensatz angelegt"));
@@ -225,7 +225,7 @@ TEST_F(Gp2SaveTest, AreasAreSetUpFromThePeriodsWeightingTable)
     ASSERT_TRUE(p1.SETUP(1, "2024SO"));
     EXPECT_EQ(p1.z().text("TXT147"), "Fachgespräch 25%");
     EXPECT_EQ(p1.z().text("TXT150"), "50,0");
-    EXPECT_EQ(context().WICHTUNG_FACHGESPRAECH, 25);
+    EXPECT_EQ(o.wichtung.WICHTUNG_FACHGESPRAECH, 25);
     EXPECT_EQ(o.title, "Auftrag");
     Bereichsseite p2(context(), 2, o, bereichsquelleAusTabellen(context(), nullptr, abbruch),
                      abbruch);
@@ -308,12 +308,12 @@ TEST_F(Gp2SaveTest, TheFachgespraechWeightOfTheRepeatWindowReachesTheCapture)
                  {"JAHR_G", "2024SO"},
                  {"PP", "10"},
                  {"XHW_G", "  40,00  40,00  40,00   50,00  50,00  50,00 "}}});
-    context().WICHTUNG_FACHGESPRAECH = 0;
     {
         edk::candidates::WIEDER_WND w(context(), nullptr);
         ASSERT_TRUE(w.SETUP("1")) << ui->log().join("\n").toStdString();
+        owner.wichtung.WICHTUNG_FACHGESPRAECH = w.WICHTUNG_FACHGESPRAECH();
     }
-    EXPECT_EQ(context().WICHTUNG_FACHGESPRAECH, 20);
+    EXPECT_EQ(owner.wichtung.WICHTUNG_FACHGESPRAECH, 20);
     // the Teil-2 capture shows a kept area 1 with that weight: 60 + 100 x 20 / 100
     Bereichsseite page(
         context(), 1, owner,

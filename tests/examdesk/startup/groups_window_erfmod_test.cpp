@@ -130,8 +130,8 @@ TEST_F(TasktablesWindow, MenuCommandOpensTheWindowAndTheFolderButtonShowsTheTabl
     });
     for (const QString& rights : {QStringLiteral("J "), QStringLiteral("NNJ")}) {
         ui->dialogs.clear();
-        env.currentRights = rights;
-        DRUCKTABELLE(testsupport::context(), &shell, env.currentRights, record);
+        testsupport::context().RECHTESTRING = rights;
+        DRUCKTABELLE(testsupport::context(), &shell, testsupport::context().RECHTESTRING, record);
         EXPECT_EQ(ui->dialogs.empty(), rights != "J ") << rights.toStdString();
     }
     EXPECT_EQ(opened, QStringList{tabellen});

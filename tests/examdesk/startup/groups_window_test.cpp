@@ -60,7 +60,7 @@ TEST_F(GroupsTest, MenuCommandChecksRightsAndLoginThenOpensTheWindow)
     for (const Case& c : cases) {
         ui->boxes.clear();
         ui->dialogs.clear();
-        env.currentRights = c.rights;
+        testsupport::context().RECHTESTRING = c.rights;
         int logins = 0;
         const edk::groups::GroupsShell services = groupsShell([&](QWidget* owner) {
             ++logins;
@@ -74,7 +74,8 @@ TEST_F(GroupsTest, MenuCommandChecksRightsAndLoginThenOpensTheWindow)
             EXPECT_EQ(w.parent(), &shell);
             return int(QDialog::Rejected);
         });
-        edk::groups::KONFIG(testsupport::context(), &shell, env.currentRights, {}, services);
+        edk::groups::KONFIG(testsupport::context(), &shell, testsupport::context().RECHTESTRING, {},
+                            services);
         EXPECT_EQ(!ui->dialogs.empty(), c.opened) << c.name;
         EXPECT_EQ(ui->shown(QStringLiteral("Zugriffsrechte")), c.refused) << c.name;
         EXPECT_EQ(logins, c.refused ? 0 : 1) << c.name;
@@ -86,11 +87,11 @@ TEST_F(GroupsTest, MenuCommandChecksRightsAndLoginThenOpensTheWindow)
     }
 
     // A window whose load fails is never shown.
-    env.currentRights = QStringLiteral("J ");
+    testsupport::context().RECHTESTRING = QStringLiteral("J ");
     QFile::remove(table("2024SO"));
     ui->dialogs.clear();
     ui->replies.push_back(ui::Reply::No);
-    edk::groups::KONFIG(testsupport::context(), &shell, env.currentRights, {},
+    edk::groups::KONFIG(testsupport::context(), &shell, testsupport::context().RECHTESTRING, {},
                         groupsShell([](QWidget*) { return true; }));
     EXPECT_TRUE(ui->dialogs.empty());
     EXPECT_TRUE(ui->shown(QStringLiteral("Die Gruppendatei ist nicht vorhanden")));

@@ -110,7 +110,7 @@ TEST_F(MainWindowServicesTest, TableRunsUseTheMainWindowsWindows)
     EXPECT_FALSE(QApplication::overrideCursor());
 
     // The menu is locked for the run and given back after it.
-    env->currentRights = QStringLiteral("JJNN");
+    testsupport::context().RECHTESTRING = QStringLiteral("JJNN");
     edk::shell::RECHTE(*shell);
     const int before = enabledCommands(*shell);
     testsupport::context().mainWindow().enableMainMenu(false);

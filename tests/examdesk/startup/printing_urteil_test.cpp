@@ -62,9 +62,9 @@ class UrteilTest : public PrintingTest
     // The verdict the capture decides for the loaded candidate, as its panel and save word it.
     static QString erfasstesUrteil(edk::gp2::ErfassungGP2& w)
     {
-        return edk::ERGEBNIS(
-                   testsupport::context(), nullptr, edk::gp2::ergebniswerte(w.z()),
-                   edk::gp2::ergebnisOptionen(testsupport::context(), w.panel().lwiso, true))
+        return edk::ERGEBNIS(testsupport::context(), nullptr, edk::gp2::ergebniswerte(w.z()),
+                             edk::gp2::ergebnisOptionen(testsupport::context(), w.wichtung,
+                                                        w.panel().lwiso, true))
             .text;
     }
 

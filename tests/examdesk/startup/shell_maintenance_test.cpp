@@ -290,7 +290,7 @@ TEST_F(ShellTest, NewEmptyTablesReplaceOnlyWhatTheUserConfirms)
         EXPECT_TRUE(QFile::exists(data + QStringLiteral("INNR.CDX")));
     }
     // Without the administrator right the command refuses before asking anything.
-    env->currentRights = QStringLiteral("NJJJ");
+    testsupport::context().RECHTESTRING = QStringLiteral("NJJJ");
     ui->boxes.clear();
     shell->runCommand(28764);
     ASSERT_EQ(ui->boxes.size(), 1u);

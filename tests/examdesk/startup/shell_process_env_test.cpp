@@ -135,12 +135,10 @@ TEST_F(ProcessEnvTest, HandedContextIsTheOneReadAndWritten)
     other.settings().UserPath = root.file(QStringLiteral("ANDERS/"));
     ProcessShellEnvironment handed(other);
 
-    EXPECT_EQ(handed.rights(), QStringLiteral("NJNN      2"));
     EXPECT_EQ(handed.dataPath(), root.file(QStringLiteral("ANDERS/")));
     EXPECT_EQ(handed.tempPath(), root.file(QStringLiteral("anders/")));
     handed.setEndWithoutQuestions(true);
     EXPECT_TRUE(other.ENDE_OHNE_ABFRAGE);
-    EXPECT_EQ(env.rights(), QStringLiteral("J "));
 
     // The refusal is told through the handed context's message boxes.
     EXPECT_FALSE(requireRight(other, nullptr, Right::Administrator));
