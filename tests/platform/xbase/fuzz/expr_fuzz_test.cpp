@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
+#include <cstring>
+#include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 using namespace xbase;
 using xbase_test::MemRecord;
@@ -122,6 +128,78 @@ TEST(ExpressionFuzz, RandomAndTruncatedTextNeverCrashes)
         e->evaluate(rec, &run);
     }
     EXPECT_GT(compiled, 100u);
+}
+
+// The deepest trees the compiler lets through - chains of one operator up to the length limit,
+// parentheses, calls and signs nested up to the depth limit - compile and evaluate on a thread
+// with half the usual 8 MiB of stack, in this address-checked build too.
+TEST(ExpressionFuzz, DeepestExpressionsFitIntoHalfAThreadStack)
+{
+    const std::vector<FieldInfo> fields{{"NAME", 'C', 20, 0}, {"BETRAG", 'N', 8, 2}};
+    MemRecord rec;
+    rec.fields = &fields;
+    rec.values = {padded("Müller", 20), Value::numeric(3.5, 8, 2)};
+
+    struct Chain {
+        const char* first;
+        const char* step;
+    };
+    const Chain chains[] = {{"1", "+1"},       {"1", "-1"},      {"2", "*1"},
+                            {"2", "/1"},       {".T.", "=.T."},  {".F.", ".OR..F."},
+                            {"NAME", "-NAME"}, {"NAME", "+NAME"}};
+    struct Nesting {
+        const char* open;
+        const char* inner;
+        const char* close;
+    };
+    const Nesting nestings[] = {
+        {"(", "1", ")"}, {"UPPER(", "NAME", ")"}, {"!", ".T.", ""}, {"-", "BETRAG", ""}};
+
+    std::vector<std::string> failures;
+    double sum = 0;
+    const auto evaluates = [&](const std::string& text) {
+        Error err;
+        const auto e = Expression::compile(text, fields, CodePage::Ansi1252, err);
+        if (!e)
+            return false;
+        Error run;
+        const Value v = e->evaluate(rec, &run);
+        if (run)
+            failures.push_back(run.message);
+        if (text.starts_with("1+1"))
+            sum = v.num;
+        return true;
+    };
+    const auto work = [&] {
+        for (const Chain& c : chains) {
+            std::string text = c.first;
+            while (text.size() + std::strlen(c.step) <= 4096)
+                text += c.step;
+            if (!evaluates(text))
+                failures.push_back("not compiled: " + text.substr(0, 40));
+        }
+        for (const Nesting& n : nestings) {
+            int depth = 250;
+            for (; depth > 0; --depth) {
+                std::string text;
+                for (int i = 0; i < depth; ++i)
+                    text += n.open;
+                text += n.inner;
+                for (int i = 0; i < depth; ++i)
+                    text += n.close;
+                if (evaluates(text))
+                    break;
+            }
+            if (depth < 50)
+                failures.push_back(std::string("shallow nesting: ") + n.open);
+        }
+    };
+    std::unique_ptr<QThread> thread(QThread::create(work));
+    thread->setStackSize(4u << 20);
+    thread->start();
+    ASSERT_TRUE(thread->wait());
+    EXPECT_EQ(failures, std::vector<std::string>{});
+    EXPECT_EQ(sum, 2048.0);
 }
 
 } // namespace
