@@ -8,7 +8,9 @@
 #include <QThread>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -156,26 +158,27 @@ TEST(ExpressionFuzz, DeepestExpressionsFitIntoHalfAThreadStack)
         {"(", "1", ")"}, {"UPPER(", "NAME", ")"}, {"!", ".T.", ""}, {"-", "BETRAG", ""}};
 
     std::vector<std::string> failures;
-    double sum = 0;
-    const auto evaluates = [&](const std::string& text) {
+    std::vector<Value> chainResults;
+    // The value of `text`, or nothing when it does not compile.
+    const auto evaluate = [&](const std::string& text) -> std::optional<Value> {
         Error err;
         const auto e = Expression::compile(text, fields, CodePage::Ansi1252, err);
         if (!e)
-            return false;
+            return std::nullopt;
         Error run;
-        const Value v = e->evaluate(rec, &run);
+        Value v = e->evaluate(rec, &run);
         if (run)
             failures.push_back(run.message);
-        if (text.starts_with("1+1"))
-            sum = v.num;
-        return true;
+        return v;
     };
     const auto work = [&] {
         for (const Chain& c : chains) {
             std::string text = c.first;
             while (text.size() + std::strlen(c.step) <= 4096)
                 text += c.step;
-            if (!evaluates(text))
+            if (auto v = evaluate(text))
+                chainResults.push_back(*v);
+            else
                 failures.push_back("not compiled: " + text.substr(0, 40));
         }
         for (const Nesting& n : nestings) {
@@ -187,7 +190,7 @@ TEST(ExpressionFuzz, DeepestExpressionsFitIntoHalfAThreadStack)
                 text += n.inner;
                 for (int i = 0; i < depth; ++i)
                     text += n.close;
-                if (evaluates(text))
+                if (evaluate(text))
                     break;
             }
             if (depth < 50)
@@ -199,7 +202,8 @@ TEST(ExpressionFuzz, DeepestExpressionsFitIntoHalfAThreadStack)
     thread->start();
     ASSERT_TRUE(thread->wait());
     EXPECT_EQ(failures, std::vector<std::string>{});
-    EXPECT_EQ(sum, 2048.0);
+    ASSERT_EQ(chainResults.size(), std::size(chains));
+    EXPECT_EQ(chainResults[0].num, 2048.0); // 2,048 ones added up
 }
 
 } // namespace
