@@ -518,9 +518,7 @@ class Zeilenimport
     {
         // Every chosen source record is read before the first write.
         std::unique_ptr<tables::Db> q = quelleOeffnen();
-        if (!q)
-            return true; // the box said why; the run ends without rows
-        if (!quelleLesen(*q))
+        if (!q || !quelleLesen(*q))
             return false;
         q->close();
         l_.r.gefunden = int(saetze_.size());
@@ -556,16 +554,24 @@ class Zeilenimport
     std::vector<const tables::StructField*> ziele_; // the target field of each source field
 
     // The source, exclusively and read-only; nullptr (after the box) when it cannot be read.
+    // A source that cannot be opened ends the run like one that cannot be read: nothing was
+    // taken over, so no closing re-index and no "Import beendet".
     std::unique_ptr<tables::Db> quelleOeffnen()
     {
         std::unique_ptr<tables::Db> q =
             context_.engine().open(in_.datei, tables::Share::Exclusive, true);
         if (!q || !q->isOpen()) {
-            context_.ui().information(l_.w, kHinweis,
-                                      QStringLiteral("Fehlerhafte Treiber-Auslesung."));
+            quelleUnlesbar();
             return nullptr;
         }
         return q;
+    }
+
+    void quelleUnlesbar()
+    {
+        context_.ui().error(l_.w, QStringLiteral("Fehler"),
+                            QStringLiteral("Datei ") + l_.quelle +
+                                QStringLiteral(" konnte nicht eingelesen werden !"));
     }
 
     bool quelleLesen(tables::Db& q)
@@ -576,9 +582,7 @@ class Zeilenimport
             stellen.push_back(q.fieldPos(f.name));
         for (const DbfZeile& z : in_.gewaehlt) {
             if (!q.goTo(z.recno)) {
-                context_.ui().error(l_.w, QStringLiteral("Fehler"),
-                                    QStringLiteral("Datei ") + l_.quelle +
-                                        QStringLiteral(" konnte nicht eingelesen werden !"));
+                quelleUnlesbar();
                 return false;
             }
             std::vector<QVariant> werte;

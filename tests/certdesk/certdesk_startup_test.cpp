@@ -37,6 +37,13 @@ class CertdeskStartup : public CertdeskTest
         set("Setup", "23/11/20");
         set("TempPath", root.file("tmp") + "/");
         grundtabellen();
+        // A fixed free-memory figure: the start-up's resources check never reads this machine.
+        testsupport::context().setMainWindow(&genug);
+    }
+    void TearDown() override
+    {
+        testsupport::context().setMainWindow(nullptr);
+        CertdeskTest::TearDown();
     }
     // One run; the window (when it comes up) is closed at once. Returns the end step.
     int start()
@@ -58,6 +65,10 @@ class CertdeskStartup : public CertdeskTest
         ui->dialogHandlers.clear();
         return app.endedAtStep();
     }
+    struct Genug : edk::MainWindowServices {
+        using edk::MainWindowServices::MainWindowServices;
+        int freeResourcesPercent() override { return 80; }
+    } genug{testsupport::context()};
     bool gezeigt = false;
     bool zentriert = false;
     QString titel;
@@ -213,7 +224,6 @@ TEST_F(CertdeskStartup, LowResourcesWarningAtFiftyPercent)
     EXPECT_TRUE(ui->shown("Hinweis", "niedriger als 50%, aktuell 45%")) << boxes().toStdString();
     // "No" keeps the warning off for the rest of the run.
     EXPECT_FALSE(testsupport::context().RESSOURCEN_HINWEIS);
-    testsupport::context().setMainWindow(nullptr);
 }
 
 TEST_F(CertdeskStartup, WindowComesWithItsPrintSideAndTheDesktopHandOver)

@@ -1,6 +1,7 @@
 #include "support/temp_env.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -89,6 +90,29 @@ bool startUnderVirtualX(QProcess& run, const TempDir& home, const QString& progr
     return true;
 }
 
+namespace
+{
+
+// Whether a process of `group` still runs (one that has ended and waits to be collected as a
+// zombie does not count).
+bool groupRuns(pid_t group)
+{
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& pid : pids) {
+        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid pgrp ...": the fields after the name's closing bracket
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (f.size() > 2 && f[2].toLongLong() == group && f[0] != "Z" && f[0] != "X")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 EndsProcessGroup::~EndsProcessGroup()
 {
     if (group_ <= 0)
@@ -99,6 +123,10 @@ EndsProcessGroup::~EndsProcessGroup()
     run_.waitForFinished(3000);
     ::kill(-group, SIGKILL);
     run_.waitForFinished(3000);
+    // A killed process may be scheduled late on a busy machine: wait until the whole group has
+    // really ended, not only its leader.
+    for (int i = 0; i < 200 && groupRuns(group); ++i)
+        ::usleep(25000);
 }
 
 EndsChild::~EndsChild()

@@ -208,6 +208,26 @@ TEST_F(ImportsDbf, RowByRowSkipsDuplicatesAndCompletes)
                   "Es wurden 0 zugehörige Teil1- und 0 zugehörige Teil2-Tabellen importiert."));
 }
 
+// A source that can no longer be opened when the run starts ends the run with the error: nothing
+// is taken over, the target stays as it was and no closing box reports a finished import.
+TEST_F(ImportsDbf, ASourceThatCannotBeOpenedEndsTheRowByRowRun)
+{
+    makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
+    ASSERT_TRUE(tables::DAT_CREATE(context, nullptr, dp + "PRUEFER"));
+    pyDbf(aus + "KOPIE.DBF", "fp", {{{"AVNR", "A1"}, {"NAME", "Eins"}}});
+    m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+    m.rb1();
+    const QByteArray vorher = readAll(dp + "PRUEFUNG.DBF");
+    writeAll(aus + "KOPIE.DBF", "kein dBase");
+    const DbfLaufErgebnis r =
+        DBFIMPORT_LAUF(context, nullptr, {m.datei, true, true, false, m.gewaehlt()}, gruppen);
+    EXPECT_FALSE(r.beendet);
+    EXPECT_TRUE(ui->shown("Fehler", "konnte nicht eingelesen werden !"));
+    EXPECT_FALSE(ui->shown("Stopp"));
+    EXPECT_FALSE(ui->shown("Import beendet"));
+    EXPECT_EQ(readAll(dp + "PRUEFUNG.DBF"), vorher);
+}
+
 // Rows taken one by one into the shared target are appended under one file lock that the run
 // keeps from row to row, not one lock per row; it is given up at the end.
 TEST_F(ImportsDbf, RowByRowAppendsUnderOneFileLock)
