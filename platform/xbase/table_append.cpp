@@ -66,7 +66,7 @@ bool Table::appendBlank(Error& err)
     // What lies behind the last record now (normally the end mark), to put back on failure.
     struct stat st {
     };
-    const uint64_t sizeBefore = fstat(fd_, &st) == 0 ? uint64_t(st.st_size) : pos + 1;
+    const uint64_t sizeBefore = io::fstat(fd_, &st) == 0 ? uint64_t(st.st_size) : pos + 1;
     std::string tail(size_t(sizeBefore > pos ? std::min<uint64_t>(sizeBefore - pos, rl + 1) : 0),
                      '\0');
     if (!tail.empty() && !preadAll(fd_, tail.data(), tail.size(), off_t(pos)))
@@ -77,7 +77,7 @@ bool Table::appendBlank(Error& err)
         if (wroteRecord) {
             if (!tail.empty())
                 pwriteAll(fd_, tail.data(), tail.size(), off_t(pos));
-            if (::ftruncate(fd_, off_t(sizeBefore)) != 0) {
+            if (io::ftruncate(fd_, off_t(sizeBefore)) != 0) {
                 // The count was not raised, so the bytes behind it stay invisible.
             }
         }
@@ -184,7 +184,7 @@ bool Table::discardAppended(Error& err)
     }
     --count_;
     const uint64_t end = hdr_.headerLength + uint64_t(count_) * hdr_.recordLength;
-    if (!writeHeaderCounters(err) || ::ftruncate(fd_, off_t(end)) != 0 || !writeEndMark(err)) {
+    if (!writeHeaderCounters(err) || io::ftruncate(fd_, off_t(end)) != 0 || !writeEndMark(err)) {
         ++count_;
         Error ignored;
         writeHeaderCounters(ignored);

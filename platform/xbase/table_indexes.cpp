@@ -37,7 +37,7 @@ bool Table::lockIndexes(bool write, Error& err)
         if (!s->identified) {
             struct stat st {
             };
-            fstat(s->lockFd, &st);
+            io::fstat(s->lockFd, &st);
             s->dev = uint64_t(st.st_dev);
             s->ino = uint64_t(st.st_ino);
             s->identified = true;

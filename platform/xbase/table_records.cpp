@@ -70,7 +70,7 @@ bool onLocalDisk(int fd)
 {
     struct statfs fs {
     };
-    if (fstatfs(fd, &fs) != 0)
+    if (io::fstatfs(fd, &fs) != 0)
         return false;
     switch (static_cast<unsigned long>(fs.f_type)) {
     case 0xEF53UL:     // ext2, ext3, ext4
@@ -93,7 +93,7 @@ const char* Table::recordMap()
     struct stat st {
     };
     if (mode_ != ShareMode::Exclusive || count_ == 0 || fd_ < 0 || end > uint64_t(SIZE_MAX) ||
-        fstat(fd_, &st) != 0 || uint64_t(st.st_size) < end) {
+        io::fstat(fd_, &st) != 0 || uint64_t(st.st_size) < end) {
         unmapRecords();
         return nullptr;
     }
@@ -190,7 +190,7 @@ bool Table::refreshCount()
     const uint32_t c = detail::get32(b);
     struct stat st {
     };
-    if (fstat(fd_, &st) != 0)
+    if (io::fstat(fd_, &st) != 0)
         return false;
     const uint64_t present = (uint64_t(st.st_size) - hdr_.headerLength) / hdr_.recordLength;
     count_ = uint32_t(std::min<uint64_t>(c, present));
