@@ -153,10 +153,11 @@ void Table::undoIndexChanges(std::vector<IndexChange>& done)
 // Sets the mark of a change in progress on every attached index file before the table writes
 // a record whose keys change; a shared file also starts its undo journal, and on a failure the
 // marks set so far are taken back. (An exclusive table keeps its marks from the first change
-// until flush() has written every page.)
+// until flush() has written every page; so does a batch under the file lock, whose files keep
+// their marks after a failed write instead of being put back, so it keeps no journal.)
 bool Table::beginIndexChanges(Error& err)
 {
-    const bool undoable = mode_ == ShareMode::Shared;
+    const bool undoable = mode_ == ShareMode::Shared && !(fileLocked_ && !readOnly_);
     for (auto& s : indexes_)
         if (!s->index->beginChange(undoable, err)) {
             if (undoable)

@@ -355,7 +355,7 @@ bool Table::flushRecord(Error& err)
     orig_ = rec_;
     // A batch is bounded, so that the readers of other workstations wait for the index locks
     // only briefly.
-    constexpr uint32_t kBatchRows = 256;
+    constexpr uint32_t kBatchRows = 1024;
     if (batchOpen_ && batchRows_ >= kBatchRows)
         return endBatch(err);
     return true;

@@ -56,11 +56,11 @@ class TableBatch : public ::testing::TestWithParam<BatchCase>
         IndexOptions byName, byOrt;
         byName.keyExpr = "UPPER(NAME)";
         byOrt.keyExpr = "ORT+NAME";
-        ASSERT_TRUE(t.createIndex(file(folder, "A") + GetParam().ext, GetParam().index, byName,
-                                  {}, err))
+        ASSERT_TRUE(
+            t.createIndex(file(folder, "A") + GetParam().ext, GetParam().index, byName, {}, err))
             << err.message;
-        ASSERT_TRUE(t.createIndex(file(folder, "B") + GetParam().ext, GetParam().index, byOrt, {},
-                                  err))
+        ASSERT_TRUE(
+            t.createIndex(file(folder, "B") + GetParam().ext, GetParam().index, byOrt, {}, err))
             << err.message;
         t.close();
     }
