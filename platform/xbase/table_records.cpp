@@ -7,8 +7,10 @@
 // when any step fails, file and indexes keep their former state and the change stays pending.
 #include "platform/xbase/table_internal.h"
 
+#include <chrono>
 #include <sys/mman.h>
 #include <sys/vfs.h>
+#include <thread>
 
 namespace xbase
 {
@@ -354,10 +356,15 @@ bool Table::flushRecord(Error& err)
     pendingInsert_ = false;
     orig_ = rec_;
     // A batch is bounded, so that the readers of other workstations wait for the index locks
-    // only briefly.
+    // only briefly. They try for them every few milliseconds: when others have the table open,
+    // the locks stay free that long before the next batch takes them.
     constexpr uint32_t kBatchRows = 1024;
-    if (batchOpen_ && batchRows_ >= kBatchRows)
-        return endBatch(err);
+    if (batchOpen_ && batchRows_ >= kBatchRows) {
+        const bool ended = endBatch(err);
+        if (ofdLockedByOther(fd_, {kOpenMarkOffset, 1}, LockKind::Write))
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        return ended;
+    }
     return true;
 }
 
