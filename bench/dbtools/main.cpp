@@ -6,6 +6,8 @@
 //   3. the move-out of 5,000 finished candidates with one task table each (< 10 s);
 //   4. the table browser opened on the candidate table and moved to its end (< 0.5 s);
 //   5. a browser search without a hit over all records (< 3 s).
+// Beside each time stand the engine's system calls on its files per record walked
+// (xbase::ioCalls), a figure that does not depend on the machine's speed.
 //
 //   bench_dbtools
 #include "common/foundation/CancelToken.h"
@@ -28,6 +30,7 @@
 #include "examdesk/tools/Window_STD_DTA.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
+#include "platform/xbase/io_count.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,10 +56,23 @@ class QuietDesktop final : public MainWindowServices
     bool callExplorer(QWidget*, const QString&) override { return true; }
 };
 
-void report(const char* what, qint64 ms, qint64 target)
+xbase::IoCalls seit; // the engine's calls when the timer was started last
+
+void start(QElapsedTimer& t)
 {
-    std::printf("%-58s %8lld ms (target < %lld ms: %s)\n", what, static_cast<long long>(ms),
-                static_cast<long long>(target), ms < target ? "met" : "MISSED");
+    t.start();
+    seit = xbase::ioCalls();
+}
+
+void report(const char* what, qint64 ms, qint64 target, int records)
+{
+    const xbase::IoCalls c = xbase::ioCalls() - seit;
+    std::printf("%-58s %8lld ms (target < %lld ms: %s)  %.2f calls/record (%.2f read %.2f write "
+                "%.2f lock %.2f stat)\n",
+                what, static_cast<long long>(ms), static_cast<long long>(target),
+                ms < target ? "met" : "MISSED", double(c.total()) / records,
+                double(c.reads) / records, double(c.writes) / records, double(c.locks) / records,
+                double(c.stats) / records);
 }
 
 // Milliseconds of one read() of the whole file: the floor of any pass over the table.
@@ -211,47 +227,47 @@ int main(int argc, char** argv)
     o.alle = true;
     o.jahr = 2024;
     o.doppelteAvnr = true;
-    t.start();
+    start(t);
     tools::plausibilitaet(context, nullptr, o, abbruch);
-    report("plausibility run, all sections but the repeater chains", t.elapsed(), 10000);
+    report("plausibility run, all sections but the repeater chains", t.elapsed(), 10000, kRecords);
     o.wiederholer = true;
-    t.start();
+    start(t);
     const tools::PlausLauf l = tools::plausibilitaet(context, nullptr, o, abbruch);
     const qint64 alle = t.elapsed();
-    report("plausibility run, all records and sections", alle, 800);
+    report("plausibility run, all records and sections", alle, 800, kRecords);
     const double roh = rohesLesen(dp + QStringLiteral("PRUEFUNG.DBF"));
     std::printf("   %lld of %lld records passed; raw read() of the table %.1f ms, ratio %.0f\n",
                 static_cast<long long>(l.geprueft), static_cast<long long>(l.anzahl), roh,
                 roh > 0 ? double(alle) / roh : 0.0);
-    t.start();
+    start(t);
     tools::plausibilitaet(context, nullptr, o, abbruch);
-    report("the same again, no chain left to repair", t.elapsed(), 800);
+    report("the same again, no chain left to repair", t.elapsed(), 800, kRecords);
 
     sui.replies = {ui::Reply::No};
-    t.start();
+    start(t);
     tools::doppelteLoeschen(context, nullptr);
-    report("duplicate search up to its question", t.elapsed(), 1000);
+    report("duplicate search up to its question", t.elapsed(), 1000, kRecords);
 
     edk::startup::Composition composition(context);
     sui.replies = {ui::Reply::Yes};
     sui.paths = {root.path() + QStringLiteral("/Export")};
-    t.start();
+    start(t);
     tools::auslagern(context, composition.groups(), nullptr, {2021, false, false, false, QString()},
                      abbruch);
-    report("move-out of 5,000 candidates with their tables", t.elapsed(), 10000);
+    report("move-out of 5,000 candidates with their tables", t.elapsed(), 10000, kMoved);
     std::printf("   %s\n",
                 sui.boxes.empty() ? "" : sui.boxes.back().text.left(60).toLocal8Bit().constData());
 
-    t.start();
+    start(t);
     auto* w = new tools::STDDATAWINDOW(context, nullptr, dp + QStringLiteral("PRUEFUNG.DBF"), true);
     w->VIEWTABLE();
     w->GOBOTTOM();
-    report("browser opened and moved to the end", t.elapsed(), 500);
+    report("browser opened and moved to the end", t.elapsed(), 500, kRecords);
 
-    t.start();
+    start(t);
     w->GOTOP();
     w->browser().GO(QStringLiteral("gibt es nicht"), QStringLiteral("NAME"), true, false, abbruch);
-    report("browser search without a hit", t.elapsed(), 3000);
+    report("browser search without a hit", t.elapsed(), 3000, kRecords);
     w->close();
     delete w;
     context.setUi(nullptr);

@@ -14,6 +14,11 @@
 // at once into a copy of the candidate table with its index files attached, and, for the
 // re-index, the index files of that copy built anew.
 //
+// Each row also shows the engine's system calls on its files per row walked over the same span as
+// its time (reads, writes, locks, stats; xbase::ioCalls), a figure that does not depend on the
+// machine's speed. A figure past its
+// time, its ratio or its budget of calls per row is marked OVER.
+//
 // Usage: bench_imports [candidates=20000] [rows=5000]
 #include "bench/engine_reference.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -33,6 +38,7 @@
 #include "examdesk/imports/Window_IMPORT.h"
 #include "examdesk/startup/Composition.h"
 #include "platform/ui/scripted_ui.h"
+#include "platform/xbase/io_count.h"
 #include "ui_Import_wnd.h"
 
 #include <QApplication>
@@ -86,20 +92,24 @@ double reindexZeit(edk::RunContext& context)
     QElapsedTimer t;
     t.start();
     tables::REINDEX(context, nullptr, false);
-    return t.elapsed() / 1000.0;
+    return t.nsecsElapsed() / 1e9;
 }
 
 // Answers like the scripted UI and notes when the box with the caption `ende` appears: the
-// closing entry is written right before it, the re-index comes after it.
+// closing entry is written right before it, the re-index comes after it. The engine's system
+// calls are counted over the same span.
 struct ZeitUi : ui::ScriptedUi {
     QElapsedTimer uhr;
     QString ende;
     qint64 start = 0, stopp = -1;
+    xbase::IoCalls aufrufeStart, aufrufeStopp;
     ui::Reply box(QWidget* o, ui::Kind k, const QString& c, const QString& t, ui::Buttons b,
                   ui::Reply d) override
     {
-        if (c == ende && stopp < 0)
+        if (c == ende && stopp < 0) {
             stopp = uhr.elapsed();
+            aufrufeStopp = xbase::ioCalls();
+        }
         return ScriptedUi::box(o, k, c, t, b, d);
     }
     void messen(const QString& bis)
@@ -108,8 +118,16 @@ struct ZeitUi : ui::ScriptedUi {
         stopp = -1;
         uhr.start();
         start = 0;
+        aufrufeStart = xbase::ioCalls();
+    }
+    // From here on (the confirmed preview).
+    void jetztStart()
+    {
+        start = uhr.elapsed();
+        aufrufeStart = xbase::ioCalls();
     }
     double sekunden() const { return (stopp - start) / 1000.0; }
+    xbase::IoCalls aufrufe() const { return aufrufeStopp - aufrufeStart; }
 };
 
 class Empfaenger : public QWidget, public CsvDatenEmpfaenger
@@ -129,10 +147,28 @@ class OhneDesktop : public edk::MainWindowServices
 
 double bezug = 0; // the reference time of the figures that follow
 
-void zeile(const char* was, double s, double ziel)
+constexpr double kAufrufeJeZeile = 3.0; // the budget of system calls per row
+
+// One figure: its time against `ziel` seconds, its ratio to the reference against `zielFaktor`
+// (0: none), and the engine's calls `c` per row against the budget (rows 0: none).
+void zeile(const char* was, double s, double ziel, double zielFaktor = 0, int zeilen = 0,
+           const xbase::IoCalls& c = {})
 {
-    std::printf("%-50s %7.3f s  %6.1fx ref  (target %.1f s)%s\n", was, s, s / bezug, ziel,
-                s <= ziel ? "" : "  OVER");
+    const double faktor = s / bezug;
+    std::printf("%-46s %7.3f s (target %.1f)%s", was, s, ziel, s <= ziel ? "" : " OVER");
+    if (zielFaktor > 0)
+        std::printf("  %5.1fx ref (target %.0fx)%s", faktor, zielFaktor,
+                    faktor <= zielFaktor ? "" : " OVER");
+    else
+        std::printf("  %5.1fx ref", faktor);
+    if (zeilen > 0) {
+        const double jeZeile = double(c.total()) / zeilen;
+        std::printf("  %6.2f calls/row (%.2f read %.2f write %.2f lock %.2f stat, target %.0f)%s",
+                    jeZeile, double(c.reads) / zeilen, double(c.writes) / zeilen,
+                    double(c.locks) / zeilen, double(c.stats) / zeilen, kAufrufeJeZeile,
+                    jeZeile <= kAufrufeJeZeile ? "" : " OVER");
+    }
+    std::printf("\n");
 }
 
 } // namespace
@@ -167,13 +203,15 @@ int main(int argc, char** argv)
             w.timerTick();
             w.form().LISTVIEW1->selectAll();
             w.PSHOK();
-            zeitUi.start = zeitUi.uhr.elapsed(); // the preview is confirmed
+            zeitUi.jetztStart(); // the preview is confirmed
             return w.result();
         });
     };
     if (!tabelle(context, kandidaten) || !tables::DAT_CREATE(context, nullptr, dp + "PRUEFER"))
         return 1;
+    const xbase::IoCalls vorReindex = xbase::ioCalls();
     const double reindex = reindexZeit(context);
+    const xbase::IoCalls reindexAufrufe = xbase::ioCalls() - vorReindex;
     benchref::candidateRows(context, root.path() + "/aus/REF.DBF", zeilen, 800000);
     const benchref::Bulk ref =
         benchref::bulk(context, dp, root.path() + "/ref/", root.path() + "/aus/REF.DBF");
@@ -181,7 +219,7 @@ int main(int argc, char** argv)
                 "index files built %.3f s\n",
                 kandidaten, zeilen, zeilen, ref.append, ref.index);
     bezug = ref.index;
-    zeile("re-index of both tables", reindex, 0.5);
+    zeile("re-index of both tables", reindex, 0.5, 4, kandidaten, reindexAufrufe);
     bezug = ref.append;
 
     // CSV: new rows, then rows that all match stored candidates.
@@ -221,7 +259,7 @@ int main(int argc, char** argv)
                         r.zugefuegt);
         zeile(vorhanden ? "CSV: 5,000 matching rows, supplements only"
                         : "CSV: 5,000 new rows imported",
-              s, vorhanden ? 0.4 : 0.5);
+              s, vorhanden ? 0.4 : 0.5, vorhanden ? 3 : 4, zeilen, zeitUi.aufrufe());
         (void)u;
     }
 
@@ -246,7 +284,7 @@ int main(int argc, char** argv)
         m.dateiLesen(nullptr, datei);
         zeitUi.messen(QStringLiteral("Hinweis"));
         const OdavErgebnis r = m.lauf(nullptr);
-        zeile("ODAV: 5,000 new records", zeitUi.sekunden(), 0.5);
+        zeile("ODAV: 5,000 new records", zeitUi.sekunden(), 0.5, 3, zeilen, zeitUi.aufrufe());
         if (r.neu != zeilen)
             std::printf("  (unexpected count: %d new)\n", r.neu);
     }
@@ -263,7 +301,7 @@ int main(int argc, char** argv)
         zeitUi.messen(QStringLiteral("Stopp"));
         DbfLaufErgebnis r = DBFIMPORT_LAUF(
             context, nullptr, {kopie, true, true, false, m.gewaehlt()}, composition.groups());
-        zeile("DBF: 5,000 rows row by row", zeitUi.sekunden(), 0.5);
+        zeile("DBF: 5,000 rows row by row", zeitUi.sekunden(), 0.5, 4, zeilen, zeitUi.aufrufe());
         if (r.importiert != zeilen)
             std::printf("  (unexpected count: %d imported)\n", r.importiert);
         scripted->replies.push_back(ui::Reply::Yes); // replace the table

@@ -494,7 +494,10 @@ struct Lauf {
         std::set<long long>& nummern = belegt[periode];
         const QString jahr = QString::fromLatin1(jahrFeld());
         const QString pnr = QString::fromLatin1(nummerFeld());
-        for (uint32_t i = 1; i <= db->recordCount(); ++i)
+        // Read under the run's file lock when it is free: the records come in batches then.
+        tab.sperre.versuchen();
+        const uint32_t anzahl = db->recordCount();
+        for (uint32_t i = 1; i <= anzahl; ++i)
             if (db->goTo(i) && !db->deleted() && db->str(jahr).trimmed() == periode)
                 if (const long long n = nummerWert(db->str(pnr)); n >= 0)
                     nummern.insert(n);

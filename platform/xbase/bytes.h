@@ -2,6 +2,8 @@
 // order, and positioned reads and writes that carry on after short transfers and interrupts.
 #pragma once
 
+#include "platform/xbase/io_count.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -48,7 +50,7 @@ inline bool preadAll(int fd, void* buf, size_t n, off_t pos)
 {
     auto* p = static_cast<char*>(buf);
     while (n > 0) {
-        const ssize_t r = ::pread(fd, p, n, pos);
+        const ssize_t r = io::pread(fd, p, n, pos);
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
@@ -65,7 +67,7 @@ inline bool pwriteAll(int fd, const void* buf, size_t n, off_t pos)
 {
     auto* p = static_cast<const char*>(buf);
     while (n > 0) {
-        const ssize_t r = ::pwrite(fd, p, n, pos);
+        const ssize_t r = io::pwrite(fd, p, n, pos);
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)

@@ -1,5 +1,7 @@
 #include "file_lock.h"
 
+#include "platform/xbase/io_count.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -29,7 +31,7 @@ bool setLock(int fd, LockRange r, short type, bool wait)
     fl.l_len = r.length;
     fl.l_pid = 0;
     for (;;) {
-        if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0)
+        if (io::lock(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0)
             return true;
         if (errno != EINTR)
             return false;
@@ -74,7 +76,7 @@ bool ofdLockedByOther(int fd, LockRange r, LockKind kind)
     fl.l_whence = SEEK_SET;
     fl.l_start = r.start;
     fl.l_len = r.length;
-    if (fcntl(fd, F_OFD_GETLK, &fl) != 0)
+    if (io::lock(fd, F_OFD_GETLK, &fl) != 0)
         return false;
     return fl.l_type != F_UNLCK;
 }

@@ -3,6 +3,7 @@
 
 #include "platform/xbase/fault.h"
 #include "platform/xbase/file_lock.h"
+#include "platform/xbase/io_count.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -153,8 +154,8 @@ bool SwapRecord::write(Stage stage, const std::vector<SwapPair>& pairs, Error& e
     // The whole text at once, then cut to its length: a record cut off while being written keeps
     // its stage byte and its complete lines.
     if (failAt("swap.record") ||
-        ::pwrite(fd_, text.data(), text.size(), 0) != ssize_t(text.size()) ||
-        ::ftruncate(fd_, off_t(text.size())) != 0 || ::fsync(fd_) != 0) {
+        io::pwrite(fd_, text.data(), text.size(), 0) != ssize_t(text.size()) ||
+        io::ftruncate(fd_, off_t(text.size())) != 0 || io::fsync(fd_) != 0) {
         err.set(ErrorCode::WriteFailed,
                 "Die Datei " + path_ + " kann nicht geschrieben werden: " + std::strerror(errno));
         return false;
@@ -200,7 +201,7 @@ SwapRecovery recoverSwap(const std::string& file)
     std::string text;
     char buf[4096];
     for (off_t at = 0;;) {
-        const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+        const ssize_t n = io::pread(fd, buf, sizeof buf, at);
         if (n < 0) {
             out.kind = SwapRecovery::Kind::Failed;
             out.message = "Die Datei " + path + " kann nicht gelesen werden.";

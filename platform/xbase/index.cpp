@@ -4,6 +4,7 @@
 
 #include "platform/xbase/cdx_tree.h"
 #include "platform/xbase/file_lock.h"
+#include "platform/xbase/io_count.h"
 #include "platform/xbase/ntx_tree.h"
 
 #include <algorithm>
@@ -865,7 +866,7 @@ bool Index::changeInterrupted(const std::string& path)
     // nobody is changing the file.
     if (ofdLockTimed(fd, update, LockKind::Read, updateLockWaitMs())) {
         unsigned char b = 0;
-        marked = ::pread(fd, &b, 1, off_t(detail::kChangeMarkOffset)) == 1 && b != 0;
+        marked = io::pread(fd, &b, 1, off_t(detail::kChangeMarkOffset)) == 1 && b != 0;
         ofdUnlock(fd, update);
     }
     ::close(fd);

@@ -2,6 +2,7 @@
 #include "platform/xbase/index_tree.h"
 
 #include "platform/xbase/fault.h"
+#include "platform/xbase/io_count.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -40,7 +41,7 @@ uint64_t RawFile::size() const
 {
     struct stat st {
     };
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+    if (fd_ < 0 || io::fstat(fd_, &st) != 0)
         return 0;
     return uint64_t(st.st_size);
 }
@@ -49,7 +50,8 @@ void RawFile::read(uint64_t off, void* buf, size_t n) const
 {
     size_t done = 0;
     while (done < n) {
-        const ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done, off_t(off + done));
+        const ssize_t r =
+            io::pread(fd_, static_cast<char*>(buf) + done, n - done, off_t(off + done));
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -72,7 +74,7 @@ void RawFile::write(uint64_t off, const void* buf, size_t n)
         size_t got = 0;
         while (got < s.bytes.size()) {
             const ssize_t r =
-                ::pread(fd_, s.bytes.data() + got, s.bytes.size() - got, off_t(off + got));
+                io::pread(fd_, s.bytes.data() + got, s.bytes.size() - got, off_t(off + got));
             if (r < 0 && errno == EINTR)
                 continue;
             if (r <= 0)
@@ -85,7 +87,7 @@ void RawFile::write(uint64_t off, const void* buf, size_t n)
     size_t done = 0;
     while (done < n) {
         const ssize_t r =
-            ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, off_t(off + done));
+            io::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, off_t(off + done));
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -97,7 +99,7 @@ void RawFile::write(uint64_t off, const void* buf, size_t n)
 
 void RawFile::truncate(uint64_t n)
 {
-    if (::ftruncate(fd_, off_t(n)) != 0)
+    if (io::ftruncate(fd_, off_t(n)) != 0)
         throw IoFailure(std::strerror(errno));
 }
 
@@ -132,7 +134,7 @@ void RawFile::endJournal()
 void RawFile::sync()
 {
     if (fd_ >= 0)
-        ::fdatasync(fd_);
+        io::fdatasync(fd_);
 }
 
 int compareKeys(std::string_view a, std::string_view b, bool descending)

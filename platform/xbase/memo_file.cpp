@@ -191,7 +191,7 @@ bool MemoFile::read(uint32_t block, std::string& out, Error& err) const
         return fail(err, ErrorCode::CorruptMemo, "nicht geöffnet.");
     struct stat st {
     };
-    if (fstat(fd_, &st) != 0)
+    if (io::fstat(fd_, &st) != 0)
         return fail(err, ErrorCode::ReadFailed, "Lesefehler.");
     const uint64_t size = uint64_t(st.st_size);
     const uint64_t pos = uint64_t(block) * blockSize_;
@@ -343,7 +343,7 @@ bool MemoFile::write(uint32_t& block, std::string_view text, Error& err)
     else {
         struct stat st {
         };
-        if (fstat(fd_, &st) != 0)
+        if (io::fstat(fd_, &st) != 0)
             return fail(err, ErrorCode::ReadFailed, "Lesefehler.");
         const uint32_t first = blocksFor(kHeaderSize, blockSize_);
         // Never trust a next-free pointer that points into the header or into data already there.

@@ -259,6 +259,7 @@ class Table final : public RecordView
     bool endIndexChanges(Error& err);
     void undoIndexFiles(const std::function<bool()>& putBack);
     bool flushIndexesAndUnlock(Error& err, const std::function<bool()>& putBack = {});
+    bool endBatch(Error& err);
     bool packInto(const std::string& tag, Error& err);
     Value valueOf(std::string_view rec, int field) const;
     bool fail(Error* err, ErrorCode code, const std::string& why) const;
@@ -272,6 +273,7 @@ class Table final : public RecordView
     bool visible();
     bool refreshCount();
     bool writeHeaderCounters(Error& err);
+    bool headerIsToday() const;
     bool writeEndMark(Error& err);
     bool lockIndexes(bool write, Error& err);
     void unlockIndexes();
@@ -314,6 +316,15 @@ class Table final : public RecordView
     // The cached index nodes were read under the file lock still held: no other process can
     // change the table or its indexes until it goes, so they stay valid until then.
     bool indexCacheKept_ = false;
+    // A batch of writes under the file lock of a shared table: from the first record written
+    // under it, the index update locks stay held and the change marks set; the changed pages
+    // and the header count go to the files when the batch ends (endBatch: at the unlock, every
+    // few hundred records and after a failure), not once per record.
+    bool batchOpen_ = false;
+    uint32_t batchRows_ = 0;
+    // Under the file lock: the file's size after this object's last append (0: unknown), so
+    // that the next append needs neither a stat nor a read of the end mark.
+    uint64_t sizeAfterAppend_ = 0;
     std::set<uint32_t> recordLocks_;
 
     std::vector<std::unique_ptr<IndexSlot>> indexes_;

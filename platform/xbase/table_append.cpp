@@ -64,12 +64,19 @@ bool Table::appendBlank(Error& err)
         }
     }
     // What lies behind the last record now (normally the end mark), to put back on failure.
+    // Under the file lock, behind this object's last append lies just the end mark it wrote.
+    const bool knownEnd = deferKeys && sizeAfterAppend_ == pos + 1;
+    sizeAfterAppend_ = 0;
     struct stat st {
     };
-    const uint64_t sizeBefore = fstat(fd_, &st) == 0 ? uint64_t(st.st_size) : pos + 1;
+    const uint64_t sizeBefore = knownEnd                   ? pos + 1
+                                : io::fstat(fd_, &st) == 0 ? uint64_t(st.st_size)
+                                                           : pos + 1;
     std::string tail(size_t(sizeBefore > pos ? std::min<uint64_t>(sizeBefore - pos, rl + 1) : 0),
                      '\0');
-    if (!tail.empty() && !preadAll(fd_, tail.data(), tail.size(), off_t(pos)))
+    if (knownEnd)
+        tail.assign(1, char(0x1A));
+    else if (!tail.empty() && !preadAll(fd_, tail.data(), tail.size(), off_t(pos)))
         tail.clear();
     std::vector<IndexChange> done;
     auto undo = [&](bool wroteRecord) {
@@ -77,7 +84,7 @@ bool Table::appendBlank(Error& err)
         if (wroteRecord) {
             if (!tail.empty())
                 pwriteAll(fd_, tail.data(), tail.size(), off_t(pos));
-            if (::ftruncate(fd_, off_t(sizeBefore)) != 0) {
+            if (io::ftruncate(fd_, off_t(sizeBefore)) != 0) {
                 // The count was not raised, so the bytes behind it stay invisible.
             }
         }
@@ -107,7 +114,11 @@ bool Table::appendBlank(Error& err)
         if (!deferKeys && !applyIndexChanges(nullptr, &blank, newRecno, done, err))
             return undo(true);
         ++count_;
-        if (failAt("append.header") || !writeHeaderCounters(err)) {
+        const bool headerFault = failAt("append.header");
+        if (deferKeys && !headerFault) {
+            // Under the file lock the count goes to the header with the batch's pages.
+            headerDirty_ = true;
+        } else if (headerFault || !writeHeaderCounters(err)) {
             --count_;
             hdr_.recordCount = count_;
             if (!err)
@@ -131,6 +142,8 @@ bool Table::appendBlank(Error& err)
         if (recordLockTaken)
             recordLocks_.insert(newRecno);
         pendingInsert_ = deferKeys;
+        if (deferKeys)
+            sizeAfterAppend_ = std::max<uint64_t>(sizeBefore, pos + rl + 1);
     } else {
         ++count_;
         headerDirty_ = true;
@@ -155,6 +168,10 @@ bool Table::discardAppended(Error& err)
         return fail(&err, ErrorCode::LockFailed,
                     "Satz " + std::to_string(recno_) + " der Tabelle " + path_ +
                         " ist nicht gesperrt.");
+    // The batch's pages go first: the keys taken back below are then written on their own.
+    if (!endBatch(err))
+        return false;
+    sizeAfterAppend_ = 0;
     const LockRange appendLock = appendLockRange(scheme_);
     const bool takeLock = shared && !fileLocked_;
     if (takeLock && !ofdLockTimed(fd_, appendLock, LockKind::Write, appendLockWait()))
@@ -184,7 +201,7 @@ bool Table::discardAppended(Error& err)
     }
     --count_;
     const uint64_t end = hdr_.headerLength + uint64_t(count_) * hdr_.recordLength;
-    if (!writeHeaderCounters(err) || ::ftruncate(fd_, off_t(end)) != 0 || !writeEndMark(err)) {
+    if (!writeHeaderCounters(err) || io::ftruncate(fd_, off_t(end)) != 0 || !writeEndMark(err)) {
         ++count_;
         Error ignored;
         writeHeaderCounters(ignored);

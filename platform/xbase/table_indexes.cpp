@@ -21,6 +21,12 @@ bool Table::lockIndexes(bool write, Error& err)
 {
     if (mode_ != ShareMode::Shared)
         return true;
+    if (batchOpen_) {
+        // A batch under the file lock holds every update lock already.
+        for (auto& s : indexes_)
+            s->cursorValid = false;
+        return true;
+    }
     // Files are locked in the order of their identity on disk, whatever order a process attached
     // them in, so that two processes never wait for each other.
     struct Item {
@@ -37,7 +43,7 @@ bool Table::lockIndexes(bool write, Error& err)
         if (!s->identified) {
             struct stat st {
             };
-            fstat(s->lockFd, &st);
+            io::fstat(s->lockFd, &st);
             s->dev = uint64_t(st.st_dev);
             s->ino = uint64_t(st.st_ino);
             s->identified = true;
@@ -72,7 +78,7 @@ void Table::unlockIndexes()
         return;
     for (auto& s : indexes_) {
         s->cursorValid = false;
-        if (s->ownsFd && s->lockFd >= 0)
+        if (!batchOpen_ && s->ownsFd && s->lockFd >= 0)
             ofdUnlock(s->lockFd, {kUpdateLockOffset, 1});
     }
 }
@@ -147,10 +153,11 @@ void Table::undoIndexChanges(std::vector<IndexChange>& done)
 // Sets the mark of a change in progress on every attached index file before the table writes
 // a record whose keys change; a shared file also starts its undo journal, and on a failure the
 // marks set so far are taken back. (An exclusive table keeps its marks from the first change
-// until flush() has written every page.)
+// until flush() has written every page; so does a batch under the file lock, whose files keep
+// their marks after a failed write instead of being put back, so it keeps no journal.)
 bool Table::beginIndexChanges(Error& err)
 {
-    const bool undoable = mode_ == ShareMode::Shared;
+    const bool undoable = mode_ == ShareMode::Shared && !(fileLocked_ && !readOnly_);
     for (auto& s : indexes_)
         if (!s->index->beginChange(undoable, err)) {
             if (undoable)
@@ -265,7 +272,7 @@ bool Table::openIndex(const std::string& path, Error& err)
 {
     if (fd_ < 0)
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
-    if (!flushRecord(err))
+    if (!flushRecord(err) || !endBatch(err))
         return false;
     std::error_code ec;
     for (const auto& s : indexes_)
@@ -279,7 +286,7 @@ bool Table::createIndex(const std::string& path, IndexFormat format, const Index
 {
     if (fd_ < 0)
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
-    if (!flush(err))
+    if (!flush(err) || !endBatch(err))
         return false;
     // A file others may have open is rebuilt only while nobody else holds the table; a new file
     // is claimed under its name first.
@@ -337,7 +344,7 @@ bool Table::createIndex(const std::string& path, IndexFormat format, const Index
 bool Table::closeIndexes(Error* err)
 {
     Error e;
-    bool ok = flush(e);
+    bool ok = flush(e) && endBatch(e);
     for (auto& s : indexes_) {
         if (!s->index->flush(e))
             ok = false;
@@ -423,7 +430,7 @@ bool Table::reindex(Error& err, const IndexProgress& progress)
 {
     if (fd_ < 0)
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
-    if (!flush(err))
+    if (!flush(err) || !endBatch(err))
         return false;
     if (!canRebuildIndexes(err))
         return false;

@@ -278,12 +278,11 @@ class TableRecordSource final : public RecordSource
     const RecordView& at(uint32_t recno) override
     {
         const uint32_t rl = t_.hdr_.recordLength;
-        if (map_ && recno >= 1 && recno <= t_.count_) {
-            if (!failAt("record.read")) {
-                const char* rec = map_ + t_.hdr_.headerLength + uint64_t(recno - 1) * rl;
+        if (recno >= 1 && recno <= t_.count_) {
+            if (const char* rec = failAt("record.read") ? nullptr : record(recno)) {
                 // A key reads the same fields of every record: those of a record some steps
                 // ahead are fetched meanwhile.
-                if (view_.firstField() >= 0 && recno + kAhead <= t_.count_)
+                if (map_ && view_.firstField() >= 0 && recno + kAhead <= t_.count_)
                     __builtin_prefetch(rec + uint64_t(kAhead) * rl + view_.firstField());
                 view_.set(std::string_view(rec, rl), recno);
                 return view_;
@@ -306,9 +305,34 @@ class TableRecordSource final : public RecordSource
     }
 
   private:
+    // The bytes of record `recno` (1..count): from the mapping, else from a chunk of records
+    // read at once, as a scan of the file reads them (a shared table is read without a lock
+    // either way); nullptr when the read fails.
+    const char* record(uint32_t recno)
+    {
+        const uint32_t rl = t_.hdr_.recordLength;
+        if (map_)
+            return map_ + t_.hdr_.headerLength + uint64_t(recno - 1) * rl;
+        if (recno < chunkFirst_ || recno >= chunkFirst_ + chunkCount_) {
+            chunkCount_ = std::min<uint32_t>(
+                std::max<uint32_t>(uint32_t(table_internal::kWindowSize / rl), 1),
+                t_.count_ - recno + 1);
+            chunk_.resize(size_t(chunkCount_) * rl);
+            chunkFirst_ = recno;
+            if (!detail::preadAll(t_.fd_, chunk_.data(), chunk_.size(),
+                                  off_t(t_.hdr_.headerLength + uint64_t(recno - 1) * rl))) {
+                chunkCount_ = 0;
+                return nullptr;
+            }
+        }
+        return chunk_.data() + size_t(recno - chunkFirst_) * rl;
+    }
+
     static constexpr uint32_t kAhead = 12;
     Table& t_;
     std::string buf_;
+    std::string chunk_;
+    uint32_t chunkFirst_ = 0, chunkCount_ = 0;
     BufferView view_;
     Error error_;
     const char* const map_;

@@ -53,8 +53,12 @@ bool Table::lockFile(Error& err)
                         "Die Tabelle " + path_ + " ist von einem anderen Benutzer gesperrt.");
     }
     indexCacheKept_ = indexCacheKept_ && fileLocked_;
+    if (!fileLocked_) {
+        refreshCount(); // the count holds from here until the lock goes
+        sizeAfterAppend_ = 0;
+        window_.clear(); // others may have written before the lock
+    }
     fileLocked_ = true;
-    refreshCount();
     if (!eof_ && recno_ <= count_)
         load(recno_, nullptr);
     return true;
@@ -88,6 +92,8 @@ bool Table::unlockAll(Error* err)
             *err = e;
         return false;
     }
+    // The batch's pages and count reach the files before anybody else may write.
+    const bool batchOk = endBatch(e);
     if (mode_ == ShareMode::Shared) {
         // Every record lock lies inside the file lock range: one release frees them all (a
         // release byte by byte would first cut the file lock into as many ranges).
@@ -98,10 +104,17 @@ bool Table::unlockAll(Error* err)
                 ofdUnlock(fd_, recordLockRange(scheme_, r, hdr_.headerLength, hdr_.recordLength));
     }
     recordLocks_.clear();
+    if (fileLocked_ && mode_ == ShareMode::Shared) {
+        // Records are read one by one again, from the file.
+        window_.clear();
+        unmapRecords();
+        mapRefused_ = false;
+    }
     fileLocked_ = indexCacheKept_ = false;
-    if (!ok && err)
+    sizeAfterAppend_ = 0;
+    if ((!ok || !batchOk) && err)
         *err = e;
-    return ok;
+    return ok && batchOk;
 }
 
 bool Table::isRecordLocked(uint32_t recno) const

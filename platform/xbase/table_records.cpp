@@ -7,8 +7,10 @@
 // when any step fails, file and indexes keep their former state and the change stays pending.
 #include "platform/xbase/table_internal.h"
 
+#include <chrono>
 #include <sys/mman.h>
 #include <sys/vfs.h>
+#include <thread>
 
 namespace xbase
 {
@@ -31,7 +33,9 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err)
     lastRead_ = recno;
     const bool inWindow =
         !window_.empty() && pos >= windowStart_ && pos + rl <= windowStart_ + window_.size();
-    if (mode_ == ShareMode::Exclusive && (sequential || inWindow)) {
+    // Under this object's file lock nobody else writes the records either.
+    const bool alone = mode_ == ShareMode::Exclusive || (fileLocked_ && !readOnly_);
+    if (alone && (sequential || inWindow)) {
         if (!inWindow || pos < windowStart_ || pos + rl > windowStart_ + window_.size()) {
             const uint64_t end = hdr_.headerLength + uint64_t(count_) * rl;
             const uint64_t want =
@@ -46,7 +50,7 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err)
         std::memcpy(out.data(), window_.data() + (pos - windowStart_), rl);
         return true;
     }
-    if (mode_ == ShareMode::Exclusive) {
+    if (alone) {
         // A jump in an exclusive table (a seek, go) copies the record from the mapping of the
         // records, which saves the system call and the file cache lookup of a read.
         const char* m = map_ && pos + rl <= mapLength_ ? map_ : mapRefused_ ? nullptr : recordMap();
@@ -70,7 +74,7 @@ bool onLocalDisk(int fd)
 {
     struct statfs fs {
     };
-    if (fstatfs(fd, &fs) != 0)
+    if (io::fstatfs(fd, &fs) != 0)
         return false;
     switch (static_cast<unsigned long>(fs.f_type)) {
     case 0xEF53UL:     // ext2, ext3, ext4
@@ -92,8 +96,9 @@ const char* Table::recordMap()
     const uint64_t end = uint64_t(hdr_.headerLength) + uint64_t(count_) * hdr_.recordLength;
     struct stat st {
     };
-    if (mode_ != ShareMode::Exclusive || count_ == 0 || fd_ < 0 || end > uint64_t(SIZE_MAX) ||
-        fstat(fd_, &st) != 0 || uint64_t(st.st_size) < end) {
+    const bool alone = mode_ == ShareMode::Exclusive || (fileLocked_ && !readOnly_);
+    if (!alone || count_ == 0 || fd_ < 0 || end > uint64_t(SIZE_MAX) || io::fstat(fd_, &st) != 0 ||
+        uint64_t(st.st_size) < end) {
         unmapRecords();
         return nullptr;
     }
@@ -182,7 +187,9 @@ void Table::loadEof()
 
 bool Table::refreshCount()
 {
-    if (mode_ == ShareMode::Exclusive || fd_ < 0)
+    // Under this object's file lock nobody else appends (the append lock lies inside the file
+    // lock): the count read when the lock was taken holds until it goes.
+    if (mode_ == ShareMode::Exclusive || fd_ < 0 || (fileLocked_ && !readOnly_))
         return true;
     unsigned char b[4];
     if (!preadAll(fd_, b, 4, 4))
@@ -190,7 +197,7 @@ bool Table::refreshCount()
     const uint32_t c = detail::get32(b);
     struct stat st {
     };
-    if (fstat(fd_, &st) != 0)
+    if (io::fstat(fd_, &st) != 0)
         return false;
     const uint64_t present = (uint64_t(st.st_size) - hdr_.headerLength) / hdr_.recordLength;
     count_ = uint32_t(std::min<uint64_t>(c, present));
@@ -202,6 +209,15 @@ uint32_t Table::recordCount()
 {
     refreshCount();
     return count_;
+}
+
+// Whether the header already names today as the date of the last update: a record rewritten
+// then changes neither the header nor the end of the file.
+bool Table::headerIsToday() const
+{
+    int y, m, d;
+    today(y, m, d);
+    return hdr_.year == y && hdr_.month == m && hdr_.day == d;
 }
 
 bool Table::writeHeaderCounters(Error& err)
@@ -284,11 +300,16 @@ bool Table::flushRecord(Error& err)
     // stays pending, so that a later flush can still make record and indexes agree. The index
     // files carry the mark of a change in progress from before the record is written until its
     // keys are: a writer that ends in between leaves the mark for the next open to find.
-    if (!lockIndexes(true, err))
-        return false;
-    if (!beginIndexChanges(err)) {
-        unlockIndexes();
-        return false;
+    // Under the file lock of a shared table the locks and marks stay for a batch of records
+    // (nobody else can write meanwhile); its pages go to the files when the batch ends.
+    if (!batchOpen_) {
+        if (!lockIndexes(true, err))
+            return false;
+        if (!beginIndexChanges(err)) {
+            unlockIndexes();
+            return false;
+        }
+        batchOpen_ = mode_ == ShareMode::Shared && fileLocked_ && !readOnly_;
     }
     std::vector<IndexChange> done;
     bool ok = true;
@@ -308,21 +329,61 @@ bool Table::flushRecord(Error& err)
             writeRecord(recno_, orig_, ignored); // the record as it was before this change
         }
     }
-    // A failed write of the index pages puts the files back as they were and the record too.
-    if (ok && !flushIndexesAndUnlock(err, putBackRecord))
-        return false;
-    if (!ok) {
-        if (mode_ == ShareMode::Shared)
-            undoIndexFiles(putBackRecord);
-        unlockIndexes();
-        return false;
+    if (batchOpen_) {
+        if (!ok) {
+            // This record's keys are taken back (in the cache) and the record is as it was;
+            // the records of the batch before it go to the files now.
+            Error ignored;
+            endBatch(ignored);
+            return false;
+        }
+        ++batchRows_;
+    } else {
+        // A failed write of the index pages puts the files back as they were and the record
+        // too.
+        if (ok && !flushIndexesAndUnlock(err, putBackRecord))
+            return false;
+        if (!ok) {
+            if (mode_ == ShareMode::Shared)
+                undoIndexFiles(putBackRecord);
+            unlockIndexes();
+            return false;
+        }
     }
-    if (dirty_ && mode_ == ShareMode::Exclusive)
+    if (dirty_ && mode_ == ShareMode::Exclusive && !headerIsToday())
         headerDirty_ = true; // the date of the last update
     dirty_ = false;
     pendingInsert_ = false;
     orig_ = rec_;
+    // A batch is bounded, so that the readers of other workstations wait for the index locks
+    // only briefly. They try for them every few milliseconds: when others have the table open,
+    // the locks stay free that long before the next batch takes them.
+    constexpr uint32_t kBatchRows = 1024;
+    if (batchOpen_ && batchRows_ >= kBatchRows) {
+        const bool ended = endBatch(err);
+        if (ofdLockedByOther(fd_, {kOpenMarkOffset, 1}, LockKind::Write))
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        return ended;
+    }
     return true;
+}
+
+// Ends a batch of writes under the file lock: the header count, then every changed index page,
+// then the marks go; the index locks are given up. When a page cannot be written, the index
+// files are put back as they were at the batch's start and keep their marks: the records the
+// batch wrote stay, and the next open rebuilds the indexes from them.
+bool Table::endBatch(Error& err)
+{
+    if (!batchOpen_)
+        return true;
+    batchOpen_ = false;
+    batchRows_ = 0;
+    if (headerDirty_ && mode_ == ShareMode::Shared && !writeHeaderCounters(err)) {
+        undoIndexFiles([] { return false; });
+        unlockIndexes();
+        return false;
+    }
+    return flushIndexesAndUnlock(err, [] { return false; });
 }
 
 bool Table::flush(Error& err)
@@ -330,6 +391,8 @@ bool Table::flush(Error& err)
     if (fd_ < 0)
         return true;
     bool ok = flushRecord(err);
+    if (batchOpen_)
+        return ok; // the header and the pages go when the batch ends
     if (headerDirty_) {
         ok = writeHeaderCounters(err) && ok;
         ok = writeEndMark(err) && ok;

@@ -368,7 +368,7 @@ bool Table::zap(Error& err)
     dirty_ = pendingInsert_ = false;
     count_ = 0;
     window_.clear();
-    if (::ftruncate(fd_, off_t(hdr_.headerLength)) != 0 || !writeEndMark(err) ||
+    if (io::ftruncate(fd_, off_t(hdr_.headerLength)) != 0 || !writeEndMark(err) ||
         !writeHeaderCounters(err))
         return fail(&err, ErrorCode::WriteFailed,
                     "Die Tabelle " + path_ + " kann nicht geleert werden.");

@@ -13,6 +13,7 @@
 #include "examdesk/support/candidate_services_fake.h"
 #include "examdesk/support/stoer_engine.h"
 #include "platform/xbase/fault.h"
+#include "platform/xbase/io_count.h"
 
 #include <QDirIterator>
 #include <QHeaderView>
@@ -614,6 +615,68 @@ TEST_F(ImportsCsvLauf, AttachedIndexFilesFollowTheAppends)
         if (!l.startsWith('#'))
             schluessel << l.section('\t', 0, 0).trimmed() + "@" + l.section('\t', 1, 1);
     EXPECT_EQ(schluessel, (QStringList{"1@1", "2@3", "3@2"}));
+}
+
+// Notes the engine's system calls when the box with the caption `bei` appears.
+struct AufrufeBisBox : ui::ScriptedUi {
+    explicit AufrufeBisBox(const QString& caption) : bei(caption) {}
+    ui::Reply box(QWidget* o, ui::Kind k, const QString& c, const QString& t, ui::Buttons b,
+                  ui::Reply d) override
+    {
+        if (c == bei && !gesehen) {
+            beiBox = xbase::ioCalls();
+            gesehen = true;
+        }
+        return ScriptedUi::box(o, k, c, t, b, d);
+    }
+    QString bei;
+    bool gesehen = false;
+    xbase::IoCalls beiBox;
+};
+
+// A 500-row run under its file lock costs at most three system calls on the table, memo and
+// index files per row on average, from the start of the run to its closing box: rows that
+// become new records, and rows that supplement stored candidates.
+TEST_F(ImportsCsvLauf, A500RowRunCostsAtMostThreeFileCallsPerRow)
+{
+    const int zeilen = 500;
+    struct Fall {
+        const char* name;
+        int ersteAvnr;
+        int zugefuegt;
+    } faelle[] = {{"new rows", 1001, zeilen}, {"supplements", 1, 0}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        tables::DATABASECLOSE();
+        std::vector<Satz> gespeichert;
+        for (int i = 1; i <= zeilen; ++i)
+            gespeichert.push_back(
+                {{"AVNR", QString::number(i)}, {"NAME", QStringLiteral("Alt %1").arg(i)}});
+        makePruefung(gespeichert);
+        std::vector<QStringList> rows;
+        std::vector<int> alle;
+        for (int i = 0; i < zeilen; ++i) {
+            // The stored name again: a stored candidate gets supplements only.
+            rows.push_back({QString::number(f.ersteAvnr + i),
+                            QStringLiteral("Alt %1").arg(f.ersteAvnr + i),
+                            QStringLiteral("Weg %1").arg(i), "12345", "Ort"});
+            alle.push_back(i);
+        }
+        lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"}, rows);
+        AufrufeBisBox zaehler(QStringLiteral("FERTIG !"));
+        context.setUi(&zaehler);
+        vorschau(alle);
+        const xbase::IoCalls vorher = xbase::ioCalls();
+        const CsvLaufErgebnis r = lauf();
+        context.setUi(&ui.get());
+        EXPECT_EQ(r.bearbeitet, zeilen);
+        EXPECT_EQ(r.zugefuegt, f.zugefuegt);
+        ASSERT_TRUE(zaehler.gesehen);
+        const xbase::IoCalls c = zaehler.beiBox - vorher;
+        EXPECT_LE(double(c.total()) / zeilen, 3.0)
+            << c.reads << " reads, " << c.writes << " writes, " << c.locks << " locks, " << c.stats
+            << " stats, " << c.other << " other";
+    }
 }
 
 // The run with its closing re-index killed at its writes (records, header, index pages, the

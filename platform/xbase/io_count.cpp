@@ -1,0 +1,89 @@
+#include "platform/xbase/io_count.h"
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+namespace xbase
+{
+
+namespace
+{
+struct Counters {
+    std::atomic<uint64_t> reads{0}, writes{0}, locks{0}, stats{0}, other{0};
+};
+Counters& counters()
+{
+    static Counters c;
+    return c;
+}
+void bump(std::atomic<uint64_t>& c)
+{
+    c.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+IoCalls ioCalls()
+{
+    const Counters& c = counters();
+    return {c.reads.load(std::memory_order_relaxed), c.writes.load(std::memory_order_relaxed),
+            c.locks.load(std::memory_order_relaxed), c.stats.load(std::memory_order_relaxed),
+            c.other.load(std::memory_order_relaxed)};
+}
+
+namespace io
+{
+
+ssize_t pread(int fd, void* buf, size_t n, off_t pos)
+{
+    bump(counters().reads);
+    return ::pread(fd, buf, n, pos);
+}
+
+ssize_t pwrite(int fd, const void* buf, size_t n, off_t pos)
+{
+    bump(counters().writes);
+    return ::pwrite(fd, buf, n, pos);
+}
+
+int lock(int fd, int cmd, struct flock* fl)
+{
+    bump(counters().locks);
+    return ::fcntl(fd, cmd, fl);
+}
+
+int fstat(int fd, struct stat* st)
+{
+    bump(counters().stats);
+    return ::fstat(fd, st);
+}
+
+int fstatfs(int fd, struct statfs* st)
+{
+    bump(counters().stats);
+    return ::fstatfs(fd, st);
+}
+
+int ftruncate(int fd, off_t length)
+{
+    bump(counters().other);
+    return ::ftruncate(fd, length);
+}
+
+int fdatasync(int fd)
+{
+    bump(counters().other);
+    return ::fdatasync(fd);
+}
+
+int fsync(int fd)
+{
+    bump(counters().other);
+    return ::fsync(fd);
+}
+
+} // namespace io
+
+} // namespace xbase

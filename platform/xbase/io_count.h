@@ -1,0 +1,50 @@
+// The system calls the engine makes on its files, counted per process: reads, writes, locks and
+// stats of tables, memo and index files. A benchmark or test takes the counts before and after
+// a run and divides by the rows it walked; the figure does not depend on the machine's speed.
+//
+// Every positioned read and write, byte-range lock, fstat, truncate and sync of the engine goes
+// through the wrappers below. The counters are relaxed atomics: one uncontended increment per
+// call, cheap beside the call itself, so they are always on. Opening and closing files is not
+// counted (it happens per table, not per row).
+#pragma once
+
+#include <cstdint>
+#include <sys/types.h>
+
+struct flock;
+struct stat;
+struct statfs;
+
+namespace xbase
+{
+
+struct IoCalls {
+    uint64_t reads = 0;  // pread
+    uint64_t writes = 0; // pwrite
+    uint64_t locks = 0;  // fcntl byte-range locks, tests and releases
+    uint64_t stats = 0;  // fstat, fstatfs
+    uint64_t other = 0;  // ftruncate, fdatasync, fsync
+    uint64_t total() const { return reads + writes + locks + stats + other; }
+    IoCalls operator-(const IoCalls& o) const
+    {
+        return {reads - o.reads, writes - o.writes, locks - o.locks, stats - o.stats,
+                other - o.other};
+    }
+};
+
+// The counts of this process so far.
+IoCalls ioCalls();
+
+namespace io
+{
+ssize_t pread(int fd, void* buf, size_t n, off_t pos);
+ssize_t pwrite(int fd, const void* buf, size_t n, off_t pos);
+int lock(int fd, int cmd, struct flock* fl);
+int fstat(int fd, struct stat* st);
+int fstatfs(int fd, struct statfs* st);
+int ftruncate(int fd, off_t length);
+int fdatasync(int fd);
+int fsync(int fd);
+} // namespace io
+
+} // namespace xbase

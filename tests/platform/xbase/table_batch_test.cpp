@@ -1,0 +1,147 @@
+// Writes under the file lock of a shared table: the index pages and the header count reach the
+// files in batches, so a record costs few system calls, and the files end up with the same bytes
+// as when the pages of every record are written before the next.
+#include "table_test_util.h"
+
+#include "platform/xbase/io_count.h"
+#include "platform/xbase/table.h"
+#include "support/temp_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+using namespace xbase;
+using namespace table_test;
+
+namespace
+{
+
+struct BatchCase {
+    const char* label;
+    TableFormat table;
+    IndexFormat index;
+    const char* ext;
+    // The change counter in the index header, which every written change raises: a batch raises
+    // it once, record by record raises it per record.
+    int counterAt, counterLength;
+};
+
+const BatchCase kBatchCases[] = {
+    {"CDX", TableFormat::FoxPro2, IndexFormat::CDX, ".CDX", 1536 + 8, 4},
+    {"NTX", TableFormat::DBase3Memo, IndexFormat::NTX, ".NTX", 2, 2},
+};
+
+class TableBatch : public ::testing::TestWithParam<BatchCase>
+{
+  protected:
+    std::string file(const std::string& folder, const char* name) const
+    {
+        return dir.file(QString::fromStdString(folder) + "/" + name).toStdString();
+    }
+
+    // A table with two indexes and a few records in `folder`.
+    void make(const std::string& folder)
+    {
+        QDir().mkpath(dir.file(QString::fromStdString(folder)));
+        Table t;
+        const std::string p = file(folder, "T.DBF");
+        ASSERT_TRUE(Table::create(p, sampleFields(), GetParam().table, CodePage::Oem850, err));
+        ASSERT_TRUE(t.open(p, ShareMode::Exclusive, false, err)) << err.message;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(t.appendBlank(err));
+            ASSERT_TRUE(t.putString("NAME", "Alt " + std::to_string(i), err));
+        }
+        IndexOptions byName, byOrt;
+        byName.keyExpr = "UPPER(NAME)";
+        byOrt.keyExpr = "ORT+NAME";
+        ASSERT_TRUE(
+            t.createIndex(file(folder, "A") + GetParam().ext, GetParam().index, byName, {}, err))
+            << err.message;
+        ASSERT_TRUE(
+            t.createIndex(file(folder, "B") + GetParam().ext, GetParam().index, byOrt, {}, err))
+            << err.message;
+        t.close();
+    }
+
+    // Appends `rows` records and changes every tenth stored one, shared: all under one file lock
+    // (`batch`) or each record under a file lock of its own, so that its pages are written
+    // before the next. Returns the engine's system calls.
+    uint64_t write(const std::string& folder, int rows, bool batch)
+    {
+        Table t;
+        EXPECT_TRUE(t.open(file(folder, "T.DBF"), ShareMode::Shared, false, err)) << err.message;
+        for (const char* i : {"A", "B"})
+            EXPECT_TRUE(t.openIndex(file(folder, i) + GetParam().ext, err)) << err.message;
+        const IoCalls before = ioCalls();
+        if (batch) {
+            EXPECT_TRUE(t.lockFile(err)) << err.message;
+        }
+        for (int i = 0; i < rows; ++i) {
+            // Keys in an order that splits pages all over the tree.
+            const std::string n = std::to_string((i * 7919) % rows);
+            if (!batch) {
+                EXPECT_TRUE(t.lockFile(err)) << err.message;
+            }
+            EXPECT_TRUE(t.appendBlank(err)) << err.message;
+            EXPECT_TRUE(t.putString("NAME", "Name " + n, err));
+            EXPECT_TRUE(t.putString("ORT", "Ort " + std::to_string(i % 13), err));
+            if (!batch) {
+                EXPECT_TRUE(t.unlockAll(&err)) << err.message;
+            }
+            if (i % 10 == 0) {
+                EXPECT_TRUE(t.go(uint32_t(1 + i / 10), &err));
+                if (!batch) {
+                    EXPECT_TRUE(t.lockFile(err)) << err.message;
+                }
+                EXPECT_TRUE(t.putString("NAME", "Neu " + n, err));
+                if (!batch) {
+                    EXPECT_TRUE(t.unlockAll(&err)) << err.message;
+                }
+            }
+        }
+        EXPECT_TRUE(t.unlockAll(&err)) << err.message;
+        const uint64_t calls = (ioCalls() - before).total();
+        EXPECT_TRUE(t.check(err)) << err.message;
+        t.close();
+        return calls;
+    }
+
+    static QByteArray bytes(const std::string& p)
+    {
+        QFile f(QString::fromStdString(p));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    testsupport::TempDir dir;
+    Error err;
+};
+
+TEST_P(TableBatch, UnderOneFileLockRecordsCostFewCallsAndTheFilesMatchRecordByRecord)
+{
+    const int rows = 500;
+    make("batch");
+    make("single");
+    const uint64_t batched = write("batch", rows, true);
+    const uint64_t single = write("single", rows, false);
+    EXPECT_LE(double(batched) / rows, 3.0) << batched << " calls for " << rows << " records";
+    EXPECT_GT(single, 10 * batched);
+
+    EXPECT_EQ(bytes(file("batch", "T.DBF")), bytes(file("single", "T.DBF")));
+    for (const char* i : {"A", "B"}) {
+        SCOPED_TRACE(i);
+        QByteArray a = bytes(file("batch", i) + GetParam().ext);
+        QByteArray b = bytes(file("single", i) + GetParam().ext);
+        ASSERT_EQ(a.size(), b.size());
+        ASSERT_GT(a.size(), GetParam().counterAt + GetParam().counterLength);
+        for (int k = 0; k < GetParam().counterLength; ++k)
+            a[GetParam().counterAt + k] = b[GetParam().counterAt + k] = 0;
+        EXPECT_TRUE(a == b) << "the pages differ";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, TableBatch, ::testing::ValuesIn(kBatchCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace
