@@ -63,6 +63,14 @@ Document* find(DocKey key)
     return it == docs.end() ? nullptr : it->second.get();
 }
 
+const Page* pageAt(const Document& doc, int index)
+{
+    const int at = index - doc.flushed;
+    if (at < 0 || at >= int(doc.pages.size()))
+        return nullptr;
+    return &doc.pages[std::size_t(at)];
+}
+
 QFont makeFont(const QString& face, double heightTenths, int weight, bool italic, bool underline,
                bool strikeOut, double widthTenths)
 {
@@ -207,6 +215,8 @@ std::int32_t lookupTable(DocKey key, std::int32_t tab, Table** table)
     if (tab < 1 || std::size_t(tab) > doc->tables.size())
         return UnknownTable;
     const Document::TableLoc& at = doc->tables[std::size_t(tab - 1)];
+    if (at.page >= 0 && at.page < doc->flushed)
+        return UnknownTable; // its page was output
     *table = &at.list->tables[std::size_t(at.index)];
     return Ok;
 }
@@ -465,7 +475,7 @@ std::int32_t defineSection(DocKey key, bool Document::*defined, Mode mode)
     Document* doc = find(key);
     if (!doc)
         return InvalidHandle;
-    if (!doc->pages.empty() || doc->*defined)
+    if (!doc->pages.empty() || doc->flushed > 0 || doc->*defined)
         return WrongState;
     doc->*defined = true;
     doc->mode = mode;
@@ -486,7 +496,7 @@ std::int32_t footerMode(DocKey key)
 std::int32_t countPages(DocKey key)
 {
     const Document* doc = find(key);
-    return doc ? std::int32_t(doc->pages.size()) : 0;
+    return doc ? std::int32_t(doc->flushed + int(doc->pages.size())) : 0;
 }
 
 std::int32_t newPage(DocKey key)
@@ -506,20 +516,23 @@ std::int32_t newPage(DocKey key)
         page.top = prev.top;
         page.right = prev.right;
         page.bottom = prev.bottom;
-        // A long document holds every page until it is output: the finished page gives back
-        // the spare room its lists grew by (a table on it can still take cells later).
         DrawList& done = doc->pages.back().list;
-        done.ops.shrink_to_fit();
-        for (Table& t : done.tables)
-            t.ops.shrink_to_fit();
-        done.tables.shrink_to_fit();
+        if (!doc->stream) {
+            // A long document holds every page until it is output: the finished page gives
+            // back the spare room its lists grew by (a table on it can still take cells later).
+            done.ops.shrink_to_fit();
+            for (Table& t : done.tables)
+                t.ops.shrink_to_fit();
+            done.tables.shrink_to_fit();
+        }
         // Pages of a list are much alike: room for as many operations as the page before
         // spares the list regrowing (and copying its operations) while the page is drawn.
         page.list.ops.reserve(done.ops.size());
     }
     page.list.tools = doc->defaults;
     doc->pages.push_back(std::move(page));
-    return Ok;
+    // With an output under way the finished pages go to it now.
+    return doc->stream ? flushPages(key, *doc, false) : Ok;
 }
 
 std::int32_t setMargins(DocKey key, std::int32_t left, std::int32_t top, std::int32_t right,
@@ -848,7 +861,8 @@ std::int32_t table(DocKey key, std::int32_t x, std::int32_t y, std::int32_t colu
     list->tables.push_back(std::move(t));
     const int index = int(list->tables.size()) - 1;
     list->ops.emplace_back(TableRef{index});
-    doc->tables.push_back({list, index});
+    const int page = doc->mode == Mode::Page ? countPages(key) - 1 : -1;
+    doc->tables.push_back({list, index, page});
     return int(doc->tables.size());
 }
 
