@@ -166,6 +166,17 @@ std::int32_t target(DocKey key, DrawList** list)
     return UnknownError;
 }
 
+// The text as the document keeps it: one copy of each distinct text for the pages that stay
+// until the output (pages that stream out are dropped with their texts).
+QString kept(DocKey key, const QString& text)
+{
+    Document* doc = find(key);
+    if (!doc || doc->stream)
+        return text;
+    const auto it = doc->texts.constFind(text);
+    return it != doc->texts.constEnd() ? *it : *doc->texts.insert(text);
+}
+
 template <class T> std::int32_t record(DocKey key, T&& op)
 {
     DrawList* list = nullptr;
@@ -633,7 +644,7 @@ std::int32_t getHeight(DocKey key)
 
 std::int32_t textAbsolute(DocKey key, std::int32_t x, std::int32_t y, const QString& text)
 {
-    return record(key, Text{Text::Absolute, x, y, 0, 0, 1, text});
+    return record(key, Text{Text::Absolute, x, y, 0, 0, 1, kept(key, text)});
 }
 
 std::int32_t textFormatted(DocKey key, std::int32_t y, std::int32_t align, const QString& text)
@@ -642,7 +653,7 @@ std::int32_t textFormatted(DocKey key, std::int32_t y, std::int32_t align, const
         return InvalidHandle;
     if (align < 1 || align > 3)
         return Ok; // any other alignment draws nothing
-    return record(key, Text{Text::Formatted, 0, y, 0, 0, align, text});
+    return record(key, Text{Text::Formatted, 0, y, 0, 0, align, kept(key, text)});
 }
 
 std::int32_t textArea(DocKey key, std::int32_t x1, std::int32_t y1, std::int32_t x2,
@@ -652,7 +663,7 @@ std::int32_t textArea(DocKey key, std::int32_t x1, std::int32_t y1, std::int32_t
         return InvalidHandle;
     if (align < 1 || align > 3)
         return Ok;
-    return record(key, Text{Text::Area, x1, y1, x2, y2, align, text});
+    return record(key, Text{Text::Area, x1, y1, x2, y2, align, kept(key, text)});
 }
 
 std::int32_t getTextWidth(DocKey key, const QString& text)
@@ -947,7 +958,8 @@ std::int32_t setCell(DocKey key, std::int32_t tab, std::int32_t col, std::int32_
         insetX = 0;
     } else
         flags |= Qt::AlignLeft;
-    t->ops.emplace_back(CellText{col, row, insetX, 0, flags, true, text, tools.font, tools.color});
+    t->ops.emplace_back(
+        CellText{col, row, insetX, 0, flags, true, kept(key, text), tools.font, tools.color});
     return Ok;
 }
 
@@ -972,7 +984,7 @@ std::int32_t setCellEx(DocKey key, std::int32_t tab, std::int32_t col, std::int3
     if ((format & 16) && !singleLine)
         flags |= Qt::TextWordWrap;
     t->ops.emplace_back(CellText{col, row, insetX, insetY, flags, !(format & 16) || singleLine,
-                                 text, tools.font, tools.color});
+                                 kept(key, text), tools.font, tools.color});
     return Ok;
 }
 

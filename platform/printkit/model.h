@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <deque>
 #include <map>
@@ -148,6 +149,9 @@ struct Document {
     std::vector<QFont> fonts;     // every distinct font selected, shared by the operations using it
     std::map<FontRequest, QFont> builtFonts; // each font request built once, one of `fonts`
     Tools defaults = defaultTools();         // the tools of a new page or list, built once
+    // Every distinct text of the pages kept until the output, held once: a long list repeats
+    // its captions and small numbers on every page.
+    QSet<QString> texts;
 };
 
 // The document for a key, or nullptr.
