@@ -321,6 +321,9 @@ int main(int argc, char** argv)
         std::printf("the whole document has %d pages, the streamed one %d\n", ganz.pages,
                     big.pages);
     const double pdfMs = big.totalMs - big.buildMs;
+    std::printf("list end to end: %.2f s with the pages written as finished, %.2f s built whole "
+                "first\n",
+                big.totalMs / 1000, ganz.totalMs / 1000);
     const double leseMs = leseReferenz(context, liste);
     // The time targets are those of 2,000 candidates, scaled to the count (time grows linearly).
     const double scale = double(liste.size()) / 2000;
