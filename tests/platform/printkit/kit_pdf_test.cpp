@@ -319,6 +319,11 @@ TEST(KitPdf, StreamGivenUpLeavesNoFile)
     EXPECT_EQ(streamToFile(doc, out), WrongState); // only before the first page
     EXPECT_EQ(streamToFile(987654, out), InvalidHandle);
     freeDocument(doc);
+    // A printer that does not exist takes no stream either.
+    const DocKey forPrinter = newDocument(QStringLiteral("y"));
+    ASSERT_EQ(loadDriver(forPrinter, QStringLiteral("Kein solcher Drucker 4711")), Ok);
+    EXPECT_EQ(streamToPrinter(forPrinter), PrinterNotFound);
+    freeDocument(forPrinter);
 }
 
 TEST(KitPdf, PrinterThatDoesNotExistIsReported)
