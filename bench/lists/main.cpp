@@ -2,9 +2,11 @@
 // candidates of 2024SO; their result list in group mode is written to PDF (each candidate starts
 // a page, so about 4,000 pages), then a run of 150 candidates end to end, then the CSV export of
 // the 2,000. Prints build time, PDF time, pages (pdfinfo), CSV time and peak memory against
-// their targets, and each beside a reference measured in the same run, because absolute times on
-// a shared machine vary from run to run:
-//   build - the engine reading the same records' fields (what any build has to read);
+// their targets ("over" past a time, a ratio or the memory), and each beside a reference
+// measured in the same run, because absolute times on a shared machine vary from run to run:
+//   build - the engine reading the same records' fields (what any build has to read); the list
+//           writes its pages while it is built, so the build is timed on a second run that
+//           builds the whole document first (as for the preview);
 //   PDF   - Qt's PDF writer alone writing as many pages of plain texts and lines;
 //   CSV   - the engine scanning the table and writing the same records' raw fields to a file.
 //
@@ -140,6 +142,12 @@ QList<int> pruefung(edk::RunContext& context, int candidates, int records)
     return liste;
 }
 
+// " over" when a figure misses its target, so a slower machine cannot hide a regression.
+const char* over(double value, double target)
+{
+    return value > target ? " over" : "";
+}
+
 int pages(const QString& pdf)
 {
     QProcess p;
@@ -232,7 +240,8 @@ struct Lauf {
     int pages = 0;
 };
 
-Lauf run(edk::RunContext& context, const QList<int>& liste, const QString& pdf, ui::ScriptedUi& ui)
+Lauf run(edk::RunContext& context, const QList<int>& liste, const QString& pdf, ui::ScriptedUi& ui,
+         bool seitenweise = true)
 {
     ui.dialogHandlers.push_back([pdf](QDialog& d) {
         d.findChild<QRadioButton*>(QStringLiteral("toFile"))->setChecked(true);
@@ -243,6 +252,7 @@ Lauf run(edk::RunContext& context, const QList<int>& liste, const QString& pdf, 
     });
     edk::Tabellenadapter db(context);
     edk::printing::Ergebnisliste list(context, nullptr, db);
+    list.seitenweise = seitenweise;
     QElapsedTimer t;
     Lauf l;
     // The last candidate is reached when the document holds all others; the rest is the output.
@@ -295,22 +305,39 @@ int main(int argc, char** argv)
     std::printf("table: %d records, %lld candidates of 2024SO (filled in %.1f s)\n", records,
                 static_cast<long long>(liste.size()), fill.elapsed() / 1000.0);
 
-    const Lauf big = run(context, liste, tmp.filePath(QStringLiteral("gross.pdf")), ui);
+    // The list as the program writes it: each page reaches the file as it is finished. The peak
+    // memory is taken right after it.
+    Lauf big = run(context, liste, tmp.filePath(QStringLiteral("gross.pdf")), ui);
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
     // The copy lets two builds' outputs be compared page stream by page stream.
     if (argc > 3)
         QFile::copy(tmp.filePath(QStringLiteral("gross.pdf")), QString::fromLocal8Bit(argv[3]));
+    // With the pages output while the list is built, the build alone is timed on a run that
+    // builds the whole document first (the same pages); the PDF is the rest of the first run.
+    const Lauf ganz = run(context, liste, tmp.filePath(QStringLiteral("ganz.pdf")), ui, false);
+    big.buildMs = ganz.buildMs;
+    if (ganz.pages != big.pages)
+        std::printf("the whole document has %d pages, the streamed one %d\n", ganz.pages,
+                    big.pages);
     const double pdfMs = big.totalMs - big.buildMs;
+    std::printf("list end to end: %.2f s with the pages written as finished, %.2f s built whole "
+                "first\n",
+                big.totalMs / 1000, ganz.totalMs / 1000);
     const double leseMs = leseReferenz(context, liste);
-    std::printf("%lld candidates: build %.3f s (target <= 0.3 s), %.1fx the engine reading the "
-                "same records (%.3f s)\n",
-                static_cast<long long>(liste.size()), big.buildMs / 1000, big.buildMs / leseMs,
-                leseMs / 1000);
+    // The time targets are those of 2,000 candidates, scaled to the count (time grows linearly).
+    const double scale = double(liste.size()) / 2000;
+    std::printf("%lld candidates: build %.3f s (target <= %.2f s)%s, %.1fx the engine reading "
+                "the same records (%.3f s; target <= 8x)%s\n",
+                static_cast<long long>(liste.size()), big.buildMs / 1000, 0.3 * scale,
+                over(big.buildMs / 1000, 0.3 * scale), big.buildMs / leseMs, leseMs / 1000,
+                over(big.buildMs / leseMs, 8));
     const double refPdfMs = pdfReferenz(tmp.filePath(QStringLiteral("referenz.pdf")), big.pages);
     if (big.pages > 0)
-        std::printf("PDF %.2f s for %d pages = %.2f ms a page (target <= 1.5 ms), %.1fx Qt's PDF "
-                    "writer alone (%.2f ms a page)\n",
-                    pdfMs / 1000, big.pages, pdfMs / big.pages, pdfMs / refPdfMs,
-                    refPdfMs / big.pages);
+        std::printf("PDF %.2f s for %d pages = %.2f ms a page (target <= 1.5 ms)%s, %.1fx Qt's "
+                    "PDF writer alone (%.2f ms a page; target <= 2x)%s\n",
+                    pdfMs / 1000, big.pages, pdfMs / big.pages, over(pdfMs / big.pages, 1.5),
+                    pdfMs / refPdfMs, refPdfMs / big.pages, over(pdfMs / refPdfMs, 2));
     else
         std::printf("PDF: no pages written\n");
 
@@ -329,18 +356,22 @@ int main(int argc, char** argv)
     const auto res = edk::printing::ERGEBNISEXPORT(context, nullptr, db, c);
     const double csvMs = double(csv.nsecsElapsed()) / 1e6;
     const double refCsvMs = csvReferenz(context, tmp.filePath(QStringLiteral("referenz.csv")));
-    std::printf("CSV export of %d candidates: %.3f s (target <= 0.1 s), %.1fx the engine's scan "
-                "writing the raw fields (%.3f s)\n",
-                res.anzahl, csvMs / 1000, csvMs / refCsvMs, refCsvMs / 1000);
+    std::printf("CSV export of %d candidates: %.3f s (target <= %.3f s)%s, %.1fx the engine's "
+                "scan writing the raw fields (%.3f s; target <= 2x)%s\n",
+                res.anzahl, csvMs / 1000, 0.1 * scale, over(csvMs / 1000, 0.1 * scale),
+                csvMs / refCsvMs, refCsvMs / 1000, over(csvMs / refCsvMs, 2));
 
     // Anything but the closing count of each run means the figures above are not the real run.
     for (const QString& b : ui.log())
         if (!b.startsWith(QLatin1String("Hinweis|")) ||
             !b.contains(QLatin1String(" Berichte von ")))
             std::printf("unexpected box: %s\n", qPrintable(b.left(300)));
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    std::printf("peak memory: %.0f MB\n", u.ru_maxrss / 1024.0);
+    // Memory that does not grow with the list: 100 MB for 2,000 candidates, 300 MB for 20,000.
+    const double peakMb = u.ru_maxrss / 1024.0;
+    const double targetMb = liste.size() <= 2000 ? 100 : 300;
+    std::printf("peak memory after the big list: %.0f MB (target <= %.0f MB)%s, %.1f KB a page\n",
+                peakMb, targetMb, over(peakMb, targetMb),
+                big.pages > 0 ? u.ru_maxrss / double(big.pages) : 0.0);
     context.setUi(nullptr);
     return 0;
 }

@@ -402,6 +402,8 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
         ende();
         return res;
     }
+    if (seitenweise)
+        doc_->streamPages();
     const QList<int> liste = a_.einzeln ? QList<int>{a_.recno} : a_.liste;
     // Candidates that cannot be printed are told in one box when the run ends, not one box each.
     std::vector<NichtDruckbar> ohnePunkte;

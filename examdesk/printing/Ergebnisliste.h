@@ -120,6 +120,10 @@ class Ergebnisliste
     // Called between candidates (after the pending events were processed); tests use it to
     // cancel a run half-way.
     std::function<void(int listIndex)> nachEreignissen;
+    // The pages of a list for a printer or a file reach it as they are finished (see
+    // AUSGABE::streamPages); off, the whole document is built first and output at the end, as
+    // a preview needs it. Both give the same pages.
+    bool seitenweise = true;
 
     // Page head (full or the one-line short head) on a new page; returns the body start.
     // `record` null: a record marked as deleted (labels only).

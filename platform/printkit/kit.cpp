@@ -63,6 +63,14 @@ Document* find(DocKey key)
     return it == docs.end() ? nullptr : it->second.get();
 }
 
+const Page* pageAt(const Document& doc, int index)
+{
+    const int at = index - doc.flushed;
+    if (at < 0 || at >= int(doc.pages.size()))
+        return nullptr;
+    return &doc.pages[std::size_t(at)];
+}
+
 QFont makeFont(const QString& face, double heightTenths, int weight, bool italic, bool underline,
                bool strikeOut, double widthTenths)
 {
@@ -158,6 +166,17 @@ std::int32_t target(DocKey key, DrawList** list)
     return UnknownError;
 }
 
+// The text as the document keeps it: one copy of each distinct text for the pages that stay
+// until the output (pages that stream out are dropped with their texts).
+QString kept(DocKey key, const QString& text)
+{
+    Document* doc = find(key);
+    if (!doc || doc->stream)
+        return text;
+    const auto it = doc->texts.constFind(text);
+    return it != doc->texts.constEnd() ? *it : *doc->texts.insert(text);
+}
+
 template <class T> std::int32_t record(DocKey key, T&& op)
 {
     DrawList* list = nullptr;
@@ -207,6 +226,8 @@ std::int32_t lookupTable(DocKey key, std::int32_t tab, Table** table)
     if (tab < 1 || std::size_t(tab) > doc->tables.size())
         return UnknownTable;
     const Document::TableLoc& at = doc->tables[std::size_t(tab - 1)];
+    if (at.page >= 0 && at.page < doc->flushed)
+        return UnknownTable; // its page was output
     *table = &at.list->tables[std::size_t(at.index)];
     return Ok;
 }
@@ -465,7 +486,7 @@ std::int32_t defineSection(DocKey key, bool Document::*defined, Mode mode)
     Document* doc = find(key);
     if (!doc)
         return InvalidHandle;
-    if (!doc->pages.empty() || doc->*defined)
+    if (!doc->pages.empty() || doc->flushed > 0 || doc->*defined)
         return WrongState;
     doc->*defined = true;
     doc->mode = mode;
@@ -486,7 +507,7 @@ std::int32_t footerMode(DocKey key)
 std::int32_t countPages(DocKey key)
 {
     const Document* doc = find(key);
-    return doc ? std::int32_t(doc->pages.size()) : 0;
+    return doc ? std::int32_t(doc->flushed + int(doc->pages.size())) : 0;
 }
 
 std::int32_t newPage(DocKey key)
@@ -506,20 +527,23 @@ std::int32_t newPage(DocKey key)
         page.top = prev.top;
         page.right = prev.right;
         page.bottom = prev.bottom;
-        // A long document holds every page until it is output: the finished page gives back
-        // the spare room its lists grew by (a table on it can still take cells later).
         DrawList& done = doc->pages.back().list;
-        done.ops.shrink_to_fit();
-        for (Table& t : done.tables)
-            t.ops.shrink_to_fit();
-        done.tables.shrink_to_fit();
+        if (!doc->stream) {
+            // A long document holds every page until it is output: the finished page gives
+            // back the spare room its lists grew by (a table on it can still take cells later).
+            done.ops.shrink_to_fit();
+            for (Table& t : done.tables)
+                t.ops.shrink_to_fit();
+            done.tables.shrink_to_fit();
+        }
         // Pages of a list are much alike: room for as many operations as the page before
         // spares the list regrowing (and copying its operations) while the page is drawn.
         page.list.ops.reserve(done.ops.size());
     }
     page.list.tools = doc->defaults;
     doc->pages.push_back(std::move(page));
-    return Ok;
+    // With an output under way the finished pages go to it now.
+    return doc->stream ? flushPages(key, *doc, false) : Ok;
 }
 
 std::int32_t setMargins(DocKey key, std::int32_t left, std::int32_t top, std::int32_t right,
@@ -620,7 +644,7 @@ std::int32_t getHeight(DocKey key)
 
 std::int32_t textAbsolute(DocKey key, std::int32_t x, std::int32_t y, const QString& text)
 {
-    return record(key, Text{Text::Absolute, x, y, 0, 0, 1, text});
+    return record(key, Text{Text::Absolute, x, y, 0, 0, 1, kept(key, text)});
 }
 
 std::int32_t textFormatted(DocKey key, std::int32_t y, std::int32_t align, const QString& text)
@@ -629,7 +653,7 @@ std::int32_t textFormatted(DocKey key, std::int32_t y, std::int32_t align, const
         return InvalidHandle;
     if (align < 1 || align > 3)
         return Ok; // any other alignment draws nothing
-    return record(key, Text{Text::Formatted, 0, y, 0, 0, align, text});
+    return record(key, Text{Text::Formatted, 0, y, 0, 0, align, kept(key, text)});
 }
 
 std::int32_t textArea(DocKey key, std::int32_t x1, std::int32_t y1, std::int32_t x2,
@@ -639,7 +663,7 @@ std::int32_t textArea(DocKey key, std::int32_t x1, std::int32_t y1, std::int32_t
         return InvalidHandle;
     if (align < 1 || align > 3)
         return Ok;
-    return record(key, Text{Text::Area, x1, y1, x2, y2, align, text});
+    return record(key, Text{Text::Area, x1, y1, x2, y2, align, kept(key, text)});
 }
 
 std::int32_t getTextWidth(DocKey key, const QString& text)
@@ -848,7 +872,8 @@ std::int32_t table(DocKey key, std::int32_t x, std::int32_t y, std::int32_t colu
     list->tables.push_back(std::move(t));
     const int index = int(list->tables.size()) - 1;
     list->ops.emplace_back(TableRef{index});
-    doc->tables.push_back({list, index});
+    const int page = doc->mode == Mode::Page ? countPages(key) - 1 : -1;
+    doc->tables.push_back({list, index, page});
     return int(doc->tables.size());
 }
 
@@ -933,7 +958,8 @@ std::int32_t setCell(DocKey key, std::int32_t tab, std::int32_t col, std::int32_
         insetX = 0;
     } else
         flags |= Qt::AlignLeft;
-    t->ops.emplace_back(CellText{col, row, insetX, 0, flags, true, text, tools.font, tools.color});
+    t->ops.emplace_back(
+        CellText{col, row, insetX, 0, flags, true, kept(key, text), tools.font, tools.color});
     return Ok;
 }
 
@@ -958,7 +984,7 @@ std::int32_t setCellEx(DocKey key, std::int32_t tab, std::int32_t col, std::int3
     if ((format & 16) && !singleLine)
         flags |= Qt::TextWordWrap;
     t->ops.emplace_back(CellText{col, row, insetX, insetY, flags, !(format & 16) || singleLine,
-                                 text, tools.font, tools.color});
+                                 kept(key, text), tools.font, tools.color});
     return Ok;
 }
 

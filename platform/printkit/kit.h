@@ -181,6 +181,15 @@ std::int32_t print(DocKey doc, const QString& pages, std::int32_t copies, QWidge
 std::int32_t printToFile(DocKey doc, const QString& file, const QString& pages, std::int32_t copies,
                          QWidget* parent);
 
+// Output while the document is drawn: from the call on, each finished page (the one before a
+// new page) goes to the PDF file or the printer and is dropped, so a long document holds only
+// its current page. print or printToFile (the same file) of every page once ends the output;
+// a document freed without it leaves no file and no print job. A page that shows "%g" waits
+// for the end, and so does every page after it. Ok when the output started; only before the
+// first page. Tables of an output page take no more cells (UnknownTable).
+std::int32_t streamToFile(DocKey doc, const QString& file);
+std::int32_t streamToPrinter(DocKey doc);
+
 // --- cursor ----------------------------------------------------------------------------------
 void waitingCursor();
 void normalCursor();

@@ -10,9 +10,11 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <deque>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <variant>
 #include <vector>
@@ -108,6 +110,14 @@ struct Page {
 
 enum class Mode { None, Page, Header, Footer };
 
+// An output that takes the pages while the document is drawn (see streamToFile); it lives in the
+// document and is given up with it when it was not finished.
+class Stream
+{
+  public:
+    virtual ~Stream() = default;
+};
+
 // What a selected font is built from: face as given, height, weight, italic, underline,
 // strike-out and width (tenths of a millimetre).
 using FontRequest = std::tuple<QString, int, int, bool, bool, bool, int>;
@@ -125,19 +135,32 @@ struct Document {
     bool headerDefined = false, footerDefined = false;
     std::uint32_t options1 = 0, options2 = 0;
     DrawList header, footer;
+    // The pages not yet output: page number `flushed` + 1 is the first of them. Without a
+    // stream nothing is flushed and every page stays until the document is freed.
     std::deque<Page> pages;
+    int flushed = 0;
+    std::unique_ptr<Stream> stream;
     struct TableLoc {
         DrawList* list;
         int index;
+        int page; // index of its page (from 0), -1 in the header or footer
     };
     std::vector<TableLoc> tables; // table number n at n - 1; numbers are handed out in order
     std::vector<QFont> fonts;     // every distinct font selected, shared by the operations using it
     std::map<FontRequest, QFont> builtFonts; // each font request built once, one of `fonts`
     Tools defaults = defaultTools();         // the tools of a new page or list, built once
+    // Every distinct text of the pages kept until the output, held once: a long list repeats
+    // its captions and small numbers on every page.
+    QSet<QString> texts;
 };
 
 // The document for a key, or nullptr.
 Document* find(DocKey key);
+// Page `index` (from 0) of the document, or nullptr when there is none or it was output already.
+const Page* pageAt(const Document& doc, int index);
+// Outputs the finished pages to the document's stream (all pages with `all`, else all but the
+// current one); Ok, or the stream's first failure.
+std::int32_t flushPages(DocKey key, Document& doc, bool all);
 // Font with the face resolved to an installed metric-compatible family.
 QFont makeFont(const QString& face, double heightTenths, int weight, bool italic, bool underline,
                bool strikeOut, double widthTenths = 0);

@@ -370,19 +370,20 @@ double TextWidths::of(const QFont& font, const QFontMetricsF& fm, const QString&
 QSizeF pageSizeTenths(DocKey key, int index)
 {
     const Document* doc = find(key);
-    if (!doc || index < 0 || index >= int(doc->pages.size()))
+    const Page* page = doc ? pageAt(*doc, index) : nullptr;
+    if (!page)
         return {};
-    const Page& page = doc->pages[std::size_t(index)];
-    return QSizeF(page.width, page.height);
+    return QSizeF(page->width, page->height);
 }
 
 bool renderPage(DocKey key, int index, QPainter& painter, double pixelsPerTenth, int pageNumber,
                 int pageTotal, TextWidths* widths)
 {
     const Document* doc = find(key);
-    if (!doc || index < 0 || index >= int(doc->pages.size()))
+    const Page* at = doc ? pageAt(*doc, index) : nullptr;
+    if (!at)
         return false;
-    const Page& page = doc->pages[std::size_t(index)];
+    const Page& page = *at;
     TextWidths pageOnly;
     const Frame frame{page, pageNumber, pageTotal, widths ? *widths : pageOnly};
     painter.save();

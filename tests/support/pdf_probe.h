@@ -1,12 +1,14 @@
 // Reads PDF files back with poppler's command-line tools: words and lines with their boxes from
 // `pdftotext -bbox-layout`, and pages rasterised by `pdftoppm` at 254 dpi, where one pixel is one
 // tenth of a millimetre. All positions are in tenths of a millimetre from the paper's top left.
+// Two writings of the same pages compare by their bytes less the time stamps.
 #pragma once
 
 #include "support/temp_env.h"
 
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QXmlStreamReader>
 #include <vector>
@@ -138,6 +140,19 @@ inline int darkest(const QImage& image, int x, int y, int radius = 2)
                 best = std::min(best, qGray(image.pixel(p)));
         }
     return best;
+}
+
+// A PDF file's bytes without what differs from one writing to the next (the times and the
+// document's ids); empty when the file cannot be read.
+inline QByteArray withoutStamps(const QString& pdf)
+{
+    QFile f(pdf);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromLatin1(f.readAll());
+    static const QRegularExpression stamps(QStringLiteral(
+        "D:\\d{14}[^)]*|\\d{4}-\\d\\d-\\d\\dT[0-9:.+-]+Z?|uuid:[0-9a-f-]+|<[0-9a-f]{32}>"));
+    return text.replace(stamps, QStringLiteral("#")).toLatin1();
 }
 
 } // namespace pdfprobe

@@ -342,6 +342,20 @@ bool AUSGABE::DOC_DRUCKEN_TRUE() const
            !documentError_;
 }
 
+bool AUSGABE::streamPages()
+{
+    if (!dialogConfirmed_ || !DOC_DRUCKEN_TRUE() || kitError_ ||
+        !dialogResult_.pageList.trimmed().isEmpty() || dialogResult_.copies != 1)
+        return false;
+    // A stream that cannot start (no such printer, a file that cannot be written) leaves the
+    // document as it is: the output at the end meets the failure and tells it.
+    if (dialogResult_.target == pk::TargetFile)
+        return pk::streamToFile(key_, dialogResult_.fileName) == pk::Ok;
+    if (dialogResult_.target == pk::TargetPrinter)
+        return pk::streamToPrinter(key_) == pk::Ok;
+    return false;
+}
+
 std::int32_t AUSGABE::DOC_DRUCKEN(const QString& pages, std::int32_t copies, QWidget* owner)
 {
     std::int32_t result = 0;

@@ -129,6 +129,12 @@ class AUSGABE : public std::enable_shared_from_this<AUSGABE>
     virtual bool DOC_DRUCKER_DIALOG(QWidget* owner, std::uint32_t enableFlags,
                                     printkit::PreviewWidget* preview);
     virtual bool DOC_DRUCKEN_TRUE() const;
+    // Lets the pages reach the printer or file chosen in the print dialog while the document is
+    // built, each finished page then dropped, so that a long list needs the memory of one page.
+    // Only for an output of every page once to a printer or file, after the dialog and before
+    // the first page; the output itself still ends with DOC_VERARBEITEN. A document that takes
+    // cells into the tables of earlier pages must not call it. True when the pages stream.
+    bool streamPages();
     virtual bool DOC_VERARBEITEN();
     virtual bool DOC_VERARBEITEN_DIALOG();
     virtual bool ONDRUCKEN(const QString& pages, std::int32_t copies);

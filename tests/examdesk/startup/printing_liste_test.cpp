@@ -201,6 +201,38 @@ TEST_F(ListeTest, Teil2GroupModeShortHeadsExemptTakenOverAndVerdicts)
     EXPECT_EQ(dbfread(ra - 1, "G5_G"), "") << "Teil 2 never writes G5_G";
 }
 
+// A list for a file writes its pages as they are finished; the file is the same as that of the
+// whole document written at the end, for a list with a footer that counts the pages too.
+TEST_F(ListeTest, PagesWrittenAsFinishedGiveTheSameFileAsTheWholeList)
+{
+    const int ra = kandidat(teil2(QStringLiteral("Anna Alpha"), QStringLiteral("1")));
+    const int rb = kandidat(teil2(QStringLiteral("Bernd Beta"), QStringLiteral("2"), 70, true));
+    for (const bool einzeln : {false, true}) {
+        SCOPED_TRACE(einzeln);
+        Listenauftrag a;
+        a.zeitraum = QStringLiteral("2024SO");
+        a.teil2 = true;
+        a.liste = {ra, rb};
+        a.einzeln = einzeln;
+        a.recno = rb;
+        a.druckdatum = QDate(2024, 5, 3);
+        std::map<bool, QString> pdf;
+        for (const bool seitenweise : {true, false}) {
+            pdf[seitenweise] =
+                root.file(QStringLiteral("liste%1%2.pdf").arg(einzeln).arg(seitenweise));
+            druckInDatei(pdf[seitenweise]);
+            edk::Tabellenadapter db(testsupport::context());
+            Ergebnisliste run(testsupport::context(), nullptr, db);
+            run.seitenweise = seitenweise;
+            EXPECT_TRUE(run.DRUCKLISTE(a).ausgegeben);
+        }
+        const QByteArray whole = pdfprobe::withoutStamps(pdf[false]);
+        ASSERT_FALSE(whole.isEmpty());
+        EXPECT_EQ(pdfprobe::withoutStamps(pdf[true]), whole);
+        EXPECT_EQ(pdfprobe::read(pdf[true]).pageCount(), einzeln ? 1 : 2); // a page each
+    }
+}
+
 TEST_F(ListeTest, SummaryOnlyStartsTheSummaryTwoRowsPerGroupBelowTheHead)
 {
     const int rec = kandidat(teil1(QStringLiteral("Erika Muster"), QStringLiteral("17")));

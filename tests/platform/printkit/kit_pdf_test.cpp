@@ -4,6 +4,7 @@
 #include "support/pdf_probe.h"
 #include "support/temp_env.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -23,7 +24,10 @@ struct Sample {
     DocKey doc = newDocument(QStringLiteral("Prüflinge"));
     QString bitmap;
 
-    explicit Sample(const testsupport::TempDir& dir)
+    // `footer` is the footer's text; `streamTo`, when given, is the file the pages stream to.
+    explicit Sample(const testsupport::TempDir& dir,
+                    const QString& footer = QStringLiteral("Seite %s von %g"),
+                    const QString& streamTo = QString())
     {
         QImage image(100, 50, QImage::Format_RGB32);
         image.fill(Qt::black);
@@ -32,12 +36,15 @@ struct Sample {
 
         EXPECT_EQ(footerMode(doc), Ok);
         EXPECT_EQ(selectFont(doc, QStringLiteral("Arial"), 35, 48, 0), Ok);
-        EXPECT_EQ(textFormatted(doc, -200000 - 50, 2, QStringLiteral("Seite %s von %g")), Ok);
+        EXPECT_EQ(textFormatted(doc, -200000 - 50, 2, footer), Ok);
         EXPECT_EQ(headerMode(doc), Ok);
         EXPECT_EQ(selectFont(doc, QStringLiteral("Arial"), 40, 48, 1), Ok);
         EXPECT_EQ(textAbsolute(doc, 0, 0, QStringLiteral("Kopfzeile Prüfungsliste")), Ok);
         EXPECT_EQ(line(doc, 0, 80, -200000, 80), Ok);
         EXPECT_EQ(pageMode(doc), Ok);
+        if (!streamTo.isEmpty()) {
+            EXPECT_EQ(streamToFile(doc, streamTo), Ok);
+        }
         for (int p = 1; p <= 3; ++p) {
             EXPECT_EQ(newPage(doc), Ok);
             EXPECT_EQ(selectPaperformat(doc, 9, 1), Ok);
@@ -65,12 +72,17 @@ struct Sample {
             EXPECT_EQ(setCell(doc, tab, 3, 1, 5, QStringLiteral("Note"), 2), Ok);
             EXPECT_EQ(setCell(doc, tab, 1, 2, 5, QStringLiteral("Müller"), 1), Ok);
             EXPECT_EQ(setCell(doc, tab, 2, 2, 0, QString::number(p * 10), 3), Ok);
-            EXPECT_EQ(setCell(doc, tab, 3, 2, 5, QStringLiteral("%s/%g"), 2), Ok);
+            // The cell shows the page count when the footer does.
+            const bool count = footer.contains(QLatin1String("%g"));
+            EXPECT_EQ(setCell(doc, tab, 3, 2, 5, QStringLiteral("%s/%g").left(count ? 5 : 2), 2),
+                      Ok);
             EXPECT_EQ(getTableBottom(doc, tab), 660);
             EXPECT_EQ(getTableRight(doc, tab), 1400);
             EXPECT_EQ(diBitmapBlt(doc, 0, 800, 500, 250, bitmap), Ok);
+            firstTable = firstTable ? firstTable : tab;
         }
     }
+    int firstTable = 0;
     ~Sample() { freeDocument(doc); }
 };
 
@@ -255,6 +267,63 @@ TEST(KitPdf, FailedFileOutputAnswersErrorAndLeavesNoFile)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("old"));
     freeDocument(empty);
+}
+
+// Pages streamed to the file while the document is drawn give the same file as the document
+// output whole; a page that shows the page count waits for the end, with every page after it.
+TEST(KitPdf, StreamedPagesWriteTheSameFileAsTheWholeDocument)
+{
+    testsupport::TempDir dir;
+    for (const QString& footer : {QStringLiteral("Seite %s"), QStringLiteral("Seite %s von %g")}) {
+        SCOPED_TRACE(footer.toStdString());
+        const QString whole = dir.file(QStringLiteral("whole.pdf"));
+        const QString streamed = dir.file(QStringLiteral("streamed%1.pdf").arg(footer.size()));
+        {
+            Sample sample(dir, footer);
+            ASSERT_EQ(printToFile(sample.doc, whole, QString(), 1, nullptr), Ok);
+        }
+        Sample sample(dir, footer, streamed);
+        EXPECT_EQ(countPages(sample.doc), 3);
+        // Without the count, the first pages went out already and take no more cells.
+        if (!footer.contains(QLatin1String("%g"))) {
+            EXPECT_EQ(setCell(sample.doc, sample.firstTable, 1, 1, 0, QStringLiteral("x"), 1),
+                      UnknownTable);
+        }
+        EXPECT_FALSE(QFile::exists(streamed)); // replaced only when written whole
+        ASSERT_EQ(printToFile(sample.doc, streamed, QString(), 1, nullptr), Ok);
+        const QByteArray expected = pdfprobe::withoutStamps(whole);
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(pdfprobe::withoutStamps(streamed), expected);
+        EXPECT_EQ(pdfprobe::read(streamed).pageCount(), 3);
+    }
+}
+
+// A stream that does not end in its output leaves no file behind, nor a temporary one.
+TEST(KitPdf, StreamGivenUpLeavesNoFile)
+{
+    testsupport::TempDir dir;
+    const QString out = dir.file(QStringLiteral("out.pdf"));
+    {
+        Sample freed(dir, QStringLiteral("Seite %s"), out);
+    }
+    {
+        Sample other(dir, QStringLiteral("Seite %s"), out);
+        // Another output than the one under way cannot have the pages that went out.
+        EXPECT_EQ(printToFile(other.doc, out, QStringLiteral("1"), 1, nullptr), UnknownError);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("logo.png")});
+    const DocKey doc = newDocument(QStringLiteral("x"));
+    EXPECT_EQ(streamToFile(doc, dir.file(QStringLiteral("nix/out.pdf"))), UnknownError);
+    EXPECT_EQ(pageMode(doc), Ok);
+    EXPECT_EQ(newPage(doc), Ok);
+    EXPECT_EQ(streamToFile(doc, out), WrongState); // only before the first page
+    EXPECT_EQ(streamToFile(987654, out), InvalidHandle);
+    freeDocument(doc);
+    // A printer that does not exist takes no stream either.
+    const DocKey forPrinter = newDocument(QStringLiteral("y"));
+    ASSERT_EQ(loadDriver(forPrinter, QStringLiteral("Kein solcher Drucker 4711")), Ok);
+    EXPECT_EQ(streamToPrinter(forPrinter), PrinterNotFound);
+    freeDocument(forPrinter);
 }
 
 TEST(KitPdf, PrinterThatDoesNotExistIsReported)
