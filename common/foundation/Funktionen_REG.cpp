@@ -448,8 +448,6 @@ void REGDATENAUSLESEN(edk::RunContext& context, QWidget* owner, const QString& s
         a2.textOr("PrSperre", QStringLiteral("FALSE"), true);
         s.PWStart = switchOr(a2, "PWStart", false, false);
         context.DATEN_GEAENDERT = false;
-        context.CHK6_MERKER = true;
-        context.SLE12_SUCHTEXT.clear();
         a2.writeDefaults();
     }
 

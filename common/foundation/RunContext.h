@@ -1,9 +1,8 @@
 // The run context: everything one run of a program holds beside its windows and tables. The
 // program's identity (title, version date, product word), its folders, the logged-in user and
-// rights, the run flags, the settings read from the settings store, the values a window
-// remembers for the next one, the table engine and the message-box layer the run talks through,
-// the main window's services the common modules ask for, and the file and network steps tests
-// replace.
+// rights, the run flags, the settings read from the settings store, the table engine and the
+// message-box layer the run talks through, the main window's services the common modules ask
+// for, and the file and network steps tests replace.
 //
 // The composition root of each program builds one context at start and hands it to the windows
 // and services it builds; a test builds a fresh one per test (see tests/support), so no value
@@ -82,15 +81,6 @@ class RunContext
     // Indentation of the xHandwerk XML export: false until that export first runs, then true
     // for the rest of the run.
     bool XML_EINRUECKUNG = false;
-
-    // --- Remembered between windows -------------------------------------------------------
-    bool CHK6_MERKER = true; // check box CHK6 of the routing-sheet print and batch capture
-    QString SLE12_SUCHTEXT;  // text of the candidate search window's field SLE12
-    QString LETZTER_WERT;    // task tables: the points text left last ("+" types it)
-
-    // --- Capture --------------------------------------------------------------------------
-    // Recompute a capture page after every changed field.
-    bool IMMER_RECHNEN = true;
 
     // --- Backgrounds of fields (the start-up sets them from the visual style) --------------
     QBrush PINSEL_EINGABE{QColor(255, 255, 225)};  // editable fields
