@@ -100,8 +100,9 @@ TEST_F(Gp2AreaTest, EachCaptureWindowKeepsTheWeightsItsOwnAreaPageRead)
     // A second capture window sets up area 1 of a definition whose Fachgespräch weighs 30.
     Owner other;
     const Textzeilen d2 = definition(1, {"70"}, "40", "30");
-    Bereichsseite second(context(), 1, other,
-                         [&d2](const QString&, const QString&, const QString&) { return d2; });
+    Bereichsseite second(
+        context(), 1, other, [&d2](const QString&, const QString&, const QString&) { return d2; },
+        abbruch);
     ASSERT_TRUE(second.SETUP(1, QStringLiteral("2024SO")));
     EXPECT_EQ(cell(147), "Fachgespräch 20%");
 
