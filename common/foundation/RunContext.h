@@ -47,9 +47,9 @@ class RunContext
     RunContext();
     ~RunContext();
     // Puts back the values of the very start of a run (a program's START begins with it): the
-    // identity, PROGRAMMPFAD, ENDE_OHNE_ABFRAGE, RESSOURCEN_HINWEIS and WARNGRDAT_AKTIV true,
-    // RECHTESTRING "J " and no user.
-    void setStartValues();
+    // identity, PROGRAMMPFAD (`programFolder` when given, else the running executable's),
+    // ENDE_OHNE_ABFRAGE and RESSOURCEN_HINWEIS true, RECHTESTRING "J " and no user.
+    void setStartValues(const QString& programFolder = {});
     RunContext(const RunContext&) = delete;
     RunContext& operator=(const RunContext&) = delete;
 
@@ -64,7 +64,6 @@ class RunContext
     // --- Folders --------------------------------------------------------------------------
     QString PROGRAMMPFAD;   // folder of the executable
     QString STARTDATENPFAD; // the data path as it was at start
-    QString STRUKTURPFAD;   // data path + "Struktur/" (CSV column-mapping files)
     QString TEMPPFAD;       // writable temporary folder, or empty
     // Default table driver of the run: "DBFCDX" (CDX index, FPT memo) or "DBFNTX" (NTX index,
     // DBT memo); the start-up decides it from the data path.
@@ -74,7 +73,6 @@ class RunContext
     QString RECHTESTRING = QStringLiteral("J "); // rights of the user; "J " = administrator
     QString BENUTZERNAME;                        // logged-in user; empty without login
     bool RESSOURCEN_HINWEIS = true;              // the low-resources warning may be shown
-    bool WARNGRDAT_AKTIV = true;    // warnings about a period's group file (setting WarnGrDat)
     bool ENDE_OHNE_ABFRAGE = true;  // the main window closes without its closing questions
     bool DATEN_GEAENDERT = false;   // data were saved since the last backup in this run
     bool EINGABE_GEAENDERT = false; // a capture window holds unsaved input
