@@ -34,7 +34,7 @@ inline void felderSetzen(tables::Db& db,
 inline bool umgebung(edk::RunContext& context, const QString& root)
 {
     context.STANDARDTREIBER = QStringLiteral("DBFCDX");
-    context.WARNGRDAT_AKTIV = false;
+    context.settings().WarnGrDat = false;
     context.settings().Beruf = QStringLiteral("1");
     tables::BERUFSLISTE.clear();
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe())

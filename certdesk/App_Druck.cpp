@@ -33,19 +33,6 @@ namespace edk::certdesk
 namespace
 {
 
-// The two brushes of the template window: editable fields and read-only fields.
-void pinselAnlegen(edk::RunContext& context)
-{
-    context.PINSEL_EINGABE = eingabePinsel();
-    context.PINSEL_NURLESEN = QBrush(QColor(198, 198, 198));
-}
-
-void pinselFreigeben(edk::RunContext& context)
-{
-    context.PINSEL_EINGABE = QBrush();
-    context.PINSEL_NURLESEN = QBrush();
-}
-
 // The main window's services of certdesk: the common dialogs reach the desktop the way certdesk
 // does, and the table runs show certdesk's wait box over the main window (the reorganisation of
 // the start-up shows it). Everything else stays with the services that were set on the context
@@ -155,13 +142,10 @@ void APP::START()
     edk::RunContext& context = kontext_.run();
     Settings& settings = context.settings();
     // 1. Fixed values; 3. the program folder (the executable's own) and the warning flag.
-    context.setStartValues();
+    context.setStartValues(programFolder);
     setzeFesteWerte(context);
     // 2. Run-wide formats (deleted records stay visible for the whole run).
     setRunWideFormats(context);
-    if (!programFolder.isEmpty())
-        context.PROGRAMMPFAD = tables::withSlash(programFolder);
-    context.RESSOURCEN_HINWEIS = true;
     // certdesk's services of the main window, for the life of the program.
     dienstAbmelden();
     dienste_ = std::make_unique<ProgrammDienste>(kontext_, context.mainWindow(), window_);
@@ -242,8 +226,8 @@ void APP::START()
                        QStringLiteral("LastSession"),
                        nun.toString(QStringLiteral("dd.MM.yyyy HH:mm")), false);
 
-    // 17. Brushes.
-    pinselAnlegen(context);
+    // 17. Brushes; the template window's read-only fields are grey.
+    createBrushes(context, QColor(198, 198, 198));
 
     bool gezeigt = false;
     // 18. The window's set-up; false ends without showing it.
@@ -272,7 +256,7 @@ void APP::START()
 
     // 23. Release.
     VORSCHAU_ABMELDEN();
-    pinselFreigeben(context);
+    releaseBrushes(context);
     DATABASECLOSE();
     tables::DATABASECLOSE();
     end(gezeigt ? 0 : 18);

@@ -185,7 +185,7 @@ int main(int argc, char** argv)
     QDir().mkpath(dp);
     tables::setDataPath(context, dp);
     context.STANDARDTREIBER = QStringLiteral("DBFCDX");
-    context.WARNGRDAT_AKTIV = false;
+    context.settings().WarnGrDat = false;
     context.settings().Beruf = QStringLiteral("1");
     context.settings().ZeitGP1 = QStringLiteral("2020SO");
     tables::BERUFSLISTE = QStringList{QStringLiteral("Beruf")};

@@ -287,7 +287,7 @@ int main(int argc, char** argv)
     QDir().mkpath(dp);
     tables::setDataPath(context, dp);
     context.STANDARDTREIBER = QStringLiteral("DBFCDX");
-    context.WARNGRDAT_AKTIV = false;
+    context.settings().WarnGrDat = false;
     context.TEMPPFAD = tmp.path() + QLatin1Char('/');
     context.settings().Beruf = QStringLiteral("1");
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe())

@@ -114,7 +114,8 @@ qint64 erase(edk::RunContext& context, const QString& dataPath)
 
 double entryStep(edk::RunContext& context)
 {
-    SLEGRP_WND w(context, nullptr);
+    edk::shell::Merkwerte merkwerte;
+    SLEGRP_WND w(context, merkwerte, nullptr);
     w.SETUP(nullptr, QStringLiteral("Test"));
     w.sle(5)->setText(QStringLiteral("99"));
     for (int i = 1; i <= 3; ++i)

@@ -443,13 +443,11 @@ void REGDATENAUSLESEN(edk::RunContext& context, QWidget* owner, const QString& s
         s.WndMove = switchOr(a2, "WndMove", true, true);
         a2.textOr("JavaBAT", QString::fromLatin1(kJavaBatVorgabe), true);
         const QString warn = a2.text("WarnGrDat").toUpper();
-        context.WARNGRDAT_AKTIV = warn.isEmpty() || warn == QLatin1String("TRUE") ||
-                                  !warn.contains(heute().toString(QStringLiteral("dd.MM.yyyy")));
+        s.WarnGrDat = warn.isEmpty() || warn == QLatin1String("TRUE") ||
+                      !warn.contains(heute().toString(QStringLiteral("dd.MM.yyyy")));
         a2.textOr("PrSperre", QStringLiteral("FALSE"), true);
         s.PWStart = switchOr(a2, "PWStart", false, false);
         context.DATEN_GEAENDERT = false;
-        context.CHK6_MERKER = true;
-        context.SLE12_SUCHTEXT.clear();
         a2.writeDefaults();
     }
 

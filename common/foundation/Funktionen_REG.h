@@ -91,6 +91,9 @@ struct Settings {
     QString UserDate; // yyyymmdd hh:mm:ss of the candidate table at the last end
     QString ErfassModus = QStringLiteral("3"); // entry mode: three, two or one examiners
     bool WndMove = true;
+    // Warnings about a period's group file are shown: the setting WarnGrDat is empty, "TRUE"
+    // or not switched off for today.
+    bool WarnGrDat = true;
     bool PWStart = false; // login at start
     // Group B (start, "Pfad")
     QString Beruf = QStringLiteral("1");     // current trade area "1".."8"

@@ -1,5 +1,6 @@
 #include "common/foundation/RunContext.h"
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/MainWindowServices.h"
 #include "platform/ui/ui.h"
 
@@ -29,18 +30,17 @@ MainWindowServices& RunContext::mainWindow() const
     return mainWindow_ ? *mainWindow_ : *defaultMainWindow_;
 }
 
-void RunContext::setStartValues()
+void RunContext::setStartValues(const QString& programFolder)
 {
     PROGRAMMTITEL = QStringLiteral("Zivavevedezariz OZ21 Udev 1+2");
     VERSIONSDATUM = QStringLiteral("23/11/20");
     PRODUKTWORT = QStringLiteral("Torvex");
-    QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-    if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
-        dir += QLatin1Char('/');
-    PROGRAMMPFAD = dir;
+    QString dir = programFolder;
+    if (dir.isEmpty() && QCoreApplication::instance())
+        dir = QCoreApplication::applicationDirPath();
+    PROGRAMMPFAD = withSlash(dir);
     ENDE_OHNE_ABFRAGE = true;
     RESSOURCEN_HINWEIS = true;
-    WARNGRDAT_AKTIV = true;
     RECHTESTRING = QStringLiteral("J ");
     BENUTZERNAME.clear();
 }

@@ -1,9 +1,8 @@
 // The run context: everything one run of a program holds beside its windows and tables. The
 // program's identity (title, version date, product word), its folders, the logged-in user and
-// rights, the run flags, the settings read from the settings store, the values a window
-// remembers for the next one, the table engine and the message-box layer the run talks through,
-// the main window's services the common modules ask for, and the file and network steps tests
-// replace.
+// rights, the run flags, the settings read from the settings store, the table engine and the
+// message-box layer the run talks through, the main window's services the common modules ask
+// for, and the file and network steps tests replace.
 //
 // The composition root of each program builds one context at start and hands it to the windows
 // and services it builds; a test builds a fresh one per test (see tests/support), so no value
@@ -48,9 +47,9 @@ class RunContext
     RunContext();
     ~RunContext();
     // Puts back the values of the very start of a run (a program's START begins with it): the
-    // identity, PROGRAMMPFAD, ENDE_OHNE_ABFRAGE, RESSOURCEN_HINWEIS and WARNGRDAT_AKTIV true,
-    // RECHTESTRING "J " and no user.
-    void setStartValues();
+    // identity, PROGRAMMPFAD (`programFolder` when given, else the running executable's),
+    // ENDE_OHNE_ABFRAGE and RESSOURCEN_HINWEIS true, RECHTESTRING "J " and no user.
+    void setStartValues(const QString& programFolder = {});
     RunContext(const RunContext&) = delete;
     RunContext& operator=(const RunContext&) = delete;
 
@@ -65,7 +64,6 @@ class RunContext
     // --- Folders --------------------------------------------------------------------------
     QString PROGRAMMPFAD;   // folder of the executable
     QString STARTDATENPFAD; // the data path as it was at start
-    QString STRUKTURPFAD;   // data path + "Struktur/" (CSV column-mapping files)
     QString TEMPPFAD;       // writable temporary folder, or empty
     // Default table driver of the run: "DBFCDX" (CDX index, FPT memo) or "DBFNTX" (NTX index,
     // DBT memo); the start-up decides it from the data path.
@@ -75,22 +73,12 @@ class RunContext
     QString RECHTESTRING = QStringLiteral("J "); // rights of the user; "J " = administrator
     QString BENUTZERNAME;                        // logged-in user; empty without login
     bool RESSOURCEN_HINWEIS = true;              // the low-resources warning may be shown
-    bool WARNGRDAT_AKTIV = true;    // warnings about a period's group file (setting WarnGrDat)
     bool ENDE_OHNE_ABFRAGE = true;  // the main window closes without its closing questions
     bool DATEN_GEAENDERT = false;   // data were saved since the last backup in this run
     bool EINGABE_GEAENDERT = false; // a capture window holds unsaved input
     // Indentation of the xHandwerk XML export: false until that export first runs, then true
     // for the rest of the run.
     bool XML_EINRUECKUNG = false;
-
-    // --- Remembered between windows -------------------------------------------------------
-    bool CHK6_MERKER = true; // check box CHK6 of the routing-sheet print and batch capture
-    QString SLE12_SUCHTEXT;  // text of the candidate search window's field SLE12
-    QString LETZTER_WERT;    // task tables: the points text left last ("+" types it)
-
-    // --- Capture --------------------------------------------------------------------------
-    // Recompute a capture page after every changed field.
-    bool IMMER_RECHNEN = true;
 
     // --- Backgrounds of fields (the start-up sets them from the visual style) --------------
     QBrush PINSEL_EINGABE{QColor(255, 255, 225)};  // editable fields

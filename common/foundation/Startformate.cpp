@@ -67,11 +67,11 @@ bool loadNationalModule()
     return now.decimalPoint() == QStringLiteral(",") && now.groupSeparator() == QStringLiteral(".");
 }
 
-void createBrushes(edk::RunContext& context)
+void createBrushes(edk::RunContext& context, std::optional<QColor> readOnly)
 {
     const QPalette palette = QApplication::palette();
     context.PINSEL_EINGABE = eingabePinsel();
-    context.PINSEL_NURLESEN = QBrush(palette.color(QPalette::Button));
+    context.PINSEL_NURLESEN = QBrush(readOnly.value_or(palette.color(QPalette::Button)));
     context.PINSEL_FARBE2 = QBrush(QColor(170, 235, 170)); // light green
     context.PINSEL_WEISS = QBrush(QColor(255, 255, 255));
     context.PINSEL_FARBE4 = QBrush(QColor(255, 80, 80));   // red

@@ -5,7 +5,9 @@
 
 #include "common/foundation/RunContext.h"
 #include <QBrush>
+#include <QColor>
 #include <QString>
+#include <optional>
 
 class QTranslator;
 class QWidget;
@@ -27,8 +29,9 @@ bool loadToolkitTexts(QTranslator& translator);
 void setVisualStyle(bool on);
 // The brush of editable fields (light yellow).
 QBrush eingabePinsel();
-// Brushes of the fields: created in the start-up's order, released in the same order.
-void createBrushes(edk::RunContext& context);
+// Brushes of the fields: created in the start-up's order, released in the same order. Read-only
+// fields take `readOnly` when given, else the toolkit's button colour.
+void createBrushes(edk::RunContext& context, std::optional<QColor> readOnly = std::nullopt);
 void releaseBrushes(edk::RunContext& context);
 
 // The wording of examdesk's version-mismatch line; certdesk passes its own.

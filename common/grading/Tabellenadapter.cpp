@@ -232,7 +232,7 @@ GradingSettings gradingSettings(edk::RunContext& context)
     g.wichtungT2 = s.WichtungT2;
     g.beruf = s.Beruf;
     g.berufNamen = tables::BERUFSLISTE;
-    g.warnGrDat = context.WARNGRDAT_AKTIV;
+    g.warnGrDat = context.settings().WarnGrDat;
     g.datenpfad = tables::dataPath(context);
     g.installPath = tables::installPath(context);
     return g;

@@ -109,7 +109,6 @@ Wechsel DATENPFAD_WECHSELN(RunContext& context, QWidget* owner, const QString& i
                   {QStringLiteral("LastSession"), jetztText()}},
                  false);
     // What the start-up derives from the data path, in the start-up's order.
-    context.STRUKTURPFAD = neu + QStringLiteral("Struktur/");
     context.STANDARDTREIBER = tables::INDEXFORMAT(neu);
     if (!tables::DAT_PRUEF(context, owner))
         return Wechsel::TabellenFehler;

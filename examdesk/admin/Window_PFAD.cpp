@@ -131,7 +131,7 @@ bool PFAD_WND::SETUP()
     ui_->CHK2->setChecked(s.DisplayNull);
     ui_->CHK7->setChecked(s.Visual);
     visualControl(s.Visual);
-    ui_->CHK8->setChecked(context_.WARNGRDAT_AKTIV);
+    ui_->CHK8->setChecked(context_.settings().WarnGrDat);
     ui_->CHK9->setChecked(s.WndMove);
     ui_->CHK10->setChecked(s.PWStart);
     ui_->CHK11->setChecked(s.InfoErwDaten);
@@ -450,10 +450,10 @@ void PFAD_WND::schalter(int nummer)
         break;
     }
     case 8:
-        context_.WARNGRDAT_AKTIV = ui_->CHK8->isChecked();
+        context_.settings().WarnGrDat = ui_->CHK8->isChecked();
         einzelwertSpeichern(context_, this, QStringLiteral("WarnGrDat"),
-                            warnGrDatText(context_.WARNGRDAT_AKTIV, jetzt().date()));
-        if (!context_.WARNGRDAT_AKTIV)
+                            warnGrDatText(context_.settings().WarnGrDat, jetzt().date()));
+        if (!context_.settings().WarnGrDat)
             context_.ui().information(
                 this, QStringLiteral("Hinweis"),
                 QStringLiteral("Die Warnanzeige für zu alte Gewichtungsdaten wurde für den "

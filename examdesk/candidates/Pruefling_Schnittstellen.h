@@ -15,6 +15,7 @@
 
 #include "common/tables/Prueferset.h"
 #include "examdesk/candidates/Services.h"
+#include "examdesk/shell/Merkwerte.h"
 
 #include <QString>
 #include <QStringList>
@@ -77,6 +78,8 @@ struct Neighbours {
     ToolWindows* tools = nullptr;
     // Linked files of the note and the service export's folder.
     OpenFile openFile = openWithExplorer;
+    // Keeps the search text SLE12 for the next candidate window; null: each window starts empty.
+    shell::Merkwerte* merkwerte = nullptr;
 };
 
 // ---- entry points (classes in the Window_* headers of this folder) ---------------------------

@@ -192,7 +192,8 @@ bool SUCH_WND::SETUP(std::optional<bool> normal, int periodMode, const QString& 
     setWindowTitle((part2 ? QStringLiteral("Datenbank-Suche nach Prüflingen GP2 ")
                           : QStringLiteral("Datenbank-Suche nach Prüflingen GP1 ")) +
                    filter);
-    ui_->SLE12->setText(context_.SLE12_SUCHTEXT);
+    if (neighbours_.merkwerte)
+        ui_->SLE12->setText(neighbours_.merkwerte->SLE12_SUCHTEXT);
     CLEARSLE(false, true);
     const QDate today = heute();
     ui_->DTP1->setDateRange(today.addDays(-36500), today.addDays(-3650));
@@ -523,7 +524,8 @@ void SUCH_WND::EDITCHANGE(QLineEdit* field)
     if (name == QLatin1String("SLE12")) {
         if (!field->text().isEmpty())
             ui_->PSHLIST->setEnabled(true);
-        context_.SLE12_SUCHTEXT = field->text();
+        if (neighbours_.merkwerte)
+            neighbours_.merkwerte->SLE12_SUCHTEXT = field->text();
     } else if (name == QLatin1String("SLE13") || name == QLatin1String("SLE14")) {
         const QString stored =
             listSettings(context_, this)

@@ -18,6 +18,7 @@
 #include "common/grading/Zahl.h"
 #include "examdesk/capture/Punktfeldseite.h"
 #include "examdesk/capture/Steuerzustand.h"
+#include "examdesk/shell/Merkwerte.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,9 @@ class SeitenBesitzer
     virtual void SETTABIMAGE(int page, int image) = 0;
     // Lets pending window events run.
     virtual void ereignisse() {}
+    // What the capture windows remember for each other: the points text left last and the
+    // live recomputation switch.
+    virtual shell::Merkwerte& merkwerte() = 0;
 };
 
 template <class Seite, int Felder> class Punkteseite : public Punktfelder
@@ -120,7 +124,7 @@ template <class Seite, int Felder> class Punkteseite : public Punktfelder
         return out;
     }
     // The "+" key in field n: the text of the field left last, trimmed.
-    void plus(int n) override { setzeFeld(n, context_.LETZTER_WERT.trimmed()); }
+    void plus(int n) override { setzeFeld(n, merkwerte().LETZTER_WERT.trimmed()); }
 
     const Gruppenpunkte& eingaben() const { return ain_; }
     const Seitenergebnis& ergebnis() const { return aout_; }
@@ -138,6 +142,7 @@ template <class Seite, int Felder> class Punkteseite : public Punktfelder
     }
 
     bool seiteGesperrt() const { return false; }
+    shell::Merkwerte& merkwerte() { return basisBesitzer_.merkwerte(); }
     QString& eintrag(int n) { return ain_.punkte[static_cast<size_t>(n - 1)]; }
     void feldZustand(int n, bool editable)
     {
@@ -169,7 +174,7 @@ template <class Seite, int Felder> void Punkteseite<Seite, Felder>::feldVerlasse
     if (n < 1 || n > Felder)
         return;
     const QString vorher = eintrag(n);
-    context_.LETZTER_WERT = z_.text(feld(n));
+    merkwerte().LETZTER_WERT = z_.text(feld(n));
     // A refused value never enters the computation, not even one that runs while the box is
     // open; after the box the page computes from what the fields hold.
     if (MAXCONTROL(context_, z_.text(feld(n)))) {
@@ -182,7 +187,7 @@ template <class Seite, int Felder> void Punkteseite<Seite, Felder>::feldVerlasse
     eintrag(n) = z_.text(feld(n));
     if (!z_.text(feld(n)).isEmpty() && z_.text(feld(n)) != vorher)
         ERFSPRUNG(n);
-    if (context_.IMMER_RECHNEN && lchange_)
+    if (merkwerte().IMMER_RECHNEN && lchange_)
         selbst().RECHNENEU(true);
 }
 
@@ -221,7 +226,7 @@ bool Punkteseite<Seite, Felder>::SLEUPDATE(const QString& fieldName, const QStri
     }
     // Handed-over values count like typed ones: with "immer Rechnen" the page and its window's
     // result follow at once.
-    if (context_.IMMER_RECHNEN)
+    if (merkwerte().IMMER_RECHNEN)
         selbst().RECHNENEU(true);
     return true;
 }

@@ -169,7 +169,7 @@ bool ErfassungGP1::SETUP(const QString& periodArg)
     if (const QString hoechste = hoechsteSatznummer(context_); !hoechste.isNull())
         z_.setText(txt(26), hoechste);
     z_.setHaken(QStringLiteral("CHK1"), true);
-    context_.IMMER_RECHNEN = true;
+    merkwerte().IMMER_RECHNEN = true;
     pruefer_.LADEPRUEFER();
     z_.setText(txt(100), zeitraumText(period));
     abbruch_.reset();
@@ -289,14 +289,14 @@ void ErfassungGP1::PSHRECHNE()
 {
     // The flag goes back to what it was: a computation is no reason to forget typed points.
     const bool vorher = context_.EINGABE_GEAENDERT;
-    context_.IMMER_RECHNEN = true;
+    merkwerte().IMMER_RECHNEN = true;
     context_.EINGABE_GEAENDERT = true;
     for (int n = 1; n <= 5; ++n)
         seite(n).RECHNENEU(true);
     context_.ui().tone(1000, 50);
     context_.EINGABE_GEAENDERT = vorher;
     if (!z_.haken(QStringLiteral("CHK1")))
-        context_.IMMER_RECHNEN = false;
+        merkwerte().IMMER_RECHNEN = false;
 }
 
 void ErfassungGP1::ENABLERECHNE()
@@ -307,7 +307,7 @@ void ErfassungGP1::ENABLERECHNE()
 void ErfassungGP1::immerRechnenGeklickt(bool ticked)
 {
     z_.vonAnsichtHaken(QStringLiteral("CHK1"), ticked);
-    context_.IMMER_RECHNEN = ticked;
+    merkwerte().IMMER_RECHNEN = ticked;
 }
 
 void ErfassungGP1::saisonGeklickt(bool winter)

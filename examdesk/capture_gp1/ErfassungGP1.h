@@ -63,6 +63,9 @@ struct Gp1Services {
     // counted.
     std::function<QString(const QString& name, const QString& avnr)> tabellenSchluessel;
     QWidget* besitzer = nullptr; // owner of boxes and locks
+    // What the capture windows remember for each other (the points text left last, the live
+    // recomputation switch); null: this window keeps its own.
+    shell::Merkwerte* merkwerte = nullptr;
 };
 
 class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
@@ -129,6 +132,10 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
     void PRUEFCHANGE() override { pruefer_.PRUEFCHANGE(); }
     void SETTABIMAGE(int page, int image) override;
     void ereignisse() override;
+    shell::Merkwerte& merkwerte() override
+    {
+        return d_.merkwerte ? *d_.merkwerte : eigeneMerkwerte_;
+    }
 
     // ---- PrueferFenster --------------------------------------------------------------------
     Steuerzustand& steuer() override { return z_; }
@@ -162,6 +169,7 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
 
     RunContext& context_;
     Gp1Services d_;
+    shell::Merkwerte eigeneMerkwerte_;
     // Raised when a group definition could not be read; reset for each set-up and search.
     CancelToken abbruch_;
     Steuerzustand z_;

@@ -51,7 +51,7 @@ Gruppenseite::Gruppenseite(RunContext& context, int nummer, SeitenBesitzer& besi
 bool Gruppenseite::PRESETUP(int group, const QString& period)
 {
     cgruppe_ = QString::number(group);
-    context_.IMMER_RECHNEN = false;
+    merkwerte().IMMER_RECHNEN = false;
     lchange_ = false;
     ain_ = Gruppenpunkte();
     aout_ = Seitenergebnis();
@@ -122,7 +122,7 @@ void Gruppenseite::UPDATE(const Satz& record)
     if (!apr_.empty())
         z_.setText(txt(136), NULLTRIM(zelltext(apr_, 6, 3), displayNull(context_)));
     SETSLE(rows);
-    context_.IMMER_RECHNEN = true;
+    merkwerte().IMMER_RECHNEN = true;
     RECHNENEU(true);
     besitzer_.ENABLERECHNE();
 }

@@ -22,7 +22,7 @@ void Gruppenseite::BUTTONCLICK(int box, bool ticked)
         SETCHK1();
     else
         SETCHK2();
-    if (context_.IMMER_RECHNEN)
+    if (merkwerte().IMMER_RECHNEN)
         RECHNENEU(true);
 }
 
@@ -112,7 +112,7 @@ void Gruppenseite::CLEARGRP(bool enable)
         setzeFeld(i, QString());
     SETSLE(zeilen(), enable);
     RECHNENEU(true);
-    context_.IMMER_RECHNEN = true;
+    merkwerte().IMMER_RECHNEN = true;
 }
 
 } // namespace edk::gp1

@@ -17,8 +17,9 @@
 namespace edk::gp1
 {
 
-ERFGP1_WND::ERFGP1_WND(RunContext& context, groups::Services& groupServices,
-                       candidates::Services& candidateServices, QWidget* owner)
+ERFGP1_WND::ERFGP1_WND(RunContext& context, shell::Merkwerte& merkwerte,
+                       groups::Services& groupServices, candidates::Services& candidateServices,
+                       QWidget* owner)
     : QDialog(owner), context_(context), groups_(groupServices), candidates_(candidateServices),
       ui_(new Ui::ERFGP1_WND), spiegel_(context, this)
 {
@@ -32,6 +33,7 @@ ERFGP1_WND::ERFGP1_WND(RunContext& context, groups::Services& groupServices,
 
     Gp1Services d;
     d.besitzer = this;
+    d.merkwerte = &merkwerte;
     d.suchFenster = [this](const QString& period) {
         candidates_.pickCandidate(this, 3, period, false);
     };
@@ -230,10 +232,11 @@ void ERFGP1_WND::closeEvent(QCloseEvent* e)
     QDialog::closeEvent(e);
 }
 
-ERFGP1_WND* GP1ERFASSEN(RunContext& context, shell::STANDARDSHELLWINDOW& shell,
-                        groups::Services& groupServices, candidates::Services& candidateServices)
+ERFGP1_WND* GP1ERFASSEN(RunContext& context, shell::Merkwerte& merkwerte,
+                        shell::STANDARDSHELLWINDOW& shell, groups::Services& groupServices,
+                        candidates::Services& candidateServices)
 {
-    auto* w = new ERFGP1_WND(context, groupServices, candidateServices, &shell);
+    auto* w = new ERFGP1_WND(context, merkwerte, groupServices, candidateServices, &shell);
     w->setAttribute(Qt::WA_DeleteOnClose);
     if (!w->SETUP()) {
         delete w;

@@ -44,7 +44,8 @@ class ERFGP1_WND : public QDialog, public gp::ErfassungsRueckrufe
     Q_OBJECT
     Q_PROPERTY(QString SUCHRECNO READ suchrecno WRITE SUCHRECNO)
   public:
-    ERFGP1_WND(RunContext& context, groups::Services& groupServices,
+    // `merkwerte`: what the capture windows remember for each other.
+    ERFGP1_WND(RunContext& context, shell::Merkwerte& merkwerte, groups::Services& groupServices,
                candidates::Services& candidateServices, QWidget* owner);
     ~ERFGP1_WND() override;
 
@@ -94,7 +95,8 @@ class ERFGP1_WND : public QDialog, public gp::ErfassungsRueckrufe
 
 // GP1ERFASSEN: creates the window with the main window as owner and shows it when SETUP answers
 // true; otherwise it is deleted unshown.
-ERFGP1_WND* GP1ERFASSEN(RunContext& context, shell::STANDARDSHELLWINDOW& shell,
-                        groups::Services& groupServices, candidates::Services& candidateServices);
+ERFGP1_WND* GP1ERFASSEN(RunContext& context, shell::Merkwerte& merkwerte,
+                        shell::STANDARDSHELLWINDOW& shell, groups::Services& groupServices,
+                        candidates::Services& candidateServices);
 
 } // namespace edk::gp1

@@ -59,7 +59,7 @@ Bereichsseite::Bereichsseite(RunContext& context, int nummer, BereichsBesitzer& 
 bool Bereichsseite::PRESETUP(int area, const QString& period)
 {
     cgruppe_ = QString::number(area);
-    context_.IMMER_RECHNEN = false;
+    merkwerte().IMMER_RECHNEN = false;
     lchange_ = false;
     ain_ = Gruppenpunkte();
     aout_ = Seitenergebnis();
@@ -179,7 +179,7 @@ void Bereichsseite::UPDATE(const Satz& record)
             z_.setText(txt(136), NULLTRIM(zelltext(apr_, 6, 3), displayNull(context_)));
         SETSLE(rows);
     }
-    context_.IMMER_RECHNEN = true;
+    merkwerte().IMMER_RECHNEN = true;
     RECHNENEU(true);
     besitzer_.ENABLERECHNE();
 }

@@ -26,7 +26,7 @@ void Bereichsseite::BUTTONCLICK(int box, bool ticked)
     if (box == 1) {
         z_.vonAnsichtHaken(kChk1, ticked);
         SETCHK1();
-        if (context_.IMMER_RECHNEN)
+        if (merkwerte().IMMER_RECHNEN)
             RECHNENEU(true);
         return;
     }
@@ -116,7 +116,7 @@ void Bereichsseite::CLEARGRP(bool enable)
     z_.setAktiv(kChk2, false);
     SETSLE(zeilen(), enable);
     RECHNENEU(true);
-    context_.IMMER_RECHNEN = true;
+    merkwerte().IMMER_RECHNEN = true;
 }
 
 } // namespace edk::gp2

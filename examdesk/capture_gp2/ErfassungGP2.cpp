@@ -65,7 +65,7 @@ bool ErfassungGP2::SETUP(const QString& period)
     if (const QString hoechste = hoechsteSatznummer(context_); !hoechste.isNull())
         z_.setText(QStringLiteral("TXT26"), hoechste);
     z_.setHaken(QStringLiteral("CHK1"), true);
-    context_.IMMER_RECHNEN = true;
+    merkwerte().IMMER_RECHNEN = true;
     pruefer_.LADEPRUEFER();
     z_.setText(QStringLiteral("TXT100"), zeitraumText(period));
     UPDATEERFMODUS();
@@ -110,7 +110,7 @@ void ErfassungGP2::taste_Enter()
 void ErfassungGP2::immerRechnenGeklickt(bool ticked)
 {
     z_.vonAnsichtHaken(QStringLiteral("CHK1"), ticked);
-    context_.IMMER_RECHNEN = ticked;
+    merkwerte().IMMER_RECHNEN = ticked;
 }
 
 void ErfassungGP2::PSHTEST()
@@ -278,7 +278,7 @@ void ErfassungGP2::PSHRECHNE(bool beep)
         if (!seite(a).uebernommen())
             seite(a).RECHNENEU(true);
     context_.EINGABE_GEAENDERT = vorher;
-    context_.IMMER_RECHNEN = z_.haken(QStringLiteral("CHK1"));
+    merkwerte().IMMER_RECHNEN = z_.haken(QStringLiteral("CHK1"));
     if (beep)
         context_.ui().tone(800, 100);
 }

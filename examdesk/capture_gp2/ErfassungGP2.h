@@ -52,6 +52,9 @@ struct Gp2Services {
     // The name key of a candidate's task-table files; empty: no task tables are counted.
     std::function<QString(const QString& name, const QString& avnr)> tabellenSchluessel;
     QWidget* besitzer = nullptr; // owner of boxes and locks
+    // What the capture windows remember for each other (the points text left last, the live
+    // recomputation switch); null: this window keeps its own.
+    shell::Merkwerte* merkwerte = nullptr;
 };
 
 class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public PrueferFenster
@@ -135,6 +138,10 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public Prue
     void PRUEFCHANGE() override { pruefer_.PRUEFCHANGE(); }
     void SETTABIMAGE(int page, int image) override;
     void ereignisse() override;
+    shell::Merkwerte& merkwerte() override
+    {
+        return d_.merkwerte ? *d_.merkwerte : eigeneMerkwerte_;
+    }
     void TABOK(bool ok, int index) override;
     QString VERORDNUNG() const override;
     // The chosen period: the year of "DTP2" and "WI" or "SO" by "CHK2".
@@ -172,6 +179,7 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public Prue
     class Suchlauf; // the steps of PSHSUCH
     RunContext& context_;
     Gp2Services d_;
+    shell::Merkwerte eigeneMerkwerte_;
     // Raised when an area definition could not be read; reset for each candidate's load.
     CancelToken abbruch_;
     Steuerzustand z_;

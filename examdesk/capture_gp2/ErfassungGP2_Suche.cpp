@@ -353,7 +353,7 @@ class ErfassungGP2::Suchlauf
         m_.seite(1).SETFOC();
         context_.EINGABE_GEAENDERT = false;
         // The pages' load switched live recomputation on; "immer Rechnen" decides.
-        context_.IMMER_RECHNEN = m_.z_.haken(QStringLiteral("CHK1"));
+        m_.merkwerte().IMMER_RECHNEN = m_.z_.haken(QStringLiteral("CHK1"));
         if (gewichteAnders_) {
             // Leaving the candidate now asks the unsaved-input question.
             context_.EINGABE_GEAENDERT = true;

@@ -24,8 +24,9 @@
 namespace edk::gp2
 {
 
-ERFGP2_WND::ERFGP2_WND(RunContext& context, groups::Services& groupServices,
-                       candidates::Services& candidateServices, QWidget* owner)
+ERFGP2_WND::ERFGP2_WND(RunContext& context, shell::Merkwerte& merkwerte,
+                       groups::Services& groupServices, candidates::Services& candidateServices,
+                       QWidget* owner)
     : QDialog(owner), context_(context), groups_(groupServices), candidates_(candidateServices),
       ui_(new Ui::ERFGP2_WND), spiegel_(context, this)
 {
@@ -39,6 +40,7 @@ ERFGP2_WND::ERFGP2_WND(RunContext& context, groups::Services& groupServices,
     edk::setHelpTopic(ui_->TC2, QStringLiteral("TC2"));
     Gp2Services d;
     d.besitzer = this;
+    d.merkwerte = &merkwerte;
     d.hinweis = [this](const QString& c, const QString& t) { zeigeHinweis(context_, this, c, t); };
     d.gp1Wert = [this](tables::Satzstand& geladen) {
         GP1ZU_WND dlg(context_, this, geladen);
@@ -178,10 +180,11 @@ void ERFGP2_WND::closeEvent(QCloseEvent* e)
     QDialog::closeEvent(e);
 }
 
-ERFGP2_WND* GP2ERFASSEN(RunContext& context, shell::STANDARDSHELLWINDOW& shell,
-                        groups::Services& groupServices, candidates::Services& candidateServices)
+ERFGP2_WND* GP2ERFASSEN(RunContext& context, shell::Merkwerte& merkwerte,
+                        shell::STANDARDSHELLWINDOW& shell, groups::Services& groupServices,
+                        candidates::Services& candidateServices)
 {
-    auto* w = new ERFGP2_WND(context, groupServices, candidateServices, &shell);
+    auto* w = new ERFGP2_WND(context, merkwerte, groupServices, candidateServices, &shell);
     w->setAttribute(Qt::WA_DeleteOnClose);
     // The current period: the first six characters of ZEITRAUM.
     if (!w->SETUP(ZEITRAUM().left(6))) {

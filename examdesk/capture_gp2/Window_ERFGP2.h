@@ -37,7 +37,8 @@ class ERFGP2_WND : public QDialog, public gp::ErfassungsRueckrufe
     Q_PROPERTY(QString SUCHRECNO READ suchrecno WRITE SUCHRECNO)
     Q_PROPERTY(QString FENSTER READ FENSTER)
   public:
-    ERFGP2_WND(RunContext& context, groups::Services& groupServices,
+    // `merkwerte`: what the capture windows remember for each other.
+    ERFGP2_WND(RunContext& context, shell::Merkwerte& merkwerte, groups::Services& groupServices,
                candidates::Services& candidateServices, QWidget* owner);
     ~ERFGP2_WND() override;
 
@@ -83,7 +84,8 @@ class ERFGP2_WND : public QDialog, public gp::ErfassungsRueckrufe
 // GP2ERFASSEN: creates the window with the main window as owner for the current period, shows
 // it when its set-up succeeds (else it is deleted unshown), registers it as the main window's
 // child and locks the menu while it is open.
-ERFGP2_WND* GP2ERFASSEN(RunContext& context, shell::STANDARDSHELLWINDOW& shell,
-                        groups::Services& groupServices, candidates::Services& candidateServices);
+ERFGP2_WND* GP2ERFASSEN(RunContext& context, shell::Merkwerte& merkwerte,
+                        shell::STANDARDSHELLWINDOW& shell, groups::Services& groupServices,
+                        candidates::Services& candidateServices);
 
 } // namespace edk::gp2

@@ -24,8 +24,8 @@ bool SLEMASKE::oeffnetTabelle(const QString& fieldName)
 
 void SLEMASKE::keyPressEvent(QKeyEvent* event)
 {
-    if (context_ && event->text() == QLatin1String("+")) {
-        setText(context_->LETZTER_WERT.trimmed());
+    if (merkwerte_ && event->text() == QLatin1String("+")) {
+        setText(merkwerte_->LETZTER_WERT.trimmed());
         focusNextPrevChild(true);
         event->accept();
         return;
@@ -57,12 +57,12 @@ void SLEMASKE::SLEGRUPPE(const QString& fieldName)
 {
     auto* seite = dynamic_cast<AufgabentabelleSeite*>(besitzer_.data());
     AufgabentabelleErfassung* erfassung = seite ? seite->ERFASSUNGSFENSTER() : nullptr;
-    if (!erfassung || !context_)
+    if (!erfassung || !context_ || !merkwerte_)
         return;
     QTabWidget* tab = erfassung->TAB();
     QWidget* page = tab && tab->currentWidget() ? tab->currentWidget() : besitzer_.data();
     {
-        SLEGRP_WND window(*context_, besitzer_);
+        SLEGRP_WND window(*context_, *merkwerte_, besitzer_);
         if (window.SETUP(page, fieldName))
             context_->ui().exec(window);
     }

@@ -62,8 +62,9 @@ void showFolderInMainWindow(QWidget* owner, const QString& folder)
         s->CALLEXPLORER(owner, folder);
 }
 
-SLEGRP_WND::SLEGRP_WND(edk::RunContext& context, QWidget* owner, FolderOpener openFolder)
-    : QDialog(owner), context_(context), openFolder_(std::move(openFolder)),
+SLEGRP_WND::SLEGRP_WND(edk::RunContext& context, shell::Merkwerte& merkwerte, QWidget* owner,
+                       FolderOpener openFolder)
+    : QDialog(owner), context_(context), merkwerte_(merkwerte), openFolder_(std::move(openFolder)),
       ui_(new Ui::SLEGRP_WND), owner_(owner)
 {
     ui_->setupUi(this);
@@ -80,7 +81,7 @@ SLEGRP_WND::SLEGRP_WND(edk::RunContext& context, QWidget* owner, FolderOpener op
     };
     for (int i = 1; i <= 3; ++i) {
         sle(i)->setValidator(digits(3));
-        static_cast<SLEMASKE*>(sle(i))->setBesitzer(this, context_);
+        static_cast<SLEMASKE*>(sle(i))->setBesitzer(this, context_, merkwerte_);
     }
     ui_->SLE5->setValidator(digits(2));
     ui_->SLE4->setValidator(new QRegularExpressionValidator(
@@ -209,7 +210,7 @@ bool SLEGRP_WND::SETUP(QWidget* page, const QString& fieldName)
     cSle_ = QStringLiteral("123");
     lOk_ = false;
     ui_->TXT50->setText(context_.settings().ErfassModus);
-    chk(6)->setChecked(context_.CHK6_MERKER);
+    chk(6)->setChecked(merkwerte_.CHK6_MERKER);
 
     if (!seite_) {
         chk(5)->setChecked(false);
@@ -260,7 +261,7 @@ void SLEGRP_WND::PSHCANCEL()
 {
     if (lChange_ && WARNSAVE())
         return;
-    context_.CHK6_MERKER = true;
+    merkwerte_.CHK6_MERKER = true;
     QDialog::reject();
 }
 
@@ -501,7 +502,7 @@ void SLEGRP_WND::EDITFOCUSCHANGE(QLineEdit* field)
     const QString name = field->objectName();
     const int n = name.mid(3).toInt();
     if (n >= 1 && n <= 3) {
-        context_.LETZTER_WERT = field->text();
+        merkwerte_.LETZTER_WERT = field->text();
         if (MAXCONTROL(context_, field->text())) {
             field->clear();
             field->setFocus();
@@ -518,7 +519,7 @@ void SLEGRP_WND::EDITFOCUSCHANGE(QLineEdit* field)
             }
         }
     } else if (n == 4) {
-        context_.LETZTER_WERT = field->text();
+        merkwerte_.LETZTER_WERT = field->text();
         if (toDouble(field->text()) > 99) {
             field->clear();
             field->setFocus();
@@ -559,7 +560,7 @@ void SLEGRP_WND::EDITFOCUSCHANGE(QLineEdit* field)
 void SLEGRP_WND::BUTTONCLICK(QCheckBox* box)
 {
     if (box == chk(6)) {
-        context_.CHK6_MERKER = box->isChecked();
+        merkwerte_.CHK6_MERKER = box->isChecked();
         return;
     }
     if (box == chk(5))
@@ -654,12 +655,12 @@ bool SLEGRP_WND::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void DRUCKTABELLE(edk::RunContext& context, QWidget* shell, const QString& rights,
-                  const FolderOpener& openFolder)
+void DRUCKTABELLE(edk::RunContext& context, shell::Merkwerte& merkwerte, QWidget* shell,
+                  const QString& rights, const FolderOpener& openFolder)
 {
     if (!shell::requireRight(context, shell, rights, 28788))
         return;
-    SLEGRP_WND window(context, shell, openFolder);
+    SLEGRP_WND window(context, merkwerte, shell, openFolder);
     if (window.SETUP(nullptr, QStringLiteral("Test")))
         context.ui().exec(window);
 }

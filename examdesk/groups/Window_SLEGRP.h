@@ -15,6 +15,7 @@
 
 #include "common/foundation/RunContext.h"
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
+#include "examdesk/shell/Merkwerte.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -48,8 +49,9 @@ class SLEGRP_WND : public QDialog
 {
     Q_OBJECT
   public:
-    // `openFolder` shows the table folder (PSHEXPLORER).
-    SLEGRP_WND(edk::RunContext& context, QWidget* owner,
+    // `openFolder` shows the table folder (PSHEXPLORER); `merkwerte` keeps the check box CHK6
+    // and the points text left last for the next window.
+    SLEGRP_WND(edk::RunContext& context, shell::Merkwerte& merkwerte, QWidget* owner,
                FolderOpener openFolder = showFolderInMainWindow);
     ~SLEGRP_WND() override;
 
@@ -131,6 +133,7 @@ class SLEGRP_WND : public QDialog
     QString zeitraumTitel() const;
 
     edk::RunContext& context_;
+    shell::Merkwerte& merkwerte_;
     FolderOpener openFolder_;
     std::unique_ptr<Ui::SLEGRP_WND> ui_;
     QPointer<QWidget> owner_;
@@ -150,7 +153,7 @@ class SLEGRP_WND : public QDialog
 
 // The main menu's command "&Tabelle(Ergebnis) zur Prüfung": the window in menu mode, showing
 // its table folder through `openFolder`.
-void DRUCKTABELLE(edk::RunContext& context, QWidget* shell, const QString& rights,
-                  const FolderOpener& openFolder = showFolderInMainWindow);
+void DRUCKTABELLE(edk::RunContext& context, shell::Merkwerte& merkwerte, QWidget* shell,
+                  const QString& rights, const FolderOpener& openFolder = showFolderInMainWindow);
 
 } // namespace edk::groups

@@ -380,7 +380,7 @@ void SLEGRP_WND::PSHDRUCK(const QStringList* files)
             QStringLiteral("Diese Dateien enthalten keine Aufgaben und wurden nicht "
                            "gedruckt:") +
                 kCrLf + ohneAufgaben.join(kCrLf));
-    if (context_.CHK6_MERKER)
+    if (merkwerte_.CHK6_MERKER)
         schliessen();
 }
 

@@ -25,6 +25,12 @@ namespace edk::imports
 namespace
 {
 
+// The folder of the column-mapping files (*.STU): "Struktur/" in the data path in use.
+QString strukturOrdner(const edk::RunContext& context)
+{
+    return tables::dataPath(context) + QStringLiteral("Struktur/");
+}
+
 struct LvSpalte {
     const char* titel;
     int breite;
@@ -239,9 +245,7 @@ void CSVIN_WND::PSHDELETE()
 void CSVIN_WND::PSHOPENSTRUC(const QString& vorschlag)
 {
     formNachModell();
-    const QString start = context_.STRUKTURPFAD.isEmpty()
-                              ? tables::dataPath(context_) + QStringLiteral("Struktur/")
-                              : context_.STRUKTURPFAD;
+    const QString start = strukturOrdner(context_);
     const QString muster = vorschlag.isEmpty() ? QStringLiteral("*.STU") : vorschlag;
     const QString pfad = context_.ui().openFileName(this, QStringLiteral("Strukturdatei öffnen"),
                                                     start + muster, QStringLiteral("*.STU *.stu"));
@@ -251,9 +255,7 @@ void CSVIN_WND::PSHOPENSTRUC(const QString& vorschlag)
 
 void CSVIN_WND::PSHSAVESTRUC()
 {
-    const QString start = context_.STRUKTURPFAD.isEmpty()
-                              ? tables::dataPath(context_) + QStringLiteral("Struktur/")
-                              : context_.STRUKTURPFAD;
+    const QString start = strukturOrdner(context_);
     const QString pfad = context_.ui().saveFileName(
         this, QStringLiteral("Struktur speichern"), start + m_.strukturVorschlag(),
         QStringLiteral("*.STU (*.STU);;Alle Dateien (*.*)"));

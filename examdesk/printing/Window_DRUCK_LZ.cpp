@@ -21,8 +21,9 @@ namespace
 constexpr int kBefehl = 28787;
 }
 
-DRUCKLZ_WND::DRUCKLZ_WND(edk::RunContext& context, QWidget* owner)
-    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::DruckLZ_wnd>())
+DRUCKLZ_WND::DRUCKLZ_WND(edk::RunContext& context, shell::Merkwerte& merkwerte, QWidget* owner)
+    : QDialog(owner), context_(context), merkwerte_(merkwerte),
+      ui_(std::make_unique<Ui::DruckLZ_wnd>())
 {
     ui_->setupUi(this);
     edk::setHelpTopic(this, QStringLiteral("Laufzettel"));
@@ -33,7 +34,7 @@ DRUCKLZ_WND::DRUCKLZ_WND(edk::RunContext& context, QWidget* owner)
     connect(ui_->ODCCHK3, &QCheckBox::clicked, this, &DRUCKLZ_WND::beschriften);
     connect(ui_->ODCCHK4, &QCheckBox::clicked, this, &DRUCKLZ_WND::beschriften);
     connect(ui_->ODCCHK6, &QCheckBox::clicked, this,
-            [this](bool on) { context_.CHK6_MERKER = on; });
+            [this](bool on) { merkwerte_.CHK6_MERKER = on; });
     connect(ui_->ODCCB1, &QComboBox::activated, this,
             [this](int index) { tables::setBeruf(context_, QString::number(index + 1)); });
 }
@@ -59,7 +60,7 @@ bool DRUCKLZ_WND::SETUP()
     ui_->ODCCHK3->setChecked(current.mid(4, 2) == QLatin1String("WI"));
     ui_->ODCDTP2->setDate(jetzt().date());
     beschriften();
-    ui_->ODCCHK6->setChecked(context_.CHK6_MERKER);
+    ui_->ODCCHK6->setChecked(merkwerte_.CHK6_MERKER);
     return true;
 }
 
@@ -71,7 +72,7 @@ void DRUCKLZ_WND::PSHDRUCK()
     LAUFZETTEL(context_, this, zeitraumVon(ui_->ODCDTP1->date().year(), ui_->ODCCHK3->isChecked()),
                ui_->ODCCHK4->isChecked());
     ui_->OCCPSHDRUCK->setEnabled(true);
-    if (context_.CHK6_MERKER) {
+    if (merkwerte_.CHK6_MERKER) {
         tables::setBeruf(context_, cberuf_);
         done(2);
     }
@@ -80,7 +81,7 @@ void DRUCKLZ_WND::PSHDRUCK()
 void DRUCKLZ_WND::PSHCANCEL()
 {
     tables::setBeruf(context_, cberuf_);
-    context_.CHK6_MERKER = true;
+    merkwerte_.CHK6_MERKER = true;
     done(2);
 }
 
@@ -89,11 +90,12 @@ void DRUCKLZ_WND::reject()
     PSHCANCEL();
 }
 
-void LAUFZETTEL_WND(edk::RunContext& context, QWidget* owner, const QString& rights)
+void LAUFZETTEL_WND(edk::RunContext& context, shell::Merkwerte& merkwerte, QWidget* owner,
+                    const QString& rights)
 {
     if (!shell::requireRight(context, owner, rights, kBefehl))
         return;
-    DRUCKLZ_WND w(context, owner);
+    DRUCKLZ_WND w(context, merkwerte, owner);
     if (w.SETUP())
         context.ui().exec(w);
 }

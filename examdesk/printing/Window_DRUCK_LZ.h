@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/foundation/RunContext.h"
+#include "examdesk/shell/Merkwerte.h"
 
 #include <QDialog>
 #include <QString>
@@ -21,7 +22,8 @@ class DRUCKLZ_WND : public QDialog
 {
     Q_OBJECT
   public:
-    DRUCKLZ_WND(edk::RunContext& context, QWidget* owner);
+    // `merkwerte` keeps the check box CHK6 for the next routing-sheet or task-table window.
+    DRUCKLZ_WND(edk::RunContext& context, shell::Merkwerte& merkwerte, QWidget* owner);
     ~DRUCKLZ_WND() override;
 
     bool SETUP();
@@ -35,12 +37,14 @@ class DRUCKLZ_WND : public QDialog
     void beschriften();
 
     edk::RunContext& context_;
+    shell::Merkwerte& merkwerte_;
 
     std::unique_ptr<Ui::DruckLZ_wnd> ui_;
     QString cberuf_;
 };
 
 // The main window's LAUFZETTEL: right check against `rights`, then the dialog modally.
-void LAUFZETTEL_WND(edk::RunContext& context, QWidget* owner, const QString& rights);
+void LAUFZETTEL_WND(edk::RunContext& context, shell::Merkwerte& merkwerte, QWidget* owner,
+                    const QString& rights);
 
 } // namespace edk::printing

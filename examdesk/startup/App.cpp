@@ -118,11 +118,9 @@ void APP::START()
 
     // 1. Fixed values: title, version date, product word, cipher key (Globals).
     // 3. Program folder, the flags, the default rights and the empty user name.
-    context.setStartValues();
+    context.setStartValues(programFolder);
     // 2. Run-wide formats.
     setRunWideFormats(context);
-    if (!programFolder.isEmpty())
-        context.PROGRAMMPFAD = withSlash(programFolder);
 
     // 4. A short pause.
     if (pauseMs > 0)
@@ -175,9 +173,9 @@ void APP::START()
     if (settings.PWStart || loginStep) {
         if (loginStep) {
             // The login's input fields use the brush of editable fields.
-            context.PINSEL_EINGABE = eingabePinsel();
+            createBrushes(context);
             if (!loginStep(*shell_)) {
-                context.PINSEL_EINGABE = QBrush();
+                releaseBrushes(context);
                 end(9);
                 return;
             }
@@ -210,7 +208,6 @@ void APP::START()
     // 12. Start paths and the temporary folder.
     const QString dataPath = settings.UserPath;
     context.STARTDATENPFAD = dataPath;
-    context.STRUKTURPFAD = dataPath + QStringLiteral("Struktur/");
     context.TEMPPFAD = TEMPPATHREG(context, shell_.get());
 
     // 13. The update check when it is due.

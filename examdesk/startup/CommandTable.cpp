@@ -71,9 +71,15 @@ std::vector<CommandBinding> commandTable(Composition& c)
 {
     return {
         {28752, "GP1ERFASSEN",
-         [&c](S& s) { gp1::GP1ERFASSEN(c.context(), s, c.groups(), c.candidates()); }, nullptr},
+         [&c](S& s) {
+             gp1::GP1ERFASSEN(c.context(), c.merkwerte(), s, c.groups(), c.candidates());
+         },
+         nullptr},
         {28753, "GP2ERFASSEN",
-         [&c](S& s) { gp2::GP2ERFASSEN(c.context(), s, c.groups(), c.candidates()); }, nullptr},
+         [&c](S& s) {
+             gp2::GP2ERFASSEN(c.context(), c.merkwerte(), s, c.groups(), c.candidates());
+         },
+         nullptr},
         {28755, "FILEEXIT", [](S& s) { s.FILEEXIT(); }, nullptr},
         {28757, "PRUEFLINGDB",
          [&c](S& s) { candidates::PRUEFLINGDB(c.context(), candidateNeighbours(c), &s); }, nullptr},
@@ -130,10 +136,15 @@ std::vector<CommandBinding> commandTable(Composition& c)
         {28785, "DRUCKEN", [](S& s) { s.DRUCKEN(); }, nullptr},
         {28786, "DRUCKNIEDERZEUG", [](S& s) { s.DRUCKNIEDERZEUG(); }, nullptr},
         {28787, "LAUFZETTEL",
-         [&c](S& s) { printing::LAUFZETTEL_WND(c.context(), &s, s.context().RECHTESTRING); },
+         [&c](S& s) {
+             printing::LAUFZETTEL_WND(c.context(), c.merkwerte(), &s, s.context().RECHTESTRING);
+         },
          nullptr},
         {28788, "DRUCKTABELLE",
-         [&c](S& s) { groups::DRUCKTABELLE(c.context(), &s, s.context().RECHTESTRING); }, nullptr},
+         [&c](S& s) {
+             groups::DRUCKTABELLE(c.context(), c.merkwerte(), &s, s.context().RECHTESTRING);
+         },
+         nullptr},
         {28789, "STATISTIK",
          [&c](S& s) { printing::STATISTIK(c.context(), &s, s.context().RECHTESTRING); }, nullptr},
         {28791, "PLISTE",

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "common/foundation/RunContext.h"
+#include "examdesk/shell/Merkwerte.h"
 
 #include <memory>
 
@@ -74,6 +75,8 @@ class Composition
     Composition& operator=(const Composition&) = delete;
 
     RunContext& context() const { return context_; }
+    // What windows remember for each other in this run; handed only to the windows that do.
+    shell::Merkwerte& merkwerte() { return merkwerte_; }
 
     // What each area offers the others, as this program provides it.
     candidates::Services& candidates();
@@ -90,6 +93,7 @@ class Composition
 
   private:
     RunContext& context_;
+    shell::Merkwerte merkwerte_;
     std::unique_ptr<AreaForwarders> forwarders_;
     std::unique_ptr<CandidateServices> candidates_;
     std::unique_ptr<AdminServices> admin_;

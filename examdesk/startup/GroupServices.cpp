@@ -19,7 +19,7 @@ void GroupServices::chooseEntryMode(QWidget* owner)
 
 void GroupServices::openTaskTable(QWidget* page, const QString& fieldName)
 {
-    groups::SLEGRP_WND window(composition_.context(), page);
+    groups::SLEGRP_WND window(composition_.context(), composition_.merkwerte(), page);
     if (window.SETUP(page, fieldName))
         composition_.context().ui().exec(window);
 }

@@ -454,7 +454,11 @@ const WindowCase kWindows[] = {
     {"KONFIG_WND", &open<edk::groups::KONFIG_WND>},
     {"IMPORT_WND", &open<edk::imports::IMPORT_WND>},
     {"ODAIN_WND", &open<edk::imports::ODAIN_WND>},
-    {"DRUCKLZ_WND", &open<edk::printing::DRUCKLZ_WND>},
+    {"DRUCKLZ_WND",
+     [](edk::RunContext& context, QWidget* owner) -> std::unique_ptr<QWidget> {
+         return std::make_unique<edk::printing::DRUCKLZ_WND>(context, testsupport::merkwerte(),
+                                                             owner);
+     }},
     {"ERGEB_WND", &open<edk::printing::ERGEB_WND>},
     {"PLISTE_WND", &open<edk::printing::PLISTE_WND>},
     {"STAT_WND", &open<edk::printing::STAT_WND>},
@@ -543,11 +547,13 @@ TEST_F(OverMainWindow, CaptureWindowsAndTheMainWindowFitTheirTexts)
     edk::groupstest::FakeGroupServices groups;
     edk::candidatestest::FakeCandidateServices candidates;
     {
-        edk::gp1::ERFGP1_WND gp1(testsupport::context(), groups, candidates, &main);
+        edk::gp1::ERFGP1_WND gp1(testsupport::context(), testsupport::merkwerte(), groups,
+                                 candidates, &main);
         check(gp1, &main, QStringLiteral("ERFGP1_WND_window.png"));
     }
     {
-        edk::gp2::ERFGP2_WND gp2(testsupport::context(), groups, candidates, &main);
+        edk::gp2::ERFGP2_WND gp2(testsupport::context(), testsupport::merkwerte(), groups,
+                                 candidates, &main);
         check(gp2, &main, QStringLiteral("ERFGP2_WND_window.png"));
     }
     const QStringList findings = formcheck::findingsOnEveryPage(main);

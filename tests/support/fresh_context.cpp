@@ -1,7 +1,7 @@
-// Every test of a program's code runs in a run context of its own: a fresh one is installed
-// before each test and dropped after it, so that no value a test sets reaches the next one. The
-// working folder, which the programs set to their program folder (a temporary one in tests), is
-// put back after each test as well.
+// Every test of a program's code runs in a run context of its own, with its own values that
+// windows remember for each other: fresh ones are installed before each test and dropped after
+// it, so that no value a test sets reaches the next one. The working folder, which the programs
+// set to their program folder (a temporary one in tests), is put back after each test as well.
 #include "support/run_context.h"
 
 #include <QDir>
@@ -18,9 +18,11 @@ class FreshRunContext : public ::testing::EmptyTestEventListener
     {
         folder_ = QDir::currentPath();
         context_ = std::make_unique<edk::RunContext>();
+        merkwerte_ = std::make_unique<edk::shell::Merkwerte>();
     }
     void OnTestEnd(const ::testing::TestInfo&) override
     {
+        merkwerte_.reset();
         context_.reset();
         QDir::setCurrent(folder_);
     }
@@ -29,6 +31,7 @@ class FreshRunContext : public ::testing::EmptyTestEventListener
 
   public:
     std::unique_ptr<edk::RunContext> context_;
+    std::unique_ptr<edk::shell::Merkwerte> merkwerte_;
 };
 
 FreshRunContext* listener = nullptr;
@@ -47,5 +50,13 @@ edk::RunContext& testsupport::context()
         return *listener->context_;
     // Outside a test (a fixture's static set-up) one context of the process serves.
     static edk::RunContext outside;
+    return outside;
+}
+
+edk::shell::Merkwerte& testsupport::merkwerte()
+{
+    if (listener && listener->merkwerte_)
+        return *listener->merkwerte_;
+    static edk::shell::Merkwerte outside;
     return outside;
 }

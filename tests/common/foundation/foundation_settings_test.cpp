@@ -261,6 +261,11 @@ TEST_F(SettingsTest, StartValues)
     EXPECT_TRUE(testsupport::context().PROGRAMMPFAD.endsWith('/'));
     EXPECT_TRUE(QFileInfo(testsupport::context().PROGRAMMPFAD).isDir());
     EXPECT_EQ(settingsKey(testsupport::context()), kKey);
+    // A program folder handed to the start (the start-ups' own) takes the executable's place.
+    for (const QString& folder : {QStringLiteral("/opt/prog"), QStringLiteral("/opt/prog/")}) {
+        testsupport::context().setStartValues(folder);
+        EXPECT_EQ(testsupport::context().PROGRAMMPFAD, "/opt/prog/") << folder.toStdString();
+    }
 }
 
 TEST_F(SettingsTest, UserProfilePathPrefersTheStoredValue)
@@ -326,7 +331,7 @@ TEST_F(SettingsTest, FirstStartDefaultsAndWritesBackAsTheCatalogueSays)
     EXPECT_FALSE(s.DisplayNull);
     EXPECT_TRUE(s.WndMove);
     EXPECT_FALSE(s.PWStart);
-    EXPECT_TRUE(testsupport::context().WARNGRDAT_AKTIV);
+    EXPECT_TRUE(s.WarnGrDat);
     EXPECT_EQ(s.Beruf, "1");
     EXPECT_EQ(s.TabPath, "2024SO/Tabellen/");
     EXPECT_EQ(s.SichPath, sich);
@@ -397,7 +402,7 @@ TEST_F(SettingsTest, PresentSettingsAreReadAndNeverRewritten)
     EXPECT_TRUE(s.DisplayNull);
     EXPECT_FALSE(s.WndMove);
     EXPECT_TRUE(s.PWStart);
-    EXPECT_FALSE(testsupport::context().WARNGRDAT_AKTIV);
+    EXPECT_FALSE(testsupport::context().settings().WarnGrDat);
     EXPECT_EQ(s.OSR, 0);
     EXPECT_EQ(s.USR, 12);
     EXPECT_EQ(s.LSR, -5);
@@ -469,7 +474,7 @@ TEST_F(SettingsTest, WarningsAboutGroupFilesPauseForTheDayNamed)
         ScopedJetzt day(QDateTime(c.today, QTime(9, 0)));
         put(Hive::CurrentUser, "WarnGrDat", c.text);
         REGDATENAUSLESEN(testsupport::context(), nullptr, "Start");
-        EXPECT_EQ(testsupport::context().WARNGRDAT_AKTIV, c.active)
+        EXPECT_EQ(testsupport::context().settings().WarnGrDat, c.active)
             << c.text << " " << c.today.toString().toStdString();
     }
     EXPECT_EQ(user("WarnGrDat").value_or("?"), "FALSE"); // never rewritten

@@ -3,6 +3,7 @@
 // (periods, digit counts, warning switch, password protection).
 #include "admin_fixture.h"
 #include "common/foundation/RunContext.h"
+#include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/admin/Systemeinstellungen.h"
 #include "examdesk/admin/Window_PFAD.h"
 #include "examdesk/shell/Login_Benutzer.h"
@@ -83,7 +84,8 @@ TEST_F(Settings, DataPathSwitchCopiesChecksAndRederivesTheRun)
     EXPECT_EQ(reg("UserPath"), neu);
     EXPECT_EQ(testsupport::context().settings().TabPath, neu + QStringLiteral("2024SO/Tabellen/"));
     EXPECT_EQ(reg("TabPath"), neu + QStringLiteral("2024SO/Tabellen/"));
-    EXPECT_EQ(testsupport::context().STRUKTURPFAD, neu + QStringLiteral("Struktur/"));
+    EXPECT_EQ(tables::dataPath(testsupport::context()) + QStringLiteral("Struktur/"),
+              neu + QStringLiteral("Struktur/"));
     EXPECT_EQ(testsupport::context().STANDARDTREIBER, QStringLiteral("DBFCDX"));
     // the index format re-derived: the program's own file of the other format goes, another
     // program's stays
@@ -149,7 +151,7 @@ TEST_F(Settings, UpperBlockHandlers)
     w.form().CHK8->setChecked(true);
     w.form().CHK8->click();
     EXPECT_EQ(reg("WarnGrDat"), QStringLiteral("FALSE-02.05.2024"));
-    EXPECT_FALSE(testsupport::context().WARNGRDAT_AKTIV);
+    EXPECT_FALSE(testsupport::context().settings().WarnGrDat);
 }
 
 // The program choosers take executables only; a cancelled choice asks whether to clear.

@@ -39,6 +39,7 @@ struct Owner : SeitenBesitzer {
     void ENABLERECHNE() override {}
     void PRUEFCHANGE() override { ++pruefchange; }
     void SETTABIMAGE(int page, int image) override { images[page] = image; }
+    shell::Merkwerte& merkwerte() override { return testsupport::merkwerte(); }
 };
 
 struct Rec : Satz {
@@ -210,7 +211,7 @@ TEST_F(PageTest, LeavingAFieldTestsTheLimitAndRecomputes)
     type(1, "100");
     EXPECT_TRUE(ui->boxes.empty());
     EXPECT_EQ(page->eingaben().punkte[0], "100");
-    EXPECT_EQ(context().LETZTER_WERT, "100");
+    EXPECT_EQ(testsupport::merkwerte().LETZTER_WERT, "100");
     EXPECT_EQ(cell(141), "100,00"); // recomputed at once (IMMER_RECHNEN after the load)
     type(2, "101");
     ASSERT_EQ(ui->boxes.size(), 1u);
@@ -219,7 +220,7 @@ TEST_F(PageTest, LeavingAFieldTestsTheLimitAndRecomputes)
     EXPECT_EQ(field(2), "");
     EXPECT_EQ(page->eingaben().punkte[1], "");
     EXPECT_EQ(page->z().fokus(), "SLE2");
-    EXPECT_EQ(context().LETZTER_WERT, "101");
+    EXPECT_EQ(testsupport::merkwerte().LETZTER_WERT, "101");
     // "+" types the text of the field left last
     type(1, "100");
     page->plus(4);
@@ -311,12 +312,12 @@ TEST_F(PageTest, TaskTableValuesAreComputedAtOnceWithImmerRechnen)
         load(record({"80", "80", "80", "70", "70", "70", "60", "60", "60"}, false, false));
         const QString vorher = cell(405);
         owner.updates.clear();
-        context().IMMER_RECHNEN = immer;
+        testsupport::merkwerte().IMMER_RECHNEN = immer;
         page->SLEUPDATE("SLE4", {"90", "90", "90", ""});
         EXPECT_EQ(owner.updates.size(), immer ? 1 : 0) << owner.updates.join(" ").toStdString();
         EXPECT_EQ(cell(405) != vorher, immer) << cell(405).toStdString();
     }
-    context().IMMER_RECHNEN = true;
+    testsupport::merkwerte().IMMER_RECHNEN = true;
 }
 
 TEST_F(PageTest, TaskTableValuesClearAndFocus)
@@ -338,9 +339,9 @@ TEST_F(PageTest, TaskTableValuesClearAndFocus)
     page->SETTABFOCUS();
     EXPECT_EQ(page->z().fokus(), "SLE5");
 
-    context().IMMER_RECHNEN = false;
+    testsupport::merkwerte().IMMER_RECHNEN = false;
     page->CLEARGRP(false);
-    EXPECT_TRUE(context().IMMER_RECHNEN);
+    EXPECT_TRUE(testsupport::merkwerte().IMMER_RECHNEN);
     EXPECT_EQ(field(4), "");
     EXPECT_FALSE(page->z().aktiv("SLE1"));
     EXPECT_FALSE(page->z().aktiv("CHK1"));

@@ -42,6 +42,7 @@ struct Owner : BereichsBesitzer {
     void PSHRECHNE(bool) override { ++rechne; }
     void PSHSAVE() override { ++saves; }
     QString NOTEN() const override { return noten; }
+    shell::Merkwerte& merkwerte() override { return testsupport::merkwerte(); }
 };
 
 struct Rec : Satz {

@@ -51,7 +51,8 @@ class Gp2ControlsTest : public gp2test::Teil2Daten
             rec["P3_G"] = "Geselle";
         }
         candidates({rec, {{"JAHR_G", "2024SO"}, {"PNR_G", "8"}, {"NAME", "Bebel"}}});
-        w = std::make_unique<edk::gp2::ERFGP2_WND>(context(), groups, candidateServices, nullptr);
+        w = std::make_unique<edk::gp2::ERFGP2_WND>(context(), testsupport::merkwerte(), groups,
+                                                   candidateServices, nullptr);
         w->setAttribute(Qt::WA_DontShowOnScreen);
         ASSERT_TRUE(w->SETUP("2024SO")) << ui->log().join('\n').toStdString();
         w->show();

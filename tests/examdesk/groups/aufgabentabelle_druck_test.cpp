@@ -185,7 +185,7 @@ namespace
 // Prints a new table of `n` tasks from the window on the stand-in page into `pdf`.
 void drucke(StubErfassung& erf, ui::ScriptedUi& ui, int n, const QString& pdf)
 {
-    SLEGRP_WND w(testsupport::context(), erf.seite);
+    SLEGRP_WND w(testsupport::context(), testsupport::merkwerte(), erf.seite);
     ASSERT_TRUE(w.SETUP(erf.seite, "SLE1"));
     w.sle(5)->setText(QString::number(n));
     w.TABELLECREATE(nullptr);
@@ -255,8 +255,8 @@ TEST_F(PrintTest, SeriesSkipsFilesWithoutTasksAndNamesThem)
     schreibe(leer, "T;nur Kopf\r\n");
     schreibe(kein, "W;;;;;100\r\n");
     const QString pdf = root.file("serie.pdf");
-    testsupport::context().CHK6_MERKER = false;
-    SLEGRP_WND w(testsupport::context(), nullptr);
+    testsupport::merkwerte().CHK6_MERKER = false;
+    SLEGRP_WND w(testsupport::context(), testsupport::merkwerte(), nullptr);
     ASSERT_TRUE(w.SETUP(nullptr, "Test"));
     ui->paths = {QStringList({a, leer, b, kein, c}).join('\n')};
     ui->dialogHandlers.push_back(printtest::answer({"toFile", pdf}));

@@ -36,7 +36,7 @@ QImage bild(QWidget& w)
 TEST_F(TaskTest, ScreenshotsOfTheWindowAndTheEntryModeDialog)
 {
     StubErfassung erf;
-    SLEGRP_WND w(testsupport::context(), erf.seite);
+    SLEGRP_WND w(testsupport::context(), testsupport::merkwerte(), erf.seite);
     ASSERT_TRUE(w.SETUP(erf.seite, "SLE4"));
     w.sle(5)->setText("6");
     w.TABELLECREATE(nullptr);

@@ -25,7 +25,6 @@ class ImportsCsv : public ImportsTest
     void SetUp() override
     {
         ImportsTest::SetUp();
-        context.STRUKTURPFAD = dp + QStringLiteral("Struktur/");
         makePruefung({});
         m.setup();
     }
@@ -485,7 +484,7 @@ TEST_F(ImportsCsv, MappingFilesSaveAndOpen)
     EXPECT_EQ(m.strukturVorschlag(), "StrukturCSV_Pruefung_T2.STU");
 
     // Saving into the missing folder "Struktur/" creates it.
-    const QString stu = context.STRUKTURPFAD + "StrukturCSV_Pruefung_T2.STU";
+    const QString stu = dp + "Struktur/StrukturCSV_Pruefung_T2.STU";
     m.strukturSpeichern(nullptr, stu);
     EXPECT_EQ(readAll(stu), "01;02\r\n03;04\r\n");
     EXPECT_FALSE(m.geaendert);
@@ -493,8 +492,8 @@ TEST_F(ImportsCsv, MappingFilesSaveAndOpen)
 
     // A failed write keeps the unsaved mark.
     m.geaendert = true;
-    QDir().mkpath(context.STRUKTURPFAD + "Ordner.STU"); // a folder cannot be written as a file
-    m.strukturSpeichern(nullptr, context.STRUKTURPFAD + "Ordner.STU");
+    QDir().mkpath(dp + "Struktur/Ordner.STU"); // a folder cannot be written as a file
+    m.strukturSpeichern(nullptr, dp + "Struktur/Ordner.STU");
     EXPECT_TRUE(
         ui->shown("Struktur schreiben", "die Strukturdatei konnte nicht geschrieben werden !"));
     EXPECT_TRUE(m.geaendert);
@@ -515,7 +514,7 @@ TEST_F(ImportsCsv, MappingFilesSaveAndOpen)
         SCOPED_TRACE(f.inhalt.toStdString());
         ASSERT_TRUE(m.dateiLesen(nullptr, csv));
         ui->boxes.clear();
-        const QString datei = context.STRUKTURPFAD + "A_T1.stu";
+        const QString datei = dp + "Struktur/A_T1.stu";
         writeAll(datei, f.inhalt);
         m.teil2 = true;
         m.strukturOeffnen(nullptr, datei);

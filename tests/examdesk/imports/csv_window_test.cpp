@@ -24,7 +24,6 @@ class ImportsCsvWindow : public ImportsTest
     void SetUp() override
     {
         ImportsTest::SetUp();
-        context.STRUKTURPFAD = dp + QStringLiteral("Struktur/");
         makePruefung({{{"AVNR", "1"}, {"NAME", "Alt"}}});
     }
 
@@ -103,7 +102,7 @@ TEST_F(ImportsCsvWindow, ReadLinkRunAndClose)
     w.PSHCANCEL();
     EXPECT_TRUE(ui->shown("Anfrage", "Sie haben die Verknüpfungsstruktur geändert aber noch nicht "
                                      "gespeichert."));
-    EXPECT_FALSE(QDir(context.STRUKTURPFAD).exists());
+    EXPECT_FALSE(QDir(dp + "Struktur/").exists());
 }
 
 // The mapping file offered after reading is taken over; its name presets the Teil.
@@ -111,7 +110,7 @@ TEST_F(ImportsCsvWindow, OfferedMappingFileIsApplied)
 {
     const QString csv = aus + "Pruefung_2024WI_T2.csv";
     writeAll(csv, "A;B;C\r\n1;2;3\r\n");
-    const QString stu = context.STRUKTURPFAD + "StrukturCSV_Pruefung_T2.STU";
+    const QString stu = dp + "Struktur/StrukturCSV_Pruefung_T2.STU";
     writeAll(stu, "01;02\r\n03;04\r\n");
     CSVIN_WND w(context, nullptr);
     w.modell().pruefVerzoegerung = 0;

@@ -35,7 +35,7 @@ class LaufzettelTest : public PrintingTest
 TEST_F(LaufzettelTest, FiveGroupsOfFiveRowsTakeTwoPagesEachWithItsHead)
 {
     wichtung(QStringLiteral("20"), 5);
-    DRUCKLZ_WND w(testsupport::context(), nullptr);
+    DRUCKLZ_WND w(testsupport::context(), testsupport::merkwerte(), nullptr);
     ASSERT_TRUE(w.SETUP());
     const pdfprobe::Layout l = drucke(w, QStringLiteral("lz1.pdf"));
     ASSERT_TRUE(l.ok) << l.error.toStdString() << log().toStdString();
@@ -67,7 +67,7 @@ TEST_F(LaufzettelTest, FiveGroupsOfFiveRowsTakeTwoPagesEachWithItsHead)
 
 TEST_F(LaufzettelTest, Teil2AreasCarryTheShadedOralRow)
 {
-    DRUCKLZ_WND w(testsupport::context(), nullptr);
+    DRUCKLZ_WND w(testsupport::context(), testsupport::merkwerte(), nullptr);
     ASSERT_TRUE(w.SETUP());
     w.findChild<QCheckBox*>("ODCCHK4")->click();
     const pdfprobe::Layout l = drucke(w, QStringLiteral("lz2.pdf"));
@@ -87,7 +87,7 @@ TEST_F(LaufzettelTest, Teil2AreasCarryTheShadedOralRow)
 
 TEST_F(LaufzettelTest, TradeAreaBoxActsAtOnceAndEveryWayOutPutsItBack)
 {
-    DRUCKLZ_WND w(testsupport::context(), nullptr);
+    DRUCKLZ_WND w(testsupport::context(), testsupport::merkwerte(), nullptr);
     ASSERT_TRUE(w.SETUP());
     QComboBox* box = w.findChild<QComboBox*>("ODCCB1");
     box->setCurrentIndex(2);
@@ -96,7 +96,7 @@ TEST_F(LaufzettelTest, TradeAreaBoxActsAtOnceAndEveryWayOutPutsItBack)
     QCheckBox* keep = w.findChild<QCheckBox*>("ODCCHK6");
     EXPECT_TRUE(keep->isChecked());
     keep->click();
-    EXPECT_FALSE(testsupport::context().CHK6_MERKER);
+    EXPECT_FALSE(testsupport::merkwerte().CHK6_MERKER);
     // Printing with the box unticked: the window stays and so does the trade area. No weighting
     // record of area 3 exists, so the check refuses before the print dialog.
     w.PSHDRUCK();
@@ -104,5 +104,5 @@ TEST_F(LaufzettelTest, TradeAreaBoxActsAtOnceAndEveryWayOutPutsItBack)
     EXPECT_EQ(testsupport::context().settings().Beruf, "3");
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_EQ(testsupport::context().settings().Beruf, "1");
-    EXPECT_TRUE(testsupport::context().CHK6_MERKER);
+    EXPECT_TRUE(testsupport::merkwerte().CHK6_MERKER);
 }

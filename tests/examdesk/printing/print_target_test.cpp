@@ -43,7 +43,7 @@ void ergebnisliste()
 
 void laufzettel()
 {
-    DRUCKLZ_WND w(testsupport::context(), nullptr);
+    DRUCKLZ_WND w(testsupport::context(), testsupport::merkwerte(), nullptr);
     ASSERT_TRUE(w.SETUP());
     w.PSHDRUCK();
 }

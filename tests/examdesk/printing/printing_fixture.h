@@ -122,7 +122,7 @@ class PrintingTest : public ::testing::Test
         testsupport::context().settings().WichtungT2 = 70;
         testsupport::context().settings().SName = QStringLiteral("Liberation Sans");
         testsupport::context().STANDARDTREIBER = QStringLiteral("DBFCDX");
-        testsupport::context().WARNGRDAT_AKTIV = false;
+        testsupport::context().settings().WarnGrDat = false;
         testsupport::context().TEMPPFAD = root.path() + QStringLiteral("/tmp/");
         testsupport::context().PROGRAMMPFAD = root.path() + QStringLiteral("/prog/");
         QDir().mkpath(testsupport::context().TEMPPFAD);

@@ -40,7 +40,7 @@ TEST_F(PrintingTest, ScreenshotsOfThePrintWindows)
     ERGEB_WND csv(testsupport::context(), nullptr);
     ASSERT_TRUE(csv.SETUP());
     shot(csv, "ergeb_wnd.png", "OCCPSHOK");
-    DRUCKLZ_WND lz(testsupport::context(), nullptr);
+    DRUCKLZ_WND lz(testsupport::context(), testsupport::merkwerte(), nullptr);
     ASSERT_TRUE(lz.SETUP());
     shot(lz, "drucklz_wnd.png", "OCCPSHDRUCK");
     STAT_WND stat(testsupport::context(), nullptr);

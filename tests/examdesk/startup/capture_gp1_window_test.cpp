@@ -53,7 +53,7 @@ class WindowTest : public capturetest::ShellCaptureTest
     // The window as GP1ERFASSEN opens it, with the neighbouring areas' stand-ins.
     void open()
     {
-        GP1ERFASSEN(context(), *main, groups, candidateServices);
+        GP1ERFASSEN(context(), testsupport::merkwerte(), *main, groups, candidateServices);
         ASSERT_EQ(main->childWindows().size(), 1);
         w = qobject_cast<ERFGP1_WND*>(main->childWindows().first());
         ASSERT_TRUE(w);

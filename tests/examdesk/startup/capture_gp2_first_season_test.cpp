@@ -117,7 +117,8 @@ TEST_F(FirstSeasonTest, DefaultsOfBothPartsGiveResults)
                  {"G3_G", bereichssatz({"60", "60", "60"}, false)},
                  {"G4_G", bereichssatz({"50", "50", "50"}, false)}}});
     ui->boxes.clear();
-    edk::gp2::ERFGP2_WND gp2(context(), groups, candidateServices, nullptr);
+    edk::gp2::ERFGP2_WND gp2(context(), testsupport::merkwerte(), groups, candidateServices,
+                             nullptr);
     ASSERT_TRUE(gp2.SETUP(kPeriod)) << ui->log().join('\n').toStdString();
     gp2.modell().laden(1);
     EXPECT_EQ(gp2.SATZNUMMER(), 1) << ui->log().join('\n').toStdString();

@@ -160,7 +160,7 @@ TEST_F(Gp2DialogTest, CaptureWindowLoadsEditsAndSaves)
         context().settings().ErfassModus = "1";
     };
     context().settings().ErfassModus = "3";
-    edk::gp2::ERFGP2_WND w(context(), groups, candidateServices, nullptr);
+    edk::gp2::ERFGP2_WND w(context(), testsupport::merkwerte(), groups, candidateServices, nullptr);
     ASSERT_TRUE(w.SETUP("2024SO"));
     w.show();
     auto label = [&](const char* n) { return w.findChild<QLabel*>(n)->text(); };

@@ -48,7 +48,6 @@ class FirstSeasonWalk : public capturetest::ShellCaptureTest
         edk::startup::installShellServices(*main);
         composition = std::make_unique<edk::startup::Composition>(context());
         context().TEMPPFAD = root.path() + QStringLiteral("/temp/");
-        context().STRUKTURPFAD = dp + QStringLiteral("Struktur/");
         context().settings().SName = QStringLiteral("Liberation Sans");
         QDir().mkpath(context().TEMPPFAD);
         // A fresh data path: the tables a new installation makes, no weighting yet, the

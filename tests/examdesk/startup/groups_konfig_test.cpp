@@ -328,7 +328,7 @@ TEST_F(GroupsTest, OutdatedPeriodWarnsOnceAndEndCloses)
         ASSERT_EQ(f.write(QByteArray("\x7b\x0b\x1e", 3)), 3);
     }
     edk::RunContext& context = testsupport::context();
-    context.WARNGRDAT_AKTIV = true;
+    context.settings().WarnGrDat = true;
     // The installation's data path is this one, so that the warning offers no copy.
     struct KeepInstallPath {
         edk::RunContext& c;

@@ -63,7 +63,8 @@ class TasktablesWindow : public TaskTest
     // The window on the page for row `field`, shown and active, with a new table of `n` tasks.
     void oeffne(const QString& field = "SLE1", int n = 0)
     {
-        w = std::make_unique<SLEGRP_WND>(testsupport::context(), erf.seite);
+        w = std::make_unique<SLEGRP_WND>(testsupport::context(), testsupport::merkwerte(),
+                                         erf.seite);
         ASSERT_TRUE(w->SETUP(erf.seite, field));
         w->show();
         w->activateWindow();
@@ -92,8 +93,8 @@ TEST_F(TasktablesWindow, CaptionsAndModes)
     EXPECT_FALSE(w->chk(6)->isEnabled());
     EXPECT_FALSE(w->changed());
 
-    testsupport::context().CHK6_MERKER = false;
-    SLEGRP_WND menu(testsupport::context(), nullptr);
+    testsupport::merkwerte().CHK6_MERKER = false;
+    SLEGRP_WND menu(testsupport::context(), testsupport::merkwerte(), nullptr);
     ASSERT_TRUE(menu.SETUP(nullptr, "Test"));
     EXPECT_EQ(menu.windowTitle(),
               "Stapelerfassung zu unbekannter Anforderung aus unbekanntem Prüfungsteil");
@@ -131,7 +132,8 @@ TEST_F(TasktablesWindow, MenuCommandOpensTheWindowAndTheFolderButtonShowsTheTabl
     for (const QString& rights : {QStringLiteral("J "), QStringLiteral("NNJ")}) {
         ui->dialogs.clear();
         testsupport::context().RECHTESTRING = rights;
-        DRUCKTABELLE(testsupport::context(), &shell, testsupport::context().RECHTESTRING, record);
+        DRUCKTABELLE(testsupport::context(), testsupport::merkwerte(), &shell,
+                     testsupport::context().RECHTESTRING, record);
         EXPECT_EQ(ui->dialogs.empty(), rights != "J ") << rights.toStdString();
     }
     EXPECT_EQ(opened, QStringList{tabellen});
@@ -187,7 +189,7 @@ TEST_F(TasktablesWindow, WalkInEntryModes)
         const Zeile& z = w->zeilen()[0];
         EXPECT_EQ(QStringList({z[P1], z[P2], z[P3]}), c.row1) << c.mode;
         EXPECT_TRUE(w->changed());
-        EXPECT_EQ(testsupport::context().LETZTER_WERT, c.typed.back().second);
+        EXPECT_EQ(testsupport::merkwerte().LETZTER_WERT, c.typed.back().second);
     }
     // Mode 1: leaving the only field unchanged stays on the row.
     tippe(w->sle(1), "");
@@ -441,14 +443,14 @@ TEST_F(TasktablesWindow, PointsFieldPlusAndDoubleClick)
     for (int n : {1, 2, 4, 5}) {
         auto* f = new SLEMASKE(page);
         f->setObjectName(QString("SLE%1").arg(n));
-        f->setBesitzer(page, testsupport::context());
+        f->setBesitzer(page, testsupport::context(), testsupport::merkwerte());
         felder.push_back(f);
     }
     erf.show();
     erf.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&erf));
 
-    testsupport::context().LETZTER_WERT = " 7 ";
+    testsupport::merkwerte().LETZTER_WERT = " 7 ";
     felder[0]->setFocus();
     QTest::keyClick(felder[0], Qt::Key_Plus);
     EXPECT_EQ(felder[0]->text(), "7");

@@ -1,5 +1,6 @@
 // The composition connects the windows of different feature areas through the areas' services:
-// the candidate windows reach their neighbours, and the services answer as the areas do.
+// the candidate windows reach their neighbours, and the services answer as the areas do. What
+// windows remember for each other belongs to the composition of one run.
 #include "examdesk/groups/Services.h"
 #include "examdesk/startup/CandidateServices.h"
 #include "examdesk/startup/Composition.h"
@@ -20,4 +21,20 @@ TEST(StartupWiring, EveryCrossAreaSlotIsConnected)
     EXPECT_EQ(composition.groups().taskTableKey(QStringLiteral("Müller-Lüdenscheidt, Jörg"),
                                                 QStringLiteral("12.345")),
               QStringLiteral("MllerLdenscheidtJrg") + QChar(127) + QStringLiteral("12345"));
+}
+
+TEST(StartupWiring, WhatWindowsRememberBelongsToOneRun)
+{
+    startup::Composition first(testsupport::context());
+    const candidates::Neighbours neighbours = startup::candidateNeighbours(first);
+    ASSERT_EQ(neighbours.merkwerte, &first.merkwerte());
+    neighbours.merkwerte->SLE12_SUCHTEXT = QStringLiteral("Mei");
+    first.merkwerte().CHK6_MERKER = false;
+    first.merkwerte().LETZTER_WERT = QStringLiteral("7");
+    // A second run over the same context starts from the first values.
+    startup::Composition second(testsupport::context());
+    EXPECT_TRUE(startup::candidateNeighbours(second).merkwerte->SLE12_SUCHTEXT.isEmpty());
+    EXPECT_TRUE(second.merkwerte().CHK6_MERKER);
+    EXPECT_TRUE(second.merkwerte().LETZTER_WERT.isEmpty());
+    EXPECT_TRUE(second.merkwerte().IMMER_RECHNEN);
 }

@@ -133,9 +133,13 @@ class CandidatesTest : public ::testing::Test
     static edk::RunContext& context() { return testsupport::context(); }
     // The candidate window's neighbours: the task-table module as a stand-in; no database tools
     // and no interface chooser (their buttons stay disabled).
-    edk::candidates::Neighbours neighbours() { return {.groups = &groups}; }
+    edk::candidates::Neighbours neighbours()
+    {
+        return {.groups = &groups, .merkwerte = &merkwerte};
+    }
 
     FakeGroups groups;
+    edk::shell::Merkwerte merkwerte;
 
     // Appends records to a table (field -> text; dates as yyyymmdd, logicals "T"/"F", "*" marks
     // the record deleted), then rebuilds the table's index files.

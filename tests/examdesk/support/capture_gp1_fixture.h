@@ -123,7 +123,7 @@ class CaptureTest : public ::testing::Test
         context().settings().WichtungT1 = 30;
         context().settings().WichtungT2 = 70;
         context().STANDARDTREIBER = QStringLiteral("DBFCDX");
-        context().WARNGRDAT_AKTIV = false;
+        context().settings().WarnGrDat = false;
         context().RECHTESTRING = QStringLiteral("J ");
         context().EINGABE_GEAENDERT = false;
         tables::BERUFSLISTE =

@@ -62,7 +62,7 @@ class GroupsTest : public ::testing::Test
         testsupport::context().settings().Beruf = QStringLiteral("1");
         testsupport::context().settings().ZeitGP1 = QStringLiteral("2020SO");
         testsupport::context().STANDARDTREIBER = QStringLiteral("DBFCDX");
-        testsupport::context().WARNGRDAT_AKTIV = false;
+        testsupport::context().settings().WarnGrDat = false;
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
         edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), QString(),
