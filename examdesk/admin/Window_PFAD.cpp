@@ -35,6 +35,15 @@ QString zahl(QLineEdit* e)
 {
     return e->text();
 }
+
+// The four margin fields of the lower block show `m`.
+void zeigeRaender(Ui::Pfad_wnd& ui, const PageMargins& m)
+{
+    ui.SLE16->setText(QString::number(m.OSR));
+    ui.SLE17->setText(QString::number(m.USR));
+    ui.SLE18->setText(QString::number(m.LSR));
+    ui.SLE19->setText(QString::number(m.RSR));
+}
 } // namespace
 
 PFAD_WND::PFAD_WND(RunContext& context, QWidget* owner)
@@ -102,10 +111,7 @@ bool PFAD_WND::SETUP()
     ui_->SLE6->setText(s.TextProg);
     ui_->TXT102->setText(s.ImExportPath);
     ui_->SLE10->setText(s.SName);
-    ui_->SLE16->setText(QString::number(s.OSR));
-    ui_->SLE17->setText(QString::number(s.USR));
-    ui_->SLE18->setText(QString::number(s.LSR));
-    ui_->SLE19->setText(QString::number(s.RSR));
+    zeigeRaender(*ui_, s.margins);
     ui_->SLE20->setText(QString::number(s.SG1));
     ui_->SLE21->setText(QString::number(s.SG2));
     ui_->SLE22->setText(QString::number(s.SG3));
@@ -278,10 +284,8 @@ void PFAD_WND::PSHSAVE()
     } else {
         Seitenwerte w;
         w.sname = ui_->SLE10->text();
-        w.osr = zahl(ui_->SLE16).toInt();
-        w.usr = zahl(ui_->SLE17).toInt();
-        w.lsr = zahl(ui_->SLE18).toInt();
-        w.rsr = zahl(ui_->SLE19).toInt();
+        w.margins = {zahl(ui_->SLE16).toInt(), zahl(ui_->SLE17).toInt(), zahl(ui_->SLE18).toInt(),
+                     zahl(ui_->SLE19).toInt()};
         w.sg1 = zahl(ui_->SLE20).toInt();
         w.sg2 = zahl(ui_->SLE21).toInt();
         w.sg3 = zahl(ui_->SLE22).toInt();
@@ -314,10 +318,7 @@ void PFAD_WND::PSHVORGABE()
 {
     const Seitenwerte v = seitenVorgaben(context_);
     ui_->SLE10->setText(v.sname);
-    ui_->SLE16->setText(QString::number(v.osr));
-    ui_->SLE17->setText(QString::number(v.usr));
-    ui_->SLE18->setText(QString::number(v.lsr));
-    ui_->SLE19->setText(QString::number(v.rsr));
+    zeigeRaender(*ui_, v.margins);
     ui_->SLE20->setText(QString::number(v.sg1));
     ui_->SLE21->setText(QString::number(v.sg2));
     ui_->SLE22->setText(QString::number(v.sg3));

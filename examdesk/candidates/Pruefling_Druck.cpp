@@ -27,8 +27,8 @@ DruckMasse druckMasse(const RunContext& context)
     const Settings& s = context.settings();
     DruckMasse m;
     m.schritt = s.SG2 + s.SG2 / 7;
-    m.breite = 2100 - (s.LSR + s.RSR);
-    m.unten = 2970 - (s.OSR + s.USR + m.schritt);
+    m.breite = 2100 - (s.margins.LSR + s.margins.RSR);
+    m.unten = 2970 - (s.margins.OSR + s.margins.USR + m.schritt);
     return m;
 }
 
@@ -42,7 +42,7 @@ void seitenAnfang(const RunContext& context, AUSGABE& doc)
     const Settings& s = context.settings();
     doc.SEITE_NEUE_SEITE();
     doc.SEITE_WAEHLE_PAPIERFORMAT(9, 1);
-    doc.SEITE_SETZE_RAENDER(s.LSR, s.OSR, s.RSR, s.USR);
+    doc.SEITE_SETZE_RAENDER(s.margins.LSR, s.margins.OSR, s.margins.RSR, s.margins.USR);
     doc.WAEHLE_SCHRIFT(s.SName, s.SG1, 48, 1);
     // A missing logo would stop the whole print in the kit: it is left out instead.
     if (QFileInfo::exists(logoDatei(context))) {
