@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/help/HelpKey.h"
 #include "common/tables/Berufe.h"
@@ -15,7 +16,6 @@
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
 #include "examdesk/shell/Login_Benutzer.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_Pfad_wnd.h"
 
@@ -271,16 +271,12 @@ void PFAD_WND::PSHSAVE()
                                "hat.\r\nBitte starten Sie das Programm neu."));
             context_.ENDE_OHNE_ABFRAGE = true;
             QDialog::reject();
-            if (auto* shell = shell::GETSHELL(parentWidget())) {
-                shell->environment().setEndWithoutQuestions(true);
-                shell->close();
-            }
+            context_.mainWindow().endProgram();
             return;
         }
-        if (auto* shell = shell::GETSHELL(parentWidget()))
-            shell->setWindowTitle(context_.PROGRAMMTITEL + QStringLiteral(" * Version ") +
-                                  context_.VERSIONSDATUM + QStringLiteral(" * aktueller Pfad = ") +
-                                  context_.settings().UserPath);
+        context_.mainWindow().setTitle(
+            context_.PROGRAMMTITEL + QStringLiteral(" * Version ") + context_.VERSIONSDATUM +
+            QStringLiteral(" * aktueller Pfad = ") + context_.settings().UserPath);
     } else {
         Seitenwerte w;
         w.sname = ui_->SLE10->text();
@@ -580,8 +576,7 @@ void PFAD_WND::explorer(int nummer)
                                      : ui_->SLE5->text();
     if (ordner.trimmed().isEmpty())
         ordner = context_.PROGRAMMPFAD;
-    if (auto* shell = shell::GETSHELL(this))
-        shell->CALLEXPLORER(this, ordner);
+    context_.mainWindow().openThroughMainWindow(this, ordner);
 }
 
 void PFAD_WND::PSHCANCEL()

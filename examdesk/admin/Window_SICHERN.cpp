@@ -5,13 +5,13 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/help/HelpKey.h"
 #include "common/tables/Datenpfad.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_Sich_wnd.h"
 
@@ -226,8 +226,7 @@ void SICH_WND::PSHEXPLORER()
     QString ziel = ui_->TXT102->text();
     if (ziel.isEmpty())
         ziel = context_.PROGRAMMPFAD;
-    if (auto* shell = shell::GETSHELL(this))
-        shell->CALLEXPLORER(this, ziel);
+    context_.mainWindow().openThroughMainWindow(this, ziel);
 }
 
 void SICH_WND::PSHHINWEIS()
@@ -235,8 +234,7 @@ void SICH_WND::PSHHINWEIS()
     ui_->PSHHINWEIS->setEnabled(false);
     const QString datei = sicherungspfad() + kHinweisDatei;
     if (QFileInfo::exists(datei))
-        if (auto* shell = shell::GETSHELL(this))
-            shell->CALLEXPLORER(this, datei);
+        context_.mainWindow().openThroughMainWindow(this, datei);
 }
 
 void SICH_WND::PSHCANCEL()

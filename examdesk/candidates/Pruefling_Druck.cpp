@@ -2,13 +2,13 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/print/AUSGABE.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Pruefling_Liste.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 
 #include <QFileInfo>
@@ -145,8 +145,9 @@ void druckLauf(RunContext& context, QWidget* owner, const QString& name,
 {
     context.settings().SName = QStringLiteral("ARIAL");
     auto doc = std::make_shared<AUSGABE>(context, name);
-    QWidget* shell = shell::GETSHELL(owner);
-    if (doc->DOC_DRUCKER_DIALOG(shell ? shell : owner, 1022, nullptr) && doc->DOC_DRUCKEN_TRUE()) {
+    QWidget* hauptfenster = context.mainWindow().window();
+    if (doc->DOC_DRUCKER_DIALOG(hauptfenster ? hauptfenster : owner, 1022, nullptr) &&
+        doc->DOC_DRUCKEN_TRUE()) {
         doc->DOC_SEITEN_MODUS();
         zeichnen(*doc);
     }

@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -10,7 +11,6 @@
 #include "examdesk/escape_odav/ESC_Ordner.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_ESC_WND.h"
 
@@ -299,8 +299,7 @@ void ESC_WND::PSHPROT()
 {
     if (CDATEI_.isEmpty() || !QFileInfo::exists(CDATEI_))
         return;
-    if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
-        s->CALLEXPLORER(this, CDATEI_);
+    context_.mainWindow().openThroughMainWindow(this, CDATEI_);
 }
 
 void ESC_WND::PSHCANCEL()

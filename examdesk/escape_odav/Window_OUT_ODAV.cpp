@@ -2,11 +2,11 @@
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/escape_odav/ODAV_Export.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_OUT_ODAV_WND.h"
 
@@ -174,8 +174,7 @@ void OUT_ODAV_WND::PSHPROT()
 {
     if (CPDATEI_.isEmpty() || !QFileInfo::exists(CPDATEI_))
         return;
-    if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
-        s->CALLEXPLORER(this, CPDATEI_);
+    context_.mainWindow().openThroughMainWindow(this, CPDATEI_);
 }
 
 void OUT_ODAV_WND::PSHCANCEL()

@@ -39,18 +39,16 @@ namespace edk::groups
 class AufgabentabelleErfassung;
 class AufgabentabelleSeite;
 
-// Shows a folder in the file manager.
+// Shows a folder in the file manager; empty: the main window's CALLEXPLORER, nothing without a
+// main window.
 using FolderOpener = std::function<void(QWidget* owner, const QString& folder)>;
-// The main window's CALLEXPLORER, found through the owners; nothing without a main window.
-void showFolderInMainWindow(QWidget* owner, const QString& folder);
 
 class SLEGRP_WND : public QDialog
 {
     Q_OBJECT
   public:
     // `openFolder` shows the table folder (PSHEXPLORER).
-    SLEGRP_WND(edk::RunContext& context, QWidget* owner,
-               FolderOpener openFolder = showFolderInMainWindow);
+    SLEGRP_WND(edk::RunContext& context, QWidget* owner, FolderOpener openFolder = {});
     ~SLEGRP_WND() override;
 
     // Prepares the window for `page` (a capture page, or nullptr from the menu) and the calling
@@ -151,6 +149,6 @@ class SLEGRP_WND : public QDialog
 // The main menu's command "&Tabelle(Ergebnis) zur Prüfung": the window in menu mode, showing
 // its table folder through `openFolder`.
 void DRUCKTABELLE(edk::RunContext& context, QWidget* shell, const QString& rights,
-                  const FolderOpener& openFolder = showFolderInMainWindow);
+                  const FolderOpener& openFolder = {});
 
 } // namespace edk::groups

@@ -4,12 +4,12 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/help/HelpKey.h"
 #include "common/grading/Tabellenadapter.h"
 #include "examdesk/printing/Ergebnisliste.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_Ergeb_wnd.h"
 
@@ -35,9 +35,8 @@ ERGEB_WND::ERGEB_WND(edk::RunContext& context, QWidget* owner)
         p.setColor(QPalette::Window, QColor(200, 225, 255));
         w->setPalette(p);
     }
-    oeffnen = [](QWidget* owner, const QString& file) {
-        if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(owner))
-            s->CALLEXPLORER(owner, file);
+    oeffnen = [this](QWidget* owner, const QString& file) {
+        context_.mainWindow().openThroughMainWindow(owner, file);
     };
     connect(ui_->OCCPSHOK, &QPushButton::clicked, this, &ERGEB_WND::PSHOK);
     connect(ui_->OCCPSHCANCEL, &QPushButton::clicked, this, [this] { reject(); });

@@ -42,6 +42,7 @@ candidates::Neighbours candidateNeighbours(Composition& composition)
     n.groups = &composition.groups();
     n.escape = &composition.forwarders();
     n.tools = &composition.forwarders();
+    n.openFile = candidates::mainWindowExplorer(composition.context());
     return n;
 }
 

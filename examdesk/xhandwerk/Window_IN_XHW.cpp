@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Berufe.h"
@@ -12,7 +13,6 @@
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
 #include "examdesk/shell/Owner.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_BUE_In_wnd.h"
 
@@ -335,8 +335,7 @@ void BUE_IN_WND::protokollZeigen(const QString& datei)
 
 void BUE_IN_WND::oeffnen(const QString& file)
 {
-    if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
-        s->CALLEXPLORER(this, file);
+    context_.mainWindow().openThroughMainWindow(this, file);
 }
 
 void BUE_IN_WND::PSHVIEW()

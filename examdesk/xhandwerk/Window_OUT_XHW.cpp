@@ -4,12 +4,12 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Berufe.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_BUE_WND.h"
 
@@ -176,8 +176,7 @@ void BUE_WND::ereignisse()
 
 void BUE_WND::oeffnen(const QString& file)
 {
-    if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
-        s->CALLEXPLORER(this, file);
+    context_.mainWindow().openThroughMainWindow(this, file);
 }
 
 QString BUE_WND::FOLDER(const QString& startIn)
