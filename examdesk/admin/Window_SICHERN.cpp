@@ -23,7 +23,7 @@ namespace edk::admin
 
 SICH_WND::SICH_WND(RunContext& context, groups::Services& groups, QWidget* owner,
                    const FileOperations* files)
-    : LaufDialog(context, owner), groups_(groups), files_(files), ui_(new Ui::Sich_wnd)
+    : RunWindow(context, owner), groups_(groups), files_(files), ui_(new Ui::Sich_wnd)
 {
     ui_->setupUi(this);
     edk::setHelpTopic(this, QStringLiteral("Sichern"));
@@ -235,11 +235,6 @@ void SICH_WND::PSHHINWEIS()
     const QString datei = sicherungspfad() + kHinweisDatei;
     if (QFileInfo::exists(datei))
         context_.mainWindow().openThroughMainWindow(this, datei);
-}
-
-void SICH_WND::PSHCANCEL()
-{
-    abbrechenOderSchliessen();
 }
 
 void SICHERN(RunContext& context, groups::Services& groups, QWidget* owner, const QString& rights)

@@ -32,7 +32,7 @@ const QStringList& exportDateien()
 } // namespace
 
 ESCOUT_WND::ESCOUT_WND(RunContext& context, QWidget* owner)
-    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::ESCOUT_WND>())
+    : RunWindow(context, owner), ui_(std::make_unique<Ui::ESCOUT_WND>())
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("ESCOUT_WND"));
@@ -340,11 +340,6 @@ void ESCOUT_WND::PSHCANCEL()
         return;
     }
     done(QDialog::Rejected);
-}
-
-void ESCOUT_WND::reject()
-{
-    PSHCANCEL();
 }
 
 void ESCAPEOUT(RunContext& context, QWidget* owner)

@@ -28,7 +28,7 @@ void schreibbar(QLineEdit* e, bool an)
 } // namespace
 
 OUT_ODAV_WND::OUT_ODAV_WND(RunContext& context, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), context_(context),
+    : RunWindow(context, owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       ui_(std::make_unique<Ui::OUT_ODAV_WND>())
 {
     ui_->setupUi(this);
@@ -185,11 +185,6 @@ void OUT_ODAV_WND::PSHCANCEL()
         return;
     }
     done(QDialog::Rejected);
-}
-
-void OUT_ODAV_WND::reject()
-{
-    PSHCANCEL();
 }
 
 void ODAVOUT(RunContext& context, QWidget* owner)

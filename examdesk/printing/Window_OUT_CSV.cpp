@@ -24,7 +24,7 @@ constexpr int kBefehl = 28780;
 }
 
 ERGEB_WND::ERGEB_WND(edk::RunContext& context, QWidget* owner)
-    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::Ergeb_wnd>())
+    : RunWindow(context, owner), ui_(std::make_unique<Ui::Ergeb_wnd>())
 {
     ui_->setupUi(this);
     edk::setHelpTopic(this, QStringLiteral("CSV_Out"));
@@ -99,14 +99,14 @@ void ERGEB_WND::HOLEDATEN()
 
 void ERGEB_WND::PSHOK()
 {
-    if (running_ || !shell::requireRight(context_, this, context_.RECHTESTRING, kBefehl))
+    if (laeuft_ || !shell::requireRight(context_, this, context_.RECHTESTRING, kBefehl))
         return;
     CsvAuftrag a;
     a.zeitraum = zeitraum();
     a.teil2 = ui_->ODCCHK4->isChecked();
     a.komplex = ui_->ODCCHK5->isChecked();
     a.rahmen = a.komplex && ui_->ODCCHK2->isChecked();
-    running_ = true;
+    laeuft_ = true;
     ui_->OCCPSHOK->setEnabled(false);
     ui_->OCCPSHCANCEL->setEnabled(false);
     Tabellenadapter db(context_, this);
@@ -128,12 +128,12 @@ void ERGEB_WND::PSHOK()
     abbruch_.reset();
     ui_->OCCPSHOK->setEnabled(true);
     ui_->OCCPSHCANCEL->setEnabled(true);
-    running_ = false;
+    laeuft_ = false;
 }
 
-void ERGEB_WND::reject()
+void ERGEB_WND::PSHCANCEL()
 {
-    if (running_)
+    if (laeuft_)
         return;
     QDialog::reject();
 }

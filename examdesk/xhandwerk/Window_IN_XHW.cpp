@@ -39,7 +39,7 @@ QString berufsname(const RunContext& context)
 } // namespace
 
 BUE_IN_WND::BUE_IN_WND(RunContext& context, QWidget* owner, candidates::Services* dienste)
-    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::BUE_In_wnd>()), dienste_(dienste)
+    : RunWindow(context, owner), ui_(std::make_unique<Ui::BUE_In_wnd>()), dienste_(dienste)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("BUE_IN_WND"));
@@ -228,8 +228,8 @@ QStringList BUE_IN_WND::DURCHFUEHRUNG()
 {
     // A long file shows the participants found so far; the cancel button stops the scan
     // instead of closing the window, as it stops the run.
-    const bool lief = LTURN_;
-    LTURN_ = true;
+    const bool lief = laeuft_;
+    laeuft_ = true;
     const Durchfuehrung d = xhw::DURCHFUEHRUNG(
         XML_STRING_,
         [this, naechste = qsizetype(0)](qsizetype pos, qsizetype, qsizetype gefunden) mutable {
@@ -240,7 +240,7 @@ QStringList BUE_IN_WND::DURCHFUEHRUNG()
             }
             return !abbruch_.requested();
         });
-    LTURN_ = lief;
+    laeuft_ = lief;
     if (d.abgebrochen)
         return {};
     // The scan's last progress count may lag behind: the field shows what was found.
@@ -383,17 +383,12 @@ void BUE_IN_WND::PSHOK()
 
 void BUE_IN_WND::PSHCANCEL()
 {
-    if (LTURN_) {
+    if (laeuft_) {
         abbruch_.request(); // the run stops before its next participant
         return;
     }
     abbruch_.reset();
     done(2);
-}
-
-void BUE_IN_WND::reject()
-{
-    PSHCANCEL();
 }
 
 bool BUE_IN_WND::eventFilter(QObject* watched, QEvent* event)

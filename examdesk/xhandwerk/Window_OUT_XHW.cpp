@@ -25,7 +25,7 @@ const QString kHkcu = QStringLiteral("HKCU");
 } // namespace
 
 BUE_WND::BUE_WND(RunContext& context, QWidget* owner)
-    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::BUE_WND>())
+    : RunWindow(context, owner), ui_(std::make_unique<Ui::BUE_WND>())
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("BUE_WND"));
@@ -245,7 +245,7 @@ void BUE_WND::PSHOK()
 
 void BUE_WND::PSHCANCEL()
 {
-    if (LTURN_) {
+    if (laeuft_) {
         // A first press asks the run to stop; a second one also closes the window once the
         // run has returned.
         schliessenNachLauf_ = abbruch_.requested();
@@ -254,11 +254,6 @@ void BUE_WND::PSHCANCEL()
     }
     abbruch_.reset();
     done(QDialog::Rejected);
-}
-
-void BUE_WND::reject()
-{
-    PSHCANCEL();
 }
 
 bool BUE_WND::eventFilter(QObject* watched, QEvent* event)
