@@ -472,10 +472,10 @@ void REGDATENAUSLESEN(edk::RunContext& context, QWidget* owner, const QString& s
             b.textOr("ImExportPath", s.UserPath + QStringLiteral("Escape/"), haveDataPath);
         s.TabellenProg = b.text("TabellenProg");
         s.SName = b.textOr("SName", QStringLiteral("ARIAL"), true);
-        s.OSR = numberOr(b, "OSR", 100);
-        s.USR = numberOr(b, "USR", 150);
-        s.LSR = numberOr(b, "LSR", 200);
-        s.RSR = numberOr(b, "RSR", 100);
+        s.margins.OSR = numberOr(b, "OSR", 100);
+        s.margins.USR = numberOr(b, "USR", 150);
+        s.margins.LSR = numberOr(b, "LSR", 200);
+        s.margins.RSR = numberOr(b, "RSR", 100);
         s.SG1 = numberOr(b, "SG1", 55);
         s.SG2 = numberOr(b, "SG2", 35);
         s.SG3 = numberOr(b, "SG3", 28);

@@ -14,6 +14,8 @@
 // values there and write a single changed value back with SAVEREG_EINZELWERT.
 #pragma once
 
+#include "common/foundation/PageMargins.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -102,11 +104,8 @@ struct Settings {
     QString ImExportPath;                    // default exchange folder
     QString TabellenProg;                    // program for CSV tables
     QString SName = QStringLiteral("ARIAL"); // font of printed lists
-    int OSR = 100;                           // margins of printed lists: top, bottom, left, right
-    int USR = 150;
-    int LSR = 200;
-    int RSR = 100;
-    int SG1 = 55; // font heights of printed lists
+    PageMargins margins;                     // margins of printed lists
+    int SG1 = 55;                            // font heights of printed lists
     int SG2 = 35;
     int SG3 = 28;
     QString ZeitGP1;        // earliest Teil-1 period shown

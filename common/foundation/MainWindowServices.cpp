@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace edk
 {
 
@@ -110,5 +112,51 @@ bool MainWindowServices::addMdiChild(QWidget*, int)
 {
     return false;
 }
+
+QWidget* MainWindowServices::window() const
+{
+    return nullptr;
+}
+
+void MainWindowServices::registerChild(QWidget*) {}
+
+void MainWindowServices::unregisterChild(QWidget*) {}
+
+QList<QWidget*> MainWindowServices::childWindows() const
+{
+    return {};
+}
+
+bool MainWindowServices::hasChild(const QString& name) const
+{
+    const QList<QWidget*> children = childWindows();
+    return std::any_of(children.begin(), children.end(), [&name](const QWidget* w) {
+        return w->objectName().compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
+void MainWindowServices::openThroughMainWindow(QWidget* owner, const QString& file)
+{
+    if (window())
+        callExplorer(owner, file);
+}
+
+void MainWindowServices::setTitle(const QString&) {}
+
+void MainWindowServices::endProgram() {}
+
+bool MainWindowServices::startProgram(const QString&, const QStringList&, const QString&)
+{
+    return false;
+}
+
+bool MainWindowServices::hasCommand(int) const
+{
+    return false;
+}
+
+void MainWindowServices::runCommand(int, QWidget*) {}
+
+void MainWindowServices::printResultList(int, const QString&, bool) {}
 
 } // namespace edk

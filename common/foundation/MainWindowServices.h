@@ -1,17 +1,21 @@
 // What the common modules ask of the program's main window: pulling a window into the screen,
 // the mail client and the desktop's open action, the free-resources figure, the progress
 // window of the long table runs, the report window, the wait box, the main menu lock, the
-// status-bar text, the busy pointer, the requirement check after a re-index, and the MDI area
-// of the print previews.
+// status-bar text, the busy pointer, the requirement check after a re-index, the MDI area
+// of the print previews, and the main window itself (its child windows, caption, commands and
+// result-list print, the end of the program).
 //
 // Every method has a working default, so that the modules run alone, in certdesk and in tests:
 // the default progress only keeps the windows alive, a report is an information box, the wait
-// box, menu, status text and pointer do nothing, the requirement check reports nothing and a
-// preview opens as a window of its own. A program's main window derives from this class and
+// box, menu, status text and pointer do nothing, the requirement check reports nothing, a
+// preview opens as a window of its own, and without a main window there is no child window, no
+// command and nothing to print, retitle or end. A program's main window derives from this class and
 // hands itself to the run context (RunContext::setMainWindow).
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 
@@ -82,6 +86,39 @@ class MainWindowServices
     // Takes a new preview window into the main window's MDI area and shows it there with the
     // show state (1 normal, 2 minimised, 3 maximised); false when there is no MDI area.
     virtual bool addMdiChild(QWidget* child, int showState);
+
+    // --- The program's main window ------------------------------------------------------
+    // The main window itself, as the owner of what belongs to the whole program (the printer
+    // choice, windows that outlive the dialog that opens them). Default: none (nullptr).
+    virtual QWidget* window() const;
+    // Adds a window to the list of open child windows (REGISTERCHILD) or takes it off
+    // (UNREGISTERCHILD). Default: nothing.
+    virtual void registerChild(QWidget* child);
+    virtual void unregisterChild(QWidget* child);
+    // The registered child windows still open, in order of registration. Default: none.
+    virtual QList<QWidget*> childWindows() const;
+    // True when a registered child window has the object name `name` (any case; GETCHILD).
+    bool hasChild(const QString& name) const;
+    // Opens `file` (or a folder) through the main window's explorer (callExplorer); without a
+    // main window nothing is opened. The program's windows show their protocols, exported files
+    // and folders this way.
+    void openThroughMainWindow(QWidget* owner, const QString& file);
+    // Sets the main window's caption. Default: nothing.
+    virtual void setTitle(const QString& title);
+    // Closes the main window without the closing questions, which ends the program. Default:
+    // nothing.
+    virtual void endProgram();
+    // Starts `program` with `arguments` in `folder` as a process of its own, through the main
+    // window's opener; true when it started. Default: false.
+    virtual bool startProgram(const QString& program, const QStringList& arguments,
+                              const QString& folder);
+    // True when menu command `number` has a handler; runCommand runs it with `owner` as the
+    // owner of the window it opens. Defaults: false, nothing.
+    virtual bool hasCommand(int number) const;
+    virtual void runCommand(int number, QWidget* owner);
+    // Opens the result-list print window for `record` of `period` (DRUCKEN; `part2` for Teil 2).
+    // Default: nothing.
+    virtual void printResultList(int record, const QString& period, bool part2);
 
   protected:
     RunContext& context_;

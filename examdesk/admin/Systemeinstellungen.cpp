@@ -30,7 +30,7 @@ QString jetztText()
 
 Seitenwerte seitenVorgaben(RunContext& context)
 {
-    return {QStringLiteral("ARIAL"), 100, 150, 200, 100, 55, 35, 28, context.settings().Beruf};
+    return {QStringLiteral("ARIAL"), PageMargins{}, 55, 35, 28, context.settings().Beruf};
 }
 
 void SEITENWERTE_SPEICHERN(RunContext& context, QWidget* owner, const QString& installPath,
@@ -39,10 +39,7 @@ void SEITENWERTE_SPEICHERN(RunContext& context, QWidget* owner, const QString& i
     Settings& s = context.settings();
     s.TabPath = BACKSLASH2PFAD(tabPath);
     s.SName = w.sname.trimmed().toUpper();
-    s.OSR = w.osr;
-    s.USR = w.usr;
-    s.LSR = w.lsr;
-    s.RSR = w.rsr;
+    s.margins = w.margins;
     s.SG1 = w.sg1;
     s.SG2 = w.sg2;
     s.SG3 = w.sg3;
@@ -54,10 +51,10 @@ void SEITENWERTE_SPEICHERN(RunContext& context, QWidget* owner, const QString& i
                   {QStringLiteral("UserPath"), context.settings().UserPath},
                   {QStringLiteral("TabPath"), s.TabPath},
                   {QStringLiteral("SName"), s.SName},
-                  {QStringLiteral("OSR"), n(s.OSR)},
-                  {QStringLiteral("USR"), n(s.USR)},
-                  {QStringLiteral("LSR"), n(s.LSR)},
-                  {QStringLiteral("RSR"), n(s.RSR)},
+                  {QStringLiteral("OSR"), n(s.margins.OSR)},
+                  {QStringLiteral("USR"), n(s.margins.USR)},
+                  {QStringLiteral("LSR"), n(s.margins.LSR)},
+                  {QStringLiteral("RSR"), n(s.margins.RSR)},
                   {QStringLiteral("SG1"), n(s.SG1)},
                   {QStringLiteral("SG2"), n(s.SG2)},
                   {QStringLiteral("SG3"), n(s.SG3)},

@@ -4,6 +4,8 @@
 // the upper block (periods, digit counts, the grouping-data warning, password protection).
 #pragma once
 
+#include "common/foundation/PageMargins.h"
+
 #include <QDate>
 #include <QString>
 
@@ -19,7 +21,7 @@ namespace edk::admin
 
 struct Seitenwerte {
     QString sname;
-    int osr = 0, usr = 0, lsr = 0, rsr = 0;
+    PageMargins margins;
     int sg1 = 0, sg2 = 0, sg3 = 0;
     QString beruf;
 };

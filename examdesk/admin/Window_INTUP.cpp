@@ -2,13 +2,13 @@
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/help/HelpKey.h"
 #include "examdesk/admin/Systemeinstellungen.h"
 #include "examdesk/admin/Wichtungspaket.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_INTUP_WND.h"
 
@@ -138,8 +138,7 @@ void INTUP_WND::PSHSAVE()
 
 void INTUP_WND::link(const QString& datei)
 {
-    if (auto* shell = shell::GETSHELL(this))
-        shell->CALLEXPLORER(this, ui_->SLE1->text() + datei);
+    context_.mainWindow().openThroughMainWindow(this, ui_->SLE1->text() + datei);
 }
 
 void INTUP_WND::PSHHISTORIE()

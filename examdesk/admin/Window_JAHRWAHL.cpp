@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_Prozess.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "common/foundation/help/HelpKey.h"
@@ -15,7 +16,6 @@
 #include "examdesk/admin/Systemeinstellungen.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_Jahrwahl_wnd.h"
 
@@ -213,12 +213,10 @@ bool JAHRWAHL_WND::PFADWECHSEL(const QString& neuPfad, const QString& vorher, bo
                            "Initialisierung der anderen Datenbasis neu gestartet.\r\nSollte "
                            "wider Erwarten der automatische Neustart nicht erfolgen, so "
                            "starten Sie das Torvex-Programm manuell."));
-    auto* shell = shell::GETSHELL(this);
     // The successor checks that no other instance is registered: this one steps back first.
     HAUPTFENSTERABMELDEN();
-    const bool gestartet =
-        shell && shell->opener().startDetached(QCoreApplication::applicationFilePath(), {},
-                                               context_.PROGRAMMPFAD);
+    const bool gestartet = context_.mainWindow().startProgram(
+        QCoreApplication::applicationFilePath(), {}, context_.PROGRAMMPFAD);
     if (!gestartet) {
         context_.ui().information(
             this, QStringLiteral("Torvex-Programm"),
@@ -230,15 +228,14 @@ bool JAHRWAHL_WND::PFADWECHSEL(const QString& neuPfad, const QString& vorher, bo
                      false);
         context_.settings().TabPath = laufTabPath;
         PRUEFTASK(context_, this, context_.PROGRAMMTITEL + QStringLiteral(" * Version"));
-        if (shell)
-            SETHAUPTFENSTERTITEL(shell->windowTitle());
+        if (const QWidget* hauptfenster = context_.mainWindow().window())
+            SETHAUPTFENSTERTITEL(hauptfenster->windowTitle());
         ui_->TXT103->setText(context_.settings().UserPath);
         return false;
     }
     context_.ENDE_OHNE_ABFRAGE = true;
-    shell->environment().setEndWithoutQuestions(true);
     QDialog::accept();
-    shell->FILEEXIT();
+    context_.mainWindow().endProgram();
     return true;
 }
 

@@ -23,7 +23,7 @@ namespace edk::admin
 {
 
 SICHIMPORT_WND::SICHIMPORT_WND(RunContext& context, QWidget* owner)
-    : LaufDialog(context, owner), ui_(new Ui::SichImPORT_wnd)
+    : RunWindow(context, owner), ui_(new Ui::SichImPORT_wnd)
 {
     ui_->setupUi(this);
     edk::setHelpTopic(this, QStringLiteral("KPLIMPORT"));
@@ -208,11 +208,6 @@ void SICHIMPORT_WND::nachDemTausch(const QString& ausnahme)
                        "Programms ausführen.\r\nDie aktuellen Wichtungen können ggf. über "
                        ">Optionen-Internet-Setup-Einstellungen< herunter geladen und "
                        "importiert werden."));
-}
-
-void SICHIMPORT_WND::PSHCANCEL()
-{
-    abbrechenOderSchliessen();
 }
 
 void wiederherstellungOeffnen(RunContext& context, QWidget* owner, bool ausnahme)

@@ -5,7 +5,7 @@
 // checked and the earliest periods of the settings lowered where needed.
 #pragma once
 
-#include "examdesk/admin/Lauf_Dialog.h"
+#include "common/foundation/dialogs/RunWindow.h"
 
 #include <QStringList>
 #include <memory>
@@ -23,7 +23,7 @@ class SichImPORT_wnd;
 namespace edk::admin
 {
 
-class SICHIMPORT_WND : public LaufDialog
+class SICHIMPORT_WND : public RunWindow
 {
     Q_OBJECT
   public:
@@ -36,7 +36,6 @@ class SICHIMPORT_WND : public LaufDialog
     QString FOLDER(const QString& start);
     void DIRINFO(bool meldung = false);
     void PSHOK();
-    void PSHCANCEL();
 
     Ui::SichImPORT_wnd& form() const { return *ui_; }
 

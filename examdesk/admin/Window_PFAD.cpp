@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/help/HelpKey.h"
 #include "common/tables/Berufe.h"
@@ -15,7 +16,6 @@
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
 #include "examdesk/shell/Login_Benutzer.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_Pfad_wnd.h"
 
@@ -34,6 +34,15 @@ namespace
 QString zahl(QLineEdit* e)
 {
     return e->text();
+}
+
+// The four margin fields of the lower block show `m`.
+void zeigeRaender(Ui::Pfad_wnd& ui, const PageMargins& m)
+{
+    ui.SLE16->setText(QString::number(m.OSR));
+    ui.SLE17->setText(QString::number(m.USR));
+    ui.SLE18->setText(QString::number(m.LSR));
+    ui.SLE19->setText(QString::number(m.RSR));
 }
 } // namespace
 
@@ -102,10 +111,7 @@ bool PFAD_WND::SETUP()
     ui_->SLE6->setText(s.TextProg);
     ui_->TXT102->setText(s.ImExportPath);
     ui_->SLE10->setText(s.SName);
-    ui_->SLE16->setText(QString::number(s.OSR));
-    ui_->SLE17->setText(QString::number(s.USR));
-    ui_->SLE18->setText(QString::number(s.LSR));
-    ui_->SLE19->setText(QString::number(s.RSR));
+    zeigeRaender(*ui_, s.margins);
     ui_->SLE20->setText(QString::number(s.SG1));
     ui_->SLE21->setText(QString::number(s.SG2));
     ui_->SLE22->setText(QString::number(s.SG3));
@@ -265,23 +271,17 @@ void PFAD_WND::PSHSAVE()
                                "hat.\r\nBitte starten Sie das Programm neu."));
             context_.ENDE_OHNE_ABFRAGE = true;
             QDialog::reject();
-            if (auto* shell = shell::GETSHELL(parentWidget())) {
-                shell->environment().setEndWithoutQuestions(true);
-                shell->close();
-            }
+            context_.mainWindow().endProgram();
             return;
         }
-        if (auto* shell = shell::GETSHELL(parentWidget()))
-            shell->setWindowTitle(context_.PROGRAMMTITEL + QStringLiteral(" * Version ") +
-                                  context_.VERSIONSDATUM + QStringLiteral(" * aktueller Pfad = ") +
-                                  context_.settings().UserPath);
+        context_.mainWindow().setTitle(
+            context_.PROGRAMMTITEL + QStringLiteral(" * Version ") + context_.VERSIONSDATUM +
+            QStringLiteral(" * aktueller Pfad = ") + context_.settings().UserPath);
     } else {
         Seitenwerte w;
         w.sname = ui_->SLE10->text();
-        w.osr = zahl(ui_->SLE16).toInt();
-        w.usr = zahl(ui_->SLE17).toInt();
-        w.lsr = zahl(ui_->SLE18).toInt();
-        w.rsr = zahl(ui_->SLE19).toInt();
+        w.margins = {zahl(ui_->SLE16).toInt(), zahl(ui_->SLE17).toInt(), zahl(ui_->SLE18).toInt(),
+                     zahl(ui_->SLE19).toInt()};
         w.sg1 = zahl(ui_->SLE20).toInt();
         w.sg2 = zahl(ui_->SLE21).toInt();
         w.sg3 = zahl(ui_->SLE22).toInt();
@@ -314,10 +314,7 @@ void PFAD_WND::PSHVORGABE()
 {
     const Seitenwerte v = seitenVorgaben(context_);
     ui_->SLE10->setText(v.sname);
-    ui_->SLE16->setText(QString::number(v.osr));
-    ui_->SLE17->setText(QString::number(v.usr));
-    ui_->SLE18->setText(QString::number(v.lsr));
-    ui_->SLE19->setText(QString::number(v.rsr));
+    zeigeRaender(*ui_, v.margins);
     ui_->SLE20->setText(QString::number(v.sg1));
     ui_->SLE21->setText(QString::number(v.sg2));
     ui_->SLE22->setText(QString::number(v.sg3));
@@ -579,8 +576,7 @@ void PFAD_WND::explorer(int nummer)
                                      : ui_->SLE5->text();
     if (ordner.trimmed().isEmpty())
         ordner = context_.PROGRAMMPFAD;
-    if (auto* shell = shell::GETSHELL(this))
-        shell->CALLEXPLORER(this, ordner);
+    context_.mainWindow().openThroughMainWindow(this, ordner);
 }
 
 void PFAD_WND::PSHCANCEL()

@@ -13,7 +13,6 @@
 #include "examdesk/imports/Services.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/tools/Services.h"
 #include "platform/ui/ui.h"
 #include "platform/xbase/dbf_format.h"
@@ -142,7 +141,7 @@ void REORG_WND::PSHDATEI()
 {
     // A rebuilt table gets its index files before anything else works on it.
     neuIndizieren();
-    QWidget* hauptfenster = shell::GETSHELL(this);
+    QWidget* hauptfenster = context_.mainWindow().window();
     QDialog::reject();
     if (imports_)
         imports_->openDbfImport(hauptfenster);

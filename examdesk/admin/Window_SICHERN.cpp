@@ -5,13 +5,13 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/help/HelpKey.h"
 #include "common/tables/Datenpfad.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_Sich_wnd.h"
 
@@ -23,7 +23,7 @@ namespace edk::admin
 
 SICH_WND::SICH_WND(RunContext& context, groups::Services& groups, QWidget* owner,
                    const FileOperations* files)
-    : LaufDialog(context, owner), groups_(groups), files_(files), ui_(new Ui::Sich_wnd)
+    : RunWindow(context, owner), groups_(groups), files_(files), ui_(new Ui::Sich_wnd)
 {
     ui_->setupUi(this);
     edk::setHelpTopic(this, QStringLiteral("Sichern"));
@@ -226,8 +226,7 @@ void SICH_WND::PSHEXPLORER()
     QString ziel = ui_->TXT102->text();
     if (ziel.isEmpty())
         ziel = context_.PROGRAMMPFAD;
-    if (auto* shell = shell::GETSHELL(this))
-        shell->CALLEXPLORER(this, ziel);
+    context_.mainWindow().openThroughMainWindow(this, ziel);
 }
 
 void SICH_WND::PSHHINWEIS()
@@ -235,13 +234,7 @@ void SICH_WND::PSHHINWEIS()
     ui_->PSHHINWEIS->setEnabled(false);
     const QString datei = sicherungspfad() + kHinweisDatei;
     if (QFileInfo::exists(datei))
-        if (auto* shell = shell::GETSHELL(this))
-            shell->CALLEXPLORER(this, datei);
-}
-
-void SICH_WND::PSHCANCEL()
-{
-    abbrechenOderSchliessen();
+        context_.mainWindow().openThroughMainWindow(this, datei);
 }
 
 void SICHERN(RunContext& context, groups::Services& groups, QWidget* owner, const QString& rights)

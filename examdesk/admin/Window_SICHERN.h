@@ -5,9 +5,8 @@
 // clears the flag of changed data and, in mode "_kpl", adds its line to the note file.
 #pragma once
 
+#include "common/foundation/dialogs/RunWindow.h"
 #include "examdesk/admin/Sicherung.h"
-
-#include "examdesk/admin/Lauf_Dialog.h"
 
 #include <memory>
 
@@ -28,7 +27,7 @@ class Sich_wnd;
 namespace edk::admin
 {
 
-class SICH_WND : public LaufDialog
+class SICH_WND : public RunWindow
 {
     Q_OBJECT
   public:
@@ -43,7 +42,6 @@ class SICH_WND : public LaufDialog
     void PSHZIEL();
     void PSHEXPLORER();
     void PSHHINWEIS();
-    void PSHCANCEL();
 
     // The folder name as composed now (TXT103).
     QString ordnerName() const;

@@ -2,13 +2,13 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/print/AUSGABE.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Pruefling_Liste.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 
 #include <QFileInfo>
@@ -27,8 +27,8 @@ DruckMasse druckMasse(const RunContext& context)
     const Settings& s = context.settings();
     DruckMasse m;
     m.schritt = s.SG2 + s.SG2 / 7;
-    m.breite = 2100 - (s.LSR + s.RSR);
-    m.unten = 2970 - (s.OSR + s.USR + m.schritt);
+    m.breite = 2100 - (s.margins.LSR + s.margins.RSR);
+    m.unten = 2970 - (s.margins.OSR + s.margins.USR + m.schritt);
     return m;
 }
 
@@ -42,7 +42,7 @@ void seitenAnfang(const RunContext& context, AUSGABE& doc)
     const Settings& s = context.settings();
     doc.SEITE_NEUE_SEITE();
     doc.SEITE_WAEHLE_PAPIERFORMAT(9, 1);
-    doc.SEITE_SETZE_RAENDER(s.LSR, s.OSR, s.RSR, s.USR);
+    doc.SEITE_SETZE_RAENDER(s.margins.LSR, s.margins.OSR, s.margins.RSR, s.margins.USR);
     doc.WAEHLE_SCHRIFT(s.SName, s.SG1, 48, 1);
     // A missing logo would stop the whole print in the kit: it is left out instead.
     if (QFileInfo::exists(logoDatei(context))) {
@@ -145,8 +145,9 @@ void druckLauf(RunContext& context, QWidget* owner, const QString& name,
 {
     context.settings().SName = QStringLiteral("ARIAL");
     auto doc = std::make_shared<AUSGABE>(context, name);
-    QWidget* shell = shell::GETSHELL(owner);
-    if (doc->DOC_DRUCKER_DIALOG(shell ? shell : owner, 1022, nullptr) && doc->DOC_DRUCKEN_TRUE()) {
+    QWidget* hauptfenster = context.mainWindow().window();
+    if (doc->DOC_DRUCKER_DIALOG(hauptfenster ? hauptfenster : owner, 1022, nullptr) &&
+        doc->DOC_DRUCKEN_TRUE()) {
         doc->DOC_SEITEN_MODUS();
         zeichnen(*doc);
     }

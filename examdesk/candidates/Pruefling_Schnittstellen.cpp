@@ -1,14 +1,16 @@
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
 
-#include "examdesk/shell/Standard_Shell.h"
+#include "common/foundation/MainWindowServices.h"
+#include "common/foundation/RunContext.h"
 
 namespace edk::candidates
 {
 
-void openWithExplorer(QWidget* owner, const QString& file)
+OpenFile mainWindowExplorer(RunContext& context)
 {
-    if (shell::STANDARDSHELLWINDOW* shell = shell::GETSHELL(owner))
-        shell->CALLEXPLORER(owner, file);
+    return [&context](QWidget* owner, const QString& file) {
+        context.mainWindow().openThroughMainWindow(owner, file);
+    };
 }
 
 } // namespace edk::candidates

@@ -42,8 +42,9 @@ namespace edk::candidates
 
 // Hands a file (or a folder) to the desktop.
 using OpenFile = std::function<void(QWidget* owner, const QString& file)>;
-// The program's way: the main window's CALLEXPLORER (nothing without a main window).
-void openWithExplorer(QWidget* owner, const QString& file);
+// The program's way: the main window's CALLEXPLORER (nothing without a main window) of the run
+// `context`.
+OpenFile mainWindowExplorer(RunContext& context);
 
 // The windows of the database tools a candidate window opens. This area declares them and
 // includes nothing of the tools area (which depends on this one); the start-up forwards them.
@@ -76,8 +77,9 @@ struct Neighbours {
     InterfaceChooser* escape = nullptr;
     // TOOL_WND and EDIT_PERSNR_WND.
     ToolWindows* tools = nullptr;
-    // Linked files of the note and the service export's folder.
-    OpenFile openFile = openWithExplorer;
+    // Linked files of the note and the service export's folder; empty: the main window's
+    // (mainWindowExplorer).
+    OpenFile openFile = {};
     // Keeps the search text SLE12 for the next candidate window; null: each window starts empty.
     shell::Merkwerte* merkwerte = nullptr;
 };

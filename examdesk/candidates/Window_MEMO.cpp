@@ -40,7 +40,8 @@ bool linkFragen(const QString& path)
 }
 
 MEMO_WND::MEMO_WND(RunContext& context, QWidget* owner, OpenFile openFile)
-    : QDialog(owner), context_(context), openFile_(std::move(openFile)),
+    : QDialog(owner), context_(context),
+      openFile_(openFile ? std::move(openFile) : mainWindowExplorer(context)),
       ui_(std::make_unique<Ui::MEMO_WND>())
 {
     ui_->setupUi(this);

@@ -26,7 +26,7 @@ class MEMO_WND : public QDialog
 {
     Q_OBJECT
   public:
-    MEMO_WND(RunContext& context, QWidget* owner, OpenFile openFile = openWithExplorer);
+    MEMO_WND(RunContext& context, QWidget* owner, OpenFile openFile = {});
     ~MEMO_WND() override;
 
     bool SETUP(uint32_t recordNumber);

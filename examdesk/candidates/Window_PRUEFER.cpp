@@ -1,6 +1,7 @@
 #include "examdesk/candidates/Window_PRUEFER.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/dialogs/Listenansicht.h"
 #include "common/foundation/help/HelpKey.h"
 #include "examdesk/candidates/Listen_Hilfen.h"
@@ -8,7 +9,6 @@
 #include "examdesk/candidates/Pruefling_Druck.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/candidates/Window_PSET.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_Pruefer_wnd.h"
 
@@ -58,8 +58,7 @@ PRUEFER_WND::PRUEFER_WND(RunContext& context, QWidget* owner)
     };
     for (const auto& [b, m] : buttons)
         connect(b, &QPushButton::clicked, this, m);
-    if (shell::STANDARDSHELLWINDOW* shell = shell::GETSHELL(this))
-        shell->REGISTERCHILD(this);
+    context_.mainWindow().registerChild(this);
 }
 
 PRUEFER_WND::~PRUEFER_WND() = default;
@@ -257,8 +256,7 @@ void PRUEFER_WND::PSHCANCEL()
 
 void PRUEFER_WND::leave()
 {
-    if (shell::STANDARDSHELLWINDOW* shell = shell::GETSHELL(this))
-        shell->UNREGISTERCHILD(this);
+    context_.mainWindow().unregisterChild(this);
     done(QDialog::Rejected);
 }
 

@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/help/HelpKey.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -14,7 +15,6 @@
 #include "examdesk/candidates/Pruefling_Loeschen.h"
 #include "examdesk/candidates/Pruefling_Tabelle.h"
 #include "examdesk/shell/Funktionen_Menue.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_Such_wnd.h"
 
@@ -71,6 +71,8 @@ SUCH_WND::SUCH_WND(RunContext& context, Neighbours neighbours, QWidget* owner)
       ui_(std::make_unique<Ui::Such_wnd>())
 {
     ui_->setupUi(this);
+    if (!neighbours_.openFile)
+        neighbours_.openFile = mainWindowExplorer(context_);
     edk::setHelpTopic(this, QStringLiteral("Such"));
     setWindowTitle(QStringLiteral("Datenbank-Suche"));
     setModal(true);
@@ -129,8 +131,7 @@ SUCH_WND::SUCH_WND(RunContext& context, Neighbours neighbours, QWidget* owner)
         connect(button, &QPushButton::clicked, this, method);
     ui_->PSHLIST->setEnabled(false);
     ui_->TXT500->hide();
-    if (shell::STANDARDSHELLWINDOW* shell = shell::GETSHELL(this))
-        shell->REGISTERCHILD(this);
+    context_.mainWindow().registerChild(this);
 }
 
 SUCH_WND::~SUCH_WND() = default;
@@ -417,8 +418,7 @@ void SUCH_WND::listDoubleClick(int row)
 
 void SUCH_WND::leave()
 {
-    if (shell::STANDARDSHELLWINDOW* shell = shell::GETSHELL(this))
-        shell->UNREGISTERCHILD(this);
+    context_.mainWindow().unregisterChild(this);
     done(QDialog::Accepted);
 }
 

@@ -1,4 +1,5 @@
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/dialogs/SPOT_WND.h"
 #include "common/foundation/help/HelpKey.h"
 #include "examdesk/capture/Kandidatensuche.h"
@@ -42,22 +43,16 @@ ERFGP1_WND::ERFGP1_WND(RunContext& context, shell::Merkwerte& merkwerte,
     d.notiz = [this](int recno) { candidates_.openNote(this, recno); };
     d.erfassmodus = [this]() { groups_.chooseEntryMode(this); };
     d.drucken = [this](int recno, const QString& period) {
-        if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
-            s->DRUCKEN(recno, period, false);
+        context_.mainWindow().printResultList(recno, period, false);
     };
     d.hinweis = [this](const QString& c, const QString& t) { zeigeHinweis(context_, this, c, t); };
     d.anmelden = [this](bool on) {
-        if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this)) {
-            if (on)
-                s->REGISTERCHILD(this);
-            else
-                s->UNREGISTERCHILD(this);
-        }
+        if (on)
+            context_.mainWindow().registerChild(this);
+        else
+            context_.mainWindow().unregisterChild(this);
     };
-    d.menue = [this](bool on) {
-        if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
-            shell::HAUPTMENUE(*s, on);
-    };
+    d.menue = [this](bool on) { context_.mainWindow().enableMainMenu(on); };
     d.schliessen = [this]() {
         schliessen_ = true;
         if (!imClose_)

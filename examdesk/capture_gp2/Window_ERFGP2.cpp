@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/dialogs/SPOT_WND.h"
 #include "common/foundation/help/HelpKey.h"
 #include "examdesk/capture_gp2/Window_GP1ZU.h"
@@ -55,8 +56,7 @@ ERFGP2_WND::ERFGP2_WND(RunContext& context, shell::Merkwerte& merkwerte,
         return groups_.taskTableKey(name, avnr);
     };
     d.drucken = [this](int recno, const QString& period) {
-        if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
-            s->DRUCKEN(recno, period, true);
+        context_.mainWindow().printResultList(recno, period, true);
     };
     d.notiz = [this](int recno) { candidates_.openNote(this, recno); };
     d.erfassmodus = [this]() { groups_.chooseEntryMode(this); };

@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Satzfolge.h"
@@ -13,7 +14,6 @@
 #include "examdesk/candidates/Services.h"
 #include "examdesk/escape_odav/ESC_Ordner.h"
 #include "examdesk/shell/Owner.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 
 #include <QFileInfo>
@@ -569,14 +569,13 @@ class EscapeImportRun
         writeOrTell(bericht + CRLF + QString::number(e_.wiederholerZugefuegt) +
                     QStringLiteral(" Wiederholer-Datensätze zur Datenbank hinzugefügt.") + CRLF +
                     CRLF);
-        if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(fenster_))
-            for (QWidget* w : s->childWindows())
-                if (w->objectName().compare(QLatin1String("Such_wnd"), Qt::CaseInsensitive) == 0) {
-                    if (dienste_)
-                        dienste_->reloadCandidateList(w, teil2_);
-                    else
-                        shell::setUpOwner(w);
-                }
+        for (QWidget* w : context_.mainWindow().childWindows())
+            if (w->objectName().compare(QLatin1String("Such_wnd"), Qt::CaseInsensitive) == 0) {
+                if (dienste_)
+                    dienste_->reloadCandidateList(w, teil2_);
+                else
+                    shell::setUpOwner(w);
+            }
     }
 
     // The repeat dialog for one repeater: -1 not shown, 1 a record was stored, 0 none.

@@ -7,6 +7,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Matrix.h"
 #include "common/grading/Noten.h"
@@ -14,7 +15,6 @@
 #include "common/grading/Wichtungspruefung.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 
 #include <QFileInfo>
@@ -436,9 +436,8 @@ class OdavLauf
     // Shows the protocol, then the closing box; the file is opened when the user asks.
     void abschluss()
     {
-        shell::STANDARDSHELLWINDOW* shell = shell::GETSHELL(owner_);
-        if (e_.protokollGeschrieben && shell)
-            shell->CALLEXPLORER(owner_, e_.protokoll);
+        if (e_.protokollGeschrieben)
+            context_.mainWindow().openThroughMainWindow(owner_, e_.protokoll);
         e_.abgebrochen = abbruch_.requested();
         if (e_.abgebrochen) {
             context_.ui().information(owner_, QStringLiteral("Abbruch"),
@@ -451,8 +450,8 @@ class OdavLauf
                            CRLF +
                            QStringLiteral(
                                "Möchten Sie die Datei mit Ihrem Text-System öffnen ?")) &&
-                   QFileInfo::exists(e_.datei) && shell) {
-            shell->CALLEXPLORER(owner_, e_.datei);
+                   QFileInfo::exists(e_.datei)) {
+            context_.mainWindow().openThroughMainWindow(owner_, e_.datei);
         }
     }
 };

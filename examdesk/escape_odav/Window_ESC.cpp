@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -10,7 +11,6 @@
 #include "examdesk/escape_odav/ESC_Ordner.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_ESC_WND.h"
 
@@ -29,7 +29,7 @@ const char* kRot = "background-color: red;";
 } // namespace
 
 ESC_WND::ESC_WND(RunContext& context, QWidget* owner, candidates::Services* dienste)
-    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::ESC_WND>()), dienste_(dienste)
+    : RunWindow(context, owner), ui_(std::make_unique<Ui::ESC_WND>()), dienste_(dienste)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("ESC_WND"));
@@ -281,8 +281,8 @@ void ESC_WND::PSHOK()
     a.gruppe = ui_->CHK3->isChecked();
     a.gruppeStellen = ui_->SLE7->text().toInt();
     a.zusatz = ui_->SLE2->text();
-    const EscImportErgebnis e = ESCAPEIMPORTLAUF(context_, this, a, &LTURN_, dienste_, &abbruch_);
-    LTURN_ = false;
+    const EscImportErgebnis e = ESCAPEIMPORTLAUF(context_, this, a, &laeuft_, dienste_, &abbruch_);
+    laeuft_ = false;
     for (QWidget* w : gesperrt)
         if (w != ui_->PSHOK && w != ui_->PSHPROT)
             w->setEnabled(true);
@@ -299,25 +299,19 @@ void ESC_WND::PSHPROT()
 {
     if (CDATEI_.isEmpty() || !QFileInfo::exists(CDATEI_))
         return;
-    if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
-        s->CALLEXPLORER(this, CDATEI_);
+    context_.mainWindow().openThroughMainWindow(this, CDATEI_);
 }
 
 void ESC_WND::PSHCANCEL()
 {
-    if (!LTURN_ || abbruch_.requested()) {
+    if (!laeuft_ || abbruch_.requested()) {
         abbruch_.reset();
-        if (LTURN_)
+        if (laeuft_)
             return; // the run still needs its window; it ends by itself
         done(QDialog::Rejected);
         return;
     }
     abbruch_.request();
-}
-
-void ESC_WND::reject()
-{
-    PSHCANCEL();
 }
 
 void ESCAPEIMPORT(RunContext& context, QWidget* owner, candidates::Services& dienste)

@@ -4,7 +4,7 @@
 // the import run (ESC_Import). "Protokoll" opens the last run's protocol.
 #pragma once
 
-#include "common/foundation/CancelToken.h"
+#include "common/foundation/dialogs/RunWindow.h"
 
 #include <QDialog>
 #include <memory>
@@ -28,7 +28,7 @@ namespace edk::escape
 
 // `dienste` opens the repeat-examination dialog for the repeaters of a run (none: they are
 // reported as not handled); it outlives the window.
-class ESC_WND : public QDialog
+class ESC_WND : public RunWindow
 {
     Q_OBJECT
   public:
@@ -40,23 +40,18 @@ class ESC_WND : public QDialog
     void PSHPFAD();
     void PSHOK();
     void PSHPROT();
-    void PSHCANCEL();
-    void reject() override;
+    void PSHCANCEL() override;
 
     Ui::ESC_WND& form() const { return *ui_; }
     const QString& protokoll() const { return CDATEI_; }
-    bool laeuft() const { return LTURN_; }
 
   private:
     void chk1Geklickt(bool an);
     void startGeaendert();
     void rot(QWidget* w, bool an);
 
-    RunContext& context_;
     std::unique_ptr<Ui::ESC_WND> ui_;
     candidates::Services* dienste_;
-    bool LTURN_ = false;
-    CancelToken abbruch_; // the cancel request of the window's run
     QString CDATEI_;
     bool setzt_ = false;
 };

@@ -3,13 +3,13 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/escape_odav/ESC_Export.h"
 #include "examdesk/escape_odav/ESC_Ordner.h"
 #include "examdesk/escape_odav/ODAV_Export.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_ESCOUT_WND.h"
 
@@ -32,7 +32,7 @@ const QStringList& exportDateien()
 } // namespace
 
 ESCOUT_WND::ESCOUT_WND(RunContext& context, QWidget* owner)
-    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::ESCOUT_WND>())
+    : RunWindow(context, owner), ui_(std::make_unique<Ui::ESCOUT_WND>())
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("ESCOUT_WND"));
@@ -329,8 +329,7 @@ void ESCOUT_WND::PSHPROT()
 {
     if (CDATEI_.isEmpty() || !QFileInfo::exists(CDATEI_))
         return;
-    if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
-        s->CALLEXPLORER(this, CDATEI_);
+    context_.mainWindow().openThroughMainWindow(this, CDATEI_);
 }
 
 void ESCOUT_WND::PSHCANCEL()
@@ -341,11 +340,6 @@ void ESCOUT_WND::PSHCANCEL()
         return;
     }
     done(QDialog::Rejected);
-}
-
-void ESCOUT_WND::reject()
-{
-    PSHCANCEL();
 }
 
 void ESCAPEOUT(RunContext& context, QWidget* owner)

@@ -5,7 +5,7 @@
 // is closed while the run is active; Esc still asks it to stop.
 #pragma once
 
-#include "common/foundation/CancelToken.h"
+#include "common/foundation/dialogs/RunWindow.h"
 #include "examdesk/escape_odav/Window_ESCPARA.h"
 
 #include <QDialog>
@@ -26,7 +26,7 @@ class ESCOUT_WND;
 namespace edk::escape
 {
 
-class ESCOUT_WND : public QDialog, public EscParaBesitzer
+class ESCOUT_WND : public RunWindow, public EscParaBesitzer
 {
     Q_OBJECT
   public:
@@ -43,8 +43,7 @@ class ESCOUT_WND : public QDialog, public EscParaBesitzer
     void PSHPFAD();
     void PSHOK();
     void PSHPROT();
-    void PSHCANCEL();
-    void reject() override;
+    void PSHCANCEL() override;
 
     Ui::ESCOUT_WND& form() const { return *ui_; }
     const std::vector<int>& liste() const { return ALIST_; }
@@ -56,14 +55,11 @@ class ESCOUT_WND : public QDialog, public EscParaBesitzer
   private:
     void paraMeldung();
 
-    RunContext& context_;
     std::unique_ptr<Ui::ESCOUT_WND> ui_;
     std::vector<int> ALIST_;
     QStringList APARA1_, APARA2_;
     QString CDATEI_;
-    bool laeuft_ = false;
     bool schliessen_ = false;
-    CancelToken abbruch_; // the cancel request of the window's run
 };
 
 // ESCAPEOUT: the ESCAPE export window with `owner`, refused without the command's right.

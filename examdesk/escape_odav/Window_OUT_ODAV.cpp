@@ -2,11 +2,11 @@
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/escape_odav/ODAV_Export.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_OUT_ODAV_WND.h"
 
@@ -28,7 +28,7 @@ void schreibbar(QLineEdit* e, bool an)
 } // namespace
 
 OUT_ODAV_WND::OUT_ODAV_WND(RunContext& context, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), context_(context),
+    : RunWindow(context, owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       ui_(std::make_unique<Ui::OUT_ODAV_WND>())
 {
     ui_->setupUi(this);
@@ -174,8 +174,7 @@ void OUT_ODAV_WND::PSHPROT()
 {
     if (CPDATEI_.isEmpty() || !QFileInfo::exists(CPDATEI_))
         return;
-    if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
-        s->CALLEXPLORER(this, CPDATEI_);
+    context_.mainWindow().openThroughMainWindow(this, CPDATEI_);
 }
 
 void OUT_ODAV_WND::PSHCANCEL()
@@ -186,11 +185,6 @@ void OUT_ODAV_WND::PSHCANCEL()
         return;
     }
     done(QDialog::Rejected);
-}
-
-void OUT_ODAV_WND::reject()
-{
-    PSHCANCEL();
 }
 
 void ODAVOUT(RunContext& context, QWidget* owner)

@@ -5,7 +5,7 @@
 // the list cannot change under it.
 #pragma once
 
-#include "common/foundation/CancelToken.h"
+#include "common/foundation/dialogs/RunWindow.h"
 
 #include <QDialog>
 #include <memory>
@@ -24,7 +24,7 @@ class OUT_ODAV_WND;
 namespace edk::escape
 {
 
-class OUT_ODAV_WND : public QDialog
+class OUT_ODAV_WND : public RunWindow
 {
     Q_OBJECT
   public:
@@ -35,27 +35,22 @@ class OUT_ODAV_WND : public QDialog
     void HOLEDATEN();
     void PSHOK();
     void PSHPROT();
-    void PSHCANCEL();
-    void reject() override;
+    void PSHCANCEL() override;
 
     Ui::OUT_ODAV_WND& form() const { return *ui_; }
     const std::vector<int>& liste() const { return ALIST_; }
     const QString& protokoll() const { return CPDATEI_; }
     QString zeitraum() const;
-    const CancelToken& abbruch() const { return abbruch_; }
 
   private:
     void pruefungstagSetzen();
     void chk2Geklickt();
     void chk5Geklickt();
 
-    RunContext& context_;
     std::unique_ptr<Ui::OUT_ODAV_WND> ui_;
     std::vector<int> ALIST_;
     QString CPDATEI_;
-    bool laeuft_ = false;
     bool closeAfterRun_ = false;
-    CancelToken abbruch_; // the cancel request of the window's run
     bool setzt_ = false;
 };
 

@@ -1,11 +1,11 @@
 #include "examdesk/escape_odav/Window_SCHNITT.h"
 
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/candidates/Services.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_SCHNITT_WND.h"
 
@@ -33,11 +33,10 @@ SCHNITT_WND::~SCHNITT_WND() = default;
 
 bool SCHNITT_WND::SETUP()
 {
-    shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this);
     QRadioButton* erster = nullptr;
     for (const Wahl& w : wahlen_) {
-        const bool frei =
-            s && s->hasHandler(w.befehl) && shell::commandGranted(context_.RECHTESTRING, w.befehl);
+        const bool frei = context_.mainWindow().hasCommand(w.befehl) &&
+                          shell::commandGranted(context_.RECHTESTRING, w.befehl);
         w.knopf->setEnabled(frei);
         if (frei && !erster)
             erster = w.knopf;
@@ -57,8 +56,7 @@ void SCHNITT_WND::PSHOK()
             break;
         }
     if (befehl != 0)
-        if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
-            s->runCommandFor(befehl, this);
+        context_.mainWindow().runCommand(befehl, this);
     done(QDialog::Accepted);
 }
 

@@ -8,6 +8,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/help/HelpKey.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Zahl.h"
@@ -16,7 +17,6 @@
 #include "examdesk/groups/Window_ERFMOD.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_SLEGRP_WND.h"
 
@@ -56,15 +56,13 @@ void farbe(QLineEdit* e, const QBrush& b)
 
 } // namespace
 
-void showFolderInMainWindow(QWidget* owner, const QString& folder)
-{
-    if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(owner))
-        s->CALLEXPLORER(owner, folder);
-}
-
 SLEGRP_WND::SLEGRP_WND(edk::RunContext& context, shell::Merkwerte& merkwerte, QWidget* owner,
                        FolderOpener openFolder)
-    : QDialog(owner), context_(context), merkwerte_(merkwerte), openFolder_(std::move(openFolder)),
+    : QDialog(owner), context_(context), merkwerte_(merkwerte),
+      openFolder_(openFolder ? std::move(openFolder)
+                             : FolderOpener([&context](QWidget* o, const QString& folder) {
+                                   context.mainWindow().openThroughMainWindow(o, folder);
+                               })),
       ui_(new Ui::SLEGRP_WND), owner_(owner)
 {
     ui_->setupUi(this);

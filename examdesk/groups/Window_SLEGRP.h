@@ -40,10 +40,9 @@ namespace edk::groups
 class AufgabentabelleErfassung;
 class AufgabentabelleSeite;
 
-// Shows a folder in the file manager.
+// Shows a folder in the file manager; empty: the main window's CALLEXPLORER, nothing without a
+// main window.
 using FolderOpener = std::function<void(QWidget* owner, const QString& folder)>;
-// The main window's CALLEXPLORER, found through the owners; nothing without a main window.
-void showFolderInMainWindow(QWidget* owner, const QString& folder);
 
 class SLEGRP_WND : public QDialog
 {
@@ -52,7 +51,7 @@ class SLEGRP_WND : public QDialog
     // `openFolder` shows the table folder (PSHEXPLORER); `merkwerte` keeps the check box CHK6
     // and the points text left last for the next window.
     SLEGRP_WND(edk::RunContext& context, shell::Merkwerte& merkwerte, QWidget* owner,
-               FolderOpener openFolder = showFolderInMainWindow);
+               FolderOpener openFolder = {});
     ~SLEGRP_WND() override;
 
     // Prepares the window for `page` (a capture page, or nullptr from the menu) and the calling
@@ -154,6 +153,6 @@ class SLEGRP_WND : public QDialog
 // The main menu's command "&Tabelle(Ergebnis) zur Prüfung": the window in menu mode, showing
 // its table folder through `openFolder`.
 void DRUCKTABELLE(edk::RunContext& context, shell::Merkwerte& merkwerte, QWidget* shell,
-                  const QString& rights, const FolderOpener& openFolder = showFolderInMainWindow);
+                  const QString& rights, const FolderOpener& openFolder = {});
 
 } // namespace edk::groups

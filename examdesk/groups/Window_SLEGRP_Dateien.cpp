@@ -9,6 +9,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/PrintSettings.h"
 #include "common/grading/Gruppe.h"
@@ -19,7 +20,6 @@
 #include "examdesk/groups/Services.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/shell/Funktionen_Menue.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_SLEGRP_WND.h"
 
@@ -344,7 +344,7 @@ void SLEGRP_WND::PSHDRUCK(const QStringList* files)
     QPointer<SLEGRP_WND> self(this);
     QStringList ohneAufgaben;
     auto doc = std::make_shared<AUSGABE>(context_, QStringLiteral("Stapel"));
-    QWidget* hauptfenster = shell::GETSHELL(this);
+    QWidget* hauptfenster = context_.mainWindow().window();
     if (doc->DOC_DRUCKER_DIALOG(hauptfenster ? hauptfenster : this, 1022, nullptr) &&
         doc->DOC_DRUCKEN_TRUE()) {
         doc->DOC_SEITEN_MODUS();

@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Reindex.h"
@@ -16,7 +17,6 @@
 #include "examdesk/imports/Import_Schreiben.h"
 #include "examdesk/imports/Window_IMPORT.h"
 #include "examdesk/shell/Owner.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 
 #include <QCoreApplication>
@@ -640,8 +640,7 @@ struct Lauf {
     // True when the main window holds the candidate window "Such_wnd".
     bool suchFensterOffen() const
     {
-        const shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(w);
-        return s && s->GETCHILD(QStringLiteral("Such_wnd"));
+        return context_.mainWindow().hasChild(QStringLiteral("Such_wnd"));
     }
 
     void wiederholer()

@@ -17,7 +17,7 @@ namespace edk::imports
 {
 
 DbfQuelldialog::DbfQuelldialog(RunContext& context, QWidget* owner, groups::Services& gruppen)
-    : QDialog(owner), context_(context), gruppen_(gruppen)
+    : RunWindow(context, owner), gruppen_(gruppen)
 {
 }
 

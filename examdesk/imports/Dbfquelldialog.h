@@ -4,6 +4,8 @@
 // model checks, the scroll to the list's first or last row, and the flag of a running import.
 #pragma once
 
+#include "common/foundation/dialogs/RunWindow.h"
+
 #include <QDialog>
 #include <vector>
 
@@ -23,12 +25,12 @@ class Services;
 namespace edk::imports
 {
 
-class DbfQuelldialog : public QDialog
+class DbfQuelldialog : public RunWindow
 {
   public:
     virtual void PSHDATEI() = 0;
     virtual void PSHOK() = 0;
-    virtual void PSHCANCEL() = 0;
+    void PSHCANCEL() override = 0;
 
   protected:
     DbfQuelldialog(RunContext& context, QWidget* owner, groups::Services& gruppen);
@@ -53,9 +55,7 @@ class DbfQuelldialog : public QDialog
     // Mirrors the model onto the form.
     virtual void anzeigen() = 0;
 
-    RunContext& context_;
     groups::Services& gruppen_;
-    bool laeuft_ = false; // an import is working: the window cannot be closed
 
   private:
     QTreeWidget* liste_ = nullptr;

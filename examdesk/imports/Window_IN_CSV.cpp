@@ -74,7 +74,7 @@ int gewaehlt(const QTreeWidget* lv)
 } // namespace
 
 CSVIN_WND::CSVIN_WND(RunContext& context, QWidget* owner, candidates::Services* dienste)
-    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::CSVIn_wnd>()), dienste_(dienste),
+    : RunWindow(context, owner), ui_(std::make_unique<Ui::CSVIn_wnd>()), dienste_(dienste),
       m_(context)
 {
     ui_->setupUi(this);
@@ -307,11 +307,6 @@ void CSVIN_WND::PSHCANCEL()
                            "gespeichert.\r\nMöchten Sie diese jetzt abspeichern ?")))
         PSHSAVESTRUC();
     done(0);
-}
-
-void CSVIN_WND::reject()
-{
-    PSHCANCEL();
 }
 
 void CSVIMPORT(RunContext& context, QWidget* owner, candidates::Services& dienste)

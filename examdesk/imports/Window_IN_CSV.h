@@ -7,6 +7,8 @@
 #include "examdesk/imports/Csvimport.h"
 #include "examdesk/imports/Window_IMPORT.h"
 
+#include "common/foundation/dialogs/RunWindow.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -29,7 +31,7 @@ struct Importfelder;
 
 // `dienste` opens the repeat-examination dialog for the repeaters of a run (none: they are
 // skipped); it outlives the window.
-class CSVIN_WND : public QDialog, public CsvDatenEmpfaenger
+class CSVIN_WND : public RunWindow, public CsvDatenEmpfaenger
 {
     Q_OBJECT
   public:
@@ -46,7 +48,7 @@ class CSVIN_WND : public QDialog, public CsvDatenEmpfaenger
     void PSHSAVESTRUC();
     void PSHPROT();
     void PSHOK();
-    void PSHCANCEL();
+    void PSHCANCEL() override;
     void CONTROLSET(bool an);
     // The preview hands back the rows it kept.
     void CSVDATEN(const CsvZeilen& zeilen) override { adatendb_ = zeilen; }
@@ -58,7 +60,6 @@ class CSVIN_WND : public QDialog, public CsvDatenEmpfaenger
 
   protected:
     bool eventFilter(QObject* obj, QEvent* e) override; // double-clicks on the two lists
-    void reject() override;                             // Esc and the close box
 
   private:
     void doppelklick(bool links);
@@ -66,12 +67,10 @@ class CSVIN_WND : public QDialog, public CsvDatenEmpfaenger
     void formNachModell();
     Importfelder felder() const; // boxes and edits the user may have changed
 
-    RunContext& context_;
     std::unique_ptr<Ui::CSVIn_wnd> ui_;
     candidates::Services* dienste_;
     CsvImport m_;
     CsvZeilen adatendb_;
-    bool laeuft_ = false; // PSHOK is working
 };
 
 // The menu command 28775 (and the interface chooser's road): checks the right, opens the window

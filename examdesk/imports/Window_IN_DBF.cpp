@@ -141,11 +141,6 @@ void DBFIN_WND::PSHCANCEL()
     done(2);
 }
 
-void DBFIN_WND::reject()
-{
-    PSHCANCEL();
-}
-
 void DBFIMPORT(RunContext& context, QWidget* owner, groups::Services& gruppen)
 {
     importFenster<DBFIN_WND>(context, owner, 28774, gruppen);

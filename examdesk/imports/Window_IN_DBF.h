@@ -40,7 +40,6 @@ class DBFIN_WND : public DbfQuelldialog
     Ui::DBFIn_wnd& form() { return *ui_; }
 
   protected:
-    void reject() override;
     size_t zeilenzahl() const override { return m_.zeilen.size(); }
     bool klick(const std::vector<bool>& auswahl) override { return m_.klick(auswahl); }
     void anzeigen() override;

@@ -28,7 +28,7 @@ void oeffnen(RunContext& context, QWidget* owner, const QString& datei)
 } // namespace
 
 ODAIN_WND::ODAIN_WND(RunContext& context, QWidget* owner)
-    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::odaIn_wnd>()), m_(context)
+    : RunWindow(context, owner), ui_(std::make_unique<Ui::odaIn_wnd>()), m_(context)
 {
     ui_->setupUi(this);
     edk::setHelpTopic(this, QStringLiteral("ODAV_In"));
@@ -134,11 +134,6 @@ void ODAIN_WND::PSHCANCEL()
     }
     m_.abbruch.reset();
     done(2);
-}
-
-void ODAIN_WND::reject()
-{
-    PSHCANCEL();
 }
 
 void ODAVIMPORT(RunContext& context, QWidget* owner)

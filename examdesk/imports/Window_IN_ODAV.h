@@ -5,6 +5,8 @@
 
 #include "examdesk/imports/Odavimport.h"
 
+#include "common/foundation/dialogs/RunWindow.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -18,7 +20,7 @@ namespace edk::imports
 
 struct Importfelder;
 
-class ODAIN_WND : public QDialog
+class ODAIN_WND : public RunWindow
 {
     Q_OBJECT
   public:
@@ -30,23 +32,18 @@ class ODAIN_WND : public QDialog
     void PSHVIEW();
     void PSHOK();
     void PSHPROT();
-    void PSHCANCEL();
+    void PSHCANCEL() override;
 
     const OdavImport& modell() const { return m_; }
     Ui::odaIn_wnd& form() { return *ui_; }
-
-  protected:
-    void reject() override; // Esc and the close box
 
   private:
     void anzeigen();
     void formNachModell();
     Importfelder felder() const;
 
-    RunContext& context_;
     std::unique_ptr<Ui::odaIn_wnd> ui_;
     OdavImport m_;
-    bool laeuft_ = false;
 };
 
 // The menu command 28777 (and the interface chooser's road): checks the right, opens the window.

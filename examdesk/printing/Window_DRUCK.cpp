@@ -31,7 +31,7 @@ void faerben(QWidget* w, const QColor& c)
 } // namespace
 
 DRUCK_WND::DRUCK_WND(edk::RunContext& context, QWidget* owner)
-    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::Druck_wnd>())
+    : RunWindow(context, owner), ui_(std::make_unique<Ui::Druck_wnd>())
 {
     ui_->setupUi(this);
     edk::setHelpTopic(this, QStringLiteral("Druck"));
@@ -55,7 +55,7 @@ DRUCK_WND::DRUCK_WND(edk::RunContext& context, QWidget* owner)
         HOLEDATEN();
     });
     connect(ui_->DTP1, &QDateEdit::dateChanged, this, [this] {
-        if (!running_)
+        if (!laeuft_)
             HOLEDATEN();
     });
 }
@@ -135,7 +135,7 @@ Listenauftrag DRUCK_WND::auftrag() const
 
 void DRUCK_WND::sperren(bool running)
 {
-    running_ = running;
+    laeuft_ = running;
     ui_->PSHDRUCK->setEnabled(!running);
     // The entry state decides what stays disabled after the run.
     const bool periodFree = recno_ == 0;
@@ -149,7 +149,7 @@ void DRUCK_WND::sperren(bool running)
 
 void DRUCK_WND::PSHDRUCK()
 {
-    if (running_ || !shell::requireRight(context_, this, context_.RECHTESTRING, kBefehl))
+    if (laeuft_ || !shell::requireRight(context_, this, context_.RECHTESTRING, kBefehl))
         return;
     sperren(true);
     context_.settings().PruefOrt = ui_->SLE2->text();
@@ -170,26 +170,11 @@ void DRUCK_WND::PSHDRUCK()
 
 void DRUCK_WND::PSHCANCEL()
 {
-    if (running_) {
+    if (laeuft_) {
         abbruch_.request();
         return;
     }
     done(2);
-}
-
-void DRUCK_WND::reject()
-{
-    PSHCANCEL();
-}
-
-void DRUCK_WND::closeEvent(QCloseEvent* event)
-{
-    if (running_) {
-        abbruch_.request();
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 void DRUCKEN(edk::RunContext& context, QWidget* owner, int recno, const QString& period, bool teil2)

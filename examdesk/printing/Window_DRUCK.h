@@ -10,6 +10,8 @@
 #include "common/foundation/RunContext.h"
 #include "examdesk/printing/Ergebnisliste.h"
 
+#include "common/foundation/dialogs/RunWindow.h"
+
 #include <QDialog>
 #include <QList>
 #include <memory>
@@ -22,7 +24,7 @@ class Druck_wnd;
 namespace edk::printing
 {
 
-class DRUCK_WND : public QDialog
+class DRUCK_WND : public RunWindow
 {
     Q_OBJECT
   public:
@@ -33,36 +35,26 @@ class DRUCK_WND : public QDialog
     bool SETUP(int recno = 0, const QString& period = QString(), bool teil2 = false);
     void HOLEDATEN();
     void PSHDRUCK();
-    void PSHCANCEL();
+    void PSHCANCEL() override;
 
     // The order the print button hands to the run, read from the controls.
     Listenauftrag auftrag() const;
     const QList<int>& liste() const { return liste_; }
-    bool laeuft() const { return running_; }
     // The cancel request of the window's run.
-    const CancelToken& abbruch() const { return abbruch_; }
     const Listenergebnis& letzterLauf() const { return last_; }
     // Called by the run between candidates (tests cancel through it).
     std::function<void(int)> nachEreignissen;
 
     Ui::Druck_wnd& form() { return *ui_; }
 
-  protected:
-    void reject() override;
-    void closeEvent(QCloseEvent* event) override;
-
   private:
     QString zeitraum() const;
     void beschriften();
     void sperren(bool running);
 
-    edk::RunContext& context_;
-
     std::unique_ptr<Ui::Druck_wnd> ui_;
     int recno_ = 0;
     QList<int> liste_;
-    bool running_ = false;
-    CancelToken abbruch_;
     Listenergebnis last_;
 };
 

@@ -4,12 +4,12 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/help/HelpKey.h"
 #include "common/grading/Tabellenadapter.h"
 #include "examdesk/printing/Ergebnisliste.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_Ergeb_wnd.h"
 
@@ -24,7 +24,7 @@ constexpr int kBefehl = 28780;
 }
 
 ERGEB_WND::ERGEB_WND(edk::RunContext& context, QWidget* owner)
-    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::Ergeb_wnd>())
+    : RunWindow(context, owner), ui_(std::make_unique<Ui::Ergeb_wnd>())
 {
     ui_->setupUi(this);
     edk::setHelpTopic(this, QStringLiteral("CSV_Out"));
@@ -35,9 +35,8 @@ ERGEB_WND::ERGEB_WND(edk::RunContext& context, QWidget* owner)
         p.setColor(QPalette::Window, QColor(200, 225, 255));
         w->setPalette(p);
     }
-    oeffnen = [](QWidget* owner, const QString& file) {
-        if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(owner))
-            s->CALLEXPLORER(owner, file);
+    oeffnen = [this](QWidget* owner, const QString& file) {
+        context_.mainWindow().openThroughMainWindow(owner, file);
     };
     connect(ui_->OCCPSHOK, &QPushButton::clicked, this, &ERGEB_WND::PSHOK);
     connect(ui_->OCCPSHCANCEL, &QPushButton::clicked, this, [this] { reject(); });
@@ -100,14 +99,14 @@ void ERGEB_WND::HOLEDATEN()
 
 void ERGEB_WND::PSHOK()
 {
-    if (running_ || !shell::requireRight(context_, this, context_.RECHTESTRING, kBefehl))
+    if (laeuft_ || !shell::requireRight(context_, this, context_.RECHTESTRING, kBefehl))
         return;
     CsvAuftrag a;
     a.zeitraum = zeitraum();
     a.teil2 = ui_->ODCCHK4->isChecked();
     a.komplex = ui_->ODCCHK5->isChecked();
     a.rahmen = a.komplex && ui_->ODCCHK2->isChecked();
-    running_ = true;
+    laeuft_ = true;
     ui_->OCCPSHOK->setEnabled(false);
     ui_->OCCPSHCANCEL->setEnabled(false);
     Tabellenadapter db(context_, this);
@@ -129,12 +128,12 @@ void ERGEB_WND::PSHOK()
     abbruch_.reset();
     ui_->OCCPSHOK->setEnabled(true);
     ui_->OCCPSHCANCEL->setEnabled(true);
-    running_ = false;
+    laeuft_ = false;
 }
 
-void ERGEB_WND::reject()
+void ERGEB_WND::PSHCANCEL()
 {
-    if (running_)
+    if (laeuft_)
         return;
     QDialog::reject();
 }

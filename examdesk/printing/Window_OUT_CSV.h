@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/foundation/RunContext.h"
+#include "common/foundation/dialogs/RunWindow.h"
 #include "examdesk/printing/Ergebnis_CSV.h"
 
 #include <QDialog>
@@ -18,7 +19,7 @@ class Ergeb_wnd;
 namespace edk::printing
 {
 
-class ERGEB_WND : public QDialog
+class ERGEB_WND : public RunWindow
 {
     Q_OBJECT
   public:
@@ -28,6 +29,8 @@ class ERGEB_WND : public QDialog
     bool SETUP();
     void HOLEDATEN();
     void PSHOK();
+    // "Abbrechen", Esc and the close box: close the window, nothing while the export runs.
+    void PSHCANCEL() override;
 
     // Opens the finished file (default: the main window's CALLEXPLORER).
     std::function<void(QWidget*, const QString&)> oeffnen;
@@ -36,19 +39,12 @@ class ERGEB_WND : public QDialog
     const CsvErgebnis& letzterLauf() const { return last_; }
     Ui::Ergeb_wnd& form() { return *ui_; }
 
-  protected:
-    void reject() override;
-
   private:
     QString zeitraum() const;
     void beschriften();
 
-    edk::RunContext& context_;
-
     std::unique_ptr<Ui::Ergeb_wnd> ui_;
     QList<int> liste_;
-    bool running_ = false;
-    CancelToken abbruch_; // the cancel request of the window's run
     CsvErgebnis last_;
 };
 

@@ -21,7 +21,7 @@ constexpr int kBefehl = 28791;
 }
 
 PLISTE_WND::PLISTE_WND(edk::RunContext& context, QWidget* owner)
-    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::PListe_wnd>())
+    : RunWindow(context, owner), ui_(std::make_unique<Ui::PListe_wnd>())
 {
     ui_->setupUi(this);
     edk::setHelpTopic(this, QStringLiteral("PListe"));
@@ -138,39 +138,24 @@ PListeAuftrag PLISTE_WND::auftrag() const
 
 void PLISTE_WND::PSHDRUCK()
 {
-    if (running_)
+    if (laeuft_)
         return;
     ui_->PSHDRUCK->setEnabled(false);
-    running_ = true;
+    laeuft_ = true;
     Prueflingsliste run(context_, this, &abbruch_);
     run.nachEreignissen = nachEreignissen;
     last_ = run.PSHDRUCK(auftrag());
-    running_ = false;
+    laeuft_ = false;
     done(2);
 }
 
 void PLISTE_WND::PSHCANCEL()
 {
     // A running print sees the request and returns; the window closes then.
-    if (running_)
+    if (laeuft_)
         abbruch_.request();
     else
         done(2);
-}
-
-void PLISTE_WND::reject()
-{
-    PSHCANCEL();
-}
-
-void PLISTE_WND::closeEvent(QCloseEvent* event)
-{
-    if (running_) {
-        abbruch_.request();
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 void PLISTE(edk::RunContext& context, QWidget* owner, const QString& rights)

@@ -7,6 +7,8 @@
 #include "common/foundation/RunContext.h"
 #include "examdesk/printing/Prueflingsliste.h"
 
+#include "common/foundation/dialogs/RunWindow.h"
+
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -19,7 +21,7 @@ class PListe_wnd;
 namespace edk::printing
 {
 
-class PLISTE_WND : public QDialog
+class PLISTE_WND : public RunWindow
 {
     Q_OBJECT
   public:
@@ -30,27 +32,17 @@ class PLISTE_WND : public QDialog
     void HOLEDATEN(const QString& period);
     void PSHMARK();
     void PSHDRUCK();
-    void PSHCANCEL();
+    void PSHCANCEL() override;
 
     PListeAuftrag auftrag() const;
     const PListeErgebnis& letzterLauf() const { return last_; }
     std::function<void(int)> nachEreignissen;
-    // The cancel request of the window's run.
-    const CancelToken& abbruch() const { return abbruch_; }
-
-  protected:
-    void reject() override;
-    void closeEvent(QCloseEvent* event) override;
 
   private:
     QString zeitraum() const;
     void zaehlen();
 
-    edk::RunContext& context_;
-
     std::unique_ptr<Ui::PListe_wnd> ui_;
-    bool running_ = false;
-    CancelToken abbruch_;
     PListeErgebnis last_;
 };
 

@@ -136,6 +136,17 @@ ShellServices::ShellServices(STANDARDSHELLWINDOW& shell)
 {
 }
 
+bool ShellServices::callExplorer(QWidget* owner, const QString& file)
+{
+    return shell_ && shell_->CALLEXPLORER(owner, file) > 32;
+}
+
+void ShellServices::enableMainMenu(bool enable)
+{
+    if (shell_)
+        HAUPTMENUE(*shell_, enable);
+}
+
 void ShellServices::sendToChildren(const QString& method)
 {
     if (shell_)
@@ -145,6 +156,65 @@ void ShellServices::sendToChildren(const QString& method)
 bool ShellServices::addMdiChild(QWidget* child, int showState)
 {
     return shell_ && shell_->addMdiChild(child, showState);
+}
+
+QWidget* ShellServices::window() const
+{
+    return shell_.data();
+}
+
+void ShellServices::registerChild(QWidget* child)
+{
+    if (shell_)
+        shell_->REGISTERCHILD(child);
+}
+
+void ShellServices::unregisterChild(QWidget* child)
+{
+    if (shell_)
+        shell_->UNREGISTERCHILD(child);
+}
+
+QList<QWidget*> ShellServices::childWindows() const
+{
+    return shell_ ? shell_->childWindows() : QList<QWidget*>{};
+}
+
+void ShellServices::setTitle(const QString& title)
+{
+    if (shell_)
+        shell_->setWindowTitle(title);
+}
+
+void ShellServices::endProgram()
+{
+    if (!shell_)
+        return;
+    shell_->environment().setEndWithoutQuestions(true);
+    shell_->close();
+}
+
+bool ShellServices::startProgram(const QString& program, const QStringList& arguments,
+                                 const QString& folder)
+{
+    return shell_ && shell_->opener().startDetached(program, arguments, folder);
+}
+
+bool ShellServices::hasCommand(int number) const
+{
+    return shell_ && shell_->hasHandler(number);
+}
+
+void ShellServices::runCommand(int number, QWidget* owner)
+{
+    if (shell_)
+        shell_->runCommandFor(number, owner);
+}
+
+void ShellServices::printResultList(int record, const QString& period, bool part2)
+{
+    if (shell_)
+        shell_->DRUCKEN(record, period, part2);
 }
 
 void STANDARDSHELLWINDOW::updateClock()
@@ -635,18 +705,6 @@ void STANDARDSHELLWINDOW::moveEvent(QMoveEvent* event)
     QMainWindow::moveEvent(event);
     if (isVisible())
         FENSTERPOSNEW(this, env_.windowLimitOff());
-}
-
-STANDARDSHELLWINDOW* GETSHELL(QWidget* window)
-{
-    for (QWidget* w = window; w; w = w->parentWidget())
-        if (auto* shell = qobject_cast<STANDARDSHELLWINDOW*>(w))
-            return shell;
-    // Windows made without an owner still reach the one main window of the process.
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* shell = qobject_cast<STANDARDSHELLWINDOW*>(w))
-            return shell;
-    return nullptr;
 }
 
 } // namespace edk::shell

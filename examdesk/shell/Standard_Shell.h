@@ -1,8 +1,8 @@
 // STANDARDSHELLWINDOW: the MDI main window of examdesk. It carries the main menu with its tool
 // bar and keys, the painted background, the status bar with the clock, and offers the services
-// every other window reaches through GETSHELL: the list of open child windows, SENDTOCHILDREN,
-// CALLEXPLORER and DRUCKEN. Closing it runs QUERYCLOSE, which stores the window's place and the
-// time stamps of the run and asks the closing questions.
+// every other window reaches through the run context's main-window services: the list of open
+// child windows, SENDTOCHILDREN, CALLEXPLORER and DRUCKEN. Closing it runs QUERYCLOSE, which stores
+// the window's place and the time stamps of the run and asks the closing questions.
 //
 // Every menu command calls a method of this window; the command table says which methods exist
 // yet. The table belongs to the program's composition root (examdesk/startup/CommandTable.cpp),
@@ -58,14 +58,28 @@ QString backgroundTitleText(edk::RunContext& context);
 struct CommandBinding;
 class STANDARDSHELLWINDOW;
 
-// The main window's services the window gives by itself: the print previews in its MDI area.
-// The start-up hands the window a fuller set derived from this one.
+// The main window's services the window gives by itself: the print previews in its MDI area,
+// the list of child windows, the caption, the commands, the result-list print, the opener and
+// the end of the program. The start-up hands the window a fuller set derived from this one.
 class ShellServices : public edk::MainWindowServices
 {
   public:
     explicit ShellServices(STANDARDSHELLWINDOW& shell);
+    bool callExplorer(QWidget* owner, const QString& file) override;
+    void enableMainMenu(bool enable) override;
     void sendToChildren(const QString& method) override;
     bool addMdiChild(QWidget* child, int showState) override;
+    QWidget* window() const override;
+    void registerChild(QWidget* child) override;
+    void unregisterChild(QWidget* child) override;
+    QList<QWidget*> childWindows() const override;
+    void setTitle(const QString& title) override;
+    void endProgram() override;
+    bool startProgram(const QString& program, const QStringList& arguments,
+                      const QString& folder) override;
+    bool hasCommand(int number) const override;
+    void runCommand(int number, QWidget* owner) override;
+    void printResultList(int record, const QString& period, bool part2) override;
 
   protected:
     QPointer<STANDARDSHELLWINDOW> shell_;
@@ -225,9 +239,6 @@ struct CommandBinding {
     const char* waitingFor;
     std::function<void(STANDARDSHELLWINDOW& shell, QWidget* owner)> runOwned = {};
 };
-
-// GETSHELL: follows the owners of `window` up to the main window; null when there is none.
-STANDARDSHELLWINDOW* GETSHELL(QWidget* window);
 
 // FENSTERPOSNEW: pulls a window back onto the virtual screen when the window limit is on or the
 // move is forced. The pure rule: returns the corrected top-left of `frame` (size kept), or

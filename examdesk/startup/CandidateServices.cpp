@@ -43,6 +43,7 @@ candidates::Neighbours candidateNeighbours(Composition& composition)
     n.escape = &composition.forwarders();
     n.tools = &composition.forwarders();
     n.merkwerte = &composition.merkwerte();
+    n.openFile = candidates::mainWindowExplorer(composition.context());
     return n;
 }
 

@@ -5,7 +5,6 @@
 #include "common/foundation/dialogs/DLGFEEDBACK.h"
 #include "common/foundation/dialogs/HELPABOUT.h"
 #include "common/foundation/dialogs/INFOMLE_WND.h"
-#include "common/foundation/dialogs/Systempruefung.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
 #include "common/grading/Anforderungen.h"
 #include "common/grading/Tabellenadapter.h"
@@ -139,10 +138,6 @@ class ShellWindowServices final : public shell::ShellServices
         if (shell_)
             shell_->CALLMAILCLIENT(owner, address);
     }
-    bool callExplorer(QWidget* owner, const QString& file) override
-    {
-        return shell_ && shell_->CALLEXPLORER(owner, file) > 32;
-    }
     std::unique_ptr<Progress> progress(QWidget* owner, const QString& caption) override
     {
         return std::make_unique<FeedbackProgress>(context_, owner ? owner : shell_.data(), caption);
@@ -158,11 +153,6 @@ class ShellWindowServices final : public shell::ShellServices
         busy_.showWaitBox(context_.ui(), shell_.data(), text);
     }
     void closeWaitBox() override { busy_.closeWaitBox(); }
-    void enableMainMenu(bool enable) override
-    {
-        if (shell_)
-            shell::HAUPTMENUE(*shell_, enable);
-    }
     void showStatusText(const QString& text) override
     {
         if (shell_)
@@ -194,7 +184,6 @@ void connectCommonDialogs(STANDARDSHELLWINDOW& shell)
         QObject::connect(box, &HELPABOUT::closed, box, &QObject::deleteLater);
         return box;
     });
-    MARKIEREHAUPTFENSTER(&shell);
 }
 
 void installShellServices(STANDARDSHELLWINDOW& shell)

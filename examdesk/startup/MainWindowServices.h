@@ -4,7 +4,7 @@
 // - print previews: the window's MDI area and SENDTOCHILDREN;
 // - common dialogs: the about box opens from the menu (command 32031 greyed while it is open),
 //   the window-position guard is FENSTERPOSNEW, the mail client CALLMAILCLIENT and the explorer
-//   CALLEXPLORER (web links asked about first), and the window is marked as the main window;
+//   CALLEXPLORER (web links asked about first);
 // - table functions: the progress window DLGFEEDBACK (no cancel button), the information text
 //   window INFOMLE_WND for reports, the wait box WARTE_WND, the main menu lock (HAUPTMENUE), the
 //   status-bar text and the busy pointer of the window;
@@ -27,7 +27,7 @@ void installShellServices(shell::STANDARDSHELLWINDOW& shell);
 // window's destruction does the same.
 void removeShellServices(shell::STANDARDSHELLWINDOW& shell);
 
-// The dialog part alone: the about box from the menu and the main window mark.
+// The dialog part alone: the about box from the menu.
 void connectCommonDialogs(shell::STANDARDSHELLWINDOW& shell);
 
 } // namespace edk::startup

@@ -38,7 +38,7 @@ void leeren(QLineEdit* e, bool enable)
 } // namespace
 
 TOOL_WND::TOOL_WND(RunContext& context, groups::Services& groups, QWidget* owner)
-    : QDialog(owner), context_(context), groups_(groups), ui_(new Ui::TOOL_WND)
+    : RunWindow(context, owner), groups_(groups), ui_(new Ui::TOOL_WND)
 {
     ui_->setupUi(this);
     edk::setHelpTopic(this, QStringLiteral("Tools"));
@@ -431,7 +431,7 @@ template <class F> void TOOL_WND::langerLauf(F run)
 {
     SETCONTROLS(false);
     run();
-    lTurn_ = false;
+    laeuft_ = false;
     // The request has been honoured; it must not stop the window's next run.
     abbruch_.reset();
     if (schliessenNachLauf_) {
@@ -459,7 +459,7 @@ void TOOL_WND::PSHAVNR()
 void TOOL_WND::PSHDELFINISH()
 {
     langerLauf([this] {
-        lTurn_ = true;
+        laeuft_ = true;
         auslagern(context_, groups_, this, wahl(), abbruch_);
     });
     // A period of the last two years cannot be moved out: the button stays off for it.
@@ -471,7 +471,7 @@ void TOOL_WND::PSHERGEBNISSE()
 {
     const std::vector<uint32_t> liste = aList_; // a cancel empties aList_ during the run
     langerLauf([this, &liste] {
-        lTurn_ = true;
+        laeuft_ = true;
         protokollOhneErgebnis(context_, this, wahl(), liste, abbruch_);
     });
 }
@@ -479,7 +479,7 @@ void TOOL_WND::PSHERGEBNISSE()
 void TOOL_WND::PSHDELZEITRAUM()
 {
     langerLauf([this] {
-        lTurn_ = true;
+        laeuft_ = true;
         zeitraeumeLoeschen(context_, this, wahl(), abbruch_);
     });
 }
@@ -487,7 +487,7 @@ void TOOL_WND::PSHDELZEITRAUM()
 void TOOL_WND::PSHCANCEL()
 {
     aList_.clear();
-    if (lTurn_) {
+    if (laeuft_) {
         // The run stops before its next record; a second request closes the window once the
         // run has ended, never under it.
         schliessenNachLauf_ = abbruch_.requested();
@@ -496,11 +496,6 @@ void TOOL_WND::PSHCANCEL()
     }
     abbruch_.reset();
     done(2);
-}
-
-void TOOL_WND::reject()
-{
-    PSHCANCEL();
 }
 
 void DB_TOOLS(RunContext& context, groups::Services& groups, QWidget* owner)

@@ -6,7 +6,7 @@
 // deletion.
 #pragma once
 
-#include "common/foundation/CancelToken.h"
+#include "common/foundation/dialogs/RunWindow.h"
 #include "examdesk/tools/Werkzeug_Auswahl.h"
 
 #include <QDialog>
@@ -36,7 +36,7 @@ class Services;
 namespace edk::tools
 {
 
-class TOOL_WND : public QDialog
+class TOOL_WND : public RunWindow
 {
     Q_OBJECT
   public:
@@ -53,7 +53,7 @@ class TOOL_WND : public QDialog
     void SETCONTROLS(bool enable);
 
     void PSHOK();
-    void PSHCANCEL();
+    void PSHCANCEL() override;
     void PSHDOPPELT();
     void PSHAVNR();
     void PSHDELFINISH();
@@ -62,12 +62,6 @@ class TOOL_WND : public QDialog
 
     const std::vector<uint32_t>& liste() const { return aList_; }
     Pruefungswahl wahl() const;
-    bool laeuft() const { return lTurn_; }
-    // The cancel request of the window's runs.
-    CancelToken& abbruch() { return abbruch_; }
-
-  protected:
-    void reject() override;
 
   private:
     candidates::PrueflingsListe* besitzer() const;
@@ -81,12 +75,9 @@ class TOOL_WND : public QDialog
     // was pressed twice during the run); `run` returns normally.
     template <class F> void langerLauf(F run);
 
-    RunContext& context_;
     groups::Services& groups_;
     std::unique_ptr<Ui::TOOL_WND> ui_;
     std::vector<uint32_t> aList_;
-    CancelToken abbruch_;
-    bool lTurn_ = false;
     bool schliessenNachLauf_ = false; // "Ende" was pressed again during the run
     bool inSetup_ = false;
 };

@@ -5,13 +5,13 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/Icons.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/INFOMLE_WND.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
 #include "common/foundation/help/HelpKey.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
 #include "common/tables/Tabellen_Kontext.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/tools/Abfrage.h"
 #include "platform/system/codepage.h"
 #include "platform/ui/ui.h"
@@ -426,8 +426,7 @@ void FILT_WND::PSHOK()
     }
     if (csv) {
         if (QFileInfo::exists(datei))
-            if (auto* shell = shell::GETSHELL(this))
-                shell->CALLEXPLORER(this, datei);
+            context_.mainWindow().openThroughMainWindow(this, datei);
         return;
     }
     INFOMLE_WND info(context_, this);

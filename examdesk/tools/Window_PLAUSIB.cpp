@@ -17,7 +17,7 @@ namespace edk::tools
 {
 
 PLAUS_WND::PLAUS_WND(RunContext& context, QWidget* owner)
-    : QDialog(owner), context_(context), ui_(new Ui::Plaus_wnd)
+    : RunWindow(context, owner), ui_(new Ui::Plaus_wnd)
 {
     ui_->setupUi(this);
     edk::setHelpTopic(this, QStringLiteral("Plausibilitaet"));
@@ -118,11 +118,11 @@ void PLAUS_WND::PSHOK()
 {
     ui_->TXT3->clear();
     RESETBUTTON(false);
-    running_ = true;
+    laeuft_ = true;
     const PlausLauf l = plausibilitaet(context_, this, optionen(), abbruch_, [this](long long n) {
         ui_->TXT3->setText(QString::number(n));
     });
-    running_ = false;
+    laeuft_ = false;
     cProtokoll_ = l.protokoll;
     if (!l.kopfFehler) {
         context_.ui().information(this, QStringLiteral("Fertig"),
@@ -156,7 +156,7 @@ void PLAUS_WND::PSHPROT()
 
 void PLAUS_WND::PSHCANCEL()
 {
-    if (running_) {
+    if (laeuft_) {
         // The run notices the request before its next record; the window closes after it.
         abbruch_.request();
         closeAfterRun_ = true;
@@ -164,11 +164,6 @@ void PLAUS_WND::PSHCANCEL()
     }
     abbruch_.reset();
     done(2);
-}
-
-void PLAUS_WND::reject()
-{
-    PSHCANCEL();
 }
 
 void PLAUSIBILITAET(RunContext& context, QWidget* owner)

@@ -4,7 +4,7 @@
 // window closes as soon as the run has ended.
 #pragma once
 
-#include "common/foundation/CancelToken.h"
+#include "common/foundation/dialogs/RunWindow.h"
 #include "examdesk/tools/Plausibilitaet.h"
 
 #include <QDialog>
@@ -25,7 +25,7 @@ class Plaus_wnd;
 namespace edk::tools
 {
 
-class PLAUS_WND : public QDialog
+class PLAUS_WND : public RunWindow
 {
     Q_OBJECT
   public:
@@ -36,26 +36,17 @@ class PLAUS_WND : public QDialog
     void RESETBUTTON(bool enable = false);
     void PSHOK();
     void PSHPROT();
-    void PSHCANCEL();
+    void PSHCANCEL() override;
 
     PlausOptionen optionen() const;
     const QString& protokoll() const { return cProtokoll_; }
-    bool laeuft() const { return running_; }
-    // The cancel request of the window's run.
-    CancelToken& abbruch() { return abbruch_; }
-
-  protected:
-    void reject() override;
 
   private:
     void clicked(QWidget* w);
-    RunContext& context_;
     std::unique_ptr<Ui::Plaus_wnd> ui_;
     QButtonGroup* range_ = nullptr;
     QButtonGroup* order_ = nullptr;
     QString cProtokoll_;
-    CancelToken abbruch_;
-    bool running_ = false;
     bool closeAfterRun_ = false;
 };
 

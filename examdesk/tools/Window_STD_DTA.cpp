@@ -431,10 +431,7 @@ void STDDATAWINDOW::closeEvent(QCloseEvent* event)
 
 // ---- what search and replace share --------------------------------------------------------
 
-Felddialog::Felddialog(STDDATAWINDOW& owner)
-    : QDialog(&owner), owner_(owner), context_(owner.context())
-{
-}
+Felddialog::Felddialog(STDDATAWINDOW& owner) : RunWindow(owner.context(), &owner), owner_(owner) {}
 
 void Felddialog::felderFuellen(QComboBox* felder)
 {
@@ -450,11 +447,6 @@ void Felddialog::PSHCANCEL()
 {
     abbruch_.request();
     done(2);
-}
-
-void Felddialog::reject()
-{
-    PSHCANCEL();
 }
 
 void Felddialog::keyPressEvent(QKeyEvent* e)

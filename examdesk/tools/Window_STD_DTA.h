@@ -5,6 +5,7 @@
 // table is Tabellenbrowser's.
 #pragma once
 
+#include "common/foundation/dialogs/RunWindow.h"
 #include "examdesk/shell/ChildMenu.h"
 #include "examdesk/tools/Tabellenbrowser.h"
 
@@ -94,26 +95,22 @@ class STDDATAWINDOW : public QMainWindow, public shell::ChildMenu
 // What the search dialog and the replace dialog share: the table window they work on, its
 // table's fields in a list to choose from, Enter as the OK button while the input allows it
 // (lOk_), and the cancel that asks a running search or replace to stop (its token) and closes.
-class Felddialog : public QDialog
+class Felddialog : public RunWindow
 {
     Q_OBJECT
   public:
     virtual void PSHOK() = 0;
-    void PSHCANCEL();
-    // The cancel request of the dialog's runs (raised when the dialog closes).
-    const CancelToken& abbruch() const { return abbruch_; }
+    // Raises the cancel request of the dialog's runs and closes the dialog.
+    void PSHCANCEL() override;
 
   protected:
     explicit Felddialog(STDDATAWINDOW& owner);
     // Fills `felder` with the table's field names (each with its type letter as data), sorted,
     // none chosen; the box sends no signal meanwhile.
     void felderFuellen(QComboBox* felder);
-    void reject() override;
     void keyPressEvent(QKeyEvent* e) override;
 
     STDDATAWINDOW& owner_;
-    RunContext& context_;
-    CancelToken abbruch_;
     bool lOk_ = false;
 };
 

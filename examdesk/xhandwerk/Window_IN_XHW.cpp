@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Berufe.h"
@@ -12,7 +13,6 @@
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
 #include "examdesk/shell/Owner.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_BUE_In_wnd.h"
 
@@ -39,7 +39,7 @@ QString berufsname(const RunContext& context)
 } // namespace
 
 BUE_IN_WND::BUE_IN_WND(RunContext& context, QWidget* owner, candidates::Services* dienste)
-    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::BUE_In_wnd>()), dienste_(dienste)
+    : RunWindow(context, owner), ui_(std::make_unique<Ui::BUE_In_wnd>()), dienste_(dienste)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("BUE_IN_WND"));
@@ -228,8 +228,8 @@ QStringList BUE_IN_WND::DURCHFUEHRUNG()
 {
     // A long file shows the participants found so far; the cancel button stops the scan
     // instead of closing the window, as it stops the run.
-    const bool lief = LTURN_;
-    LTURN_ = true;
+    const bool lief = laeuft_;
+    laeuft_ = true;
     const Durchfuehrung d = xhw::DURCHFUEHRUNG(
         XML_STRING_,
         [this, naechste = qsizetype(0)](qsizetype pos, qsizetype, qsizetype gefunden) mutable {
@@ -240,7 +240,7 @@ QStringList BUE_IN_WND::DURCHFUEHRUNG()
             }
             return !abbruch_.requested();
         });
-    LTURN_ = lief;
+    laeuft_ = lief;
     if (d.abgebrochen)
         return {};
     // The scan's last progress count may lag behind: the field shows what was found.
@@ -335,8 +335,7 @@ void BUE_IN_WND::protokollZeigen(const QString& datei)
 
 void BUE_IN_WND::oeffnen(const QString& file)
 {
-    if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
-        s->CALLEXPLORER(this, file);
+    context_.mainWindow().openThroughMainWindow(this, file);
 }
 
 void BUE_IN_WND::PSHVIEW()
@@ -384,17 +383,12 @@ void BUE_IN_WND::PSHOK()
 
 void BUE_IN_WND::PSHCANCEL()
 {
-    if (LTURN_) {
+    if (laeuft_) {
         abbruch_.request(); // the run stops before its next participant
         return;
     }
     abbruch_.reset();
     done(2);
-}
-
-void BUE_IN_WND::reject()
-{
-    PSHCANCEL();
 }
 
 bool BUE_IN_WND::eventFilter(QObject* watched, QEvent* event)

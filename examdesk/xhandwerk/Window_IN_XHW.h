@@ -7,6 +7,8 @@
 
 #include "examdesk/xhandwerk/XHW_Import.h"
 
+#include "common/foundation/dialogs/RunWindow.h"
+
 #include <QDialog>
 #include <functional>
 #include <memory>
@@ -30,7 +32,7 @@ namespace edk::xhw
 
 // `dienste` opens the repeat-examination dialog for the repeaters of a run (none: they are only
 // listed in the log); it outlives the window.
-class BUE_IN_WND : public QDialog, public ImportFenster
+class BUE_IN_WND : public RunWindow, public ImportFenster
 {
     Q_OBJECT
   public:
@@ -44,7 +46,7 @@ class BUE_IN_WND : public QDialog, public ImportFenster
     void PSHPROT();
     void PSHBATEDIT();
     void PSHOK();
-    void PSHCANCEL();
+    void PSHCANCEL() override;
     QStringList DURCHFUEHRUNG();
 
     const QString& xmlText() const { return XML_STRING_; }
@@ -55,7 +57,7 @@ class BUE_IN_WND : public QDialog, public ImportFenster
 
     // ImportFenster
     void SETCONTROLS(bool frei) override;
-    void setLaeuft(bool aktiv) override { LTURN_ = aktiv; }
+    void setLaeuft(bool aktiv) override { laeuft_ = aktiv; }
     void zaehler(int uebergangen, int neu, int ueberschrieben) override;
     void speicher() override;
     void ereignisse() override;
@@ -67,8 +69,6 @@ class BUE_IN_WND : public QDialog, public ImportFenster
     void protokollZeigen(const QString& datei) override;
     CancelToken& abbruch() override { return abbruch_; }
 
-    void reject() override;
-
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -77,13 +77,10 @@ class BUE_IN_WND : public QDialog, public ImportFenster
     void sle4Sperren();
     void nummerStartGeaendert();
 
-    RunContext& context_;
     std::unique_ptr<Ui::BUE_In_wnd> ui_;
     candidates::Services* dienste_;
     QString XML_STRING_;
     QString CPDATEI_;
-    bool LTURN_ = false;
-    CancelToken abbruch_;
     bool setzt_ = false; // the window itself changes SLE1
 };
 

@@ -4,12 +4,12 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Berufe.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
-#include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_BUE_WND.h"
 
@@ -25,7 +25,7 @@ const QString kHkcu = QStringLiteral("HKCU");
 } // namespace
 
 BUE_WND::BUE_WND(RunContext& context, QWidget* owner)
-    : QDialog(owner), context_(context), ui_(std::make_unique<Ui::BUE_WND>())
+    : RunWindow(context, owner), ui_(std::make_unique<Ui::BUE_WND>())
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("BUE_WND"));
@@ -176,8 +176,7 @@ void BUE_WND::ereignisse()
 
 void BUE_WND::oeffnen(const QString& file)
 {
-    if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
-        s->CALLEXPLORER(this, file);
+    context_.mainWindow().openThroughMainWindow(this, file);
 }
 
 QString BUE_WND::FOLDER(const QString& startIn)
@@ -246,7 +245,7 @@ void BUE_WND::PSHOK()
 
 void BUE_WND::PSHCANCEL()
 {
-    if (LTURN_) {
+    if (laeuft_) {
         // A first press asks the run to stop; a second one also closes the window once the
         // run has returned.
         schliessenNachLauf_ = abbruch_.requested();
@@ -255,11 +254,6 @@ void BUE_WND::PSHCANCEL()
     }
     abbruch_.reset();
     done(QDialog::Rejected);
-}
-
-void BUE_WND::reject()
-{
-    PSHCANCEL();
 }
 
 bool BUE_WND::eventFilter(QObject* watched, QEvent* event)

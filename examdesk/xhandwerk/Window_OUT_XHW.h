@@ -7,6 +7,8 @@
 
 #include "examdesk/xhandwerk/XHW_Export.h"
 
+#include "common/foundation/dialogs/RunWindow.h"
+
 #include <QDialog>
 #include <memory>
 #include <vector>
@@ -24,7 +26,7 @@ class BUE_WND;
 namespace edk::xhw
 {
 
-class BUE_WND : public QDialog, public ExportFenster
+class BUE_WND : public RunWindow, public ExportFenster
 {
     Q_OBJECT
   public:
@@ -40,25 +42,22 @@ class BUE_WND : public QDialog, public ExportFenster
     void PSHEXPLORER();
     void PSHPROT();
     void PSHOK();
-    void PSHCANCEL();
+    void PSHCANCEL() override;
 
     // The period chosen by the controls, e.g. "2024SO".
     QString zeitraum() const;
     const std::vector<int>& ALIST() const { return ALIST_; }
-    bool running() const { return LTURN_; }
     Ui::BUE_WND& form() const { return *ui_; }
 
     // ExportFenster
     void SETCONTROLS(bool frei) override;
-    void setLaeuft(bool aktiv) override { LTURN_ = aktiv; }
+    void setLaeuft(bool aktiv) override { laeuft_ = aktiv; }
     void zeigeGeschrieben(int n) override;
     void protokollVorhanden() override;
     void fokusOrt() override;
     void ereignisse() override;
     void oeffnen(const QString& file) override;
     CancelToken& abbruch() override { return abbruch_; }
-
-    void reject() override; // Esc and the close box go to PSHCANCEL
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,16 +66,13 @@ class BUE_WND : public QDialog, public ExportFenster
     void datumsVorschlag();
     void captions();
 
-    RunContext& context_;
     std::unique_ptr<Ui::BUE_WND> ui_;
     std::vector<int> ALIST_;
     Gruppenliste AGRP_;
-    bool LTURN_ = false;
     QString CPDATEI_;
     QString CDATEI_;
     bool laden_ = false; // SETUP sets controls: their signals do nothing meanwhile
     bool schliessenNachLauf_ = false;
-    CancelToken abbruch_;
 };
 
 // BUEOUT: opens the export window modally with `owner` (the main window or the chooser).

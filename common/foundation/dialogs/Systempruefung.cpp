@@ -18,7 +18,6 @@ namespace
 {
 
 using edk::kCrLf;
-const char* const SHELL_MARK = "STANDARDSHELLWINDOW";
 
 std::unique_ptr<sys::MainWindowRegistration>& ownRegistration()
 {
@@ -154,20 +153,6 @@ bool HAUPTFENSTERANMELDEN(const QString& caption)
     if (!ownRegistration())
         ownRegistration() = sys::MainWindowRegistration::add(caption);
     return ownRegistration() != nullptr;
-}
-
-void MARKIEREHAUPTFENSTER(QWidget* window)
-{
-    if (window)
-        window->setProperty(SHELL_MARK, true);
-}
-
-QWidget* GETSHELL(QWidget* window)
-{
-    for (QWidget* w = window; w; w = w->parentWidget())
-        if (w->property(SHELL_MARK).toBool())
-            return w;
-    return nullptr;
 }
 
 QString OSVERSION(edk::RunContext& context, bool lShow)

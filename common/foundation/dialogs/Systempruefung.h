@@ -54,12 +54,6 @@ void HAUPTFENSTERABMELDEN();
 // registration exists afterwards.
 bool HAUPTFENSTERANMELDEN(const QString& caption);
 
-// Marks `window` as the main window that GETSHELL finds.
-void MARKIEREHAUPTFENSTER(QWidget* window);
-// The main window above `window` (itself when it is the main window), following the parents;
-// nullptr when the chain does not reach one.
-QWidget* GETSHELL(QWidget* window);
-
 // The name of the operating system; with `lShow` it is shown in a box as well.
 QString OSVERSION(edk::RunContext& context, bool lShow = false);
 // The same for a given description of the system.

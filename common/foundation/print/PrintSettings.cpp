@@ -12,10 +12,7 @@ PrintSettings printSettings(edk::RunContext& context)
     PrintSettings p;
     if (!s.SName.trimmed().isEmpty())
         p.SName = s.SName.trimmed();
-    p.OSR = s.OSR;
-    p.USR = s.USR;
-    p.LSR = s.LSR;
-    p.RSR = s.RSR;
+    p.margins = s.margins;
     p.SG1 = s.SG1;
     p.SG2 = s.SG2;
     p.SG3 = s.SG3;
@@ -32,7 +29,8 @@ std::int32_t beginListPage(AUSGABE& doc, const PrintSettings& settings)
     const std::int32_t results[] = {
         doc.SEITE_NEUE_SEITE(),
         doc.SEITE_WAEHLE_PAPIERFORMAT(9, 1),
-        doc.SEITE_SETZE_RAENDER(settings.LSR, settings.OSR, settings.RSR, settings.USR),
+        doc.SEITE_SETZE_RAENDER(settings.margins.LSR, settings.margins.OSR, settings.margins.RSR,
+                                settings.margins.USR),
     };
     for (const std::int32_t r : results)
         if (r > 0)

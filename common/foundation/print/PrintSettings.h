@@ -3,6 +3,7 @@
 // defaults.
 #pragma once
 
+#include "common/foundation/PageMargins.h"
 #include "common/foundation/RunContext.h"
 #include <QString>
 #include <cstdint>
@@ -14,17 +15,14 @@ class AUSGABE;
 
 struct PrintSettings {
     QString SName = QStringLiteral("ARIAL"); // font of the printed lists
-    int OSR = 100;                           // top margin
-    int USR = 150;                           // bottom margin
-    int LSR = 200;                           // left margin
-    int RSR = 100;                           // right margin
-    int SG1 = 55;                            // first font height
-    int SG2 = 35;                            // second font height
-    int SG3 = 28;                            // third font height
+    PageMargins margins;
+    int SG1 = 55; // first font height
+    int SG2 = 35; // second font height
+    int SG3 = 28; // third font height
 
     // Usable width and height of an A4 portrait page between the margins.
-    int usableWidth() const { return 2100 - LSR - RSR; }
-    int usableHeight() const { return 2970 - OSR - USR; }
+    int usableWidth() const { return 2100 - margins.LSR - margins.RSR; }
+    int usableHeight() const { return 2970 - margins.OSR - margins.USR; }
 };
 
 // The list settings of the run, as start-up read them into the context's settings().

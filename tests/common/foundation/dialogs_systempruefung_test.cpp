@@ -1,5 +1,5 @@
 // The single-instance check with other programs registered as running, the low-resources
-// question, GETSHELL and OSVERSION.
+// question and OSVERSION.
 #include "common/foundation/Globals.h"
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "platform/system/instance.h"
@@ -7,7 +7,6 @@
 #include "support/main_window_fake.h"
 #include "support/run_context.h"
 
-#include <QDialog>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -158,19 +157,6 @@ TEST_F(SystemCheckTest, LongCaptionsAreCut)
     std::vector<qint64> list;
     EXPECT_FALSE(ADDWINDOWTOARRAY(0, list));
     EXPECT_TRUE(list.empty());
-}
-
-TEST(SystemChecks, ShellIsFoundFromAnyWindow)
-{
-    QWidget shell;
-    MARKIEREHAUPTFENSTER(&shell);
-    QDialog child(&shell);
-    QDialog grandChild(&child);
-    EXPECT_EQ(GETSHELL(&grandChild), &shell);
-    EXPECT_EQ(GETSHELL(&shell), &shell);
-    QWidget alone;
-    EXPECT_EQ(GETSHELL(&alone), nullptr);
-    EXPECT_EQ(GETSHELL(nullptr), nullptr);
 }
 
 TEST(SystemChecks, OperatingSystemNames)

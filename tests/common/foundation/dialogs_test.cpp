@@ -9,6 +9,7 @@
 #include "common/foundation/dialogs/Funktionen_Menue.h"
 #include "common/foundation/dialogs/HELPABOUT.h"
 #include "common/foundation/dialogs/INFOMLE_WND.h"
+#include "common/foundation/dialogs/RunWindow.h"
 #include "common/foundation/dialogs/START_WND.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
 #include "platform/registry/registry.h"
@@ -569,4 +570,30 @@ TEST_F(DialogsTest, AboutBoxTextsMailAndClose)
     EXPECT_TRUE(os.startsWith("Debian GNU/Linux 12 (bookworm)(64) ")) << os.toStdString();
     EXPECT_TRUE(os.endsWith(" 12"));
     EXPECT_EQ(HELPABOUT::GETWINOSREG(dir.file("missing")), "");
+}
+
+// A run window stays open under its working run: Esc and the close box ask the run to stop.
+// Without a run they close the window with the cancel result.
+TEST_F(DialogsTest, RunWindowCancelsItsWorkingRunAndClosesWhenIdle)
+{
+    struct Lauffenster : RunWindow {
+        using RunWindow::RunWindow;
+        void laufen(bool an) { laeuft_ = an; }
+    };
+    Lauffenster w(testsupport::context(), nullptr);
+    w.setAttribute(Qt::WA_DontShowOnScreen);
+    w.show();
+    w.laufen(true);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_TRUE(w.abbruch().requested());
+    EXPECT_TRUE(w.isVisible());
+    w.abbruch().reset();
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.abbruch().requested());
+    EXPECT_TRUE(w.isVisible());
+
+    w.laufen(false);
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.result(), QDialog::Rejected);
 }

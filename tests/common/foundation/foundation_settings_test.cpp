@@ -335,7 +335,7 @@ TEST_F(SettingsTest, FirstStartDefaultsAndWritesBackAsTheCatalogueSays)
     EXPECT_EQ(s.Beruf, "1");
     EXPECT_EQ(s.TabPath, "2024SO/Tabellen/");
     EXPECT_EQ(s.SichPath, sich);
-    EXPECT_EQ(s.LSR, 200);
+    EXPECT_EQ(s.margins.LSR, 200);
     EXPECT_EQ(s.SG3, 28);
     EXPECT_DOUBLE_EQ(s.WichtungT1, 30);
     EXPECT_DOUBLE_EQ(s.WichtungT2, 70);
@@ -403,10 +403,10 @@ TEST_F(SettingsTest, PresentSettingsAreReadAndNeverRewritten)
     EXPECT_FALSE(s.WndMove);
     EXPECT_TRUE(s.PWStart);
     EXPECT_FALSE(testsupport::context().settings().WarnGrDat);
-    EXPECT_EQ(s.OSR, 0);
-    EXPECT_EQ(s.USR, 12);
-    EXPECT_EQ(s.LSR, -5);
-    EXPECT_EQ(s.RSR, 1);
+    EXPECT_EQ(s.margins.OSR, 0);
+    EXPECT_EQ(s.margins.USR, 12);
+    EXPECT_EQ(s.margins.LSR, -5);
+    EXPECT_EQ(s.margins.RSR, 1);
     EXPECT_DOUBLE_EQ(s.WichtungT1, 40.5);
     EXPECT_DOUBLE_EQ(s.WichtungT2, 59);
     EXPECT_EQ(s.ZeitGP1, "2019SO");
@@ -424,7 +424,7 @@ TEST_F(SettingsTest, UnwritableSettingsStartWithTheDefaultsQuietly)
     REGDATENAUSLESEN(testsupport::context(), nullptr, "Start");
     EXPECT_TRUE(ui->boxes.empty());
     EXPECT_EQ(testsupport::context().settings().Beruf, "1");
-    EXPECT_EQ(testsupport::context().settings().LSR, 200);
+    EXPECT_EQ(testsupport::context().settings().margins.LSR, 200);
     EXPECT_TRUE(testsupport::context().settings().UpdateInfo);
     EXPECT_EQ(testsupport::context().settings().UpdateDatum, QDate(2024, 5, 15));
 }

@@ -75,30 +75,30 @@ TEST(PrintDocument, ListPrintedToFileReadsBackWithFooterTableAndPositions)
         SCOPED_TRACE(p);
         const auto* title = layout.line(p, QStringLiteral("Prüflingsliste Übersicht"));
         ASSERT_TRUE(title) << layout.pageText(p).toStdString();
-        EXPECT_NEAR(title->xMin, s.LSR, kTol);
-        EXPECT_NEAR(title->yMin, s.OSR, kTol);
+        EXPECT_NEAR(title->xMin, s.margins.LSR, kTol);
+        EXPECT_NEAR(title->yMin, s.margins.OSR, kTol);
         const auto* footer = layout.line(p, QStringLiteral("Seite %1 von 3").arg(p));
         ASSERT_TRUE(footer) << layout.pageText(p).toStdString();
-        EXPECT_NEAR(footer->xMax, 2100 - s.RSR, kTol);
-        EXPECT_NEAR(footer->yMin, 2970 - s.USR - s.SG3, kTol);
+        EXPECT_NEAR(footer->xMax, 2100 - s.margins.RSR, kTol);
+        EXPECT_NEAR(footer->yMin, 2970 - s.margins.USR - s.SG3, kTol);
         // Table at (0, 300): name cells at the left plus 5, figures centred in their column.
         const auto* name = layout.line(p, QStringLiteral("Änne Weiß"));
         ASSERT_TRUE(name);
-        EXPECT_NEAR(name->xMin, s.LSR + 5, kTol);
-        EXPECT_NEAR(name->yMin, s.OSR + 300 + 2 * 70, kTol);
+        EXPECT_NEAR(name->xMin, s.margins.LSR + 5, kTol);
+        EXPECT_NEAR(name->yMin, s.margins.OSR + 300 + 2 * 70, kTol);
         const auto* points = layout.word(p, QString::number(p * 10 + 1));
         ASSERT_TRUE(points);
-        EXPECT_NEAR((points->xMin + points->xMax) / 2, s.LSR + 800 + 150, kTol);
+        EXPECT_NEAR((points->xMin + points->xMax) / 2, s.margins.LSR + 800 + 150, kTol);
         EXPECT_TRUE(layout.line(p, QStringLiteral("Ölaf Groß")));
     }
     // The rules and the logo: right-aligned logo 30 x 15 mm, rule under the title.
     const QImage page = pdfprobe::raster(pdf, 2);
     ASSERT_FALSE(page.isNull());
-    EXPECT_LT(pdfprobe::darkest(page, 2100 - s.RSR - 150, s.OSR + 75), 60);
-    EXPECT_GT(pdfprobe::darkest(page, 2100 - s.RSR - 320, s.OSR + 75), 230);
-    EXPECT_LT(pdfprobe::darkest(page, s.LSR + 3, s.OSR + 200), 100);
-    EXPECT_LT(pdfprobe::darkest(page, 2100 - s.RSR - 3, s.OSR + 200), 100);
-    EXPECT_GT(pdfprobe::darkest(page, s.LSR - 20, s.OSR + 200), 230);
+    EXPECT_LT(pdfprobe::darkest(page, 2100 - s.margins.RSR - 150, s.margins.OSR + 75), 60);
+    EXPECT_GT(pdfprobe::darkest(page, 2100 - s.margins.RSR - 320, s.margins.OSR + 75), 230);
+    EXPECT_LT(pdfprobe::darkest(page, s.margins.LSR + 3, s.margins.OSR + 200), 100);
+    EXPECT_LT(pdfprobe::darkest(page, 2100 - s.margins.RSR - 3, s.margins.OSR + 200), 100);
+    EXPECT_GT(pdfprobe::darkest(page, s.margins.LSR - 20, s.margins.OSR + 200), 230);
 }
 
 TEST(PrintDocument, FirstKitErrorShowsOneBoxAndSkipsTheRest)

@@ -48,10 +48,10 @@ TEST(Notentabelle, KeyStandsAboveThePageFootInSixColumns)
     };
     PrintSettings wide;
     wide.SName = QStringLiteral("TIMES NEW ROMAN");
-    wide.LSR = 300;
-    wide.RSR = 150;
-    wide.OSR = 200;
-    wide.USR = 250;
+    wide.margins.LSR = 300;
+    wide.margins.RSR = 150;
+    wide.margins.OSR = 200;
+    wide.margins.USR = 250;
     wide.SG2 = 40;
     wide.SG3 = 35;
     const Case cases[] = {{"defaults", PrintSettings{}}, {"other margins and heights", wide}};
@@ -74,8 +74,8 @@ TEST(Notentabelle, KeyStandsAboveThePageFootInSixColumns)
         ASSERT_TRUE(layout.ok) << layout.error.toStdString();
         const pdfprobe::Box* title = layout.line(1, QStringLiteral("Punkte-Notenschlüssel"));
         ASSERT_NE(title, nullptr) << layout.pageText(1).toStdString();
-        EXPECT_NEAR(title->xMin, s.LSR, kTolerance);
-        EXPECT_NEAR(title->yMin, s.OSR + top, kTolerance);
+        EXPECT_NEAR(title->xMin, s.margins.LSR, kTolerance);
+        EXPECT_NEAR(title->yMin, s.margins.OSR + top, kTolerance);
         // The title is written at height SG3 (the key's font), not SG2.
         EXPECT_LT(title->yMax - title->yMin, s.SG3 * 1.4);
 
@@ -86,7 +86,7 @@ TEST(Notentabelle, KeyStandsAboveThePageFootInSixColumns)
         const char* ranges[] = {"29,99", "49,99", "66,99", "80,99", "91,99", "100"};
         for (int i = 0; i < 6; ++i) {
             SCOPED_TRACE(headings[i]);
-            const double left = s.LSR + i * column;
+            const double left = s.margins.LSR + i * column;
             const pdfprobe::Box* h = layout.word(1, QString::fromUtf8(headings[i]));
             const pdfprobe::Box* r = layout.word(1, QString::fromUtf8(ranges[i]));
             ASSERT_NE(h, nullptr);
@@ -95,14 +95,14 @@ TEST(Notentabelle, KeyStandsAboveThePageFootInSixColumns)
             EXPECT_LT(h->xMax, left + column);
             EXPECT_GT(r->xMin, left);
             EXPECT_LT(r->xMax, left + column);
-            EXPECT_NEAR(h->yMin, s.OSR + top + line, kTolerance);
-            EXPECT_NEAR(r->yMin, s.OSR + y, kTolerance);
+            EXPECT_NEAR(h->yMin, s.margins.OSR + top + line, kTolerance);
+            EXPECT_NEAR(r->yMin, s.margins.OSR + y, kTolerance);
         }
         // The headings wrap onto a second line, which ends each with "bis".
         int secondLines = 0;
         for (const auto& w : layout.words)
             if (w.text.endsWith(QLatin1String("bis")) &&
-                std::abs(w.yMin - (s.OSR + top + 2 * line)) < kTolerance)
+                std::abs(w.yMin - (s.margins.OSR + top + 2 * line)) < kTolerance)
                 ++secondLines;
         EXPECT_EQ(secondLines, 6);
         EXPECT_TRUE(layout.line(1, QStringLiteral("0 - 29,99")));
@@ -113,16 +113,17 @@ TEST(Notentabelle, KeyStandsAboveThePageFootInSixColumns)
 TEST(Notentabelle, ListSettingsComeFromTheRun)
 {
     testsupport::context().settings().SName = QStringLiteral("TIMES NEW ROMAN");
-    testsupport::context().settings().OSR = 120;
-    testsupport::context().settings().USR = 130;
-    testsupport::context().settings().LSR = 250;
-    testsupport::context().settings().RSR = 90;
+    testsupport::context().settings().margins.OSR = 120;
+    testsupport::context().settings().margins.USR = 130;
+    testsupport::context().settings().margins.LSR = 250;
+    testsupport::context().settings().margins.RSR = 90;
     testsupport::context().settings().SG1 = 60;
     testsupport::context().settings().SG2 = 33;
     testsupport::context().settings().SG3 = 25;
     const PrintSettings p = printSettings(testsupport::context());
     EXPECT_EQ(p.SName, QStringLiteral("TIMES NEW ROMAN"));
-    EXPECT_EQ((std::array{p.OSR, p.USR, p.LSR, p.RSR, p.SG1, p.SG2, p.SG3}),
+    EXPECT_EQ((std::array{p.margins.OSR, p.margins.USR, p.margins.LSR, p.margins.RSR, p.SG1, p.SG2,
+                          p.SG3}),
               (std::array{120, 130, 250, 90, 60, 33, 25}));
     EXPECT_EQ(p.usableWidth(), 2100 - 250 - 90);
     // An empty font setting keeps the list font.

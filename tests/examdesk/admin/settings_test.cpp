@@ -4,6 +4,7 @@
 #include "admin_fixture.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Kontext.h"
+#include "common/foundation/print/PrintSettings.h"
 #include "examdesk/admin/Systemeinstellungen.h"
 #include "examdesk/admin/Window_PFAD.h"
 #include "examdesk/shell/Login_Benutzer.h"
@@ -54,7 +55,10 @@ TEST_F(Settings, PageValuesAreStoredTogetherAndDefaultsComeBack)
     EXPECT_EQ(reg("UserPath"), dp);
     EXPECT_EQ(reg("LastSession"), QStringLiteral("02.05.2024 10:15"));
     EXPECT_EQ(testsupport::context().settings().SName, QStringLiteral("TIMES"));
-    EXPECT_EQ(testsupport::context().settings().OSR, 120);
+    EXPECT_EQ(testsupport::context().settings().margins.OSR, 120);
+    // The lists print with the one margin value the dialog stored.
+    EXPECT_EQ(edk::printSettings(testsupport::context()).margins,
+              (edk::PageMargins{120, 150, 200, 100}));
     EXPECT_EQ(testsupport::context().settings().Beruf, QStringLiteral("3"));
     EXPECT_FALSE(w.form().PSHSAVE->isEnabled());
 
@@ -64,6 +68,7 @@ TEST_F(Settings, PageValuesAreStoredTogetherAndDefaultsComeBack)
     for (const char* n : {"SName", "OSR", "USR", "LSR", "RSR", "SG1", "SG2", "SG3"})
         gespeichert << reg(n);
     EXPECT_EQ(gespeichert, (QStringList{"ARIAL", "100", "150", "200", "100", "55", "35", "28"}));
+    EXPECT_EQ(testsupport::context().settings().margins, edk::PageMargins{});
 }
 
 TEST_F(Settings, DataPathSwitchCopiesChecksAndRederivesTheRun)

@@ -1,9 +1,8 @@
 // The common dialogs reach the main window's services once the shell services are installed:
 // the explorer with its web-link question, the mail client, the window-position guard, the main
-// window mark, and the about box that greys its command while it is open.
+// window itself, and the about box that greys its command while it is open.
 #include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/HELPABOUT.h"
-#include "common/foundation/dialogs/Systempruefung.h"
 #include "main_window_services_fixture.h"
 #include "support/run_context.h"
 
@@ -46,9 +45,8 @@ TEST_F(MainWindowServicesTest, DialogContextOpensThroughTheMainWindow)
     EXPECT_LT(stray.x(), 90000);
     EXPECT_LT(stray.y(), 90000);
 
-    // Windows inside the main window find it as their main window.
-    QWidget child(shell.get());
-    EXPECT_EQ(edk::GETSHELL(&child), shell.get());
+    // The run's main window is the shell.
+    EXPECT_EQ(context.window(), shell.get());
 }
 
 TEST_F(MainWindowServicesTest, AboutBoxGreysItsCommandUntilClosedAndMailsThroughTheShell)

@@ -64,7 +64,7 @@ TEST_F(MainWindowServicesTest, ScreenPreviewOpensInTheMainWindowsMdiArea)
     ASSERT_EQ(subs.size(), 1);
     auto* preview = qobject_cast<edk::MDIDRUCKVORSCHAU*>(subs[0]->widget());
     ASSERT_TRUE(preview);
-    EXPECT_EQ(edk::shell::GETSHELL(preview), shell.get());
+    EXPECT_EQ(preview->window(), shell.get());
     EXPECT_EQ(capture.calls, QStringList{QStringLiteral("ICONIZECHILD")});
 
     // Its close button ends it and brings the other windows back.

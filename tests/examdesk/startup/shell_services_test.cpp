@@ -307,13 +307,53 @@ TEST_F(ShellTest, ChildListRegistersOnceAndSendsMethodsToThoseThatHaveThem)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-TEST_F(ShellTest, GetShellFollowsTheOwnersToTheMainWindow)
+TEST_F(ShellTest, WindowsReachTheMainWindowThroughTheRunContext)
 {
+    // Without a main window there is none to own, list, print or run anything.
+    EXPECT_EQ(testsupport::context().mainWindow().window(), nullptr);
+    EXPECT_FALSE(testsupport::context().mainWindow().hasCommand(32031));
+
     makeShell();
-    auto* child = new QWidget(shell.get(), Qt::Dialog);
-    auto* grandChild = new QWidget(child);
-    EXPECT_EQ(GETSHELL(grandChild), shell.get());
-    EXPECT_EQ(GETSHELL(shell.get()), shell.get());
+    edk::MainWindowServices& main = testsupport::context().mainWindow();
+    EXPECT_EQ(main.window(), shell.get());
+
+    QWidget child;
+    child.setObjectName(QStringLiteral("SUCH_WND"));
+    main.registerChild(&child);
+    EXPECT_EQ(shell->childWindows(), QList<QWidget*>{&child});
+    EXPECT_TRUE(main.hasChild(QStringLiteral("Such_wnd")));
+    main.unregisterChild(&child);
+    EXPECT_FALSE(main.hasChild(QStringLiteral("Such_wnd")));
+
+    const QString protocol = dir(QStringLiteral("temp")) + QStringLiteral("Protokoll.txt");
+    writeFile(protocol);
+    main.openThroughMainWindow(&child, protocol);
+    ASSERT_EQ(opener.urls.size(), 1);
+    EXPECT_EQ(opener.urls[0], QUrl::fromLocalFile(protocol));
+
+    main.setTitle(QStringLiteral("Neuer Titel"));
+    EXPECT_EQ(shell->windowTitle(), QStringLiteral("Neuer Titel"));
+
+    int runs = 0;
+    EXPECT_FALSE(main.hasCommand(4711));
+    shell->setHandler(4711, [&runs] { ++runs; });
+    EXPECT_TRUE(main.hasCommand(4711));
+    main.runCommand(4711, &child);
+    EXPECT_EQ(runs, 1);
+
+    QStringList prints;
+    shell->setPrintWindowFactory([&prints](QWidget*, int record, const QString& period, bool t2) {
+        prints << QStringLiteral("%1 %2 %3").arg(record).arg(period).arg(t2);
+    });
+    main.printResultList(7, QStringLiteral("2024SO"), true);
+    EXPECT_EQ(prints, QStringList{QStringLiteral("7 2024SO 1")});
+
+    EXPECT_TRUE(main.startProgram(QStringLiteral("/bin/prog"), {}, QStringLiteral("/ordner")));
+    ASSERT_EQ(opener.starts.size(), 1);
+    EXPECT_EQ(opener.starts[0].folder, QStringLiteral("/ordner"));
+
+    main.endProgram();
+    EXPECT_TRUE(env->endWithoutQuestions());
 }
 
 TEST_F(ShellTest, PrintProgramStartEndsExamdeskOnlyWhenItStarted)
