@@ -118,8 +118,8 @@ void removeBlankRecords(edk::RunContext& context, QWidget* owner, const QString&
 
 // Records that a run appended but whose count it had not yet written to the header when it was
 // cut off (a batch under the file lock writes the count at its end): the table, held alone,
-// takes them into its count, and a box names them. True when records were taken in: the
-// table's index files lack them then.
+// takes them into its count, and a box names those not marked as deleted. True when records
+// were taken in: the table's index files lack them then.
 bool keepRecordsBehindCount(edk::RunContext& context, QWidget* owner, const QString& file)
 {
     const xbase::TailRepair r = xbase::keepRecordsBehindCount(file.toStdString());
@@ -131,10 +131,13 @@ bool keepRecordsBehindCount(edk::RunContext& context, QWidget* owner, const QStr
                                      QString::fromStdString(r.message));
     if (r.kind != xbase::TailRepair::Kind::Kept)
         return false;
+    const uint32_t live = r.kept - r.deleted;
+    if (live == 0)
+        return true;
     QString text = QStringLiteral("In der Datenbank ") + file + kCrLf +
-                   (r.kept == 1 ? QStringLiteral("wurde 1 Datensatz")
-                                : QStringLiteral("wurden ") + QString::number(r.kept) +
-                                      QStringLiteral(" Datensätze")) +
+                   (live == 1 ? QStringLiteral("wurde 1 Datensatz")
+                              : QStringLiteral("wurden ") + QString::number(live) +
+                                    QStringLiteral(" Datensätze")) +
                    QStringLiteral(" eines abgebrochenen Laufs wiederhergestellt.");
     if (r.cut)
         text += kCrLf + QStringLiteral("Unvollständige Daten am Ende der Datei wurden entfernt.");

@@ -72,7 +72,7 @@ TailRepair keepRecordsBehindCount(const std::string& path)
     // The whole records behind the count, as long as each begins with a deletion flag.
     const uint64_t room = 0xFFFFFFFEull - std::min<uint64_t>(h.recordCount, 0xFFFFFFFEull);
     const uint64_t whole = std::min<uint64_t>((size - counted) / rl, room);
-    uint64_t kept = 0;
+    uint64_t kept = 0, deleted = 0;
     std::string chunk;
     const uint64_t perChunk = std::max<uint64_t>(kChunkBytes / rl, 1);
     for (bool going = true; going && kept < whole;) {
@@ -87,6 +87,7 @@ TailRepair keepRecordsBehindCount(const std::string& path)
                 break;
             }
             ++kept;
+            deleted += flag == '*' ? 1 : 0;
         }
     }
     if (kept == 0)
@@ -105,6 +106,7 @@ TailRepair keepRecordsBehindCount(const std::string& path)
     }
     out.kind = TailRepair::Kind::Kept;
     out.kept = uint32_t(kept);
+    out.deleted = uint32_t(deleted);
     const uint64_t end = counted + kept * rl;
     unsigned char last = 0;
     const bool marked =

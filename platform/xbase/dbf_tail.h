@@ -21,6 +21,7 @@ struct TailRepair {
     Kind kind = Kind::Nothing;
     uint32_t counted = 0; // the header's count as found
     uint32_t kept = 0;    // records taken into the count
+    uint32_t deleted = 0; // of them, those marked as deleted
     bool cut = false;     // bytes behind the kept records (a partial record, junk) were cut off
     std::string message;  // German: why it failed, or (Kept) why the end could not be set
 };

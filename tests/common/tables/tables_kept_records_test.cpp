@@ -10,6 +10,7 @@
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/scripted_ui.h"
+#include "platform/xbase/fault.h"
 #include "support/run_context.h"
 
 #include <QCryptographicHash>
@@ -92,8 +93,9 @@ class KeptRecords : public ::testing::Test
 
     // A run that appends `rows` candidates (AVNR `prefix` + 1, 2, ...) to the shared table under
     // its file lock, keeping every index file of the table current, killed right after its last
-    // record was written.
-    void killedBatch(int rows, const QString& prefix)
+    // record was written; with `takeBack`, after it appended one more and took that back, before
+    // the file was shortened.
+    void killedBatch(int rows, const QString& prefix, bool takeBack = false)
     {
         const pid_t pid = fork();
         if (pid == 0) {
@@ -105,6 +107,17 @@ class KeptRecords : public ::testing::Test
             for (int i = 1; ok && i <= rows; ++i)
                 ok = db->appendBlank() && db->putStr("AVNR", prefix + QString::number(i)) &&
                      db->putStr("NAME", QString("Neu %1").arg(i)) && db->flush();
+            if (ok && takeBack) {
+                ok = db->appendBlank() && db->putStr("AVNR", "Z-1") && db->flush();
+                xbase::setFaultHook([](std::string_view at) {
+                    if (at == "discard.shorten")
+                        ::raise(SIGKILL);
+                    return false;
+                });
+                if (ok)
+                    (void)db->discardAppended();
+                _exit(1);
+            }
             if (ok)
                 ::raise(SIGKILL);
             _exit(1);
@@ -208,6 +221,21 @@ TEST_F(KeptRecords, NothingBehindTheCountLeavesEveryFileAsItWasAndSaysNothing)
     nextStart();
     EXPECT_EQ(ui->log().join("\n"), QString());
     EXPECT_TRUE(digests() == before);
+}
+
+// A run that took back a record it had appended, cut off before the file was shortened: the
+// record lies behind the count, marked as deleted, and does not come back.
+TEST_F(KeptRecords, ARecordTheRunTookBackStaysGone)
+{
+    killedBatch(5, "B-", true);
+    nextStart();
+    const QStringList expected{"A-1", "A-2", "A-3", "B-1", "B-2", "B-3", "B-4", "B-5"};
+    const PeerView after = readByPeers(table);
+    EXPECT_EQ(after.counted, expected);
+    EXPECT_EQ(after.toTheEnd, expected);
+    EXPECT_FALSE(ui->shown("Datenbank-Überprüfung", "wiederhergestellt"))
+        << ui->log().join("\n").toStdString();
+    EXPECT_FALSE(engine().indexDisagrees(table, dp + "INAVNR.CDX"));
 }
 
 } // namespace
