@@ -12,11 +12,14 @@
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Zeitraumordner.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/dbf_tail.h"
 #include "platform/xbase/file_swap.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace tables
 {
@@ -112,6 +115,37 @@ void removeBlankRecords(edk::RunContext& context, QWidget* owner, const QString&
                                      QStringLiteral(" leere Datensätze eines abgebrochenen "
                                                     "Imports gelöscht."));
 }
+
+// Records that a run appended but whose count it had not yet written to the header when it was
+// cut off (a batch under the file lock writes the count at its end): the table, held alone,
+// takes them into its count, and a box names those not marked as deleted. True when records
+// were taken in: the table's index files lack them then.
+bool keepRecordsBehindCount(edk::RunContext& context, QWidget* owner, const QString& file)
+{
+    const xbase::TailRepair r = xbase::keepRecordsBehindCount(file.toStdString());
+    const QString caption = QStringLiteral("Datenbank-Überprüfung");
+    if (r.kind == xbase::TailRepair::Kind::Failed)
+        context.ui().information(owner, caption,
+                                 QStringLiteral("Die Datensätze am Ende der Datenbank ") + file +
+                                     QStringLiteral(" konnten nicht übernommen werden:") + kCrLf +
+                                     QString::fromStdString(r.message));
+    if (r.kind != xbase::TailRepair::Kind::Kept)
+        return false;
+    const uint32_t live = r.kept - r.deleted;
+    if (live == 0)
+        return true;
+    QString text = QStringLiteral("In der Datenbank ") + file + kCrLf +
+                   (live == 1 ? QStringLiteral("wurde 1 Datensatz")
+                              : QStringLiteral("wurden ") + QString::number(live) +
+                                    QStringLiteral(" Datensätze")) +
+                   QStringLiteral(" eines abgebrochenen Laufs wiederhergestellt.");
+    if (r.cut)
+        text += kCrLf + QStringLiteral("Unvollständige Daten am Ende der Datei wurden entfernt.");
+    if (!r.message.empty())
+        text += kCrLf + QString::fromStdString(r.message);
+    context.ui().information(owner, caption, text);
+    return true;
+}
 } // namespace
 
 bool FUELLENEUEFELDER(edk::RunContext& context, QWidget* owner, const QString& folder,
@@ -163,6 +197,8 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
     const QString dp = dataPath(context);
     bool reorganised = false;
     bool ok = true;
+    // Tables that got back records behind their count: their index files are rebuilt.
+    QStringList kept;
     for (const QString& name : list) {
         const QString file = dp + name + QStringLiteral(".DBF");
         if (!restoreCutOffSwap(context, owner, file)) {
@@ -180,6 +216,8 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
             ok = DAT_CREATE(context, owner, dp + name) && ok;
             continue;
         }
+        if (keepRecordsBehindCount(context, owner, file))
+            kept << name;
         if (PRUEFDB_STRUC(context, owner, dp, name)) {
             if (name == QLatin1String("PRUEFUNG") || name == QLatin1String("PRUEFER"))
                 removeBlankRecords(context, owner, file);
@@ -216,7 +254,16 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
     // beside them and in the program's temp folder goes (quietly: none of it was the user's).
     if (tablesIn.isEmpty())
         removeCutOffLeftovers(dp, context.TEMPPFAD);
-    if (reindex && reorganised && !REINDEX(context, owner, false)) {
+    bool reindexed = true;
+    if (reindex && reorganised) {
+        reindexed = REINDEX(context, owner, false);
+    } else {
+        for (const QString& name : kept)
+            if (std::any_of(indexOrders().begin(), indexOrders().end(),
+                            [&](const IndexOrder& o) { return o.table == name; }))
+                reindexed = REINDEX(context, owner, false, name) && reindexed;
+    }
+    if (!reindexed) {
         context.ui().information(
             owner, QStringLiteral("Datenbank-Reindex konnte nicht fehlerfrei ausgeführt werden !"),
             QString());

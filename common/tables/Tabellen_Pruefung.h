@@ -1,7 +1,8 @@
 // Start-up check of the main tables: missing tables are created, tables of an older layout are
 // reorganised into the current one, and after any reorganisation all index files are rebuilt
-// once. A failed creation, reorganisation or re-index is a failure: the caller stops with the
-// reason that the boxes gave.
+// once. Records that a run cut off appended behind a table's count are taken into it, and that
+// table's index files rebuilt. A failed creation, reorganisation or re-index is a failure: the
+// caller stops with the reason that the boxes gave.
 #pragma once
 
 #include "common/foundation/RunContext.h"

@@ -201,10 +201,19 @@ bool Table::discardAppended(Error& err)
     }
     --count_;
     const uint64_t end = hdr_.headerLength + uint64_t(count_) * hdr_.recordLength;
-    if (!writeHeaderCounters(err) || io::ftruncate(fd_, off_t(end)) != 0 || !writeEndMark(err)) {
+    // The record on the file is marked as deleted before the count goes down: a writer cut off
+    // before the file is shortened leaves it behind the count, where the start's check takes
+    // whole records back into the table; this one comes back deleted.
+    const bool onFile = shared || !pendingInsert_;
+    const char gone = '*';
+    const bool marked = onFile && pwriteAll(fd_, &gone, 1, off_t(end));
+    if ((onFile && !marked) || !writeHeaderCounters(err) || failAt("discard.shorten") ||
+        io::ftruncate(fd_, off_t(end)) != 0 || !writeEndMark(err)) {
         ++count_;
         Error ignored;
         writeHeaderCounters(ignored);
+        if (marked)
+            pwriteAll(fd_, orig_.data(), 1, off_t(end));
         undoIndexChanges(done);
         flushIndexesAndUnlock(ignored);
         if (!err)
