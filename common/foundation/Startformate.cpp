@@ -4,7 +4,6 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "platform/ui/ui.h"
-#include "platform/xbase/table.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -37,7 +36,6 @@ void setRunWideFormats(edk::RunContext& context)
     QLocale german(QLocale::German, QLocale::Germany);
     german.setNumberOptions(QLocale::DefaultNumberOptions);
     QLocale::setDefault(german);
-    xbase::Table::setHideDeletedDefault(false);
     context.STANDARDTREIBER = QStringLiteral("DBFCDX");
 }
 

@@ -13,6 +13,7 @@
 #include "common/tables/Berufe.h"
 #include "common/tables/Datenpfad.h"
 #include "common/tables/Reindex.h"
+#include "common/tables/RunTables.h"
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
@@ -24,7 +25,6 @@
 #include "examdesk/startup/MainWindowServices.h"
 #include "examdesk/startup/Startchecks.h"
 #include "platform/ui/ui.h"
-#include "platform/xbase/table.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -160,7 +160,7 @@ void APP::START()
     // 8. The main window, hidden. From here on records marked as deleted are hidden.
     environment_ = std::make_unique<shell::ProcessShellEnvironment>(context);
     shell_ = std::make_unique<shell::STANDARDSHELLWINDOW>(context, *environment_, opener);
-    xbase::Table::setHideDeletedDefault(true);
+    context.runTables().hideDeleted = true;
     wireMainWindow(*shell_, composition_);
 
     // 10. No second program of the family on this desktop. Checked before the login, so that a

@@ -10,12 +10,12 @@
 #include "common/foundation/print_sample.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_Datei.h"
+#include "common/tables/RunTables.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
-#include "platform/xbase/table.h"
 #include "support/pdf_probe.h"
 #include "support/run_context.h"
 #include "support/temp_env.h"
@@ -131,7 +131,7 @@ class PrintingTest : public ::testing::Test
         tables::BERUFSLISTE.clear();
         for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
             tables::BERUFSLISTE << b.beruf;
-        xbase::Table::setHideDeletedDefault(true);
+        testsupport::context().runTables().hideDeleted = true;
         ASSERT_TRUE(testsupport::context().engine().create(
             tables::tableFile(testsupport::context(), QStringLiteral("PRUEFUNG")),
             tables::DBSTRUC_PRUEFUNG(), true));
@@ -140,7 +140,6 @@ class PrintingTest : public ::testing::Test
     void TearDown() override
     {
         tables::DATABASECLOSE();
-        xbase::Table::setHideDeletedDefault(false);
         registry::setLocations(QString(), QString());
     }
 

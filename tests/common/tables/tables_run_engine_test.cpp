@@ -1,0 +1,120 @@
+// Each run context has a table engine of its own: two runs in one process, one on each table
+// driver, keep their formats and lock schemes while their tables are open at the same time.
+#include "common/foundation/RunContext.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "platform/xbase/table.h"
+#include "support/temp_env.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct DriverRun {
+    QString driver;
+    QString table;
+    QString index;
+    uint8_t version; // header version byte of a new table with a memo field
+};
+
+const tables::Structure kStructure = {
+    {QStringLiteral("NAME"), 'C', 10, 0},
+    {QStringLiteral("PUNKTE"), 'N', 5, 1},
+    {QStringLiteral("NOTIZ"), 'M', 10, 0},
+};
+
+// Appends a record under the record lock the append holds, writes it and lets go.
+void append(tables::Db& db, const QString& name, double punkte)
+{
+    ASSERT_TRUE(db.appendBlank()) << db.lastError().toStdString();
+    ASSERT_TRUE(db.putStr(QStringLiteral("NAME"), name));
+    ASSERT_TRUE(db.putNum(QStringLiteral("PUNKTE"), punkte));
+    ASSERT_TRUE(db.flush());
+    db.unlockAll();
+}
+
+TEST(RunEngine, TwoContextsOnDifferentDriversWorkAtOnce)
+{
+    testsupport::TempDir dir;
+    const DriverRun runs[2] = {
+        {QStringLiteral("DBFCDX"), dir.file(QStringLiteral("A.DBF")),
+         dir.file(QStringLiteral("A.CDX")), 0xF5},
+        {QStringLiteral("DBFNTX"), dir.file(QStringLiteral("B.DBF")),
+         dir.file(QStringLiteral("B.NTX")), 0x83},
+    };
+    edk::RunContext contexts[2];
+    tables::Engine* engines[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        contexts[i].STANDARDTREIBER = runs[i].driver;
+        engines[i] = &contexts[i].engine();
+    }
+    EXPECT_NE(engines[0], engines[1]);
+
+    std::unique_ptr<tables::Db> open[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(engines[i]->create(runs[i].table, kStructure, true));
+        xbase::DbfHeader h;
+        xbase::Error err;
+        ASSERT_TRUE(xbase::Table::readHeader(runs[i].table.toStdString(), h, err));
+        EXPECT_EQ(h.version, runs[i].version) << runs[i].driver.toStdString();
+        open[i] = engines[i]->open(runs[i].table, tables::Share::Shared);
+        ASSERT_TRUE(open[i]) << engines[i]->lastError().toStdString();
+        ASSERT_TRUE(open[i]->createIndex(runs[i].index, QStringLiteral("NAME"), {}));
+    }
+    // Both tables open: writes go to each in turn, seeks find them through each index.
+    for (const char* name : {"MEIER", "ADLER", "ZANDER"})
+        for (int i = 0; i < 2; ++i)
+            append(*open[i], QString::fromLatin1(name), 10.5 * (i + 1));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(runs[i].driver.toStdString());
+        ASSERT_TRUE(open[i]->seek(QStringLiteral("ADLER")));
+        EXPECT_EQ(open[i]->recno(), 2u);
+        EXPECT_DOUBLE_EQ(open[i]->num(QStringLiteral("PUNKTE")), 10.5 * (i + 1));
+        EXPECT_TRUE(open[i]->skip());
+        EXPECT_EQ(open[i]->str(QStringLiteral("NAME")).trimmed(), QStringLiteral("MEIER"));
+        EXPECT_EQ(open[i]->recordCount(), 3u);
+    }
+}
+
+// A table whose header names no driver locks by the scheme of the run that opened it, whatever
+// another run opened since.
+TEST(RunEngine, LockSchemeOfOneContextLeavesTheOtherAlone)
+{
+    testsupport::TempDir dir;
+    const QString table = dir.file(QStringLiteral("T.DBF"));
+    edk::RunContext foxpro, clipper;
+    foxpro.STANDARDTREIBER = QStringLiteral("DBFCDX");
+    clipper.STANDARDTREIBER = QStringLiteral("DBFNTX");
+    tables::Engine& fe = foxpro.engine();
+    tables::Engine& ce = clipper.engine();
+    ASSERT_TRUE(ce.create(table, {kStructure[0], kStructure[1]}, true)); // no memo: version 0x03
+    {
+        auto db = ce.open(table, tables::Share::Exclusive);
+        ASSERT_TRUE(db);
+        append(*db, QStringLiteral("EINS"), 1);
+    }
+
+    auto fdb = fe.open(table, tables::Share::Shared);
+    auto cdb = ce.open(table, tables::Share::Shared);
+    ASSERT_TRUE(fdb && cdb);
+    ASSERT_TRUE(fdb->goTo(1) && cdb->goTo(1));
+    ASSERT_TRUE(fdb->lockRecord());
+    ASSERT_TRUE(cdb->lockRecord()); // another scheme: another lock range
+
+    // A third open of each scheme finds the record held by the run of the same scheme.
+    for (const xbase::LockScheme scheme : {xbase::LockScheme::FoxPro, xbase::LockScheme::Clipper}) {
+        xbase::OpenOptions options;
+        options.lockScheme = scheme;
+        xbase::Table probe;
+        xbase::Error err;
+        ASSERT_TRUE(probe.open(table.toStdString(), xbase::ShareMode::Shared, false, err, options));
+        EXPECT_FALSE(probe.lockRecord(1, err)) << int(scheme);
+    }
+    fdb->unlockAll();
+    xbase::Table probe;
+    xbase::Error err;
+    ASSERT_TRUE(probe.open(table.toStdString(), xbase::ShareMode::Shared, false, err));
+    EXPECT_TRUE(probe.lockRecord(1, err)) << err.message;
+}
+
+} // namespace
