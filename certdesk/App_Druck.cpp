@@ -273,8 +273,8 @@ void APP::START()
     // 23. Release.
     VORSCHAU_ABMELDEN();
     pinselFreigeben(context);
-    DATABASECLOSE();
-    tables::DATABASECLOSE();
+    DATABASECLOSE(context);
+    tables::DATABASECLOSE(context);
     end(gezeigt ? 0 : 18);
 }
 

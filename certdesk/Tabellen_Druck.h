@@ -2,7 +2,7 @@
 // own template table VORLAGEN, the default trade areas and the opening of a table by name.
 //
 // certdesk works on examdesk's tables (PRUEFUNG, PRUEFER, BERUFE, a period's weighting table)
-// through the same process-wide table slots (common/tables/Tabellen_Zugriff.h) and on VORLAGEN,
+// through the same table slots of the run (common/tables/RunTables.h) and on VORLAGEN,
 // whose layout is defined with the others (tables::DBSTRUC_VORLAGEN). It never creates PRUEFUNG,
 // PRUEFER or BERUFE and never writes PRUEFUNG. Every message is shown (no quiet opens).
 #pragma once
@@ -21,9 +21,6 @@ class RunContext;
 
 namespace edk::certdesk
 {
-
-// The process-wide slot of the template table.
-extern std::unique_ptr<tables::Db> SERVER_VORLAGEN;
 
 // OPENDB: opens data path + name + ".DBF" into its slot: "PRUEFUNG", "PRUEFER", "VORLAGEN"
 // shared or exclusive as asked, "BERUFE" and any name containing "WICHTUNG" always shared. Names

@@ -730,7 +730,7 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query,
     const bool held = alone && !single && OPENDB(context, QStringLiteral("PRUEFUNG"), false, false);
     if (!held && !OPENDB(context, QStringLiteral("PRUEFUNG")))
         return result;
-    Db& db = *SERVER_PRUEFUNG;
+    Db& db = *context.runTables().SERVER_PRUEFUNG;
     // The repairs write TINDEX: its index file is kept current with them. A check that holds
     // the table alone (nobody else reads the file meanwhile) builds it anew from the records
     // at the end instead, when it wrote any time index.

@@ -152,8 +152,8 @@ void WIEDER_WND::updateOk()
 
 bool WIEDER_WND::refuse(const QString& caption, const QString& text)
 {
-    if (tables::SERVER_PRUEFUNG)
-        tables::SERVER_PRUEFUNG->close();
+    if (context_.runTables().SERVER_PRUEFUNG)
+        context_.runTables().SERVER_PRUEFUNG->close();
     context_.ui().information(this, caption, text);
     lTurn_ = false;
     return false;
@@ -195,7 +195,7 @@ bool WIEDER_WND::SETUP(const QString& recno, const QString& examNumber, const QS
         lTurn_ = false;
         return false;
     }
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
     const std::map<QString, int> orders = indexeAnhaengen(context_, db);
     db.setOrder(0);
     const uint32_t marked = recno.toUInt();
@@ -333,8 +333,8 @@ bool WIEDER_WND::SETUP(const QString& recno, const QString& examNumber, const QS
             txt(110 + i)->setText(NOTE(txt(106 + i)->text(), 1));
         }
     }
-    if (tables::SERVER_PRUEFUNG)
-        tables::SERVER_PRUEFUNG->close();
+    if (context_.runTables().SERVER_PRUEFUNG)
+        context_.runTables().SERVER_PRUEFUNG->close();
     const Markierung mark =
         RECHNE({txt(110)->text(), txt(111)->text(), txt(112)->text(), txt(113)->text()});
     for (int i = 0; i < 4; ++i) {
@@ -448,7 +448,7 @@ void WIEDER_WND::PSHOK()
         done(0);
         return;
     }
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
     indexeAnhaengen(context_, db);
     db.setOrder(0);
     // The record shown is the one copied and closed; under the exclusive open it must still be

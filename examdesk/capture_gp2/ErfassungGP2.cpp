@@ -117,10 +117,10 @@ void ErfassungGP2::PSHSUCH(int recno)
         lturn_ = false;
         return;
     }
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
     auto schliessen = [this]() {
-        tables::SERVER_PRUEFUNG->close();
-        tables::SERVER_PRUEFUNG.reset();
+        context_.runTables().SERVER_PRUEFUNG->close();
+        context_.runTables().SERVER_PRUEFUNG.reset();
         lturn_ = false;
     };
     if (recno <= 0) {
@@ -299,13 +299,14 @@ void ErfassungGP2::PSHSUCH(int recno)
                                    "Einzeldaten zu erfassen ?"))) {
             d_.gp1Wert(geladen_);
             if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
-                if (tables::SERVER_PRUEFUNG->goTo(static_cast<uint32_t>(recno)))
+                if (context_.runTables().SERVER_PRUEFUNG->goTo(static_cast<uint32_t>(recno)))
                     z_.setText(QStringLiteral("TXT27"),
-                               anrechnungT1(context_,
-                                            tables::SERVER_PRUEFUNG->str(QStringLiteral("PP")),
-                                            panel_.lwiso, false));
-                tables::SERVER_PRUEFUNG->close();
-                tables::SERVER_PRUEFUNG.reset();
+                               anrechnungT1(
+                                   context_,
+                                   context_.runTables().SERVER_PRUEFUNG->str(QStringLiteral("PP")),
+                                   panel_.lwiso, false));
+                context_.runTables().SERVER_PRUEFUNG->close();
+                context_.runTables().SERVER_PRUEFUNG.reset();
             }
             PSHRECHNE(false);
         }

@@ -330,7 +330,7 @@ void APP::START()
     // 29. Release.
     VORSCHAU_ABMELDEN();
     releaseBrushes(context);
-    tables::DATABASECLOSE();
+    tables::DATABASECLOSE(context);
     if (shell_)
         removeShellServices(*shell_);
     shell_.reset();

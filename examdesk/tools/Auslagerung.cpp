@@ -203,7 +203,7 @@ bool auslagern(RunContext& context, groups::Services& groups, QWidget* owner,
         problem(context, owner, QStringLiteral("Die Datei PRUEFUNG konnte nicht geöffnet werden!"));
         return false;
     }
-    tables::Db* db = tables::SERVER_PRUEFUNG.get();
+    tables::Db* db = context.runTables().SERVER_PRUEFUNG.get();
     const int order = db->attachIndex(tables::dataPath(context) + QStringLiteral("INTIND") +
                                       tables::indexExtension(context));
     if (order <= 0 || !db->setOrder(order)) {

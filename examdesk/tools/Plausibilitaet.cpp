@@ -292,7 +292,7 @@ QString Lauf::eintrag(uint32_t rec, const Zeile& z, bool& nurSchreiben, bool& ve
     const QString beruf = db.strAt(p_.beruf);
     const long long code = zahlWert(beruf);
     // The codes are those of the trade-area table (a ninth area included).
-    if (code < 1 || code > tables::BERUFSLISTE.size()) {
+    if (code < 1 || code > context_.runTables().BERUFSLISTE.size()) {
         t += QStringLiteral(" * Feld BERUF enthält unzulässiges Zeichen (") + beruf +
              QStringLiteral(") FATAL !!");
         fehler_ = true;
@@ -881,7 +881,7 @@ PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptione
     context.ABBRUCH_ANGEFORDERT = false;
     QString file;
     if (tables::OPENDB(context, QStringLiteral("PRUEFUNG"))) {
-        tables::Db* db = tables::SERVER_PRUEFUNG.get();
+        tables::Db* db = context.runTables().SERVER_PRUEFUNG.get();
         const QDateTime now = jetzt();
         file = context.TEMPPFAD + QStringLiteral("Prot_Plaus_") +
                now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");

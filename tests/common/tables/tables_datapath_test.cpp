@@ -137,7 +137,7 @@ class RealTables : public ::testing::Test
     QString dp = env.dp;
     ui::ScopedUi ui;
 
-    void TearDown() override { DATABASECLOSE(); }
+    void TearDown() override { DATABASECLOSE(testsupport::context()); }
 
     QStringList leftovers() const
     {
@@ -617,7 +617,7 @@ TEST_F(RealTables, ReorganisationKilledAtAnyStepOfItsSwapIsUndoneByTheNextStart)
         ASSERT_TRUE(testsupport::context().engine().create(dp + "PRUEFUNG.DBF",
                                                            oldCandidateLayout(), false));
         fill(dp + "PRUEFUNG.DBF", rows);
-        DATABASECLOSE();
+        DATABASECLOSE(testsupport::context());
         const pid_t pid = fork();
         if (pid == 0) {
             int steps = 0;
@@ -639,7 +639,7 @@ TEST_F(RealTables, ReorganisationKilledAtAnyStepOfItsSwapIsUndoneByTheNextStart)
         // The next start.
         EXPECT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {"PRUEFUNG"}, false))
             << ui->log().join("\n").toStdString();
-        DATABASECLOSE();
+        DATABASECLOSE(testsupport::context());
         if (ui->shown("Datenbank-Überprüfung", "wiederhergestellt"))
             ++restored;
         EXPECT_FALSE(ui->shown("Datenbank-Überprüfung", "neu angelegt"));
@@ -674,7 +674,7 @@ TEST_F(RealTables, TheStartDeletesRecordsBlankInEveryFieldAndSaysSo)
         ASSERT_TRUE(db && db->appendBlank() && db->flush());
         db->close();
     }
-    DATABASECLOSE();
+    DATABASECLOSE(testsupport::context());
     ui->boxes.clear();
     ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
     EXPECT_TRUE(ui->shown("Datenbank-Überprüfung", "wurden 1 leere Datensätze"))
@@ -695,7 +695,7 @@ TEST_F(RealTables, TheStartRebuildsAnIndexFileThatDisagreesWithItsTable)
     ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
     fill(dp + "PRUEFUNG.DBF", sampleCandidates());
     ASSERT_TRUE(REINDEX(testsupport::context(), nullptr, false));
-    DATABASECLOSE();
+    DATABASECLOSE(testsupport::context());
     ASSERT_TRUE(QFileInfo::exists(dp + "INNAME.CDX"));
     EXPECT_FALSE(
         testsupport::context().engine().indexDisagrees(dp + "PRUEFUNG.DBF", dp + "INNAME.CDX"));
@@ -709,7 +709,7 @@ TEST_F(RealTables, TheStartRebuildsAnIndexFileThatDisagreesWithItsTable)
         testsupport::context().engine().indexDisagrees(dp + "PRUEFUNG.DBF", dp + "INNAME.CDX"));
     ui->boxes.clear();
     EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr));
-    DATABASECLOSE();
+    DATABASECLOSE(testsupport::context());
     EXPECT_TRUE(ui->shown("Datenbank-Reorganisation", "INNAME.CDX"))
         << ui->log().join("\n").toStdString();
     EXPECT_FALSE(ui->shown("Datenbank-Reorganisation", "INAVNR.CDX"));
@@ -723,7 +723,7 @@ TEST_F(RealTables, TheNextReorganisationRemovesTheTemporaryTableOfAKilledOne)
 {
     ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
     fill(dp + "PRUEFUNG.DBF", sampleCandidates());
-    DATABASECLOSE();
+    DATABASECLOSE(testsupport::context());
     auto& engine = testsupport::context().engine();
     ASSERT_TRUE(engine.create(dp + "RGABC123N.DBF", DBSTRUC_PRUEFUNG(), false));
     ASSERT_TRUE(engine.create(dp + "RGDEF456N.DBF", DBSTRUC_PRUEFUNG(), false));
@@ -935,7 +935,7 @@ TEST_F(RealTables, TimeIndexFileHoldsTheTimeIndexesTheChainCheckWrote)
             EXPECT_EQ(lines[int(i)].section('\t', 0, 0).trimmed(), want[i].first);
             EXPECT_EQ(lines[int(i)].section('\t', 1).toInt(), want[i].second);
         }
-        DATABASECLOSE();
+        DATABASECLOSE(context);
     }
 }
 
@@ -981,31 +981,36 @@ TEST_F(RealTables, LockHeldByAnotherOpenIsRetriedThenGivenUp)
     ASSERT_TRUE(other && other->goTo(2) && other->lockRecord());
 
     ASSERT_TRUE(OPENDB(testsupport::context(), "PRUEFUNG"));
-    ASSERT_TRUE(SERVER_PRUEFUNG->goTo(2));
+    ASSERT_TRUE(testsupport::context().runTables().SERVER_PRUEFUNG->goTo(2));
     ui->boxes.clear();
     ui->replies = {ui::Reply::Yes, ui::Reply::No};
-    EXPECT_FALSE(LOCK(testsupport::context(), nullptr, SERVER_PRUEFUNG.get(), "R"));
+    EXPECT_FALSE(LOCK(testsupport::context(), nullptr,
+                      testsupport::context().runTables().SERVER_PRUEFUNG.get(), "R"));
     EXPECT_EQ(ui->boxes.size(), 2u);
     EXPECT_TRUE(
         ui->shown("Satz-Verriegelung", "Der Satz konnte zur Speicherung nicht verriegelt werden "));
     // Another record and, after the holder let go, the same record are granted at once.
-    ASSERT_TRUE(SERVER_PRUEFUNG->goTo(3));
-    EXPECT_TRUE(LOCK(testsupport::context(), nullptr, SERVER_PRUEFUNG.get(), "R"));
-    SERVER_PRUEFUNG->unlockAll();
+    ASSERT_TRUE(testsupport::context().runTables().SERVER_PRUEFUNG->goTo(3));
+    EXPECT_TRUE(LOCK(testsupport::context(), nullptr,
+                     testsupport::context().runTables().SERVER_PRUEFUNG.get(), "R"));
+    testsupport::context().runTables().SERVER_PRUEFUNG->unlockAll();
     other->unlockAll();
-    ASSERT_TRUE(SERVER_PRUEFUNG->goTo(2));
+    ASSERT_TRUE(testsupport::context().runTables().SERVER_PRUEFUNG->goTo(2));
     ui->boxes.clear();
-    EXPECT_TRUE(LOCK(testsupport::context(), nullptr, SERVER_PRUEFUNG.get(), "R"));
+    EXPECT_TRUE(LOCK(testsupport::context(), nullptr,
+                     testsupport::context().runTables().SERVER_PRUEFUNG.get(), "R"));
     EXPECT_TRUE(ui->boxes.empty());
     // A file lock is refused while the other open holds a record.
-    SERVER_PRUEFUNG->unlockAll();
+    testsupport::context().runTables().SERVER_PRUEFUNG->unlockAll();
     ASSERT_TRUE(other->goTo(1) && other->lockRecord());
     ui->replies = {ui::Reply::No};
-    EXPECT_FALSE(ADD_REC(testsupport::context(), nullptr, SERVER_PRUEFUNG.get()));
+    EXPECT_FALSE(ADD_REC(testsupport::context(), nullptr,
+                         testsupport::context().runTables().SERVER_PRUEFUNG.get()));
     EXPECT_TRUE(ui->shown("Datei-Verriegelung"));
     other->unlockAll();
-    EXPECT_TRUE(ADD_REC(testsupport::context(), nullptr, SERVER_PRUEFUNG.get()));
-    EXPECT_EQ(SERVER_PRUEFUNG->recno(), 6u);
+    EXPECT_TRUE(ADD_REC(testsupport::context(), nullptr,
+                        testsupport::context().runTables().SERVER_PRUEFUNG.get()));
+    EXPECT_EQ(testsupport::context().runTables().SERVER_PRUEFUNG->recno(), 6u);
     other->close();
 }
 
@@ -1050,7 +1055,7 @@ TEST_F(RealTables, AppendWithAFillStepLeavesNoBlankRecord)
 {
     ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
     ASSERT_TRUE(OPENDB(testsupport::context(), "PRUEFUNG"));
-    Db* db = SERVER_PRUEFUNG.get();
+    Db* db = testsupport::context().runTables().SERVER_PRUEFUNG.get();
     const uint32_t before = db->recordCount();
     // A fill step that fails after writing a field: the record goes away again.
     EXPECT_FALSE(ADD_REC(testsupport::context(), nullptr, db,
@@ -1067,7 +1072,7 @@ TEST_F(RealTables, AppendWithAFillStepLeavesNoBlankRecord)
     EXPECT_TRUE(other->lockRecord());
     EXPECT_EQ(other->str("NAME").trimmed(), "Voll");
     other->close();
-    DATABASECLOSE();
+    DATABASECLOSE(testsupport::context());
     const QJsonArray records = readDbf(dp + "PRUEFUNG.DBF")["records"].toArray();
     ASSERT_EQ(records.size(), int(before + 1));
     EXPECT_EQ(records.last().toObject()["AVNR"].toString(), "A-900");

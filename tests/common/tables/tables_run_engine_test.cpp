@@ -1,10 +1,17 @@
-// Each run context has a table engine of its own: two runs in one process, one on each table
-// driver, keep their formats and lock schemes while their tables are open at the same time.
+// Each run context has a table engine, table slots and trade-area lists of its own: two runs in
+// one process, one on each table driver, keep their formats, lock schemes and open tables while
+// their tables are open at the same time.
 #include "common/foundation/RunContext.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Funktionen_Datei.h"
+#include "common/tables/RunTables.h"
 #include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
 #include "platform/xbase/table.h"
 #include "support/temp_env.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace
@@ -115,6 +122,60 @@ TEST(RunEngine, LockSchemeOfOneContextLeavesTheOtherAlone)
     xbase::Error err;
     ASSERT_TRUE(probe.open(table.toStdString(), xbase::ShareMode::Shared, false, err));
     EXPECT_TRUE(probe.lockRecord(1, err)) << err.message;
+}
+
+// Two runs with data paths and drivers of their own hold PRUEFUNG open in their slots at once:
+// appends, index seeks and the closing of one run's tables leave the other run's alone, and each
+// run reads its own trade areas.
+TEST(RunEngine, TwoContextsKeepTheirOwnTableSlotsAndTradeAreas)
+{
+    testsupport::TempDir dir;
+    const char* drivers[2] = {"DBFCDX", "DBFNTX"};
+    const QString areas[2] = {QStringLiteral("Alpha"), QStringLiteral("Beta")};
+    edk::RunContext contexts[2];
+    for (int i = 0; i < 2; ++i) {
+        edk::RunContext& c = contexts[i];
+        const QString dp = dir.path() + QStringLiteral("/D%1/").arg(i);
+        ASSERT_TRUE(QDir().mkpath(dp));
+        tables::setDataPath(c, dp);
+        c.STANDARDTREIBER = QString::fromLatin1(drivers[i]);
+        for (const auto& [name, structure] :
+             {std::pair{QStringLiteral("PRUEFUNG"), tables::DBSTRUC_PRUEFUNG()},
+              std::pair{QStringLiteral("BERUFE"), tables::DBSTRUC_BERUFE()}})
+            ASSERT_TRUE(c.engine().create(tables::tableFile(c, name), structure, true));
+        auto berufe = c.engine().open(tables::tableFile(c, QStringLiteral("BERUFE")),
+                                      tables::Share::Exclusive);
+        ASSERT_TRUE(berufe);
+        ASSERT_TRUE(berufe->appendBlank() && berufe->putStr(QStringLiteral("BERUF"), areas[i]) &&
+                    berufe->putStr(QStringLiteral("KURZ"), areas[i]) && berufe->flush());
+        berufe.reset();
+        tables::HOLEBERUFE(c, nullptr);
+    }
+    for (edk::RunContext& c : contexts)
+        ASSERT_TRUE(tables::OPENDB(c, QStringLiteral("PRUEFUNG")));
+    for (int i = 0; i < 2; ++i) {
+        edk::RunContext& c = contexts[i];
+        tables::Db& db = *c.runTables().SERVER_PRUEFUNG;
+        ASSERT_TRUE(db.createIndex(tables::dataPath(c) + QStringLiteral("INNAME") +
+                                       tables::indexExtension(c),
+                                   QStringLiteral("NAME"), {}));
+        for (const QString& name : {QStringLiteral("ZZ"), areas[i]})
+            ASSERT_TRUE(tables::ADD_REC(c, nullptr, &db, [&](tables::Db& r) {
+                return r.putStr(QStringLiteral("NAME"), name);
+            }));
+    }
+    for (int i = 0; i < 2; ++i) {
+        tables::Db& db = *contexts[i].runTables().SERVER_PRUEFUNG;
+        ASSERT_TRUE(db.isOpen());
+        ASSERT_TRUE(db.seek(areas[i]));
+        EXPECT_EQ(db.recno(), 2u);
+        EXPECT_FALSE(db.seek(areas[1 - i]));
+        EXPECT_EQ(tables::berufName(contexts[i], QStringLiteral("1")), areas[i]);
+    }
+    tables::DATABASECLOSE(contexts[0]);
+    EXPECT_FALSE(contexts[0].runTables().SERVER_PRUEFUNG);
+    ASSERT_TRUE(contexts[1].runTables().SERVER_PRUEFUNG);
+    EXPECT_TRUE(contexts[1].runTables().SERVER_PRUEFUNG->isOpen());
 }
 
 } // namespace

@@ -92,7 +92,7 @@ class AdminTest : public tasktest::TaskTest
     }
     void TearDown() override
     {
-        tables::DATABASECLOSE();
+        tables::DATABASECLOSE(testsupport::context());
         TaskTest::TearDown();
     }
 

@@ -128,9 +128,9 @@ class PrintingTest : public ::testing::Test
         QDir().mkpath(testsupport::context().TEMPPFAD);
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
-        tables::BERUFSLISTE.clear();
+        testsupport::context().runTables().BERUFSLISTE.clear();
         for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
-            tables::BERUFSLISTE << b.beruf;
+            testsupport::context().runTables().BERUFSLISTE << b.beruf;
         testsupport::context().runTables().hideDeleted = true;
         ASSERT_TRUE(testsupport::context().engine().create(
             tables::tableFile(testsupport::context(), QStringLiteral("PRUEFUNG")),
@@ -139,7 +139,7 @@ class PrintingTest : public ::testing::Test
     }
     void TearDown() override
     {
-        tables::DATABASECLOSE();
+        tables::DATABASECLOSE(testsupport::context());
         registry::setLocations(QString(), QString());
     }
 
@@ -169,7 +169,7 @@ class PrintingTest : public ::testing::Test
             EXPECT_TRUE(db->putStr("VO", "VO2021"));
             EXPECT_TRUE(db->putStr("TEIL", p.teil));
             EXPECT_TRUE(db->putStr("KZ", "1"));
-            EXPECT_TRUE(db->putStr("BERUF", tables::BERUFSLISTE.at(0)));
+            EXPECT_TRUE(db->putStr("BERUF", testsupport::context().runTables().BERUFSLISTE.at(0)));
             EXPECT_TRUE(db->putDate("DATUM", QDate(2024, 3, 1)));
             if (QLatin1String(p.teil) == QLatin1String("1")) {
                 EXPECT_TRUE(db->putStr("SG1", "10"));
