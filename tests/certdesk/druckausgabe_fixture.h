@@ -167,7 +167,7 @@ class Fenster : public edk::certdesk::DruckFenster
     }
     void fuelle()
     {
-        tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
+        tables::Db& db = *context().runTables().SERVER_PRUEFUNG;
         TEXTMARKE({{QStringLiteral("AZUBI"), db.str(QStringLiteral("NAME")).trimmed()},
                    {QStringLiteral("BERUF"), QStringLiteral("Elektroniker\r\nFachrichtung: X")},
                    {QStringLiteral("AVNR"), db.str(QStringLiteral("AVNR")).trimmed()}});
