@@ -87,9 +87,8 @@ int main(int argc, char** argv)
     context.settings().Beruf = QStringLiteral("1");
     int code = 1;
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe()) {
-        testsupport::context().runTables().BERUFSLISTE << b.beruf;
-        testsupport::context().runTables().BERUFSORDNER
-            << QString::number(code++) + QLatin1Char('_') + b.kurz;
+        context.runTables().BERUFSLISTE << b.beruf;
+        context.runTables().BERUFSORDNER << QString::number(code++) + QLatin1Char('_') + b.kurz;
     }
 
     QElapsedTimer fill;
@@ -264,7 +263,7 @@ int main(int argc, char** argv)
                                            nullptr);
                  }),
            2000);
-    tables::DATABASECLOSE(c);
+    tables::DATABASECLOSE(context);
     registry::setLocations(QString(), QString());
     return 0;
 }

@@ -140,7 +140,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not fill the candidate table\n");
         return 1;
     }
-    tables::DATABASECLOSE(testsupport::context());
+    tables::DATABASECLOSE(context);
     set(context, "UserDate", edk::startup::fileStamp(data + QStringLiteral("PRUEFUNG.DBF")));
     std::printf("data path: %d candidates written and indexed in %lld ms (PRUEFUNG.DBF %lld KB)\n",
                 candidates, static_cast<long long>(fill.elapsed()),

@@ -188,7 +188,7 @@ int main(int argc, char** argv)
     context.STANDARDTREIBER = QStringLiteral("DBFCDX");
     context.settings().Beruf = QStringLiteral("1");
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
-        testsupport::context().runTables().BERUFSLISTE << b.beruf;
+        context.runTables().BERUFSLISTE << b.beruf;
     if (!tables::DAT_CREATE(context, nullptr, data + QStringLiteral("PRUEFUNG")) ||
         !weighting(context, data)) {
         std::fprintf(stderr, "could not create the tables\n");
@@ -257,6 +257,6 @@ int main(int argc, char** argv)
     std::printf("import of %d participants into %d+ candidates with the index rebuild "
                 "(median of %d): %.1f ms (target < 5000 ms)\n",
                 people, count, runs, median(importMs));
-    tables::DATABASECLOSE(testsupport::context());
+    tables::DATABASECLOSE(context);
     return 0;
 }
