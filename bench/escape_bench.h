@@ -48,8 +48,8 @@ inline bool umgebung(edk::RunContext& context, const QString& root)
     return tables::DAT_CREATE(context, nullptr, data + QStringLiteral("PRUEFUNG"));
 }
 
-// The weighting table of 2024SO for trade area 1: part 1 (groups 20/40/20/10/10) and, with
-// `teil2`, part 2 (areas 36/12/12/10).
+// The weighting table of 2024SO for trade area 1: Teil 1 (groups 20/40/20/10/10) and, with
+// `teil2`, Teil 2 (areas 36/12/12/10).
 inline bool wichtung(edk::RunContext& context, bool teil2)
 {
     const QString data = tables::dataPath(context);

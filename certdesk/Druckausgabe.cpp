@@ -50,11 +50,11 @@ void schliessePruefung(const edk::RunContext& context)
 void abbrechenOhneMeldung(DruckFenster& w, const QStringList& arbeitsdateien)
 {
     schliessePruefung(w.context());
-    if (w._OWORD)
-        w._OWORD->_QUIT();
+    if (w.OWORD_)
+        w.OWORD_->QUIT_();
     for (const QString& f : arbeitsdateien)
         QFile::remove(f);
-    w._LTURN = false;
+    w.LTURN_ = false;
 }
 
 // True when the template file holds the bookmark of the candidate's name. The document's own
@@ -98,7 +98,7 @@ Laufeinstellungen laufEinstellungen(Context& kontext)
 
 bool DruckFenster::TEXTMARKE(const Werteliste& werte)
 {
-    return _OWORD && certdesk::TEXTMARKE(*_OWORD, werte);
+    return OWORD_ && certdesk::TEXTMARKE(*OWORD_, werte);
 }
 
 edk::Textzeilen DruckFenster::holeGruppe(const QString& zeitraum, const QString& beruf,
@@ -114,15 +114,14 @@ edk::Textzeilen DruckFenster::holeGruppe(const QString& zeitraum, const QString&
     a.vo = vo;
     bool abbruch = false;
     edk::Textzeilen t = edk::HOLEGRUPPE(context(), db, edk::gradingSettings(context()), abbruch, a);
-    if (abbruch)
-        context().ABBRUCH_ANGEFORDERT = true;
+    cancel.requestIf(abbruch);
     return t;
 }
 
 QString DruckFenster::wichtungsvergleich(const std::vector<double>& gewichte)
 {
     tables::Db* db = pruefung(context());
-    return db ? edk::WICHTUNGSVERGLEICH(gewichte, DbSatz(*db), 4) : QString();
+    return db ? edk::WICHTUNGSVERGLEICH(gewichte, Kandidatensatz(*db), 4) : QString();
 }
 
 edk::Ergebnismatrix DruckFenster::ausgabematrix(bool teil2, const QString& zeitraum)
@@ -132,10 +131,9 @@ edk::Ergebnismatrix DruckFenster::ausgabematrix(bool teil2, const QString& zeitr
         return {};
     edk::Tabellenadapter adapter(context(), widget());
     bool abbruch = false;
-    edk::Ergebnismatrix m = edk::AUSGABEMATRIX(context(), DbSatz(*db), teil2, zeitraum, adapter,
-                                               edk::gradingSettings(context()), abbruch);
-    if (abbruch)
-        context().ABBRUCH_ANGEFORDERT = true;
+    edk::Ergebnismatrix m = edk::AUSGABEMATRIX(context(), Kandidatensatz(*db), teil2, zeitraum,
+                                               adapter, edk::gradingSettings(context()), abbruch);
+    cancel.requestIf(abbruch);
     return m;
 }
 
@@ -175,7 +173,7 @@ std::unique_ptr<VBA_WORD> OPENWORD(edk::RunContext& context, QWidget* owner,
                     QStringLiteral("Soll Winword jetzt geschlossen und neu gestartet "
                                    "werden ?"))) {
             word->DOKUMENTALLESCHLIESSEN();
-            word->_QUIT();
+            word->QUIT_();
             context.ui().processEvents();
             word = std::make_unique<VBA_WORD>(context, owner, true);
         }
@@ -244,17 +242,17 @@ class Formularlauf
 void Formularlauf::lauf()
 {
     w_.fortschritt(0, QString());
-    w_._LGP = w_.teil2Angekreuzt();
+    w_.LGP_ = w_.teil2Angekreuzt();
     if (edk::Tabellenadapter weights(w_.context(), owner_); !edk::PRUEFWICHTUNG(
-            w_.context(), owner_, weights, w_.zeitraum(), edk::Wichtungsumfang::teil(w_._LGP)))
+            w_.context(), owner_, weights, w_.zeitraum(), edk::Wichtungsumfang::teil(w_.LGP_)))
         return;
-    anfrage_ = VorlagenAnfrage{e_.datenpfad, e_.beruf, e_.berufe, w_._LGP, false};
+    anfrage_ = VorlagenAnfrage{e_.datenpfad, e_.beruf, e_.berufe, w_.LGP_, false};
     if (wort_ ? !wordOeffnen() : !tabelleAnlegen())
         return;
     if (!OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
         // Nothing was made: the empty document is discarded.
-        if (w_._OWORD)
-            w_._OWORD->_QUIT();
+        if (w_.OWORD_)
+            w_.OWORD_->QUIT_();
         return;
     }
     if (kandidatenDrucken())
@@ -277,11 +275,11 @@ bool Formularlauf::wordOeffnen()
                                 tempOrdner_);
         return false;
     }
-    w_._OWORD =
+    w_.OWORD_ =
         OPENWORD(context_, owner_, startDokument(e_.datenpfad, w_.druckVorlage(), e_.officeDocx));
-    if (!w_._OWORD)
+    if (!w_.OWORD_)
         return false;
-    VBA_WORD& o = *w_._OWORD;
+    VBA_WORD& o = *w_.OWORD_;
     o.setSAVEFORMAT(e_.officeDocx ? QStringLiteral("DOCX") : QStringLiteral("DOC"));
     o.setFONTNAME(QStringLiteral("Arial"));
     o.setFONTSIZE(10);
@@ -312,13 +310,13 @@ bool Formularlauf::tabelleAnlegen()
 
 bool Formularlauf::kandidatenDrucken()
 {
-    context_.ABBRUCH_ANGEFORDERT = false;
+    w_.cancel.reset();
     ort_ = w_.ortUndDatum() ? w_.ortText() + QStringLiteral(", ") +
                                   w_.pruefungsTag().toString(QStringLiteral("dd.MM.yyyy"))
                             : QStringLiteral("    ");
-    w_._LTURN = true;
-    feldPP_ = w_._LGP ? QStringLiteral("PP_G") : QStringLiteral("PP");
-    feldGrp_ = w_._LGP ? QStringLiteral("PGRP_G") : QStringLiteral("PGRP");
+    w_.LTURN_ = true;
+    feldPP_ = w_.LGP_ ? QStringLiteral("PP_G") : QStringLiteral("PP");
+    feldGrp_ = w_.LGP_ ? QStringLiteral("PGRP_G") : QStringLiteral("PGRP");
     gruppe_ = w_.gruppenFeld().trimmed();
     const int zeilen = static_cast<int>(w_.liste().size());
     for (int i = 0; i < zeilen; ++i) {
@@ -344,7 +342,7 @@ Formularlauf::Weiter Formularlauf::kandidat(int i)
     } else if (!gruppe_.isEmpty() && gruppe_.toInt() != db.str(feldGrp_).trimmed().toInt()) {
         return Weiter::Naechster;
     }
-    if (context_.ABBRUCH_ANGEFORDERT)
+    if (w_.cancel.requested())
         return Weiter::Abbrechen;
     const double punkte =
         db.str(feldPP_).trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
@@ -357,9 +355,9 @@ Formularlauf::Weiter Formularlauf::kandidat(int i)
         return Weiter::Naechster;
     }
     ++druckbar_;
-    if (w_._LGP && !wichtungenPruefen())
+    if (w_.LGP_ && !wichtungenPruefen())
         return Weiter::Naechster;
-    w_._LBESTANDEN = w_._LGP ? db.log(QStringLiteral("OK")) : false;
+    w_.LBESTANDEN_ = w_.LGP_ ? db.log(QStringLiteral("OK")) : false;
 
     bool vollstaendig = true;
     if (wort_ && !formularEinfuegen(vollstaendig))
@@ -408,8 +406,8 @@ bool Formularlauf::wichtungenPruefen()
 bool Formularlauf::formularEinfuegen(bool& vollstaendig)
 {
     tables::Db& db = *pruefung(context_);
-    VBA_WORD& o = *w_._OWORD;
-    anfrage_.bestanden = w_._LBESTANDEN;
+    VBA_WORD& o = *w_.OWORD_;
+    anfrage_.bestanden = w_.LBESTANDEN_;
     vorlage_ = VORLAGEN(context_, owner_, anfrage_, zeugnis_);
     if (vorlage_.isEmpty()) {
         abbrechenOhneMeldung(w_, arbeitsdateien_);
@@ -465,11 +463,11 @@ bool Formularlauf::formularSchreiben(bool vollstaendig)
         erstellt_ += vollstaendig ? 1 : 0;
     } else {
         CsvKandidat k{db.str(QStringLiteral("AVNR")), db.str(QStringLiteral("NAME")),
-                      db.str(w_._LGP ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR")),
+                      db.str(w_.LGP_ ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR")),
                       db.str(QStringLiteral("WH"))};
         bool ok = true;
         if (art_ == FormularArt::TabelleCsv) {
-            const edk::Ergebnismatrix m = w_.ausgabematrix(w_._LGP, w_.zeitraum());
+            const edk::Ergebnismatrix m = w_.ausgabematrix(w_.LGP_, w_.zeitraum());
             ok = edk::WRITE_STREAM(context_, owner_, csvBlock(k, m), tabelle_);
             if (ok)
                 ++erstellt_;
@@ -477,8 +475,8 @@ bool Formularlauf::formularSchreiben(bool vollstaendig)
             ok = edk::WRITE_STREAM(context_, owner_, escapeKopf(k), tabelle_);
             if (ok) {
                 ++erstellt_;
-                const edk::Ergebnismatrix m = w_.ausgabematrix(w_._LGP, w_.zeitraum());
-                for (const QString& line : escapeZeilen(m, w_._LGP))
+                const edk::Ergebnismatrix m = w_.ausgabematrix(w_.LGP_, w_.zeitraum());
+                for (const QString& line : escapeZeilen(m, w_.LGP_))
                     if (!(ok = edk::WRITE_STREAM(context_, owner_, line, tabelle_)))
                         break;
             }
@@ -488,7 +486,7 @@ bool Formularlauf::formularSchreiben(bool vollstaendig)
             context_.ui().information(
                 owner_, QStringLiteral("Fehler"),
                 QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
-            w_._LTURN = false;
+            w_.LTURN_ = false;
             return false;
         }
     }
@@ -499,7 +497,7 @@ bool Formularlauf::formularSchreiben(bool vollstaendig)
 // the document shown; a failed save gives the working files up.
 void Formularlauf::dokumentSpeichern()
 {
-    VBA_WORD& o = *w_._OWORD;
+    VBA_WORD& o = *w_.OWORD_;
     const QString ext = e_.officeDocx ? QStringLiteral(".DOCX") : QStringLiteral(".DOC");
     const QString basis = edk::DELEXPRESSION(edk::FILENAME(arbeitsname_));
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
@@ -553,11 +551,11 @@ void Formularlauf::dokumentSpeichern()
 
 void Formularlauf::abschliessen()
 {
-    w_._LTURN = false;
+    w_.LTURN_ = false;
     if (w_.nurAusgewaehlte() && w_.anzahlAusgewaehlt() == 1 && fehler_)
-        context_.ABBRUCH_ANGEFORDERT = true;
+        w_.cancel.request();
     if (wort_) {
-        VBA_WORD& o = *w_._OWORD;
+        VBA_WORD& o = *w_.OWORD_;
         o.ALLESMARKIEREN();
         o.setFONTNAME(QStringLiteral("Arial"));
         o.DOKUMENTSCHUETZEN(e_.schutzPasswort);
@@ -565,7 +563,7 @@ void Formularlauf::abschliessen()
     }
     schliessePruefung(context_);
 
-    if (wort_ && !ohneNamen_.isEmpty() && !context_.ABBRUCH_ANGEFORDERT) {
+    if (wort_ && !ohneNamen_.isEmpty() && !w_.cancel.requested()) {
         context_.ui().error(
             owner_, QStringLiteral("Formulardruck"),
             QStringLiteral("Der Vorlage fehlt die Textmarke \"") + kNamensmarke +
@@ -575,12 +573,12 @@ void Formularlauf::abschliessen()
         if (erstellt_ == 0) {
             // Nothing but blank forms: no document is kept and no success is reported.
             abbrechenOhneMeldung(w_, arbeitsdateien_);
-            context_.ABBRUCH_ANGEFORDERT = false;
+            w_.cancel.reset();
             return;
         }
     }
 
-    if (context_.ABBRUCH_ANGEFORDERT) {
+    if (w_.cancel.requested()) {
         if (wort_)
             abbrechenOhneMeldung(w_, arbeitsdateien_);
         context_.ui().information(nullptr, QStringLiteral("Abbruch"),
@@ -590,7 +588,7 @@ void Formularlauf::abschliessen()
     } else if (QFileInfo::exists(tabelle_)) {
         w_.oeffne(tabelle_);
     }
-    context_.ABBRUCH_ANGEFORDERT = false;
+    w_.cancel.reset();
 }
 
 } // namespace

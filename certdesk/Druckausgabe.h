@@ -11,6 +11,7 @@
 #include "certdesk/Kandidatenliste.h"
 #include "certdesk/Textmarken.h"
 #include "certdesk/VBA_Word.h"
+#include "common/foundation/CancelToken.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Matrix.h"
 
@@ -69,13 +70,13 @@ class DruckFenster
     virtual QString ortText() const = 0;
     virtual QDate pruefungsTag() const = 0;         // "Tag der Prüfung"
     virtual bool druckVorlage() const = 0;          // "Druck Vorlage"
-    virtual const Zeilen& liste() const = 0;        // _ALIST
+    virtual const Zeilen& liste() const = 0;        // ALIST_
     virtual bool zeileAusgewaehlt(int i) const = 0; // list item i (0-based) selected
     virtual int anzahlAusgewaehlt() const = 0;
     // Progress bar position (0..100) and the count text beside "gedruckt".
     virtual void fortschritt(int position, const QString& zaehler) = 0;
-    // The value builders: fill the form just inserted into _OWORD's document for the record the
-    // run stands on (tables::SERVER_PRUEFUNG).
+    // The value builders: fill the form just inserted into OWORD_'s document for the record the
+    // run stands on (the run's SERVER_PRUEFUNG).
     virtual void DRUCK_NIEDERSCHRIFT() = 0;
     virtual void DRUCK_ZEUGNIS() = 0;
     // Hands a finished file to the desktop (CALLEXPLORER).
@@ -84,21 +85,25 @@ class DruckFenster
     // message for its box after the run. Nothing by default.
     virtual void formularUnvollstaendig(const QString& name);
 
-    // TEXTMARKE over _OWORD: writes each value at its bookmark when the document has it; true
+    // TEXTMARKE over OWORD_: writes each value at its bookmark when the document has it; true
     // when at least one bookmark was missing (false without a document layer).
     bool TEXTMARKE(const Werteliste& werte);
     // Grading: the whole Teil-2 definition of a period (HOLEGRUPPE; empty after its box, with
-    // the cancel flag set), the weight comparison and the result matrix of the current record.
+    // the run's cancel request raised), the weight comparison and the result matrix of the
+    // current record.
     virtual edk::Textzeilen holeGruppe(const QString& zeitraum, const QString& beruf,
                                        const QString& vo);
     virtual QString wichtungsvergleich(const std::vector<double>& gewichte);
     virtual edk::Ergebnismatrix ausgabematrix(bool teil2, const QString& zeitraum);
 
     // Fields of the window that the run writes.
-    bool _LGP = false;
-    bool _LBESTANDEN = false;
-    bool _LTURN = false;
-    std::unique_ptr<VBA_WORD> _OWORD;
+    bool LGP_ = false;
+    bool LBESTANDEN_ = false;
+    bool LTURN_ = false;
+    std::unique_ptr<VBA_WORD> OWORD_;
+    // The cancel request of the print run: the window's cancel button and a missing definition
+    // raise it; the run takes it back at its start and end.
+    edk::CancelToken cancel;
 };
 
 // OPENWORD: a layer with an open document (the start document, or a new blank one), or null

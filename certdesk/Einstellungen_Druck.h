@@ -50,7 +50,7 @@ QString DOKUMENTPASSWORT(edk::RunContext& context);
 // The settings only certdesk reads.
 struct DruckEinstellungen {
     bool Office_DOCX = true;     // documents as ".DOCX" rather than ".DOC"
-    QString WichtAnfT2;          // requirement counts of part 2 as text
+    QString WichtAnfT2;          // requirement counts of Teil 2 as text
     QStringList WichtAnfT2Liste; // the same split at ";"
 };
 

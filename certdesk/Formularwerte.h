@@ -31,15 +31,15 @@ namespace edk::certdesk
 struct Formulardaten {
     const Satz& satz;             // the candidate record (PRUEFUNG)
     const Ergebnismatrix& matrix; // AUSGABEMATRIX of the candidate for the part
-    bool teil2 = false;           // _LGP: Teil 2 (the part box ticked)
-    bool bestanden = false;       // _LBESTANDEN: Teil 2 and the candidate's OK flag
+    bool teil2 = false;           // LGP_: Teil 2 (the part box ticked)
+    bool bestanden = false;       // LBESTANDEN_: Teil 2 and the candidate's OK flag
     QString beruf;                // the setting Beruf, "1".."8"
     QStringList berufNamen;       // trade-area names by record number (code n = entry n - 1)
 };
 
-// The certificate's pairs: the part-2 form for teil2 (passed or failed variant), else part 1.
+// The certificate's pairs: the Teil-2 form for teil2 (passed or failed variant), else Teil 1.
 Werteliste zeugnisWerte(const Formulardaten& d);
-// The minutes' pairs: the common head, then the part-2 or the part-1 form.
+// The minutes' pairs: the common head, then the Teil-2 or the Teil-1 form.
 Werteliste niederschriftWerte(const Formulardaten& d);
 
 // The period text of a period field: "Sommer 2024" / "Winter 2024".

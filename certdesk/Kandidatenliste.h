@@ -1,10 +1,10 @@
 // The rows of certdesk's candidate list and how they are loaded and sorted, without widgets.
 //
 // A load reads the candidates of one period and part through the index "INNR" (JAHR + PNR, part
-// 1) or "INNRG2" (JAHR_G + PNR_G, part 2) of the data path, from the first record of the period
+// 1) or "INNRG2" (JAHR_G + PNR_G, Teil 2) of the data path, from the first record of the period
 // to the first record of another period, so the rest of the table is not read. Every record of
 // the period counts as a candidate ("Prüflinge"); a record of the installation's trade area whose
-// result (PP, part 2: PP_G) is above 0 is printable and becomes a row. Records marked as deleted
+// result (PP, Teil 2: PP_G) is above 0 is printable and becomes a row. Records marked as deleted
 // are counted and listed like any other. Without the index file the whole table is read and the
 // rows are put into exam-number order.
 #pragma once
@@ -22,7 +22,7 @@ class RunContext;
 namespace edk::certdesk
 {
 
-// One row: the seven elements the print run reads (`_ALIST`); the texts as stored in the record
+// One row: the seven elements the print run reads (`ALIST_`); the texts as stored in the record
 // (the list shows them trimmed).
 struct Listenzeile {
     QString jahr;      // 1 JAHR / JAHR_G

@@ -5,9 +5,9 @@
 namespace edk::certdesk
 {
 
-DbSatz::DbSatz(tables::Db& db) : db_(db), struktur_(db.structure()) {}
+Kandidatensatz::Kandidatensatz(tables::Db& db) : db_(db), struktur_(db.structure()) {}
 
-QString DbSatz::text(const QString& field) const
+QString Kandidatensatz::text(const QString& field) const
 {
     for (const tables::StructField& f : struktur_) {
         if (f.name.compare(field, Qt::CaseInsensitive) != 0)
@@ -23,7 +23,7 @@ QString DbSatz::text(const QString& field) const
     return {};
 }
 
-bool DbSatz::hasField(const QString& field) const
+bool Kandidatensatz::hasField(const QString& field) const
 {
     return db_.hasField(field);
 }

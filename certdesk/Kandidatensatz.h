@@ -14,10 +14,10 @@ namespace edk::certdesk
 
 // The current record of `db` (not owned): character fields as stored, dates "dd.mm.yyyy",
 // logical fields "T"/"F", empty for a missing field.
-class DbSatz : public Satz
+class Kandidatensatz : public Satz
 {
   public:
-    explicit DbSatz(tables::Db& db);
+    explicit Kandidatensatz(tables::Db& db);
     QString text(const QString& field) const override;
     bool hasField(const QString& field) const override;
 

@@ -45,7 +45,7 @@ bool DAT_CREATE(edk::RunContext& context, QWidget* owner, const QString& file, b
 bool DB_PRUEF(edk::RunContext& context, QWidget* owner, const QString& folder, const QString& table,
               const QString& field, const QString& fillValue, int width);
 // HOLEBERUFE (certdesk): fills an empty BERUFE with the eight built-in areas (BERUF and KURZ
-// only) and builds tables::BERUFSLISTE and tables::BERUFSORDNER (tables::HOLEBERUFE).
+// only) and builds the run's BERUFSLISTE and BERUFSORDNER (tables::HOLEBERUFE).
 void HOLEBERUFE(edk::RunContext& context, QWidget* owner);
 
 // The index format of the data path, as the candidate table's header says (tables::indexTreiber).

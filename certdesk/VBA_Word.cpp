@@ -106,7 +106,7 @@ void VBA_WORD::DOKUMENTALLESCHLIESSEN()
     doc_ = nullptr;
 }
 
-void VBA_WORD::_QUIT()
+void VBA_WORD::QUIT_()
 {
     DOKUMENTALLESCHLIESSEN();
     open_ = false;

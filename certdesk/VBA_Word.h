@@ -4,7 +4,7 @@
 // the session and shows the version box naming this layer; window state, visibility, page view,
 // activation and the open-folder only keep their value; `DOCCOUNT` counts the session's own
 // documents, so a fresh session never has any and no document of the user is ever closed;
-// `_QUIT` discards the session's documents. Lengths are taken in centimetres and converted with
+// `QUIT_` discards the session's documents. Lengths are taken in centimetres and converted with
 // CENTIMETERSTOPOINTS (factor 28.34645); the engine stores whole twips.
 //
 // Every operation that can fail returns failure and keeps a German reason in lastError(), so a
@@ -56,7 +56,7 @@ class VBA_WORD
     bool Visible() const { return visible_; }
     int DOCCOUNT() const { return static_cast<int>(docs_.size()); }
     void DOKUMENTALLESCHLIESSEN();
-    void _QUIT();
+    void QUIT_();
     void setSAVEFORMAT(const QString& format) { saveFormat_ = format; }
     QString SAVEFORMAT() const { return saveFormat_; }
     bool DOKUMENTNEU(const QString& templateFile = QString());
@@ -96,7 +96,7 @@ class VBA_WORD
     void CHGDIR(const QString& folder) { folder_ = folder; }
     QString currentFolder() const { return folder_; }
     void ACTIVATE() {}
-    QString _NAME() const { return layerName(); }
+    QString NAME_() const { return layerName(); }
     bool TASKS(const QString& name) const;
     bool VALID() const { return open_; }
     void setSEITENANSICHT(int view) { pageView_ = view; }

@@ -55,7 +55,7 @@ bool VorlagenModell::SETUP(const QString& beruf)
 {
     const QString b = beruf.trimmed().left(1);
     berufIndex = std::max(0, b.toInt() - 1);
-    _CSEL = (b.isEmpty() ? QStringLiteral("1") : b) + QStringLiteral("1101");
+    CSEL_ = (b.isEmpty() ? QStringLiteral("1") : b) + QStringLiteral("1101");
     teil2 = false;
     zeugnis = false;
     FILLBOX();
@@ -70,7 +70,7 @@ void VorlagenModell::RESET()
         datei.clear();
         position.clear();
     }
-    _LNEU = _LEDIT = false;
+    LNEU_ = LEDIT_ = false;
 }
 
 void VorlagenModell::BUTTONSET()
@@ -81,7 +81,7 @@ void VorlagenModell::BUTTONSET()
 void VorlagenModell::FILLBOX()
 {
     RESET();
-    _ALIST.clear();
+    ALIST_.clear();
     VorlagenZugriff db(context_);
     if (!db)
         return;
@@ -95,13 +95,13 @@ void VorlagenModell::FILLBOX()
         return;
     }
     for (const VorlagenZeile& z : leseVorlagen(*db))
-        if (alleAnzeigen || (z.fachb == _CSEL.mid(0, 1) && z.art == _CSEL.mid(1, 2)))
-            _ALIST.push_back(z);
+        if (alleAnzeigen || (z.fachb == CSEL_.mid(0, 1) && z.art == CSEL_.mid(1, 2)))
+            ALIST_.push_back(z);
     db->close();
-    std::stable_sort(_ALIST.begin(), _ALIST.end(),
+    std::stable_sort(ALIST_.begin(), ALIST_.end(),
                      [](const VorlagenZeile& a, const VorlagenZeile& b) { return a.pos < b.pos; });
-    listeAktiv = !_ALIST.empty();
-    if (_ALIST.empty())
+    listeAktiv = !ALIST_.empty();
+    if (ALIST_.empty())
         context_.ui().information(
             owner, QStringLiteral("Hinweis"),
             QStringLiteral("Kein Datensatz mit dem gewählten Begriff in Tabelle "
@@ -111,31 +111,31 @@ void VorlagenModell::FILLBOX()
 
 void VorlagenModell::LISTVIEWMOUSEBUTTONDOWN(int row)
 {
-    if (_ALIST.empty())
+    if (ALIST_.empty())
         return;
-    if (row < 0 || row >= static_cast<int>(_ALIST.size())) {
+    if (row < 0 || row >= static_cast<int>(ALIST_.size())) {
         textuebernahmeAktiv = false;
         context_.ui().information(owner, QStringLiteral("Hinweis"),
                                   QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
         return;
     }
-    const VorlagenZeile& z = _ALIST[static_cast<size_t>(row)];
+    const VorlagenZeile& z = ALIST_[static_cast<size_t>(row)];
     textuebernahmeAktiv = true;
-    _LNEU = false;
+    LNEU_ = false;
     bearbeitbar = true;
-    _LEDIT = true;
+    LEDIT_ = true;
     wahlAktiv = true;
     beschreibung = z.begriff.trimmed();
     datei = z.datei.trimmed();
     position = z.pos.trimmed();
     kennung = z.fachb + z.art;
-    _NRECNO = z.recno;
-    _CSEL = kennung + position;
-    _COLDSEL = _CSEL;
-    berufIndex = std::max(0, _CSEL.left(1).toInt() - 1);
-    teil2 = _CSEL.mid(1, 1) != QLatin1String("1");
-    zeugnis = _CSEL.mid(2, 1) != QLatin1String("1");
-    nichtBestanden = nichtBestandenAktiv = _CSEL.mid(2, 1) == QLatin1String("3");
+    NRECNO_ = z.recno;
+    CSEL_ = kennung + position;
+    COLDSEL_ = CSEL_;
+    berufIndex = std::max(0, CSEL_.left(1).toInt() - 1);
+    teil2 = CSEL_.mid(1, 1) != QLatin1String("1");
+    zeugnis = CSEL_.mid(2, 1) != QLatin1String("1");
+    nichtBestanden = nichtBestandenAktiv = CSEL_.mid(2, 1) == QLatin1String("3");
     saveAktiv = false;
     okAktiv = !formularDatei(datenpfad, datei).isEmpty();
     if (!okAktiv)
@@ -148,26 +148,26 @@ void VorlagenModell::LISTVIEWMOUSEBUTTONDOWN(int row)
 
 void VorlagenModell::schluesselGeaendert()
 {
-    kennung = _CSEL.left(3);
-    position = _CSEL.mid(3, 2);
+    kennung = CSEL_.left(3);
+    position = CSEL_.mid(3, 2);
     EDITCHANGE();
-    if (!_LNEU && !_LEDIT)
+    if (!LNEU_ && !LEDIT_)
         FILLBOX();
 }
 
 void VorlagenModell::BUTTONCLICK(Knopf k, bool an)
 {
-    auto setzeArt = [&](QChar c) { _CSEL[2] = c; };
+    auto setzeArt = [&](QChar c) { CSEL_[2] = c; };
     switch (k) {
     case Teil1:
         teil2 = false;
-        _CSEL[1] = QLatin1Char('1');
+        CSEL_[1] = QLatin1Char('1');
         nichtBestanden = nichtBestandenAktiv = false;
         setzeArt(zeugnis ? QLatin1Char('2') : QLatin1Char('1'));
         break;
     case Teil2:
         teil2 = true;
-        _CSEL[1] = QLatin1Char('2');
+        CSEL_[1] = QLatin1Char('2');
         if (zeugnis) {
             nichtBestandenAktiv = true;
             setzeArt(nichtBestanden ? QLatin1Char('3') : QLatin1Char('2'));
@@ -207,7 +207,7 @@ void VorlagenModell::LISTBOXSELECT(int index)
     if (index < 0 || index > 8)
         return;
     berufIndex = index;
-    _CSEL[0] = QString::number(index + 1).at(0);
+    CSEL_[0] = QString::number(index + 1).at(0);
     schluesselGeaendert();
 }
 
@@ -215,12 +215,12 @@ void VorlagenModell::PSHNEU()
 {
     RESET();
     BUTTONSET();
-    _LEDIT = false;
-    _LNEU = true;
+    LEDIT_ = false;
+    LNEU_ = true;
     bearbeitbar = true;
     wahlAktiv = true;
     fokus = Fokus::Beschreibung;
-    kennung = _CSEL.left(3);
+    kennung = CSEL_.left(3);
 }
 
 void VorlagenModell::PSHWAHL(const QString& gewaehlt)
@@ -281,9 +281,9 @@ void VorlagenModell::beschreibungVerlassen()
     const QString b = beschreibung.trimmed();
     if (b.isEmpty())
         return;
-    for (const VorlagenZeile& z : _ALIST) {
+    for (const VorlagenZeile& z : ALIST_) {
         // The row being changed may keep its own description.
-        if (_LEDIT && z.recno == _NRECNO)
+        if (LEDIT_ && z.recno == NRECNO_)
             continue;
         if (z.begriff.trimmed() == b) {
             context_.ui().information(owner, QStringLiteral("Fehler"),
@@ -300,9 +300,9 @@ void VorlagenModell::beschreibungVerlassen()
 bool VorlagenModell::zeileUnveraendert(tables::Db& db)
 {
     VorlagenZeile jetzt;
-    const auto alt = std::find_if(_ALIST.begin(), _ALIST.end(),
-                                  [&](const VorlagenZeile& z) { return z.recno == _NRECNO; });
-    return alt != _ALIST.end() && leseZeile(db, _NRECNO, jetzt) && jetzt.begriff == alt->begriff &&
+    const auto alt = std::find_if(ALIST_.begin(), ALIST_.end(),
+                                  [&](const VorlagenZeile& z) { return z.recno == NRECNO_; });
+    return alt != ALIST_.end() && leseZeile(db, NRECNO_, jetzt) && jetzt.begriff == alt->begriff &&
            jetzt.datei == alt->datei && jetzt.fachb == alt->fachb && jetzt.art == alt->art &&
            jetzt.pos == alt->pos;
 }
@@ -331,7 +331,7 @@ void VorlagenModell::PSHSAVE()
         RESET();
         return;
     }
-    if (_LEDIT && _CSEL.left(3) != _COLDSEL.left(3)) {
+    if (LEDIT_ && CSEL_.left(3) != COLDSEL_.left(3)) {
         if (!context_.ui().askYesNo(
                 owner, QStringLiteral("Hinweis"),
                 QStringLiteral("Sie haben die Parameter der Vorlagendatei verändert.") + CRLF +
@@ -355,8 +355,8 @@ void VorlagenModell::PSHSAVE()
         return;
     // Trade area and kind name one document: neither a new row nor an edited row whose key
     // changed may take the key of another row.
-    const bool schluesselNeu = _LNEU || _CSEL.left(3) != _COLDSEL.left(3);
-    const uint32_t eigeneZeile = _LNEU ? 0 : _NRECNO;
+    const bool schluesselNeu = LNEU_ || CSEL_.left(3) != COLDSEL_.left(3);
+    const uint32_t eigeneZeile = LNEU_ ? 0 : NRECNO_;
     for (const VorlagenZeile& z : schluesselNeu ? leseVorlagen(*db) : std::vector<VorlagenZeile>{})
         if (z.recno != eigeneZeile && z.fachb == kennung.mid(0, 1) && z.art == kennung.mid(1, 2)) {
             db->close();
@@ -365,7 +365,7 @@ void VorlagenModell::PSHSAVE()
                                                      "solches Dokument gespeichert!"));
             return;
         }
-    if (_LNEU) {
+    if (LNEU_) {
         if (!db->lockFile() || !db->appendBlank()) {
             db->unlockAll();
             db->close();
@@ -398,7 +398,7 @@ void VorlagenModell::PSHSAVE()
     if (!ok)
         context_.ui().information(owner, QStringLiteral("Hinweis"),
                                   QStringLiteral("Die Vorlage konnte nicht gespeichert werden !"));
-    _LNEU = _LEDIT = false;
+    LNEU_ = LEDIT_ = false;
     FILLBOX();
 }
 
@@ -418,7 +418,7 @@ void VorlagenModell::PSHDEL()
         FILLBOX();
         return;
     }
-    db->goTo(_NRECNO);
+    db->goTo(NRECNO_);
     // Removed for good only when the pack succeeds too; otherwise the user hears of it.
     if (!(db->deleteRecord() && db->pack()))
         context_.ui().information(owner, QStringLiteral("Hinweis"),
@@ -436,7 +436,7 @@ void VorlagenModell::PSHOK()
 
 bool VorlagenModell::PSHCANCEL()
 {
-    if (_LNEU || _LEDIT) {
+    if (LNEU_ || LEDIT_) {
         BUTTONSET();
         RESET();
         neuAktiv = true;

@@ -1,6 +1,6 @@
 // The model of the template window VORL_WND: the list of VORLAGEN rows for the chosen trade
-// area, part and kind (or all rows), the selection key _CSEL, and the entry states "browsing",
-// "new row" (_LNEU) and "changing a row" (_LEDIT) with the rules of every button and field.
+// area, part and kind (or all rows), the selection key CSEL_, and the entry states "browsing",
+// "new row" (LNEU_) and "changing a row" (LEDIT_) with the rules of every button and field.
 // The window only shows this state and forwards the user's actions.
 //
 // Rows are addressed by record number. Before a row is rewritten or deleted it is locked and
@@ -62,10 +62,10 @@ class VorlagenModell
     enum class Fokus { Keiner, Beschreibung, Datei } fokus = Fokus::Keiner;
 
     // --- state ---
-    QString _CSEL, _COLDSEL;
-    std::vector<VorlagenZeile> _ALIST;
-    uint32_t _NRECNO = 0;
-    bool _LNEU = false, _LEDIT = false;
+    QString CSEL_, COLDSEL_;
+    std::vector<VorlagenZeile> ALIST_;
+    uint32_t NRECNO_ = 0;
+    bool LNEU_ = false, LEDIT_ = false;
 
     // --- set-up and actions ---
     edk::RunContext& context_;

@@ -23,8 +23,8 @@ struct VorlagenAnfrage {
     QString datenpfad;      // with trailing '/'
     QString beruf;          // the setting Beruf, "1".."8"
     QStringList berufe;     // trade-area names, entry n-1 for code n
-    bool teil2 = false;     // _LGP
-    bool bestanden = false; // _LBESTANDEN
+    bool teil2 = false;     // LGP_
+    bool bestanden = false; // LBESTANDEN_
 };
 
 // The file in "Formular/" named `name`: the exact name first, else the only entry whose name

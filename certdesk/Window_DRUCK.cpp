@@ -138,7 +138,7 @@ DRUCK_WND::~DRUCK_WND() = default;
 
 void DRUCK_WND::slotsGeaendert()
 {
-    ui_->PSHDRUCK->setEnabled(zeilenVorhanden_ && !_LTURN && FORMULARDRUCK != nullptr);
+    ui_->PSHDRUCK->setEnabled(zeilenVorhanden_ && !LTURN_ && FORMULARDRUCK != nullptr);
     ui_->PSHFORM->setEnabled(PSHFORM != nullptr);
     ui_->PSHHELPABOUT->setEnabled(HELPABOUT != nullptr);
 }
@@ -162,8 +162,8 @@ bool DRUCK_WND::SETUP()
                             context_.settings().UserPath;
     setWindowTitle(caption);
     SETHAUPTFENSTERTITEL(caption);
-    _LNEU = false;
-    _LTURN = false;
+    LNEU_ = false;
+    LTURN_ = false;
     CREATELISTVIEW();
 
     const QDate heuteDatum = heute();
@@ -215,9 +215,8 @@ bool DRUCK_WND::WECHSLEGRUPPE(const QString& periode, bool zweiterTeil)
     abfrage.beruf = context_.settings().Beruf;
     const bool zeilen =
         !HOLEGRUPPE(context_, tabellen, gradingSettings(context_), abbruch, abfrage).empty();
-    // Missing weighting data have been reported; like every such report it asks runs to stop.
-    if (abbruch)
-        context_.ABBRUCH_ANGEFORDERT = true;
+    // Missing weighting data have been reported; like every such report it asks the run to stop.
+    cancel.requestIf(abbruch);
     return zeilen;
 }
 
@@ -269,14 +268,14 @@ void DRUCK_WND::HOLEDATEN()
         ladeZeilen(context_, zeitraum(), teil2(), context_.settings().Beruf,
                    [this](int anzahl) { ui_->TXT102->setText(QString::number(anzahl)); });
     if (e.geoeffnet) {
-        _ALIST = std::move(e.zeilen);
-        ui_->TXT104->setText(QString::number(_ALIST.size()));
+        ALIST_ = std::move(e.zeilen);
+        ui_->TXT104->setText(QString::number(ALIST_.size()));
     }
     ui_->RDB1->setEnabled(false);
     ui_->RDB2->setChecked(true);
-    zeilenVorhanden_ = !_ALIST.empty();
+    zeilenVorhanden_ = !ALIST_.empty();
     if (zeilenVorhanden_) {
-        FILLLISTVIEW(_ALIST);
+        FILLLISTVIEW(ALIST_);
     } else {
         Listenzeile leer;
         leer.name = QStringLiteral("kein Eintrag");
@@ -289,11 +288,11 @@ void DRUCK_WND::HOLEDATEN()
 
 void DRUCK_WND::LISTVIEWCOLUMNCLICK(int spalte)
 {
-    if (_LTURN || _ALIST.size() < 2 || spalte < 0 ||
+    if (LTURN_ || ALIST_.size() < 2 || spalte < 0 ||
         spalte >= static_cast<int>(std::size(kSpalten)))
         return;
-    sortiere(_ALIST, kSpalten[spalte].sortierung);
-    FILLLISTVIEW(_ALIST);
+    sortiere(ALIST_, kSpalten[spalte].sortierung);
+    FILLLISTVIEW(ALIST_);
     ui_->LISTVIEW1->clearSelection();
 }
 
@@ -314,7 +313,7 @@ void DRUCK_WND::LISTVIEWMOUSEBUTTONDOWN()
 
 std::vector<bool> DRUCK_WND::auswahl() const
 {
-    std::vector<bool> gewaehlt(_ALIST.size(), false);
+    std::vector<bool> gewaehlt(ALIST_.size(), false);
     for (const QModelIndex& i : ui_->LISTVIEW1->selectionModel()->selectedRows())
         if (i.row() < static_cast<int>(gewaehlt.size()))
             gewaehlt[static_cast<size_t>(i.row())] = true;
@@ -348,7 +347,7 @@ void DRUCK_WND::BUTTONCLICK(QAbstractButton* b)
     } else if (b == ui_->RDB5 || b == ui_->RDB6) {
         ui_->CHK3->setChecked(false);
     } else if (b == ui_->CHK1 || b == ui_->CHK2) {
-        if (_LTURN)
+        if (LTURN_)
             return;
         ui_->CHK1->setText(saisonText(ui_->CHK1->isChecked()));
         ui_->CHK2->setText(teilText(ui_->CHK2->isChecked()));
@@ -363,7 +362,7 @@ void DRUCK_WND::BUTTONCLICK(QAbstractButton* b)
 
 void DRUCK_WND::DATETIMESELECTIONCHANGED()
 {
-    if (_LTURN)
+    if (LTURN_)
         return;
     periodeGewechselt();
 }
@@ -379,7 +378,7 @@ void DRUCK_WND::periodeGewechselt()
 
 void DRUCK_WND::laufSperre(bool aktiv)
 {
-    _LTURN = aktiv;
+    LTURN_ = aktiv;
     for (QWidget* w : {static_cast<QWidget*>(ui_->CHK1), static_cast<QWidget*>(ui_->CHK2),
                        static_cast<QWidget*>(ui_->DTP1), static_cast<QWidget*>(ui_->DTP2)})
         w->setEnabled(!aktiv);
@@ -408,11 +407,11 @@ void DRUCK_WND::PSHDRUCK()
     if (!FORMULARDRUCK)
         return;
     fehlmeldungen_.clear();
-    context_.ABBRUCH_ANGEFORDERT = false;
+    cancel.reset();
     laufSperre(true);
     FORMULARDRUCK(*this);
     // The document was saved and handed over, or discarded: the layer is not needed any more.
-    _OWORD.reset();
+    OWORD_.reset();
     laufSperre(false);
     zeigeFehlmeldungen();
     // A close asked for during the run happens now that the run has returned.
@@ -440,10 +439,10 @@ void DRUCK_WND::zeigeFehlmeldungen()
 
 void DRUCK_WND::PSHCANCEL()
 {
-    if (_LTURN) {
+    if (LTURN_) {
         // The first press asks the run to stop; a further one closes once the run has returned.
-        if (!context_.ABBRUCH_ANGEFORDERT)
-            context_.ABBRUCH_ANGEFORDERT = true;
+        if (!cancel.requested())
+            cancel.request();
         else
             schliessenNachLauf_ = true;
         return;
@@ -488,11 +487,11 @@ bool DRUCK_WND::fuelleFormular(bool zeugnis, QString& name)
 {
     if (!context_.runTables().SERVER_PRUEFUNG || !context_.runTables().SERVER_PRUEFUNG->isOpen())
         return false;
-    const DbSatz satz(*context_.runTables().SERVER_PRUEFUNG);
+    const Kandidatensatz satz(*context_.runTables().SERVER_PRUEFUNG);
     name = satz.text(QStringLiteral("NAME"));
-    const Ergebnismatrix m = kandidatenMatrix(context_, this, satz, _LGP, zeitraum());
+    const Ergebnismatrix m = kandidatenMatrix(context_, this, satz, LGP_, zeitraum());
     const Formulardaten d{
-        satz, m, _LGP, _LBESTANDEN, context_.settings().Beruf, context_.runTables().BERUFSLISTE};
+        satz, m, LGP_, LBESTANDEN_, context_.settings().Beruf, context_.runTables().BERUFSLISTE};
     return TEXTMARKE(zeugnis ? zeugnisWerte(d) : niederschriftWerte(d));
 }
 
@@ -551,7 +550,7 @@ bool DRUCK_WND::druckVorlage() const
 
 bool DRUCK_WND::zeileAusgewaehlt(int i) const
 {
-    return i >= 0 && i < static_cast<int>(_ALIST.size()) &&
+    return i >= 0 && i < static_cast<int>(ALIST_.size()) &&
            ui_->LISTVIEW1->selectionModel()->isRowSelected(i, QModelIndex());
 }
 

@@ -8,9 +8,9 @@
 // through the slots below, which the window fills with them; a test may put a stand-in in their
 // place, and a slot left empty keeps its button disabled.
 //
-// The window is the run's DruckFenster: the run reads _ALIST (rows in the order shown), the
-// controls, the chosen period (zeitraum()) and part, and writes _LGP, _LBESTANDEN, _LTURN and
-// _OWORD. While _LTURN is true the handlers that reload or reorder the list do nothing and their
+// The window is the run's DruckFenster: the run reads ALIST_ (rows in the order shown), the
+// controls, the chosen period (zeitraum()) and part, and writes LGP_, LBESTANDEN_, LTURN_ and
+// OWORD_. While LTURN_ is true the handlers that reload or reorder the list do nothing and their
 // controls are disabled, so the rows and the table the run reads stay as they are until it ends.
 #pragma once
 
@@ -84,7 +84,7 @@ class DRUCK_WND : public QDialog, public DruckFenster
     void PSHDRUCK();
     void PSHCANCEL();
 
-    // Value lists of the current PRUEFUNG record, written through _OWORD. A template that
+    // Value lists of the current PRUEFUNG record, written through OWORD_. A template that
     // lacked bookmarks leaves its message in fehlmeldungen(); PSHDRUCK shows the collected ones
     // in one box after the run.
     void DRUCK_ZEUGNIS() override;
@@ -107,7 +107,7 @@ class DRUCK_WND : public QDialog, public DruckFenster
     QString ortText() const override;
     QDate pruefungsTag() const override;
     bool druckVorlage() const override;
-    const Zeilen& liste() const override { return _ALIST; }
+    const Zeilen& liste() const override { return ALIST_; }
     bool zeileAusgewaehlt(int i) const override;
     int anzahlAusgewaehlt() const override;
     void fortschritt(int position, const QString& zaehler) override;
@@ -120,9 +120,9 @@ class DRUCK_WND : public QDialog, public DruckFenster
 
     Ui::CERTDESK_DRUCK_WND& ui() { return *ui_; }
 
-    // ---- state shared with the print run (and _LGP, _LBESTANDEN, _LTURN, _OWORD) -------------
-    Zeilen _ALIST;
-    bool _LNEU = false;
+    // ---- state shared with the print run (and LGP_, LBESTANDEN_, LTURN_, OWORD_) -------------
+    Zeilen ALIST_;
+    bool LNEU_ = false;
 
     // True once the closing sequence has ended the dialog.
     bool beendet() const { return beendet_; }

@@ -147,9 +147,9 @@ void VORL_WND::zeigen()
 {
     const VorlagenModell& m = m_;
     auto* list = ui_->LISTVIEW1;
-    // The list follows _ALIST; rebuilt only when its rows changed.
+    // The list follows ALIST_; rebuilt only when its rows changed.
     QStringList want;
-    for (const VorlagenZeile& z : m._ALIST)
+    for (const VorlagenZeile& z : m.ALIST_)
         want << QString::number(z.recno) + z.begriff + z.datei + z.fachb + z.art + z.pos;
     QStringList have;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
@@ -158,7 +158,7 @@ void VORL_WND::zeigen()
     }
     if (want != have) {
         list->clear();
-        for (const VorlagenZeile& z : m._ALIST)
+        for (const VorlagenZeile& z : m.ALIST_)
             list->addTopLevelItem(new QTreeWidgetItem(
                 {z.begriff, z.datei, z.fachb, z.art, z.pos, QString::number(z.recno)}));
     }

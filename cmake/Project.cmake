@@ -12,6 +12,15 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(edk_warnings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Werror>)
   endif()
 endif()
+# Qt's guards: no implicit casts between QString, QByteArray, char pointers and QUrl, no narrowing
+# argument conversions in connect(), and none of the calls Qt deprecated before 6.0 (BEFORE is the
+# spelling Qt 6.4 reads; later versions take it as well). Later deprecations are warnings.
+target_compile_definitions(edk_warnings INTERFACE
+  QT_NO_CAST_TO_ASCII
+  QT_NO_CAST_FROM_BYTEARRAY
+  QT_NO_URL_CAST_FROM_STRING
+  QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+  QT_DISABLE_DEPRECATED_BEFORE=0x060000)
 
 #
 # edk_library(NAME DIR [DEPS ...]): one static library from every .cpp/.h/.ui in DIR (recursive

@@ -1,8 +1,8 @@
-// Part-1 capture on a candidate table of 20,000 records: loading a candidate by exam number and
+// Teil-1 capture on a candidate table of 20,000 records: loading a candidate by exam number and
 // by name, one page recomputation with the summary panel, and a save with the reload that
 // follows it. Targets: a load under 100 ms, a recomputation under 1 ms, a save with reload under
 // 200 ms. Each figure is the median of the runs (the recomputation: the mean of 1,000).
-// Part 2 on the same table: a load by record number with all its checks (target under 150 ms)
+// Teil 2 on the same table: a load by record number with all its checks (target under 150 ms)
 // and a save with its reload (under 200 ms).
 //
 // The data path (candidate and examiner tables, their index files, the weighting table of 2024SO)
@@ -77,7 +77,7 @@ bool layDataPath(edk::RunContext& context, const QString& dp, int count)
                     std::abort();
             }
         }
-        // Part 2: Kundenauftrag 50 % (Fachgespräch 25), the other areas 20, 20 and 10 %.
+        // Teil 2: Kundenauftrag 50 % (Fachgespräch 25), the other areas 20, 20 and 10 %.
         if (!(db->appendBlank()))
             std::abort();
         for (const auto& [k, v] : std::vector<std::pair<const char*, const char*>>{
@@ -235,10 +235,10 @@ int main(int argc, char** argv)
     }
     const double recompute = rt.nsecsElapsed() / 1e6 / kRecompute;
 
-    // Part 2: loading a candidate with all its checks, and the save with its reload.
+    // Teil 2: loading a candidate with all its checks, and the save with its reload.
     edk::gp2::ErfassungGP2 w2(context);
     if (!w2.SETUP(QStringLiteral("2024SO"))) {
-        std::fprintf(stderr, "part-2 set-up failed\n");
+        std::fprintf(stderr, "Teil-2 set-up failed\n");
         return 1;
     }
     std::vector<double> load2, save2;
@@ -259,7 +259,7 @@ int main(int argc, char** argv)
     std::printf("page recomputation      %8.3f ms  (target < 1 ms, with the summary panel)\n",
                 recompute);
     std::printf("save with reload        %8.2f ms  (target < 200 ms)\n", median(save));
-    std::printf("part 2: load with checks %8.2f ms  (target < 150 ms)\n", median(load2));
-    std::printf("part 2: save with reload %8.2f ms  (target < 200 ms)\n", median(save2));
+    std::printf("Teil 2: load with checks %8.2f ms  (target < 150 ms)\n", median(load2));
+    std::printf("Teil 2: save with reload %8.2f ms  (target < 200 ms)\n", median(save2));
     return 0;
 }

@@ -8,6 +8,7 @@
 //   5. a browser search without a hit over all records (< 3 s).
 //
 //   bench_dbtools
+#include "common/foundation/CancelToken.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -205,16 +206,17 @@ int main(int argc, char** argv)
     }
 
     QElapsedTimer t;
+    CancelToken abbruch; // never raised: every run goes to its end
     tools::PlausOptionen o;
     o.alle = true;
     o.jahr = 2024;
     o.doppelteAvnr = true;
     t.start();
-    tools::plausibilitaet(context, nullptr, o);
+    tools::plausibilitaet(context, nullptr, o, abbruch);
     report("plausibility run, all sections but the repeater chains", t.elapsed(), 10000);
     o.wiederholer = true;
     t.start();
-    const tools::PlausLauf l = tools::plausibilitaet(context, nullptr, o);
+    const tools::PlausLauf l = tools::plausibilitaet(context, nullptr, o, abbruch);
     const qint64 alle = t.elapsed();
     report("plausibility run, all records and sections", alle, 800);
     const double roh = rohesLesen(dp + QStringLiteral("PRUEFUNG.DBF"));
@@ -222,7 +224,7 @@ int main(int argc, char** argv)
                 static_cast<long long>(l.geprueft), static_cast<long long>(l.anzahl), roh,
                 roh > 0 ? double(alle) / roh : 0.0);
     t.start();
-    tools::plausibilitaet(context, nullptr, o);
+    tools::plausibilitaet(context, nullptr, o, abbruch);
     report("the same again, no chain left to repair", t.elapsed(), 800);
 
     sui.replies = {ui::Reply::No};
@@ -234,8 +236,8 @@ int main(int argc, char** argv)
     sui.replies = {ui::Reply::Yes};
     sui.paths = {root.path() + QStringLiteral("/Export")};
     t.start();
-    tools::auslagern(context, composition.groups(), nullptr,
-                     {2021, false, false, false, QString()});
+    tools::auslagern(context, composition.groups(), nullptr, {2021, false, false, false, QString()},
+                     abbruch);
     report("move-out of 5,000 candidates with their tables", t.elapsed(), 10000);
     std::printf("   %s\n",
                 sui.boxes.empty() ? "" : sui.boxes.back().text.left(60).toLocal8Bit().constData());
@@ -248,7 +250,7 @@ int main(int argc, char** argv)
 
     t.start();
     w->GOTOP();
-    w->browser().GO(QStringLiteral("gibt es nicht"), QStringLiteral("NAME"), true, false);
+    w->browser().GO(QStringLiteral("gibt es nicht"), QStringLiteral("NAME"), true, false, abbruch);
     report("browser search without a hit", t.elapsed(), 3000);
     w->close();
     delete w;

@@ -1,4 +1,4 @@
-// The ESCAPE export run: 500 candidates of part 1, each with a block of 13 piece records in the
+// The ESCAPE export run: 500 candidates of Teil 1, each with a block of 13 piece records in the
 // working copy PZPRNIED (written by python3-dbf), five of them receiving values. Target: under
 // 2 s.
 //

@@ -28,7 +28,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/imports/Csvimport.h"
 #include "examdesk/imports/Csvimport_Lauf.h"
-#include "examdesk/imports/Dbfimport.h"
+#include "examdesk/imports/Dbfimport_Lauf.h"
 #include "examdesk/imports/Odavimport.h"
 #include "examdesk/imports/Window_IMPORT.h"
 #include "examdesk/startup/Composition.h"
@@ -208,7 +208,7 @@ int main(int argc, char** argv)
             typen.push_back({s.name, s.type});
         scripted->replies.push_back(ui::Reply::Yes);
         m.PSHFELDER(nullptr);
-        const CsvUmwandlung u = csvUmwandeln(context, m, typen);
+        const CsvUmwandlung u = csvUmwandeln(m, typen);
         if (!vorhanden)
             zeile("CSV: 5,000 rows read and converted", t.nsecsElapsed() / 1e9, 0.5);
         Empfaenger fenster;

@@ -1,4 +1,4 @@
-// The ODAV result export: 2,000 listed candidates of part 1 and of part 2, each with its result
+// The ODAV result export: 2,000 listed candidates of Teil 1 and of Teil 2, each with its result
 // matrix, one appended line per candidate and the protocol written once. Target: under 3 s.
 //
 // Usage: bench_odav_export [candidates=2000] [runs=3]

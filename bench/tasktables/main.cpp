@@ -67,7 +67,7 @@ qint64 series(edk::RunContext& context, const QString& dir, const QString& pdf)
         files << f;
     }
     edk::PrintSettings ps;
-    edk::setPageValues(context, ps, ps.SG2 + ps.SG2 / 7);
+    edk::Druckseite seite = edk::pageValues(ps, ps.SG2, ps.SG2 + ps.SG2 / 7);
     QElapsedTimer timer;
     timer.start();
     edk::AUSGABE doc(context, QStringLiteral("Stapel"));
@@ -77,7 +77,7 @@ qint64 series(edk::RunContext& context, const QString& dir, const QString& pdf)
         Zeilen z = zeilenAusDatei(t->zeilen, true);
         RECHNE(z);
         tabelleDrucken(context, nullptr, doc, kopfMenueModus(context, t->texte), z, true, QString(),
-                       ps);
+                       ps, seite);
     }
     const int rc = printkit::printToFile(doc.DOCUMENT_HANDLE(), pdf, QString(), 1, nullptr);
     const qint64 ms = timer.elapsed();

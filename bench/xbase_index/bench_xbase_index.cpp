@@ -1,7 +1,8 @@
-// Times the index work the table does most: a rebuild of 50,000 keys, seeks, and appends that
-// update five indexes. Targets: rebuild <= 0.045 s, seek < 20 us, >= 20,000 appends/s with five
-// indexes. Prints the figures for both formats, each with its ratio to an in-memory reference
-// over the same keys measured in the same run (sorting them, a binary search, an ordered set).
+// Times the index work the table does most: a rebuild of 50,000 keys, a walk over them, seeks,
+// and appends that update five indexes. Targets: rebuild <= 0.045 s, walk <= 0.02 s, seek < 20
+// us, >= 20,000 appends/s with five indexes. Prints the figures for both formats, each with its
+// ratio to an in-memory reference over the same keys measured in the same run (sorting them, a
+// pass over the sorted keys, a binary search, an ordered set).
 #include "platform/xbase/index.h"
 
 #include <algorithm>
@@ -89,6 +90,11 @@ int main()
     std::vector<std::pair<std::string, uint32_t>> sorted = keys;
     std::sort(sorted.begin(), sorted.end());
     const double sortRef = seconds(r0);
+    r0 = Clock::now();
+    size_t refBytes = 0;
+    for (const auto& k : sorted)
+        refBytes += k.first.size() + k.second;
+    const double walkRef = seconds(r0);
     const int refSeeks = 200000;
     std::mt19937 refRng(2);
     uint32_t refHits = 0;
@@ -106,9 +112,10 @@ int main()
                 set.insert(k);
     }
     const double insertRef = double(keys.size()) / seconds(r0);
-    std::printf("references: std::sort %.4f s, binary search %.2f us (%u), 5 ordered sets %.0f "
+    std::printf("references: std::sort %.4f s, pass over the sorted keys %.6f s (%zu), binary "
+                "search %.2f us (%u), 5 ordered sets %.0f "
                 "inserts/s\n",
-                sortRef, seekRef, refHits, insertRef);
+                sortRef, walkRef, refBytes, seekRef, refHits, insertRef);
     for (IndexFormat f : {IndexFormat::CDX, IndexFormat::NTX}) {
         const char* ext = f == IndexFormat::CDX ? ".cdx" : ".ntx";
         Error err;
@@ -122,6 +129,15 @@ int main()
             std::printf("build failed: %s\n", err.message.c_str());
             return 1;
         }
+        // A walk over every key, first to last, as a listing in index order does.
+        t0 = Clock::now();
+        uint64_t walked = 0;
+        for (uint32_t r = idx->first(err); r != 0; r = idx->next(err))
+            ++walked;
+        const double walk = seconds(t0);
+        std::printf("%s: walk over %llu keys %.4f s (ratio to the pass %.0f, target <= 0.02)%s\n",
+                    ext + 1, (unsigned long long)walked, walk, walk / walkRef,
+                    err ? " FAILED" : "");
         const int seeks = 200000;
         t0 = Clock::now();
         uint32_t hits = 0;

@@ -1,5 +1,5 @@
 // The xHandwerk exchange on a candidate table of 20,000 records. Targets: the result export of
-// 3,000 part-2 candidates under 3 s; the import of 1,000 participants into the table under 5 s,
+// 3,000 Teil-2 candidates under 3 s; the import of 1,000 participants into the table under 5 s,
 // the closing index rebuild included.
 //
 // The data path lives in a private temporary home; the windows are replaced by plain objects and
@@ -59,6 +59,8 @@ struct Fenster : xhw::ExportFenster, xhw::ImportFenster {
     int wiederholerDialog(const xhw::Wiederholer&) override { return 0; }
     void nachLauf() override { tables::REINDEX(context, nullptr, false); }
     void protokollZeigen(const QString&) override {}
+    edk::CancelToken token; // never raised: every run goes to its end
+    edk::CancelToken& abbruch() override { return token; }
 };
 
 bool weighting(edk::RunContext& context, const QString& data)
@@ -230,7 +232,7 @@ int main(int argc, char** argv)
         written = int(xml.readAll().count("</xhwk:Pr\xC3\xBC"
                                           "fling>"));
     }
-    std::printf("export of %d part-2 candidates (median of %d): %.1f ms, %d written "
+    std::printf("export of %d Teil-2 candidates (median of %d): %.1f ms, %d written "
                 "(target < 3000 ms)\n",
                 exported, runs, median(exportMs), written);
 

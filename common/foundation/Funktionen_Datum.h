@@ -35,7 +35,7 @@ bool istZeitraum(const QString& text);
 // Twelve characters: the period of `day` followed by its Teil-2 period.
 QString ZEITRAUM(const QDate& day);
 QString ZEITRAUM(); // for today
-// The part-2 period that follows a part-1 period, three half-years later: 2024SO gives 2025WI,
+// The Teil-2 period that follows a Teil-1 period, three half-years later: 2024SO gives 2025WI,
 // 2024WI gives 2026SO. Empty for a text that is no period (istZeitraum).
 QString teil2Zeitraum(const QString& teil1);
 

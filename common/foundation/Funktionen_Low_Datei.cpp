@@ -355,7 +355,7 @@ std::unique_ptr<QFile> BIN_CREATE(edk::RunContext& context, QWidget* owner, cons
 }
 
 bool BIN_W(edk::RunContext& context, QWidget* owner, QFile* handle, const QByteArray& text,
-           qint64 length, bool oem)
+           qint64 length, bool oem, CancelToken* cancel)
 {
     if (length <= 0)
         length = text.size();
@@ -366,7 +366,8 @@ bool BIN_W(edk::RunContext& context, QWidget* owner, QFile* handle, const QByteA
     const int err = errno;
     if (written == length)
         return true;
-    context.ABBRUCH_ANGEFORDERT = true;
+    if (cancel)
+        cancel->request();
     if (written < 0 || (written < bytes.size())) {
         DOS_ERRORBOX(context, owner, err != 0 ? dosFehlerAusErrno(err) : (handle ? 29 : 6),
                      QString(), QStringLiteral("Schreib-Fehler in Binär-Datei !"));

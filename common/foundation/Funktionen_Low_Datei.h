@@ -11,6 +11,7 @@
 // platform's errno onto them.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
 #include "common/foundation/RunContext.h"
 #include <QByteArray>
 #include <QFile>
@@ -82,10 +83,11 @@ std::unique_ptr<QFile> BIN_CREATE(edk::RunContext& context, QWidget* owner, cons
                                   int unused = 0, bool dontCreate = true);
 // Writes `text` whole at the handle's current position; `oem` converts ANSI to OEM (CP850)
 // first. `length` is the record length the caller expects (0: the text's length). True only
-// when exactly `length` bytes were written; otherwise ABBRUCH_ANGEFORDERT is set and either the
-// file error ("Schreib-Fehler in Binär-Datei !") or "Satz-Längen-Fehler" is shown.
+// when exactly `length` bytes were written; otherwise the run's `cancel` token (when given) is
+// raised and either the file error ("Schreib-Fehler in Binär-Datei !") or "Satz-Längen-Fehler"
+// is shown.
 bool BIN_W(edk::RunContext& context, QWidget* owner, QFile* handle, const QByteArray& text,
-           qint64 length = 0, bool oem = false);
+           qint64 length = 0, bool oem = false, CancelToken* cancel = nullptr);
 // Reads `length` bytes at the current position into a text of exactly that length (blanks
 // where the file ends first); `oemToAnsi` converts OEM (CP850) to ANSI. Empty after a read
 // error ("Datei-Lesefehler !").

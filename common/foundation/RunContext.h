@@ -1,9 +1,9 @@
 // The run context: everything one run of a program holds beside its windows and tables. The
 // program's identity (title, version date, product word), its folders, the logged-in user and
-// rights, the run flags, the settings read from the settings store, the print values of the list
-// being laid out, the values a window remembers for the next one, the table engine and the
-// message-box layer the run talks through, the main window's services the common modules ask
-// for, and the file and network steps tests replace.
+// rights, the run flags, the settings read from the settings store, the values a window
+// remembers for the next one, the table engine and the message-box layer the run talks through,
+// the main window's services the common modules ask for, and the file and network steps tests
+// replace.
 //
 // The composition root of each program builds one context at start and hands it to the windows
 // and services it builds; a test builds a fresh one per test (see tests/support), so no value
@@ -76,11 +76,10 @@ class RunContext
     QString RECHTESTRING = QStringLiteral("J "); // rights of the user; "J " = administrator
     QString BENUTZERNAME;                        // logged-in user; empty without login
     bool RESSOURCEN_HINWEIS = true;              // the low-resources warning may be shown
-    bool WARNGRDAT_AKTIV = true;      // warnings about a period's group file (setting WarnGrDat)
-    bool ENDE_OHNE_ABFRAGE = true;    // the main window closes without its closing questions
-    bool DATEN_GEAENDERT = false;     // data were saved since the last backup in this run
-    bool EINGABE_GEAENDERT = false;   // a capture window holds unsaved input
-    bool ABBRUCH_ANGEFORDERT = false; // a long run was asked to stop
+    bool WARNGRDAT_AKTIV = true;    // warnings about a period's group file (setting WarnGrDat)
+    bool ENDE_OHNE_ABFRAGE = true;  // the main window closes without its closing questions
+    bool DATEN_GEAENDERT = false;   // data were saved since the last backup in this run
+    bool EINGABE_GEAENDERT = false; // a capture window holds unsaved input
     // Indentation of the xHandwerk XML export: false until that export first runs, then true
     // for the rest of the run.
     bool XML_EINRUECKUNG = false;
@@ -93,18 +92,6 @@ class RunContext
     // --- Capture --------------------------------------------------------------------------
     // Recompute a capture page after every changed field.
     bool IMMER_RECHNEN = true;
-    // Weight of the Teil-2 area Kundenauftrag in force, and the Fachgespräch weight in percent
-    // of it (0 until a Teil-2 definition was read). The area-1 page of the Teil-2 capture and
-    // the repeat-record window (for an xHandwerk participant) set them; the capture reads them.
-    double WICHTUNG_KUNDENAUFTRAG = 0;
-    double WICHTUNG_FACHGESPRAECH = 0;
-
-    // --- Print values of the list being laid out, in tenths of a millimetre ---------------
-    // The current font height and the printable height and width of the page between the
-    // margins; the print routine that lays out a page sets them, the grade key reads them.
-    int DRUCK_SCHRIFTHOEHE = 0;
-    int DRUCK_SEITENHOEHE = 0;
-    int DRUCK_SEITENBREITE = 0;
 
     // --- Backgrounds of fields (the start-up sets them from the visual style) --------------
     QBrush PINSEL_EINGABE{QColor(255, 255, 225)};  // editable fields

@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
+#include <QWidget>
 
 namespace edk::shell
 {
@@ -14,6 +16,12 @@ bool DesktopOpener::openUrl(const QUrl& url)
 {
     // The desktop's opener reports whether a program took the file; its exit status decides.
     return sys::openWithDesktop(url.isLocalFile() ? url.toLocalFile() : url.toString());
+}
+
+bool DesktopOpener::openUrlReportingLate(const QUrl& url, std::function<void()> lateFailure)
+{
+    return sys::openWithDesktop(url.isLocalFile() ? url.toLocalFile() : url.toString(),
+                                sys::kDesktopWaitMs, std::move(lateFailure));
 }
 
 bool DesktopOpener::startDetached(const QString& program, const QStringList& arguments,
@@ -164,13 +172,21 @@ int CALLEXPLORER(edk::RunContext& context, QWidget* owner, ShellOpener& opener,
         if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
             result = kPathNotFound;
         } else if (useVerb.isEmpty()) {
-            // The desktop shows a folder and opens a document with the program of its type.
-            if (!info.exists())
+            // The desktop shows a folder and opens a document with the program of its type; a
+            // lookup that outlasts the wait and finds no program is reported when it ends.
+            if (!info.exists()) {
                 result = kFileNotFound;
-            else
-                result = opener.openUrl(QUrl::fromLocalFile(info.absoluteFilePath()))
+            } else {
+                const QString shown = shownName(target);
+                const QPointer<QWidget> box(owner);
+                result = opener.openUrlReportingLate(
+                             QUrl::fromLocalFile(info.absoluteFilePath()),
+                             [&context, box, shown] {
+                                 SHELLEXECUTEERRMESSAGE(context, box.data(), kNoAssociation, shown);
+                             })
                              ? kStarted
                              : kNoAssociation;
+            }
         } else if (info.exists() && info.isFile() && info.isExecutable()) {
             result =
                 opener.startDetached(info.absoluteFilePath(), args, folder) ? kStarted : kBadFormat;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 
 class QWidget;
 
@@ -33,6 +34,14 @@ class ShellOpener
     virtual ~ShellOpener() = default;
     // Opens a URL (web link or local file/folder) with the desktop's default handler.
     virtual bool openUrl(const QUrl& url) = 0;
+    // openUrl, and `lateFailure` runs when a hand-over taken as started fails afterwards (the
+    // desktop's lookup outlasted the wait and found no program). Openers that cannot tell
+    // ignore it.
+    virtual bool openUrlReportingLate(const QUrl& url, std::function<void()> lateFailure)
+    {
+        static_cast<void>(lateFailure);
+        return openUrl(url);
+    }
     // Starts a program detached with the given arguments and working folder (may be empty).
     virtual bool startDetached(const QString& program, const QStringList& arguments,
                                const QString& workingFolder) = 0;
@@ -44,6 +53,7 @@ class DesktopOpener : public ShellOpener
 {
   public:
     bool openUrl(const QUrl& url) override;
+    bool openUrlReportingLate(const QUrl& url, std::function<void()> lateFailure) override;
     bool startDetached(const QString& program, const QStringList& arguments,
                        const QString& workingFolder) override;
 };

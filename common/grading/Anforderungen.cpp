@@ -78,7 +78,8 @@ QString tabName(int position)
 
 AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner,
                                         Tabellenzugang& db, const GradingSettings& settings,
-                                        const bool& abbruch, int recno, const QString& behalten)
+                                        const CancelToken& abbruch, int recno,
+                                        const QString& behalten)
 {
     AnforderungsPruefung result;
     std::unique_ptr<Tabelle> t = db.open(QStringLiteral("PRUEFUNG"));
@@ -113,7 +114,7 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner
     for (int r = first; r <= last; ++r) {
         if (!t->goTo(r))
             continue;
-        if (abbruch) {
+        if (abbruch.requested()) {
             result.abgebrochen = true;
             break;
         }

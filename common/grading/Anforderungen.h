@@ -6,7 +6,7 @@
 // give wrong results, so this check compares every stored count with the count of the period's
 // current definition. Blank positions are filled silently; invalid repeat codes are cleared.
 //
-// Whole-table run (recno 0): only reports, as a protocol. It watches the run's cancel flag
+// Whole-table run (recno 0): only reports, as a protocol. It watches the run's cancel token
 // (read only, never cleared here), goes on after a record whose period or group definition is
 // missing, and reports each missing definition once (its box the first time, one protocol line).
 // Single record: every difference is shown with the question whether to correct it.
@@ -14,6 +14,7 @@
 // Every write goes through Tabelle::write, which takes the record lock.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Einstellungen.h"
 #include "common/grading/Tabellenzugang.h"
@@ -38,13 +39,13 @@ struct AnforderungsPruefung {
 // Tab-page names by ANFORD position 1..9.
 QString tabName(int position);
 
-// `abbruch` is the run's cancel flag, set by the cancel button while the run processes
+// `abbruch` is the run's cancel token, raised by the cancel button while the run processes
 // window events between records. `behalten` (single record only) holds one character per
 // Teil-2 area; an area marked "1" is kept from a previous attempt and its ANFORD digit, which
 // belongs to that attempt's definition, is neither filled nor corrected.
 AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner,
                                         Tabellenzugang& db, const GradingSettings& settings,
-                                        const bool& abbruch, int recno = 0,
+                                        const CancelToken& abbruch, int recno = 0,
                                         const QString& behalten = QString());
 
 } // namespace edk

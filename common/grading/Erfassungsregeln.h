@@ -1,59 +1,11 @@
-// What both capture windows (Teil 1 and Teil 2) tell the user the same way: the start period of
-// a part, unsaved input before closing, searching or printing, rows with missing examiner points,
-// a failed save, a record changed elsewhere since the load and a candidate of another trade area;
-// and the period caption they show.
+// Checks both capture windows and the points import apply to a typed or imported value, and the
+// period caption the capture windows show.
 #pragma once
 
-#include "common/foundation/RunContext.h"
-#include "common/grading/Prueferfamilie.h"
-#include "common/grading/Steuerzustand.h"
-
 #include <QString>
-#include <QStringList>
-
-class QWidget;
 
 namespace edk
 {
-
-// The first year of the capture's part `part` ("GP1" or "GP2") from its start-period setting:
-// an empty setting is told about and takes `period` for this run (the stored setting stays); one
-// later than `period` is moved back to it.
-int startjahr(RunContext& context, QWidget* owner, QString& setting, const QString& part,
-              const QString& period);
-
-// "Ende" of a capture window with unsaved input of a loaded candidate (record `nrecno`): the
-// question "Hinweis" whether to drop the input. "Nein" (the default) keeps the window open with
-// the input and its unsaved-input flag, "Speichern" enabled when the examiners pass; only "Ja"
-// drops the input (the flag is cleared) and lets the window close. True when the window stays
-// open.
-bool ungespeichertGewarnt(RunContext& context, QWidget* owner, int nrecno, Prueferfamilie& pruefer,
-                          Steuerzustand& z);
-
-// Before a save: rows that hold points of some examiners only. `stellen` names each such row
-// ("Planung Zeile 2"); when there is one, the question whether to save with the missing values
-// counted as 0. True when the save may go on.
-bool lueckenSpeichern(RunContext& context, QWidget* owner, const QStringList& stellen);
-template <class Seite> void lueckenSammeln(const Seite& s, QStringList& out)
-{
-    for (int r : s.unvollstaendigeZeilen())
-        out << s.titel() + QStringLiteral(" Zeile ") + QString::number(r);
-}
-
-// The box after a save whose write failed: what was not stored, and that the input stays.
-void nichtGespeichertMelden(RunContext& context, QWidget* owner, const QString& was,
-                            const QString& ursache);
-
-// The box after a save that found the record changed (or removed) at another workstation since
-// the window loaded it: nothing was stored, the input stays in the window.
-void inzwischenGeaendertMelden(RunContext& context, QWidget* owner);
-
-// Printing with unsaved input: the notice to save first; true when it was shown.
-bool ungespeichertVorDruck(RunContext& context, QWidget* owner);
-
-// A candidate of another trade area than the installation's (setting Beruf) is refused with its
-// message; true when refused. An empty trade area passes.
-bool fachbereichAbgelehnt(RunContext& context, QWidget* owner, const QString& beruf);
 
 // True when `text` is a number from 0 to `grenze`, both included: a part result against its part
 // weight, a percentage against 100. A text that is no number is refused (it would be stored as 0).
@@ -61,10 +13,5 @@ bool wertZulaessig(const QString& text, double grenze);
 
 // "SOMMER " or "WINTER " followed by the year of a period.
 QString zeitraumText(const QString& period);
-
-// The highest record number of the candidate table PRUEFUNG (deleted records counted) as text,
-// shown beside the loaded record's number ("von"); null when the table cannot be opened (the
-// user has been told).
-QString hoechsteSatznummer(RunContext& context);
 
 } // namespace edk

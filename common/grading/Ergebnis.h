@@ -46,7 +46,7 @@ struct Bereichswert {
 // ERGEBNISWERTE of the current attempt from its four areas (Kundenauftrag, Systementwurf,
 // Funktions- und Systemanalyse, WiSo) and its Teil-1 credit `teil1` (on the 100 scale, already
 // divided by 0.9 for a candidate exempt from WiSo). Every verdict on a result that is shown or
-// printed (the part-2 capture's panel and save, the result matrix, the result list) takes its
+// printed (the Teil-2 capture's panel and save, the result matrix, the result list) takes its
 // values from here, so that one attempt is decided and worded alike everywhere:
 //   - points and credits are taken to three decimals, as the capture's panel shows them;
 //   - an area without points has no grade and no maximum;
@@ -69,12 +69,12 @@ struct Entscheidung {
 Entscheidung entscheide(const Ergebniswerte& werte, double wichtungKundenauftrag, bool wisoBefreit,
                         bool displayNull);
 
-// ERGEBNISWERTE read back from the part-2 results stored in a candidate record: 1-4 the stored
-// area grades, 5-8 the stored area points, 9 the credit PP_G, 10 the part-1 credit PP (divided by
+// ERGEBNISWERTE read back from the Teil-2 results stored in a candidate record: 1-4 the stored
+// area grades, 5-8 the stored area points, 9 the credit PP_G, 10 the Teil-1 credit PP (divided by
 // 0.9 for a candidate exempt from WiSo), 11 the sum of the stored area maxima. For a candidate
 // exempt from WiSo the WiSo maximum is left out of 11, as its points are left out of rule 5: a
 // maximum still stored in the WiSo record must not lower the percentage. The one mapping used by
-// the stored pass flag, the part-1 capture and the plausibility check, so all three decide the
+// the stored pass flag, the Teil-1 capture and the plausibility check, so all three decide the
 // same record alike.
 Ergebniswerte gespeicherteErgebniswerte(const Satz& candidate);
 
@@ -82,6 +82,13 @@ Ergebniswerte gespeicherteErgebniswerte(const Satz& candidate);
 // stored to decide on), else the decision of gespeicherteErgebniswerte with the record's WiSo
 // exemption. Shows nothing.
 bool gespeichertBestanden(const Satz& candidate);
+
+// The Teil-2 weights in force: the weight of the area Kundenauftrag and the Fachgespräch weight in
+// percent of it (0 until a Teil-2 definition was read).
+struct Teil2Wichtung {
+    double WICHTUNG_KUNDENAUFTRAG = 0;
+    double WICHTUNG_FACHGESPRAECH = 0;
+};
 
 struct ErgebnisOptionen {
     bool quiet = false;               // no box

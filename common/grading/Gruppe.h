@@ -13,7 +13,7 @@
 //   row 8     {"", GT (group title), GW (group weight) as number text}
 //   row 9     {FG2 as number text, or "" when the table has no FG2; the group argument as given}
 // An EMPTY result means that no definition is available; the user has been told why and the
-// cancel flag is set. Callers must test for it (empty()).
+// `abbruch` argument is set. Callers must test for it (empty()).
 #pragma once
 
 #include "common/foundation/RunContext.h"

@@ -1,4 +1,4 @@
-// The examiners' weighted sums (GEWSUMMEN) in GGW (part 1) and GGW_G (part 2), 105 characters:
+// The examiners' weighted sums (GEWSUMMEN) in GGW (Teil 1) and GGW_G (Teil 2), 105 characters:
 // slots of 7/2 numbers, seven blanks where the page shows no value.
 //   GGW    21n-20..21n   group n: "Summe bereinigt" of examiners 1, 2, 3
 //   GGW_G  1-21 area 1 weighted sums, 22-42 area 1 Fachgespräch points, 43-63, 64-84, 85-105

@@ -1,4 +1,4 @@
-// The packed group record of part 1 (fields G1..G5, 100 characters), written and read.
+// The packed group record of Teil 1 (fields G1..G5, 100 characters), written and read.
 //
 //   1-63  21 point entries of three characters, a whole number right-aligned, three blanks
 //         when the entry field is empty
@@ -21,7 +21,7 @@ namespace edk
 // A weight as the packed records store it: 4/1, or a whole number in four places from 100 on.
 QString gewichtText(double weight);
 
-// Positions 1-71 of a part-1 group record from the 21 entry texts, the two talk-phase flags and
+// Positions 1-71 of a Teil-1 group record from the 21 entry texts, the two talk-phase flags and
 // the group weight (an empty weight text is 0).
 QString gruppensatzKopfTeil1(const std::array<QString, 21>& entries, bool held1, bool held2,
                              const QString& weight);
@@ -32,7 +32,7 @@ QString gruppensatzKopfTeil1(const std::array<QString, 21>& entries, bool held1,
 QString gruppensatzTeil1(const QString& head71, const QString& points, const QString& maximum,
                          const QString& grade);
 
-// What a part-1 record holds after its entries and flags: weight (67, 4), points (72, 8),
+// What a Teil-1 record holds after its entries and flags: weight (67, 4), points (72, 8),
 // maximum (81, 8) as numbers and the grade character at 90 (trimmed).
 struct GruppensatzWerte {
     double gewicht = 0;

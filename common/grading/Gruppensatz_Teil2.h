@@ -1,6 +1,6 @@
-// The packed area record of part 2 (fields G1_G..G4_G, 100 characters), written and read.
+// The packed area record of Teil 2 (fields G1_G..G4_G, 100 characters), written and read.
 //
-//   1-54  18 point entries as in part 1, 55-63 blanks, 64 "T"/"F" extra row held, 65-66 blanks,
+//   1-54  18 point entries as in Teil 1, 55-63 blanks, 64 "T"/"F" extra row held, 65-66 blanks,
 //         67-70 area weight, 71 blank                     (the page's part: 71 characters)
 //   72-79 points 8/4, 80 blank, 81-88 maximum 8/4, 89 blank, 90 grade ("x" for a WiSo-exempt
 //   area without points), 91 blank, 92-95 the weight once more, 96-100 blank

@@ -426,7 +426,7 @@ void Matrixlauf::teil1Zeile()
     m_.text(12, 1, QStringLiteral("Teil 1"));
     m_.set(12, 16, T1_);
     m_.dec5(12, 2, T1_ / 100);
-    // A repeat of Teil 1 empties PP, the credit the part-1 capture stores for the current
+    // A repeat of Teil 1 empties PP, the credit the Teil-1 capture stores for the current
     // attempt: until Teil 1 is captured again nothing of it counts, whatever percentage the
     // repeated attempt left in PP100.
     const QString pp = cand_.text(QStringLiteral("PP"));
@@ -461,7 +461,7 @@ void Matrixlauf::entscheiden()
         b[static_cast<size_t>(1 + i)] = {gradeValue(m_.textOf(r, 13)),
                                          m_.v(r, 12) * 3 * m_.v(r, 16) / 100, maximum};
     }
-    // The Teil-1 credit as the part-2 capture reads it: PP as stored for this attempt.
+    // The Teil-1 credit as the Teil-2 capture reads it: PP as stored for this attempt.
     werte_ = ergebniswerteDesVersuchs(
         b, toDouble(cand_.text(QStringLiteral("PP"))) / (wiso_ ? 0.9 : 1.0), wiso_);
     const double wKA = m_.v(10, 16);

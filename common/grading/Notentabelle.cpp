@@ -32,12 +32,12 @@ constexpr std::uint32_t kCellFormat = 17; // centred, word wrap
 // One row of six equal columns at x = 0, y with a frame around the row and lines between the
 // columns; `text` picks the cell text of a column.
 template <class Text>
-void keyRow(edk::RunContext& context, AUSGABE& doc, std::int32_t y, std::int32_t rowHeight,
+void keyRow(const Druckseite& seite, AUSGABE& doc, std::int32_t y, std::int32_t rowHeight,
             Text text)
 {
     DOC_TABELLE table(doc, 0, y, 6, 1);
     table.TAB_ZEILENHOEHE(rowHeight);
-    table.TAB_SPALTENBREITE(context.DRUCK_SEITENBREITE / 6);
+    table.TAB_SPALTENBREITE(seite.DRUCK_SEITENBREITE / 6);
     table.TAB_RAHMEN(1, 1, 6, 1, 0, 0, 2, 3);
     for (int c = 0; c < 6; ++c)
         table.TAB_SETZE_ZELLEEX(c + 1, 1, 0, 0, kCellFormat, text(kColumns[c]));
@@ -45,26 +45,26 @@ void keyRow(edk::RunContext& context, AUSGABE& doc, std::int32_t y, std::int32_t
 
 } // namespace
 
-std::int32_t NOTENTABELLE(edk::RunContext& context, QWidget* /*owner*/, AUSGABE& doc,
-                          std::int32_t /*y*/, const PrintSettings& settings)
+std::int32_t NOTENTABELLE(edk::RunContext& /*context*/, QWidget* /*owner*/, AUSGABE& doc,
+                          std::int32_t /*y*/, const PrintSettings& settings, Druckseite& seite)
 {
-    std::int32_t y = context.DRUCK_SEITENHOEHE - 100;
+    std::int32_t y = seite.DRUCK_SEITENHOEHE - 100;
 
     const std::int32_t h = settings.SG3;
     doc.WAEHLE_SCHRIFT(settings.SName, h, kPitchAndFamily, 0);
-    context.DRUCK_SCHRIFTHOEHE = h;
+    seite.DRUCK_SCHRIFTHOEHE = h;
     const std::int32_t line = h + h / 7;
 
     doc.TXT_GERICHTET(y, 1, QStringLiteral("Punkte-Notenschlüssel"));
     y += line;
 
-    keyRow(context, doc, y, 2 * line + 20,
+    keyRow(seite, doc, y, 2 * line + 20,
            [](const KeyColumn& c) { return QString::fromUtf8(c.heading); });
     y += 2 * line + 20;
-    keyRow(context, doc, y, line, [](const KeyColumn& c) { return QString::fromUtf8(c.range); });
+    keyRow(seite, doc, y, line, [](const KeyColumn& c) { return QString::fromUtf8(c.range); });
 
     doc.WAEHLE_SCHRIFT(settings.SName, settings.SG2, kPitchAndFamily, 0);
-    context.DRUCK_SCHRIFTHOEHE = settings.SG2;
+    seite.DRUCK_SCHRIFTHOEHE = settings.SG2;
     return y;
 }
 

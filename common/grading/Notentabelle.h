@@ -15,12 +15,12 @@ namespace edk
 class AUSGABE;
 
 // Draws the key into the open page of `doc`. The key always stands 100 above the lowest
-// printable line, taken from the run's print values DRUCK_SEITENHOEHE and
-// DRUCK_SEITENBREITE that the calling print routine has set; `y` and `owner` are not used. The
-// key is written in the font SName at height SG3, after which the font SName at height SG2 is
-// selected again and DRUCK_SCHRIFTHOEHE left at SG2. Returns the top of the second table (the
-// ranges). Errors of the print kit are reported by the print layer itself.
+// printable line, taken from the page values DRUCK_SEITENHOEHE and DRUCK_SEITENBREITE of `seite`
+// that the calling print routine has set; `y` and `owner` are not used. The key is written in
+// the font SName at height SG3, after which the font SName at height SG2 is selected again and
+// the page's DRUCK_SCHRIFTHOEHE left at SG2. Returns the top of the second table (the ranges).
+// Errors of the print kit are reported by the print layer itself.
 std::int32_t NOTENTABELLE(edk::RunContext& context, QWidget* owner, AUSGABE& doc, std::int32_t y,
-                          const PrintSettings& settings);
+                          const PrintSettings& settings, Druckseite& seite);
 
 } // namespace edk

@@ -73,6 +73,16 @@ bool DbTabelle::hasField(const QString& field) const
     return db_->hasField(field);
 }
 
+QString DbSatz::text(const QString& field) const
+{
+    return db_.str(field);
+}
+
+bool DbSatz::hasField(const QString& field) const
+{
+    return db_.hasField(field);
+}
+
 int DbTabelle::count() const
 {
     return static_cast<int>(db_->recordCount());

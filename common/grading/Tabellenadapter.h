@@ -12,11 +12,12 @@
 #include "common/grading/Einstellungen.h"
 #include "common/grading/Tabellenzugang.h"
 #include "common/tables/Funktionen_Datei.h"
+#include "platform/ui/ui.h"
 
 #include <QHash>
-#include <QPointer>
-#include <QWidget>
 #include <memory>
+
+class QWidget;
 
 namespace tables
 {
@@ -56,10 +57,23 @@ class DbTabelle : public Tabelle
 
     edk::RunContext& context_;
     std::unique_ptr<tables::Db> db_;
-    QPointer<QWidget> owner_;
+    ui::Owner owner_;
     std::vector<tables::StructField> structure_;
     mutable QHash<QString, const tables::StructField*> felder_;
     mutable uint32_t bekannteAnzahl_ = 0; // the record count as last read
+};
+
+// The current record of a table opened elsewhere (not owned), read through the grading's record
+// interface: field texts as stored (db.str), empty for a missing field.
+class DbSatz : public Satz
+{
+  public:
+    explicit DbSatz(tables::Db& db) : db_(db) {}
+    QString text(const QString& field) const override;
+    bool hasField(const QString& field) const override;
+
+  private:
+    tables::Db& db_;
 };
 
 // The data path of the run as grading sees it.
@@ -77,7 +91,7 @@ class Tabellenadapter : public Tabellenzugang
 
   private:
     edk::RunContext& context_;
-    QPointer<QWidget> owner_;
+    ui::Owner owner_;
 };
 
 // The settings grading reads, taken from the values of the run (settings, the

@@ -95,6 +95,8 @@ class ChainRun
     // lock is not taken and every write locks its record alone. A run that writes nothing
     // locks nothing.
     void keepTableLocked() { keepLock_ = true; }
+    // Called once, before the first time index is written.
+    void beforeTimeIndexWrite(std::function<void()> f) { beforeTimeIndex_ = std::move(f); }
     void releaseTable()
     {
         if (tableHeld_)
@@ -277,6 +279,8 @@ class ChainRun
             planned_.insert(i);
             return true;
         }
+        if (beforeTimeIndex_ && !sameText(r.cur.tindex, r.stored.tindex))
+            std::exchange(beforeTimeIndex_, {})();
         if (!db_.goTo(i))
             return false;
         if (keepLock_ && !tableHeld_)
@@ -619,6 +623,7 @@ class ChainRun
     QWidget* owner_;
     Db& db_;
     bool keepLock_ = false, tableHeld_ = false, wroteTimeIndex_ = false, plan_ = false;
+    std::function<void()> beforeTimeIndex_;
     std::set<uint32_t> planned_;
     int valuePos_[5] = {-2, -2, -2, -2, -2}; // PERSNR, TINDEX, VRECNO, ZU1, ZU2; -2 not yet found
     std::vector<Rec> recs_;
@@ -731,14 +736,27 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query,
     if (!held && !OPENDB(context, QStringLiteral("PRUEFUNG")))
         return result;
     Db& db = *context.runTables().SERVER_PRUEFUNG;
-    // The repairs write TINDEX: its index file is kept current with them. A check that holds
-    // the table alone (nobody else reads the file meanwhile) builds it anew from the records
-    // at the end instead, when it wrote any time index.
+    // The repairs write TINDEX and PERSNR: their index files are kept current with them. A
+    // check that holds the table alone (nobody else reads the file meanwhile) builds the time
+    // index anew from the records at the end instead, when it wrote any time index; before the
+    // first one it marks the file as changing, so that a run cut off before the rebuild leaves
+    // it to the start's index check instead of stale.
     const QString intind = dataPath(context) + QStringLiteral("INTIND") + indexExtension(context);
-    const bool rebuildIntind = held && QFileInfo::exists(intind);
+    bool rebuildIntind = held && QFileInfo::exists(intind);
     if (!rebuildIntind && QFileInfo::exists(intind))
         db.attachIndex(intind);
+    if (const QString persnr =
+            dataPath(context) + QStringLiteral("INPERSNR") + indexExtension(context);
+        QFileInfo::exists(persnr))
+        db.attachIndex(persnr);
     ChainRun run(context, owner, db);
+    bool intindMarked = false;
+    if (rebuildIntind)
+        run.beforeTimeIndexWrite([&] {
+            intindMarked = db.markIndexStale(intind);
+            if (!intindMarked && db.attachIndex(intind) > 0)
+                rebuildIntind = false; // kept current instead
+        });
     if (!single)
         run.keepTableLocked();
     if (query)
@@ -818,7 +836,7 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query,
             result.geschrieben = true; // nothing to write
     }
     run.releaseTable();
-    if (rebuildIntind && run.wroteTimeIndex()) {
+    if (rebuildIntind && (run.wroteTimeIndex() || intindMarked)) {
         // A file that could not be built goes: the next re-index builds it, a stale one would
         // mislead every seek.
         const auto o = std::find_if(indexOrders().begin(), indexOrders().end(),

@@ -76,8 +76,26 @@ class Db
     // per record indexed with a running count.
     virtual bool createIndex(const QString& path, const QString& keyExpr,
                              const std::function<void(uint32_t)>& progress) = 0;
+    // The same for a file built under a temporary name: the order inside it is named `order`
+    // (a CDX file's tag), as if the file had been built under that order's name. An engine that
+    // keeps no name inside its files builds it as createIndex does.
+    virtual bool createIndexAs(const QString& path, const QString& order, const QString& keyExpr,
+                               const std::function<void(uint32_t)>& progress)
+    {
+        (void)order;
+        return createIndex(path, keyExpr, progress);
+    }
     // Attaches an existing index file; returns its order number (1, 2, ...) or 0 on failure.
     virtual int attachIndex(const QString& path) = 0;
+    // Marks the index file `path` of this table (not attached) as in the middle of a change,
+    // for a run that changes its key field without keeping the file current and builds it anew
+    // at its end: until createIndex builds it anew, every open refuses the file and the start's
+    // index check rebuilds it. False when the mark could not be written; the default cannot.
+    [[nodiscard]] virtual bool markIndexStale(const QString& path)
+    {
+        (void)path;
+        return false;
+    }
     virtual bool setOrder(int order) = 0; // 0 = natural order
     // Seeks in the controlling order; a shorter text key finds the first key that begins with
     // it. Stands on the found record, or at the end (eof) when none.

@@ -4,6 +4,7 @@
 
 #include "platform/xbase/table.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 namespace tables
@@ -123,8 +124,14 @@ class XDb final : public Db
     bool createIndex(const QString& path, const QString& keyExpr,
                      const std::function<void(uint32_t)>& progress) override
     {
+        return createIndexAs(path, {}, keyExpr, progress);
+    }
+    bool createIndexAs(const QString& path, const QString& order, const QString& keyExpr,
+                       const std::function<void(uint32_t)>& progress) override
+    {
         xbase::IndexOptions o;
         o.keyExpr = s(keyExpr);
+        o.tagName = s(order); // empty: the file's name
         uint32_t n = 0;
         const xbase::IndexFormat f = path.endsWith(QLatin1String(".NTX"), Qt::CaseInsensitive)
                                          ? xbase::IndexFormat::NTX
@@ -144,6 +151,16 @@ class XDb final : public Db
         if (!t_->openIndex(s(path), err_))
             return 0;
         return t_->indexCount();
+    }
+    bool markIndexStale(const QString& path) override
+    {
+        auto ix = xbase::Index::open(s(path), t_->fields(), t_->codePage(), err_);
+        if (ix && ix->interrupted())
+            return true; // marked already
+        if (!ix || !ix->beginChange(false, err_))
+            return false;
+        ix->endChange(); // without clearChangeMark: the mark stays on the file
+        return true;
     }
     bool setOrder(int order) override { return t_->setOrder(order, &err_); }
     bool seek(const QString& key) override { return t_->seek(s(key), false, &err_); }
@@ -218,9 +235,14 @@ class XEngine final : public Engine
     {
         xbase::Table t;
         xbase::Error e;
-        if (!t.open(s(table), xbase::ShareMode::Exclusive, true, e, openOptions(context_)) ||
-            !t.openIndex(s(index), e))
+        // Without the table to itself nothing can be judged, and a missing file disagrees with
+        // nothing; a file that does not even open beside the table (cut off while it was
+        // built, or not an index) disagrees.
+        if (!QFileInfo::exists(index) ||
+            !t.open(s(table), xbase::ShareMode::Exclusive, true, e, openOptions(context_)))
             return false;
+        if (!t.openIndex(s(index), e))
+            return true;
         return !t.check(e);
     }
 

@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
+#include "common/tables/Abbruchreste.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Engine.h"
@@ -211,6 +212,10 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
             ok = false;
         }
     }
+    // With every swap of the main tables undone or finished, what runs that were cut off left
+    // beside them and in the program's temp folder goes (quietly: none of it was the user's).
+    if (tablesIn.isEmpty())
+        removeCutOffLeftovers(dp, context.TEMPPFAD);
     if (reindex && reorganised && !REINDEX(context, owner, false)) {
         context.ui().information(
             owner, QStringLiteral("Datenbank-Reindex konnte nicht fehlerfrei ausgeführt werden !"),

@@ -13,8 +13,9 @@ class QWidget;
 namespace tables
 {
 
-// tables empty: PRUEFUNG, PRUEFER, BERUFE, PARAM (and ZUGANG with the login on). True when every
-// table exists in its current layout (and the re-index after a reorganisation succeeded).
+// tables empty: PRUEFUNG, PRUEFER, BERUFE, PARAM (and ZUGANG with the login on); then the files
+// that cut-off runs left in the data path go (Abbruchreste.h). True when every table exists in
+// its current layout (and the re-index after a reorganisation succeeded).
 bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tables = {},
                bool reindex = true);
 // Before a table (or the data folder) is looked at: a run that replaced its files and was cut

@@ -4,6 +4,7 @@
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "platform/ui/ui.h"
@@ -54,11 +55,12 @@ class TempFiles
 {
   public:
     void add(const QString& f) { files_ << f; }
-    ~TempFiles()
+    void removeNow()
     {
         for (const QString& f : files_)
             QFile::remove(f);
     }
+    ~TempFiles() { removeNow(); }
 
   private:
     QStringList files_;
@@ -219,78 +221,186 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
         return out;
     }
 
-    // The swap, while the original is still held: original -> backup, new -> original names.
-    // Each step is undone when a later one fails, so the table's name always holds a complete
-    // table.
+    // The swap, while the original is still held: every old file -> its second name, every new
+    // file -> its name. The swap record names each of these files from before the first index
+    // file is built, so that a run cut off at any step is undone (or finished) by the next open
+    // of the table or the next start.
     const QString memo = existingMemo(context, file);
     const QString backup = file + QStringLiteral(".BAK");
     const QString memoBackup = memo.isEmpty() ? QString() : memo + QStringLiteral(".BAK");
-    const auto& rename = context.renameFile;
     QFile::remove(backup);
     if (!memoBackup.isEmpty())
         QFile::remove(memoBackup);
     const QString freshMemo = memoOf(context, fresh);
     const QString newMemo = memoOf(context, file);
     const bool freshHasMemo = QFileInfo::exists(freshMemo);
-    // The swap record names every rename below, so that a run cut off between two of them is
-    // undone by the next open of the table or the next start.
+    struct Move {
+        QString target, temp, backup;
+        bool existed = true;                   // an old file stands under the name
+        bool replaced = true;                  // a new file takes the name
+        ReorgStep asideFail = ReorgStep::None; // named when the old file cannot move aside
+        ReorgStep takeFail = ReorgStep::None;  // ... when the new file cannot take the name
+        QString index{};                       // the index file this is about, else empty
+        bool dropBackup = true;                // the old file goes once the swap is done
+        bool aside = false, moved = false;     // how far the swap got with it
+    };
+    std::vector<Move> moves{{.target = file,
+                             .temp = fresh,
+                             .backup = backup,
+                             .existed = true,
+                             .replaced = true,
+                             .asideFail = ReorgStep::MoveAside,
+                             .takeFail = ReorgStep::TakeName,
+                             .dropBackup = !plan.keepBackup}};
+    if (!memo.isEmpty()) {
+        const bool sameName = freshHasMemo && newMemo == memo;
+        moves.push_back({.target = memo,
+                         .temp = sameName ? freshMemo : memo + QStringLiteral(".NEU"),
+                         .backup = memoBackup,
+                         .existed = true,
+                         .replaced = sameName,
+                         .asideFail = ReorgStep::MoveMemoAside,
+                         .takeFail = ReorgStep::TakeMemoName,
+                         .dropBackup = !plan.keepBackup});
+    }
+    if (freshHasMemo && newMemo != memo)
+        moves.push_back({.target = newMemo,
+                         .temp = freshMemo,
+                         .backup = newMemo + QStringLiteral(".BAK"),
+                         .existed = false,
+                         .replaced = true,
+                         .asideFail = ReorgStep::MoveMemoAside,
+                         .takeFail = ReorgStep::TakeMemoName,
+                         .dropBackup = true});
+    for (const ReorgPlan::Index& ix : plan.indexes) {
+        // The run's own names: the new file beside the new table, the old one's second name.
+        const QString temp = tmpBase + QStringLiteral("N_") + QFileInfo(ix.path).fileName();
+        const bool existed = QFileInfo::exists(ix.path);
+        if (ix.keyExpr.isEmpty() && !existed)
+            continue;
+        temps.add(temp);
+        moves.push_back({.target = ix.path,
+                         .temp = temp,
+                         .backup = temp + QStringLiteral(".BAK"),
+                         .existed = existed,
+                         .replaced = !ix.keyExpr.isEmpty(),
+                         .asideFail = ReorgStep::MoveAside,
+                         .takeFail = ReorgStep::TakeName,
+                         .index = ix.path,
+                         .dropBackup = true});
+    }
+    const auto pairsOf = [&](bool droppedOnly) {
+        std::vector<xbase::SwapPair> pairs;
+        for (const Move& m : moves)
+            if (!droppedOnly || (m.dropBackup && m.aside))
+                pairs.push_back({m.target.toStdString(), m.temp.toStdString(),
+                                 m.backup.toStdString(), m.existed});
+        return pairs;
+    };
     xbase::SwapRecord record;
-    std::vector<xbase::SwapPair> pairs{
-        {file.toStdString(), fresh.toStdString(), backup.toStdString(), true}};
     {
-        if (!memo.isEmpty())
-            pairs.push_back(
-                {memo.toStdString(),
-                 (freshHasMemo && newMemo == memo ? freshMemo : memo + ".NEU").toStdString(),
-                 memoBackup.toStdString(), true});
-        if (freshHasMemo && newMemo != memo)
-            pairs.push_back({newMemo.toStdString(), freshMemo.toStdString(),
-                             (newMemo + ".BAK").toStdString(), false});
         xbase::Error err;
         if (!record.create(file.toStdString(), err) ||
-            !record.write(xbase::SwapRecord::Stage::Swapping, pairs, err)) {
+            !record.write(xbase::SwapRecord::Stage::Building, pairsOf(false), err)) {
             record.remove();
             out.failed = ReorgStep::MoveAside;
             return out;
         }
     }
-    if (!rename(file, backup)) {
+    // Stops the run before the swap: the new files go, then the record that names them.
+    const auto abandon = [&](ReorgStep step, const QString& index) {
+        temps.removeNow();
         record.remove();
-        out.failed = ReorgStep::MoveAside;
+        out.failed = step;
+        out.index = index;
         return out;
+    };
+
+    // The index files of the new table under their temporary names.
+    if (std::any_of(moves.begin(), moves.end(), [](const Move& m) { return !m.index.isEmpty(); })) {
+        std::unique_ptr<Db> dst = context.engine().open(fresh, Share::Exclusive);
+        if (!dst || !dst->isOpen())
+            return abandon(ReorgStep::Copy, {});
+        auto progress =
+            context.mainWindow().progress(owner, QStringLiteral("Datei-Reorganisation"));
+        progress->setCaption(QStringLiteral("Datei-Reorganisation"));
+        for (const Move& m : moves) {
+            if (m.index.isEmpty() || !m.replaced)
+                continue;
+            const auto key =
+                std::find_if(plan.indexes.begin(), plan.indexes.end(),
+                             [&](const ReorgPlan::Index& ix) { return ix.path == m.index; });
+            const QFileInfo shown(m.index);
+            progress->setCount(uint32_t(out.got));
+            progress->updateText(QStringLiteral("Erstelle Index ") + shown.path() +
+                                 QLatin1Char('/') + shown.completeBaseName() +
+                                 QStringLiteral(" in ") + file);
+            uint32_t n = 0;
+            if (!dst->createIndexAs(m.temp, shown.completeBaseName(), key->keyExpr,
+                                    [&](uint32_t) { progress->updateBar(++n); })) {
+                progress->end();
+                dst->close();
+                return abandon(ReorgStep::Copy, m.index);
+            }
+        }
+        dst->close();
+        progress->end();
     }
-    if (!memo.isEmpty() && !rename(memo, memoBackup)) {
-        rename(backup, file);
-        record.remove();
-        out.failed = ReorgStep::MoveMemoAside;
-        return out;
-    }
-    bool swapped = rename(fresh, file);
-    out.failed = swapped ? ReorgStep::None : ReorgStep::TakeName;
-    if (swapped && freshHasMemo && !rename(freshMemo, newMemo)) {
-        rename(file, fresh);
-        swapped = false;
-        out.failed = ReorgStep::TakeMemoName;
-    }
-    if (!swapped) {
-        QFile::remove(file);
-        if (!memo.isEmpty())
-            rename(memoBackup, memo);
-        if (rename(backup, file))
+
+    const auto& rename = context.renameFile;
+    // Puts every file back under its name; the record stays for the next open when that fails.
+    const auto rollBack = [&](const Move& failed) {
+        bool back = true;
+        for (auto m = moves.rbegin(); m != moves.rend(); ++m) {
+            if (m->moved && !rename(m->target, m->temp))
+                back = QFile::remove(m->target) && back;
+            if (m->aside)
+                back = rename(m->backup, m->target) && back;
+        }
+        if (back)
             record.remove();
+        out.index = failed.index;
         return out;
+    };
+    {
+        xbase::Error err;
+        if (!record.write(xbase::SwapRecord::Stage::Swapping, pairsOf(false), err))
+            return abandon(ReorgStep::MoveAside, {});
     }
-    // Every new file stands. Kept backups are the user's copies from here on; removed ones go
-    // once the record says that the run is done.
-    xbase::Error recordErr;
-    if (plan.keepBackup || !record.write(xbase::SwapRecord::Stage::Done, pairs, recordErr))
-        record.remove();
-    if (!plan.keepBackup) {
-        out.backupRemoved = QFile::remove(backup);
-        if (!memoBackup.isEmpty())
-            out.backupRemoved = QFile::remove(memoBackup) && out.backupRemoved;
-        record.remove();
+    for (Move& m : moves) {
+        if (!m.existed)
+            continue;
+        if (!rename(m.target, m.backup)) {
+            out.failed = m.asideFail;
+            return rollBack(m);
+        }
+        m.aside = true;
     }
+    for (Move& m : moves) {
+        if (!m.replaced)
+            continue;
+        if (!rename(m.temp, m.target)) {
+            out.failed = m.takeFail;
+            return rollBack(m);
+        }
+        m.moved = true;
+    }
+    // Every new file stands. Kept backups are the user's copies from here on; the second names
+    // of the others go once the record says that the run is done.
+    {
+        const std::vector<xbase::SwapPair> dropped = pairsOf(true);
+        xbase::Error err;
+        if (dropped.empty() || !record.write(xbase::SwapRecord::Stage::Done, dropped, err))
+            record.remove();
+    }
+    for (const Move& m : moves) {
+        if (!m.dropBackup || !m.aside)
+            continue;
+        const bool removed = QFile::remove(m.backup);
+        if (m.index.isEmpty())
+            out.backupRemoved = removed && out.backupRemoved;
+    }
+    record.remove();
     // Released only now: whoever opens the table next finds the new one complete.
     original->close();
     return out;
@@ -337,7 +447,23 @@ bool REORG(edk::RunContext& context, QWidget* owner, const QString& tableIn,
     plan.ansi = baseName == QLatin1String("ZUGANG");
     plan.sortField = sortField;
     plan.physicalSort = physicalSort;
+    // The records get new numbers: the table's index files are built with it. In the program
+    // folder only those that stand there are renewed.
+    for (const IndexOrder& o : indexOrders()) {
+        const QString index = folder + o.order + indexExtension(context);
+        if (o.table == baseName.toUpper() && (!programFolder || QFileInfo::exists(index)))
+            plan.indexes.push_back({index, o.keyExpr});
+    }
+    // The imports' own order of the candidates goes; they build it again when it is missing.
+    if (baseName.toUpper() == QLatin1String("PRUEFUNG"))
+        plan.indexes.push_back({folder + QStringLiteral("INPERSNR") + indexExtension(context), {}});
     const ReorgOutcome r = reorganiseFile(context, owner, file, plan);
+    if (!r.index.isEmpty() && r.failed == ReorgStep::Copy)
+        return faulty(QStringLiteral("Fehler bei Indizierung") + kCrLf + QStringLiteral("Datei ") +
+                      file + kCrLf + QStringLiteral("Index ") + r.index);
+    if (!r.index.isEmpty())
+        return fail(QStringLiteral("Die Indexdatei ") + r.index +
+                    QStringLiteral(" konnte zur Reorganisation nicht ersetzt werden !"));
     switch (r.failed) {
     case ReorgStep::None:
         break;

@@ -7,10 +7,12 @@
 // original (optionally sorted by a field, or physically by Teil-2 period and AV number); records
 // marked as deleted are dropped. Only when the new table holds exactly the original's visible
 // records is it swapped in: the original's files become "<file>.BAK" (replacing an older backup),
-// the new files take the table's names, and only then is the original released. Any failure
-// before or during the swap leaves the original table under its own name, removes only the
-// temporary files of this run, and says so. The table's index files are not rebuilt here (the
-// caller re-indexes).
+// the new files take the table's names, and only then is the original released. The table's index
+// files named in the plan are built from the new table under temporary names and swapped in with
+// it, so that the table, its memo and its index files are either all old or all new, also after
+// a run that was cut off (the swap record names every file from the first index build on). Any
+// failure before or during the swap leaves the original table and its index files under their
+// own names, removes only the temporary files of this run, and says so.
 #pragma once
 
 #include "common/foundation/RunContext.h"
@@ -18,6 +20,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -36,6 +39,13 @@ struct ReorgPlan {
     // the held open of the old table. False stops the run.
     std::function<bool(Db& original, Db& fresh)> fill;
     bool keepBackup = true; // the old files stay as "<file>.BAK"; else they are removed
+    // The table's index files: each is built from the new table and swapped in with it. A file
+    // with an empty key goes with the swap (its owner builds it again when it is missing).
+    struct Index {
+        QString path;
+        QString keyExpr;
+    };
+    std::vector<Index> indexes;
 };
 
 // Where a run stopped.
@@ -57,6 +67,7 @@ struct ReorgOutcome {
     long long expected = 0; // visible records of the original
     long long got = 0;      // records of the new table
     bool backupRemoved = true;
+    QString index; // the index file the failed step was about; empty: the table or its memo
 };
 
 // Rebuilds `file` (a .DBF path) after `plan`. Shows only the sort failure of `sortField` (the
@@ -65,7 +76,9 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
                             const ReorgPlan& plan);
 
 // sortField empty or "keine Sortierung": no sort. programFolder: the run works in the program
-// folder instead of the data path. True when the table was rebuilt with all its records.
+// folder instead of the data path. The table's index files (its orders in indexOrders(); in the
+// program folder only those that stand there) come with the new table, the imports' INPERSNR
+// of the candidates goes. True when the table was rebuilt with all its records.
 bool REORG(edk::RunContext& context, QWidget* owner, const QString& table,
            const QString& sortField = {}, bool programFolder = false, bool physicalSort = false);
 

@@ -11,7 +11,7 @@ namespace edk::admin
 void LaufDialog::abbrechenOderSchliessen()
 {
     if (laeuft_) {
-        context_.ABBRUCH_ANGEFORDERT = true;
+        abbruch_.request();
         return;
     }
     QDialog::reject();
@@ -25,7 +25,7 @@ void LaufDialog::reject()
 void LaufDialog::closeEvent(QCloseEvent* event)
 {
     if (laeuft_) {
-        context_.ABBRUCH_ANGEFORDERT = true;
+        abbruch_.request();
         event->ignore();
         return;
     }

@@ -1,6 +1,8 @@
 // A dialog that runs a long copy: while the run goes on, its cancel button, Esc and the close box
-// ask the run to stop (ABBRUCH_ANGEFORDERT) instead of closing the window.
+// ask the run to stop (the dialog's cancel token, handed to the run) instead of closing the window.
 #pragma once
+
+#include "common/foundation/CancelToken.h"
 
 #include <QDialog>
 
@@ -26,6 +28,7 @@ class LaufDialog : public QDialog
     void closeEvent(QCloseEvent* event) override;
 
     RunContext& context_;
+    CancelToken abbruch_; // the cancel request of the dialog's run
     bool laeuft_ = false;
 };
 

@@ -3,11 +3,13 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
+#include "common/tables/Abbruchreste.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/RunTables.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "examdesk/groups/Services.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/file_lock.h"
 #include "platform/xbase/file_swap.h"
 #include "platform/xbase/table.h"
 
@@ -17,6 +19,9 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace edk::admin
 {
@@ -170,6 +175,47 @@ class Sperre
   private:
     xbase::Table t_;
 };
+
+// A lock on the run's hidden copy for as long as the run goes: it tells a backup that starts
+// meanwhile that the copy is not a leftover.
+class LaufMarke
+{
+  public:
+    explicit LaufMarke(const QString& ordner)
+        : fd_(::open(QFile::encodeName(ordner).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd_ >= 0)
+            (void)xbase::ofdLock(fd_, {0, 1}, xbase::LockKind::Read, false);
+    }
+    ~LaufMarke()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    LaufMarke(const LaufMarke&) = delete;
+    LaufMarke& operator=(const LaufMarke&) = delete;
+
+  private:
+    int fd_;
+};
+
+// What backups into `eltern` that were cut off left: a swap between their renames is undone
+// or finished by its record, then every hidden copy ("." + a backup folder's name + ".tmp") that
+// no run holds goes. Only folders of this program's names; a link is never followed.
+void liegengebliebeneWeg(const QString& eltern, const QString& eigene)
+{
+    static const QRegularExpression kopie(QStringLiteral(R"(^\.VO21_\d{8}_\d{6}_.+\.tmp$)"));
+    const QDir ordner(eltern);
+    for (const QString& name : ordner.entryList({QStringLiteral("~SW_VO21_*")}, QDir::Files))
+        (void)xbase::recoverSwap((eltern + name.mid(4)).toStdString());
+    for (const QFileInfo& fi :
+         ordner.entryInfoList({QStringLiteral(".VO21_*.tmp")}, QDir::Dirs | QDir::Hidden)) {
+        if (fi.isSymLink() || !kopie.match(fi.fileName()).hasMatch() ||
+            fi.absoluteFilePath() == eigene || tables::heldByAnyone(fi.absoluteFilePath()))
+            continue;
+        baumEntfernen(fi.absoluteFilePath());
+    }
+}
 } // namespace
 
 QString modusEndung(SicherungsModus modus)
@@ -210,7 +256,7 @@ bool zusatzZulaessig(const QString& zusatz)
 SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWidget*,
                              const QString& datenpfad, const QString& ordner, SicherungsModus modus,
                              const std::function<void(int, int)>& fortschritt,
-                             const FileOperations& files)
+                             const FileOperations& files, const CancelToken& abbruch)
 {
     SicherungsErgebnis r;
     const QString dp = BACKSLASH2PFAD(datenpfad);
@@ -234,6 +280,8 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
     baumEntfernen(tmp);
     if (!QDir().mkpath(tmp))
         return fehler(tmp, QStringLiteral("Der Ordner konnte nicht angelegt werden."));
+    const LaufMarke marke(tmp);
+    liegengebliebeneWeg(eltern, QFileInfo(tmp).absoluteFilePath());
 
     Plan plan = planen(dp, modus, r);
     QStringList tabellen;
@@ -268,7 +316,7 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
             auftraege.push_back({dp + rel, tmp + QLatin1Char('/') + rel, {}});
         const int vorher = erledigt;
         const Kopierlauf lauf =
-            kopiereAlle(auftraege, files, ohneAbbruch(context), [&](size_t fertig) {
+            kopiereAlle(auftraege, files, ohneAbbruch(context, abbruch), [&](size_t fertig) {
                 erledigt = vorher + int(fertig);
                 if (fortschritt)
                     fortschritt(erledigt, gesamt);

@@ -62,13 +62,14 @@ struct SicherungsErgebnis {
 // Copies the data path `datenpfad` into the folder `ordner` (the backup path + the name) in the
 // given mode. Symbolic links of the data path are not followed: a complete backup leaves them
 // and what they point at out and names them in `verweise`. `fortschritt` (may be empty) gets the
-// number of files done and the total; the run stops when ABBRUCH_ANGEFORDERT is set. A folder of
+// number of files done and the total; the run stops once `abbruch` is raised. A folder of
 // that name from an earlier run of the same opening is replaced only after the new run has
 // succeeded. Copies and renames go through `files`; `groups` finds the task tables.
 SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWidget* owner,
                              const QString& datenpfad, const QString& ordner, SicherungsModus modus,
                              const std::function<void(int, int)>& fortschritt = {},
-                             const FileOperations& files = DiskFiles{});
+                             const FileOperations& files = DiskFiles{},
+                             const CancelToken& abbruch = CancelToken{});
 
 // Appends the backup folder's line (path, CR LF) to the note file of the backup path, creating
 // it when missing. True when the line was written.

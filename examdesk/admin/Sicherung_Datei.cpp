@@ -256,14 +256,14 @@ bool kopiereGeprueft(const QString& from, const QString& to, QByteArray* hash,
     return true;
 }
 
-std::function<bool()> ohneAbbruch(RunContext& context)
+std::function<bool()> ohneAbbruch(RunContext& context, const CancelToken& abbruch)
 {
-    return [&context, uhr = QElapsedTimer()]() mutable {
+    return [&context, &abbruch, uhr = QElapsedTimer()]() mutable {
         if (!uhr.isValid() || uhr.elapsed() >= 25) {
             context.ui().processEvents();
             uhr.start();
         }
-        return !context.ABBRUCH_ANGEFORDERT;
+        return !abbruch.requested();
     };
 }
 

@@ -5,6 +5,8 @@
 // so that tests can make any single one fail and prove that a failed run leaves nothing behind.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -101,8 +103,8 @@ Kopierlauf kopiereAlle(const std::vector<Kopierauftrag>& auftraege, const FileOp
 
 // The `weiter` of a run of `context`: lets the window's events through at the first file and then
 // at most every 25 ms (an event round per file costs more than the copy of a small file), and
-// answers false once a cancel is asked for (ABBRUCH_ANGEFORDERT).
-std::function<bool()> ohneAbbruch(RunContext& context);
+// answers false once `abbruch` is raised.
+std::function<bool()> ohneAbbruch(RunContext& context, const CancelToken& abbruch);
 
 // Every file below `folder` (hidden ones included, links not followed) and every folder,
 // relative to `folder` with '/' separators, sorted; folders end with '/'. Symbolic links are

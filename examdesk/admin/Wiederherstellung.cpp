@@ -244,7 +244,8 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
                                              const QString& datenpfad, const QString& ordner,
                                              const QString& ausnahme, bool behalten,
                                              const std::function<void(int, int)>& fortschritt,
-                                             const FileOperations& files)
+                                             const FileOperations& files,
+                                             const CancelToken& abbruch)
 {
     WiederherstellungsErgebnis r;
     const QString dp = BACKSLASH2PFAD(datenpfad);
@@ -394,10 +395,11 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
     std::vector<Kopierauftrag> auftraege;
     for (const Datei& d : dateien)
         auftraege.push_back({d.von, stufe + QLatin1Char('/') + d.rel, d.soll});
-    const Kopierlauf lauf = kopiereAlle(auftraege, files, ohneAbbruch(context), [&](size_t fertig) {
-        if (fortschritt)
-            fortschritt(int(fertig), int(dateien.size()));
-    });
+    const Kopierlauf lauf =
+        kopiereAlle(auftraege, files, ohneAbbruch(context, abbruch), [&](size_t fertig) {
+            if (fortschritt)
+                fortschritt(int(fertig), int(dateien.size()));
+        });
     switch (lauf.ende) {
     case Kopierlauf::Ende::Fertig:
         break;

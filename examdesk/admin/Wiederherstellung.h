@@ -57,12 +57,13 @@ struct WiederherstellungsErgebnis {
 // and taken from the data path instead. `behalten` keeps everything of the data path that the
 // backup does not replace; without it the data path's root files and period folders are
 // replaced by the backup's, while its other folders (templates, mappings, exchange) are kept.
-// `fortschritt` gets files done and total; the run stops when ABBRUCH_ANGEFORDERT is set.
+// `fortschritt` gets files done and total; the run stops once `abbruch` is raised.
 // Copies and renames go through `files`.
 WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget* owner,
                                              const QString& datenpfad, const QString& ordner,
                                              const QString& ausnahme, bool behalten,
                                              const std::function<void(int, int)>& fortschritt = {},
-                                             const FileOperations& files = DiskFiles{});
+                                             const FileOperations& files = DiskFiles{},
+                                             const CancelToken& abbruch = CancelToken{});
 
 } // namespace edk::admin

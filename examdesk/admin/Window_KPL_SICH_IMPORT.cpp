@@ -39,7 +39,7 @@ SICHIMPORT_WND::~SICHIMPORT_WND() = default;
 
 bool SICHIMPORT_WND::SETUP(bool ausnahme)
 {
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     ui_->CHK1->setChecked(ausnahme);
     zeigeAusnahme();
     ui_->TXT100->setText(context_.settings().UserPath);
@@ -137,15 +137,17 @@ void SICHIMPORT_WND::PSHOK()
     const QString ausnahme = ui_->CHK1->isChecked() ? tables::currentPeriod() : QString();
     ui_->FORTSCHRITT->setValue(0);
     ui_->FORTSCHRITT->setVisible(true);
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     laeuft_ = true;
-    const WiederherstellungsErgebnis r = WIEDERHERSTELLUNG(context_, this, dp, quelle, ausnahme,
-                                                           behalten, [this](int done, int total) {
-                                                               ui_->FORTSCHRITT->setMaximum(total);
-                                                               ui_->FORTSCHRITT->setValue(done);
-                                                           });
+    const WiederherstellungsErgebnis r = WIEDERHERSTELLUNG(
+        context_, this, dp, quelle, ausnahme, behalten,
+        [this](int done, int total) {
+            ui_->FORTSCHRITT->setMaximum(total);
+            ui_->FORTSCHRITT->setValue(done);
+        },
+        DiskFiles{}, abbruch_);
     laeuft_ = false;
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     ui_->FORTSCHRITT->setVisible(false);
     if (!r.ok) {
         context_.ui().information(

@@ -1,10 +1,13 @@
 #include "examdesk/admin/Window_REORG.h"
 
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/help/HelpKey.h"
 #include "common/tables/Reindex.h"
+#include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Reorg.h"
 #include "examdesk/imports/Services.h"
@@ -89,16 +92,32 @@ void REORG_WND::PSHOK()
     const QString tabelle = ui_->TXT2->text().trimmed();
     if (tables::REORG(context_, this, tabelle, ui_->TXT4->text(), false, ui_->CHK1->isChecked())) {
         lTurn_ = true;
-        // The records have new numbers: the table's index files are rebuilt at once, not only
-        // when the window closes, so that no order walks the old numbers meanwhile.
-        if (tabelle == QLatin1String("PRUEFUNG") || tabelle == QLatin1String("PRUEFER"))
-            tables::REINDEX(context_, parentWidget() ? parentWidget() : this, false, tabelle);
+        // The table's index files came with the new table. The candidates' record chains name
+        // their predecessors by record number: they are checked and repaired at once, as after
+        // every re-index of the candidates.
+        if (tabelle == QLatin1String("PRUEFUNG"))
+            pruefeKandidaten();
     }
     ui_->TXT2->clear();
     ui_->CHK1->setChecked(false);
     ui_->CHK1->setEnabled(false);
     ui_->LST1->setCurrentRow(-1);
     ui_->LST1->clearSelection();
+}
+
+void REORG_WND::pruefeKandidaten()
+{
+    QWidget* owner = parentWidget() ? parentWidget() : this;
+    edk::MainWindowServices& main = context_.mainWindow();
+    const QString report = main.checkRequirements(owner);
+    if (!report.isEmpty())
+        main.showReport(owner,
+                        QStringLiteral("** Prüfung der Anforderungen je TAB **") + kCrLf + kCrLf +
+                            report + kCrLf +
+                            QStringLiteral("** Starten Sie die Plausibilitätsprüfung !! **"));
+    const tables::FolgenErgebnis r = tables::FOLGENUMMER(context_, owner, false, 0, true);
+    if (!r.berichte.empty())
+        main.showReport(owner, tables::folgeBerichtText(r.berichte));
 }
 
 void REORG_WND::neuIndizieren()

@@ -1,8 +1,9 @@
 // REORG_WND: the dialog "Datei-Reorganisation". A double-click on a table (PRUEFUNG or PRUEFER)
 // reads its field list from the file header; a double-click on a field makes it the sort order;
-// "OK" rebuilds the table through tables::REORG. Closing the dialog after a successful rebuild
+// "OK" rebuilds the table through tables::REORG, its index files with it; after the candidate
+// table its record chains are checked at once. Closing the dialog after a successful rebuild
 // re-indexes the data path; so does the import button before it hands over to the DBF import.
-// The physical sort (by part-2 period and AV number) is offered only for PRUEFUNG, the one
+// The physical sort (by Teil-2 period and AV number) is offered only for PRUEFUNG, the one
 // table with these fields.
 //
 // The structure viewer and the DBF import are windows of other parts of the program; the dialog
@@ -57,6 +58,7 @@ class REORG_WND : public QDialog
     void reject() override;
 
   private:
+    void pruefeKandidaten();
     void neuIndizieren();
     RunContext& context_;
     tools::Services* tools_;

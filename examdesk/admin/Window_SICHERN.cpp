@@ -44,7 +44,7 @@ SICH_WND::~SICH_WND() = default;
 
 bool SICH_WND::SETUP()
 {
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     ui_->TXT101->setText(context_.settings().UserPath);
     if (!context_.settings().SichPath.isEmpty() && QFileInfo(context_.settings().SichPath).isDir())
         ui_->TXT102->setText(context_.settings().SichPath);
@@ -162,7 +162,7 @@ void SICH_WND::PSHOK()
     ui_->PSHZIEL->setEnabled(false);
     ui_->FORTSCHRITT->setValue(0);
     ui_->FORTSCHRITT->setVisible(true);
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     laeuft_ = true;
     const DiskFiles disk;
     const SicherungsErgebnis r = SICHERUNG(
@@ -171,9 +171,9 @@ void SICH_WND::PSHOK()
             ui_->FORTSCHRITT->setMaximum(total);
             ui_->FORTSCHRITT->setValue(done);
         },
-        files_ ? *files_ : static_cast<const FileOperations&>(disk));
+        files_ ? *files_ : static_cast<const FileOperations&>(disk), abbruch_);
     laeuft_ = false;
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     ui_->FORTSCHRITT->setVisible(false);
 
     if (!r.ok) {

@@ -103,18 +103,18 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
         return r;
     }
     r.gelaufen = true;
-    DLGFEEDBACK progress(context, owner);
+    CancelToken abbruch; // raised by the progress window's cancel button
+    DLGFEEDBACK progress(context, owner, &abbruch);
     progress.setWindowTitle(QStringLiteral("Prüflinge auslagern"));
     progress.COUNT(quint32(rows.size()));
     progress.LASTREC(quint32(rows.size()));
     progress.show();
-    context.ABBRUCH_ANGEFORDERT = false;
     quint32 n = 0;
     QSet<QString> made; // target folders made in this run
     for (const ListenZeile& row : rows) {
         // The window is updated (and asked for a cancel) every 25 records.
         if ((++n % 25 == 1 && !progress.UPDATE(n, QStringLiteral("Prüflinge auslagern"))) ||
-            context.ABBRUCH_ANGEFORDERT) {
+            abbruch.requested()) {
             r.abgebrochen = true;
             break;
         }

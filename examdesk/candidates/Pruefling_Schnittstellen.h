@@ -8,8 +8,9 @@
 // the Window_* headers of this folder.
 //
 // What these windows use of other areas (the task-table upkeep, the database tools, the
-// interface chooser, the personnel-number window) is handed to them as those areas' services in
-// `Neighbours`; a service left null is not called and keeps its button disabled.
+// interface chooser, the personnel-number window) is handed to them in `Neighbours`: the group
+// area's services, and for the areas that depend on this one the interfaces declared here; a
+// service left null is not called and keeps its button disabled.
 #pragma once
 
 #include "common/tables/Prueferset.h"
@@ -32,14 +33,6 @@ namespace edk::groups
 {
 class Services;
 }
-namespace edk::escape
-{
-class Services;
-}
-namespace edk::tools
-{
-class Services;
-}
 
 namespace edk::candidates
 {
@@ -51,6 +44,27 @@ using OpenFile = std::function<void(QWidget* owner, const QString& file)>;
 // The program's way: the main window's CALLEXPLORER (nothing without a main window).
 void openWithExplorer(QWidget* owner, const QString& file);
 
+// The windows of the database tools a candidate window opens. This area declares them and
+// includes nothing of the tools area (which depends on this one); the start-up forwards them.
+class ToolWindows
+{
+  public:
+    virtual ~ToolWindows() = default;
+    // TOOL_WND, "Prüfling-Datenbank-Werkzeuge", owned by the candidate window, shown modally.
+    virtual void openDatabaseTools(QWidget* owner) = 0;
+    // EDIT_PERSNR_WND for the record `recordNumber` of PRUEFUNG, shown modally.
+    virtual void openPersonnelNumbers(QWidget* owner, uint32_t recordNumber) = 0;
+};
+
+// SCHNITT_WND, "Schnittstellen-Zugang", opened from the candidate window; it sets its owner up
+// again after an import. Declared here like ToolWindows, forwarded by the start-up.
+class InterfaceChooser
+{
+  public:
+    virtual ~InterfaceChooser() = default;
+    virtual void openInterfaceChooser(QWidget* owner) = 0;
+};
+
 // The other areas' services a candidate window works with. A null service is not called: the
 // record operations then leave the task tables alone, and the buttons "div.Datenbank Werkzeuge",
 // "Daten-Import Schnittstellen" and "Ändern" (personnel number) stay disabled.
@@ -58,9 +72,9 @@ struct Neighbours {
     // Task tables follow a saved, deleted or exported candidate.
     groups::Services* groups = nullptr;
     // SCHNITT_WND, "Schnittstellen-Zugang".
-    escape::Services* escape = nullptr;
+    InterfaceChooser* escape = nullptr;
     // TOOL_WND and EDIT_PERSNR_WND.
-    tools::Services* tools = nullptr;
+    ToolWindows* tools = nullptr;
     // Linked files of the note and the service export's folder.
     OpenFile openFile = openWithExplorer;
 };
@@ -83,7 +97,7 @@ struct Neighbours {
 // PRUEFER_WND (Window_PRUEFER.h), QDialog: bool SETUP();
 //
 // Every window takes the run context first; SUCH_WND, MEMO_WND and PRZU_WND also what they use
-// of other areas (Neighbours, OpenFile, tools::Services*).
+// of other areas (Neighbours, OpenFile, ToolWindows*).
 //
 // Menu commands (startup/CommandTable.cpp): 28757 PRUEFLINGDB, 28799 PRUEFERDB.
 void PRUEFLINGDB(RunContext& context, const Neighbours& neighbours, QWidget* shell);

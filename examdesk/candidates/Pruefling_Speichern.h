@@ -43,7 +43,7 @@ struct PrueflingFormular {
 // The record in edit as the form loaded it.
 struct FormZustand {
     bool neu = false;          // _LNEUREC
-    uint32_t recno = 0;        // _NRECNO
+    uint32_t recno = 0;        // NRECNO_
     QString cAvnr{}, cName{};  // trimmed, as loaded
     QString cPrnr{}, cPrnrG{}; // period + exam number as loaded
     QString cTindex{};         // TINDEX as loaded: the identity of the record under the lock

@@ -25,66 +25,66 @@ namespace edk::candidates
 
 // The kind of the window that opened the candidate list in pick mode: "GP1" (Teil-1 capture),
 // "GP2" (Teil-2 capture) or "AVNRWechsel" (contract-number change).
-class HatFenster
+class HasFenster
 {
   public:
-    virtual ~HatFenster() = default;
+    virtual ~HasFenster() = default;
     virtual QString FENSTER() const = 0;
 };
 
 // Pick from a capture window: the period of the picked row ("2024SO").
-class HatUpdateZeit
+class HasUpdateZeit
 {
   public:
-    virtual ~HatUpdateZeit() = default;
+    virtual ~HasUpdateZeit() = default;
     virtual void UPDATEZEIT(const QString& period) = 0;
 };
 
 // Pick from a capture window: the exam number of the picked row, as listed.
-class HatUpdateSle2
+class HasUpdateSle2
 {
   public:
-    virtual ~HatUpdateSle2() = default;
+    virtual ~HasUpdateSle2() = default;
     virtual void UPDATESLE2(const QString& examNumber) = 0;
 };
 
 // Pick from a capture window: the record number of the picked row, as text.
-class HatSuchRecno
+class HasSuchRecno
 {
   public:
-    virtual ~HatSuchRecno() = default;
+    virtual ~HasSuchRecno() = default;
     virtual void SUCHRECNO(const QString& recordNumber) = 0;
 };
 
 // Pick from the contract-number change window: {name, contract number, record number}.
-class HatUpdate1
+class HasUpdate1
 {
   public:
-    virtual ~HatUpdate1() = default;
+    virtual ~HasUpdate1() = default;
     virtual void UPDATE1(const QStringList& nameAvnrRecno) = 0;
 };
 
 // The note window after each save: the combined length of note and link (0 hides the marker).
-class HatMachrot
+class HasMachrot
 {
   public:
-    virtual ~HatMachrot() = default;
+    virtual ~HasMachrot() = default;
     virtual void MACHROT(int length) = 0;
 };
 
 // The examiner-set list in pick mode: the members of the picked set key.
-class HatUpdateSet
+class HasUpdateSet
 {
   public:
-    virtual ~HatUpdateSet() = default;
+    virtual ~HasUpdateSet() = default;
     virtual void UPDATESET(const tables::SetPruefer& members) = 0;
 };
 
 // A "?" typed into a set-key field (SLEFRAGEZEICHEN) calls PSHSET(true) on the field's window.
-class HatPshSet
+class HasPshSet
 {
   public:
-    virtual ~HatPshSet() = default;
+    virtual ~HasPshSet() = default;
     virtual void PSHSET(bool list) = 0;
 };
 
@@ -121,7 +121,7 @@ class Services
 
     // The repeat-examination dialog (WIEDER_WND) set up for one candidate and shown modally:
     // recno the candidate's record number in PRUEFUNG, examNumber and reference as far as the
-    // caller knows them, mode 1 part 1, 2 part 2, repetition the repeat count from the import
+    // caller knows them, mode 1 Teil 1, 2 Teil 2, repetition the repeat count from the import
     // ("" or "0" none). Returns -1 when the set-up refused, else the dialog's result
     // (1: a repeat record was stored).
     virtual int openRepeatDialog(QWidget* owner, const QString& recno, const QString& examNumber,
@@ -131,13 +131,13 @@ class Services
     // Sets the candidate window `owner` up again as it opens (its SETUP without arguments), after
     // an import started from the interface chooser took candidates over. Any other window is left.
     virtual void reloadCandidateWindow(QWidget* owner) = 0;
-    // Reloads the candidate search list `list` with the candidates of part 2 (`part2`) or part 1,
+    // Reloads the candidate search list `list` with the candidates of Teil 2 (`part2`) or Teil 1,
     // after an import (ESCAPE, CSV) wrote them. Any other window is left.
     virtual void reloadCandidateList(QWidget* list, bool part2) = 0;
 
     // --- for capture and tools ---
     // The candidate list SUCH_WND in pick mode, owned by `owner` and shown modally: scope 1 all
-    // periods, 3 one period; period "2024SO"; part2 the part-2 view. A picked row is handed to
+    // periods, 3 one period; period "2024SO"; part2 the Teil-2 view. A picked row is handed to
     // the owner's call-backs (SUCHRECNO of a capture window, UPDATE1 of the contract-number
     // change).
     virtual void pickCandidate(QWidget* owner, int scope, const QString& period, bool part2) = 0;

@@ -86,7 +86,7 @@ WhAenderung neuerWiederholer(const WhVorgaenger& v, const WhEingabe& e)
         a.texte[QStringLiteral("PGRP")] = e.grp1;
         a.texte[QStringLiteral("PNR")] = e.pnr1;
         // Nothing of the repeated attempt may count again: its credit PP, its percentage PP100,
-        // its weighted sums GGW and the part-1 tail of G5_G (weight, credit, grade from 66 on)
+        // its weighted sums GGW and the Teil-1 tail of G5_G (weight, credit, grade from 66 on)
         // go with its points.
         for (const char* f : {"P1", "P2", "P3", "G1", "G2", "G3", "G4", "G5", "PP", "PP100", "GGW"})
             a.texte[QLatin1String(f)] = QString();

@@ -47,7 +47,7 @@ struct WhVorgaenger {
 };
 
 // The changes applied to the copy of the previous record. A repeated part keeps nothing of its
-// earlier result: a repeat of Teil 1 also empties PP100 and GGW and the part-1 tail of G5_G
+// earlier result: a repeat of Teil 1 also empties PP100 and GGW and the Teil-1 tail of G5_G
 // (from 66 on), so that neither the result list nor the capture counts an old credit.
 struct WhAenderung {
     std::map<QString, QString> texte;

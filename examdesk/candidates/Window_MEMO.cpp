@@ -141,7 +141,7 @@ bool MEMO_WND::PSHSAVE()
     cMemo_ = memo.trimmed();
     ui_->PSHSAVE->setEnabled(false);
     ui_->PSHUNDO->setEnabled(false);
-    if (auto* owner = dynamic_cast<HatMachrot*>(parent()))
+    if (auto* owner = dynamic_cast<HasMachrot*>(parent()))
         owner->MACHROT(int(cMemo_.size() + (linkOk ? link : QString()).trimmed().size()));
     return true;
 }

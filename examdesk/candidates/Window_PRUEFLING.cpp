@@ -379,7 +379,7 @@ void SUCH_WND::listDoubleClick(int row)
             QStringLiteral("Dieser Prüflings-Datensatz ist gesperrt.\r\nSie können ihn "
                            "aufrufen aber nicht mehr bearbeiten."));
     QObject* owner = parent();
-    const auto* kennung = dynamic_cast<HatFenster*>(owner);
+    const auto* kennung = dynamic_cast<HasFenster*>(owner);
     const QString kind = kennung ? kennung->FENSTER() : QString();
     const QString refusal = pickVerweigerung(kind, GPTEIL(), jahr, context_.settings().ZeitGP1,
                                              context_.settings().ZeitGP2);
@@ -394,15 +394,15 @@ void SUCH_WND::listDoubleClick(int row)
                            "!\r\nVergeben Sie über das Datenbank-Tool oder manuell die "
                            "Prüfnummer."));
     if (kind == QLatin1String("GP1") || kind == QLatin1String("GP2")) {
-        if (auto* o = dynamic_cast<HatUpdateZeit*>(owner))
+        if (auto* o = dynamic_cast<HasUpdateZeit*>(owner))
             o->UPDATEZEIT(jahr);
-        if (auto* o = dynamic_cast<HatUpdateSle2*>(owner))
+        if (auto* o = dynamic_cast<HasUpdateSle2*>(owner))
             o->UPDATESLE2(prnr);
-        if (auto* o = dynamic_cast<HatSuchRecno*>(owner))
+        if (auto* o = dynamic_cast<HasSuchRecno*>(owner))
             o->SUCHRECNO(recno);
     }
     if (kind == QLatin1String("AVNRWechsel"))
-        if (auto* o = dynamic_cast<HatUpdate1*>(owner))
+        if (auto* o = dynamic_cast<HasUpdate1*>(owner))
             o->UPDATE1({it->text(kName - 1), it->text(kAvnr - 1), recno});
     // The hints of the load wait for the hand-over (they belong to the picked record only).
     const QList<QPair<QString, QString>> hinweise =

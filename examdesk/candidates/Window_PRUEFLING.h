@@ -25,7 +25,7 @@ class Such_wnd;
 namespace edk::candidates
 {
 
-class SUCH_WND : public QDialog, public PrueflingsListe, public HatMachrot
+class SUCH_WND : public QDialog, public PrueflingsListe, public HasMachrot
 {
     Q_OBJECT
   public:
@@ -39,7 +39,7 @@ class SUCH_WND : public QDialog, public PrueflingsListe, public HatMachrot
     void FILLLISTVIEW(const std::vector<ListenZeile>& rows) override;
     void ZEIGLENARRAY(const QString& recordNumber, long count) override;
     bool GPTEIL() const override;
-    // HatMachrot: the note marker beside "Info zur Person".
+    // HasMachrot: the note marker beside "Info zur Person".
     void MACHROT(int length) override;
 
     void PSHLIST();

@@ -14,9 +14,7 @@
 #include "examdesk/candidates/Window_MEMO.h"
 #include "examdesk/candidates/Window_PRZU.h"
 #include "examdesk/candidates/Window_WIEDERHOLUNG.h"
-#include "examdesk/escape_odav/Services.h"
 #include "examdesk/shell/Funktionen_Menue.h"
-#include "examdesk/tools/Services.h"
 #include "platform/ui/ui.h"
 #include "ui_Such_wnd.h"
 

@@ -8,7 +8,6 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/shell/Funktionen_Menue.h"
-#include "examdesk/tools/Services.h"
 #include "platform/ui/ui.h"
 #include "ui_PRZU_WND.h"
 
@@ -71,7 +70,7 @@ QString wisoFeld(const QString& stored, bool ticked)
     return ticked ? QStringLiteral("F") + QString(69, QLatin1Char(' ')) : QString();
 }
 
-PRZU_WND::PRZU_WND(RunContext& context, tools::Services* tools, QWidget* owner)
+PRZU_WND::PRZU_WND(RunContext& context, ToolWindows* tools, QWidget* owner)
     : QDialog(owner), context_(context), tools_(tools), ui_(std::make_unique<Ui::PRZU_WND>())
 {
     ui_->setupUi(this);

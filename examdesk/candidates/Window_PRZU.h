@@ -15,13 +15,10 @@ namespace Ui
 class PRZU_WND;
 }
 
-namespace edk::tools
-{
-class Services;
-}
-
 namespace edk::candidates
 {
+
+class ToolWindows;
 
 // The text of an ODAV admission code ("1".."5"), empty for any other.
 QString ODAV_ZULASSUNG(const QString& code);
@@ -38,7 +35,7 @@ class PRZU_WND : public QDialog
     Q_OBJECT
   public:
     // tools: the personnel-number window behind "Ändern" (null keeps the button disabled).
-    PRZU_WND(RunContext& context, tools::Services* tools, QWidget* owner);
+    PRZU_WND(RunContext& context, ToolWindows* tools, QWidget* owner);
     ~PRZU_WND() override;
 
     bool SETUP(uint32_t recordNumber);
@@ -56,7 +53,7 @@ class PRZU_WND : public QDialog
   private:
     void changed();
     RunContext& context_;
-    tools::Services* tools_;
+    ToolWindows* tools_;
     std::unique_ptr<Ui::PRZU_WND> ui_;
     uint32_t nRecno_ = 0;
     bool lChange_ = false, lDate1_ = false, lDate2_ = false, loading_ = false;

@@ -101,7 +101,7 @@ void SET_WND::listClick(int row)
         return;
     }
     ui_->LISTVIEW1->setCurrentItem(ui_->LISTVIEW1->topLevelItem(row));
-    if (auto* owner = dynamic_cast<HatUpdateSet*>(parent())) {
+    if (auto* owner = dynamic_cast<HasUpdateSet*>(parent())) {
         owner->UPDATESET(tables::PRUEFERSET(context_, aList_[size_t(row)][3]));
         done(QDialog::Accepted);
         return;
@@ -160,7 +160,7 @@ bool SET_WND::eventFilter(QObject* watched, QEvent* event)
 void SLEFRAGEZEICHEN::keyPressEvent(QKeyEvent* event)
 {
     if (event->text() == QLatin1String("?"))
-        if (auto* owner = dynamic_cast<HatPshSet*>(window()))
+        if (auto* owner = dynamic_cast<HasPshSet*>(window()))
             owner->PSHSET(true);
     QLineEdit::keyPressEvent(event);
 }

@@ -33,18 +33,6 @@ namespace edk::candidates
 
 namespace
 {
-// The record the table stands on, for the grading's readers.
-class DbSatz : public Satz
-{
-  public:
-    explicit DbSatz(tables::Db& db) : db_(db) {}
-    QString text(const QString& f) const override { return db_.str(f); }
-    bool hasField(const QString& f) const override { return db_.hasField(f); }
-
-  private:
-    tables::Db& db_;
-};
-
 QString zahl2(const Settings& s, double v)
 {
     return NULLTRIM(Number(roundCommercial(v, 2), 2), s.DisplayNull, 2);
@@ -159,224 +147,348 @@ bool WIEDER_WND::refuse(const QString& caption, const QString& text)
     return false;
 }
 
+// SETUP, step by step: the fields that the mode presets, the marked record and its checks, the
+// person's latest attempt and its values per part and area, the marks of what is repeated, the
+// chain of earlier attempts and the proposed mode. A step that refuses has told the user and
+// ends the set-up with false.
+class WIEDER_WND::Einrichtung
+{
+  public:
+    Einrichtung(WIEDER_WND& w, const QString& recno, const QString& reference,
+                const QString& repetition)
+        : w_(w), recno_(recno), marked_(recno.toUInt()), reference_(reference),
+          repetition_(repetition), period_(tables::currentPeriod()), s_(w.context_.settings())
+    {
+    }
+
+    bool lauf(int mode)
+    {
+        felderVorbelegen(mode);
+        if (!oeffnen()) {
+            w_.lTurn_ = false;
+            return false;
+        }
+        if (!pruefeDatensatz())
+            return false;
+        zeigePruefung();
+        letzterVersuch();
+        if (!pruefeWiederholerFolge() || !zeigeTeile())
+            return false;
+        zeigeBereiche();
+        if (!xHandwerk())
+            return false;
+        if (w_.context_.runTables().SERVER_PRUEFUNG)
+            w_.context_.runTables().SERVER_PRUEFUNG->close();
+        markiereBereiche();
+        zeigeFolge();
+        schlageModusVor();
+        w_.updateOk();
+        w_.lTurn_ = false;
+        return true;
+    }
+
+  private:
+    WIEDER_WND& w_;
+    const QString recno_;
+    const uint32_t marked_;
+    const QString reference_, repetition_;
+    const QString period_;
+    const Settings& s_;
+    tables::Db* db_ = nullptr;
+    std::map<QString, int> orders_;
+    QString name_, avnr_;
+    bool several_ = false; // the person has more than one record
+    double p1_ = 0;        // Teil-1 percentage of the latest attempt
+    bool area_ = false;    // a Teil-2 area is marked for repetition
+
+    QString feld(const char* f) const { return db_->str(QLatin1String(f)).trimmed(); }
+
+    // The part fields and the date and season that the mode presets.
+    void felderVorbelegen(int mode)
+    {
+        const QString& nr = w_.cPruefNr_;
+        if (mode == 1) {
+            w_.setModus(WhModus::Teil1);
+            w_.CLEARSLE(true, true, 3, 4);
+            w_.CLEARSLE(false, true, 1, 2);
+            w_.sle(3)->setText(nr);
+        } else if (mode == 2) {
+            w_.setModus(WhModus::Teil2);
+            w_.CLEARSLE(true, true, 1, 2);
+            w_.CLEARSLE(false, true, 3, 4);
+            w_.sle(1)->setText(nr);
+        } else {
+            w_.setModus(WhModus::Keiner);
+            w_.CLEARSLE(false, true, 1, 4);
+            w_.sle(1)->setText(nr);
+            w_.sle(3)->setText(nr);
+        }
+        const int year = period_.left(4).toInt();
+        w_.ui_->DTP1->setDateRange(QDate(year, 1, 1), heute().addDays(3650));
+        {
+            const QSignalBlocker b(w_.ui_->DTP1);
+            w_.ui_->DTP1->setDate(QDate(year, 1, 1));
+        }
+        QCheckBox* winter = w_.ui_->CHK9;
+        winter->setChecked(period_.right(2) != QLatin1String("SO"));
+        winter->setText(winter->isChecked() ? QStringLiteral("WINTER [S]")
+                                            : QStringLiteral("SOMMER [W]"));
+    }
+
+    // Opens PRUEFUNG on the marked record and shows its number, AV number and name.
+    bool oeffnen()
+    {
+        if (!tables::OPENDB(w_.context_, QStringLiteral("PRUEFUNG")))
+            return false;
+        db_ = w_.context_.runTables().SERVER_PRUEFUNG.get();
+        orders_ = indexeAnhaengen(w_.context_, *db_);
+        db_->setOrder(0);
+        db_->goTo(marked_);
+        w_.txt(101)->setText(recno_);
+        w_.txt(102)->setText(feld("AVNR"));
+        w_.txt(103)->setText(feld("NAME"));
+        name_ = feld("NAME");
+        avnr_ = feld("AVNR");
+        return true;
+    }
+
+    // The marked record must carry points and an AV number.
+    bool pruefeDatensatz()
+    {
+        if (feld("GGW_G").isEmpty() && feld("XHW_G").isEmpty())
+            return w_.refuse(
+                kSetupFehler,
+                QStringLiteral("Der Datensatz für die Wiederholungsprüfung des Prüflings") + kCrLf +
+                    QStringLiteral("AV-Nr. ") + avnr_ + kCrLf + QStringLiteral("Name ") + name_ +
+                    kCrLf + QStringLiteral("kann NICHT angelegt werden.") + kCrLf +
+                    QStringLiteral("Es wurden im Import-Datensatz keine Punkte-Werte mitgegeben.") +
+                    kCrLf +
+                    QStringLiteral(
+                        "Bitte rufen Sie im T2-Dialog den vorherigen Prüfungssatz auf,") +
+                    kCrLf +
+                    QStringLiteral("editieren Sie Punkte (damit der Speicher Button öffnet)") +
+                    kCrLf + QStringLiteral("und speichern Sie den Datensatz erneut.") + kCrLf +
+                    QStringLiteral("Legen Sie dann den Wiederholer erneut an. (Prüflings-Dialog)"));
+        if (avnr_.isEmpty())
+            return w_.refuse(kSetupFehler,
+                             QStringLiteral("Der Prüfling ") + name_ +
+                                 QStringLiteral(" hat keine Ausbildungsvertragsnummer !") + kCrLf +
+                                 QStringLiteral("Damit ist das Anlegen einer Wiederholungsprüfung "
+                                                "nicht möglich."));
+        return true;
+    }
+
+    // The reference of the examination: the given one, else the tail of the personnel number.
+    void zeigePruefung()
+    {
+        QString pruefung = reference_;
+        if (pruefung.isEmpty()) {
+            const QString p = feld("PERSNR");
+            pruefung = p.mid(p.lastIndexOf(QLatin1Char('_')) + 1).trimmed();
+        }
+        w_.txt(119)->setText(pruefung);
+    }
+
+    // The person's records; the latest attempt is the one shown and copied.
+    void letzterVersuch()
+    {
+        tables::Db& db = *db_;
+        struct Note {
+            int count;
+            uint32_t recno;
+            auto operator<=>(const Note&) const = default;
+        };
+        std::vector<Note> notes;
+        if (suche(db, orders_, QStringLiteral("INAVNR"),
+                  avnr_.leftJustified(30, QLatin1Char(' '), true)))
+            for (; !db.eof() && db.str(QStringLiteral("AVNR")).trimmed() == avnr_; db.skip())
+                if (!db.deleted())
+                    notes.push_back(
+                        {int(leadingNumber(db.str(QStringLiteral("WH")).right(1))), db.recno()});
+        db.setOrder(0);
+        several_ = notes.size() > 1;
+        tables::ASORTEXACT(notes);
+        db.goTo(several_ ? notes.back().recno : marked_);
+        w_.shown_ = {db.recno(),
+                     db.str(QStringLiteral("AVNR")),
+                     db.str(QStringLiteral("PERSNR")),
+                     db.str(QStringLiteral("TINDEX")),
+                     db.str(QStringLiteral("JAHR")),
+                     db.str(QStringLiteral("JAHR_G")),
+                     db.str(QStringLiteral("G4_G")),
+                     db.str(QStringLiteral("G5_G"))};
+    }
+
+    // The number of the new attempt; one handed in by an import must be the next in line.
+    bool pruefeWiederholerFolge()
+    {
+        tables::Db& db = *db_;
+        QLineEdit* folge = w_.sle(5);
+        const QString wh = db.str(QStringLiteral("WH"));
+        folge->setText(QString::number(int(leadingNumber(wh.right(1))) + 1));
+        if (leadingNumber(repetition_) > 0 && repetition_.trimmed() != folge->text()) {
+            folge->setText(repetition_.trimmed());
+            return w_.refuse(
+                QStringLiteral("Prüfung Reihenfolge Wiederholer"),
+                QStringLiteral("Prüfling >") + name_ + QStringLiteral("< aktueller Satz ") +
+                    QString::number(db.recno()) + kCrLf + QStringLiteral("Die Zahl ") +
+                    folge->text() +
+                    QStringLiteral(" für den Eintrag der Wiederholungsprüfung wurde vom "
+                                   "ESCAPE-Daten-Import bereit gestellt.") +
+                    kCrLf +
+                    QStringLiteral("Der aktuell zuletzt angelegte Datensatz des Prüflings hat "
+                                   "bereits das Wiederholerkennzeichen ") +
+                    wh.right(1) + kCrLf +
+                    QStringLiteral("Bitte überprüfen Sie die bestehende Wiederholer-Folge."));
+        }
+        return true;
+    }
+
+    // The points of both parts; an attempt without any, or an incomplete last repetition, is
+    // refused.
+    bool zeigeTeile()
+    {
+        tables::Db& db = *db_;
+        p1_ = zahlWert(db.str(QStringLiteral("PP100")));
+        w_.txt(104)->setText(db.str(QStringLiteral("PP")));
+        w_.txt(150)->setText(formatPlain(s_.WichtungT1));
+        w_.txt(151)->setText(zahl2(s_, p1_));
+        const double ppG = zahlWert(db.str(QStringLiteral("PP_G")));
+        w_.txt(105)->setText(zahl2(s_, ppG));
+        w_.txt(160)->setText(formatPlain(s_.WichtungT2));
+        w_.txt(161)->setText(s_.WichtungT2 > 0 ? zahl2(s_, ppG * 100 / s_.WichtungT2) : QString());
+        if (zahlWert(w_.txt(104)->text()) == 0 && zahlWert(w_.txt(105)->text()) == 0)
+            return w_.refuse(
+                QStringLiteral("Hinweis zu Prüfling ") + name_,
+                QStringLiteral("Beide Punktewerte der Prüfungen T1 und T2 im gewählten "
+                               "Datensatz sind NULL !") +
+                    kCrLf +
+                    QStringLiteral("Mit dieser Ausgangslage kann keine Wiederholungsprüfung "
+                                   "angelegt werden."));
+        if (several_ &&
+            (w_.txt(104)->text().trimmed().isEmpty() || w_.txt(105)->text().trimmed().isEmpty()))
+            return w_.refuse(QStringLiteral("Hinweis zu Prüfling ") + name_,
+                             QStringLiteral("Es soll eine ") + w_.sle(5)->text() +
+                                 QStringLiteral(". Wiederholungsprüfung angelegt werden !") +
+                                 kCrLf +
+                                 QStringLiteral("Die letzte Wiederholungsprüfung enthält jedoch "
+                                                "unvollständige Daten. Abbruch !"));
+        return true;
+    }
+
+    // Points, maximum, percentage and grade of each Teil-2 area from the stored weights.
+    void zeigeBereiche()
+    {
+        const GespeicherteWichtungen gw = HOLEGESPEICHERTEWICHTUNGEN(DbSatz(*db_), true);
+        for (int i = 1; i <= 4; ++i) {
+            const double pts = gw(i, 1), max = gw(i, 2), grade = gw(i, 3);
+            w_.txt(105 + i)->setText(zahl2(s_, pts));
+            w_.txt(113 + i)->setText(NULLTRIM(Number(max), s_.DisplayNull));
+            const bool show = i < 4 || max > 0;
+            w_.txt(139 + i)->setText(show && max > 0 ? zahl2(s_, pts * 100 / max) : QString());
+            w_.txt(109 + i)->setText(i < 4 || grade > 0 ? formatPlain(grade) : QString());
+        }
+    }
+
+    // An xHandwerk participant: the area values come from XHW_G, the Kundenauftrag combined
+    // with the Fachgespräch by the period's group weight.
+    bool xHandwerk()
+    {
+        const QString xhw = db_->str(QStringLiteral("XHW_G"));
+        if (xhw.trimmed().isEmpty())
+            return true;
+        db_->close();
+        Tabellenadapter adapter(w_.context_, &w_);
+        GradingSettings gs;
+        gs.beruf = s_.Beruf;
+        bool abbruch = false;
+        const Textzeilen g = HOLEGRUPPE(w_.context_, adapter, gs, abbruch,
+                                        {QStringLiteral("1"), false, period_, true, {}, {}});
+        // Without the group definition the Fachgespräch weight is unknown: no values are made up.
+        if (abbruch || g.size() < 5 || g[4][2].trimmed().isEmpty())
+            return w_.refuse(
+                kSetupFehler,
+                QStringLiteral("Für den Zeitraum ") + period_ +
+                    QStringLiteral(" ist keine Gruppen-Wichtung des Teil 2 vorhanden.") + kCrLf +
+                    QStringLiteral("Die Werte des xHandwerk-Teilnehmers können nicht "
+                                   "berechnet werden."));
+        const double w = zahlWert(g[4][2]);
+        w_.fachgespraech_ = w;
+        const double a = zahlWert(xhw.mid(0, 7)), b = zahlWert(xhw.mid(20, 7));
+        w_.txt(106)->setText(formatPlain(roundCommercial(a * (1 - w / 100) + b * w / 100, 2)));
+        w_.txt(107)->setText(xhw.mid(41, 7));
+        w_.txt(108)->setText(xhw.mid(62, 7));
+        w_.txt(109)->setText(xhw.mid(83, 7));
+        for (int i = 0; i < 4; ++i) {
+            w_.txt(114 + i)->setText(QStringLiteral("100"));
+            w_.txt(140 + i)->setText(zahl2(s_, zahlWert(w_.txt(106 + i)->text()) * 100 / 100));
+            w_.txt(110 + i)->setText(NOTE(w_.txt(106 + i)->text(), 1));
+        }
+        return true;
+    }
+
+    // The areas whose grade calls for a repetition are marked red and ticked.
+    void markiereBereiche()
+    {
+        const Markierung mark = RECHNE(
+            {w_.txt(110)->text(), w_.txt(111)->text(), w_.txt(112)->text(), w_.txt(113)->text()});
+        for (int i = 0; i < 4; ++i) {
+            if (mark.rot[size_t(i)]) {
+                w_.txt(110 + i)->setAutoFillBackground(true);
+                w_.txt(110 + i)->setStyleSheet(QStringLiteral("background-color: red;"));
+                w_.chk(1 + i)->setChecked(true);
+            }
+        }
+        if (mark.wisoFrei) {
+            w_.chk(4)->setChecked(false);
+            w_.chk(4)->setEnabled(false);
+        }
+        const Bereiche b = w_.ticked();
+        area_ = b[0] || b[1] || b[2] || b[3];
+        if (area_)
+            w_.ui_->PSHPROGNOSE->setEnabled(true);
+    }
+
+    // The number of the attempt in the chain of the person's earlier records.
+    void zeigeFolge()
+    {
+        const tables::FolgenErgebnis chain = tables::FOLGENUMMER(w_.context_, &w_, false, marked_);
+        w_.txt(120)->setText(QString::number(chain.folge.size() + 1));
+        if (chain.folge.empty())
+            w_.context_.ui().information(
+                &w_, kSetupFehler,
+                QStringLiteral("Der Prüfling ") + name_ +
+                    QStringLiteral(" hat keine Verbindung zu vorherigen Daten !") + kCrLf +
+                    QStringLiteral("Klären Sie die Personalnummer und/oder den TimeIndex."));
+    }
+
+    // Teil 1 is proposed below 50 percent, Teil 2 when an area is marked, both when both hold.
+    void schlageModusVor()
+    {
+        if (!area_) {
+            if (p1_ < 50) {
+                w_.setModus(WhModus::Teil1);
+                w_.CLEARSLE(true, true, 3, 4);
+                w_.sle(3)->setText(w_.cPruefNr_);
+            }
+        } else {
+            w_.setModus(WhModus::Teil2);
+            w_.CLEARSLE(true, true, 1, 2);
+            if (p1_ < 50) {
+                w_.setModus(WhModus::Beide);
+                w_.CLEARSLE(true, true, 3, 4);
+                w_.sle(3)->setText(w_.cPruefNr_);
+            }
+        }
+    }
+};
+
 bool WIEDER_WND::SETUP(const QString& recno, const QString& examNumber, const QString& reference,
                        int mode, const QString& repetition)
 {
     cPruefNr_ = examNumber;
     lTurn_ = true;
-    if (mode == 1) {
-        setModus(WhModus::Teil1);
-        CLEARSLE(true, true, 3, 4);
-        CLEARSLE(false, true, 1, 2);
-        sle(3)->setText(cPruefNr_);
-    } else if (mode == 2) {
-        setModus(WhModus::Teil2);
-        CLEARSLE(true, true, 1, 2);
-        CLEARSLE(false, true, 3, 4);
-        sle(1)->setText(cPruefNr_);
-    } else {
-        setModus(WhModus::Keiner);
-        CLEARSLE(false, true, 1, 4);
-        sle(1)->setText(cPruefNr_);
-        sle(3)->setText(cPruefNr_);
-    }
-    const QString period = tables::currentPeriod();
-    const int year = period.left(4).toInt();
-    ui_->DTP1->setDateRange(QDate(year, 1, 1), heute().addDays(3650));
-    {
-        const QSignalBlocker b(ui_->DTP1);
-        ui_->DTP1->setDate(QDate(year, 1, 1));
-    }
-    ui_->CHK9->setChecked(period.right(2) != QLatin1String("SO"));
-    ui_->CHK9->setText(ui_->CHK9->isChecked() ? QStringLiteral("WINTER [S]")
-                                              : QStringLiteral("SOMMER [W]"));
-
-    if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
-        lTurn_ = false;
-        return false;
-    }
-    tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
-    const std::map<QString, int> orders = indexeAnhaengen(context_, db);
-    db.setOrder(0);
-    const uint32_t marked = recno.toUInt();
-    db.goTo(marked);
-    auto t = [&](const char* f) { return db.str(QLatin1String(f)).trimmed(); };
-    txt(101)->setText(recno);
-    txt(102)->setText(t("AVNR"));
-    txt(103)->setText(t("NAME"));
-    const QString name = t("NAME"), avnr = t("AVNR");
-    if (t("GGW_G").isEmpty() && t("XHW_G").isEmpty())
-        return refuse(
-            kSetupFehler,
-            QStringLiteral("Der Datensatz für die Wiederholungsprüfung des Prüflings") + kCrLf +
-                QStringLiteral("AV-Nr. ") + avnr + kCrLf + QStringLiteral("Name ") + name + kCrLf +
-                QStringLiteral("kann NICHT angelegt werden.") + kCrLf +
-                QStringLiteral("Es wurden im Import-Datensatz keine Punkte-Werte mitgegeben.") +
-                kCrLf +
-                QStringLiteral("Bitte rufen Sie im T2-Dialog den vorherigen Prüfungssatz auf,") +
-                kCrLf + QStringLiteral("editieren Sie Punkte (damit der Speicher Button öffnet)") +
-                kCrLf + QStringLiteral("und speichern Sie den Datensatz erneut.") + kCrLf +
-                QStringLiteral("Legen Sie dann den Wiederholer erneut an. (Prüflings-Dialog)"));
-    if (avnr.isEmpty())
-        return refuse(kSetupFehler,
-                      QStringLiteral("Der Prüfling ") + name +
-                          QStringLiteral(" hat keine Ausbildungsvertragsnummer !") + kCrLf +
-                          QStringLiteral("Damit ist das Anlegen einer Wiederholungsprüfung "
-                                         "nicht möglich."));
-    QString pruefung = reference;
-    if (pruefung.isEmpty()) {
-        const QString p = t("PERSNR");
-        pruefung = p.mid(p.lastIndexOf(QLatin1Char('_')) + 1).trimmed();
-    }
-    txt(119)->setText(pruefung);
-    // The person's records; the latest attempt is the one shown and copied.
-    struct Note {
-        int count;
-        uint32_t recno;
-        auto operator<=>(const Note&) const = default;
-    };
-    std::vector<Note> notes;
-    if (suche(db, orders, QStringLiteral("INAVNR"), avnr.leftJustified(30, QLatin1Char(' '), true)))
-        for (; !db.eof() && db.str(QStringLiteral("AVNR")).trimmed() == avnr; db.skip())
-            if (!db.deleted())
-                notes.push_back(
-                    {int(leadingNumber(db.str(QStringLiteral("WH")).right(1))), db.recno()});
-    db.setOrder(0);
-    const bool several = notes.size() > 1;
-    tables::ASORTEXACT(notes);
-    db.goTo(several ? notes.back().recno : marked);
-    shown_ = {db.recno(),
-              db.str(QStringLiteral("AVNR")),
-              db.str(QStringLiteral("PERSNR")),
-              db.str(QStringLiteral("TINDEX")),
-              db.str(QStringLiteral("JAHR")),
-              db.str(QStringLiteral("JAHR_G")),
-              db.str(QStringLiteral("G4_G")),
-              db.str(QStringLiteral("G5_G"))};
-    const QString wh = db.str(QStringLiteral("WH"));
-    sle(5)->setText(QString::number(int(leadingNumber(wh.right(1))) + 1));
-    if (leadingNumber(repetition) > 0 && repetition.trimmed() != sle(5)->text()) {
-        sle(5)->setText(repetition.trimmed());
-        return refuse(
-            QStringLiteral("Prüfung Reihenfolge Wiederholer"),
-            QStringLiteral("Prüfling >") + name + QStringLiteral("< aktueller Satz ") +
-                QString::number(db.recno()) + kCrLf + QStringLiteral("Die Zahl ") + sle(5)->text() +
-                QStringLiteral(" für den Eintrag der Wiederholungsprüfung wurde vom "
-                               "ESCAPE-Daten-Import bereit gestellt.") +
-                kCrLf +
-                QStringLiteral("Der aktuell zuletzt angelegte Datensatz des Prüflings hat "
-                               "bereits das Wiederholerkennzeichen ") +
-                wh.right(1) + kCrLf +
-                QStringLiteral("Bitte überprüfen Sie die bestehende Wiederholer-Folge."));
-    }
-    const Settings& s = context_.settings();
-    const double p1 = zahlWert(db.str(QStringLiteral("PP100")));
-    txt(104)->setText(db.str(QStringLiteral("PP")));
-    txt(150)->setText(formatPlain(s.WichtungT1));
-    txt(151)->setText(zahl2(context_.settings(), p1));
-    const double ppG = zahlWert(db.str(QStringLiteral("PP_G")));
-    txt(105)->setText(zahl2(context_.settings(), ppG));
-    txt(160)->setText(formatPlain(s.WichtungT2));
-    txt(161)->setText(s.WichtungT2 > 0 ? zahl2(context_.settings(), ppG * 100 / s.WichtungT2)
-                                       : QString());
-    if (zahlWert(txt(104)->text()) == 0 && zahlWert(txt(105)->text()) == 0)
-        return refuse(QStringLiteral("Hinweis zu Prüfling ") + name,
-                      QStringLiteral("Beide Punktewerte der Prüfungen T1 und T2 im gewählten "
-                                     "Datensatz sind NULL !") +
-                          kCrLf +
-                          QStringLiteral("Mit dieser Ausgangslage kann keine Wiederholungsprüfung "
-                                         "angelegt werden."));
-    if (several && (txt(104)->text().trimmed().isEmpty() || txt(105)->text().trimmed().isEmpty()))
-        return refuse(QStringLiteral("Hinweis zu Prüfling ") + name,
-                      QStringLiteral("Es soll eine ") + sle(5)->text() +
-                          QStringLiteral(". Wiederholungsprüfung angelegt werden !") + kCrLf +
-                          QStringLiteral("Die letzte Wiederholungsprüfung enthält jedoch "
-                                         "unvollständige Daten. Abbruch !"));
-    const GespeicherteWichtungen gw = HOLEGESPEICHERTEWICHTUNGEN(DbSatz(db), true);
-    for (int i = 1; i <= 4; ++i) {
-        const double pts = gw(i, 1), max = gw(i, 2), grade = gw(i, 3);
-        txt(105 + i)->setText(zahl2(context_.settings(), pts));
-        txt(113 + i)->setText(NULLTRIM(Number(max), s.DisplayNull));
-        const bool show = i < 4 || max > 0;
-        txt(139 + i)->setText(show && max > 0 ? zahl2(context_.settings(), pts * 100 / max)
-                                              : QString());
-        txt(109 + i)->setText(i < 4 || grade > 0 ? formatPlain(grade) : QString());
-    }
-    const QString xhw = db.str(QStringLiteral("XHW_G"));
-    if (!xhw.trimmed().isEmpty()) {
-        db.close();
-        Tabellenadapter adapter(context_, this);
-        GradingSettings gs;
-        gs.beruf = s.Beruf;
-        bool abbruch = false;
-        const Textzeilen g = HOLEGRUPPE(context_, adapter, gs, abbruch,
-                                        {QStringLiteral("1"), false, period, true, {}, {}});
-        // Without the group definition the Fachgespräch weight is unknown: no values are made up.
-        if (abbruch || g.size() < 5 || g[4][2].trimmed().isEmpty())
-            return refuse(kSetupFehler,
-                          QStringLiteral("Für den Zeitraum ") + period +
-                              QStringLiteral(" ist keine Gruppen-Wichtung des Teil 2 vorhanden.") +
-                              kCrLf +
-                              QStringLiteral("Die Werte des xHandwerk-Teilnehmers können nicht "
-                                             "berechnet werden."));
-        const double w = zahlWert(g[4][2]);
-        context_.WICHTUNG_FACHGESPRAECH = w;
-        const double a = zahlWert(xhw.mid(0, 7)), b = zahlWert(xhw.mid(20, 7));
-        txt(106)->setText(formatPlain(roundCommercial(a * (1 - w / 100) + b * w / 100, 2)));
-        txt(107)->setText(xhw.mid(41, 7));
-        txt(108)->setText(xhw.mid(62, 7));
-        txt(109)->setText(xhw.mid(83, 7));
-        for (int i = 0; i < 4; ++i) {
-            txt(114 + i)->setText(QStringLiteral("100"));
-            txt(140 + i)->setText(
-                zahl2(context_.settings(), zahlWert(txt(106 + i)->text()) * 100 / 100));
-            txt(110 + i)->setText(NOTE(txt(106 + i)->text(), 1));
-        }
-    }
-    if (context_.runTables().SERVER_PRUEFUNG)
-        context_.runTables().SERVER_PRUEFUNG->close();
-    const Markierung mark =
-        RECHNE({txt(110)->text(), txt(111)->text(), txt(112)->text(), txt(113)->text()});
-    for (int i = 0; i < 4; ++i) {
-        if (mark.rot[size_t(i)]) {
-            txt(110 + i)->setAutoFillBackground(true);
-            txt(110 + i)->setStyleSheet(QStringLiteral("background-color: red;"));
-            chk(1 + i)->setChecked(true);
-        }
-    }
-    if (mark.wisoFrei) {
-        chk(4)->setChecked(false);
-        chk(4)->setEnabled(false);
-    }
-    const bool area = ticked()[0] || ticked()[1] || ticked()[2] || ticked()[3];
-    if (area)
-        ui_->PSHPROGNOSE->setEnabled(true);
-    const tables::FolgenErgebnis chain = tables::FOLGENUMMER(context_, this, false, marked);
-    txt(120)->setText(QString::number(chain.folge.size() + 1));
-    if (chain.folge.empty())
-        context_.ui().information(
-            this, kSetupFehler,
-            QStringLiteral("Der Prüfling ") + name +
-                QStringLiteral(" hat keine Verbindung zu vorherigen Daten !") + kCrLf +
-                QStringLiteral("Klären Sie die Personalnummer und/oder den TimeIndex."));
-    if (!area) {
-        if (p1 < 50) {
-            setModus(WhModus::Teil1);
-            CLEARSLE(true, true, 3, 4);
-            sle(3)->setText(cPruefNr_);
-        }
-    } else {
-        setModus(WhModus::Teil2);
-        CLEARSLE(true, true, 1, 2);
-        if (p1 < 50) {
-            setModus(WhModus::Beide);
-            CLEARSLE(true, true, 3, 4);
-            sle(3)->setText(cPruefNr_);
-        }
-    }
-    updateOk();
-    lTurn_ = false;
-    return true;
+    return Einrichtung(*this, recno, reference, repetition).lauf(mode);
 }
 
 void WIEDER_WND::BUTTONCLICK(const QString& name)

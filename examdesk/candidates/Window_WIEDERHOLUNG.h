@@ -41,12 +41,16 @@ class WIEDER_WND : public QDialog
 
     WhModus modus() const;
     uint32_t shownRecord() const { return shown_.recno; }
+    // The Fachgespräch weight of the period's Teil-2 definition that SETUP took for an xHandwerk
+    // participant's values; 0 when it took none.
+    double WICHTUNG_FACHGESPRAECH() const { return fachgespraech_; }
     template <typename T> T* control(const QString& name) const { return findChild<T*>(name); }
 
   protected:
     void reject() override;
 
   private:
+    class Einrichtung; // SETUP, a step per method
     void CLEARSLE(bool edit, bool clear, int from, int to);
     bool refuse(const QString& caption, const QString& text);
     void setModus(WhModus m);
@@ -57,6 +61,7 @@ class WIEDER_WND : public QDialog
     QLineEdit* sle(int n) const;
 
     RunContext& context_;
+    double fachgespraech_ = 0;
     std::unique_ptr<Ui::Wieder_wnd> ui_;
     bool lTurn_ = false;
     QString cPruefNr_;

@@ -1,7 +1,7 @@
-// The part-1 capture window's own commands: set-up, period choice, closing, keyboard, emptying,
+// The Teil-1 capture window's own commands: set-up, period choice, closing, keyboard, emptying,
 // computing, printing, note, entry mode, call-backs and accessors.
 #include "examdesk/capture_gp1/ErfassungGP1.h"
-#include "common/grading/Kandidatensuche.h"
+#include "examdesk/capture/Kandidatensuche.h"
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
@@ -31,7 +31,7 @@ QString txt(int n)
 }
 } // namespace
 
-ErfassungGP1::ErfassungGP1(RunContext& context, ErfassungsDienste dienste)
+ErfassungGP1::ErfassungGP1(RunContext& context, Gp1Services dienste)
     : context_(context), d_(std::move(dienste)), pruefer_(context, *this)
 {
     if (!d_.gruppenquelle) {
@@ -40,8 +40,10 @@ ErfassungGP1::ErfassungGP1(RunContext& context, ErfassungsDienste dienste)
             GruppenAbfrage a;
             a.gruppe = group;
             a.zeitraum = period;
-            return HOLEGRUPPE(context_, db, gradingSettings(context_), context_.ABBRUCH_ANGEFORDERT,
-                              a);
+            bool fehlt = false;
+            Textzeilen t = HOLEGRUPPE(context_, db, gradingSettings(context_), fehlt, a);
+            abbruch_.requestIf(fehlt);
+            return t;
         };
     }
     if (!d_.pruefgruppe) {
@@ -170,11 +172,11 @@ bool ErfassungGP1::SETUP(const QString& periodArg)
     context_.IMMER_RECHNEN = true;
     pruefer_.LADEPRUEFER();
     z_.setText(txt(100), zeitraumText(period));
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     // A weighting that fails the group check (reported by the check above) sets up no page.
     Tabellenadapter weights(context_, d_.besitzer);
     if (wichtungsmangel(weights, period, Wichtungsumfang::teil(false)) ||
-        !seite(1).SETUP(1, period) || context_.ABBRUCH_ANGEFORDERT) {
+        !seite(1).SETUP(1, period) || abbruch_.requested()) {
         if (d_.anmelden)
             d_.anmelden(false);
         if (d_.menue)

@@ -1,7 +1,7 @@
-// The part-1 capture window without widgets: its controls' state, its five group pages, the
+// The Teil-1 capture window without widgets: its controls' state, its five group pages, the
 // summary panel, the period choice, the commands (search and load, save, empty, compute, year,
 // print, note, entry mode, close) and the call-backs other windows send. ERFGP1_WND shows this
-// model; the part-2 window reuses the pages' mechanics, the examiner family and the save order.
+// model; the Teil-2 window reuses the pages' mechanics, the examiner family and the save order.
 //
 // Controls by name as on the form ("SLE1", "PSHSAVE", "TXT300", ...); the window's caption is
 // the pseudo control "FENSTERTITEL", the year picker "DTP2" (its text is the year; its range
@@ -9,16 +9,17 @@
 // markers "TABBILD1".."TABBILD5" (text "1" green, "2" red).
 //
 // Windows that other parts of the program build (candidate pick list, examiner sets, note
-// window, entry-mode dialog, task tables, print dialog) are reached through the hooks of
-// ErfassungsDienste; an empty hook does nothing.
+// window, entry-mode dialog, task tables, print dialog) are reached through the functions of
+// Gp1Services, which the window hands in; an empty function does nothing.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
 #include "common/foundation/dialogs/AUSWAHL_WND.h"
-#include "common/grading/Erfassungsregeln.h"
-#include "common/grading/Prueferfamilie.h"
-#include "common/grading/Steuerzustand.h"
 #include "common/grading/Tabellenzugang.h"
 #include "common/tables/Satzstand.h"
+#include "examdesk/capture/Erfassungshinweise.h"
+#include "examdesk/capture/Prueferfamilie.h"
+#include "examdesk/capture/Steuerzustand.h"
 #include "examdesk/capture_gp1/Gruppenseite.h"
 
 #include <QList>
@@ -37,12 +38,12 @@ class Satzschreiber;
 namespace edk::gp1
 {
 
-struct ErfassungsDienste {
+struct Gp1Services {
     // Group definition of a page; default: HOLEGRUPPE on the period's weighting table.
     Gruppenquelle gruppenquelle;
     // The period's weighting table is usable (PRUEFGRUPPE); default: the real check.
     std::function<bool(const QString& period)> pruefgruppe;
-    // The candidate window in pick mode for part 1 of `period` (modal); a pick calls back
+    // The candidate window in pick mode for Teil 1 of `period` (modal); a pick calls back
     // UPDATEZEIT, UPDATESLE2 and SUCHRECNO.
     std::function<void(const QString& period)> suchFenster;
     // The list selection; returns the chosen record number (the last row's when closed).
@@ -67,13 +68,13 @@ struct ErfassungsDienste {
 class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
 {
   public:
-    explicit ErfassungGP1(RunContext& context, ErfassungsDienste dienste = {});
+    explicit ErfassungGP1(RunContext& context, Gp1Services dienste = {});
     ~ErfassungGP1() override;
 
     Steuerzustand& z() { return z_; }
     Gruppenseite& seite(int n) { return *seiten_[static_cast<size_t>(n - 1)]; }
     Prueferfamilie& pruefer() { return pruefer_; }
-    ErfassungsDienste& dienste() { return d_; }
+    Gp1Services& dienste() { return d_; }
 
     // ---- window -----------------------------------------------------------------------------
     bool SETUP(const QString& period = QString());
@@ -160,7 +161,9 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
     static tables::Satzstand ladestand(tables::Db& db);
 
     RunContext& context_;
-    ErfassungsDienste d_;
+    Gp1Services d_;
+    // Raised when a group definition could not be read; reset for each set-up and search.
+    CancelToken abbruch_;
     Steuerzustand z_;
     std::array<std::unique_ptr<Gruppenseite>, 5> seiten_;
     Prueferfamilie pruefer_;

@@ -1,7 +1,6 @@
-// The save of the part-1 capture window: examiner check, record lock, the packed group records
-// and results, the part-1 tail of G5_G, the pass flag of repeaters, the notice, the reload, and
+// The save of the Teil-1 capture window: examiner check, record lock, the packed group records
+// and results, the Teil-1 tail of G5_G, the pass flag of repeaters, the notice, the reload, and
 // the adoption of examiners the examiner table does not know yet.
-#include "common/grading/Satzsicht.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
@@ -11,6 +10,7 @@
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Gruppensatz_Teil1.h"
 #include "common/grading/Gruppensatz_Traeger.h"
+#include "common/grading/Tabellenadapter.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -37,8 +37,8 @@ void schliessen(std::unique_ptr<tables::Db>& slot)
 
 tables::Satzstand ErfassungGP1::ladestand(tables::Db& db)
 {
-    // Every field the save writes from the window's state or reads to compute it (the part-1
-    // tail of G5_G, the manual part-1 value in PP), the closing mark and the record's identity.
+    // Every field the save writes from the window's state or reads to compute it (the Teil-1
+    // tail of G5_G, the manual Teil-1 value in PP), the closing mark and the record's identity.
     return tables::Satzstand(db, {QStringLiteral("P1"), QStringLiteral("P2"), QStringLiteral("P3"),
                                   QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("G3"),
                                   QStringLiteral("G4"), QStringLiteral("G5"), QStringLiteral("GGW"),
@@ -74,7 +74,7 @@ void ErfassungGP1::schreibeSatz(tables::Db& db, tables::Satzschreiber& w)
         g5gSchwanz(db.str(QStringLiteral("G5_G")), context_.settings().WichtungT1,
                    toDouble(z_.text(QStringLiteral("TXT7"))), 2, z_.text(QStringLiteral("TXT13"))));
     if (toDouble(db.str(QStringLiteral("WH")).left(1)) > 0) {
-        // Decided from what the record holds after the part-1 fields above were written.
+        // Decided from what the record holds after the Teil-1 fields above were written.
         w.logisch(QStringLiteral("OK"), gespeichertBestanden(DbSatz(db)));
     }
 }

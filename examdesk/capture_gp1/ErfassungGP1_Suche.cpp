@@ -1,13 +1,13 @@
-// Search and load of a part-1 candidate: by exam number in the chosen period, by the beginning
+// Search and load of a Teil-1 candidate: by exam number in the chosen period, by the beginning
 // of the name, by a pick in the candidate window, or by record number (reload after a save).
-#include "common/grading/Kandidatensuche.h"
-#include "common/grading/Satzsicht.h"
+#include "examdesk/capture/Kandidatensuche.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Gruppe.h"
+#include "common/grading/Tabellenadapter.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -59,7 +59,7 @@ int ErfassungGP1::aufgabentabellen(const QString& jahr, const QString& name) con
 
 void ErfassungGP1::PSHSUCH(int recno)
 {
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     lturn_ = true;
     auto ende = [this]() { lturn_ = false; };
     if (context_.EINGABE_GEAENDERT &&

@@ -1,4 +1,4 @@
-// Structure and computation of a part-1 group page: group definition, loading, computing,
+// Structure and computation of a Teil-1 group page: group definition, loading, computing,
 // showing the results and packing them for the save.
 #include "examdesk/capture_gp1/Gruppenseite.h"
 

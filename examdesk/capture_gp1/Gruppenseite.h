@@ -1,4 +1,4 @@
-// One group tab page of the part-1 capture window, without widgets: the group definition of the
+// One group tab page of the Teil-1 capture window, without widgets: the group definition of the
 // period, the points of three examiners per sub-area row and per talk-phase row, the live
 // computation (grading's RECHNEARRAY) with its result cells, the packing for the save and the
 // input handling (leaving a field, the 100-point test, the focus jumps of the entry modes, the
@@ -10,15 +10,15 @@
 // (EDITCHANGE: unsaved input, changed since the last computation, the owner's save button),
 // whether the text differs or not; the loader relies on that marking.
 //
-// The part-2 area pages follow the same mechanics with 18 fields and one extra row.
+// The Teil-2 area pages follow the same mechanics with 18 fields and one extra row.
 #pragma once
 
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
-#include "common/grading/Punkteseite.h"
 #include "common/grading/Seite.h"
-#include "common/grading/Steuerzustand.h"
 #include "common/grading/Tabellenzugang.h"
+#include "examdesk/capture/Punkteseite.h"
+#include "examdesk/capture/Steuerzustand.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,8 +27,8 @@
 namespace edk::gp1
 {
 
-// Reads the GRUPPENPARAMETER of a group ("1".."5") of part 1 for a period; empty when none
-// could be read (the reader has told the user and set the cancel flag).
+// Reads the GRUPPENPARAMETER of a group ("1".."5") of Teil 1 for a period; empty when none
+// could be read (the reader has told the user and raised the capture's cancel token).
 using Gruppenquelle = std::function<Textzeilen(const QString& group, const QString& period)>;
 
 class Gruppenseite : public Punkteseite<Gruppenseite, 21>

@@ -1,4 +1,4 @@
-// Input handling of a part-1 group page: marking changes, leaving a field (100-point test, entry
+// Input handling of a Teil-1 group page: marking changes, leaving a field (100-point test, entry
 // mode jumps, live recomputation), the "geführt" boxes, enabling, emptying and the values taken
 // over from the task-table window.
 #include "examdesk/capture_gp1/Gruppenseite.h"

@@ -11,13 +11,13 @@ namespace edk::gp
 
 // What the task-table window and the candidate window call back on a capture window.
 class ErfassungsRueckrufe : public groups::AufgabentabelleErfassung,
-                            public candidates::HatFenster,
-                            public candidates::HatUpdateZeit,
-                            public candidates::HatUpdateSle2,
-                            public candidates::HatSuchRecno,
-                            public candidates::HatMachrot,
-                            public candidates::HatUpdateSet,
-                            public candidates::HatPshSet
+                            public candidates::HasFenster,
+                            public candidates::HasUpdateZeit,
+                            public candidates::HasUpdateSle2,
+                            public candidates::HasSuchRecno,
+                            public candidates::HasMachrot,
+                            public candidates::HasUpdateSet,
+                            public candidates::HasPshSet
 {
 };
 

@@ -1,6 +1,6 @@
-// The summary panel "Prüfung" of the part-1 capture window as a pure function: one group row
+// The summary panel "Prüfung" of the Teil-1 capture window as a pure function: one group row
 // (weighted points, maximum, share in percent, own percentage "NB%", grade, warning "X") from the
-// page's result, then the total row "Schnitt" and the credited part-1 points.
+// page's result, then the total row "Schnitt" and the credited Teil-1 points.
 //
 // Cells by name (the window's fixed texts):
 //   group n row: "Punkte" TXT13+n, "max." TXT29+n, "%" TXTn, "NB%" TXT39+n, "Note" TXT7+n,
@@ -8,7 +8,7 @@
 //   total:       TXT19, TXT35, TXT6 (three decimals), TXT45, TXT13; credit TXT7
 #pragma once
 
-#include "common/grading/Steuerzustand.h"
+#include "examdesk/capture/Steuerzustand.h"
 
 #include <QString>
 #include <map>

@@ -1,7 +1,7 @@
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "common/foundation/dialogs/SPOT_WND.h"
 #include "common/foundation/help/HelpKey.h"
-#include "common/grading/Kandidatensuche.h"
+#include "examdesk/capture/Kandidatensuche.h"
 #include "examdesk/capture_gp1/Window_TC1_PAGE.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
@@ -30,7 +30,7 @@ ERFGP1_WND::ERFGP1_WND(RunContext& context, groups::Services& groupServices,
     for (QWidget* b : {ui_->PSHCANCEL, ui_->PSHDRUCK, ui_->PSHSAVE})
         edk::setHelpTopic(b, QStringLiteral("Haupt"));
 
-    ErfassungsDienste d;
+    Gp1Services d;
     d.besitzer = this;
     d.suchFenster = [this](const QString& period) {
         candidates_.pickCandidate(this, 3, period, false);

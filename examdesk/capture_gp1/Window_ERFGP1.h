@@ -1,19 +1,19 @@
-// ERFGP1_WND: the part-1 capture window, a modeless dialog built from the form "ERFGP1_WND" with
+// ERFGP1_WND: the Teil-1 capture window, a modeless dialog built from the form "ERFGP1_WND" with
 // five group tab pages. It shows an ErfassungGP1 model and hands every click, typed text, key and
 // call-back to it. The main window opens it with GP1ERFASSEN (menu command 28752, F5).
 //
 // Windows of other parts of the program (the candidate pick, the examiner sets, the note, the
 // entry mode and the task tables) are opened through the candidates' and the groups' services
 // handed in. The members a neighbour calls back are public and named as the
-// neighbours' call-back interfaces declare them (the candidate window's HatFenster,
-// HatUpdateZeit, HatUpdateSle2, HatSuchRecno, HatMachrot, HatUpdateSet, HatPshSet; the task-table
+// neighbours' call-back interfaces declare them (the candidate window's HasFenster,
+// HasUpdateZeit, HasUpdateSle2, HasSuchRecno, HasMachrot, HasUpdateSet, HasPshSet; the task-table
 // window's AufgabentabelleErfassung), and ICONIZECHILD and RESIZECHILD are slots for the main
 // window's SENDTOCHILDREN.
 #pragma once
 
-#include "common/grading/Steuerspiegel.h"
 #include "common/tables/Prueferset.h"
 #include "examdesk/candidates/Services.h"
+#include "examdesk/capture/Steuerspiegel.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
 #include "examdesk/capture_gp1/Services.h"
 #include "examdesk/groups/Services.h"

@@ -3,11 +3,10 @@
 // the "+" key and the double-click on a row's first field to it.
 #pragma once
 
-#include "common/grading/Steuerspiegel.h"
+#include "examdesk/capture/Punktfeldseite.h"
 #include "examdesk/capture_gp1/Gruppenseite.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 
-#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -19,7 +18,7 @@ class TC1_Page1;
 namespace edk::gp1
 {
 
-class TC1_PAGE1 : public QWidget, public groups::AufgabentabelleSeite
+class TC1_PAGE1 : public Punktfeldseite, public groups::AufgabentabelleSeite
 {
     Q_OBJECT
   public:
@@ -27,7 +26,6 @@ class TC1_PAGE1 : public QWidget, public groups::AufgabentabelleSeite
     ~TC1_PAGE1() override;
 
     Gruppenseite& modell() { return m_; }
-    QWidget* feld(int n) const;
     // Double-click on a row's P1 field (SLE1, SLE4, SLE7, SLE10, SLE13): the task-table hook.
     std::function<void(TC1_PAGE1& page, const QString& fieldName)> aufgabentabelle;
 
@@ -42,12 +40,11 @@ class TC1_PAGE1 : public QWidget, public groups::AufgabentabelleSeite
     void SETFOC() { m_.SETFOC(); }
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    std::function<void()> aufgabentabelleFuer(const QString& fieldName) override;
 
   private:
     std::unique_ptr<Ui::TC1_Page1> ui_;
     Gruppenseite& m_;
-    Steuerspiegel spiegel_;
     ERFGP1_WND* fenster_;
 };
 

@@ -1,4 +1,4 @@
-// Structure and computation of a part-2 area page: area definition, loading, computing, showing
+// Structure and computation of a Teil-2 area page: area definition, loading, computing, showing
 // the results and packing them for the save.
 #include "examdesk/capture_gp2/Bereichsseite.h"
 
@@ -43,9 +43,9 @@ QString bereichsTitel(int nummer)
 }
 
 Bereichsseite::Bereichsseite(RunContext& context, int nummer, BereichsBesitzer& besitzer,
-                             Bereichsquelle quelle)
+                             Bereichsquelle quelle, const CancelToken& abbruch)
     : Punkteseite(context, besitzer), nummer_(nummer), besitzer_(besitzer),
-      quelle_(std::move(quelle)), titel_(bereichsTitel(nummer))
+      quelle_(std::move(quelle)), abbruch_(abbruch), titel_(bereichsTitel(nummer))
 {
     z_.setText(QStringLiteral("GRP1"), QStringLiteral("Arbeitsauftrag"));
     for (int n = 1; n <= 18; ++n)
@@ -65,15 +65,16 @@ bool Bereichsseite::PRESETUP(int area, const QString& period)
     aout_ = Seitenergebnis();
     asg_[0] = asg_[1] = QStringLiteral("0");
     apr_ = quelle_ ? quelle_(cgruppe_, period, besitzer_.VERORDNUNG()) : Textzeilen();
-    if (apr_.empty() || context_.ABBRUCH_ANGEFORDERT)
+    if (apr_.empty() || abbruch_.requested())
         return false;
     if (area == 1) {
-        context_.WICHTUNG_KUNDENAUFTRAG = zellwert(apr_, 8, 3);
-        context_.WICHTUNG_FACHGESPRAECH = zellwert(apr_, 9, 1);
+        besitzer_.wichtung.WICHTUNG_KUNDENAUFTRAG = zellwert(apr_, 8, 3);
+        besitzer_.wichtung.WICHTUNG_FACHGESPRAECH = zellwert(apr_, 9, 1);
         const QString fg = QStringLiteral("Fachgespräch ") +
-                           formatPlain(context_.WICHTUNG_FACHGESPRAECH) + QStringLiteral("%");
+                           formatPlain(besitzer_.wichtung.WICHTUNG_FACHGESPRAECH) +
+                           QStringLiteral("%");
         z_.setText(txt(147), fg);
-        if (!fachgespraechImBereich(context_.WICHTUNG_FACHGESPRAECH)) {
+        if (!fachgespraechImBereich(besitzer_.wichtung.WICHTUNG_FACHGESPRAECH)) {
             context_.ui().information(
                 nullptr, QStringLiteral("TC2_Page1-Presetup - Gravierender Fehler"),
                 QStringLiteral("Die Wichtung für das ") + fg.left(fg.size() - 1) +

@@ -1,11 +1,11 @@
-// One area tab page of the part-2 capture window, without widgets: the area definition of the
+// One area tab page of the Teil-2 capture window, without widgets: the area definition of the
 // period and regulation, the points of three examiners per sub-area row and in the extra row
 // (the Fachgespräch on area 1, the oral supplementary examination on areas 2-4), the live
-// computation (grading's RECHNEARRAY, part 2) with its result cells, the packing for the save,
+// computation (grading's RECHNEARRAY, Teil 2) with its result cells, the packing for the save,
 // the input handling, the WiSo exemption of area 4, the take-over of an area kept from an earlier
 // attempt and the offer of the oral supplementary examination.
 //
-// Controls are kept by name in a Steuerzustand as on the part-1 pages: points fields
+// Controls are kept by name in a Steuerzustand as on the Teil-1 pages: points fields
 // "SLE1".."SLE18", boxes "CHK1" (extra row held) and "CHK2" (WiSo exemption), the button
 // "PSHSINN", result cells "TXT...", the group box "GRP1". Every text the page writes into a
 // points field goes through setzeFeld(), which marks the change as typing does.
@@ -14,12 +14,14 @@
 // results are shown, and never recomputes until the next candidate is loaded into it.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
+#include "common/grading/Ergebnis.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
-#include "common/grading/Punkteseite.h"
 #include "common/grading/Seite.h"
-#include "common/grading/Steuerzustand.h"
 #include "common/grading/Tabellenzugang.h"
+#include "examdesk/capture/Punkteseite.h"
+#include "examdesk/capture/Steuerzustand.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,7 +30,7 @@
 namespace edk::gp2
 {
 
-// What an area page needs of the part-2 capture window, beyond what a part-1 page needs.
+// What an area page needs of the Teil-2 capture window, beyond what a Teil-1 page needs.
 class BereichsBesitzer : public SeitenBesitzer
 {
   public:
@@ -45,19 +47,24 @@ class BereichsBesitzer : public SeitenBesitzer
     virtual void PSHSAVE() = 0;
     // The grade captions of areas 2, 3 and 4 joined.
     virtual QString NOTEN() const = 0;
+
+    // The Teil-2 weights in force in the window: the page of area 1 sets them from its
+    // definition, the pages and the verdict read them.
+    Teil2Wichtung wichtung;
 };
 
-// Reads the GRUPPENPARAMETER of area "1".."4" of part 2 for a period and a regulation; empty when
-// none could be read (the reader has told the user).
+// Reads the GRUPPENPARAMETER of area "1".."4" of Teil 2 for a period and a regulation; empty when
+// none could be read (the reader has told the user and raised the capture's cancel token).
 using Bereichsquelle = std::function<Textzeilen(const QString& area, const QString& period,
                                                 const QString& regulation)>;
 
 class Bereichsseite : public Punkteseite<Bereichsseite, 18>
 {
   public:
-    // `nummer` 1..4 is the area (and its default caption).
+    // `nummer` 1..4 is the area (and its default caption). `abbruch` is the capture's cancel
+    // token: once raised (a definition could not be read) no page is set up until it is reset.
     Bereichsseite(RunContext& context, int nummer, BereichsBesitzer& besitzer,
-                  Bereichsquelle quelle);
+                  Bereichsquelle quelle, const CancelToken& abbruch);
 
     int nummer() const { return nummer_; }
     QString titel() const { return titel_; }
@@ -110,6 +117,7 @@ class Bereichsseite : public Punkteseite<Bereichsseite, 18>
     int nummer_;
     BereichsBesitzer& besitzer_;
     Bereichsquelle quelle_;
+    const CancelToken& abbruch_;
     QString titel_;
     QString cgruppe_;
     Textzeilen apr_;

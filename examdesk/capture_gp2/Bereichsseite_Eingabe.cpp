@@ -1,4 +1,4 @@
-// Input handling of a part-2 area page: marking changes, leaving a field (100-point test, entry
+// Input handling of a Teil-2 area page: marking changes, leaving a field (100-point test, entry
 // mode jumps, live recomputation), the box "geführt" of the extra row, the WiSo exemption box,
 // enabling, emptying and the values taken over from the task-table window.
 #include "examdesk/capture_gp2/Bereichsseite.h"

@@ -81,7 +81,7 @@ void Bereichsseite::UPWHOLER(const Satz& record)
         double sumM = 0;
         if (a == 1) {
             // The same values as the live page: S_k + e_k x FG / 100.
-            const double f = context_.WICHTUNG_FACHGESPRAECH;
+            const double f = besitzer_.wichtung.WICHTUNG_FACHGESPRAECH;
             double sumE = 0;
             for (int i = 0; i < 3; ++i) {
                 const double e = gewsummeLesen(ggw, 22, i + 1);

@@ -1,23 +1,20 @@
-// The part-2 capture window's model: set-up, loading by record number, save, recomputation and
-// the call-backs of the area pages.
+// The Teil-2 capture window's model: set-up, save, recomputation and the
+// call-backs of the area pages (the search and load are in ErfassungGP2_Suche.cpp).
 #include "examdesk/capture_gp2/ErfassungGP2.h"
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
-#include "common/grading/Anforderungen.h"
-#include "common/grading/Erfassungsregeln.h"
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
-#include "common/grading/Satzsicht.h"
-#include "common/grading/Tabellenadapter.h"
 #include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/capture/Erfassungshinweise.h"
 #include "examdesk/capture_gp2/LadenGP2.h"
 #include "examdesk/capture_gp2/SpeichernGP2.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -31,14 +28,14 @@ namespace
 const QString kStatusLeer = QStringLiteral("Prüfling auswählen");
 } // namespace
 
-ErfassungGP2::ErfassungGP2(RunContext& context, Gp2Dienste dienste)
+ErfassungGP2::ErfassungGP2(RunContext& context, Gp2Services dienste)
     : context_(context), d_(std::move(dienste))
 {
     if (!d_.bereichsquelle)
-        d_.bereichsquelle = bereichsquelleAusTabellen(context_, d_.besitzer);
+        d_.bereichsquelle = bereichsquelleAusTabellen(context_, d_.besitzer, abbruch_);
     for (int a = 1; a <= 4; ++a)
         seiten_[static_cast<size_t>(a - 1)] =
-            std::make_unique<Bereichsseite>(context_, a, *this, d_.bereichsquelle);
+            std::make_unique<Bereichsseite>(context_, a, *this, d_.bereichsquelle, abbruch_);
     // The form's state: only the search is open before a candidate is loaded.
     for (const char* c :
          {"PSHSAVE", "PSHWERT", "PSHDRUCK", "PSHNOTIZ", "PSHTEST", "PSHCLEAR", "SLE3", "PSHSET"})
@@ -79,256 +76,9 @@ bool ErfassungGP2::SETUP(const QString& period)
     for (int a = 1; a <= 4; ++a) {
         const bool bereit = seite(a).SETUP(a, period);
         if (a == 1)
-            ok = bereit && !context_.ABBRUCH_ANGEFORDERT;
+            ok = bereit && !abbruch_.requested();
     }
     return ok;
-}
-
-void ErfassungGP2::PSHSUCH(int recno)
-{
-    nwahl_ = 0; // what was typed is searched now
-    // The test candidate is dropped without a question: nothing of it can be stored.
-    const bool warTest = ltest_;
-    ltest_ = false;
-    z_.setAktiv(QStringLiteral("PSHTEST"), false);
-    if (!warTest && context_.EINGABE_GEAENDERT && nrecno_ > 0 &&
-        context_.ui().askYesNo(
-            d_.besitzer, QStringLiteral("Anfrage"),
-            QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
-                QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
-                               "Prüflings speichern ?"))) {
-        // A save that stored nothing keeps the input and the candidate shown.
-        if (!PSHSAVE(false))
-            return;
-    }
-    context_.EINGABE_GEAENDERT = false;
-    if (recno <= 0 && z_.text(QStringLiteral("SLE1")).trimmed().isEmpty() &&
-        z_.text(QStringLiteral("SLE2")).trimmed().isEmpty()) {
-        // The pick of the candidate window comes back through SUCHRECNO.
-        if (d_.suchFenster)
-            d_.suchFenster(period_);
-        return;
-    }
-    lturn_ = true;
-    context_.ABBRUCH_ANGEFORDERT = false;
-    panel_.zuruecksetzen();
-    z_.setAktiv(QStringLiteral("PSHDRUCK"), false);
-    if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
-        lturn_ = false;
-        return;
-    }
-    tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
-    auto schliessen = [this]() {
-        context_.runTables().SERVER_PRUEFUNG->close();
-        context_.runTables().SERVER_PRUEFUNG.reset();
-        lturn_ = false;
-    };
-    if (recno <= 0) {
-        db.attachIndex(tables::dataPath(context_) + QStringLiteral("INNRG2") +
-                       tables::indexExtension(context_));
-        db.attachIndex(tables::dataPath(context_) + QStringLiteral("INNAME") +
-                       tables::indexExtension(context_));
-        recno = sucheKandidat(context_, d_.besitzer, db, kSucheTeil2, period_,
-                              z_.text(QStringLiteral("SLE1")), z_.text(QStringLiteral("SLE2")),
-                              d_.auswahl);
-        db.setOrder(0);
-        if (recno <= 0) {
-            z_.setText(QStringLiteral("SLE1"), QString());
-            z_.setText(QStringLiteral("SLE2"), QString());
-            schliessen();
-            return;
-        }
-    }
-    if (!db.goTo(static_cast<uint32_t>(recno)) || db.deleted()) {
-        schliessen();
-        return;
-    }
-    Tabellenadapter tabellen(context_, d_.besitzer);
-    // The stored requirement counts against the period's definitions; the areas a repeater
-    // keeps carry the counts of their earlier attempt and are left alone.
-    PRUEFANFORDERUNGEN(context_, d_.besitzer, tabellen, gradingSettings(context_),
-                       context_.ABBRUCH_ANGEFORDERT, recno, db.str(QStringLiteral("G5_G")).left(4));
-    db.goTo(static_cast<uint32_t>(recno)); // re-read what the check may have corrected
-    const DbSatz satz(db);
-    if (!PRUEFGRUPPE(context_, d_.besitzer, tabellen, gradingSettings(context_), period_, true) ||
-        !PRUEFWICHTUNG(context_, d_.besitzer, tabellen, period_, Wichtungsumfang::teil(true))) {
-        // The period's weighting table is missing or unusable: nothing is loaded, and no save
-        // writes the pages shown into this record.
-        z_.setText(QStringLiteral("SLE2"), QString());
-        nrecno_ = 0;
-        z_.setAktiv(QStringLiteral("PSHSAVE"), false);
-        context_.EINGABE_GEAENDERT = false;
-        schliessen();
-        return;
-    }
-    if (fachbereichAbgelehnt(context_, d_.besitzer, satz.text(QStringLiteral("BERUF")).trimmed())) {
-        // Refused: no candidate counts as loaded, so no save writes the pages into this record.
-        nrecno_ = 0;
-        z_.setAktiv(QStringLiteral("PSHSAVE"), false);
-        context_.EINGABE_GEAENDERT = false;
-        schliessen();
-        return;
-    }
-    nrecno_ = recno;
-    geladen_ = ladestandGP2(db);
-    panel_.lwiso = wisoBefreit(satz);
-    cneu_ = satz.text(QStringLiteral("VERSION")).trimmed();
-    panel_.cneu = cneu_;
-    z_.setText(QStringLiteral("TXT122"), verordnungsDatum(cneu_));
-    z_.setText(QStringLiteral("TXT25"), QString::number(recno));
-    z_.setText(QStringLiteral("SLE2"), satz.text(QStringLiteral("PNR_G")).trimmed());
-    z_.setText(QStringLiteral("SLE1"), satz.text(QStringLiteral("NAME")).trimmed());
-    cavnr_ = satz.text(QStringLiteral("AVNR")).trimmed();
-    z_.setText(QStringLiteral("TXT27"),
-               anrechnungT1(context_, satz.text(QStringLiteral("PP")), panel_.lwiso));
-    z_.setText(QStringLiteral("TXT28"), QString());
-    pruefer_.ZEIGEPRUEFER({satz.text(QStringLiteral("P1_G")), satz.text(QStringLiteral("P2_G")),
-                           satz.text(QStringLiteral("P3_G"))});
-    const bool okGespeichert = db.log(QStringLiteral("OK"));
-    ereignisse();
-    cwh_ = satz.text(QStringLiteral("G5_G")).left(4);
-    const QString jahrG = satz.text(QStringLiteral("JAHR_G")).trimmed();
-    for (int a = 1; a <= 4; ++a) {
-        if (cwh_.mid(a - 1, 1) == QLatin1String("1"))
-            seite(a).UPWHOLER(satz);
-        else
-            seite(a).UPDATE(satz);
-    }
-    z_.setText(
-        QStringLiteral("TXT51"),
-        QString::number(d_.tabellenSchluessel
-                            ? aufgabentabellenZahl(
-                                  context_, QStringLiteral("2"), jahrG,
-                                  d_.tabellenSchluessel(z_.text(QStringLiteral("SLE1")), cavnr_))
-                            : 0));
-    // The sums stored for print and export must be what the pages show.
-    const QString ggw = satz.text(QStringLiteral("GGW_G"));
-    if (!cwh_.trimmed().isEmpty() && ggw.trimmed().isEmpty() && jahrG == edk::ZEITRAUM().left(6)) {
-        context_.ui().information(
-            d_.besitzer, QStringLiteral("Hinweis"),
-            QStringLiteral("Der Wiederholer-Datensatz dieses Prüflings enthält keine") + kCrLf +
-                QStringLiteral("gewichteten Daten der vorherigen Prüfung !") + kCrLf +
-                QStringLiteral("Um diese Daten zu erhalten, müssen Sie diesen Wiederholersatz") +
-                kCrLf + QStringLiteral("(im Dialog Prüfling-Datenbank) löschen, den vorherigen") +
-                kCrLf + QStringLiteral("Prüfungssatz (im Dialog T2) neu berechnen und speichern.") +
-                kCrLf + QStringLiteral("Danach muss der Wiederholer erneut angelegt werden."));
-    }
-    if (cwh_.trimmed().isEmpty() && !ggw.trimmed().isEmpty() &&
-        ggw.leftJustified(105, QLatin1Char(' ')) !=
-            gewsummenDerSeiten({&seite(1), &seite(2), &seite(3), &seite(4)})) {
-        context_.ui().information(
-            d_.besitzer, QStringLiteral("Hinweis"),
-            QStringLiteral("Die gespeicherten Daten für den Druck und Export über "
-                           "die Schnittstellen") +
-                kCrLf +
-                QStringLiteral("stimmen nicht mit den angezeigten Daten der TABs "
-                               "überein.") +
-                kCrLf +
-                QStringLiteral("Bitte überschreiben Sie ein Feld und "
-                               "speichern erneut."));
-    }
-    z_.setText(QStringLiteral("TXT300"), QStringLiteral("Daten: Erfassen/Drucken"));
-    z_.setAktiv(QStringLiteral("PSHDRUCK"), true);
-    const QString pp = satz.text(QStringLiteral("PP")).trimmed();
-    bool ohneT1Punkte = true;
-    for (int g = 1; g <= 5; ++g)
-        ohneT1Punkte =
-            ohneT1Punkte && satz.text(QStringLiteral("G%1").arg(g)).left(63).trimmed().isEmpty();
-    const QString t1 = formatPlain(context_.settings().WichtungT1);
-    if (pp.isEmpty() && !ohneT1Punkte) {
-        context_.ui().information(
-            d_.besitzer, QStringLiteral("Wichtiger Hinweis"),
-            QStringLiteral("Der Prüfling hat keinen ") + t1 +
-                QStringLiteral(" % Wert für die GP1 !") + kCrLf +
-                QStringLiteral("es sind aber bereits Daten erfasst.") + kCrLf +
-                QStringLiteral("Der Prüfling muss noch einmal in der GP1 aufgerufen") + kCrLf +
-                QStringLiteral("und erneut gespeichert werden."));
-    }
-    MACHROT(static_cast<int>(satz.text(QStringLiteral("NOTIZ")).trimmed().size() +
-                             satz.text(QStringLiteral("DATEI")).trimmed().size()));
-    z_.setAktiv(QStringLiteral("PSHNOTIZ"), true);
-    const QString ppG = satz.text(QStringLiteral("PP_G")).trimmed();
-    z_.setAktiv(QStringLiteral("PSHTEST"), toDouble(ppG) > 0);
-    bool gewichteAnders = false;
-    bool nachrechnen = false;
-    if (!ppG.isEmpty()) {
-        std::vector<double> gewichte;
-        for (int a = 1; a <= 4; ++a)
-            gewichte.push_back(toDouble(seite(a).WICHTUNG()));
-        const QString abweichung = WICHTUNGSVERGLEICH(gewichte, satz);
-        if (!abweichung.isEmpty()) {
-            context_.ui().information(
-                d_.besitzer, QStringLiteral("Achtung !"),
-                QStringLiteral("Die Werte der Wichtungen der TABs stimmen nicht mit "
-                               "den gespeicherten überein.") +
-                    kCrLf + abweichung + kCrLf +
-                    QStringLiteral("Bitte speichern Sie die Daten für diesen Prüfling "
-                                   "erneut."));
-            gewichteAnders = true;
-        }
-        if (!pp.isEmpty() && okGespeichert != panel_.lok) {
-            // The repeater's flag is rewritten from its stored results through a table object
-            // of its own; otherwise the user may recompute and save once the load has ended.
-            DbTabelle eigene(
-                context_,
-                context_.engine().open(tables::dataPath(context_) + QStringLiteral("PRUEFUNG.DBF"),
-                                       tables::Share::Shared),
-                d_.besitzer);
-            if (!ERGEBNISOKIMPORT(context_, d_.besitzer, &eigene, recno,
-                                  context_.WICHTUNG_KUNDENAUFTRAG))
-                nachrechnen = context_.ui().askYesNo(
-                    d_.besitzer, QStringLiteral("Fehler"),
-                    QStringLiteral("Das DB-Feld OK enthält die Information: ") +
-                        (okGespeichert ? QStringLiteral("Bestanden.")
-                                       : QStringLiteral("nicht bestanden.")) +
-                        kCrLf +
-                        QStringLiteral("Das Programm berechnet und speichert die Daten erneut bei "
-                                       "Klick auf 'JA'."));
-        }
-    }
-    const bool ohneT1 = pp.isEmpty() && ohneT1Punkte;
-    schliessen();
-    if (ohneT1 && d_.gp1Wert) {
-        // The dialog writes through its own table object after the load has closed its own.
-        if (context_.ui().askYesNo(
-                d_.besitzer, QStringLiteral("Wichtiger Hinweis"),
-                QStringLiteral("Für den Prüfling wurden bisher keine Daten zur GP1 "
-                               "erfasst !") +
-                    kCrLf + QStringLiteral("Möchten Sie das ") + t1 +
-                    QStringLiteral("% Ergebnis der GP1 manuell eintragen, ohne die "
-                                   "Einzeldaten zu erfassen ?"))) {
-            d_.gp1Wert(geladen_);
-            if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
-                if (context_.runTables().SERVER_PRUEFUNG->goTo(static_cast<uint32_t>(recno)))
-                    z_.setText(QStringLiteral("TXT27"),
-                               anrechnungT1(
-                                   context_,
-                                   context_.runTables().SERVER_PRUEFUNG->str(QStringLiteral("PP")),
-                                   panel_.lwiso, false));
-                context_.runTables().SERVER_PRUEFUNG->close();
-                context_.runTables().SERVER_PRUEFUNG.reset();
-            }
-            PSHRECHNE(false);
-        }
-    }
-    pruefer_.SETCB(true);
-    z_.setAktiv(QStringLiteral("PSHSAVE"), false);
-    z_.setAktiv(QStringLiteral("PSHCLEAR"), true);
-    seite(1).SETFOC();
-    context_.EINGABE_GEAENDERT = false;
-    // The pages' load switched live recomputation on; "immer Rechnen" decides.
-    context_.IMMER_RECHNEN = z_.haken(QStringLiteral("CHK1"));
-    if (gewichteAnders) {
-        // Leaving the candidate now asks the unsaved-input question.
-        context_.EINGABE_GEAENDERT = true;
-        z_.setAktiv(QStringLiteral("PSHSAVE"), true);
-    }
-    if (nachrechnen) {
-        // Runs after the load has closed its table; the save's reload is a load of its own.
-        PSHRECHNE(false);
-        context_.EINGABE_GEAENDERT = true;
-        PSHSAVE(true);
-    }
 }
 
 void ErfassungGP2::EDITCHANGE(const QString& control, const QString& text)
@@ -417,7 +167,7 @@ bool ErfassungGP2::PSHSAVE(bool reload)
     }
     const std::array<const Bereichsseite*, 4> s{&seite(1), &seite(2), &seite(3), &seite(4)};
     const Speicherung r = speichernGP2(context_, d_.besitzer, geladen_, [&](const Satz& stored) {
-        return satzGP2(context_, stored, s, z_, panel_.lwiso, d_.besitzer);
+        return satzGP2(context_, stored, s, z_, panel_.lwiso, wichtung, d_.besitzer);
     });
     if (r == Speicherung::Abgeschlossen) {
         if (reload)

@@ -1,21 +1,21 @@
-// The part-2 capture window without widgets: its controls' state, the four area pages, the result
+// The Teil-2 capture window without widgets: its controls' state, the four area pages, the result
 // panel, the examiner boxes, loading a candidate by record number (the pick of the candidate
 // window and the reload after a save), the save, the recomputation and the call-backs of the
 // pages.
 //
 // Controls by name as on the form: "SLE1" name, "SLE2" exam number, "TXT25" record number of
-// "TXT26" records, "TXT27" credited part-1 points, "TXT122" regulation date, "CBEX1".."CBEX3"
+// "TXT26" records, "TXT27" credited Teil-1 points, "TXT122" regulation date, "CBEX1".."CBEX3"
 // with the examiner-set key "SLE3", "PSHSET" and the hint "TXT301", the status line "TXT300",
 // "CHK1" "immer Rechnen", "PSHSAVE", "PSHRECHNE"; the panel's cells (Ergebnisfeld.h) with the
 // part weights "TXT52" and "TXT53"; the tab markers "TABBILD1".."TABBILD4" (text "1" green, "2"
 // red) and the area labels "BEREICH1".."BEREICH4".
 #pragma once
 
-#include "common/grading/Erfassungsregeln.h"
-#include "common/grading/Kandidatensuche.h"
-#include "common/grading/Prueferfamilie.h"
-#include "common/grading/Steuerzustand.h"
 #include "common/tables/Satzstand.h"
+#include "examdesk/capture/Erfassungshinweise.h"
+#include "examdesk/capture/Kandidatensuche.h"
+#include "examdesk/capture/Prueferfamilie.h"
+#include "examdesk/capture/Steuerzustand.h"
 #include "examdesk/capture_gp2/Bereichsseite.h"
 #include "examdesk/capture_gp2/Ergebnisfeld.h"
 
@@ -29,7 +29,7 @@ class QWidget;
 namespace edk::gp2
 {
 
-struct Gp2Dienste {
+struct Gp2Services {
     // Area definitions; default: the period's weighting table.
     Bereichsquelle bereichsquelle;
     // The save notice (SPOT_WND); empty: none.
@@ -38,7 +38,7 @@ struct Gp2Dienste {
     // takes it again after a write. Empty: the question is not offered.
     std::function<void(tables::Satzstand& geladen)> gp1Wert;
     std::function<void()> ereignisse; // pending window events
-    // The candidate window in pick mode for part 2 of `period` (modal); a pick calls back
+    // The candidate window in pick mode for Teil 2 of `period` (modal); a pick calls back
     // SUCHRECNO. Empty: a search without name and number does nothing.
     std::function<void(const QString& period)> suchFenster;
     // The list of several records that match the typed name or number.
@@ -57,7 +57,7 @@ struct Gp2Dienste {
 class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public PrueferFenster
 {
   public:
-    explicit ErfassungGP2(RunContext& context, Gp2Dienste dienste = {});
+    explicit ErfassungGP2(RunContext& context, Gp2Services dienste = {});
     ~ErfassungGP2() override;
 
     Steuerzustand& z() { return z_; }
@@ -151,6 +151,7 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public Prue
     }
     void SETCHK1(int area, int tab) override { seite(area).SETCHK1(true, tab); }
     bool bereich1Vollstaendig() const override;
+    Teil2Wichtung wichtungen() const override { return wichtung; }
 
     // ---- PrueferFenster ---------------------------------------------------------------------
     Steuerzustand& steuer() override { return z_; }
@@ -168,8 +169,11 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public Prue
     bool erfassenErlaubt() override;
 
   private:
+    class Suchlauf; // the steps of PSHSUCH
     RunContext& context_;
-    Gp2Dienste d_;
+    Gp2Services d_;
+    // Raised when an area definition could not be read; reset for each candidate's load.
+    CancelToken abbruch_;
     Steuerzustand z_;
     Ergebnisfeld panel_{context_, z_, *this};
     Prueferfamilie pruefer_{context_, *this};

@@ -1,4 +1,4 @@
-// The part-2 result panel: area rows, block sums, colours, the oral examination offer, the credit
+// The Teil-2 result panel: area rows, block sums, colours, the oral examination offer, the credit
 // and the pass flag.
 #include "examdesk/capture_gp2/Ergebnisfeld.h"
 
@@ -55,12 +55,13 @@ Ergebniswerte ergebniswerte(const Steuerzustand& z)
     return ergebniswerteDesVersuchs(b, wert(27), lwiso);
 }
 
-ErgebnisOptionen ergebnisOptionen(const RunContext& context, bool lwiso, bool quiet)
+ErgebnisOptionen ergebnisOptionen(const RunContext& context, const Teil2Wichtung& wichtung,
+                                  bool lwiso, bool quiet)
 {
     ErgebnisOptionen o;
     o.quiet = quiet;
     o.wisoBefreit = lwiso;
-    o.wichtungKundenauftrag = context.WICHTUNG_KUNDENAUFTRAG;
+    o.wichtungKundenauftrag = wichtung.WICHTUNG_KUNDENAUFTRAG;
     o.displayNull = context.settings().DisplayNull;
     return o;
 }
@@ -158,7 +159,8 @@ void Ergebnisfeld::UPDATE(const QString& cPunkte, const QString& cProzent, int n
     farbe(7, wert(13) > 4 ? Pinsel::Rot : Pinsel::Tuerkis);
     setze(28, nt(context_, r(wert(7) + wert(27), 3)));
 
-    lok = ERGEBNIS(context_, nullptr, ergebniswerte(z_), ergebnisOptionen(context_, lwiso, true))
+    lok = ERGEBNIS(context_, nullptr, ergebniswerte(z_),
+                   ergebnisOptionen(context_, bereiche_.wichtungen(), lwiso, true))
               .bestanden;
     farbe(28, wert(28) >= 50 && lok ? Pinsel::Gruen : Pinsel::Rot);
 
@@ -224,7 +226,8 @@ void Ergebnisfeld::muendlich()
 
 void Ergebnisfeld::PSHWERT(QWidget* owner)
 {
-    ERGEBNIS(context_, owner, ergebniswerte(z_), ergebnisOptionen(context_, lwiso, false));
+    ERGEBNIS(context_, owner, ergebniswerte(z_),
+             ergebnisOptionen(context_, bereiche_.wichtungen(), lwiso, false));
 }
 
 } // namespace edk::gp2

@@ -1,6 +1,6 @@
-// The result panel "Prüfung nach Verordnung" of the part-2 capture window, without widgets: one
+// The result panel "Prüfung nach Verordnung" of the Teil-2 capture window, without widgets: one
 // row per area from the page's result, the block of areas 2-4 ("Summe B2"), the total of area 1
-// and the block, the credited part-2 points (TXT7) and the total of both parts (TXT28) with the
+// and the block, the credited Teil-2 points (TXT7) and the total of both parts (TXT28) with the
 // colours that mark failing grades, the offer of the oral supplementary examination to the pages
 // of areas 2-4, and the pass flag kept for the save.
 //
@@ -8,13 +8,13 @@
 //   area n row (1-4): "Punkte" TXT13+n, "max." TXT29+n, "bew.%" TXTn, "NB%" TXT39+n,
 //                     "Note" TXT7+n, "X" TXT19+n
 //   "Summe B2": TXT18, TXT34, TXT5, TXT44, TXT12     "bew.A1+B2": TXT19, TXT35, TXT6, TXT45, TXT13
-//   TXT7 credited part 2, TXT27 credited part 1 (the loader's), TXT28 total, TXT70 "WISO befreit",
+//   TXT7 credited Teil 2, TXT27 credited Teil 1 (the loader's), TXT28 total, TXT70 "WISO befreit",
 //   button PSHWERT "Ergebnis"
 #pragma once
 
 #include "common/foundation/RunContext.h"
 #include "common/grading/Ergebnis.h"
-#include "common/grading/Steuerzustand.h"
+#include "examdesk/capture/Steuerzustand.h"
 
 #include <QString>
 #include <array>
@@ -35,15 +35,18 @@ class BereichsZugang
     virtual void SETCHK1(int area, int tab) = 0;
     // Area 1's sub-area rows and Fachgespräch hold every required entry, as they stand now.
     virtual bool bereich1Vollstaendig() const = 0;
+    // The Teil-2 weights in force in the window.
+    virtual Teil2Wichtung wichtungen() const = 0;
 };
 
 // The eleven values of the verdict from the panel's area rows (grades TXT8-TXT11, points
-// TXT14-TXT17, maxima TXT30-TXT33) and the part-1 credit TXT27, through the one mapping the
+// TXT14-TXT17, maxima TXT30-TXT33) and the Teil-1 credit TXT27, through the one mapping the
 // result list and the result matrix use too (ergebniswerteDesVersuchs); the Teil-2 credit it
 // forms is the panel's TXT7. The WiSo exemption is read from the panel ("x" in TXT17).
 Ergebniswerte ergebniswerte(const Steuerzustand& z);
 // The options of the verdict with the exemption state and the Kundenauftrag weight in force.
-ErgebnisOptionen ergebnisOptionen(const RunContext& context, bool lwiso, bool quiet);
+ErgebnisOptionen ergebnisOptionen(const RunContext& context, const Teil2Wichtung& wichtung,
+                                  bool lwiso, bool quiet);
 
 class Ergebnisfeld
 {

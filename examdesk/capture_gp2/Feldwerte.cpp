@@ -1,4 +1,4 @@
-// Field writes of the part-2 capture applied to a record.
+// Field writes of the Teil-2 capture applied to a record.
 #include "examdesk/capture_gp2/Feldwerte.h"
 
 #include "common/tables/Funktionen_Datei.h"

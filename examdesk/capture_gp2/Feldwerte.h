@@ -1,4 +1,4 @@
-// Field writes of the part-2 capture: what a save or the manual part-1 value writes into the
+// Field writes of the Teil-2 capture: what a save or the manual Teil-1 value writes into the
 // candidate's record, computed first as a list (tested without a table) and then applied to the
 // open, locked record in order.
 #pragma once

@@ -1,16 +1,16 @@
-// The manual part-1 value of the part-2 capture.
+// The manual Teil-1 value of the Teil-2 capture.
 #include "examdesk/capture_gp2/GP1Zuwert.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/RunContext.h"
-#include "common/grading/Erfassungsregeln.h"
 #include "common/grading/Gruppensatz_Traeger.h"
 #include "common/grading/Noten.h"
-#include "common/grading/Satzsicht.h"
+#include "common/grading/Tabellenadapter.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/capture/Erfassungshinweise.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"
 
@@ -52,7 +52,7 @@ GP1Speicherung gp1WertSpeichern(RunContext& context, QWidget* owner, tables::Db&
                 QStringLiteral("Geänderte Daten können nicht mehr gespeichert werden !"));
         return GP1Speicherung::Abgelehnt;
     }
-    // Saved elsewhere since the part-2 window loaded the record (a part-1 save or another
+    // Saved elsewhere since the Teil-2 window loaded the record (a Teil-1 save or another
     // manual value): not written over.
     if (!geladen.unveraendert(db)) {
         db.unlockAll();
@@ -66,7 +66,7 @@ GP1Speicherung gp1WertSpeichern(RunContext& context, QWidget* owner, tables::Db&
                                ursache);
         return GP1Speicherung::Fehler;
     }
-    geladen.erneuern(db); // the part-2 window's save compares with the value written here
+    geladen.erneuern(db); // the Teil-2 window's save compares with the value written here
     db.unlockAll();
     context.ui().information(owner, QStringLiteral("Hinweis"),
                              QStringLiteral("Der GP1-Wert wurde gespeichert !"));

@@ -1,11 +1,11 @@
-// The part-1 value entered by hand for a part-2 candidate without part-1 points (GP1ZU_WND
+// The Teil-1 value entered by hand for a Teil-2 candidate without Teil-1 points (GP1ZU_WND
 // without widgets): the check that enables "Speichern", the fields it writes (PP, PP100 and the
-// part-1 tail of G5_G) and the save under the record lock.
+// Teil-1 tail of G5_G) and the save under the record lock.
 #pragma once
 
-#include "common/grading/Erfassungsregeln.h"
 #include "common/grading/Tabellenzugang.h"
 #include "common/tables/Satzstand.h"
+#include "examdesk/capture/Erfassungshinweise.h"
 #include "examdesk/capture_gp2/Feldwerte.h"
 
 #include <QString>
@@ -33,7 +33,7 @@ enum class GP1Speicherung {
 
 // PSHSAVE of the dialog on the current record of the open candidate table: capture right,
 // record lock "R", a closed Teil 1 (ZU1) refused, a record that no longer holds what the
-// part-2 window loaded (`geladen`) refused, the writes, `geladen` taken again, unlock and the
+// Teil-2 window loaded (`geladen`) refused, the writes, `geladen` taken again, unlock and the
 // notice.
 GP1Speicherung gp1WertSpeichern(RunContext& context, QWidget* owner, tables::Db& db,
                                 const QString& text, tables::Satzstand& geladen);

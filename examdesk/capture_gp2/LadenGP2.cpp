@@ -1,4 +1,4 @@
-// Window-free pieces of the part-2 load.
+// Window-free pieces of the Teil-2 load.
 #include "examdesk/capture_gp2/LadenGP2.h"
 
 #include "common/foundation/Funktionen_REG.h"
@@ -13,17 +13,20 @@
 namespace edk::gp2
 {
 
-Bereichsquelle bereichsquelleAusTabellen(RunContext& context, QWidget* owner)
+Bereichsquelle bereichsquelleAusTabellen(RunContext& context, QWidget* owner, CancelToken& abbruch)
 {
-    return [&context, owner](const QString& area, const QString& period,
-                             const QString& regulation) {
+    return [&context, owner, &abbruch](const QString& area, const QString& period,
+                                       const QString& regulation) {
         Tabellenadapter db(context, owner);
         GruppenAbfrage a;
         a.gruppe = area;
         a.zeitraum = period;
         a.teil2 = true;
         a.vo = regulation;
-        return HOLEGRUPPE(context, db, gradingSettings(context), context.ABBRUCH_ANGEFORDERT, a);
+        bool fehlt = false;
+        Textzeilen t = HOLEGRUPPE(context, db, gradingSettings(context), fehlt, a);
+        abbruch.requestIf(fehlt);
+        return t;
     };
 }
 

@@ -1,4 +1,4 @@
-// Pieces of the part-2 load that do not need the window: the credited part-1 points shown in
+// Pieces of the Teil-2 load that do not need the window: the credited Teil-1 points shown in
 // TXT27, the date of the regulation shown in TXT122, and the weighted sums that the area pages
 // would store (compared with the stored GGW_G).
 #pragma once
@@ -18,9 +18,10 @@ class RunContext;
 namespace edk::gp2
 {
 
-// The area definitions of the period's weighting table (part 2, the installation's trade area,
-// the regulation the window works with); a missing table or record is told by the reader.
-Bereichsquelle bereichsquelleAusTabellen(RunContext& context, QWidget* owner);
+// The area definitions of the period's weighting table (Teil 2, the installation's trade area,
+// the regulation the window works with); a missing table or record is told by the reader, which
+// raises `abbruch`.
+Bereichsquelle bereichsquelleAusTabellen(RunContext& context, QWidget* owner, CancelToken& abbruch);
 
 // PP divided by 0,9 for a WiSo-exempt candidate (else by 1), width 6 with 3 decimals; with
 // `nulltrim` the display form without trailing zeros (empty for 0 while DisplayNull is off).

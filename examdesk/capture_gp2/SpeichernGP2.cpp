@@ -1,19 +1,19 @@
-// The part-2 save: field writes and the table steps around them.
+// The Teil-2 save: field writes and the table steps around them.
 #include "examdesk/capture_gp2/SpeichernGP2.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
-#include "common/grading/Erfassungsregeln.h"
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Gruppensatz_Gewsummen.h"
 #include "common/grading/Gruppensatz_Teil2.h"
 #include "common/grading/Gruppensatz_Traeger.h"
-#include "common/grading/Satzsicht.h"
+#include "common/grading/Tabellenadapter.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Satzschreiber.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/capture/Erfassungshinweise.h"
 #include "examdesk/capture_gp2/Bereichsseite.h"
 #include "examdesk/capture_gp2/Ergebnisfeld.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -24,7 +24,7 @@ namespace edk::gp2
 
 Feldwerte satzGP2(RunContext& context, const Satz& stored,
                   const std::array<const Bereichsseite*, 4>& seiten, const Steuerzustand& fenster,
-                  bool lwiso, QWidget* owner)
+                  bool lwiso, const Teil2Wichtung& wichtung, QWidget* owner)
 {
     auto cell = [&](int n) { return fenster.text(QStringLiteral("TXT%1").arg(n)); };
     Feldwerte out;
@@ -54,9 +54,9 @@ Feldwerte satzGP2(RunContext& context, const Satz& stored,
     out.push_back({QStringLiteral("PP_G"), cell(7)});
     bool ok = false;
     if (toDouble(cell(28)) > 0) {
-        ok =
-            ERGEBNIS(context, owner, ergebniswerte(fenster), ergebnisOptionen(context, lwiso, true))
-                .bestanden;
+        ok = ERGEBNIS(context, owner, ergebniswerte(fenster),
+                      ergebnisOptionen(context, wichtung, lwiso, true))
+                 .bestanden;
     }
     Feldwert okWert{QStringLiteral("OK")};
     okWert.logisch = true;
@@ -69,8 +69,8 @@ Feldwerte satzGP2(RunContext& context, const Satz& stored,
 
 tables::Satzstand ladestandGP2(tables::Db& db)
 {
-    // PP and PP100: the part-1 credit the result is computed with; G5_G: the areas a repeater
-    // keeps and the part-1 tail the manual value writes.
+    // PP and PP100: the Teil-1 credit the result is computed with; G5_G: the areas a repeater
+    // keeps and the Teil-1 tail the manual value writes.
     return tables::Satzstand(
         db, {QStringLiteral("P1_G"), QStringLiteral("P2_G"), QStringLiteral("P3_G"),
              QStringLiteral("G1_G"), QStringLiteral("G2_G"), QStringLiteral("G3_G"),

@@ -1,15 +1,16 @@
-// The save of the part-2 capture window: the writes into the candidate's record (examiners, the
+// The save of the Teil-2 capture window: the writes into the candidate's record (examiners, the
 // packed area records, the weighted examiner sums slot by slot, the frozen requirement counts,
-// the part-2 credit, the pass flag, the trade area) and the table steps around them (capture
-// right, open, closed part 2, record lock, write, unlock, close).
+// the Teil-2 credit, the pass flag, the trade area) and the table steps around them (capture
+// right, open, closed Teil 2, record lock, write, unlock, close).
 //
 // Areas that a repeater keeps from the earlier attempt ("1" at position i of G5_G) keep their
 // record, their GGW_G slot and their ANFORD digit.
 #pragma once
 
-#include "common/grading/Steuerzustand.h"
+#include "common/grading/Ergebnis.h"
 #include "common/grading/Tabellenzugang.h"
 #include "common/tables/Satzstand.h"
+#include "examdesk/capture/Steuerzustand.h"
 #include "examdesk/capture_gp2/Feldwerte.h"
 
 #include <QString>
@@ -29,10 +30,11 @@ namespace edk::gp2
 class Bereichsseite;
 
 // The writes of the save in their order. `fenster` holds the examiner boxes CBEX1-3 and the
-// result panel's captions; `lwiso` is the exemption state the panel was computed with.
+// result panel's captions; `lwiso` is the exemption state the panel was computed with and
+// `wichtung` the Teil-2 weights in force in the window.
 Feldwerte satzGP2(RunContext& context, const Satz& stored,
                   const std::array<const Bereichsseite*, 4>& seiten, const Steuerzustand& fenster,
-                  bool lwiso, QWidget* owner = nullptr);
+                  bool lwiso, const Teil2Wichtung& wichtung, QWidget* owner = nullptr);
 
 enum class Speicherung {
     Geschrieben,
@@ -44,11 +46,11 @@ enum class Speicherung {
     Fehler
 };
 
-// The fields of the loaded record that a part-2 save (and the manual part-1 value) compares
+// The fields of the loaded record that a Teil-2 save (and the manual Teil-1 value) compares
 // under the lock: what the window shows and computes from, the closing mark and the identity.
 tables::Satzstand ladestandGP2(tables::Db& db);
 
-// Opens PRUEFUNG, goes to the record of `geladen`, refuses a closed part 2 (ZU2, with its
+// Opens PRUEFUNG, goes to the record of `geladen`, refuses a closed Teil 2 (ZU2, with its
 // notice), locks the record, refuses a record changed elsewhere since `geladen` was taken (with
 // its box, Speicherung::Geaendert), applies `werte` computed on the record as stored (none of
 // them when one does not fit its field), takes `geladen` again, unlocks and closes the table.

@@ -37,7 +37,7 @@ ERFGP2_WND::ERFGP2_WND(RunContext& context, groups::Services& groupServices,
     for (QWidget* b : {ui_->PSHCANCEL, ui_->PSHDRUCK, ui_->PSHSAVE})
         edk::setHelpTopic(b, QStringLiteral("Haupt"));
     edk::setHelpTopic(ui_->TC2, QStringLiteral("TC2"));
-    Gp2Dienste d;
+    Gp2Services d;
     d.besitzer = this;
     d.hinweis = [this](const QString& c, const QString& t) { zeigeHinweis(context_, this, c, t); };
     d.gp1Wert = [this](tables::Satzstand& geladen) {
@@ -64,7 +64,7 @@ ERFGP2_WND::ERFGP2_WND(RunContext& context, groups::Services& groupServices,
         auto* page = new TC2_PAGE1(context_, this, m_->seite(a));
         seiten_[static_cast<size_t>(a - 1)] = page;
         ui_->TC2->addTab(page, bereichsTitel(a));
-        // The task tables of a row, as in the part-1 window.
+        // The task tables of a row, as in the Teil-1 window.
         page->aufgabentabelle = [this](TC2_PAGE1& p, const QString& field) {
             if (m_->pruefer().PRUEFCBEX())
                 return;

@@ -1,13 +1,13 @@
-// ERFGP2_WND: the part-2 capture window. It shows its ErfassungGP2 model: the head with the
+// ERFGP2_WND: the Teil-2 capture window. It shows its ErfassungGP2 model: the head with the
 // candidate and the examiner boxes, the four area tab pages and the result panel, and hands the
 // buttons and the neighbours' call-backs to it. A candidate is chosen through the candidate
 // window's pick (button "Suchen", answered through SUCHRECNO); the candidate window and the task
-// tables are reached through the candidates' and the groups' services handed in, as in the part-1
+// tables are reached through the candidates' and the groups' services handed in, as in the Teil-1
 // window.
 #pragma once
 
-#include "common/grading/Steuerspiegel.h"
 #include "examdesk/candidates/Services.h"
+#include "examdesk/capture/Steuerspiegel.h"
 #include "examdesk/capture_gp1/Services.h"
 #include "examdesk/capture_gp2/ErfassungGP2.h"
 #include "examdesk/groups/Services.h"

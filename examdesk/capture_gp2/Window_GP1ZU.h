@@ -1,8 +1,8 @@
-// GP1ZU_WND: the small modal dialog that takes the part-1 result by hand for a part-2 candidate
-// without part-1 points. "Speichern" is enabled only for a number from 0 to WichtungT1; it writes
-// through a table object of its own, opened for the record the part-2 window loaded (`geladen`,
+// GP1ZU_WND: the small modal dialog that takes the Teil-1 result by hand for a Teil-2 candidate
+// without Teil-1 points. "Speichern" is enabled only for a number from 0 to WichtungT1; it writes
+// through a table object of its own, opened for the record the Teil-2 window loaded (`geladen`,
 // compared under the lock and taken again after the write), so that it never disturbs the table
-// the part-2 load holds open.
+// the Teil-2 load holds open.
 #pragma once
 
 #include "common/tables/Satzstand.h"

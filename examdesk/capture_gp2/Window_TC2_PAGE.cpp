@@ -3,33 +3,21 @@
 #include "common/foundation/help/HelpKey.h"
 #include "examdesk/capture_gp2/Window_ERFGP2.h"
 
-#include "common/grading/Punktfeldereignis.h"
 #include "ui_TC2_Page1.h"
 
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 namespace edk::gp2
 {
 
 TC2_PAGE1::TC2_PAGE1(RunContext& context, QWidget* owner, Bereichsseite& modell)
-    : QWidget(owner), ui_(new Ui::TC2_Page1), m_(modell), spiegel_(context, this)
+    : Punktfeldseite(context, owner, modell), ui_(new Ui::TC2_Page1), m_(modell)
 {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("TC2_PAGE%1").arg(modell.nummer()));
     edk::setHelpTopic(this, modell.nummer() == 1 ? QStringLiteral("Gruppe_G") : QString());
-    auto* ziffern =
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this);
-    for (int n = 1; n <= 18; ++n) {
-        auto* e = findChild<QLineEdit*>(Bereichsseite::feld(n));
-        e->setValidator(ziffern);
-        e->installEventFilter(this);
-        connect(e, &QLineEdit::textEdited, this, [this, n](const QString& t) { m_.getippt(n, t); });
-    }
-    ui_->SLE1->setToolTip(QStringLiteral(
-        "Doppelklick öffnet Aufgabenerfassung wenn mehr als 1 Aufgabe vorhanden ist"));
+    punktfelderVerdrahten(18, 13);
     ui_->CHK2->setToolTip(
         QStringLiteral("Rückstellung nur im Prüflings-Dialog (erw.Daten) möglich"));
     for (int n : {1,   111, 112, 113, 114, 115, 121, 122, 123, 124, 125, 131, 132, 133, 134,
@@ -46,42 +34,16 @@ TC2_PAGE1::TC2_PAGE1(RunContext& context, QWidget* owner, Bereichsseite& modell)
     connect(ui_->CHK1, &QCheckBox::clicked, this, [this](bool on) { m_.BUTTONCLICK(1, on); });
     connect(ui_->CHK2, &QCheckBox::clicked, this, [this](bool on) { m_.BUTTONCLICK(2, on); });
     connect(ui_->PSHSINN, &QPushButton::clicked, this, [this]() { m_.PSHSINN(); });
-    m_.z().wiedergeben(spiegel_);
-    m_.z().setBeobachter(&spiegel_);
+    modellZeigen();
 }
 
-TC2_PAGE1::~TC2_PAGE1()
-{
-    m_.z().setBeobachter(nullptr);
-}
+TC2_PAGE1::~TC2_PAGE1() = default;
 
-QWidget* TC2_PAGE1::feld(int n) const
+std::function<void()> TC2_PAGE1::aufgabentabelleFuer(const QString& fieldName)
 {
-    return findChild<QWidget*>(Bereichsseite::feld(n));
-}
-
-bool TC2_PAGE1::eventFilter(QObject* watched, QEvent* event)
-{
-    const QString name = watched->objectName();
-    const int n = name.startsWith(QLatin1String("SLE")) ? name.mid(3).toInt() : 0;
-    if (n == 0)
-        return QWidget::eventFilter(watched, event);
-    std::function<void()> tabelle;
-    if (aufgabentabelle)
-        tabelle = [this, n]() { aufgabentabelle(*this, Bereichsseite::feld(n)); };
-    switch (punktfeldEreignis(m_, n, event, 13, tabelle)) {
-    case Feldaktion::Weiter:
-        focusNextChild();
-        return true;
-    case Feldaktion::Zurueck:
-        focusPreviousChild();
-        return true;
-    case Feldaktion::Verbraucht:
-        return true;
-    case Feldaktion::Keine:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
+    if (!aufgabentabelle)
+        return {};
+    return [this, fieldName]() { aufgabentabelle(*this, fieldName); };
 }
 
 groups::AufgabentabelleErfassung* TC2_PAGE1::ERFASSUNGSFENSTER() const

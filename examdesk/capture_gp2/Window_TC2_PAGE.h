@@ -1,14 +1,13 @@
-// TC2_PAGE1..TC2_PAGE4: the area tab pages of the part-2 capture window, built from the form
+// TC2_PAGE1..TC2_PAGE4: the area tab pages of the Teil-2 capture window, built from the form
 // "TC2_Page1". A page only shows its Bereichsseite model and hands the user's typing, focus
 // changes, box clicks, the button "notwendige Punkte", the "+" key and the double-click on a
 // row's first field to it.
 #pragma once
 
-#include "common/grading/Steuerspiegel.h"
+#include "examdesk/capture/Punktfeldseite.h"
 #include "examdesk/capture_gp2/Bereichsseite.h"
 #include "examdesk/groups/Services.h"
 
-#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -22,7 +21,7 @@ namespace edk::gp2
 
 class ERFGP2_WND;
 
-class TC2_PAGE1 : public QWidget, public groups::AufgabentabelleSeite
+class TC2_PAGE1 : public Punktfeldseite, public groups::AufgabentabelleSeite
 {
     Q_OBJECT
   public:
@@ -30,7 +29,6 @@ class TC2_PAGE1 : public QWidget, public groups::AufgabentabelleSeite
     ~TC2_PAGE1() override;
 
     Bereichsseite& modell() { return m_; }
-    QWidget* feld(int n) const;
     // Double-click on a row's P1 field (SLE1 .. SLE13): the task-table hook, empty until wired.
     std::function<void(TC2_PAGE1& page, const QString& fieldName)> aufgabentabelle;
 
@@ -45,12 +43,11 @@ class TC2_PAGE1 : public QWidget, public groups::AufgabentabelleSeite
     void SETFOC() { m_.SETFOC(); }
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    std::function<void()> aufgabentabelleFuer(const QString& fieldName) override;
 
   private:
     std::unique_ptr<Ui::TC2_Page1> ui_;
     Bereichsseite& m_;
-    Steuerspiegel spiegel_;
 };
 
 } // namespace edk::gp2

@@ -1,6 +1,7 @@
 #include "examdesk/escape_odav/ESC_Export.h"
 #include "examdesk/escape_odav/ESC_Ordner.h"
 
+#include "common/foundation/CancelToken.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
@@ -85,15 +86,16 @@ class EscapeExportRun
 {
   public:
     EscapeExportRun(RunContext& context, QWidget* owner, const EscExportAuftrag& a,
-                    const std::function<void()>& pump, const std::function<void(int)>& zaehler)
-        : context_(context), owner_(owner), a_(a), pump_(pump), zaehler_(zaehler),
+                    const std::function<void()>& pump, const std::function<void(int)>& zaehler,
+                    CancelToken& cancel)
+        : context_(context), owner_(owner), a_(a), pump_(pump), zaehler_(zaehler), cancel_(cancel),
           zugang_(context, owner)
     {
     }
 
     EscExportErgebnis run()
     {
-        context_.ABBRUCH_ANGEFORDERT = false;
+        cancel_.reset();
         if (Tabellenadapter weights(context_, owner_);
             !PRUEFWICHTUNG(context_, owner_, weights, a_.zeitraum, Wichtungsumfang::teil(a_.teil2)))
             return e_;
@@ -104,7 +106,7 @@ class EscapeExportRun
         for (size_t j = 1; k_ && j <= a_.liste.size(); ++j) {
             if (pump_)
                 pump_();
-            if (context_.ABBRUCH_ANGEFORDERT || abbruch_ || !exportCandidate(j))
+            if (cancel_.requested() || abbruch_ || !exportCandidate(j))
                 break;
         }
         finish();
@@ -276,7 +278,7 @@ class EscapeExportRun
         return pz_->putLog(QStringLiteral("ERFASST"), true) && ok;
     }
 
-    // Group (part 1) or area (part 2) `g` of the candidate; a missing group definition ends
+    // Group (Teil 1) or area (Teil 2) `g` of the candidate; a missing group definition ends
     // the run (gebrochen_).
     void exportGroup(int g, const QString& ggw)
     {
@@ -291,7 +293,7 @@ class EscapeExportRun
         const Textzeilen def = HOLEGRUPPE(context_, zugang_, s_, fehlend, q);
         if (def.empty() || fehlend) {
             gebrochen_ = true;
-            context_.ABBRUCH_ANGEFORDERT = true;
+            cancel_.request();
             return;
         }
         const Gruppenpunkte gp = LIESDATEN(satz);
@@ -339,7 +341,7 @@ class EscapeExportRun
         }
     }
 
-    // Part 2: the area's weighted sums, then its sixth row; the second piece is looked for from
+    // Teil 2: the area's weighted sums, then its sixth row; the second piece is looked for from
     // the block start again.
     void exportArea(int g, const Gruppenpunkte& gp, const std::array<double, 3>& werte, bool flagge)
     {
@@ -386,7 +388,7 @@ class EscapeExportRun
         k_.reset();
         if (pz_)
             pz_->close();
-        e_.abgebrochen = context_.ABBRUCH_ANGEFORDERT || gebrochen_;
+        e_.abgebrochen = cancel_.requested() || gebrochen_;
         if (!gesichert)
             context_.ui().information(
                 owner_, QStringLiteral("Fehler"),
@@ -401,7 +403,7 @@ class EscapeExportRun
                                           QStringLiteral("es wurden die Daten von ") +
                                           QString::number(e_.geschrieben) +
                                           QStringLiteral(" Prüflingen ausgegeben."));
-        context_.ABBRUCH_ANGEFORDERT = false;
+        cancel_.reset();
     }
 
     RunContext& context_;
@@ -409,6 +411,7 @@ class EscapeExportRun
     const EscExportAuftrag& a_;
     const std::function<void()>& pump_;
     const std::function<void(int)>& zaehler_;
+    CancelToken& cancel_;
     EscExportErgebnis e_;
     bool abbruch_ = false;   // a protocol line could not be written
     bool gebrochen_ = false; // a group definition is missing
@@ -432,9 +435,10 @@ class EscapeExportRun
 
 EscExportErgebnis ESCAPEEXPORTLAUF(RunContext& context, QWidget* owner, const EscExportAuftrag& a,
                                    const std::function<void()>& pump,
-                                   const std::function<void(int)>& zaehler)
+                                   const std::function<void(int)>& zaehler, CancelToken* abbruch)
 {
-    return EscapeExportRun(context, owner, a, pump, zaehler).run();
+    CancelToken eigener;
+    return EscapeExportRun(context, owner, a, pump, zaehler, abbruch ? *abbruch : eigener).run();
 }
 
 } // namespace edk::escape

@@ -1,6 +1,6 @@
 // The export of results into the working copy PZPRNIED of the chamber software's piece-result
 // table: for every listed candidate its block of piece records is found by contract and person
-// number, and each group (part 1) or area (part 2) writes its three examiners' values into the
+// number, and each group (Teil 1) or area (Teil 2) writes its three examiners' values into the
 // record whose piece code is the group's or area's stored code. Protocol
 // "Prot_ESCAPE_EXP_yyyymmdd_hhmmss.TXT" in the temp path.
 //
@@ -18,8 +18,9 @@ class QWidget;
 
 namespace edk
 {
+class CancelToken;
 class RunContext;
-}
+} // namespace edk
 
 namespace edk::escape
 {
@@ -45,9 +46,13 @@ struct EscExportErgebnis {
     QString protokoll;
 };
 
-// The run (PSHOK of the export window); `zaehler` shows the count of written candidates.
+// The run (PSHOK of the export window); `zaehler` shows the count of written candidates. The
+// run takes back a request `abbruch` holds from before, stops before its next candidate once it
+// is raised (by the window, or here by a missing group definition) and takes it back at its end.
+// Without a token the run has one of its own.
 EscExportErgebnis ESCAPEEXPORTLAUF(RunContext& context, QWidget* owner, const EscExportAuftrag& a,
                                    const std::function<void()>& pump = {},
-                                   const std::function<void(int)>& zaehler = {});
+                                   const std::function<void(int)>& zaehler = {},
+                                   CancelToken* abbruch = nullptr);
 
 } // namespace edk::escape

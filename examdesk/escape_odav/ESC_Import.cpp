@@ -1,5 +1,6 @@
 #include "examdesk/escape_odav/ESC_Import.h"
 
+#include "common/foundation/CancelToken.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -11,7 +12,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Services.h"
 #include "examdesk/escape_odav/ESC_Ordner.h"
-#include "examdesk/shell/Besitzer.h"
+#include "examdesk/shell/Owner.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 
@@ -81,9 +82,10 @@ class EscapeImportRun
 {
   public:
     EscapeImportRun(RunContext& context, QWidget* fenster, const EscImportAuftrag& a, bool* laeuft,
-                    candidates::Services* dienste)
+                    candidates::Services* dienste, CancelToken& cancel)
         : context_(context), fenster_(fenster), a_(a), laeuft_(laeuft), dienste_(dienste),
-          teil2_(istTeil2Art(a.art)), sfx_(teil2_ ? QStringLiteral("_G") : QString())
+          cancel_(cancel), teil2_(istTeil2Art(a.art)),
+          sfx_(teil2_ ? QStringLiteral("_G") : QString())
     {
     }
 
@@ -150,7 +152,7 @@ class EscapeImportRun
             fenster_, QStringLiteral("FERTIG !"),
             QString::number(e_.gelesen) + QStringLiteral(" Datensätze gelesen,") + CRLF +
                 QString::number(e_.zugefuegt) + QStringLiteral(" Prüflings-Datensätze zugefügt"));
-        context_.ABBRUCH_ANGEFORDERT = false;
+        cancel_.reset();
     }
 
     // --- candidate table ---
@@ -201,7 +203,7 @@ class EscapeImportRun
         if (laeuft_)
             *laeuft_ = false;
         db_->close();
-        shell::besitzerAktualisieren(fenster_ ? fenster_->parentWidget() : nullptr);
+        shell::updateOwner(fenster_ ? fenster_->parentWidget() : nullptr);
         writeOrTell(QString::number(e_.gelesen) + QStringLiteral(" Datensätze gelesen.") + CRLF +
                     CRLF);
     }
@@ -260,7 +262,7 @@ class EscapeImportRun
 
     void importRecords()
     {
-        context_.ABBRUCH_ANGEFORDERT = false;
+        cancel_.reset();
         if (laeuft_)
             *laeuft_ = true;
         zeitraum_ = a_.jahr.trimmed() + a_.periode.trimmed().left(2).toUpper();
@@ -573,7 +575,7 @@ class EscapeImportRun
                     if (dienste_)
                         dienste_->reloadCandidateList(w, teil2_);
                     else
-                        shell::besitzerEinrichten(w);
+                        shell::setUpOwner(w);
                 }
     }
 
@@ -592,8 +594,9 @@ class EscapeImportRun
     const EscImportAuftrag& a_;
     bool* laeuft_;
     candidates::Services* dienste_;
+    CancelToken& cancel_;
     const bool teil2_;
-    const QString sfx_; // "_G" for part 2: the field suffix of the part's number, group, period
+    const QString sfx_; // "_G" for Teil 2: the field suffix of the part's number, group, period
     EscImportErgebnis e_;
     bool abbruch_ = false; // a protocol line of the loop could not be written
 
@@ -617,9 +620,12 @@ class EscapeImportRun
 } // namespace
 
 EscImportErgebnis ESCAPEIMPORTLAUF(RunContext& context, QWidget* fenster, const EscImportAuftrag& a,
-                                   bool* laeuft, candidates::Services* dienste)
+                                   bool* laeuft, candidates::Services* dienste,
+                                   CancelToken* abbruch)
 {
-    return EscapeImportRun(context, fenster, a, laeuft, dienste).run();
+    CancelToken eigener;
+    return EscapeImportRun(context, fenster, a, laeuft, dienste, abbruch ? *abbruch : eigener)
+        .run();
 }
 
 } // namespace edk::escape

@@ -18,8 +18,9 @@ class QWidget;
 
 namespace edk
 {
+class CancelToken;
 class RunContext;
-}
+} // namespace edk
 
 namespace edk::candidates
 {
@@ -32,7 +33,7 @@ namespace edk::escape
 struct EscImportAuftrag {
     QString ordner;  // exchange folder with trailing separator
     QString kreis;   // as shown in the window
-    QString art;     // kind of examination; containing "GESELLE": part 2
+    QString art;     // kind of examination; containing "GESELLE": Teil 2
     QString jahr;    // year shown
     QString periode; // season shown
     bool autoNr = true;
@@ -50,7 +51,7 @@ struct EscImportErgebnis {
     int gelesen = 0;
     int zugefuegt = 0;
     int wiederholerZugefuegt = 0;
-    QString protokoll; // full path (_CDATEI)
+    QString protokoll; // full path (CDATEI_)
 };
 
 // One repeat candidate handed to the repeat-examination window: record number in PRUEFUNG,
@@ -60,11 +61,14 @@ struct EscWiederholer {
 };
 
 // The run (PSHOK of the import window). `fenster` is the import window: its owner gets UPDATE,
-// it owns the repeat dialogs. `laeuft` is set while the record loop runs (_LTURN). Each
+// it owns the repeat dialogs. `laeuft` is set while the record loop runs (LTURN_). Each
 // repeater goes to the repeat-examination dialog of `dienste`; without one, every repeater is
 // reported as "nicht aufgerufen". After the repeat dialogs the open candidate list is reloaded
 // in the imported part through `dienste` (without one, a list that offers a plain SETUP gets it).
+// `abbruch` is the window's cancel request; the record loop takes back one from before and the
+// run takes it back at its end (without a token the run has one of its own).
 EscImportErgebnis ESCAPEIMPORTLAUF(RunContext& context, QWidget* fenster, const EscImportAuftrag& a,
-                                   bool* laeuft = nullptr, candidates::Services* dienste = nullptr);
+                                   bool* laeuft = nullptr, candidates::Services* dienste = nullptr,
+                                   CancelToken* abbruch = nullptr);
 
 } // namespace edk::escape

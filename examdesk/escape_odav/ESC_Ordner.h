@@ -26,8 +26,8 @@ namespace edk::escape
 // The twelve files in the order the import window tests them.
 const QStringList& escapeDateien();
 
-// The kind of examination of the chamber's data is part 2 (the journeyman examination) when it
-// contains "GESELLE" in any case, else part 1: one test for the import and the export.
+// The kind of examination of the chamber's data is Teil 2 (the journeyman examination) when it
+// contains "GESELLE" in any case, else Teil 1: one test for the import and the export.
 bool istTeil2Art(const QString& art);
 // The names of `namen` that are missing in `ordner`.
 QStringList fehlendeDateien(const QString& ordner, const QStringList& namen);

@@ -1,5 +1,6 @@
 #include "examdesk/escape_odav/ODAV_Export.h"
 
+#include "common/foundation/CancelToken.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
@@ -135,224 +136,334 @@ bool odavListe(RunContext& context, const QString& zeitraum, bool teil2, const Q
     return true;
 }
 
-OdavErgebnis ODAVLAUF(RunContext& context, QWidget* owner, const OdavAuftrag& a,
-                      const std::function<void()>& pump)
+namespace
 {
-    OdavErgebnis e;
-    context.ABBRUCH_ANGEFORDERT = false;
+
+// One ODAV export run, one method per step: the weighting check, the protocol head, the result
+// file, every listed candidate (checks, the file line, the protocol block) and the closing
+// counts and boxes. The protocol is collected here and written once at the end.
+class OdavLauf
+{
+  public:
+    OdavLauf(RunContext& context, QWidget* owner, const OdavAuftrag& a,
+             const std::function<void()>& pump, CancelToken& abbruch)
+        : context_(context), owner_(owner), a_(a), pump_(pump), abbruch_(abbruch)
+    {
+    }
+
+    OdavErgebnis lauf()
+    {
+        abbruch_.reset();
+        if (!gewichtungPasst())
+            return e_;
+        s_ = gradingSettings(context_);
+        dn_ = s_.displayNull;
+        protokollKopf(jetzt());
+        if (!dateiAnlegen())
+            return e_;
+        kandidaten();
+        protokollFuss();
+        abschluss();
+        abbruch_.reset();
+        return e_;
+    }
+
+  private:
+    RunContext& context_;
+    QWidget* owner_;
+    const OdavAuftrag& a_;
+    const std::function<void()>& pump_;
+    CancelToken& abbruch_;
+    OdavErgebnis e_;
+    GradingSettings s_;
+    bool dn_ = false;
+    QString name_, ausgabeOrdner_, prot_;
+    int bearbeitet_ = 0, andererBeruf_ = 0, geschlossen_ = 0, fehlend_ = 0, erreicht_ = 0;
+    const Tabelle* satz_ = nullptr; // the candidate the run stands on
+
+    QString feld(const char* name) const { return satz_->text(QString::fromLatin1(name)); }
+
     // A weighting whose groups do not add up to 100 % produces no result: nothing is written.
-    if (Tabellenadapter weights(context, owner);
-        !PRUEFWICHTUNG(context, owner, weights, a.zeitraum, Wichtungsumfang::teil(a.teil2)))
-        return e;
-    const GradingSettings s = gradingSettings(context);
-    const bool dn = s.displayNull;
-    const QDateTime start = jetzt();
-    const QString name = odavDateiname(a, start);
-    e.protokoll = context.TEMPPFAD + QStringLiteral("Prot_ODAV_EXP_") +
-                  start.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");
-    QString prot = QStringLiteral("Protokoll zum ODAV-Export") + CRLF + DTOC(start.date()) +
-                   QStringLiteral(" Zeit:") + start.time().toString(QStringLiteral("hh:mm:ss")) +
-                   CRLF + QStringLiteral("Zeitraum: ") + a.zeitraum +
-                   QStringLiteral("  Prüfung Teil:") +
-                   (a.teil2 ? QStringLiteral("2") : QStringLiteral("1")) + CRLF;
-    if (!a.gruppe.trimmed().isEmpty())
-        prot += QStringLiteral("nur Prüfgruppe: ") + a.gruppe.trimmed() + CRLF;
-    prot += QStringLiteral("Prüfdatum: ") + DTOC(a.pruefdatum) + CRLF + CRLF;
+    bool gewichtungPasst()
+    {
+        Tabellenadapter weights(context_, owner_);
+        return PRUEFWICHTUNG(context_, owner_, weights, a_.zeitraum,
+                             Wichtungsumfang::teil(a_.teil2));
+    }
+
+    void protokollKopf(const QDateTime& start)
+    {
+        name_ = odavDateiname(a_, start);
+        e_.protokoll = context_.TEMPPFAD + QStringLiteral("Prot_ODAV_EXP_") +
+                       start.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");
+        prot_ = QStringLiteral("Protokoll zum ODAV-Export") + CRLF + DTOC(start.date()) +
+                QStringLiteral(" Zeit:") + start.time().toString(QStringLiteral("hh:mm:ss")) +
+                CRLF + QStringLiteral("Zeitraum: ") + a_.zeitraum +
+                QStringLiteral("  Prüfung Teil:") +
+                (a_.teil2 ? QStringLiteral("2") : QStringLiteral("1")) + CRLF;
+        if (!a_.gruppe.trimmed().isEmpty())
+            prot_ += QStringLiteral("nur Prüfgruppe: ") + a_.gruppe.trimmed() + CRLF;
+        prot_ += QStringLiteral("Prüfdatum: ") + DTOC(a_.pruefdatum) + CRLF + CRLF;
+    }
 
     // An unreachable exchange folder sends this file to the temp path; the setting stays, so
     // that later runs and the other exchange windows still use the exchange folder.
-    QString ausgabeOrdner = context.settings().ImExportPath;
-    if (!PFADPRUEF(context, owner, ausgabeOrdner)) {
-        context.ui().information(
-            owner, QStringLiteral("Pfadwechsel"),
-            QStringLiteral("Der Import-Export-Pfad ist nicht erreichbar. Es wird zur "
-                           "Ausgabe der Datei auf den Temporär-Pfad gewechselt."));
-        ausgabeOrdner = context.TEMPPFAD;
+    bool dateiAnlegen()
+    {
+        ausgabeOrdner_ = context_.settings().ImExportPath;
+        if (!PFADPRUEF(context_, owner_, ausgabeOrdner_)) {
+            context_.ui().information(
+                owner_, QStringLiteral("Pfadwechsel"),
+                QStringLiteral("Der Import-Export-Pfad ist nicht erreichbar. Es wird zur "
+                               "Ausgabe der Datei auf den Temporär-Pfad gewechselt."));
+            ausgabeOrdner_ = context_.TEMPPFAD;
+        }
+        e_.datei = ausgabeOrdner_ + name_;
+        if (!WRITE_STREAM(context_, owner_, QString(), e_.datei, true, true)) {
+            dateiFehler();
+            return false;
+        }
+        e_.dateiAngelegt = true;
+        return true;
     }
-    e.datei = ausgabeOrdner + name;
-    if (!WRITE_STREAM(context, owner, QString(), e.datei, true, true)) {
-        context.ui().information(
-            owner, QStringLiteral("Fehler"),
-            QStringLiteral("Kann keine Daten in ODAV-Export-Datei schreiben !"));
-        return e;
-    }
-    e.dateiAngelegt = true;
 
-    int bearbeitet = 0, andererBeruf = 0, geschlossen = 0, fehlend = 0, erreicht = 0;
-    Tabellenadapter db(context, owner);
-    std::unique_ptr<Tabelle> t = db.open(QStringLiteral("PRUEFUNG"));
-    for (size_t n = 0; t && n < a.liste.size(); ++n) {
-        if (pump)
-            pump();
-        if (context.ABBRUCH_ANGEFORDERT)
-            break;
-        ++erreicht;
-        if (!t->goTo(a.liste[n]))
-            continue; // deleted: no trace
-        bool abbruch = false;
-        const Ergebnismatrix m = AUSGABEMATRIX(context, *t, a.teil2, a.zeitraum, db, s, abbruch);
-        if (abbruch)
-            context.ABBRUCH_ANGEFORDERT = true;
-        ++bearbeitet;
-        const auto f = [&](const char* feld) { return t->text(QString::fromLatin1(feld)); };
-        const bool zu1 = f("ZU1").trimmed() == QLatin1String("T");
-        const bool zu2 = f("ZU2").trimmed() == QLatin1String("T");
-        const bool wisoFrei = f("G4_G").startsWith(QLatin1Char('F'));
-        prot += CRLF + f("NAME").trimmed() + QStringLiteral(" | ") + f("AVNR").trimmed() +
-                QStringLiteral(" | ") + (wisoFrei ? QStringLiteral("WISO befreit|") : QString());
+    void dateiFehler()
+    {
+        context_.ui().information(
+            owner_, QStringLiteral("Fehler"),
+            QStringLiteral("Kann keine Daten in ODAV-Export-Datei schreiben !"));
+    }
+
+    void kandidaten()
+    {
+        Tabellenadapter db(context_, owner_);
+        std::unique_ptr<Tabelle> t = db.open(QStringLiteral("PRUEFUNG"));
+        for (size_t n = 0; t && n < a_.liste.size(); ++n) {
+            if (pump_)
+                pump_();
+            if (abbruch_.requested())
+                break;
+            ++erreicht_;
+            if (!t->goTo(a_.liste[n]))
+                continue; // deleted: no trace
+            bool abbruch = false;
+            const Ergebnismatrix m =
+                AUSGABEMATRIX(context_, *t, a_.teil2, a_.zeitraum, db, s_, abbruch);
+            abbruch_.requestIf(abbruch);
+            ++bearbeitet_;
+            satz_ = t.get();
+            kandidat(m, n + 1 < a_.liste.size());
+        }
+        satz_ = nullptr;
+    }
+
+    // The candidate the run stands on: its protocol block and, when it may be handed over,
+    // its line of the file (`weitere`: another line follows).
+    void kandidat(const Ergebnismatrix& m, bool weitere)
+    {
+        const bool zu1 = feld("ZU1").trimmed() == QLatin1String("T");
+        const bool zu2 = feld("ZU2").trimmed() == QLatin1String("T");
+        const bool wisoFrei = feld("G4_G").startsWith(QLatin1Char('F'));
+        prot_ += CRLF + feld("NAME").trimmed() + QStringLiteral(" | ") + feld("AVNR").trimmed() +
+                 QStringLiteral(" | ") + (wisoFrei ? QStringLiteral("WISO befreit|") : QString());
         const QString gesperrt = zu1   ? QStringLiteral("Datensatz ist in T1 gesperrt.")
                                  : zu2 ? QStringLiteral("Datensatz ist in T2 gesperrt.")
                                        : QString();
-        if (f("VERSION").trimmed() != QLatin1String("VO2021")) {
-            prot += QStringLiteral("*** keine Übergabe, keine oder falsche Verordnung.") + CRLF;
-            ++andererBeruf;
-            continue;
+        if (!uebergeben(zu1 && zu2, gesperrt))
+            return;
+
+        bool kurz = false;
+        const QDate geb = CTOD(feld("GEBDATUM"));
+        const std::array<QString, 2> nv = TRENNNAME(feld("NAME").trimmed());
+        QStringList spalten = {nv[1], nv[0], DTOC(geb),
+                               odavVtnr(a_, feld("AVNR"), feld("BETRNR"), geb, &kurz),
+                               DTOC(a_.pruefdatum)};
+        if (kurz)
+            prot_ += QStringLiteral("mögliche fehlerhafte AVNr | ");
+        bool zweifel = false;
+        const QString note1 = teil1(spalten, zweifel);
+        QString zeile;
+        if (!a_.teil2 || m.empty()) {
+            for (QString& v : spalten)
+                v = odavWert(v);
+            zeile = spalten.join(B) + B + QStringLiteral("0|0|0|0|0|0|2||") + odavWert(note1) + B;
+        } else {
+            zeile = teil2Zeile(m, spalten);
+            teil2Protokoll(m, wisoFrei);
         }
-        if (f("BERUF").trimmed() != s.beruf.trimmed()) {
-            prot += QStringLiteral("*** keine Übergabe, falscher Ausbildungsberuf.") + CRLF;
-            ++andererBeruf;
-            continue;
+        if (weitere)
+            zeile += CRLF;
+        if (WRITE_STREAM(context_, owner_, zeile, e_.datei))
+            ++e_.geschrieben;
+        else
+            dateiFehler();
+        if (zweifel)
+            prot_ +=
+                QStringLiteral("Werte möglicherweise fehlerhaft, ") +
+                (gesperrt.isEmpty() ? QStringLiteral("Prüfling in T1/T2-Dialog neu berechnen.")
+                                    : gesperrt) +
+                (feld("WH").trimmed().isEmpty() ? QString() : QStringLiteral(" (Wiederholer)")) +
+                CRLF;
+        else
+            prot_ += QStringLiteral(" Übergabe - OK") + CRLF;
+        prot_ += CRLF;
+    }
+
+    // Whether the candidate is handed over; when not, the protocol says why and it is counted.
+    bool uebergeben(bool geschlossen, const QString& gesperrt)
+    {
+        if (feld("VERSION").trimmed() != QLatin1String("VO2021")) {
+            prot_ += QStringLiteral("*** keine Übergabe, keine oder falsche Verordnung.") + CRLF;
+            ++andererBeruf_;
+            return false;
         }
-        if (zu1 && zu2) {
-            prot += QStringLiteral("*** keine Übergabe, geschlossener Datensatz, vermutlich "
-                                   "existiert Wiederholer.") +
-                    CRLF;
-            ++geschlossen;
-            continue;
+        if (feld("BERUF").trimmed() != s_.beruf.trimmed()) {
+            prot_ += QStringLiteral("*** keine Übergabe, falscher Ausbildungsberuf.") + CRLF;
+            ++andererBeruf_;
+            return false;
         }
-        const bool fehlt =
-            a.teil2 ? (zahl(f("PP_G")) == 0 || f("GGW_G").trimmed().isEmpty()) : zahl(f("PP")) == 0;
+        if (geschlossen) {
+            prot_ += QStringLiteral("*** keine Übergabe, geschlossener Datensatz, vermutlich "
+                                    "existiert Wiederholer.") +
+                     CRLF;
+            ++geschlossen_;
+            return false;
+        }
+        const bool fehlt = a_.teil2 ? (zahl(feld("PP_G")) == 0 || feld("GGW_G").trimmed().isEmpty())
+                                    : zahl(feld("PP")) == 0;
         if (fehlt) {
-            prot +=
+            prot_ +=
                 QStringLiteral("*** keine Übergabe, Berechnungswerte fehlen. ") +
                 (gesperrt.isEmpty() ? QStringLiteral("Prüfling in ") +
-                                          (a.teil2 ? QStringLiteral("T2") : QStringLiteral("T1")) +
+                                          (a_.teil2 ? QStringLiteral("T2") : QStringLiteral("T1")) +
                                           QStringLiteral("-Dialog neu berechnen.")
                                     : gesperrt) +
                 CRLF;
-            ++fehlend;
-            continue;
+            ++fehlend_;
+            return false;
         }
+        return true;
+    }
 
-        bool kurz = false;
-        const QDate geb = CTOD(f("GEBDATUM"));
-        const std::array<QString, 2> nv = TRENNNAME(f("NAME").trimmed());
-        QStringList spalten = {nv[1], nv[0], DTOC(geb),
-                               odavVtnr(a, f("AVNR"), f("BETRNR"), geb, &kurz), DTOC(a.pruefdatum)};
-        if (kurz)
-            prot += QStringLiteral("mögliche fehlerhafte AVNr | ");
-        bool zweifel = false;
-        double r1 = zahl(f("PP100"));
+    // The Teil 1 grade and points: appended to `spalten` and the protocol; returns the grade.
+    // `zweifel` is set when the points had to be derived or are missing.
+    QString teil1(QStringList& spalten, bool& zweifel)
+    {
+        double r1 = zahl(feld("PP100"));
         if (r1 == 0) {
-            r1 = teile(zahl(f("PP")), s.wichtungT1) * 100;
-            zweifel = s.wichtungT1 == 0;
+            r1 = teile(zahl(feld("PP")), s_.wichtungT1) * 100;
+            zweifel = s_.wichtungT1 == 0;
         }
         const QString note1 = NOTE(r1, 1);
-        const QString punkte1 = NULLTRIM(Number(r1), dn, 2);
-        prot += CRLF + QStringLiteral("T1 ") + B + note1 + B + punkte1 + H;
-        if (f("PP100").trimmed().isEmpty()) {
-            prot += QStringLiteral("kein 100% Punkteeintrag Teil 1 | ");
+        const QString punkte1 = NULLTRIM(Number(r1), dn_, 2);
+        prot_ += CRLF + QStringLiteral("T1 ") + B + note1 + B + punkte1 + H;
+        if (feld("PP100").trimmed().isEmpty()) {
+            prot_ += QStringLiteral("kein 100% Punkteeintrag Teil 1 | ");
             zweifel = true;
         }
         spalten << note1 << punkte1;
-        QString zeile;
-        if (!a.teil2 || m.empty()) {
-            QStringList teil1 = spalten;
-            for (QString& v : teil1)
-                v = odavWert(v);
-            zeile = teil1.join(B) + B + QStringLiteral("0|0|0|0|0|0|2||") + odavWert(note1) + B;
-        } else {
-            const auto c = [&](int r, int col) { return m(r, col); };
-            const auto punkt = [&](int r) { return NULLTRIM(c(r, 12), dn, 2, true); };
-            const QString wh = f("WH").trimmed();
-            const int wdh = wh.isEmpty() ? 0 : wh.right(1).toInt();
-            const QString part = QString::number(wdh > 0 ? 3 + wdh : 3);
-            const bool ok = f("OK").trimmed() == QLatin1String("T");
-            const QString bestd =
-                ok ? QStringLiteral("J")
-                   : (part == QLatin1String("5") ? QStringLiteral("9") : QStringLiteral("N"));
-            const QString zulass =
-                f("ZULASS").trimmed().isEmpty() ? QStringLiteral("4") : f("ZULASS").trimmed();
-            spalten << c(10, 13) << punkt(10) << c(9, 13) << punkt(9) << c(13, 13) << punkt(13)
-                    << part << bestd << zulass << DTOC(teil1Pruefungstag(f("JAHR")));
-            for (QString& v : spalten)
-                v = odavWert(v);
-            zeile = spalten.join(B);
+        return note1;
+    }
 
-            const auto P = [&](int r) { return NULLTRIM(c(r, 12), dn, 2); };
-            const auto w = [&](double x) { return NULLTRIM(Number(x), dn, 2); };
-            const auto W = [&](int r) { return c(r, 16); };
-            const double w11 = zahl(W(11));
-            prot += CRLF + QStringLiteral("KA ") + B + c(10, 13) + B + P(10) + H +
-                    w(teile(zahl(c(10, 12)) * zahl(W(10)), w11)) + B + W(10) + B;
-            for (int ar = 2; ar <= 4; ++ar) {
-                const int r = 2 * ar;
-                const bool leer = ar == 4 && wisoFrei;
-                const double pz = zahl(c(r - 1, 7)) + zahl(c(r, 7));
-                const double mx = zahl(c(r - 1, 8)) + zahl(c(r, 8));
-                prot += CRLF + QString::number(ar) + QStringLiteral(": ") + B + c(r, 13) + B +
-                        (leer ? QStringLiteral("     ") : w(teile(pz, mx) * 100)) + H +
-                        (leer ? QStringLiteral("     ") : w(zahl(c(r, 12)) * zahl(W(r)) / 100)) +
-                        B + (leer ? QStringLiteral("  ") : W(r)) + B;
-            }
-            prot += CRLF + QStringLiteral("B2 ") + B + c(9, 13) + B + P(9) + H +
-                    w(teile(zahl(c(9, 12)) * zahl(W(9)), w11)) + B + W(9) + B;
-            prot += CRLF + QStringLiteral("T2 ") + B + c(11, 13) + B + P(11) + H +
-                    w(zahl(c(11, 12)) * w11 / 100) + B + W(11) + B;
-            prot += CRLF + QStringLiteral("GS ") + B + c(13, 13) + B + P(13) + H + P(13) + H;
+    // The line of a Teil 2 candidate: `spalten` with the Teil 2 grades, points and status.
+    QString teil2Zeile(const Ergebnismatrix& m, QStringList spalten) const
+    {
+        const auto c = [&](int r, int col) { return m(r, col); };
+        const auto punkt = [&](int r) { return NULLTRIM(c(r, 12), dn_, 2, true); };
+        const QString wh = feld("WH").trimmed();
+        const int wdh = wh.isEmpty() ? 0 : wh.right(1).toInt();
+        const QString part = QString::number(wdh > 0 ? 3 + wdh : 3);
+        const bool ok = feld("OK").trimmed() == QLatin1String("T");
+        const QString bestd =
+            ok ? QStringLiteral("J")
+               : (part == QLatin1String("5") ? QStringLiteral("9") : QStringLiteral("N"));
+        const QString zulass =
+            feld("ZULASS").trimmed().isEmpty() ? QStringLiteral("4") : feld("ZULASS").trimmed();
+        spalten << c(10, 13) << punkt(10) << c(9, 13) << punkt(9) << c(13, 13) << punkt(13) << part
+                << bestd << zulass << DTOC(teil1Pruefungstag(feld("JAHR")));
+        for (QString& v : spalten)
+            v = odavWert(v);
+        return spalten.join(B);
+    }
+
+    // The Teil 2 block of the protocol: the customer order, the three areas, B2, Teil 2 and the
+    // total, each with grade, points and weight.
+    void teil2Protokoll(const Ergebnismatrix& m, bool wisoFrei)
+    {
+        const auto c = [&](int r, int col) { return m(r, col); };
+        const auto P = [&](int r) { return NULLTRIM(c(r, 12), dn_, 2); };
+        const auto w = [&](double x) { return NULLTRIM(Number(x), dn_, 2); };
+        const auto W = [&](int r) { return c(r, 16); };
+        const double w11 = zahl(W(11));
+        prot_ += CRLF + QStringLiteral("KA ") + B + c(10, 13) + B + P(10) + H +
+                 w(teile(zahl(c(10, 12)) * zahl(W(10)), w11)) + B + W(10) + B;
+        for (int ar = 2; ar <= 4; ++ar) {
+            const int r = 2 * ar;
+            const bool leer = ar == 4 && wisoFrei;
+            const double pz = zahl(c(r - 1, 7)) + zahl(c(r, 7));
+            const double mx = zahl(c(r - 1, 8)) + zahl(c(r, 8));
+            prot_ += CRLF + QString::number(ar) + QStringLiteral(": ") + B + c(r, 13) + B +
+                     (leer ? QStringLiteral("     ") : w(teile(pz, mx) * 100)) + H +
+                     (leer ? QStringLiteral("     ") : w(zahl(c(r, 12)) * zahl(W(r)) / 100)) + B +
+                     (leer ? QStringLiteral("  ") : W(r)) + B;
         }
-        if (n + 1 < a.liste.size())
-            zeile += CRLF;
-        if (WRITE_STREAM(context, owner, zeile, e.datei))
-            ++e.geschrieben;
-        else
-            context.ui().information(
-                owner, QStringLiteral("Fehler"),
-                QStringLiteral("Kann keine Daten in ODAV-Export-Datei schreiben !"));
-        if (zweifel)
-            prot += QStringLiteral("Werte möglicherweise fehlerhaft, ") +
-                    (gesperrt.isEmpty() ? QStringLiteral("Prüfling in T1/T2-Dialog neu berechnen.")
-                                        : gesperrt) +
-                    (f("WH").trimmed().isEmpty() ? QString() : QStringLiteral(" (Wiederholer)")) +
-                    CRLF;
-        else
-            prot += QStringLiteral(" Übergabe - OK") + CRLF;
-        prot += CRLF;
+        prot_ += CRLF + QStringLiteral("B2 ") + B + c(9, 13) + B + P(9) + H +
+                 w(teile(zahl(c(9, 12)) * zahl(W(9)), w11)) + B + W(9) + B;
+        prot_ += CRLF + QStringLiteral("T2 ") + B + c(11, 13) + B + P(11) + H +
+                 w(zahl(c(11, 12)) * w11 / 100) + B + W(11) + B;
+        prot_ += CRLF + QStringLiteral("GS ") + B + c(13, 13) + B + P(13) + H + P(13) + H;
     }
-    t.reset();
 
-    prot += CRLF + QStringLiteral("bearbeitete Datensätze: ") + QString::number(bearbeitet) +
-            QStringLiteral(" von ") + QString::number(erreicht) + CRLF + QStringLiteral("davon") +
-            CRLF;
-    if (andererBeruf > 0)
-        prot += QStringLiteral("anderer Beruf ") + QString::number(andererBeruf) + CRLF;
-    if (geschlossen > 0)
-        prot += QStringLiteral("waren geschlossen ") + QString::number(geschlossen) + CRLF;
-    if (fehlend > 0)
-        prot += QStringLiteral("fehlende Punkte ") + QString::number(fehlend) + CRLF;
-    prot += QStringLiteral("wurden bewertet ") + QString::number(e.geschrieben);
-    e.protokollGeschrieben = WRITE_STREAM(context, owner, prot, e.protokoll, true, true);
-    if (!e.protokollGeschrieben)
-        context.ui().information(owner, QStringLiteral("Fehler"),
-                                 QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
-    shell::STANDARDSHELLWINDOW* shell = shell::GETSHELL(owner);
-    if (e.protokollGeschrieben && shell)
-        shell->CALLEXPLORER(owner, e.protokoll);
-    e.abgebrochen = context.ABBRUCH_ANGEFORDERT;
-    if (e.abgebrochen) {
-        context.ui().information(owner, QStringLiteral("Abbruch"),
-                                 QStringLiteral("Ausgabe-Vorgang abgebrochen"));
-    } else if (context.ui().askYesNo(
-                   owner, QStringLiteral("Fertig"),
-                   QStringLiteral("Ausgabe-Vorgang beendet") + CRLF +
-                       QStringLiteral("Sie finden die ODAV-Export-Datei ") + CRLF + name + CRLF +
-                       QStringLiteral(" im Verzeichnis") + CRLF + ausgabeOrdner + CRLF + CRLF +
-                       QStringLiteral("Möchten Sie die Datei mit Ihrem Text-System öffnen ?")) &&
-               QFileInfo::exists(e.datei) && shell) {
-        shell->CALLEXPLORER(owner, e.datei);
+    // The counts at the end of the protocol, which is then written.
+    void protokollFuss()
+    {
+        prot_ += CRLF + QStringLiteral("bearbeitete Datensätze: ") + QString::number(bearbeitet_) +
+                 QStringLiteral(" von ") + QString::number(erreicht_) + CRLF +
+                 QStringLiteral("davon") + CRLF;
+        if (andererBeruf_ > 0)
+            prot_ += QStringLiteral("anderer Beruf ") + QString::number(andererBeruf_) + CRLF;
+        if (geschlossen_ > 0)
+            prot_ += QStringLiteral("waren geschlossen ") + QString::number(geschlossen_) + CRLF;
+        if (fehlend_ > 0)
+            prot_ += QStringLiteral("fehlende Punkte ") + QString::number(fehlend_) + CRLF;
+        prot_ += QStringLiteral("wurden bewertet ") + QString::number(e_.geschrieben);
+        e_.protokollGeschrieben = WRITE_STREAM(context_, owner_, prot_, e_.protokoll, true, true);
+        if (!e_.protokollGeschrieben)
+            context_.ui().information(owner_, QStringLiteral("Fehler"),
+                                      QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
     }
-    context.ABBRUCH_ANGEFORDERT = false;
-    return e;
+
+    // Shows the protocol, then the closing box; the file is opened when the user asks.
+    void abschluss()
+    {
+        shell::STANDARDSHELLWINDOW* shell = shell::GETSHELL(owner_);
+        if (e_.protokollGeschrieben && shell)
+            shell->CALLEXPLORER(owner_, e_.protokoll);
+        e_.abgebrochen = abbruch_.requested();
+        if (e_.abgebrochen) {
+            context_.ui().information(owner_, QStringLiteral("Abbruch"),
+                                      QStringLiteral("Ausgabe-Vorgang abgebrochen"));
+        } else if (context_.ui().askYesNo(
+                       owner_, QStringLiteral("Fertig"),
+                       QStringLiteral("Ausgabe-Vorgang beendet") + CRLF +
+                           QStringLiteral("Sie finden die ODAV-Export-Datei ") + CRLF + name_ +
+                           CRLF + QStringLiteral(" im Verzeichnis") + CRLF + ausgabeOrdner_ + CRLF +
+                           CRLF +
+                           QStringLiteral(
+                               "Möchten Sie die Datei mit Ihrem Text-System öffnen ?")) &&
+                   QFileInfo::exists(e_.datei) && shell) {
+            shell->CALLEXPLORER(owner_, e_.datei);
+        }
+    }
+};
+
+} // namespace
+
+OdavErgebnis ODAVLAUF(RunContext& context, QWidget* owner, const OdavAuftrag& a,
+                      const std::function<void()>& pump, CancelToken* abbruch)
+{
+    CancelToken eigener;
+    return OdavLauf(context, owner, a, pump, abbruch ? *abbruch : eigener).lauf();
 }
 
 } // namespace edk::escape

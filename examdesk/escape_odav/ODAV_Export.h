@@ -1,5 +1,5 @@
-// The ODAV result file: one line of 17 "|"-separated columns per listed candidate (part 1 or
-// part 2), written into the exchange folder as "Ergebnis_<period>_Teil<n>[PG<group>]_<date>_
+// The ODAV result file: one line of 17 "|"-separated columns per listed candidate (Teil 1 or
+// Teil 2), written into the exchange folder as "Ergebnis_<period>_Teil<n>[PG<group>]_<date>_
 // <time>.TXT", and its protocol "Prot_ODAV_EXP_<date>_<time>.TXT", collected in memory and written
 // once at the end. The last line of the file has no line end. A "|", CR or LF inside a value
 // becomes a blank, so no value can shift the columns.
@@ -14,8 +14,9 @@ class QWidget;
 
 namespace edk
 {
+class CancelToken;
 class RunContext;
-}
+} // namespace edk
 
 namespace edk::escape
 {
@@ -23,7 +24,7 @@ namespace edk::escape
 // The default examination day of a period: 1 January of its year plus 150 days (summer) or 370
 // days (winter), moved from a Saturday or Sunday to the following Monday.
 QDate pruefungstag(int jahr, bool winter);
-// PDATUM_G: the default day of the candidate's part-1 period `jahr` ("2024SO"); the null date
+// PDATUM_G: the default day of the candidate's Teil-1 period `jahr` ("2024SO"); the null date
 // when `jahr` is no period.
 QDate teil1Pruefungstag(const QString& jahr);
 
@@ -35,7 +36,7 @@ struct OdavAuftrag {
     bool avnr = false;     // CHK2: the contract number from AVNR, else BETRNR + birth date
     bool zerlegen = false; // CHK5 (only with avnr)
     int l1 = 4, l2 = 2;
-    std::vector<int> liste; // record numbers in PRUEFUNG (_ALIST)
+    std::vector<int> liste; // record numbers in PRUEFUNG (ALIST_)
 };
 
 struct OdavErgebnis {
@@ -55,14 +56,17 @@ QString odavWert(const QString& v);
 // The result file's name for a run started at `zeit`; the group is cleaned for a file name.
 QString odavDateiname(const OdavAuftrag& a, const QDateTime& zeit);
 
-// HOLEDATEN: the record numbers of the candidates of `zeitraum` (JAHR, or JAHR_G for part 2)
+// HOLEDATEN: the record numbers of the candidates of `zeitraum` (JAHR, or JAHR_G for Teil 2)
 // and of the installation's trade area, in examination-number order, optionally of one group
 // (compared exactly, trimmed). False when the candidate table cannot be opened.
 bool odavListe(RunContext& context, const QString& zeitraum, bool teil2, const QString& gruppe,
                std::vector<int>& liste);
 
 // The run (PSHOK of the ODAV window). `pump` lets pending window events run once per candidate.
+// The run takes back a request `abbruch` holds from before, stops before its next candidate once
+// it is raised (by the window, or here by a candidate whose results cannot be read) and takes it
+// back at its end. Without a token the run has one of its own.
 OdavErgebnis ODAVLAUF(RunContext& context, QWidget* owner, const OdavAuftrag& a,
-                      const std::function<void()>& pump = {});
+                      const std::function<void()>& pump = {}, CancelToken* abbruch = nullptr);
 
 } // namespace edk::escape

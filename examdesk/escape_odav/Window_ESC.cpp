@@ -81,7 +81,7 @@ bool ESC_WND::SETUP()
                              ? context_.runTables().BERUFSLISTE.at(code - 1)
                              : QString());
     ui_->MLE1->setPlainText(context_.settings().ImExportPath);
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     ZEIGPHLLROLL();
     return true;
 }
@@ -281,14 +281,14 @@ void ESC_WND::PSHOK()
     a.gruppe = ui_->CHK3->isChecked();
     a.gruppeStellen = ui_->SLE7->text().toInt();
     a.zusatz = ui_->SLE2->text();
-    const EscImportErgebnis e = ESCAPEIMPORTLAUF(context_, this, a, &_LTURN, dienste_);
-    _LTURN = false;
+    const EscImportErgebnis e = ESCAPEIMPORTLAUF(context_, this, a, &LTURN_, dienste_, &abbruch_);
+    LTURN_ = false;
     for (QWidget* w : gesperrt)
         if (w != ui_->PSHOK && w != ui_->PSHPROT)
             w->setEnabled(true);
     if (!e.gestartet)
         return;
-    _CDATEI = e.protokoll;
+    CDATEI_ = e.protokoll;
     ui_->TXT102->setText(QString::number(e.gelesen));
     ui_->TXT103->setText(QString::number(e.zugefuegt));
     ui_->PSHPROT->setEnabled(true);
@@ -297,22 +297,22 @@ void ESC_WND::PSHOK()
 
 void ESC_WND::PSHPROT()
 {
-    if (_CDATEI.isEmpty() || !QFileInfo::exists(_CDATEI))
+    if (CDATEI_.isEmpty() || !QFileInfo::exists(CDATEI_))
         return;
     if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
-        s->CALLEXPLORER(this, _CDATEI);
+        s->CALLEXPLORER(this, CDATEI_);
 }
 
 void ESC_WND::PSHCANCEL()
 {
-    if (!_LTURN || context_.ABBRUCH_ANGEFORDERT) {
-        context_.ABBRUCH_ANGEFORDERT = false;
-        if (_LTURN)
+    if (!LTURN_ || abbruch_.requested()) {
+        abbruch_.reset();
+        if (LTURN_)
             return; // the run still needs its window; it ends by itself
         done(QDialog::Rejected);
         return;
     }
-    context_.ABBRUCH_ANGEFORDERT = true;
+    abbruch_.request();
 }
 
 void ESC_WND::reject()

@@ -4,6 +4,8 @@
 // the import run (ESC_Import). "Protokoll" opens the last run's protocol.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -42,8 +44,8 @@ class ESC_WND : public QDialog
     void reject() override;
 
     Ui::ESC_WND& form() const { return *ui_; }
-    const QString& protokoll() const { return _CDATEI; }
-    bool laeuft() const { return _LTURN; }
+    const QString& protokoll() const { return CDATEI_; }
+    bool laeuft() const { return LTURN_; }
 
   private:
     void chk1Geklickt(bool an);
@@ -53,8 +55,9 @@ class ESC_WND : public QDialog
     RunContext& context_;
     std::unique_ptr<Ui::ESC_WND> ui_;
     candidates::Services* dienste_;
-    bool _LTURN = false;
-    QString _CDATEI;
+    bool LTURN_ = false;
+    CancelToken abbruch_; // the cancel request of the window's run
+    QString CDATEI_;
     bool setzt_ = false;
 };
 

@@ -86,7 +86,7 @@ bool ESCOUT_WND::SETUP()
     ui_->CHK3->setChecked(z.endsWith(QLatin1String("WI")));
     ui_->CHK3->setText(ui_->CHK3->isChecked() ? QStringLiteral("WINTER [S]")
                                               : QStringLiteral("SOMMER [W]"));
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     HOLEDATEN();
     ui_->TXT1->setText(QStringLiteral("Wählen Sie den ESCAPE-Datenpfad mit den Import-Dateien zur "
                                       "rechts einzustellenden Prüfung."));
@@ -100,31 +100,31 @@ void ESCOUT_WND::HOLEESCPARA()
                                    {{QStringLiteral("Escape1"), QString(255, QLatin1Char(' '))},
                                     {QStringLiteral("Escape2"), QString(255, QLatin1Char(' '))}});
     const auto teile = [](const QString& t) { return t.trimmed().split(QLatin1Char(';')); };
-    _APARA1 = teile(w.at(0).text);
-    _APARA2 = teile(w.at(1).text);
-    if (_APARA1.size() < 5)
-        _APARA1.clear();
-    if (_APARA2.size() < 8)
-        _APARA2.clear();
+    APARA1_ = teile(w.at(0).text);
+    APARA2_ = teile(w.at(1).text);
+    if (APARA1_.size() < 5)
+        APARA1_.clear();
+    if (APARA2_.size() < 8)
+        APARA2_.clear();
 }
 
 bool ESCOUT_WND::escParaVollstaendig()
 {
-    return _APARA1.size() >= 5 && _APARA2.size() >= 8;
+    return APARA1_.size() >= 5 && APARA2_.size() >= 8;
 }
 
 void ESCOUT_WND::paraMeldung()
 {
     context_.ui().information(this, QStringLiteral("Fehlerhafte ESC-Parameter"),
-                              QStringLiteral("GP1 = ") + QString::number(_APARA1.size()) +
+                              QStringLiteral("GP1 = ") + QString::number(APARA1_.size()) +
                                   QStringLiteral(" von 5") + CRLF + QStringLiteral("GP2 = ") +
-                                  QString::number(_APARA2.size()) + QStringLiteral(" von 8"));
+                                  QString::number(APARA2_.size()) + QStringLiteral(" von 8"));
 }
 
 void ESCOUT_WND::PSHPARA()
 {
     ESCPARA_WND w(context_, this);
-    if (w.SETUP(_APARA1, _APARA2))
+    if (w.SETUP(APARA1_, APARA2_))
         context_.ui().exec(w);
 }
 
@@ -213,8 +213,8 @@ void ESCOUT_WND::HOLEDATEN()
         return; // the run walks the list
     std::vector<int> l;
     if (odavListe(context_, zeitraum(), ui_->CHK4->isChecked(), QString(), l)) {
-        _ALIST = std::move(l);
-        ui_->TXT102->setText(QString::number(_ALIST.size()));
+        ALIST_ = std::move(l);
+        ui_->TXT102->setText(QString::number(ALIST_.size()));
     }
     VERGLEICH();
 }
@@ -301,9 +301,9 @@ void ESCOUT_WND::PSHOK()
     a.ordner = ui_->MLE1->toPlainText().trimmed();
     a.zeitraum = zeitraum();
     a.teil2 = ui_->CHK4->isChecked();
-    a.liste = _ALIST;
-    a.para1 = _APARA1;
-    a.para2 = _APARA2;
+    a.liste = ALIST_;
+    a.para1 = APARA1_;
+    a.para2 = APARA2_;
     a.kreis = ui_->TXT104->text();
     a.art = ui_->TXT105->text();
     a.jahr = ui_->TXT106->text();
@@ -311,13 +311,13 @@ void ESCOUT_WND::PSHOK()
     laeuft_ = true;
     const EscExportErgebnis e = ESCAPEEXPORTLAUF(
         context_, this, a, [this] { context_.ui().processEvents(); },
-        [this](int n) { ui_->TXT103->setText(QString::number(n)); });
+        [this](int n) { ui_->TXT103->setText(QString::number(n)); }, &abbruch_);
     laeuft_ = false;
     for (QWidget* w : gesperrt)
         if (w != ui_->PSHOK && w != ui_->PSHPROT && (e.gestartet || w == ui_->PSHCANCEL))
             w->setEnabled(true);
     if (e.gestartet) {
-        _CDATEI = e.protokoll;
+        CDATEI_ = e.protokoll;
         ui_->PSHPROT->setEnabled(true);
         PSHPROT();
     }
@@ -327,15 +327,15 @@ void ESCOUT_WND::PSHOK()
 
 void ESCOUT_WND::PSHPROT()
 {
-    if (_CDATEI.isEmpty() || !QFileInfo::exists(_CDATEI))
+    if (CDATEI_.isEmpty() || !QFileInfo::exists(CDATEI_))
         return;
     if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
-        s->CALLEXPLORER(this, _CDATEI);
+        s->CALLEXPLORER(this, CDATEI_);
 }
 
 void ESCOUT_WND::PSHCANCEL()
 {
-    context_.ABBRUCH_ANGEFORDERT = true;
+    abbruch_.request();
     if (laeuft_) {
         schliessen_ = true;
         return;

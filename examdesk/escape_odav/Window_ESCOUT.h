@@ -5,6 +5,7 @@
 // is closed while the run is active; Esc still asks it to stop.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
 #include "examdesk/escape_odav/Window_ESCPARA.h"
 
 #include <QDialog>
@@ -46,10 +47,10 @@ class ESCOUT_WND : public QDialog, public EscParaBesitzer
     void reject() override;
 
     Ui::ESCOUT_WND& form() const { return *ui_; }
-    const std::vector<int>& liste() const { return _ALIST; }
-    const QStringList& para1() const { return _APARA1; }
-    const QStringList& para2() const { return _APARA2; }
-    const QString& protokoll() const { return _CDATEI; }
+    const std::vector<int>& liste() const { return ALIST_; }
+    const QStringList& para1() const { return APARA1_; }
+    const QStringList& para2() const { return APARA2_; }
+    const QString& protokoll() const { return CDATEI_; }
     QString zeitraum() const;
 
   private:
@@ -57,11 +58,12 @@ class ESCOUT_WND : public QDialog, public EscParaBesitzer
 
     RunContext& context_;
     std::unique_ptr<Ui::ESCOUT_WND> ui_;
-    std::vector<int> _ALIST;
-    QStringList _APARA1, _APARA2;
-    QString _CDATEI;
+    std::vector<int> ALIST_;
+    QStringList APARA1_, APARA2_;
+    QString CDATEI_;
     bool laeuft_ = false;
     bool schliessen_ = false;
+    CancelToken abbruch_; // the cancel request of the window's run
 };
 
 // ESCAPEOUT: the ESCAPE export window with `owner`, refused without the command's right.

@@ -1,5 +1,5 @@
 // ESCPARA_WND, "ESCAPE-Parameter": edits the chamber software's piece codes, one per examination
-// area, five for part 1 (setting Escape1, each code followed by ";") and eight for part 2
+// area, five for Teil 1 (setting Escape1, each code followed by ";") and eight for Teil 2
 // (Escape2, joined by ";"). Only "Speichern" writes them; no default is ever stored by itself.
 // After a save the owner reads them back through HOLEESCPARA when it offers it.
 #pragma once

@@ -90,7 +90,7 @@ bool OUT_ODAV_WND::SETUP()
     ui_->SLE1->setText(QStringLiteral("4"));
     ui_->SLE2->setText(QStringLiteral("2"));
     ui_->CHK5->setEnabled(false);
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     HOLEDATEN();
     return true;
 }
@@ -103,9 +103,9 @@ void OUT_ODAV_WND::HOLEDATEN()
     std::vector<int> l;
     if (!odavListe(context_, zeitraum(), ui_->CHK4->isChecked(), ui_->SLE3->text(), l))
         return;
-    _ALIST = std::move(l);
-    ui_->TXT102->setText(QString::number(_ALIST.size()));
-    ui_->PSHOK->setEnabled(!_ALIST.empty());
+    ALIST_ = std::move(l);
+    ui_->TXT102->setText(QString::number(ALIST_.size()));
+    ui_->PSHOK->setEnabled(!ALIST_.empty());
 }
 
 void OUT_ODAV_WND::pruefungstagSetzen()
@@ -153,11 +153,12 @@ void OUT_ODAV_WND::PSHOK()
     a.zerlegen = a.avnr && ui_->CHK5->isChecked();
     a.l1 = ui_->SLE1->text().toInt();
     a.l2 = ui_->SLE2->text().toInt();
-    a.liste = _ALIST;
+    a.liste = ALIST_;
     laeuft_ = true;
-    const OdavErgebnis e = ODAVLAUF(context_, this, a, [this] { context_.ui().processEvents(); });
+    const OdavErgebnis e = ODAVLAUF(
+        context_, this, a, [this] { context_.ui().processEvents(); }, &abbruch_);
     laeuft_ = false;
-    _CPDATEI = e.protokoll;
+    CPDATEI_ = e.protokoll;
     for (QWidget* w : gesperrt)
         if (w != ui_->PSHPROT && (e.dateiAngelegt || w == ui_->PSHCANCEL))
             w->setEnabled(true);
@@ -171,15 +172,15 @@ void OUT_ODAV_WND::PSHOK()
 
 void OUT_ODAV_WND::PSHPROT()
 {
-    if (_CPDATEI.isEmpty() || !QFileInfo::exists(_CPDATEI))
+    if (CPDATEI_.isEmpty() || !QFileInfo::exists(CPDATEI_))
         return;
     if (shell::STANDARDSHELLWINDOW* s = shell::GETSHELL(this))
-        s->CALLEXPLORER(this, _CPDATEI);
+        s->CALLEXPLORER(this, CPDATEI_);
 }
 
 void OUT_ODAV_WND::PSHCANCEL()
 {
-    context_.ABBRUCH_ANGEFORDERT = true;
+    abbruch_.request();
     if (laeuft_) {
         closeAfterRun_ = true; // the window closes once the run has returned
         return;

@@ -5,6 +5,8 @@
 // the list cannot change under it.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
+
 #include <QDialog>
 #include <memory>
 #include <vector>
@@ -37,9 +39,10 @@ class OUT_ODAV_WND : public QDialog
     void reject() override;
 
     Ui::OUT_ODAV_WND& form() const { return *ui_; }
-    const std::vector<int>& liste() const { return _ALIST; }
-    const QString& protokoll() const { return _CPDATEI; }
+    const std::vector<int>& liste() const { return ALIST_; }
+    const QString& protokoll() const { return CPDATEI_; }
     QString zeitraum() const;
+    const CancelToken& abbruch() const { return abbruch_; }
 
   private:
     void pruefungstagSetzen();
@@ -48,10 +51,11 @@ class OUT_ODAV_WND : public QDialog
 
     RunContext& context_;
     std::unique_ptr<Ui::OUT_ODAV_WND> ui_;
-    std::vector<int> _ALIST;
-    QString _CPDATEI;
+    std::vector<int> ALIST_;
+    QString CPDATEI_;
     bool laeuft_ = false;
     bool closeAfterRun_ = false;
+    CancelToken abbruch_; // the cancel request of the window's run
     bool setzt_ = false;
 };
 

@@ -72,7 +72,7 @@ void SCHNITT_WND::UPDATE()
     if (candidates_)
         candidates_->reloadCandidateWindow(parentWidget());
     else
-        shell::besitzerEinrichten(parentWidget());
+        shell::setUpOwner(parentWidget());
 }
 
 void SCHNITTSTELLEN(RunContext& context, QWidget* owner, candidates::Services& candidates)

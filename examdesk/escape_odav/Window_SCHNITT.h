@@ -7,7 +7,7 @@
 // item; the command still checks the right itself.
 #pragma once
 
-#include "examdesk/shell/Besitzer.h"
+#include "examdesk/shell/Owner.h"
 
 #include <QDialog>
 #include <memory>
@@ -32,12 +32,12 @@ class SCHNITT_WND;
 namespace edk::escape
 {
 
-class SCHNITT_WND : public QDialog, public shell::Aktualisierbar
+class SCHNITT_WND : public QDialog, public shell::HasUpdate
 {
     Q_OBJECT
   public:
     // `candidates` reloads the candidate window after an import (none: an owner that offers
-    // shell::Einrichtbar is set up again); it outlives the window.
+    // shell::HasSetup is set up again); it outlives the window.
     SCHNITT_WND(RunContext& context, QWidget* owner, candidates::Services* candidates = nullptr);
     ~SCHNITT_WND() override;
 

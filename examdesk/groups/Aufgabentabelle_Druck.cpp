@@ -35,12 +35,12 @@ QString text(const QStringList& l, int i)
 }
 
 // The lowest y a table row may reach: above the grade key.
-std::int32_t grenze(const edk::RunContext& context)
+std::int32_t grenze(const Druckseite& seite)
 {
-    return context.DRUCK_SEITENHOEHE - 100 - 10;
+    return seite.DRUCK_SEITENHOEHE - 100 - 10;
 }
 
-void kopfZeichnen(const edk::RunContext& context, AUSGABE& doc, const DruckKopf& kopf, bool alle,
+void kopfZeichnen(const Druckseite& seite, AUSGABE& doc, const DruckKopf& kopf, bool alle,
                   const QString& logo, const PrintSettings& ps)
 {
     doc.SEITE_NEUE_SEITE();
@@ -48,8 +48,7 @@ void kopfZeichnen(const edk::RunContext& context, AUSGABE& doc, const DruckKopf&
     doc.SEITE_SETZE_RAENDER(ps.LSR, ps.OSR, ps.RSR, ps.USR);
     doc.WAEHLE_SCHRIFT(ps.SName, ps.SG1, kPitch, 1);
     if (!logo.isEmpty() && QFileInfo(logo).isFile())
-        doc.DI_BITMAP_BLT(context.DRUCK_SEITENBREITE - 100, 70, context.DRUCK_SEITENBREITE, 192,
-                          logo);
+        doc.DI_BITMAP_BLT(seite.DRUCK_SEITENBREITE - 100, 70, seite.DRUCK_SEITENBREITE, 192, logo);
     doc.TXT_GERICHTET(0, 1, kopf.links);
     doc.TXT_GERICHTET(0, 2, kopf.rechts);
     doc.TXT_GERICHTET(75, 1, kopf.zeile75);
@@ -142,17 +141,17 @@ TabellenFabrik standardTabellen()
     };
 }
 
-int zeilenProSeite(const edk::RunContext& context, const PrintSettings& ps)
+int zeilenProSeite(const Druckseite& seite, const PrintSettings& ps)
 {
     Q_UNUSED(ps);
-    return std::max(1, static_cast<int>((grenze(context) - kTabelleY) / kZeile) - 1);
+    return std::max(1, static_cast<int>((grenze(seite) - kTabelleY) / kZeile) - 1);
 }
 
 int tabelleDrucken(edk::RunContext& context, QWidget* owner, AUSGABE& doc, const DruckKopf& kopf,
                    const Zeilen& zeilen, bool alle, const QString& logo, const PrintSettings& ps,
-                   const TabellenFabrik& fabrik)
+                   Druckseite& seite, const TabellenFabrik& fabrik)
 {
-    const int proSeite = zeilenProSeite(context, ps);
+    const int proSeite = zeilenProSeite(seite, ps);
     // The last page also holds the two sum rows and the note below them.
     const int letzteSeite = std::max(1, alle ? proSeite - 3 : proSeite);
     const int gesamt = static_cast<int>(zeilen.size());
@@ -166,7 +165,7 @@ int tabelleDrucken(edk::RunContext& context, QWidget* owner, AUSGABE& doc, const
         if (anzahl == rest && rest > letzteSeite)
             anzahl = rest - letzteSeite;
         const bool letzte = start + anzahl >= gesamt;
-        kopfZeichnen(context, doc, kopf, alle, logo, ps);
+        kopfZeichnen(seite, doc, kopf, alle, logo, ps);
         ++seiten;
 
         doc.WAEHLE_SCHRIFT(ps.SName, 35, kPitch, 1);
@@ -214,7 +213,7 @@ int tabelleDrucken(edk::RunContext& context, QWidget* owner, AUSGABE& doc, const
                                   QStringLiteral("die kfm.gerundeten Werte P1% P2% P3% werden in "
                                                  "die Anforderung übernommen"));
             }
-            NOTENTABELLE(context, owner, doc, kTabelleY + kZeile * (n + 4), ps);
+            NOTENTABELLE(context, owner, doc, kTabelleY + kZeile * (n + 4), ps, seite);
         }
         start += anzahl;
     } while (start < gesamt);

@@ -51,12 +51,12 @@ TabellenFabrik standardTabellen();
 // Draws the pages of one table into the open document. `alle`: a candidate's table (points,
 // person texts, date, sums and note) rather than an empty master. `logo` is drawn only when the
 // file exists. Returns the number of pages drawn.
-// The print values of `context` (page height and width) place the rows and the logo.
+// The page values of `seite` (page height and width) place the rows and the logo.
 int tabelleDrucken(edk::RunContext& context, QWidget* owner, AUSGABE& doc, const DruckKopf& kopf,
                    const Zeilen& zeilen, bool alle, const QString& logo, const PrintSettings& ps,
-                   const TabellenFabrik& fabrik = standardTabellen());
+                   Druckseite& seite, const TabellenFabrik& fabrik = standardTabellen());
 
 // The task rows that fit on one page above the grade key with the settings.
-int zeilenProSeite(const edk::RunContext& context, const PrintSettings& ps);
+int zeilenProSeite(const Druckseite& seite, const PrintSettings& ps);
 
 } // namespace edk::groups

@@ -18,12 +18,10 @@
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Wichtung.h"
 #include "common/tables/Tabellen_Zugriff.h"
-#include "examdesk/admin/Services.h"
 #include "examdesk/groups/DefaultGroups.h"
 #include "examdesk/groups/GroupFileImport.h"
 #include "examdesk/groups/GroupListExport.h"
 #include "examdesk/groups/WeightingTableFolder.h"
-#include "examdesk/tools/Services.h"
 #include "platform/ui/ui.h"
 #include "ui_Konfig_wnd.h"
 
@@ -158,7 +156,7 @@ KONFIG_WND::KONFIG_WND(edk::RunContext& context, QWidget* owner)
 
 KONFIG_WND::~KONFIG_WND() = default;
 
-void KONFIG_WND::setShell(const KonfigShell& services)
+void KONFIG_WND::setShell(const GroupsShell& services)
 {
     shell_ = services;
     ui_->PSHCANCEL->setIcon(services.closeIcon);
@@ -334,7 +332,6 @@ void KONFIG_WND::clearAllFields()
 
 bool KONFIG_WND::SETUP(const QString& periodArg)
 {
-    context_.ABBRUCH_ANGEFORDERT = false;
     lNeuRec_ = false;
     QString period = periodArg;
     if (period.isEmpty()) {
@@ -406,7 +403,12 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
 
     Tabellenadapter db(context_, this);
     const GradingSettings gs = gradingSettings(context_);
-    PRUEFGRUPPE(context_, this, db, gs, period, false, context_.settings().Beruf);
+    // The check of the period's table (its age above all) speaks once per period: reloading
+    // the same period (the part box, "Hole Wichtungen", the save) does not repeat its boxes.
+    if (period != checkedPeriod_) {
+        checkedPeriod_ = period;
+        PRUEFGRUPPE(context_, this, db, gs, period, false, context_.settings().Beruf);
+    }
 
     GruppenAbfrage q;
     q.gruppe = QStringLiteral("1");
@@ -414,7 +416,8 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
     q.zeitraum = period;
     q.teil2 = ui_->CHK2->isChecked();
     q.beruf = cBeruf_;
-    const Textzeilen def = HOLEGRUPPE(context_, db, gs, context_.ABBRUCH_ANGEFORDERT, q);
+    bool fehlt = false; // told by HOLEGRUPPE; the empty definition below ends the set-up
+    const Textzeilen def = HOLEGRUPPE(context_, db, gs, fehlt, q);
     if (def.empty())
         return false;
 
@@ -766,7 +769,7 @@ void KONFIG_WND::PSHKONFIGLISTE()
 // ---- the menu command ---------------------------------------------------------------------------
 
 void KONFIG(edk::RunContext& context, QWidget* shell, const QString& rights, const QString& period,
-            const KonfigShell& services)
+            const GroupsShell& services)
 {
     if (!services.requireRight || !services.requireRight(shell, rights, 28797))
         return;

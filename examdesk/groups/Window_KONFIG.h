@@ -36,15 +36,6 @@ namespace Ui
 class Konfig_wnd;
 }
 
-namespace edk::tools
-{
-class Services;
-}
-namespace edk::admin
-{
-class Services;
-}
-
 namespace edk::groups
 {
 
@@ -59,10 +50,29 @@ using edk::UGSTRINGKONVERT;
 
 struct ConfigContext;
 
+// The windows of other areas the group configuration opens. This area declares them and includes
+// none of those areas; the start-up forwards each to the area that offers it.
+
+// The structure viewer for a table file (fields and header of a DBF), shown modally.
+class TableStructureViewer
+{
+  public:
+    virtual ~TableStructureViewer() = default;
+    virtual void showFileStructure(QWidget* owner, const QString& file) = 0;
+};
+
+// The trade-area window for the trade area `code`, owned by the group configuration `owner`.
+class TradeAreaWindow
+{
+  public:
+    virtual ~TradeAreaWindow() = default;
+    virtual void openTradeAreas(QWidget* owner, const QString& code) = 0;
+};
+
 // What the main window hands in when it opens the window: the right check of its menu, the
 // login, its own services and the services of the areas the window opens. This folder includes
 // nothing of the shell, so that the shell may include it.
-struct KonfigShell {
+struct GroupsShell {
     // Checks the user's right for the command and tells a refusal itself; unset: refused.
     std::function<bool(QWidget* owner, const QString& rights, int command)> requireRight;
     // The login asked for before the command; true lets the command go on. Unset: no login.
@@ -70,9 +80,9 @@ struct KonfigShell {
     // Hands a file to the desktop (CALLEXPLORER); unset: files are not opened.
     std::function<void(QWidget* owner, const QString& file)> open;
     // The DBF structure window for a table file (PSHINFO); null: the window's own short list.
-    tools::Services* tools = nullptr;
+    TableStructureViewer* tools = nullptr;
     // The trade-area window for a code (PSHBERUF); null: the button does nothing.
-    admin::Services* admin = nullptr;
+    TradeAreaWindow* admin = nullptr;
     // Button images: close, save, print.
     QIcon closeIcon, saveIcon, printIcon;
 };
@@ -89,7 +99,7 @@ class KONFIG_WND : public QDialog
     bool SETUP(const QString& period = QString());
 
     // The main window's services (button images, opening files, the other areas' windows).
-    void setShell(const KonfigShell& services);
+    void setShell(const GroupsShell& services);
 
     // Buttons.
     void PSHCANCEL();
@@ -153,17 +163,19 @@ class KONFIG_WND : public QDialog
 
     edk::RunContext& context_;
     std::unique_ptr<Ui::Konfig_wnd> ui_;
-    KonfigShell shell_;
+    GroupsShell shell_;
     QString cBeruf_;
     bool lLoad_ = false;
     bool lChange_ = false;
     bool lNeuRec_ = false;
+    // The period whose table the age check has looked at in this window (warned at most once).
+    QString checkedPeriod_;
 };
 
 // The main menu's command: the right check with the rights of the run, the login, then the
 // window (SETUP with `period`, shown modally only when SETUP returns true). Without a right
 // check in `services` the command is refused.
 void KONFIG(edk::RunContext& context, QWidget* shell, const QString& rights, const QString& period,
-            const KonfigShell& services);
+            const GroupsShell& services);
 
 } // namespace edk::groups

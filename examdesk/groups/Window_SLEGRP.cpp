@@ -187,7 +187,6 @@ QString SLEGRP_WND::zeitraumTitel() const
 
 bool SLEGRP_WND::SETUP(QWidget* page, const QString& fieldName)
 {
-    context_.ABBRUCH_ANGEFORDERT = false;
     cSleName_ = fieldName;
     nItem_ = 0;
     seite_ = dynamic_cast<AufgabentabelleSeite*>(page);

@@ -339,7 +339,7 @@ void SLEGRP_WND::PSHDRUCK(const QStringList* files)
         return;
     PrintSettings ps = printSettings(context_);
     ps.SName = QStringLiteral("ARIAL");
-    setPageValues(context_, ps, ps.SG2 + ps.SG2 / 7);
+    Druckseite seite = pageValues(ps, ps.SG2, ps.SG2 + ps.SG2 / 7);
 
     QPointer<SLEGRP_WND> self(this);
     QStringList ohneAufgaben;
@@ -348,7 +348,7 @@ void SLEGRP_WND::PSHDRUCK(const QStringList* files)
     if (doc->DOC_DRUCKER_DIALOG(hauptfenster ? hauptfenster : this, 1022, nullptr) &&
         doc->DOC_DRUCKEN_TRUE()) {
         doc->DOC_SEITEN_MODUS();
-        for (int i = 0; i < anzahl && self && !context_.ABBRUCH_ANGEFORDERT; ++i) {
+        for (int i = 0; i < anzahl && self; ++i) {
             if (files) {
                 cDatei_ = files->at(i);
                 ui_->TXT5->setText(pfadAnzeige(cDatei_));
@@ -368,7 +368,7 @@ void SLEGRP_WND::PSHDRUCK(const QStringList* files)
                                                        bezeichnung(), windowTitle())
                                      : kopfMenueModus(context_, atexte_);
             tabelleDrucken(context_, this, *doc, kopf, alist_, chk(5)->isChecked(),
-                           context_.PROGRAMMPFAD + QStringLiteral("ruvo100.bmp"), ps);
+                           context_.PROGRAMMPFAD + QStringLiteral("ruvo100.bmp"), ps, seite);
         }
     }
     doc->DOC_VERARBEITEN();

@@ -142,7 +142,7 @@ void CsvImport::setup()
 {
     felder = angeboteneFelder(context_);
     zusatz.clear();
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch.reset();
     nZahl = 0;
     txt105 = QStringLiteral("0");
     okAktiv = liste2Aktiv = false;

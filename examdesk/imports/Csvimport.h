@@ -17,6 +17,7 @@
 // Boxes go through platform/ui; the window mirrors the public state after every step.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
 #include "examdesk/imports/Csv_Leser.h"
 #include "examdesk/imports/Import_Vorschau.h"
 
@@ -139,7 +140,7 @@ class CsvImport : public ImportVorgaben
     void controlSet(bool an);
 
     // The state the window shows and the run reads.
-    std::vector<CsvFeld> felder;     // _ALIST
+    std::vector<CsvFeld> felder;     // ALIST_
     std::vector<CsvSpalte> spalten;  // _SEL_ARRAY
     std::vector<QStringList> zeilen; // _AZEILEN
     int nZahl = 0;                   // _NZAHL
@@ -156,10 +157,12 @@ class CsvImport : public ImportVorgaben
     bool strucOeffnenAktiv = false, strucSpeichernAktiv = false, liste2Aktiv = false;
     bool protAktiv = true;
     int pruefVerzoegerung = kPruefVerzoegerungMs; // of the run's preview (tests shorten it)
-    bool lTurn = false;                           // _LTURN: the run's import loop works
-    QString cdatei;                               // _CDATEI: protocol of the last run
+    bool lTurn = false;                           // LTURN_: the run's import loop works
+    QString cdatei;                               // CDATEI_: protocol of the last run
     bool liste1Neu = false;                       // the left list must be drawn again
     int sichtbar = -1;                            // column row to scroll into view
+    // The run's cancel request (the window's cancel button raises it).
+    CancelToken abbruch;
 
   private:
     RunContext& context_;

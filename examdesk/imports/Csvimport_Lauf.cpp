@@ -15,7 +15,7 @@
 #include "examdesk/imports/Csvimport.h"
 #include "examdesk/imports/Import_Schreiben.h"
 #include "examdesk/imports/Window_IMPORT.h"
-#include "examdesk/shell/Besitzer.h"
+#include "examdesk/shell/Owner.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 
@@ -129,8 +129,7 @@ Kette kettenPraefix(const QString& persnrIn)
     return {p, false};
 }
 
-CsvUmwandlung csvUmwandeln(const RunContext& context, const CsvImport& m,
-                           const std::vector<std::pair<QString, char>>& typen)
+CsvUmwandlung csvUmwandeln(const CsvImport& m, const std::vector<std::pair<QString, char>>& typen)
 {
     CsvUmwandlung u;
     auto typ = [&](const QString& feld) -> char {
@@ -156,7 +155,7 @@ CsvUmwandlung csvUmwandeln(const RunContext& context, const CsvImport& m,
     const int wh = int(u.felder.indexOf(QStringLiteral("WH")));
     const int anzahl = std::min<int>(m.txt103.toInt(), int(m.zeilen.size()));
     for (int r = 0; r < anzahl; ++r) {
-        if (context.ABBRUCH_ANGEFORDERT)
+        if (m.abbruch.requested())
             break;
         const QStringList& zeile = m.zeilen[size_t(r)];
         CsvZeile werte;
@@ -573,7 +572,7 @@ struct Lauf {
     {
         int pos = 0;
         for (const CsvZeile& z : daten) {
-            if (context_.ABBRUCH_ANGEFORDERT)
+            if (m.abbruch.requested())
                 break;
             ++pos;
             ++r.bearbeitet;
@@ -697,7 +696,7 @@ struct Lauf {
     void lauf()
     {
         sperren(false);
-        context_.ABBRUCH_ANGEFORDERT = false;
+        m.abbruch.reset();
         if (!pruefen()) {
             sperren(true);
             return;
@@ -710,12 +709,12 @@ struct Lauf {
                 typen.push_back({f.name.toUpper(), f.type});
             context_.runTables().SERVER_PRUEFUNG->close();
             context_.runTables().SERVER_PRUEFUNG.reset();
-            u = csvUmwandeln(context_, m, typen);
+            u = csvUmwandeln(m, typen);
         }
         felder = u.felder;
         if (CSVVORSCHAU(context_, w, felder, u.zeilen,
-                        m.teil2 ? QStringLiteral("2") : QStringLiteral("1"),
-                        m.pruefVerzoegerung) != IMPORT_WND::Ausfuehren) {
+                        m.teil2 ? QStringLiteral("2") : QStringLiteral("1"), m.pruefVerzoegerung,
+                        &m.abbruch) != IMPORT_WND::Ausfuehren) {
             sperren(true);
             return;
         }
@@ -751,7 +750,7 @@ struct Lauf {
                 return;
             }
             const uint32_t anzahl = db->recordCount();
-            const bool abgebrochen = context_.ABBRUCH_ANGEFORDERT;
+            const bool abgebrochen = m.abbruch.requested();
             const bool ok = protokoll(
                 kCrLf + QStringLiteral("Einlesevorgang ") +
                 (abgebrochen ? QStringLiteral("wurde abgebrochen") : QStringLiteral("beendet")) +
@@ -763,13 +762,13 @@ struct Lauf {
                 QStringLiteral(
                     "Prüfen Sie die Plausibilität (Methode unter Menü 'Datenbanken') der "
                     "eingelesenen Datensätze!"));
-            context_.ABBRUCH_ANGEFORDERT = false;
+            m.abbruch.reset();
             tab.schliessen();
             if (!ok) {
                 sperren(true);
                 return;
             }
-            shell::besitzerAktualisieren(w->parentWidget());
+            shell::updateOwner(w->parentWidget());
             context_.ui().information(
                 w, QStringLiteral("FERTIG !"),
                 QString::number(r.bearbeitet) +

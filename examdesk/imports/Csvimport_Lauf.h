@@ -47,9 +47,8 @@ struct CsvUmwandlung {
 };
 
 // Converts the window's records by the field types of `struktur` (name -> type letter).
-// `abbruch` is tested before every record.
-CsvUmwandlung csvUmwandeln(const RunContext& context, const CsvImport& m,
-                           const std::vector<std::pair<QString, char>>& typen);
+// The run's cancel request (`m.abbruch`) is tested before every record.
+CsvUmwandlung csvUmwandeln(const CsvImport& m, const std::vector<std::pair<QString, char>>& typen);
 
 // The repeat code of a WH value in a Teil 2 import ("" when none).
 QString wiederholerKennung(const QVariant& wh, bool teil2);

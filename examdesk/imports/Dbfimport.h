@@ -1,25 +1,15 @@
-// The DBF import without widgets: choosing a DBF copy of the candidate or examiner table,
-// listing, sorting and marking its records, the import run into PRUEFUNG or PRUEFER, and the
-// take-over of the candidates' task tables from the period folders beside the copy.
+// The DBF import dialog without widgets: choosing a DBF copy of the candidate or examiner table,
+// listing, sorting and marking its records. The run that takes the marked records over is in
+// Dbfimport_Lauf.h.
 //
 // Choosing. The memo file must lie beside a table whose kind byte says it has one: ".DBT" for
 // dBase kinds (0x83, 0x8B, 0xCB), ".FPT" for FoxPro (0xF5). A header that cannot be read and a
 // file that another program holds are told in a German box; nothing is listed then.
-//
-// The run. The chosen source records are read completely before the first write, so a damaged
-// source changes nothing. Row by row, every record is appended and filled under the file lock of
-// the shared target with every index file of the target attached; values are converted to the
-// target field's type and width, and a value that cannot be converted is named in the row's
-// entry. Duplicates: candidates by trimmed AVNR with equal WH, periods and numbers; examiners by
-// exactly equal name. The whole file is taken only into a new table under a temporary name,
-// which replaces the target (asked for at run time, target used exclusively) only after its
-// record count checks; any failure leaves the target as it was.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 class QWidget;
@@ -27,10 +17,6 @@ class QWidget;
 namespace edk
 {
 class RunContext;
-}
-namespace edk::groups
-{
-class Services;
 }
 
 namespace edk::imports
@@ -62,7 +48,7 @@ class DbfImport
     // State the window shows.
     QString datei;                // MLE1
     bool kandidaten = true;       // _LMODUS
-    std::vector<DbfZeile> zeilen; // _ALIST in list order
+    std::vector<DbfZeile> zeilen; // ALIST_ in list order
     std::vector<bool> markiert;
     QString txt101, txt102, txt103;
     QString chk1Text = QStringLiteral("bestehende Prüflings-Datenbank löschen");
@@ -78,40 +64,5 @@ class DbfImport
 // The column heads of the two lists (without the hidden record number).
 const QStringList& dbfSpaltenKandidaten();
 const QStringList& dbfSpaltenPruefer();
-
-struct DbfLaufEingabe {
-    QString datei;
-    bool kandidaten = true;
-    bool alle = false;   // RB1
-    bool leeren = false; // CHK1
-    std::vector<DbfZeile> gewaehlt;
-};
-
-struct DbfLaufErgebnis {
-    bool beendet = false; // the run reached its end (re-index and closing box)
-    int gefunden = 0, importiert = 0, teil1 = 0, teil2 = 0;
-    QString protokoll;
-};
-
-// What the run does after it replaced the candidate table. The program asks the main window, found
-// from the owner chain, whether all task tables go too (TABELLENLOESCH); tests hand in their own.
-using TabellenLoeschen = std::function<void(QWidget* owner)>;
-void hauptfensterTabellenLoeschen(QWidget* owner);
-
-// The import run; `gruppen` names the candidates' task tables for their take-over.
-DbfLaufErgebnis
-DBFIMPORT_LAUF(RunContext& context, QWidget* owner, const DbfLaufEingabe& eingabe,
-               groups::Services& gruppen,
-               const TabellenLoeschen& tabellenLoeschen = hauptfensterTabellenLoeschen);
-
-// The task tables of the chosen candidates from the period folders beside `datei`. `protokoll`
-// is the run's protocol file. `abbruch` is set when the first protocol write failed.
-struct TabellenErgebnis {
-    int teil1 = 0, teil2 = 0;
-    bool abbruch = false;
-};
-TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const QString& datei,
-                                    const std::vector<DbfZeile>& gewaehlt, const QString& protokoll,
-                                    groups::Services& gruppen);
 
 } // namespace edk::imports

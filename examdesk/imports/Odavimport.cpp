@@ -12,7 +12,7 @@
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/imports/Import_Schreiben.h"
-#include "examdesk/shell/Besitzer.h"
+#include "examdesk/shell/Owner.h"
 #include "platform/ui/ui.h"
 
 #include <QFile>
@@ -48,7 +48,7 @@ void OdavImport::setup()
     sle1 = QStringLiteral("1");
     sle5 = QStringLiteral("2");
     zeitraeume = VORGABEZEITRAUM(QString(), false);
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch.reset();
 }
 
 void OdavImport::setAutomatisch(bool an)
@@ -94,7 +94,7 @@ bool OdavImport::dateiLesen(QWidget* owner, const QString& pfadIn)
                 (teile < kFelder ? QStringLiteral("kleiner ") : QStringLiteral("größer ")) +
                 QString::number(kFelder) + QStringLiteral(" !") + kCrLf + kAbbruch);
     };
-    for (qsizetype i = 0; i < linien.size() && !context_.ABBRUCH_ANGEFORDERT; ++i) {
+    for (qsizetype i = 0; i < linien.size() && !abbruch.requested(); ++i) {
         QString linie = linien[i];
         if (linie.endsWith(QLatin1Char('\r')))
             linie.chop(1);
@@ -139,18 +139,18 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
                    QStringLiteral(" Prüflinge einlesebereit.") + kCrLf + kCrLf;
     ImportTabelle tab(context_);
     if (!tab.oeffnen(owner, false)) {
-        context_.ABBRUCH_ANGEFORDERT = false;
+        abbruch.reset();
         return r;
     }
     r.gelaufen = true;
     tables::Db& db = *tab.db;
     const tables::Structure struktur = db.structure();
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch.reset();
     lTurn = true;
     int n = 0;               // records taken up, the one the question box cancelled included
     bool zeileOffen = false; // the question box cancelled the record `n`: it was not handled
     for (const QStringList& z : zeilen) {
-        if (context_.ABBRUCH_ANGEFORDERT)
+        if (abbruch.requested())
             break;
         ++n;
         const QString betrnr = feld(z, 3);
@@ -222,7 +222,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
                 continue;
             }
             if (a != ui::Reply::Yes) {
-                context_.ABBRUCH_ANGEFORDERT = true;
+                abbruch.request();
                 zeileOffen = true;
                 break;
             }
@@ -285,7 +285,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
             QString::number(r.uebersprungen) + QStringLiteral(" Datensätze übersprungen.") + kCrLf;
     prot += QString::number(r.geschrieben) + QStringLiteral(" Datensätze geschrieben.") + kCrLf +
             QString::number(r.neu) + QStringLiteral(" Datensätze neu erzeugt.") + kCrLf;
-    if (context_.ABBRUCH_ANGEFORDERT)
+    if (abbruch.requested())
         prot += kCrLf + QStringLiteral("Vorgang vom Benutzer abgebrochen!") + kCrLf;
     r.protokoll =
         !context_.TEMPPFAD.isEmpty() && WRITE_STREAM(context_, owner, prot, cdatei, true, true);
@@ -295,13 +295,13 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
     else
         context_.ui().information(owner, QStringLiteral("Fehler"),
                                   QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
-    shell::besitzerAktualisieren(owner ? owner->parentWidget() : nullptr);
+    shell::updateOwner(owner ? owner->parentWidget() : nullptr);
     tables::REINDEX(context_, owner, false);
     context_.ui().information(nullptr, QStringLiteral("FERTIG !"),
                               QString::number(r.geschrieben) +
                                   QStringLiteral(" Datensätze eingelesen"));
     protAktiv = true;
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch.reset();
     return r;
 }
 

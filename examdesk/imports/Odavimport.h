@@ -44,7 +44,7 @@ class OdavImport : public ImportVorgaben
     OdavErgebnis lauf(QWidget* owner, const std::function<void()>& geaendert = {});
 
     // State the window shows.
-    std::vector<QStringList> zeilen; // _ALIST
+    std::vector<QStringList> zeilen; // ALIST_
     QString datei;                   // MLE1
     QString txt102, txt103, txt104;
     bool drehen = true;    // CHK2
@@ -52,6 +52,7 @@ class OdavImport : public ImportVorgaben
     bool okAktiv = false, protAktiv = false, ansehenAktiv = false;
     bool lTurn = false;
     QString cdatei;
+    CancelToken abbruch; // the run's cancel request (the window's cancel button or a question)
 
   private:
     RunContext& context_;

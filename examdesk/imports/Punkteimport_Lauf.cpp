@@ -435,19 +435,15 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(RunContext& context, QWidget* owner,
                                "Prüflingsdatei ! Abbruch des Imports."));
             return l.r;
         }
-        context.ABBRUCH_ANGEFORDERT = false;
         for (uint32_t recno : in.saetze) {
             const int vorher = l.r.gefunden;
             l.satz(recno);
             if (l.r.gefunden != vorher && geaendert)
                 geaendert(l.r.geaendert);
-            if (context.ABBRUCH_ANGEFORDERT)
-                break;
         }
     }
     l.ziel.reset();
     l.quelle->close();
-    context.ABBRUCH_ANGEFORDERT = false;
 
     const PunkteLaufErgebnis& r = l.r;
     l.zeile(QString());

@@ -16,8 +16,9 @@
 namespace edk::imports
 {
 
-IMPORT_WND::IMPORT_WND(RunContext& context, QWidget* owner, int pruefVerzoegerung)
-    : QDialog(owner), context_(context), pruefVerzoegerung_(pruefVerzoegerung),
+IMPORT_WND::IMPORT_WND(RunContext& context, QWidget* owner, int pruefVerzoegerung,
+                       CancelToken* abbruch)
+    : QDialog(owner), context_(context), pruefVerzoegerung_(pruefVerzoegerung), abbruch_(abbruch),
       ui_(std::make_unique<Ui::Import_wnd>()), timer_(new QTimer(this))
 {
     ui_->setupUi(this);
@@ -49,7 +50,8 @@ bool IMPORT_WND::SETUP(const QStringList& spalten, CsvZeilen& zeilen, const QStr
         this, QStringLiteral("Hinweis"),
         QStringLiteral("Der nachfolgende Dialog ist noch in der Erprobungsphase !") + kCrLf +
             QStringLiteral("Bitte melden Sie mir umgehend auftretende Fehler."));
-    context_.ABBRUCH_ANGEFORDERT = false;
+    if (abbruch_)
+        abbruch_->reset();
     m_.setup(spalten, zeilen, teil);
     // One column per field, head text and identifier the field name, ten characters wide.
     QTreeWidget* lv = ui_->LISTVIEW1;
@@ -97,7 +99,8 @@ void IMPORT_WND::PSHOK()
 
 void IMPORT_WND::PSHCANCEL()
 {
-    context_.ABBRUCH_ANGEFORDERT = false;
+    if (abbruch_)
+        abbruch_->reset();
     timer_->stop();
     done(Abbrechen);
 }
@@ -204,9 +207,9 @@ std::vector<bool> IMPORT_WND::auswahl() const
 }
 
 int CSVVORSCHAU(RunContext& context, QWidget* owner, const QStringList& spalten, CsvZeilen& zeilen,
-                const QString& teil, int pruefVerzoegerung)
+                const QString& teil, int pruefVerzoegerung, CancelToken* abbruch)
 {
-    IMPORT_WND w(context, owner, pruefVerzoegerung);
+    IMPORT_WND w(context, owner, pruefVerzoegerung, abbruch);
     if (!w.SETUP(spalten, zeilen, teil))
         return IMPORT_WND::Abbrechen;
     const int r = context.ui().exec(w);

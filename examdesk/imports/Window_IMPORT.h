@@ -7,6 +7,7 @@
 // "Import_wnd".
 #pragma once
 
+#include "common/foundation/CancelToken.h"
 #include "examdesk/imports/Import_Vorschau.h"
 
 #include <QDialog>
@@ -41,8 +42,11 @@ class IMPORT_WND : public QDialog
     // Result codes.
     enum { Ausfuehren = 1, Abbrechen = 2 };
 
-    // `pruefVerzoegerung`: the delay of the pre-check after opening, in ms.
-    IMPORT_WND(RunContext& context, QWidget* owner, int pruefVerzoegerung = kPruefVerzoegerungMs);
+    // `pruefVerzoegerung`: the delay of the pre-check after opening, in ms. `abbruch`: the cancel
+    // request of the run that shows the preview (may be null); the preview takes it back when it
+    // opens and when it is cancelled.
+    IMPORT_WND(RunContext& context, QWidget* owner, int pruefVerzoegerung = kPruefVerzoegerungMs,
+               CancelToken* abbruch = nullptr);
     ~IMPORT_WND() override;
 
     // Shows the "Hinweis" box, takes the columns (field names), the caller's rows (reordered in
@@ -75,6 +79,7 @@ class IMPORT_WND : public QDialog
 
     RunContext& context_;
     const int pruefVerzoegerung_;
+    CancelToken* abbruch_;
     std::unique_ptr<Ui::Import_wnd> ui_;
     QTimer* timer_ = nullptr;
     ImportVorschau m_;
@@ -84,6 +89,7 @@ class IMPORT_WND : public QDialog
 // result: 1 after "Aus&führen" (the rows have been handed to the owner), 2 after cancelling.
 // The CSV import run calls this between converting the lines and writing them.
 int CSVVORSCHAU(RunContext& context, QWidget* owner, const QStringList& spalten, CsvZeilen& zeilen,
-                const QString& teil, int pruefVerzoegerung = kPruefVerzoegerungMs);
+                const QString& teil, int pruefVerzoegerung = kPruefVerzoegerungMs,
+                CancelToken* abbruch = nullptr);
 
 } // namespace edk::imports

@@ -294,10 +294,10 @@ void CSVIN_WND::PSHCANCEL()
 {
     // While the run works the window stays open: the button only asks the run to stop.
     if (laeuft_) {
-        context_.ABBRUCH_ANGEFORDERT = true;
+        m_.abbruch.request();
         return;
     }
-    context_.ABBRUCH_ANGEFORDERT = false;
+    m_.abbruch.reset();
     if (m_.geaendert &&
         context_.ui().askYesNo(
             this, QStringLiteral("Anfrage"),

@@ -5,6 +5,7 @@
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/help/HelpKey.h"
+#include "examdesk/imports/Dbfimport_Lauf.h"
 #include "examdesk/imports/Importfelder.h"
 #include "examdesk/imports/Listenansicht.h"
 #include "examdesk/shell/Icons.h"
@@ -21,23 +22,14 @@ namespace edk::imports
 {
 
 DBFIN_WND::DBFIN_WND(RunContext& context, QWidget* owner, groups::Services& gruppen)
-    : QDialog(owner), context_(context), gruppen_(gruppen), ui_(std::make_unique<Ui::DBFIn_wnd>()),
-      m_(context)
+    : DbfQuelldialog(context, owner, gruppen), ui_(std::make_unique<Ui::DBFIn_wnd>()), m_(context)
 {
     ui_->setupUi(this);
     edk::setHelpTopic(this, QStringLiteral("DBF_In"));
     setModal(true);
-    ui_->PSHDATEI->setIcon(shell::icons::DATEI());
-    ui_->PSHOK->setIcon(shell::icons::OK());
-    ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
     weissHinterlegen({ui_->MLE1, ui_->TXT101, ui_->TXT102, ui_->TXT103});
+    einrichten(ui_->LISTVIEW1, ui_->CHK2, ui_->PSHDATEI, ui_->PSHOK, ui_->PSHCANCEL);
     QTreeWidget* lv = ui_->LISTVIEW1;
-    lv->header()->setSectionsMovable(false);
-    lv->header()->setSectionsClickable(true);
-    lv->viewport()->installEventFilter(this);
-    connect(ui_->PSHDATEI, &QPushButton::clicked, this, &DBFIN_WND::PSHDATEI);
-    connect(ui_->PSHOK, &QPushButton::clicked, this, &DBFIN_WND::PSHOK);
-    connect(ui_->PSHCANCEL, &QPushButton::clicked, this, &DBFIN_WND::PSHCANCEL);
     connect(ui_->RB1, &QRadioButton::clicked, this, [this] {
         m_.rb1();
         anzeigen();
@@ -56,7 +48,6 @@ DBFIN_WND::DBFIN_WND(RunContext& context, QWidget* owner, groups::Services& grup
                                "Sind Sie sicher ? Datensicherung erfolgt ?"));
     });
     connect(ui_->CHK3, &QCheckBox::clicked, this, [this](bool an) { m_.chk3 = an; });
-    connect(ui_->CHK2, &QCheckBox::clicked, this, &DBFIN_WND::scrollen);
     connect(lv->header(), &QHeaderView::sectionClicked, this, [this](int spalte) {
         m_.spaltenKlick(spalte);
         anzeigen();
@@ -67,22 +58,8 @@ DBFIN_WND::~DBFIN_WND() = default;
 
 bool DBFIN_WND::SETUP()
 {
-    context_.ABBRUCH_ANGEFORDERT = false;
     anzeigen();
     return true;
-}
-
-std::vector<bool> DBFIN_WND::auswahl() const
-{
-    return gewaehlteZeilen(ui_->LISTVIEW1, m_.zeilen.size());
-}
-
-void DBFIN_WND::scrollen()
-{
-    QTreeWidget* lv = ui_->LISTVIEW1;
-    const int n = lv->topLevelItemCount();
-    if (n > 0)
-        lv->scrollToItem(lv->topLevelItem(ui_->CHK2->isChecked() ? n - 1 : 0));
 }
 
 void DBFIN_WND::anzeigen()
@@ -132,26 +109,9 @@ void DBFIN_WND::anzeigen()
     ui_->PSHOK->setEnabled(m_.okAktiv);
 }
 
-bool DBFIN_WND::eventFilter(QObject* obj, QEvent* e)
-{
-    if (obj == ui_->LISTVIEW1->viewport() && e->type() == QEvent::MouseButtonRelease &&
-        !m_.zeilen.empty()) {
-        // The list settles its selection after this filter; read it once it has.
-        QTimer::singleShot(0, this, [this] {
-            if (!m_.klick(auswahl()))
-                context_.ui().information(this, QStringLiteral("Hinweis"),
-                                          QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
-            anzeigen();
-        });
-    }
-    return QDialog::eventFilter(obj, e);
-}
-
 void DBFIN_WND::PSHDATEI()
 {
-    const QString pfad =
-        context_.ui().openFileName(this, QStringLiteral("DBF-Datei im Sicherungs-Pfad auswählen"),
-                                   context_.settings().SichPath, QStringLiteral("*.DBF *.dbf"));
+    const QString pfad = dateiWaehlen(QStringLiteral("DBF-Datei im Sicherungs-Pfad auswählen"));
     m_.dateiWahl(this, pfad);
     anzeigen();
 }
@@ -178,7 +138,6 @@ void DBFIN_WND::PSHCANCEL()
     // The run cannot be cancelled; the window stays open until it has ended.
     if (laeuft_)
         return;
-    context_.ABBRUCH_ANGEFORDERT = false;
     done(2);
 }
 

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "examdesk/imports/Dbfimport.h"
+#include "examdesk/imports/Dbfquelldialog.h"
 
-#include <QDialog>
 #include <memory>
 
 namespace edk
@@ -24,7 +24,7 @@ class DBFIn_wnd;
 namespace edk::imports
 {
 
-class DBFIN_WND : public QDialog
+class DBFIN_WND : public DbfQuelldialog
 {
     Q_OBJECT
   public:
@@ -32,27 +32,22 @@ class DBFIN_WND : public QDialog
     ~DBFIN_WND() override;
 
     bool SETUP();
-    void PSHDATEI();
-    void PSHOK();
-    void PSHCANCEL();
+    void PSHDATEI() override;
+    void PSHOK() override;
+    void PSHCANCEL() override;
 
     const DbfImport& modell() const { return m_; }
     Ui::DBFIn_wnd& form() { return *ui_; }
 
   protected:
-    bool eventFilter(QObject* obj, QEvent* e) override;
     void reject() override;
+    size_t zeilenzahl() const override { return m_.zeilen.size(); }
+    bool klick(const std::vector<bool>& auswahl) override { return m_.klick(auswahl); }
+    void anzeigen() override;
 
   private:
-    void anzeigen();
-    void scrollen();
-    std::vector<bool> auswahl() const;
-
-    RunContext& context_;
-    groups::Services& gruppen_;
     std::unique_ptr<Ui::DBFIn_wnd> ui_;
     DbfImport m_;
-    bool laeuft_ = false;
 };
 
 // The menu command 28774 (and the interface chooser's road): checks the right, opens the window.

@@ -129,10 +129,10 @@ void ODAIN_WND::PSHCANCEL()
 {
     // While the run works the window stays open: the button only asks the run to stop.
     if (laeuft_) {
-        context_.ABBRUCH_ANGEFORDERT = true;
+        m_.abbruch.request();
         return;
     }
-    context_.ABBRUCH_ANGEFORDERT = false;
+    m_.abbruch.reset();
     done(2);
 }
 

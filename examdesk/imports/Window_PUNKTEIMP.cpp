@@ -19,26 +19,18 @@ namespace edk::imports
 {
 
 PUNKTEIMP_WND::PUNKTEIMP_WND(RunContext& context, QWidget* owner, groups::Services& gruppen)
-    : QDialog(owner), context_(context), gruppen_(gruppen),
-      ui_(std::make_unique<Ui::PunkteImp_wnd>()), m_(context)
+    : DbfQuelldialog(context, owner, gruppen), ui_(std::make_unique<Ui::PunkteImp_wnd>()),
+      m_(context)
 {
     ui_->setupUi(this);
     edk::setHelpTopic(this, QStringLiteral("PunkteImport"));
     setModal(true);
-    ui_->PSHDATEI->setIcon(shell::icons::DATEI());
-    ui_->PSHOK->setIcon(shell::icons::OK());
-    ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
     QFont fett(QStringLiteral("Microsoft Sans Serif"), 8, QFont::Bold);
     ui_->TXT9->setFont(fett);
     ui_->TXT9->setStyleSheet(QStringLiteral("color: red;"));
     weissHinterlegen({ui_->MLE1, ui_->TXT101, ui_->TXT102, ui_->TXT103, ui_->TXT104, ui_->TXT105});
+    einrichten(ui_->LISTVIEW1, ui_->CHK2, ui_->PSHDATEI, ui_->PSHOK, ui_->PSHCANCEL);
     QTreeWidget* lv = ui_->LISTVIEW1;
-    lv->header()->setSectionsMovable(false);
-    lv->header()->setSectionsClickable(true);
-    lv->viewport()->installEventFilter(this);
-    connect(ui_->PSHDATEI, &QPushButton::clicked, this, &PUNKTEIMP_WND::PSHDATEI);
-    connect(ui_->PSHOK, &QPushButton::clicked, this, &PUNKTEIMP_WND::PSHOK);
-    connect(ui_->PSHCANCEL, &QPushButton::clicked, this, &PUNKTEIMP_WND::PSHCANCEL);
     connect(ui_->RB1, &QRadioButton::clicked, this, [this] {
         m_.rb1();
         anzeigen();
@@ -47,7 +39,6 @@ PUNKTEIMP_WND::PUNKTEIMP_WND(RunContext& context, QWidget* owner, groups::Servic
         m_.rb2();
         anzeigen();
     });
-    connect(ui_->CHK2, &QCheckBox::clicked, this, &PUNKTEIMP_WND::scrollen);
     connect(lv->header(), &QHeaderView::sectionClicked, this, [this](int logical) {
         if (m_.spaltenKlick(logical + 1))
             anzeigen();
@@ -58,9 +49,8 @@ PUNKTEIMP_WND::~PUNKTEIMP_WND() = default;
 
 void PUNKTEIMP_WND::PSHDATEI()
 {
-    const QString datei = context_.ui().openFileName(
-        this, QStringLiteral("DBF-Prüferpunkte-Datei im Sicherungs-Pfad auswählen"),
-        context_.settings().SichPath, QStringLiteral("*.DBF *.dbf"));
+    const QString datei =
+        dateiWaehlen(QStringLiteral("DBF-Prüferpunkte-Datei im Sicherungs-Pfad auswählen"));
     m_.dateiWahl(this, datei);
     anzeigen();
 }
@@ -96,21 +86,6 @@ void PUNKTEIMP_WND::reject()
     if (laeuft_)
         return;
     PSHCANCEL();
-}
-
-bool PUNKTEIMP_WND::eventFilter(QObject* obj, QEvent* e)
-{
-    if (obj == ui_->LISTVIEW1->viewport() && e->type() == QEvent::MouseButtonRelease &&
-        !m_.zeilen().empty()) {
-        // The list settles its selection after this filter; read it once it has.
-        QTimer::singleShot(0, this, [this] {
-            if (!m_.klick(auswahl()))
-                context_.ui().information(this, QStringLiteral("Hinweis"),
-                                          QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
-            anzeigen();
-        });
-    }
-    return QDialog::eventFilter(obj, e);
 }
 
 void PUNKTEIMP_WND::anzeigen()
@@ -167,21 +142,6 @@ void PUNKTEIMP_WND::anzeigen()
                {m_.txt101, m_.txt102, m_.txt103, m_.txt104, m_.txt105});
     if (m_.listeAktiv)
         lv->setFocus();
-}
-
-void PUNKTEIMP_WND::scrollen()
-{
-    QTreeWidget* lv = ui_->LISTVIEW1;
-    const int n = lv->topLevelItemCount();
-    if (n == 0)
-        return;
-    lv->scrollToItem(lv->topLevelItem(ui_->CHK2->isChecked() ? n - 1 : 0),
-                     QAbstractItemView::EnsureVisible);
-}
-
-std::vector<bool> PUNKTEIMP_WND::auswahl() const
-{
-    return gewaehlteZeilen(ui_->LISTVIEW1, m_.zeilen().size());
 }
 
 void PUNKTEIMPORT(RunContext& context, QWidget* shell, groups::Services& gruppen)

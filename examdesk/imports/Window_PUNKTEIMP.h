@@ -3,9 +3,9 @@
 // PunkteImport (Punkteimport.h); this class mirrors them onto the form "PunkteImp_wnd".
 #pragma once
 
+#include "examdesk/imports/Dbfquelldialog.h"
 #include "examdesk/imports/Punkteimport.h"
 
-#include <QDialog>
 #include <memory>
 
 namespace edk
@@ -24,7 +24,7 @@ class PunkteImp_wnd;
 namespace edk::imports
 {
 
-class PUNKTEIMP_WND : public QDialog
+class PUNKTEIMP_WND : public DbfQuelldialog
 {
     Q_OBJECT
   public:
@@ -32,27 +32,22 @@ class PUNKTEIMP_WND : public QDialog
     ~PUNKTEIMP_WND() override;
 
     bool SETUP() { return true; }
-    void PSHDATEI();
-    void PSHOK();
-    void PSHCANCEL();
+    void PSHDATEI() override;
+    void PSHOK() override;
+    void PSHCANCEL() override;
 
     const PunkteImport& modell() const { return m_; }
     Ui::PunkteImp_wnd& form() { return *ui_; }
 
   protected:
-    bool eventFilter(QObject* obj, QEvent* e) override;
     void reject() override;
+    size_t zeilenzahl() const override { return m_.zeilen().size(); }
+    bool klick(const std::vector<bool>& auswahl) override { return m_.klick(auswahl); }
+    void anzeigen() override;
 
   private:
-    void anzeigen();
-    void scrollen();
-    std::vector<bool> auswahl() const;
-
-    RunContext& context_;
-    groups::Services& gruppen_;
     std::unique_ptr<Ui::PunkteImp_wnd> ui_;
     PunkteImport m_;
-    bool laeuft_ = false; // a run is working: the window cannot be closed
 };
 
 // The menu command 28760: checks the right, opens the window with `shell` as owner.

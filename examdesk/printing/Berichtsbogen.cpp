@@ -138,8 +138,6 @@ Auswertung HOLERESULT(edk::RunContext& context, QWidget* owner, const QList<int>
                     q.teil2 = teil2;
                     q.vo = vo;
                     const Textzeilen apr = HOLEGRUPPE(context, db, gs, abbruch, q);
-                    if (abbruch)
-                        context.ABBRUCH_ANGEFORDERT = true;
                     if (apr.empty())
                         ohneDefinition.insert(vo);
                     else
@@ -269,15 +267,15 @@ namespace
 class Bericht
 {
   public:
-    Bericht(edk::RunContext& context, AUSGABE& doc, const PrintSettings& ps,
-            const BerichtAuftrag& a)
-        : context_(context), doc_(doc), ps_(ps), a_(a), n_(a.teil2 ? 4 : 5)
+    Bericht(edk::RunContext& context, const Druckseite& seite, AUSGABE& doc,
+            const PrintSettings& ps, const BerichtAuftrag& a)
+        : context_(context), seite_(seite), doc_(doc), ps_(ps), a_(a), n_(a.teil2 ? 4 : 5)
     {
     }
 
     void font(int h, bool bold)
     {
-        context_.DRUCK_SCHRIFTHOEHE = h;
+        seite_.DRUCK_SCHRIFTHOEHE = h;
         doc_.WAEHLE_SCHRIFT(ps_.SName, h, 48, bold ? 1 : 0);
     }
     void neueSeite()
@@ -288,8 +286,8 @@ class Bericht
     // A line that would run past the usable height goes on on a new page.
     void platz(int hoehe)
     {
-        if (y_ + hoehe > context_.DRUCK_SEITENHOEHE) {
-            const int h = context_.DRUCK_SCHRIFTHOEHE;
+        if (y_ + hoehe > seite_.DRUCK_SEITENHOEHE) {
+            const int h = seite_.DRUCK_SCHRIFTHOEHE;
             const bool bold = fett_;
             neueSeite();
             font(h, bold);
@@ -327,7 +325,7 @@ class Bericht
                 band(1450, 1800, 3, z.status);
             else
                 band(1500, 1650, 2, z.anrechnung);
-            if (y_ + 100 >= context_.DRUCK_SEITENHOEHE) {
+            if (y_ + 100 >= seite_.DRUCK_SEITENHOEHE) {
                 neueSeite();
                 font(ps_.SG2, true);
             }
@@ -361,7 +359,7 @@ class Bericht
                         sys::CodePage::Ansi1252));
         font(ps_.SG2, false);
         fett_ = false;
-        const int w = doc_.TXT_STRING_POS(text, context_.DRUCK_SEITENBREITE - 100);
+        const int w = doc_.TXT_STRING_POS(text, seite_.DRUCK_SEITENBREITE - 100);
         for (const QString& zeile : umbrechen(text, w > 0 ? w : 100)) {
             platz(lh(ps_.SG2));
             doc_.TXT_GERICHTET(y_, 1, zeile);
@@ -371,7 +369,7 @@ class Bericht
 
     void berichtsseite(const Notenspiegel& s)
     {
-        const int w = context_.DRUCK_SEITENBREITE;
+        const int w = seite_.DRUCK_SEITENBREITE;
         const QString logo = context_.PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
         if (QFileInfo::exists(logo))
             doc_.DI_BITMAP_BLT(w - 100, 70, 100, 122, logo);
@@ -462,7 +460,7 @@ class Bericht
                                           "getroffen(bitte ankreuzen):"));
         y_ += l;
         const int f = n_ + 1;
-        if (y_ + 50 + f * 50 > context_.DRUCK_SEITENHOEHE)
+        if (y_ + 50 + f * 50 > seite_.DRUCK_SEITENHOEHE)
             neueSeite();
         font(40, true);
         const int t2 = y_ + 50;
@@ -489,6 +487,7 @@ class Bericht
 
   private:
     edk::RunContext& context_;
+    Druckseite seite_;
     AUSGABE& doc_;
     PrintSettings ps_;
     const BerichtAuftrag& a_;
@@ -510,8 +509,7 @@ BerichtErgebnis BERICHTSBOGEN(edk::RunContext& context, QWidget* owner, const Be
     PrintSettings ps = printSettings(context);
     ps.SName = QStringLiteral("ARIAL");
     context.settings().SName = ps.SName; // in memory only
-    context.DRUCK_SCHRIFTHOEHE = ps.SG2;
-    setPageValues(context, ps, lh(ps.SG2));
+    const Druckseite seite = pageValues(ps, ps.SG2, lh(ps.SG2));
     auto doc = std::make_shared<AUSGABE>(context,
                                          QStringLiteral("GPStatistik_T") +
                                              (a.teil2 ? QStringLiteral("2") : QStringLiteral("1")));
@@ -523,7 +521,7 @@ BerichtErgebnis BERICHTSBOGEN(edk::RunContext& context, QWidget* owner, const Be
         // printed whether or not the stored ones are corrected.
         const Auswertung auswertung = HOLERESULT(context, owner, a.liste, a.zeitraum, a.teil2);
         notenBerichtigen(context, owner, auswertung.abweichungen);
-        Bericht b(context, *doc, ps, a);
+        Bericht b(context, seite, *doc, ps, a);
         b.neueSeite();
         if (a.uebersicht)
             b.uebersicht(auswertung.zeilen);

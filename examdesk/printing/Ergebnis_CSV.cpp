@@ -168,8 +168,11 @@ QString csvBlock(const Satz& rec, const Ergebnismatrix& m, const QString& period
 }
 
 CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
-                           const CsvAuftrag& a, const std::function<void(int)>& zwischen)
+                           const CsvAuftrag& a, const std::function<void(int)>& zwischen,
+                           CancelToken* cancel)
 {
+    CancelToken eigener;
+    CancelToken& token = cancel ? *cancel : eigener;
     CsvErgebnis res;
     if (!PRUEFWICHTUNG(context, owner, db, a.zeitraum, Wichtungsumfang::teil(a.teil2)))
         return res;
@@ -199,8 +202,7 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
         q.zeitraum = a.zeitraum;
         q.teil2 = a.teil2;
         const Textzeilen t = HOLEGRUPPE(context, db, gs, abbruch, q);
-        if (abbruch)
-            context.ABBRUCH_ANGEFORDERT = true;
+        token.requestIf(abbruch);
         definitionen[g] = t;
         return t;
     };
@@ -227,7 +229,7 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
             context.ui().processEvents();
         if (zwischen)
             zwischen(r);
-        if (context.ABBRUCH_ANGEFORDERT)
+        if (token.requested())
             break;
         // goTo fails for a record marked as deleted.
         if (!t->goTo(r) || t->text(QStringLiteral("BERUF")).trimmed() != gs.beruf.trimmed() ||
@@ -246,7 +248,7 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
     if (!schreibfehler)
         schreibe();
     t.reset();
-    res.abgebrochen = context.ABBRUCH_ANGEFORDERT;
+    res.abgebrochen = token.requested();
     if (schreibfehler) {
         // An incomplete export is no export: the partial file goes.
         QFile::remove(datei);

@@ -11,6 +11,7 @@
 // file behind.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Einstellungen.h"
 #include "common/grading/Matrix.h"
@@ -54,9 +55,11 @@ struct CsvErgebnis {
 
 // The export run without the window's boxes of the end: writes the file and reports. Errors of
 // the file are shown ("Kann Protokolldatei nicht erzeugen !", "Kann nicht in die Ausgabe-Datei
-// schreiben !"). `zwischen` is called once per record after the pending events.
+// schreiben !"). `zwischen` is called once per record after the pending events. The run stops
+// before its next record once `abbruch` is raised (a group definition that cannot be read raises
+// it); without a token the run has one of its own.
 CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
-                           const CsvAuftrag& auftrag,
-                           const std::function<void(int)>& zwischen = {});
+                           const CsvAuftrag& auftrag, const std::function<void(int)>& zwischen = {},
+                           CancelToken* abbruch = nullptr);
 
 } // namespace edk::printing

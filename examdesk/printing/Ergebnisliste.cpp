@@ -144,8 +144,9 @@ std::optional<QList<int>> kandidatenDesZeitraums(edk::RunContext& context, const
     return out;
 }
 
-Ergebnisliste::Ergebnisliste(edk::RunContext& context, QWidget* owner, Tabellenzugang& db)
-    : context_(context), owner_(owner), db_(db)
+Ergebnisliste::Ergebnisliste(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
+                             CancelToken* abbruch)
+    : context_(context), owner_(owner), db_(db), abbruch_(abbruch ? *abbruch : eigenerAbbruch_)
 {
 }
 
@@ -153,7 +154,7 @@ Ergebnisliste::~Ergebnisliste() = default;
 
 void Ergebnisliste::font(int height, bool bold)
 {
-    context_.DRUCK_SCHRIFTHOEHE = height;
+    seite_.DRUCK_SCHRIFTHOEHE = height;
     doc_->WAEHLE_SCHRIFT(ps_.SName, height, 48, bold ? 1 : 0);
 }
 
@@ -192,8 +193,7 @@ const Textzeilen& Ergebnisliste::gruppe(int g, const QString& vo)
     q.teil2 = a_.teil2;
     q.vo = vo;
     Textzeilen t = HOLEGRUPPE(context_, db_, gs_, abbruch, q);
-    if (abbruch)
-        context_.ABBRUCH_ANGEFORDERT = true;
+    abbruch_.requestIf(abbruch);
     if (t.empty())
         return keineGruppe_;
     return gruppen_[key] = std::move(t);
@@ -232,14 +232,14 @@ int Ergebnisliste::SEITENEU(AUSGABE& doc, bool full, const Satz* record)
 int Ergebnisliste::seiteMitKopf(AUSGABE& doc, bool full, const Kopf* kopf)
 {
     beginListPage(doc, ps_);
-    const int w = context_.DRUCK_SEITENBREITE;
+    const int w = seite_.DRUCK_SEITENBREITE;
     const QString face = ps_.SName;
     auto fontOn = [&](int h, std::uint32_t flags) {
-        context_.DRUCK_SCHRIFTHOEHE = h;
+        seite_.DRUCK_SCHRIFTHOEHE = h;
         doc.WAEHLE_SCHRIFT(face, h, 48, flags);
     };
     auto zeile = [&](int x1, int x2, int y, const QString& s) {
-        doc.TXT_BEREICH(x1, y, x2, y + zeilenhoehe(context_.DRUCK_SCHRIFTHOEHE), 1, s);
+        doc.TXT_BEREICH(x1, y, x2, y + zeilenhoehe(seite_.DRUCK_SCHRIFTHOEHE), 1, s);
     };
     const int lH = zeilenhoehe(ps_.SG2);
     if (!full) {
@@ -333,7 +333,7 @@ int Ergebnisliste::TABELLE(AUSGABE& doc, int y, const QString& title, int rows,
         if (flags.mid(1, 1) == QLatin1String("T"))
             ++r;
     }
-    context_.DRUCK_SCHRIFTHOEHE = 30;
+    seite_.DRUCK_SCHRIFTHOEHE = 30;
     doc.WAEHLE_SCHRIFT(ps_.SName, 30, 48, 1);
     static const QString captions[] = {QStringLiteral("%"),    QStringLiteral("P1"),
                                        QStringLiteral("P2"),   QStringLiteral("P3"),
@@ -368,7 +368,7 @@ int Ergebnisliste::TABELLE(AUSGABE& doc, int y, const QString& title, int rows,
                     tab.TAB_SETZE_ZELLE(c, zweiteKopfzeile, 0, captions[c - 1], 3);
             }
     }
-    context_.DRUCK_SCHRIFTHOEHE = 40;
+    seite_.DRUCK_SCHRIFTHOEHE = 40;
     doc.WAEHLE_SCHRIFT(ps_.SName, 40, 48, 0);
     return y;
 }
@@ -386,15 +386,14 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     gruppen_.clear();
     definitionen_.clear();
     logoDa_.reset();
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     const int lH = zeilenhoehe(ps_.SG2);
-    context_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
-    setPageValues(context_, ps_, lH);
-    fussY_ = context_.DRUCK_SEITENHOEHE;
-    breite_ = context_.DRUCK_SEITENBREITE;
+    seite_ = pageValues(ps_, ps_.SG2, lH);
+    fussY_ = seite_.DRUCK_SEITENHOEHE;
+    breite_ = seite_.DRUCK_SEITENBREITE;
     y_ = 0;
 
-    auto ende = [&] { context_.ABBRUCH_ANGEFORDERT = false; };
+    auto ende = [&] { abbruch_.reset(); };
     if (!PRUEFGRUPPE(context_, owner_, db_, gs_, a_.zeitraum, a_.teil2) ||
         !PRUEFWICHTUNG(context_, owner_, db_, a_.zeitraum, Wichtungsumfang::teil(a_.teil2)))
         return res;
@@ -410,7 +409,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     if (t) {
         if (a_.einzeln) {
             doc_->DOC_FUSSZEILEN_MODUS();
-            doc_->WAEHLE_SCHRIFT(ps_.SName, context_.DRUCK_SCHRIFTHOEHE, 48, 0);
+            doc_->WAEHLE_SCHRIFT(ps_.SName, seite_.DRUCK_SCHRIFTHOEHE, 48, 0);
             doc_->TXT_GERICHTET(fussY_, 2, QStringLiteral("Seite %s von %g"));
         }
         doc_->DOC_SEITEN_MODUS();
@@ -432,7 +431,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
                         continue;
                     }
                 }
-                if (context_.ABBRUCH_ANGEFORDERT)
+                if (abbruch_.requested())
                     break;
                 const QString pp =
                     erreichbar ? t->text(a_.teil2 ? QStringLiteral("PP_G") : QStringLiteral("PP"))
@@ -465,13 +464,13 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     }
     if (!ohnePunkte.empty())
         context_.ui().information(owner_, QStringLiteral("Hinweis"), nichtDruckbarText(ohnePunkte));
-    res.abgebrochen = context_.ABBRUCH_ANGEFORDERT;
+    res.abgebrochen = abbruch_.requested();
     if (res.fehler) {
         context_.ui().error(
             owner_, QStringLiteral("Fehler"),
             QStringLiteral("Beim Aufbau der Ergebnis-Liste ist ein Fehler aufgetreten.") + kCrLf +
                 QStringLiteral("Es wird nichts ausgegeben."));
-    } else if (context_.ABBRUCH_ANGEFORDERT) {
+    } else if (abbruch_.requested()) {
         context_.ui().information(nullptr, QStringLiteral("Abbruch"),
                                   QStringLiteral("Druckvorgang abgebrochen"));
     } else if (liste.size() >= 2) {
@@ -480,7 +479,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
                                       QString::number(res.abgearbeitet) +
                                       QStringLiteral(" ausgegeben."));
     }
-    if (!res.fehler && !context_.ABBRUCH_ANGEFORDERT && res.gedruckt > 0)
+    if (!res.fehler && !abbruch_.requested() && res.gedruckt > 0)
         res.ausgegeben = doc_->DOC_VERARBEITEN();
     doc_.reset();
     ende();
@@ -505,8 +504,7 @@ bool Ergebnisliste::pruefeTeil2(Tabelle& t)
     if (it == definitionen_.end()) {
         bool abbruch = false;
         Textzeilen gelesen = HOLEGRUPPE(context_, db_, gs_, abbruch, q);
-        if (abbruch)
-            context_.ABBRUCH_ANGEFORDERT = true;
+        abbruch_.requestIf(abbruch);
         if (abbruch || gelesen.empty())
             return pruefeDefinition(t, gelesen);
         it = definitionen_.emplace(key, std::move(gelesen)).first;
@@ -553,12 +551,307 @@ bool Ergebnisliste::pruefeDefinition(Tabelle& t, const Textzeilen& def)
     return true;
 }
 
+// One group's (Teil 1) or examination area's (Teil 2) block of the list, step by step: the
+// table of tasks and examiner points, the oral rows, the weighting, the rows of an area kept
+// from an earlier attempt and the closing result row. It writes the group's sums for the
+// summary into the list's `summen_`.
+class Ergebnisliste::Gruppenblock
+{
+  public:
+    Gruppenblock(Ergebnisliste& l, Tabelle& t, int g)
+        : l_(l), y_(l.y_), g_(g), teil2_(l.a_.teil2), nurZ_(l.a_.nurZusammenfassung),
+          satz_(t.text(QStringLiteral("G") + QString::number(g) +
+                       (teil2_ ? QStringLiteral("_G") : QString()))),
+          flags_(slice(satz_, 64, 2)), hatT_(flags_.contains(QLatin1Char('T'))),
+          uebernommen_(teil2_ && slice(l.uebernahme_, g, 1) == QLatin1String("1")),
+          apr_(l.gruppe(g, l.vo_)), gewicht_(roundCommercial(zellwert(apr_, 8, 3), 5)),
+          anzahl_(static_cast<int>(zellwert(apr_, 7, 3))),
+          ain_(LIESDATEN(satz_, uebernommen_ && l.ggw_.trimmed().isEmpty())),
+          aout_(RECHNEARRAY(ain_, apr_, teil2_, uebernommen_)),
+          sum_(l.summen_[static_cast<size_t>(g - 1)])
+    {
+        lFlags_ = flags_.size();
+        while (lFlags_ > 0 && flags_[lFlags_ - 1] == QLatin1Char(' '))
+            --lFlags_;
+        if (g == 1)
+            l.gewichtKundenauftrag_ = gewicht_;
+    }
+
+    void drucke()
+    {
+        if (!nurZ_)
+            tabelle();
+        sum_ = {e(25), e(26), e(22), e(23), e(24)};
+        y_ += 50;
+        klein();
+        if (hatT_) {
+            if (!nurZ_ && !uebernommen_)
+                muendlich();
+            sum_ = {e(48), e(49), e(45), e(46), e(47)};
+        }
+        sum_[0] = roundCommercial(sum_[0] * gewicht_ / 100, 3);
+        sum_[1] = roundCommercial(sum_[1] * gewicht_ / 100, 3);
+        if (uebernommen_)
+            uebernahme();
+        if (!nurZ_)
+            ergebniszeile();
+        y_ += 50;
+        if (y_ + 500 >= l_.fussY_)
+            y_ = l_.neueSeite();
+    }
+
+  private:
+    Ergebnisliste& l_;
+    int& y_; // the list's current line
+    const int g_;
+    const bool teil2_, nurZ_;
+    const QString satz_;  // the group's packed field G<g> / G<g>_G
+    const QString flags_; // its two flags (oral parts)
+    int lFlags_ = 0;      // their length without trailing blanks
+    const bool hatT_;
+    const bool uebernommen_; // a Teil-2 area kept from an earlier attempt
+    const Textzeilen& apr_;
+    const double gewicht_;
+    const int anzahl_; // task lines
+    const Gruppenpunkte ain_;
+    const Seitenergebnis aout_;
+    std::array<double, 5>& sum_;
+
+    double e(int i) const { return aout_(i); }
+    void klein() { l_.font(l_.ps_.SG2, false); }
+    void fett40() { l_.font(40, true); }
+    void text(int x1, int x2, int y, int align, const QString& s) { l_.text(x1, x2, y, align, s); }
+    QString nt(double v, int decimals = 0) const { return l_.nt(v, decimals); }
+    QString nt(const QString& v, int decimals = 0) const { return l_.nt(v, decimals); }
+    void pruefer(int k, int y, const QString& s)
+    {
+        text(prueferX1(k), prueferX1(k) + 130, y, 3, s);
+    }
+    void psum(int y, const QString& s) { text(kPSumX1, kPSumX2, y, 3, s); }
+    void proz(int y, const QString& s) { text(kProzX1, kProzX2, y, 3, s); }
+    void gew(int y, const QString& s, int x2 = 780) { text(kGewX1, x2, y, 3, s); }
+    void label(int y, const QString& s) { text(kTitelX1, kTitelX2, y, 2, s); }
+
+    // The grid with the task lines, the examiner points per task and the written average.
+    void tabelle()
+    {
+        if (y_ + 50 * anzahl_ + 100 * lFlags_ + 300 >= l_.fussY_)
+            y_ = l_.neueSeite();
+        const QString titel = teil2_ && g_ == 1 ? l_.matrix_(10, 1) : l_.matrix_(2 * g_ - 1, 1);
+        const int zeilen = uebernommen_ ? 0 : anzahl_ + (teil2_ && g_ == 1 ? 1 : 0);
+        l_.TABELLE(*l_.doc_, y_, titel, zeilen, uebernommen_ ? QStringLiteral("  ") : flags_,
+                   teil2_, hatT_ || g_ == 1);
+        klein();
+        if (uebernommen_)
+            return;
+        for (int i = 1; i <= anzahl_; ++i) {
+            const int y = y_ + 50 * i;
+            text(kNrX1, kNrX2, y, 1, zelltext(apr_, i, 1));
+            text(kTitelX1, kTitelX2, y, 1, zelltext(apr_, i, 2));
+            gew(y, nt(zelltext(apr_, i, 3)), 770);
+        }
+        fett40();
+        y_ += 50;
+        for (int r = 1; r <= std::min(anzahl_, 5); ++r) {
+            for (int k = 1; k <= 3; ++k)
+                pruefer(k, y_, ain_.punkte[static_cast<size_t>(3 * r - 3 + k - 1)]);
+            psum(y_, nt(e(r)));
+            proz(y_, nt(e(13 + r)));
+            y_ += 50;
+        }
+        if (anzahl_ >= 2)
+            schnittSchriftlich();
+        else
+            y_ -= 50;
+    }
+
+    // "gw.Schnitt je Prüfer S" and, for the Kundenauftrag, the same on the ESCAPE scale.
+    void schnittSchriftlich()
+    {
+        y_ += 50;
+        label(y_, QStringLiteral("gw.Schnitt je Prüfer S"));
+        gew(y_, nt(zelltext(apr_, 6, 3)));
+        for (int k = 1; k <= 3; ++k)
+            pruefer(k, y_, nt(e(21 + k), 2));
+        psum(y_, nt(e(25), 2));
+        proz(y_, nt(e(26)));
+        if (teil2_ && g_ != 1) {
+            text(kMarkeX1, 1650, y_, 1, QStringLiteral("*S"));
+        } else if (teil2_) {
+            klein();
+            text(kMarkeX1, 1750, y_, 1,
+                 QStringLiteral("*S ") + nt(zelltext(apr_, 6, 3)) + QStringLiteral("%"));
+            const double s = zellwert(apr_, 6, 3);
+            label(y_ + 50, QStringLiteral("dto. Eingabe ESCAPE S"));
+            gew(y_ + 50, QStringLiteral("100"));
+            for (int k = 1; k <= 3; ++k)
+                pruefer(k, y_ + 50, nt(divOrZero(e(21 + k), s) * 100, 2));
+            text(kMarkeX1, 1750, y_ + 50, 1, QStringLiteral("*S 100%"));
+        } else if (!hatT_) {
+            text(kMarkeX1, 1650, y_, 3, QStringLiteral("*S"));
+        }
+    }
+
+    // The oral rows (Fachgespräch, oral supplement, situative talk) and the combined average.
+    void muendlich()
+    {
+        if (teil2_) {
+            if (g_ == 1) {
+                text(kTitelX1, kTitelX2, y_ + 50, 1, QStringLiteral("Fachgespräch"));
+                y_ += 50;
+            } else {
+                text(kTitelX1, kTitelX2, y_, 1, QStringLiteral("mündl.Ergänzungsprüfung"));
+            }
+        } else {
+            text(kTitelX1, kTitelX2, y_, 1, QStringLiteral("situative Gesprächsphase"));
+        }
+        if (flags_.left(1) == QLatin1String("T") || g_ == 1) {
+            y_ += 50;
+            gew(y_, nt(zelltext(apr_, 6, 1)));
+            if (teil2_)
+                text(kMarkeX1, 1650, y_, 1, QStringLiteral("*M"));
+            fett40();
+            if (g_ == 1)
+                gew(y_, nt(zelltext(apr_, 9, 1)));
+            for (int k = 1; k <= 3; ++k)
+                pruefer(k, y_, ain_.punkte[static_cast<size_t>(15 + k - 1)]);
+            psum(y_, nt(e(6)));
+            proz(y_, nt(e(27)));
+        }
+        klein();
+        if (flags_.mid(1, 1) == QLatin1String("T")) {
+            y_ += 50;
+            gew(y_, nt(zelltext(apr_, 7, 1)));
+            fett40();
+            for (int k = 1; k <= 3; ++k)
+                pruefer(k, y_, ain_.punkte[static_cast<size_t>(18 + k - 1)]);
+            psum(y_, nt(e(7)));
+            proz(y_, nt(e(28)));
+        }
+        fett40();
+        y_ += 50;
+        if (!teil2_)
+            summenTeil1();
+        label(y_, QStringLiteral("gw.Schnitt je Prüfer S+M"));
+        for (int k = 1; k <= 3; ++k)
+            pruefer(k, y_, nt(e(44 + k), 2));
+        psum(y_, nt(e(48), 2));
+        proz(y_, nt(e(49)));
+        if (!teil2_)
+            text(kMarkeX1, 1650, y_, 3, QStringLiteral("*S"));
+        y_ += 50;
+    }
+
+    // Teil 1: the sums of the oral part, of written and oral together and the adjusted sum.
+    void summenTeil1()
+    {
+        const QString digits = formatPlain(roundCommercial(e(50), 2)).remove(QLatin1Char(','));
+        const struct {
+            QString label;
+            QString gewicht;
+            int p, s, x;
+            bool zwei;
+        } rows[] = {
+            {QStringLiteral("Summe M"), nt(e(50)), 11, 20, 29, false},
+            {QStringLiteral("gw.Schnitt je Prüfer M"), QString(), 30, 33, 34, true},
+            {QStringLiteral("Summe S+M"), nt(e(50) + zellwert(apr_, 6, 3)), 35, 38, 39, true},
+            {QStringLiteral("Summe bereinigt /1,") + digits, QString(), 40, 43, 44, false},
+        };
+        for (const auto& row : rows) {
+            label(y_, row.label);
+            if (!row.gewicht.isNull())
+                gew(y_, row.gewicht);
+            const int d = row.zwei ? 2 : 0;
+            for (int k = 0; k < 3; ++k)
+                pruefer(k + 1, y_, nt(e(row.p + k), d));
+            psum(y_, nt(e(row.s), d));
+            proz(y_, nt(e(row.x)));
+            y_ += 50;
+        }
+    }
+
+    // One row of values of a kept area (printed unless only the summary is wanted).
+    void zeile(const QString& titel, const std::array<double, 3>& v, int d, bool mitDrittel)
+    {
+        if (nurZ_)
+            return;
+        l_.font(40, false);
+        label(y_, titel);
+        fett40();
+        double s = 0;
+        for (int k = 0; k < 3; ++k) {
+            pruefer(k + 1, y_, nt(v[static_cast<size_t>(k)], d));
+            s += v[static_cast<size_t>(k)];
+        }
+        psum(y_, nt(s, d));
+        if (mitDrittel)
+            proz(y_, nt(s / 3, d));
+        y_ += 50;
+    }
+
+    double ggw(int pos) const { return toDouble(slice(l_.ggw_, pos, 7)); }
+
+    // An area kept from an earlier attempt: its stored sums and the values of that attempt.
+    void uebernahme()
+    {
+        auto& sum = sum_;
+        const bool ggwDa = !l_.ggw_.trimmed().isEmpty();
+        sum[0] = toDouble(slice(satz_, 72, 8));
+        sum[1] = roundCommercial(sum[0] / 3, 2);
+        if (g_ == 1) {
+            if (ggwDa)
+                sum[2] = ggw(1), sum[3] = ggw(8), sum[4] = ggw(15);
+            zeile(QStringLiteral("ESCAPE Kundenauftrag"), {sum[2], sum[3], sum[4]}, 2, false);
+            if (ggwDa)
+                sum[2] = ggw(22), sum[3] = ggw(29), sum[4] = ggw(36);
+            zeile(QStringLiteral("Fachgespräch"), {sum[2], sum[3], sum[4]}, 0, false);
+            // The stored Kundenauftrag sums are already weighted by their share; only the
+            // Fachgespräch takes its weight here, as the capture shows a kept area.
+            if (ggwDa)
+                for (int k = 0; k < 3; ++k)
+                    sum[static_cast<size_t>(2 + k)] = roundCommercial(
+                        ggw(1 + 7 * k) + sum[static_cast<size_t>(2 + k)] * l_.fgAnteil_, 2);
+        } else {
+            if (ggwDa) {
+                for (int k = 0; k < 3; ++k)
+                    sum[static_cast<size_t>(2 + k)] = ggw(21 * g_ + 1 + 7 * k);
+                zeile(QStringLiteral("Werte vorherige Prüfung"), {sum[2], sum[3], sum[4]}, 0, true);
+            }
+            if (hatT_) {
+                std::array<double, 3> m{};
+                for (int k = 0; k < 3; ++k) {
+                    m[static_cast<size_t>(k)] = ain_.wert(16 + k);
+                    sum[static_cast<size_t>(2 + k)] = roundCommercial(
+                        (sum[static_cast<size_t>(2 + k)] * 2 + m[static_cast<size_t>(k)]) / 3, 2);
+                }
+                zeile(QStringLiteral("mündlich"), m, 0, false);
+            }
+        }
+    }
+
+    // "Gruppe bewertet ..%" with the weighted sum and percentage.
+    void ergebniszeile()
+    {
+        fett40();
+        const QString w =
+            teil2_ && g_ == 4 && l_.wiso_ ? QString() : formatPlain(roundCommercial(gewicht_, 3));
+        text(kTitelX1, kTitelX2, y_, 1,
+             QStringLiteral("Gruppe bewertet ") + w + QStringLiteral("%"));
+        psum(y_, nt(roundCommercial(sum_[0], 2)));
+        proz(y_, nt(roundCommercial(sum_[1], 2)));
+        if (uebernommen_ && (g_ == 1 || hatT_))
+            for (int k = 1; k <= 3; ++k)
+                pruefer(k, y_, nt(sum_[static_cast<size_t>(1 + k)]));
+        y_ += 50;
+    }
+};
+
 void Ergebnisliste::kandidat(Tabelle& t)
 {
     satz_ = &t;
     kopf_ = kopfVon(t);
     y_ = seiteMitKopf(*doc_, true, &kopf_);
-    font(context_.DRUCK_SCHRIFTHOEHE, true);
+    font(seite_.DRUCK_SCHRIFTHOEHE, true);
     summen_ = {};
     vo_ = t.text(QStringLiteral("VERSION")).trimmed();
     if (a_.teil2)
@@ -574,250 +867,10 @@ void Ergebnisliste::kandidat(Tabelle& t)
         matrix_ = Matrixwerte::leer(a_.teil2 ? 13 : 11);
     const int groups = a_.teil2 ? 4 : 5;
     for (int g = 1; g <= groups; ++g)
-        gruppenblock(t, g);
+        Gruppenblock(*this, t, g).drucke();
     zusammenfassung(t);
     if (!a_.teil2)
         teil1Schreiben(t);
-}
-
-void Ergebnisliste::gruppenblock(Tabelle& t, int g)
-{
-    const bool teil2 = a_.teil2;
-    const bool nurZ = a_.nurZusammenfassung;
-    const QString feld =
-        QStringLiteral("G") + QString::number(g) + (teil2 ? QStringLiteral("_G") : QString());
-    const QString satz = t.text(feld);
-    const QString flags = slice(satz, 64, 2);
-    int lFlags = flags.size();
-    while (lFlags > 0 && flags[lFlags - 1] == QLatin1Char(' '))
-        --lFlags;
-    const bool hatT = flags.contains(QLatin1Char('T'));
-    const bool uebernommen = teil2 && slice(uebernahme_, g, 1) == QLatin1String("1");
-    const Textzeilen& apr = gruppe(g, vo_);
-    const double gewicht = roundCommercial(zellwert(apr, 8, 3), 5);
-    const int anzahl = static_cast<int>(zellwert(apr, 7, 3));
-    const bool leer = uebernommen && ggw_.trimmed().isEmpty();
-    const Gruppenpunkte ain = LIESDATEN(satz, leer);
-    const Seitenergebnis aout = RECHNEARRAY(ain, apr, teil2, uebernommen);
-    if (g == 1)
-        gewichtKundenauftrag_ = gewicht;
-    const int sg2 = ps_.SG2;
-    auto klein = [&] { font(sg2, false); };
-    auto fett40 = [&] { font(40, true); };
-    auto pruefer = [&](int k, int y, const QString& s) {
-        text(prueferX1(k), prueferX1(k) + 130, y, 3, s);
-    };
-    auto psum = [&](int y, const QString& s) { text(kPSumX1, kPSumX2, y, 3, s); };
-    auto proz = [&](int y, const QString& s) { text(kProzX1, kProzX2, y, 3, s); };
-    auto gew = [&](int y, const QString& s, int x2 = 780) { text(kGewX1, x2, y, 3, s); };
-    auto label = [&](int y, const QString& s) { text(kTitelX1, kTitelX2, y, 2, s); };
-    auto e = [&](int i) { return aout(i); };
-    std::array<double, 5>& sum = summen_[static_cast<size_t>(g - 1)];
-
-    if (!nurZ) {
-        if (y_ + 50 * anzahl + 100 * lFlags + 300 >= fussY_)
-            y_ = neueSeite();
-        const QString titel = teil2 && g == 1 ? matrix_(10, 1) : matrix_(2 * g - 1, 1);
-        const int zeilen = uebernommen ? 0 : anzahl + (teil2 && g == 1 ? 1 : 0);
-        TABELLE(*doc_, y_, titel, zeilen, uebernommen ? QStringLiteral("  ") : flags, teil2,
-                hatT || g == 1);
-        klein();
-        if (!uebernommen) {
-            for (int i = 1; i <= anzahl; ++i) {
-                const int y = y_ + 50 * i;
-                text(kNrX1, kNrX2, y, 1, zelltext(apr, i, 1));
-                text(kTitelX1, kTitelX2, y, 1, zelltext(apr, i, 2));
-                gew(y, nt(zelltext(apr, i, 3)), 770);
-            }
-            fett40();
-            y_ += 50;
-            for (int r = 1; r <= std::min(anzahl, 5); ++r) {
-                for (int k = 1; k <= 3; ++k)
-                    pruefer(k, y_, ain.punkte[static_cast<size_t>(3 * r - 3 + k - 1)]);
-                psum(y_, nt(e(r)));
-                proz(y_, nt(e(13 + r)));
-                y_ += 50;
-            }
-            if (anzahl >= 2) {
-                y_ += 50;
-                label(y_, QStringLiteral("gw.Schnitt je Prüfer S"));
-                gew(y_, nt(zelltext(apr, 6, 3)));
-                for (int k = 1; k <= 3; ++k)
-                    pruefer(k, y_, nt(e(21 + k), 2));
-                psum(y_, nt(e(25), 2));
-                proz(y_, nt(e(26)));
-                if (teil2 && g != 1) {
-                    text(kMarkeX1, 1650, y_, 1, QStringLiteral("*S"));
-                } else if (teil2) {
-                    klein();
-                    text(kMarkeX1, 1750, y_, 1,
-                         QStringLiteral("*S ") + nt(zelltext(apr, 6, 3)) + QStringLiteral("%"));
-                    const double s = zellwert(apr, 6, 3);
-                    label(y_ + 50, QStringLiteral("dto. Eingabe ESCAPE S"));
-                    gew(y_ + 50, QStringLiteral("100"));
-                    for (int k = 1; k <= 3; ++k)
-                        pruefer(k, y_ + 50, nt(divOrZero(e(21 + k), s) * 100, 2));
-                    text(kMarkeX1, 1750, y_ + 50, 1, QStringLiteral("*S 100%"));
-                } else if (!hatT) {
-                    text(kMarkeX1, 1650, y_, 3, QStringLiteral("*S"));
-                }
-            } else {
-                y_ -= 50;
-            }
-        }
-    }
-    sum = {e(25), e(26), e(22), e(23), e(24)};
-    y_ += 50;
-    klein();
-
-    if (hatT) {
-        if (!nurZ && !uebernommen) {
-            if (teil2) {
-                if (g == 1) {
-                    text(kTitelX1, kTitelX2, y_ + 50, 1, QStringLiteral("Fachgespräch"));
-                    y_ += 50;
-                } else {
-                    text(kTitelX1, kTitelX2, y_, 1, QStringLiteral("mündl.Ergänzungsprüfung"));
-                }
-            } else {
-                text(kTitelX1, kTitelX2, y_, 1, QStringLiteral("situative Gesprächsphase"));
-            }
-            if (flags.left(1) == QLatin1String("T") || g == 1) {
-                y_ += 50;
-                gew(y_, nt(zelltext(apr, 6, 1)));
-                if (teil2)
-                    text(kMarkeX1, 1650, y_, 1, QStringLiteral("*M"));
-                fett40();
-                if (g == 1)
-                    gew(y_, nt(zelltext(apr, 9, 1)));
-                for (int k = 1; k <= 3; ++k)
-                    pruefer(k, y_, ain.punkte[static_cast<size_t>(15 + k - 1)]);
-                psum(y_, nt(e(6)));
-                proz(y_, nt(e(27)));
-            }
-            klein();
-            if (flags.mid(1, 1) == QLatin1String("T")) {
-                y_ += 50;
-                gew(y_, nt(zelltext(apr, 7, 1)));
-                fett40();
-                for (int k = 1; k <= 3; ++k)
-                    pruefer(k, y_, ain.punkte[static_cast<size_t>(18 + k - 1)]);
-                psum(y_, nt(e(7)));
-                proz(y_, nt(e(28)));
-            }
-            fett40();
-            y_ += 50;
-            if (!teil2) {
-                const QString digits =
-                    formatPlain(roundCommercial(e(50), 2)).remove(QLatin1Char(','));
-                const struct {
-                    QString label;
-                    QString gewicht;
-                    int p, s, x;
-                    bool zwei;
-                } rows[] = {
-                    {QStringLiteral("Summe M"), nt(e(50)), 11, 20, 29, false},
-                    {QStringLiteral("gw.Schnitt je Prüfer M"), QString(), 30, 33, 34, true},
-                    {QStringLiteral("Summe S+M"), nt(e(50) + zellwert(apr, 6, 3)), 35, 38, 39,
-                     true},
-                    {QStringLiteral("Summe bereinigt /1,") + digits, QString(), 40, 43, 44, false},
-                };
-                for (const auto& row : rows) {
-                    label(y_, row.label);
-                    if (!row.gewicht.isNull())
-                        gew(y_, row.gewicht);
-                    const int d = row.zwei ? 2 : 0;
-                    for (int k = 0; k < 3; ++k)
-                        pruefer(k + 1, y_, nt(e(row.p + k), d));
-                    psum(y_, nt(e(row.s), d));
-                    proz(y_, nt(e(row.x)));
-                    y_ += 50;
-                }
-            }
-            label(y_, QStringLiteral("gw.Schnitt je Prüfer S+M"));
-            for (int k = 1; k <= 3; ++k)
-                pruefer(k, y_, nt(e(44 + k), 2));
-            psum(y_, nt(e(48), 2));
-            proz(y_, nt(e(49)));
-            if (!teil2)
-                text(kMarkeX1, 1650, y_, 3, QStringLiteral("*S"));
-            y_ += 50;
-        }
-        sum = {e(48), e(49), e(45), e(46), e(47)};
-    }
-    sum[0] = roundCommercial(sum[0] * gewicht / 100, 3);
-    sum[1] = roundCommercial(sum[1] * gewicht / 100, 3);
-
-    if (uebernommen) {
-        const bool drucke = !nurZ;
-        auto zeile = [&](const QString& titel, const std::array<double, 3>& v, int d,
-                         bool mitDrittel) {
-            if (!drucke)
-                return;
-            font(40, false);
-            label(y_, titel);
-            fett40();
-            double s = 0;
-            for (int k = 0; k < 3; ++k) {
-                pruefer(k + 1, y_, nt(v[static_cast<size_t>(k)], d));
-                s += v[static_cast<size_t>(k)];
-            }
-            psum(y_, nt(s, d));
-            if (mitDrittel)
-                proz(y_, nt(s / 3, d));
-            y_ += 50;
-        };
-        auto ggw = [&](int pos) { return toDouble(slice(ggw_, pos, 7)); };
-        const bool ggwDa = !ggw_.trimmed().isEmpty();
-        sum[0] = toDouble(slice(satz, 72, 8));
-        sum[1] = roundCommercial(sum[0] / 3, 2);
-        if (g == 1) {
-            if (ggwDa)
-                sum[2] = ggw(1), sum[3] = ggw(8), sum[4] = ggw(15);
-            zeile(QStringLiteral("ESCAPE Kundenauftrag"), {sum[2], sum[3], sum[4]}, 2, false);
-            if (ggwDa)
-                sum[2] = ggw(22), sum[3] = ggw(29), sum[4] = ggw(36);
-            zeile(QStringLiteral("Fachgespräch"), {sum[2], sum[3], sum[4]}, 0, false);
-            // The stored Kundenauftrag sums are already weighted by their share; only the
-            // Fachgespräch takes its weight here, as the capture shows a kept area.
-            if (ggwDa)
-                for (int k = 0; k < 3; ++k)
-                    sum[static_cast<size_t>(2 + k)] = roundCommercial(
-                        ggw(1 + 7 * k) + sum[static_cast<size_t>(2 + k)] * fgAnteil_, 2);
-        } else {
-            if (ggwDa) {
-                for (int k = 0; k < 3; ++k)
-                    sum[static_cast<size_t>(2 + k)] = ggw(21 * g + 1 + 7 * k);
-                zeile(QStringLiteral("Werte vorherige Prüfung"), {sum[2], sum[3], sum[4]}, 0, true);
-            }
-            if (hatT) {
-                std::array<double, 3> m{};
-                for (int k = 0; k < 3; ++k) {
-                    m[static_cast<size_t>(k)] = ain.wert(16 + k);
-                    sum[static_cast<size_t>(2 + k)] = roundCommercial(
-                        (sum[static_cast<size_t>(2 + k)] * 2 + m[static_cast<size_t>(k)]) / 3, 2);
-                }
-                zeile(QStringLiteral("mündlich"), m, 0, false);
-            }
-        }
-    }
-
-    if (!nurZ) {
-        fett40();
-        const QString w =
-            teil2 && g == 4 && wiso_ ? QString() : formatPlain(roundCommercial(gewicht, 3));
-        text(kTitelX1, kTitelX2, y_, 1,
-             QStringLiteral("Gruppe bewertet ") + w + QStringLiteral("%"));
-        psum(y_, nt(roundCommercial(sum[0], 2)));
-        proz(y_, nt(roundCommercial(sum[1], 2)));
-        if (uebernommen && (g == 1 || hatT))
-            for (int k = 1; k <= 3; ++k)
-                pruefer(k, y_, nt(sum[static_cast<size_t>(1 + k)]));
-        y_ += 50;
-    }
-    y_ += 50;
-    if (y_ + 500 >= fussY_)
-        y_ = neueSeite();
 }
 
 void Ergebnisliste::zusammenfassung(Tabelle& t)
@@ -944,7 +997,7 @@ void Ergebnisliste::zusammenfassung(Tabelle& t)
     }
     y_ += 50;
     // The verdict on the values the matrix decided on: the points and maxima of the current
-    // attempt, mapped as the part-2 capture maps its panel (ergebniswerteDesVersuchs).
+    // attempt, mapped as the Teil-2 capture maps its panel (ergebniswerteDesVersuchs).
     ErgebnisOptionen o;
     o.quiet = true;
     o.wisoBefreit = wiso_;

@@ -11,6 +11,7 @@
 // Coordinates are tenths of a millimetre inside the page margins; a row is 50 high.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/print/PrintSettings.h"
 #include "common/grading/Einstellungen.h"
@@ -85,8 +86,8 @@ struct Listenauftrag {
     QString zeitraum;                // e.g. "2024SO"
     bool teil2 = false;              // CHK4
     bool einzeln = false;            // RDB1: only `recno`
-    int recno = 0;                   // _NRECNO
-    QList<int> liste;                // _ALIST (group mode)
+    int recno = 0;                   // NRECNO_
+    QList<int> liste;                // ALIST_ (group mode)
     QString gruppe;                  // SLE1: group filter, empty = all
     bool kopfJedeSeite = true;       // CHK1
     bool nurZusammenfassung = false; // CHK2
@@ -106,8 +107,11 @@ struct Listenergebnis {
 class Ergebnisliste
 {
   public:
-    // `owner` owns the boxes and the print dialog; `db` gives the tables.
-    Ergebnisliste(edk::RunContext& context, QWidget* owner, Tabellenzugang& db);
+    // `owner` owns the boxes and the print dialog; `db` gives the tables. `abbruch` is the cancel
+    // request of the window that starts the run (without one the run has its own); the run
+    // takes it back at its start and end and stops before its next candidate once it is raised.
+    Ergebnisliste(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
+                  CancelToken* abbruch = nullptr);
     ~Ergebnisliste();
 
     // DRUCKLISTE: the whole run, from the weighting check and the print dialog to the output.
@@ -142,15 +146,18 @@ class Ergebnisliste
     bool pruefeTeil2(Tabelle& t);
     bool pruefeDefinition(Tabelle& t, const Textzeilen& def);
     void kandidat(Tabelle& t);
-    void gruppenblock(Tabelle& t, int g);
+    class Gruppenblock; // one group's block of the list, a step per method
     void zusammenfassung(Tabelle& t);
     void teil1Schreiben(Tabelle& t);
 
     edk::RunContext& context_;
     QWidget* owner_;
     Tabellenzugang& db_;
+    CancelToken eigenerAbbruch_;
+    CancelToken& abbruch_;
     GradingSettings gs_;
     PrintSettings ps_;
+    Druckseite seite_; // the page being laid out
     Listenauftrag a_;
     std::shared_ptr<AUSGABE> doc_;
     int y_ = 0;

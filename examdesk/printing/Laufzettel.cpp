@@ -22,13 +22,13 @@ namespace
 {
 constexpr int kRechts = -200000;
 
-int kopf(edk::RunContext& context, AUSGABE& doc, const PrintSettings& ps, const QString& period,
-         bool teil2)
+int kopf(edk::RunContext& context, Druckseite& seite, AUSGABE& doc, const PrintSettings& ps,
+         const QString& period, bool teil2)
 {
-    const int w = context.DRUCK_SEITENBREITE;
+    const int w = seite.DRUCK_SEITENBREITE;
     const int h = ps.SG2 + ps.SG2 / 7;
     beginListPage(doc, ps);
-    context.DRUCK_SCHRIFTHOEHE = ps.SG1;
+    seite.DRUCK_SCHRIFTHOEHE = ps.SG1;
     doc.WAEHLE_SCHRIFT(ps.SName, ps.SG1, 48, 1);
     const QString logo = context.PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
     if (QFileInfo::exists(logo))
@@ -46,7 +46,7 @@ int kopf(edk::RunContext& context, AUSGABE& doc, const PrintSettings& ps, const 
                           (code >= 1 && code <= context.runTables().BERUFSLISTE.size()
                                ? context.runTables().BERUFSLISTE[code - 1].trimmed()
                                : QString()));
-    context.DRUCK_SCHRIFTHOEHE = ps.SG2;
+    seite.DRUCK_SCHRIFTHOEHE = ps.SG2;
     doc.WAEHLE_SCHRIFT(ps.SName, ps.SG2, 48, 1);
     doc.TXT_GERICHTET(250, 1, QStringLiteral("Name:"));
     doc.TXT_BEREICH(800, 250, 1000, 250 + h, 1, QStringLiteral("Prüf-Nr.:"));
@@ -62,13 +62,13 @@ int kopf(edk::RunContext& context, AUSGABE& doc, const PrintSettings& ps, const 
     return 500;
 }
 
-void block(edk::RunContext& context, AUSGABE& doc, const PrintSettings& ps, const Textzeilen& apr,
-           int g, bool teil2, int y)
+void block(edk::RunContext& context, Druckseite& seite, AUSGABE& doc, const PrintSettings& ps,
+           const Textzeilen& apr, int g, bool teil2, int y)
 {
     const int n = static_cast<int>(zellwert(apr, 7, 3));
     const int r = g == 1 ? n + 1 : n + (teil2 ? 3 : 4);
     const int l = teil2 && g > 1 ? n + 2 : 0;
-    context.DRUCK_SCHRIFTHOEHE = 40;
+    seite.DRUCK_SCHRIFTHOEHE = 40;
     doc.WAEHLE_SCHRIFT(ps.SName, 40, 48, 1);
     {
         DOC_TABELLE t(doc, 0, y, 1, r);
@@ -118,7 +118,7 @@ void block(edk::RunContext& context, AUSGABE& doc, const PrintSettings& ps, cons
                                 zelltext(apr, 8, 3) + QStringLiteral("%"));
         t.TAB_RAHMEN(1, 1, 1, 1, 0, 0, 5, 9);
     }
-    context.DRUCK_SCHRIFTHOEHE = ps.SG2;
+    seite.DRUCK_SCHRIFTHOEHE = ps.SG2;
     doc.WAEHLE_SCHRIFT(ps.SName, ps.SG2, 48, 0);
     for (int k = 1; k <= n; ++k) {
         const int yk = y + 50 * k;
@@ -143,7 +143,7 @@ LaufzettelErgebnis LAUFZETTEL(edk::RunContext& context, QWidget* owner, const QS
     ps.SName = QStringLiteral("ARIAL");
     context.settings().SName = ps.SName; // in memory only
     const int h = ps.SG2 + ps.SG2 / 7;
-    setPageValues(context, ps, h);
+    Druckseite seite = pageValues(ps, ps.SG2, h);
     auto doc = std::make_shared<AUSGABE>(context, QStringLiteral("GPLauf"));
     if (!doc->DOC_DRUCKER_DIALOG(owner, 1022, nullptr) || !doc->DOC_DRUCKEN_TRUE())
         return res;
@@ -158,21 +158,19 @@ LaufzettelErgebnis LAUFZETTEL(edk::RunContext& context, QWidget* owner, const QS
             q.zeitraum = period;
             q.teil2 = teil2;
             const Textzeilen apr = HOLEGRUPPE(context, db, gs, abbruch, q);
-            if (abbruch)
-                context.ABBRUCH_ANGEFORDERT = true;
             if (apr.empty())
                 return res;
             gruppen.push_back(apr);
         }
-        int y = kopf(context, *doc, ps, period, teil2);
+        int y = kopf(context, seite, *doc, ps, period, teil2);
         for (int g = 1; g <= static_cast<int>(gruppen.size()); ++g) {
             const Textzeilen& apr = gruppen[static_cast<size_t>(g - 1)];
             const int n = static_cast<int>(zellwert(apr, 7, 3));
             const int r = g == 1 ? n + 1 : n + (teil2 ? 3 : 4);
             // A block that would run past the footer line starts on a new page.
-            if (y + 50 * r > context.DRUCK_SEITENHOEHE)
-                y = kopf(context, *doc, ps, period, teil2);
-            block(context, *doc, ps, apr, g, teil2, y);
+            if (y + 50 * r > seite.DRUCK_SEITENHOEHE)
+                y = kopf(context, seite, *doc, ps, period, teil2);
+            block(context, seite, *doc, ps, apr, g, teil2, y);
             y += 50 * r + 100;
         }
     } catch (const std::exception&) {

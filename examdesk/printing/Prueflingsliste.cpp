@@ -95,8 +95,8 @@ QStringList umbrechen(const QString& text, int n)
     return out;
 }
 
-Prueflingsliste::Prueflingsliste(edk::RunContext& context, QWidget* owner)
-    : context_(context), owner_(owner)
+Prueflingsliste::Prueflingsliste(edk::RunContext& context, QWidget* owner, CancelToken* abbruch)
+    : context_(context), owner_(owner), abbruch_(abbruch ? *abbruch : eigenerAbbruch_)
 {
 }
 
@@ -106,7 +106,7 @@ int Prueflingsliste::SEITENEU(bool kopf)
 {
     beginListPage(*doc_, ps_);
     if (kopf) {
-        context_.DRUCK_SCHRIFTHOEHE = ps_.SG1;
+        seite_.DRUCK_SCHRIFTHOEHE = ps_.SG1;
         doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG1, 48, 1);
         const QString auswahl =
             a_.alle ? QStringLiteral("Alle Prüflinge")
@@ -125,7 +125,7 @@ int Prueflingsliste::SEITENEU(bool kopf)
         doc_->TXT_GERICHTET(75, 1,
                             QStringLiteral("Fachrichtung ") +
                                 berufName(context_, context_.settings().Beruf));
-        context_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
+        seite_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
         doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 1);
         static const char* const sortiert[] = {"Name alphabethisch", "Ausbildungsvertragsnummer",
                                                "Prüfnummer", "Rangfolge"};
@@ -150,11 +150,11 @@ int Prueflingsliste::SEITENEU(bool kopf)
             doc_->GDI_LINE(0, y, kRechts, y);
             y += 10;
         }
-        context_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
+        seite_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
         doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 0);
         return y;
     }
-    context_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
+    seite_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
     doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 0);
     return 0;
 }
@@ -319,10 +319,9 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
     ps_.SName = QStringLiteral("ARIAL");
     context_.settings().SName = ps_.SName; // in memory only
     schritt_ = ps_.SG2 + ps_.SG2 / 7;
-    context_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
-    setPageValues(context_, ps_, schritt_);
-    fussY_ = context_.DRUCK_SEITENHOEHE;
-    breite_ = context_.DRUCK_SEITENBREITE;
+    seite_ = pageValues(ps_, ps_.SG2, schritt_);
+    fussY_ = seite_.DRUCK_SEITENHOEHE;
+    breite_ = seite_.DRUCK_SEITENBREITE;
     const bool rang = a_.sortierung == PListeAuftrag::Sortierung::Rangfolge;
     int vorschau = rang ? 0
                         : (a_.person ? 4 : 0) + (a_.firma ? 3 : 0) + (a_.pruefung ? 10 : 0) +
@@ -372,14 +371,14 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
                          [](const auto& a, const auto& b) { return a.first < b.first; });
 
         y_ = SEITENEU(true);
-        context_.ABBRUCH_ANGEFORDERT = false;
+        abbruch_.reset();
         std::vector<Rang> rangliste;
         const QString beruf = context_.settings().Beruf.trimmed();
         for (size_t i = 0; i < folge.size(); ++i) {
             context_.ui().processEvents();
             if (nachEreignissen)
                 nachEreignissen(static_cast<int>(i + 1));
-            if (context_.ABBRUCH_ANGEFORDERT)
+            if (abbruch_.requested())
                 break;
             db.goTo(folge[i].second);
             if (!a_.gesperrte && db.log(QStringLiteral("ZU1")) && db.log(QStringLiteral("ZU2")))
@@ -409,7 +408,7 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
             if (y_ + 50 >= fussY_ - 50 * vorschau)
                 y_ = SEITENEU(a_.kopfJedeSeite);
         }
-        res.abgebrochen = context_.ABBRUCH_ANGEFORDERT;
+        res.abgebrochen = abbruch_.requested();
         if (rang) {
             rangfolge(rangliste);
         } else {
@@ -423,7 +422,7 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
     }
     db.close();
     context_.runTables().SERVER_PRUEFUNG.reset();
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     if (res.fehler) {
         context_.ui().error(
             owner_, QStringLiteral("Fehler"),

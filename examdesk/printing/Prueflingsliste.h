@@ -7,6 +7,7 @@
 // next page; equal totals of the ranking keep their record order.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/print/PrintSettings.h"
 
@@ -68,7 +69,10 @@ QStringList umbrechen(const QString& text, int n);
 class Prueflingsliste
 {
   public:
-    Prueflingsliste(edk::RunContext& context, QWidget* owner);
+    // `abbruch` is the cancel request of the window that starts the run (without one the run
+    // has its own); the run takes it back at its start and end and stops before its next record
+    // once it is raised.
+    Prueflingsliste(edk::RunContext& context, QWidget* owner, CancelToken* abbruch = nullptr);
     ~Prueflingsliste();
 
     PListeErgebnis PSHDRUCK(const PListeAuftrag& auftrag);
@@ -85,8 +89,11 @@ class Prueflingsliste
 
     edk::RunContext& context_;
     QWidget* owner_;
+    CancelToken eigenerAbbruch_;
+    CancelToken& abbruch_;
     PListeAuftrag a_;
     PrintSettings ps_;
+    Druckseite seite_; // the page being laid out
     std::shared_ptr<AUSGABE> doc_;
     int y_ = 0;
     int schritt_ = 40;

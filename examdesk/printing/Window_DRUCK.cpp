@@ -156,7 +156,7 @@ void DRUCK_WND::PSHDRUCK()
     SAVEREG_EINZELWERT(context_, this, QStringLiteral("HKCU"), QString(),
                        QStringLiteral("Pruefort"), ui_->SLE2->text().trimmed(), false);
     Tabellenadapter db(context_, this);
-    Ergebnisliste run(context_, this, db);
+    Ergebnisliste run(context_, this, db, &abbruch_);
     run.nachEreignissen = nachEreignissen;
     last_ = run.DRUCKLISTE(auftrag());
     sperren(false);
@@ -171,7 +171,7 @@ void DRUCK_WND::PSHDRUCK()
 void DRUCK_WND::PSHCANCEL()
 {
     if (running_) {
-        context_.ABBRUCH_ANGEFORDERT = true;
+        abbruch_.request();
         return;
     }
     done(2);
@@ -185,7 +185,7 @@ void DRUCK_WND::reject()
 void DRUCK_WND::closeEvent(QCloseEvent* event)
 {
     if (running_) {
-        context_.ABBRUCH_ANGEFORDERT = true;
+        abbruch_.request();
         event->ignore();
         return;
     }

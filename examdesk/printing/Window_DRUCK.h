@@ -39,6 +39,8 @@ class DRUCK_WND : public QDialog
     Listenauftrag auftrag() const;
     const QList<int>& liste() const { return liste_; }
     bool laeuft() const { return running_; }
+    // The cancel request of the window's run.
+    const CancelToken& abbruch() const { return abbruch_; }
     const Listenergebnis& letzterLauf() const { return last_; }
     // Called by the run between candidates (tests cancel through it).
     std::function<void(int)> nachEreignissen;
@@ -60,6 +62,7 @@ class DRUCK_WND : public QDialog
     int recno_ = 0;
     QList<int> liste_;
     bool running_ = false;
+    CancelToken abbruch_;
     Listenergebnis last_;
 };
 

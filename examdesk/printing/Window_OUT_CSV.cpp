@@ -82,7 +82,7 @@ bool ERGEB_WND::SETUP()
     ui_->ODCCHK3->setChecked(current.mid(4, 2) == QLatin1String("WI"));
     beschriften();
     HOLEDATEN();
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     return true;
 }
 
@@ -111,7 +111,7 @@ void ERGEB_WND::PSHOK()
     ui_->OCCPSHOK->setEnabled(false);
     ui_->OCCPSHCANCEL->setEnabled(false);
     Tabellenadapter db(context_, this);
-    last_ = ERGEBNISEXPORT(context_, this, db, a, zwischen);
+    last_ = ERGEBNISEXPORT(context_, this, db, a, zwischen, &abbruch_);
     if (last_.ok) {
         if (ui_->ODCCHK1->isChecked() && QFileInfo::exists(last_.datei) && oeffnen)
             oeffnen(this, last_.datei);
@@ -126,7 +126,7 @@ void ERGEB_WND::PSHOK()
                     QFileInfo(last_.datei).fileName() + QStringLiteral(" im Verzeichnis\r\n") +
                     withSlash(QFileInfo(last_.datei).absolutePath()));
     }
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     ui_->OCCPSHOK->setEnabled(true);
     ui_->OCCPSHCANCEL->setEnabled(true);
     running_ = false;

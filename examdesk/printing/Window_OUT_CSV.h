@@ -48,6 +48,7 @@ class ERGEB_WND : public QDialog
     std::unique_ptr<Ui::Ergeb_wnd> ui_;
     QList<int> liste_;
     bool running_ = false;
+    CancelToken abbruch_; // the cancel request of the window's run
     CsvErgebnis last_;
 };
 

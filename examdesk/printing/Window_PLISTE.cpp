@@ -142,7 +142,7 @@ void PLISTE_WND::PSHDRUCK()
         return;
     ui_->PSHDRUCK->setEnabled(false);
     running_ = true;
-    Prueflingsliste run(context_, this);
+    Prueflingsliste run(context_, this, &abbruch_);
     run.nachEreignissen = nachEreignissen;
     last_ = run.PSHDRUCK(auftrag());
     running_ = false;
@@ -151,10 +151,9 @@ void PLISTE_WND::PSHDRUCK()
 
 void PLISTE_WND::PSHCANCEL()
 {
-    // A running print sees the flag and returns; the window closes then. Without a run the
-    // flag stays as it is, so that no later run of another window starts cancelled.
+    // A running print sees the request and returns; the window closes then.
     if (running_)
-        context_.ABBRUCH_ANGEFORDERT = true;
+        abbruch_.request();
     else
         done(2);
 }
@@ -167,7 +166,7 @@ void PLISTE_WND::reject()
 void PLISTE_WND::closeEvent(QCloseEvent* event)
 {
     if (running_) {
-        context_.ABBRUCH_ANGEFORDERT = true;
+        abbruch_.request();
         event->ignore();
         return;
     }

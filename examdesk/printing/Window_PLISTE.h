@@ -35,6 +35,8 @@ class PLISTE_WND : public QDialog
     PListeAuftrag auftrag() const;
     const PListeErgebnis& letzterLauf() const { return last_; }
     std::function<void(int)> nachEreignissen;
+    // The cancel request of the window's run.
+    const CancelToken& abbruch() const { return abbruch_; }
 
   protected:
     void reject() override;
@@ -48,6 +50,7 @@ class PLISTE_WND : public QDialog
 
     std::unique_ptr<Ui::PListe_wnd> ui_;
     bool running_ = false;
+    CancelToken abbruch_;
     PListeErgebnis last_;
 };
 

@@ -135,12 +135,12 @@ void lockMenu(EMPTYSHELLMENU& menu, const QString& rights, bool release, bool pr
 
 void RECHTE(STANDARDSHELLWINDOW& shell)
 {
-    applyRights(shell.menu(), shell.environment().rights(), shell.printProgramPresent());
+    applyRights(shell.menu(), shell.context().RECHTESTRING, shell.printProgramPresent());
 }
 
 void HAUPTMENUE(STANDARDSHELLWINDOW& shell, bool release)
 {
-    lockMenu(shell.menu(), shell.environment().rights(), release, shell.printProgramPresent());
+    lockMenu(shell.menu(), shell.context().RECHTESTRING, release, shell.printProgramPresent());
 }
 
 } // namespace edk::shell

@@ -63,7 +63,7 @@ void openUserAdministration(edk::RunContext& context, QWidget* owner)
 
 void ZUGANG(STANDARDSHELLWINDOW& shell)
 {
-    if (mayAdminister(shell.context(), &shell, shell.environment().rights()))
+    if (mayAdminister(shell.context(), &shell, shell.context().RECHTESTRING))
         runAdministration(shell.context(), &shell);
 }
 

@@ -1,6 +1,7 @@
-// What the main window needs from the rest of the process: paths, a few settings, the rights of
-// the run and its end flags. The start-up provides the run context's values; tests hand in a
-// LocalShellEnvironment whose paths and settings file live in a temporary folder.
+// What the main window needs from the rest of the process: paths, a few settings and the run's
+// end flags. The rights of the run are read from the run context, as everywhere else. The start-up
+// provides the run context's values; tests hand in a LocalShellEnvironment whose paths and settings
+// file live in a temporary folder.
 //
 // Paths returned here end with a separator ("/"), so that a file name can be appended directly.
 #pragma once
@@ -29,8 +30,6 @@ class ShellEnvironment
     virtual bool windowLimitOff() const = 0;   // WndMove: true = windows may leave the screen
     virtual bool ntxDriver() const = 0;        // true: NTX indexes/DBT memos, else CDX/FPT
 
-    // Rights of the current run ("J " = full rights; positions 1 to 4 grant with "J").
-    virtual QString rights() const = 0;
     // End without the closing questions.
     virtual bool endWithoutQuestions() const = 0;
     virtual void setEndWithoutQuestions(bool on) = 0;
@@ -58,7 +57,6 @@ class LocalShellEnvironment : public ShellEnvironment
     QString tableProg;
     bool wndMove = true;
     bool ntx = false;
-    QString currentRights = QStringLiteral("J ");
     bool endFlag = false;
     bool changedFlag = false;
 
@@ -70,7 +68,6 @@ class LocalShellEnvironment : public ShellEnvironment
     QString tableProgram() const override { return tableProg; }
     bool windowLimitOff() const override { return wndMove; }
     bool ntxDriver() const override { return ntx; }
-    QString rights() const override { return currentRights; }
     bool endWithoutQuestions() const override { return endFlag; }
     void setEndWithoutQuestions(bool on) override { endFlag = on; }
     bool dataChanged() const override { return changedFlag; }

@@ -44,10 +44,6 @@ bool ProcessShellEnvironment::ntxDriver() const
 {
     return context_.STANDARDTREIBER.compare(QLatin1String("DBFNTX"), Qt::CaseInsensitive) == 0;
 }
-QString ProcessShellEnvironment::rights() const
-{
-    return context_.RECHTESTRING;
-}
 bool ProcessShellEnvironment::endWithoutQuestions() const
 {
     return context_.ENDE_OHNE_ABFRAGE;

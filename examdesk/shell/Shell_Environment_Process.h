@@ -1,5 +1,5 @@
 // The environment of the running program: the shell reads and writes the values of the run
-// context it is handed (paths, settings, rights, flags) and the settings store, so that what
+// context it is handed (paths, settings, flags) and the settings store, so that what
 // other windows set in the same context (for example the end flag) is what the shell sees.
 #pragma once
 
@@ -27,7 +27,6 @@ class ProcessShellEnvironment : public ShellEnvironment
     QString tableProgram() const override;
     bool windowLimitOff() const override;
     bool ntxDriver() const override;
-    QString rights() const override;
     bool endWithoutQuestions() const override;
     void setEndWithoutQuestions(bool on) override;
     bool dataChanged() const override;

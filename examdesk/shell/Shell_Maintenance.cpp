@@ -89,14 +89,14 @@ void DELTEMPS(edk::RunContext& context, QWidget* owner, const QString& tempPath)
 
 void STANDARDSHELLWINDOW::DELETETEMP(QWidget* owner)
 {
-    if (!requireRight(context_, owner ? owner : this, env_.rights(), 28770))
+    if (!requireRight(context_, owner ? owner : this, context_.RECHTESTRING, 28770))
         return;
     DELTEMPS(context_, owner, env_.tempPath());
 }
 
 void STANDARDSHELLWINDOW::TABELLENLOESCH()
 {
-    if (!requireRight(context_, this, env_.rights(), Right::Administrator))
+    if (!requireRight(context_, this, context_.RECHTESTRING, Right::Administrator))
         return;
     if (!context_.ui().askYesNo(
             this, QStringLiteral("Anfrage"),
@@ -138,17 +138,11 @@ void STANDARDSHELLWINDOW::TABELLENLOESCH()
 void STANDARDSHELLWINDOW::setRestoreWindowFactory(std::function<void(QWidget*, bool)> factory)
 {
     restoreFactory_ = std::move(factory);
-    setHandler(28768, restoreFactory_ ? Handler([this] { KPLSICHIMPORT(); }) : Handler());
-}
-
-void STANDARDSHELLWINDOW::setBackupCommand(Handler backup)
-{
-    setHandler(28767, std::move(backup));
 }
 
 void STANDARDSHELLWINDOW::KPLSICHIMPORT(bool exception)
 {
-    if (!requireRight(context_, this, env_.rights(), 28768))
+    if (!requireRight(context_, this, context_.RECHTESTRING, 28768))
         return;
     if (!context_.ui().askYesNo(
             this, QStringLiteral("Anfrage"),
@@ -185,14 +179,14 @@ void STANDARDSHELLWINDOW::KPLSICHIMPORTNOT()
 
 void INDEXNEU(STANDARDSHELLWINDOW& shell)
 {
-    if (!requireRight(shell.context(), &shell, shell.environment().rights(), 28763))
+    if (!requireRight(shell.context(), &shell, shell.context().RECHTESTRING, 28763))
         return;
     tables::REINDEX(shell.context(), &shell);
 }
 
 void DBFNEU(STANDARDSHELLWINDOW& shell)
 {
-    if (!requireRight(shell.context(), &shell, shell.environment().rights(), 28764))
+    if (!requireRight(shell.context(), &shell, shell.context().RECHTESTRING, 28764))
         return;
     if (!shell.context().ui().askYesNo(
             &shell, QStringLiteral("Warnung"),
@@ -222,7 +216,7 @@ void DBFNEU(STANDARDSHELLWINDOW& shell)
 
 void MANUELLUPDATE(STANDARDSHELLWINDOW& shell)
 {
-    if (!requireRight(shell.context(), &shell, shell.environment().rights(), 28802))
+    if (!requireRight(shell.context(), &shell, shell.context().RECHTESTRING, 28802))
         return;
     INTERNETUPDATE(shell.context(), &shell, true);
     // The check sets the run's end flag when it has started an installer.

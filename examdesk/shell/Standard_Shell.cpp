@@ -5,11 +5,11 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/Systempruefung.h"
+#include "examdesk/shell/ChildMenu.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Gradientfill.h"
 #include "examdesk/shell/Icons.h"
-#include "examdesk/shell/Kindmenue.h"
 #include "platform/ui/ui.h"
 
 #include <QApplication>
@@ -212,7 +212,6 @@ void STANDARDSHELLWINDOW::FILEPRINTERSETUP()
 void STANDARDSHELLWINDOW::setAboutBoxFactory(std::function<QWidget*(QWidget*)> factory)
 {
     aboutFactory_ = std::move(factory);
-    setHandler(32031, aboutFactory_ ? Handler([this] { HELPABOUTDIALOG(); }) : Handler());
 }
 
 void STANDARDSHELLWINDOW::HELPABOUTDIALOG()
@@ -269,8 +268,8 @@ void STANDARDSHELLWINDOW::SENDTOCHILDREN(const QString& method)
 {
     // Work on a copy: a window may leave the list (or close) while it receives the method.
     const std::vector<QPointer<QWidget>> snapshot = childWindows_;
-    const QByteArray signature =
-        QMetaObject::normalizedSignature((method + QStringLiteral("()")).toLatin1());
+    const QByteArray name = (method + QStringLiteral("()")).toLatin1();
+    const QByteArray signature = QMetaObject::normalizedSignature(name.constData());
     for (const QPointer<QWidget>& window : snapshot) {
         if (!window)
             continue;
@@ -296,14 +295,14 @@ void STANDARDSHELLWINDOW::kindMenueZeigen(QWidget* child)
         kindLeiste_->hide();
     }
     kindLeiste_ = nullptr;
-    auto* k = dynamic_cast<KindMenue*>(child);
+    auto* k = dynamic_cast<ChildMenu*>(child);
     if (!k)
         return;
-    for (QMenu* m : k->kindMenues()) {
+    for (QMenu* m : k->childMenus()) {
         menuBar()->addMenu(m);
         kindMenues_ << m;
     }
-    if (QToolBar* leiste = k->kindLeiste()) {
+    if (QToolBar* leiste = k->childToolBar()) {
         addToolBar(leiste);
         leiste->show();
         kindLeiste_ = leiste;
@@ -345,7 +344,6 @@ void STANDARDSHELLWINDOW::setPrintWindowFactory(
     std::function<void(QWidget*, int, const QString&, bool)> f)
 {
     printWindowFactory_ = std::move(f);
-    setHandler(28785, printWindowFactory_ ? Handler([this] { DRUCKEN(); }) : Handler());
 }
 
 STANDARDSHELLWINDOW& STANDARDSHELLWINDOW::DRUCKEN(int recordNumber, const QString& period,

@@ -176,7 +176,6 @@ class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands
     void KPLSICHIMPORT(bool exception = false);
     void KPLSICHIMPORTNOT();
     void setRestoreWindowFactory(std::function<void(QWidget* owner, bool exception)> factory);
-    void setBackupCommand(Handler backup);
 
     // The print program beside examdesk ("certdesk"; ".exe" on Windows).
     QString printProgramPath() const;
@@ -196,7 +195,7 @@ class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands
     ShellOpener* opener_;
     EMPTYSHELLMENU* menu_ = nullptr;
     ShellClientArea* client_ = nullptr;
-    // Menus and tool bar the active child lends to the main window (KindMenue).
+    // Menus and tool bar the active child lends to the main window (ChildMenu).
     QList<QPointer<QMenu>> kindMenues_;
     QPointer<QToolBar> kindLeiste_;
     void kindMenueZeigen(QWidget* child);

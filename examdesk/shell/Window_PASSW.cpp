@@ -44,7 +44,7 @@ bool PASSW_WND::SETUP()
 {
     setWindowTitle(QStringLiteral("Zugangsdaten Torvex ") + QString::fromUtf8(kProgramTitle) +
                    QStringLiteral(" Version ") + QString::fromUtf8(kVersionDate));
-    _NVERSUCHE = 0;
+    NVERSUCHE_ = 0;
     loggedIn_ = false;
     const QString last =
         GETREG_EINZELWERT(context_, nullptr, kUserHive, QString(), kSettingUser, false).trimmed();
@@ -91,8 +91,8 @@ bool PASSW_WND::PWPRUEF()
         return false;
     }
     ui_->SLE2->clear();
-    ++_NVERSUCHE;
-    if (_NVERSUCHE == 3) {
+    ++NVERSUCHE_;
+    if (NVERSUCHE_ == 3) {
         context_.ui().information(this, kCaption,
                                   QStringLiteral("Jetzt bin ich's aber leid !\r\n"
                                                  "3 mal wurde ein falscher Benutzer\r\n"

@@ -50,7 +50,7 @@ class PASSW_WND : public QDialog
     void PSHCANCEL();
 
     Ui::PASSW_WND& form() const { return *ui_; }
-    int failedChecks() const { return _NVERSUCHE; }
+    int failedChecks() const { return NVERSUCHE_; }
     // True once a user passed the check in this dialog (the result 0 alone does not tell it:
     // it is also what a dialog ended any other way would give).
     bool loggedIn() const { return loggedIn_; }
@@ -65,7 +65,7 @@ class PASSW_WND : public QDialog
     std::unique_ptr<Ui::PASSW_WND> ui_;
     Use use_;
     std::function<void(QWidget*)> openAdministration_;
-    int _NVERSUCHE = 0;
+    int NVERSUCHE_ = 0;
     bool loggedIn_ = false;
 };
 

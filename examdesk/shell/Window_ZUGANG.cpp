@@ -121,11 +121,11 @@ bool ZUGANG_WND::SETUP()
     ui_->LST1->setCurrentRow(-1);
     filling_ = false;
 
-    _LNEU = false;
+    LNEU_ = false;
     loaded_ = 0;
     loadedHasPassword_ = false;
-    _CNAME1.clear();
-    _CRECHTE1.clear();
+    CNAME1_.clear();
+    CRECHTE1_.clear();
     ui_->SLE1->clear();
     ui_->SLE2->clear();
     ui_->SLE3->clear();
@@ -181,8 +181,8 @@ void ZUGANG_WND::LISTBOXSELECT()
     // only selected.
     loaded_ = 0;
     loadedHasPassword_ = false;
-    _CNAME1.clear();
-    _CRECHTE1.clear();
+    CNAME1_.clear();
+    CRECHTE1_.clear();
     ui_->PSHDEL->setEnabled(false);
     ui_->PSHSAVE->setEnabled(false);
 }
@@ -211,21 +211,21 @@ void ZUGANG_WND::loadRecord(uint32_t record, bool bypassProtection)
         SETUP();
         return;
     }
-    _LNEU = false;
+    LNEU_ = false;
     loaded_ = record;
     loadedHasPassword_ = u.hasPassword;
-    _CNAME1 = u.name;
-    _CRECHTE1 = u.rights.trimmed();
+    CNAME1_ = u.name;
+    CRECHTE1_ = u.rights.trimmed();
     ui_->PSHNEU->setEnabled(true);
     ui_->SLE1->setEnabled(true);
     ui_->SLE2->setEnabled(true);
     ui_->TXT4->setText(QString::number(record));
-    ui_->SLE1->setText(_CNAME1);
+    ui_->SLE1->setText(CNAME1_);
     // Stored passwords are never shown; the fields take a new one.
     ui_->SLE2->clear();
     ui_->SLE3->clear();
     for (int n = 1; n <= 4; ++n)
-        box(n)->setChecked(_CRECHTE1.size() >= n && _CRECHTE1.at(n - 1) == QLatin1Char('J'));
+        box(n)->setChecked(CRECHTE1_.size() >= n && CRECHTE1_.at(n - 1) == QLatin1Char('J'));
     const bool others = record > 1;
     for (int n = 1; n <= 4; ++n)
         box(n)->setEnabled(others);
@@ -255,12 +255,12 @@ void ZUGANG_WND::EDITCHANGE(int edit)
 
 void ZUGANG_WND::updateSave()
 {
-    const bool target = _LNEU || loaded_ > 0;
+    const bool target = LNEU_ || loaded_ > 0;
     const QString p2 = rtrim(ui_->SLE2->text());
     const QString p3 = rtrim(ui_->SLE3->text());
     // Equal password fields set a new password; both empty keep the stored one, which only a
     // loaded user with a password has.
-    const bool passwordOk = p2 == p3 && (!p2.isEmpty() || (!_LNEU && loadedHasPassword_));
+    const bool passwordOk = p2 == p3 && (!p2.isEmpty() || (!LNEU_ && loadedHasPassword_));
     ui_->PSHSAVE->setEnabled(target && passwordOk && !ui_->SLE1->text().trimmed().isEmpty());
 }
 
@@ -295,11 +295,11 @@ void ZUGANG_WND::PSHRECHTE()
 void ZUGANG_WND::PSHNEU(bool firstUser)
 {
     ui_->TXT4->clear();
-    _LNEU = true;
+    LNEU_ = true;
     loaded_ = 0;
     loadedHasPassword_ = false;
-    _CNAME1.clear();
-    _CRECHTE1.clear();
+    CNAME1_.clear();
+    CRECHTE1_.clear();
     ui_->SLE1->clear();
     ui_->SLE2->clear();
     ui_->SLE3->clear();
@@ -324,7 +324,7 @@ void ZUGANG_WND::PSHNEU(bool firstUser)
 
 void ZUGANG_WND::PSHSAVE()
 {
-    if (!_LNEU && loaded_ == 0)
+    if (!LNEU_ && loaded_ == 0)
         return;
     if (rtrim(ui_->SLE2->text()) != rtrim(ui_->SLE3->text())) {
         context_.ui().information(this, QStringLiteral("Zugangs-Verwaltung"),
@@ -334,29 +334,29 @@ void ZUGANG_WND::PSHSAVE()
     bool boxes[4];
     for (int n = 1; n <= 4; ++n)
         boxes[n - 1] = box(n)->isChecked();
-    const uint32_t target = _LNEU ? 0 : loaded_;
-    if (zugang::saveUser(context_, this, target, _CNAME1, ui_->SLE1->text(), ui_->SLE2->text(),
+    const uint32_t target = LNEU_ ? 0 : loaded_;
+    if (zugang::saveUser(context_, this, target, CNAME1_, ui_->SLE1->text(), ui_->SLE2->text(),
                          boxes)) {
         SETUP();
         return;
     }
     // The loaded record no longer holds the user: start again from the table.
-    if (target != 0 && zugang::readUser(context_, target).name != _CNAME1)
+    if (target != 0 && zugang::readUser(context_, target).name != CNAME1_)
         SETUP();
 }
 
 void ZUGANG_WND::PSHDEL()
 {
-    if (_LNEU || loaded_ == 0)
+    if (LNEU_ || loaded_ == 0)
         return;
     if (loaded_ == 1) {
-        zugang::deleteUser(context_, this, loaded_, _CNAME1); // refuses the first administrator
+        zugang::deleteUser(context_, this, loaded_, CNAME1_); // refuses the first administrator
         return;
     }
     if (!context_.ui().askYesNo(this, QStringLiteral("Benutzer löschen"),
                                 QStringLiteral("Soll dieser Benutzer wirklich gelöscht werden ??")))
         return;
-    zugang::deleteUser(context_, this, loaded_, _CNAME1);
+    zugang::deleteUser(context_, this, loaded_, CNAME1_);
     ui_->PSHSAVE->setEnabled(false);
     ui_->PSHDEL->setEnabled(false);
     SETUP();

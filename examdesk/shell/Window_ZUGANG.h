@@ -65,7 +65,7 @@ class ZUGANG_WND : public QDialog
     QCheckBox* box(int n) const;
     // Record number of the user loaded for editing (0: none, or a new user).
     uint32_t loadedRecord() const { return loaded_; }
-    bool enteringNewUser() const { return _LNEU; }
+    bool enteringNewUser() const { return LNEU_; }
     // Selects the list entry of record `record` (as one click would) and, with `load`, loads it
     // (as a double click would). False when the list has no such entry.
     bool selectRecord(uint32_t record, bool load);
@@ -82,9 +82,9 @@ class ZUGANG_WND : public QDialog
     void setBoxes(bool enabled, bool uncheck);
 
     std::unique_ptr<Ui::ZUGANG_WND> ui_;
-    QString _CNAME1;   // name of the loaded user
-    QString _CRECHTE1; // rights of the loaded user
-    bool _LNEU = false;
+    QString CNAME1_;   // name of the loaded user
+    QString CRECHTE1_; // rights of the loaded user
+    bool LNEU_ = false;
     uint32_t loaded_ = 0;
     bool loadedHasPassword_ = false;
     bool filling_ = false;

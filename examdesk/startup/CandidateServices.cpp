@@ -5,6 +5,7 @@
 #include "examdesk/candidates/Window_PRUEFLING.h"
 #include "examdesk/candidates/Window_PSET.h"
 #include "examdesk/candidates/Window_WIEDERHOLUNG.h"
+#include "examdesk/startup/AreaForwarders.h"
 #include "examdesk/startup/Composition.h"
 #include "platform/ui/ui.h"
 
@@ -39,8 +40,8 @@ candidates::Neighbours candidateNeighbours(Composition& composition)
 {
     candidates::Neighbours n;
     n.groups = &composition.groups();
-    n.escape = &composition.escape();
-    n.tools = &composition.tools();
+    n.escape = &composition.forwarders();
+    n.tools = &composition.forwarders();
     return n;
 }
 

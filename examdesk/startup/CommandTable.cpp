@@ -1,8 +1,8 @@
 // The command table of the main menu: which method each command number calls, with the
-// composition's context and area services handed to the windows it opens. A command whose window
-// is not part of the program yet has no method here and names the part it waits for; it stays in
-// the menu, greyed, until its line gets a method. The start-up hands the table to the main window
+// composition's context and area services handed to the windows it opens; every command of the
+// menu has its line and its method here. The start-up hands the table to the main window
 // (STANDARDSHELLWINDOW::wireCommands); only the start-up knows the areas' windows.
+#include "examdesk/admin/Services.h"
 #include "examdesk/admin/Window_INTUP.h"
 #include "examdesk/admin/Window_JAHRWAHL.h"
 #include "examdesk/admin/Window_PFAD.h"
@@ -29,6 +29,7 @@
 #include "examdesk/shell/Login.h"
 #include "examdesk/shell/Shell_Maintenance.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/startup/AreaForwarders.h"
 #include "examdesk/startup/CandidateServices.h"
 #include "examdesk/startup/Composition.h"
 #include "examdesk/startup/CompositionRoot.h"
@@ -49,16 +50,16 @@ using S = STANDARDSHELLWINDOW;
 
 // The menu's right check, the login before the command, the main window's services and the
 // other areas' windows, handed to the group configuration.
-groups::KonfigShell konfigShell(S& s, Composition& c)
+groups::GroupsShell groupsShell(S& s, Composition& c)
 {
-    groups::KonfigShell k;
+    groups::GroupsShell k;
     k.requireRight = [&c](QWidget* owner, const QString& rights, int command) {
         return requireRight(c.context(), owner, rights, command);
     };
     k.login = [&s](QWidget*) { return loginForCommand(s, 28797); };
     k.open = [&s](QWidget* owner, const QString& file) { s.CALLEXPLORER(owner, file); };
-    k.tools = &c.tools();
-    k.admin = &c.admin();
+    k.tools = &c.forwarders();
+    k.admin = &c.forwarders();
     k.closeIcon = icons::RAUS();
     k.saveIcon = icons::SAFE();
     k.printIcon = icons::DRUCKEN();
@@ -90,11 +91,12 @@ std::vector<CommandBinding> commandTable(Composition& c)
         {28764, "DBFNEU", [](S& s) { DBFNEU(s); }, nullptr},
         {28765, "REORG",
          [&c](S& s) {
-             admin::REORG(c.context(), c.tools(), c.imports(), &s, s.environment().rights());
+             admin::REORG(c.context(), c.tools(), c.imports(), &s, s.context().RECHTESTRING);
          },
          nullptr},
-        {28767, "SICHERN", nullptr, "admin: SICH_WND (setBackupCommand)"},
-        {28768, "KPLSICHIMPORT", nullptr, "admin: SICHIMPORT_WND (setRestoreWindowFactory)"},
+        {28767, "SICHERN", [&c](S& s) { c.admin().runBackup(&s, s.context().RECHTESTRING); },
+         nullptr},
+        {28768, "KPLSICHIMPORT", [](S& s) { s.KPLSICHIMPORT(); }, nullptr},
         {28770, "DELETETEMP", [](S& s) { s.DELETETEMP(); }, nullptr},
         {28771, "DATAWINDOW",
          [](S& s) {
@@ -119,43 +121,43 @@ std::vector<CommandBinding> commandTable(Composition& c)
         {28778, "BUEIMPORT", nullptr, nullptr,
          [&c](S&, QWidget* o) { xhw::BUEIMPORT(c.context(), o, c.candidates()); }},
         {28780, "CSVEXPORT", nullptr, nullptr,
-         [&c](S& s, QWidget* o) { printing::CSVEXPORT(c.context(), o, s.environment().rights()); }},
+         [&c](S& s, QWidget* o) { printing::CSVEXPORT(c.context(), o, s.context().RECHTESTRING); }},
         {28781, "ESCAPEOUT", nullptr, nullptr,
          [&c](S&, QWidget* o) { escape::ESCAPEOUT(c.context(), o); }},
         {28782, "ODAVOUT", nullptr, nullptr,
          [&c](S&, QWidget* o) { escape::ODAVOUT(c.context(), o); }},
         {28783, "BUEOUT", nullptr, nullptr, [&c](S&, QWidget* o) { xhw::BUEOUT(c.context(), o); }},
-        {28785, "DRUCKEN", nullptr, "printing: enabled by setPrintWindowFactory at start-up"},
+        {28785, "DRUCKEN", [](S& s) { s.DRUCKEN(); }, nullptr},
         {28786, "DRUCKNIEDERZEUG", [](S& s) { s.DRUCKNIEDERZEUG(); }, nullptr},
         {28787, "LAUFZETTEL",
-         [&c](S& s) { printing::LAUFZETTEL_WND(c.context(), &s, s.environment().rights()); },
+         [&c](S& s) { printing::LAUFZETTEL_WND(c.context(), &s, s.context().RECHTESTRING); },
          nullptr},
         {28788, "DRUCKTABELLE",
-         [&c](S& s) { groups::DRUCKTABELLE(c.context(), &s, s.environment().rights()); }, nullptr},
+         [&c](S& s) { groups::DRUCKTABELLE(c.context(), &s, s.context().RECHTESTRING); }, nullptr},
         {28789, "STATISTIK",
-         [&c](S& s) { printing::STATISTIK(c.context(), &s, s.environment().rights()); }, nullptr},
+         [&c](S& s) { printing::STATISTIK(c.context(), &s, s.context().RECHTESTRING); }, nullptr},
         {28791, "PLISTE",
-         [&c](S& s) { printing::PLISTE(c.context(), &s, s.environment().rights()); }, nullptr},
+         [&c](S& s) { printing::PLISTE(c.context(), &s, s.context().RECHTESTRING); }, nullptr},
         {28793, "FILEPRINTERSETUP", [](S& s) { s.FILEPRINTERSETUP(); }, nullptr},
         {28795, "DATENPFADSCHNELL",
-         [&c](S& s) { admin::DATENPFADSCHNELL(c.context(), &s, s.environment().rights()); },
+         [&c](S& s) { admin::DATENPFADSCHNELL(c.context(), &s, s.context().RECHTESTRING); },
          nullptr},
         {28796, "PFAD_IN",
-         [&c](S& s) { admin::PFAD_IN(c.context(), &s, s.environment().rights()); }, nullptr},
+         [&c](S& s) { admin::PFAD_IN(c.context(), &s, s.context().RECHTESTRING); }, nullptr},
         {28797, "KONFIG",
          [&c](S& s) {
-             groups::KONFIG(c.context(), &s, s.environment().rights(), {}, konfigShell(s, c));
+             groups::KONFIG(c.context(), &s, s.context().RECHTESTRING, {}, groupsShell(s, c));
          },
          nullptr},
         {28799, "PRUEFERDB", [&c](S& s) { candidates::PRUEFERDB(c.context(), &s); }, nullptr},
         {28801, "INTERNETSETUP",
-         [&c](S& s) { admin::INTERNETSETUP(c.context(), &s, s.environment().rights()); }, nullptr},
+         [&c](S& s) { admin::INTERNETSETUP(c.context(), &s, s.context().RECHTESTRING); }, nullptr},
         {28802, "MANUELLUPDATE", [](S& s) { MANUELLUPDATE(s); }, nullptr},
         {28804, "ZUGANG", [](S& s) { ZUGANG(s); }, nullptr},
         {28806, "STARTHILFE", [](S& s) { s.STARTHILFE(); }, nullptr},
         {28807, "HILFEMENUE", [](S& s) { s.HILFEMENUE(); }, nullptr},
         {28808, "HILFEINDEX", [](S& s) { s.HILFEINDEX(); }, nullptr},
-        {32031, "HELPABOUTDIALOG", nullptr, "dialogs: HELPABOUT (setAboutBoxFactory)"},
+        {32031, "HELPABOUTDIALOG", [](S& s) { s.HELPABOUTDIALOG(); }, nullptr},
         {28813, "INTERNETURL", [](S& s) { s.INTERNETURL(); }, nullptr},
     };
 }

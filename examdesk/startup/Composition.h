@@ -1,8 +1,10 @@
 // The program as the composition root builds it: the run context and one service object per
 // feature area, each implementing what its area offers the others (the area's Services.h). The
-// service objects are built on first use and keep a reference to the whole composition, so that
-// an area's services can reach another area's (the candidate window opens the interface chooser,
-// whose imports open the candidate's repeat dialog) without an order of construction.
+// constructor builds them all, in the order of the area graph (an area's services after those of
+// the areas it uses), before any window opens. Where an area needs a window of an area that
+// depends on it (the candidate window opens the interface chooser, whose imports open the
+// candidate's repeat dialog), it declares the interface itself and the forwarders
+// (AreaForwarders.h) hand the call on to the other area's services.
 //
 // Only examdesk/startup/ knows this type; windows get the context and the services they use
 // handed in by the command table or by the service that opens them.
@@ -52,6 +54,7 @@ class Services;
 namespace edk::startup
 {
 
+class AreaForwarders;
 class CandidateServices;
 class AdminServices;
 class CaptureServices;
@@ -82,9 +85,12 @@ class Composition
     printing::Services& printing();
     tools::Services& tools();
     xhw::Services& xhandwerk();
+    // What the candidates and groups areas declare they need of the areas that depend on them.
+    AreaForwarders& forwarders() { return *forwarders_; }
 
   private:
     RunContext& context_;
+    std::unique_ptr<AreaForwarders> forwarders_;
     std::unique_ptr<CandidateServices> candidates_;
     std::unique_ptr<AdminServices> admin_;
     std::unique_ptr<CaptureServices> capture_;

@@ -9,19 +9,12 @@
 #include "examdesk/startup/MainWindowServices.h"
 #include "examdesk/tools/Window_STD_DTA.h"
 
-#include <QPointer>
-
 namespace edk::startup
 {
 
 void installAdminCommands(shell::STANDARDSHELLWINDOW& shell, Composition& composition)
 {
     admin::Services& adminServices = composition.admin();
-    QPointer<shell::STANDARDSHELLWINDOW> main(&shell);
-    shell.setBackupCommand([main, &adminServices] {
-        if (main)
-            adminServices.runBackup(main, main->environment().rights());
-    });
     shell.setRestoreWindowFactory([&adminServices](QWidget* owner, bool ausnahme) {
         adminServices.openRestore(owner, ausnahme);
     });

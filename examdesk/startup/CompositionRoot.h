@@ -1,11 +1,11 @@
 // The composition root of examdesk: the one place that knows the feature areas together and
-// connects them. It fills the slots through which a window of one area opens a window of
-// another (the areas' hook registries), installs the main window's services and the
-// administration's commands, and gives the application object the program's login windows.
-// The command table of the main menu lives beside it (CommandTable.cpp).
+// connects them. It hands the main window its command table, its print and table window
+// factories, its services and the administration's commands, and gives the application object
+// the program's login windows. The command table of the main menu lives beside it
+// (CommandTable.cpp); the areas' service objects are built by the composition (Composition.h).
 //
-// No feature area includes this folder; the areas only offer their slots, and tests that drive
-// one window alone leave them empty or install stand-ins.
+// No feature area includes this folder; a window reaches another area through the services
+// handed to its constructor, and tests that drive one window alone hand in stand-ins.
 #pragma once
 
 #include "examdesk/shell/Standard_Shell.h"
@@ -22,18 +22,17 @@ class APP;
 // before the group configuration.
 void wireApplication(APP& app);
 
-// Everything a freshly created, still hidden main window is connected with: its print and table
-// window factories, the common modules' services (MainWindowServices.h), the cross-area window
-// slots and the administration's commands.
+// Everything a freshly created, still hidden main window is connected with: its command table,
+// its print and table window factories, the common modules' services (MainWindowServices.h) and
+// the administration's commands.
 void wireMainWindow(shell::STANDARDSHELLWINDOW& shell, Composition& composition);
 
 // The command table of the main menu (CommandTable.cpp): which method each command number calls,
 // with the composition's context and services handed to the windows it opens.
 std::vector<shell::CommandBinding> commandTable(Composition& composition);
 
-// The administration's entries into the main window: the backup command (also offered by the
-// closing of the main window), the restore window factory (menu and start-up rescue) and the
-// trade-area window behind the group configuration's "Edit" button.
+// The administration's restore window factory of the main window (its menu command, bound in the
+// command table, and the start-up rescue open it).
 void installAdminCommands(shell::STANDARDSHELLWINDOW& shell, Composition& composition);
 
 } // namespace edk::startup

@@ -169,15 +169,13 @@ class ShellWindowServices final : public shell::ShellServices
             shell_->statusBar()->showMessage(text);
     }
     void setBusyPointer(bool busy) override { busy_.setBusy(busy); }
-    // The whole-table check after a re-index; a cancel left over from an earlier run does not
-    // stop this one before it starts.
+    // The whole-table check after a re-index, with a cancel token of its own: a cancel of an
+    // earlier run does not stop this one before it starts.
     QString checkRequirements(QWidget* owner) override
     {
-        context_.ABBRUCH_ANGEFORDERT = false;
+        const CancelToken cancel;
         Tabellenadapter db(context_, owner);
-        return PRUEFANFORDERUNGEN(context_, owner, db, gradingSettings(context_),
-                                  context_.ABBRUCH_ANGEFORDERT)
-            .protokoll;
+        return PRUEFANFORDERUNGEN(context_, owner, db, gradingSettings(context_), cancel).protokoll;
     }
 
   private:

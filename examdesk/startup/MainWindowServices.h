@@ -9,7 +9,7 @@
 //   window INFOMLE_WND for reports, the wait box WARTE_WND, the main menu lock (HAUPTMENUE), the
 //   status-bar text and the busy pointer of the window;
 // - the requirement check after a re-index: grading's PRUEFANFORDERUNGEN over the real tables of
-//   the data path with the run's settings and the cancel flag of the main window's run context.
+//   the data path with the run's settings and a cancel token of its own.
 #pragma once
 
 namespace edk::shell

@@ -7,6 +7,7 @@
 // the set-aside tables deleted. Any failure keeps the whole group in the candidate table with
 // its tables and takes its copies back, so every record and task table stays in exactly one
 // place.
+#include "common/foundation/CancelToken.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/tools/Werkzeug_Laeufe.h"
 
@@ -156,131 +157,231 @@ bool auslagernZuNeu(const Pruefungswahl& wahl)
     return wahl.jahr >= heute().year() - 2;
 }
 
-bool auslagern(RunContext& context, groups::Services& groups, QWidget* owner,
-               const Pruefungswahl& wahl)
+namespace
 {
-    context.ABBRUCH_ANGEFORDERT =
-        false; // a request left over from an earlier run must not stop this one
-    if (!shell::requireRight(context, owner, kDbTools))
-        return false;
-    const QString period = zeitraumVon(wahl.jahr, wahl.winter);
-    const int grenze = heute().year() - 2;
-    if (auslagernZuNeu(wahl)) {
-        context.ui().information(owner, QStringLiteral("Das geht nicht !"),
-                                 QStringLiteral("Die letzten 2 Jahre können hier nicht ausgelagert "
-                                                "werden!Wählen Sie einen Zeitraum unter >") +
-                                     QString::number(grenze));
-        return false;
+
+// The set-aside name of a table beside its original: renaming it back undoes the move.
+QString beiseite(const Tabelle& t)
+{
+    return t.alt + QStringLiteral(".AUS~");
+}
+
+// The records linked by one time index and what the run has done with each of them so far:
+// the task tables copied, the originals set aside and the record appended to the new table.
+struct Gruppe {
+    QString tindex;
+    std::vector<uint32_t> saetze;
+    std::vector<std::vector<Tabelle>> kopiert{}, abgelegt{};
+    std::vector<uint32_t> angehaengt{};
+};
+
+// The move-out run, one method per step: the checks and the question, the folder, the
+// candidate table held exclusively, the protocol and the new table, every group of linked
+// records (copy, set aside, then remove or take back), and the closing.
+class Auslagerung
+{
+  public:
+    Auslagerung(RunContext& context, groups::Services& groups, QWidget* owner,
+                const Pruefungswahl& wahl, CancelToken& abbruch)
+        : context_(context), groups_(groups), owner_(owner), wahl_(wahl), abbruch_(abbruch)
+    {
     }
-    if (!context.ui().askYesNo(
-            owner, QStringLiteral("Sicherheits-Anfrage"),
+
+    bool lauf()
+    {
+        abbruch_.reset(); // a request left over from an earlier run must not stop this one
+        if (!gefragt() || !zielWaehlen() || !pruefungOeffnen())
+            return false;
+        protokollKopf();
+        if (!neueTabelle())
+            return false;
+        context_.mainWindow().showWaitBox(QStringLiteral("Prüflinge auslagern\r\nbitte warten !"));
+        saetze();
+        schliessen();
+        abschluss();
+        return true;
+    }
+
+  private:
+    RunContext& context_;
+    groups::Services& groups_;
+    QWidget* owner_;
+    const Pruefungswahl& wahl_;
+    CancelToken& abbruch_;
+    QString period_, ziel_, protokoll_, neueDatei_;
+    QDateTime jetzt_;
+    tables::Db* db_ = nullptr; // the candidate table, held exclusively
+    std::unique_ptr<tables::Db> neu_;
+    tables::Structure felder_;
+    QString text_, letzterFehler_;
+    Tabellenlisten listen_;
+    long long verschoben_ = 0, tabellen1_ = 0, tabellen2_ = 0;
+    bool neueZurueck_ = false; // records of failed groups were appended and marked again
+
+    void problem(const QString& text) { tools::problem(context_, owner_, text); }
+
+    // The right, the period (never the last two years) and the user's consent.
+    bool gefragt()
+    {
+        if (!shell::requireRight(context_, owner_, kDbTools))
+            return false;
+        period_ = zeitraumVon(wahl_.jahr, wahl_.winter);
+        const int grenze = heute().year() - 2;
+        if (auslagernZuNeu(wahl_)) {
+            context_.ui().information(
+                owner_, QStringLiteral("Das geht nicht !"),
+                QStringLiteral("Die letzten 2 Jahre können hier nicht ausgelagert "
+                               "werden!Wählen Sie einen Zeitraum unter >") +
+                    QString::number(grenze));
+            return false;
+        }
+        return context_.ui().askYesNo(
+            owner_, QStringLiteral("Sicherheits-Anfrage"),
             QStringLiteral("Sie haben eine Methode gewählt, die alle -mit Bestandenen- makierten "
                            "Prüflinge und deren verbundene Datensätze bis einschließlich ") +
-                period + QStringLiteral(" auslagert und löscht") + kCrLf + kCrLf +
+                period_ + QStringLiteral(" auslagert und löscht") + kCrLf + kCrLf +
                 QStringLiteral("Die Prüflinge und die zugehörigen Tabellen der Prüflinge werden in "
                                "einen zusätzlichen Unter-Ordner im voreingestellten Sicherungspfad "
                                "kopiert.") +
                 kCrLf + kCrLf +
                 QStringLiteral("Der zusätzliche Unter-Ordner enthält das ANSI-Datum und die "
                                "Uhrzeit(HHMMss).") +
-                kCrLf + kCrLf + QStringLiteral("Möchten Sie den Vorgang jetzt durchführen ?")))
-        return false;
-    const QString basis = FOLDER(context, owner, QString());
-    if (basis.isEmpty()) {
-        problem(context, owner, QStringLiteral("kein gültiges Unterverzeichnis gewählt, Abbruch"));
-        return false;
+                kCrLf + kCrLf + QStringLiteral("Möchten Sie den Vorgang jetzt durchführen ?"));
     }
-    const QDateTime now = jetzt();
-    const QString ziel = basis + now.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
-                         QStringLiteral("_GPAuslagerung_Abschluss_bis_") + period +
-                         QLatin1Char('/');
+
+    // The move-out folder: a new folder, named by the time and the period, in the chosen one.
+    bool zielWaehlen()
+    {
+        const QString basis = FOLDER(context_, owner_, QString());
+        if (basis.isEmpty()) {
+            problem(QStringLiteral("kein gültiges Unterverzeichnis gewählt, Abbruch"));
+            return false;
+        }
+        jetzt_ = jetzt();
+        ziel_ = basis + jetzt_.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+                QStringLiteral("_GPAuslagerung_Abschluss_bis_") + period_ + QLatin1Char('/');
+        return true;
+    }
 
     // The linked records are found through the time index, built fresh; then the table is held
     // exclusively before anything is made outside it.
-    tables::REINDEX(context, owner, false, QStringLiteral("PRUEFUNG"), QStringLiteral("INTIND"),
-                    false);
-    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false)) {
-        problem(context, owner, QStringLiteral("Die Datei PRUEFUNG konnte nicht geöffnet werden!"));
-        return false;
-    }
-    tables::Db* db = context.runTables().SERVER_PRUEFUNG.get();
-    const int order = db->attachIndex(tables::dataPath(context) + QStringLiteral("INTIND") +
-                                      tables::indexExtension(context));
-    if (order <= 0 || !db->setOrder(order)) {
-        db->close();
-        problem(context, owner, QStringLiteral("Die Datei PRUEFUNG konnte nicht geöffnet werden!"));
-        return false;
-    }
-    if (!QFileInfo(ziel).isDir() && !tables::PFADGEN1(context, owner, ziel)) {
-        db->close();
-        problem(context, owner,
-                QStringLiteral("kann Zielpfad") + ziel +
+    bool pruefungOeffnen()
+    {
+        tables::REINDEX(context_, owner_, false, QStringLiteral("PRUEFUNG"),
+                        QStringLiteral("INTIND"), false);
+        if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG"), false)) {
+            problem(QStringLiteral("Die Datei PRUEFUNG konnte nicht geöffnet werden!"));
+            return false;
+        }
+        db_ = context_.runTables().SERVER_PRUEFUNG.get();
+        const int order = db_->attachIndex(tables::dataPath(context_) + QStringLiteral("INTIND") +
+                                           tables::indexExtension(context_));
+        if (order <= 0 || !db_->setOrder(order)) {
+            db_->close();
+            problem(QStringLiteral("Die Datei PRUEFUNG konnte nicht geöffnet werden!"));
+            return false;
+        }
+        if (!QFileInfo(ziel_).isDir() && !tables::PFADGEN1(context_, owner_, ziel_)) {
+            db_->close();
+            problem(QStringLiteral("kann Zielpfad") + ziel_ +
                     QStringLiteral("nicht generieren, Abbruch"));
-        return false;
+            return false;
+        }
+        return true;
     }
-    const QString protokoll = ziel + QStringLiteral("Prot_TorvexAuslagern_Bestanden.txt");
-    const QString kopf =
-        QStringLiteral(
-            "Protokoll zur Auslagerung bestandenen Datensätze der Prüflingsdatenbank\r\n") +
-        now.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
-        now.toString(QStringLiteral("HH:mm:ss")) + kCrLf + QStringLiteral("Zielordner: ") + ziel +
-        kCrLf + QStringLiteral("Ziel-Datei:") + QStringLiteral("PRUEFUNG.DBF") + kCrLf + kCrLf;
-    if (!WRITE_STREAM(context, owner, kopf, protokoll, true, true))
-        problem(context, owner, QStringLiteral("Protokoll-Datei konnte nicht erzeugt werden !"));
-    const tables::Structure felder = db->structure();
-    const QString neueDatei = ziel + QStringLiteral("PRUEFUNG.DBF");
-    if (!context.engine().create(neueDatei, felder, false)) {
-        db->close();
-        problem(context, owner, QStringLiteral("Die Datei konnte nicht erzeugt werden !"));
-        return false;
-    }
-    if (!WRITE_STREAM(context, owner, QString(), protokoll))
-        problem(context, owner,
-                QStringLiteral("in Protokoll-Datei konnte nicht geschrieben werden !"));
-    std::unique_ptr<tables::Db> neu = context.engine().open(neueDatei, tables::Share::Exclusive);
-    if (!neu) {
-        db->close();
-        context.ui().error(owner, QStringLiteral("Fehler"),
-                           QStringLiteral("Datei-Öffnungs-Fehler\r\n") + ziel +
-                               QStringLiteral("PRUEFUNG"));
-        return false;
-    }
-    context.mainWindow().showWaitBox(QStringLiteral("Prüflinge auslagern\r\nbitte warten !"));
 
-    QString text, letzterFehler;
-    Tabellenlisten listen;
-    long long verschoben = 0, tabellen1 = 0, tabellen2 = 0;
-    bool neueZurueck = false; // records of failed groups were appended and marked again
-    const uint32_t n = db->recordCount();
-    for (uint32_t r = 1; r <= n; ++r) {
-        if (context.ABBRUCH_ANGEFORDERT)
-            break;
-        context.ui().processEvents();
-        if (!db->goTo(r) || db->deleted() || !db->log(QStringLiteral("OK")) ||
-            db->str(QStringLiteral("JAHR_G")) > period)
-            continue;
-        const QString tindex = db->str(QStringLiteral("TINDEX"));
-        if (tindex.trimmed().isEmpty() || !db->seek(tindex))
-            continue;
-        std::vector<uint32_t> gruppe;
-        for (; !db->eof() && db->str(QStringLiteral("TINDEX")) == tindex; db->skip())
-            if (!db->deleted())
-                gruppe.push_back(db->recno());
-        std::sort(gruppe.begin(), gruppe.end());
-        if (gruppe.empty())
-            continue;
+    void protokollKopf()
+    {
+        protokoll_ = ziel_ + QStringLiteral("Prot_TorvexAuslagern_Bestanden.txt");
+        const QString kopf =
+            QStringLiteral(
+                "Protokoll zur Auslagerung bestandenen Datensätze der Prüflingsdatenbank\r\n") +
+            jetzt_.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
+            jetzt_.toString(QStringLiteral("HH:mm:ss")) + kCrLf + QStringLiteral("Zielordner: ") +
+            ziel_ + kCrLf + QStringLiteral("Ziel-Datei:") + QStringLiteral("PRUEFUNG.DBF") + kCrLf +
+            kCrLf;
+        if (!WRITE_STREAM(context_, owner_, kopf, protokoll_, true, true))
+            problem(QStringLiteral("Protokoll-Datei konnte nicht erzeugt werden !"));
+    }
 
-        // 1. Copy the group's task tables and append its records; nothing is removed yet. A
-        // table that two records of the group name (a repeat in the same period) is taken once.
-        QString gruppenText =
-            gruppe.size() > 1 ? QStringLiteral("\r\nV**************V\r\n") : QString();
-        std::vector<std::vector<Tabelle>> kopiert(gruppe.size());
-        std::vector<uint32_t> angehaengt;
+    // The candidate table of the move-out folder, with the fields of the candidate table.
+    bool neueTabelle()
+    {
+        felder_ = db_->structure();
+        neueDatei_ = ziel_ + QStringLiteral("PRUEFUNG.DBF");
+        if (!context_.engine().create(neueDatei_, felder_, false)) {
+            db_->close();
+            problem(QStringLiteral("Die Datei konnte nicht erzeugt werden !"));
+            return false;
+        }
+        if (!WRITE_STREAM(context_, owner_, QString(), protokoll_))
+            problem(QStringLiteral("in Protokoll-Datei konnte nicht geschrieben werden !"));
+        neu_ = context_.engine().open(neueDatei_, tables::Share::Exclusive);
+        if (!neu_) {
+            db_->close();
+            context_.ui().error(owner_, QStringLiteral("Fehler"),
+                                QStringLiteral("Datei-Öffnungs-Fehler\r\n") + ziel_ +
+                                    QStringLiteral("PRUEFUNG"));
+            return false;
+        }
+        return true;
+    }
+
+    // Every passed record up to the period starts the move of its group.
+    void saetze()
+    {
+        const uint32_t n = db_->recordCount();
+        for (uint32_t r = 1; r <= n; ++r) {
+            if (abbruch_.requested())
+                break;
+            context_.ui().processEvents();
+            if (!db_->goTo(r) || db_->deleted() || !db_->log(QStringLiteral("OK")) ||
+                db_->str(QStringLiteral("JAHR_G")) > period_)
+                continue;
+            Gruppe g{db_->str(QStringLiteral("TINDEX")), {}};
+            if (g.tindex.trimmed().isEmpty() || !db_->seek(g.tindex))
+                continue;
+            g.saetze = gruppeLesen(g.tindex);
+            if (g.saetze.empty())
+                continue;
+            gruppeAuslagern(g);
+            db_->goTo(r);
+        }
+    }
+
+    // The undeleted records of the time index the table stands on, in record order.
+    std::vector<uint32_t> gruppeLesen(const QString& tindex)
+    {
+        std::vector<uint32_t> saetze;
+        for (; !db_->eof() && db_->str(QStringLiteral("TINDEX")) == tindex; db_->skip())
+            if (!db_->deleted())
+                saetze.push_back(db_->recno());
+        std::sort(saetze.begin(), saetze.end());
+        return saetze;
+    }
+
+    void gruppeAuslagern(Gruppe& g)
+    {
+        g.kopiert.resize(g.saetze.size());
+        g.abgelegt.resize(g.saetze.size());
+        QString fehler = kopieren(g);
+        if (fehler.isEmpty())
+            fehler = beiseitelegen(g);
+        if (fehler.isEmpty())
+            entfernen(g);
+        else
+            zuruecknehmen(g, fehler);
+    }
+
+    // 1. Copy the group's task tables and append its records; nothing is removed yet. A table
+    // that two records of the group name (a repeat in the same period) is taken once. The
+    // reason of the first failure, empty when everything was copied.
+    QString kopieren(Gruppe& g)
+    {
         QSet<QString> inGruppe;
-        QString fehler;
-        for (size_t i = 0; i < gruppe.size() && fehler.isEmpty(); ++i) {
-            db->goTo(gruppe[i]);
-            for (const Tabelle& t : tabellenDesSatzes(context, groups, *db, ziel, listen)) {
+        for (size_t i = 0; i < g.saetze.size(); ++i) {
+            db_->goTo(g.saetze[i]);
+            for (const Tabelle& t : tabellenDesSatzes(context_, groups_, *db_, ziel_, listen_)) {
                 if (inGruppe.contains(t.alt))
                     continue;
                 std::error_code ec;
@@ -288,152 +389,176 @@ bool auslagern(RunContext& context, groups::Services& groups, QWidget* owner,
                 if (!ec)
                     fs::copy_file(pfad(t.alt), pfad(t.neu), fs::copy_options::overwrite_existing,
                                   ec);
-                if (ec) {
-                    fehler = QStringLiteral("Die Tabelle\r\n") + t.datei + kCrLf +
-                             QStringLiteral("vom Prüfling") +
-                             db->str(QStringLiteral("NAME")).trimmed() + kCrLf +
-                             QStringLiteral("konnte nicht kopiert werden!");
-                    break;
-                }
+                if (ec)
+                    return QStringLiteral("Die Tabelle\r\n") + t.datei + kCrLf +
+                           QStringLiteral("vom Prüfling") +
+                           db_->str(QStringLiteral("NAME")).trimmed() + kCrLf +
+                           QStringLiteral("konnte nicht kopiert werden!");
                 inGruppe.insert(t.alt);
-                kopiert[i].push_back(t);
+                g.kopiert[i].push_back(t);
             }
-            if (!fehler.isEmpty())
-                break;
-            if (!neu->appendBlank()) {
-                fehler = QStringLiteral("Der Datensatz >") + QString::number(gruppe[i]) +
-                         QStringLiteral("< konnte nicht angefügt werden: ") + neu->lastError();
-                break;
-            }
-            angehaengt.push_back(neu->recno());
-            if (!kopiereFelder(*db, *neu, felder) || !neu->flush()) {
-                fehler = QStringLiteral("Der Datensatz >") + QString::number(gruppe[i]) +
-                         QStringLiteral("< konnte nicht kopiert werden: ") + neu->lastError();
-                break;
-            }
+            if (!neu_->appendBlank())
+                return QStringLiteral("Der Datensatz >") + QString::number(g.saetze[i]) +
+                       QStringLiteral("< konnte nicht angefügt werden: ") + neu_->lastError();
+            g.angehaengt.push_back(neu_->recno());
+            if (!kopiereFelder(*db_, *neu_, felder_) || !neu_->flush())
+                return QStringLiteral("Der Datensatz >") + QString::number(g.saetze[i]) +
+                       QStringLiteral("< konnte nicht kopiert werden: ") + neu_->lastError();
         }
+        return {};
+    }
 
-        // 2. Set every original aside under a name beside it, so that a table which cannot
-        // leave its folder is found before anything is removed; renaming back undoes it.
-        const auto beiseite = [](const Tabelle& t) { return t.alt + QStringLiteral(".AUS~"); };
-        std::vector<std::vector<Tabelle>> abgelegt(gruppe.size());
-        const auto zuruecklegen = [&](size_t i) {
-            for (const Tabelle& t : abgelegt[i])
-                if (!context.renameFile(beiseite(t), t.alt))
-                    text += QStringLiteral("Tabelle ") + t.alt +
-                            QStringLiteral(" liegt im Stammordner als ") + beiseite(t) + kCrLf;
-            abgelegt[i].clear();
-        };
-        for (size_t i = 0; i < gruppe.size() && fehler.isEmpty(); ++i)
-            for (const Tabelle& t : kopiert[i]) {
-                if (!context.renameFile(t.alt, beiseite(t))) {
-                    db->goTo(gruppe[i]);
-                    fehler = QStringLiteral("Die Tabelle\r\n") + t.alt + kCrLf +
-                             QStringLiteral("vom Prüfling ") +
-                             db->str(QStringLiteral("NAME")).trimmed() + kCrLf +
-                             QStringLiteral("konnte im Stammordner nicht gelöscht werden!");
-                    break;
+    // 2. Set every original aside under a name beside it, so that a table which cannot leave
+    // its folder is found before anything is removed. The reason of a failure, else empty.
+    QString beiseitelegen(Gruppe& g)
+    {
+        for (size_t i = 0; i < g.saetze.size(); ++i)
+            for (const Tabelle& t : g.kopiert[i]) {
+                if (!context_.renameFile(t.alt, beiseite(t))) {
+                    db_->goTo(g.saetze[i]);
+                    return QStringLiteral("Die Tabelle\r\n") + t.alt + kCrLf +
+                           QStringLiteral("vom Prüfling ") +
+                           db_->str(QStringLiteral("NAME")).trimmed() + kCrLf +
+                           QStringLiteral("konnte im Stammordner nicht gelöscht werden!");
                 }
-                abgelegt[i].push_back(t);
+                g.abgelegt[i].push_back(t);
             }
-        if (!fehler.isEmpty()) {
-            // 3a. Put the originals back and take the copies back; the group stays in the
-            // candidate table.
-            for (size_t i = 0; i < gruppe.size(); ++i)
-                zuruecklegen(i);
-            for (const auto& liste : kopiert)
-                for (const Tabelle& t : liste) {
-                    std::error_code ec;
-                    fs::remove(pfad(t.neu), ec);
-                }
-            for (const uint32_t a : angehaengt)
-                if (neu->goTo(a) && neu->deleteRecord())
-                    neueZurueck = true;
-            // Part of the take-back after the failure reported just below.
-            (void)neu->flush();
-            problem(context, owner, fehler);
-            letzterFehler = fehler + kCrLf;
-            text += fehler + kCrLf + QStringLiteral("Die verbundenen Datensätze mit TInd > ") +
-                    tindex + QStringLiteral("< bleiben in der Prüflingsdatenbank.") + kCrLf;
-            db->goTo(r);
-            continue;
+        return {};
+    }
+
+    // Renames the set-aside originals of the group's record `i` back.
+    void zuruecklegen(Gruppe& g, size_t i)
+    {
+        for (const Tabelle& t : g.abgelegt[i])
+            if (!context_.renameFile(beiseite(t), t.alt))
+                text_ += QStringLiteral("Tabelle ") + t.alt +
+                         QStringLiteral(" liegt im Stammordner als ") + beiseite(t) + kCrLf;
+        g.abgelegt[i].clear();
+    }
+
+    static void kopienWeg(const std::vector<Tabelle>& kopiert)
+    {
+        for (const Tabelle& t : kopiert) {
+            std::error_code ec;
+            fs::remove(pfad(t.neu), ec);
         }
-        // 3b. Everything is in the move-out folder: remove the records and the set-aside
-        // originals. A record that cannot be removed keeps its tables and loses its copies.
-        for (size_t i = 0; i < gruppe.size(); ++i) {
-            db->goTo(gruppe[i]);
-            gruppenText += satzZeile(*db, gruppe[i]);
-            if (!db->deleteRecord()) {
-                zuruecklegen(i);
-                for (const Tabelle& t : kopiert[i]) {
-                    std::error_code ec;
-                    fs::remove(pfad(t.neu), ec);
-                }
-                if (neu->goTo(angehaengt[i]) && neu->deleteRecord())
-                    neueZurueck = true;
-                gruppenText += QStringLiteral("Datensatz ") + QString::number(gruppe[i]) +
+    }
+
+    // 3a. Put the originals back and take the copies back; the group stays in the candidate
+    // table.
+    void zuruecknehmen(Gruppe& g, const QString& fehler)
+    {
+        for (size_t i = 0; i < g.saetze.size(); ++i)
+            zuruecklegen(g, i);
+        for (const auto& liste : g.kopiert)
+            kopienWeg(liste);
+        for (const uint32_t a : g.angehaengt)
+            if (neu_->goTo(a) && neu_->deleteRecord())
+                neueZurueck_ = true;
+        // Part of the take-back after the failure reported just below.
+        (void)neu_->flush();
+        problem(fehler);
+        letzterFehler_ = fehler + kCrLf;
+        text_ += fehler + kCrLf + QStringLiteral("Die verbundenen Datensätze mit TInd > ") +
+                 g.tindex + QStringLiteral("< bleiben in der Prüflingsdatenbank.") + kCrLf;
+    }
+
+    // 3b. Everything is in the move-out folder: remove the records and the set-aside
+    // originals. A record that cannot be removed keeps its tables and loses its copies.
+    void entfernen(Gruppe& g)
+    {
+        QString gruppenText =
+            g.saetze.size() > 1 ? QStringLiteral("\r\nV**************V\r\n") : QString();
+        for (size_t i = 0; i < g.saetze.size(); ++i) {
+            db_->goTo(g.saetze[i]);
+            gruppenText += satzZeile(*db_, g.saetze[i]);
+            if (!db_->deleteRecord()) {
+                zuruecklegen(g, i);
+                kopienWeg(g.kopiert[i]);
+                if (neu_->goTo(g.angehaengt[i]) && neu_->deleteRecord())
+                    neueZurueck_ = true;
+                gruppenText += QStringLiteral("Datensatz ") + QString::number(g.saetze[i]) +
                                QStringLiteral(" konnte in der Prüflingsdatenbank nicht gelöscht "
                                               "werden und bleibt dort: ") +
-                               db->lastError() + kCrLf;
+                               db_->lastError() + kCrLf;
                 continue;
             }
-            ++verschoben;
-            int anzahl = 0;
-            for (const Tabelle& t : kopiert[i]) {
-                listen.weg.insert(t.alt);
-                ++anzahl;
-                ++(t.teil2 ? tabellen2 : tabellen1);
-                gruppenText += QStringLiteral("Tabelle ") + QFileInfo(t.alt).path() +
-                               QLatin1Char('/') + t.datei +
-                               QStringLiteral(" wurde kopiert und im Stammordner gelöscht") + kCrLf;
-                std::error_code ec;
-                if (!fs::remove(pfad(beiseite(t)), ec) || ec)
-                    gruppenText += QStringLiteral("Tabelle ") + beiseite(t) +
-                                   QStringLiteral(" konnte im Stammordner nicht gelöscht werden") +
-                                   kCrLf;
-            }
-            gruppenText +=
-                anzahl > 0 ? QString::number(anzahl) + QStringLiteral(" Tabellen gefunden.") + kCrLf
-                           : QStringLiteral("keine Tabellen gefunden.\r\n");
+            ++verschoben_;
+            gruppenText += originaleWeg(g.kopiert[i]);
         }
-        if (gruppe.size() > 1)
+        if (g.saetze.size() > 1)
             gruppenText += QStringLiteral("\r\n=**************=\r\n");
-        text += gruppenText;
-        db->goTo(r);
+        text_ += gruppenText;
     }
-    if (verschoben > 0 && !db->pack())
-        problem(context, owner,
-                QStringLiteral("Die Prüflingsdatenbank konnte nicht gepackt werden. Die "
-                               "ausgelagerten Sätze bleiben als gelöscht markiert."));
-    db->close();
-    if (neueZurueck && !neu->pack())
-        problem(context, owner,
-                QStringLiteral("Die Datei ") + neueDatei +
+
+    // Deletes the set-aside originals of a moved record; its protocol lines.
+    QString originaleWeg(const std::vector<Tabelle>& kopiert)
+    {
+        QString zeilen;
+        int anzahl = 0;
+        for (const Tabelle& t : kopiert) {
+            listen_.weg.insert(t.alt);
+            ++anzahl;
+            ++(t.teil2 ? tabellen2_ : tabellen1_);
+            zeilen += QStringLiteral("Tabelle ") + QFileInfo(t.alt).path() + QLatin1Char('/') +
+                      t.datei + QStringLiteral(" wurde kopiert und im Stammordner gelöscht") +
+                      kCrLf;
+            std::error_code ec;
+            if (!fs::remove(pfad(beiseite(t)), ec) || ec)
+                zeilen += QStringLiteral("Tabelle ") + beiseite(t) +
+                          QStringLiteral(" konnte im Stammordner nicht gelöscht werden") + kCrLf;
+        }
+        return zeilen +
+               (anzahl > 0 ? QString::number(anzahl) + QStringLiteral(" Tabellen gefunden.") + kCrLf
+                           : QStringLiteral("keine Tabellen gefunden.\r\n"));
+    }
+
+    // Packs both tables where records were marked, and closes them.
+    void schliessen()
+    {
+        if (verschoben_ > 0 && !db_->pack())
+            problem(QStringLiteral("Die Prüflingsdatenbank konnte nicht gepackt werden. Die "
+                                   "ausgelagerten Sätze bleiben als gelöscht markiert."));
+        db_->close();
+        if (neueZurueck_ && !neu_->pack())
+            problem(QStringLiteral("Die Datei ") + neueDatei_ +
                     QStringLiteral(" konnte nicht gepackt werden. Zurückgenommene Sätze "
                                    "bleiben dort als gelöscht markiert."));
-    neu->close();
-    context.mainWindow().closeWaitBox();
-
-    if (verschoben > 0) {
-        tables::REINDEX(context, owner, false);
-        if (auto* b =
-                dynamic_cast<candidates::PrueflingsListe*>(owner ? owner->parentWidget() : nullptr))
-            b->SETUP(true, 1, QString(), b->GPTEIL());
+        neu_->close();
+        context_.mainWindow().closeWaitBox();
     }
-    const QString summe = letzterFehler + QStringLiteral("Es wurden ") +
-                          QString::number(verschoben) +
-                          QStringLiteral(" Prüflings-Datensätze ausgelagert.") + kCrLf +
-                          QStringLiteral("Es wurden ") + QString::number(tabellen1) +
-                          QStringLiteral(" zugehörige Teil1-Tabellen ausgelagert.") + kCrLf +
-                          QStringLiteral("Es wurden ") + QString::number(tabellen2) +
-                          QStringLiteral(" zugehörige Teil2-Tabellen ausgelagert.");
-    if (WRITE_STREAM(context, owner, text + kCrLf + summe + kCrLf, protokoll))
-        context.ui().information(owner, QStringLiteral("Fertig"), summe);
-    else
-        problem(context, owner, QStringLiteral("Protokoll konnte nicht erzeugt werden !"));
-    if (QFileInfo::exists(protokoll))
-        context.mainWindow().callExplorer(owner, protokoll);
-    return true;
+
+    // The indexes and the candidate window after a move, the protocol's end and the closing box.
+    void abschluss()
+    {
+        if (verschoben_ > 0) {
+            tables::REINDEX(context_, owner_, false);
+            if (auto* b = dynamic_cast<candidates::PrueflingsListe*>(owner_ ? owner_->parentWidget()
+                                                                            : nullptr))
+                b->SETUP(true, 1, QString(), b->GPTEIL());
+        }
+        const QString summe = letzterFehler_ + QStringLiteral("Es wurden ") +
+                              QString::number(verschoben_) +
+                              QStringLiteral(" Prüflings-Datensätze ausgelagert.") + kCrLf +
+                              QStringLiteral("Es wurden ") + QString::number(tabellen1_) +
+                              QStringLiteral(" zugehörige Teil1-Tabellen ausgelagert.") + kCrLf +
+                              QStringLiteral("Es wurden ") + QString::number(tabellen2_) +
+                              QStringLiteral(" zugehörige Teil2-Tabellen ausgelagert.");
+        if (WRITE_STREAM(context_, owner_, text_ + kCrLf + summe + kCrLf, protokoll_))
+            context_.ui().information(owner_, QStringLiteral("Fertig"), summe);
+        else
+            problem(QStringLiteral("Protokoll konnte nicht erzeugt werden !"));
+        if (QFileInfo::exists(protokoll_))
+            context_.mainWindow().callExplorer(owner_, protokoll_);
+    }
+};
+
+} // namespace
+
+bool auslagern(RunContext& context, groups::Services& groups, QWidget* owner,
+               const Pruefungswahl& wahl, CancelToken& abbruch)
+{
+    return Auslagerung(context, groups, owner, wahl, abbruch).lauf();
 }
 
 } // namespace edk::tools

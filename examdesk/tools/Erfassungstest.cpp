@@ -1,5 +1,6 @@
 #include "examdesk/tools/Erfassungstest.h"
 
+#include "common/foundation/CancelToken.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Gruppe.h"
@@ -30,8 +31,8 @@ bool punktOffen(const QString& satz, int anzahl)
 
 bool erfassungUnvollstaendig(RunContext& context, Tabellenzugang& adapter,
                              const GradingSettings& gs, tables::Db& db, bool teil2,
-                             const QString& zeitraum, bool& ohneParameter, Parametercache* cache,
-                             int* gefordert)
+                             const QString& zeitraum, bool& ohneParameter, CancelToken& abbruch,
+                             Parametercache* cache, int* gefordert)
 {
     if (gefordert)
         *gefordert = 0;
@@ -61,7 +62,9 @@ bool erfassungUnvollstaendig(RunContext& context, Tabellenzugang& adapter,
             a.zeitraum = zeitraum;
             a.teil2 = teil2;
             a.vo = version;
-            const Textzeilen p = HOLEGRUPPE(context, adapter, gs, context.ABBRUCH_ANGEFORDERT, a);
+            bool fehlt = false;
+            const Textzeilen p = HOLEGRUPPE(context, adapter, gs, fehlt, a);
+            abbruch.requestIf(fehlt);
             if (p.size() < 7) {
                 ohneParameter = true;
                 return false;

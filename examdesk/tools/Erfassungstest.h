@@ -21,17 +21,18 @@ struct GradingSettings;
 
 namespace edk
 {
+class CancelToken;
 class RunContext;
-}
+} // namespace edk
 
 namespace edk::tools
 {
 
 // True when a required point entry (three per weighted sub-area of a group, as the group's
 // parameters of `zeitraum` give them) of a taken group of the record the table stands on is
-// empty. Part-2 groups marked "F" are not taken. `ohneParameter` is set when the parameters of
-// a group could not be read (the grading has told the user and requested the stop); the test
-// then ends.
+// empty. Teil-2 groups marked "F" are not taken. `ohneParameter` is set when the parameters of
+// a group could not be read (the grading has told the user and the run's `abbruch` is raised);
+// the test then ends.
 // What a run over one table has read already: the requirement count of each group by part,
 // period and regulation (empty while not read), and the positions of the fields the test
 // reads in that table.
@@ -47,7 +48,7 @@ struct Parametercache {
 // definition asks for no point at all.
 bool erfassungUnvollstaendig(RunContext& context, Tabellenzugang& adapter,
                              const GradingSettings& gs, tables::Db& db, bool teil2,
-                             const QString& zeitraum, bool& ohneParameter,
+                             const QString& zeitraum, bool& ohneParameter, CancelToken& abbruch,
                              Parametercache* cache = nullptr, int* gefordert = nullptr);
 
 } // namespace edk::tools

@@ -1,5 +1,6 @@
 #include "examdesk/tools/Plausibilitaet.h"
 
+#include "common/foundation/CancelToken.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
@@ -41,18 +42,6 @@ QString links(long long n, int width)
     return zahl(n).rightJustified(width, QLatin1Char(' '));
 }
 
-// The candidate record the table stands on, as the grading reads records.
-class DbSatz : public Satz
-{
-  public:
-    explicit DbSatz(tables::Db& db) : db_(db) {}
-    QString text(const QString& f) const override { return db_.str(f); }
-    bool hasField(const QString& f) const override { return db_.hasField(f); }
-
-  private:
-    tables::Db& db_;
-};
-
 // A person's key from PERSNR: everything before the last "_"; without one, `ohne`.
 QString personenSchluessel(const QString& persnr, const QString& ohne)
 {
@@ -88,8 +77,8 @@ class Lauf
 {
   public:
     Lauf(RunContext& context, QWidget* owner, const PlausOptionen& o, tables::Db* db,
-         const QString& file)
-        : context_(context), owner_(owner), o_(o), db_(db), p_(*db), file_(file),
+         const QString& file, CancelToken& abbruch)
+        : context_(context), owner_(owner), o_(o), abbruch_(abbruch), db_(db), p_(*db), file_(file),
           adapter_(context, owner), gs_(gradingSettings(context))
     {
         period_ = zeitraumVon(o.jahr, o.winter);
@@ -142,7 +131,7 @@ class Lauf
     bool unvollstaendig(bool teil2, const QString& zeitraum, bool& ohneParameter)
     {
         return erfassungUnvollstaendig(context_, adapter_, gs_, *db_, teil2, zeitraum,
-                                       ohneParameter, &parameter_);
+                                       ohneParameter, abbruch_, &parameter_);
     }
     // What the gathering walk reads of a record for the entry, the person comparison and the
     // sections on time indexes and contract numbers.
@@ -156,13 +145,15 @@ class Lauf
     Zeile zeileLesen(uint32_t r); // of the current record
     // The record `rec` as the gathering walk read it; read now when that walk could not.
     Zeile zeileVon(uint32_t rec);
-    QString eintrag(uint32_t rec, const Zeile& z, bool& schreibenUndWeiter, bool& vergleichen);
+    // The protocol entry of one record.
+    class Eintrag;
     void personenVergleich(uint32_t rec, const Zeile& z);
     void personenAufbauen();
 
     RunContext& context_;
     QWidget* owner_;
     const PlausOptionen& o_;
+    CancelToken& abbruch_;
     tables::Db* db_;
     const Felder p_;
     QString file_, period_, current_;
@@ -176,7 +167,6 @@ class Lauf
     size_t pos_ = 0;
     bool gebaut_ = false;
     int ordAvnr_ = 0, ordName_ = 0, ordNr_ = 0, ordNr2_ = 0;
-    bool fehler_ = false;
     struct Person {
         uint32_t recno;
         QString avnr, name, vrecno;
@@ -262,285 +252,384 @@ QString Lauf::doppelteNummer(uint32_t rec, bool teil2, const QString& jahr, cons
     return it != nummern.constEnd() && it->recno != rec ? it->name : QString();
 }
 
-QString Lauf::eintrag(uint32_t rec, const Zeile& z, bool& nurSchreiben, bool& vergleichen)
+// One record's protocol entry, built a step at a time: the record's identity, its trade area,
+// version and periods, the repeater mark and chain pointer, then per chosen part the exam number
+// and the stored results. A step that ends the entry early (a closed record, a group definition
+// missing for the result test) leaves the later steps and the person comparison out.
+class Lauf::Eintrag
 {
-    fehler_ = false;
-    nurSchreiben = false;
-    vergleichen = true;
-    tables::Db& db = *db_;
-    const QString& avnr = z.avnr;
-    const QString& name = z.name;
-    QString t = QStringLiteral("Satz >") + links(rec, 6) + QStringLiteral("< AVNr.>") + avnr +
-                QStringLiteral("< >");
+  public:
+    Eintrag(Lauf& lauf, uint32_t rec, const Zeile& z)
+        : l_(lauf), db_(*lauf.db_), p_(lauf.p_), rec_(rec), z_(z)
+    {
+    }
+
+    QString text();
+    // Whether the person comparison follows the entry.
+    bool vergleichen() const { return !beendet_; }
+
+  private:
+    void kennung();
+    void stammdaten();
+    bool abgeschlossen();
+    void wiederholer();
+    void folgesatz();
+    // A second record with the part's period and exam number.
+    void doppelteNummer(bool teil2, const QString& jahr, const QString& pnr);
+    void teil1();
+    void ergebnisTeil1();
+    void teil2();
+    void ergebnisTeil2();
+    // The result test of a Teil-2 record with stored points.
+    void ergebnistest();
+    // The stored weightings against the period's group definition; false when the definition is
+    // missing (the entry has ended). `kundenauftrag` takes the weighting of the customer order.
+    bool wichtungen(const Satz& satz, bool wiso, double& kundenauftrag);
+    void urteil(const Satz& satz, bool wiso, double kundenauftrag);
+    void beenden(const QString& text);
+
+    Lauf& l_;
+    tables::Db& db_;
+    const Felder& p_;
+    const uint32_t rec_;
+    const Zeile& z_;
+    QString t_;
+    QString version_, jahr_, jahrG_;
+    bool fehler_ = false;
+    bool beendet_ = false;
+};
+
+QString Lauf::Eintrag::text()
+{
+    kennung();
+    stammdaten();
+    if (!abgeschlossen()) {
+        wiederholer();
+        folgesatz();
+        if (l_.o_.teil1)
+            teil1();
+        if (l_.o_.teil2)
+            teil2();
+    }
+    if (beendet_)
+        return t_;
+    if (!fehler_)
+        t_ += QStringLiteral(" - OK - ");
+    return t_ + kCrLf;
+}
+
+void Lauf::Eintrag::beenden(const QString& text)
+{
+    t_ += text + kCrLf;
+    beendet_ = true;
+}
+
+void Lauf::Eintrag::kennung()
+{
+    const QString& avnr = z_.avnr;
+    const QString& name = z_.name;
+    t_ = QStringLiteral("Satz >") + links(rec_, 6) + QStringLiteral("< AVNr.>") + avnr +
+         QStringLiteral("< >");
     if (name.isEmpty()) {
-        t += QStringLiteral(" * fehlender Name * ");
+        t_ += QStringLiteral(" * fehlender Name * ");
         fehler_ = true;
     } else {
-        t += name;
+        t_ += name;
     }
-    t = t.leftJustified(50, QLatin1Char(' '), true) + QLatin1Char('<');
+    t_ = t_.leftJustified(50, QLatin1Char(' '), true) + QLatin1Char('<');
     if (avnr.size() < 4) {
-        t += QStringLiteral(" ( ! AVNR ") +
-             (avnr.isEmpty() ? QStringLiteral("fehlt") : QStringLiteral("< 4 Zeichen")) +
-             QStringLiteral(") ");
+        t_ += QStringLiteral(" ( ! AVNR ") +
+              (avnr.isEmpty() ? QStringLiteral("fehlt") : QStringLiteral("< 4 Zeichen")) +
+              QStringLiteral(") ");
         fehler_ = true;
     }
     if (avnr.contains(QLatin1Char(' '))) {
-        t += QStringLiteral(" ( ! AVNR enthält unzulässiges Lerrzeichen )");
+        t_ += QStringLiteral(" ( ! AVNR enthält unzulässiges Lerrzeichen )");
         fehler_ = true;
     }
-    const QString beruf = db.strAt(p_.beruf);
+}
+
+void Lauf::Eintrag::stammdaten()
+{
+    const QString beruf = db_.strAt(p_.beruf);
     const long long code = zahlWert(beruf);
     // The codes are those of the trade-area table (a ninth area included).
-    if (code < 1 || code > context_.runTables().BERUFSLISTE.size()) {
-        t += QStringLiteral(" * Feld BERUF enthält unzulässiges Zeichen (") + beruf +
-             QStringLiteral(") FATAL !!");
+    if (code < 1 || code > l_.context_.runTables().BERUFSLISTE.size()) {
+        t_ += QStringLiteral(" * Feld BERUF enthält unzulässiges Zeichen (") + beruf +
+              QStringLiteral(") FATAL !!");
         fehler_ = true;
     }
-    const QString version = db.strAt(p_.version);
-    const bool vo2021 = version.trimmed() == QLatin1String("VO2021");
+    version_ = db_.strAt(p_.version);
+    const bool vo2021 = version_.trimmed() == QLatin1String("VO2021");
     if (!vo2021) {
-        t += QStringLiteral(" * Feld VERSION enthält unzulässiges Zeichen (") + version +
-             QStringLiteral(") FATAL !!");
+        t_ += QStringLiteral(" * Feld VERSION enthält unzulässiges Zeichen (") + version_ +
+              QStringLiteral(") FATAL !!");
         fehler_ = true;
     }
-    const QString jahr = db.strAt(p_.jahr);
-    const QString jahrG = db.strAt(p_.jahr_g);
-    if (o_.teil1) {
-        if (jahr.trimmed().isEmpty()) {
-            t += QStringLiteral(" (Zeit Teil1 fehlt) ");
+    jahr_ = db_.strAt(p_.jahr);
+    jahrG_ = db_.strAt(p_.jahr_g);
+    if (l_.o_.teil1) {
+        if (jahr_.trimmed().isEmpty()) {
+            t_ += QStringLiteral(" (Zeit Teil1 fehlt) ");
             fehler_ = true;
         } else {
-            t += QStringLiteral(" (") + jahr + QStringLiteral(") ");
+            t_ += QStringLiteral(" (") + jahr_ + QStringLiteral(") ");
         }
     }
-    if (o_.teil2) {
-        if (jahrG.trimmed().isEmpty()) {
-            t += QStringLiteral(" (Zeit Teil2 fehlt) ");
+    if (l_.o_.teil2) {
+        if (jahrG_.trimmed().isEmpty()) {
+            t_ += QStringLiteral(" (Zeit Teil2 fehlt) ");
             fehler_ = true;
         } else {
-            t += QStringLiteral(" (") + jahrG + QStringLiteral(") ");
+            t_ += QStringLiteral(" (") + jahrG_ + QStringLiteral(") ");
         }
     }
-    t += (vo2021 ? QStringLiteral("-VO2021-") : QStringLiteral("-VO2008-")) + QStringLiteral("- ");
-    if (db.logAt(p_.zu1) && db.logAt(p_.zu2)) {
-        nurSchreiben = true;
-        vergleichen = false;
-        return t + QStringLiteral(" (** abgeschlossen **)") + kCrLf;
-    }
-    const QString wh = db.strAt(p_.wh);
-    if (!wh.trimmed().isEmpty()) {
-        const QString a = wh.left(1), b = wh.right(1);
-        const long long va = zahlWert(a), vb = zahlWert(b);
-        if (va < 1 || va > 3)
-            t += QStringLiteral(" ** Fehler im Wiederholer-Kennzeichen. Ziffer 1 (zu "
-                                "wiederholender Teil) kann nur 1 bis 3 enthalten. ** ");
-        if (vb < 1 || vb > 3)
-            t += QStringLiteral(" ** Fehler im Wiederholer-Kennzeichen. Ziffer 2 (Anzahl der "
-                                "Wiederholung) kann nur 1 bis 3 enthalten. ** ");
-        t += QStringLiteral(" ** Wiederholer Teil ") +
-             (a == QLatin1String("3") ? QStringLiteral("1+2") : a) + QStringLiteral(" Folge ") + b +
-             QStringLiteral(" **");
-    }
-    const double vrecno = z.vrecno;
-    if (vrecno > 0) {
-        t += QStringLiteral(" - ** Folgesatz zu Satz > ") + zahl((long long)vrecno) +
-             QStringLiteral(" ** - ");
-        // A chain pointer must name another record of the table.
-        if (vrecno > double(n_) || vrecno == double(rec)) {
-            t += QStringLiteral(" ** Fehler: Verweis auf vorherigen Satz > ") +
-                 zahl((long long)vrecno) +
-                 (vrecno == double(rec) ? QStringLiteral(" < zeigt auf den Satz selbst ** ")
-                                        : QStringLiteral(" < gibt es nicht (") + zahl(n_) +
-                                              QStringLiteral(" Datensätze) ** "));
-            fehler_ = true;
-        }
-    }
+    t_ += (vo2021 ? QStringLiteral("-VO2021-") : QStringLiteral("-VO2008-")) + QStringLiteral("- ");
+}
 
-    if (o_.teil1) {
-        const QString pnr = db.strAt(p_.pnr);
-        if (pnr.trimmed().isEmpty()) {
-            t += QStringLiteral(" (Prüfnr.Teil1 fehlt) ");
-            fehler_ = true;
-        } else {
-            const QString other = doppelteNummer(rec, false, jahr, pnr);
-            if (!other.isEmpty()) {
-                t += kCrLf + QStringLiteral(" *** Die Prüfnummer ") + pnr.trimmed() +
-                     QStringLiteral(" ist in Teil1 ") + jahr + QStringLiteral(" Satz ") +
-                     zahl(rec) + QLatin1Char(' ') + other +
-                     QStringLiteral(" doppelt vorhanden !!") + kCrLf;
-                fehler_ = true;
-            }
-        }
-        if (jahr <= current_ && !jahr.trimmed().isEmpty()) {
-            // A blank period has no weighting to test against; it is reported above.
-            bool ohne = false;
-            // The weightings of the record's own part-1 period, not the chosen one.
-            const bool offen = unvollstaendig(false, jahr.trimmed(), ohne);
-            if (ohne) {
-                t += QStringLiteral(" - Wichtungen ") + jahr.trimmed() +
-                     QStringLiteral(" für Teil 1 fehlen - ");
-                fehler_ = true;
-            } else if (offen) {
-                const QString pp = db.strAt(p_.pp).trimmed();
-                if (toDouble(pp) > 0)
-                    t += QStringLiteral("(manuell erfasst ") + pp + QLatin1Char(')');
-                if (jahr == current_) {
-                    t += QStringLiteral("* akt.in Prüfung *");
-                    fehler_ = true;
-                }
-            } else {
-                bool leer = false;
-                if (db.strAt(p_.ggw).trimmed().isEmpty()) {
-                    t += QStringLiteral(" - Die Teil1-Ergebnisse im Feld GGW fehlen. ");
-                    leer = true;
-                }
-                if (db.strAt(p_.pp).trimmed().isEmpty()) {
-                    t += QStringLiteral(" - ") + formatPlain(context_.settings().WichtungT1) +
-                         QStringLiteral("% Punkte Ergebnis Teil1 fehlt. ");
-                    leer = true;
-                }
-                if (db.strAt(p_.pp100).trimmed().isEmpty()) {
-                    t += QStringLiteral(" - 100% Punkte-Ergebnis Teil1 fehlt. ");
-                    leer = true;
-                }
-                if (leer) {
-                    fehler_ = true;
-                    t += QStringLiteral(" - Datenerfassung komplett - Bitte T1-Dialog neu rechnen "
-                                        "und abspeichern.");
-                }
-            }
-        } else if (jahr > current_) {
-            t += QStringLiteral(" - T1-Zeitraum liegt oberhalb des aktuellen Zeitraums. ");
-        }
+bool Lauf::Eintrag::abgeschlossen()
+{
+    if (!(db_.logAt(p_.zu1) && db_.logAt(p_.zu2)))
+        return false;
+    beenden(QStringLiteral(" (** abgeschlossen **)"));
+    return true;
+}
+
+void Lauf::Eintrag::wiederholer()
+{
+    const QString wh = db_.strAt(p_.wh);
+    if (wh.trimmed().isEmpty())
+        return;
+    const QString a = wh.left(1), b = wh.right(1);
+    const long long va = zahlWert(a), vb = zahlWert(b);
+    if (va < 1 || va > 3)
+        t_ += QStringLiteral(" ** Fehler im Wiederholer-Kennzeichen. Ziffer 1 (zu "
+                             "wiederholender Teil) kann nur 1 bis 3 enthalten. ** ");
+    if (vb < 1 || vb > 3)
+        t_ += QStringLiteral(" ** Fehler im Wiederholer-Kennzeichen. Ziffer 2 (Anzahl der "
+                             "Wiederholung) kann nur 1 bis 3 enthalten. ** ");
+    t_ += QStringLiteral(" ** Wiederholer Teil ") +
+          (a == QLatin1String("3") ? QStringLiteral("1+2") : a) + QStringLiteral(" Folge ") + b +
+          QStringLiteral(" **");
+}
+
+void Lauf::Eintrag::folgesatz()
+{
+    const double vrecno = z_.vrecno;
+    if (vrecno <= 0)
+        return;
+    t_ += QStringLiteral(" - ** Folgesatz zu Satz > ") + zahl((long long)vrecno) +
+          QStringLiteral(" ** - ");
+    // A chain pointer must name another record of the table.
+    if (vrecno > double(l_.n_) || vrecno == double(rec_)) {
+        t_ += QStringLiteral(" ** Fehler: Verweis auf vorherigen Satz > ") +
+              zahl((long long)vrecno) +
+              (vrecno == double(rec_) ? QStringLiteral(" < zeigt auf den Satz selbst ** ")
+                                      : QStringLiteral(" < gibt es nicht (") + zahl(l_.n_) +
+                                            QStringLiteral(" Datensätze) ** "));
+        fehler_ = true;
     }
-    if (o_.teil2) {
-        const QString pnr = db.strAt(p_.pnr_g);
-        if (jahrG <= current_ && pnr.trimmed().isEmpty()) {
-            t += QStringLiteral(" (Prüfnr.Teil2 fehlt) ");
-            fehler_ = true;
-        } else if (!pnr.trimmed().isEmpty()) {
-            const QString other = doppelteNummer(rec, true, jahrG, pnr);
-            if (!other.isEmpty()) {
-                t += kCrLf + QStringLiteral(" *** Die Prüfnummer ") + pnr.trimmed() +
-                     QStringLiteral(" ist in Teil2 ") + jahrG + QStringLiteral(" Satz ") +
-                     zahl(rec) + QLatin1Char(' ') + other +
-                     QStringLiteral(" doppelt vorhanden !!") + kCrLf;
-                fehler_ = true;
-            }
-        }
-        if (jahrG <= current_ && !jahrG.trimmed().isEmpty()) {
-            bool ohne = false;
-            const bool offen = unvollstaendig(true, jahrG.trimmed(), ohne);
-            if (context_.ABBRUCH_ANGEFORDERT)
-                t += QStringLiteral("*** Abbruch der Prüfung in Satz >") + zahl(rec) +
-                     QStringLiteral("< wegen eines gravierenden Fehlers (HoleGruppe -Zeitraum).") +
-                     kCrLf;
-            if (ohne) {
-                t += QStringLiteral(" - Wichtungen ") + jahrG.trimmed() +
-                     QStringLiteral(" für Teil 2 fehlen - ");
-                fehler_ = true;
-            } else if (offen) {
-                t += QStringLiteral(" - die Datenerfassung Teil2 ist unvollständig. ");
-                if (jahrG == current_) {
-                    t += QStringLiteral("* akt.in Prüfung *");
-                    fehler_ = true;
-                }
-            } else {
-                const bool ggwLeer = db.strAt(p_.ggw_g).trimmed().isEmpty();
-                const bool ppLeer = db.strAt(p_.pp_g).trimmed().isEmpty();
-                if (ggwLeer)
-                    t += QStringLiteral(" - Die Teil2-Ergebnisse im Feld GGW_G fehlen. ");
-                if (ppLeer)
-                    t += QStringLiteral(" - Punkte Ergebnis Teil2 fehlt. ");
-                if (ggwLeer || ppLeer) {
-                    fehler_ = true;
-                    t += QStringLiteral(" - Datenerfassung komplett - Bitte T2-Dialog neu rechnen "
-                                        "und abspeichern.");
-                }
-                if (!ppLeer) {
-                    // The result test.
-                    DbSatz satz(db);
-                    const bool wiso = wisoBefreit(satz);
-                    bool gespeichert = false;
-                    for (int g = 1; g <= 4; ++g)
-                        gespeichert =
-                            gespeichert || toDouble(db.strAt(p_.g_g[g - 1]).mid(91, 8)) != 0;
-                    double kundenauftrag = 0;
-                    if (!gespeichert) {
-                        t += QStringLiteral(" - Die Werte der Wichtungen sind nicht gespeichert. "
-                                            "Prüfung vor 2010.");
-                    } else {
-                        GruppenAbfrage a;
-                        a.gruppe = QStringLiteral("1");
-                        a.alle = true;
-                        a.zeitraum = jahrG.trimmed();
-                        a.teil2 = true;
-                        a.beruf = db.strAt(p_.beruf);
-                        a.vo = version.trimmed();
-                        const Textzeilen def =
-                            HOLEGRUPPE(context_, adapter_, gs_, context_.ABBRUCH_ANGEFORDERT, a);
-                        if (def.empty()) {
-                            fehler_ = true;
-                            nurSchreiben = true;
-                            vergleichen = false;
-                            return t + QStringLiteral(" - Gruppendefinitionsdatei ") + jahrG +
-                                   QStringLiteral(" fehlt für den Zeitraum der Prüfung.") +
-                                   QStringLiteral(" (** keine Berechnung mehr möglich **)") + kCrLf;
-                        }
-                        std::vector<double> w;
-                        for (int row = 28; row <= 31; ++row)
-                            w.push_back(roundCommercial(zellwert(def, row, 3), 2));
-                        if (wiso)
-                            w[3] = 0;
-                        kundenauftrag = w[0];
-                        const QString diff = WICHTUNGSVERGLEICH(w, satz, 2);
-                        if (!diff.isEmpty()) {
-                            t += QStringLiteral(
-                                     " - Die Werte der Wichtungen stimmen nicht. Vermutlich wurde "
-                                     "die Verordnung für diesen Prüfling umgeschaltet.") +
-                                 kCrLf + diff;
-                            fehler_ = true;
-                        }
-                    }
-                    const Ergebniswerte v = gespeicherteErgebniswerte(satz);
-                    ErgebnisOptionen eo;
-                    eo.quiet = true;
-                    eo.wisoBefreit = wiso;
-                    eo.wichtungKundenauftrag = kundenauftrag;
-                    eo.displayNull = context_.settings().DisplayNull;
-                    const ErgebnisAntwort e = ERGEBNIS(context_, owner_, v, eo);
-                    if (e.bestanden != db.logAt(p_.ok)) {
-                        QString werte;
-                        for (double x : v.v)
-                            werte += formatPlain(x) + QLatin1Char(' ');
-                        // The second text is the one the verdict box would show; no box here.
-                        const Entscheidung d =
-                            entscheide(v, kundenauftrag, wiso, context_.settings().DisplayNull);
-                        t += QStringLiteral(" - Die Ergebnis-Berechnung ergibt : ") +
-                             (e.bestanden ? QStringLiteral("BESTANDEN")
-                                          : QStringLiteral("NICHT BESTANDEN")) +
-                             QStringLiteral(" Das Datenbank-Feld ist gegensätzlich.") +
-                             QStringLiteral(" Bitte prüfen Sie die Berechnung im T2-Dialog.") +
-                             kCrLf + werte + kCrLf + db.str(QStringLiteral("G1_G")) + kCrLf +
-                             db.str(QStringLiteral("G2_G")) + kCrLf +
-                             db.str(QStringLiteral("G3_G")) + kCrLf +
-                             db.str(QStringLiteral("G4_G")) + kCrLf + e.text + kCrLf +
-                             (e.bestanden ? e.text : d.begruendung);
-                        fehler_ = true;
-                    } else {
-                        t += e.bestanden ? QStringLiteral(" -BESTANDEN.")
-                                         : QStringLiteral(" -NICHT BESTANDEN.");
-                    }
-                }
-            }
-        } else if (jahrG > current_) {
-            t += QStringLiteral(" - T2-Zeitraum liegt oberhalb des aktuellen Zeitraums. ");
-        }
+}
+
+void Lauf::Eintrag::doppelteNummer(bool teil2, const QString& jahr, const QString& pnr)
+{
+    const QString other = l_.doppelteNummer(rec_, teil2, jahr, pnr);
+    if (other.isEmpty())
+        return;
+    t_ += kCrLf + QStringLiteral(" *** Die Prüfnummer ") + pnr.trimmed() +
+          (teil2 ? QStringLiteral(" ist in Teil2 ") : QStringLiteral(" ist in Teil1 ")) + jahr +
+          QStringLiteral(" Satz ") + zahl(rec_) + QLatin1Char(' ') + other +
+          QStringLiteral(" doppelt vorhanden !!") + kCrLf;
+    fehler_ = true;
+}
+
+void Lauf::Eintrag::teil1()
+{
+    const QString pnr = db_.strAt(p_.pnr);
+    if (pnr.trimmed().isEmpty()) {
+        t_ += QStringLiteral(" (Prüfnr.Teil1 fehlt) ");
+        fehler_ = true;
+    } else {
+        doppelteNummer(false, jahr_, pnr);
     }
-    if (!fehler_)
-        t += QStringLiteral(" - OK - ");
-    return t + kCrLf;
+    // A blank period has no weighting to test against; it is reported above.
+    if (jahr_ <= l_.current_ && !jahr_.trimmed().isEmpty())
+        ergebnisTeil1();
+    else if (jahr_ > l_.current_)
+        t_ += QStringLiteral(" - T1-Zeitraum liegt oberhalb des aktuellen Zeitraums. ");
+}
+
+void Lauf::Eintrag::ergebnisTeil1()
+{
+    bool ohne = false;
+    // The weightings of the record's own Teil-1 period, not the chosen one.
+    const bool offen = l_.unvollstaendig(false, jahr_.trimmed(), ohne);
+    if (ohne) {
+        t_ += QStringLiteral(" - Wichtungen ") + jahr_.trimmed() +
+              QStringLiteral(" für Teil 1 fehlen - ");
+        fehler_ = true;
+        return;
+    }
+    if (offen) {
+        const QString pp = db_.strAt(p_.pp).trimmed();
+        if (toDouble(pp) > 0)
+            t_ += QStringLiteral("(manuell erfasst ") + pp + QLatin1Char(')');
+        if (jahr_ == l_.current_) {
+            t_ += QStringLiteral("* akt.in Prüfung *");
+            fehler_ = true;
+        }
+        return;
+    }
+    bool leer = false;
+    if (db_.strAt(p_.ggw).trimmed().isEmpty()) {
+        t_ += QStringLiteral(" - Die Teil1-Ergebnisse im Feld GGW fehlen. ");
+        leer = true;
+    }
+    if (db_.strAt(p_.pp).trimmed().isEmpty()) {
+        t_ += QStringLiteral(" - ") + formatPlain(l_.context_.settings().WichtungT1) +
+              QStringLiteral("% Punkte Ergebnis Teil1 fehlt. ");
+        leer = true;
+    }
+    if (db_.strAt(p_.pp100).trimmed().isEmpty()) {
+        t_ += QStringLiteral(" - 100% Punkte-Ergebnis Teil1 fehlt. ");
+        leer = true;
+    }
+    if (leer) {
+        fehler_ = true;
+        t_ += QStringLiteral(" - Datenerfassung komplett - Bitte T1-Dialog neu rechnen "
+                             "und abspeichern.");
+    }
+}
+
+void Lauf::Eintrag::teil2()
+{
+    const QString pnr = db_.strAt(p_.pnr_g);
+    if (jahrG_ <= l_.current_ && pnr.trimmed().isEmpty()) {
+        t_ += QStringLiteral(" (Prüfnr.Teil2 fehlt) ");
+        fehler_ = true;
+    } else if (!pnr.trimmed().isEmpty()) {
+        doppelteNummer(true, jahrG_, pnr);
+    }
+    if (jahrG_ <= l_.current_ && !jahrG_.trimmed().isEmpty())
+        ergebnisTeil2();
+    else if (jahrG_ > l_.current_)
+        t_ += QStringLiteral(" - T2-Zeitraum liegt oberhalb des aktuellen Zeitraums. ");
+}
+
+void Lauf::Eintrag::ergebnisTeil2()
+{
+    bool ohne = false;
+    const bool offen = l_.unvollstaendig(true, jahrG_.trimmed(), ohne);
+    if (l_.abbruch_.requested())
+        t_ += QStringLiteral("*** Abbruch der Prüfung in Satz >") + zahl(rec_) +
+              QStringLiteral("< wegen eines gravierenden Fehlers (HoleGruppe -Zeitraum).") + kCrLf;
+    if (ohne) {
+        t_ += QStringLiteral(" - Wichtungen ") + jahrG_.trimmed() +
+              QStringLiteral(" für Teil 2 fehlen - ");
+        fehler_ = true;
+        return;
+    }
+    if (offen) {
+        t_ += QStringLiteral(" - die Datenerfassung Teil2 ist unvollständig. ");
+        if (jahrG_ == l_.current_) {
+            t_ += QStringLiteral("* akt.in Prüfung *");
+            fehler_ = true;
+        }
+        return;
+    }
+    const bool ggwLeer = db_.strAt(p_.ggw_g).trimmed().isEmpty();
+    const bool ppLeer = db_.strAt(p_.pp_g).trimmed().isEmpty();
+    if (ggwLeer)
+        t_ += QStringLiteral(" - Die Teil2-Ergebnisse im Feld GGW_G fehlen. ");
+    if (ppLeer)
+        t_ += QStringLiteral(" - Punkte Ergebnis Teil2 fehlt. ");
+    if (ggwLeer || ppLeer) {
+        fehler_ = true;
+        t_ += QStringLiteral(" - Datenerfassung komplett - Bitte T2-Dialog neu rechnen "
+                             "und abspeichern.");
+    }
+    if (!ppLeer)
+        ergebnistest();
+}
+
+void Lauf::Eintrag::ergebnistest()
+{
+    const DbSatz satz(db_);
+    const bool wiso = wisoBefreit(satz);
+    bool gespeichert = false;
+    for (int g = 1; g <= 4; ++g)
+        gespeichert = gespeichert || toDouble(db_.strAt(p_.g_g[g - 1]).mid(91, 8)) != 0;
+    double kundenauftrag = 0;
+    if (!gespeichert)
+        t_ += QStringLiteral(" - Die Werte der Wichtungen sind nicht gespeichert. "
+                             "Prüfung vor 2010.");
+    else if (!wichtungen(satz, wiso, kundenauftrag))
+        return;
+    urteil(satz, wiso, kundenauftrag);
+}
+
+bool Lauf::Eintrag::wichtungen(const Satz& satz, bool wiso, double& kundenauftrag)
+{
+    GruppenAbfrage a;
+    a.gruppe = QStringLiteral("1");
+    a.alle = true;
+    a.zeitraum = jahrG_.trimmed();
+    a.teil2 = true;
+    a.beruf = db_.strAt(p_.beruf);
+    a.vo = version_.trimmed();
+    bool fehlt = false;
+    const Textzeilen def = HOLEGRUPPE(l_.context_, l_.adapter_, l_.gs_, fehlt, a);
+    l_.abbruch_.requestIf(fehlt);
+    if (def.empty()) {
+        fehler_ = true;
+        beenden(QStringLiteral(" - Gruppendefinitionsdatei ") + jahrG_ +
+                QStringLiteral(" fehlt für den Zeitraum der Prüfung.") +
+                QStringLiteral(" (** keine Berechnung mehr möglich **)"));
+        return false;
+    }
+    std::vector<double> w;
+    for (int row = 28; row <= 31; ++row)
+        w.push_back(roundCommercial(zellwert(def, row, 3), 2));
+    if (wiso)
+        w[3] = 0;
+    kundenauftrag = w[0];
+    const QString diff = WICHTUNGSVERGLEICH(w, satz, 2);
+    if (!diff.isEmpty()) {
+        t_ += QStringLiteral(" - Die Werte der Wichtungen stimmen nicht. Vermutlich wurde "
+                             "die Verordnung für diesen Prüfling umgeschaltet.") +
+              kCrLf + diff;
+        fehler_ = true;
+    }
+    return true;
+}
+
+void Lauf::Eintrag::urteil(const Satz& satz, bool wiso, double kundenauftrag)
+{
+    RunContext& context = l_.context_;
+    const Ergebniswerte v = gespeicherteErgebniswerte(satz);
+    ErgebnisOptionen eo;
+    eo.quiet = true;
+    eo.wisoBefreit = wiso;
+    eo.wichtungKundenauftrag = kundenauftrag;
+    eo.displayNull = context.settings().DisplayNull;
+    const ErgebnisAntwort e = ERGEBNIS(context, l_.owner_, v, eo);
+    if (e.bestanden == db_.logAt(p_.ok)) {
+        t_ += e.bestanden ? QStringLiteral(" -BESTANDEN.") : QStringLiteral(" -NICHT BESTANDEN.");
+        return;
+    }
+    QString werte;
+    for (double x : v.v)
+        werte += formatPlain(x) + QLatin1Char(' ');
+    // The second text is the one the verdict box would show; no box here.
+    const Entscheidung d = entscheide(v, kundenauftrag, wiso, context.settings().DisplayNull);
+    t_ += QStringLiteral(" - Die Ergebnis-Berechnung ergibt : ") +
+          (e.bestanden ? QStringLiteral("BESTANDEN") : QStringLiteral("NICHT BESTANDEN")) +
+          QStringLiteral(" Das Datenbank-Feld ist gegensätzlich.") +
+          QStringLiteral(" Bitte prüfen Sie die Berechnung im T2-Dialog.") + kCrLf + werte + kCrLf +
+          db_.str(QStringLiteral("G1_G")) + kCrLf + db_.str(QStringLiteral("G2_G")) + kCrLf +
+          db_.str(QStringLiteral("G3_G")) + kCrLf + db_.str(QStringLiteral("G4_G")) + kCrLf +
+          e.text + kCrLf + (e.bestanden ? e.text : d.begruendung);
+    fehler_ = true;
 }
 
 void Lauf::personenAufbauen()
@@ -639,7 +728,7 @@ long long Lauf::satzpass(const std::function<void(long long)>& zaehler)
     personenAufbauen();
     long long geprueft = 0;
     for (bool ok = erster(); ok; ok = naechster()) {
-        if (context_.ABBRUCH_ANGEFORDERT)
+        if (abbruch_.requested())
             break;
         context_.ui().processEvents();
         if (!gehoert())
@@ -648,20 +737,20 @@ long long Lauf::satzpass(const std::function<void(long long)>& zaehler)
         ++geprueft;
         if (zaehler)
             zaehler(geprueft);
-        bool nurSchreiben = false, vergleichen = true;
         const Zeile z = zeileVon(rec);
-        const QString text = eintrag(rec, z, nurSchreiben, vergleichen);
+        Eintrag eintrag(*this, rec, z);
+        const QString text = eintrag.text();
         zurueck(rec);
         if (!write(text))
             break;
-        if (vergleichen)
+        if (eintrag.vergleichen())
             personenVergleich(rec, z);
         zurueck(rec);
     }
     QString summe = QStringLiteral("\r\n\r\nes wurden ") + zahl(geprueft) +
                     QStringLiteral(" von ") + zahl(n_) + QStringLiteral(" Datensätzen geprüft.") +
                     kCrLf;
-    if (context_.ABBRUCH_ANGEFORDERT)
+    if (abbruch_.requested())
         summe += QStringLiteral("Abbruch der Prüfung wegen eines gravierenden Fehlers.") + kCrLf;
     write(summe);
     return geprueft;
@@ -798,11 +887,12 @@ void Lauf::doppelteAvnr()
           QStringLiteral(" Fehler in der AVNR Zuteilung.") + kCrLf);
 }
 
-void anforderungen(RunContext& context, QWidget* owner, const QString& file)
+void anforderungen(RunContext& context, QWidget* owner, const QString& file,
+                   const CancelToken& abbruch)
 {
     Tabellenadapter adapter(context, owner);
-    const AnforderungsPruefung a = PRUEFANFORDERUNGEN(
-        context, owner, adapter, gradingSettings(context), context.ABBRUCH_ANGEFORDERT);
+    const AnforderungsPruefung a =
+        PRUEFANFORDERUNGEN(context, owner, adapter, gradingSettings(context), abbruch);
     if (!a.protokoll.isEmpty())
         WRITE_STREAM(context, owner,
                      QStringLiteral("\r\n** Prüfung der Anforderungen je TAB **\r\n\r\n") +
@@ -875,10 +965,10 @@ QString umfangText(const PlausOptionen& o, bool abschnitt)
 }
 
 PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptionen& o,
-                         const std::function<void(long long)>& zaehler)
+                         CancelToken& abbruch, const std::function<void(long long)>& zaehler)
 {
     PlausLauf out;
-    context.ABBRUCH_ANGEFORDERT = false;
+    abbruch.reset();
     QString file;
     if (tables::OPENDB(context, QStringLiteral("PRUEFUNG"))) {
         tables::Db* db = context.runTables().SERVER_PRUEFUNG.get();
@@ -900,7 +990,7 @@ PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptione
             out.kopfFehler = true;
             return out;
         }
-        Lauf run(context, owner, o, db, file);
+        Lauf run(context, owner, o, db, file, abbruch);
         out.anzahl = run.anzahl();
         out.geprueft = run.satzpass(zaehler);
         if (!o.alle)
@@ -911,7 +1001,7 @@ PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptione
         run.ausgeben();
         db->close();
     }
-    anforderungen(context, owner, file);
+    anforderungen(context, owner, file, abbruch);
     if (o.wiederholer)
         wiederholer(context, owner, file);
     return out;

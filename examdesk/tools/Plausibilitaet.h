@@ -11,8 +11,9 @@ class QWidget;
 
 namespace edk
 {
+class CancelToken;
 class RunContext;
-}
+} // namespace edk
 
 namespace edk::tools
 {
@@ -42,8 +43,10 @@ QString folgeName(Listfolge f);
 // Datensätzen"); with "nur Zeitraum" "bezogen auf Prüfungsteil " and the chosen parts.
 QString umfangText(const PlausOptionen& o, bool abschnitt);
 
-// The whole run; `zaehler` is told the passed count after every record.
+// The whole run; `zaehler` is told the passed count after every record. The run takes back a
+// request `abbruch` holds from before and stops the record pass once it is raised (by the
+// window's cancel or a group definition that cannot be read).
 PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptionen& o,
-                         const std::function<void(long long)>& zaehler = {});
+                         CancelToken& abbruch, const std::function<void(long long)>& zaehler = {});
 
 } // namespace edk::tools

@@ -369,7 +369,8 @@ bool Tabellenbrowser::appendDbf(const QString& source, bool zap)
     return true;
 }
 
-bool Tabellenbrowser::GO(const QString& term, const QString& field, bool forward, bool matchCase)
+bool Tabellenbrowser::GO(const QString& term, const QString& field, bool forward, bool matchCase,
+                         const CancelToken& abbruch)
 {
     const int f = feld(field);
     if (f < 0 || !db_)
@@ -391,7 +392,7 @@ bool Tabellenbrowser::GO(const QString& term, const QString& field, bool forward
         gesucht = matchCase ? term.trimmed() : term.trimmed().toUpper();
     for (;;) {
         context_.ui().processEvents();
-        if (context_.ABBRUCH_ANGEFORDERT || eof())
+        if (abbruch.requested() || eof())
             break;
         db_->goTo(visible_[size_t(pos_)]);
         bool treffer = false;
@@ -447,7 +448,8 @@ bool Tabellenbrowser::ERSETZ(const QString& replacement, const QString& term, co
     return true;
 }
 
-bool Tabellenbrowser::REPLACEFELD(const QString& text, const QString& field)
+bool Tabellenbrowser::REPLACEFELD(const QString& text, const QString& field,
+                                  const CancelToken& abbruch)
 {
     const int f = feld(field);
     if (f < 0 || !db_)
@@ -468,7 +470,7 @@ bool Tabellenbrowser::REPLACEFELD(const QString& text, const QString& field)
     bool ok = true;
     for (const uint32_t r : visible_) {
         context_.ui().processEvents();
-        if (context_.ABBRUCH_ANGEFORDERT)
+        if (abbruch.requested())
             break;
         ok = db_->goTo(r) && db_->putStr(fields_[size_t(f)].name, v) && db_->flush();
         if (!ok)

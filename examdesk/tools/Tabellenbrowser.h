@@ -9,6 +9,7 @@
 // pack runs only when this browser marked or removed records.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "platform/ui/data_window.h"
@@ -74,9 +75,12 @@ class Tabellenbrowser : public ui::RecordSource
     bool appendDbf(const QString& source, bool zap);
 
     // ---- search and replace ----
-    bool GO(const QString& term, const QString& field, bool forward, bool matchCase);
+    // The search and the replacement in every shown record stop before their next record once
+    // the dialog that started them raised `abbruch`.
+    bool GO(const QString& term, const QString& field, bool forward, bool matchCase,
+            const CancelToken& abbruch);
     bool ERSETZ(const QString& replacement, const QString& term, const QString& field, bool whole);
-    bool REPLACEFELD(const QString& text, const QString& field);
+    bool REPLACEFELD(const QString& text, const QString& field, const CancelToken& abbruch);
 
     // Packs when this browser marked or removed records, closes, and rebuilds the program's
     // indexes (not for a read-only browser). Called once when the window closes.

@@ -1,5 +1,6 @@
 #include "examdesk/tools/Werkzeug_Laeufe.h"
 
+#include "common/foundation/CancelToken.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
@@ -165,10 +166,9 @@ bool listeOhneAvnr(RunContext& context, QWidget* /*owner*/, candidates::Prueflin
 // ---- protocol of uncalculated results ----------------------------------------------------------
 
 bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungswahl& wahl,
-                           const std::vector<uint32_t>& /*liste*/)
+                           const std::vector<uint32_t>& /*liste*/, CancelToken& abbruch)
 {
-    context.ABBRUCH_ANGEFORDERT =
-        false; // a request left over from an earlier run must not stop this one
+    abbruch.reset(); // a request left over from an earlier run must not stop this one
     if (!shell::requireRight(context, owner, kDbTools))
         return false;
     const bool teil2 = wahl.teil2;
@@ -203,7 +203,7 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
         Parametercache parameter;
         const uint32_t n = db->recordCount();
         for (uint32_t r = 1; r <= n; ++r) {
-            if (context.ABBRUCH_ANGEFORDERT)
+            if (abbruch.requested())
                 break;
             context.ui().processEvents();
             if (!db->goTo(r) || db->deleted())
@@ -219,12 +219,15 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
             alle.teil2 = teil2;
             alle.beruf = db->str(QStringLiteral("BERUF"));
             alle.vo = version;
-            if (HOLEGRUPPE(context, adapter, gs, context.ABBRUCH_ANGEFORDERT, alle).size() < 31)
+            bool fehlt = false;
+            if (HOLEGRUPPE(context, adapter, gs, fehlt, alle).size() < 31)
                 befund += definitionFehlt;
+            abbruch.requestIf(fehlt);
             bool ohneParameter = false;
             int gefordert = 0;
-            const bool unvollstaendig = erfassungUnvollstaendig(
-                context, adapter, gs, *db, teil2, period, ohneParameter, &parameter, &gefordert);
+            const bool unvollstaendig =
+                erfassungUnvollstaendig(context, adapter, gs, *db, teil2, period, ohneParameter,
+                                        abbruch, &parameter, &gefordert);
             // Without the group's parameters nothing can be judged but the definition; a
             // definition that asks for no point at all defines no group either, so an empty
             // capture is never called complete.
@@ -274,9 +277,10 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
 
 // ---- deletion of periods -------------------------------------------------------------------
 
-bool zeitraeumeLoeschen(RunContext& context, QWidget* owner, const Pruefungswahl& wahl)
+bool zeitraeumeLoeschen(RunContext& context, QWidget* owner, const Pruefungswahl& wahl,
+                        CancelToken& abbruch)
 {
-    context.ABBRUCH_ANGEFORDERT = false;
+    abbruch.reset();
     if (!shell::requireRight(context, owner, kDbTools))
         return false;
     const QString period = zeitraumVon(wahl.jahr, wahl.winter);
@@ -313,7 +317,7 @@ bool zeitraeumeLoeschen(RunContext& context, QWidget* owner, const Pruefungswahl
         tables::Db* db = context.runTables().SERVER_PRUEFUNG.get();
         const uint32_t n = db->recordCount();
         for (uint32_t r = 1; r <= n; ++r) {
-            if (context.ABBRUCH_ANGEFORDERT) {
+            if (abbruch.requested()) {
                 abgebrochen = true;
                 break;
             }

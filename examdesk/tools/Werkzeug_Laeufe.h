@@ -19,8 +19,9 @@ class PrueflingsListe;
 
 namespace edk
 {
+class CancelToken;
 class RunContext;
-}
+} // namespace edk
 
 namespace edk::groups
 {
@@ -40,15 +41,20 @@ bool listeOhneAvnr(RunContext& context, QWidget* owner, candidates::PrueflingsLi
 // `start` (empty: ImExportPath). The chosen folder ends in a separator and becomes ImExportPath;
 // empty when nothing was chosen.
 QString FOLDER(RunContext& context, QWidget* owner, const QString& start);
+// The runs below take back a request `abbruch` holds from before and stop before their next
+// record once it is raised.
+//
 // Moves finished examinations up to the chosen period out into a folder of their own.
 bool auslagern(RunContext& context, groups::Services& groups, QWidget* owner,
-               const Pruefungswahl& wahl);
+               const Pruefungswahl& wahl, CancelToken& abbruch);
 // True when the chosen examination lies within the last two years, which are never moved out.
 bool auslagernZuNeu(const Pruefungswahl& wahl);
-// Writes the protocol of listed candidates with incomplete points or missing results.
+// Writes the protocol of listed candidates with incomplete points or missing results; a group
+// definition that cannot be read raises `abbruch` and ends the run after that candidate.
 bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungswahl& wahl,
-                           const std::vector<uint32_t>& liste);
+                           const std::vector<uint32_t>& liste, CancelToken& abbruch);
 // Deletes the candidates and the period folders up to and including the chosen period.
-bool zeitraeumeLoeschen(RunContext& context, QWidget* owner, const Pruefungswahl& wahl);
+bool zeitraeumeLoeschen(RunContext& context, QWidget* owner, const Pruefungswahl& wahl,
+                        CancelToken& abbruch);
 
 } // namespace edk::tools

@@ -431,7 +431,6 @@ void AVNRDAT_WND::PSHOK()
 
 void AVNRDAT_WND::PSHCANCEL()
 {
-    context_.ABBRUCH_ANGEFORDERT = false;
     done(2);
 }
 

@@ -32,9 +32,9 @@ namespace edk::tools
 {
 
 class AVNRDAT_WND : public QDialog,
-                    public candidates::HatFenster,
-                    public candidates::HatUpdate1,
-                    public HatFolgesatz
+                    public candidates::HasFenster,
+                    public candidates::HasUpdate1,
+                    public HasFolgesatz
 {
     Q_OBJECT
   public:
@@ -69,7 +69,7 @@ class AVNRDAT_WND : public QDialog,
     void reject() override; // Esc and the close box
 
   private:
-    // Runs the candidate pick with scope 3 (current period, part 2) or 1 (all, part 1).
+    // Runs the candidate pick with scope 3 (current period, Teil 2) or 1 (all, Teil 1).
     void auswahl(bool alle);
     // The pick of the new side; false (after the "Problem" box) when it gave no name or number.
     bool neueAuswahl(bool alle);

@@ -432,8 +432,8 @@ template <class F> void TOOL_WND::langerLauf(F run)
     SETCONTROLS(false);
     run();
     lTurn_ = false;
-    // The request has been honoured; it must not stop the next run of any window.
-    context_.ABBRUCH_ANGEFORDERT = false;
+    // The request has been honoured; it must not stop the window's next run.
+    abbruch_.reset();
     if (schliessenNachLauf_) {
         schliessenNachLauf_ = false;
         done(2);
@@ -460,7 +460,7 @@ void TOOL_WND::PSHDELFINISH()
 {
     langerLauf([this] {
         lTurn_ = true;
-        auslagern(context_, groups_, this, wahl());
+        auslagern(context_, groups_, this, wahl(), abbruch_);
     });
     // A period of the last two years cannot be moved out: the button stays off for it.
     if (auslagernZuNeu(wahl()))
@@ -472,7 +472,7 @@ void TOOL_WND::PSHERGEBNISSE()
     const std::vector<uint32_t> liste = aList_; // a cancel empties aList_ during the run
     langerLauf([this, &liste] {
         lTurn_ = true;
-        protokollOhneErgebnis(context_, this, wahl(), liste);
+        protokollOhneErgebnis(context_, this, wahl(), liste, abbruch_);
     });
 }
 
@@ -480,7 +480,7 @@ void TOOL_WND::PSHDELZEITRAUM()
 {
     langerLauf([this] {
         lTurn_ = true;
-        zeitraeumeLoeschen(context_, this, wahl());
+        zeitraeumeLoeschen(context_, this, wahl(), abbruch_);
     });
 }
 
@@ -490,11 +490,11 @@ void TOOL_WND::PSHCANCEL()
     if (lTurn_) {
         // The run stops before its next record; a second request closes the window once the
         // run has ended, never under it.
-        schliessenNachLauf_ = context_.ABBRUCH_ANGEFORDERT;
-        context_.ABBRUCH_ANGEFORDERT = true;
+        schliessenNachLauf_ = abbruch_.requested();
+        abbruch_.request();
         return;
     }
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     done(2);
 }
 

@@ -6,6 +6,7 @@
 // deletion.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
 #include "examdesk/tools/Werkzeug_Auswahl.h"
 
 #include <QDialog>
@@ -43,7 +44,7 @@ class TOOL_WND : public QDialog
     TOOL_WND(RunContext& context, groups::Services& groups, QWidget* owner);
     ~TOOL_WND() override;
 
-    // Prepares the window for the current period, part 1, and shows the box "Wichtiger
+    // Prepares the window for the current period, Teil 1, and shows the box "Wichtiger
     // Hinweis". Always true.
     bool SETUP();
     // Rebuilds the list of the chosen examination and the states that depend on it.
@@ -62,6 +63,8 @@ class TOOL_WND : public QDialog
     const std::vector<uint32_t>& liste() const { return aList_; }
     Pruefungswahl wahl() const;
     bool laeuft() const { return lTurn_; }
+    // The cancel request of the window's runs.
+    CancelToken& abbruch() { return abbruch_; }
 
   protected:
     void reject() override;
@@ -82,6 +85,7 @@ class TOOL_WND : public QDialog
     groups::Services& groups_;
     std::unique_ptr<Ui::TOOL_WND> ui_;
     std::vector<uint32_t> aList_;
+    CancelToken abbruch_;
     bool lTurn_ = false;
     bool schliessenNachLauf_ = false; // "Ende" was pressed again during the run
     bool inSetup_ = false;

@@ -136,7 +136,7 @@ void EDIT_PERSNR_WND::LISTVIEWMOUSEBUTTONDOWN()
 void EDIT_PERSNR_WND::LISTVIEWMOUSEBUTTONDOUBLECLICK()
 {
     QTableWidget* lv = ui_->LISTVIEW1;
-    auto* owner = dynamic_cast<HatFolgesatz*>(parent());
+    auto* owner = dynamic_cast<HasFolgesatz*>(parent());
     const QList<QTableWidgetSelectionRange> sel = lv->selectedRanges();
     if (!owner || lv->rowCount() == 0 || sel.isEmpty())
         return;

@@ -1,6 +1,6 @@
 // EDIT_PERSNR_WND: the records of one person (the chain of one record of PRUEFUNG) in a list;
 // one chosen core becomes the common personal number, and one time index the common time
-// index, numbered in list order. An owner that implements HatFolgesatz also gets the record
+// index, numbered in list order. An owner that implements HasFolgesatz also gets the record
 // number of a double-clicked row back and the dialog closes.
 #pragma once
 
@@ -26,10 +26,10 @@ namespace edk::tools
 {
 
 // The hand-back of a double-clicked row to the owner (the record number of its "SatzNr.").
-class HatFolgesatz
+class HasFolgesatz
 {
   public:
-    virtual ~HatFolgesatz() = default;
+    virtual ~HasFolgesatz() = default;
     virtual void FOLGESATZ(uint32_t recordNumber) = 0;
 };
 

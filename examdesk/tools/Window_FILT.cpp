@@ -113,7 +113,6 @@ bool FILT_WND::SETUP()
             kCrLf +
             QStringLiteral("Alle weniger Experimentierfreudigen sollten den Dialog gleich wieder "
                            "schließen."));
-    context_.ABBRUCH_ANGEFORDERT = false;
     ui_->PSHOK->setEnabled(false);
     bau_.reset();
     ui_->LST2->clear();

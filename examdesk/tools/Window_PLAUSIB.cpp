@@ -119,7 +119,7 @@ void PLAUS_WND::PSHOK()
     ui_->TXT3->clear();
     RESETBUTTON(false);
     running_ = true;
-    const PlausLauf l = plausibilitaet(context_, this, optionen(), [this](long long n) {
+    const PlausLauf l = plausibilitaet(context_, this, optionen(), abbruch_, [this](long long n) {
         ui_->TXT3->setText(QString::number(n));
     });
     running_ = false;
@@ -135,7 +135,7 @@ void PLAUS_WND::PSHOK()
     }
     RESETBUTTON(true);
     if (closeAfterRun_) {
-        context_.ABBRUCH_ANGEFORDERT = false;
+        abbruch_.reset();
         done(2);
     }
 }
@@ -158,11 +158,11 @@ void PLAUS_WND::PSHCANCEL()
 {
     if (running_) {
         // The run notices the request before its next record; the window closes after it.
-        context_.ABBRUCH_ANGEFORDERT = true;
+        abbruch_.request();
         closeAfterRun_ = true;
         return;
     }
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     done(2);
 }
 

@@ -4,6 +4,7 @@
 // window closes as soon as the run has ended.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
 #include "examdesk/tools/Plausibilitaet.h"
 
 #include <QDialog>
@@ -40,6 +41,8 @@ class PLAUS_WND : public QDialog
     PlausOptionen optionen() const;
     const QString& protokoll() const { return cProtokoll_; }
     bool laeuft() const { return running_; }
+    // The cancel request of the window's run.
+    CancelToken& abbruch() { return abbruch_; }
 
   protected:
     void reject() override;
@@ -51,6 +54,7 @@ class PLAUS_WND : public QDialog
     QButtonGroup* range_ = nullptr;
     QButtonGroup* order_ = nullptr;
     QString cProtokoll_;
+    CancelToken abbruch_;
     bool running_ = false;
     bool closeAfterRun_ = false;
 };

@@ -429,10 +429,46 @@ void STDDATAWINDOW::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+// ---- what search and replace share --------------------------------------------------------
+
+Felddialog::Felddialog(STDDATAWINDOW& owner)
+    : QDialog(&owner), owner_(owner), context_(owner.context())
+{
+}
+
+void Felddialog::felderFuellen(QComboBox* felder)
+{
+    Tabellenbrowser& b = owner_.browser();
+    const QSignalBlocker block(felder);
+    for (int f = 0; f < b.fieldCount(); ++f)
+        felder->addItem(b.fieldName(f), QString(b.fieldType(f)));
+    felder->model()->sort(0);
+    felder->setCurrentIndex(-1);
+}
+
+void Felddialog::PSHCANCEL()
+{
+    abbruch_.request();
+    done(2);
+}
+
+void Felddialog::reject()
+{
+    PSHCANCEL();
+}
+
+void Felddialog::keyPressEvent(QKeyEvent* e)
+{
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && lOk_) {
+        PSHOK();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
 // ---- search ------------------------------------------------------------------------------
 
-STDSUCH_WND::STDSUCH_WND(STDDATAWINDOW& owner)
-    : QDialog(&owner), owner_(owner), context_(owner.context()), ui_(new Ui::StdSuch_wnd)
+STDSUCH_WND::STDSUCH_WND(STDDATAWINDOW& owner) : Felddialog(owner), ui_(new Ui::StdSuch_wnd)
 {
     ui_->setupUi(this);
     edk::setHelpTopic(this, QStringLiteral("SucheErsetze"));
@@ -462,16 +498,11 @@ STDSUCH_WND::~STDSUCH_WND() = default;
 
 bool STDSUCH_WND::SETUP()
 {
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     ui_->RDB1->setChecked(true);
-    QStringList namen;
-    Tabellenbrowser& b = owner_.browser();
+    felderFuellen(ui_->CMB1);
     {
         const QSignalBlocker block(ui_->CMB1);
-        for (int f = 0; f < b.fieldCount(); ++f)
-            ui_->CMB1->addItem(b.fieldName(f), QString(b.fieldType(f)));
-        ui_->CMB1->model()->sort(0);
-        ui_->CMB1->setCurrentIndex(-1);
         ui_->CMB1->setEditText(QString());
     }
     for (QWidget* w : {static_cast<QWidget*>(ui_->SLE1), static_cast<QWidget*>(ui_->PSHOK),
@@ -517,7 +548,7 @@ void STDSUCH_WND::suche(bool weiter)
     else
         vor ? owner_.GOTOP() : owner_.GOBOTTOM();
     const bool ok = owner_.browser().GO(ui_->SLE1->text(), ui_->CMB1->currentText(), vor,
-                                        ui_->CHK1->isChecked());
+                                        ui_->CHK1->isChecked(), abbruch_);
     owner_.folgen();
     owner_.EOF_BOF();
     ui_->PSHOK->setEnabled(true);
@@ -551,7 +582,7 @@ void STDSUCH_WND::PSHERSETZ()
         const bool vor = ui_->RDB1->isChecked();
         for (;;) {
             context_.ui().processEvents();
-            if (context_.ABBRUCH_ANGEFORDERT)
+            if (abbruch_.requested())
                 break;
             if (vor ? !b.skipNext() : !b.skipPrevious())
                 break;
@@ -563,30 +594,9 @@ void STDSUCH_WND::PSHERSETZ()
     owner_.folgen();
 }
 
-void STDSUCH_WND::PSHCANCEL()
-{
-    context_.ABBRUCH_ANGEFORDERT = true;
-    done(2);
-}
-
-void STDSUCH_WND::reject()
-{
-    PSHCANCEL();
-}
-
-void STDSUCH_WND::keyPressEvent(QKeyEvent* e)
-{
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && lOk_) {
-        PSHOK();
-        return;
-    }
-    QDialog::keyPressEvent(e);
-}
-
 // ---- replace in every record ---------------------------------------------------------------
 
-REPLACE_WND::REPLACE_WND(STDDATAWINDOW& owner)
-    : QDialog(&owner), owner_(owner), context_(owner.context()), ui_(new Ui::Replace_wnd)
+REPLACE_WND::REPLACE_WND(STDDATAWINDOW& owner) : Felddialog(owner), ui_(new Ui::Replace_wnd)
 {
     ui_->setupUi(this);
     edk::setHelpTopic(this, QStringLiteral("Replace"));
@@ -610,13 +620,8 @@ REPLACE_WND::~REPLACE_WND() = default;
 
 bool REPLACE_WND::SETUP()
 {
-    context_.ABBRUCH_ANGEFORDERT = false;
-    Tabellenbrowser& b = owner_.browser();
-    const QSignalBlocker block(ui_->CMB1);
-    for (int f = 0; f < b.fieldCount(); ++f)
-        ui_->CMB1->addItem(b.fieldName(f), QString(b.fieldType(f)));
-    ui_->CMB1->model()->sort(0);
-    ui_->CMB1->setCurrentIndex(-1);
+    abbruch_.reset();
+    felderFuellen(ui_->CMB1);
     ui_->SLE1->setEnabled(false);
     ui_->PSHOK->setEnabled(false);
     ui_->CMB1->setFocus();
@@ -634,29 +639,9 @@ void REPLACE_WND::textGeaendert()
 
 void REPLACE_WND::PSHOK()
 {
-    owner_.browser().REPLACEFELD(ui_->SLE1->text(), ui_->CMB1->currentText());
+    owner_.browser().REPLACEFELD(ui_->SLE1->text(), ui_->CMB1->currentText(), abbruch_);
     owner_.daten().reload();
     owner_.folgen();
-}
-
-void REPLACE_WND::PSHCANCEL()
-{
-    context_.ABBRUCH_ANGEFORDERT = true;
-    done(2);
-}
-
-void REPLACE_WND::reject()
-{
-    PSHCANCEL();
-}
-
-void REPLACE_WND::keyPressEvent(QKeyEvent* e)
-{
-    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && lOk_) {
-        PSHOK();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 STDDATAWINDOW* tabellenFenster(RunContext& context, QWidget* owner, const QString& file,

@@ -1,10 +1,11 @@
 // STDDATAWINDOW: the table browser, an MDI child of the main window that shows any DBF table as
 // a grid or a form, with its own menu ("Daten&bank", "&Datensatz", "&Ansicht", "&Tools"), tool
 // bar and accelerators; STDSUCH_WND (modeless search and replace in one field) and REPLACE_WND
-// (one value into one field of every record). The work on the table is Tabellenbrowser's.
+// (one value into one field of every record) on their shared base Felddialog. The work on the
+// table is Tabellenbrowser's.
 #pragma once
 
-#include "examdesk/shell/Kindmenue.h"
+#include "examdesk/shell/ChildMenu.h"
 #include "examdesk/tools/Tabellenbrowser.h"
 
 #include <QDialog>
@@ -15,6 +16,7 @@
 #include <memory>
 
 class QAction;
+class QComboBox;
 class QToolBar;
 
 namespace Ui
@@ -36,7 +38,7 @@ class RunContext;
 namespace edk::tools
 {
 
-class STDDATAWINDOW : public QMainWindow, public shell::KindMenue
+class STDDATAWINDOW : public QMainWindow, public shell::ChildMenu
 {
     Q_OBJECT
   public:
@@ -71,8 +73,8 @@ class STDDATAWINDOW : public QMainWindow, public shell::KindMenue
     // Follows the browser's position in the views.
     void folgen();
     // The main window shows these while the browser is its active child.
-    QList<QMenu*> kindMenues() const override { return menues_; }
-    QToolBar* kindLeiste() const override { return leiste_; }
+    QList<QMenu*> childMenus() const override { return menues_; }
+    QToolBar* childToolBar() const override { return leiste_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -89,52 +91,62 @@ class STDDATAWINDOW : public QMainWindow, public shell::KindMenue
     bool geschlossen_ = false;
 };
 
-class STDSUCH_WND : public QDialog
+// What the search dialog and the replace dialog share: the table window they work on, its
+// table's fields in a list to choose from, Enter as the OK button while the input allows it
+// (lOk_), and the cancel that asks a running search or replace to stop (its token) and closes.
+class Felddialog : public QDialog
+{
+    Q_OBJECT
+  public:
+    virtual void PSHOK() = 0;
+    void PSHCANCEL();
+    // The cancel request of the dialog's runs (raised when the dialog closes).
+    const CancelToken& abbruch() const { return abbruch_; }
+
+  protected:
+    explicit Felddialog(STDDATAWINDOW& owner);
+    // Fills `felder` with the table's field names (each with its type letter as data), sorted,
+    // none chosen; the box sends no signal meanwhile.
+    void felderFuellen(QComboBox* felder);
+    void reject() override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+    STDDATAWINDOW& owner_;
+    RunContext& context_;
+    CancelToken abbruch_;
+    bool lOk_ = false;
+};
+
+class STDSUCH_WND : public Felddialog
 {
     Q_OBJECT
   public:
     explicit STDSUCH_WND(STDDATAWINDOW& owner);
     ~STDSUCH_WND() override;
     bool SETUP();
-    void PSHOK();
+    void PSHOK() override;
     void PSHWEITER();
     void PSHERSETZ();
-    void PSHCANCEL();
-
-  protected:
-    void reject() override;
-    void keyPressEvent(QKeyEvent* e) override;
 
   private:
     void suche(bool weiter);
     void feldGewaehlt();
     void begriffGeaendert();
-    STDDATAWINDOW& owner_;
-    RunContext& context_;
     std::unique_ptr<Ui::StdSuch_wnd> ui_;
-    bool lOk_ = false;
 };
 
-class REPLACE_WND : public QDialog
+class REPLACE_WND : public Felddialog
 {
     Q_OBJECT
   public:
     explicit REPLACE_WND(STDDATAWINDOW& owner);
     ~REPLACE_WND() override;
     bool SETUP();
-    void PSHOK();
-    void PSHCANCEL();
-
-  protected:
-    void reject() override;
-    void keyPressEvent(QKeyEvent* e) override;
+    void PSHOK() override;
 
   private:
     void textGeaendert();
-    STDDATAWINDOW& owner_;
-    RunContext& context_;
     std::unique_ptr<Ui::Replace_wnd> ui_;
-    bool lOk_ = false;
 };
 
 // The table-window factory of the main window (DOOPENFILE): creates the browser for `file`,

@@ -9,9 +9,9 @@
 #include "common/tables/Berufe.h"
 #include "common/tables/Reindex.h"
 #include "examdesk/candidates/Services.h"
-#include "examdesk/shell/Besitzer.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
+#include "examdesk/shell/Owner.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
 #include "ui_BUE_In_wnd.h"
@@ -82,7 +82,7 @@ bool BUE_IN_WND::SETUP()
     ui_->SLE1->setText(QStringLiteral("1"));
     setzt_ = false;
     ui_->SLE2->setText(QStringLiteral("2"));
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     speicher();
     const QString bat =
         GETREG_EINZELWERT(context_, this, kHkcu, QString(), QStringLiteral("JavaBAT"), false);
@@ -136,24 +136,24 @@ void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
 
     const auto lies = [this](const QString& file) {
         QFile f(file);
-        _XML_STRING = f.open(QIODevice::ReadOnly) ? dateiText(f.readAll()) : QString();
-        if (_XML_STRING.isEmpty())
+        XML_STRING_ = f.open(QIODevice::ReadOnly) ? dateiText(f.readAll()) : QString();
+        if (XML_STRING_.isEmpty())
             context_.ui().information(
                 this, QStringLiteral("Fehler"),
                 QStringLiteral("die XML-Datei konnte nicht gelesen werden, ABBRUCH !"));
-        return !_XML_STRING.isEmpty();
+        return !XML_STRING_.isEmpty();
     };
     if (!lies(datei))
         return;
     bool konvertiert = false;
     for (;;) {
         bool utf8 = false;
-        if (!xmlKopfOk(_XML_STRING, utf8)) {
+        if (!xmlKopfOk(XML_STRING_, utf8)) {
             context_.ui().information(this, QStringLiteral("Fehler"),
                                       QStringLiteral("kein XML-Header in der Datei, ABBRUCH !"));
             return;
         }
-        const Dateiform form = dateiform(_XML_STRING);
+        const Dateiform form = dateiform(XML_STRING_);
         if (form == Dateiform::Teilnahme)
             break;
         // A converted file is transformed only once: still an announcement, it is refused.
@@ -161,12 +161,12 @@ void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
             context_.ui().information(this, QStringLiteral("Hinweis"),
                                       QStringLiteral("die gewählte XML-Datei muss für den Import "
                                                      "konvertiert werden."));
-            _XML_STRING.clear();
+            XML_STRING_.clear();
             ui_->TXT107->setText(importXmlDatei());
             if (!XMLKONVERT(
                     context_, this, ui_->SLE4->text(), ordner, datei, xsltZeitlimitMs,
                     [this] { context_.ui().processEvents(); },
-                    [this] { return context_.ABBRUCH_ANGEFORDERT; })) {
+                    [this] { return abbruch_.requested(); })) {
                 context_.ui().information(
                     this, QStringLiteral("Fehler"),
                     QStringLiteral("die XML-Datei konnte nicht konvertiert werden, "
@@ -184,9 +184,9 @@ void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
         return;
     }
     const QStringList teilnehmer = DURCHFUEHRUNG();
-    if (teilnehmer.isEmpty() && context_.ABBRUCH_ANGEFORDERT) {
+    if (teilnehmer.isEmpty() && abbruch_.requested()) {
         // Cancelled while the file was scanned: nothing of it is offered for the import.
-        context_.ABBRUCH_ANGEFORDERT = false;
+        abbruch_.reset();
         ui_->TXT101->clear();
         SETCONTROLS(false);
         return;
@@ -229,19 +229,19 @@ QStringList BUE_IN_WND::DURCHFUEHRUNG()
 {
     // A long file shows the participants found so far; the cancel button stops the scan
     // instead of closing the window, as it stops the run.
-    const bool lief = _LTURN;
-    _LTURN = true;
+    const bool lief = LTURN_;
+    LTURN_ = true;
     const Durchfuehrung d = xhw::DURCHFUEHRUNG(
-        _XML_STRING,
+        XML_STRING_,
         [this, naechste = qsizetype(0)](qsizetype pos, qsizetype, qsizetype gefunden) mutable {
             if (pos >= naechste) {
                 naechste = pos + kSchrittZeichen;
                 ui_->TXT101->setText(QString::number(gefunden));
                 ereignisse();
             }
-            return !context_.ABBRUCH_ANGEFORDERT;
+            return !abbruch_.requested();
         });
-    _LTURN = lief;
+    LTURN_ = lief;
     if (d.abgebrochen)
         return {};
     // The scan's last progress count may lag behind: the field shows what was found.
@@ -323,13 +323,13 @@ int BUE_IN_WND::wiederholerDialog(const Wiederholer& w)
 
 void BUE_IN_WND::nachLauf()
 {
-    shell::besitzerAktualisieren(parentWidget());
+    shell::updateOwner(parentWidget());
     tables::REINDEX(context_, this, false);
 }
 
 void BUE_IN_WND::protokollZeigen(const QString& datei)
 {
-    _CPDATEI = datei;
+    CPDATEI_ = datei;
     ui_->PSHPROT->setEnabled(true);
     PSHPROT();
 }
@@ -351,8 +351,8 @@ void BUE_IN_WND::PSHVIEW()
 
 void BUE_IN_WND::PSHPROT()
 {
-    if (!_CPDATEI.isEmpty() && QFileInfo::exists(_CPDATEI))
-        oeffnen(_CPDATEI);
+    if (!CPDATEI_.isEmpty() && QFileInfo::exists(CPDATEI_))
+        oeffnen(CPDATEI_);
 }
 
 void BUE_IN_WND::PSHBATEDIT()
@@ -380,16 +380,16 @@ void BUE_IN_WND::PSHOK()
     Tabellenadapter grading(context_, this);
     XHW_Import run(context_, this, grading, gradingSettings(context_), *this);
     run.PSHOK(a);
-    _CPDATEI = run.CPDATEI;
+    CPDATEI_ = run.CPDATEI;
 }
 
 void BUE_IN_WND::PSHCANCEL()
 {
-    if (_LTURN) {
-        context_.ABBRUCH_ANGEFORDERT = true; // the run stops before its next participant
+    if (LTURN_) {
+        abbruch_.request(); // the run stops before its next participant
         return;
     }
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     done(2);
 }
 

@@ -47,15 +47,15 @@ class BUE_IN_WND : public QDialog, public ImportFenster
     void PSHCANCEL();
     QStringList DURCHFUEHRUNG();
 
-    const QString& xmlText() const { return _XML_STRING; }
-    const QString& protokoll() const { return _CPDATEI; }
+    const QString& xmlText() const { return XML_STRING_; }
+    const QString& protokoll() const { return CPDATEI_; }
     Ui::BUE_In_wnd& form() const { return *ui_; }
     // The time limit of the XSLT step (ten seconds; tests shorten it).
     int xsltZeitlimitMs = 10000;
 
     // ImportFenster
     void SETCONTROLS(bool frei) override;
-    void setLaeuft(bool aktiv) override { _LTURN = aktiv; }
+    void setLaeuft(bool aktiv) override { LTURN_ = aktiv; }
     void zaehler(int uebergangen, int neu, int ueberschrieben) override;
     void speicher() override;
     void ereignisse() override;
@@ -65,6 +65,7 @@ class BUE_IN_WND : public QDialog, public ImportFenster
     int wiederholerDialog(const Wiederholer& w) override;
     void nachLauf() override;
     void protokollZeigen(const QString& datei) override;
+    CancelToken& abbruch() override { return abbruch_; }
 
     void reject() override;
 
@@ -79,9 +80,10 @@ class BUE_IN_WND : public QDialog, public ImportFenster
     RunContext& context_;
     std::unique_ptr<Ui::BUE_In_wnd> ui_;
     candidates::Services* dienste_;
-    QString _XML_STRING;
-    QString _CPDATEI;
-    bool _LTURN = false;
+    QString XML_STRING_;
+    QString CPDATEI_;
+    bool LTURN_ = false;
+    CancelToken abbruch_;
     bool setzt_ = false; // the window itself changes SLE1
 };
 

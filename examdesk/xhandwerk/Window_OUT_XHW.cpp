@@ -97,7 +97,7 @@ bool BUE_WND::SETUP()
     ui_->DTP2->setDate(heute());
     captions();
     ui_->TXT104->setText(context_.settings().ImExportPath);
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     laden_ = false;
     HOLEDATEN();
     const int code = context_.settings().Beruf.trimmed().toInt();
@@ -115,9 +115,9 @@ void BUE_WND::HOLEDATEN()
     if (!kandidatenSuche(context_, zeitraum(), ui_->CHK2->isChecked(), ui_->SLE1->text(),
                          context_.settings().Beruf, liste))
         return;
-    _ALIST = std::move(liste);
-    ui_->TXT102->setText(QString::number(_ALIST.size()));
-    if (!_ALIST.empty())
+    ALIST_ = std::move(liste);
+    ui_->TXT102->setText(QString::number(ALIST_.size()));
+    if (!ALIST_.empty())
         ui_->PSHOK->setEnabled(true);
 }
 
@@ -126,8 +126,8 @@ bool BUE_WND::WECHSLEGRUPPE(const QString& z, bool teil2)
     Tabellenadapter db(context_, this);
     bool abbruch = false;
     const bool ok =
-        xhw::WECHSLEGRUPPE(context_, db, gradingSettings(context_), z, teil2, _AGRP, abbruch);
-    context_.ABBRUCH_ANGEFORDERT = context_.ABBRUCH_ANGEFORDERT || abbruch;
+        xhw::WECHSLEGRUPPE(context_, db, gradingSettings(context_), z, teil2, AGRP_, abbruch);
+    abbruch_.requestIf(abbruch);
     return ok;
 }
 
@@ -211,8 +211,8 @@ void BUE_WND::PSHEXPLORER()
 
 void BUE_WND::PSHPROT()
 {
-    if (!_CPDATEI.isEmpty() && QFileInfo::exists(_CPDATEI))
-        oeffnen(_CPDATEI);
+    if (!CPDATEI_.isEmpty() && QFileInfo::exists(CPDATEI_))
+        oeffnen(CPDATEI_);
 }
 
 void BUE_WND::PSHOK()
@@ -225,7 +225,7 @@ void BUE_WND::PSHOK()
     a.pruefTagText = ui_->DTP2->text();
     a.ort = ui_->SLE2->text();
     a.ergebnisZeigen = ui_->CHK3->isChecked();
-    a.liste = _ALIST;
+    a.liste = ALIST_;
     Tabellenadapter db(context_, this);
     XHW_Export run(context_, this, db, gradingSettings(context_), *this);
     QString exportPfad = ui_->TXT104->text().trimmed();
@@ -237,23 +237,23 @@ void BUE_WND::PSHOK()
     if (exportPfad != vorher)
         context_.settings().ImExportPath =
             exportPfad; // the temp folder for the rest of the run, not stored
-    _AGRP = run.AGRP;
-    _CDATEI = run.CDATEI;
-    _CPDATEI = run.CPDATEI;
+    AGRP_ = run.AGRP;
+    CDATEI_ = run.CDATEI;
+    CPDATEI_ = run.CPDATEI;
     if (schliessenNachLauf_)
         done(QDialog::Rejected);
 }
 
 void BUE_WND::PSHCANCEL()
 {
-    if (_LTURN) {
+    if (LTURN_) {
         // A first press asks the run to stop; a second one also closes the window once the
         // run has returned.
-        schliessenNachLauf_ = context_.ABBRUCH_ANGEFORDERT;
-        context_.ABBRUCH_ANGEFORDERT = true;
+        schliessenNachLauf_ = abbruch_.requested();
+        abbruch_.request();
         return;
     }
-    context_.ABBRUCH_ANGEFORDERT = false;
+    abbruch_.reset();
     done(QDialog::Rejected);
 }
 

@@ -44,18 +44,19 @@ class BUE_WND : public QDialog, public ExportFenster
 
     // The period chosen by the controls, e.g. "2024SO".
     QString zeitraum() const;
-    const std::vector<int>& ALIST() const { return _ALIST; }
-    bool running() const { return _LTURN; }
+    const std::vector<int>& ALIST() const { return ALIST_; }
+    bool running() const { return LTURN_; }
     Ui::BUE_WND& form() const { return *ui_; }
 
     // ExportFenster
     void SETCONTROLS(bool frei) override;
-    void setLaeuft(bool aktiv) override { _LTURN = aktiv; }
+    void setLaeuft(bool aktiv) override { LTURN_ = aktiv; }
     void zeigeGeschrieben(int n) override;
     void protokollVorhanden() override;
     void fokusOrt() override;
     void ereignisse() override;
     void oeffnen(const QString& file) override;
+    CancelToken& abbruch() override { return abbruch_; }
 
     void reject() override; // Esc and the close box go to PSHCANCEL
 
@@ -68,13 +69,14 @@ class BUE_WND : public QDialog, public ExportFenster
 
     RunContext& context_;
     std::unique_ptr<Ui::BUE_WND> ui_;
-    std::vector<int> _ALIST;
-    Gruppenliste _AGRP;
-    bool _LTURN = false;
-    QString _CPDATEI;
-    QString _CDATEI;
+    std::vector<int> ALIST_;
+    Gruppenliste AGRP_;
+    bool LTURN_ = false;
+    QString CPDATEI_;
+    QString CDATEI_;
     bool laden_ = false; // SETUP sets controls: their signals do nothing meanwhile
     bool schliessenNachLauf_ = false;
+    CancelToken abbruch_;
 };
 
 // BUEOUT: opens the export window modally with `owner` (the main window or the chooser).

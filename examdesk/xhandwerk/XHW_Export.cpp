@@ -558,7 +558,7 @@ XHW_Export::Kandidat XHW_Export::bearbeite(const ExportAuftrag& a, const Satz& r
 void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QString& tempPfad)
 {
     fenster_.SETCONTROLS(false);
-    context_.ABBRUCH_ANGEFORDERT = false;
+    fenster_.abbruch().reset();
     const auto freigeben = [&] { fenster_.SETCONTROLS(true); };
 
     if (a.ort.isEmpty()) {
@@ -574,7 +574,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
     }
     bool abbruch = false;
     WECHSLEGRUPPE(context_, db_, s_, a.zeitraum, a.teil2, AGRP, abbruch);
-    context_.ABBRUCH_ANGEFORDERT = context_.ABBRUCH_ANGEFORDERT || abbruch;
+    fenster_.abbruch().requestIf(abbruch);
 
     const QString name = ergebnisName(a, jetzt());
     CDATEI = exportPfad + name;
@@ -634,7 +634,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
     for (const int recno : a.liste) {
         fenster_.ereignisse();
         const bool da = tab->goTo(recno);
-        if (context_.ABBRUCH_ANGEFORDERT)
+        if (fenster_.abbruch().requested())
             break;
         if (!da)
             continue; // marked as deleted (or gone): no entry
@@ -665,7 +665,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
             ++bearbeitet;
             bool hgAbbruch = false;
             Kandidat k = bearbeite(a, *tab, hgAbbruch);
-            context_.ABBRUCH_ANGEFORDERT = context_.ABBRUCH_ANGEFORDERT || hgAbbruch;
+            fenster_.abbruch().requestIf(hgAbbruch);
             eintrag += k.eintrag;
             if (k.fehlendeWerte) {
                 ++fehlend;
@@ -731,7 +731,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
             QStringLiteral("Die Ergebnis-Export-Datei konnte nicht vollständig "
                            "geschrieben werden und wurde entfernt.") +
                 CRLF + CDATEI);
-    } else if (context_.ABBRUCH_ANGEFORDERT) {
+    } else if (fenster_.abbruch().requested()) {
         context_.ui().information(owner_, QStringLiteral("Abbruch"),
                                   QStringLiteral("Ausgabe-Vorgang abgebrochen"));
     } else {
@@ -750,7 +750,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
             context_.ui().information(owner_, QString(), T);
         }
     }
-    context_.ABBRUCH_ANGEFORDERT = false;
+    fenster_.abbruch().reset();
     freigeben();
 }
 

@@ -11,6 +11,7 @@
 // written "- -"; the place's five characters of the file name go through DATEINAMENTEXT.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
 #include "common/grading/Einstellungen.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Tabellenzugang.h"
@@ -37,8 +38,8 @@ namespace edk::xhw
 extern const char* const XHWK_NAMESPACE;
 extern const char* const XSI_NAMESPACE;
 
-// Group titles and weights of a part (_AGRP): per group {title, weight as text of width 8 with
-// five decimals}; part-2 weights put on a 100 scale (x 100 / WichtungT2).
+// Group titles and weights of a part (AGRP_): per group {title, weight as text of width 8 with
+// five decimals}; Teil-2 weights put on a 100 scale (x 100 / WichtungT2).
 using Gruppenliste = std::vector<std::array<QString, 2>>;
 
 // WECHSLEGRUPPE: the titles and weights of the groups of `zeitraum` and part for the current
@@ -50,7 +51,7 @@ bool WECHSLEGRUPPE(RunContext& context, Tabellenzugang& db, const GradingSetting
 
 // The group parameters a run has read, so that thousands of candidates of one period read the
 // weighting table once per group and regulation. A failed read is kept too (its message was
-// shown once and the cancel flag set).
+// shown once and `abbruch` set).
 class Gruppencache
 {
   public:
@@ -77,8 +78,8 @@ bool kandidatenSuche(RunContext& context, const QString& zeitraum, bool teil2,
 // moved from a Saturday or Sunday to the next Monday.
 QDate datumsVorschlag(int jahr, bool winter);
 
-// The result rows of one candidate: row 1 {part-1 total, 0, 0, 0, 0, 0}; part 2 then per area
-// {examiner 1..3 weighted sums, examiner 1..3 points of the extra row}; part 1 per group
+// The result rows of one candidate: row 1 {Teil-1 total, 0, 0, 0, 0, 0}; Teil 2 then per area
+// {examiner 1..3 weighted sums, examiner 1..3 points of the extra row}; Teil 1 per group
 // {examiner 1..3 weighted sums, marker 1 when an extra row was held}.
 using Ergebniszeilen = std::vector<std::vector<double>>;
 
@@ -100,12 +101,16 @@ class ExportFenster
   public:
     virtual ~ExportFenster() = default;
     virtual void SETCONTROLS(bool frei) = 0;
-    virtual void setLaeuft(bool aktiv) = 0;   // _LTURN
+    virtual void setLaeuft(bool aktiv) = 0;   // LTURN_
     virtual void zeigeGeschrieben(int n) = 0; // TXT103
     virtual void protokollVorhanden() = 0;    // enables the "Protokoll" button
     virtual void fokusOrt() = 0;
     virtual void ereignisse() = 0;                 // lets pending window events run
     virtual void oeffnen(const QString& file) = 0; // CALLEXPLORER of the main window
+    // The cancel request of the window's run: the run takes it back at its start and end,
+    // stops before its next candidate once it is raised, and raises it when a group definition
+    // cannot be read.
+    virtual CancelToken& abbruch() = 0;
 };
 
 class XHW_Export

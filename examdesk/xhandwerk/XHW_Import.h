@@ -13,6 +13,7 @@
 // class with one method per step behind the functions declared here.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
 #include "common/grading/Einstellungen.h"
 #include "common/grading/Tabellenzugang.h"
 #include "examdesk/xhandwerk/XML_Scanner.h"
@@ -142,7 +143,7 @@ class ImportFenster
   public:
     virtual ~ImportFenster() = default;
     virtual void SETCONTROLS(bool frei) = 0;
-    virtual void setLaeuft(bool aktiv) = 0; // _LTURN
+    virtual void setLaeuft(bool aktiv) = 0; // LTURN_
     virtual void zaehler(int uebergangen, int neu, int ueberschrieben) = 0;
     virtual void speicher() = 0;   // refresh the memory figure
     virtual void ereignisse() = 0; // let pending window events run
@@ -155,6 +156,9 @@ class ImportFenster
     virtual int wiederholerDialog(const Wiederholer& w) = 0;
     virtual void nachLauf() = 0; // the owner shows the changed data; the indexes are rebuilt
     virtual void protokollZeigen(const QString& datei) = 0; // enables "Protokoll" and opens it
+    // The cancel request of the window's run: the run stops before its next participant once it
+    // is raised (also by a cancelled question or a failed write) and takes it back at its end.
+    virtual CancelToken& abbruch() = 0;
 };
 
 struct ImportAuftrag {

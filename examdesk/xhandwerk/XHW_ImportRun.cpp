@@ -115,7 +115,7 @@ class ParticipantImportRun
     void ende()
     {
         QFile::remove(a_.exportPfad + importXmlDatei());
-        context_.ABBRUCH_ANGEFORDERT = false;
+        fenster_.abbruch().reset();
     }
     void zaehlen() { fenster_.zaehler(imp_.uebergangen, imp_.neu, imp_.ueberschrieben); }
 
@@ -164,7 +164,7 @@ class ParticipantImportRun
             schreibeLog(offen_ + CRLF + CRLF);
             offen_.clear();
             fenster_.ereignisse();
-            if (context_.ABBRUCH_ANGEFORDERT)
+            if (fenster_.abbruch().requested())
                 break;
             fenster_.ereignisse();
             behandelt_ = i;
@@ -342,7 +342,7 @@ class ParticipantImportRun
         }
         if (r != ui::Reply::Yes) {
             offen_ += QStringLiteral("Import wird abgebrochen.") + CRLF;
-            context_.ABBRUCH_ANGEFORDERT = true;
+            fenster_.abbruch().request();
             behandelt_ = i - 1;
             return Wahl::Abbrechen;
         }
@@ -406,7 +406,7 @@ class ParticipantImportRun
             SCHREIBSCHRITT(context_, owner_, db, grading_, k_, element, i, istNeu, avnr, offen_,
                            wiederholer_, abbruch);
             db.unlockAll();
-            context_.ABBRUCH_ANGEFORDERT = context_.ABBRUCH_ANGEFORDERT || abbruch;
+            fenster_.abbruch().requestIf(abbruch);
             if (!istNeu)
                 ++imp_.ueberschrieben;
         } else {
@@ -477,7 +477,7 @@ class ParticipantImportRun
         if (imp_.neu > 0)
             schluss +=
                 QString::number(imp_.neu) + QStringLiteral(" Datensätze neu erzeugt.") + CRLF;
-        if (context_.ABBRUCH_ANGEFORDERT)
+        if (fenster_.abbruch().requested())
             schluss += CRLF + QStringLiteral("Vorgang vom Benutzer abgebrochen!") + CRLF;
         schreibeLog(schluss);
     }

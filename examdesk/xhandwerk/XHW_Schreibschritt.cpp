@@ -7,10 +7,10 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Gruppe.h"
-#include "common/grading/XHW_Satz.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/xhandwerk/Funktionen_XML.h"
+#include "examdesk/xhandwerk/XHW_Satz.h"
 #include "platform/ui/ui.h"
 
 #include <map>
@@ -194,7 +194,7 @@ class ParticipantWriter
         n_ = std::max(0, wiederholung_.trimmed().toInt(&zahlOk));
     }
 
-    // Earlier examination pieces: part-1 points into PP100/PP, part-2 points into XHW_G.
+    // Earlier examination pieces: Teil-1 points into PP100/PP, Teil-2 points into XHW_G.
     void takeEarlierPieces()
     {
         uebernahmen_ = TAGSLOOP(element_, {"<Uebernahme", "</Uebernahme>", true, {}});
@@ -339,14 +339,14 @@ class ParticipantWriter
             f_.text(QStringLiteral("JAHR"), zeitraum_);
     }
 
-    // WiSo exemption of a new record: the part-2 groups marked from the group definition.
+    // WiSo exemption of a new record: the Teil-2 groups marked from the group definition.
     void markWisoExemption()
     {
         if (!neu_ || kind(12).toUpper() != QLatin1String("JA"))
             return;
         const QString jahrG = f_.lies(QStringLiteral("JAHR_G")).trimmed();
         if (jahrG.isEmpty()) {
-            // Without a part-2 period no group definition can be read; nothing is marked.
+            // Without a Teil-2 period no group definition can be read; nothing is marked.
             log_ +=
                 QStringLiteral("-Wiso befreit- kann nicht eingetragen werden: der Datensatz hat "
                                "keinen Zeitraum für Teil 2.") +

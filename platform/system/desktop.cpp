@@ -1,6 +1,7 @@
 #include "platform/system/desktop.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
@@ -8,10 +9,18 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <unistd.h>
+
 namespace sys
 {
 
-bool openWithDesktop(const QString& pathOrLink, int waitMs)
+namespace
+{
+// How long after its start a failing opener still counts as a failed hand-over.
+constexpr qint64 kLateFailureMs = 30000;
+} // namespace
+
+bool openWithDesktop(const QString& pathOrLink, int waitMs, std::function<void()> lateFailure)
 {
     const QString t = pathOrLink.trimmed();
     if (t.isEmpty())
@@ -38,6 +47,7 @@ bool openWithDesktop(const QString& pathOrLink, int waitMs)
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
+    process->setChildProcessModifier([] { ::setsid(); });
     QEventLoop loop;
     bool ended = false;
     QObject::connect(process, &QProcess::finished, &loop, [&] {
@@ -51,11 +61,21 @@ bool openWithDesktop(const QString& pathOrLink, int waitMs)
         }
     });
     QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+    QElapsedTimer started;
+    started.start();
     process->start();
     if (!ended)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!ended) {
-        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        QObject::connect(process, &QProcess::finished, process,
+                         [process, started, lateFailure = std::move(lateFailure)] {
+                             // Only a lookup that ends soon and by itself speaks: an opener
+                             // stopped with this program, or a viewer closed much later, does not.
+                             if (lateFailure && process->exitStatus() == QProcess::NormalExit &&
+                                 process->exitCode() != 0 && !started.hasExpired(kLateFailureMs))
+                                 lateFailure();
+                             process->deleteLater();
+                         });
         return true;
     }
     const bool ok = process->error() != QProcess::FailedToStart &&

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace sys
 {
@@ -12,7 +13,13 @@ namespace sys
 // link as its one argument. True when the opener ended with status 0, or still runs after
 // `waitMs` milliseconds (some desktops keep it running while the viewer is open); false when it
 // is missing, does not start or ends with another status (no program for the file's type). The
-// wait runs the event loop, so the windows stay painted.
-bool openWithDesktop(const QString& pathOrLink, int waitMs = 3000);
+// wait runs the event loop, so the windows stay painted. An opener still running after the wait
+// that later ends with another status (a slow lookup that found no program) calls `lateFailure`
+// then. The opener runs in a session of its own: a program that needs a terminal gets a terminal
+// window of the desktop, or fails when there is none, and never takes over the console this
+// program was started from; what the opener writes is not shown.
+constexpr int kDesktopWaitMs = 3000;
+bool openWithDesktop(const QString& pathOrLink, int waitMs = kDesktopWaitMs,
+                     std::function<void()> lateFailure = {});
 
 } // namespace sys

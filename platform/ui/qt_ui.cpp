@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QThread>
 
@@ -73,6 +75,23 @@ QMessageBox::StandardButtons buttonsOf(Buttons b)
         return QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
     }
     return QMessageBox::Ok;
+}
+
+// Qt's own folder dialog (the same on every desktop). Its name field completes inline rather
+// than in a pop-up list: an open list takes the next mouse click for itself, so a click on the
+// accept button after typing a name only closed the list and chose nothing.
+QString chooseFolder(QWidget* owner, const QString& caption, const QString& dir,
+                     QFileDialog::Options options)
+{
+    QFileDialog dialog(owner, caption, dir);
+    dialog.setOptions(options | QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        name && name->completer())
+        name->completer()->setCompletionMode(QCompleter::InlineCompletion);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace
@@ -151,17 +170,15 @@ QString QtUi::saveFileName(QWidget* owner, const QString& caption, const QString
 
 QString QtUi::folder(QWidget* owner, const QString& caption, const QString& dir)
 {
-    return QFileDialog::getExistingDirectory(owner, caption, dir);
+    return chooseFolder(owner, caption, dir, {});
 }
 
 QString QtUi::folder(QWidget* owner, const QString& caption, const QString& dir,
                      bool newFolderButton)
 {
     // A read-only dialog offers no button that creates a folder.
-    QFileDialog::Options o = QFileDialog::ShowDirsOnly;
-    if (!newFolderButton)
-        o |= QFileDialog::ReadOnly;
-    return QFileDialog::getExistingDirectory(owner, caption, dir, o);
+    return chooseFolder(owner, caption, dir,
+                        newFolderButton ? QFileDialog::Options() : QFileDialog::ReadOnly);
 }
 
 int QtUi::exec(QDialog& dialog)

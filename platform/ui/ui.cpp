@@ -2,12 +2,21 @@
 
 #include "platform/ui/qt_ui.h"
 
+#include <QWidget>
+
 namespace ui
 {
 
 namespace
 {
 Ui* installed = nullptr;
+}
+
+Owner::Owner(QWidget* window) : window_(window) {}
+
+QWidget* Owner::get() const
+{
+    return static_cast<QWidget*>(window_.data());
 }
 
 Ui& current()

@@ -4,6 +4,7 @@
 // box and answers questions from a queue, so that no test ever blocks on a modal window.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,20 @@ class QDialog;
 
 namespace ui
 {
+
+// The owner of the boxes of an object that may outlive the window it was made for: null once
+// that window is gone. Holds the window without needing its class, so that code without widgets
+// can keep one.
+class Owner
+{
+  public:
+    Owner(QWidget* window = nullptr); // NOLINT: stands for the window it holds
+    QWidget* get() const;
+    operator QWidget*() const { return get(); } // NOLINT: passed where a box owner is asked for
+
+  private:
+    QPointer<QObject> window_;
+};
 
 // Reply values of every question box, in the numbering the programs store and compare.
 enum class Reply { Abort = 0, Cancel = 1, Ignore = 2, No = 3, Ok = 4, Retry = 5, Yes = 6 };

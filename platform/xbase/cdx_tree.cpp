@@ -636,7 +636,9 @@ bool CdxTree::first()
 {
     path_.clear();
     push(h_.root, 0);
-    return advance(+1);
+    const bool ok = advance(+1);
+    placed();
+    return ok;
 }
 
 bool CdxTree::last()
@@ -644,23 +646,29 @@ bool CdxTree::last()
     path_.clear();
     Page& r = page(h_.root);
     push(h_.root, int(r.e.size()) - 1);
-    return advance(-1);
+    const bool ok = advance(-1);
+    placed();
+    return ok;
 }
 
 bool CdxTree::next()
 {
     if (path_.empty())
         return false;
-    path_.back().idx += 1;
-    return advance(+1);
+    return step(+1, [&] {
+        path_.back().idx += 1;
+        return advance(+1);
+    });
 }
 
 bool CdxTree::prev()
 {
     if (path_.empty())
         return false;
-    path_.back().idx -= 1;
-    return advance(-1);
+    return step(-1, [&] {
+        path_.back().idx -= 1;
+        return advance(-1);
+    });
 }
 
 // A search goes down to the child whose greatest key is the first not before the one sought;
@@ -677,14 +685,18 @@ bool CdxTree::seekGE(std::string_view prefix)
 {
     descend(
         h_.root, [&](const Page& p) { return lowerBoundKey(p, prefix); }, enterChild);
-    return advance(+1);
+    const bool ok = advance(+1);
+    placed();
+    return ok;
 }
 
 bool CdxTree::seekPair(std::string_view key, uint32_t recno)
 {
     descend(
         h_.root, [&](const Page& p) { return lowerBoundPair(p, key, recno); }, enterChild);
-    return advance(+1);
+    const bool ok = advance(+1);
+    placed();
+    return ok;
 }
 
 void CdxTree::split(size_t level)

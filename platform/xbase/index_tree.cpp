@@ -259,6 +259,7 @@ void PagedTree::undoChanges()
     cache_.clear();
     dirtyList_.clear();
     path_.clear();
+    forgetWalk();
     // The cache is forgotten whatever the restore does: the pages are read anew from the file.
     struct Reload {
         PagedTree* t;
@@ -278,7 +279,31 @@ bool PagedTree::dropCleanPagesAndCursor()
 {
     dropCleanPages(cache_);
     path_.clear();
+    forgetWalk();
     return cache_.empty();
+}
+
+void PagedTree::placed()
+{
+    if (path_ == walkPath_)
+        return;
+    if (!walkPath_.empty() && !path_.empty() && cur_.recno == walkEntry_.recno &&
+        cur_.key == walkEntry_.key)
+        throw CorruptPage("der Eintrag von Satz " + std::to_string(cur_.recno) +
+                          " steht an zwei Stellen des Baums");
+    walkDir_ = 0;
+    walkPath_ = path_;
+    walkEntry_ = cur_;
+}
+
+void PagedTree::clearWalkPages()
+{
+    // A long walk leaves many buckets behind; clearing them before every short run (a shared
+    // table seeks before each step) would cost more than the run.
+    if (walkSeen_.bucket_count() > 256)
+        std::unordered_set<uint32_t>().swap(walkSeen_);
+    else
+        walkSeen_.clear();
 }
 
 } // namespace xbase::detail

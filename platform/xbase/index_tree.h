@@ -4,8 +4,9 @@
 // pages are encoded and written on flush(). A cursor is the path from the root to the current entry
 // (page offset and entry index per level), so that navigation never follows sibling links and a
 // damaged file cannot make it loop. Every page read is checked (offset inside the file, counts that
-// fit the page, no page twice on one path); a failed check throws CorruptPage, which the Index
-// front end turns into ErrorCode::CorruptIndex.
+// fit the page, no page twice on one path), and so is every walk (no page entered twice by one run
+// of next() or prev(), no entry met at a second place); a failed check throws CorruptPage, which
+// the Index front end turns into ErrorCode::CorruptIndex.
 #pragma once
 
 #include "platform/xbase/error.h"
@@ -17,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace xbase::detail
@@ -169,6 +171,7 @@ constexpr int kMaxTreeDepth = 48;
 struct PathPos {
     uint32_t off;
     int idx;
+    bool operator==(const PathPos&) const = default;
 };
 
 // Appends a level to a cursor path; throws CorruptPage when the path grows deeper than
@@ -236,12 +239,50 @@ class PagedTree : public Tree
     Page& addPage(uint32_t off);
     void touch(Page& p)
     {
+        forgetWalk(); // a changed tree is walked anew
         if (!p.dirty) {
             p.dirty = true;
             dirtyList_.push_back(p.off);
         }
     }
-    void push(uint32_t off, int idx) { pushPathLevel(path_, off, idx); }
+    void push(uint32_t off, int idx)
+    {
+        if (stepping_ && !walkSeen_.insert(off).second)
+            throw CorruptPage("der Durchlauf erreicht Seite " + std::to_string(off) +
+                              " ein zweites Mal");
+        pushPathLevel(path_, off, idx);
+    }
+    // The loop guard of a walk. In a sound tree a run of next() (or of prev()) enters every page
+    // at most once, from its parent on the way through the order, and every entry stands at one
+    // place. `move` is one such step: a page it enters a second time in the same run is shared
+    // by two parents (or reached in a circle) and throws CorruptPage instead of handing out its
+    // keys again. The run goes on while the cursor stands where the last move left it (a shared
+    // table seeks its entry anew before each step) and no page changed or was read anew
+    // meanwhile; another direction or another place begins a new run from the pages of the path.
+    template <class Move> bool step(int dir, Move move)
+    {
+        if (dir != walkDir_ || path_ != walkPath_) {
+            clearWalkPages();
+            for (const PathPos& p : path_)
+                walkSeen_.insert(p.off);
+            walkDir_ = dir;
+        }
+        struct Stepping {
+            PagedTree* t;
+            ~Stepping()
+            {
+                t->stepping_ = false;
+                t->walkPath_ = t->path_;
+                t->walkEntry_ = t->cur_;
+            }
+        } stepping{this};
+        stepping_ = true;
+        return move();
+    }
+    // Called by first(), last() and the seeks once the cursor is placed: the entry the last move
+    // reached, found again at another place of the tree, is damage (throws CorruptPage); at the
+    // same place the run of the last move goes on.
+    void placed();
     // Builds the cursor path from `root` down: on each page `pick(page)` gives the entry index
     // that goes onto the path, and `enter(page, index, off)` sets `off` to the page to enter
     // next, or returns false to stop on this page.
@@ -280,9 +321,23 @@ class PagedTree : public Tree
 
   private:
     Page& loadPage(uint32_t off);
+    // The walk begins anew with the next move (after a change, or pages read anew).
+    void forgetWalk()
+    {
+        walkDir_ = 0;
+        walkPath_.clear();
+    }
+    void clearWalkPages();
 
     const uint32_t pageSize_;
     std::vector<uint32_t> dirtyList_; // pages changed since the last flush
+    // The run of steps (see step): the pages it entered, its direction (0: none yet), and the
+    // path and entry the last move left the cursor on.
+    std::unordered_set<uint32_t> walkSeen_;
+    int walkDir_ = 0;
+    bool stepping_ = false;
+    std::vector<PathPos> walkPath_;
+    Entry walkEntry_;
 };
 
 } // namespace xbase::detail

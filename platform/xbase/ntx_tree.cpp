@@ -351,43 +351,51 @@ bool NtxTree::first()
 {
     path_.clear();
     descendLeftmost(h_.root);
-    return normalizeForward();
+    const bool ok = normalizeForward();
+    placed();
+    return ok;
 }
 
 bool NtxTree::last()
 {
     path_.clear();
     descendRightmost(h_.root);
-    return normalizeBackward();
+    const bool ok = normalizeBackward();
+    placed();
+    return ok;
 }
 
 bool NtxTree::next()
 {
     if (path_.empty())
         return false;
-    Page& p = page(path_.back().off);
-    if (!p.leaf) {
-        const int i = path_.back().idx + 1;
-        path_.back().idx = i;
-        descendLeftmost(child(p, size_t(i)));
+    return step(+1, [&] {
+        Page& p = page(path_.back().off);
+        if (!p.leaf) {
+            const int i = path_.back().idx + 1;
+            path_.back().idx = i;
+            descendLeftmost(child(p, size_t(i)));
+            return normalizeForward();
+        }
+        path_.back().idx += 1;
         return normalizeForward();
-    }
-    path_.back().idx += 1;
-    return normalizeForward();
+    });
 }
 
 bool NtxTree::prev()
 {
     if (path_.empty())
         return false;
-    Page& p = page(path_.back().off);
-    if (!p.leaf) {
-        const int i = path_.back().idx;
-        descendRightmost(child(p, size_t(i)));
+    return step(-1, [&] {
+        Page& p = page(path_.back().off);
+        if (!p.leaf) {
+            const int i = path_.back().idx;
+            descendRightmost(child(p, size_t(i)));
+            return normalizeBackward();
+        }
+        path_.back().idx -= 1;
         return normalizeBackward();
-    }
-    path_.back().idx -= 1;
-    return normalizeBackward();
+    });
 }
 
 bool NtxTree::seekGE(std::string_view prefix)
@@ -400,7 +408,9 @@ bool NtxTree::seekGE(std::string_view prefix)
             off = child(p, i);
             return true;
         });
-    return normalizeForward();
+    const bool ok = normalizeForward();
+    placed();
+    return ok;
 }
 
 // Keys live in inner pages too: the search stops on the page that holds the pair itself.
@@ -414,7 +424,9 @@ bool NtxTree::seekPair(std::string_view key, uint32_t recno)
             off = child(p, i);
             return true;
         });
-    return normalizeForward();
+    const bool ok = normalizeForward();
+    placed();
+    return ok;
 }
 
 void NtxTree::insert(const std::string& key, uint32_t recno)

@@ -86,12 +86,25 @@ bool entryAgrees(const Index& ix, const RecordView& rec, const std::string& entr
 // back to an entry it has passed.
 uint32_t neighbourOf(Index& ix, const std::string& key, uint32_t recno, int dir, Error& e)
 {
-    ix.seek(key, true, e);
-    while (!e && !ix.eof() && ix.currentKey() == key && ix.current() < recno)
-        ix.next(e);
+    // The place of the pair (key, recno) in the order of keys and record numbers.
+    const auto findPlace = [&] {
+        ix.seek(key, true, e);
+        while (!e && !ix.eof() && ix.currentKey() == key && ix.current() < recno)
+            ix.next(e);
+    };
+    findPlace();
     if (e)
         return 0;
-    const bool onEntry = !ix.eof() && ix.currentKey() == key && ix.current() == recno;
+    bool onEntry = !ix.eof() && ix.currentKey() == key && ix.current() == recno;
+    // Equal keys out of record order (a file written elsewhere): the entry is looked for among
+    // all of them, so that the walk goes on from its own place and never comes back to it.
+    if (!onEntry && !ix.eof() && ix.currentKey() == key) {
+        onEntry = ix.seekExact(key, recno, e);
+        if (!onEntry && !e)
+            findPlace();
+        if (e)
+            return 0;
+    }
     if (dir > 0)
         return onEntry ? ix.next(e) : ix.current();
     return ix.eof() ? ix.last(e) : ix.prev(e);

@@ -108,7 +108,7 @@ TEST_F(CertdeskDruck, DruckenMakesTheCertificateOfAPassedCandidate)
     // The data path has no template for failed candidates: a run of passed ones needs none.
     auto& u = w->ui();
     u.CHK2->click(); // Teil 2
-    ASSERT_EQ(w->_ALIST.size(), 1u) << boxes().toStdString();
+    ASSERT_EQ(w->ALIST_.size(), 1u) << boxes().toStdString();
     u.RDB4->click(); // Zeugnis; ticks "Ort und Datum drucken ?"
     EXPECT_TRUE(u.CHK3->isChecked());
     u.CHK5->setChecked(false);
@@ -122,8 +122,8 @@ TEST_F(CertdeskDruck, DruckenMakesTheCertificateOfAPassedCandidate)
     EXPECT_TRUE(ui->shown(QStringLiteral("Fertig"), QStringLiteral("Davon konnten 1 Zeugniss/e")));
     EXPECT_EQ(u.BAR1->value(), 100);
     EXPECT_EQ(u.TXT103->text(), "1");
-    EXPECT_FALSE(w->_OWORD);
-    EXPECT_FALSE(w->_LTURN);
+    EXPECT_FALSE(w->OWORD_);
+    EXPECT_FALSE(w->LTURN_);
     EXPECT_TRUE(u.PSHDRUCK->isEnabled());
 
     QString roh;
@@ -239,7 +239,7 @@ TEST_F(CertdeskDruck, PrintRunRefusesAWeightingWhoseGroupIsNot100)
                   c.refused)
             << boxes().toStdString();
         EXPECT_EQ(desktop.dateien.size(), c.refused ? 0 : 1) << boxes().toStdString();
-        EXPECT_FALSE(w->_LTURN);
+        EXPECT_FALSE(w->LTURN_);
         if (c.refused) {
             EXPECT_EQ(QDir(daten + QStringLiteral("Temp")).entryList(QDir::Files), temp);
         }

@@ -78,7 +78,7 @@ Ergebnismatrix matrix(int zeilen, std::initializer_list<Zelle> zellen)
     return m;
 }
 
-// Part 2: Kundenauftrag row 10, areas rows 4/6/8, parts rows 11/12, total row 13.
+// Teil 2: Kundenauftrag row 10, areas rows 4/6/8, parts rows 11/12, total row 13.
 Ergebnismatrix teil2Matrix()
 {
     return matrix(13, {{1, 2, "80"},
@@ -134,7 +134,7 @@ Ergebnismatrix teil2Matrix()
                        {13, 14, "befriedigend"}});
 }
 
-// Part 1: group 1 with a talk factor of 0,25, group 2 without; row 11 the part.
+// Teil 1: group 1 with a talk factor of 0,25, group 2 without; row 11 the part.
 Ergebnismatrix teil1Matrix()
 {
     return matrix(11, {{1, 2, "86,5"},
@@ -213,7 +213,7 @@ const QString kFirma =
 
 } // namespace
 
-TEST(CertdeskValues, CertificatePart2PassedAndFailed)
+TEST(CertdeskValues, CertificateTeil2PassedAndFailed)
 {
     const MapSatz s = kandidat();
     const Ergebnismatrix m = teil2Matrix();
@@ -264,7 +264,7 @@ TEST(CertdeskValues, CertificatePart2PassedAndFailed)
         << zeige(durchgefallen);
 }
 
-TEST(CertdeskValues, CertificatePart1)
+TEST(CertdeskValues, CertificateTeil1)
 {
     const MapSatz s = kandidat("Frau");
     const Werteliste l = zeugnisWerte({s, teil1Matrix(), false, false, "7", kBerufe});
@@ -377,7 +377,7 @@ TEST(CertdeskValues, EmptyPartsLeaveNoGap)
     }
 }
 
-TEST(CertdeskValues, MinutesPart2)
+TEST(CertdeskValues, MinutesTeil2)
 {
     MapSatz s = kandidat();
     const Ergebnismatrix m = teil2Matrix();
@@ -467,7 +467,7 @@ TEST(CertdeskValues, MinutesPart2)
     EXPECT_EQ(namen(durchgefallen), erwartet);
 }
 
-TEST(CertdeskValues, MinutesPart1)
+TEST(CertdeskValues, MinutesTeil1)
 {
     const MapSatz s = kandidat();
     const Werteliste l = niederschriftWerte({s, teil1Matrix(), false, false, "1", kBerufe});
@@ -569,7 +569,7 @@ TEST(CertdeskValues, IntegerPartAndGrades)
         {"86,5", "86"}, {"99,99", "99"}, {"100", "100"}, {" ", " "}, {",5", ""}, {"", ""}};
     for (const auto& [ein, aus] : vorkomma)
         EXPECT_EQ(VORKOMMA(QString::fromLatin1(ein)), QString::fromLatin1(aus)) << ein;
-    // Both programs grade with one function: a part-2 percentage of 49.996 is a "4" on the
+    // Both programs grade with one function: a Teil-2 percentage of 49.996 is a "4" on the
     // certificate as on the result list.
     EXPECT_EQ(NOTE(49.996, 1), "4");
     EXPECT_EQ(NOTE(29.99, 1), "6");

@@ -109,8 +109,8 @@ TEST_F(CertdeskWindow, SetupInFebruaryListsThePeriod)
     EXPECT_EQ(spalte(1), QStringList({"10", "13", "2", "9"}));
     EXPECT_EQ(spalte(4), QStringList({"2", "2", "2", "2"}));
     EXPECT_EQ(spalte(5), QStringList({"1", "1", "1", "1"}));
-    EXPECT_EQ(w->_ALIST.size(), 4u);
-    EXPECT_EQ(w->_ALIST[0].satz, 1u);
+    EXPECT_EQ(w->ALIST_.size(), 4u);
+    EXPECT_EQ(w->ALIST_[0].satz, 1u);
     EXPECT_TRUE(w->ui().LISTVIEW1->isColumnHidden(6));
     EXPECT_TRUE(u.PSHDRUCK->isEnabled());
     // The window fills its own slots; an emptied slot disables its button.
@@ -120,7 +120,7 @@ TEST_F(CertdeskWindow, SetupInFebruaryListsThePeriod)
     w->slotsGeaendert();
     EXPECT_FALSE(u.PSHHELPABOUT->isEnabled());
 
-    // The earliest part-1 period bounds the years.
+    // The earliest Teil-1 period bounds the years.
     testsupport::context().settings().ZeitGP1 = "2019SO";
     w->SETUP();
     EXPECT_EQ(u.DTP1->minimumDate(), QDate(2019, 1, 1));
@@ -158,7 +158,7 @@ TEST_F(CertdeskWindow, ClickRules)
     ui->boxes.clear();
     u.CHK2->click();
     EXPECT_EQ(u.CHK2->text(), "Gesellenprüfung Teil 2  [1]");
-    // Part 2 lists by JAHR_G: no record of 2024SO, the "kein Eintrag" row, printing off.
+    // Teil 2 lists by JAHR_G: no record of 2024SO, the "kein Eintrag" row, printing off.
     EXPECT_EQ(u.TXT102->text(), "");
     EXPECT_EQ(spalte(2), QStringList({"kein Eintrag"}));
     EXPECT_FALSE(u.LISTVIEW1->isEnabled());
@@ -182,8 +182,8 @@ TEST_F(CertdeskWindow, SortsAndSelection)
     EXPECT_EQ(spalte(3), QStringList({"10", "2", "2", "2"}));
     EXPECT_EQ(spalte(2), QStringList({"Adam, Bea", "Adam, Bea", "Kern, Kai", "Zeller, Ute"}));
     // The rows follow the list: element 7 is still the record of the shown row.
-    for (size_t i = 0; i < w->_ALIST.size(); ++i)
-        EXPECT_EQ(spalte(6)[int(i)], QString::number(w->_ALIST[i].satz));
+    for (size_t i = 0; i < w->ALIST_.size(); ++i)
+        EXPECT_EQ(spalte(6)[int(i)], QString::number(w->ALIST_[i].satz));
 
     // A click on a row selects it and switches to the selected-rows mode; the "WH" header keeps
     // the order and clears the selection.
@@ -262,14 +262,14 @@ TEST_F(CertdeskWindow, CancelDuringARunClosesAfterIt)
     bool offenImLauf = false;
     w->FORMULARDRUCK = [&](DRUCK_WND& f) {
         // The list and its reloads are shielded while the run reads them.
-        EXPECT_TRUE(f._LTURN);
+        EXPECT_TRUE(f.LTURN_);
         EXPECT_FALSE(u.CHK1->isEnabled());
         EXPECT_FALSE(u.PSHDRUCK->isEnabled());
         const QStringList vorher = spalte(1);
         f.LISTVIEWCOLUMNCLICK(1);
         EXPECT_EQ(spalte(1), vorher);
         f.reject(); // Esc: asks the run to stop
-        EXPECT_TRUE(testsupport::context().ABBRUCH_ANGEFORDERT);
+        EXPECT_TRUE(f.cancel.requested());
         f.PSHCANCEL(); // a second press: close once the run has returned
         offenImLauf = !f.beendet();
         f.fehlmeldungen().push_back(edk::certdesk::zeugnisFehlmeldung("Adam, Bea"));

@@ -161,9 +161,8 @@ class Fenster : public edk::certdesk::DruckFenster
     void fortschritt(int p, const QString& z) override
     {
         fortschritte.emplace_back(p, z);
-        if (abbrechenNach > 0 && z.toInt() == abbrechenNach && _LTURN)
-            testsupport::context().ABBRUCH_ANGEFORDERT =
-                true; // what the window's cancel button does in a run
+        if (abbrechenNach > 0 && z.toInt() == abbrechenNach && LTURN_)
+            cancel.request(); // what the window's cancel button does in a run
     }
     void fuelle()
     {
@@ -181,7 +180,7 @@ class Fenster : public edk::certdesk::DruckFenster
         if (echteBewertung)
             return DruckFenster::holeGruppe(z, b, v);
         if (definitionFehlt) {
-            testsupport::context().ABBRUCH_ANGEFORDERT = true;
+            cancel.request();
             return {};
         }
         edk::Textzeilen t(34);

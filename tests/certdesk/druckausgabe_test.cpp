@@ -86,8 +86,8 @@ TEST_F(DocsRun, CertificatesOfPassedAndFailedCandidatesMakeOneProtectedDocument)
     EXPECT_EQ(paras.filter("nicht bestanden").size(), 1);
     EXPECT_EQ(paras.filter("mit dem Gesamtergebnis").size(), 2);
     EXPECT_EQ(w.fortschritte.back(), std::make_pair(100, QStringLiteral("3")));
-    EXPECT_FALSE(w._LTURN);
-    EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(w.LTURN_);
+    EXPECT_FALSE(w.cancel.requested());
 }
 
 TEST_F(DocsRun, EdgeCasesOfSelectionAndPrintableTest)
@@ -144,7 +144,7 @@ TEST_F(DocsRun, EdgeCasesOfSelectionAndPrintableTest)
             EXPECT_TRUE(w.geoeffnet.isEmpty());
             EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
         }
-        EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(w.cancel.requested());
     }
     // No candidate printed: the document is saved under the base "!".
     ui->boxes.clear();
@@ -198,7 +198,7 @@ TEST_F(DocsRun, FailuresEndTheRunWithAReasonAndLeaveNoDocument)
         EXPECT_TRUE(ui->shown(c.caption, c.textTeil)) << ui->log().join("\n").toStdString();
         EXPECT_TRUE(fertig().isEmpty());
         EXPECT_TRUE(w.geoeffnet.isEmpty());
-        EXPECT_FALSE(w._LTURN);
+        EXPECT_FALSE(w.LTURN_);
         // Neither a final document nor the working files of the run stay behind.
         EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
         EXPECT_FALSE(testsupport::context().runTables().SERVER_PRUEFUNG &&
@@ -269,8 +269,8 @@ TEST_F(DocsRun, FormsWithoutTheNameBookmarkCountAsFailed)
             EXPECT_LT(fehler, fertigBox);
             EXPECT_EQ(w.geoeffnet.size(), 1);
         }
-        EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
-        EXPECT_FALSE(w._LTURN);
+        EXPECT_FALSE(w.cancel.requested());
+        EXPECT_FALSE(w.LTURN_);
     }
 }
 
@@ -349,8 +349,8 @@ TEST_F(DocsRun, CancelStopsAtTheNextCandidateAndLeavesNothing)
         EXPECT_EQ(w.fortschritte.size(), 2u); // the reset and the first candidate
         EXPECT_TRUE(w.geoeffnet.isEmpty());
         EXPECT_TRUE(tempFiles().isEmpty());
-        EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
-        EXPECT_FALSE(w._LTURN);
+        EXPECT_FALSE(w.cancel.requested());
+        EXPECT_FALSE(w.LTURN_);
     }
 }
 

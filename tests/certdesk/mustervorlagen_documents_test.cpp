@@ -157,13 +157,13 @@ class EchtesFenster : public Fenster
     void echt(bool zeugnis)
     {
         tables::Db& db = *testsupport::context().runTables().SERVER_PRUEFUNG;
-        const edk::certdesk::DbSatz satz(db);
+        const edk::certdesk::Kandidatensatz satz(db);
         const Kandidat& k = *kandidaten.at(db.str(QStringLiteral("NAME")).trimmed());
-        const edk::Ergebnismatrix m = _LGP ? teil2Matrix(k) : teil1Matrix(k);
+        const edk::Ergebnismatrix m = LGP_ ? teil2Matrix(k) : teil1Matrix(k);
         const edk::certdesk::Formulardaten d{satz,
                                              m,
-                                             _LGP,
-                                             _LBESTANDEN,
+                                             LGP_,
+                                             LBESTANDEN_,
                                              QStringLiteral("1"),
                                              testsupport::context().runTables().BERUFSLISTE};
         gefuellt.push_back(zeugnis ? edk::certdesk::zeugnisWerte(d)

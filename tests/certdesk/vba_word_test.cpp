@@ -50,7 +50,7 @@ TEST_F(DocsFixture, VbaSessionSaveRulesAndProtection)
     EXPECT_EQ(w.DOCCOUNT(), 0);
     EXPECT_FALSE(w.SAVEAS(root.file(QStringLiteral("x.docx"))));
     EXPECT_FALSE(w.lastError().isEmpty());
-    w._QUIT();
+    w.QUIT_();
     EXPECT_FALSE(w.VALID());
     // A damaged start document: the box of the layer with the reason, no layer.
     QFile bad(root.file(QStringLiteral("Start.dotm")));

@@ -137,7 +137,7 @@ TEST_F(DocsWindow, PickChangeKeyAndDelete)
     EXPECT_TRUE(f->RDB4->isChecked());
     EXPECT_TRUE(f->PSHOK->isEnabled());
     EXPECT_FALSE(f->SLE1->isReadOnly());
-    // "Teil 1" while "Zeugnis" is set: kind 2, "nicht bestanden" off; the position follows _CSEL.
+    // "Teil 1" while "Zeugnis" is set: kind 2, "nicht bestanden" off; the position follows CSEL_.
     f->CHK1->setEnabled(true);
     f->RDB1->click();
     EXPECT_EQ(f->TXT11->text(), "112");

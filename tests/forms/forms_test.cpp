@@ -11,17 +11,24 @@
 #include "common/foundation/dialogs/HELPABOUT.h"
 #include "examdesk/admin/Window_INTUP.h"
 #include "examdesk/admin/Window_JAHRWAHL.h"
+#include "examdesk/admin/Window_KONFIGBERUF.h"
 #include "examdesk/admin/Window_KPL_SICH_IMPORT.h"
 #include "examdesk/admin/Window_PFAD.h"
+#include "examdesk/admin/Window_REORG.h"
+#include "examdesk/admin/Window_SICHERN.h"
+#include "examdesk/candidates/Window_MEMO.h"
 #include "examdesk/candidates/Window_PRUEFER.h"
 #include "examdesk/candidates/Window_PRUEFLING.h"
+#include "examdesk/candidates/Window_PRZU.h"
 #include "examdesk/candidates/Window_PSET.h"
 #include "examdesk/candidates/Window_WIEDERHOLUNG.h"
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/capture_gp2/Window_ERFGP2.h"
+#include "examdesk/escape_odav/Window_ESC.h"
 #include "examdesk/escape_odav/Window_ESCOUT.h"
 #include "examdesk/escape_odav/Window_ESCPARA.h"
 #include "examdesk/escape_odav/Window_OUT_ODAV.h"
+#include "examdesk/escape_odav/Window_SCHNITT.h"
 #include "examdesk/groups/Window_ERFMOD.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/imports/Window_IMPORT.h"
@@ -395,8 +402,9 @@ TEST(FormList, NamesEveryFormOfTheResources)
 namespace
 {
 
-// The windows that open from the run context and their owner alone, built by their own code
-// (which sets icons, fonts and texts of its own) over the examdesk main window.
+// The windows that open from the run context and their owner (services they can open without
+// left out), built by their own code (which sets icons, fonts and texts of its own) over the
+// examdesk main window.
 struct WindowCase {
     const char* name;
     std::unique_ptr<QWidget> (*make)(edk::RunContext& context, QWidget* owner);
@@ -407,14 +415,38 @@ template <class Window> std::unique_ptr<QWidget> open(edk::RunContext& context, 
     return std::make_unique<Window>(context, owner);
 }
 
+// The backup window over a stand-in of the group area, which lives as long as the window.
+struct GroupsStandIn {
+    edk::groupstest::FakeGroupServices groups;
+};
+struct BackupWindow : GroupsStandIn, edk::admin::SICH_WND {
+    BackupWindow(edk::RunContext& context, QWidget* owner) : SICH_WND(context, groups, owner) {}
+};
+
 const WindowCase kWindows[] = {
     {"INTUP_WND", &open<edk::admin::INTUP_WND>},
     {"JAHRWAHL_WND", &open<edk::admin::JAHRWAHL_WND>},
     {"SICHIMPORT_WND", &open<edk::admin::SICHIMPORT_WND>},
     {"PFAD_WND", &open<edk::admin::PFAD_WND>},
+    {"SICH_WND", &open<BackupWindow>},
+    {"REORG_WND",
+     [](edk::RunContext& context, QWidget* owner) -> std::unique_ptr<QWidget> {
+         return std::make_unique<edk::admin::REORG_WND>(context, nullptr, nullptr, owner);
+     }},
+    {"KONFBERUF_WND",
+     [](edk::RunContext& context, QWidget* owner) -> std::unique_ptr<QWidget> {
+         return std::make_unique<edk::admin::KONFBERUF_WND>(context, nullptr, owner);
+     }},
+    {"MEMO_WND", &open<edk::candidates::MEMO_WND>},
+    {"PRZU_WND",
+     [](edk::RunContext& context, QWidget* owner) -> std::unique_ptr<QWidget> {
+         return std::make_unique<edk::candidates::PRZU_WND>(context, nullptr, owner);
+     }},
     {"PRUEFER_WND", &open<edk::candidates::PRUEFER_WND>},
     {"SET_WND", &open<edk::candidates::SET_WND>},
     {"WIEDER_WND", &open<edk::candidates::WIEDER_WND>},
+    {"ESC_WND", &open<edk::escape::ESC_WND>},
+    {"SCHNITT_WND", &open<edk::escape::SCHNITT_WND>},
     {"ESCOUT_WND", &open<edk::escape::ESCOUT_WND>},
     {"ESCPARA_WND", &open<edk::escape::ESCPARA_WND>},
     {"OUT_ODAV_WND", &open<edk::escape::OUT_ODAV_WND>},

@@ -16,8 +16,9 @@ namespace testsupport
 {
 
 // A stand-in `xdg-open` first on the search path: it writes its arguments (one per line) to
-// a file and ends with the status the test sets, or keeps running like an opener that waits
-// for its viewer. PATH is restored when the test ends.
+// a file and whether it runs in a session of its own, and ends with the status the test sets,
+// or ("wait", "wait N") keeps running like an opener that waits for its viewer or a slow lookup
+// until release(), then ends with status N (0 without). PATH is restored when the test ends.
 class FakeXdgOpen
 {
   public:
@@ -29,23 +30,26 @@ class FakeXdgOpen
         QFile script(bin + "/xdg-open");
         script.open(QIODevice::WriteOnly);
         script.write(
-            QStringLiteral(
-                "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
-                "st=$(cat '%2' 2>/dev/null)\n"
-                "if [ \"$st\" = wait ]; then while [ ! -e '%3' ]; do sleep 0.05; done; exit 0; fi\n"
-                "exit ${st:-0}\n")
-                .arg(log_, dir.file("status"), dir.file("stop"))
+            QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
+                           "set -- $(cat /proc/$$/stat)\n"
+                           "if [ \"$6\" = \"$$\" ]; then echo own; else echo shared; fi >> '%4'\n"
+                           "set -- $(cat '%2' 2>/dev/null)\n"
+                           "if [ \"$1\" = wait ]; then while [ ! -e '%3' ]; do sleep 0.05; done; "
+                           "exit ${2:-0}; fi\n"
+                           "exit ${1:-0}\n")
+                .arg(log_, dir.file("status"), dir.file("stop"), dir.file("sessions.txt"))
                 .toUtf8());
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         status_ = dir.file("status");
+        sessions_ = dir.file("sessions.txt");
         stop_ = dir.file("stop");
         qputenv("PATH", (bin + ":").toUtf8() + oldPath_);
     }
     // Lets a waiting opener end and waits for the openers still running.
     ~FakeXdgOpen()
     {
-        QFile(stop_).open(QIODevice::WriteOnly);
+        release();
         for (QProcess* p : QCoreApplication::instance()->findChildren<QProcess*>())
             p->waitForFinished(10000);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -57,16 +61,22 @@ class FakeXdgOpen
         f.open(QIODevice::WriteOnly);
         f.write(status.toUtf8());
     }
-    QStringList opened() const
+    // Lets the waiting openers end (with the status "wait N" names).
+    void release() const { QFile(stop_).open(QIODevice::WriteOnly); }
+    // Per start: "own" when the opener ran in a session of its own, else "shared".
+    QStringList sessions() const { return lines(sessions_); }
+    QStringList opened() const { return lines(log_); }
+
+  private:
+    static QStringList lines(const QString& file)
     {
-        QFile f(log_);
+        QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
             return {};
         return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
     }
 
-  private:
-    QString log_, status_, stop_;
+    QString log_, status_, stop_, sessions_;
     QByteArray oldPath_;
 };
 

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace testsupport
@@ -98,6 +99,16 @@ EndsProcessGroup::~EndsProcessGroup()
     run_.waitForFinished(3000);
     ::kill(-group, SIGKILL);
     run_.waitForFinished(3000);
+}
+
+EndsChild::~EndsChild()
+{
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : fds_)
+        ::close(fd);
 }
 
 QString systemPython()

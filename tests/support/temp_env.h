@@ -4,7 +4,10 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <initializer_list>
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 namespace testsupport
 {
@@ -56,6 +59,21 @@ class EndsProcessGroup
   private:
     QProcess& run_;
     qint64 group_;
+};
+
+// A forked child of a test, killed and reaped when this goes out of scope (on every exit path,
+// a failed assertion included); the pipe ends handed in are closed with it.
+class EndsChild
+{
+  public:
+    explicit EndsChild(pid_t pid, std::initializer_list<int> fds = {}) : pid_(pid), fds_(fds) {}
+    ~EndsChild();
+    EndsChild(const EndsChild&) = delete;
+    EndsChild& operator=(const EndsChild&) = delete;
+
+  private:
+    pid_t pid_;
+    std::vector<int> fds_;
 };
 
 // Debian's own Python, where python3-dbfread and python3-dbf live.

@@ -13,8 +13,8 @@
 namespace edk
 {
 
-DLGFEEDBACK::DLGFEEDBACK(edk::RunContext& context, QWidget* oOwner)
-    : QDialog(oOwner), context_(context), ui_(new Ui::FEEDB_WND_FORM)
+DLGFEEDBACK::DLGFEEDBACK(edk::RunContext& context, QWidget* oOwner, CancelToken* cancel)
+    : QDialog(oOwner), context_(context), cancel_(cancel), ui_(new Ui::FEEDB_WND_FORM)
 {
     ui_->setupUi(this);
     setFixedSize(size());
@@ -127,7 +127,8 @@ void DLGFEEDBACK::PSHCANCEL()
     if (!canCancel_)
         return;
     cancelled_ = true;
-    context_.ABBRUCH_ANGEFORDERT = true;
+    if (cancel_)
+        cancel_->request();
     ENDDIALOG();
     context_.ui().processEvents();
 }

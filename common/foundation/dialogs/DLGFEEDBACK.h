@@ -1,10 +1,11 @@
 // The progress window of long runs over a table: message text, progress bar with percentage,
 // elapsed time, current record and total, and a cancel button. The window never drives the run:
 // the run calls the update operations, which let pending window events run and answer false once
-// the user cancelled. The cancel button also raises the run's cancel flag; Esc only marks
-// this run as cancelled and leaves the window open. Modeless.
+// the user cancelled. The cancel button also raises the run's cancel token (when the run handed
+// one in); Esc only marks this run as cancelled and leaves the window open. Modeless.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
 #include "common/foundation/RunContext.h"
 #include <QDialog>
 #include <QElapsedTimer>
@@ -27,7 +28,8 @@ class DLGFEEDBACK : public QDialog
     // Result code of a closed progress window.
     static constexpr int CLOSED = 99;
 
-    DLGFEEDBACK(edk::RunContext& context, QWidget* oOwner);
+    // `cancel`: the token of the run the window shows (not owned; may be null).
+    DLGFEEDBACK(edk::RunContext& context, QWidget* oOwner, CancelToken* cancel = nullptr);
 
     ~DLGFEEDBACK() override;
 
@@ -48,7 +50,7 @@ class DLGFEEDBACK : public QDialog
 
     // Closes the window with result 99; a second call does nothing.
     void ENDDIALOG();
-    // The cancel button: marks the run cancelled, raises the run's flag, closes.
+    // The cancel button: marks the run cancelled, raises the run's token, closes.
     void PSHCANCEL();
 
     bool cancelled() const { return cancelled_; }
@@ -70,6 +72,7 @@ class DLGFEEDBACK : public QDialog
     QString elapsed() const;
 
     edk::RunContext& context_;
+    CancelToken* cancel_;
 
     std::unique_ptr<Ui::FEEDB_WND_FORM> ui_;
     quint32 nCount_ = 1;

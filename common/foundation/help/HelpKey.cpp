@@ -122,9 +122,15 @@ HILFE_WND* HelpKey::open(QWidget* from)
     if (owner == window_)
         owner = nullptr;
     if (window_->parentWidget() != owner) {
+        // A window shown before keeps its place under its new owner; a new one keeps only its
+        // size, so that its first show places it over the main window like every window.
+        const bool placed = window_->testAttribute(Qt::WA_Moved);
         const QRect place = window_->geometry();
         window_->setParent(owner, Qt::Window);
-        window_->setGeometry(place);
+        if (placed)
+            window_->setGeometry(place);
+        else
+            window_->resize(place.size());
     }
     window_->show();
     window_->raise();

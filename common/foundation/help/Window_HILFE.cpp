@@ -1,11 +1,13 @@
 #include "common/foundation/help/Window_HILFE.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -26,7 +28,11 @@ HILFE_WND::HILFE_WND(HelpBook book, QWidget* owner)
 {
     setObjectName(QStringLiteral("HILFE_WND"));
     setWindowTitle(QStringLiteral("Hilfe"));
-    resize(900, 620);
+    // Smaller on a screen without room for it, so that it can be placed whole.
+    QSize size(900, 620);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    resize(size);
 
     tabs_ = new QTabWidget;
     contents_ = new QTreeWidget;

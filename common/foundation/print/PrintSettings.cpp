@@ -22,10 +22,9 @@ PrintSettings printSettings(edk::RunContext& context)
     return p;
 }
 
-void setPageValues(edk::RunContext& context, const PrintSettings& settings, int lineHeight)
+Druckseite pageValues(const PrintSettings& settings, int fontHeight, int lineHeight)
 {
-    context.DRUCK_SEITENBREITE = settings.usableWidth();
-    context.DRUCK_SEITENHOEHE = settings.usableHeight() - lineHeight;
+    return {fontHeight, settings.usableHeight() - lineHeight, settings.usableWidth()};
 }
 
 std::int32_t beginListPage(AUSGABE& doc, const PrintSettings& settings)

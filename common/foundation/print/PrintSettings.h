@@ -30,10 +30,19 @@ struct PrintSettings {
 // The list settings of the run, as start-up read them into the context's settings().
 PrintSettings printSettings(edk::RunContext& context);
 
-// Sets the run's print values (RunContext::DRUCK_SEITENBREITE, DRUCK_SEITENHOEHE): the printable
-// width (2100 less the side margins) and height (2970 less the top and bottom margins and one line
-// of `lineHeight`) of an A4 portrait page of the settings.
-void setPageValues(edk::RunContext& context, const PrintSettings& settings, int lineHeight);
+// The page of the list being laid out, in tenths of a millimetre: the current font height and the
+// printable height and width between the margins. The print routine that lays out a list holds
+// it; the grade key and the task-table print take it from there.
+struct Druckseite {
+    int DRUCK_SCHRIFTHOEHE = 0;
+    int DRUCK_SEITENHOEHE = 0;
+    int DRUCK_SEITENBREITE = 0;
+};
+
+// The page of the settings at font height `fontHeight`: the printable width (2100 less the side
+// margins) and height (2970 less the top and bottom margins and one line of `lineHeight`) of an
+// A4 portrait page.
+Druckseite pageValues(const PrintSettings& settings, int fontHeight, int lineHeight);
 
 // Starts a page of a list: a new page, A4 portrait and the margins of the settings. Returns the
 // first result above 0 of the three calls, else 0.

@@ -14,7 +14,7 @@ namespace edk
 
 namespace pk = printkit;
 
-_DLG_PREVIEW::_DLG_PREVIEW(QWidget* owner) : QDialog(owner)
+DLG_PREVIEW_::DLG_PREVIEW_(QWidget* owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("_DLG_PREVIEW"));
     setWindowTitle(QStringLiteral("Vorschau-Dialog"));
@@ -26,7 +26,7 @@ _DLG_PREVIEW::_DLG_PREVIEW(QWidget* owner) : QDialog(owner)
 }
 
 DLG_PREVIEW::DLG_PREVIEW(QWidget* owner, AUSGABE& document)
-    : _DLG_PREVIEW(owner), document_(document)
+    : DLG_PREVIEW_(owner), document_(document)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize area = screen ? screen->size() : QSize(1024, 768);

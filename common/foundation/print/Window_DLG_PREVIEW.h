@@ -15,15 +15,15 @@ class AUSGABE;
 
 // The dialog form: caption "Vorschau-Dialog", a sizeable window with minimise and maximise
 // boxes, no controls of its own; help topic "Vorschau".
-class _DLG_PREVIEW : public QDialog
+class DLG_PREVIEW_ : public QDialog
 {
     Q_OBJECT
   public:
-    explicit _DLG_PREVIEW(QWidget* owner);
+    explicit DLG_PREVIEW_(QWidget* owner);
     static QString helpTopic() { return QStringLiteral("Vorschau"); }
 };
 
-class DLG_PREVIEW : public _DLG_PREVIEW
+class DLG_PREVIEW : public DLG_PREVIEW_
 {
     Q_OBJECT
   public:

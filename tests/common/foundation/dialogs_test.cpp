@@ -232,26 +232,26 @@ TEST_F(DialogsTest, ProgressWindowPositionsOutsideTheRange)
 
 TEST_F(DialogsTest, ProgressWindowCancelByButtonAndByEsc)
 {
-    const bool& flag = testsupport::context().ABBRUCH_ANGEFORDERT;
+    CancelToken cancel;
 
     {
         // Esc with the button greyed: the run is cancelled, the window stays, no flag.
-        DLGFEEDBACK w(testsupport::context(), nullptr);
+        DLGFEEDBACK w(testsupport::context(), nullptr, &cancel);
         w.CANCEL(false);
         w.show();
         EXPECT_FALSE(child<QPushButton>(w, "OCCPSHCANCEL")->isEnabled());
         QTest::keyClick(&w, Qt::Key_Escape);
         EXPECT_TRUE(w.isVisible());
         EXPECT_FALSE(w.UPDATEBAR(1));
-        EXPECT_FALSE(flag);
+        EXPECT_FALSE(cancel.requested());
         w.ENDDIALOG();
     }
     {
-        DLGFEEDBACK w(testsupport::context(), nullptr);
+        DLGFEEDBACK w(testsupport::context(), nullptr, &cancel);
         w.show();
         EXPECT_TRUE(w.UPDATEBAR(0));
         QTest::mouseClick(child<QPushButton>(w, "OCCPSHCANCEL"), Qt::LeftButton);
-        EXPECT_TRUE(flag);
+        EXPECT_TRUE(cancel.requested());
         EXPECT_FALSE(w.isVisible());
         EXPECT_EQ(w.result(), DLGFEEDBACK::CLOSED);
         EXPECT_FALSE(w.UPDATE(1, QStringLiteral("x")));

@@ -40,13 +40,14 @@ TEST_F(BinFile, CreateOnlyWhenAskedAndEmptiesAnExistingFile)
     }
     auto h = BIN_CREATE(testsupport::context(), nullptr, f, 0, false);
     ASSERT_NE(h, nullptr);
-    EXPECT_TRUE(BIN_W(testsupport::context(), nullptr, h.get(), "abc"));
-    EXPECT_TRUE(BIN_W(testsupport::context(), nullptr, h.get(), QByteArray("\xC4", 1), 0,
-                      true)); // Ä -> CP850 0x8E
+    CancelToken cancel;
+    EXPECT_TRUE(BIN_W(testsupport::context(), nullptr, h.get(), "abc", 0, false, &cancel));
+    EXPECT_TRUE(BIN_W(testsupport::context(), nullptr, h.get(), QByteArray("\xC4", 1), 0, true,
+                      &cancel)); // Ä -> CP850 0x8E
     h.reset();
     EXPECT_EQ(contents(f), QByteArray("abc\x8E"));
     EXPECT_TRUE(ui->boxes.empty());
-    EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(cancel.requested());
 }
 
 TEST_F(BinFile, CreateInMissingFolderIsTold)
@@ -74,12 +75,13 @@ TEST_F(BinFile, WrongRecordLengthWritesWholeTextButFailsAndRequestsStop)
     };
     for (const Case& c : cases) {
         ui->boxes.clear();
-        testsupport::context().ABBRUCH_ANGEFORDERT = false;
+        CancelToken cancel;
         const QString f = dir.file(QStringLiteral("L.BIN"));
         auto h = BIN_CREATE(testsupport::context(), nullptr, f, 0, false);
         ASSERT_NE(h, nullptr);
-        EXPECT_FALSE(BIN_W(testsupport::context(), nullptr, h.get(), c.text, c.length));
-        EXPECT_TRUE(testsupport::context().ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(
+            BIN_W(testsupport::context(), nullptr, h.get(), c.text, c.length, false, &cancel));
+        EXPECT_TRUE(cancel.requested());
         ASSERT_EQ(ui->boxes.size(), 1u);
         EXPECT_EQ(ui->boxes[0].text, c.shown);
         EXPECT_TRUE(h->isOpen()); // the caller's handle stays open
@@ -94,8 +96,9 @@ TEST_F(BinFile, WriteErrorOnReadOnlyHandleIsTold)
     QFile(f).open(QIODevice::WriteOnly);
     QFile ro(f);
     ASSERT_TRUE(ro.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(BIN_W(testsupport::context(), nullptr, &ro, "abc"));
-    EXPECT_TRUE(testsupport::context().ABBRUCH_ANGEFORDERT);
+    CancelToken cancel;
+    EXPECT_FALSE(BIN_W(testsupport::context(), nullptr, &ro, "abc", 0, false, &cancel));
+    EXPECT_TRUE(cancel.requested());
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_TRUE(ui->boxes[0].text.startsWith(QStringLiteral("Schreib-Fehler in Binär-Datei !")));
 }

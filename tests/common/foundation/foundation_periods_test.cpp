@@ -14,7 +14,7 @@ using namespace edk;
 namespace
 {
 
-TEST(Periods, CurrentAndPartTwoPeriodForEveryMonth)
+TEST(Periods, CurrentAndTeil2PeriodForEveryMonth)
 {
     const char* const expected[12] = {
         "2023WI2025SO", "2023WI2025SO",                                 // January, February

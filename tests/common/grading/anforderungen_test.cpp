@@ -48,7 +48,7 @@ struct Env {
     MemDb db;
     GradingSettings settings;
     std::shared_ptr<TableData> pruefung = std::make_shared<TableData>();
-    bool cancel = false;
+    CancelToken cancel;
     Env()
     {
         pruefung->fields =
@@ -68,13 +68,13 @@ struct Env {
 class CancellingUi : public ui::ScriptedUi
 {
   public:
-    bool* flag = nullptr;
+    CancelToken* flag = nullptr;
     int after = 1;
     void processEvents() override
     {
         ui::ScriptedUi::processEvents();
         if (processEventsCalls >= after)
-            *flag = true;
+            flag->request();
     }
 };
 
@@ -258,7 +258,7 @@ TEST(PruefAnforderungen, HonoursTheCancelFlagWithoutClearingIt)
     const AnforderungsPruefung res = e.run();
     ui::install(nullptr);
     EXPECT_TRUE(res.abgebrochen);
-    EXPECT_TRUE(e.cancel);
+    EXPECT_TRUE(e.cancel.requested());
     EXPECT_EQ(e.pruefung->records[0]["ANFORD"], "123452111"); // the record under way finishes
     EXPECT_EQ(e.pruefung->records[1]["ANFORD"], "         ");
 }

@@ -34,7 +34,7 @@ TEST(CaptureExamples, KeptAreaFromStoredWeightedSums)
         EXPECT_EQ(NULLTRIM(rounded((2 * w[i] + oral[i]) / 3, 2), false, 2), want[i]);
 }
 
-TEST(CaptureExamples, ManualPart1Value)
+TEST(CaptureExamples, ManualTeil1Value)
 {
     struct Case {
         double value;

@@ -1,5 +1,5 @@
-// The pass/fail inputs read back from a candidate record's stored part-2 results, and that every
-// reader of them (the stored pass flag, the part-1 capture's repeater flag, the plausibility
+// The pass/fail inputs read back from a candidate record's stored Teil-2 results, and that every
+// reader of them (the stored pass flag, the Teil-1 capture's repeater flag, the plausibility
 // check's result test) comes to the same verdict for one record.
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Gruppensatz.h"
@@ -17,7 +17,7 @@ using namespace gradingtest;
 namespace
 {
 
-// One stored area as the part-2 save writes it; an empty grade is a blank.
+// One stored area as the Teil-2 save writes it; an empty grade is a blank.
 QString area(double points, double maximum, const char* grade, double weight)
 {
     std::array<QString, 18> entries;
@@ -77,7 +77,7 @@ TEST(GespeicherteErgebniswerte, EveryReaderDecidesOneRecordAlike)
          {5, 2, 2, 2, 48, 54, 54, 54, 70, 30, 300},
          false},
         // Exempt from WiSo with the WiSo maximum still stored: rule 5 leaves out the WiSo points,
-        // so the maximum is left out too (60 % of 240, not 48 % of 300). The part-1 credit is
+        // so the maximum is left out too (60 % of 240, not 48 % of 300). The Teil-1 credit is
         // read divided by 0.9.
         {"exempt, WiSo maximum still stored",
          area(72, 120, "4", 40),
@@ -125,7 +125,7 @@ TEST(GespeicherteErgebniswerte, EveryReaderDecidesOneRecordAlike)
             EXPECT_NEAR(v(i), c.values[static_cast<size_t>(i - 1)], 1e-3) << "value " << i;
 
         ui::ScopedUi s;
-        // The part-1 capture's repeater flag.
+        // The Teil-1 capture's repeater flag.
         EXPECT_EQ(gespeichertBestanden(satz), c.passed);
         // The plausibility check: quiet verdict on the same values with the record's exemption.
         ErgebnisOptionen o;

@@ -1,5 +1,5 @@
 // The writers of the packed result fields, read back by position: golden tables of the layouts
-// of part-1 and part-2 group records, weighted sums, the carrier field and requirement counts.
+// of Teil-1 and Teil-2 group records, weighted sums, the carrier field and requirement counts.
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Gruppensatz_Gewsummen.h"
 #include "common/grading/Gruppensatz_Teil1.h"
@@ -120,7 +120,7 @@ TEST(PackedSums, SlotsAreSplicedIntoTheStoredField)
     EXPECT_EQ(ggw.size(), 105);
     EXPECT_EQ(ggw.mid(42, 21), slot);
     EXPECT_EQ(gewsummeLesen(ggw, 43, 1), 81.67);
-    // part 2: area 2's slot replaces 43-63 of a stored field and keeps the rest
+    // Teil 2: area 2's slot replaces 43-63 of a stored field and keeps the rest
     const QString stored = QString(105, QLatin1Char('9'));
     const QString g = gewsummenEinsetzen(stored, 43, slot);
     EXPECT_EQ(g.left(42), stored.left(42));

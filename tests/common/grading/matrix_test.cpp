@@ -509,7 +509,7 @@ TEST(Matrix, ReadsGroupsFromThePeriodsWeightingTable)
 }
 
 // The lists decide from the matrix, the stored pass flag, the capture and the plausibility check
-// from the results stored in the record. Stored as the part-2 save stores them, the same record
+// from the results stored in the record. Stored as the Teil-2 save stores them, the same record
 // gets the same verdict for the same reasons from both.
 TEST(Matrix, DecidesAsTheResultsStoredInTheSameRecord)
 {

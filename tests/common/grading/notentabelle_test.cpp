@@ -22,13 +22,13 @@ constexpr double kTolerance = 15; // tenths of a millimetre
 struct KeyPage {
     std::shared_ptr<AUSGABE> doc =
         std::make_shared<AUSGABE>(testsupport::context(), QStringLiteral("Notenschluessel"));
+    Druckseite seite;
     explicit KeyPage(const PrintSettings& s)
     {
         doc->DOC_SEITEN_MODUS();
         beginListPage(*doc, s);
         doc->WAEHLE_SCHRIFT(s.SName, s.SG2, 48, 0);
-        testsupport::context().DRUCK_SCHRIFTHOEHE = s.SG2;
-        setPageValues(testsupport::context(), s, s.SG2 + s.SG2 / 7);
+        seite = pageValues(s, s.SG2, s.SG2 + s.SG2 / 7);
     }
     pdfprobe::Layout read(const testsupport::TempDir& dir) const
     {
@@ -62,12 +62,12 @@ TEST(Notentabelle, KeyStandsAboveThePageFootInSixColumns)
         testsupport::TempDir dir;
         KeyPage page(s);
         const int line = s.SG3 + s.SG3 / 7;
-        const int top = testsupport::context().DRUCK_SEITENHOEHE - 100;
+        const int top = page.seite.DRUCK_SEITENHOEHE - 100;
 
         // The given y is not used: two calls on different y give the same place.
-        const int y = NOTENTABELLE(testsupport::context(), nullptr, *page.doc, 5000, s);
+        const int y = NOTENTABELLE(testsupport::context(), nullptr, *page.doc, 5000, s, page.seite);
         EXPECT_EQ(y, top + line + 2 * line + 20);
-        EXPECT_EQ(testsupport::context().DRUCK_SCHRIFTHOEHE, s.SG2);
+        EXPECT_EQ(page.seite.DRUCK_SCHRIFTHOEHE, s.SG2);
         EXPECT_TRUE(ui->boxes.empty());
 
         const auto layout = page.read(dir);
@@ -80,7 +80,7 @@ TEST(Notentabelle, KeyStandsAboveThePageFootInSixColumns)
         EXPECT_LT(title->yMax - title->yMin, s.SG3 * 1.4);
 
         // Each grade heading over its range, in its sixth of the printable width.
-        const double column = testsupport::context().DRUCK_SEITENBREITE / 6;
+        const double column = page.seite.DRUCK_SEITENBREITE / 6;
         const char* headings[] = {"ungenügend",   "mangelhaft", "ausreichend",
                                   "befriedigend", "gut",        "sehr"};
         const char* ranges[] = {"29,99", "49,99", "66,99", "80,99", "91,99", "100"};

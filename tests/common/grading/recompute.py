@@ -253,7 +253,7 @@ def matrix(case, out):
     cells[(12, 3)] = rnd(p12 * c122 / scale, 5)
     cells[(13, 12)] = cells[(11, 3)] + cells[(12, 3)]
     cells[(13, 13)] = grade(cells[(13, 12)])
-    # The verdict's values of the attempt, as the part-2 capture takes them: points to three
+    # The verdict's values of the attempt, as the Teil-2 capture takes them: points to three
     # decimals, an area without points without grade and maximum, T2 a third of the points'
     # sum (divided by 0.9 when exempt), nothing totalled without Kundenauftrag points, T1 the
     # stored credit PP.
@@ -308,7 +308,7 @@ def weight4(w):
 
 
 def save1(case):
-    """The fields the part-1 save writes, from the loaded points, byte for byte."""
+    """The fields the Teil-1 save writes, from the loaded points, byte for byte."""
     t1 = num(case["t1"])
     out, ggw, anford, pts, maxs = {}, "", "", [], []
     heads, grades = [], []
@@ -342,7 +342,7 @@ def save1(case):
 
 
 def save2(case):
-    """The fields the part-2 save writes, from the loaded areas and the result panel."""
+    """The fields the Teil-2 save writes, from the loaded areas and the result panel."""
     wiso, t27 = case["wiso"], num(case["t27"])
     out, ggw, anford = {}, case["ggw"].ljust(105), [" "] * 9
     P, M, G = {}, {}, {}

@@ -18,6 +18,8 @@
 #include "common/tables/Zeitraumordner.h"
 #include "platform/system/codepage.h"
 #include "platform/ui/scripted_ui.h"
+#include "platform/xbase/fault.h"
+#include "platform/xbase/file_swap.h"
 #include "support/main_window_fake.h"
 #include "support/run_context.h"
 
@@ -32,6 +34,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -281,6 +284,11 @@ class IndexFailingDb final : public Db
                      const std::function<void(uint32_t)>& cb) override
     {
         return QFileInfo(p).completeBaseName() == fail_ ? false : d_->createIndex(p, k, cb);
+    }
+    bool createIndexAs(const QString& p, const QString& o, const QString& k,
+                       const std::function<void(uint32_t)>& cb) override
+    {
+        return o == fail_ ? false : d_->createIndexAs(p, o, k, cb);
     }
     int attachIndex(const QString& p) override { return d_->attachIndex(p); }
     bool setOrder(int o) override { return d_->setOrder(o); }
@@ -596,48 +604,103 @@ TEST_F(RealTables, EveryReorganisationFailureKeepsTheOriginal)
     }
 }
 
-// A reorganisation killed before each rename of its swap, and after the last: the next
-// start's table check finds the table with every record and its own note, puts back a table
-// moved aside and says from which copy, and leaves no file of the run behind.
+// A reorganisation killed at each step (while it builds the index files, before each rename of
+// its swap, before it marks the swap done, and not at all): the next open finds the table, its
+// memo and its index files all old or all new, and the next start's table check finds the table
+// with every record and its own note, every index agreeing with it, puts back a table moved
+// aside and says from which copy, and leaves no file of the run behind.
 TEST_F(RealTables, ReorganisationKilledAtAnyStepOfItsSwapIsUndoneByTheNextStart)
 {
     std::vector<Candidate> rows;
     for (int i = 0; i < 60; ++i)
         rows.push_back({QString("A-%1").arg(i, 3, 10, QChar('0')),
-                        QString("Name %1").arg(i, 3, 10, QChar('0')), "10115", "2024SO",
+                        QString("Name %1").arg(59 - i, 3, 10, QChar('0')), "10115", "2024SO",
                         QString("%1").arg(i, 5, 10, QChar('0')), "", "",
                         QString("Notiz von A-%1").arg(i, 3, 10, QChar('0')), i % 4 == 1});
-    const auto saved = testsupport::context().renameFile;
+    edk::RunContext& ctx = testsupport::context();
+    QStringList indexes{"INPERSNR.CDX"};
+    for (const IndexOrder& o : indexOrders())
+        if (o.table == "PRUEFUNG")
+            indexes << o.order + ".CDX";
+    const auto files = [&](const QString& folder) {
+        std::map<QString, QByteArray> out;
+        for (const QString& f : QStringList{"PRUEFUNG.DBF", "PRUEFUNG.FPT"} + indexes)
+            out[f] = digest(folder + f);
+        return out;
+    };
+    const QString copy = env.dir.path() + "/kopie/";
+    const auto saved = ctx.renameFile;
     int restored = 0, n = 1;
     for (;; ++n) {
         SCOPED_TRACE("killed at step " + std::to_string(n));
         ASSERT_LT(n, 50);
         QDir(dp).removeRecursively();
         QDir().mkpath(dp);
-        ASSERT_TRUE(testsupport::context().engine().create(dp + "PRUEFUNG.DBF",
-                                                           oldCandidateLayout(), false));
+        ASSERT_TRUE(ctx.engine().create(dp + "PRUEFUNG.DBF", oldCandidateLayout(), false));
         fill(dp + "PRUEFUNG.DBF", rows);
-        DATABASECLOSE(testsupport::context());
+        {
+            // The index files of the old record numbers, the imports' order among them.
+            std::unique_ptr<Db> db = ctx.engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
+            ASSERT_TRUE(db && db->createIndex(dp + "INPERSNR.CDX", "AVNR", {}));
+            for (const IndexOrder& o : indexOrders()) {
+                if (o.table == "PRUEFUNG") {
+                    ASSERT_TRUE(db->createIndex(dp + o.order + ".CDX", o.keyExpr, {}));
+                }
+            }
+            db->close();
+        }
+        const auto before = files(dp);
+        DATABASECLOSE(ctx);
         const pid_t pid = fork();
         if (pid == 0) {
             int steps = 0;
+            bool building = false;
             const auto step = [&] {
                 if (++steps == n)
                     ::raise(SIGKILL);
             };
-            testsupport::context().renameFile = [&](const QString& a, const QString& b) {
+            // The first write of an index file, then the swap's records and renames.
+            xbase::setFaultHook([&](std::string_view at) {
+                if (at == "index.write" && !building) {
+                    building = true;
+                    step();
+                } else if (at == "swap.record" && building) {
+                    step();
+                }
+                return false;
+            });
+            ctx.renameFile = [&](const QString& a, const QString& b) {
                 step();
                 return QFile::rename(a, b);
             };
-            _exit(REORG(testsupport::context(), nullptr, "PRUEFUNG") ? 0 : 1);
+            _exit(REORG(ctx, nullptr, "PRUEFUNG", "NAME") ? 0 : 1);
         }
         int status = 0;
         waitpid(pid, &status, 0);
-        testsupport::context().renameFile = saved;
-        ui->boxes.clear();
+        ctx.renameFile = saved;
+
+        // The next open, on a copy of the data path: all old, or all new and agreeing.
+        QDir(copy).removeRecursively();
+        QDir().mkpath(copy);
+        for (const QString& f : QDir(dp).entryList(QDir::Files | QDir::Hidden))
+            ASSERT_TRUE(QFile::copy(dp + f, copy + f));
+        ASSERT_NE(xbase::recoverSwap((copy + "PRUEFUNG.DBF").toStdString()).kind,
+                  xbase::SwapRecovery::Kind::Failed);
+        const auto after = files(copy);
+        if (after != before) {
+            for (const auto& [f, d] : after) {
+                EXPECT_NE(d, before.at(f)) << f.toStdString() << " is still the old file";
+                if (f.startsWith("IN") && !d.isEmpty()) {
+                    EXPECT_FALSE(ctx.engine().indexDisagrees(copy + "PRUEFUNG.DBF", copy + f))
+                        << f.toStdString();
+                }
+            }
+            EXPECT_TRUE(after.at("INPERSNR.CDX").isEmpty());
+        }
 
         // The next start.
-        EXPECT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {"PRUEFUNG"}, false))
+        ui->boxes.clear();
+        EXPECT_TRUE(DAT_PRUEF(ctx, nullptr, {"PRUEFUNG"}, false))
             << ui->log().join("\n").toStdString();
         DATABASECLOSE(testsupport::context());
         if (ui->shown("Datenbank-Überprüfung", "wiederhergestellt"))
@@ -653,11 +716,18 @@ TEST_F(RealTables, ReorganisationKilledAtAnyStepOfItsSwapIsUndoneByTheNextStart)
                 want << c.avnr + "=" + c.notiz;
         got.sort();
         EXPECT_EQ(got, want);
+        for (const QString& f : indexes) {
+            if (QFileInfo::exists(dp + f)) {
+                EXPECT_FALSE(ctx.engine().indexDisagrees(dp + "PRUEFUNG.DBF", dp + f))
+                    << f.toStdString();
+            }
+        }
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(",").toStdString();
         EXPECT_TRUE(QDir(dp).entryList({"~*"}, QDir::Files | QDir::Hidden).isEmpty());
         if (!WIFSIGNALED(status) || HasFailure())
             break;
     }
+    QDir(copy).removeRecursively();
     std::printf("[ reorganisation ] kill points: %d, restored from a copy: %d\n", n - 1, restored);
     EXPECT_GT(restored, 0);
 }
@@ -715,6 +785,17 @@ TEST_F(RealTables, TheStartRebuildsAnIndexFileThatDisagreesWithItsTable)
     EXPECT_FALSE(ui->shown("Datenbank-Reorganisation", "INAVNR.CDX"));
     EXPECT_FALSE(
         testsupport::context().engine().indexDisagrees(dp + "PRUEFUNG.DBF", dp + "INNAME.CDX"));
+
+    // A file cut off while it was built does not open at all: it disagrees as well.
+    ASSERT_TRUE(QFile::resize(dp + "INNAME.CDX", 100));
+    EXPECT_TRUE(
+        testsupport::context().engine().indexDisagrees(dp + "PRUEFUNG.DBF", dp + "INNAME.CDX"));
+    ui->boxes.clear();
+    EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr));
+    DATABASECLOSE(testsupport::context());
+    EXPECT_TRUE(ui->shown("Datenbank-Reorganisation", "INNAME.CDX"));
+    EXPECT_FALSE(
+        testsupport::context().engine().indexDisagrees(dp + "PRUEFUNG.DBF", dp + "INNAME.CDX"));
 }
 
 // The temporary table of a reorganisation killed before its swap goes with the next one; one
@@ -736,6 +817,98 @@ TEST_F(RealTables, TheNextReorganisationRemovesTheTemporaryTableOfAKilledOne)
               (QStringList{"RGDEF456N.DBF", "RGDEF456N.FPT"}));
 }
 
+// What cut-off packs and whole-file imports left beside the tables goes with the next start:
+// in the data path, in its period folders and (working index files) in the temp folder. A run's
+// files stay while a process holds one of them, while a swap record names them, or while its swap
+// stopped halfway (an old file lives only under its second name and a new one has not reached its
+// place); files of other names and links stay too.
+TEST_F(RealTables, TheStartRemovesWhatCutOffRunsLeftButNoHeldOrForeignFile)
+{
+    ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
+    fill(dp + "PRUEFUNG.DBF", sampleCandidates());
+    DATABASECLOSE(testsupport::context());
+    auto& engine = testsupport::context().engine();
+    const auto put = [](const QString& file) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("x") == 1) << file.toStdString();
+    };
+    QDir().mkpath(dp + "2024SO");
+    QDir().mkpath(env.dir.path() + "/outside");
+    put(env.dir.path() + "/outside/data.txt");
+    const QStringList gone{"~PK4242_0_T.DBF",      "~PK4242_0_T.FPT",       "~PK4242_0_I0.CDX",
+                           "~PK4242_0_0.BAK",      "~PK4242_0_1.BAK",       "PRUEFUNG_IMP999.DBF",
+                           "PRUEFUNG_IMP999.FPT",  "PRUEFUNG_IMP999_X.CDX", "PRUEFER_IMP5.DBF",
+                           "2024SO/~pk77_3_i1.ntx"};
+    for (const QString& f : gone)
+        if (!f.endsWith(".BAK"))
+            put(dp + f);
+    // A run killed before its swap: the second names of the old files are links to them.
+    for (const char* ext : {".DBF", ".FPT"})
+        ASSERT_EQ(::link(QFile::encodeName(dp + "PRUEFUNG" + ext).constData(),
+                         QFile::encodeName(dp + "~PK4242_0_" + (ext[1] == 'D' ? "0" : "1") + ".BAK")
+                             .constData()),
+                  0);
+    const QStringList kept{"~PK5151_0_T.DBF", "~PK5151_0_T.FPT", // held by another process
+                           "~PK6161_0_T.DBF", "~SW_ANDERE.DBF",  // named by a swap record
+                           "~PK7_0_0.BAK",    "~PK7_0_T.FPT",    // stopped inside the swap
+                           "~PKnotizen.txt",  "PRUEFUNG_IMPORT.DBF", "~PK12_0_T.DBF.orig",
+                           "~PK1_2_T.DOC",    "PRUEFUNG.DBF.BAK"};
+    ASSERT_TRUE(engine.create(dp + "~PK5151_0_T.DBF", DBSTRUC_PRUEFUNG(), false));
+    for (const QString& f : kept)
+        if (!QFileInfo::exists(dp + f))
+            put(dp + f);
+    {
+        QFile record(dp + "~SW_ANDERE.DBF");
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        record.write("B\n1\tANDERE.DBF\t~PK6161_0_T.DBF\t~PK6161_0_0.BAK\n");
+    }
+    ASSERT_TRUE(QFile::link(env.dir.path() + "/outside/data.txt", dp + "~PK8_0_T.DBF"));
+    // Working index files of imports in the program's temp folder: one of a process that has
+    // ended, one of this one.
+    const QString temp = env.dir.path() + "/temp/";
+    QDir().mkpath(temp);
+    testsupport::context().TEMPPFAD = temp;
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    const QString endedIndex = temp + QString("INPERSNR_%1_1_AVNR.CDX").arg(ended);
+    const QStringList tempKept{"INPERSNR.CDX", QString("INPERSNR_%1_2.CDX").arg(::getpid())};
+    put(endedIndex);
+    for (const QString& f : tempKept)
+        put(temp + f);
+
+    // Another process holds the new table of a pack that is still going.
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::unique_ptr<Db> held = engine.open(dp + "~PK5151_0_T.DBF", Share::Exclusive);
+        const char ok = held && held->isOpen() ? '1' : '0';
+        (void)!::write(ready[1], &ok, 1);
+        char c;
+        (void)!::read(release[0], &c, 1);
+        _exit(0);
+    }
+    const testsupport::EndsChild endChild(pid, {ready[0], ready[1], release[0], release[1]});
+    char ok = '0';
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, '1');
+
+    ui->boxes.clear();
+    ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr)) << ui->log().join("\n").toStdString();
+    for (const QString& f : gone)
+        EXPECT_FALSE(QFileInfo::exists(dp + f)) << f.toStdString();
+    for (const QString& f : kept)
+        EXPECT_TRUE(QFileInfo::exists(dp + f)) << f.toStdString();
+    EXPECT_EQ(QDir(temp).entryList(QDir::Files), tempKept);
+    EXPECT_TRUE(QFileInfo(dp + "~PK8_0_T.DBF").isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(env.dir.path() + "/outside/data.txt"));
+    EXPECT_EQ(readDbf(dp + "PRUEFUNG.DBF")["records"].toArray().size(), 4);
+    EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString();
+}
+
 TEST_F(RealTables, ReorganisationSortsByFieldOrPhysically)
 {
     ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
@@ -754,6 +927,81 @@ TEST_F(RealTables, ReorganisationSortsByFieldOrPhysically)
     ASSERT_TRUE(REORG(testsupport::context(), nullptr, "PRUEFUNG", {}, false, true));
     EXPECT_EQ(names(), (QStringList{"A-050", "A-100", "A-200",
                                     "A-300"})); // 2024WI x3 by AV number, then 2025SO
+}
+
+// The reorganisation builds the table's index files from the new table and swaps them in with
+// it: right after the run every order of the candidates agrees with the new record numbers
+// (CDX and NTX), and the imports' own order is gone. An index that cannot be built, or a rename
+// that fails at any step of the swap, leaves the table and every index file as they were.
+TEST_F(RealTables, ReorganisationSwapsInIndexFilesOfTheNewRecordOrder)
+{
+    edk::RunContext& ctx = testsupport::context();
+    const auto saved = ctx.renameFile;
+    for (const char* driver : {"DBFCDX", "DBFNTX"}) {
+        SCOPED_TRACE(driver);
+        ctx.STANDARDTREIBER = driver;
+        const QString ext = indexExtension(ctx);
+        QDir(dp).removeRecursively();
+        QDir().mkpath(dp);
+        ASSERT_TRUE(DATENPFADEINRICHTEN(ctx, nullptr)) << ui->log().join("\n").toStdString();
+        fill(dp + "PRUEFUNG.DBF", sampleCandidates());
+        ASSERT_TRUE(REINDEX(ctx, nullptr, false, "PRUEFUNG", {}, false));
+        DATABASECLOSE(ctx);
+        {
+            std::unique_ptr<Db> db = ctx.engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
+            ASSERT_TRUE(db && db->createIndex(dp + "INPERSNR" + ext, "AVNR", {}));
+            db->close();
+        }
+        const auto files = [&] {
+            std::map<QString, QByteArray> out;
+            for (const QString& f : QDir(dp).entryList({"PRUEFUNG.*", "IN*"}, QDir::Files))
+                out[f] = digest(dp + f);
+            return out;
+        };
+        const auto before = files();
+        for (int failRename = 0;; ++failRename) {
+            SCOPED_TRACE("failing rename " + std::to_string(failRename));
+            ASSERT_LT(failRename, 30);
+            bool done = false;
+            int renames = 0;
+            {
+                FailingEngine failing;
+                if (failRename == 0)
+                    failing.failIndex = "INNAME";
+                ctx.renameFile = [&](const QString& a, const QString& b) {
+                    return ++renames == failRename ? false : QFile::rename(a, b);
+                };
+                ui->boxes.clear();
+                done = REORG(ctx, nullptr, "PRUEFUNG", "NAME");
+                ctx.renameFile = saved;
+            }
+            if (done) {
+                EXPECT_EQ(renames, failRename - 1); // every refused rename stopped the run
+                break;
+            }
+            EXPECT_EQ(files(), before);
+            EXPECT_TRUE(ui->log().join("\n").contains("Die ursprüngliche Datei ist unverändert"))
+                << ui->log().join("\n").toStdString();
+            EXPECT_EQ(ui->shown("", "Fehler bei Indizierung"), failRename == 0);
+            EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(",").toStdString();
+            EXPECT_TRUE(QDir(dp).entryList({"~*"}, QDir::Files | QDir::Hidden).isEmpty());
+        }
+        for (const IndexOrder& o : indexOrders())
+            EXPECT_FALSE(ctx.engine().indexDisagrees(dp + o.table + ".DBF", dp + o.order + ext))
+                << o.order.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dp + "INPERSNR" + ext));
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(",").toStdString();
+        // The names in index order stand on records 1 to 4, as an independent reader finds them.
+        QStringList args{scripts() + "tables_index_dump.pl", dp + "INNAME" + ext, "C"};
+        if (ext == ".CDX")
+            args << "INNAME";
+        QString out;
+        ASSERT_EQ(testsupport::runProgram("perl", args, &out), 0) << out.toStdString();
+        QStringList recnos;
+        for (const QString& l : out.split('\n', Qt::SkipEmptyParts))
+            recnos << l.section('\t', 1, 1).trimmed();
+        EXPECT_EQ(recnos, (QStringList{"1", "2", "3", "4"}));
+    }
 }
 
 TEST_F(RealTables, ReindexBuildsIndexFilesMatchingTheirKeys)

@@ -54,6 +54,7 @@ class AdminTest : public tasktest::TaskTest
   protected:
     QString sich; // the backup path, beside the data path
     TestFiles files;
+    edk::CancelToken abbruch; // the cancel request of the runs a test starts
     edk::groupstest::FakeGroupServices groups;
     // The disk's copy and rename, for a test's replacement to hand on to.
     const std::function<bool(const QString&, const QString&)> savedCopy = [](const QString& from,
@@ -175,7 +176,7 @@ class AdminTest : public tasktest::TaskTest
                 modus, zusatz) +
             QLatin1Char('/');
         return edk::admin::SICHERUNG(testsupport::context(), groups, nullptr, dp, *ordner, modus,
-                                     {}, files);
+                                     {}, files, abbruch);
     }
 };
 

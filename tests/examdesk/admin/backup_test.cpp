@@ -5,6 +5,7 @@
 #include "common/foundation/RunContext.h"
 #include "examdesk/admin/Wiederherstellung.h"
 #include "support/run_context.h"
+#include "support/temp_env.h"
 
 #include <sys/stat.h>
 
@@ -133,7 +134,7 @@ TEST_F(Backup, FailuresLeaveNothingBehind)
                 x.write("X");
             }
             if (f.abbruchBei && n == f.abbruchBei)
-                testsupport::context().ABBRUCH_ANGEFORDERT = true;
+                abbruch.request();
             return ok;
         };
         files.renameWith = [&](const QString& a, const QString& b) {
@@ -141,7 +142,7 @@ TEST_F(Backup, FailuresLeaveNothingBehind)
         };
         QString ordner;
         const SicherungsErgebnis r = sichern(SicherungsModus::Komplett, &ordner);
-        testsupport::context().ABBRUCH_ANGEFORDERT = false;
+        abbruch.reset();
         EXPECT_FALSE(r.ok) << f.was;
         EXPECT_FALSE(r.problem.isEmpty()) << f.was;
         EXPECT_EQ(r.abgebrochen, f.abbruchBei != 0) << f.was;
@@ -177,6 +178,55 @@ TEST_F(Backup, KilledBetweenItsRenamesTheOlderBackupComesBack)
     EXPECT_FALSE(sichern(SicherungsModus::Komplett, &ordner).ok);
     EXPECT_TRUE(gleich(snap, ordner));
     EXPECT_EQ(eintraege(sich), QStringList{QFileInfo(ordner.chopped(1)).fileName()});
+}
+
+// The hidden copy of a backup killed while it copied (under another name) goes with the next
+// backup into the same backup path; the copy of a backup that is still going stays, and so do
+// hidden folders of other names.
+TEST_F(Backup, TheNextBackupRemovesTheHiddenCopyOfAKilledOne)
+{
+    // Runs a backup in a child process that calls `beimKopieren` before it copies the first
+    // file of a subfolder (after the tables, whose file locks it has given back by then).
+    const auto imKind = [&](const QString& zusatz, const std::function<void()>& beimKopieren) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            files.copyWith = [&](const QString& a, const QString& b) {
+                if (a.mid(dp.size()).contains('/'))
+                    beimKopieren();
+                return savedCopy(a, b);
+            };
+            QString o;
+            _exit(sichern(SicherungsModus::Komplett, &o, zusatz).ok ? 0 : 1);
+        }
+        return pid;
+    };
+    // One backup stops inside its copies until the test ends it; another one is killed there.
+    int bereit[2], weiter[2];
+    ASSERT_EQ(::pipe(bereit), 0);
+    ASSERT_EQ(::pipe(weiter), 0);
+    const pid_t laeuft = imKind("zweiter", [&] {
+        (void)!::write(bereit[1], "1", 1);
+        char c;
+        (void)!::read(weiter[0], &c, 1);
+    });
+    const testsupport::EndsChild ende(laeuft, {bereit[0], bereit[1], weiter[0], weiter[1]});
+    char c = 0;
+    ASSERT_EQ(::read(bereit[0], &c, 1), 1);
+    int status = 0;
+    const pid_t getoetet = imKind("erster", [] { ::raise(SIGKILL); });
+    waitpid(getoetet, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    const QString stamm =
+        "." + SICHERUNGSSTAMM(QDateTime(QDate(2024, 5, 2), QTime(10, 15, 30)), dp);
+    ASSERT_TRUE(QFileInfo(sich + stamm + "_kpl_erster.tmp").isDir());
+    QDir().mkpath(sich + ".VO21_eigenes.tmp");
+    QDir().mkpath(sich + ".andere.tmp");
+    QString ordner;
+    ASSERT_TRUE(sichern(SicherungsModus::Komplett, &ordner).ok);
+    EXPECT_EQ(eintraege(sich),
+              (QStringList{stamm + "_kpl_zweiter.tmp", ".VO21_eigenes.tmp", ".andere.tmp",
+                           QFileInfo(ordner.chopped(1)).fileName()}));
 }
 
 TEST_F(Backup, NoteFileGetsOneLinePerBackup)

@@ -1,12 +1,14 @@
 // The reorganisation window offscreen: field lists read from the header (compared with
-// dbfread), the physical sort only for the candidates, the rebuild in field order, and the
-// re-index on close and before the DBF import, only after a successful run.
+// dbfread), the physical sort only for the candidates, the rebuild in field order with its index
+// files (no second build after it), and the re-index on close and before the DBF import, only
+// after a successful run.
 #include "admin_fixture.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Reorg.h"
 #include "examdesk/admin/Window_REORG.h"
 #include "examdesk/imports/Services.h"
 #include "examdesk/support/tools_services_fake.h"
+#include "support/main_window_fake.h"
 #include "support/run_context.h"
 #include "ui_reorg_wnd.h"
 
@@ -29,6 +31,14 @@ class FakeImports final : public edk::imports::Services
         if (onImport)
             onImport();
     }
+};
+
+// The main window's status line: a re-index ends with "Ende der Indizierung".
+class StatusLine final : public testsupport::FakeMainWindow
+{
+  public:
+    QStringList texts;
+    void showStatusText(const QString& text) override { texts << text; }
 };
 
 class Reorg : public admintest::AdminTest
@@ -97,9 +107,10 @@ TEST_F(Reorg, TablesAndFieldListsFromTheHeader)
     }
 }
 
-TEST_F(Reorg, RebuildInFieldOrderReindexesTheTableAtOnceAndAllOnCloseOnlyAfterSuccess)
+TEST_F(Reorg, RebuildInFieldOrderComesWithItsIndexFilesAndReindexesAllOnCloseOnlyAfterSuccess)
 {
     kandidaten({{"Albers, Carl", "C3", "2024SO", ""}});
+    StatusLine status;
     {
         REORG_WND w(testsupport::context(), nullptr, nullptr, nullptr);
         w.SETUP();
@@ -117,7 +128,8 @@ TEST_F(Reorg, RebuildInFieldOrderReindexesTheTableAtOnceAndAllOnCloseOnlyAfterSu
         for (const QJsonValue& v : dbfread(dp + QStringLiteral("PRUEFUNG.DBF")))
             namen.append(v.toObject().value(QStringLiteral("NAME")).toString().trimmed());
         EXPECT_EQ(namen, (QJsonArray{"Albers, Carl", "Meier, Anna", "Otto, Ben"}));
-        // The reorganised table's index files agree with its new record numbers at once.
+        // The reorganised table's index files came with it and agree with its new record
+        // numbers; no re-index ran, the candidates' record chains were checked.
         for (const tables::IndexOrder& o : tables::indexOrders()) {
             if (o.table != QLatin1String("PRUEFUNG"))
                 continue;
@@ -127,7 +139,10 @@ TEST_F(Reorg, RebuildInFieldOrderReindexesTheTableAtOnceAndAllOnCloseOnlyAfterSu
                 dp + QStringLiteral("PRUEFUNG.DBF"), datei))
                 << o.order.toStdString();
         }
+        EXPECT_FALSE(status.texts.contains(QStringLiteral("Ende der Indizierung")));
+        EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("Der jetzt folgende")));
         w.PSHCANCEL();
+        EXPECT_TRUE(status.texts.contains(QStringLiteral("Ende der Indizierung")));
         EXPECT_TRUE(indizesDa());
     }
     entferneIndizes();

@@ -180,15 +180,15 @@ TEST_F(Restore, FailuresBeforeTheSwapLeaveTheDataPathAsItWas)
             if (++kopien == f.kopieFehler)
                 return false;
             if (kopien == f.abbruch)
-                testsupport::context().ABBRUCH_ANGEFORDERT = true;
+                abbruch.request();
             return savedCopy(a, b);
         };
         files.renameWith = [&](const QString& a, const QString& b) {
             return ++namen == f.umbenennenFehler ? false : savedRename(a, b);
         };
-        const WiederherstellungsErgebnis r =
-            WIEDERHERSTELLUNG(testsupport::context(), nullptr, dp, backup, {}, false, {}, files);
-        testsupport::context().ABBRUCH_ANGEFORDERT = false;
+        const WiederherstellungsErgebnis r = WIEDERHERSTELLUNG(
+            testsupport::context(), nullptr, dp, backup, {}, false, {}, files, abbruch);
+        abbruch.reset();
         EXPECT_FALSE(r.ok) << f.was;
         EXPECT_EQ(r.abgebrochen, f.abbruch != 0) << f.was;
         EXPECT_TRUE(gleich(snap, dp)) << f.was;

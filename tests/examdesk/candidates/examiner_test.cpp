@@ -174,7 +174,7 @@ TEST_F(Examiners, SetListShowsMembersPicksAndDeletes)
     EXPECT_EQ(sets[0], (SetZeile{"Arndt, Anton", "Bode, Berta", "Cleve, Carl", "A1"}));
     EXPECT_EQ(sets[1], (SetZeile{"Arndt, Anton", "Dahl, Dirk", "Cleve, Carl", "B7"}));
 
-    struct Capture : QWidget, HatUpdateSet {
+    struct Capture : QWidget, HasUpdateSet {
         tables::SetPruefer got{};
         void UPDATESET(const tables::SetPruefer& m) override { got = m; }
     } capture;
@@ -218,7 +218,7 @@ TEST_F(Examiners, NoSetAtAllRefusesTheList)
 
 TEST(ExaminerSetField, QuestionMarkOpensTheListAndReachesTheField)
 {
-    struct Capture : QWidget, HatPshSet {
+    struct Capture : QWidget, HasPshSet {
         QList<bool> calls;
         void PSHSET(bool list) override { calls << list; }
     } capture;

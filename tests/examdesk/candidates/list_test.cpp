@@ -196,10 +196,10 @@ TEST(CandidateListPick, LastFailingRuleWins)
 
 // A Teil-1 capture window as the pick sees it.
 class CaptureStub : public QWidget,
-                    public HatFenster,
-                    public HatUpdateZeit,
-                    public HatUpdateSle2,
-                    public HatSuchRecno
+                    public HasFenster,
+                    public HasUpdateZeit,
+                    public HasUpdateSle2,
+                    public HasSuchRecno
 {
   public:
     QString kind = "GP1";
@@ -210,7 +210,7 @@ class CaptureStub : public QWidget,
     void SUCHRECNO(const QString& r) override { calls << "RECNO " + r; }
 };
 
-class AvnrStub : public QWidget, public HatFenster, public HatUpdate1
+class AvnrStub : public QWidget, public HasFenster, public HasUpdate1
 {
   public:
     QStringList got;

@@ -19,7 +19,7 @@ using ui::Reply;
 namespace
 {
 
-// G5_G: take-over flags, the text kept from 5 on, and the part-1 tail of an earlier attempt at 66.
+// G5_G: take-over flags, the text kept from 5 on, and the Teil-1 tail of an earlier attempt at 66.
 QString g5(const QString& head, bool tail = true)
 {
     return head.leftJustified(65) + (tail ? QStringLiteral(" 30  12,005") : QString());
@@ -235,7 +235,7 @@ TEST_F(RepeatWindow, SetupRefusals)
     }
 }
 
-TEST_F(RepeatWindow, PartOneRepeatIsCreatedAndThePreviousRecordClosed)
+TEST_F(RepeatWindow, Teil1RepeatIsCreatedAndThePreviousRecordClosed)
 {
     WIEDER_WND w(context(), nullptr);
     ASSERT_TRUE(w.SETUP("1", "77")) << ui->log().join("\n").toStdString();

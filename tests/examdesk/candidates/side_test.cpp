@@ -22,7 +22,7 @@ using ui::Reply;
 namespace
 {
 
-struct Owner : QWidget, HatMachrot {
+struct Owner : QWidget, HasMachrot {
     QList<int> marks;
     void MACHROT(int n) override { marks << n; }
 };

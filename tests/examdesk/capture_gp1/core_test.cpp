@@ -1,4 +1,4 @@
-// The part-1 capture window's model on a real data path: search and load, the save with its
+// The Teil-1 capture window's model on a real data path: search and load, the save with its
 // packed fields read back by dbfread, repeaters' pass flag, examiner adoption, the unsaved-input
 // rules and the period choice.
 #include "common/foundation/RunContext.h"
@@ -25,7 +25,7 @@ class CoreTest : public CaptureTest
 
     void open()
     {
-        ErfassungsDienste d;
+        Gp1Services d;
         d.tabellenSchluessel = [this](const QString& name, const QString& avnr) {
             return groups.taskTableKey(name, avnr);
         };
@@ -187,7 +187,7 @@ TEST_F(CoreTest, SaveWritesThePackedFieldsAndReloads)
 }
 
 // The stored weighted sums do not depend on whether zeros are shown: a zero sum is stored blank
-// either way (as the part-2 capture stores its zero sums).
+// either way (as the Teil-2 capture stores its zero sums).
 TEST_F(CoreTest, StoredSumsDoNotDependOnTheZeroDisplay)
 {
     candidates({candidate("1", "Abel"), candidate("2", "Bach")});
@@ -202,10 +202,10 @@ TEST_F(CoreTest, StoredSumsDoNotDependOnTheZeroDisplay)
     EXPECT_EQ(record(2)["GGW"].toString(), record(1)["GGW"].toString());
 }
 
-TEST_F(CoreTest, RepeatersPassFlagUsesTheStoredPartTwo)
+TEST_F(CoreTest, RepeatersPassFlagUsesTheStoredTeil2)
 {
-    // part 2 stored: Kundenauftrag 150 of 150 (grade 1), areas 2-4 full marks, PP_G 21; the
-    // candidate is exempt from WiSo, so part 1's credit counts divided by 0.9
+    // Teil 2 stored: Kundenauftrag 150 of 150 (grade 1), areas 2-4 full marks, PP_G 21; the
+    // candidate is exempt from WiSo, so Teil 1's credit counts divided by 0.9
     auto area = [](const char* pts, const char* max, const char* grade) {
         return QString(71, ' ') + QString::fromLatin1(pts).rightJustified(8) + " " +
                QString::fromLatin1(max).rightJustified(8) + " " + grade + QString(10, ' ');
@@ -216,7 +216,7 @@ TEST_F(CoreTest, RepeatersPassFlagUsesTheStoredPartTwo)
     base["G2_G"] = area("36,0000", "36,0000", "1");
     base["G3_G"] = area("36,0000", "36,0000", "1");
     base["G4_G"] = "F" + area("0,0000", "30,0000", "x").mid(1);
-    base["PP_G"] = "21"; // passes only with part 1 counted as 27 / 0.9 = 30
+    base["PP_G"] = "21"; // passes only with Teil 1 counted as 27 / 0.9 = 30
     base["OK"] = "F";
     Fields empty = candidate("2", "Bebel");
     empty["WH"] = "11";
@@ -433,7 +433,7 @@ TEST_F(CoreTest, RefusedLoadsLeaveNoCandidate)
     EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
     EXPECT_EQ(record(1)["G1"].toString().trimmed(), "");
 
-    // a closed part 1 refuses the save and shows the stored data again
+    // a closed Teil 1 refuses the save and shows the stored data again
     ui->boxes.clear();
     ui->replies = {ui::Reply::No};
     byNumber("2");

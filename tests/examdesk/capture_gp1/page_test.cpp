@@ -1,4 +1,4 @@
-// The part-1 group page without widgets: loading, computing and packing (golden cases of the page
+// The Teil-1 group page without widgets: loading, computing and packing (golden cases of the page
 // layout) and the input handling (100-point test, entry-mode jumps, talk-phase boxes, task-table
 // values), and the summary panel as a pure function.
 #include "common/foundation/Funktionen_REG.h"

@@ -1,4 +1,4 @@
-// An independent check of the part-1 save: generated candidates of four periods with random
+// An independent check of the Teil-1 save: generated candidates of four periods with random
 // weighting definitions are loaded into the capture model and saved through the save pipeline
 // (without the one-second notice); the stored fields read back by dbfread are recomputed by the
 // grading's Python script with exact decimals and must agree byte for byte.
@@ -133,7 +133,7 @@ TEST_F(RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
     candidates(recs);
 
     int next = 0;
-    ErfassungsDienste dienste;
+    Gp1Services dienste;
     dienste.suchFenster = [&](const QString&) {}; // replaced below once the model exists
     ErfassungGP1 w(context(), dienste);
     w.dienste().suchFenster = [&](const QString&) {

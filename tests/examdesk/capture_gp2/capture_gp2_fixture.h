@@ -1,4 +1,4 @@
-// Stand-ins shared by the part-2 capture tests: the window side of an area page, a record
+// Stand-ins shared by the Teil-2 capture tests: the window side of an area page, a record
 // held in memory, an area definition and a packed area record.
 #pragma once
 
@@ -50,7 +50,7 @@ struct Rec : Satz {
     bool hasField(const QString& n) const override { return f.contains(n); }
 };
 
-// What a part-2 window that loaded record `recno` of the candidate table holds now (an empty
+// What a Teil-2 window that loaded record `recno` of the candidate table holds now (an empty
 // stand when the record cannot be read: every save then refuses).
 inline tables::Satzstand geladenGP2(RunContext& context, int recno)
 {
@@ -64,7 +64,7 @@ inline tables::Satzstand geladenGP2(RunContext& context, int recno)
     return stand;
 }
 
-// GRUPPENPARAMETER of part 2: sub-area weights, the extra row's weight, the area weight and
+// GRUPPENPARAMETER of Teil 2: sub-area weights, the extra row's weight, the area weight and
 // (area 1) the Fachgespräch weight.
 inline Textzeilen definition(int area, QStringList weights, QString gw, QString fg = QString(),
                              QString extra = QStringLiteral("0"))
@@ -97,7 +97,7 @@ inline QString bereichssatz(const QStringList& entries, bool held)
     return r + QString(9, ' ') + (held ? "T" : "F") + "  12,0 ";
 }
 
-// Part 2 of trade area 1 in a weighting table: Kundenauftrag 50 % (one sub-area of 75,
+// Teil 2 of trade area 1 in a weighting table: Kundenauftrag 50 % (one sub-area of 75,
 // Fachgespräch 25), Systementwurf 20 %, Funktions- und Systemanalyse 20 %, WiSo 10 % (one
 // sub-area of 100 each).
 inline capturetest::Fields teil2Definition()
@@ -117,7 +117,7 @@ inline capturetest::Fields teil2Definition()
     return f;
 }
 
-// A data path with the part-2 weighting table of 2024SO and the three examiners of the
+// A data path with the Teil-2 weighting table of 2024SO and the three examiners of the
 // candidates' records.
 class Teil2Daten : public capturetest::CaptureTest
 {

@@ -1,6 +1,6 @@
-// Searching and loading a part-2 candidate on a DBF data path: the typed search by number and
+// Searching and loading a Teil-2 candidate on a DBF data path: the typed search by number and
 // by name, the test candidate that cannot be stored, and the notices of the load (repeat record
-// without weighted sums, part-1 points without a part-1 value, differing weights, differing
+// without weighted sums, Teil-1 points without a Teil-1 value, differing weights, differing
 // pass flag).
 #include "capture_gp2_fixture.h"
 #include "common/foundation/RunContext.h"
@@ -25,7 +25,7 @@ class Gp2LoadTest : public Teil2Daten
     void SetUp() override
     {
         Teil2Daten::SetUp();
-        Gp2Dienste d;
+        Gp2Services d;
         d.tabellenSchluessel = [this](const QString& name, const QString& avnr) {
             return groups.taskTableKey(name, avnr);
         };
@@ -62,7 +62,7 @@ Fields candidate(const QString& jahr, const QString& pnr, const QString& name)
     return f;
 }
 
-// Two records with a stored part-2 result, numbered from `pnr`: pass flag true, then false.
+// Two records with a stored Teil-2 result, numbered from `pnr`: pass flag true, then false.
 std::vector<Fields> mitErgebnis(int pnr)
 {
     Fields ok = candidate("2024SO", QString::number(pnr), "C");
@@ -128,7 +128,7 @@ TEST_F(Gp2LoadTest, TestCandidateIsNeverStored)
     rec["PP_G"] = "70";
     candidates({rec, candidate("2024SO", "6", "Weber, Kim")});
     w->laden(2);
-    EXPECT_FALSE(w->z().aktiv("PSHTEST")); // no part-2 result stored
+    EXPECT_FALSE(w->z().aktiv("PSHTEST")); // no Teil-2 result stored
     w->laden(1);
     ASSERT_TRUE(w->z().aktiv("PSHTEST"));
 
@@ -169,8 +169,8 @@ TEST_F(Gp2LoadTest, TestCandidateIsNeverStored)
 
 TEST_F(Gp2LoadTest, LoadNotices)
 {
-    // 1: repeat record of the current period without weighted sums; 2: part-1 points without
-    // a part-1 value; 3 and 4: a stored part-2 result with other weights and each pass flag.
+    // 1: repeat record of the current period without weighted sums; 2: Teil-1 points without
+    // a Teil-1 value; 3 and 4: a stored Teil-2 result with other weights and each pass flag.
     Fields wh = candidate("2024SO", "1", "A");
     wh["G5_G"] = "1   ";
     Fields ohneT1 = candidate("2024SO", "2", "B");
@@ -205,7 +205,7 @@ TEST_F(Gp2LoadTest, LoadNotices)
     EXPECT_EQ(record(lok3 ? 4 : 3)["OK"].toString(), lok3 ? "F" : "T");
 }
 
-TEST_F(Gp2LoadTest, PartTwoTaskTablesAreCountedInThePartTwoPeriod)
+TEST_F(Gp2LoadTest, Teil2TaskTablesAreCountedInTheTeil2Period)
 {
     const QString folder = dp + "2024SO/Tabellen/1_EnGeb/";
     QDir().mkpath(folder);
@@ -253,10 +253,10 @@ TEST_F(Gp2LoadTest, CommandsAreEnabledAsTheWindowMovesOn)
         const char* expected; // SAVE DRUCK NOTIZ TEST SUCH CLEAR CBEX
     } const steps[] = {
         {"form", [] {}, "0000100"},
-        {"load without a part-2 result", [&] { w->laden(2); }, "0110111"},
+        {"load without a Teil-2 result", [&] { w->laden(2); }, "0110111"},
         {"points typed", typed, "1110111"},
-        {"saved and reloaded", save, "0111111"}, // its part-2 result is stored now
-        {"load with a part-2 result",
+        {"saved and reloaded", save, "0111111"}, // its Teil-2 result is stored now
+        {"load with a Teil-2 result",
          [&] {
              ui->replies = {ui::Reply::No};
              w->laden(1);
@@ -334,7 +334,7 @@ TEST_F(Gp2LoadTest, MissingWeightingTableRefusesTheLoad)
 TEST_F(Gp2LoadTest, RequirementCheckLeavesTheCountsOfKeptAreas)
 {
     // Areas 1 and 3 are kept from the earlier attempt with its own counts (3); the blank counts
-    // of areas 2 and 4 (and of part 1) are filled from the definitions, the kept ones stay.
+    // of areas 2 and 4 (and of Teil 1) are filled from the definitions, the kept ones stay.
     Fields rec = candidate("2024SO", "1", "Abel");
     rec["JAHR"] = "2024SO";
     rec["G5_G"] = "1 1 ";

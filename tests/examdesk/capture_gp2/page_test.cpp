@@ -1,4 +1,4 @@
-// The part-2 area page without widgets: golden cases of the computation and the packing, the
+// The Teil-2 area page without widgets: golden cases of the computation and the packing, the
 // Fachgespräch weight check, the input handling (jumps, 100-point test, "geführt", WiSo box),
 // the kept area of a repeater and the offer of the oral supplementary examination.
 #include "capture_gp2_fixture.h"
@@ -29,6 +29,7 @@ class Gp2AreaTest : public ::testing::Test
     ui::ScopedUi ui;
     Owner owner;
     Textzeilen def;
+    const CancelToken abbruch;
     std::unique_ptr<Bereichsseite> page;
 
     bool make(int area, const Textzeilen& d)
@@ -36,7 +37,7 @@ class Gp2AreaTest : public ::testing::Test
         def = d;
         page = std::make_unique<Bereichsseite>(
             context(), area, owner,
-            [this](const QString&, const QString&, const QString&) { return def; });
+            [this](const QString&, const QString&, const QString&) { return def; }, abbruch);
         return page->SETUP(area, QStringLiteral("2024SO"));
     }
     void load(int area, const QString& stored)
@@ -77,8 +78,8 @@ TEST_F(Gp2AreaTest, FachgespraechWeightMustLieBetween20And30)
         const double rest = 100 - c.fg.toDouble();
         EXPECT_EQ(make(1, definition(1, {QString::number(rest)}, "50", c.fg)), c.ok)
             << c.fg.toStdString();
-        EXPECT_EQ(context().WICHTUNG_FACHGESPRAECH, c.fg.toDouble());
-        EXPECT_EQ(context().WICHTUNG_KUNDENAUFTRAG, 50);
+        EXPECT_EQ(owner.wichtung.WICHTUNG_FACHGESPRAECH, c.fg.toDouble());
+        EXPECT_EQ(owner.wichtung.WICHTUNG_KUNDENAUFTRAG, 50);
         if (c.ok) {
             EXPECT_TRUE(ui->boxes.empty());
             EXPECT_EQ(cell(147), "Fachgespräch " + c.fg + "%");
@@ -91,6 +92,28 @@ TEST_F(Gp2AreaTest, FachgespraechWeightMustLieBetween20And30)
             EXPECT_TRUE(cell(1).isEmpty());
         }
     }
+}
+
+TEST_F(Gp2AreaTest, EachCaptureWindowKeepsTheWeightsItsOwnAreaPageRead)
+{
+    ASSERT_TRUE(make(1, definition(1, {"80"}, "50", "20")));
+    // A second capture window sets up area 1 of a definition whose Fachgespräch weighs 30.
+    Owner other;
+    const Textzeilen d2 = definition(1, {"70"}, "40", "30");
+    Bereichsseite second(
+        context(), 1, other, [&d2](const QString&, const QString&, const QString&) { return d2; },
+        abbruch);
+    ASSERT_TRUE(second.SETUP(1, QStringLiteral("2024SO")));
+    EXPECT_EQ(cell(147), "Fachgespräch 20%");
+
+    // The kept area 1 of a repeater on the first window: 60 + 100 x 20 / 100.
+    Rec r;
+    r.f["GGW_G"] = QString("  60,00  60,00  60,00 100,00 100,00 100,00").leftJustified(105, ' ');
+    r.f["G1_G"] = bereichssatz({}, false);
+    page->UPWHOLER(r);
+    EXPECT_EQ(cell(501), "80,00");
+    second.UPWHOLER(r);
+    EXPECT_EQ(second.z().text(QStringLiteral("TXT501")), "90,00");
 }
 
 TEST_F(Gp2AreaTest, GoldenCasesOfTheAreaComputation)

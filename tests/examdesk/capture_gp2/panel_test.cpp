@@ -1,4 +1,4 @@
-// The part-2 result panel without widgets: area rows, Block-2 colours, sums, the "X" warning, the
+// The Teil-2 result panel without widgets: area rows, Block-2 colours, sums, the "X" warning, the
 // WiSo-exempt row, the credit, the pass flag and the offer of the oral supplementary examination.
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -30,6 +30,7 @@ struct Pages : BereichsZugang {
     void SETMEP(int area, bool m, const QString&, int) override { offered[area] = m; }
     void SETCHK1(int area, int) override { ++cleared[area]; }
     bool bereich1Vollstaendig() const override { return complete; }
+    Teil2Wichtung wichtungen() const override { return {50, 0}; }
 };
 
 class Gp2PanelTest : public ::testing::Test
@@ -44,7 +45,6 @@ class Gp2PanelTest : public ::testing::Test
     {
         context().setUi(&ui.get());
         context().settings().DisplayNull = false;
-        context().WICHTUNG_KUNDENAUFTRAG = 50;
         panel.zuruecksetzen();
         panel.cneu = "VO2021";
         panel.tabok = {true, true, true, true, false, false, false};

@@ -1,4 +1,4 @@
-// An independent check of the part-2 save: generated candidates (first attempts, WiSo-exempt
+// An independent check of the Teil-2 save: generated candidates (first attempts, WiSo-exempt
 // candidates and repeaters with kept areas) are loaded into the four area pages, whose results
 // fill the result panel, and saved through the save pipeline; the stored fields read back by
 // dbfread are recomputed by the grading's Python script with exact decimals.
@@ -30,6 +30,7 @@ struct PanelOwner : Owner, BereichsZugang {
     void SETMEP(int, bool, const QString&, int) override {}
     void SETCHK1(int, int) override {}
     bool bereich1Vollstaendig() const override { return true; }
+    Teil2Wichtung wichtungen() const override { return wichtung; }
 };
 
 class Gp2RecomputeTest : public CaptureTest
@@ -147,6 +148,7 @@ TEST_F(Gp2RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
         owner.panel.cneu = "VO2021";
         owner.panel.lwiso = c["wiso"].toBool();
         owner.z.setText("TXT27", c["t27"].toString());
+        const CancelToken abbruch;
         std::array<std::unique_ptr<Bereichsseite>, 4> pages;
         Rec r;
         for (const auto& [k, v] : recs[static_cast<size_t>(i)])
@@ -155,7 +157,7 @@ TEST_F(Gp2RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
             const Textzeilen d = defs[static_cast<size_t>(i)][a - 1];
             pages[a - 1] = std::make_unique<Bereichsseite>(
                 context(), a, owner,
-                [d](const QString&, const QString&, const QString&) { return d; });
+                [d](const QString&, const QString&, const QString&) { return d; }, abbruch);
             ASSERT_TRUE(pages[a - 1]->SETUP(a, "2024SO"));
         }
         for (int a = 1; a <= 4; ++a) {
@@ -169,7 +171,8 @@ TEST_F(Gp2RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
         tables::Satzstand geladen = geladenGP2(context(), i + 1);
         ASSERT_EQ(speichernGP2(context(), nullptr, geladen,
                                [&](const Satz& stored) {
-                                   return satzGP2(context(), stored, s, owner.z, owner.panel.lwiso);
+                                   return satzGP2(context(), stored, s, owner.z, owner.panel.lwiso,
+                                                  owner.wichtung);
                                }),
                   Speicherung::Geschrieben)
             << i << " " << owner.z.text("TXT7").toStdString() << " "

@@ -1,4 +1,4 @@
-// The part-2 capture window's own controls offscreen: the examiner set (key and Enter, "?" and the
+// The Teil-2 capture window's own controls offscreen: the examiner set (key and Enter, "?" and the
 // list), the hint on missing examiners, the status line, the record counts and part weights,
 // "immer Rechnen" switched off and on, and Escape going through "Ende".
 #include "capture_gp2_fixture.h"

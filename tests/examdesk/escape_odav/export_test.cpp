@@ -1,5 +1,5 @@
 // The export of results into the working copy of the chamber software's piece-result table:
-// piece codes and key texts, a part-1 run into a copy written by python3-dbf and read back with
+// piece codes and key texts, a Teil-1 run into a copy written by python3-dbf and read back with
 // dbfread (protocol byte for byte), and the export window's copies and comparison offscreen.
 #include "escape_fixture.h"
 #include "examdesk/escape_odav/ESC_Export.h"
@@ -51,7 +51,7 @@ class EscapeExport : public escapetest::EscapeTest
                 t += QStringLiteral("%1,00").arg(g * 10 + e).rightJustified(7);
         return t;
     }
-    // Part 2: area k's stored sums from GGW_G and its sixth row; `muendlich` marks area 2's
+    // Teil 2: area k's stored sums from GGW_G and its sixth row; `muendlich` marks area 2's
     // oral examination (flag "T" at position 64 of G2_G).
     void run2(bool muendlich, QJsonArray& recs, EscExportErgebnis& e)
     {
@@ -126,7 +126,7 @@ TEST(EscapeExportRules, PieceCodesAndKeyTexts)
     EXPECT_EQ(schluesselText(12.5, 0, 0, 0), "12,50_0/0_0");
 }
 
-TEST_F(EscapeExport, Part1RunWritesThePiecesOfEveryGroup)
+TEST_F(EscapeExport, Teil1RunWritesThePiecesOfEveryGroup)
 {
     QJsonArray nied;
     for (int n = 1; n <= 5; ++n)
@@ -193,7 +193,7 @@ TEST_F(EscapeExport, Part1RunWritesThePiecesOfEveryGroup)
     EXPECT_DOUBLE_EQ(recs[6].toObject().value("P1").toDouble(), 11);
 }
 
-TEST_F(EscapeExport, Part2RunWritesBothPiecesOfEachArea)
+TEST_F(EscapeExport, Teil2RunWritesBothPiecesOfEachArea)
 {
     QJsonArray recs;
     EscExportErgebnis e;
@@ -215,7 +215,7 @@ TEST_F(EscapeExport, Part2RunWritesBothPiecesOfEachArea)
 
 // Needs the field lookup by a UTF-8 name through the table's code page (MÜNDL_J_N is 0xDC in
 // the CP1252 header); enabled once the table engine converts names.
-TEST_F(EscapeExport, Part2OralExaminationMarksTheSecondPiece)
+TEST_F(EscapeExport, Teil2OralExaminationMarksTheSecondPiece)
 {
     QJsonArray recs;
     EscExportErgebnis e;

@@ -9,7 +9,7 @@
 #include "examdesk/escape_odav/ESC_Import.h"
 #include "examdesk/escape_odav/ESC_Ordner.h"
 #include "examdesk/escape_odav/Window_ESC.h"
-#include "examdesk/shell/Besitzer.h"
+#include "examdesk/shell/Owner.h"
 #include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/support/candidate_services_fake.h"
@@ -31,7 +31,7 @@ namespace
 const QString kFix = QStringLiteral(EDK_FIXTURES "/escape/");
 
 // An owner that counts the refreshes it is asked for.
-struct Besitzer : QWidget, shell::Aktualisierbar {
+struct Besitzer : QWidget, shell::HasUpdate {
     int updates = 0;
     void UPDATE() override { ++updates; }
 };
@@ -197,7 +197,7 @@ TEST_F(EscapeImport, RepeatDialogsReloadTheOpenCandidateListInTheImportedPart)
 {
     // The import window hangs below a main window whose open child windows include the
     // candidate search list; after the repeat dialogs the candidates' services reload it in
-    // part 2, and no other child window.
+    // Teil 2, and no other child window.
     phTabellen(groupstest::readAll(kFix + QStringLiteral("teil2.json")));
     stored({{{"AVNR", "20000_1"}, {"NAME", "Wieder, Willi"}, {"PERSNR", "5000_1"}}});
     shell::LocalShellEnvironment umgebung(root.file(QStringLiteral("settings.ini")));
@@ -221,7 +221,7 @@ TEST_F(EscapeImport, RepeatDialogsReloadTheOpenCandidateListInTheImportedPart)
     EXPECT_TRUE(dienste.reloadedLists[0].second);
 }
 
-TEST_F(EscapeImport, RunVisitsEveryContractAndDerivesThePart2Period)
+TEST_F(EscapeImport, RunVisitsEveryContractAndDerivesTheTeil2Period)
 {
     // Three contracts, two participants: the third is read too, with a line on the counts.
     QJsonDocument d = QJsonDocument::fromJson(teilnehmer(3));
@@ -275,7 +275,7 @@ TEST_F(EscapeImport, SamePersonUnderAnotherContractIsFoundInTheStoredForm)
 }
 
 // One test of the examination kind for the import and the export: "GESELLE" in any case is
-// part 2, everything else part 1.
+// Teil 2, everything else Teil 1.
 TEST(EscapeRules, KindOfExaminationIsOneTestForImportAndExport)
 {
     const std::pair<const char*, bool> arten[] = {{"Gesellenprüfung", true},

@@ -1,5 +1,5 @@
-// The ODAV result export: the file and protocol of a part-1 run byte for byte against
-// hand-written files, a part-2 line read back with python's csv module, the contract-number
+// The ODAV result export: the file and protocol of a Teil-1 run byte for byte against
+// hand-written files, a Teil-2 line read back with python's csv module, the contract-number
 // variants, the examination days, and the window's list and controls offscreen.
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -88,7 +88,7 @@ TEST(EscapeOdavRules, ContractNumbersDaysAndNames)
     EXPECT_EQ(odavWert("a|b\r\nc"), "a b  c");
 }
 
-TEST_F(EscapeOdav, Part1FileAndProtocolByteForByte)
+TEST_F(EscapeOdav, Teil1FileAndProtocolByteForByte)
 {
     stored({kandidat("01", "Mustermann-Beispiel, Erika Maria", "123456789",
                      {{"GEBDATUM", "20040305"}, {"PP", "22,5"}}),
@@ -125,7 +125,7 @@ TEST_F(EscapeOdav, Part1FileAndProtocolByteForByte)
     EXPECT_TRUE(groupstest::readAll(e2.datei).endsWith("|3|\r\n"));
 }
 
-TEST_F(EscapeOdav, ZeroPart1WeightGivesZeroPointsMarkedDoubtful)
+TEST_F(EscapeOdav, ZeroTeil1WeightGivesZeroPointsMarkedDoubtful)
 {
     // WichtungT1 0 cannot turn the credited points into a result: 0, and the values are marked.
     stored({kandidat("01", "Null, Nina", "1",
@@ -152,7 +152,7 @@ TEST_F(EscapeOdav, ZeroPart1WeightGivesZeroPointsMarkedDoubtful)
     testsupport::context().settings().WichtungT1 = w;
 }
 
-TEST_F(EscapeOdav, Part2LineReadBackWithCsv)
+TEST_F(EscapeOdav, Teil2LineReadBackWithCsv)
 {
     stored({kandidat("01", QStringLiteral("Groß, Jörg"), "55555_1",
                      {{"JAHR", "2023WI"},
@@ -210,7 +210,7 @@ TEST_F(EscapeOdav, Part2LineReadBackWithCsv)
                                                {16, "08.01.2024"}};
     for (const auto& [i, wert] : spalten)
         EXPECT_EQ(c[i].toString(), wert) << i;
-    for (int i : {8, 10, 12}) // points of part 2 carry a decimal point
+    for (int i : {8, 10, 12}) // points of Teil 2 carry a decimal point
         EXPECT_FALSE(c[i].toString().contains(',')) << i;
     const QString log = QString::fromLatin1(groupstest::readAll(e.protokoll));
     for (const char* teil : {"nur Prüfgruppe: 07", "\r\nKA |", "\r\n2: |", "\r\n4: |", "\r\nB2 |",
@@ -262,7 +262,7 @@ TEST_F(EscapeOdav, WindowListsChosenCandidatesAndSetsTheDay)
     EXPECT_EQ(f.SLE1->text(), "3");
 
     w.PSHCANCEL();
-    EXPECT_TRUE(testsupport::context().ABBRUCH_ANGEFORDERT);
+    EXPECT_TRUE(w.abbruch().requested());
 }
 
 TEST_F(EscapeOdav, UnreachableFolderSendsThisFileToTheTempPath)

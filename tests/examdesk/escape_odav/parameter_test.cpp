@@ -57,7 +57,7 @@ TEST_F(EscapeParameter, DefaultsAreStoredOnlyBySave)
 TEST_F(EscapeParameter, StandardAsksBeforeOverwritingAndEnterMovesOn)
 {
     ESCPARA_WND w(testsupport::context(), nullptr);
-    // Stored lists: a part-1 list with its empty sixth element, a part-2 list longer than eight.
+    // Stored lists: a Teil-1 list with its empty sixth element, a Teil-2 list longer than eight.
     w.SETUP({"1", "2", "", "4", "5", ""}, {"9", "8", "7", "6", "5", "4", "3", "2", "1"});
     auto& f = w.form();
     EXPECT_EQ(f.SLE3->text(), "");

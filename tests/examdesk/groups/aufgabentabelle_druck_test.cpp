@@ -104,11 +104,7 @@ class PrintTest : public TaskTest
 {
   protected:
     edk::PrintSettings ps;
-    void SetUp() override
-    {
-        TaskTest::SetUp();
-        edk::setPageValues(testsupport::context(), ps, ps.SG2 + ps.SG2 / 7);
-    }
+    edk::Druckseite seite = edk::pageValues(ps, ps.SG2, ps.SG2 + ps.SG2 / 7);
 };
 
 TEST_F(PrintTest, PageLayoutOfAMasterAndOfACandidatesTable)
@@ -127,7 +123,7 @@ TEST_F(PrintTest, PageLayoutOfAMasterAndOfACandidatesTable)
         RecordingDoc doc;
         QStringList& log = doc.calls;
         EXPECT_EQ(tabelleDrucken(testsupport::context(), nullptr, doc, kopf, beispiel(2), c.alle,
-                                 c.logo, ps, recorder(log)),
+                                 c.logo, ps, seite, recorder(log)),
                   1);
         const QString all = log.join('\n');
         EXPECT_EQ(all.contains("bitmap"), c.alle) << c.name << ": drawn only when it exists";
@@ -160,7 +156,7 @@ TEST_F(PrintTest, LongTablesContinueOnFurtherPages)
     const Zeilen z = beispiel(99);
     const int seiten = tabelleDrucken(testsupport::context(), nullptr, doc,
                                       kopfMenueModus(testsupport::context(), {}), z, true,
-                                      QString(), ps, recorder(doc.calls));
+                                      QString(), ps, seite, recorder(doc.calls));
     EXPECT_GT(seiten, 1);
     EXPECT_EQ(doc.pages, seiten);
     const QString all = doc.calls.join('\n');
@@ -179,8 +175,8 @@ TEST_F(PrintTest, LongTablesContinueOnFurtherPages)
     EXPECT_GT(all.indexOf("Punkte-Notenschlüssel"), all.lastIndexOf("\npage"));
     EXPECT_GT(all.indexOf("kfm.gerundeten"), all.lastIndexOf("\npage"));
     // No row reaches the grade key.
-    const int rows = zeilenProSeite(testsupport::context(), ps);
-    EXPECT_LE(600 + 50 * (rows + 1), testsupport::context().DRUCK_SEITENHOEHE - 100);
+    const int rows = zeilenProSeite(seite, ps);
+    EXPECT_LE(600 + 50 * (rows + 1), seite.DRUCK_SEITENHOEHE - 100);
 }
 
 namespace

@@ -40,7 +40,7 @@ struct RecordOpen {
     QStringList files;
     explicit RecordOpen(KONFIG_WND& window)
     {
-        edk::groups::KonfigShell shell;
+        edk::groups::GroupsShell shell;
         shell.open = [this](QWidget*, const QString& f) { files << f; };
         window.setShell(shell);
     }
@@ -205,7 +205,7 @@ TEST_F(GroupsTest, ConfigurationListContent)
                    QStringLiteral(";100  "));
     expect(16, QString());
     expect(17, QString());
-    // A part-2 record lists four groups.
+    // A Teil-2 record lists four groups.
     expect(18, QStringLiteral("Teil 2;01.03.2024;VO2021;FACHBEREICH:") +
                    pad(QStringLiteral("Energie- und Gebäudetechnik"), 50));
     EXPECT_TRUE(lines.at(29).startsWith(QStringLiteral("Teil 1;"))) << lines.at(29).toStdString();

@@ -2,6 +2,8 @@
 // records, existing candidates, repeat rows, the protocol, and failures of the engine.
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/RunContext.h"
+#include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Pruefung.h"
 #include "csv_fixture.h"
 #include "examdesk/imports/Csvimport.h"
 #include "examdesk/imports/Csvimport_Lauf.h"
@@ -10,11 +12,18 @@
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/support/candidate_services_fake.h"
 #include "examdesk/support/stoer_engine.h"
+#include "platform/xbase/fault.h"
 
 #include <QDirIterator>
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QWidget>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "support/run_context.h"
 #include "ui_Import_wnd.h"
@@ -485,14 +494,16 @@ TEST_F(ImportsCsvLauf, NewRowsAreAppendedUnderOneFileLock)
 TEST_F(ImportsCsvLauf, CancelDuringTheLoopStopsAfterTheCurrentRow)
 {
     struct AbbruchUi : ui::ScriptedUi {
+        edk::CancelToken* abbruch = nullptr;
         ui::Reply box(QWidget* o, ui::Kind k, const QString& c, const QString& t, ui::Buttons b,
                       ui::Reply d) override
         {
             if (c == QLatin1String("Anfrage"))
-                testsupport::context().ABBRUCH_ANGEFORDERT = true;
+                abbruch->request();
             return ScriptedUi::box(o, k, c, t, b, d);
         }
     } abbruchUi;
+    abbruchUi.abbruch = &m.abbruch;
     makePruefung({{{"AVNR", "1"}, {"NAME", "A"}}});
     lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"},
           {{"1", "B", "", "", ""}, {"2", "C", "", "", ""}, {"3", "D", "", "", ""}});
@@ -502,7 +513,7 @@ TEST_F(ImportsCsvLauf, CancelDuringTheLoopStopsAfterTheCurrentRow)
     const CsvLaufErgebnis r = lauf();
     context.setUi(&ui.get());
     EXPECT_EQ(r.bearbeitet, 1);
-    EXPECT_FALSE(context.ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(m.abbruch.requested());
     EXPECT_TRUE(protokoll().contains(
         "Einlesevorgang wurde abgebrochen. Es wurden 0 von 1 Datensätze eingelesen."));
     EXPECT_EQ(dbfread(dp + "PRUEFUNG.DBF").size(), 1);
@@ -603,6 +614,89 @@ TEST_F(ImportsCsvLauf, AttachedIndexFilesFollowTheAppends)
         if (!l.startsWith('#'))
             schluessel << l.section('\t', 0, 0).trimmed() + "@" + l.section('\t', 1, 1);
     EXPECT_EQ(schluessel, (QStringList{"1@1", "2@3", "3@2"}));
+}
+
+// The run with its closing re-index killed at its writes (records, header, index pages, the
+// pack's files and renames): the next start's checks keep every record that was there with its
+// own note, leave no blank record, find every index file agreeing with its table, and leave no
+// file of the run behind (its working index files in the temp folder included).
+TEST_F(ImportsCsvLauf, KilledAtAnyWriteTheNextStartKeepsEveryRecordAndLeavesNothingHalfDone)
+{
+    const std::vector<Satz> vorher = {
+        {{"AVNR", "5"}, {"NAME", "Alt, Fuenf"}, {"NOTIZ", "Notiz von 5"}},
+        {{"AVNR", "6"}, {"NAME", "Alt, Sechs"}, {"*", ""}},
+        {{"AVNR", "8"}, {"NAME", "Alt, Acht"}, {"NOTIZ", "Notiz von 8"}},
+    };
+    makePruefung(vorher);
+    lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"},
+          {{"7", "Sieben", "S", "77777", "O"}, {"3", "Drei", "D", "33333", "O"}});
+    tables::DATABASECLOSE(context);
+    ASSERT_TRUE(tables::DAT_PRUEF(context, nullptr, {}, false));
+    ASSERT_TRUE(tables::REINDEX(context, nullptr, false, {}, {}, false))
+        << ui->log().join("\n").toStdString();
+    tables::DATABASECLOSE(context);
+    const QString vorlage = root.path() + "/vorlage";
+    std::filesystem::copy(dp.toStdString(), vorlage.toStdString());
+    const QStringList indexe{"INAVNR", "INNAME", "INNR", "INNRG2", "INTIND"};
+    int n = 1, zuletzt = 0;
+    for (;; ++n) {
+        SCOPED_TRACE("killed at write " + std::to_string(n));
+        ASSERT_LT(n, 500);
+        QDir(dp).removeRecursively();
+        std::filesystem::copy(vorlage.toStdString(), dp.toStdString());
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // Kill points: every append and record write, every fourth of the other writes
+            // (index pages, the pack's files and renames, which have kill tests of their own).
+            int schritte = 0, punkte = 0;
+            xbase::setFaultHook([&](std::string_view schritt) {
+                if (schritt == "record.read")
+                    return false;
+                const bool punkt = schritt.starts_with("append.") || schritt == "record.write" ||
+                                   ++schritte % 4 == 0;
+                if (punkt && ++punkte == n)
+                    ::raise(SIGKILL);
+                return false;
+            });
+            vorschau({0, 1});
+            const bool gelaufen = lauf().zugefuegt == 2;
+            _exit(gelaufen && tables::REINDEX(context, nullptr, false) ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+
+        // The next start.
+        ui->boxes.clear();
+        EXPECT_TRUE(tables::DAT_PRUEF(context, nullptr)) << ui->log().join("\n").toStdString();
+        EXPECT_TRUE(tables::INDEX_PRUEF(context, nullptr)) << ui->log().join("\n").toStdString();
+        tables::DATABASECLOSE(context);
+        // The records the table counts, as the engine reads them.
+        QStringList da;
+        {
+            auto db = context.engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared, true);
+            ASSERT_TRUE(db && db->isOpen());
+            for (uint32_t r = 1; r <= db->recordCount(); ++r)
+                if (db->goTo(r) && !db->deleted())
+                    da << db->str("AVNR").trimmed() + "=" + db->str("NOTIZ");
+        }
+        EXPECT_TRUE(da.contains("5=Notiz von 5") && da.contains("8=Notiz von 8"))
+            << da.join(",").toStdString();
+        EXPECT_FALSE(da.contains("6="));
+        for (const QString& d : da)
+            EXPECT_FALSE(d.startsWith(QLatin1Char('='))) << "a blank record survived";
+        for (const QString& i : indexe)
+            EXPECT_FALSE(context.engine().indexDisagrees(dp + "PRUEFUNG.DBF", dp + i + ".CDX"))
+                << i.toStdString();
+        EXPECT_EQ(QDir(dp).entryList({"~*", "*_IMP*", "*.BAK"}, QDir::Files | QDir::Hidden),
+                  QStringList());
+        EXPECT_EQ(QDir(temp).entryList({"INPERSNR*"}, QDir::Files), QStringList());
+        if (!WIFSIGNALED(status) || HasFailure())
+            break;
+        zuletzt = n;
+    }
+    std::printf("[ CSV import ] kill points: %d\n", zuletzt);
+    EXPECT_GT(zuletzt, 0);
 }
 
 } // namespace

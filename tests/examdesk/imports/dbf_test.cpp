@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "csv_fixture.h"
 #include "examdesk/imports/Dbfimport.h"
+#include "examdesk/imports/Dbfimport_Lauf.h"
 #include "examdesk/imports/Window_IN_DBF.h"
 #include "examdesk/support/stoer_engine.h"
 

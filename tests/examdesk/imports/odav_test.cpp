@@ -228,7 +228,7 @@ TEST_F(ImportsOdav, FailuresAndCancelWriteNothing)
                           ? 1
                           : 0;
         EXPECT_EQ(lebend, 0) << f.zeile;
-        EXPECT_FALSE(context.ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(m.abbruch.requested());
     }
 }
 
@@ -259,13 +259,13 @@ TEST_F(ImportsOdav, CountAfterCancelNamesTheRecordsHandled)
         int angehaengt = 0;
         const OdavErgebnis r = m.lauf(nullptr, [&] {
             if (++angehaengt == f.knopfNach)
-                context.ABBRUCH_ANGEFORDERT = true;
+                m.abbruch.request();
         });
         EXPECT_EQ(r.behandelt, f.behandelt);
         EXPECT_TRUE(protokoll().contains("Ende ! Daten von " + QString::number(f.behandelt) +
                                          " Prüfling/en importiert."))
             << protokoll().join('\n').toStdString();
-        EXPECT_FALSE(context.ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(m.abbruch.requested());
     }
 }
 

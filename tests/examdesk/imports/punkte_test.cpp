@@ -451,7 +451,7 @@ TEST_F(ImportsPunkte, RowWithValuesTheCaptureRefusesIsNamedAndNothingOfItTaken)
     EXPECT_EQ(recs[4].toObject().value("PP").toString(), "15,00");
     EXPECT_FALSE(QFileInfo::exists(ziel + n123));
 
-    // A part-2 file: the part-2 credit above its weight of 70 and an examiner entry of 101.
+    // A Teil-2 file: the Teil-2 credit above its weight of 70 and an examiner entry of 101.
     neueZielTabelle();
     const QString datei2 = aus + QStringLiteral("WERTE_T2.DBF");
     Satz teil2 = quellSaetze()[0];

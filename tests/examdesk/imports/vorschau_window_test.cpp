@@ -62,10 +62,11 @@ class ImportsPreviewWindow : public ::testing::Test
 TEST_F(ImportsPreviewWindow, OpensChecksAndHandsBackTheSelectedRowsInListOrder)
 {
     CsvZeilen data = rows();
-    IMPORT_WND w(context, &owner);
-    context.ABBRUCH_ANGEFORDERT = true;
+    edk::CancelToken abbruch;
+    IMPORT_WND w(context, &owner, kPruefVerzoegerungMs, &abbruch);
+    abbruch.request();
     ASSERT_TRUE(w.SETUP(kSpalten, data, "2"));
-    EXPECT_FALSE(context.ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(abbruch.requested());
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Hinweis");
     EXPECT_EQ(ui->boxes[0].text, "Der nachfolgende Dialog ist noch in der Erprobungsphase !\r\n"
@@ -121,7 +122,8 @@ TEST_F(ImportsPreviewWindow, OpensChecksAndHandsBackTheSelectedRowsInListOrder)
 TEST_F(ImportsPreviewWindow, FaultsAndEmptyClicksAndEscape)
 {
     CsvZeilen data = rows("12");
-    IMPORT_WND w(context, &owner);
+    edk::CancelToken abbruch;
+    IMPORT_WND w(context, &owner, kPruefVerzoegerungMs, &abbruch);
     w.SETUP(kSpalten, data, "1");
     w.show();
     w.timerTick();
@@ -139,10 +141,10 @@ TEST_F(ImportsPreviewWindow, FaultsAndEmptyClicksAndEscape)
     EXPECT_TRUE(ui->shown("Hinweis", "Warum klicken Sie in ein leeres Feld ?"));
     EXPECT_EQ(f.TXT102->text(), "0");
 
-    context.ABBRUCH_ANGEFORDERT = true;
+    abbruch.request();
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_EQ(w.result(), IMPORT_WND::Abbrechen);
-    EXPECT_FALSE(context.ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(abbruch.requested());
     EXPECT_EQ(owner.aufrufe, 0);
 }
 

@@ -231,7 +231,7 @@ TEST_F(PListeTest, EscDuringARunStopsItAndTheWindowClosesAfterwards)
     EXPECT_TRUE(all.contains(QStringLiteral("Kandidat1")));
     EXPECT_FALSE(all.contains(QStringLiteral("Kandidat2")));
     EXPECT_TRUE(all.contains(QStringLiteral("1 Datensätze")));
-    EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(w.abbruch().requested());
 }
 
 TEST_F(PListeTest, MissingTableEndsWithoutOutput)

@@ -1,7 +1,7 @@
 // A child window that brings its own menus and tool bar (the table browser) shows them in the main
 // window while it is the active child, and only then.
+#include "examdesk/shell/ChildMenu.h"
 #include "examdesk/shell/Gradientfill.h"
-#include "examdesk/shell/Kindmenue.h"
 #include "examdesk/support/shell_fixture.h"
 
 #include <QMdiSubWindow>
@@ -14,7 +14,7 @@ using shelltest::ShellTest;
 namespace
 {
 
-class ChildWithMenus : public QWidget, public edk::shell::KindMenue
+class ChildWithMenus : public QWidget, public edk::shell::ChildMenu
 {
   public:
     ChildWithMenus()
@@ -24,8 +24,8 @@ class ChildWithMenus : public QWidget, public edk::shell::KindMenue
         bar_ = new QToolBar(this);
         bar_->setObjectName(QStringLiteral("TOOLBAR"));
     }
-    QList<QMenu*> kindMenues() const override { return {menu_}; }
-    QToolBar* kindLeiste() const override { return bar_; }
+    QList<QMenu*> childMenus() const override { return {menu_}; }
+    QToolBar* childToolBar() const override { return bar_; }
     QMenu* menu_;
     QToolBar* bar_;
 };

@@ -68,7 +68,7 @@ TEST_F(ShellTest, ClosingQuestionsDependOnSavedChangesAndDataPaths)
         env->install = c.otherDataPath ? dir(QStringLiteral("DATEN_inst")) : env->data;
         makeShell();
         int backups = 0;
-        shell->setBackupCommand([&backups] { ++backups; });
+        shell->setHandler(28767, [&backups] { ++backups; });
         shell->show();
         ui->replies.assign(c.replies.begin(), c.replies.end());
         const bool closed = shell->close();

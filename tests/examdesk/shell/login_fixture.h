@@ -1,6 +1,7 @@
 // Shared set-up of the login tests: settings files, data path and program folder in a temporary
 // folder, a scripted UI, and a main window over the environment of the test's run context (so
-// that the rights a login sets are the rights the menu reads).
+// that the rights a login sets are the rights the menu reads); its commands are the program's
+// where the test executable links the whole program (EDK_TEST_WHOLE_PROGRAM).
 #pragma once
 
 #include "common/foundation/Funktionen_REG.h"
@@ -12,11 +13,13 @@
 #include "examdesk/shell/Login_Benutzer.h"
 #include "examdesk/shell/Shell_Environment_Process.h"
 #include "examdesk/shell/Standard_Shell.h"
-#include "examdesk/support/program_commands.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/run_context.h"
 #include "support/temp_env.h"
+#ifdef EDK_TEST_WHOLE_PROGRAM
+#include "examdesk/support/program_commands.h"
+#endif
 
 #include <QDir>
 #include <QJsonArray>
@@ -81,7 +84,9 @@ class LoginTest : public ::testing::Test
         testsupport::context().settings().PWStart = true;
         shell =
             std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), env, &opener);
+#ifdef EDK_TEST_WHOLE_PROGRAM
         testsupport::wireProgramCommands(*shell);
+#endif
         shell->setAttribute(Qt::WA_DontShowOnScreen);
     }
 
@@ -91,7 +96,10 @@ class LoginTest : public ::testing::Test
         registry::setLocations(QString(), QString());
     }
 
-    QString tableFile() const { return dataPath + QStringLiteral("ZUGANG.DBF"); }
+    QString tableFile() const
+    {
+        return dataPath + QStringLiteral("ZUGANG.DBF");
+    }
 
     // Creates the user table and stores the users in order; rights as four "J"/"N" letters.
     struct NewUser {

@@ -66,7 +66,7 @@ TEST_F(ShellTest, RightsTextGreysExactlyTheCommandsItDoesNotGrant)
         QFile::remove(env->programDir + QStringLiteral("certdesk"));
         if (c.printProgram)
             shelltest::writeFile(env->programDir + QStringLiteral("certdesk"));
-        env->currentRights = QString::fromLatin1(c.rights);
+        testsupport::context().RECHTESTRING = QString::fromLatin1(c.rights);
         makeShell();
         fillHandlers();
         RECHTE(*shell);
@@ -93,7 +93,7 @@ TEST_F(ShellTest, MenuLockKeepsTheKeptCommandsAndReleaseRestoresTheUsersMenu)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rights);
-        env->currentRights = QString::fromLatin1(c.rights);
+        testsupport::context().RECHTESTRING = QString::fromLatin1(c.rights);
         makeShell(); // no print program in the program folder
         fillHandlers();
         RECHTE(*shell);
@@ -112,7 +112,7 @@ TEST_F(ShellTest, LoginDuringTheRunTakesEffectAtTheNextRelease)
     makeShell();
     fillHandlers();
     RECHTE(*shell);
-    env->currentRights = QStringLiteral("NNJN      2");
+    testsupport::context().RECHTESTRING = QStringLiteral("NNJN      2");
     EXPECT_TRUE(shell->menu().action(28764)->isEnabled());
     HAUPTMENUE(*shell, false);
     HAUPTMENUE(*shell, true);
@@ -142,7 +142,7 @@ TEST(ShellRights, CommandGrantedFollowsThePositions)
 TEST_F(ShellTest, WritingCommandRefusesAUserWithoutTheRightEvenWhenCalledDirectly)
 {
     shelltest::writeFile(env->temp + QStringLiteral("Prot_CSV_IMP_20240101_101010.TXT"));
-    env->currentRights = QStringLiteral("NJNN");
+    testsupport::context().RECHTESTRING = QStringLiteral("NJNN");
     makeShell();
     shell->DELETETEMP();
     ASSERT_EQ(ui->boxes.size(), 1u);

@@ -1,6 +1,6 @@
 // A board's first season end to end through the real windows on a fresh data path: the group
 // configuration's defaults of both parts, a CSV import of the Teil-1 and the Teil-2 candidates,
-// the points of one candidate typed into the part-1 and the part-2 capture (opened by their menu
+// the points of one candidate typed into the Teil-1 and the Teil-2 capture (opened by their menu
 // commands), and the result list of each printed through the print dialog into a PDF that
 // pdftotext reads back.
 #include "common/foundation/print_sample.h"

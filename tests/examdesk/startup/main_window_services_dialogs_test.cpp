@@ -9,9 +9,9 @@
 
 #include <QPushButton>
 
-using gluetest::GlueTest;
+using mainwindowtest::MainWindowServicesTest;
 
-TEST_F(GlueTest, DialogContextOpensThroughTheMainWindow)
+TEST_F(MainWindowServicesTest, DialogContextOpensThroughTheMainWindow)
 {
     auto& context = testsupport::context().mainWindow();
     const QString link = QStringLiteral("https://www.example.org/hilfe");
@@ -51,7 +51,7 @@ TEST_F(GlueTest, DialogContextOpensThroughTheMainWindow)
     EXPECT_EQ(edk::GETSHELL(&child), shell.get());
 }
 
-TEST_F(GlueTest, AboutBoxGreysItsCommandUntilClosedAndMailsThroughTheShell)
+TEST_F(MainWindowServicesTest, AboutBoxGreysItsCommandUntilClosedAndMailsThroughTheShell)
 {
     ASSERT_TRUE(shell->hasHandler(32031));
     shell->runCommand(32031);

@@ -9,10 +9,10 @@
 #include <QEvent>
 #include <QWidget>
 
-namespace gluetest
+namespace mainwindowtest
 {
 
-class GlueTest : public shelltest::ShellTest
+class MainWindowServicesTest : public shelltest::ShellTest
 {
   protected:
     void SetUp() override
@@ -47,4 +47,4 @@ template <class T> class ShownWindows : public QObject
     }
 };
 
-} // namespace gluetest
+} // namespace mainwindowtest

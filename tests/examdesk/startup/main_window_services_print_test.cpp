@@ -12,7 +12,7 @@
 #include <QMdiSubWindow>
 #include <QToolButton>
 
-using gluetest::GlueTest;
+using mainwindowtest::MainWindowServicesTest;
 
 namespace
 {
@@ -46,7 +46,7 @@ std::shared_ptr<edk::AUSGABE> onePage(const testsupport::TempDir& dir)
 
 } // namespace
 
-TEST_F(GlueTest, ScreenPreviewOpensInTheMainWindowsMdiArea)
+TEST_F(MainWindowServicesTest, ScreenPreviewOpensInTheMainWindowsMdiArea)
 {
     EXPECT_NE(dynamic_cast<edk::shell::ShellServices*>(&testsupport::context().mainWindow()),
               nullptr);
@@ -78,7 +78,7 @@ TEST_F(GlueTest, ScreenPreviewOpensInTheMainWindowsMdiArea)
     shell->UNREGISTERCHILD(&capture);
 }
 
-TEST_F(GlueTest, PreviewTakesTheAskedShowState)
+TEST_F(MainWindowServicesTest, PreviewTakesTheAskedShowState)
 {
     struct Case {
         int state;
@@ -100,7 +100,7 @@ TEST_F(GlueTest, PreviewTakesTheAskedShowState)
     }
 }
 
-TEST_F(GlueTest, MainWindowThatGoesLeavesNoPrintShellBehind)
+TEST_F(MainWindowServicesTest, MainWindowThatGoesLeavesNoPrintShellBehind)
 {
     shell.reset();
     EXPECT_EQ(dynamic_cast<edk::shell::ShellServices*>(&testsupport::context().mainWindow()),

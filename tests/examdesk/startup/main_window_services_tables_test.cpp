@@ -19,7 +19,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 
-using gluetest::GlueTest;
+using mainwindowtest::MainWindowServicesTest;
 
 namespace
 {
@@ -52,7 +52,7 @@ void flushDeletes()
 
 } // namespace
 
-TEST_F(GlueTest, TableRunsUseTheMainWindowsWindows)
+TEST_F(MainWindowServicesTest, TableRunsUseTheMainWindowsWindows)
 {
     // Progress: the real progress window on the main window, without a cancel button.
     {
@@ -110,7 +110,7 @@ TEST_F(GlueTest, TableRunsUseTheMainWindowsWindows)
     EXPECT_FALSE(QApplication::overrideCursor());
 
     // The menu is locked for the run and given back after it.
-    env->currentRights = QStringLiteral("JJNN");
+    testsupport::context().RECHTESTRING = QStringLiteral("JJNN");
     edk::shell::RECHTE(*shell);
     const int before = enabledCommands(*shell);
     testsupport::context().mainWindow().enableMainMenu(false);
@@ -120,7 +120,7 @@ TEST_F(GlueTest, TableRunsUseTheMainWindowsWindows)
     EXPECT_GE(enabledCommands(*shell), before);
 }
 
-TEST_F(GlueTest, ReindexShowsItsProgressAndTheRequirementProtocol)
+TEST_F(MainWindowServicesTest, ReindexShowsItsProgressAndTheRequirementProtocol)
 {
     testtables::DataPathEnv data;
     ASSERT_TRUE(
@@ -136,9 +136,7 @@ TEST_F(GlueTest, ReindexShowsItsProgressAndTheRequirementProtocol)
         EXPECT_TRUE(db->flush());
         db->close();
     }
-    // A cancel left over from an earlier run does not stop the check.
-    testsupport::context().ABBRUCH_ANGEFORDERT = true;
-    gluetest::ShownWindows<edk::DLGFEEDBACK> progress;
+    mainwindowtest::ShownWindows<edk::DLGFEEDBACK> progress;
     QString report;
     ui->dialogHandlers.push_back(noteReport(&report));
 
@@ -158,10 +156,9 @@ TEST_F(GlueTest, ReindexShowsItsProgressAndTheRequirementProtocol)
     EXPECT_FALSE(QApplication::overrideCursor());
     flushDeletes();
     EXPECT_FALSE(shell->findChild<edk::DLGFEEDBACK*>());
-    testsupport::context().ABBRUCH_ANGEFORDERT = false;
 }
 
-TEST_F(GlueTest, RemovedServicesLeaveTheStandIns)
+TEST_F(MainWindowServicesTest, RemovedServicesLeaveTheStandIns)
 {
     edk::startup::removeShellServices(*shell);
     EXPECT_EQ(dynamic_cast<edk::shell::ShellServices*>(&testsupport::context().mainWindow()),

@@ -16,11 +16,8 @@
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
-#include "examdesk/escape_odav/Services.h"
 #include "examdesk/groups/Services.h"
 #include "examdesk/support/groups_services_stub.h"
-#include "examdesk/support/services_stubs.h"
-#include "examdesk/tools/Services.h"
 #include "platform/registry/registry.h"
 #include "platform/system/codepage.h"
 #include "platform/ui/scripted_ui.h"
@@ -74,7 +71,7 @@ class FakeGroups final : public edk::groupstest::GroupServicesStub
 };
 
 // The database tools and the personnel-number window: records what was opened.
-class FakeTools final : public edk::servicestest::ToolServicesStub
+class FakeTools final : public edk::candidates::ToolWindows
 {
   public:
     int databaseTools = 0;
@@ -88,7 +85,7 @@ class FakeTools final : public edk::servicestest::ToolServicesStub
 };
 
 // The interface chooser: counts its openings.
-class FakeEscape final : public edk::servicestest::EscapeServicesStub
+class FakeEscape final : public edk::candidates::InterfaceChooser
 {
   public:
     int interfaceChooser = 0;

@@ -1,4 +1,4 @@
-// Shared set-up of the part-1 capture tests: a data path in a temporary folder with a candidate
+// Shared set-up of the Teil-1 capture tests: a data path in a temporary folder with a candidate
 // table, an examiner table, their index files and the weighting table of 2024SO, settings pinned
 // for the run, and helpers that add candidates, pack stored points and read tables back with
 // Debian's dbfread.
@@ -15,11 +15,13 @@
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/support/candidate_services_fake.h"
 #include "examdesk/support/group_services_fake.h"
-#include "examdesk/support/program_commands.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/run_context.h"
 #include "support/temp_env.h"
+#ifdef EDK_TEST_WHOLE_PROGRAM
+#include "examdesk/support/program_commands.h"
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -83,7 +85,7 @@ class CaptureTest : public ::testing::Test
     edk::candidatestest::FakeCandidateServices candidateServices;
     std::unique_ptr<edk::ScopedJetzt> now;
 
-    // Part 1 of trade area 1 in 2024SO: groups weighing 20/40/20/10/10; groups 1-4 have three
+    // Teil 1 of trade area 1 in 2024SO: groups weighing 20/40/20/10/10; groups 1-4 have three
     // sub-areas (40/30/30), group 5 one (100); talk phases 10 and 10.
     static Fields teil1Definition()
     {
@@ -319,7 +321,9 @@ class ShellCaptureTest : public CaptureTest
         env->endFlag = true;
         main = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), *env,
                                                                  &opener);
+#ifdef EDK_TEST_WHOLE_PROGRAM
         testsupport::wireProgramCommands(*main);
+#endif
         main->setAttribute(Qt::WA_DontShowOnScreen);
     }
     void TearDown() override

@@ -3,8 +3,6 @@
 // that a method another area adds later does not break it.
 #pragma once
 
-#include "examdesk/admin/Services.h"
-#include "examdesk/escape_odav/Services.h"
 #include "examdesk/support/groups_services_stub.h"
 #include "examdesk/tools/Services.h"
 
@@ -17,20 +15,6 @@ class ToolServicesStub : public tools::Services
     void showFileStructure(QWidget*, const QString&) override {}
     void openDatabaseTools(QWidget*) override {}
     void openPersonnelNumbers(QWidget*, uint32_t) override {}
-};
-
-class AdminServicesStub : public admin::Services
-{
-  public:
-    void runBackup(QWidget*, const QString&) override {}
-    void openRestore(QWidget*, bool) override {}
-    void openTradeAreas(QWidget*, const QString&) override {}
-};
-
-class EscapeServicesStub : public escape::Services
-{
-  public:
-    void openInterfaceChooser(QWidget*) override {}
 };
 
 } // namespace edk::servicestest

@@ -1,14 +1,18 @@
 // Shared set-up of the shell tests: a main window over a temporary program folder, data path,
 // installation path, temp path and settings file, with a recording opener and a scripted UI.
+// Where the test executable links the whole program (EDK_TEST_WHOLE_PROGRAM), the main window
+// carries the program's command table; elsewhere the shell's own commands only.
 #pragma once
 
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"
-#include "examdesk/support/program_commands.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/run_context.h"
 #include "support/temp_env.h"
+#ifdef EDK_TEST_WHOLE_PROGRAM
+#include "examdesk/support/program_commands.h"
+#endif
 
 #include <QDir>
 #include <QFile>
@@ -93,7 +97,9 @@ class ShellTest : public ::testing::Test
     {
         shell = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), *env,
                                                                   &opener);
+#ifdef EDK_TEST_WHOLE_PROGRAM
         testsupport::wireProgramCommands(*shell);
+#endif
         shell->setAttribute(Qt::WA_DontShowOnScreen);
     }
 

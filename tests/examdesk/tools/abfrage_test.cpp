@@ -21,7 +21,7 @@ using namespace edk::tools;
 namespace
 {
 
-class Tools2Query : public ::testing::Test
+class TableQueryRun : public ::testing::Test
 {
   protected:
     testsupport::TempDir dir;
@@ -89,7 +89,7 @@ class Tools2Query : public ::testing::Test
     }
 };
 
-TEST_F(Tools2Query, CsvKeepsItsColumns)
+TEST_F(TableQueryRun, CsvKeepsItsColumns)
 {
     const QString file = ergebnisDatei(dir.path(), true);
     const AbfrageLauf r = abfrageAusfuehren(testsupport::context(), nullptr, t,
@@ -117,7 +117,7 @@ TEST_F(Tools2Query, CsvKeepsItsColumns)
     EXPECT_EQ(rows[5].toArray()[1].toString(), "ä;ö");
 }
 
-TEST_F(Tools2Query, TextFormNoMatchAndRefusedFilter)
+TEST_F(TableQueryRun, TextFormNoMatchAndRefusedFilter)
 {
     const QString txt = ergebnisDatei(dir.path(), false);
     AbfrageLauf r =
@@ -148,7 +148,7 @@ TEST_F(Tools2Query, TextFormNoMatchAndRefusedFilter)
     EXPECT_EQ(abfrageAusfuehren(testsupport::context(), nullptr, t, "OK", true, csv, at).anzahl, 2);
 }
 
-TEST_F(Tools2Query, OthersWriteWhileTheTableIsQueried)
+TEST_F(TableQueryRun, OthersWriteWhileTheTableIsQueried)
 {
     xbase::Error err;
     xbase::Table other;
@@ -167,7 +167,7 @@ TEST_F(Tools2Query, OthersWriteWhileTheTableIsQueried)
 // Every byte value, blanks and line ends at the edges and inside, ";" and quotes, numbers, dates,
 // logicals and memos: the result lines are exactly the fields' texts (feldText, csvFeld or the
 // text form) in CP1252, whatever the table's code page.
-TEST(Tools2QueryBytes, ResultIsTheFieldTextsInAnsi)
+TEST(TableQueryFieldBytes, ResultIsTheFieldTextsInAnsi)
 {
     testsupport::TempDir dir;
     ui::ScopedUi ui;

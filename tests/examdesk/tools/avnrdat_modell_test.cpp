@@ -19,19 +19,19 @@ using ui::Reply;
 namespace
 {
 
-TEST(Tools2bAvnr, PairChecks)
+TEST(AvnrChangeRules, PairChecks)
 {
     struct C {
         const char* what;
         std::function<void(AvnrSeite&)> change; // applied to a copy of the old side
         bool refused;
         const char* reason; // part of the reason text
-        const char* jahr;   // the new side's part-1 period afterwards
+        const char* jahr;   // the new side's Teil-1 period afterwards
     };
     const C cases[] = {
         {"matching pair", [](AvnrSeite&) {}, false, "Unterschiedlicher ", "2024SO"},
-        {"closed in part 1", [](AvnrSeite& n) { n.zu1 = true; }, true, "bereits gegen", "2024SO"},
-        {"closed in part 2", [](AvnrSeite& n) { n.zu2 = true; }, true, "Wiederholersatz.",
+        {"closed in Teil 1", [](AvnrSeite& n) { n.zu1 = true; }, true, "bereits gegen", "2024SO"},
+        {"closed in Teil 2", [](AvnrSeite& n) { n.zu2 = true; }, true, "Wiederholersatz.",
          "2024SO"},
         {"same number", [](AvnrSeite& n) { n.avnr = "4711"; }, true,
          "-Die Ausbildungsvertragsnummer ist gleich- ", "2024SO"},
@@ -75,7 +75,7 @@ TEST(Tools2bAvnr, PairChecks)
     EXPECT_FALSE(paarPruefen(alt, neu).grund.contains("-Name-"));
 }
 
-TEST(Tools2bAvnr, TypedNumberRules)
+TEST(AvnrChangeRules, TypedNumberRules)
 {
     const std::pair<const char*, bool> cases[] = {
         {"A815", true},   {"  A815  ", true}, {"123", false},   {" 12 ", false},
@@ -86,7 +86,7 @@ TEST(Tools2bAvnr, TypedNumberRules)
         EXPECT_EQ(avnrEingabeFehler(text).isEmpty(), ok) << text;
 }
 
-TEST(Tools2bAvnr, ClosingNote)
+TEST(AvnrChangeRules, ClosingNote)
 {
     EXPECT_EQ(abschlussText(false, false, 0),
               "\r\n\r\n\r\n\r\nBitte berechnen Sie vorsorglich im Teil 1- und Teil 2-Dialog des "
@@ -98,7 +98,7 @@ TEST(Tools2bAvnr, ClosingNote)
     EXPECT_EQ(lines[2], "Es wurden 3 Tabellen mit vorheriger- zu neuer AV-Nummer kopiert.");
 }
 
-class Tools2bAvnrTable : public candtest::CandidatesTest
+class AvnrChangeTables : public candtest::CandidatesTest
 {
   protected:
     edk::groupstest::FakeGroupServices groups;
@@ -141,7 +141,7 @@ class Tools2bAvnrTable : public candtest::CandidatesTest
     QJsonObject rec(int recno) { return records().at(recno - 1).toObject(); }
 };
 
-TEST_F(Tools2bAvnrTable, SidesAreReadAsShown)
+TEST_F(AvnrChangeTables, SidesAreReadAsShown)
 {
     ASSERT_TRUE(tables::OPENDB(testsupport::context(), "PRUEFUNG"));
     const AvnrSeite s =
@@ -157,7 +157,7 @@ TEST_F(Tools2bAvnrTable, SidesAreReadAsShown)
     EXPECT_FALSE(other.teil1 || other.teil2);
 }
 
-TEST_F(Tools2bAvnrTable, PreparedRecordTakesOnlyTheChosenPart)
+TEST_F(AvnrChangeTables, PreparedRecordTakesOnlyTheChosenPart)
 {
     const QJsonObject before = rec(2);
     const UebernahmeErgebnis r =
@@ -175,14 +175,14 @@ TEST_F(Tools2bAvnrTable, PreparedRecordTakesOnlyTheChosenPart)
         else if (f == "VRECNO")
             EXPECT_EQ(now[f].toInt(), 1);
         else
-            EXPECT_EQ(now[f], before[f]); // PERSNR, TINDEX, WH and part 2 untouched
+            EXPECT_EQ(now[f], before[f]); // PERSNR, TINDEX, WH and Teil 2 untouched
     }
     EXPECT_EQ(field(1, "ZU1"), "true");
     EXPECT_EQ(field(1, "ZU2"), "true");
     expectIndexesMatch();
 }
 
-TEST_F(Tools2bAvnrTable, PreparedRecordWithoutPartsKeepsTheOldRecordOpen)
+TEST_F(AvnrChangeTables, PreparedRecordWithoutPartsKeepsTheOldRecordOpen)
 {
     const UebernahmeErgebnis r =
         uebernehmen(testsupport::context(), nullptr, 1, 3, false, {}, false, false);
@@ -192,7 +192,7 @@ TEST_F(Tools2bAvnrTable, PreparedRecordWithoutPartsKeepsTheOldRecordOpen)
     EXPECT_NE(field(1, "ZU1"), "true");
 }
 
-TEST_F(Tools2bAvnrTable, ManualCopyIsExactApartFromNumberLinkAndClosing)
+TEST_F(AvnrChangeTables, ManualCopyIsExactApartFromNumberLinkAndClosing)
 {
     const QJsonObject oldBefore = rec(1);
     const UebernahmeErgebnis r =
@@ -221,7 +221,7 @@ TEST_F(Tools2bAvnrTable, ManualCopyIsExactApartFromNumberLinkAndClosing)
     EXPECT_TRUE(indexKeys("INAVNR").contains("12.345#5"));
 }
 
-TEST_F(Tools2bAvnrTable, ManualNumberThatExistsWritesNothing)
+TEST_F(AvnrChangeTables, ManualNumberThatExistsWritesNothing)
 {
     for (const char* taken : {"5000", "A815 "}) {
         SCOPED_TRACE(taken);
@@ -245,11 +245,11 @@ TEST_F(Tools2bAvnrTable, ManualNumberThatExistsWritesNothing)
     expectIndexesMatch();
 }
 
-TEST_F(Tools2bAvnrTable, RefusedLocksTurnIntoFailure)
+TEST_F(AvnrChangeTables, RefusedLocksTurnIntoFailure)
 {
     std::unique_ptr<tables::Db> other =
         testsupport::context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
-    // The prepared path: the part-1 write to record 2 is refused.
+    // The prepared path: the Teil-1 write to record 2 is refused.
     ASSERT_TRUE(other && other->goTo(2) && other->lockRecord());
     ui->replies = {Reply::No, Reply::No, Reply::No};
     UebernahmeErgebnis r =
@@ -268,7 +268,7 @@ TEST_F(Tools2bAvnrTable, RefusedLocksTurnIntoFailure)
     EXPECT_NE(field(1, "ZU1"), "true");
 }
 
-TEST_F(Tools2bAvnrTable, AFailedLinkWriteCopiesAndClosesNothing)
+TEST_F(AvnrChangeTables, AFailedLinkWriteCopiesAndClosesNothing)
 {
     struct C {
         const char* what;
@@ -296,7 +296,7 @@ TEST_F(Tools2bAvnrTable, AFailedLinkWriteCopiesAndClosesNothing)
     }
 }
 
-TEST_F(Tools2bAvnrTable, TaskTablesAreCopiedByTheirExactKeyInBothPeriods)
+TEST_F(AvnrChangeTables, TaskTablesAreCopiedByTheirExactKeyInBothPeriods)
 {
     using edk::groups::tabellenDateiname;
     using edk::groups::tabellenOrdner;

@@ -149,12 +149,12 @@ TEST_F(Browser, SearchCases)
     };
     for (const Case& c : cases) {
         c.forward ? w.GOTOP() : w.GOBOTTOM();
-        EXPECT_TRUE(b.GO(c.term, c.field, c.forward, c.matchCase));
+        EXPECT_TRUE(b.GO(c.term, c.field, c.forward, c.matchCase, abbruch));
         EXPECT_EQ(b.position(), c.row) << c.term << " in " << c.field;
     }
-    EXPECT_FALSE(b.GO("x", "FEHLT", true, false));
+    EXPECT_FALSE(b.GO("x", "FEHLT", true, false, abbruch));
     w.GOTOP();
-    b.GO("zzz", "NAME", true, false);
+    b.GO("zzz", "NAME", true, false, abbruch);
     w.EOF_BOF();
     EXPECT_FALSE(w.enabled(1250));
     EXPECT_FALSE(w.enabled(1251));
@@ -170,8 +170,8 @@ TEST_F(Browser, ReplaceWritesCutValuesAndRefusesNonNumbers)
         EXPECT_TRUE(b.ERSETZ("Meier-Lüdenscheid", "ller", "NAME", false)); // Mü + ... cut to 10
         w.SKIPNEXT();
         EXPECT_TRUE(b.ERSETZ("X", "ller", "NAME", false)); // no term: unchanged
-        EXPECT_TRUE(b.REPLACEFELD("42", "ZAHL"));
-        EXPECT_FALSE(b.REPLACEFELD("vier", "ZAHL"));
+        EXPECT_TRUE(b.REPLACEFELD("42", "ZAHL", abbruch));
+        EXPECT_FALSE(b.REPLACEFELD("vier", "ZAHL", abbruch));
         EXPECT_TRUE(ui->shown("Fehler", ">vier< ist keine Zahl."));
         w.close();
     }
@@ -183,7 +183,7 @@ TEST_F(Browser, ReplaceWritesCutValuesAndRefusesNonNumbers)
     ui->replies = {ui::Reply::No}; // "erneut versuchen ?" after ten tries
     {
         STDDATAWINDOW w(testsupport::context(), nullptr, file, false);
-        EXPECT_FALSE(w.browser().REPLACEFELD("7", "ZAHL"));
+        EXPECT_FALSE(w.browser().REPLACEFELD("7", "ZAHL", abbruch));
         EXPECT_TRUE(ui->shown(
             "Fehler", "Die Tabelle konnte nicht verriegelt werden; es wurde nichts ersetzt."));
         w.close();
@@ -229,7 +229,7 @@ TEST_F(Browser, ReadOnlyWritesNothing)
         EXPECT_FALSE(w.enabled(1245));
         EXPECT_FALSE(w.enabled(1246));
         EXPECT_FALSE(w.browser().setValue(0, 0, "neu", nullptr));
-        EXPECT_FALSE(w.browser().REPLACEFELD("1", "ZAHL"));
+        EXPECT_FALSE(w.browser().REPLACEFELD("1", "ZAHL", abbruch));
         w.close();
     }
     EXPECT_EQ(importstest::readAll(file), before);

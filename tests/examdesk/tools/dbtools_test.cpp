@@ -149,7 +149,7 @@ TEST_F(DbTools, ListFollowsAreaGroupFilterAndPart)
         {{2024, false, false, false, "7"}, {}, 5},
         {{2023, true, false, false, ""}, {8}, 1},
         {{2024, false, true, false, ""}, {9}, 1},
-        {{0, false, false, true, ""}, {9, 10}, 2}, // records without a part-1 period
+        {{0, false, false, true, ""}, {9, 10}, 2}, // records without a Teil-1 period
     };
     for (const Case& c : cases) {
         const Pruefungsliste l =
@@ -195,10 +195,10 @@ TEST_F(DbTools, WindowStatesDependOnListAndOwner)
         EXPECT_EQ(c<QPushButton>(w, "PSHAVNR")->isEnabled(),
                   fromCandidates); // it lists all periods
         // Esc without a run ends the dialog with 2 and clears a stale cancel request.
-        testsupport::context().ABBRUCH_ANGEFORDERT = true;
+        w.abbruch().request();
         QTest::keyClick(&w, Qt::Key_Escape);
         EXPECT_EQ(w.result(), 2);
-        EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(w.abbruch().requested());
     }
 }
 
@@ -330,7 +330,7 @@ TEST_F(DbTools, CancelDuringARunStopsItAndASecondClosesAfterIt)
         EXPECT_FALSE(ende.closedDuringRun);
         EXPECT_FALSE(w.laeuft());
         EXPECT_EQ(w.result(), presses == 2 ? 2 : 0);
-        EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(w.abbruch().requested());
         const QStringList files = QDir(temp).entryList({QStringLiteral("Prot_Neuberechnung_*")});
         ASSERT_EQ(files.size(), 1);
         const QString text = edk::fromAnsi(importstest::readAll(temp + files[0]));
@@ -467,7 +467,7 @@ TEST_F(DbTools, BulkPassEdgeCases)
     shortDigits.start = 1234;
     shortDigits.stellen = 2;
     const Case cases[] = {
-        {"part 2 closes only after part 1",
+        {"Teil 2 closes only after Teil 1",
          {{{"JAHR_G", "2024SO"}, {"PNR_G", "1"}, {"BERUF", "1"}, {"ZU1", "T"}},
           {{"JAHR_G", "2024SO"}, {"PNR_G", "2"}, {"BERUF", "1"}, {"ZU1", "F"}}},
          close2,

@@ -90,7 +90,7 @@ TEST_F(Dialogs, SearchFindsNextAndReplacesToTheEnd)
     ersetz->click();
     EXPECT_FALSE(s.findChild<QCheckBox*>("CHK3")->isChecked());
     QTest::keyClick(&s, Qt::Key_Escape);
-    EXPECT_TRUE(testsupport::context().ABBRUCH_ANGEFORDERT);
+    EXPECT_TRUE(s.abbruch().requested());
     w.close();
     EXPECT_EQ(column("NAME"), QStringList({"Anna Berg", "Tal", "Tal"}));
 }

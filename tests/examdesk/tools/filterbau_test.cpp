@@ -31,7 +31,7 @@ QString cmp(const char* key)
     return {};
 }
 
-TEST(Tools2Filter, ClausesAndRefusals)
+TEST(FilterClauseBuilder, ClausesAndRefusals)
 {
     struct C {
         const char* term;
@@ -81,7 +81,7 @@ TEST(Tools2Filter, ClausesAndRefusals)
         EXPECT_FALSE(NUMERISCH(t)) << t;
 }
 
-TEST(Tools2Filter, ModifiersWrapOnlyTheField)
+TEST(FilterClauseBuilder, ModifiersWrapOnlyTheField)
 {
     ui::ScopedUi ui;
     struct C {
@@ -120,7 +120,7 @@ TEST(Tools2Filter, ModifiersWrapOnlyTheField)
     EXPECT_EQ(empty.ausdruck(), "");
 }
 
-TEST(Tools2Filter, BracketsConnectorsRemovalAndReset)
+TEST(FilterClauseBuilder, BracketsConnectorsRemovalAndReset)
 {
     ui::ScopedUi ui;
     Filterbau b;
@@ -146,7 +146,7 @@ TEST(Tools2Filter, BracketsConnectorsRemovalAndReset)
 }
 
 // A small table with text, memo-free numbers, dates and logicals.
-class Tools2FilterTable : public ::testing::Test
+class FilterClausesInEngine : public ::testing::Test
 {
   protected:
     testsupport::TempDir dir;
@@ -203,7 +203,7 @@ class Tools2FilterTable : public ::testing::Test
     }
 };
 
-TEST_F(Tools2FilterTable, EveryClauseCompiles)
+TEST_F(FilterClausesInEngine, EveryClauseCompiles)
 {
     ui::ScopedUi ui;
     int compiled = 0;
@@ -237,7 +237,7 @@ TEST_F(Tools2FilterTable, EveryClauseCompiles)
     EXPECT_GT(compiled, 0);
 }
 
-TEST_F(Tools2FilterTable, SelectsWhatAnIndependentEvaluationSelects)
+TEST_F(FilterClausesInEngine, SelectsWhatAnIndependentEvaluationSelects)
 {
     ui::ScopedUi ui;
     struct C {

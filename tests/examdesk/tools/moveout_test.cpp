@@ -60,7 +60,8 @@ class MoveOut : public toolstest::ToolsTest
     {
         ui->replies = {ui::Reply::Yes};
         ui->paths = {basis};
-        return auslagern(testsupport::context(), groups, nullptr, {2021, true, false, false, ""});
+        return auslagern(testsupport::context(), groups, nullptr, {2021, true, false, false, ""},
+                         abbruch);
     }
     std::vector<Satz> standard()
     {
@@ -318,17 +319,17 @@ TEST_F(MoveOut, TableOfTwoLinkedRecordsMovesOnce)
 TEST_F(MoveOut, RefusalsChangeNothing)
 {
     makeCandidates(standard());
-    EXPECT_FALSE(
-        auslagern(testsupport::context(), groups, nullptr, {2022, false, false, false, ""}));
+    EXPECT_FALSE(auslagern(testsupport::context(), groups, nullptr, {2022, false, false, false, ""},
+                           abbruch));
     EXPECT_TRUE(ui->shown(QStringLiteral("Das geht nicht !"),
                           QStringLiteral("Die letzten 2 Jahre können hier nicht ausgelagert werden!"
                                          "Wählen Sie einen Zeitraum unter >2022")));
     ui->replies = {ui::Reply::No};
-    EXPECT_FALSE(
-        auslagern(testsupport::context(), groups, nullptr, {2021, true, false, false, ""}));
+    EXPECT_FALSE(auslagern(testsupport::context(), groups, nullptr, {2021, true, false, false, ""},
+                           abbruch));
     ui->replies = {ui::Reply::Yes};
-    EXPECT_FALSE(auslagern(testsupport::context(), groups, nullptr,
-                           {2021, true, false, false, ""})); // no folder chosen
+    EXPECT_FALSE(auslagern(testsupport::context(), groups, nullptr, {2021, true, false, false, ""},
+                           abbruch)); // no folder chosen
     EXPECT_TRUE(ui->shown(QStringLiteral("Problem"),
                           QStringLiteral("kein gültiges Unterverzeichnis gewählt, Abbruch")));
     toolstest::FaultEngine engine;

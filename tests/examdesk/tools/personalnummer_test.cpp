@@ -20,7 +20,7 @@ using ui::Reply;
 namespace
 {
 
-TEST(Tools2Persnr, CoreProposals)
+TEST(PersonalNumberProposals, CoreProposals)
 {
     struct C {
         const char* persnr;
@@ -54,7 +54,7 @@ TEST(Tools2Persnr, CoreProposals)
               "Prüflings übernommen werden ?");
 }
 
-class Tools2PersnrTable : public candtest::CandidatesTest
+class PersonalNumberWrites : public candtest::CandidatesTest
 {
   protected:
     void SetUp() override
@@ -83,7 +83,7 @@ class Tools2PersnrTable : public candtest::CandidatesTest
     QString field(int recno, const char* name) { return val(records(), recno - 1, name); }
 };
 
-TEST_F(Tools2PersnrTable, ChainOfThreeGetsOneNumberAndOneTimeIndex)
+TEST_F(PersonalNumberWrites, ChainOfThreeGetsOneNumberAndOneTimeIndex)
 {
     PersnrModell m;
     m.setup(testsupport::context(), nullptr, 40);
@@ -121,7 +121,7 @@ TEST_F(Tools2PersnrTable, ChainOfThreeGetsOneNumberAndOneTimeIndex)
     EXPECT_EQ(field(77, "TINDEX"), base + "_02");
 }
 
-TEST_F(Tools2PersnrTable, RefusedLockAndOverlongCoreAreReported)
+TEST_F(PersonalNumberWrites, RefusedLockAndOverlongCoreAreReported)
 {
     PersnrModell m;
     m.setup(testsupport::context(), nullptr, 12);
@@ -153,14 +153,14 @@ TEST_F(Tools2PersnrTable, RefusedLockAndOverlongCoreAreReported)
     EXPECT_EQ(field(77, "VRECNO"), "40");
 }
 
-class FolgesatzOwner : public QWidget, public HatFolgesatz
+class FolgesatzOwner : public QWidget, public HasFolgesatz
 {
   public:
     uint32_t handed = 0;
     void FOLGESATZ(uint32_t recordNumber) override { handed = recordNumber; }
 };
 
-class Tools2PersnrWindow : public Tools2PersnrTable
+class PersonalNumberWindow : public PersonalNumberWrites
 {
   protected:
     static void click(EDIT_PERSNR_WND& w, int row, bool twice = false)
@@ -174,7 +174,7 @@ class Tools2PersnrWindow : public Tools2PersnrTable
     }
 };
 
-TEST_F(Tools2PersnrWindow, ClickProposesAndNoWritesNothing)
+TEST_F(PersonalNumberWindow, ClickProposesAndNoWritesNothing)
 {
     QWidget owner;
     EDIT_PERSNR_WND w(testsupport::context(), &owner);
@@ -215,7 +215,7 @@ TEST_F(Tools2PersnrWindow, ClickProposesAndNoWritesNothing)
     }
 }
 
-TEST_F(Tools2PersnrWindow, DoubleClickHandsTheRecordBack)
+TEST_F(PersonalNumberWindow, DoubleClickHandsTheRecordBack)
 {
     FolgesatzOwner owner;
     EDIT_PERSNR_WND w(testsupport::context(), &owner);

@@ -43,7 +43,7 @@ class Plausib : public toolstest::ToolsTest
         o.alle = true;
         o.teil2 = false;
         o.folge = Listfolge::Satzfolge;
-        return text(plausibilitaet(testsupport::context(), nullptr, o));
+        return text(plausibilitaet(testsupport::context(), nullptr, o, abbruch));
     }
     static QString zeile(const QString& head, const QString& rest)
     {
@@ -70,7 +70,7 @@ TEST_F(Plausib, DoubledExamNumberNamesTheFirstLiveHolder)
     o.alle = true;
     o.teil2 = false;
     o.folge = Listfolge::Satzfolge;
-    const QString t = text(plausibilitaet(testsupport::context(), nullptr, o));
+    const QString t = text(plausibilitaet(testsupport::context(), nullptr, o, abbruch));
     const struct {
         int satz;
         const char* andere; // the name the line gives, empty: no line
@@ -176,7 +176,7 @@ TEST_F(Plausib, RecordEntriesSectionsAndPersonNumbers)
     o.jahr = 2024;
     o.teil2 = false;
     o.folge = Listfolge::Satzfolge;
-    const PlausLauf l = plausibilitaet(testsupport::context(), nullptr, o);
+    const PlausLauf l = plausibilitaet(testsupport::context(), nullptr, o, abbruch);
     EXPECT_EQ(l.geprueft, 5);
     EXPECT_EQ(l.anzahl, 6);
     EXPECT_EQ(l.protokoll, temp + "Prot_Plaus_20240502_101530.TXT");
@@ -239,7 +239,7 @@ TEST_F(Plausib, AllRecordsDoubledContractNumbersAndChains)
     o.jahr = 2024;
     o.doppelteAvnr = true;
     o.wiederholer = true;
-    const PlausLauf l = plausibilitaet(testsupport::context(), nullptr, o);
+    const PlausLauf l = plausibilitaet(testsupport::context(), nullptr, o, abbruch);
     const QString t = text(l);
     EXPECT_TRUE(t.contains("Ausgabe: alle Datensätze\r\n"));
     EXPECT_FALSE(t.contains("Prüfung auf doppelte Prüfnummern"));
@@ -287,7 +287,7 @@ TEST_F(Plausib, ChainCheckAsksOnceAndKeepsTwoNamesOnOneNumberApart)
         o.jahr = 2024;
         o.doppelteAvnr = true;
         o.wiederholer = true;
-        const QString t = text(plausibilitaet(testsupport::context(), nullptr, o));
+        const QString t = text(plausibilitaet(testsupport::context(), nullptr, o, abbruch));
         EXPECT_EQ(std::count_if(ui->boxes.begin(), ui->boxes.end(),
                                 [](const ui::ShownBox& b) { return b.kind == ui::Kind::Question; }),
                   1);
@@ -327,7 +327,7 @@ TEST_F(Plausib, MissingWeightingStopsAfterTheRecord)
     o.jahr = 2024;
     o.teil2 = false;
     o.folge = Listfolge::Satzfolge;
-    const PlausLauf l = plausibilitaet(testsupport::context(), nullptr, o);
+    const PlausLauf l = plausibilitaet(testsupport::context(), nullptr, o, abbruch);
     EXPECT_EQ(l.geprueft, 1);
     const QString t = text(l);
     EXPECT_TRUE(t.contains(" - Wichtungen 2024SO für Teil 1 fehlen - \r\n"));
@@ -383,7 +383,7 @@ TEST_F(Plausib, WindowOptionsAndEndDuringRun)
     w.PSHOK();
     testsupport::context().setUi(&ui.get());
     EXPECT_EQ(w.result(), 2);
-    EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(w.abbruch().requested());
     const QString t = edk::fromAnsi(importstest::readAll(temp + "Prot_Plaus_20240502_101530.TXT"));
     EXPECT_TRUE(t.contains("es wurden 1 von 2 Datensätzen geprüft.\r\nAbbruch der Prüfung"))
         << t.toStdString();
@@ -409,7 +409,7 @@ TEST_F(Plausib, PersonNumbersLinkedAndToBeLinked)
     o.jahr = 2024;
     o.teil2 = false;
     o.folge = Listfolge::Satzfolge;
-    const QString t = text(plausibilitaet(testsupport::context(), nullptr, o));
+    const QString t = text(plausibilitaet(testsupport::context(), nullptr, o, abbruch));
     EXPECT_TRUE(
         t.contains("Satz >     2< AVNr.>1111< Prüfling >Name 002    < - PersonalNr. >P7< "
                    "ist bereits vorhanden.\r\n- Satz >1< ist mit Satz >2< verknüpft. -\r\n"))

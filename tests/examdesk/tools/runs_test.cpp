@@ -161,7 +161,7 @@ TEST_F(Runs, TradeAreaCodesComeFromTheTable)
         o.jahr = 2024;
         o.teil2 = false;
         o.folge = Listfolge::Satzfolge;
-        const PlausLauf l = plausibilitaet(testsupport::context(), nullptr, o);
+        const PlausLauf l = plausibilitaet(testsupport::context(), nullptr, o, abbruch);
         ASSERT_FALSE(l.protokoll.isEmpty());
         const QString t = edk::fromAnsi(importstest::readAll(l.protokoll));
         QFile::remove(l.protokoll);
@@ -200,9 +200,9 @@ TEST_F(Runs, ProtocolOfUncalculatedResults)
         kandidat("2024SO", "006", {{"NAME", "Fritz"}, {"*", ""}}),
     });
     const QString before = QString::fromLatin1(importstest::readAll(dp + "PRUEFUNG.DBF").toHex());
-    testsupport::context().ABBRUCH_ANGEFORDERT = true; // stale request from an earlier run
+    abbruch.request(); // stale request from an earlier run
     ASSERT_TRUE(protokollOhneErgebnis(testsupport::context(), nullptr,
-                                      {2024, false, false, false, ""}, {}));
+                                      {2024, false, false, false, ""}, {}, abbruch));
     const QString text = protocol("Prot_Neuberechnung_20240502_10_15_30");
     const QString expected = QString::fromUtf8(
         "Die Neuberechnung in dieser Methode ist noch in der Entwicklung, bitte rechnen Sie auf "
@@ -228,7 +228,7 @@ TEST_F(Runs, ProtocolNamesAMissingGroupDefinition)
     makeWeights("2024SO", false);
     makeCandidates({kandidat("2024SO", "001", {{"NAME", "Anna"}, {"AVNR", "11"}})});
     ASSERT_TRUE(protokollOhneErgebnis(testsupport::context(), nullptr,
-                                      {2024, false, false, false, ""}, {}));
+                                      {2024, false, false, false, ""}, {}, abbruch));
     const QString text = protocol("Prot_Neuberechnung_");
     EXPECT_TRUE(text.contains(QStringLiteral(
         "Prüfling >Anna< mit AVNr. >11<  - Gruppendefinitionsdatei fehlt für den Zeitraum der "
@@ -241,20 +241,19 @@ TEST_F(Runs, ProtocolWithoutFindingsOrWeightingTable)
 {
     makeCandidates({kandidat("2022SO", "001", {{"NAME", "Anna"}})});
     ASSERT_TRUE(protokollOhneErgebnis(testsupport::context(), nullptr,
-                                      {2022, false, false, false, ""}, {}));
+                                      {2022, false, false, false, ""}, {}, abbruch));
     const QString text = protocol("Prot_Neuberechnung_");
     EXPECT_TRUE(text.contains(
         QStringLiteral("Prüfling >Anna< mit AVNr. ><  - Gruppendefinitionsdatei fehlt "
                        "für den Zeitraum der Prüfung. \r\n\r\nEs wurden")))
         << text.toStdString();
-    EXPECT_TRUE(testsupport::context()
-                    .ABBRUCH_ANGEFORDERT); // the missing table stops the run after this candidate
+    EXPECT_TRUE(abbruch.requested()); // the missing table stops the run after this candidate
 
     QDir(temp).removeRecursively();
     QDir().mkpath(temp);
-    testsupport::context().ABBRUCH_ANGEFORDERT = false;
-    ASSERT_TRUE(
-        protokollOhneErgebnis(testsupport::context(), nullptr, {2030, true, true, false, ""}, {}));
+    abbruch.reset();
+    ASSERT_TRUE(protokollOhneErgebnis(testsupport::context(), nullptr,
+                                      {2030, true, true, false, ""}, {}, abbruch));
     EXPECT_TRUE(protocol("Prot_Neuberechnung_")
                     .endsWith("Es wurden im Zeitraum 2030WI im Teil2 keine Prüflinge mit "
                               "unberechneten Werten gefunden."));
@@ -268,19 +267,19 @@ TEST_F(Runs, PeriodDeletion2019SOIn2024)
          {"JAHR_G", "2018WI"},
          {"BERUF", "1"},
          {"PNR", "002"}}, // 2019WI is later: stays, and with it the folder of its 2018WI
-        {{"JAHR_G", "2018WI"}, {"BERUF", "1"}, {"PNR", "003"}}, // part 1 blank: deleted
+        {{"JAHR_G", "2018WI"}, {"BERUF", "1"}, {"PNR", "003"}}, // Teil 1 blank: deleted
         {{"JAHR", "2019WI"}, {"JAHR_G", "2020SO"}, {"BERUF", "1"}, {"PNR", "004"}},
-        {{"JAHR_G", "2024SO"}, {"BERUF", "1"}, {"PNR", "005"}}, // a part-2 import: stays
+        {{"JAHR_G", "2024SO"}, {"BERUF", "1"}, {"PNR", "005"}}, // a Teil-2 import: stays
         {{"BERUF", "1"}, {"PNR", "006"}},                       // no period at all: stays
-        {{"JAHR", "2018WI"}, {"JAHR_G", "2020SO"}, {"BERUF", "1"}, {"PNR", "007"}}, // part 2 later
+        {{"JAHR", "2018WI"}, {"JAHR_G", "2020SO"}, {"BERUF", "1"}, {"PNR", "007"}}, // Teil 2 later
     });
     for (const char* d : {"2018WI", "2019SO", "2019WI", "2024SO", "Escape", "2004SO"})
         QDir().mkpath(dp + d + "/sub");
     testsupport::context().settings().ZeitGP1 = "2017SO";
     testsupport::context().settings().ZeitGP2 = "2017SO";
     ui->replies = {ui::Reply::Yes, ui::Reply::Yes};
-    ASSERT_TRUE(
-        zeitraeumeLoeschen(testsupport::context(), nullptr, {2019, false, false, false, ""}));
+    ASSERT_TRUE(zeitraeumeLoeschen(testsupport::context(), nullptr, {2019, false, false, false, ""},
+                                   abbruch));
     EXPECT_EQ(column("PNR"), QStringList({"002", "004", "005", "006", "007"}));
     for (const char* d : {"2018WI", "2019WI", "2024SO", "Escape", "2004SO"})
         EXPECT_TRUE(QDir(dp + d + "/sub").exists()) << d;
@@ -296,13 +295,13 @@ TEST_F(Runs, PeriodDeletion2019SOIn2024)
 
     // Too recent, and a repeat run that finds nothing more.
     ui->boxes.clear();
-    EXPECT_FALSE(
-        zeitraeumeLoeschen(testsupport::context(), nullptr, {2020, false, false, false, ""}));
+    EXPECT_FALSE(zeitraeumeLoeschen(testsupport::context(), nullptr,
+                                    {2020, false, false, false, ""}, abbruch));
     EXPECT_TRUE(ui->shown(QStringLiteral("Das geht nicht !"),
                           QStringLiteral("Wählen Sie einen Zeitraum unter >2020<")));
     ui->replies = {ui::Reply::Yes};
-    ASSERT_TRUE(
-        zeitraeumeLoeschen(testsupport::context(), nullptr, {2019, false, false, false, ""}));
+    ASSERT_TRUE(zeitraeumeLoeschen(testsupport::context(), nullptr, {2019, false, false, false, ""},
+                                   abbruch));
     EXPECT_TRUE(ui->shown(QStringLiteral("Zeiträume"),
                           QStringLiteral("Es wurden >0< Zeitraumordner\r\nund >0<")));
 }
@@ -317,7 +316,7 @@ TEST_F(Runs, PeriodDeletionFolderFailureAndNoAnswer)
     const bool blocked = ::geteuid() != 0;
     QFile::setPermissions(dp + "2017SO/sub", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     ui->replies = {ui::Reply::Yes, ui::Reply::Yes, ui::Reply::Yes, ui::Reply::No};
-    zeitraeumeLoeschen(testsupport::context(), nullptr, {2019, false, false, false, ""});
+    zeitraeumeLoeschen(testsupport::context(), nullptr, {2019, false, false, false, ""}, abbruch);
     QFile::setPermissions(dp + "2017SO/sub",
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(ui->shown(QStringLiteral("Zeiträume"),

@@ -3,6 +3,7 @@
 // (refused record locks, a failing pack, create, append or field write) into the real engine.
 #pragma once
 
+#include "common/foundation/CancelToken.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/support/group_services_fake.h"
 #include "examdesk/support/imports_fixture.h"
@@ -139,6 +140,7 @@ class ToolsTest : public importstest::ImportsTest
 {
   protected:
     edk::groupstest::FakeGroupServices groups;
+    edk::CancelToken abbruch; // the cancel request of the runs a test starts
     void SetUp() override
     {
         ImportsTest::SetUp();
@@ -215,7 +217,7 @@ class ToolsTest : public importstest::ImportsTest
     }
 };
 
-// A candidate of area 1 in part 1 of `jahr` with exam number `pnr`.
+// A candidate of area 1 in Teil 1 of `jahr` with exam number `pnr`.
 inline Satz kandidat(const QString& jahr, const QString& pnr, const Satz& extra = {})
 {
     Satz s{{QStringLiteral("JAHR"), jahr},

@@ -22,7 +22,7 @@ using ui::Reply;
 namespace
 {
 
-class Tools2bWindow : public candtest::CandidatesTest
+class AvnrChangeWindow : public candtest::CandidatesTest
 {
   protected:
     std::deque<QStringList> picks; // rows handed back by the next picks; {} = closed unchosen
@@ -36,10 +36,10 @@ class Tools2bWindow : public candtest::CandidatesTest
             ASSERT_FALSE(picks.empty());
             const QStringList row = picks.front();
             picks.pop_front();
-            auto* f = dynamic_cast<edk::candidates::HatFenster*>(owner);
+            auto* f = dynamic_cast<edk::candidates::HasFenster*>(owner);
             ASSERT_TRUE(f && f->FENSTER() == "AVNRWechsel");
             if (!row.isEmpty())
-                dynamic_cast<edk::candidates::HatUpdate1*>(owner)->UPDATE1(row);
+                dynamic_cast<edk::candidates::HasUpdate1*>(owner)->UPDATE1(row);
         };
         const candtest::Fields base = {{"NAME", "Muster, Max"},
                                        {"BERUF", "1"},
@@ -61,7 +61,7 @@ class Tools2bWindow : public candtest::CandidatesTest
                    {"PERSNR", "F4711_000"},
                    {"TINDEX", "20240101_101010_000001_00"}}), // 1 old
              with({{"AVNR", "A815"}, {"PERSNR", "C0815"}}),   // 2 prepared
-             with({{"AVNR", "B900"}, {"ZU1", "T"}}),          // 3 closed in part 1
+             with({{"AVNR", "B900"}, {"ZU1", "T"}}),          // 3 closed in Teil 1
              with({{"AVNR", "C100"}, {"JAHR", "2000SO"}}),    // 4 placeholder period
              with({{"AVNR", "D200"}, {"GGW", "1"}, {"ZU1", "T"}, {"ZU2", "T"}}), // 5 closed
              with({{"AVNR", "E300"}}),                                           // 6 no points
@@ -79,7 +79,7 @@ class Tools2bWindow : public candtest::CandidatesTest
     }
 };
 
-TEST_F(Tools2bWindow, PreparedRecordTransfer)
+TEST_F(AvnrChangeWindow, PreparedRecordTransfer)
 {
     AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
     ASSERT_TRUE(w.SETUP());
@@ -118,7 +118,7 @@ TEST_F(Tools2bWindow, PreparedRecordTransfer)
     expectIndexesMatch();
 }
 
-TEST_F(Tools2bWindow, RefusalsOfStepOneAndTwo)
+TEST_F(AvnrChangeWindow, RefusalsOfStepOneAndTwo)
 {
     struct C {
         QStringList oldRow, newRow;
@@ -155,7 +155,7 @@ TEST_F(Tools2bWindow, RefusalsOfStepOneAndTwo)
     }
 }
 
-TEST_F(Tools2bWindow, ManualTransferAndTypedNumberRules)
+TEST_F(AvnrChangeWindow, ManualTransferAndTypedNumberRules)
 {
     AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
     w.SETUP();
@@ -199,7 +199,7 @@ TEST_F(Tools2bWindow, ManualTransferAndTypedNumberRules)
     expectIndexesMatch();
 }
 
-TEST_F(Tools2bWindow, TableThatCannotBeOpenedWritesAndCopiesNothing)
+TEST_F(AvnrChangeWindow, TableThatCannotBeOpenedWritesAndCopiesNothing)
 {
     AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
     w.SETUP();
@@ -217,7 +217,7 @@ TEST_F(Tools2bWindow, TableThatCannotBeOpenedWritesAndCopiesNothing)
     EXPECT_NE(field(2, "VRECNO"), "1");
 }
 
-TEST_F(Tools2bWindow, FolgesatzChecksTheRecordWithoutPick)
+TEST_F(AvnrChangeWindow, FolgesatzChecksTheRecordWithoutPick)
 {
     AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
     w.SETUP();
@@ -230,7 +230,7 @@ TEST_F(Tools2bWindow, FolgesatzChecksTheRecordWithoutPick)
     EXPECT_TRUE(on(w, "PSHOK"));
 }
 
-TEST_F(Tools2bWindow, Linking)
+TEST_F(AvnrChangeWindow, Linking)
 {
     AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
     w.SETUP();
@@ -259,7 +259,7 @@ TEST_F(Tools2bWindow, Linking)
               Verknuepfung::Stand::FalscheReihe); // unread
 }
 
-TEST_F(Tools2bWindow, LinkedPairTakesPointsOnly)
+TEST_F(AvnrChangeWindow, LinkedPairTakesPointsOnly)
 {
     AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
     w.SETUP();
@@ -269,7 +269,7 @@ TEST_F(Tools2bWindow, LinkedPairTakesPointsOnly)
     EXPECT_TRUE(ui->shown("Problem", " Diese Satzfolge ist bereits verkoppelt !"));
     EXPECT_FALSE(ui->shown("Problem", "Es sind bereits Punkte-Daten"));
     ASSERT_TRUE(on(w, "PSHDATEN"));
-    w.control<QCheckBox>("CHK2")->setChecked(false); // part 2 only
+    w.control<QCheckBox>("CHK2")->setChecked(false); // Teil 2 only
     ui->boxes.clear();
     ui->replies = {Reply::Yes};
     w.PSHDATEN();
@@ -286,7 +286,7 @@ TEST_F(Tools2bWindow, LinkedPairTakesPointsOnly)
     expectIndexesMatch();
 }
 
-TEST_F(Tools2bWindow, LinkKeepsTheSameStemAndRefusedLockWritesNothing)
+TEST_F(AvnrChangeWindow, LinkKeepsTheSameStemAndRefusedLockWritesNothing)
 {
     {
         auto db =

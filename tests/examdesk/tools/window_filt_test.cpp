@@ -20,7 +20,7 @@ using namespace edk::tools;
 namespace
 {
 
-class Tools2QueryWindow : public candtest::CandidatesTest
+class TableQueryWindow : public candtest::CandidatesTest
 {
   protected:
     void SetUp() override
@@ -38,7 +38,7 @@ class Tools2QueryWindow : public candtest::CandidatesTest
     }
 };
 
-TEST_F(Tools2QueryWindow, BuiltClauseRunsAndGarbageIsReported)
+TEST_F(TableQueryWindow, BuiltClauseRunsAndGarbageIsReported)
 {
     FILT_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
@@ -100,7 +100,7 @@ TEST_F(Tools2QueryWindow, BuiltClauseRunsAndGarbageIsReported)
 
 // Enter in the input fields opens no table chooser, and a cancelled chooser keeps the table and
 // its field list.
-TEST_F(Tools2QueryWindow, EnterOpensNothingAndACancelledChoiceKeepsTheTable)
+TEST_F(TableQueryWindow, EnterOpensNothingAndACancelledChoiceKeepsTheTable)
 {
     FILT_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
@@ -122,7 +122,7 @@ TEST_F(Tools2QueryWindow, EnterOpensNothingAndACancelledChoiceKeepsTheTable)
     EXPECT_EQ(w.control<QListWidget>("LST1")->count(), felder);
 }
 
-TEST_F(Tools2QueryWindow, RefusedChoiceLeavesNothingToRunOn)
+TEST_F(TableQueryWindow, RefusedChoiceLeavesNothingToRunOn)
 {
     FILT_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());

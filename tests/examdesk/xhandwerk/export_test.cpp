@@ -42,7 +42,7 @@ QString ggw(const std::vector<double>& v)
     return s;
 }
 
-// A packed group record with points, flags and the weight text at 67 (part 1) or 92 (part 2).
+// A packed group record with points, flags and the weight text at 67 (Teil 1) or 92 (Teil 2).
 QString group(const std::vector<int>& entries, bool oral, const QString& weight, bool teil2)
 {
     QString s = gradingtest::packGroup(entries, oral, false);
@@ -62,6 +62,8 @@ struct FakeWindow : ExportFenster {
     void fokusOrt() override { calls << "fokus"; }
     void ereignisse() override {}
     void oeffnen(const QString& f) override { opened << f; }
+    edk::CancelToken token;
+    edk::CancelToken& abbruch() override { return token; }
 };
 
 class XhwExport : public ::testing::Test
@@ -96,7 +98,7 @@ class XhwExport : public ::testing::Test
         exportDir = tmp.path() + "/";
     }
 
-    // A complete part-2 candidate; `change` adjusts it.
+    // A complete Teil-2 candidate; `change` adjusts it.
     // The fields every candidate carries.
     static Record base(const QString& name, const QString& avnr)
     {
@@ -206,7 +208,7 @@ class XhwExport : public ::testing::Test
     FakeWindow win;
 };
 
-TEST_F(XhwExport, PartTwoGoldenFileAndLog)
+TEST_F(XhwExport, Teil2GoldenFileAndLog)
 {
     cand->records.push_back(part2(QStringLiteral("Kühn, Jörg"), "A-100"));
     Record rep = part2(QStringLiteral("Wagner -- Ute"), "B-200");
@@ -251,12 +253,12 @@ TEST_F(XhwExport, PartTwoGoldenFileAndLog)
     EXPECT_EQ(win.opened, QStringList{e.CPDATEI});
     EXPECT_EQ(win.calls.first(), "gesperrt");
     EXPECT_EQ(win.calls.last(), "frei");
-    EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(win.token.requested());
     // No temporary file is left.
     EXPECT_EQ(QDir(exportDir).entryList(QDir::Files).size(), 2);
 }
 
-TEST_F(XhwExport, PartOneGoldenFileWithDisplayNull)
+TEST_F(XhwExport, Teil1GoldenFileWithDisplayNull)
 {
     cand->records.push_back(part1(QStringLiteral("Kühn, Jörg"), "A-100"));
     settings.displayNull = true;
@@ -350,7 +352,7 @@ TEST_F(XhwExport, FailuresEndInOrder)
     {
         // A cancel during the loop leaves a framed file and says so.
         struct Cancel : FakeWindow {
-            void ereignisse() override { testsupport::context().ABBRUCH_ANGEFORDERT = true; }
+            void ereignisse() override { token.request(); }
         } c;
         XHW_Export e(testsupport::context(), nullptr, db, settings, c);
         run(auftrag(true), e);
@@ -358,7 +360,7 @@ TEST_F(XhwExport, FailuresEndInOrder)
         EXPECT_TRUE(read(e.CDATEI).endsWith("</xhwk:Gesellenprüfungen>\r\n"));
         EXPECT_TRUE(QString::fromLatin1(read(e.CPDATEI))
                         .contains(QStringLiteral("bearbeitete Datensätze: 0 von 1")));
-        EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
+        EXPECT_FALSE(c.token.requested());
     }
 }
 

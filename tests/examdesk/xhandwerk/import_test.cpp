@@ -289,7 +289,7 @@ TEST_F(XhwImport, CancelAnswerEndsTheLoopAndKeepsTheRecord)
     EXPECT_TRUE(log.contains(QString::fromUtf8("Import wird abgebrochen.")));
     EXPECT_TRUE(log.contains(QString::fromUtf8("davon 0 Prüfling/e ausgewertet.")));
     EXPECT_TRUE(log.contains(QString::fromUtf8("Vorgang vom Benutzer abgebrochen!")));
-    EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(w.abbruch().requested());
 }
 
 TEST_F(XhwImport, ClosedRecordIsNotChosenWhileAnotherIsOpen)
@@ -573,7 +573,7 @@ TEST_F(XhwImport, CancelWhileTheFileIsScannedOffersNothing)
     EXPECT_TRUE(w.isVisible()); // the click stopped the scan, it did not close the window
     EXPECT_TRUE(f.TXT101->text().isEmpty());
     EXPECT_FALSE(f.PSHOK->isEnabled());
-    EXPECT_FALSE(testsupport::context().ABBRUCH_ANGEFORDERT);
+    EXPECT_FALSE(w.abbruch().requested());
     // Chosen again without a click, the same file is offered whole.
     w.PSHDATEI(file);
     EXPECT_EQ(f.TXT101->text(), "50000");

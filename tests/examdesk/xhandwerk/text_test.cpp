@@ -1,7 +1,7 @@
 #include "common/foundation/Funktionen_Datum.h"
-#include "common/grading/XHW_Satz.h"
 #include "examdesk/xhandwerk/Funktionen_XML.h"
 #include "examdesk/xhandwerk/XHW_Import.h"
+#include "examdesk/xhandwerk/XHW_Satz.h"
 #include "examdesk/xhandwerk/XML_Scanner.h"
 
 #include <algorithm>

@@ -57,7 +57,7 @@ class XhwWindow : public groupstest::GroupsTest
         db->close();
     }
 
-    // A part-1 candidate whose points and stored sums are complete.
+    // A Teil-1 candidate whose points and stored sums are complete.
     static groupstest::Fields complete(const QString& pnr, const QString& name)
     {
         groupstest::Fields f{{"JAHR", "2024SO"},   {"PNR", pnr},    {"NAME", name},
@@ -158,10 +158,10 @@ TEST_F(XhwWindow, RunWritesTheFilesAndLocksTheWindowMeanwhile)
 
     w.setLaeuft(true);
     w.PSHCANCEL();
-    EXPECT_TRUE(testsupport::context().ABBRUCH_ANGEFORDERT);
+    EXPECT_TRUE(w.abbruch().requested());
     EXPECT_EQ(w.result(), 0);
     w.setLaeuft(false);
-    testsupport::context().ABBRUCH_ANGEFORDERT = false;
+    w.abbruch().reset();
 
     w.PSHOK();
     const QStringList files =

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -87,6 +88,24 @@ TEST(Desktop, TheOpenersExitStatusDecides)
     qputenv("PATH", dir.file("nothing-here").toUtf8());
     EXPECT_FALSE(sys::openWithDesktop(doc));
     qputenv("PATH", path);
+}
+
+// An opener whose lookup outlasts the wait counts as started; when it then ends without a
+// program, the caller hears of it. Every opener runs in a session of its own, so that a
+// terminal program it picks cannot take over the console of this program.
+TEST(Desktop, AnOpenerFailingAfterTheWaitIsReportedWhenItEnds)
+{
+    testsupport::TempDir dir;
+    const QString doc = dir.file("ListeGruppen.CSV");
+    testsupport::FakeXdgOpen opener(dir);
+    opener.exitWith("wait 4");
+    int late = 0;
+    EXPECT_TRUE(sys::openWithDesktop(doc, 300, [&late] { ++late; }));
+    EXPECT_EQ(late, 0);
+    opener.release();
+    EXPECT_TRUE(QTest::qWaitFor([&late] { return late > 0; }));
+    EXPECT_EQ(late, 1);
+    EXPECT_EQ(opener.sessions(), QStringList{"own"});
 }
 
 TEST(SystemInfo, UserMemoryAndVersion)

@@ -73,6 +73,10 @@ const Case kCases[] = {
     {"{^2024-02-29}", "D:20240229"},
     {"{01.03.2024}", "D:20240301"},
     {"{}", "D:        "},
+    {"{01.03.24}", "D:19240301"},
+    {".Y.", "L:T"},
+    {".n.", "L:F"},
+    {".5+1", "N:1.5"},
     {"name", "C:Müller              "},
     {"Jahr+Pnr", "C:2024SO00042"},
     {"BETRAG", "N:-12.5"},
@@ -89,6 +93,10 @@ const Case kCases[] = {
     {"7%3", "N:1"},
     {"-7%3", "N:2"},
     {"--3", "N:3"},
+    {"+3", "N:3"},
+    {"2*3**2", "N:18"},
+    {"ANZAHL-1", "N:6"},
+    {"ANZAHL - -1", "N:8"},
     {"BETRAG*2+ANZAHL", "N:-18"},
     // text + and -
     {"'ab  '+'cd'", "C:ab  cd"},
@@ -120,6 +128,8 @@ const Case kCases[] = {
     {"NAME='Mu'", "L:F"},
     {"1=1.0", "L:T"},
     {"2>=3", "L:F"},
+    {"2=<3", "L:T"},
+    {"2=>3", "L:F"},
     {"GEBDAT<{^1990-03-08}", "L:T"},
     {".T.=.T.", "L:T"},
     {"'ll' $ NAME", "L:T"},
@@ -150,6 +160,8 @@ const Case kCases[] = {
     {"SUBSTR('abc',5,2)", "C:"},
     {"SUBSTR('abc',0,2)", "C:ab"},
     {"SUBS(JAHR,5,2)", "C:SO"},
+    {"SUBSTR('abcdef',-2)", "C:ef"},
+    {"ALLT('  a ')", "C:a"},
     {"LEFT('abc',2)", "C:ab"},
     {"RIGHT('abc',2)", "C:bc"},
     {"RIGHT('abc',9)", "C:abc"},
@@ -310,6 +322,11 @@ TEST(ExpressionEval, FaultyExpressionsGiveGermanMessages)
         {".NOT. NAME", ErrorCode::TypeMismatch,
          "Typkonflikt im Ausdruck \".NOT. NAME\" an Position 1"},
         {"&makro", ErrorCode::Syntax, "Syntaxfehler im Ausdruck \"&makro\" an Position 1"},
+        {"NAME[1]", ErrorCode::Syntax, "Syntaxfehler im Ausdruck \"NAME[1]\" an Position 5"},
+        {"x->1", ErrorCode::Syntax, "Syntaxfehler im Ausdruck \"x->1\" an Position 4"},
+        {"{^2024/02-01}", ErrorCode::Syntax,
+         "Syntaxfehler im Ausdruck \"{^2024/02-01}\" an Position 1"},
+        {".T. = 1", ErrorCode::TypeMismatch, "Typkonflikt im Ausdruck \".T. = 1\" an Position 5"},
     };
     for (const auto& c : cases) {
         Error err;
@@ -317,6 +334,13 @@ TEST(ExpressionEval, FaultyExpressionsGiveGermanMessages)
         EXPECT_EQ(err.code, c.code) << c.expr;
         EXPECT_EQ(err.message, c.message);
     }
+    // Bounds on the length of the text and on the depth of the tree.
+    Error err;
+    const std::string deep = std::string(201, '(') + "1" + std::string(201, ')');
+    EXPECT_FALSE(Expression::compile(deep, fields, CodePage::Ansi1252, err));
+    EXPECT_EQ(err.message, "Ausdruck \"" + deep + "\" ist zu tief verschachtelt");
+    EXPECT_FALSE(Expression::compile(std::string(4097, '1'), fields, CodePage::Ansi1252, err));
+    EXPECT_EQ(err.message, "Der Ausdruck ist zu lang (mehr als 4096 Zeichen)");
 }
 
 TEST(ExpressionEval, RunTimeErrorsAreReportedNotThrown)

@@ -1,6 +1,7 @@
 // An index that no longer agrees with its table (the key field rewritten while the index was
-// not attached) is reported as damage by every walk through it, in both formats and both
-// share modes; no walk comes round again.
+// not attached), or whose tree leads to one page twice (an inner entry that points back at an
+// earlier child, as a write cut off half way can leave it), is reported as damage by every walk
+// through it, in both formats and both share modes; no walk comes round again.
 #include "table_test_util.h"
 
 #include "platform/xbase/table.h"
@@ -9,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
 
 using namespace xbase;
 using namespace table_test;
@@ -102,6 +106,159 @@ TEST_P(StaleIndexWalk, EndsWithDamageReport)
     }
 }
 
+uint32_t get32(const std::vector<unsigned char>& b, size_t at, bool bigEndian)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= uint32_t(b[at + size_t(i)]) << (bigEndian ? 24 - 8 * i : 8 * i);
+    return v;
+}
+
+void put32(std::vector<unsigned char>& b, size_t at, uint32_t v, bool bigEndian)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = uint8_t(v >> (bigEndian ? 24 - 8 * i : 8 * i));
+}
+
+// Lets the root's last child pointer point at its first child. CDX: tag header at 1536 (root
+// first), inner entries of key, record and child (big-endian) after a 12-byte page head. NTX:
+// root at header offset 4, item offsets after the key count, each item child first.
+void pointLastChildAtFirst(const std::string& path, IndexFormat f, int keyLen)
+{
+    std::vector<unsigned char> b;
+    {
+        std::ifstream in(path, std::ios::binary);
+        b.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    if (f == IndexFormat::CDX) {
+        const uint32_t root = get32(b, 1536, false);
+        const unsigned n = b[root + 2] | b[root + 3] << 8;
+        ASSERT_GE(n, 2u);
+        const size_t entry = size_t(keyLen) + 8;
+        const size_t firstChild = root + 12 + size_t(keyLen) + 4;
+        put32(b, firstChild + (n - 1) * entry, get32(b, firstChild, true), true);
+    } else {
+        const uint32_t root = get32(b, 4, false);
+        const unsigned n = b[root] | b[root + 1] << 8;
+        ASSERT_GE(n, 1u);
+        const auto item = [&](unsigned i) {
+            return root + (b[root + 2 + 2 * i] | b[root + 3 + 2 * i] << 8);
+        };
+        put32(b, item(n), get32(b, item(0), false), false);
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+class LoopingIndexWalk : public ::testing::TestWithParam<WalkCase>
+{
+};
+
+TEST_P(LoopingIndexWalk, EndsWithDamageReportBeforeAnyRecordComesTwice)
+{
+    const WalkCase& c = GetParam();
+    testsupport::TempDir dir;
+    const std::string path = dir.file(QStringLiteral("LOOP.DBF")).toStdString();
+    const std::string idx = dir.file(QStringLiteral("LOOP") + c.driver.ext).toStdString();
+    constexpr int kRecords = 400;
+    Error err;
+    ASSERT_TRUE(Table::create(path, {{"NAME", 'C', 10, 0}}, c.driver.table, CodePage::Oem850, err))
+        << err.message;
+    {
+        Table t;
+        ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
+        for (int i = 1; i <= kRecords; ++i) {
+            char name[12];
+            std::snprintf(name, sizeof name, "K%04d", i);
+            ASSERT_TRUE(t.appendBlank(err) && t.putString("NAME", name, err)) << err.message;
+        }
+        IndexOptions o;
+        o.keyExpr = "NAME";
+        ASSERT_TRUE(t.createIndex(idx, c.driver.index, o, {}, err)) << err.message;
+        ASSERT_TRUE(t.close(&err)) << err.message;
+    }
+    pointLastChildAtFirst(idx, c.driver.index, 10);
+
+    Table t;
+    ASSERT_TRUE(t.open(path, c.mode, false, err)) << err.message;
+    ASSERT_TRUE(t.openIndex(idx, err)) << err.message;
+    ASSERT_TRUE(t.setOrder(1, &err)) << err.message;
+    std::set<uint32_t> seen;
+    int steps = 0, twice = 0;
+    bool ok = c.dir > 0 ? t.goTop(&err) : t.goBottom(&err);
+    while (ok && !(c.dir > 0 ? t.eof() : t.bof()) && steps++ < 4 * kRecords) {
+        twice += seen.insert(t.recno()).second ? 0 : 1;
+        ok = t.skip(c.dir, &err);
+    }
+    EXPECT_EQ(twice, 0) << "records that came again";
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(err.code, ErrorCode::CorruptIndex) << err.message;
+    EXPECT_NE(err.message.find(idx), std::string::npos) << err.message;
+    EXPECT_NE(err.message.find("beschädigt"), std::string::npos) << err.message;
+
+    // The table's check names the file as well, and a rebuilt index walks every record once.
+    err.clear();
+    EXPECT_FALSE(t.check(err));
+    EXPECT_EQ(err.code, ErrorCode::CorruptIndex) << err.message;
+    if (c.mode == ShareMode::Exclusive) {
+        ASSERT_TRUE(t.reindex(err)) << err.message;
+        seen.clear();
+        for (ok = t.goTop(&err); ok && !t.eof() && seen.size() <= size_t(kRecords);
+             ok = t.skip(1, &err))
+            seen.insert(t.recno());
+        ASSERT_TRUE(ok) << err.message;
+        EXPECT_EQ(seen.size(), size_t(kRecords));
+    }
+}
+
+// Equal keys stored out of record order (as a file written elsewhere may hold them): a shared
+// walk, which finds its entry anew before each step, visits every record once and ends.
+TEST(EqualKeysOutOfRecordOrder, SharedWalkVisitsEachRecordOnce)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file(QStringLiteral("SAME.DBF")).toStdString();
+    const std::string idx = dir.file(QStringLiteral("SAME.NTX")).toStdString();
+    Error err;
+    ASSERT_TRUE(
+        Table::create(path, {{"NAME", 'C', 10, 0}}, TableFormat::DBase3, CodePage::Oem850, err))
+        << err.message;
+    {
+        Table t;
+        ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
+        for (int i = 1; i <= 3; ++i)
+            ASSERT_TRUE(t.appendBlank(err) && t.putString("NAME", "SAME", err)) << err.message;
+        IndexOptions o;
+        o.keyExpr = "NAME";
+        ASSERT_TRUE(t.createIndex(idx, IndexFormat::NTX, o, {}, err)) << err.message;
+        ASSERT_TRUE(t.close(&err)) << err.message;
+    }
+    {
+        // The root (the only page) holds (SAME,1), (SAME,2), (SAME,3): records 1 and 2 swap.
+        std::vector<unsigned char> b;
+        {
+            std::ifstream in(idx, std::ios::binary);
+            b.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        const uint32_t root = get32(b, 4, false);
+        const auto item = [&](unsigned i) {
+            return root + (b[root + 2 + 2 * i] | b[root + 3 + 2 * i] << 8);
+        };
+        put32(b, item(0) + 4, 2, false);
+        put32(b, item(1) + 4, 1, false);
+        std::ofstream out(idx, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    }
+    Table t;
+    ASSERT_TRUE(t.open(path, ShareMode::Shared, false, err)) << err.message;
+    ASSERT_TRUE(t.openIndex(idx, err) && t.setOrder(1, &err)) << err.message;
+    std::vector<uint32_t> seen;
+    bool ok = t.goTop(&err);
+    for (; ok && !t.eof() && seen.size() < 20; ok = t.skip(1, &err))
+        seen.push_back(t.recno());
+    EXPECT_TRUE(ok) << err.message;
+    EXPECT_EQ(seen, (std::vector<uint32_t>{2, 1, 3}));
+}
+
 std::vector<WalkCase> cases()
 {
     std::vector<WalkCase> out;
@@ -113,5 +270,6 @@ std::vector<WalkCase> cases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, StaleIndexWalk, ::testing::ValuesIn(cases()), label);
+INSTANTIATE_TEST_SUITE_P(Formats, LoopingIndexWalk, ::testing::ValuesIn(cases()), label);
 
 } // namespace

@@ -1,0 +1,197 @@
+#include "common/tables/Abbruchreste.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tables
+{
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+// A pack's files: its tag, then the new table, memo and index files or the old files' second
+// names.
+const QRegularExpression& packName()
+{
+    static const QRegularExpression re(
+        QStringLiteral(
+            R"(^(~PK\d+_\d+_)(?:(T\.(?:DBF|FPT|DBT))|(I\d+\.(?:CDX|NTX|IDX))|(\d+\.BAK))$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// A whole-file import's temporary table with its memo and duplicate-check index files.
+const QRegularExpression& importName()
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"(^((?:PRUEFUNG|PRUEFER)_IMP\d+)(?:\.DBF|\.FPT|\.DBT|_X\.CDX|_X\.NTX)$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// An import's working index in the program's temp folder; the number is its process's id.
+const QRegularExpression& workingIndexName()
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"(^INPERSNR_(\d+)_\d+(?:_AVNR)?\.(?:CDX|NTX)$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// The process still runs here (or its id is taken by another one): its files stay.
+bool processRuns(const QString& id)
+{
+    bool ok = false;
+    const long pid = id.toLong(&ok);
+    if (!ok || pid <= 0 || pid != long(pid_t(pid)))
+        return true;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// Working index files of imports in the temp folder whose process has ended.
+int cleanTempFolder(const fs::path& folder)
+{
+    int removed = 0;
+    std::error_code ec;
+    std::vector<fs::path> gone;
+    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        struct stat st {
+        };
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const auto m = workingIndexName().match(QFile::decodeName(it->path().filename().c_str()));
+        if (m.hasMatch() && !processRuns(m.captured(1)) &&
+            !heldByAnyone(QFile::decodeName(it->path().c_str())))
+            gone.push_back(it->path());
+    }
+    for (const fs::path& p : gone)
+        if (fs::remove(p, ec))
+            ++removed;
+    return removed;
+}
+
+struct Leftover {
+    fs::path path;
+    bool oldCopy = false; // a pack's second name of an old file
+    bool newFile = false; // a pack's new table or memo file, not yet in its place
+    nlink_t links = 1;
+};
+
+// The text of every swap record in `folder`: a run that one of them names is not touched.
+std::string swapRecords(const fs::path& folder)
+{
+    std::string all;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("~SW_", 0) != 0 || !it->is_regular_file(ec))
+            continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        all += '\n';
+    }
+    return all;
+}
+
+int cleanFolder(const fs::path& folder, bool withImports)
+{
+    // The files are listed before the swap records are read: a run writes its record before it
+    // makes a file, so every file listed of a run still going is named in what is read after.
+    std::map<QString, std::vector<Leftover>> runs;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        struct stat st {
+        };
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const QString name = QFile::decodeName(it->path().filename().c_str());
+        Leftover l{it->path(), false, false, st.st_nlink};
+        if (const auto m = packName().match(name); m.hasMatch()) {
+            l.oldCopy = m.capturedLength(4) > 0;
+            l.newFile = m.capturedLength(2) > 0;
+            runs[m.captured(1)].push_back(l);
+        } else if (const auto i = importName().match(name); withImports && i.hasMatch()) {
+            runs[i.captured(1)].push_back(l);
+        }
+    }
+    if (runs.empty())
+        return 0;
+    const std::string records = swapRecords(folder);
+    int removed = 0;
+    for (const auto& [tag, files] : runs) {
+        if (records.find(QFile::encodeName(tag).toStdString()) != std::string::npos)
+            continue;
+        bool keep = false, lonelyOld = false, newLeft = false;
+        for (const Leftover& l : files) {
+            keep = keep || heldByAnyone(QFile::decodeName(l.path.c_str()));
+            lonelyOld = lonelyOld || (l.oldCopy && l.links == 1);
+            newLeft = newLeft || l.newFile;
+        }
+        // Cut off inside its swap: an old file is reachable only under its second name while a
+        // new one still waits for its place. Which is which only the files can tell; they stay.
+        if (keep || (lonelyOld && newLeft))
+            continue;
+        for (const Leftover& l : files)
+            if (fs::remove(l.path, ec))
+                ++removed;
+    }
+    return removed;
+}
+
+} // namespace
+
+bool heldByAnyone(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return true;
+    struct flock fl {
+    };
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0; // every byte, the lock marks far past the end included
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+int removeCutOffLeftovers(const QString& dataPath, const QString& tempFolder)
+{
+    std::error_code ec;
+    int removed = 0;
+    const fs::path temp(QFile::encodeName(tempFolder).toStdString());
+    if (!tempFolder.isEmpty() && fs::is_directory(fs::symlink_status(temp, ec)))
+        removed += cleanTempFolder(temp);
+    if (dataPath.isEmpty())
+        return removed;
+    const fs::path root(QFile::encodeName(dataPath).toStdString());
+    if (!fs::is_directory(fs::symlink_status(root, ec)))
+        return removed;
+    removed += cleanFolder(root, true);
+    std::vector<fs::path> folders;
+    for (fs::directory_iterator it(root, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+        if (fs::is_directory(it->symlink_status(ec)))
+            folders.push_back(it->path());
+    for (const fs::path& f : folders)
+        removed += cleanFolder(f, false);
+    return removed;
+}
+
+} // namespace tables

@@ -1,0 +1,116 @@
+#include "examdesk/capture/Erfassungshinweise.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Globals.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "platform/ui/ui.h"
+
+namespace edk
+{
+
+QString hoechsteSatznummer(RunContext& context)
+{
+    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
+        return QString();
+    const QString n = QString::number(context.runTables().SERVER_PRUEFUNG->recordCount());
+    context.runTables().SERVER_PRUEFUNG->close();
+    context.runTables().SERVER_PRUEFUNG.reset();
+    return n;
+}
+
+int startjahr(RunContext& context, QWidget* owner, QString& setting, const QString& part,
+              const QString& period)
+{
+    if (setting.trimmed().isEmpty()) {
+        context.ui().information(
+            owner, QStringLiteral("Zeitraum ") + part,
+            QStringLiteral("In den Systemeinstellungen muss das Startjahr der ersten ") + part +
+                QStringLiteral(" eingetragen sein !") + kCrLf +
+                QStringLiteral("Ersatzweise wird der aktuelle Zeitpunkt gewählt."));
+        setting = period; // for this run only; the stored setting stays
+    }
+    if (setting.left(4).toInt() > period.left(4).toInt())
+        setting = period;
+    return setting.left(4).toInt();
+}
+
+bool ungespeichertGewarnt(RunContext& context, QWidget* owner, int nrecno, Prueferfamilie& pruefer,
+                          Steuerzustand& z)
+{
+    if (!context.EINGABE_GEAENDERT || nrecno <= 0)
+        return false;
+    // The typed points stay until they are saved or deliberately dropped: every "Ende" asks.
+    const bool verwerfen =
+        context.ui().box(
+            owner, ui::Kind::Question, QStringLiteral("Hinweis"),
+            QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") + kCrLf +
+                QStringLiteral("Bitte speichern Sie erst die aktuellen Daten.") + kCrLf + kCrLf +
+                QStringLiteral("Möchten Sie die Eingaben verwerfen und das Fenster "
+                               "ohne Speichern schließen ?"),
+            ui::Buttons::YesNo, ui::Reply::No) == ui::Reply::Yes;
+    if (verwerfen) {
+        context.EINGABE_GEAENDERT = false;
+        return false;
+    }
+    if (!pruefer.PRUEFCBEX())
+        z.setAktiv(QStringLiteral("PSHSAVE"), true);
+    return true;
+}
+
+void nichtGespeichertMelden(RunContext& context, QWidget* owner, const QString& was,
+                            const QString& ursache)
+{
+    QString text = was + QStringLiteral(" konnten NICHT gespeichert werden !");
+    if (!ursache.trimmed().isEmpty())
+        text += kCrLf + ursache.trimmed();
+    text += kCrLf + QStringLiteral("Die Eingaben bleiben erhalten. Bitte speichern Sie erneut.");
+    context.ui().error(owner, QStringLiteral("Fehler beim Speichern"), text);
+}
+
+void inzwischenGeaendertMelden(RunContext& context, QWidget* owner)
+{
+    context.ui().information(
+        owner, QStringLiteral("Problem"),
+        QStringLiteral("Der Datensatz wurde inzwischen an einem anderen Arbeitsplatz geändert "
+                       "oder entfernt.") +
+            kCrLf + QStringLiteral("Die Daten wurden NICHT gespeichert.") + kCrLf +
+            QStringLiteral("Die Eingaben bleiben erhalten. Bitte laden Sie den Prüfling neu."));
+}
+
+bool lueckenSpeichern(RunContext& context, QWidget* owner, const QStringList& stellen)
+{
+    if (stellen.isEmpty())
+        return true;
+    return context.ui().askYesNo(
+        owner, QStringLiteral("Unvollständige Punkte"),
+        QStringLiteral("In diesen Zeilen fehlen die Punkte einzelner Prüfer:") + kCrLf +
+            stellen.join(kCrLf) + kCrLf + kCrLf +
+            QStringLiteral("Fehlende Punkte zählen als 0 Punkte.") + kCrLf +
+            QStringLiteral("Sollen die Daten trotzdem gespeichert werden ?"));
+}
+
+bool ungespeichertVorDruck(RunContext& context, QWidget* owner)
+{
+    if (!context.EINGABE_GEAENDERT)
+        return false;
+    context.ui().information(
+        owner, QStringLiteral("Hinweis"),
+        QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") + kCrLf +
+            QStringLiteral("Bitte speichern Sie erst die aktuellen Daten."));
+    return true;
+}
+
+bool fachbereichAbgelehnt(RunContext& context, QWidget* owner, const QString& beruf)
+{
+    if (beruf.isEmpty() || beruf == context.settings().Beruf)
+        return false;
+    context.ui().information(owner, QStringLiteral("Fehler"),
+                             QStringLiteral("Der Ausbildungsberuf des Prüflings passt nicht zum "
+                                            "gewählten Fachbereich !") +
+                                 kCrLf +
+                                 QStringLiteral("Bitte ändern Sie den Fachbereich in den "
+                                                "Systemeinstellungen."));
+    return true;
+}
+
+} // namespace edk

@@ -1,0 +1,57 @@
+// The typed search of a capture window in the open candidate table: by exam number in the
+// window's period or by the beginning of the name, with the pick list when several records
+// match. Teil 1 and Teil 2 search the same way on their own period, number and lock fields.
+#pragma once
+
+#include "common/foundation/dialogs/AUSWAHL_WND.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace tables
+{
+class Db;
+}
+
+namespace edk
+{
+class RunContext;
+}
+
+namespace edk
+{
+
+// The fields a search reads: the period, the exam number and the "record locked" flag.
+struct Suchfelder {
+    const char* jahr;
+    const char* pnr;
+    const char* gesperrt;
+};
+inline constexpr Suchfelder kSucheTeil1{"JAHR", "PNR", "ZU1"};
+inline constexpr Suchfelder kSucheTeil2{"JAHR_G", "PNR_G", "ZU2"};
+
+// The list selection; returns the chosen record number (the last row's when closed).
+using Auswahl = std::function<QString(const QList<AuswahlSpalte>&, const QList<QStringList>&,
+                                      const QString& hint)>;
+
+// The pick list AUSWAHL_WND, modal over `owner`.
+Auswahl auswahlFenster(RunContext& context, QWidget* owner);
+
+// Searches `db` (index order 1: period + number, order 2: name key) by number when `nummer`
+// is not empty, else by the beginning of `name` among the records of `period`. Returns the
+// record number found or chosen; 0 when nothing matched (the "Suche" box has been shown).
+int sucheKandidat(RunContext& context, QWidget* owner, tables::Db& db, const Suchfelder& f,
+                  const QString& period, const QString& name, const QString& nummer,
+                  const Auswahl& auswahl);
+
+// The number of task-table files of part `teil` ("1" or "2") in the folder of period `jahr`
+// whose names end in "_" + `key` + ".TAB" (the name key of one candidate); 0 when `jahr` is no
+// valid period (it then names no folder).
+int aufgabentabellenZahl(RunContext& context, const QString& teil, const QString& jahr,
+                         const QString& key);
+
+} // namespace edk

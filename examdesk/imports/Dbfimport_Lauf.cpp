@@ -1,0 +1,940 @@
+#include "examdesk/imports/Dbfimport_Lauf.h"
+
+#include "common/foundation/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/Globals.h"
+#include "common/foundation/dialogs/WARTE_WND.h"
+#include "common/grading/Namensschluessel.h"
+#include "common/grading/Zahl.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/groups/Services.h"
+#include "examdesk/imports/Import_Schreiben.h"
+#include "examdesk/shell/Owner.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "platform/ui/ui.h"
+#include "platform/xbase/fault.h"
+#include "platform/xbase/file_swap.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStorageInfo>
+#include <algorithm>
+#include <filesystem>
+
+namespace edk::imports
+{
+
+void hauptfensterTabellenLoeschen(QWidget* owner)
+{
+    for (QWidget* p = owner; p; p = p->parentWidget())
+        if (auto* s = dynamic_cast<shell::STANDARDSHELLWINDOW*>(p)) {
+            s->TABELLENLOESCH();
+            break;
+        }
+}
+
+namespace
+{
+
+const QString kHinweis = QStringLiteral("Hinweis");
+const QString kSchreibFehler = QStringLiteral("Kann nicht in die Protokolldatei schreiben !");
+
+// True when writing `v` into the field of a new, blank record would leave its bytes as they are:
+// a text of blanks only into a character field, the empty date into a date field.
+bool schonLeer(const tables::StructField& f, const QVariant& v)
+{
+    if (f.type == 'C' && v.typeId() == QMetaType::QString) {
+        const QString t = v.toString();
+        return std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c == QLatin1Char(' '); });
+    }
+    return f.type == 'D' && v.typeId() == QMetaType::QDate && v.toDate().isNull();
+}
+
+// A source value converted to the target field; false (with `v` untouched) when it cannot be.
+bool umwandeln(const QVariant& q, const tables::StructField& f, QVariant& v)
+{
+    const bool text = q.typeId() == QMetaType::QString;
+    const QString t = text ? q.toString().trimmed() : QString();
+    switch (f.type) {
+    case 'D': {
+        const QDate spaetester = spaetesterTag(f.name);
+        if (!text || t.isEmpty() || t.contains(QLatin1Char('.'))) {
+            v = text ? QVariant(t.isEmpty() ? QDate() : CTOD(t, spaetester)) : q;
+            return !text || t.isEmpty() || CTOD(t, spaetester).isValid();
+        }
+        v = XSTRING2DATE(t, spaetester);
+        return v.toDate().isValid();
+    }
+    case 'N':
+    case 'F':
+        if (!text) {
+            v = q.typeId() == QMetaType::Bool ? QVariant(q.toBool() ? 1.0 : 0.0)
+                                              : QVariant(q.toDouble());
+            return q.typeId() != QMetaType::QDate;
+        }
+        static const QRegularExpression zahl(QStringLiteral("^[-+]?[0-9]*[.,]?[0-9]+$"));
+        if (!t.isEmpty() && !t.contains(zahl))
+            return false;
+        v = toDouble(t);
+        return true;
+    case 'L':
+        v = text ? QVariant(QStringLiteral("TJY1").contains(t.left(1).toUpper()) && !t.isEmpty())
+                 : QVariant(q.toBool());
+        return true;
+    default:
+        switch (q.typeId()) {
+        case QMetaType::QDate:
+            v = q.toDate().isNull() ? QString() : q.toDate().toString(QStringLiteral("yyyyMMdd"));
+            break;
+        case QMetaType::Double:
+            v = formatPlain(q.toDouble());
+            break;
+        case QMetaType::Bool:
+            v = q.toBool() ? QStringLiteral("T") : QStringLiteral("F");
+            break;
+        default:
+            v = q.toString();
+        }
+        return true;
+    }
+}
+
+// The value of the field `f` at position `pos` (Db::fieldPos) of the current record.
+QVariant lesen(tables::Db& db, const tables::StructField& f, int pos)
+{
+    switch (f.type) {
+    case 'D':
+        return db.dateAt(pos);
+    case 'N':
+    case 'F':
+        return db.numAt(pos);
+    case 'L':
+        return db.logAt(pos);
+    default:
+        return db.strAt(pos);
+    }
+}
+
+struct Lauf {
+    RunContext& context_;
+    groups::Services& gruppen;
+    const TabellenLoeschen& tabellenLoeschen;
+    QWidget* w;
+    const DbfLaufEingabe& in;
+    DbfLaufErgebnis r;
+    QString ziel, quelle, prot;
+    bool fehler = false;
+    bool getauscht = false;       // the new table has replaced the target
+    Laufsperre* sperre = nullptr; // the row-by-row run's file lock on the target, while it runs
+
+    bool schreiben(const QString& text)
+    {
+        if (WRITE_STREAM(context_, w, text, r.protokoll))
+            return true;
+        if (sperre)
+            sperre->freigeben(); // the box waits for the user
+        context_.ui().information(w, QStringLiteral("Fehler"), kSchreibFehler);
+        fehler = true;
+        return false;
+    }
+
+    QString tindex(tables::Db& db, int n)
+    {
+        const QDate d =
+            db.hasField(QStringLiteral("DATUM")) && !db.date(QStringLiteral("DATUM")).isNull()
+                ? db.date(QStringLiteral("DATUM"))
+                : jetzt().date();
+        return d.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') +
+               jetzt().toString(QStringLiteral("HHmmss")) + QLatin1Char('_') +
+               QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0')) + QStringLiteral("_00");
+    }
+
+    // The target's path without extension and the temporary table that replaces it.
+    QString basis() const
+    {
+        return tables::dataPath(context_) +
+               (in.kandidaten ? QStringLiteral("PRUEFUNG") : QStringLiteral("PRUEFER"));
+    }
+    QString temporaer() const
+    {
+        return basis() + QStringLiteral("_IMP%1").arg(QCoreApplication::applicationPid());
+    }
+    // Removes the temporary table with its memo and duplicate-check index files.
+    void temporaerWeg() const
+    {
+        for (const char* e : {".DBF", ".FPT", ".DBT", "_X.CDX", "_X.NTX"})
+            QFile::remove(temporaer() + QString::fromLatin1(e));
+    }
+
+    // The temporary tables of imports that were cut off (another process id in the name):
+    // each one that nobody holds open any more goes, with its memo and index files.
+    void liegengebliebeneWeg() const
+    {
+        const QFileInfo b(basis());
+        for (const QString& name :
+             QDir(b.path()).entryList({b.fileName() + QStringLiteral("_IMP*.DBF")}, QDir::Files)) {
+            const QString rest = b.path() + QLatin1Char('/') + name.chopped(4);
+            if (rest == temporaer())
+                continue;
+            {
+                std::unique_ptr<tables::Db> t =
+                    context_.engine().open(rest + ".DBF", tables::Share::Exclusive);
+                if (!t || !t->isOpen())
+                    continue; // another import is still writing it
+            }
+            for (const char* e : {".DBF", ".FPT", ".DBT", "_X.CDX", "_X.NTX"})
+                QFile::remove(rest + QString::fromLatin1(e));
+        }
+    }
+
+    // A new, empty table under a temporary name that later replaces the target; false (the user
+    // told why) when the target is used by another program or the table cannot be made.
+    bool neuesZiel()
+    {
+        // Only a target that nobody else uses may be replaced.
+        {
+            std::unique_ptr<tables::Db> t =
+                context_.engine().open(basis() + ".DBF", tables::Share::Exclusive);
+            if (QFileInfo::exists(basis() + ".DBF") && (!t || !t->isOpen())) {
+                context_.ui().information(
+                    w, QStringLiteral("Wichtiger Hinweis !!"),
+                    QStringLiteral("Datei ") + ziel +
+                        QStringLiteral(" wird von einem anderen Programm benutzt,") + kCrLf +
+                        QStringLiteral("das Einlesen von Daten ist daher nicht möglich."));
+                return false;
+            }
+        }
+        temporaerWeg();
+        liegengebliebeneWeg();
+        const tables::Structure def =
+            in.kandidaten ? tables::DBSTRUC_PRUEFUNG() : tables::DBSTRUC_PRUEFER();
+        if (!context_.engine().create(temporaer() + ".DBF", def, false)) {
+            context_.ui().warning(
+                nullptr, QStringLiteral("Wichtiger Hinweis !!"),
+                QStringLiteral("Datei ") + ziel + QStringLiteral(" konnte nicht erzeugt werden,") +
+                    kCrLf + QStringLiteral("das Einlesen von Daten ist daher nicht möglich.") +
+                    kCrLf + QStringLiteral("Kopieren Sie Ihre alte Datei manuell in das") + kCrLf +
+                    QStringLiteral("Datenbank-Verzeichnis."));
+            return false;
+        }
+        return true;
+    }
+
+    // After a failed write: the reason when the data path's disk has less room left than the
+    // copy (table and memo file) needs, else empty.
+    QString keinPlatz() const
+    {
+        const QStorageInfo platz(tables::dataPath(context_));
+        const QFileInfo quellDatei(in.datei);
+        qint64 bedarf = quellDatei.size();
+        for (const char* e : {".FPT", ".DBT", ".fpt", ".dbt"})
+            bedarf += QFileInfo(quellDatei.path() + QLatin1Char('/') +
+                                quellDatei.completeBaseName() + QLatin1String(e))
+                          .size();
+        if (!platz.isValid() || platz.bytesAvailable() >= bedarf)
+            return {};
+        return QStringLiteral("Auf dem Laufwerk des Datenpfads ist nicht genügend Speicherplatz "
+                              "frei (frei: ") +
+               QString::number(platz.bytesAvailable() / 1024) + QStringLiteral(" KB, benötigt: ") +
+               QString::number(bedarf / 1024) + QStringLiteral(" KB).");
+    }
+
+    // The failure box of a take-over that left the target as it was.
+    void nichtEingelesen(const QString& zusatz = {})
+    {
+        context_.ui().error(w, QStringLiteral("Fehler"),
+                            QStringLiteral("Datei ") + quelle +
+                                QStringLiteral(" konnte nicht eingelesen werden !") + zusatz);
+    }
+
+    // Swap: the old files become ".BAK", the complete temporary table takes the target's names.
+    // Undone file by file when a rename fails; false then, with the target as it was.
+    bool tauschen()
+    {
+        const QString b = basis();
+        const QString tmp = temporaer();
+        for (const char* e : {"_X.CDX", "_X.NTX"})
+            QFile::remove(tmp + QString::fromLatin1(e));
+        // The swap record names every rename below, so that an import cut off between two of
+        // them is undone by the next open of the table or the next start.
+        std::vector<xbase::SwapPair> paare;
+        for (const char* e : {".DBF", ".FPT", ".DBT"}) {
+            const QString ext = QString::fromLatin1(e);
+            if (QFileInfo::exists(tmp + ext))
+                paare.push_back({(b + ext).toStdString(), (tmp + ext).toStdString(),
+                                 (b + ext + ".BAK").toStdString(), QFileInfo::exists(b + ext)});
+        }
+        for (const auto& p : paare)
+            QFile::remove(QString::fromStdString(p.backup));
+        xbase::SwapRecord protokoll;
+        xbase::Error err;
+        if (!protokoll.create((b + ".DBF").toStdString(), err) ||
+            !protokoll.write(xbase::SwapRecord::Stage::Swapping, paare, err)) {
+            protokoll.remove();
+            temporaerWeg();
+            return false;
+        }
+        QStringList getauscht;
+        bool ok = true;
+        for (const char* e : {".DBF", ".FPT", ".DBT"}) {
+            const QString ext = QString::fromLatin1(e);
+            if (!QFileInfo::exists(tmp + ext))
+                continue;
+            QFile::remove(b + ext + ".BAK");
+            if (QFileInfo::exists(b + ext) &&
+                (xbase::failAt("import.rename") || !QFile::rename(b + ext, b + ext + ".BAK"))) {
+                ok = false;
+            } else if (xbase::failAt("import.rename") || !QFile::rename(tmp + ext, b + ext)) {
+                QFile::rename(b + ext + ".BAK", b + ext);
+                ok = false;
+            } else {
+                getauscht << ext;
+            }
+            if (!ok)
+                break;
+        }
+        if (!ok) {
+            bool zurueck = true;
+            for (const QString& e : getauscht) {
+                QFile::remove(b + e);
+                zurueck =
+                    (!QFileInfo::exists(b + e + ".BAK") || QFile::rename(b + e + ".BAK", b + e)) &&
+                    zurueck;
+            }
+            temporaerWeg();
+            if (!zurueck)
+                return false; // the record stays: the next open puts back what is missing
+        }
+        // The old files stay as ".BAK" copies for the user.
+        protokoll.remove();
+        return ok;
+    }
+
+    // After the target was replaced: the main window asks whether the candidates' task tables go
+    // too.
+    void nachDemLeeren()
+    {
+        if (!in.kandidaten)
+            return;
+        if (tabellenLoeschen)
+            tabellenLoeschen(w);
+    }
+
+    // The whole file into a new table under a temporary name, swapped in only when complete.
+    bool ganzeDatei()
+    {
+        if (!neuesZiel())
+            return false;
+        std::unique_ptr<tables::Db> t =
+            context_.engine().open(temporaer() + ".DBF", tables::Share::Exclusive);
+        long long n = t ? context_.engine().appendFrom(*t, in.datei) : -1;
+        uint32_t sichtbar = 0;
+        if (std::unique_ptr<tables::Db> q =
+                context_.engine().open(in.datei, tables::Share::Exclusive, true)) {
+            for (uint32_t i = 1; i <= q->recordCount(); ++i)
+                if (q->goTo(i) && !q->deleted())
+                    ++sichtbar;
+        }
+        if (n < 0 || uint32_t(n) != sichtbar || t->recordCount() != sichtbar) {
+            if (t)
+                t->close();
+            temporaerWeg();
+            if (const QString voll = keinPlatz(); !voll.isEmpty()) {
+                nichtEingelesen(kCrLf + voll);
+                return false;
+            }
+            nichtEingelesen(kCrLf +
+                            QStringLiteral("Möglicherweise liegt eine falsche Dateistruktur vor.") +
+                            kCrLf +
+                            QStringLiteral("Versuchen Sie den Import erneut ohne die Checkbox "
+                                           "-Datenbank löschen- zu markieren."));
+            return false;
+        }
+        const QString version = quellVerordnung();
+        bool ok = true;
+        for (uint32_t i = 1; i <= t->recordCount() && ok; ++i) {
+            t->goTo(i);
+            if (in.kandidaten) {
+                if (t->str("PERSNR").trimmed().isEmpty()) {
+                    const QString wh = t->str("WH").trimmed();
+                    ok =
+                        t->putStr("PERSNR", "D" + t->str("AVNR").trimmed() + "_00" +
+                                                (wh.isEmpty() ? QStringLiteral("0") : wh.right(1)));
+                }
+                if (ok && t->str("VERSION").trimmed().isEmpty())
+                    ok = t->putStr("VERSION",
+                                   version.isEmpty() ? QStringLiteral("VO2021") : version);
+                if (ok && t->str("TINDEX").trimmed().isEmpty() && t->num("VRECNO") == 0)
+                    ok = t->putStr("TINDEX", tindex(*t, int(i)));
+            }
+        }
+        ok = t->flush() && ok;
+        t->close();
+        r.gefunden = r.importiert = int(sichtbar);
+        if (!ok) {
+            temporaerWeg();
+            nichtEingelesen();
+            return false;
+        }
+        if (!tauschen()) {
+            nichtEingelesen();
+            return false;
+        }
+        prot = QStringLiteral("Datei ") + quelle + QStringLiteral(" wurde eingelesen !") + kCrLf +
+               QStringLiteral("Die ") +
+               (in.kandidaten ? QStringLiteral("Prüflings") : QStringLiteral("Prüfer")) +
+               QStringLiteral("-Datei hat ") + QString::number(sichtbar) +
+               QStringLiteral(" Datensätze.");
+        if (!schreiben(prot + kCrLf))
+            return false;
+        context_.ui().information(w, kHinweis, prot);
+        nachDemLeeren();
+        return true;
+    }
+
+    QString quellVerordnung()
+    {
+        if (!quelle.contains(QLatin1String("PRUEFUNG21.DBF")))
+            return {};
+        std::unique_ptr<tables::Db> q =
+            context_.engine().open(in.datei, tables::Share::Exclusive, true);
+        if (!q || !q->goTo(1))
+            return {};
+        QString v;
+        for (const tables::StructField& f : q->structure()) {
+            if (f.name.compare(QLatin1String("VERSION"), Qt::CaseInsensitive) == 0)
+                v = q->str(f.name).trimmed();
+            if (f.name.compare(QLatin1String("VNEU"), Qt::CaseInsensitive) == 0)
+                v = q->log(f.name) ? QStringLiteral("VO2008") : QStringLiteral("VO2003");
+        }
+        return v;
+    }
+
+    // Row by row into the target; see Zeilenimport.
+    bool zeilenweise();
+
+    // The key of the order that finds duplicates in the target.
+    QString doppelSchluessel() const
+    {
+        const QString name = in.kandidaten ? QStringLiteral("INAVNR") : QStringLiteral("INPRNAME");
+        for (const tables::IndexOrder& o : tables::indexOrders())
+            if (o.order == name)
+                return o.keyExpr;
+        return {};
+    }
+
+    void lauf()
+    {
+        quelle = in.datei.toUpper();
+        ziel = in.kandidaten ? QStringLiteral("PRUEFUNG.DBF") : QStringLiteral("PRUEFER.DBF");
+        const QDateTime jetztZeit = jetzt();
+        r.protokoll = context_.TEMPPFAD + QStringLiteral("Prot_Dat_IMP_") +
+                      jetztZeit.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
+                      QStringLiteral(".TXT");
+        const QString kopf =
+            QStringLiteral("Protokoll zum Import von ") +
+            (in.kandidaten ? QStringLiteral("Prüflingen") : QStringLiteral("Prüfern")) +
+            QStringLiteral(" aus einer Auslagerungsdatei") + kCrLf +
+            jetztZeit.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
+            jetztZeit.toString(QStringLiteral("HH:mm:ss")) + kCrLf + QStringLiteral("Datenbank: ") +
+            ziel + QStringLiteral(" Import-Dateiname: ") + quelle + kCrLf + kCrLf;
+        if (context_.TEMPPFAD.isEmpty() ||
+            !WRITE_STREAM(context_, w, kopf, r.protokoll, true, true)) {
+            context_.ui().information(w, QStringLiteral("Fehler"),
+                                      QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
+            return;
+        }
+        if (in.leeren &&
+            !context_.ui().askYesNo(
+                w, QStringLiteral("Achtung !!!"),
+                QStringLiteral("Die Datenbank ") + ziel +
+                    (in.alle ? QStringLiteral(" wird durch den Inhalt der Datei ersetzt.")
+                             : QStringLiteral(
+                                   " wird durch die markierten Datensätze der Datei ersetzt.")) +
+                    kCrLf + QStringLiteral("Sind Sie sicher ? Datensicherung erfolgt ?"),
+                ui::Reply::No))
+            return;
+        const bool weiter = in.leeren && in.alle ? ganzeDatei() : zeilenweise();
+        if (!weiter || fehler)
+            return;
+        context_.ui().information(w, QStringLiteral("Stopp"), QStringLiteral("Stopp vor Reindex"));
+        // The index files of the table that was written; a run whose closing re-index failed
+        // is not finished: its boxes have said why.
+        if (!tables::REINDEX(context_, w, false,
+                             in.kandidaten ? QStringLiteral("PRUEFUNG")
+                                           : QStringLiteral("PRUEFER"))) {
+            context_.ui().information(
+                w, QStringLiteral("Fehler"),
+                QStringLiteral("Die Indexdateien konnten nach dem Import nicht neu erstellt "
+                               "werden.") +
+                    kCrLf + QStringLiteral("Der Import ist nicht abgeschlossen."));
+            return;
+        }
+        shell::updateOwner(w ? w->parentWidget() : nullptr);
+        const QString zahlen = QStringLiteral("Es wurden ") + QString::number(r.gefunden) +
+                               QStringLiteral(" einzulesende Datensätze gefunden.") + kCrLf +
+                               QStringLiteral("Davon wurden ") + QString::number(r.importiert) +
+                               QStringLiteral(" Datensätze importiert.") + kCrLf;
+        if (!schreiben(zahlen))
+            return;
+        QString schluss = zahlen;
+        if (in.kandidaten) {
+            const TabellenErgebnis t =
+                TABELLENUEBERNAHME(context_, w, in.datei, in.gewaehlt, r.protokoll, gruppen);
+            if (t.abbruch)
+                return;
+            r.teil1 = t.teil1;
+            r.teil2 = t.teil2;
+            schluss = QStringLiteral("Es wurden ") + QString::number(t.teil1) +
+                      QStringLiteral(" zugehörige Teil1- und ") + QString::number(t.teil2) +
+                      QStringLiteral(" zugehörige Teil2-Tabellen importiert.") + kCrLf + kCrLf;
+        }
+        r.beendet = true;
+        context_.ui().information(
+            w, QStringLiteral("Import beendet"),
+            schluss + QStringLiteral("Beachten Sie die Angaben des nach diesem Hinweis "
+                                     "erscheinenden Protokolls !"));
+    }
+};
+
+// The row-by-row take-over, one method per step: the chosen source records read completely, the
+// target opened (the shared table with its index files, or the new table that replaces it), per
+// row the duplicate check, the new record and its protocol entry, and the end of the target.
+class Zeilenimport
+{
+  public:
+    explicit Zeilenimport(Lauf& lauf) : l_(lauf), context_(lauf.context_), in_(lauf.in) {}
+
+    bool lauf()
+    {
+        // Every chosen source record is read before the first write.
+        std::unique_ptr<tables::Db> q = quelleOeffnen();
+        if (!q)
+            return true; // the box said why; the run ends without rows
+        if (!quelleLesen(*q))
+            return false;
+        q->close();
+        l_.r.gefunden = int(saetze_.size());
+        if (!(in_.leeren ? neueTabelleOeffnen() : zielOeffnen()))
+            return false;
+        zielFelderSuchen();
+        Laufsperre laufsperre(t_.get());
+        l_.sperre = &laufsperre;
+        const struct Ende {
+            Laufsperre*& s;
+            ~Ende() { s = nullptr; }
+        } ende{l_.sperre};
+        if (!l_.schreiben(QStringLiteral("Die Datenbank ") + l_.ziel + QStringLiteral(" enthält ") +
+                          QString::number(t_->recordCount()) + QStringLiteral(" Datensätze.") +
+                          kCrLf))
+            return false;
+        int i = 0;
+        for (const std::vector<QVariant>& s : saetze_)
+            if (!zeile(++i, s))
+                return false;
+        return abschliessen();
+    }
+
+  private:
+    Lauf& l_;
+    RunContext& context_;
+    const DbfLaufEingabe& in_;
+    tables::Structure qs_;                          // the source's fields
+    std::vector<std::vector<QVariant>> saetze_;     // the chosen source records' values
+    std::unique_ptr<tables::Db> t_;                 // the target
+    int ordnung_ = 0;                               // the target's order for duplicates, 0: none
+    tables::Structure ts_;                          // the target's fields
+    std::vector<const tables::StructField*> ziele_; // the target field of each source field
+
+    // The source, exclusively and read-only; nullptr (after the box) when it cannot be read.
+    std::unique_ptr<tables::Db> quelleOeffnen()
+    {
+        std::unique_ptr<tables::Db> q =
+            context_.engine().open(in_.datei, tables::Share::Exclusive, true);
+        if (!q || !q->isOpen()) {
+            context_.ui().information(l_.w, kHinweis,
+                                      QStringLiteral("Fehlerhafte Treiber-Auslesung."));
+            return nullptr;
+        }
+        return q;
+    }
+
+    bool quelleLesen(tables::Db& q)
+    {
+        qs_ = q.structure();
+        std::vector<int> stellen; // each source field's position, found once
+        for (const tables::StructField& f : qs_)
+            stellen.push_back(q.fieldPos(f.name));
+        for (const DbfZeile& z : in_.gewaehlt) {
+            if (!q.goTo(z.recno)) {
+                context_.ui().error(l_.w, QStringLiteral("Fehler"),
+                                    QStringLiteral("Datei ") + l_.quelle +
+                                        QStringLiteral(" konnte nicht eingelesen werden !"));
+                return false;
+            }
+            std::vector<QVariant> werte;
+            for (size_t k = 0; k < qs_.size(); ++k)
+                werte.push_back(lesen(q, qs_[k], stellen[k]));
+            saetze_.push_back(werte);
+        }
+        return true;
+    }
+
+    // The new table alone, with an index of its own for the duplicate check.
+    bool neueTabelleOeffnen()
+    {
+        if (!l_.neuesZiel())
+            return false;
+        t_ = context_.engine().open(l_.temporaer() + ".DBF", tables::Share::Exclusive);
+        if (!t_ || !t_->isOpen() ||
+            !t_->createIndex(l_.temporaer() + QStringLiteral("_X") + indexEndung(context_),
+                             l_.doppelSchluessel(), {})) {
+            l_.nichtEingelesen();
+            return false;
+        }
+        ordnung_ = 1;
+        return true;
+    }
+
+    // The shared target; every index file of the target follows the appends.
+    bool zielOeffnen()
+    {
+        t_ = context_.engine().open(tables::dataPath(context_) + l_.ziel, tables::Share::Shared);
+        if (!t_ || !t_->isOpen()) {
+            context_.ui().error(l_.w, QStringLiteral("Fehler"),
+                                QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + l_.ziel);
+            return false;
+        }
+        const QString tabelle =
+            in_.kandidaten ? QStringLiteral("PRUEFUNG") : QStringLiteral("PRUEFER");
+        for (const tables::IndexOrder& o : tables::indexOrders()) {
+            if (o.table != tabelle)
+                continue;
+            const int n =
+                t_->attachIndex(tables::dataPath(context_) + o.order + indexEndung(context_));
+            if (o.order == (in_.kandidaten ? QLatin1String("INAVNR") : QLatin1String("INPRNAME")))
+                ordnung_ = n;
+        }
+        return true;
+    }
+
+    // The target field of each source field (by name), found once for every row.
+    void zielFelderSuchen()
+    {
+        ts_ = t_->structure();
+        for (const tables::StructField& f : qs_)
+            ziele_.push_back(feldIn(ts_, f.name));
+    }
+
+    // The trimmed text of a source row's field (by name, any case); empty when there is none.
+    QString quellWert(const std::vector<QVariant>& s, const char* name) const
+    {
+        for (size_t i = 0; i < qs_.size(); ++i)
+            if (qs_[i].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return s[i].toString().trimmed();
+        return QString();
+    }
+
+    // Row `i`: skipped as a duplicate, or appended with its protocol entry. False when the run
+    // ends here.
+    bool zeile(int i, const std::vector<QVariant>& s)
+    {
+        QString eintrag;
+        if (ordnung_) {
+            t_->setOrder(ordnung_);
+            const QString doppelt =
+                in_.kandidaten ? kandidatVorhanden(s, eintrag) : prueferVorhanden(s);
+            if (!doppelt.isEmpty())
+                return l_.schreiben(doppelt);
+        }
+        QStringList nicht;
+        const bool ok = neuerSatz(
+            context_, l_.w, *t_, [&] { return fuellen(i, s, nicht, eintrag); }, {}, l_.sperre);
+        if (!ok && in_.leeren) {
+            // The target is replaced only by every chosen row: it stays as it was.
+            l_.nichtEingelesen(kCrLf + QStringLiteral("Datensatz ") + QString::number(i) +
+                               QStringLiteral(" konnte nicht angehängt werden, die Datenbank ") +
+                               l_.ziel + QStringLiteral(" bleibt unverändert."));
+            return false;
+        }
+        if (!ok)
+            return l_.schreiben(QStringLiteral("Datensatz ") + QString::number(i) +
+                                QStringLiteral(" konnte nicht angehängt werden, nicht zugefügt.") +
+                                kCrLf);
+        ++l_.r.importiert;
+        if (!nicht.isEmpty())
+            eintrag += QStringLiteral("Nicht umwandelbar, nicht übernommen: ") +
+                       nicht.join(QStringLiteral(", ")) + kCrLf;
+        return l_.schreiben(eintrag);
+    }
+
+    // The protocol entry of a stored candidate with the row's AVNR, WH, periods and numbers;
+    // empty when there is none. Records with the AVNR but other data are noted in `eintrag`.
+    QString kandidatVorhanden(const std::vector<QVariant>& s, QString& eintrag)
+    {
+        const QString avnr = quellWert(s, "AVNR");
+        int gezaehlt = 0;
+        uint32_t doppelt = 0;
+        if (t_->seek(avnr.leftJustified(30, QLatin1Char(' '), true))) {
+            while (!t_->eof() && t_->str("AVNR").trimmed() == avnr) {
+                ++gezaehlt;
+                bool gleich = true;
+                for (const char* f : {"WH", "JAHR", "JAHR_G", "PNR", "PNR_G"})
+                    gleich = gleich && t_->str(QString::fromLatin1(f)).trimmed() == quellWert(s, f);
+                if (gleich && !doppelt)
+                    doppelt = t_->recno();
+                t_->skip();
+            }
+        }
+        if (doppelt) {
+            t_->goTo(doppelt);
+            return QStringLiteral("Der Prüfling ") + t_->str("NAME").trimmed() +
+                   QStringLiteral(" mit AVNR > ") + t_->str("AVNR").trimmed() +
+                   QStringLiteral(" ist schon in Satz ") + QString::number(doppelt) +
+                   QStringLiteral(" vorhanden, nicht zugefügt.") + kCrLf;
+        }
+        if (gezaehlt)
+            eintrag =
+                QString::number(gezaehlt) + QStringLiteral(" Datensätze mit AVNummer ") + avnr +
+                QStringLiteral(" ** ") + quellWert(s, "NAME") +
+                QStringLiteral(" zwar gefunden, aber darin keine inhaltlich identischen Daten.") +
+                kCrLf +
+                QStringLiteral("Möglicherweise wurde auf dem Rechner der Punkteerfassung eines "
+                               "der folgenden Felder geändert. * Zeitraum T1/T2, Prüfnummer "
+                               "T1/T2, WiederholerKZ *") +
+                kCrLf;
+        return {};
+    }
+
+    // The protocol entry of a stored examiner of exactly the row's name; empty when there is
+    // none.
+    QString prueferVorhanden(const std::vector<QVariant>& s)
+    {
+        const QString name = quellWert(s, "PRNAME");
+        // The index key's own upper case ("ß" stays), not Unicode's.
+        const QString schluessel = namensschluessel(name);
+        bool da = false;
+        if (t_->seek(schluessel))
+            while (!t_->eof() && namensschluessel(t_->str("PRNAME")).startsWith(schluessel) &&
+                   !da) {
+                da = t_->str("PRNAME").trimmed() == name;
+                if (!da)
+                    t_->skip();
+            }
+        if (!da)
+            return {};
+        return QStringLiteral("Der Prüfer ") + name +
+               QStringLiteral(" ist schon vorhanden, nicht zugefügt.") + kCrLf;
+    }
+
+    // Fills the new record of row `i`: every convertible value (the others named in `nicht`),
+    // then the numbers the program needs; the protocol entry grows in `eintrag`.
+    bool fuellen(int i, const std::vector<QVariant>& s, QStringList& nicht, QString& eintrag)
+    {
+        bool gut = true;
+        for (size_t k = 0; k < qs_.size(); ++k) {
+            const tables::StructField* f = ziele_[k];
+            if (!f)
+                continue;
+            QVariant v;
+            if (!umwandeln(s[k], *f, v)) {
+                nicht << f->name + QStringLiteral(" >") + s[k].toString().trimmed() +
+                             QLatin1Char('<');
+                continue;
+            }
+            if (!schonLeer(*f, v))
+                gut = feldSchreiben(*t_, *f, v) && gut;
+            if (in_.kandidaten &&
+                qs_[k].name.compare(QLatin1String("VNEU"), Qt::CaseInsensitive) == 0)
+                gut = t_->putStr("VERSION", QStringLiteral("VO2021")) && gut;
+        }
+        const QString nr = QString::number(t_->recno());
+        if (!in_.kandidaten) {
+            const double g = leadingNumber(t_->str("GRUPPE"));
+            if (g < 1 || g > 3)
+                gut = t_->putStr("GRUPPE", QStringLiteral("4")) && gut;
+            eintrag += t_->str("PRNAME") + QStringLiteral(" wurde in Satz ") + nr +
+                       QStringLiteral(" zugefügt.") + kCrLf;
+            return gut;
+        }
+        if (t_->str("PERSNR").trimmed().isEmpty()) {
+            gut = t_->putStr("PERSNR", QStringLiteral("D%1_000").arg(t_->recno(), 10, 10,
+                                                                     QLatin1Char('0'))) &&
+                  gut;
+            eintrag += QStringLiteral("Die Personal-Nr. wurde ergänzt >") +
+                       t_->str("PERSNR").trimmed() + kCrLf;
+        }
+        if (t_->str("TINDEX").trimmed().isEmpty() && t_->num("VRECNO") == 0)
+            gut = t_->putStr("TINDEX", l_.tindex(*t_, i)) && gut;
+        eintrag += t_->str("AVNR") + QLatin1Char(' ') + t_->str("NAME") +
+                   QStringLiteral(" wurde in Satz ") + nr + QStringLiteral(" zugefügt.") + kCrLf;
+        if (t_->str("VERSION").trimmed().isEmpty()) {
+            gut = t_->putStr("VERSION", QStringLiteral("VO2021")) && gut;
+            eintrag += QStringLiteral("Die Verordnungs-Version VO2021 wurde eingetragen.") + kCrLf;
+        }
+        return gut;
+    }
+
+    // The shared target is closed; the new table is written out and replaces the target.
+    bool abschliessen()
+    {
+        if (!in_.leeren) {
+            t_->close();
+            return true;
+        }
+        const bool fest = t_->flush();
+        t_->close();
+        if (!fest || !l_.tauschen()) {
+            l_.nichtEingelesen();
+            return false;
+        }
+        l_.getauscht = true;
+        if (!l_.schreiben(QStringLiteral("Die Datenbank ") + l_.ziel +
+                          QStringLiteral(" wurde erzeugt.") + kCrLf))
+            return false;
+        l_.nachDemLeeren();
+        return true;
+    }
+};
+
+// Row by row: into the shared target, or, when the target is to be emptied first, into a new
+// table that replaces the target only once every chosen row is in it.
+bool Lauf::zeilenweise()
+{
+    getauscht = false;
+    const bool ok = Zeilenimport(*this).lauf();
+    if (in.leeren && !getauscht)
+        temporaerWeg();
+    return ok;
+}
+
+} // namespace
+
+DbfLaufErgebnis DBFIMPORT_LAUF(RunContext& context, QWidget* owner, const DbfLaufEingabe& eingabe,
+                               groups::Services& gruppen, const TabellenLoeschen& tabellenLoeschen)
+{
+    Lauf l{context, gruppen, tabellenLoeschen, owner, eingabe, {}, {}, {}, {}, false};
+    l.lauf();
+    return l.r;
+}
+
+TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const QString& datei,
+                                    const std::vector<DbfZeile>& gewaehlt, const QString& protokoll,
+                                    groups::Services& gruppen)
+{
+    TabellenErgebnis r;
+    if (!context.ui().askYesNo(
+            owner, QStringLiteral("Tabellen-Import"),
+            QStringLiteral("Möchten Sie, falls vorhanden, Tabellen zu den importierten "
+                           "Prüflingen ebenfalls einlesen ?") +
+                kCrLf + kCrLf +
+                QStringLiteral("(Das funktioniert nur, wenn die Jahrespfade der "
+                               "ausgelagerten Prüflinge im gleichen Sicherungsverzeichnis "
+                               "vorhanden sind)")))
+        return r;
+    if (!WRITE_STREAM(context, owner,
+                      kCrLf + QStringLiteral("Übernahme von Tabellen der ") +
+                          QString::number(gewaehlt.size()) +
+                          QStringLiteral(" selektierten Prüflinge") + kCrLf + kCrLf,
+                      protokoll)) {
+        context.ui().information(owner, QStringLiteral("Fehler"), kSchreibFehler);
+        r.abbruch = true;
+        return r;
+    }
+    WARTE_WND warte(owner, QStringLiteral("Bitte warten, übernehme Prüflings-Tabellen"));
+    warte.show();
+    context.ui().processEvents();
+    const QString ordner = PFADNAME(datei.trimmed());
+    QStringList perioden;
+    for (const QString& n :
+         QDir(ordner).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name))
+        if (n.startsWith(QLatin1String("20")) &&
+            (n.mid(4, 2) == QLatin1String("SO") || n.mid(4, 2) == QLatin1String("WI")))
+            perioden << n;
+    const QString kurz = tables::TAB_BERUF(context);
+    const QString berufsteil = QStringLiteral("Tabellen/") + tables::beruf(context) +
+                               QLatin1Char('_') + tables::cleanFolderPart(kurz) + QLatin1Char('/');
+    for (const DbfZeile& z : gewaehlt) {
+        const QString schluessel =
+            QLatin1Char('_') + gruppen.taskTableKey(z.e[0], z.e[1]) + QStringLiteral(".TAB");
+        for (int k = 1; k <= 2; ++k) {
+            const QString periode = (k == 1 ? z.e[2] : z.e[4]).trimmed();
+            // Only a real period names folders; an empty one writes no block.
+            if (!istZeitraum(periode) || kurz.isEmpty())
+                continue;
+            const auto eintrag =
+                std::find_if(perioden.begin(), perioden.end(),
+                             [&](const QString& p) { return p.left(6) == periode; });
+            if (eintrag == perioden.end())
+                continue;
+            const QString von = ordner + *eintrag + QLatin1Char('/') + berufsteil;
+            const QString nach =
+                tables::dataPath(context) + periode + QLatin1Char('/') + berufsteil;
+            int& zahl = k == 1 ? r.teil1 : r.teil2;
+            const QString tn = QString::number(k);
+            const QFileInfoList tabellen = tables::HOLETABELLEN(context, tn, periode, von);
+            QString text;
+            if (!tabellen.isEmpty()) {
+                text = QStringLiteral("Im Ordner >") + von + QStringLiteral("< sind ") +
+                       QString::number(tabellen.size()) + QStringLiteral(" zugehörige Teil") + tn +
+                       QStringLiteral("-Tabellen vorhanden.") + kCrLf + QStringLiteral("Ziel >") +
+                       nach + kCrLf;
+                for (const QFileInfo& fi : tabellen) {
+                    const QString name = fi.fileName();
+                    // The table must end in "_" + key + ".TAB": a key that is only part of another
+                    // candidate's key does not match.
+                    if (!name.endsWith(schluessel, Qt::CaseInsensitive) ||
+                        !PFADPRUEF(context, owner, nach))
+                        continue;
+                    if (QFileInfo::exists(nach + name)) {
+                        text += QStringLiteral("Die Tabelle > ") + name +
+                                QStringLiteral(" < ist im Zielverzeichnis bereits vorhanden.") +
+                                kCrLf;
+                        continue;
+                    }
+                    // Copied under a temporary name and renamed, so a failed copy leaves no file.
+                    const QString tmp = nach + name + QStringLiteral(".kopie");
+                    std::error_code ec;
+                    std::filesystem::copy_file(
+                        QFile::encodeName(fi.absoluteFilePath()).toStdString(),
+                        QFile::encodeName(tmp).toStdString(),
+                        std::filesystem::copy_options::overwrite_existing, ec);
+                    if (!ec)
+                        std::filesystem::rename(QFile::encodeName(tmp).toStdString(),
+                                                QFile::encodeName(nach + name).toStdString(), ec);
+                    if (ec) {
+                        QFile::remove(tmp);
+                        text += QStringLiteral("Die Tabelle > ") + name +
+                                QStringLiteral(" < konnte nicht kopiert werden.") + kCrLf;
+                        continue;
+                    }
+                    ++zahl;
+                    text += QStringLiteral("Die Tabelle > ") + name +
+                            QStringLiteral(" < wurde übernommen.") + kCrLf;
+                }
+                text += kCrLf;
+            }
+            text += QStringLiteral("Quelle >") + von + kCrLf + QStringLiteral("Ziel >") + nach +
+                    kCrLf + QStringLiteral("Es wurden ") + QString::number(zahl) +
+                    QStringLiteral(" zugehörige Teil") + tn +
+                    QStringLiteral("-Tabellen importiert.") + kCrLf + kCrLf;
+            if (!WRITE_STREAM(context, owner, text, protokoll)) {
+                context.ui().information(owner, QStringLiteral("Fehler"), kSchreibFehler);
+                break;
+            }
+        }
+    }
+    warte.ENDDIALOG();
+    return r;
+}
+
+} // namespace edk::imports

@@ -1,0 +1,226 @@
+// Trade areas: folder moves and removals on small period trees, the short-name checks, saving,
+// appending up to nine areas and removing one (BERUFE read back with dbfread), and the removals
+// that must be refused because something uses the code or a later one.
+#include "examdesk/admin/Berufe_Pflege.h"
+#include "examdesk/admin/Window_KONFIGBERUF.h"
+#include "examdesk/admin/admin_fixture.h"
+#include "examdesk/startup/Startchecks.h"
+#include "examdesk/support/stoer_engine.h"
+#include "support/run_context.h"
+#include "ui_KonfBeruf_wnd.h"
+
+using namespace edk::admin;
+
+namespace
+{
+
+class TradeAreas : public admintest::AdminTest
+{
+  protected:
+    QStringList kurz()
+    {
+        QStringList out;
+        for (const QJsonValue& v : dbfread(dp + QStringLiteral("BERUFE.DBF")))
+            out << v.toObject().value(QStringLiteral("KURZ")).toString().trimmed();
+        return out;
+    }
+    QString ordner(const char* periode, const char* unter, const QString& name) const
+    {
+        return dp + QLatin1String(periode) + QLatin1Char('/') + QLatin1String(unter) +
+               QLatin1Char('/') + name;
+    }
+};
+
+TEST_F(TradeAreas, FoldersMoveByRenameAndNothingUnmovedIsErased)
+{
+    schreibe(ordner("2024SO", "Tabellen", "1_EnGeb/unter/x.TAB"), "x");
+    // In 2023WI the new folder exists already and holds a file of the same name.
+    schreibe(ordner("2023WI", "PDF", "1_Neu/Liesmich.Txt"), "schon da");
+    const QByteArray alt = groupstest::readAll(ordner("2023WI", "PDF", "1_EnGeb/Liesmich.Txt"));
+    EXPECT_FALSE(DIRRENAMESTRUC(testsupport::context(), nullptr, dp, QStringLiteral("EnGeb"),
+                                QStringLiteral("Neu"), QStringLiteral("1")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("DirRename-Problem"), QStringLiteral("nicht entfernen.")));
+    EXPECT_TRUE(QFileInfo::exists(ordner("2024SO", "Tabellen", "1_Neu/unter/x.TAB")));
+    EXPECT_FALSE(QFileInfo::exists(ordner("2024SO", "Tabellen", "1_EnGeb")));
+    EXPECT_EQ(groupstest::readAll(ordner("2023WI", "PDF", "1_EnGeb/Liesmich.Txt")), alt); // kept
+    EXPECT_EQ(groupstest::readAll(ordner("2023WI", "PDF", "1_Neu/Liesmich.Txt")),
+              QByteArray("schon da"));
+
+    ui->boxes.clear();
+    EXPECT_TRUE(DIRREMOVESTRUC(testsupport::context(), nullptr, dp, QStringLiteral("Masch"),
+                               QStringLiteral("8")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("DirRemove-Hinweis")));
+    for (const char* p : {"2023WI", "2024SO"})
+        for (const char* u : {"Tabellen", "PDF"})
+            EXPECT_FALSE(QFileInfo::exists(ordner(p, u, QStringLiteral("8_Masch")))) << p << u;
+    // A folder that is missing in one period is a problem.
+    EXPECT_FALSE(DIRREMOVESTRUC(testsupport::context(), nullptr, dp, QStringLiteral("Masch"),
+                                QStringLiteral("8")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("DirRemove-Problem"), QStringLiteral("wechseln!")));
+}
+
+TEST_F(TradeAreas, ShortNamesThatCannotNameAFolderAreRefused)
+{
+    KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
+    ASSERT_TRUE(w.SETUP(QStringLiteral("1")));
+    EXPECT_EQ(w.form().SLE2->text(), QStringLiteral("EnGeb"));
+    EXPECT_FALSE(w.form().PSHSAVE->isEnabled());
+    const QStringList vorher = kurz();
+    for (const char* k : {"..", "a/b", "", "auto", "a\\b"}) {
+        ui->boxes.clear();
+        w.form().SLE2->setText(QString::fromUtf8(k));
+        w.PSHSAVE();
+        EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("nichts gespeichert")))
+            << k;
+        EXPECT_FALSE(ui->shown(QStringLiteral("DirRename-Hinweis"))) << k;
+    }
+    EXPECT_EQ(kurz(), vorher);
+}
+
+TEST_F(TradeAreas, RenameAppendAndTheLimitOfNine)
+{
+    {
+        KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
+        w.SETUP(QStringLiteral("3"));
+        w.form().SLE2->setText(QStringLiteral("GebSysNeu"));
+        EXPECT_TRUE(w.aenderung());
+        w.PSHSAVE();
+        EXPECT_EQ(kurz().value(2), QStringLiteral("GebSysNeu"));
+        EXPECT_TRUE(
+            QFileInfo::exists(ordner("2024SO", "PDF", QStringLiteral("3_GebSysNeu/Liesmich.Txt"))));
+        EXPECT_FALSE(QFileInfo::exists(ordner("2024SO", "PDF", QStringLiteral("3_GebSys"))));
+        EXPECT_EQ(testsupport::context().runTables().BERUFSORDNER.value(2),
+                  QStringLiteral("3_GebSysNeu"));
+    }
+    {
+        KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
+        w.SETUP(QStringLiteral("1"));
+        w.PSHNEU();
+        w.form().SLE1->setText(QStringLiteral("Neuer Beruf"));
+        w.form().SLE2->setText(QStringLiteral("Neu9"));
+        w.PSHSAVE();
+        EXPECT_EQ(kurz().size(), 9);
+        EXPECT_EQ(dbfread(dp + QStringLiteral("BERUFE.DBF"))
+                      .last()
+                      .toObject()
+                      .value("FOLGE")
+                      .toString()
+                      .trimmed(),
+                  QStringLiteral("9"));
+        EXPECT_TRUE(QFileInfo(ordner("2023WI", "Tabellen", QStringLiteral("9_Neu9"))).isDir());
+        // Code 9 works where the installation's area is used.
+        tables::setBeruf(testsupport::context(), QStringLiteral("9"));
+        EXPECT_EQ(tables::TAB_BERUF(testsupport::context()), QStringLiteral("Neu9"));
+        EXPECT_TRUE(edk::startup::PRUEFBERUF(testsupport::context(), nullptr, QStringLiteral("9")));
+        EXPECT_FALSE(
+            edk::startup::PRUEFBERUF(testsupport::context(), nullptr, QStringLiteral("10")));
+        tables::setBeruf(testsupport::context(), QStringLiteral("3"));
+        EXPECT_EQ(tables::TAB_BERUF(testsupport::context()), QStringLiteral("GebSysNeu"));
+    }
+    KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
+    w.SETUP(QStringLiteral("1"));
+    w.PSHNEU();
+    w.form().SLE2->setText(QStringLiteral("Zehn"));
+    w.PSHSAVE();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("höchstens 9")));
+    EXPECT_EQ(kurz().size(), 9);
+}
+
+// A save whose write fails says so, keeps the input and changes neither table nor folders.
+TEST_F(TradeAreas, SaveThatCannotBeWrittenKeepsTheInput)
+{
+    for (const bool neu : {false, true}) {
+        const QStringList vorher = kurz();
+        importstest::StoerEngine e(testsupport::context().engine());
+        e.s.feld = QStringLiteral("KURZ");
+        testsupport::context().setEngine(&e);
+        ui->boxes.clear();
+        KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
+        w.SETUP(QStringLiteral("3"));
+        if (neu) {
+            w.PSHNEU();
+            w.form().SLE1->setText(QStringLiteral("Neuer Beruf"));
+        }
+        w.form().SLE2->setText(QStringLiteral("Anders"));
+        w.PSHSAVE();
+        testsupport::context().setEngine(nullptr);
+        EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
+                              QStringLiteral("Die Berufsdaten wurden nicht gespeichert !")))
+            << neu;
+        EXPECT_FALSE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("gespeichert."))) << neu;
+        EXPECT_FALSE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("angelegt."))) << neu;
+        EXPECT_EQ(w.form().SLE2->text(), QStringLiteral("Anders")) << neu;
+        EXPECT_EQ(kurz(), vorher) << neu;
+        EXPECT_FALSE(QFileInfo::exists(ordner("2024SO", "PDF", QStringLiteral("3_Anders")))) << neu;
+    }
+}
+
+TEST_F(TradeAreas, RemovalOnlyWhenNothingUsesTheCodeOrALaterOne)
+{
+    auto loeschen = [&](const char* code) {
+        KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
+        w.SETUP(QLatin1String(code));
+        ui->replies = {ui::Reply::Yes};
+        w.PSHDEL();
+    };
+    // A candidate of area 3 blocks the removal of 2 and 3, not of 8.
+    kandidaten({{"Drei, Dora", "D3", "2024SO", ""}});
+    {
+        auto db = testsupport::context().engine().open(dp + QStringLiteral("PRUEFUNG.DBF"),
+                                                       tables::Share::Exclusive);
+        db->goTo(db->recordCount());
+        EXPECT_TRUE(db->putStr(QStringLiteral("BERUF"), QStringLiteral("3")));
+        db->close();
+    }
+    tables::setBeruf(testsupport::context(), QStringLiteral("1"));
+    loeschen("2");
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("Prüflinge benutzen")));
+    EXPECT_EQ(kurz().size(), 8);
+    EXPECT_TRUE(QFileInfo(ordner("2024SO", "PDF", QStringLiteral("2_Auto"))).isDir());
+
+    // The installation's area 8 may go; the setting becomes "1".
+    tables::setBeruf(testsupport::context(), QStringLiteral("8"));
+    loeschen("8");
+    EXPECT_EQ(kurz().size(), 7);
+    EXPECT_EQ(edk::GETREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), {},
+                                     QStringLiteral("Beruf"), false),
+              QStringLiteral("1"));
+    EXPECT_EQ(tables::beruf(testsupport::context()), QStringLiteral("1"));
+    EXPECT_FALSE(QFileInfo::exists(ordner("2023WI", "Tabellen", QStringLiteral("8_Masch"))));
+
+    // A later installation area blocks; so does a weighting record of a later area.
+    tables::setBeruf(testsupport::context(), QStringLiteral("7"));
+    EXPECT_FALSE(loeschSperre(dp, 6, QStringLiteral("7")).isEmpty());
+    EXPECT_TRUE(loeschSperre(dp, 7, QStringLiteral("7")).isEmpty());
+    makeTable(dp + QStringLiteral("2023WI/23WI_WICHTUNG.DBF"), {{{"KZ", "7"}, {"TEIL", "1"}}});
+    EXPECT_TRUE(loeschSperre(dp, 7, QStringLiteral("1")).contains(QLatin1String("2023WI")));
+}
+
+// A save sets the owning group configuration up again with its area; removing the
+// installation's own area hands it the new area "1".
+TEST_F(TradeAreas, ChangesSetTheOwningGroupConfigurationUpAgain)
+{
+    QWidget owner;
+    {
+        KONFBERUF_WND w(testsupport::context(), &groups, &owner);
+        w.SETUP(QStringLiteral("3"));
+        w.form().SLE2->setText(QStringLiteral("GebSysNeu"));
+        w.PSHSAVE();
+    }
+    ASSERT_EQ(groups.reloads.size(), 1u);
+    EXPECT_EQ(groups.reloads[0].window, &owner);
+    EXPECT_TRUE(groups.reloads[0].tradeArea.isEmpty());
+
+    tables::setBeruf(testsupport::context(), QStringLiteral("8"));
+    {
+        KONFBERUF_WND w(testsupport::context(), &groups, &owner);
+        w.SETUP(QStringLiteral("8"));
+        ui->replies = {ui::Reply::Yes};
+        w.PSHDEL();
+    }
+    ASSERT_EQ(groups.reloads.size(), 2u);
+    EXPECT_EQ(groups.reloads[1].window, &owner);
+    EXPECT_EQ(groups.reloads[1].tradeArea, QStringLiteral("1"));
+}
+
+} // namespace

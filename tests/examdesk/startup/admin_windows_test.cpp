@@ -1,0 +1,208 @@
+// The backup and restore windows offscreen, answered through the scripted UI: folder names,
+// refusals, the flag of changed data, the note file, the periods of the settings after a
+// restore, and the main window's commands installed at start-up.
+#include "common/foundation/RunContext.h"
+#include "examdesk/admin/Window_KPL_SICH_IMPORT.h"
+#include "examdesk/admin/Window_SICHERN.h"
+#include "examdesk/admin/admin_fixture.h"
+#include "examdesk/groups/Window_KONFIG.h"
+#include "examdesk/shell/Shell_Environment.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/startup/CompositionRoot.h"
+#include "examdesk/support/program_commands.h"
+#include "support/run_context.h"
+#include "ui_SichImPORT_wnd.h"
+#include "ui_Sich_wnd.h"
+
+#include <QTest>
+
+using namespace edk::admin;
+
+namespace
+{
+
+class Windows : public admintest::AdminTest
+{
+  protected:
+    void SetUp() override
+    {
+        AdminTest::SetUp();
+        testsupport::context().settings().SichPath = sich;
+        testsupport::context().DATEN_GEAENDERT = true;
+    }
+};
+
+TEST_F(Windows, BackupWindowComposesTheNameAndRefusesBadInput)
+{
+    SICH_WND w(testsupport::context(), groups, nullptr);
+    ASSERT_TRUE(w.SETUP());
+    EXPECT_EQ(w.form().TXT101->text(), dp);
+    EXPECT_EQ(w.form().TXT102->text(), sich);
+    EXPECT_EQ(w.ordnerName(), QStringLiteral("VO21_20240502_101530_DATEN_kpl"));
+    w.form().RB3->click();
+    w.form().SLE1->setText(QStringLiteral(" Test "));
+    EXPECT_EQ(w.ordnerName(), QStringLiteral("VO21_20240502_101530_DATEN_DBFsolo_Test"));
+
+    // Additions with characters outside letters, digits, "_" and "-", and a backup path inside
+    // the data path: a message, nothing written, the flag kept.
+    for (const char* zusatz : {"../x", "a b", "ä"}) {
+        w.form().SLE1->setText(QString::fromUtf8(zusatz));
+        w.PSHOK();
+        EXPECT_TRUE(ui->shown(QStringLiteral("Problem"), QStringLiteral("Buchstaben"))) << zusatz;
+    }
+    w.form().SLE1->clear();
+    w.form().TXT102->setText(dp + QStringLiteral("Sicherung/"));
+    w.PSHOK();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Problem"), QStringLiteral("nicht im Datenpfad")));
+    EXPECT_TRUE(eintraege(sich).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dp + QStringLiteral("Sicherung")));
+    EXPECT_TRUE(testsupport::context().DATEN_GEAENDERT);
+    EXPECT_EQ(ui->boxes.size(), 4u) << ui->log().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(Windows, BackupRunsClearTheFlagOnlyOnSuccess)
+{
+    SICH_WND w(testsupport::context(), groups, nullptr, &files);
+    ASSERT_TRUE(w.SETUP());
+
+    ui->replies = {ui::Reply::No};
+    w.PSHOK();
+    EXPECT_TRUE(testsupport::context().DATEN_GEAENDERT);
+    EXPECT_TRUE(eintraege(sich).isEmpty());
+
+    // A failing copy: "Problem" names the file, the flag stays, nothing remains.
+    files.copyWith = [this](const QString& von, const QString& nach) {
+        return !von.endsWith(QLatin1String("PRUEFER.DBF")) && savedCopy(von, nach);
+    };
+    ui->replies = {ui::Reply::Yes};
+    w.PSHOK();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Problem"), QStringLiteral("PRUEFER.DBF")))
+        << ui->log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(testsupport::context().DATEN_GEAENDERT);
+    EXPECT_TRUE(eintraege(sich).isEmpty());
+    EXPECT_FALSE(w.form().PSHHINWEIS->isEnabled());
+    EXPECT_TRUE(w.form().PSHOK->isEnabled());
+
+    files.copyWith = savedCopy;
+    ui->replies = {ui::Reply::Yes};
+    w.PSHOK();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("übertragen.")));
+    EXPECT_FALSE(testsupport::context().DATEN_GEAENDERT);
+    EXPECT_TRUE(w.form().PSHHINWEIS->isEnabled());
+    const QString ordner = sich + w.ordnerName() + QLatin1Char('/');
+    EXPECT_EQ(groupstest::readAll(sich + kHinweisDatei),
+              (ordner + QStringLiteral("\r\n")).toLocal8Bit());
+    EXPECT_TRUE(manifestStimmt(ordner));
+
+    testsupport::context().DATEN_GEAENDERT = true;
+    w.form().RB2->click();
+    ui->replies = {ui::Reply::Yes};
+    w.PSHOK();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("und 3 Prüflings-Tabelle/n")));
+    EXPECT_FALSE(testsupport::context().DATEN_GEAENDERT);
+}
+
+TEST_F(Windows, RestoreWindowListsPeriodsRestoresAndLowersTheEarliestPeriods)
+{
+    QString backup;
+    ASSERT_TRUE(sichern(SicherungsModus::Komplett, &backup).ok);
+    SICHIMPORT_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP(true));
+    EXPECT_EQ(w.form().TXT104->text(), QStringLiteral("2024SO"));
+    EXPECT_FALSE(w.form().PSHOK->isEnabled());
+    w.form().CHK1->click();
+    EXPECT_EQ(w.form().TXT104->text(), QStringLiteral("Keine"));
+
+    ui->paths = {sich};
+    w.PSHPFAD();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Kein gültiges Datenverzeichnis")));
+    EXPECT_FALSE(w.form().PSHOK->isEnabled());
+
+    ui->paths = {backup};
+    w.PSHPFAD();
+    EXPECT_EQ(w.form().TXT101->text(), QStringLiteral("2023WI"));
+    EXPECT_EQ(w.form().TXT102->text(), QStringLiteral("2024SO"));
+    EXPECT_EQ(w.form().TXT103->text(), QStringLiteral("2"));
+    ASSERT_TRUE(w.form().PSHOK->isEnabled());
+
+    testsupport::context().settings().ZeitGP1 = QStringLiteral("2024SO");
+    testsupport::context().settings().ZeitGP2 = QStringLiteral("2018SO");
+    schreibe(dp + QStringLiteral("spaeter.txt"), "x");
+    ui->replies = {ui::Reply::Yes};
+    w.PSHOK();
+    ASSERT_TRUE(ui->shown(QStringLiteral("Zusätzlicher Hinweis")))
+        << ui->log().join('\n').toStdString();
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Hinweis"), QStringLiteral("2023WI wurde für Tel1 und 2018SO")));
+    EXPECT_EQ(testsupport::context().settings().ZeitGP1, QStringLiteral("2023WI"));
+    EXPECT_EQ(edk::GETREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), {},
+                                     QStringLiteral("ZeitGP1"), false),
+              QStringLiteral("2023WI"));
+    EXPECT_EQ(testsupport::context().settings().ZeitGP2, QStringLiteral("2018SO"));
+    EXPECT_FALSE(QFileInfo::exists(dp + QStringLiteral("spaeter.txt")));
+    EXPECT_TRUE(gleich(backup + QStringLiteral("2023WI"), dp + QStringLiteral("2023WI")));
+    EXPECT_FALSE(w.form().PSHOK->isEnabled());
+}
+
+// With the current period excepted and missing from the data path, the restore makes it, so that
+// the next start finds a complete period structure.
+TEST_F(Windows, ExceptedPeriodMissingFromTheDataPathIsCreated)
+{
+    QString backup;
+    ASSERT_TRUE(sichern(SicherungsModus::Komplett, &backup).ok);
+    ASSERT_TRUE(baumEntfernen(dp + QStringLiteral("2024SO")));
+    SICHIMPORT_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP(true));
+    ui->paths = {backup};
+    w.PSHPFAD();
+    ui->replies = {ui::Reply::Yes};
+    w.PSHOK();
+    ASSERT_TRUE(ui->shown(QStringLiteral("Zusätzlicher Hinweis")))
+        << ui->log().join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dp + QStringLiteral("2024SO/Liesmich.Txt")));
+    EXPECT_TRUE(QFileInfo(dp + QStringLiteral("2024SO/Tabellen/1_EnGeb")).isDir());
+}
+
+TEST_F(Windows, RestoreWindowRefusals)
+{
+    QString tab;
+    ASSERT_TRUE(sichern(SicherungsModus::DbfTab, &tab).ok);
+    SICHIMPORT_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP());
+    ui->paths = {tab};
+    w.PSHPFAD();
+    ASSERT_TRUE(w.form().PSHOK->isEnabled());
+    const QString snap = schnappschuss(dp);
+    ui->replies = {ui::Reply::Yes};
+    w.PSHOK();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Problem"), QStringLiteral("BERUFE.DBF")));
+    EXPECT_TRUE(gleich(snap, dp));
+
+    // A data folder with a suffix is not a restore target.
+    w.form().TXT100->setText(root.path() + QStringLiteral("/DATEN_2013/"));
+    ui->paths = {tab};
+    w.PSHPFAD();
+    w.PSHOK();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Problem"), QStringLiteral("nicht enthalten.Eine")));
+}
+
+TEST_F(Windows, MainWindowGetsBackupAndRestoreCommands)
+{
+    edk::shell::LocalShellEnvironment env(root.file(QStringLiteral("shell.ini")));
+    env.data = dp;
+    env.programDir = root.path() + QLatin1Char('/');
+    edk::shell::STANDARDSHELLWINDOW shell(testsupport::context(), env);
+    edk::startup::Composition& composition = testsupport::wireProgramCommands(shell);
+    edk::startup::installAdminCommands(shell, composition);
+    for (int befehl : {28765, 28795, 28796, 28801})
+        EXPECT_TRUE(shell.hasHandler(befehl)) << befehl;
+    EXPECT_TRUE(shell.hasHandler(28767));
+    EXPECT_TRUE(shell.hasHandler(28768));
+    // Without the right the backup command refuses and opens nothing.
+    testsupport::context().RECHTESTRING = QStringLiteral("NNNN");
+    ui->dialogs.clear();
+    shell.runCommand(28767);
+    EXPECT_TRUE(ui->dialogs.empty());
+}
+
+} // namespace

@@ -1,0 +1,793 @@
+// The group configuration window driven offscreen: loading, editing, saving and reloading a
+// definition (read back with dbfread as well), the weight checks, the default groups, a new
+// period, the take-over of a single group file and the rebuild of an outdated table.
+#include "examdesk/support/groups_fixture.h"
+#include "examdesk/tools/Window_DATINFO.h"
+#include "support/run_context.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using edk::groups::KONFIG_WND;
+using groupstest::GroupsTest;
+
+namespace
+{
+
+QPushButton* button(KONFIG_WND& w, const char* name)
+{
+    return w.findChild<QPushButton*>(QLatin1String(name));
+}
+QCheckBox* check(KONFIG_WND& w, const char* name)
+{
+    return w.findChild<QCheckBox*>(QLatin1String(name));
+}
+QString label(KONFIG_WND& w, const char* name)
+{
+    return w.findChild<QLabel*>(QLatin1String(name))->text();
+}
+
+} // namespace
+
+TEST_F(GroupsTest, LoadEditSaveReloadKeepsOtherRegulation)
+{
+    // An older regulation's record of the same part and trade area comes first in the table.
+    std::vector<groupstest::Fields> recs{
+        {{"VO", "VO2014"}, {"TEIL", "1"}, {"KZ", "1"}, {"GT1", "Alt"}, {"GW1", "99"}}};
+    for (const auto& r : standardRecords())
+        recs.push_back(r);
+    makeTable(table("2024SO"), recs);
+
+    KONFIG_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    EXPECT_EQ(field(w, 78), "Planung");
+    EXPECT_EQ(field(w, 87), "10");
+    EXPECT_EQ(field(w, 1), "1");
+    EXPECT_EQ(field(w, 2), "Schriftlich");
+    EXPECT_EQ(field(w, 76), "50");
+    EXPECT_EQ(field(w, 100), "30");
+    EXPECT_EQ(label(w, "TXT104"),
+              QStringLiteral("2024SO * Teil 1 * VO2021 * Energie- und Gebäudetechnik"));
+    EXPECT_EQ(label(w, "TXT101"), table("2024SO"));
+    EXPECT_EQ(label(w, "TXT106"), "01.03.2024");
+    // Teil 1: the Fachgespräch is off and empty, group 5 is on.
+    EXPECT_FALSE(w.sle(90)->isEnabled());
+    EXPECT_TRUE(w.sle(90)->text().isEmpty());
+    EXPECT_TRUE(w.sle(61)->isEnabled());
+    EXPECT_FALSE(button(w, "PSHSAVE")->isEnabled());
+    EXPECT_TRUE(button(w, "PSHSTANDARD")->isEnabled());
+    EXPECT_FALSE(w.changed());
+
+    // Edit group 1: two sub-areas of 33,33 and 66,67 (an exact 100).
+    w.sle(3)->setText(QStringLiteral("33,33"));
+    w.sle(4)->setText(QStringLiteral("2-4"));
+    w.sle(5)->setText(QStringLiteral("Praxis"));
+    w.sle(6)->setText(QStringLiteral("66,67"));
+    w.sle(78)->setText(QStringLiteral("Planung neu"));
+    EXPECT_TRUE(w.changed());
+    EXPECT_TRUE(button(w, "PSHSAVE")->isEnabled());
+
+    ui->replies.push_back(ui::Reply::Yes);
+    w.PSHSAVE();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Achtung"), QStringLiteral("Eintrag überschreiben ?")))
+        << ui->log().join('\n').toStdString();
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Hinweis"),
+                  QStringLiteral("Die Daten wurden in der Datei -WICHTUNG- gespeichert !")));
+    EXPECT_FALSE(ui->shown(QStringLiteral("Fehler: Gruppe 1 ist ungleich 100%")));
+
+    // The save reloads the window from the table.
+    EXPECT_EQ(field(w, 3), "33,33");
+    EXPECT_EQ(field(w, 4), "2-4");
+    EXPECT_EQ(field(w, 78), "Planung neu");
+    EXPECT_FALSE(w.changed());
+    EXPECT_EQ(label(w, "TXT106"), "02.05.2024");
+
+    const QJsonArray recsRead = dbfread(table("2024SO"));
+    ASSERT_EQ(recsRead.size(), 17);
+    const QJsonObject rec = findRecord(recsRead, "1", "1");
+    EXPECT_EQ(rec.value("G11").toString().trimmed(), "33,33");
+    EXPECT_EQ(rec.value("U12").toString().trimmed(), "2-4");
+    EXPECT_EQ(rec.value("B12").toString().trimmed(), "Praxis");
+    EXPECT_EQ(rec.value("GT1").toString().trimmed(), "Planung neu");
+    EXPECT_EQ(rec.value("GT5").toString().trimmed(), QStringLiteral("Übergabe"));
+    EXPECT_EQ(rec.value("WIG").toString().trimmed(), "30");
+    EXPECT_EQ(rec.value("DATUM").toString(), "2024-05-02");
+    // The older regulation's record is untouched.
+    const QJsonObject old = findRecord(recsRead, "1", "1", "VO2014");
+    EXPECT_EQ(old.value("GT1").toString().trimmed(), "Alt");
+    EXPECT_EQ(old.value("GW1").toString().trimmed(), "99");
+}
+
+TEST_F(GroupsTest, Teil2LoadEmptiesTeil1FieldsAndKeepsGroupFiveOnSave)
+{
+    makeTable(table("2024SO"), standardRecords());
+    KONFIG_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    EXPECT_EQ(field(w, 76), "50");
+    w.show();
+    // With an edit pending, the click only brings the notice and the box stays on Teil 1.
+    w.sle(2)->setText(QStringLiteral("Neu"));
+    QTest::mouseClick(check(w, "CHK2"), Qt::LeftButton);
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Hinweis"),
+                  QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !")));
+    EXPECT_FALSE(check(w, "CHK2")->isChecked());
+    EXPECT_EQ(check(w, "CHK2")->text(), QStringLiteral("Gesellenprüfung Teil 1  [2]"));
+    EXPECT_EQ(field(w, 2), "Neu");
+    // The second click loads the part it names.
+    QTest::mouseClick(check(w, "CHK2"), Qt::LeftButton);
+    EXPECT_EQ(check(w, "CHK2")->text(), QStringLiteral("Gesellenprüfung Teil 2  [1]"));
+    EXPECT_EQ(field(w, 78), "Kundenauftrag");
+    EXPECT_EQ(field(w, 90), "20");
+    EXPECT_EQ(field(w, 100), "70");
+    for (int n : {61, 75, 76, 77, 86, 87}) {
+        EXPECT_FALSE(w.sle(n)->isEnabled()) << n;
+        EXPECT_TRUE(w.sle(n)->text().isEmpty()) << n;
+    }
+    EXPECT_TRUE(w.sle(90)->isEnabled());
+    EXPECT_EQ(label(w, "TXT105"), "2");
+
+    w.sle(3)->setText(QStringLiteral("70"));
+    w.sle(90)->setText(QStringLiteral("30"));
+    ui->replies.push_back(ui::Reply::Yes);
+    w.PSHSAVE();
+    EXPECT_FALSE(ui->shown(QStringLiteral("Fehler: Gruppen sind ungleich 100%")));
+    EXPECT_FALSE(ui->shown(QStringLiteral("Fehler: Gruppe 1 ist ungleich 100%")));
+    const QJsonObject rec = findRecord(dbfread(table("2024SO")), "2", "1");
+    EXPECT_EQ(rec.value("G11").toString().trimmed(), "70");
+    EXPECT_EQ(rec.value("FG2").toString().trimmed(), "30");
+    EXPECT_TRUE(rec.value("GT5").toString().trimmed().isEmpty());
+    EXPECT_TRUE(rec.value("SG1").toString().trimmed().isEmpty());
+}
+
+struct SumCase {
+    const char* name;
+    bool part2;
+    QStringList groupWeights; // SLE79.. (groups 1..5)
+    QString partWeight;
+    QStringList group3; // sub-area weights of group 3 (empty: unchanged)
+    QString totalBox;   // expected text of the total box, empty: none
+    bool saved;
+    QString extraCaption; // another box that must be shown
+};
+
+void PrintTo(const SumCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GroupsSumTest : public GroupsTest, public ::testing::WithParamInterface<SumCase>
+{
+};
+
+TEST_P(GroupsSumTest, WeightChecks)
+{
+    const SumCase& c = GetParam();
+    makeTable(table("2024SO"), standardRecords());
+    KONFIG_WND w(testsupport::context(), nullptr);
+    if (c.part2)
+        check(w, "CHK2")->setChecked(true);
+    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    for (int g = 1; g <= c.groupWeights.size(); ++g)
+        w.sle(77 + 2 * g)->setText(c.groupWeights.at(g - 1));
+    w.sle(100)->setText(c.partWeight);
+    for (int k = 1; k <= c.group3.size(); ++k)
+        w.sle(30 + 3 * k)->setText(c.group3.at(k - 1));
+    ui->replies.push_back(ui::Reply::Yes);
+    w.PSHSAVE();
+    if (c.totalBox.isEmpty())
+        EXPECT_FALSE(ui->shown(QStringLiteral("Fehler: Gruppen sind ungleich 100%")))
+            << ui->log().join('\n').toStdString();
+    else
+        EXPECT_TRUE(ui->shown(QStringLiteral("Fehler: Gruppen sind ungleich 100%"), c.totalBox))
+            << ui->log().join('\n').toStdString();
+    EXPECT_EQ(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("gespeichert !")), c.saved)
+        << ui->log().join('\n').toStdString();
+    if (!c.extraCaption.isEmpty()) {
+        EXPECT_TRUE(ui->shown(c.extraCaption)) << ui->log().join('\n').toStdString();
+    }
+    if (!c.saved) {
+        EXPECT_FALSE(button(w, "PSHSAVE")->isEnabled());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GroupsSumTest,
+    ::testing::Values(
+        SumCase{"teil1_99",
+                false,
+                {"20", "40", "20", "10", "9"},
+                "30",
+                {},
+                "Die Gewichtungs-Werte aller Gruppen sind 99 %",
+                false,
+                {}},
+        SumCase{"teil1_exact_decimals",
+                false,
+                {"33,33", "33,33", "33,34", "", ""},
+                "30",
+                {},
+                {},
+                true,
+                {}},
+        SumCase{"teil1_tenths", false, {"0,1", "0,2", "99,7", "", ""}, "30", {}, {}, true, {}},
+        SumCase{"teil1_group3_90",
+                false,
+                {"20", "40", "20", "10", "10"},
+                "30",
+                {"90"},
+                {},
+                false,
+                "Fehler: Gruppe 3 ist ungleich 100%"},
+        SumCase{"teil2_scaled", true, {"36", "12", "12", "10"}, "70", {}, {}, true, {}},
+        SumCase{"teil2_shares", true, {"51,43", "17,14", "17,14", "14,29"}, "70", {}, {}, true, {}},
+        SumCase{"teil2_off_refused",
+                true,
+                {"36", "12", "12", "5"},
+                "70",
+                {},
+                "Die Gewichtungs-Werte aller Gruppen sind 65 %",
+                false,
+                {}},
+        SumCase{"teil2_one_digit_share_of_exam",
+                true,
+                {"36", "12", "14,5", "7,5"},
+                "70",
+                {},
+                {},
+                true,
+                {}},
+        SumCase{"teil2_zero_part_weight",
+                true,
+                {"36", "12", "12", "10"},
+                "0",
+                {},
+                {},
+                false,
+                "Fehler: Wichtung des Prüfungsteils"}),
+    [](const ::testing::TestParamInfo<SumCase>& i) { return std::string(i.param.name); });
+
+TEST_F(GroupsTest, NoToOverwriteSavesNothing)
+{
+    makeTable(table("2024SO"), standardRecords());
+    const QByteArray before = groupstest::readAll(table("2024SO"));
+    KONFIG_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    w.sle(78)->setText(QStringLiteral("Anders"));
+    ui->replies.push_back(ui::Reply::No);
+    w.PSHSAVE();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                          QStringLiteral("Die Daten wurden nicht gespeichert !")));
+    EXPECT_EQ(groupstest::readAll(table("2024SO")), before);
+}
+
+TEST_F(GroupsTest, LoadingClearsEveryField)
+{
+    // Area 2 has fewer sub-areas than what the window showed before: nothing of area 1 stays.
+    auto recs = standardRecords();
+    recs[0]["U12"] = "2";
+    recs[0]["B12"] = "Zusatz";
+    recs[0]["G12"] = "0";
+    makeTable(table("2024SO"), recs);
+    KONFIG_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    EXPECT_EQ(field(w, 5), "Zusatz");
+    w.setBERUF(QStringLiteral("2"));
+    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    EXPECT_TRUE(field(w, 4).isEmpty());
+    EXPECT_TRUE(field(w, 5).isEmpty());
+    EXPECT_TRUE(label(w, "TXT104").endsWith(QStringLiteral("Automatisierungs- und Systemtechnik")));
+}
+
+TEST_F(GroupsTest, ChangeNoticeBeforeLeavingAndChoosingAnotherArea)
+{
+    makeTable(table("2024SO"), standardRecords());
+    KONFIG_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    int finished = 0;
+    QObject::connect(&w, &QDialog::finished, [&] { ++finished; });
+
+    w.sle(2)->setText(QStringLiteral("Neu"));
+    w.PSHCANCEL();
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Hinweis"),
+                  QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !")));
+    EXPECT_EQ(finished, 0);
+    EXPECT_TRUE(button(w, "PSHSAVE")->isEnabled());
+
+    // A new trade area while changes are pending is not taken over; the second try goes through.
+    w.sle(2)->setText(QStringLiteral("Neuer"));
+    auto* cb = w.findChild<QComboBox*>(QStringLiteral("CB1"));
+    emit cb->activated(2);
+    EXPECT_EQ(w.BERUF(), "1");
+    emit cb->activated(2);
+    EXPECT_EQ(w.BERUF(), "3");
+    EXPECT_EQ(field(w, 2), "Neuer") << "choosing an area loads nothing";
+
+    w.PSHCANCEL();
+    EXPECT_EQ(finished, 1);
+}
+
+// A period whose weighting table is older than its reference date warns once when the window
+// loads it; reloading the same period (the part box, "Hole Wichtungen") does not warn again, and
+// "Ende" closes the window, after the notice on pending edits when there are any.
+TEST_F(GroupsTest, OutdatedPeriodWarnsOnceAndEndCloses)
+{
+    makeTable(table("2024SO"), standardRecords());
+    {
+        // The table's header date: 30.11.2023, before the period's reference date 01.01.2024.
+        QFile f(table("2024SO"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(1));
+        ASSERT_EQ(f.write(QByteArray("\x7b\x0b\x1e", 3)), 3);
+    }
+    edk::RunContext& context = testsupport::context();
+    context.WARNGRDAT_AKTIV = true;
+    // The installation's data path is this one, so that the warning offers no copy.
+    struct KeepInstallPath {
+        edk::RunContext& c;
+        const QString before = c.settings().InstallPath;
+        ~KeepInstallPath() { c.settings().InstallPath = before; }
+    } keep{context};
+    context.settings().InstallPath = dp;
+    const auto warnings = [this] {
+        int n = 0;
+        for (const ui::ShownBox& b : ui->boxes)
+            n += b.caption.contains(QStringLiteral("ist zu alt !")) ? 1 : 0;
+        return n;
+    };
+
+    KONFIG_WND w(context, nullptr);
+    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    EXPECT_EQ(warnings(), 1);
+    int finished = 0;
+    QObject::connect(&w, &QDialog::finished, [&] { ++finished; });
+    w.show();
+    QTest::mouseClick(check(w, "CHK2"), Qt::LeftButton);
+    EXPECT_EQ(field(w, 90), "20") << "the part box loads Teil 2";
+    QTest::mouseClick(check(w, "CHK2"), Qt::LeftButton);
+    QTest::mouseClick(button(w, "PSHHOLE"), Qt::LeftButton);
+    EXPECT_EQ(warnings(), 1) << ui->log().join('\n').toStdString();
+
+    w.sle(2)->setText(QStringLiteral("Neu"));
+    QTest::mouseClick(button(w, "PSHCANCEL"), Qt::LeftButton);
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                          QStringLiteral("Es wurden Änderungen in den Eingabefeldern")));
+    EXPECT_EQ(finished, 0);
+    QTest::mouseClick(button(w, "PSHCANCEL"), Qt::LeftButton);
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(warnings(), 1);
+}
+
+TEST_F(GroupsTest, ClearEnablesCopyAndKeepsFachgespraechAndPartWeight)
+{
+    makeTable(table("2024SO"), standardRecords());
+    KONFIG_WND w(testsupport::context(), nullptr);
+    check(w, "CHK2")->setChecked(true);
+    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    EXPECT_FALSE(button(w, "PSHKOPIE")->isEnabled());
+    w.PSHCLEAR();
+    EXPECT_TRUE(button(w, "PSHKOPIE")->isEnabled());
+    EXPECT_TRUE(button(w, "PSHSAVE")->isEnabled());
+    EXPECT_TRUE(field(w, 1).isEmpty());
+    EXPECT_TRUE(field(w, 78).isEmpty());
+    EXPECT_EQ(field(w, 90), "20");
+    EXPECT_EQ(field(w, 100), "70");
+}
+
+TEST_F(GroupsTest, DefaultGroupsFromParam)
+{
+    makeTable(table("2024SO"), standardRecords());
+    KONFIG_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    w.sle(78)->setText(QStringLiteral("x"));
+    w.sle(2)->setText(QStringLiteral("Anders"));
+    w.sle(6)->setText(QStringLiteral("40"));
+    w.PSHSTANDARD();
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Fehler"),
+                  QStringLiteral("Es bestehen keine Einträge in der Parameter-Datenbank !")));
+    const QStringList titles{"Planung", "Montage", "Sicherheit", "Fehlersuche",
+                             QStringLiteral("Übergabe")};
+    const QStringList weights{"20", "40", "20", "10", "10"};
+    for (int g = 1; g <= 5; ++g) {
+        EXPECT_EQ(field(w, 76 + 2 * g), titles.at(g - 1));
+        EXPECT_EQ(field(w, 77 + 2 * g), weights.at(g - 1));
+    }
+    // The whole default weighting of the part: the first sub-area of every group, the rest of
+    // the groups emptied.
+    EXPECT_EQ(field(w, 2), "Schriftlich");
+    EXPECT_EQ(field(w, 3), "100");
+    EXPECT_TRUE(field(w, 6).isEmpty());
+    EXPECT_EQ(field(w, 100), "30");
+
+    const QJsonArray param = dbfread(dp + QStringLiteral("PARAM.DBF"));
+    ASSERT_EQ(param.size(), 9);
+    EXPECT_EQ(param.at(4).toObject().value("BEZ").toString().trimmed(), QStringLiteral("Übergabe"));
+    EXPECT_EQ(param.at(5).toObject().value("BEZ").toString().trimmed(), "Kundenauftrag");
+
+    // Second press: no box; Teil 2 leaves group 5 as it was.
+    ui->boxes.clear();
+    check(w, "CHK2")->setChecked(true);
+    w.sle(86)->setText(QStringLiteral("G5"));
+    w.PSHSTANDARD();
+    EXPECT_TRUE(ui->boxes.empty());
+    EXPECT_EQ(field(w, 78), "Kundenauftrag");
+    EXPECT_EQ(field(w, 84), "WiSo");
+    EXPECT_EQ(field(w, 85), "10");
+    EXPECT_EQ(field(w, 86), "G5");
+}
+
+TEST_F(GroupsTest, NewPeriodIsCreatedFilledAndStored)
+{
+    KONFIG_WND w(testsupport::context(), nullptr);
+    ui->replies = {ui::Reply::Yes /* create */, ui::Reply::Yes /* overwrite */};
+    ASSERT_TRUE(w.SETUP(QStringLiteral("2025WI")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Info"), table("2025WI")));
+    EXPECT_FALSE(QFileInfo::exists(dp + QStringLiteral("2025WI/Liesmich.Txt")));
+    EXPECT_TRUE(w.newTable());
+    for (int g = 1; g <= 5; ++g) {
+        const int n = 15 * (g - 1) + 1;
+        EXPECT_EQ(field(w, n), "1");
+        EXPECT_EQ(field(w, n + 1), "Schriftlich");
+        EXPECT_EQ(field(w, n + 2), "100");
+    }
+    EXPECT_EQ(field(w, 78), "Planung");
+    EXPECT_EQ(field(w, 100), "30");
+    EXPECT_TRUE(button(w, "PSHKOPIE")->isEnabled());
+    EXPECT_FALSE(button(w, "PSHSAVE")->isEnabled());
+    EXPECT_TRUE(check(w, "CHK1")->isChecked());
+    EXPECT_EQ(check(w, "CHK1")->text(), "WINTER [S]");
+
+    const QJsonArray recs = dbfread(table("2025WI"));
+    ASSERT_EQ(recs.size(), 16);
+    for (int i = 0; i < 16; ++i) {
+        const QJsonObject o = recs.at(i).toObject();
+        EXPECT_EQ(o.value("KZ").toString().trimmed(), QString::number(i / 2 + 1));
+        EXPECT_EQ(o.value("TEIL").toString(), i % 2 ? "2" : "1");
+        EXPECT_EQ(o.value("WIG").toString().trimmed(), i % 2 ? "70" : "30");
+        EXPECT_EQ(o.value("VO").toString(), "VO2021");
+    }
+    EXPECT_EQ(recs.at(0).toObject().value("GT5").toString().trimmed(), QStringLiteral("Übergabe"));
+}
+
+TEST_F(GroupsTest, MissingTableDeclinedRefusesLoad)
+{
+    KONFIG_WND w(testsupport::context(), nullptr);
+    ui->replies = {ui::Reply::No};
+    EXPECT_FALSE(w.SETUP(QStringLiteral("2023WI")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Die Gruppendatei ist nicht vorhanden"), table("2023WI")));
+    EXPECT_FALSE(QDir(dp + QStringLiteral("2023WI")).exists());
+}
+
+TEST_F(GroupsTest, CopyFromSingleGroupFileKeepsItsTitlesAndWeights)
+{
+    makeTable(table("2024SO"), standardRecords());
+    // An old single group file of period 2003SO, trade area 1, 32 records.
+    const QString old = dp + QStringLiteral("G12003SO1A.DBF");
+    ASSERT_TRUE(testsupport::context().engine().create(
+        old, {{"UG", 'C', 5, 0}, {"BG", 'C', 25, 0}, {"GG", 'C', 6, 0}}, false));
+    {
+        std::unique_ptr<tables::Db> db =
+            testsupport::context().engine().open(old, tables::Share::Exclusive);
+        ASSERT_TRUE(db);
+        for (int r = 1; r <= 32; ++r) {
+            ASSERT_TRUE(db->appendBlank());
+            if (r <= 25) {
+                EXPECT_TRUE(db->putStr("UG", QString::number(r)));
+                EXPECT_TRUE(db->putStr("BG", QStringLiteral("Bereich %1").arg(r)));
+                EXPECT_TRUE(db->putStr("GG", QString::number(r)));
+            } else if (r <= 27) {
+                EXPECT_TRUE(db->putStr("GG", r == 26 ? "40" : "60"));
+            } else {
+                EXPECT_TRUE(db->putStr("BG", QStringLiteral("Alt-Gruppe %1").arg(r - 27)));
+                EXPECT_TRUE(db->putStr("GG", QString::number(r - 7)));
+            }
+        }
+        db->close();
+    }
+    KONFIG_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    w.PSHCLEAR();
+    ui->paths.push_back(old);
+    ui->replies.push_back(ui::Reply::Yes);
+    w.PSHKOPIE();
+    EXPECT_FALSE(button(w, "PSHKOPIE")->isEnabled());
+    ASSERT_TRUE(
+        ui->shown(QStringLiteral("Anfrage zur Daten-Übernahme"),
+                  QStringLiteral("Teil 1 Zeitraum 2003SO Beruf Energie- und Gebäudetechnik")))
+        << ui->log().join('\n').toStdString();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Anfrage zur Daten-Übernahme"),
+                          QStringLiteral("1    |Bereich 1")));
+    EXPECT_EQ(ui->tones.size(), 1u);
+    EXPECT_EQ(field(w, 1), "1");
+    EXPECT_EQ(field(w, 74), QStringLiteral("Bereich 25"));
+    EXPECT_EQ(field(w, 75), "25");
+    EXPECT_EQ(field(w, 76), "40");
+    EXPECT_EQ(field(w, 77), "60");
+    EXPECT_EQ(field(w, 78), QStringLiteral("Alt-Gruppe 1"));
+    EXPECT_EQ(field(w, 79), "21");
+    EXPECT_EQ(field(w, 86), QStringLiteral("Alt-Gruppe 5"));
+    EXPECT_EQ(field(w, 87), "25");
+    EXPECT_TRUE(button(w, "PSHSAVE")->isEnabled());
+
+    // A file without the group fields is refused.
+    const QString bad = dp + QStringLiteral("G12003SO9.DBF");
+    ASSERT_TRUE(testsupport::context().engine().create(bad, {{"XX", 'C', 5, 0}}, false));
+    ui->paths.push_back(bad);
+    ui->boxes.clear();
+    w.PSHKOPIE();
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_NE(ui->boxes[0].text.indexOf(QStringLiteral("keine Gruppen-Datei")), -1);
+}
+
+TEST_F(GroupsTest, OutdatedTableIsRebuiltWithItsRecords)
+{
+    // The layout of older programs: no Fachgespräch field.
+    tables::Structure oldLayout = tables::DBSTRUC_WICHTUNG();
+    oldLayout.pop_back();
+    auto recs = standardRecords();
+    recs.push_back({{"VO", "VO2021"}, {"TEIL", "1"}, {"KZ", "9"}, {"*", ""}});
+    makeTable(table("2024SO"), recs, oldLayout);
+
+    KONFIG_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                          QStringLiteral("Es wurde eine Datei-Reorganisation durchgeführt.\r\n") +
+                              table("2024SO") + QStringLiteral("\r\n und korrekt beendet.\r\n")))
+        << ui->log().join('\n').toStdString();
+    const QJsonArray read = dbfread(table("2024SO"));
+    EXPECT_EQ(read.size(), 16);
+    EXPECT_EQ(lastFields.size(), 96);
+    EXPECT_EQ(lastFields.last().toString(), "FG2");
+    EXPECT_EQ(findRecord(read, "1", "1").value("GT1").toString().trimmed(), "Planung");
+    // The old layout meant a Fachgespräch weight of 20 to every reader; the rebuild keeps it.
+    for (const QJsonValue& v : read)
+        EXPECT_EQ(v.toObject().value("FG2").toString().trimmed(), "20");
+    // Only the table is left in the period folder.
+    EXPECT_EQ(QDir(dp + QStringLiteral("2024SO")).entryList(QDir::Files),
+              QStringList{QStringLiteral("24SO_WICHTUNG.DBF")});
+    EXPECT_EQ(field(w, 78), "Planung");
+    check(w, "CHK2")->setChecked(true);
+    w.PSHHOLE();
+    EXPECT_EQ(field(w, 90), "20");
+}
+
+TEST_F(GroupsTest, RebuildThatCannotHaveTheTableLeavesItAlone)
+{
+    tables::Structure oldLayout = tables::DBSTRUC_WICHTUNG();
+    oldLayout.pop_back();
+    makeTable(table("2024SO"), standardRecords(), oldLayout);
+    const QByteArray before = groupstest::readAll(table("2024SO"));
+    // Another open holds the table: the rebuild must not touch it.
+    std::unique_ptr<tables::Db> other =
+        testsupport::context().engine().open(table("2024SO"), tables::Share::Shared);
+    ASSERT_TRUE(other && other->isOpen());
+    KONFIG_WND w(testsupport::context(), nullptr);
+    w.REORG(table("2024SO"));
+    EXPECT_TRUE(
+        ui->shown(QString(), QStringLiteral("konnte zur Reorganisation nicht umbenannt werden !")));
+    other->close();
+    EXPECT_EQ(groupstest::readAll(table("2024SO")), before);
+    EXPECT_EQ(QDir(dp + QStringLiteral("2024SO")).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(GroupsTest, SavingIntoAnotherPeriodCopiesTheShownDefinition)
+{
+    makeTable(table("2024SO"), standardRecords());
+    auto other = standardRecords();
+    other[0]["GT1"] = "Anders";
+    other[0]["G11"] = "100";
+    makeTable(table("2025SO"), other);
+
+    KONFIG_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    w.sle(2)->setText(QStringLiteral("Aus 2024"));
+    // The year is changed without loading: the fields still hold the definition of 2024SO.
+    w.findChild<QDateEdit*>(QStringLiteral("DTP1"))->setDate(QDate(2025, 1, 1));
+    ui->replies.push_back(ui::Reply::Yes);
+    w.PSHSAVE();
+    ASSERT_FALSE(ui->boxes.empty());
+    const ui::ShownBox& q = ui->boxes.front();
+    EXPECT_EQ(q.caption, "Achtung");
+    EXPECT_EQ(
+        q.text,
+        QStringLiteral("Ein Gruppen-Eintrag ist in der Datei\r\n") + table("2025SO") +
+            QStringLiteral(
+                "\r\nbereits vorhanden !\r\n\r\nSoll dieser Eintrag mit dem Inhalt der Datei\r\n") +
+            table("2024SO") + QStringLiteral("\r\nüberschrieben werden ?"));
+    const QJsonObject copied = findRecord(dbfread(table("2025SO")), "1", "1");
+    EXPECT_EQ(copied.value("GT1").toString().trimmed(), "Planung");
+    EXPECT_EQ(copied.value("B11").toString().trimmed(), "Aus 2024");
+    EXPECT_EQ(findRecord(dbfread(table("2024SO")), "1", "1").value("B11").toString().trimmed(),
+              "Schriftlich");
+    // The window now shows the period it saved.
+    EXPECT_EQ(label(w, "TXT101"), table("2025SO"));
+}
+
+// The overwrite question names the files as they are spelt: on this file system an upper-cased
+// path names another file.
+TEST_F(GroupsTest, OverwriteQuestionNamesTheFileAsItIs)
+{
+    makeTable(table("2024SO"), standardRecords());
+    makeTable(table("2025SO"), standardRecords());
+    const struct {
+        QDate target;
+        QString text;
+    } cases[] = {
+        {QDate(2024, 1, 1),
+         QStringLiteral("Die bestehenden Einträge in der Gruppen-Datei\r\n") + table("2024SO") +
+             QStringLiteral("\r\nsoll überschrieben werden !\r\n\r\nEintrag überschreiben ?")},
+        {QDate(2025, 1, 1),
+         QStringLiteral("Ein Gruppen-Eintrag ist in der Datei\r\n") + table("2025SO") +
+             QStringLiteral("\r\nbereits vorhanden !\r\n\r\nSoll dieser Eintrag mit dem "
+                            "Inhalt der Datei\r\n") +
+             table("2024SO") + QStringLiteral("\r\nüberschrieben werden ?")},
+    };
+    ASSERT_NE(table("2024SO"), table("2024SO").toUpper());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.year());
+        const QByteArray before =
+            groupstest::readAll(table("2024SO")) + groupstest::readAll(table("2025SO"));
+        KONFIG_WND w(testsupport::context(), nullptr);
+        ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+        w.findChild<QDateEdit*>(QStringLiteral("DTP1"))->setDate(c.target);
+        ui->boxes.clear();
+        ui->replies.push_back(ui::Reply::No);
+        w.PSHSAVE();
+        ASSERT_FALSE(ui->boxes.empty());
+        EXPECT_EQ(ui->boxes.front().caption, "Achtung");
+        EXPECT_EQ(ui->boxes.front().text, c.text);
+        EXPECT_TRUE(ui->shown("Hinweis", "Die Daten wurden nicht gespeichert !"));
+        EXPECT_EQ(groupstest::readAll(table("2024SO")) + groupstest::readAll(table("2025SO")),
+                  before);
+    }
+}
+
+TEST_F(GroupsTest, PeriodFolderThatCannotBeMadeStopsTheLoad)
+{
+    // A file stands where the period folder would go.
+    QFile blocker(dp + QStringLiteral("2023SO"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    KONFIG_WND w(testsupport::context(), nullptr);
+    ui->replies = {ui::Reply::Yes};
+    EXPECT_FALSE(w.SETUP(QStringLiteral("2023SO")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Abbruch"),
+                          QStringLiteral("Der neue Pfad konnte nicht generiert werden !")))
+        << ui->log().join('\n').toStdString();
+    EXPECT_FALSE(ui->shown(QStringLiteral("Info")));
+}
+
+TEST_F(GroupsTest, FileInfoShowsTheStructureOfTheShownTable)
+{
+    makeTable(table("2024SO"), standardRecords());
+    // The structure viewer is the one the start-up connects.
+    struct Tools final : edk::groups::TableStructureViewer {
+        void showFileStructure(QWidget* owner, const QString& file) override
+        {
+            edk::tools::dateiInfoZeigen(testsupport::context(), owner, file);
+        }
+    } tools;
+    edk::groups::GroupsShell services;
+    services.tools = &tools;
+    KONFIG_WND w(testsupport::context(), nullptr);
+    w.setShell(services);
+    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    QString path, fields;
+    ui->dialogHandlers.push_back([&](QDialog& d) {
+        path = d.findChild<QLineEdit*>(QStringLiteral("SLE1"))->text();
+        fields = d.findChild<QLabel*>(QStringLiteral("TXT4"))->text();
+        return int(QDialog::Rejected);
+    });
+    w.PSHINFO();
+    ASSERT_EQ(ui->dialogs.size(), 1u);
+    EXPECT_EQ(ui->dialogs[0], QStringLiteral("Datei-Struktur-Info"));
+    EXPECT_EQ(path, table("2024SO"));
+    EXPECT_EQ(fields, QStringLiteral("96"));
+}
+
+// The trade-area and file-info buttons open the windows of the areas handed in; without them
+// the trade-area button does nothing and the file info is the window's own short list.
+TEST_F(GroupsTest, TradeAreaAndFileInfoButtonsGoThroughTheHandedInAreas)
+{
+    makeTable(table("2024SO"), standardRecords());
+    struct Admin final : edk::groups::TradeAreaWindow {
+        QStringList codes;
+        void openTradeAreas(QWidget*, const QString& code) override { codes << code; }
+    } admin;
+    struct Tools final : edk::groups::TableStructureViewer {
+        QStringList files;
+        void showFileStructure(QWidget*, const QString& file) override { files << file; }
+    } tools;
+    for (const bool handedIn : {true, false}) {
+        ui->boxes.clear();
+        admin.codes.clear();
+        tools.files.clear();
+        edk::groups::GroupsShell services;
+        if (handedIn) {
+            services.admin = &admin;
+            services.tools = &tools;
+        }
+        KONFIG_WND w(testsupport::context(), nullptr);
+        w.setShell(services);
+        ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+        ui->boxes.clear();
+        w.PSHBERUF();
+        w.PSHINFO();
+        EXPECT_EQ(admin.codes, handedIn ? QStringList{"1"} : QStringList{}) << handedIn;
+        EXPECT_EQ(tools.files, handedIn ? QStringList{table("2024SO")} : QStringList{}) << handedIn;
+        EXPECT_EQ(ui->shown(QStringLiteral("Datei-Info"), QStringLiteral("Anzahl Felder: 96")),
+                  !handedIn)
+            << ui->log().join('\n').toStdString();
+    }
+}
+
+TEST_F(GroupsTest, TableOpenElsewhereLoadsWithoutRebuild)
+{
+    makeTable(table("2024SO"), standardRecords());
+    std::unique_ptr<tables::Db> other =
+        testsupport::context().engine().open(table("2024SO"), tables::Share::Shared);
+    ASSERT_TRUE(other && other->isOpen());
+    KONFIG_WND w(testsupport::context(), nullptr);
+    EXPECT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    EXPECT_FALSE(ui->shown(QStringLiteral("Hinweis"))) << ui->log().join('\n').toStdString();
+    EXPECT_FALSE(ui->shown(QString(), QStringLiteral("Reorganisation")));
+    other->close();
+}
+
+namespace
+{
+// The real engine, except that taking the records over fails.
+class FailingAppendEngine : public tables::Engine
+{
+  public:
+    explicit FailingAppendEngine(tables::Engine& real) : real_(real) {}
+    std::unique_ptr<tables::Db> open(const QString& p, tables::Share s, bool ro) override
+    {
+        return real_.open(p, s, ro);
+    }
+    bool create(const QString& p, const tables::Structure& s, bool ansi) override
+    {
+        return real_.create(p, s, ansi);
+    }
+    using tables::Engine::appendFrom; // the overloads on an open table go through the file name
+    using tables::Engine::sortTo;
+    long long appendFrom(tables::Db&, const QString&) override { return -1; }
+    bool sortTo(const QString& a, const QString& b, const QStringList& f) override
+    {
+        return real_.sortTo(a, b, f);
+    }
+    QString lastError() const override { return QStringLiteral("append refused"); }
+
+  private:
+    tables::Engine& real_;
+};
+} // namespace
+
+TEST_F(GroupsTest, FailedRebuildKeepsTheOldTable)
+{
+    tables::Structure oldLayout = tables::DBSTRUC_WICHTUNG();
+    oldLayout.pop_back();
+    makeTable(table("2024SO"), standardRecords(), oldLayout);
+    const QByteArray before = groupstest::readAll(table("2024SO"));
+    FailingAppendEngine failing(testsupport::context().engine());
+    testsupport::context().setEngine(&failing);
+    KONFIG_WND w(testsupport::context(), nullptr);
+    w.REORG(table("2024SO"));
+    testsupport::context().setEngine(nullptr);
+    EXPECT_TRUE(ui->shown(
+        QStringLiteral("Hinweis"),
+        QStringLiteral(", leider fehlerhaft.\r\nTemp-Datei konnte nicht übernommen werden")))
+        << ui->log().join('\n').toStdString();
+    EXPECT_EQ(groupstest::readAll(table("2024SO")), before);
+    EXPECT_EQ(QDir(dp + QStringLiteral("2024SO")).entryList(QDir::Files),
+              QStringList{QStringLiteral("24SO_WICHTUNG.DBF")});
+}

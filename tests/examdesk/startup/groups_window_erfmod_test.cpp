@@ -1,0 +1,480 @@
+// The batch capture window offscreen, on a stand-in capture window and page: captions and modes,
+// a master of the configuration window loading, the walk from field to field in the entry
+// modes 3, 2 and 1, the hand-over, the unsaved-changes question, saving, drops, the count
+// field, the examiner boxes, the entry-mode dialog and the points field.
+#include "common/foundation/RunContext.h"
+#include "examdesk/groups/SLEMASKE.h"
+#include "examdesk/groups/Window_ERFMOD.h"
+#include "examdesk/shell/Shell_Environment.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/support/aufgabentabelle_fixture.h"
+#include "examdesk/support/program_commands.h"
+#include "support/run_context.h"
+
+#include <QCheckBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace edk::groups;
+using tasktest::kKey;
+using tasktest::StubErfassung;
+using tasktest::TaskTest;
+
+namespace
+{
+
+void pump()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Types `text` into the field and leaves it with Tab (or Enter, which moves on the same way).
+void tippe(QLineEdit* e, const QString& text, Qt::Key key = Qt::Key_Tab)
+{
+    e->setFocus();
+    pump();
+    e->selectAll();
+    QTest::keyClicks(e, text);
+    QTest::keyClick(e, key);
+    pump();
+}
+
+QStringList spalte(const Zeilen& z, int c)
+{
+    QStringList out;
+    for (const Zeile& r : z)
+        out << r[c];
+    return out;
+}
+
+} // namespace
+
+class TasktablesWindow : public TaskTest
+{
+  protected:
+    StubErfassung erf;
+    std::unique_ptr<SLEGRP_WND> w;
+
+    // The window on the page for row `field`, shown and active, with a new table of `n` tasks.
+    void oeffne(const QString& field = "SLE1", int n = 0)
+    {
+        w = std::make_unique<SLEGRP_WND>(testsupport::context(), erf.seite);
+        ASSERT_TRUE(w->SETUP(erf.seite, field));
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        if (n > 0) {
+            w->sle(5)->setText(QString::number(n));
+            w->TABELLECREATE(nullptr);
+            pump();
+        }
+    }
+    void TearDown() override
+    {
+        if (w)
+            w->hide();
+        w.reset();
+        TaskTest::TearDown();
+    }
+};
+
+TEST_F(TasktablesWindow, CaptionsAndModes)
+{
+    erf.seite->titel = "Montage";
+    oeffne("SLE10");
+    EXPECT_EQ(w->windowTitle(), "Stapelerfassung zu Zeile 4 aus Montage");
+    EXPECT_TRUE(ui->shown("Hinweis", "gibt es nocht nicht !")) << "no master for row 4 yet";
+    EXPECT_FALSE(w->chk(6)->isEnabled());
+    EXPECT_FALSE(w->changed());
+
+    testsupport::context().CHK6_MERKER = false;
+    SLEGRP_WND menu(testsupport::context(), nullptr);
+    ASSERT_TRUE(menu.SETUP(nullptr, "Test"));
+    EXPECT_EQ(menu.windowTitle(),
+              "Stapelerfassung zu unbekannter Anforderung aus unbekanntem Prüfungsteil");
+    EXPECT_FALSE(menu.chk(5)->isChecked());
+    EXPECT_FALSE(menu.chk(5)->isEnabled());
+    EXPECT_TRUE(menu.chk(6)->isEnabled());
+    EXPECT_FALSE(menu.chk(6)->isChecked());
+    EXPECT_TRUE(menu.button("PSHDRUCKSERIE")->isEnabled());
+    EXPECT_FALSE(menu.button("PSHLADE")->isEnabled());
+    EXPECT_FALSE(menu.button("PSHERFMODUS")->isEnabled());
+    EXPECT_FALSE(menu.WARNSAVE()) << "menu mode never asks";
+    EXPECT_EQ(testsupport::context().settings().TabPath, tabellen) << "the current period's folder";
+}
+
+TEST_F(TasktablesWindow, MenuCommandOpensTheWindowAndTheFolderButtonShowsTheTableFolder)
+{
+    edk::shell::LocalShellEnvironment env(root.file("shell.ini"));
+    env.programDir = root.path() + "/";
+    env.data = dp;
+    env.install = dp;
+    env.temp = root.path() + "/";
+    env.endFlag = true;
+    edk::shell::STANDARDSHELLWINDOW shell(testsupport::context(), env);
+    testsupport::wireProgramCommands(shell);
+    shell.setAttribute(Qt::WA_DontShowOnScreen);
+    ASSERT_TRUE(shell.hasHandler(28788));
+    QStringList opened;
+    const FolderOpener record = [&](QWidget*, const QString& folder) { opened << folder; };
+    ui->dialogHandlers.push_back([&](QDialog& d) {
+        auto& t = dynamic_cast<SLEGRP_WND&>(d);
+        EXPECT_EQ(t.parent(), &shell);
+        t.button("PSHEXPLORER")->click();
+        return int(QDialog::Rejected);
+    });
+    for (const QString& rights : {QStringLiteral("J "), QStringLiteral("NNJ")}) {
+        ui->dialogs.clear();
+        testsupport::context().RECHTESTRING = rights;
+        DRUCKTABELLE(testsupport::context(), &shell, testsupport::context().RECHTESTRING, record);
+        EXPECT_EQ(ui->dialogs.empty(), rights != "J ") << rights.toStdString();
+    }
+    EXPECT_EQ(opened, QStringList{tabellen});
+}
+
+TEST_F(TasktablesWindow, MasterOfTheConfigurationWindowLoads)
+{
+    makeTable(table("2024SO"), standardRecords());
+    {
+        KONFIG_WND k(testsupport::context(), nullptr);
+        ASSERT_TRUE(k.SETUP("2024SO"));
+        k.sle(1)->setText("1-4");
+        k.sle(2)->setText("Schaltplan");
+        ui->replies.push_back(ui::Reply::Yes);
+        k.TABELLESCHREIBENLEER(k.sle(1));
+    }
+    ASSERT_TRUE(QFileInfo::exists(tabellen + "24SO1GP1_Planung_Schaltplan_LEER.TAB"));
+    oeffne("SLE1");
+    EXPECT_EQ(w->datei(), tabellen + "24SO1GP1_Planung_Schaltplan_LEER.TAB");
+    EXPECT_EQ(spalte(w->zeilen(), PROZ), QStringList({"25", "25", "25", "25"}));
+    EXPECT_EQ(spalte(w->zeilen(), AUFG),
+              QStringList({"Aufgabe 1", "Aufgabe 2", "Aufgabe 3", "Aufgabe 4"}));
+    EXPECT_EQ(w->txt(4)->text(), "100,000");
+    EXPECT_EQ(w->nItem(), 1);
+    EXPECT_TRUE(w->chk(5)->isChecked()) << "the master is read without points, the window "
+                                           "opens to capture all data";
+    EXPECT_FALSE(w->changed());
+    EXPECT_EQ(w->texte().size(), 4);
+}
+
+TEST_F(TasktablesWindow, WalkInEntryModes)
+{
+    struct Case {
+        const char* mode;
+        QString csle;
+        std::vector<std::pair<int, QString>> typed; // field, text, in order
+        QStringList row1;                           // P1, P2, P3 stored
+    } cases[] = {
+        {"3", "123", {{1, "80"}, {2, "70"}, {3, "60"}}, {"80", "70", "60"}},
+        {"2", "13", {{1, "80"}, {3, "60"}}, {"80", "80", "60"}},
+        {"1", "1", {{1, "70"}}, {"70", "70", "70"}},
+    };
+    for (const Case& c : cases) {
+        testsupport::context().settings().ErfassModus = c.mode;
+        oeffne("SLE1", 3);
+        EXPECT_EQ(w->csle(), c.csle) << c.mode;
+        EXPECT_EQ(w->sle(2)->isEnabled(), QString(c.mode) == "3") << c.mode;
+        for (const auto& [f, t] : c.typed) {
+            EXPECT_EQ(w->nItem(), 1) << c.mode;
+            tippe(w->sle(f), t, QString(c.mode) == "2" ? Qt::Key_Return : Qt::Key_Tab);
+        }
+        EXPECT_EQ(w->nItem(), 2) << c.mode << ": the last open field moves on";
+        const Zeile& z = w->zeilen()[0];
+        EXPECT_EQ(QStringList({z[P1], z[P2], z[P3]}), c.row1) << c.mode;
+        EXPECT_TRUE(w->changed());
+        EXPECT_EQ(testsupport::context().LETZTER_WERT, c.typed.back().second);
+    }
+    // Mode 1: leaving the only field unchanged stays on the row.
+    tippe(w->sle(1), "");
+    EXPECT_EQ(w->nItem(), 2);
+    // Points above 100 are refused and the field keeps the focus.
+    tippe(w->sle(1), "101");
+    EXPECT_TRUE(ui->shown("Fehler", "Sie haben mehr als 100 Punkte vergeben"));
+    EXPECT_EQ(w->sle(1)->text(), "");
+    EXPECT_EQ(w->nItem(), 2);
+}
+
+TEST_F(TasktablesWindow, HandOverAndClosing)
+{
+    oeffne("SLE4", 2);
+    EXPECT_FALSE(w->okButton()->isEnabled());
+    for (int r = 0; r < 2; ++r) {
+        tippe(w->sle(1), r ? "45" : "80");
+        tippe(w->sle(2), "50");
+        tippe(w->sle(3), "55");
+    }
+    EXPECT_EQ(ui->tones, (std::vector<std::pair<int, int>>{{400, 111}})) << "end of the table";
+    EXPECT_EQ(w->txt(1)->text(), "62,500");
+    ASSERT_TRUE(w->okButton()->isEnabled());
+
+    // Cancel in the question: the values are handed over, the window stays.
+    ui->replies = {ui::Reply::Cancel};
+    w->PSHOK();
+    ASSERT_EQ(erf.seite->updates.size(), 1u);
+    EXPECT_EQ(erf.seite->updates[0].first, "SLE4");
+    EXPECT_EQ(erf.seite->updates[0].second, QStringList({"63", "50", "55"}));
+    EXPECT_TRUE(w->isVisible());
+    // No: closes and the changes count as dropped.
+    ui->replies = {ui::Reply::No};
+    w->PSHOK();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->result(), QDialog::Accepted);
+}
+
+TEST_F(TasktablesWindow, UnsavedQuestionAndSaving)
+{
+    oeffne("SLE1", 2);
+    for (int r = 0; r < 2; ++r) {
+        tippe(w->sle(1), "80");
+        tippe(w->sle(2), "80");
+        tippe(w->sle(3), "90");
+    }
+    const QString ziel = w->TABELLENNAME("NAME");
+    EXPECT_EQ(ziel,
+              tabellen + "24SO1GP1_Planung_14_MllerLdenscheidtJrg" + QString(kKey) + "12345.TAB");
+
+    struct Case {
+        const char* name;
+        std::deque<ui::Reply> replies;
+        std::deque<QString> paths;
+        bool staysOpen;
+        bool changedAfter;
+    } cases[] = {
+        {"cancel", {ui::Reply::Cancel}, {}, true, true},
+        {"yes, save dialog cancelled", {ui::Reply::Yes}, {""}, true, true},
+        {"yes, write fails", {ui::Reply::Yes}, {root.file("nix/da.TAB")}, true, true},
+        {"yes, saved", {ui::Reply::Yes}, {ziel}, false, false},
+    };
+    for (const Case& c : cases) {
+        ui->boxes.clear();
+        ui->replies = c.replies;
+        ui->paths = c.paths;
+        EXPECT_EQ(w->WARNSAVE(), c.staysOpen) << c.name;
+        EXPECT_EQ(w->changed(), c.changedAfter) << c.name;
+    }
+    EXPECT_TRUE(ui->shown("Tabelle schreiben", "die Tabelle wurde geschrieben !"));
+    // The file outside our reader: CP1252, CR LF, line 4 with the candidate and examiners.
+    const QString script = R"(
+import csv, sys
+data = open(sys.argv[1], 'rb').read()
+assert data.count(b'\n') == data.count(b'\r\n') and data.endswith(b'\r\n')
+rows = list(csv.reader(data.decode('cp1252').splitlines(), delimiter=';'))
+print('|'.join(rows[3]), '|'.join(rows[5]), len(rows[6]))
+)";
+    EXPECT_EQ(python(script, {ziel}),
+              "T|Müller-Lüdenscheidt, Jörg|0815|Prüfer Eins|Prüfer Zwei|Prüfer Drei "
+              "W|1|80|80|90|50,000|125,000|40,000|40,000|45,000| 11");
+
+    // A failed write said so and kept the unsaved state.
+    w->sle(1)->setFocus();
+    ui->boxes.clear();
+    ui->replies = {ui::Reply::Yes};
+    ui->paths = {root.file("nix/da.TAB")};
+    w->PSHRECHNE();
+    EXPECT_TRUE(w->WARNSAVE());
+    EXPECT_TRUE(ui->shown("Tabelle erzeugen", "Tabelle konnte nicht erzeugt werden !"));
+    EXPECT_TRUE(w->changed());
+
+    // Reopened: the candidate's table is found and loaded with its points.
+    ui->replies.clear();
+    ui->paths.clear();
+    oeffne("SLE1");
+    EXPECT_EQ(w->datei(), ziel);
+    EXPECT_EQ(spalte(w->zeilen(), P3), QStringList({"90", "90"}));
+    EXPECT_TRUE(w->chk(5)->isChecked());
+}
+
+TEST_F(TasktablesWindow, IncompleteTablesSaveOnlyAsMaster)
+{
+    oeffne("SLE1", 2);
+    const QString master = tabellen + "24SO1GP1_Planung_14_LEER.TAB";
+    ui->paths = {master};
+    EXPECT_FALSE(w->PSHSAVE()) << "no points were saved";
+    EXPECT_FALSE(ui->shown("Wichtiger Hinweis")) << "weights in the band: no warning";
+    EXPECT_FALSE(w->chk(5)->isChecked());
+    EXPECT_TRUE(w->changed());
+    EXPECT_EQ(groupstest::readAll(master).split('\n').at(4), "W;;;;;50,000;;;;;\r");
+
+    // Weights out of the band: the warning; the master exists: No writes nothing.
+    w->chk(4)->click();
+    tippe(w->sle(4), "20");
+    ui->replies = {ui::Reply::No};
+    ui->paths = {master};
+    const QByteArray before = groupstest::readAll(master);
+    EXPECT_FALSE(w->PSHSAVE());
+    EXPECT_TRUE(ui->shown("Wichtiger Hinweis", "99.99 bis 100.009"));
+    EXPECT_TRUE(ui->shown("Wichtiger Hinweis !", "Die leere Master-Tabelle ist bereits vorhanden"));
+    EXPECT_EQ(ui->paths.size(), 1u) << "no save dialog";
+    EXPECT_EQ(groupstest::readAll(master), before);
+}
+
+TEST_F(TasktablesWindow, DroppedFilesAndTexts)
+{
+    oeffne("SLE1");
+    const QString a = root.file("a.TAB"), b = root.file("b.TAB"), c = root.file("c.TAB");
+    schreibe(a, tabelle({{{"10", "20", "30", "40", "Eins"}}, {{"", "", "", "60", "Zwei"}}}));
+    schreibe(b, tabelle({{{"1", "1", "1", "100", "B"}}}));
+    schreibe(c, "T;kein Inhalt\r\n");
+    auto drop = [&](QWidget* target, const QStringList& files) {
+        auto* mime = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString& f : files)
+            urls << QUrl::fromLocalFile(f);
+        mime->setUrls(urls);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDropEvent ev(QPointF(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &ev);
+        delete mime;
+    };
+    drop(w->sle(6), {b});
+    EXPECT_TRUE(w->zeilen().empty()) << "only the list and the loaded-table field take drops";
+    w->chk(5)->setChecked(true); // the drop keeps the box as it is
+    drop(w->liste()->viewport(), {a, b, c});
+    EXPECT_EQ(w->datei(), a);
+    EXPECT_EQ(w->txt(5)->text(), a);
+    EXPECT_EQ(spalte(w->zeilen(), AUFG), QStringList({"Eins", "Zwei"}));
+    EXPECT_EQ(spalte(w->zeilen(), P1), QStringList({"10", ""})) << "all data box ticked";
+    EXPECT_FALSE(w->sle(5)->isEnabled());
+    EXPECT_TRUE(w->changed());
+
+    // Automatic texts and one text; the text field refuses the separator.
+    w->sle(6)->clear();
+    w->PSHAUTO();
+    EXPECT_EQ(spalte(w->zeilen(), AUFG), QStringList({"Aufgabe 01", "Aufgabe 02"}));
+    w->sle(6)->setFocus();
+    QTest::keyClicks(w->sle(6), "a;b");
+    EXPECT_EQ(w->sle(6)->text(), "ab");
+
+    drop(w->txt(5), {c});
+    EXPECT_TRUE(ui->shown("Fehler", "Keine gültige Tabelle !"));
+    EXPECT_TRUE(w->zeilen().empty());
+    EXPECT_TRUE(w->sle(5)->isEnabled());
+}
+
+TEST_F(TasktablesWindow, CountFieldResetAndExaminerBoxes)
+{
+    oeffne("SLE1");
+    tippe(w->sle(5), "4");
+    ASSERT_EQ(w->zeilen().size(), 4u);
+    tippe(w->sle(1), "80");
+    tippe(w->sle(2), "70");
+    tippe(w->sle(3), "60");
+    tippe(w->sle(1), "50");
+    ASSERT_EQ(w->nItem(), 2);
+
+    // The same count again keeps the rows; another count asks first.
+    tippe(w->sle(5), "4");
+    EXPECT_EQ(w->zeilen()[0][P1], "80");
+    ui->replies = {ui::Reply::No};
+    tippe(w->sle(5), "6");
+    EXPECT_TRUE(ui->shown("Hinweis", "bereits erfasste Punkte"));
+    EXPECT_EQ(w->zeilen().size(), 4u);
+    EXPECT_EQ(w->sle(5)->text(), "4");
+
+    // Unticking examiner 3 on row 2 shows row 1 with its own values.
+    w->chk(3)->click();
+    pump();
+    EXPECT_EQ(w->nItem(), 1);
+    EXPECT_EQ(w->csle(), "12");
+    EXPECT_EQ(w->sle(1)->text(), "80");
+    EXPECT_FALSE(w->sle(3)->isEnabled());
+    tippe(w->sle(1), "80");
+    tippe(w->sle(2), "70");
+    EXPECT_EQ(w->zeilen()[0][P1], "80") << "row 1 keeps its values";
+    EXPECT_EQ(w->zeilen()[0][P3], "60");
+
+    // Reset: no table, no totals, no hand-over.
+    w->PSHRESET();
+    EXPECT_TRUE(w->zeilen().empty());
+    EXPECT_FALSE(w->okButton()->isEnabled());
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(w->txt(i)->text(), "") << i;
+    EXPECT_EQ(w->liste()->rowCount(), 0);
+}
+
+TEST_F(TasktablesWindow, EntryModeDialogStoresTheSetting)
+{
+    testsupport::context().settings().ErfassModus = "2";
+    ERFMOD_WND d(testsupport::context(), nullptr);
+    ASSERT_TRUE(d.SETUP());
+    EXPECT_TRUE(d.findChild<QRadioButton*>("RB2")->isChecked());
+    d.findChild<QRadioButton*>("RB1")->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(testsupport::context().settings().ErfassModus, "1");
+    EXPECT_EQ(edk::GETREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", QString(),
+                                     "ErfassModus", false),
+              "1");
+
+    testsupport::context().settings().ErfassModus = "7";
+    ERFMOD_WND e(testsupport::context(), nullptr);
+    e.SETUP();
+    EXPECT_EQ(testsupport::context().settings().ErfassModus, "3");
+    e.PSHCANCEL();
+    EXPECT_EQ(edk::GETREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", QString(),
+                                     "ErfassModus", false),
+              "1")
+        << "cancel leaves the stored mode";
+
+    // From the task-table window: the capture window is told.
+    oeffne("SLE1", 2);
+    ui->dialogHandlers.push_back([](QDialog& dlg) {
+        dlg.findChild<QRadioButton*>("RB2")->click();
+        return dlg.result();
+    });
+    w->PSHERFMODUS();
+    EXPECT_EQ(w->txt(50)->text(), "2");
+    EXPECT_EQ(erf.modeUpdates, 1);
+    EXPECT_EQ(w->csle(), "13");
+    EXPECT_FALSE(w->sle(2)->isEnabled());
+}
+
+TEST_F(TasktablesWindow, PointsFieldPlusAndDoubleClick)
+{
+    auto* page = erf.seite;
+    std::vector<SLEMASKE*> felder;
+    for (int n : {1, 2, 4, 5}) {
+        auto* f = new SLEMASKE(page);
+        f->setObjectName(QString("SLE%1").arg(n));
+        f->setBesitzer(page, testsupport::context());
+        felder.push_back(f);
+    }
+    erf.show();
+    erf.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&erf));
+
+    testsupport::context().LETZTER_WERT = " 7 ";
+    felder[0]->setFocus();
+    QTest::keyClick(felder[0], Qt::Key_Plus);
+    EXPECT_EQ(felder[0]->text(), "7");
+    EXPECT_FALSE(felder[0]->hasFocus());
+
+    struct Case {
+        int field;
+        bool checkFails;
+        bool opens;
+        QString title;
+    } cases[] = {
+        {0, true, false, ""},
+        {2, false, true, "Stapelerfassung zu Zeile 2 aus Planung"},
+        {3, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        ui->dialogs.clear();
+        ui->boxes.clear();
+        erf.checks = 0;
+        erf.checkFails = c.checkFails;
+        QTest::mouseDClick(felder[c.field], Qt::LeftButton);
+        EXPECT_EQ(erf.checks, 1) << c.field;
+        EXPECT_EQ(!ui->dialogs.empty(), c.opens) << c.field;
+        if (c.opens) {
+            EXPECT_EQ(ui->dialogs.front(), c.title);
+        }
+        EXPECT_EQ(ui->shown("Prüfer", "Es müssen 3 Prüfer erfasst sein !"), c.checkFails);
+    }
+}

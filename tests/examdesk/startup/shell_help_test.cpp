@@ -1,0 +1,269 @@
+// The program's help: every topic a window, control or menu item names has its page, the pages
+// link only to pages that exist, the start guide is built from the first-steps pages, and the
+// help commands and F1 open the help window.
+#include "common/foundation/Fensterplatz.h"
+#include "common/foundation/help/HelpBook.h"
+#include "common/foundation/help/Window_HILFE.h"
+#include "examdesk/shell/Window_PASSW.h"
+#include "examdesk/shell/Window_ZUGANG.h"
+#include "examdesk/support/shell_fixture.h"
+#include "support/help_pages.h"
+
+#include <QDirIterator>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+#include <QXmlStreamReader>
+#include <set>
+
+namespace
+{
+
+using shelltest::ShellTest;
+
+QString readText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Every help topic the sources name: on a window or control, on the main window, on a menu item.
+std::set<QString> topicsInTheCode()
+{
+    std::set<QString> topics{edk::kHelpContentsTopic};
+    static const QRegularExpression setter(QStringLiteral("setHelpTopic\\(([^;]*)\\);"));
+    static const QRegularExpression property(
+        QStringLiteral("setProperty\\(\"helpContext\",\\s*QStringLiteral\\(\"([^\"]+)\"\\)"));
+    static const QRegularExpression accessor(
+        QStringLiteral("helpTopic\\(\\)\\s*\\{\\s*return QStringLiteral\\(\"([^\"]+)\"\\)"));
+    static const QRegularExpression literal(QStringLiteral("QStringLiteral\\(\"([^\"]+)\"\\)"));
+    for (const char* folder : {"common", "examdesk", "certdesk"}) {
+        QDirIterator it(QStringLiteral(EDK_SOURCE_DIR "/") + folder, {"*.cpp", "*.h"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString text = readText(it.next());
+            for (auto m = setter.globalMatch(text); m.hasNext();)
+                for (auto l = literal.globalMatch(m.next().captured(1)); l.hasNext();)
+                    topics.insert(l.next().captured(1));
+            for (const auto* re : {&property, &accessor})
+                for (auto m = re->globalMatch(text); m.hasNext();)
+                    topics.insert(m.next().captured(1));
+        }
+    }
+    for (const auto& e : edk::shell::menuTable())
+        if (*e.help)
+            topics.insert(QString::fromUtf8(e.help));
+    return topics;
+}
+
+// The links of a page (href of <a> and <link>); empty and `ok` false when it is not well formed.
+QStringList linksOf(const QString& path, bool* ok)
+{
+    QXmlStreamReader xml(readText(path));
+    QStringList links;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement &&
+            xml.attributes().hasAttribute(QStringLiteral("href")))
+            links << xml.attributes().value(QStringLiteral("href")).toString();
+    *ok = !xml.hasError();
+    return links;
+}
+
+TEST(HelpPages, EveryTopicNamedInTheCodeHasItsPage)
+{
+    const std::set<QString> topics = topicsInTheCode();
+    // The scan finds the topics of windows, controls, menu items and the shared dialogs.
+    for (const char* known : {"Inhalt", "ErfassungGP1", "Haupt", "TC2", "Gruppe_G", "File_Exit",
+                              "Help_Index", "Zeitbox", "Vorschau", "Formular-Druck", "Konfig"})
+        EXPECT_TRUE(topics.count(known)) << known;
+    for (const QString& topic : topics)
+        EXPECT_TRUE(QFile::exists(testsupport::helpSource() + topic + ".html"))
+            << "no page for the help topic " << topic.toStdString();
+}
+
+TEST(HelpPages, PagesAreWellFormedLinkOnlyToPagesAndAreReachable)
+{
+    const QString source = testsupport::helpSource();
+    const QStringList pages = QDir(source).entryList({"*.html"}, QDir::Files);
+    ASSERT_FALSE(pages.isEmpty());
+    std::map<QString, QStringList> links;
+    for (const QString& page : pages) {
+        // the pages are XHTML; libxml2 reads them as the help window and the PDF tool do
+        QString out;
+        EXPECT_EQ(testsupport::runProgram("xmllint", {"--noout", source + page}, &out), 0)
+            << page.toStdString() << out.toStdString();
+        bool ok = false;
+        links[page] = linksOf(source + page, &ok);
+        EXPECT_TRUE(ok) << page.toStdString();
+        for (const QString& link : links[page]) {
+            const QString file = link.section(QLatin1Char('#'), 0, 0);
+            EXPECT_FALSE(link.contains(QLatin1Char(':')))
+                << page.toStdString() << " -> " << link.toStdString();
+            EXPECT_TRUE(QFile::exists(source + file))
+                << page.toStdString() << " -> " << link.toStdString();
+        }
+    }
+    // every page can be reached from the contents
+    std::set<QString> seen{"Inhalt.html"};
+    QStringList queue{"Inhalt.html"};
+    while (!queue.isEmpty())
+        for (const QString& link : links[queue.takeFirst()]) {
+            const QString file = link.section(QLatin1Char('#'), 0, 0);
+            if (file.endsWith(".html") && seen.insert(file).second)
+                queue << file;
+        }
+    for (const QString& page : pages)
+        EXPECT_TRUE(seen.count(page)) << page.toStdString() << " is not reachable";
+    // the book answers every page with its title and lists it under an index word
+    const edk::HelpBook book = edk::HelpBook::load(source);
+    std::set<QString> indexed;
+    for (const auto& e : book.index())
+        indexed.insert(e.page);
+    for (const QString& page : pages) {
+        EXPECT_FALSE(book.title(page).isEmpty()) << page.toStdString();
+        EXPECT_TRUE(indexed.count(page)) << page.toStdString() << " has no index word";
+    }
+}
+
+TEST(HelpPages, BuildLaysDownThePagesAndTheStartGuide)
+{
+    const QString program = QStringLiteral(EDK_PROGRAM_DIR);
+    for (const QString& page : QDir(testsupport::helpSource()).entryList({"*.html", "*.css"}))
+        EXPECT_EQ(shelltest::readFile(program + "Hilfe/" + page),
+                  shelltest::readFile(testsupport::helpSource() + page))
+            << page.toStdString();
+    const QString guide = program + "StarthilfeTorvex.PDF";
+    ASSERT_TRUE(QFile::exists(guide));
+    QString text;
+    ASSERT_EQ(testsupport::runProgram("pdftotext", {guide, "-"}, &text), 0) << text.toStdString();
+    // the headings of the first-steps pages, in their order
+    static const QRegularExpression heading(QStringLiteral("<h1>([^<]+)</h1>"));
+    qsizetype at = 0;
+    const QStringList steps = QDir(testsupport::helpSource()).entryList({"Start_*.html"});
+    ASSERT_EQ(steps.size(), 8);
+    const QString flat = text.simplified();
+    for (const QString& step : steps) {
+        const QString h1 = heading.match(readText(testsupport::helpSource() + step)).captured(1);
+        ASSERT_FALSE(h1.isEmpty()) << step.toStdString();
+        const qsizetype found = flat.indexOf(h1, at);
+        EXPECT_GE(found, at) << h1.toStdString();
+        if (found >= 0)
+            at = found;
+    }
+    for (const char* topic : {"Zugang Nutzer", "Datensicherung", "Gruppenkonfiguration"})
+        EXPECT_TRUE(flat.contains(topic)) << topic;
+    // the start hints say how a new installation begins and which menu holds the backup
+    const QString hints =
+        readText(QStringLiteral(EDK_SOURCE_DIR "/resources/program/info21.txt")).simplified();
+    for (const char* part :
+         {"\"Optionen - Zugang Nutzer\" den ersten Administrator",
+          "Zugangsdatenbank nicht vohanden !", "\"Datenbanken - Datensicherung\""})
+        EXPECT_TRUE(hints.contains(QString::fromUtf8(part))) << part;
+    EXPECT_FALSE(hints.contains("Programm - Datensicherung"));
+}
+
+TEST_F(ShellTest, HelpCommandsAndF1OpenTheHelpWindow)
+{
+    makeShell();
+    testsupport::installHelp(env->programDir);
+    shell->show();
+    shell->runCommand(28807);
+    edk::HILFE_WND* help = shell->help().window();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->currentPage(), "Inhalt.html");
+    EXPECT_EQ(help->currentTab(), edk::HILFE_WND::Tab::Contents);
+    shell->runCommand(28808);
+    EXPECT_EQ(shell->help().window(), help);
+    EXPECT_EQ(help->currentTab(), edk::HILFE_WND::Tab::Index);
+    // "&Starthilfe" hands the start guide of the program folder to the desktop
+    ASSERT_TRUE(QFile::copy(QStringLiteral(EDK_PROGRAM_DIR "StarthilfeTorvex.PDF"),
+                            env->programDir + "StarthilfeTorvex.PDF"));
+    shell->runCommand(28806);
+    ASSERT_FALSE(opener.urls.isEmpty());
+    EXPECT_EQ(opener.urls.last().toLocalFile(),
+              QDir(env->programDir).filePath("StarthilfeTorvex.PDF"));
+
+    // F1 in a sample of windows opens each one's page
+    edk::shell::PASSW_WND login(testsupport::context(), shell.get(),
+                                edk::shell::PASSW_WND::Use::Command);
+    edk::shell::ZUGANG_WND access(testsupport::context(), shell.get());
+    const struct {
+        QWidget* window;
+        const char* page;
+    } cases[] = {{shell.get(), "Inhalt.html"}, {&login, "Passwort.html"}, {&access, "Zugang.html"}};
+    for (const auto& c : cases) {
+        c.window->setAttribute(Qt::WA_DontShowOnScreen);
+        c.window->show();
+        QTest::keyClick(c.window, Qt::Key_F1);
+        EXPECT_EQ(shell->help().window()->currentPage(), c.page);
+    }
+    EXPECT_TRUE(ui->boxes.empty());
+}
+
+} // namespace
+
+// The help window is placed like the program's other windows (inside the main window's client
+// area, below its tool bar), and Escape closes it.
+TEST_F(ShellTest, HelpWindowIsPlacedLikeOtherWindowsAndEscapeClosesIt)
+{
+    makeShell();
+    testsupport::installHelp(env->programDir);
+    shell->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    shell->show();
+    shell->runCommand(28807);
+    edk::HILFE_WND* help = shell->help().window();
+    ASSERT_NE(help, nullptr);
+    const QRect client = edk::clientAreaOf(*shell);
+    EXPECT_GE(help->frameGeometry().top(), client.top());
+    EXPECT_GE(help->frameGeometry().left(), client.left());
+    QTest::keyClick(help, Qt::Key_Escape);
+    EXPECT_FALSE(help->isVisible());
+}
+
+// F1 in a modal dialog opens the help centred on the main window's client area (it fits on the
+// screen), not at the screen's top left corner.
+TEST_F(ShellTest, HelpFromADialogOpensCentredOnTheMainWindow)
+{
+    makeShell();
+    testsupport::installHelp(env->programDir);
+    shell->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    shell->show();
+    edk::shell::ZUGANG_WND dialog(testsupport::context(), shell.get());
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    QTest::keyClick(&dialog, Qt::Key_F1);
+    edk::HILFE_WND* help = shell->help().window();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->parentWidget(), &dialog) << "above the dialog, so that it takes input";
+    const QRect frame = help->frameGeometry();
+    const QRect client = edk::clientAreaOf(*shell);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frame));
+    EXPECT_NEAR(frame.center().x(), client.center().x(), 1);
+    EXPECT_GE(frame.top(), client.top());
+    EXPECT_GT(frame.left(), client.left());
+    dialog.hide();
+}
+
+// The help describes the half-year box as the program shows it (ticked = winter, "WINTER [S]";
+// empty = summer, "SOMMER [W]") and says where the password protection is switched on, quoting
+// the caption of its box in the settings form.
+TEST(HelpPages, HalfYearBoxAndPasswordProtectionAsTheProgramHasThem)
+{
+    QString all;
+    for (const QString& page : QDir(testsupport::helpSource()).entryList({"*.html"}))
+        all += readText(testsupport::helpSource() + page).simplified() + '\n';
+    for (const char* wrong : {"leer bedeutet Winter", "markiert bedeutet Sommer"})
+        EXPECT_FALSE(all.contains(QString::fromUtf8(wrong))) << wrong;
+    EXPECT_TRUE(all.contains(QString::fromUtf8(
+        "markiert bedeutet Winter (Beschriftung „WINTER [S]“), leer bedeutet Sommer")));
+    const QString form = readText(QStringLiteral(EDK_SOURCE_DIR "/resources/forms/Pfad_wnd.ui"));
+    static const QRegularExpression caption(
+        QStringLiteral("<string>(Passwortschutz[^<]*)</string>"));
+    const QString box = caption.match(form).captured(1);
+    ASSERT_FALSE(box.isEmpty());
+    const QString start = readText(testsupport::helpSource() + "Start_1_Administrator.html");
+    EXPECT_TRUE(start.contains(QString::fromUtf8("(F4) mit dem Kästchen „") + box + "“"));
+}
