@@ -17,6 +17,7 @@
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
 #include "common/foundation/print/Funktionen_Vorschau.h"
+#include "common/tables/DataPathChecks.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
@@ -158,7 +159,7 @@ void APP::START()
     context.setStartValues();
     setzeFesteWerte(context);
     // 2. Run-wide formats (deleted records stay visible for the whole run).
-    setRunWideFormats(context);
+    setRunWideFormats();
     if (!programFolder.isEmpty())
         context.PROGRAMMPFAD = tables::withSlash(programFolder);
     context.RESSOURCEN_HINWEIS = true;
@@ -234,7 +235,7 @@ void APP::START()
     }
 
     // 15. Index format; index files of the other format are left alone.
-    context.STANDARDTREIBER = INDEXFORMAT(settings.UserPath);
+    tables::useDataPathDriver(context, settings.UserPath, tables::OtherIndexFiles::Keep);
 
     // 16. The start of this run.
     const QDateTime nun = jetzt();

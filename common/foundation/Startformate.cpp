@@ -29,14 +29,13 @@ QBrush eingabePinsel()
     return QBrush(QColor(255, 255, 225));
 }
 
-void setRunWideFormats(edk::RunContext& context)
+void setRunWideFormats()
 {
     // Decimal comma, thousands point, dd.mm.yyyy with four-digit years; the two-digit-year rule
     // (90..99 = 1990s) lives in the date functions of the foundation.
     QLocale german(QLocale::German, QLocale::Germany);
     german.setNumberOptions(QLocale::DefaultNumberOptions);
     QLocale::setDefault(german);
-    context.STANDARDTREIBER = QStringLiteral("DBFCDX");
 }
 
 bool loadToolkitTexts(QTranslator& translator)

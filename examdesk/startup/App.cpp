@@ -120,7 +120,7 @@ void APP::START()
     // 3. Program folder, the flags, the default rights and the empty user name.
     context.setStartValues();
     // 2. Run-wide formats.
-    setRunWideFormats(context);
+    setRunWideFormats();
     if (!programFolder.isEmpty())
         context.PROGRAMMPFAD = withSlash(programFolder);
 
@@ -251,7 +251,7 @@ void APP::START()
         QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")), false);
 
     // 18. Index format of the data path.
-    context.STANDARDTREIBER = INDEXFORMAT(dataPath);
+    tables::useDataPathDriver(context, dataPath, tables::OtherIndexFiles::Erase);
 
     // 19. Tables, index files, trade areas, period folders and the installed version.
     if (!tables::DAT_PRUEF(context, shell_.get())) {

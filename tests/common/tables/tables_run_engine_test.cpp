@@ -3,6 +3,7 @@
 // their tables are open at the same time.
 #include "common/foundation/RunContext.h"
 #include "common/tables/Berufe.h"
+#include "common/tables/DataPathChecks.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/RunTables.h"
 #include "common/tables/Tabellen_Engine.h"
@@ -12,6 +13,7 @@
 #include "support/temp_env.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace
@@ -179,3 +181,27 @@ TEST(RunEngine, TwoContextsKeepTheirOwnTableSlotsAndTradeAreas)
 }
 
 } // namespace
+
+// A data path taken into use gives the run that takes it the driver of its candidate table;
+// certdesk's way keeps the program's index files of the other format, examdesk's erases them.
+TEST(RunEngine, DataPathTakenIntoUseSetsTheDriverOfThatRun)
+{
+    testsupport::TempDir dir;
+    const QString dp = dir.path() + QStringLiteral("/D/");
+    ASSERT_TRUE(QDir().mkpath(dp));
+    QFile table(dp + QStringLiteral("PRUEFUNG.DBF")); // a dBase III table with a DBT memo file
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly) &&
+                table.write(QByteArray(1, '\x83') + QByteArray(31, '\0')) == 32);
+    table.close();
+    for (const auto other : {tables::OtherIndexFiles::Keep, tables::OtherIndexFiles::Erase}) {
+        QFile index(dp + QStringLiteral("INNR.CDX"));
+        ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+        index.close();
+        edk::RunContext run, bystander;
+        tables::useDataPathDriver(run, dp, other);
+        EXPECT_EQ(run.STANDARDTREIBER, QStringLiteral("DBFNTX"));
+        EXPECT_EQ(tables::driver(run), tables::Driver::DBFNTX);
+        EXPECT_EQ(bystander.STANDARDTREIBER, QStringLiteral("DBFCDX"));
+        EXPECT_EQ(index.exists(), other == tables::OtherIndexFiles::Keep);
+    }
+}
