@@ -36,9 +36,9 @@ inline bool umgebung(edk::RunContext& context, const QString& root)
     context.STANDARDTREIBER = QStringLiteral("DBFCDX");
     context.settings().WarnGrDat = false;
     context.settings().Beruf = QStringLiteral("1");
-    tables::BERUFSLISTE.clear();
+    context.runTables().BERUFSLISTE.clear();
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
-        tables::BERUFSLISTE << b.beruf;
+        context.runTables().BERUFSLISTE << b.beruf;
     const QString data = root + QStringLiteral("/DATEN/");
     context.TEMPPFAD = root + QStringLiteral("/temp/");
     context.settings().ImExportPath = root + QStringLiteral("/tausch/");
@@ -71,7 +71,7 @@ inline bool wichtung(edk::RunContext& context, bool teil2)
             std::abort();
         if (!(db->putStr(QStringLiteral("KZ"), QStringLiteral("1"))))
             std::abort();
-        if (!(db->putStr(QStringLiteral("BERUF"), tables::BERUFSLISTE.value(0))))
+        if (!(db->putStr(QStringLiteral("BERUF"), context.runTables().BERUFSLISTE.value(0))))
             std::abort();
         if (!(db->putDate(QStringLiteral("DATUM"), QDate(2024, 3, 1))))
             std::abort();

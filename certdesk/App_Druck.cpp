@@ -17,6 +17,7 @@
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
 #include "common/foundation/print/Funktionen_Vorschau.h"
+#include "common/tables/DataPathChecks.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
@@ -145,7 +146,7 @@ void APP::START()
     context.setStartValues(programFolder);
     setzeFesteWerte(context);
     // 2. Run-wide formats (deleted records stay visible for the whole run).
-    setRunWideFormats(context);
+    setRunWideFormats();
     // certdesk's services of the main window, for the life of the program.
     dienstAbmelden();
     dienste_ = std::make_unique<ProgrammDienste>(kontext_, context.mainWindow(), window_);
@@ -218,7 +219,7 @@ void APP::START()
     }
 
     // 15. Index format; index files of the other format are left alone.
-    context.STANDARDTREIBER = INDEXFORMAT(settings.UserPath);
+    tables::useDataPathDriver(context, settings.UserPath, tables::OtherIndexFiles::Keep);
 
     // 16. The start of this run.
     const QDateTime nun = jetzt();
@@ -257,8 +258,8 @@ void APP::START()
     // 23. Release.
     VORSCHAU_ABMELDEN();
     releaseBrushes(context);
-    DATABASECLOSE();
-    tables::DATABASECLOSE();
+    DATABASECLOSE(context);
+    tables::DATABASECLOSE(context);
     end(gezeigt ? 0 : 18);
 }
 

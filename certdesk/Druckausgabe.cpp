@@ -34,22 +34,22 @@ const QString CRLF = QStringLiteral("\r\n");
 // The bookmark that receives the candidate's name; a form without it identifies nobody.
 const QString kNamensmarke = QStringLiteral("AZUBI");
 
-tables::Db* pruefung()
+tables::Db* pruefung(const edk::RunContext& context)
 {
-    return tables::SERVER_PRUEFUNG.get();
+    return context.runTables().SERVER_PRUEFUNG.get();
 }
 
-void schliessePruefung()
+void schliessePruefung(const edk::RunContext& context)
 {
-    if (tables::SERVER_PRUEFUNG)
-        tables::SERVER_PRUEFUNG->close();
+    if (context.runTables().SERVER_PRUEFUNG)
+        context.runTables().SERVER_PRUEFUNG->close();
 }
 
 // Ends a word run at once: table closed, documents discarded, the working files this run
 // made removed, run no longer active.
 void abbrechenOhneMeldung(DruckFenster& w, const QStringList& arbeitsdateien)
 {
-    schliessePruefung();
+    schliessePruefung(w.context());
     if (w.OWORD_)
         w.OWORD_->QUIT_();
     for (const QString& f : arbeitsdateien)
@@ -89,7 +89,7 @@ Laufeinstellungen laufEinstellungen(Context& kontext)
     e.datenpfad = tables::dataPath(kontext.run());
     e.tempPfad = kontext.run().TEMPPFAD;
     e.beruf = s.Beruf;
-    e.berufe = tables::BERUFSLISTE;
+    e.berufe = kontext.run().runTables().BERUFSLISTE;
     e.officeDocx = kontext.einstellungen().Office_DOCX;
     e.schutzPasswort = DOKUMENTPASSWORT(kontext.run());
     e.tempDateien = &kontext.tempDateien();
@@ -120,13 +120,13 @@ edk::Textzeilen DruckFenster::holeGruppe(const QString& zeitraum, const QString&
 
 QString DruckFenster::wichtungsvergleich(const std::vector<double>& gewichte)
 {
-    tables::Db* db = pruefung();
+    tables::Db* db = pruefung(context());
     return db ? edk::WICHTUNGSVERGLEICH(gewichte, Kandidatensatz(*db), 4) : QString();
 }
 
 edk::Ergebnismatrix DruckFenster::ausgabematrix(bool teil2, const QString& zeitraum)
 {
-    tables::Db* db = pruefung();
+    tables::Db* db = pruefung(context());
     if (!db)
         return {};
     edk::Tabellenadapter adapter(context(), widget());
@@ -331,7 +331,7 @@ bool Formularlauf::kandidatenDrucken()
 
 Formularlauf::Weiter Formularlauf::kandidat(int i)
 {
-    tables::Db& db = *pruefung();
+    tables::Db& db = *pruefung(context_);
     const Zeilen& liste = w_.liste();
     const int zeilen = static_cast<int>(liste.size());
     db.goTo(liste[static_cast<size_t>(i)].satz);
@@ -374,7 +374,7 @@ Formularlauf::Weiter Formularlauf::kandidat(int i)
 
 bool Formularlauf::wichtungenPruefen()
 {
-    tables::Db& db = *pruefung();
+    tables::Db& db = *pruefung(context_);
     const edk::Textzeilen def =
         w_.holeGruppe(db.str(QStringLiteral("JAHR_G")).trimmed(), db.str(QStringLiteral("BERUF")),
                       db.str(QStringLiteral("VERSION")).trimmed());
@@ -405,7 +405,7 @@ bool Formularlauf::wichtungenPruefen()
 
 bool Formularlauf::formularEinfuegen(bool& vollstaendig)
 {
-    tables::Db& db = *pruefung();
+    tables::Db& db = *pruefung(context_);
     VBA_WORD& o = *w_.OWORD_;
     anfrage_.bestanden = w_.LBESTANDEN_;
     vorlage_ = VORLAGEN(context_, owner_, anfrage_, zeugnis_);
@@ -452,7 +452,7 @@ bool Formularlauf::formularEinfuegen(bool& vollstaendig)
 
 bool Formularlauf::formularSchreiben(bool vollstaendig)
 {
-    tables::Db& db = *pruefung();
+    tables::Db& db = *pruefung(context_);
     if (art_ == FormularArt::Niederschrift) {
         artWort_ = QStringLiteral("Niederschrift/en");
         w_.DRUCK_NIEDERSCHRIFT();
@@ -482,7 +482,7 @@ bool Formularlauf::formularSchreiben(bool vollstaendig)
             }
         }
         if (!ok) {
-            schliessePruefung();
+            schliessePruefung(context_);
             context_.ui().information(
                 owner_, QStringLiteral("Fehler"),
                 QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
@@ -561,7 +561,7 @@ void Formularlauf::abschliessen()
         o.DOKUMENTSCHUETZEN(e_.schutzPasswort);
         o.HOMEKEY();
     }
-    schliessePruefung();
+    schliessePruefung(context_);
 
     if (wort_ && !ohneNamen_.isEmpty() && !w_.cancel.requested()) {
         context_.ui().error(

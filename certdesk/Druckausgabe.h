@@ -76,7 +76,7 @@ class DruckFenster
     // Progress bar position (0..100) and the count text beside "gedruckt".
     virtual void fortschritt(int position, const QString& zaehler) = 0;
     // The value builders: fill the form just inserted into OWORD_'s document for the record the
-    // run stands on (tables::SERVER_PRUEFUNG).
+    // run stands on (the run's SERVER_PRUEFUNG).
     virtual void DRUCK_NIEDERSCHRIFT() = 0;
     virtual void DRUCK_ZEUGNIS() = 0;
     // Hands a finished file to the desktop (CALLEXPLORER).

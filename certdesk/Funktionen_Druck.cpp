@@ -61,11 +61,12 @@ edk::HELPABOUT* HELPABOUT(edk::RunContext& context, QWidget* owner)
     return box;
 }
 
-void DATABASECLOSE()
+void DATABASECLOSE(const edk::RunContext& context)
 {
     // The trade-area table stays as it is; certdesk reads it once at start.
-    for (std::unique_ptr<tables::Db>* slot : {&tables::SERVER_PRUEFUNG, &tables::SERVER_PRUEFER,
-                                              &SERVER_VORLAGEN, &tables::SERVER_WICHTUNG})
+    tables::RunTables& t = context.runTables();
+    for (std::unique_ptr<tables::Db>* slot :
+         {&t.SERVER_PRUEFUNG, &t.SERVER_PRUEFER, &t.SERVER_VORLAGEN, &t.SERVER_WICHTUNG})
         if (*slot && (*slot)->isOpen()) {
             (*slot)->close();
             slot->reset();

@@ -45,7 +45,7 @@ inline const QString kSupportAdresse = QStringLiteral("druckausgabe@example.org"
 
 // DATABASECLOSE: closes the open candidate, examiner, template and weighting tables and empties
 // their slots; the trade-area table BERUFE is not touched.
-void DATABASECLOSE();
+void DATABASECLOSE(const edk::RunContext& context);
 QString PROPERB(const QString& c);
 // Moves the window, size kept, to the centre of the primary screen; true when it moved there.
 bool CENTERWINDOW(QWidget* window);

@@ -45,7 +45,7 @@ Ladeergebnis ladeZeilen(edk::RunContext& context, const QString& zeitraum, bool 
     if (!OPENDB(context, QStringLiteral("PRUEFUNG")))
         return e;
     e.geoeffnet = true;
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
     const Felder f = felder(teil2);
     const QString berufCode = beruf.trimmed();
 
@@ -84,7 +84,7 @@ Ladeergebnis ladeZeilen(edk::RunContext& context, const QString& zeitraum, bool 
                          [](const Listenzeile& a, const Listenzeile& b) { return a.pnr < b.pnr; });
     }
     db.close();
-    tables::SERVER_PRUEFUNG.reset();
+    context.runTables().SERVER_PRUEFUNG.reset();
     return e;
 }
 

@@ -23,12 +23,10 @@ namespace edk::certdesk
 using tables::Db;
 using tables::Share;
 
-std::unique_ptr<Db> SERVER_VORLAGEN;
-
 std::unique_ptr<Db>* slotFor(const edk::RunContext& context, const QString& name)
 {
     if (name == QLatin1String("VORLAGEN"))
-        return &SERVER_VORLAGEN;
+        return &context.runTables().SERVER_VORLAGEN;
     if (name == QLatin1String("PRUEFUNG") || name == QLatin1String("PRUEFER") ||
         name == QLatin1String("BERUFE") || name.contains(QLatin1String("WICHTUNG")))
         return tables::slotFor(context, name);

@@ -2,7 +2,7 @@
 // own template table VORLAGEN, the default trade areas and the opening of a table by name.
 //
 // certdesk works on examdesk's tables (PRUEFUNG, PRUEFER, BERUFE, a period's weighting table)
-// through the same process-wide table slots (common/tables/Tabellen_Zugriff.h) and on VORLAGEN,
+// through the same table slots of the run (common/tables/RunTables.h) and on VORLAGEN,
 // whose layout is defined with the others (tables::DBSTRUC_VORLAGEN). It never creates PRUEFUNG,
 // PRUEFER or BERUFE and never writes PRUEFUNG. Every message is shown (no quiet opens).
 #pragma once
@@ -21,9 +21,6 @@ class RunContext;
 
 namespace edk::certdesk
 {
-
-// The process-wide slot of the template table.
-extern std::unique_ptr<tables::Db> SERVER_VORLAGEN;
 
 // OPENDB: opens data path + name + ".DBF" into its slot: "PRUEFUNG", "PRUEFER", "VORLAGEN"
 // shared or exclusive as asked, "BERUFE" and any name containing "WICHTUNG" always shared. Names
@@ -48,7 +45,7 @@ bool DAT_CREATE(edk::RunContext& context, QWidget* owner, const QString& file, b
 bool DB_PRUEF(edk::RunContext& context, QWidget* owner, const QString& folder, const QString& table,
               const QString& field, const QString& fillValue, int width);
 // HOLEBERUFE (certdesk): fills an empty BERUFE with the eight built-in areas (BERUF and KURZ
-// only) and builds tables::BERUFSLISTE and tables::BERUFSORDNER (tables::HOLEBERUFE).
+// only) and builds the run's BERUFSLISTE and BERUFSORDNER (tables::HOLEBERUFE).
 void HOLEBERUFE(edk::RunContext& context, QWidget* owner);
 
 // The index format of the data path, as the candidate table's header says (tables::indexTreiber).

@@ -1,24 +1,25 @@
 #include "certdesk/Vorlagen_Tabelle.h"
 
 #include "certdesk/Tabellen_Druck.h"
+#include "common/tables/RunTables.h"
 
 namespace edk::certdesk
 {
 
 VorlagenZugriff::VorlagenZugriff(edk::RunContext& context, bool shared)
-    : ok_(OPENDB(context, QStringLiteral("VORLAGEN"), shared))
+    : context_(context), ok_(OPENDB(context, QStringLiteral("VORLAGEN"), shared))
 {
 }
 
 VorlagenZugriff::~VorlagenZugriff()
 {
-    if (SERVER_VORLAGEN && SERVER_VORLAGEN->isOpen())
-        SERVER_VORLAGEN->close();
+    if (context_.runTables().SERVER_VORLAGEN && context_.runTables().SERVER_VORLAGEN->isOpen())
+        context_.runTables().SERVER_VORLAGEN->close();
 }
 
 tables::Db& VorlagenZugriff::operator*() const
 {
-    return *SERVER_VORLAGEN;
+    return *context_.runTables().SERVER_VORLAGEN;
 }
 
 bool leseZeile(tables::Db& db, uint32_t recno, VorlagenZeile& z)

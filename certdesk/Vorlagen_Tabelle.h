@@ -25,9 +25,9 @@ struct VorlagenZeile {
     QString schluessel() const { return fachb + art; }
 };
 
-// VORLAGEN opened through OPENDB into SERVER_VORLAGEN (shared or exclusively), with OPENDB's
-// messages; the table is closed again when the holder goes out of scope. False after the box
-// naming the missing file or the failed open.
+// VORLAGEN opened through OPENDB into the run's SERVER_VORLAGEN (shared or exclusively), with
+// OPENDB's messages; the table is closed again when the holder goes out of scope. False after the
+// box naming the missing file or the failed open.
 class VorlagenZugriff
 {
   public:
@@ -41,6 +41,7 @@ class VorlagenZugriff
     tables::Db* operator->() const { return &**this; }
 
   private:
+    edk::RunContext& context_;
     bool ok_ = false;
 };
 

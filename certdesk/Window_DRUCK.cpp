@@ -124,8 +124,9 @@ DRUCK_WND::DRUCK_WND(Context& kontext, QWidget* owner)
     // The print-run side of the program.
     FORMULARDRUCK = [](DRUCK_WND& w) { certdesk::FORMULARDRUCK(w, laufEinstellungen(w.kontext_)); };
     PSHFORM = [](DRUCK_WND& w) {
-        certdesk::PSHFORM(w.context_, &w, tables::dataPath(w.context_), tables::BERUFSLISTE,
-                          w.context_.settings().Beruf, w.ui().CHK4->isChecked());
+        certdesk::PSHFORM(w.context_, &w, tables::dataPath(w.context_),
+                          w.context_.runTables().BERUFSLISTE, w.context_.settings().Beruf,
+                          w.ui().CHK4->isChecked());
     };
     HELPABOUT = [](DRUCK_WND& w) { certdesk::HELPABOUT(w.context_, &w)->show(); };
     EDITFOCUSCHANGE = [](DRUCK_WND& w) { PRUEFORT_VERLASSEN(w.context_, w.ui().SLE2->text()); };
@@ -484,13 +485,13 @@ bool DRUCK_WND::eventFilter(QObject* watched, QEvent* event)
 
 bool DRUCK_WND::fuelleFormular(bool zeugnis, QString& name)
 {
-    if (!tables::SERVER_PRUEFUNG || !tables::SERVER_PRUEFUNG->isOpen())
+    if (!context_.runTables().SERVER_PRUEFUNG || !context_.runTables().SERVER_PRUEFUNG->isOpen())
         return false;
-    const Kandidatensatz satz(*tables::SERVER_PRUEFUNG);
+    const Kandidatensatz satz(*context_.runTables().SERVER_PRUEFUNG);
     name = satz.text(QStringLiteral("NAME"));
     const Ergebnismatrix m = kandidatenMatrix(context_, this, satz, LGP_, zeitraum());
     const Formulardaten d{
-        satz, m, LGP_, LBESTANDEN_, context_.settings().Beruf, tables::BERUFSLISTE};
+        satz, m, LGP_, LBESTANDEN_, context_.settings().Beruf, context_.runTables().BERUFSLISTE};
     return TEXTMARKE(zeugnis ? zeugnisWerte(d) : niederschriftWerte(d));
 }
 

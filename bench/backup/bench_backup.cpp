@@ -79,7 +79,7 @@ int main(int argc, char** argv)
         tables::createPeriodFolder(context, nullptr, p);
 
     tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false);
-    auto& db = *tables::SERVER_PRUEFUNG;
+    auto& db = *context.runTables().SERVER_PRUEFUNG;
     for (int i = 1; i <= candidates; ++i) {
         const QString period = perioden.at(i % 4);
         const QString name =
@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     if (!(db.flush()))
         std::abort();
     db.close();
-    tables::DATABASECLOSE();
+    tables::DATABASECLOSE(context);
 
     const QString sich = root.path() + QStringLiteral("/Sicherung/");
     QDir().mkpath(sich);

@@ -87,8 +87,8 @@ int main(int argc, char** argv)
     context.settings().Beruf = QStringLiteral("1");
     int code = 1;
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe()) {
-        tables::BERUFSLISTE << b.beruf;
-        tables::BERUFSORDNER << QString::number(code++) + QLatin1Char('_') + b.kurz;
+        context.runTables().BERUFSLISTE << b.beruf;
+        context.runTables().BERUFSORDNER << QString::number(code++) + QLatin1Char('_') + b.kurz;
     }
 
     QElapsedTimer fill;
@@ -100,7 +100,7 @@ int main(int argc, char** argv)
         return 1;
     }
     {
-        tables::Db& db = *tables::SERVER_PRUEFUNG;
+        tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
         for (int i = 1; i <= count; ++i) {
             if (!(db.appendBlank()))
                 std::abort();
@@ -159,7 +159,7 @@ int main(int argc, char** argv)
     PrueflingFormular f;
     {
         tables::OPENDB(context, QStringLiteral("PRUEFUNG"));
-        tables::Db& db = *tables::SERVER_PRUEFUNG;
+        tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
         db.goTo(recno);
         st.cAvnr = db.str(QStringLiteral("AVNR")).trimmed();
         st.cName = db.str(QStringLiteral("NAME")).trimmed();
@@ -194,17 +194,18 @@ int main(int argc, char** argv)
 
     {
         tables::OPENDB(context, QStringLiteral("PRUEFUNG"));
-        tables::SERVER_PRUEFUNG->goTo(recno);
-        std::printf("  record %u now holds ORT \"%s\"\n", recno,
-                    qPrintable(tables::SERVER_PRUEFUNG->str(QStringLiteral("ORT")).trimmed()));
-        tables::SERVER_PRUEFUNG->close();
+        context.runTables().SERVER_PRUEFUNG->goTo(recno);
+        std::printf(
+            "  record %u now holds ORT \"%s\"\n", recno,
+            qPrintable(context.runTables().SERVER_PRUEFUNG->str(QStringLiteral("ORT")).trimmed()));
+        context.runTables().SERVER_PRUEFUNG->close();
     }
 
     // Export of 2,000 listed records, one task table each.
     const std::vector<ListenZeile> listed(rows.begin(),
                                           rows.begin() + std::min<size_t>(2000, rows.size()));
-    const QString tabDir =
-        dp + QStringLiteral("2024SO/Tabellen/") + tables::BERUFSORDNER[0] + QLatin1Char('/');
+    const QString tabDir = dp + QStringLiteral("2024SO/Tabellen/") +
+                           context.runTables().BERUFSORDNER[0] + QLatin1Char('/');
     QDir().mkpath(tabDir);
     std::map<QString, QFileInfo> tables;
     for (const ListenZeile& z : listed) {
@@ -262,7 +263,7 @@ int main(int argc, char** argv)
                                            nullptr);
                  }),
            2000);
-    tables::DATABASECLOSE();
+    tables::DATABASECLOSE(context);
     registry::setLocations(QString(), QString());
     return 0;
 }

@@ -188,7 +188,7 @@ int main(int argc, char** argv)
     context.settings().WarnGrDat = false;
     context.settings().Beruf = QStringLiteral("1");
     context.settings().ZeitGP1 = QStringLiteral("2020SO");
-    tables::BERUFSLISTE = QStringList{QStringLiteral("Beruf")};
+    context.runTables().BERUFSLISTE = QStringList{QStringLiteral("Beruf")};
 
     QElapsedTimer t;
     t.start();

@@ -214,7 +214,7 @@ int main(int argc, char** argv)
     context.TEMPPFAD = temp;
     context.RECHTESTRING = QStringLiteral("J ");
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
-        tables::BERUFSLISTE << b.beruf;
+        context.runTables().BERUFSLISTE << b.beruf;
     ScopedJetzt now(QDateTime(QDate(2024, 5, 2), QTime(10, 15, 30)));
     if (!makeTable(context, dp)) {
         std::printf("the candidate table could not be made\n");

@@ -43,7 +43,7 @@ int main(int argc, char** argv)
         ggw += QStringLiteral("  50,00");
     QJsonArray nied;
     std::vector<int> liste;
-    auto& db = *tables::SERVER_PRUEFUNG;
+    auto& db = *context.runTables().SERVER_PRUEFUNG;
     for (int i = 1; i <= count; ++i) {
         if (!(db.appendBlank()))
             std::abort();
@@ -66,7 +66,7 @@ int main(int argc, char** argv)
                                     {"NUM4", 0},
                                     {"NUM5", 0}});
     }
-    tables::DATABASECLOSE();
+    tables::DATABASECLOSE(context);
     QFile spec(root.path() + QStringLiteral("/spec.json"));
     spec.open(QIODevice::WriteOnly);
     spec.write(QJsonDocument(QJsonObject{{"PHPRNIED", nied}}).toJson());

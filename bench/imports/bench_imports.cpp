@@ -313,7 +313,7 @@ int main(int argc, char** argv)
         if (r.importiert != zeilen)
             std::printf("  (unexpected count: %d imported)\n", r.importiert);
     }
-    tables::DATABASECLOSE();
+    tables::DATABASECLOSE(context);
     context.setUi(nullptr);
     return 0;
 }

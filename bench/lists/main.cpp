@@ -291,7 +291,7 @@ int main(int argc, char** argv)
     context.TEMPPFAD = tmp.path() + QLatin1Char('/');
     context.settings().Beruf = QStringLiteral("1");
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
-        tables::BERUFSLISTE << b.beruf;
+        context.runTables().BERUFSLISTE << b.beruf;
     ui::ScriptedUi ui;
     context.setUi(&ui);
 

@@ -22,7 +22,7 @@ bool candidates(edk::RunContext& context, int count)
 {
     if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false))
         return false;
-    auto& db = *tables::SERVER_PRUEFUNG;
+    auto& db = *context.runTables().SERVER_PRUEFUNG;
     for (int i = 1; i <= count; ++i) {
         if (!(db.appendBlank()))
             std::abort();
@@ -41,7 +41,7 @@ bool candidates(edk::RunContext& context, int count)
     }
     if (!(db.flush()))
         std::abort();
-    tables::DATABASECLOSE();
+    tables::DATABASECLOSE(context);
     return true;
 }
 

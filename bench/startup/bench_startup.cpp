@@ -49,7 +49,7 @@ bool fillCandidates(edk::RunContext& context, int count)
 {
     if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false))
         return false;
-    auto& db = *tables::SERVER_PRUEFUNG;
+    auto& db = *context.runTables().SERVER_PRUEFUNG;
     const QString period = QStringLiteral("2024SO");
     for (int i = 1; i <= count; ++i) {
         if (!db.appendBlank())
@@ -77,7 +77,7 @@ bool fillCandidates(edk::RunContext& context, int count)
     if (!(db.flush()))
         std::abort();
     db.close();
-    tables::DATABASECLOSE();
+    tables::DATABASECLOSE(context);
     return true;
 }
 
@@ -140,7 +140,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not fill the candidate table\n");
         return 1;
     }
-    tables::DATABASECLOSE();
+    tables::DATABASECLOSE(context);
     set(context, "UserDate", edk::startup::fileStamp(data + QStringLiteral("PRUEFUNG.DBF")));
     std::printf("data path: %d candidates written and indexed in %lld ms (PRUEFUNG.DBF %lld KB)\n",
                 candidates, static_cast<long long>(fill.elapsed()),

@@ -106,7 +106,7 @@ bool candidates(edk::RunContext& context, int count, int exported)
 {
     if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false))
         return false;
-    auto& db = *tables::SERVER_PRUEFUNG;
+    auto& db = *context.runTables().SERVER_PRUEFUNG;
     QString ggw;
     for (int i = 0; i < 15; ++i)
         ggw += QStringLiteral("  70,00");
@@ -190,7 +190,7 @@ int main(int argc, char** argv)
     context.STANDARDTREIBER = QStringLiteral("DBFCDX");
     context.settings().Beruf = QStringLiteral("1");
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
-        tables::BERUFSLISTE << b.beruf;
+        context.runTables().BERUFSLISTE << b.beruf;
     if (!tables::DAT_CREATE(context, nullptr, data + QStringLiteral("PRUEFUNG")) ||
         !weighting(context, data)) {
         std::fprintf(stderr, "could not create the tables\n");
@@ -259,6 +259,6 @@ int main(int argc, char** argv)
     std::printf("import of %d participants into %d+ candidates with the index rebuild "
                 "(median of %d): %.1f ms (target < 5000 ms)\n",
                 people, count, runs, median(importMs));
-    tables::DATABASECLOSE();
+    tables::DATABASECLOSE(context);
     return 0;
 }

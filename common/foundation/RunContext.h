@@ -22,7 +22,8 @@
 namespace tables
 {
 class Engine;
-}
+struct RunTables;
+} // namespace tables
 namespace ui
 {
 class Ui;
@@ -42,7 +43,7 @@ class RunContext
   public:
     // A context with the start values of examdesk: its title, version date and product word,
     // PROGRAMMPFAD from the running executable, the flags as at the very start of a run,
-    // RECHTESTRING "J " (administrator) and no user, the standard table engine and the Qt
+    // RECHTESTRING "J " (administrator) and no user, its own table engine and the Qt
     // message boxes.
     RunContext();
     ~RunContext();
@@ -95,10 +96,14 @@ class RunContext
     const Settings& settings() const { return settings_; }
 
     // --- Engine and message boxes ---------------------------------------------------------
-    // The table engine of the run: the one set with setEngine, else the standard xBase engine.
+    // The table engine of the run: the one set with setEngine, else this context's own xBase
+    // engine (made on first use; it opens and creates tables with this context's driver and
+    // open options, whatever other contexts use).
     tables::Engine& engine() const;
-    void setEngine(tables::Engine* engine) { engine_ = engine; } // not owned; nullptr: standard
+    void setEngine(tables::Engine* engine) { engine_ = engine; } // not owned; nullptr: own
     tables::Engine* engineOverride() const { return engine_; }
+    // The run's own table state: how it opens its tables (made on first use).
+    tables::RunTables& runTables() const;
     // The message-box layer of the run: the one set with setUi (which the platform's own
     // widgets then use as well), else the platform's (the Qt message boxes unless a test of the
     // platform layer installed another).
@@ -124,6 +129,11 @@ class RunContext
     friend class ScopedRunUi;
     Settings settings_;
     tables::Engine* engine_ = nullptr;
+    // The table layer makes and destroys these two (the context itself knows no table layer).
+    // The tables go before the engine that opened them.
+    template <typename T> using Owned = std::unique_ptr<T, void (*)(T*)>;
+    mutable Owned<tables::Engine> ownEngine_{nullptr, nullptr};
+    mutable Owned<tables::RunTables> runTables_{nullptr, nullptr};
     ui::Ui* ui_ = nullptr;
     MainWindowServices* mainWindow_ = nullptr;
     std::unique_ptr<MainWindowServices> defaultMainWindow_;

@@ -4,7 +4,6 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "platform/ui/ui.h"
-#include "platform/xbase/table.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -30,15 +29,13 @@ QBrush eingabePinsel()
     return QBrush(QColor(255, 255, 225));
 }
 
-void setRunWideFormats(edk::RunContext& context)
+void setRunWideFormats()
 {
     // Decimal comma, thousands point, dd.mm.yyyy with four-digit years; the two-digit-year rule
     // (90..99 = 1990s) lives in the date functions of the foundation.
     QLocale german(QLocale::German, QLocale::Germany);
     german.setNumberOptions(QLocale::DefaultNumberOptions);
     QLocale::setDefault(german);
-    xbase::Table::setHideDeletedDefault(false);
-    context.STANDARDTREIBER = QStringLiteral("DBFCDX");
 }
 
 bool loadToolkitTexts(QTranslator& translator)

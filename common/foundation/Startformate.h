@@ -16,8 +16,8 @@ namespace edk
 {
 
 // The run-wide formats: German number and date formats (decimal comma, thousands point,
-// dd.mm.yyyy), deleted records visible, the CDX driver.
-void setRunWideFormats(edk::RunContext& context);
+// dd.mm.yyyy). The run's table driver comes from its data path (tables::useDataPathDriver).
+void setRunWideFormats();
 // The national module: the German texts of the toolkit's own dialogs and the German locale.
 // False when the German formats could not be set.
 bool loadNationalModule();

@@ -231,7 +231,7 @@ GradingSettings gradingSettings(edk::RunContext& context)
     g.wichtungT1 = s.WichtungT1;
     g.wichtungT2 = s.WichtungT2;
     g.beruf = s.Beruf;
-    g.berufNamen = tables::BERUFSLISTE;
+    g.berufNamen = context.runTables().BERUFSLISTE;
     g.warnGrDat = context.settings().WarnGrDat;
     g.datenpfad = tables::dataPath(context);
     g.installPath = tables::installPath(context);

@@ -10,16 +10,14 @@
 namespace tables
 {
 
-QString berufName(const QString& beruf)
+QString berufName(const edk::RunContext& context, const QString& beruf)
 {
+    const QStringList& liste = context.runTables().BERUFSLISTE;
     const int code = int(edk::leadingNumber(beruf));
-    if (code >= 1 && code <= BERUFSLISTE.size())
-        return BERUFSLISTE.at(code - 1);
+    if (code >= 1 && code <= liste.size())
+        return liste.at(code - 1);
     return QStringLiteral("unbekannt");
 }
-
-QStringList BERUFSLISTE;
-QStringList BERUFSORDNER;
 
 const std::vector<BuiltInBeruf>& builtInBerufe()
 {
@@ -60,7 +58,7 @@ void HOLEBERUFE(edk::RunContext& context, QWidget* owner, bool withJobTitle)
 {
     if (!OPENDB(context, QStringLiteral("BERUFE")))
         return;
-    Db& db = *SERVER_BERUFE;
+    Db& db = *context.runTables().SERVER_BERUFE;
     if (db.recordCount() == 0) {
         context.ui().information(
             owner, QStringLiteral("Fehler"),
@@ -92,14 +90,15 @@ void HOLEBERUFE(edk::RunContext& context, QWidget* owner, bool withJobTitle)
                                "gespeichert werden !\r\n") +
                     db.lastError());
     }
-    BERUFSLISTE.clear();
-    BERUFSORDNER.clear();
+    context.runTables().BERUFSLISTE.clear();
+    context.runTables().BERUFSORDNER.clear();
     const uint32_t n = db.recordCount();
     for (uint32_t i = 1; i <= n; ++i) {
         db.goTo(i);
-        BERUFSLISTE << db.str(QStringLiteral("BERUF")).trimmed();
-        BERUFSORDNER << QString::number(i) + QLatin1Char('_') +
-                            cleanFolderPart(db.str(QStringLiteral("KURZ")).trimmed());
+        context.runTables().BERUFSLISTE << db.str(QStringLiteral("BERUF")).trimmed();
+        context.runTables().BERUFSORDNER
+            << QString::number(i) + QLatin1Char('_') +
+                   cleanFolderPart(db.str(QStringLiteral("KURZ")).trimmed());
     }
     db.close();
 }
@@ -109,8 +108,8 @@ QString TAB_BERUF(edk::RunContext& context)
     const QString code = beruf(context);
     // The trade-area table's own short names once it has been read (codes beyond 8 included).
     const int n = code.trimmed().toInt();
-    if (n >= 1 && n <= BERUFSORDNER.size())
-        return BERUFSORDNER.at(n - 1).section(QLatin1Char('_'), 1);
+    if (n >= 1 && n <= context.runTables().BERUFSORDNER.size())
+        return context.runTables().BERUFSORDNER.at(n - 1).section(QLatin1Char('_'), 1);
     for (const BuiltInBeruf& b : builtInBerufe())
         if (code == b.folge)
             return b.kurz;

@@ -1,9 +1,10 @@
 // The trade areas: the eight built-in areas, the filling of an empty trade-area table, the
-// process-wide lists of area names and folder names, the short name of the installation's area
-// and the list of a period's task tables.
+// run's lists of area names and folder names (RunTables), the short name of the installation's
+// area and the list of a period's task tables.
 #pragma once
 
 #include "common/foundation/RunContext.h"
+#include "common/tables/RunTables.h"
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
@@ -19,13 +20,9 @@ struct BuiltInBeruf {
 };
 const std::vector<BuiltInBeruf>& builtInBerufe();
 
-// Names by code (position i = code i + 1) and folder names "<code>_<short name>".
-extern QStringList BERUFSLISTE;
-extern QStringList BERUFSORDNER;
-
-// The name of the trade area whose code leads `beruf` ("3", "3 " -> the third name of
+// The name of the trade area whose code leads `beruf` ("3", "3 " -> the third name of the run's
 // BERUFSLISTE); "unbekannt" for a code outside the list.
-QString berufName(const QString& beruf);
+QString berufName(const edk::RunContext& context, const QString& beruf);
 
 // Fills an empty BERUFE with the built-in areas (after the box "Fehler") and rebuilds both lists.
 // Without `withJobTitle` (certdesk) only BERUF and KURZ are written, LANG and FOLGE stay empty.

@@ -82,4 +82,10 @@ QString INDEXFORMAT(const QString& dataPath)
     return driver;
 }
 
+void useDataPathDriver(edk::RunContext& context, const QString& dataPath, OtherIndexFiles other)
+{
+    context.STANDARDTREIBER =
+        other == OtherIndexFiles::Erase ? INDEXFORMAT(dataPath) : indexTreiber(dataPath);
+}
+
 } // namespace tables

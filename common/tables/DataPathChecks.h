@@ -32,4 +32,12 @@ QString indexTreiber(const QString& dataPath);
 // erased: other programs' index files stay. Returns the driver name.
 QString INDEXFORMAT(const QString& dataPath);
 
+// What becomes of the other format's index files when a data path is taken into use.
+enum class OtherIndexFiles { Erase, Keep };
+// Takes the table driver of `dataPath` into use as the run's STANDARDTREIBER: the driver of
+// INDEXFORMAT (which erases the program's own index files of the other format) or, with
+// OtherIndexFiles::Keep, of indexTreiber alone. The one place of the programs that sets the
+// field: both start-ups and the data-path switch call it.
+void useDataPathDriver(edk::RunContext& context, const QString& dataPath, OtherIndexFiles other);
+
 } // namespace tables

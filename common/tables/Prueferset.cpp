@@ -15,7 +15,7 @@ SetPruefer PRUEFERSET(edk::RunContext& context, const QString& keyIn)
     const QString pattern = QLatin1Char('|') + key + QLatin1Char('|');
     if (!OPENDB(context, QStringLiteral("PRUEFER")))
         return result;
-    Db& db = *SERVER_PRUEFER;
+    Db& db = *context.runTables().SERVER_PRUEFER;
     const uint32_t n = db.recordCount();
     int j = 0;
     for (uint32_t i = 1; i <= n && j < 3; ++i) {
@@ -39,7 +39,7 @@ QStringList HOLEPRSET(edk::RunContext& context)
     QStringList keys;
     if (!OPENDB(context, QStringLiteral("PRUEFER")))
         return keys;
-    Db& db = *SERVER_PRUEFER;
+    Db& db = *context.runTables().SERVER_PRUEFER;
     const uint32_t n = db.recordCount();
     for (uint32_t i = 1; i <= n; ++i) {
         db.goTo(i);

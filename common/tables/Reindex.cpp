@@ -157,8 +157,8 @@ bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk, const QString&
     }
 
     if (candidatesOpen) {
-        buildTable(context, owner, *SERVER_PRUEFUNG, QStringLiteral("PRUEFUNG"), index,
-                   QStringLiteral("Indiziere Datenbanken Prüfung"), errors);
+        buildTable(context, owner, *context.runTables().SERVER_PRUEFUNG, QStringLiteral("PRUEFUNG"),
+                   index, QStringLiteral("Indiziere Datenbanken Prüfung"), errors);
         const QString report = main.checkRequirements(owner);
         if (!report.isEmpty()) {
             main.showReport(owner,
@@ -175,8 +175,8 @@ bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk, const QString&
         }
     }
     if (examinersOpen)
-        buildTable(context, owner, *SERVER_PRUEFER, QStringLiteral("PRUEFER"), index,
-                   QStringLiteral("Indiziere Datenbanken Prüfer"), errors);
+        buildTable(context, owner, *context.runTables().SERVER_PRUEFER, QStringLiteral("PRUEFER"),
+                   index, QStringLiteral("Indiziere Datenbanken Prüfer"), errors);
 
     main.setBusyPointer(false);
     main.showStatusText(QStringLiteral("Ende der Indizierung"));

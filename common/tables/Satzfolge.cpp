@@ -735,7 +735,7 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query,
     const bool held = alone && !single && OPENDB(context, QStringLiteral("PRUEFUNG"), false, false);
     if (!held && !OPENDB(context, QStringLiteral("PRUEFUNG")))
         return result;
-    Db& db = *SERVER_PRUEFUNG;
+    Db& db = *context.runTables().SERVER_PRUEFUNG;
     // The repairs write TINDEX and PERSNR: their index files are kept current with them. A
     // check that holds the table alone (nobody else reads the file meanwhile) builds the time
     // index anew from the records at the end instead, when it wrote any time index; before the

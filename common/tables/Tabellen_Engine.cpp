@@ -1,12 +1,14 @@
 #include "common/tables/Tabellen_Engine.h"
 
 #include "common/foundation/RunContext.h"
+#include "common/tables/RunTables.h"
 
 namespace tables
 {
 
-// The standard engine, reading the table driver of `context` (Tabellen_Engine_XBase.cpp).
-Engine& defaultEngine(const edk::RunContext& context);
+// A new xBase engine of `context`, reading its table driver and open options at every open and
+// creation (Tabellen_Engine_XBase.cpp).
+std::unique_ptr<Engine> makeEngine(const edk::RunContext& context);
 
 namespace
 {
@@ -48,10 +50,23 @@ QDate Db::dateAt(int pos)
 namespace edk
 {
 
-// Defined beside the standard engine: the run context itself knows no table layer.
+// Defined beside the engine: the run context itself knows no table layer.
 tables::Engine& RunContext::engine() const
 {
-    return engine_ ? *engine_ : tables::defaultEngine(*this);
+    if (engine_)
+        return *engine_;
+    if (!ownEngine_)
+        ownEngine_ = Owned<tables::Engine>(tables::makeEngine(*this).release(),
+                                           [](tables::Engine* e) { delete e; });
+    return *ownEngine_;
+}
+
+tables::RunTables& RunContext::runTables() const
+{
+    if (!runTables_)
+        runTables_ =
+            Owned<tables::RunTables>(new tables::RunTables, [](tables::RunTables* t) { delete t; });
+    return *runTables_;
 }
 
 } // namespace edk

@@ -1,4 +1,5 @@
 // The table functions' engine over platform/xbase.
+#include "common/tables/RunTables.h"
 #include "common/tables/Tabellen_Engine.h"
 
 #include "platform/xbase/table.h"
@@ -194,18 +195,17 @@ class XDb final : public Db
 class XEngine final : public Engine
 {
   public:
-    // The context whose table driver decides the format of new tables and the lock scheme:
-    // the one that asked for the engine to open or create a table.
-    void bind(const edk::RunContext& context) { context_ = &context; }
+    // `context` is the run whose table driver decides the format of new tables and, with its
+    // open options, how each open locks and positions.
+    explicit XEngine(const edk::RunContext& context) : context_(context) {}
 
     std::unique_ptr<Db> open(const QString& path, Share share, bool readOnly) override
     {
-        applyScheme();
         auto t = std::make_unique<xbase::Table>();
         if (!t->open(s(path),
                      share == Share::Shared ? xbase::ShareMode::Shared
                                             : xbase::ShareMode::Exclusive,
-                     readOnly, err_))
+                     readOnly, err_, openOptions(context_)))
             return nullptr;
         return std::make_unique<XDb>(std::move(t));
     }
@@ -218,7 +218,7 @@ class XEngine final : public Engine
             fields.push_back({s(f.name.toUpper()), f.type, f.length, f.decimals});
             memo = memo || f.type == 'M';
         }
-        const bool cdx = driver(*context_) == Driver::DBFCDX;
+        const bool cdx = driver(context_) == Driver::DBFCDX;
         const xbase::TableFormat fmt =
             cdx ? xbase::TableFormat::FoxPro2
                 : (memo ? xbase::TableFormat::DBase3Memo : xbase::TableFormat::DBase3);
@@ -238,7 +238,8 @@ class XEngine final : public Engine
         // Without the table to itself nothing can be judged, and a missing file disagrees with
         // nothing; a file that does not even open beside the table (cut off while it was
         // built, or not an index) disagrees.
-        if (!QFileInfo::exists(index) || !t.open(s(table), xbase::ShareMode::Exclusive, true, e))
+        if (!QFileInfo::exists(index) ||
+            !t.open(s(table), xbase::ShareMode::Exclusive, true, e, openOptions(context_)))
             return false;
         if (!t.openIndex(s(index), e))
             return true;
@@ -253,7 +254,7 @@ class XEngine final : public Engine
             return -1;
         }
         xbase::Table src;
-        if (!src.open(s(srcPath), xbase::ShareMode::Exclusive, true, err_))
+        if (!src.open(s(srcPath), xbase::ShareMode::Exclusive, true, err_, openOptions(context_)))
             return -1;
         src.setHideDeleted(true);
         const uint32_t before = x->table().recordCount();
@@ -268,7 +269,7 @@ class XEngine final : public Engine
     bool sortTo(const QString& srcPath, const QString& dstPath, const QStringList& fields) override
     {
         xbase::Table src;
-        if (!src.open(s(srcPath), xbase::ShareMode::Exclusive, true, err_))
+        if (!src.open(s(srcPath), xbase::ShareMode::Exclusive, true, err_, openOptions(context_)))
             return false;
         src.setHideDeleted(true);
         const bool ok = src.sortTo(s(dstPath), s(fields.join(QLatin1Char('+'))), false, err_);
@@ -311,23 +312,24 @@ class XEngine final : public Engine
     QString lastError() const override { return q(err_.message); }
 
   private:
-    void applyScheme()
-    {
-        xbase::Table::setDefaultLockScheme(driver(*context_) == Driver::DBFCDX
-                                               ? xbase::LockScheme::FoxPro
-                                               : xbase::LockScheme::Clipper);
-    }
-    const edk::RunContext* context_ = nullptr;
+    const edk::RunContext& context_;
     xbase::Error err_;
 };
 
 } // namespace
 
-Engine& defaultEngine(const edk::RunContext& context)
+std::unique_ptr<Engine> makeEngine(const edk::RunContext& context)
 {
-    static XEngine e;
-    e.bind(context);
-    return e;
+    return std::make_unique<XEngine>(context);
+}
+
+xbase::OpenOptions openOptions(const edk::RunContext& context)
+{
+    xbase::OpenOptions o;
+    o.lockScheme =
+        driver(context) == Driver::DBFCDX ? xbase::LockScheme::FoxPro : xbase::LockScheme::Clipper;
+    o.hideDeleted = context.runTables().hideDeleted;
+    return o;
 }
 
 } // namespace tables

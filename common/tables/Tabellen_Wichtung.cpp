@@ -34,12 +34,13 @@ bool seedWeightingTable(edk::RunContext& context, QWidget* owner, Db& db)
     if (db.recordCount() > 0)
         return true;
     const Structure structure = db.structure();
-    for (int i = 0; i < BERUFSLISTE.size(); ++i) {
+    for (int i = 0; i < context.runTables().BERUFSLISTE.size(); ++i) {
         for (const QString& teil : {QStringLiteral("1"), QStringLiteral("2")}) {
             const bool added = ADD_REC(context, owner, &db, [&](Db& r) {
                 return put(r, structure, QStringLiteral("TEIL"), teil) &&
                        put(r, structure, QStringLiteral("KZ"), QString::number(i + 1)) &&
-                       put(r, structure, QStringLiteral("BERUF"), BERUFSLISTE.at(i)) &&
+                       put(r, structure, QStringLiteral("BERUF"),
+                           context.runTables().BERUFSLISTE.at(i)) &&
                        r.putDate(QStringLiteral("DATUM"), edk::heute()) &&
                        put(r, structure, QStringLiteral("WIG"),
                            teil == QLatin1String("1") ? QStringLiteral("30")

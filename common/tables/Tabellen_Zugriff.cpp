@@ -8,13 +8,6 @@
 namespace tables
 {
 
-std::unique_ptr<Db> SERVER_PRUEFUNG;
-std::unique_ptr<Db> SERVER_PRUEFER;
-std::unique_ptr<Db> SERVER_BERUFE;
-std::unique_ptr<Db> SERVER_PARAM;
-std::unique_ptr<Db> SERVER_WICHTUNG;
-std::unique_ptr<Db> SERVER_PHPRTEIL;
-
 namespace
 {
 using edk::kCrLf;
@@ -44,16 +37,17 @@ QString tableFile(edk::RunContext& context, const QString& name)
 
 std::unique_ptr<Db>* slotFor(const edk::RunContext& context, const QString& name)
 {
+    RunTables& t = context.runTables();
     if (name == QLatin1String("PRUEFUNG"))
-        return &SERVER_PRUEFUNG;
+        return &t.SERVER_PRUEFUNG;
     if (name == QLatin1String("PRUEFER"))
-        return &SERVER_PRUEFER;
+        return &t.SERVER_PRUEFER;
     if (name == QLatin1String("BERUFE"))
-        return &SERVER_BERUFE;
+        return &t.SERVER_BERUFE;
     if (name == QLatin1String("PARAM"))
-        return &SERVER_PARAM;
+        return &t.SERVER_PARAM;
     if (name.contains(QLatin1String("WICHTUNG")) && validWeightingName(context, name))
-        return &SERVER_WICHTUNG;
+        return &t.SERVER_WICHTUNG;
     return nullptr;
 }
 
@@ -165,10 +159,11 @@ bool ADD_REC(edk::RunContext& context, QWidget* owner, Db* server,
     }
 }
 
-void DATABASECLOSE()
+void DATABASECLOSE(const edk::RunContext& context)
 {
-    for (std::unique_ptr<Db>* slot : {&SERVER_PRUEFUNG, &SERVER_PHPRTEIL, &SERVER_PRUEFER,
-                                      &SERVER_BERUFE, &SERVER_PARAM, &SERVER_WICHTUNG}) {
+    RunTables& t = context.runTables();
+    for (std::unique_ptr<Db>* slot : {&t.SERVER_PRUEFUNG, &t.SERVER_PHPRTEIL, &t.SERVER_PRUEFER,
+                                      &t.SERVER_BERUFE, &t.SERVER_PARAM, &t.SERVER_WICHTUNG}) {
         if (*slot && (*slot)->isOpen()) {
             (*slot)->close();
             slot->reset();

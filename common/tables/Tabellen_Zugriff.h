@@ -1,5 +1,5 @@
-// Access to the main tables of the data path: opening by name into the process-wide table slot
-// of that table, file and record locks with one-second retries and a question after every ten,
+// Access to the main tables of the data path: opening by name into the run's table slot of that
+// table (RunTables), file and record locks with one-second retries and a question after every ten,
 // appending under a file lock, and closing every slot at the end of the run.
 //
 // Order of use. Changing records: OPENDB -> attach indexes, position -> LOCK "R" (one record) or
@@ -9,6 +9,7 @@
 #pragma once
 
 #include "common/foundation/RunContext.h"
+#include "common/tables/RunTables.h"
 #include "common/tables/Tabellen_Engine.h"
 
 #include <QString>
@@ -19,15 +20,6 @@ class QWidget;
 
 namespace tables
 {
-
-// Process-wide table slots; each keeps the object of the most recent successful OPENDB.
-extern std::unique_ptr<Db> SERVER_PRUEFUNG;
-extern std::unique_ptr<Db> SERVER_PRUEFER;
-extern std::unique_ptr<Db> SERVER_BERUFE;
-extern std::unique_ptr<Db> SERVER_PARAM;
-extern std::unique_ptr<Db> SERVER_WICHTUNG; // the weighting table opened last
-extern std::unique_ptr<Db>
-    SERVER_PHPRTEIL; // the chamber software's participants (filled by its import)
 
 // Opens the main table `name` ("PRUEFUNG", "PRUEFER", "BERUFE", "PARAM", or a weighting table
 // given as "<period>\<short period>_WICHTUNG") of the data path into its slot. lShared false opens
@@ -49,8 +41,8 @@ int ZEITSCHLEIFE(edk::RunContext& context, int seconds);
 // be written, the new record is taken back (no blank record is left) and false returned.
 [[nodiscard]] bool ADD_REC(edk::RunContext& context, QWidget* owner, Db* server,
                            const std::function<bool(Db& record)>& fill);
-// Closes every slot that holds an open table and empties it.
-void DATABASECLOSE();
+// Closes every slot of `context` that holds an open table and empties it.
+void DATABASECLOSE(const edk::RunContext& context);
 
 // Full path of a table of the data path: data path + name + ".DBF".
 QString tableFile(edk::RunContext& context, const QString& name);

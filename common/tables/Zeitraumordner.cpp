@@ -99,7 +99,7 @@ bool createPeriodFolder(edk::RunContext& context, QWidget* owner, const QString&
     QDir().mkpath(dst + QStringLiteral("/Dokumente"));
     ok = writeMarker(dst + QStringLiteral("/Dokumente/Leer.doc"), QString()) && ok;
     for (const QString& sub : {QStringLiteral("PDF"), QStringLiteral("Tabellen")}) {
-        for (const QString& f : BERUFSORDNER) {
+        for (const QString& f : context.runTables().BERUFSORDNER) {
             const QString folder = dst + QLatin1Char('/') + sub + QLatin1Char('/') + f;
             ok = QDir().mkpath(folder) && ok;
             ok = writeMarker(folder + QLatin1Char('/') + kMarker, f + kCrLf) && ok;
@@ -156,7 +156,7 @@ void PFADGENZEITRAUM(edk::RunContext& context, QWidget* owner, const QString& so
             copyFailed(context, owner, QStringLiteral("Dokumente\\Leer.doc"));
     }
     if (PFADGEN1(context, owner, dst + QStringLiteral("/PDF"))) {
-        for (const QString& f : BERUFSORDNER) {
+        for (const QString& f : context.runTables().BERUFSORDNER) {
             if (!PFADGEN1(context, owner, dst + QStringLiteral("/PDF/") + f))
                 continue;
             const QString rel = QStringLiteral("/PDF/") + f + QLatin1Char('/') + kMarker;
@@ -166,7 +166,7 @@ void PFADGENZEITRAUM(edk::RunContext& context, QWidget* owner, const QString& so
         }
     }
     if (PFADGEN1(context, owner, dst + QStringLiteral("/Tabellen"))) {
-        for (const QString& f : BERUFSORDNER) {
+        for (const QString& f : context.runTables().BERUFSORDNER) {
             const QString folder = QStringLiteral("/Tabellen/") + f;
             if (!PFADGEN1(context, owner, dst + folder))
                 continue;

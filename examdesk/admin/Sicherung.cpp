@@ -5,6 +5,7 @@
 #include "common/foundation/RunContext.h"
 #include "common/tables/Abbruchreste.h"
 #include "common/tables/Berufe.h"
+#include "common/tables/RunTables.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "examdesk/groups/Services.h"
 #include "platform/ui/ui.h"
@@ -150,10 +151,10 @@ Plan planen(const QString& dp, SicherungsModus modus, SicherungsErgebnis& r)
 class Sperre
 {
   public:
-    bool nehmen(const QString& dbf, QString& grund)
+    bool nehmen(const QString& dbf, const xbase::OpenOptions& options, QString& grund)
     {
         xbase::Error err;
-        if (!t_.open(dbf.toStdString(), xbase::ShareMode::Shared, false, err) ||
+        if (!t_.open(dbf.toStdString(), xbase::ShareMode::Shared, false, err, options) ||
             !t_.lockFile(err)) {
             grund = QStringLiteral("Die Tabelle ist gesperrt oder nicht lesbar: ") +
                     QString::fromStdString(err.message);
@@ -307,7 +308,7 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
             const QString dbf = wurzelDatei(dp, gruppe == 1 ? QStringLiteral("PRUEFUNG.DBF")
                                                             : QStringLiteral("PRUEFER.DBF"));
             QString grund;
-            if (!dbf.isEmpty() && !sperre.nehmen(dp + dbf, grund))
+            if (!dbf.isEmpty() && !sperre.nehmen(dp + dbf, tables::openOptions(context), grund))
                 return fehler(dbf, grund);
         }
         std::vector<Kopierauftrag> auftraege;

@@ -106,7 +106,7 @@ Wechsel DATENPFAD_WECHSELN(RunContext& context, QWidget* owner, const QString& i
                   {QStringLiteral("LastSession"), jetztText()}},
                  false);
     // What the start-up derives from the data path, in the start-up's order.
-    context.STANDARDTREIBER = tables::INDEXFORMAT(neu);
+    tables::useDataPathDriver(context, neu, tables::OtherIndexFiles::Erase);
     if (!tables::DAT_PRUEF(context, owner))
         return Wechsel::TabellenFehler;
     tables::HOLEBERUFE(context, owner);

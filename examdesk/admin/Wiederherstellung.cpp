@@ -272,7 +272,7 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
         return fehler(quelle, unvollstaendig);
 
     // No table of this program stays open; the two main tables are held exclusively.
-    tables::DATABASECLOSE();
+    tables::DATABASECLOSE(context);
     Halt halte[2];
     const QString haupt[2] = {QStringLiteral("PRUEFUNG.DBF"), QStringLiteral("PRUEFER.DBF")};
     for (int i = 0; i < 2; ++i) {

@@ -60,7 +60,7 @@ bool KONFBERUF_WND::SETUP(const QString& beruf)
 void KONFBERUF_WND::UPDATE()
 {
     if (tables::OPENDB(context_, QStringLiteral("BERUFE"))) {
-        tables::Db& db = *tables::SERVER_BERUFE;
+        tables::Db& db = *context_.runTables().SERVER_BERUFE;
         QLineEdit* felder[4] = {ui_->SLE1, ui_->SLE2, ui_->SLE3, ui_->SLE4};
         if (db.goTo(uint32_t(nBeruf_))) {
             QString werte[4];
@@ -105,7 +105,7 @@ QStringList KONFBERUF_WND::andereKurz(int ausser) const
     QStringList out;
     if (!tables::OPENDB(context_, QStringLiteral("BERUFE")))
         return out;
-    tables::Db& db = *tables::SERVER_BERUFE;
+    tables::Db& db = *context_.runTables().SERVER_BERUFE;
     const uint32_t n = db.recordCount();
     for (uint32_t r = 1; r <= n; ++r)
         if (int(r) != ausser && db.goTo(r) && !db.deleted())
@@ -137,7 +137,7 @@ void KONFBERUF_WND::PSHSAVE()
         knoepfe(true, true, !lNeuRec_);
         return;
     }
-    tables::Db* db = tables::SERVER_BERUFE.get();
+    tables::Db* db = context_.runTables().SERVER_BERUFE.get();
     bool ok = false;
     QString erste;
     if (lNeuRec_) {
@@ -227,7 +227,7 @@ void KONFBERUF_WND::PSHDEL()
         knoepfe(true, false, true);
         return;
     }
-    tables::Db* db = tables::SERVER_BERUFE.get();
+    tables::Db* db = context_.runTables().SERVER_BERUFE.get();
     if (!DIRREMOVESTRUC(context_, this, tables::dataPath(context_), kurz, folge)) {
         db->close();
         knoepfe(true, false, true);

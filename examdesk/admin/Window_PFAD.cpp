@@ -101,7 +101,7 @@ bool PFAD_WND::SETUP()
     Settings& s = context_.settings();
     ui_->TXT101->setText(s.InstallPath);
     ui_->CB1->clear();
-    ui_->CB1->addItems(tables::BERUFSLISTE);
+    ui_->CB1->addItems(context_.runTables().BERUFSLISTE);
     ui_->CB1->setCurrentIndex(s.Beruf.toInt() - 1);
     ui_->SLE1->setText(context_.settings().UserPath);
     ui_->SLE2->setText(s.TabPath);

@@ -89,7 +89,7 @@ bool prueferDurchlaufen(RunContext& context, const std::function<void(tables::Db
 {
     if (!tables::OPENDB(context, QStringLiteral("PRUEFER")))
         return false;
-    tables::Db& db = *tables::SERVER_PRUEFER;
+    tables::Db& db = *context.runTables().SERVER_PRUEFER;
     const int order = ordnungAnhaengen(context, db);
     if (order > 0 && db.setOrder(order)) {
         for (db.seek(QString()); !db.eof(); db.skip())
@@ -108,9 +108,9 @@ std::vector<PrueferZeile> prueferListe(RunContext& context, QWidget* owner)
 {
     std::vector<PrueferZeile> rows;
     if (tables::OPENDB(context, QStringLiteral("PRUEFER"))) {
-        const bool empty = tables::SERVER_PRUEFER->recordCount() == 0;
+        const bool empty = context.runTables().SERVER_PRUEFER->recordCount() == 0;
         // The rebuild needs the table for itself: it runs with the table closed.
-        tables::SERVER_PRUEFER->close();
+        context.runTables().SERVER_PRUEFER->close();
         if (empty)
             tables::REINDEX(context, owner, false, QStringLiteral("PRUEFER"), {}, false);
         prueferDurchlaufen(context, [&](tables::Db& db) {
@@ -165,7 +165,7 @@ bool speicherePruefer(RunContext& context, QWidget* owner, bool neu, uint32_t re
         return false; // the placeholder row names no record
     if (!tables::OPENDB(context, QStringLiteral("PRUEFER")))
         return false;
-    tables::Db& db = *tables::SERVER_PRUEFER;
+    tables::Db& db = *context.runTables().SERVER_PRUEFER;
     ordnungAnhaengen(context, db);
     db.setOrder(0);
     bool written = false;
@@ -225,7 +225,7 @@ bool loeschePruefer(RunContext& context, QWidget* owner, uint32_t recno, const Q
     if (!shell::requireRight(context, owner, 28799) ||
         !tables::OPENDB(context, QStringLiteral("PRUEFER"), false))
         return false;
-    tables::Db& db = *tables::SERVER_PRUEFER;
+    tables::Db& db = *context.runTables().SERVER_PRUEFER;
     ordnungAnhaengen(context, db);
     db.setOrder(0);
     bool done = false;
@@ -248,7 +248,7 @@ bool loescheSet(RunContext& context, QWidget* owner, const QString& key, const Q
     if (!shell::requireRight(context, owner, 28799) ||
         !tables::OPENDB(context, QStringLiteral("PRUEFER"), false))
         return false;
-    tables::Db& db = *tables::SERVER_PRUEFER;
+    tables::Db& db = *context.runTables().SERVER_PRUEFER;
     ordnungAnhaengen(context, db);
     db.setOrder(0);
     bool changed = false;

@@ -75,7 +75,8 @@ int kandidatenSeite(const RunContext& context, AUSGABE& doc, const KandidatenKop
                       QStringLiteral("Prüflingsliste  Gesellenprüfung Teil ") +
                           (k.teil2 ? QStringLiteral("2") : QStringLiteral("1")));
     doc.TXT_GERICHTET(0, 2, kandidatenUntertitel(k));
-    doc.TXT_GERICHTET(75, 1, QStringLiteral("Fachrichtung ") + berufName(s.Beruf).trimmed());
+    doc.TXT_GERICHTET(75, 1,
+                      QStringLiteral("Fachrichtung ") + berufName(context, s.Beruf).trimmed());
     doc.WAEHLE_SCHRIFT(s.SName, s.SG2, 48, 1);
     const int y1 = 250, y2 = 250 + m.schritt;
     doc.TXT_BEREICH(5, y1, 400, y2, 1, QStringLiteral("ABVtr.Nr"));
@@ -125,7 +126,7 @@ bool kandidatenLesen(RunContext& context, const std::vector<uint32_t>& recnos, b
 {
     if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return false;
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
     auto t = [&](const char* f) { return db.str(QLatin1String(f)).trimmed(); };
     for (uint32_t n : recnos) {
         if (n == 0 || !db.goTo(n))

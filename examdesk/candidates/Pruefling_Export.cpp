@@ -87,7 +87,7 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
     if (!PFADPRUEF(context, owner, r.ordner) ||
         !tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return r;
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
     const QString file = r.ordner + name + QStringLiteral(".DBF");
     if (!context.engine().create(file, db.structure(), false)) {
         db.close();

@@ -56,7 +56,7 @@ bool passtWerte(const Satzwerte& w, const ListenFilter& f)
     return gruppe.isEmpty() || gruppe == w.pgrp.trimmed();
 }
 
-ListenZeile zeileAus(const Satzwerte& w, uint32_t recno)
+ListenZeile zeileAus(const RunContext& context, const Satzwerte& w, uint32_t recno)
 {
     const QString avnr = w.avnr.trimmed();
     return {w.name.left(3),
@@ -68,17 +68,18 @@ ListenZeile zeileAus(const Satzwerte& w, uint32_t recno)
             w.wh.left(1),
             w.ok ? QStringLiteral("OK") : QString(),
             w.zu1 && w.zu2 ? QStringLiteral("* ") + avnr : avnr,
-            berufName(w.beruf),
+            berufName(context, w.beruf),
             QString::number(recno)};
 }
 
-void nimm(tables::Db& db, const ListenFilter& f, std::vector<ListenZeile>& out)
+void nimm(const RunContext& context, tables::Db& db, const ListenFilter& f,
+          std::vector<ListenZeile>& out)
 {
     if (db.deleted())
         return;
     const Satzwerte w(db, f.part2);
     if (passtWerte(w, f))
-        out.push_back(zeileAus(w, db.recno()));
+        out.push_back(zeileAus(context, w, db.recno()));
 }
 } // namespace
 
@@ -87,9 +88,9 @@ bool passt(tables::Db& db, const ListenFilter& f)
     return !db.deleted() && passtWerte(Satzwerte(db, f.part2), f);
 }
 
-ListenZeile listenZeile(tables::Db& db, bool part2)
+ListenZeile listenZeile(const RunContext& context, tables::Db& db, bool part2)
 {
-    return zeileAus(Satzwerte(db, part2), db.recno());
+    return zeileAus(context, Satzwerte(db, part2), db.recno());
 }
 
 ListenZeile platzhalterZeile()
@@ -108,7 +109,7 @@ ListenErgebnis listeAufbauen(RunContext& context, const ListenFilter& f)
     r.zeilen.reserve(4096);
     if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return r;
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
     r.ok = true;
     r.gesamt = db.recordCount();
     // The records are read once in record order and then put into the order of INNR / INNRG2
@@ -116,7 +117,7 @@ ListenErgebnis listeAufbauen(RunContext& context, const ListenFilter& f)
     // through the index, without its page-by-page positioning.
     for (uint32_t n = 1; n <= r.gesamt; ++n)
         if (db.goTo(n))
-            nimm(db, f, r.zeilen);
+            nimm(context, db, f, r.zeilen);
     std::vector<std::pair<QString, size_t>> keys;
     keys.reserve(r.zeilen.size());
     for (size_t i = 0; i < r.zeilen.size(); ++i)

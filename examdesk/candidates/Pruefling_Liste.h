@@ -41,7 +41,7 @@ QString zeitraumFilter(int periodMode, int year, const QString& half);
 // True when the record the table stands on passes every test of the filter.
 bool passt(tables::Db& db, const ListenFilter& f);
 // The row of the record the table stands on.
-ListenZeile listenZeile(tables::Db& db, bool part2);
+ListenZeile listenZeile(const RunContext& context, tables::Db& db, bool part2);
 // The row shown when nothing matched.
 ListenZeile platzhalterZeile();
 using tables::berufName; // the trade area's name (common/tables/Berufe.h)

@@ -57,7 +57,7 @@ bool loescheSatz(RunContext& context, groups::Services* groups, QWidget* owner, 
         return false;
     if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false))
         return true;
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
     const std::map<QString, int> orders = indexeAnhaengen(context, db);
     db.setOrder(0);
     if (recno == 0 || !db.goTo(recno) || db.deleted() ||
@@ -159,7 +159,7 @@ bool loescheListe(RunContext& context, groups::Services* groups, QWidget* owner,
         return false;
     if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false))
         return true;
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
     indexeAnhaengen(context, db);
     db.setOrder(0);
     for (const ListenZeile& row : rows) {

@@ -229,7 +229,7 @@ SE Speicherlauf::lauf()
         r_.art = SE::NichtGespeichert;
         return r;
     }
-    tabelle_ = std::move(tables::SERVER_PRUEFUNG);
+    tabelle_ = std::move(context_.runTables().SERVER_PRUEFUNG);
     db_ = tabelle_.get();
     // Every lock the run took ends with it, whatever the way out.
     struct Schliessen {

@@ -66,7 +66,7 @@ bool MEMO_WND::SETUP(uint32_t recordNumber)
 {
     nRecno_ = 0;
     if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
-        tables::Db& db = *tables::SERVER_PRUEFUNG;
+        tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
         if (recordNumber > 0 && db.goTo(recordNumber) && !db.deleted()) {
             nRecno_ = recordNumber;
             setWindowTitle(windowTitle() + QStringLiteral("  * Name: ") +
@@ -111,7 +111,7 @@ bool MEMO_WND::PSHSAVE()
     if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
         why = QStringLiteral("Die Prüflingsdatenbank konnte nicht geöffnet werden.");
     } else {
-        tables::Db& db = *tables::SERVER_PRUEFUNG;
+        tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
         db.goTo(nRecno_);
         if (!tables::LOCK(context_, this, &db, QStringLiteral("R"))) {
             why = QStringLiteral("Der Datensatz ist an einem anderen Arbeitsplatz gesperrt.");

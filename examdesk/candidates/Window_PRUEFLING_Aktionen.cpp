@@ -64,7 +64,7 @@ void SUCH_WND::PSHALLPRUEFLING()
     aList_.clear();
     const tables::FolgenErgebnis chain = tables::FOLGENUMMER(context_, this, false, recno);
     if (!chain.folge.empty() && tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
-        tables::Db& db = *tables::SERVER_PRUEFUNG;
+        tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
         ui_->TXT103->setText(QString::number(db.recordCount()));
         std::vector<uint32_t> recnos;
         for (const tables::FolgeGlied& g : chain.folge)
@@ -73,7 +73,7 @@ void SUCH_WND::PSHALLPRUEFLING()
         std::sort(recnos.begin(), recnos.end());
         for (uint32_t n : recnos)
             if (db.goTo(n))
-                aList_.push_back(listenZeile(db, true));
+                aList_.push_back(listenZeile(context_, db, true));
         db.close();
     }
     if (!aList_.empty()) {

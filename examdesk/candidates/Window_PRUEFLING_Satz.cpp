@@ -77,16 +77,17 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
     QString wiederholung;
     bool gesperrt = false, bestanden = false;
     if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
-        tables::Db& db = *tables::SERVER_PRUEFUNG;
+        tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
         nRecno_ = recordNumber.toUInt();
         db.goTo(nRecno_);
         const QString beruf = db.str(QStringLiteral("BERUF")).trimmed();
         if (!beruf.isEmpty() && beruf != tables::beruf(context_)) {
             const bool yes = context_.ui().askYesNo(
                 this, QStringLiteral("Hinweis"),
-                QStringLiteral("Der Ausbildungsberuf des Prüflings") + kCrLf + berufName(beruf) +
-                    kCrLf + QStringLiteral("passt nicht zum gewählten Fachbereich") + kCrLf +
-                    berufName(tables::beruf(context_)) + kCrLf + kCrLf +
+                QStringLiteral("Der Ausbildungsberuf des Prüflings") + kCrLf +
+                    berufName(context_, beruf) + kCrLf +
+                    QStringLiteral("passt nicht zum gewählten Fachbereich") + kCrLf +
+                    berufName(context_, tables::beruf(context_)) + kCrLf + kCrLf +
                     QStringLiteral("Soll dieser Prüfling in den aktuellen Fachbereich übernommen "
                                    "werden ?"));
             if (!yes || !uebernehmeBeruf(context_, this, db)) {
@@ -101,10 +102,12 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
             db.close();
             context_.ui().information(
                 this, QStringLiteral("Achtung !!"),
-                QStringLiteral("Der Prüfling wurde aus dem Fachbereich ") + berufName(beruf) +
-                    kCrLf + QStringLiteral("in den aktuellen Fachbereich ") +
-                    berufName(tables::beruf(context_)) + QStringLiteral(" übernommen.") + kCrLf +
-                    QStringLiteral("Bitte prüfen Sie alle Daten auf Plausibilität.") + kCrLf +
+                QStringLiteral("Der Prüfling wurde aus dem Fachbereich ") +
+                    berufName(context_, beruf) + kCrLf +
+                    QStringLiteral("in den aktuellen Fachbereich ") +
+                    berufName(context_, tables::beruf(context_)) + QStringLiteral(" übernommen.") +
+                    kCrLf + QStringLiteral("Bitte prüfen Sie alle Daten auf Plausibilität.") +
+                    kCrLf +
                     QStringLiteral("Es kann zu Problemen z.B. mit der Prüfnummer oder anderen "
                                    "Daten in der aktuellen Datenbank kommen.") +
                     kCrLf +

@@ -118,7 +118,7 @@ bool PRZU_WND::SETUP(uint32_t recordNumber)
     nRecno_ = recordNumber;
     loading_ = true;
     if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
-        tables::Db& db = *tables::SERVER_PRUEFUNG;
+        tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
         db.goTo(nRecno_);
         auto t = [&](const char* f) { return db.str(QLatin1String(f)).trimmed(); };
         setWindowTitle(QStringLiteral("Erweiterte Daten für ") + t("NAME"));
@@ -166,7 +166,7 @@ bool PRZU_WND::PSHSAVE()
         ui_->PSHSAVE->setEnabled(true);
         return false;
     }
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
     db.goTo(nRecno_);
     if (!tables::LOCK(context_, this, &db, QStringLiteral("R"))) {
         db.close();
@@ -248,7 +248,7 @@ void PRZU_WND::PSHINFO()
 {
     if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG"), false))
         return;
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
     db.goTo(nRecno_);
     QVariantList lines;
     for (const tables::StructField& f : db.structure()) {

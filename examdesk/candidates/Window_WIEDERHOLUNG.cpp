@@ -140,8 +140,8 @@ void WIEDER_WND::updateOk()
 
 bool WIEDER_WND::refuse(const QString& caption, const QString& text)
 {
-    if (tables::SERVER_PRUEFUNG)
-        tables::SERVER_PRUEFUNG->close();
+    if (context_.runTables().SERVER_PRUEFUNG)
+        context_.runTables().SERVER_PRUEFUNG->close();
     context_.ui().information(this, caption, text);
     lTurn_ = false;
     return false;
@@ -177,8 +177,8 @@ class WIEDER_WND::Einrichtung
         zeigeBereiche();
         if (!xHandwerk())
             return false;
-        if (tables::SERVER_PRUEFUNG)
-            tables::SERVER_PRUEFUNG->close();
+        if (w_.context_.runTables().SERVER_PRUEFUNG)
+            w_.context_.runTables().SERVER_PRUEFUNG->close();
         markiereBereiche();
         zeigeFolge();
         schlageModusVor();
@@ -240,7 +240,7 @@ class WIEDER_WND::Einrichtung
     {
         if (!tables::OPENDB(w_.context_, QStringLiteral("PRUEFUNG")))
             return false;
-        db_ = tables::SERVER_PRUEFUNG.get();
+        db_ = w_.context_.runTables().SERVER_PRUEFUNG.get();
         orders_ = indexeAnhaengen(w_.context_, *db_);
         db_->setOrder(0);
         db_->goTo(marked_);
@@ -560,7 +560,7 @@ void WIEDER_WND::PSHOK()
         done(0);
         return;
     }
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
     indexeAnhaengen(context_, db);
     db.setOrder(0);
     // The record shown is the one copied and closed; under the exclusive open it must still be

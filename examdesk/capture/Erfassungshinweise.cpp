@@ -12,9 +12,9 @@ QString hoechsteSatznummer(RunContext& context)
 {
     if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return QString();
-    const QString n = QString::number(tables::SERVER_PRUEFUNG->recordCount());
-    tables::SERVER_PRUEFUNG->close();
-    tables::SERVER_PRUEFUNG.reset();
+    const QString n = QString::number(context.runTables().SERVER_PRUEFUNG->recordCount());
+    context.runTables().SERVER_PRUEFUNG->close();
+    context.runTables().SERVER_PRUEFUNG.reset();
     return n;
 }
 

@@ -25,7 +25,7 @@ std::array<QStringList, 3> prueferListen(RunContext& context)
     std::array<QStringList, 3> listen;
     if (!tables::OPENDB(context, QStringLiteral("PRUEFER")))
         return listen;
-    tables::Db& db = *tables::SERVER_PRUEFER;
+    tables::Db& db = *context.runTables().SERVER_PRUEFER;
     const int order = db.attachIndex(tables::dataPath(context) + QStringLiteral("INPRNAME") +
                                      tables::indexExtension(context));
     auto nimm = [&]() {
@@ -49,7 +49,7 @@ std::array<QStringList, 3> prueferListen(RunContext& context)
                 nimm();
     }
     db.close();
-    tables::SERVER_PRUEFER.reset();
+    context.runTables().SERVER_PRUEFER.reset();
     return listen;
 }
 
@@ -191,7 +191,7 @@ void Prueferfamilie::PRUEFERUEBERNEHMEN()
     // Examiners the examiner table does not know yet, compared exactly as the name index keys.
     bool uebernommen = false;
     if (tables::OPENDB(context_, QStringLiteral("PRUEFER"))) {
-        tables::Db& pr = *tables::SERVER_PRUEFER;
+        tables::Db& pr = *context_.runTables().SERVER_PRUEFER;
         const int order = pr.attachIndex(tables::dataPath(context_) + QStringLiteral("INPRNAME") +
                                          tables::indexExtension(context_));
         for (int i = 1; i <= 3; ++i) {
@@ -228,8 +228,8 @@ void Prueferfamilie::PRUEFERUEBERNEHMEN()
                                           }) ||
                           uebernommen;
         }
-        tables::SERVER_PRUEFER->close();
-        tables::SERVER_PRUEFER.reset();
+        context_.runTables().SERVER_PRUEFER->close();
+        context_.runTables().SERVER_PRUEFER.reset();
     }
     if (uebernommen)
         LADEPRUEFER();

@@ -133,8 +133,8 @@ void ErfassungGP1::fehlendeWichtungMelden(const QString& period)
         d_.besitzer, QStringLiteral("Fehlende Wichtung"),
         QStringLiteral("In der Gruppendatei des Zeitraums ") + period +
             QStringLiteral(" fehlt die Wichtung der Gesellenprüfung Teil 1 für ") +
-            tables::berufName(context_.settings().Beruf).trimmed() + QLatin1Char(':') + kCrLf +
-            gruppen.join(QStringLiteral(", ")) + kCrLf +
+            tables::berufName(context_, context_.settings().Beruf).trimmed() + QLatin1Char(':') +
+            kCrLf + gruppen.join(QStringLiteral(", ")) + kCrLf +
             QStringLiteral("Ohne sie werden die Punkte dieser Gruppen nicht richtig berechnet.") +
             kCrLf + kCrLf +
             QStringLiteral("Tragen Sie die Wichtung im Menü Optionen - Gruppenkonfiguration (F3) "
@@ -150,8 +150,8 @@ bool ErfassungGP1::SETUP(const QString& periodArg)
     nrecnosuch_ = 0;
     const QString beruf = context_.settings().Beruf;
     const int code = beruf.toInt();
-    const QString berufName = code >= 1 && code <= tables::BERUFSLISTE.size()
-                                  ? tables::BERUFSLISTE.at(code - 1).trimmed()
+    const QString berufName = code >= 1 && code <= context_.runTables().BERUFSLISTE.size()
+                                  ? context_.runTables().BERUFSLISTE.at(code - 1).trimmed()
                                   : QString();
     z_.setText(QStringLiteral("FENSTERTITEL"),
                QStringLiteral("Gesellenprüfung-Teil1-Erfassungsfenster Fachrichtung: ") +

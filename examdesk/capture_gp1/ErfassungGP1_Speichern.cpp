@@ -103,13 +103,13 @@ bool ErfassungGP1::PSHSAVE(bool reload)
             return nichtGespeichert();
     if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG")))
         return nichtGespeichert();
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
     if (!db.goTo(static_cast<uint32_t>(nrecno_))) {
-        schliessen(tables::SERVER_PRUEFUNG);
+        schliessen(context_.runTables().SERVER_PRUEFUNG);
         return nichtGespeichert();
     }
     if (db.log(QStringLiteral("ZU1"))) {
-        schliessen(tables::SERVER_PRUEFUNG);
+        schliessen(context_.runTables().SERVER_PRUEFUNG);
         context_.ui().information(
             d_.besitzer, QStringLiteral("Prüfungsabschluss"),
             QStringLiteral("Die Prüfung ist abgeschlossen !") + kCrLf +
@@ -123,18 +123,18 @@ bool ErfassungGP1::PSHSAVE(bool reload)
     for (int n = 1; n <= 5; ++n)
         lueckenSammeln(seite(n), stellen);
     if (!lueckenSpeichern(context_, d_.besitzer, stellen)) {
-        schliessen(tables::SERVER_PRUEFUNG);
+        schliessen(context_.runTables().SERVER_PRUEFUNG);
         return nichtGespeichert();
     }
     if (!tables::LOCK(context_, d_.besitzer, &db, QStringLiteral("R"))) {
-        schliessen(tables::SERVER_PRUEFUNG);
+        schliessen(context_.runTables().SERVER_PRUEFUNG);
         return nichtGespeichert();
     }
     // Another workstation saved this record since the load: writing the window's state would
     // put back what it had loaded. Refused; the input stays for the user to compare.
     if (!geladen_.unveraendert(db)) {
         db.unlockAll();
-        schliessen(tables::SERVER_PRUEFUNG);
+        schliessen(context_.runTables().SERVER_PRUEFUNG);
         inzwischenGeaendertMelden(context_, d_.besitzer);
         return nichtGespeichert();
     }
@@ -143,7 +143,7 @@ bool ErfassungGP1::PSHSAVE(bool reload)
     if (!schreiber.abschliessen()) {
         const QString ursache = db.lastError();
         db.unlockAll();
-        schliessen(tables::SERVER_PRUEFUNG);
+        schliessen(context_.runTables().SERVER_PRUEFUNG);
         nichtGespeichertMelden(context_, d_.besitzer, QStringLiteral("Die geänderten Daten"),
                                ursache);
         return nichtGespeichert();
@@ -153,7 +153,7 @@ bool ErfassungGP1::PSHSAVE(bool reload)
     if (d_.hinweis)
         d_.hinweis(QStringLiteral("Speichern"),
                    QStringLiteral("Geänderte Daten wurden gespeichert !"));
-    schliessen(tables::SERVER_PRUEFUNG);
+    schliessen(context_.runTables().SERVER_PRUEFUNG);
     context_.EINGABE_GEAENDERT = false;
     lclear_ = false;
     if (reload)

@@ -22,11 +22,12 @@ namespace
 
 // Closes the candidate table on every way out of the load.
 struct Schliesser {
+    const RunContext& context;
     ~Schliesser()
     {
-        if (tables::SERVER_PRUEFUNG) {
-            tables::SERVER_PRUEFUNG->close();
-            tables::SERVER_PRUEFUNG.reset();
+        if (context.runTables().SERVER_PRUEFUNG) {
+            context.runTables().SERVER_PRUEFUNG->close();
+            context.runTables().SERVER_PRUEFUNG.reset();
         }
     }
 };
@@ -96,8 +97,8 @@ void ErfassungGP1::PSHSUCH(int recno)
 
     bool endwertAnders = false;
     if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
-        Schliesser schliesser;
-        tables::Db& db = *tables::SERVER_PRUEFUNG;
+        Schliesser schliesser{context_};
+        tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
         db.attachIndex(tables::dataPath(context_) + QStringLiteral("INNR") +
                        tables::indexExtension(context_));
         db.attachIndex(tables::dataPath(context_) + QStringLiteral("INNAME") +

@@ -91,7 +91,7 @@ class ErfassungGP2::Suchlauf
             m_.lturn_ = false;
             return false;
         }
-        db_ = tables::SERVER_PRUEFUNG.get();
+        db_ = context_.runTables().SERVER_PRUEFUNG.get();
         return true;
     }
 
@@ -312,8 +312,8 @@ class ErfassungGP2::Suchlauf
 
     void schliessen()
     {
-        tables::SERVER_PRUEFUNG->close();
-        tables::SERVER_PRUEFUNG.reset();
+        context_.runTables().SERVER_PRUEFUNG->close();
+        context_.runTables().SERVER_PRUEFUNG.reset();
         m_.lturn_ = false;
     }
 
@@ -333,13 +333,14 @@ class ErfassungGP2::Suchlauf
             return;
         m_.d_.gp1Wert(m_.geladen_);
         if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
-            if (tables::SERVER_PRUEFUNG->goTo(static_cast<uint32_t>(recno_)))
-                m_.z_.setText(QStringLiteral("TXT27"),
-                              anrechnungT1(context_,
-                                           tables::SERVER_PRUEFUNG->str(QStringLiteral("PP")),
-                                           m_.panel_.lwiso, false));
-            tables::SERVER_PRUEFUNG->close();
-            tables::SERVER_PRUEFUNG.reset();
+            if (context_.runTables().SERVER_PRUEFUNG->goTo(static_cast<uint32_t>(recno_)))
+                m_.z_.setText(
+                    QStringLiteral("TXT27"),
+                    anrechnungT1(context_,
+                                 context_.runTables().SERVER_PRUEFUNG->str(QStringLiteral("PP")),
+                                 m_.panel_.lwiso, false));
+            context_.runTables().SERVER_PRUEFUNG->close();
+            context_.runTables().SERVER_PRUEFUNG.reset();
         }
         m_.PSHRECHNE(false);
     }

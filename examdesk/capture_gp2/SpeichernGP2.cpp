@@ -88,13 +88,13 @@ Speicherung speichernGP2(RunContext& context, QWidget* owner, tables::Satzstand&
         return Speicherung::KeinRecht;
     if (recno <= 0 || !tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return Speicherung::NichtGeoeffnet;
-    auto schliessen = [] {
-        if (tables::SERVER_PRUEFUNG) {
-            tables::SERVER_PRUEFUNG->close();
-            tables::SERVER_PRUEFUNG.reset();
+    auto schliessen = [&context] {
+        if (context.runTables().SERVER_PRUEFUNG) {
+            context.runTables().SERVER_PRUEFUNG->close();
+            context.runTables().SERVER_PRUEFUNG.reset();
         }
     };
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
     if (!db.goTo(static_cast<uint32_t>(recno))) {
         schliessen();
         return Speicherung::NichtGeoeffnet;

@@ -180,7 +180,7 @@ class EscapeImportRun
     {
         if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG")))
             return false;
-        db_ = tables::SERVER_PRUEFUNG.get();
+        db_ = context_.runTables().SERVER_PRUEFUNG.get();
         const QString ext = tables::indexExtension(context_);
         const QString dp = tables::dataPath(context_);
         for (const char* ix : {"INNAME", "INNR", "INNRG2", "INAVNR", "INTIND"}) {

@@ -104,7 +104,7 @@ bool odavListe(RunContext& context, const QString& zeitraum, bool teil2, const Q
 {
     if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return false;
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
     const QString sfx = teil2 ? QStringLiteral("_G") : QString();
     const QString beruf = context.settings().Beruf.trimmed();
     const QString g = gruppe.trimmed();

@@ -77,8 +77,8 @@ bool ESC_WND::SETUP()
     ui_->SLE6->setText(QStringLiteral("2"));
     ui_->SLE7->setText(QStringLiteral("1"));
     const int code = context_.settings().Beruf.trimmed().toInt();
-    ui_->TXT108->setText(code >= 1 && code <= tables::BERUFSLISTE.size()
-                             ? tables::BERUFSLISTE.at(code - 1)
+    ui_->TXT108->setText(code >= 1 && code <= context_.runTables().BERUFSLISTE.size()
+                             ? context_.runTables().BERUFSLISTE.at(code - 1)
                              : QString());
     ui_->MLE1->setPlainText(context_.settings().ImExportPath);
     abbruch_.reset();

@@ -95,7 +95,9 @@ QString TABPATHCONTROL(edk::RunContext& context, const QString& kurzZeitraum)
 QString berufsName(const edk::RunContext& context)
 {
     const int i = static_cast<int>(toDouble(tables::beruf(context)));
-    return i >= 1 && i <= tables::BERUFSLISTE.size() ? tables::BERUFSLISTE.at(i - 1) : QString();
+    return i >= 1 && i <= context.runTables().BERUFSLISTE.size()
+               ? context.runTables().BERUFSLISTE.at(i - 1)
+               : QString();
 }
 
 QString kurzZeitraumAusTitel(const QString& titel)

@@ -6,7 +6,8 @@
 // Results for the window are field texts by field number (SLE<n>), which the window shows.
 //
 // Also the two trade-area lookups the window and its classes share (name and task-table folder
-// of a trade-area code "1".."n"; empty for a code outside the installation's list).
+// of a trade-area code "1".."n" in the run's lists; empty for a code outside the installation's
+// list).
 #pragma once
 
 #include "common/foundation/RunContext.h"
@@ -57,16 +58,18 @@ struct ConfigContext {
 // Field number -> text, for the window's fields SLE<n>.
 using FieldTexts = std::map<int, QString>;
 
-inline QString berufName(const QString& code)
+inline QString berufName(const edk::RunContext& run, const QString& code)
 {
+    const QStringList& liste = run.runTables().BERUFSLISTE;
     const int i = static_cast<int>(toDouble(code));
-    return i >= 1 && i <= tables::BERUFSLISTE.size() ? tables::BERUFSLISTE.at(i - 1) : QString();
+    return i >= 1 && i <= liste.size() ? liste.at(i - 1) : QString();
 }
 
-inline QString berufOrdner(const QString& code)
+inline QString berufOrdner(const edk::RunContext& run, const QString& code)
 {
+    const QStringList& ordner = run.runTables().BERUFSORDNER;
     const int i = static_cast<int>(toDouble(code));
-    return i >= 1 && i <= tables::BERUFSORDNER.size() ? tables::BERUFSORDNER.at(i - 1) : QString();
+    return i >= 1 && i <= ordner.size() ? ordner.at(i - 1) : QString();
 }
 
 } // namespace edk::groups

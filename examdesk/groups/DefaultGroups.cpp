@@ -61,7 +61,7 @@ std::optional<FieldTexts> DefaultGroups::load(bool part2, bool newTable,
 {
     if (!tables::OPENDB(ctx_.run, QStringLiteral("PARAM")))
         return std::nullopt;
-    std::unique_ptr<tables::Db> db = std::move(tables::SERVER_PARAM);
+    std::unique_ptr<tables::Db> db = std::move(ctx_.run.runTables().SERVER_PARAM);
     if (db->recordCount() == 0) {
         ctx_.tell(
             QStringLiteral("Fehler"),

@@ -52,7 +52,7 @@ std::optional<GroupFileImport::Fields> GroupFileImport::take(const QString& file
     const Source src = describe(file);
     if (!db->hasField(QStringLiteral("UG")) || !db->hasField(QStringLiteral("BG")) ||
         !db->hasField(QStringLiteral("GG")) || src.code < 1 ||
-        src.code > tables::BERUFSLISTE.size()) {
+        src.code > ctx_.run.runTables().BERUFSLISTE.size()) {
         ctx_.tell(QStringLiteral("Anfrage zur Daten-Übernahme"),
                   QStringLiteral("Die Datei ") + src.name +
                       QStringLiteral(" ist keine Gruppen-Datei (Felder UG, BG, GG und "
@@ -80,9 +80,9 @@ std::optional<GroupFileImport::Fields> GroupFileImport::take(const QString& file
     const bool yes = ctx_.ask(
         QStringLiteral("Anfrage zur Daten-Übernahme"),
         QStringLiteral("Teil ") + src.part + QStringLiteral(" Zeitraum ") + src.period +
-            QStringLiteral(" Beruf ") + tables::BERUFSLISTE.at(src.code - 1) + kCrLf + kCrLf +
-            list + kCrLf + QStringLiteral("Möchten Sie die Daten der gewählten Datei ") + src.name +
-            QStringLiteral(" in die Konfiguration übernehmen ?"));
+            QStringLiteral(" Beruf ") + ctx_.run.runTables().BERUFSLISTE.at(src.code - 1) + kCrLf +
+            kCrLf + list + kCrLf + QStringLiteral("Möchten Sie die Daten der gewählten Datei ") +
+            src.name + QStringLiteral(" in die Konfiguration übernehmen ?"));
     if (!yes)
         return std::nullopt;
     ctx_.ui.tone(500, 100);

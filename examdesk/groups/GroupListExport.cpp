@@ -42,7 +42,7 @@ QString GroupListExport::run(const QString& period, const QDateTime& now) const
                       kCrLf + QStringLiteral("Soll die Datei jetzt generiert werden ?"),
                   nullptr))
         return QString();
-    if (!QFileInfo::exists(taskFolder(period) + berufOrdner(QStringLiteral("1")) +
+    if (!QFileInfo::exists(taskFolder(period) + berufOrdner(ctx_.run, QStringLiteral("1")) +
                            QStringLiteral("/Liesmich.Txt"))) {
         ctx_.tell(QString(), QStringLiteral("Der Tabellen-Pfad im gewählten Zeitraum ist nicht "
                                             "vorhanden ! Annruch."));
@@ -115,10 +115,11 @@ std::optional<QString> GroupListExport::text(const QString& period, const QDateT
                     QStringLiteral(";;# ") + u + QLatin1Char(';') + b + QLatin1Char(';') + weight;
                 const QString master =
                     tables::masterFileName(ctx_.owner, period, kz, teil, gt.trimmed(), b.trimmed());
-                const QString masterPath = tasks + berufOrdner(kz) + QLatin1Char('/') + master;
-                if (!berufOrdner(kz).isEmpty() && QFileInfo::exists(masterPath))
-                    out += QLatin1Char(';') + berufOrdner(kz) + QLatin1Char('\\') + master +
-                           masterColumns(masterPath, u);
+                const QString masterPath =
+                    tasks + berufOrdner(ctx_.run, kz) + QLatin1Char('/') + master;
+                if (!berufOrdner(ctx_.run, kz).isEmpty() && QFileInfo::exists(masterPath))
+                    out += QLatin1Char(';') + berufOrdner(ctx_.run, kz) + QLatin1Char('\\') +
+                           master + masterColumns(masterPath, u);
                 out += kCrLf;
             }
         }

@@ -357,7 +357,7 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
     if (cBeruf_.isEmpty())
         cBeruf_ = context_.settings().Beruf;
     ui_->CB1->clear();
-    ui_->CB1->addItems(tables::BERUFSLISTE);
+    ui_->CB1->addItems(context_.runTables().BERUFSLISTE);
     ui_->CB1->setCurrentIndex(static_cast<int>(toDouble(cBeruf_)) - 1);
 
     lLoad_ = true;
@@ -424,7 +424,7 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
     const QString part = partDigit();
     ui_->TXT101->setText(file);
     ui_->TXT104->setText(period + QStringLiteral(" * Teil ") + part +
-                         QStringLiteral(" * VO2021 * ") + berufName(cBeruf_));
+                         QStringLiteral(" * VO2021 * ") + groups::berufName(context_, cBeruf_));
     ui_->TXT105->setText(part);
     ui_->TXT106->setText(zelltext(def, 33, 1));
     sle(100)->setText(GETREG_EINZELWERT(context_, this, QStringLiteral("HKCU"), QString(),
@@ -582,7 +582,7 @@ void KONFIG_WND::PSHSAVE()
     const QString tableName =
         period + QLatin1Char('\\') + period.right(4) + QStringLiteral("_WICHTUNG");
     if (tables::OPENDB(context_, tableName)) {
-        std::unique_ptr<tables::Db> db = std::move(tables::SERVER_WICHTUNG);
+        std::unique_ptr<tables::Db> db = std::move(context_.runTables().SERVER_WICHTUNG);
         if (!tables::seedWeightingTable(context_, this, *db)) {
             // Nothing is stored; the input stays in the window.
             context_.ui().error(
@@ -718,7 +718,7 @@ void KONFIG_WND::TABELLESCHREIBENLEER(QLineEdit* field)
     const int g = (n - 1) / 15 + 1;
     const QString title = text(76 + 2 * g);
     const QString folder = tables::dataPath(context_) + period + QStringLiteral("/Tabellen/") +
-                           berufOrdner(cBeruf_) + QLatin1Char('/');
+                           berufOrdner(context_, cBeruf_) + QLatin1Char('/');
     const QString file =
         folder + tables::masterFileName(this, period, cBeruf_, part, title, designation);
 
@@ -745,8 +745,8 @@ void KONFIG_WND::TABELLESCHREIBENLEER(QLineEdit* field)
     context_.ui().processEvents();
 
     const QString content =
-        tables::masterFileText(jetzt(), period, part, berufName(cBeruf_), title, designation,
-                               ug.from, aufgabenWichtungen(ug.count));
+        tables::masterFileText(jetzt(), period, part, groups::berufName(context_, cBeruf_), title,
+                               designation, ug.from, aufgabenWichtungen(ug.count));
     if (WRITE_STREAM(context_, this, content, file, true, true))
         context_.ui().information(
             this, QStringLiteral("Tabelle schreiben"),

@@ -67,8 +67,8 @@ std::vector<CsvFeld> angeboteneFelder(RunContext& context)
     std::vector<CsvFeld> out;
     if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return out;
-    const tables::Structure s = tables::SERVER_PRUEFUNG->structure();
-    tables::SERVER_PRUEFUNG->close();
+    const tables::Structure s = context.runTables().SERVER_PRUEFUNG->structure();
+    context.runTables().SERVER_PRUEFUNG->close();
     for (const tables::StructField& f : s) {
         const QString name = f.name.toUpper();
         if (kAusschluss.contains(name))

@@ -707,10 +707,10 @@ struct Lauf {
         CsvUmwandlung u;
         if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
             std::vector<std::pair<QString, char>> typen;
-            for (const tables::StructField& f : tables::SERVER_PRUEFUNG->structure())
+            for (const tables::StructField& f : context_.runTables().SERVER_PRUEFUNG->structure())
                 typen.push_back({f.name.toUpper(), f.type});
-            tables::SERVER_PRUEFUNG->close();
-            tables::SERVER_PRUEFUNG.reset();
+            context_.runTables().SERVER_PRUEFUNG->close();
+            context_.runTables().SERVER_PRUEFUNG.reset();
             u = csvUmwandeln(m, typen);
         }
         felder = u.felder;

@@ -157,8 +157,8 @@ void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
                               wertText(*db, "PNR_G"),
                               wh.right(1),
                               wh.left(1),
-                              k >= 1 && k <= tables::BERUFSLISTE.size()
-                                  ? tables::BERUFSLISTE[k - 1]
+                              k >= 1 && k <= context_.runTables().BERUFSLISTE.size()
+                                  ? context_.runTables().BERUFSLISTE[k - 1]
                                   : QStringLiteral("unbekannt")};
         } else {
             z.e = QStringList{wertText(*db, "PRNAME").trimmed(), wertText(*db, "GRUPPE").trimmed(),

@@ -134,7 +134,7 @@ bool ImportTabelle::oeffnen(QWidget* owner, bool mitPersnr)
 {
     if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG")))
         return false;
-    db = tables::SERVER_PRUEFUNG.get();
+    db = context_.runTables().SERVER_PRUEFUNG.get();
     static std::atomic<int> zaehler{0};
     const QString stamm =
         context_.TEMPPFAD +
@@ -173,7 +173,7 @@ void ImportTabelle::schliessen()
     if (db && db->isOpen())
         db->close();
     if (db)
-        tables::SERVER_PRUEFUNG.reset();
+        context_.runTables().SERVER_PRUEFUNG.reset();
     db = nullptr;
     for (const QString& p : arbeitsIndexe_)
         QFile::remove(p);

@@ -43,11 +43,11 @@ QString memoDatei(const QString& datei, QString* erwartet)
     return {};
 }
 
-QString berufName(const QString& beruf)
+QString berufName(const RunContext& context, const QString& beruf)
 {
     const double n = leadingNumber(beruf);
-    if (n >= 1 && n <= tables::BERUFSLISTE.size() && n == int(n))
-        return tables::BERUFSLISTE[int(n) - 1];
+    if (n >= 1 && n <= context.runTables().BERUFSLISTE.size() && n == int(n))
+        return context.runTables().BERUFSLISTE[int(n) - 1];
     return QStringLiteral("unbekannt");
 }
 
@@ -185,9 +185,15 @@ bool PunkteImport::leseZeilen(QWidget* owner, const QString& file)
             continue;
         PunkteZeile z;
         const QString wh = feld("WH");
-        z.e = {feld("NAME").trimmed(),  feld("AVNR").trimmed(), feld("JAHR"), feld("PNR"),
-               feld("JAHR_G"),          feld("PNR_G"),          wh.right(1),  wh.left(1),
-               berufName(feld("BERUF"))};
+        z.e = {feld("NAME").trimmed(),
+               feld("AVNR").trimmed(),
+               feld("JAHR"),
+               feld("PNR"),
+               feld("JAHR_G"),
+               feld("PNR_G"),
+               wh.right(1),
+               wh.left(1),
+               berufName(context_, feld("BERUF"))};
         z.recno = r;
         alist_.push_back(std::move(z));
     }

@@ -30,7 +30,7 @@ QString teilText(const QString& basisname);
 // table has none or it is missing (`erwartet` receives the expected path).
 QString memoDatei(const QString& datei, QString* erwartet = nullptr);
 // The trade-area name of a BERUF text from BERUFSLISTE; "unbekannt" outside 1..count.
-QString berufName(const QString& beruf);
+QString berufName(const RunContext& context, const QString& beruf);
 
 // One listed record: NAME, AVNR, JAHR, PNR, JAHR_G, PNR_G, the repetition, the repeated part,
 // the trade-area name; and its record number in the file.

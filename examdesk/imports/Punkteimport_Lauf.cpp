@@ -413,7 +413,8 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(RunContext& context, QWidget* owner,
 
     bool zielOffen = false;
     if (tables::OPENDB(context, QStringLiteral("PRUEFUNG"))) {
-        l.ziel = std::make_unique<DbTabelle>(context, std::move(tables::SERVER_PRUEFUNG), owner);
+        l.ziel = std::make_unique<DbTabelle>(context,
+                                             std::move(context.runTables().SERVER_PRUEFUNG), owner);
         l.zs = l.ziel->db().structure();
         const QString index =
             tables::dataPath(context) + QStringLiteral("INAVNR") + tables::indexExtension(context);

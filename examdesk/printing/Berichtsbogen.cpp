@@ -387,8 +387,8 @@ class Bericht
         const int code = context_.settings().Beruf.toInt();
         doc_.TXT_GERICHTET(75 + lh(ps_.SG1), 1,
                            QStringLiteral("Fachrichtung ") +
-                               (code >= 1 && code <= tables::BERUFSLISTE.size()
-                                    ? tables::BERUFSLISTE[code - 1].trimmed()
+                               (code >= 1 && code <= context_.runTables().BERUFSLISTE.size()
+                                    ? context_.runTables().BERUFSLISTE[code - 1].trimmed()
                                     : QString()));
         const int l = lh(ps_.SG2);
         font(ps_.SG2, true);

@@ -109,7 +109,7 @@ std::optional<QList<int>> kandidatenDesZeitraums(edk::RunContext& context, const
 {
     if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return std::nullopt;
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
     const QString jahrFeld = teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR");
     const QString zuFeld = teil2 ? QStringLiteral("ZU2") : QStringLiteral("ZU1");
     const QString index = tables::dataPath(context) +
@@ -140,7 +140,7 @@ std::optional<QList<int>> kandidatenDesZeitraums(edk::RunContext& context, const
                 nimm();
     }
     db.close();
-    tables::SERVER_PRUEFUNG.reset();
+    context.runTables().SERVER_PRUEFUNG.reset();
     return out;
 }
 
@@ -270,8 +270,8 @@ int Ergebnisliste::seiteMitKopf(AUSGABE& doc, bool full, const Kopf* kopf)
                               : QString();
     doc.TXT_GERICHTET(0, 2, zeit);
     const int code = gs_.beruf.toInt();
-    const QString berufName = code >= 1 && code <= tables::BERUFSLISTE.size()
-                                  ? tables::BERUFSLISTE[code - 1].trimmed()
+    const QString berufName = code >= 1 && code <= context_.runTables().BERUFSLISTE.size()
+                                  ? context_.runTables().BERUFSLISTE[code - 1].trimmed()
                                   : QString();
     doc.TXT_ABSOLUT(0, 60, QStringLiteral("Fachrichtung ") + berufName);
 

@@ -43,8 +43,8 @@ int kopf(edk::RunContext& context, Druckseite& seite, AUSGABE& doc, const PrintS
     const int code = context.settings().Beruf.toInt();
     doc.TXT_GERICHTET(75, 1,
                       QStringLiteral("Fachrichtung ") +
-                          (code >= 1 && code <= tables::BERUFSLISTE.size()
-                               ? tables::BERUFSLISTE[code - 1].trimmed()
+                          (code >= 1 && code <= context.runTables().BERUFSLISTE.size()
+                               ? context.runTables().BERUFSLISTE[code - 1].trimmed()
                                : QString()));
     seite.DRUCK_SCHRIFTHOEHE = ps.SG2;
     doc.WAEHLE_SCHRIFT(ps.SName, ps.SG2, 48, 1);

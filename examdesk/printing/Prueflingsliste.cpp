@@ -27,11 +27,12 @@ QString datum(const QDate& d)
     return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QStringLiteral("  .  .    ");
 }
 
-QString berufName(const QString& code)
+QString berufName(const edk::RunContext& context, const QString& code)
 {
     const int n = code.trimmed().toInt();
-    return n >= 1 && n <= tables::BERUFSLISTE.size() ? tables::BERUFSLISTE[n - 1].trimmed()
-                                                     : QString();
+    return n >= 1 && n <= context.runTables().BERUFSLISTE.size()
+               ? context.runTables().BERUFSLISTE[n - 1].trimmed()
+               : QString();
 }
 } // namespace
 
@@ -49,12 +50,12 @@ int prueflingeZaehlen(edk::RunContext& context, const QString& period, bool teil
         if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
             return 0;
         // Every record the list prints: records marked as deleted do not count.
-        tables::Db& db = *tables::SERVER_PRUEFUNG;
+        tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
         int n = 0;
         for (uint32_t r = 1, ende = db.recordCount(); r <= ende; ++r)
             n += db.goTo(r) && !db.deleted();
         db.close();
-        tables::SERVER_PRUEFUNG.reset();
+        context.runTables().SERVER_PRUEFUNG.reset();
         return n;
     }
     const auto found =
@@ -122,7 +123,8 @@ int Prueflingsliste::SEITENEU(bool kopf)
         doc_->TXT_GERICHTET(0, 1, titel);
         doc_->TXT_GERICHTET(0, 2, auswahl);
         doc_->TXT_GERICHTET(75, 1,
-                            QStringLiteral("Fachrichtung ") + berufName(context_.settings().Beruf));
+                            QStringLiteral("Fachrichtung ") +
+                                berufName(context_, context_.settings().Beruf));
         seite_.DRUCK_SCHRIFTHOEHE = ps_.SG2;
         doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 1);
         static const char* const sortiert[] = {"Name alphabethisch", "Ausbildungsvertragsnummer",
@@ -219,7 +221,7 @@ void Prueflingsliste::eintrag(tables::Db& db)
     if (a_.pruefung) {
         const QString beruf = t("BERUF");
         zeile(QStringLiteral("Prüfungs-Daten im Beruf: ") +
-                  (beruf.isEmpty() ? QStringLiteral("kein Eintrag") : berufName(beruf)),
+                  (beruf.isEmpty() ? QStringLiteral("kein Eintrag") : berufName(context_, beruf)),
               true);
         zeile(QStringLiteral("Beginn der Lehrzeit: ") + datum(db.date(QStringLiteral("LZ1DATUM"))) +
                   QStringLiteral("; Ende der Lehrzeit: ") +
@@ -339,7 +341,7 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
         doc_.reset();
         return res;
     }
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
     try {
         // The order of the chosen index key, built in memory (records of equal keys in record
         // order), names in German order; the ranking reads in record order.
@@ -419,7 +421,7 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
         res.fehler = true;
     }
     db.close();
-    tables::SERVER_PRUEFUNG.reset();
+    context_.runTables().SERVER_PRUEFUNG.reset();
     abbruch_.reset();
     if (res.fehler) {
         context_.ui().error(

@@ -50,7 +50,7 @@ void DRUCKLZ_WND::beschriften()
 bool DRUCKLZ_WND::SETUP()
 {
     cberuf_ = context_.settings().Beruf;
-    for (const QString& b : tables::BERUFSLISTE)
+    for (const QString& b : context_.runTables().BERUFSLISTE)
         ui_->ODCCB1->addItem(b.trimmed());
     ui_->ODCCB1->setCurrentIndex(cberuf_.toInt() - 1);
     const QString current = ZEITRAUM();

@@ -13,6 +13,7 @@
 #include "common/tables/Berufe.h"
 #include "common/tables/Datenpfad.h"
 #include "common/tables/Reindex.h"
+#include "common/tables/RunTables.h"
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
@@ -24,7 +25,6 @@
 #include "examdesk/startup/MainWindowServices.h"
 #include "examdesk/startup/Startchecks.h"
 #include "platform/ui/ui.h"
-#include "platform/xbase/table.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -120,7 +120,7 @@ void APP::START()
     // 3. Program folder, the flags, the default rights and the empty user name.
     context.setStartValues(programFolder);
     // 2. Run-wide formats.
-    setRunWideFormats(context);
+    setRunWideFormats();
 
     // 4. A short pause.
     if (pauseMs > 0)
@@ -158,7 +158,7 @@ void APP::START()
     // 8. The main window, hidden. From here on records marked as deleted are hidden.
     environment_ = std::make_unique<shell::ProcessShellEnvironment>(context);
     shell_ = std::make_unique<shell::STANDARDSHELLWINDOW>(context, *environment_, opener);
-    xbase::Table::setHideDeletedDefault(true);
+    context.runTables().hideDeleted = true;
     wireMainWindow(*shell_, composition_);
 
     // 10. No second program of the family on this desktop. Checked before the login, so that a
@@ -248,7 +248,7 @@ void APP::START()
         QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")), false);
 
     // 18. Index format of the data path.
-    context.STANDARDTREIBER = INDEXFORMAT(dataPath);
+    tables::useDataPathDriver(context, dataPath, tables::OtherIndexFiles::Erase);
 
     // 19. Tables, index files, trade areas, period folders and the installed version.
     if (!tables::DAT_PRUEF(context, shell_.get())) {
@@ -327,7 +327,7 @@ void APP::START()
     // 29. Release.
     VORSCHAU_ABMELDEN();
     releaseBrushes(context);
-    tables::DATABASECLOSE();
+    tables::DATABASECLOSE(context);
     if (shell_)
         removeShellServices(*shell_);
     shell_.reset();

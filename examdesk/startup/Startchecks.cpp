@@ -27,7 +27,8 @@ bool PRUEFBERUF(RunContext& context, QWidget* oOwner, const QString& beruf)
 {
     // The codes are the records of the trade-area table (the built-in eight before it is read).
     const double code = leadingNumber(beruf.trimmed());
-    const int hoechster = tables::BERUFSLISTE.isEmpty() ? 8 : int(tables::BERUFSLISTE.size());
+    const int hoechster =
+        context.runTables().BERUFSLISTE.isEmpty() ? 8 : int(context.runTables().BERUFSLISTE.size());
     if (code >= 1 && code <= hoechster)
         return true;
     context.ui().information(

@@ -273,7 +273,7 @@ class Auslagerung
             problem(QStringLiteral("Die Datei PRUEFUNG konnte nicht geöffnet werden!"));
             return false;
         }
-        db_ = tables::SERVER_PRUEFUNG.get();
+        db_ = context_.runTables().SERVER_PRUEFUNG.get();
         const int order = db_->attachIndex(tables::dataPath(context_) + QStringLiteral("INTIND") +
                                            tables::indexExtension(context_));
         if (order <= 0 || !db_->setOrder(order)) {

@@ -71,7 +71,7 @@ Massenergebnis massenaenderung(RunContext& context, QWidget* owner, const Massen
     e.gelaufen = true;
     if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return e;
-    tables::Db* db = tables::SERVER_PRUEFUNG.get();
+    tables::Db* db = context.runTables().SERVER_PRUEFUNG.get();
     // The pass writes the exam numbers and periods of both parts: their index files are kept
     // current with the writes. One that is there but cannot be attached would go stale, so
     // nothing is written then.

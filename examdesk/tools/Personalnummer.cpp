@@ -67,7 +67,7 @@ void PersnrModell::setup(RunContext& context, QWidget* owner, uint32_t recno)
         stand_ = Stand::NichtGeoeffnet;
         return;
     }
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
     for (const tables::FolgeGlied& g : chain.folge) {
         if (g.recno == 0 || !db.goTo(g.recno))
             continue;
@@ -122,7 +122,7 @@ PersnrModell::Ergebnis PersnrModell::schreiben(RunContext& context, QWidget* own
     if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return result;
     result.geoeffnet = true;
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
     const QString intind =
         tables::dataPath(context) + QStringLiteral("INTIND") + tables::indexExtension(context);
     if (QFileInfo::exists(intind))

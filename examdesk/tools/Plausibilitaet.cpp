@@ -354,7 +354,7 @@ void Lauf::Eintrag::stammdaten()
     const QString beruf = db_.strAt(p_.beruf);
     const long long code = zahlWert(beruf);
     // The codes are those of the trade-area table (a ninth area included).
-    if (code < 1 || code > tables::BERUFSLISTE.size()) {
+    if (code < 1 || code > l_.context_.runTables().BERUFSLISTE.size()) {
         t_ += QStringLiteral(" * Feld BERUF enthält unzulässiges Zeichen (") + beruf +
               QStringLiteral(") FATAL !!");
         fehler_ = true;
@@ -971,7 +971,7 @@ PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptione
     abbruch.reset();
     QString file;
     if (tables::OPENDB(context, QStringLiteral("PRUEFUNG"))) {
-        tables::Db* db = tables::SERVER_PRUEFUNG.get();
+        tables::Db* db = context.runTables().SERVER_PRUEFUNG.get();
         const QDateTime now = jetzt();
         file = context.TEMPPFAD + QStringLiteral("Prot_Plaus_") +
                now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");

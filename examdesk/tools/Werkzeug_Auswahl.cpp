@@ -48,7 +48,7 @@ Pruefungsliste HOLELISTE(RunContext& context, QWidget* owner, const Pruefungswah
     Pruefungsliste out;
     if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return out;
-    tables::Db* db = tables::SERVER_PRUEFUNG.get();
+    tables::Db* db = context.runTables().SERVER_PRUEFUNG.get();
     const TeilFelder& f = teilFelder(wahl.teil2);
     const QString index = tables::dataPath(context) + f.index + tables::indexExtension(context);
     // A missing index file and one that disagrees with the table (the engine reports the

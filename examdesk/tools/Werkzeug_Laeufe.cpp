@@ -56,7 +56,7 @@ bool doppelteLoeschen(RunContext& context, QWidget* owner)
         return false;
     if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false))
         return false;
-    tables::Db* db = tables::SERVER_PRUEFUNG.get();
+    tables::Db* db = context.runTables().SERVER_PRUEFUNG.get();
     struct Eintrag {
         uint32_t recno;
         bool spaeter;
@@ -135,7 +135,7 @@ bool listeOhneAvnr(RunContext& context, QWidget* /*owner*/, candidates::Prueflin
 {
     if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return false;
-    tables::Db* db = tables::SERVER_PRUEFUNG.get();
+    tables::Db* db = context.runTables().SERVER_PRUEFUNG.get();
     std::vector<QStringList> rows;
     const uint32_t n = db->recordCount();
     for (uint32_t r = 1; r <= n; ++r) {
@@ -143,8 +143,8 @@ bool listeOhneAvnr(RunContext& context, QWidget* /*owner*/, candidates::Prueflin
             continue;
         const QString wh = db->str(QStringLiteral("WH"));
         const long long code = zahlWert(db->str(QStringLiteral("BERUF")));
-        const QString beruf = code >= 1 && code <= tables::BERUFSLISTE.size()
-                                  ? tables::BERUFSLISTE.at(int(code) - 1)
+        const QString beruf = code >= 1 && code <= context.runTables().BERUFSLISTE.size()
+                                  ? context.runTables().BERUFSLISTE.at(int(code) - 1)
                                   : QStringLiteral("unbekannt");
         const bool beideZu = db->log(QStringLiteral("ZU1")) && db->log(QStringLiteral("ZU2"));
         rows.push_back({db->str(QStringLiteral("NAME")).left(3), db->str(QStringLiteral("JAHR_G")),
@@ -187,7 +187,7 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
         now.toString(QStringLiteral("HH:mm:ss")) + kCrLf + period + QStringLiteral(" Teil ") +
         teil + kCrLf;
     if (!WRITE_STREAM(context, owner, head, file, true, true)) {
-        tables::DATABASECLOSE();
+        tables::DATABASECLOSE(context);
         context.ui().information(owner, QStringLiteral("Fehler"),
                                  QStringLiteral("Kann Protokolldatei nicht schreiben !"));
         return false;
@@ -197,7 +197,7 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
         QStringLiteral(" - Gruppendefinitionsdatei fehlt für den Zeitraum der Prüfung. ");
     long long gefunden = 0;
     if (tables::OPENDB(context, QStringLiteral("PRUEFUNG"))) {
-        tables::Db* db = tables::SERVER_PRUEFUNG.get();
+        tables::Db* db = context.runTables().SERVER_PRUEFUNG.get();
         Tabellenadapter adapter(context, owner);
         const GradingSettings gs = gradingSettings(context);
         Parametercache parameter;
@@ -314,7 +314,7 @@ bool zeitraeumeLoeschen(RunContext& context, QWidget* owner, const Pruefungswahl
         context.ui().information(owner, QStringLiteral("Zeiträume"),
                                  QStringLiteral("Die Daten der Zeiträume bis >") + period +
                                      QStringLiteral("< werden aus der Prüflingsdatei entfernt."));
-        tables::Db* db = tables::SERVER_PRUEFUNG.get();
+        tables::Db* db = context.runTables().SERVER_PRUEFUNG.get();
         const uint32_t n = db->recordCount();
         for (uint32_t r = 1; r <= n; ++r) {
             if (abbruch.requested()) {

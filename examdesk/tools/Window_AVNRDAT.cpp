@@ -200,8 +200,8 @@ void AVNRDAT_WND::PSHPRUEFLALT()
     bool offen = true;
     ui_->PSHMERGE->setEnabled(false);
     if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
-        tables::Db& db = *tables::SERVER_PRUEFUNG;
-        alt_ = leseSeite(db, nrecno1_);
+        tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
+        alt_ = leseSeite(context_, db, nrecno1_);
         ui_->TXT4->setText(alt_.persnr);
         ui_->TXT10->setText(alt_.beruf);
         ui_->TXT11->setText(alt_.jahr);
@@ -277,8 +277,8 @@ void AVNRDAT_WND::PSHPRUEFLNEU()
         ende();
         return;
     }
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
-    AvnrSeite neu = leseSeite(db, nrecno2_);
+    tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
+    AvnrSeite neu = leseSeite(context_, db, nrecno2_);
     db.close();
     if (!gewaehlt) {
         ui_->TXT3->setText(neu.name);

@@ -159,7 +159,7 @@ bool avnrVorhanden(tables::Db& db, int avnrOrder, const QString& avnr)
 
 } // namespace
 
-AvnrSeite leseSeite(tables::Db& db, uint32_t recno)
+AvnrSeite leseSeite(const RunContext& context, tables::Db& db, uint32_t recno)
 {
     AvnrSeite s;
     if (!db.goTo(recno))
@@ -169,7 +169,7 @@ AvnrSeite leseSeite(tables::Db& db, uint32_t recno)
     s.avnrGespeichert = db.str(QStringLiteral("AVNR"));
     s.avnr = s.avnrGespeichert.trimmed();
     s.persnr = db.str(QStringLiteral("PERSNR")).trimmed();
-    s.beruf = tables::berufName(db.str(QStringLiteral("BERUF")));
+    s.beruf = tables::berufName(context, db.str(QStringLiteral("BERUF")));
     s.jahr = db.str(QStringLiteral("JAHR"));
     s.jahrG = db.str(QStringLiteral("JAHR_G"));
     s.zu1 = db.log(QStringLiteral("ZU1"));
@@ -283,7 +283,7 @@ UebernahmeErgebnis uebernehmen(RunContext& context, QWidget* owner, uint32_t alt
     if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return r;
     r.geoeffnet = true;
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
     const int avnrOrder = indexAnhaengen(context, db);
     const QString typed = neueAvnr.trimmed();
 
@@ -382,7 +382,7 @@ UebernahmeErgebnis punkteUebernehmen(RunContext& context, QWidget* owner, uint32
         return r;
     r.geoeffnet = true;
     r.neuerSatz = neuerSatz;
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
     indexAnhaengen(context, db);
     teileKopieren(context, owner, db, alterSatz, neuerSatz, teil1, teil2, r);
     db.close();
@@ -400,8 +400,8 @@ Verknuepfung verknuepfungPruefen(RunContext& context, uint32_t alterSatz, uint32
 {
     Verknuepfung v;
     if (tables::OPENDB(context, QStringLiteral("PRUEFUNG"))) {
-        v.unten = leseSeite(*tables::SERVER_PRUEFUNG, untererSatz);
-        tables::SERVER_PRUEFUNG->close();
+        v.unten = leseSeite(context, *context.runTables().SERVER_PRUEFUNG, untererSatz);
+        context.runTables().SERVER_PRUEFUNG->close();
         if (v.unten.recno != 0 && v.unten.vrecno == alterSatz) {
             v.stand = Verknuepfung::Stand::SchonVerkoppelt;
             return v;
@@ -422,7 +422,7 @@ VerknuepfungsErgebnis verknuepfen(RunContext& context, QWidget* owner, uint32_t 
     const tables::FolgenErgebnis kette = tables::FOLGENUMMER(context, owner, false, alterSatz);
     if (kette.folge.empty() || !tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return r;
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
     indexAnhaengen(context, db);
     const int n = int(kette.folge.size());
     const tables::FolgeGlied& erster = kette.folge.front();

@@ -46,7 +46,7 @@ struct AvnrSeite {
 };
 
 // Reads record `recno` of the open table.
-AvnrSeite leseSeite(tables::Db& db, uint32_t recno);
+AvnrSeite leseSeite(const RunContext& context, tables::Db& db, uint32_t recno);
 
 // The checks of a prepared new record against the old one. `neu.jahr`/`neu.jahrG` take the old
 // period where the new one reads the placeholder "2000SO".

@@ -153,7 +153,7 @@ bool TOOL_WND::SETUP()
     const QString code = context_.settings().Beruf.trimmed();
     ui_->TXT5->setText(code);
     ui_->CB1->clear();
-    ui_->CB1->addItems(tables::BERUFSLISTE);
+    ui_->CB1->addItems(context_.runTables().BERUFSLISTE);
     const int n = int(zahlWert(code));
     ui_->CB1->setCurrentIndex(n >= 1 && n <= ui_->CB1->count() ? n - 1 : -1);
     context_.ui().information(

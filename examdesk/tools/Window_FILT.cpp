@@ -11,6 +11,7 @@
 #include "common/foundation/dialogs/WARTE_WND.h"
 #include "common/foundation/help/HelpKey.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
+#include "common/tables/RunTables.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/tools/Abfrage.h"
 #include "platform/system/codepage.h"
@@ -158,7 +159,8 @@ void FILT_WND::PSHWAHL(bool lStart)
     // Shared and read-only: the query never blocks other workstations.
     auto t = std::make_unique<xbase::Table>();
     xbase::Error err;
-    if (!t->open(file.toStdString(), xbase::ShareMode::Shared, true, err)) {
+    if (!t->open(file.toStdString(), xbase::ShareMode::Shared, true, err,
+                 tables::openOptions(context_))) {
         context_.ui().error(this, QStringLiteral("Fehler"),
                             QStringLiteral("Die Tabelle ") + file +
                                 QStringLiteral(" kann nicht geöffnet werden.") + kCrLf +

@@ -33,8 +33,9 @@ constexpr qsizetype kSchrittZeichen = 64 * 1024;
 QString berufsname(const RunContext& context)
 {
     const int code = context.settings().Beruf.trimmed().toInt();
-    return code >= 1 && code <= tables::BERUFSLISTE.size() ? tables::BERUFSLISTE.at(code - 1)
-                                                           : QString();
+    return code >= 1 && code <= context.runTables().BERUFSLISTE.size()
+               ? context.runTables().BERUFSLISTE.at(code - 1)
+               : QString();
 }
 } // namespace
 

@@ -101,8 +101,8 @@ bool BUE_WND::SETUP()
     laden_ = false;
     HOLEDATEN();
     const int code = context_.settings().Beruf.trimmed().toInt();
-    ui_->TXT105->setText(code >= 1 && code <= tables::BERUFSLISTE.size()
-                             ? tables::BERUFSLISTE.at(code - 1)
+    ui_->TXT105->setText(code >= 1 && code <= context_.runTables().BERUFSLISTE.size()
+                             ? context_.runTables().BERUFSLISTE.at(code - 1)
                              : QString());
     ui_->SLE2->setText(context_.settings().PruefOrt);
     return true;

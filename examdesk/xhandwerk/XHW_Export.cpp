@@ -140,7 +140,7 @@ bool kandidatenSuche(RunContext& context, const QString& zeitraum, bool teil2,
     liste.clear();
     if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
         return false;
-    tables::Db& db = *tables::SERVER_PRUEFUNG;
+    tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
     const QString index = tables::dataPath(context) +
                           (teil2 ? QStringLiteral("INNRG2") : QStringLiteral("INNR")) +
                           tables::indexExtension(context);

@@ -126,7 +126,7 @@ class ParticipantImportRun
     {
         if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG")))
             return false;
-        db_ = tables::SERVER_PRUEFUNG.get();
+        db_ = context_.runTables().SERVER_PRUEFUNG.get();
         for (const char* ix : {"INAVNR", "INNAME", "INNR", "INNRG2", "INTIND"}) {
             const int o = db_->attachIndex(tables::dataPath(context_) + QLatin1String(ix) +
                                            tables::indexExtension(context_));

@@ -7,8 +7,6 @@
 #include "platform/xbase/file_swap.h"
 #include "platform/xbase/table_internal.h"
 
-#include <atomic>
-
 namespace xbase
 {
 
@@ -16,10 +14,6 @@ using namespace table_internal;
 
 namespace
 {
-
-std::atomic<bool> g_hideDeleted{false};
-std::atomic<LockScheme> g_scheme{LockScheme::FoxPro};
-std::atomic<CodePage> g_codePage{CodePage::Ansi1252};
 
 // Finds `base` + one of the extensions, trying the letter case of the table's own extension first.
 std::string findCompanion(const std::string& dbfPath, const char* ext)
@@ -43,37 +37,13 @@ std::string findCompanion(const std::string& dbfPath, const char* ext)
 
 } // namespace
 
-Table::Table() : hideDeleted_(g_hideDeleted.load()) {}
+Table::Table() = default;
 
 Table::~Table()
 {
     close(nullptr);
 }
 
-void Table::setHideDeletedDefault(bool hide)
-{
-    g_hideDeleted = hide;
-}
-bool Table::hideDeletedDefault()
-{
-    return g_hideDeleted;
-}
-void Table::setDefaultLockScheme(LockScheme s)
-{
-    g_scheme = s;
-}
-LockScheme Table::defaultLockScheme()
-{
-    return g_scheme;
-}
-void Table::setDefaultCodePage(CodePage cp)
-{
-    g_codePage = cp;
-}
-CodePage Table::defaultCodePage()
-{
-    return g_codePage;
-}
 void Table::setLockTimeout(int ms)
 {
     setUpdateLockWaitMs(ms);
@@ -158,12 +128,14 @@ bool Table::create(const std::string& path, const std::vector<FieldInfo>& fields
     return true;
 }
 
-bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& err)
+bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& err,
+                 const OpenOptions& options)
 {
     close(nullptr);
     path_ = path;
     mode_ = mode;
     readOnly_ = readOnly;
+    options_ = options;
     // A run that replaced this table's files and was cut off is undone (or finished) first.
     if (swapPending(path)) {
         const SwapRecovery r = recoverSwap(path);
@@ -259,7 +231,7 @@ bool Table::loadStructure(Error& err)
         return bail(ErrorCode::Unsupported,
                     "Die Tabelle " + path + " hat ein Format, das nur gelesen werden kann.");
 
-    cp_ = codePageFromMark(hdr_.codePageMark, g_codePage.load());
+    cp_ = codePageFromMark(hdr_.codePageMark, options_.codePage);
     switch (hdr_.version) {
     case 0x83:
         scheme_ = LockScheme::Clipper;
@@ -271,7 +243,7 @@ bool Table::loadStructure(Error& err)
         scheme_ = LockScheme::FoxPro;
         break;
     default:
-        scheme_ = g_scheme.load();
+        scheme_ = options_.lockScheme;
         break;
     }
     fields_.clear();
@@ -298,7 +270,7 @@ bool Table::loadStructure(Error& err)
         if (mk != MemoKind::Fpt)
             memo_.setMemoStarts([this] { return memoStarts(); });
     }
-    hideDeleted_ = g_hideDeleted.load();
+    hideDeleted_ = options_.hideDeleted;
     window_.clear();
     Error e;
     goTop(&e);

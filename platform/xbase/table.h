@@ -53,6 +53,18 @@ namespace xbase
 
 enum class ShareMode { Shared, Exclusive };
 
+// What one open decides about the records and locks of a table where the file leaves it open.
+// Each open carries its own, so that two opens in one process (two runs, two drivers) never
+// change each other's.
+struct OpenOptions {
+    // The lock scheme of a table whose header does not name its driver (version 0x03).
+    LockScheme lockScheme = LockScheme::FoxPro;
+    // Whether records marked as deleted are hidden from positioning (off, as in xBase).
+    bool hideDeleted = false;
+    // The code page of a table whose header carries no code-page mark (byte 29 = 0).
+    CodePage codePage = CodePage::Ansi1252;
+};
+
 class Table final : public RecordView
 {
   public:
@@ -61,15 +73,6 @@ class Table final : public RecordView
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
 
-    // Process-wide switches: whether deleted records are hidden (default off, as in xBase), and
-    // the lock scheme of tables whose header does not name their driver (version 0x03).
-    static void setHideDeletedDefault(bool hide);
-    static bool hideDeletedDefault();
-    static void setDefaultLockScheme(LockScheme s);
-    static LockScheme defaultLockScheme();
-    // Code page of tables whose header carries no code-page mark (byte 29 = 0); default 1252.
-    static void setDefaultCodePage(CodePage cp);
-    static CodePage defaultCodePage();
     // How long a writer waits for the update lock of the index and memo files (default 30000 ms)
     // and for the append lock (default 2000 ms, never more than the index wait). A value <= 0
     // restores the defaults. Tests make it short.
@@ -80,7 +83,9 @@ class Table final : public RecordView
     // Opens `path` (the .DBF). The memo file (.FPT or .DBT beside it, any letter case) opens
     // with it. An exclusive open (read-only or not) fails with AccessDenied while another open
     // holds the table, and the reverse. Field names are converted from the table's code page.
-    bool open(const std::string& path, ShareMode mode, bool readOnly, Error& err);
+    // `options` hold for this open (and the reopen after a pack).
+    bool open(const std::string& path, ShareMode mode, bool readOnly, Error& err,
+              const OpenOptions& options = {});
     // Creates an empty table (and its memo file when a field needs one), replacing files of the
     // same name. FoxPro2 and VisualFoxPro write .FPT memos, DBase3Memo .DBT memos.
     static bool create(const std::string& path, const std::vector<FieldInfo>& fields,
@@ -293,6 +298,7 @@ class Table final : public RecordView
     std::string path_;
     ShareMode mode_ = ShareMode::Shared;
     bool readOnly_ = false;
+    OpenOptions options_;
     DbfHeader hdr_;
     std::vector<FieldInfo> fields_; // visible fields
     std::vector<int> offsets_;      // record offsets of the visible fields

@@ -287,7 +287,7 @@ bool Table::packInto(const std::string& tag, Error& err)
     // The new table, held exclusively from here on (its lock goes over to this object), and its
     // index files built from it.
     Table packed;
-    if (!packed.open(tmpTable, ShareMode::Exclusive, false, err))
+    if (!packed.open(tmpTable, ShareMode::Exclusive, false, err, options_))
         return false;
     struct Rebuild {
         std::string path, temp;
@@ -436,7 +436,7 @@ bool Table::copyTo(const std::string& path, std::string_view filterExpr, Error& 
     if (!copyStructure(path, err))
         return false;
     Table dst;
-    if (!dst.open(path, ShareMode::Exclusive, false, err))
+    if (!dst.open(path, ShareMode::Exclusive, false, err, options_))
         return false;
     const uint32_t saved = recno_;
     const bool ok = copyRecordsTo(dst, f.get(), err) && dst.close(&err);
@@ -493,7 +493,7 @@ bool Table::sortTo(const std::string& path, std::string_view keyExpr, bool desce
     if (!copyStructure(path, err))
         return false;
     Table dst;
-    if (!dst.open(path, ShareMode::Exclusive, false, err))
+    if (!dst.open(path, ShareMode::Exclusive, false, err, options_))
         return false;
     std::vector<int> memoFields;
     for (size_t i = 0; i < fields_.size(); ++i)

@@ -86,9 +86,9 @@ class CertdeskDruck : public CertdeskTest
         indizes();
         testsupport::context().settings().Beruf = QStringLiteral("1");
         testsupport::context().settings().PruefOrt = QStringLiteral("Musterstadt");
-        tables::BERUFSLISTE.clear();
+        testsupport::context().runTables().BERUFSLISTE.clear();
         for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
-            tables::BERUFSLISTE << b.beruf;
+            testsupport::context().runTables().BERUFSLISTE << b.beruf;
         testsupport::context().TEMPPFAD = root.file(QStringLiteral("tmp")) + QLatin1Char('/');
         QDir().mkpath(testsupport::context().TEMPPFAD);
         w = std::make_unique<DRUCK_WND>(kontext);
@@ -138,7 +138,8 @@ TEST_F(CertdeskDruck, DruckenMakesTheCertificateOfAPassedCandidate)
           QStringLiteral("Musterstadt, 10.02.2025")})
         EXPECT_TRUE(absaetze.contains(erwartet)) << erwartet.toStdString() << "\n"
                                                  << absaetze.join("|").toStdString();
-    EXPECT_TRUE(absaetze.contains("Fachrichtung: " + tables::BERUFSLISTE.first().trimmed()));
+    EXPECT_TRUE(absaetze.contains(
+        "Fachrichtung: " + testsupport::context().runTables().BERUFSLISTE.first().trimmed()));
     EXPECT_FALSE(absaetze.join("\n").contains(QStringLiteral("Ort, Datum")));
     EXPECT_EQ(s["protection"].toObject()["edit"].toString(), "comments");
     EXPECT_FALSE(s["secret_found"].toBool());

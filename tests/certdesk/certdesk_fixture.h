@@ -51,7 +51,7 @@ class CertdeskTest : public ::testing::Test
     }
     void TearDown() override
     {
-        tables::DATABASECLOSE();
+        tables::DATABASECLOSE(testsupport::context());
         registry::setLocations(QString(), QString());
     }
 

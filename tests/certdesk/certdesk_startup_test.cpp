@@ -294,13 +294,13 @@ TEST_F(CertdeskStartup, DatabaseCloseClosesEveryTable)
     for (const char* name : {"PRUEFUNG", "PRUEFER", "BERUFE", "VORLAGEN"})
         ASSERT_TRUE(edk::certdesk::OPENDB(testsupport::context(), QString::fromLatin1(name)))
             << name;
-    edk::certdesk::DATABASECLOSE();
+    edk::certdesk::DATABASECLOSE(testsupport::context());
+    const tables::RunTables& t = testsupport::context().runTables();
     for (const std::unique_ptr<tables::Db>* slot :
-         {&tables::SERVER_PRUEFUNG, &tables::SERVER_PRUEFER, &tables::SERVER_WICHTUNG,
-          &edk::certdesk::SERVER_VORLAGEN})
+         {&t.SERVER_PRUEFUNG, &t.SERVER_PRUEFER, &t.SERVER_WICHTUNG, &t.SERVER_VORLAGEN})
         EXPECT_FALSE(*slot && (*slot)->isOpen());
-    EXPECT_TRUE(tables::SERVER_BERUFE && tables::SERVER_BERUFE->isOpen());
-    tables::DATABASECLOSE();
+    EXPECT_TRUE(t.SERVER_BERUFE && t.SERVER_BERUFE->isOpen());
+    tables::DATABASECLOSE(testsupport::context());
     // Each file can be taken exclusively again.
     for (const char* name : {"PRUEFUNG", "PRUEFER", "VORLAGEN"}) {
         auto db =

@@ -208,8 +208,8 @@ TEST_F(CertdeskTest, BuiltInTradeAreas)
              "Sende-,Empfangs- und Breitbandtechnik|SeEmBr|",
              "Brandschutz- und Gefahrenmeldeanlagen|BrandsGefahr|",
              "Telekommunikationstechnik|Telekom|", "Maschinen- und Antriebstechnik|Masch|"}));
-    EXPECT_EQ(tables::BERUFSLISTE.size(), 8);
-    EXPECT_EQ(tables::BERUFSORDNER.value(6), "7_Telekom");
+    EXPECT_EQ(testsupport::context().runTables().BERUFSLISTE.size(), 8);
+    EXPECT_EQ(testsupport::context().runTables().BERUFSORDNER.value(6), "7_Telekom");
     // A filled table is read, not filled again.
     ui->boxes.clear();
     cd::HOLEBERUFE(testsupport::context(), nullptr);

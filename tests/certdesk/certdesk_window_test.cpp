@@ -398,7 +398,7 @@ TEST_F(CertdeskWindow, Screenshot)
 // (then the whole table is read and the rows still come in exam-number order).
 TEST_F(CertdeskWindow, DeletedRecordsAndMissingIndex)
 {
-    edk::setRunWideFormats(testsupport::context());
+    edk::setRunWideFormats();
     {
         auto db =
             testsupport::context().engine().open(daten + "PRUEFUNG.DBF", tables::Share::Exclusive);

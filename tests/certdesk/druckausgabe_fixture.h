@@ -41,7 +41,7 @@ class DocsFixture : public ::testing::Test
     // A fresh data path: the tables empty, the sample templates in "Formular/".
     void bereite()
     {
-        tables::DATABASECLOSE();
+        tables::DATABASECLOSE(testsupport::context());
         dp = root.path() + QStringLiteral("/DATEN/");
         QDir(dp).removeRecursively();
         QDir().mkpath(dp + QStringLiteral("Formular"));
@@ -49,9 +49,9 @@ class DocsFixture : public ::testing::Test
         testsupport::context().settings().Beruf = QStringLiteral("1");
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
-        tables::BERUFSLISTE.clear();
+        testsupport::context().runTables().BERUFSLISTE.clear();
         for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
-            tables::BERUFSLISTE << b.beruf;
+            testsupport::context().runTables().BERUFSLISTE << b.beruf;
         ASSERT_TRUE(testsupport::context().engine().create(dp + QStringLiteral("PRUEFUNG.DBF"),
                                                            tables::DBSTRUC_PRUEFUNG(), true));
         ASSERT_TRUE(testsupport::context().engine().create(dp + QStringLiteral("VORLAGEN.DBF"),
@@ -64,7 +64,7 @@ class DocsFixture : public ::testing::Test
     }
     void TearDown() override
     {
-        tables::DATABASECLOSE();
+        tables::DATABASECLOSE(testsupport::context());
         registry::setLocations(QString(), QString());
     }
 
@@ -108,7 +108,7 @@ class DocsFixture : public ::testing::Test
         e.tempPfad = root.path() + QStringLiteral("/tmp/");
         QDir().mkpath(e.tempPfad);
         e.beruf = QStringLiteral("1");
-        e.berufe = tables::BERUFSLISTE;
+        e.berufe = testsupport::context().runTables().BERUFSLISTE;
         e.officeDocx = docx;
         e.schutzPasswort = QStringLiteral("Test-Kennwort-12345!");
         return e;
@@ -166,7 +166,7 @@ class Fenster : public edk::certdesk::DruckFenster
     }
     void fuelle()
     {
-        tables::Db& db = *tables::SERVER_PRUEFUNG;
+        tables::Db& db = *context().runTables().SERVER_PRUEFUNG;
         TEXTMARKE({{QStringLiteral("AZUBI"), db.str(QStringLiteral("NAME")).trimmed()},
                    {QStringLiteral("BERUF"), QStringLiteral("Elektroniker\r\nFachrichtung: X")},
                    {QStringLiteral("AVNR"), db.str(QStringLiteral("AVNR")).trimmed()}});

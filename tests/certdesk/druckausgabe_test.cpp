@@ -201,7 +201,8 @@ TEST_F(DocsRun, FailuresEndTheRunWithAReasonAndLeaveNoDocument)
         EXPECT_FALSE(w.LTURN_);
         // Neither a final document nor the working files of the run stay behind.
         EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
-        EXPECT_FALSE(tables::SERVER_PRUEFUNG && tables::SERVER_PRUEFUNG->isOpen());
+        EXPECT_FALSE(testsupport::context().runTables().SERVER_PRUEFUNG &&
+                     testsupport::context().runTables().SERVER_PRUEFUNG->isOpen());
     }
 }
 

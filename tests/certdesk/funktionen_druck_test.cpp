@@ -147,9 +147,9 @@ TEST_F(DocsFunctions, DatabaseCloseLeavesTheTradeAreas)
                                                        tables::DBSTRUC_BERUFE(), true));
     ASSERT_TRUE(tables::OPENDB(testsupport::context(), QStringLiteral("PRUEFUNG")));
     ASSERT_TRUE(tables::OPENDB(testsupport::context(), QStringLiteral("BERUFE")));
-    edk::certdesk::DATABASECLOSE();
-    EXPECT_FALSE(tables::SERVER_PRUEFUNG);
-    ASSERT_TRUE(tables::SERVER_BERUFE);
-    EXPECT_TRUE(tables::SERVER_BERUFE->isOpen());
+    edk::certdesk::DATABASECLOSE(testsupport::context());
+    EXPECT_FALSE(testsupport::context().runTables().SERVER_PRUEFUNG);
+    ASSERT_TRUE(testsupport::context().runTables().SERVER_BERUFE);
+    EXPECT_TRUE(testsupport::context().runTables().SERVER_BERUFE->isOpen());
     EXPECT_EQ(edk::certdesk::PROPERB(QStringLiteral("a B")), "a B");
 }

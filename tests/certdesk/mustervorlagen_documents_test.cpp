@@ -156,12 +156,16 @@ class EchtesFenster : public Fenster
 
     void echt(bool zeugnis)
     {
-        tables::Db& db = *tables::SERVER_PRUEFUNG;
+        tables::Db& db = *testsupport::context().runTables().SERVER_PRUEFUNG;
         const edk::certdesk::Kandidatensatz satz(db);
         const Kandidat& k = *kandidaten.at(db.str(QStringLiteral("NAME")).trimmed());
         const edk::Ergebnismatrix m = LGP_ ? teil2Matrix(k) : teil1Matrix(k);
-        const edk::certdesk::Formulardaten d{
-            satz, m, LGP_, LBESTANDEN_, QStringLiteral("1"), tables::BERUFSLISTE};
+        const edk::certdesk::Formulardaten d{satz,
+                                             m,
+                                             LGP_,
+                                             LBESTANDEN_,
+                                             QStringLiteral("1"),
+                                             testsupport::context().runTables().BERUFSLISTE};
         gefuellt.push_back(zeugnis ? edk::certdesk::zeugnisWerte(d)
                                    : edk::certdesk::niederschriftWerte(d));
         EXPECT_FALSE(TEXTMARKE(gefuellt.back()));

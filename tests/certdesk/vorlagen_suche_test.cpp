@@ -16,7 +16,8 @@ class DocsLookup : public DocsFixture
     }
     edk::certdesk::VorlagenAnfrage anfrage(bool teil2, bool bestanden) const
     {
-        return {dp, QStringLiteral("1"), tables::BERUFSLISTE, teil2, bestanden};
+        return {dp, QStringLiteral("1"), testsupport::context().runTables().BERUFSLISTE, teil2,
+                bestanden};
     }
 };
 

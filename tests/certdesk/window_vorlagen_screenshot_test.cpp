@@ -29,7 +29,8 @@ TEST_F(DocsFixture, ScreenshotsOfTheWindowsAndACertificate)
 {
     vorlage("Zeugnis Teil 2", "Zeugnis.dotx", "1", "22", "02");
     vorlage("Zeugnis nicht bestanden", "Zeugnis_nb.dotx", "1", "23", "01");
-    edk::certdesk::VORL_WND w(testsupport::context(), nullptr, dp, tables::BERUFSLISTE);
+    edk::certdesk::VORL_WND w(testsupport::context(), nullptr, dp,
+                              testsupport::context().runTables().BERUFSLISTE);
     ASSERT_TRUE(w.SETUP(QStringLiteral("1")));
     w.form().CHK2->click();
     w.show();

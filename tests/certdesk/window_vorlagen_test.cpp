@@ -38,7 +38,8 @@ class DocsWindow : public DocsFixture
 
     void open(const QString& beruf = QStringLiteral("1"))
     {
-        w = std::make_unique<VORL_WND>(testsupport::context(), nullptr, dp, tables::BERUFSLISTE);
+        w = std::make_unique<VORL_WND>(testsupport::context(), nullptr, dp,
+                                       testsupport::context().runTables().BERUFSLISTE);
         f = &w->form();
         ASSERT_TRUE(w->SETUP(beruf));
         w->show();

@@ -145,15 +145,16 @@ TEST_F(AdapterTest, RecordLockedElsewhereIsNotOverwritten)
 TEST_F(AdapterTest, ProcessWideTableObjectStaysOpenAndPositioned)
 {
     ASSERT_TRUE(tables::OPENDB(testsupport::context(), QStringLiteral("2024SO\\24SO_WICHTUNG")));
-    ASSERT_TRUE(tables::SERVER_WICHTUNG->goTo(3));
+    ASSERT_TRUE(testsupport::context().runTables().SERVER_WICHTUNG->goTo(3));
     {
         edk::Tabellenadapter db(testsupport::context());
         std::unique_ptr<edk::Tabelle> t = db.open(QStringLiteral("2024SO/24SO_WICHTUNG"));
         ASSERT_TRUE(t && t->goTo(2));
     }
-    ASSERT_TRUE(tables::SERVER_WICHTUNG && tables::SERVER_WICHTUNG->isOpen());
-    EXPECT_EQ(tables::SERVER_WICHTUNG->recno(), 3u);
-    tables::DATABASECLOSE();
+    ASSERT_TRUE(testsupport::context().runTables().SERVER_WICHTUNG &&
+                testsupport::context().runTables().SERVER_WICHTUNG->isOpen());
+    EXPECT_EQ(testsupport::context().runTables().SERVER_WICHTUNG->recno(), 3u);
+    tables::DATABASECLOSE(testsupport::context());
 
     // Names that are no table of the data path are refused with the table functions' message.
     edk::Tabellenadapter db(testsupport::context());

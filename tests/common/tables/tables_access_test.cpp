@@ -27,7 +27,7 @@ class Access : public ::testing::Test
     testsupport::TempDir& dir = env.dir;
     testtables::FakeEngine eng;
     ui::ScopedUi ui;
-    void TearDown() override { DATABASECLOSE(); }
+    void TearDown() override { DATABASECLOSE(testsupport::context()); }
 
     std::shared_ptr<testtables::FakeTable> make(const QString& name, const Structure& s)
     {
@@ -95,10 +95,11 @@ TEST_F(Access, OpendbChoosesSlotsAndRefusesUnknownNames)
     make("2024SO\\24SO_WICHTUNG", DBSTRUC_WICHTUNG());
 
     EXPECT_TRUE(OPENDB(testsupport::context(), "PRUEFUNG"));
-    ASSERT_TRUE(SERVER_PRUEFUNG);
+    ASSERT_TRUE(testsupport::context().runTables().SERVER_PRUEFUNG);
     EXPECT_TRUE(OPENDB(testsupport::context(), "2024SO\\24SO_WICHTUNG"));
-    ASSERT_TRUE(SERVER_WICHTUNG);
-    EXPECT_EQ(SERVER_WICHTUNG->path(), env.dp + "2024SO/24SO_WICHTUNG.DBF");
+    ASSERT_TRUE(testsupport::context().runTables().SERVER_WICHTUNG);
+    EXPECT_EQ(testsupport::context().runTables().SERVER_WICHTUNG->path(),
+              env.dp + "2024SO/24SO_WICHTUNG.DBF");
     EXPECT_TRUE(ui->boxes.empty());
 
     // Unknown names: the box even with lMsg false; a period that is no period is unknown too.
@@ -115,17 +116,17 @@ TEST_F(Access, OpendbChoosesSlotsAndRefusesUnknownNames)
     EXPECT_FALSE(OPENDB(testsupport::context(), "PRUEFER"));
     EXPECT_TRUE(ui->shown("Tabelle fehlt", "ist nicht vorhanden !"));
 
-    DATABASECLOSE();
-    EXPECT_FALSE(SERVER_PRUEFUNG);
-    EXPECT_FALSE(SERVER_WICHTUNG);
-    DATABASECLOSE(); // all empty: nothing happens
+    DATABASECLOSE(testsupport::context());
+    EXPECT_FALSE(testsupport::context().runTables().SERVER_PRUEFUNG);
+    EXPECT_FALSE(testsupport::context().runTables().SERVER_WICHTUNG);
+    DATABASECLOSE(testsupport::context()); // all empty: nothing happens
 }
 
 TEST_F(Access, LockRetriesAndAsksAfterTenWaits)
 {
     auto t = make("PRUEFER", DBSTRUC_PRUEFER());
     ASSERT_TRUE(OPENDB(testsupport::context(), "PRUEFER"));
-    Db* db = SERVER_PRUEFER.get();
+    Db* db = testsupport::context().runTables().SERVER_PRUEFER.get();
 
     struct Case {
         const char* kind;
@@ -166,20 +167,23 @@ TEST_F(Access, AddRecAppendsUnderFileLockAndGivesUpOnNo)
 {
     auto t = make("PRUEFER", DBSTRUC_PRUEFER());
     ASSERT_TRUE(OPENDB(testsupport::context(), "PRUEFER"));
-    EXPECT_TRUE(ADD_REC(testsupport::context(), nullptr, SERVER_PRUEFER.get()));
+    EXPECT_TRUE(ADD_REC(testsupport::context(), nullptr,
+                        testsupport::context().runTables().SERVER_PRUEFER.get()));
     EXPECT_EQ(t->records.size(), 1u);
-    EXPECT_EQ(SERVER_PRUEFER->recno(), 1u);
+    EXPECT_EQ(testsupport::context().runTables().SERVER_PRUEFER->recno(), 1u);
 
     t->failAppends = 10;
     ui->replies = {ui::Reply::No};
-    EXPECT_FALSE(ADD_REC(testsupport::context(), nullptr, SERVER_PRUEFER.get()));
+    EXPECT_FALSE(ADD_REC(testsupport::context(), nullptr,
+                         testsupport::context().runTables().SERVER_PRUEFER.get()));
     EXPECT_TRUE(ui->shown("Datei-Satz anhängen",
                           "Ein neuer Satz kann nicht an die Datei angehängt werden "));
     EXPECT_EQ(t->records.size(), 1u);
 
     t->failAppends = 12;
     ui->replies = {ui::Reply::Yes};
-    EXPECT_TRUE(ADD_REC(testsupport::context(), nullptr, SERVER_PRUEFER.get()));
+    EXPECT_TRUE(ADD_REC(testsupport::context(), nullptr,
+                        testsupport::context().runTables().SERVER_PRUEFER.get()));
     EXPECT_EQ(t->records.size(), 2u);
 }
 
@@ -211,7 +215,7 @@ TEST_F(Access, ExaminerSetsMatchWholeKeysWithExactCase)
     EXPECT_EQ(PRUEFERSET(testsupport::context(), "A")[0][0], "Lang");
     EXPECT_TRUE(PRUEFERSET(testsupport::context(), "   ")[0][0].isEmpty());
     EXPECT_EQ(HOLEPRSET(testsupport::context()), (QStringList{"a", "b", "ab", "A"}));
-    EXPECT_FALSE(SERVER_PRUEFER->isOpen());
+    EXPECT_FALSE(testsupport::context().runTables().SERVER_PRUEFER->isOpen());
 }
 
 TEST_F(Access, TradeAreasFillEmptyTableAndBuildCleanFolderNames)
@@ -220,10 +224,11 @@ TEST_F(Access, TradeAreasFillEmptyTableAndBuildCleanFolderNames)
     HOLEBERUFE(testsupport::context(), nullptr);
     EXPECT_EQ(ui->boxes.size(), 1u);
     EXPECT_TRUE(ui->shown("Fehler", "Es bestehen keine Einträge in der Berufe-Datenbank !"));
-    ASSERT_EQ(BERUFSORDNER.size(), 8);
-    EXPECT_EQ(BERUFSORDNER.first(), "1_EnGeb");
-    EXPECT_EQ(BERUFSORDNER.last(), "8_Masch");
-    EXPECT_EQ(BERUFSLISTE[3], "Geräte-,IT- und Bürosystemtechnik");
+    ASSERT_EQ(testsupport::context().runTables().BERUFSORDNER.size(), 8);
+    EXPECT_EQ(testsupport::context().runTables().BERUFSORDNER.first(), "1_EnGeb");
+    EXPECT_EQ(testsupport::context().runTables().BERUFSORDNER.last(), "8_Masch");
+    EXPECT_EQ(testsupport::context().runTables().BERUFSLISTE[3],
+              "Geräte-,IT- und Bürosystemtechnik");
 
     // A ninth area with trailing blanks and a name that tries to leave its folder.
     t->records.push_back({{"BERUF", "Neu"}, {"KURZ", "../x  "}, {"LANG", ""}, {"FOLGE", "9"}});
@@ -231,8 +236,8 @@ TEST_F(Access, TradeAreasFillEmptyTableAndBuildCleanFolderNames)
     ui->boxes.clear();
     HOLEBERUFE(testsupport::context(), nullptr);
     EXPECT_TRUE(ui->boxes.empty());
-    ASSERT_EQ(BERUFSORDNER.size(), 9);
-    EXPECT_EQ(BERUFSORDNER[8], "9___x");
+    ASSERT_EQ(testsupport::context().runTables().BERUFSORDNER.size(), 9);
+    EXPECT_EQ(testsupport::context().runTables().BERUFSORDNER[8], "9___x");
 
     setBeruf(testsupport::context(), "4");
     EXPECT_EQ(TAB_BERUF(testsupport::context()), "GeItBueSys");

@@ -69,7 +69,7 @@ class ChainRepairCut : public ::testing::Test
             db->close();
         }
         ASSERT_TRUE(REINDEX(testsupport::context(), nullptr, false, "PRUEFUNG", {}, false));
-        DATABASECLOSE();
+        DATABASECLOSE(testsupport::context());
         QDir().mkpath(pristine);
         for (const QString& f : QDir(dp).entryList(QDir::Files | QDir::Hidden))
             ASSERT_TRUE(QFile::copy(dp + f, pristine + f));
@@ -78,7 +78,7 @@ class ChainRepairCut : public ::testing::Test
     void TearDown() override
     {
         xbase::setFaultHook({});
-        DATABASECLOSE();
+        DATABASECLOSE(testsupport::context());
     }
 
     // The files of the data path as they were before the run.
@@ -153,7 +153,7 @@ TEST_F(ChainRepairCut, TheStartRebuildsATimeIndexWhoseTreeLeadsBack)
         db->close();
     }
     ASSERT_TRUE(REINDEX(testsupport::context(), nullptr, false, "PRUEFUNG", "INTIND", false));
-    DATABASECLOSE();
+    DATABASECLOSE(testsupport::context());
     const QString intind = dp + "INTIND.CDX";
     QFile::remove(pristine + "INTIND.CDX");
     ASSERT_TRUE(QFile::copy(intind, pristine + "INTIND.CDX"));
@@ -202,7 +202,7 @@ TEST_F(ChainRepairCut, TheStartRebuildsATimeIndexWhoseTreeLeadsBack)
         ui->boxes.clear();
         EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr))
             << ui->log().join("\n").toStdString();
-        DATABASECLOSE();
+        DATABASECLOSE(testsupport::context());
         EXPECT_TRUE(ui->shown("Datenbank-Reorganisation", "INTIND.CDX"))
             << ui->log().join("\n").toStdString();
         EXPECT_FALSE(engine().indexDisagrees(dp + "PRUEFUNG.DBF", intind));
@@ -250,7 +250,7 @@ TEST_F(ChainRepairCut, KilledAtEveryWriteTheNextStartFindsEveryTableWholeAndEver
                 << ui->log().join("\n").toStdString();
             EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr))
                 << ui->log().join("\n").toStdString();
-            DATABASECLOSE();
+            DATABASECLOSE(testsupport::context());
             EXPECT_EQ(avnrs(dp + "PRUEFUNG.DBF"), records);
             EXPECT_EQ(disagreeing(false).join(","), "");
             EXPECT_EQ(files(dp).join(","), files(pristine).join(","));

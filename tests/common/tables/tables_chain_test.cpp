@@ -36,7 +36,7 @@ class Chains : public ::testing::Test
         eng.create(tableFile(testsupport::context(), "PRUEFUNG"), DBSTRUC_PRUEFUNG(), false);
         t = eng.table(tableFile(testsupport::context(), "PRUEFUNG"));
     }
-    void TearDown() override { DATABASECLOSE(); }
+    void TearDown() override { DATABASECLOSE(testsupport::context()); }
 
     void add(const R& r)
     {
@@ -246,7 +246,8 @@ TEST_F(Chains, RepairsOfManyRecordsShareOneFileLock)
     FOLGENUMMER(testsupport::context(), nullptr);
     for (int rec = 1; rec <= 5; ++rec)
         EXPECT_EQ(f(rec, "TINDEX").mid(16), QString("%1_00").arg(rec, 6, 10, QChar('0')));
-    auto* db = dynamic_cast<testtables::FakeDb*>(SERVER_PRUEFUNG.get());
+    auto* db =
+        dynamic_cast<testtables::FakeDb*>(testsupport::context().runTables().SERVER_PRUEFUNG.get());
     ASSERT_NE(db, nullptr);
     EXPECT_EQ(db->unlocks, 1);
 }

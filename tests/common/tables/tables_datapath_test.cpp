@@ -140,7 +140,7 @@ class RealTables : public ::testing::Test
     QString dp = env.dp;
     ui::ScopedUi ui;
 
-    void TearDown() override { DATABASECLOSE(); }
+    void TearDown() override { DATABASECLOSE(testsupport::context()); }
 
     QStringList leftovers() const
     {
@@ -650,7 +650,7 @@ TEST_F(RealTables, ReorganisationKilledAtAnyStepOfItsSwapIsUndoneByTheNextStart)
             db->close();
         }
         const auto before = files(dp);
-        DATABASECLOSE();
+        DATABASECLOSE(ctx);
         const pid_t pid = fork();
         if (pid == 0) {
             int steps = 0;
@@ -702,7 +702,7 @@ TEST_F(RealTables, ReorganisationKilledAtAnyStepOfItsSwapIsUndoneByTheNextStart)
         ui->boxes.clear();
         EXPECT_TRUE(DAT_PRUEF(ctx, nullptr, {"PRUEFUNG"}, false))
             << ui->log().join("\n").toStdString();
-        DATABASECLOSE();
+        DATABASECLOSE(testsupport::context());
         if (ui->shown("Datenbank-Überprüfung", "wiederhergestellt"))
             ++restored;
         EXPECT_FALSE(ui->shown("Datenbank-Überprüfung", "neu angelegt"));
@@ -744,7 +744,7 @@ TEST_F(RealTables, TheStartDeletesRecordsBlankInEveryFieldAndSaysSo)
         ASSERT_TRUE(db && db->appendBlank() && db->flush());
         db->close();
     }
-    DATABASECLOSE();
+    DATABASECLOSE(testsupport::context());
     ui->boxes.clear();
     ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
     EXPECT_TRUE(ui->shown("Datenbank-Überprüfung", "wurden 1 leere Datensätze"))
@@ -765,7 +765,7 @@ TEST_F(RealTables, TheStartRebuildsAnIndexFileThatDisagreesWithItsTable)
     ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
     fill(dp + "PRUEFUNG.DBF", sampleCandidates());
     ASSERT_TRUE(REINDEX(testsupport::context(), nullptr, false));
-    DATABASECLOSE();
+    DATABASECLOSE(testsupport::context());
     ASSERT_TRUE(QFileInfo::exists(dp + "INNAME.CDX"));
     EXPECT_FALSE(
         testsupport::context().engine().indexDisagrees(dp + "PRUEFUNG.DBF", dp + "INNAME.CDX"));
@@ -779,7 +779,7 @@ TEST_F(RealTables, TheStartRebuildsAnIndexFileThatDisagreesWithItsTable)
         testsupport::context().engine().indexDisagrees(dp + "PRUEFUNG.DBF", dp + "INNAME.CDX"));
     ui->boxes.clear();
     EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr));
-    DATABASECLOSE();
+    DATABASECLOSE(testsupport::context());
     EXPECT_TRUE(ui->shown("Datenbank-Reorganisation", "INNAME.CDX"))
         << ui->log().join("\n").toStdString();
     EXPECT_FALSE(ui->shown("Datenbank-Reorganisation", "INAVNR.CDX"));
@@ -792,7 +792,7 @@ TEST_F(RealTables, TheStartRebuildsAnIndexFileThatDisagreesWithItsTable)
         testsupport::context().engine().indexDisagrees(dp + "PRUEFUNG.DBF", dp + "INNAME.CDX"));
     ui->boxes.clear();
     EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr));
-    DATABASECLOSE();
+    DATABASECLOSE(testsupport::context());
     EXPECT_TRUE(ui->shown("Datenbank-Reorganisation", "INNAME.CDX"));
     EXPECT_FALSE(
         testsupport::context().engine().indexDisagrees(dp + "PRUEFUNG.DBF", dp + "INNAME.CDX"));
@@ -804,7 +804,7 @@ TEST_F(RealTables, TheNextReorganisationRemovesTheTemporaryTableOfAKilledOne)
 {
     ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
     fill(dp + "PRUEFUNG.DBF", sampleCandidates());
-    DATABASECLOSE();
+    DATABASECLOSE(testsupport::context());
     auto& engine = testsupport::context().engine();
     ASSERT_TRUE(engine.create(dp + "RGABC123N.DBF", DBSTRUC_PRUEFUNG(), false));
     ASSERT_TRUE(engine.create(dp + "RGDEF456N.DBF", DBSTRUC_PRUEFUNG(), false));
@@ -826,7 +826,7 @@ TEST_F(RealTables, TheStartRemovesWhatCutOffRunsLeftButNoHeldOrForeignFile)
 {
     ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
     fill(dp + "PRUEFUNG.DBF", sampleCandidates());
-    DATABASECLOSE();
+    DATABASECLOSE(testsupport::context());
     auto& engine = testsupport::context().engine();
     const auto put = [](const QString& file) {
         QFile f(file);
@@ -946,7 +946,7 @@ TEST_F(RealTables, ReorganisationSwapsInIndexFilesOfTheNewRecordOrder)
         ASSERT_TRUE(DATENPFADEINRICHTEN(ctx, nullptr)) << ui->log().join("\n").toStdString();
         fill(dp + "PRUEFUNG.DBF", sampleCandidates());
         ASSERT_TRUE(REINDEX(ctx, nullptr, false, "PRUEFUNG", {}, false));
-        DATABASECLOSE();
+        DATABASECLOSE(ctx);
         {
             std::unique_ptr<Db> db = ctx.engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
             ASSERT_TRUE(db && db->createIndex(dp + "INPERSNR" + ext, "AVNR", {}));
@@ -1183,7 +1183,7 @@ TEST_F(RealTables, TimeIndexFileHoldsTheTimeIndexesTheChainCheckWrote)
             EXPECT_EQ(lines[int(i)].section('\t', 0, 0).trimmed(), want[i].first);
             EXPECT_EQ(lines[int(i)].section('\t', 1).toInt(), want[i].second);
         }
-        DATABASECLOSE();
+        DATABASECLOSE(context);
     }
 }
 
@@ -1229,31 +1229,36 @@ TEST_F(RealTables, LockHeldByAnotherOpenIsRetriedThenGivenUp)
     ASSERT_TRUE(other && other->goTo(2) && other->lockRecord());
 
     ASSERT_TRUE(OPENDB(testsupport::context(), "PRUEFUNG"));
-    ASSERT_TRUE(SERVER_PRUEFUNG->goTo(2));
+    ASSERT_TRUE(testsupport::context().runTables().SERVER_PRUEFUNG->goTo(2));
     ui->boxes.clear();
     ui->replies = {ui::Reply::Yes, ui::Reply::No};
-    EXPECT_FALSE(LOCK(testsupport::context(), nullptr, SERVER_PRUEFUNG.get(), "R"));
+    EXPECT_FALSE(LOCK(testsupport::context(), nullptr,
+                      testsupport::context().runTables().SERVER_PRUEFUNG.get(), "R"));
     EXPECT_EQ(ui->boxes.size(), 2u);
     EXPECT_TRUE(
         ui->shown("Satz-Verriegelung", "Der Satz konnte zur Speicherung nicht verriegelt werden "));
     // Another record and, after the holder let go, the same record are granted at once.
-    ASSERT_TRUE(SERVER_PRUEFUNG->goTo(3));
-    EXPECT_TRUE(LOCK(testsupport::context(), nullptr, SERVER_PRUEFUNG.get(), "R"));
-    SERVER_PRUEFUNG->unlockAll();
+    ASSERT_TRUE(testsupport::context().runTables().SERVER_PRUEFUNG->goTo(3));
+    EXPECT_TRUE(LOCK(testsupport::context(), nullptr,
+                     testsupport::context().runTables().SERVER_PRUEFUNG.get(), "R"));
+    testsupport::context().runTables().SERVER_PRUEFUNG->unlockAll();
     other->unlockAll();
-    ASSERT_TRUE(SERVER_PRUEFUNG->goTo(2));
+    ASSERT_TRUE(testsupport::context().runTables().SERVER_PRUEFUNG->goTo(2));
     ui->boxes.clear();
-    EXPECT_TRUE(LOCK(testsupport::context(), nullptr, SERVER_PRUEFUNG.get(), "R"));
+    EXPECT_TRUE(LOCK(testsupport::context(), nullptr,
+                     testsupport::context().runTables().SERVER_PRUEFUNG.get(), "R"));
     EXPECT_TRUE(ui->boxes.empty());
     // A file lock is refused while the other open holds a record.
-    SERVER_PRUEFUNG->unlockAll();
+    testsupport::context().runTables().SERVER_PRUEFUNG->unlockAll();
     ASSERT_TRUE(other->goTo(1) && other->lockRecord());
     ui->replies = {ui::Reply::No};
-    EXPECT_FALSE(ADD_REC(testsupport::context(), nullptr, SERVER_PRUEFUNG.get()));
+    EXPECT_FALSE(ADD_REC(testsupport::context(), nullptr,
+                         testsupport::context().runTables().SERVER_PRUEFUNG.get()));
     EXPECT_TRUE(ui->shown("Datei-Verriegelung"));
     other->unlockAll();
-    EXPECT_TRUE(ADD_REC(testsupport::context(), nullptr, SERVER_PRUEFUNG.get()));
-    EXPECT_EQ(SERVER_PRUEFUNG->recno(), 6u);
+    EXPECT_TRUE(ADD_REC(testsupport::context(), nullptr,
+                        testsupport::context().runTables().SERVER_PRUEFUNG.get()));
+    EXPECT_EQ(testsupport::context().runTables().SERVER_PRUEFUNG->recno(), 6u);
     other->close();
 }
 
@@ -1298,7 +1303,7 @@ TEST_F(RealTables, AppendWithAFillStepLeavesNoBlankRecord)
 {
     ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
     ASSERT_TRUE(OPENDB(testsupport::context(), "PRUEFUNG"));
-    Db* db = SERVER_PRUEFUNG.get();
+    Db* db = testsupport::context().runTables().SERVER_PRUEFUNG.get();
     const uint32_t before = db->recordCount();
     // A fill step that fails after writing a field: the record goes away again.
     EXPECT_FALSE(ADD_REC(testsupport::context(), nullptr, db,
@@ -1315,7 +1320,7 @@ TEST_F(RealTables, AppendWithAFillStepLeavesNoBlankRecord)
     EXPECT_TRUE(other->lockRecord());
     EXPECT_EQ(other->str("NAME").trimmed(), "Voll");
     other->close();
-    DATABASECLOSE();
+    DATABASECLOSE(testsupport::context());
     const QJsonArray records = readDbf(dp + "PRUEFUNG.DBF")["records"].toArray();
     ASSERT_EQ(records.size(), int(before + 1));
     EXPECT_EQ(records.last().toObject()["AVNR"].toString(), "A-900");

@@ -86,10 +86,10 @@ class KeptRecords : public ::testing::Test
             db->close();
         }
         ASSERT_TRUE(REINDEX(testsupport::context(), nullptr, false, "PRUEFUNG", {}, false));
-        DATABASECLOSE();
+        DATABASECLOSE(testsupport::context());
         ui->boxes.clear();
     }
-    void TearDown() override { DATABASECLOSE(); }
+    void TearDown() override { DATABASECLOSE(testsupport::context()); }
 
     // A run that appends `rows` candidates (AVNR `prefix` + 1, 2, ...) to the shared table under
     // its file lock, keeping every index file of the table current, killed right after its last
@@ -134,7 +134,7 @@ class KeptRecords : public ::testing::Test
             << ui->log().join("\n").toStdString();
         EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr))
             << ui->log().join("\n").toStdString();
-        DATABASECLOSE();
+        DATABASECLOSE(testsupport::context());
     }
 
     std::map<QString, QByteArray> digests()

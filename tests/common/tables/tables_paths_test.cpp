@@ -38,7 +38,10 @@ class Paths : public ::testing::Test
     testtables::FakeEngine eng;
     ui::ScopedUi ui;
 
-    void SetUp() override { BERUFSORDNER = {"1_EnGeb", "2_Auto"}; }
+    void SetUp() override
+    {
+        testsupport::context().runTables().BERUFSORDNER = {"1_EnGeb", "2_Auto"};
+    }
 
     // A complete source period with a weighting table, task-table masters and markers.
     void makePeriod(const QString& p)
@@ -47,7 +50,7 @@ class Paths : public ::testing::Test
         touch(dp + p + "/Liesmich.Txt");
         touch(dp + p + "/" + s + "_WICHTUNG.DBF", "dbf");
         touch(dp + p + "/Dokumente/Leer.doc", "");
-        for (const QString& f : BERUFSORDNER) {
+        for (const QString& f : testsupport::context().runTables().BERUFSORDNER) {
             touch(dp + p + "/PDF/" + f + "/Liesmich.Txt");
             touch(dp + p + "/Tabellen/" + f + "/Liesmich.Txt");
             touch(dp + p + "/Tabellen/" + f + "/" + s + f.left(1) + "GP1_LEER.TAB");
@@ -199,7 +202,7 @@ TEST_F(Paths, FolderWithoutMarkerIsReportedAndCompleted)
             EXPECT_EQ(f.readAll(), "eigene") << c.what;
         }
         EXPECT_TRUE(QFileInfo::exists(dp + target + "/Dokumente/Leer.doc")) << c.what;
-        for (const QString& f : BERUFSORDNER) {
+        for (const QString& f : testsupport::context().runTables().BERUFSORDNER) {
             EXPECT_TRUE(QFileInfo::exists(dp + target + "/PDF/" + f + "/Liesmich.Txt")) << c.what;
             EXPECT_TRUE(QFileInfo::exists(dp + target + "/Tabellen/" + f + "/Liesmich.Txt"))
                 << c.what;
@@ -222,7 +225,7 @@ TEST_F(Paths, PeriodFolderFromNothingIsComplete)
     EXPECT_TRUE(periodPresent(testsupport::context(), "2024SO"));
     EXPECT_TRUE(QFileInfo::exists(dp + "2024SO/24SO_WICHTUNG.DBF"));
     EXPECT_TRUE(eng.tables.count(dp + "2024SO/24SO_WICHTUNG.DBF"));
-    for (const QString& f : BERUFSORDNER) {
+    for (const QString& f : testsupport::context().runTables().BERUFSORDNER) {
         EXPECT_TRUE(QFileInfo::exists(dp + "2024SO/PDF/" + f + "/Liesmich.Txt"));
         EXPECT_TRUE(QFileInfo::exists(dp + "2024SO/Tabellen/" + f + "/Liesmich.Txt"));
     }

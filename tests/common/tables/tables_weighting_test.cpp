@@ -23,15 +23,16 @@ class Weighting : public ::testing::Test
   protected:
     testtables::DataPathEnv env;
     ui::ScopedUi ui;
-    QStringList savedTrades = BERUFSLISTE;
+    QStringList savedTrades = testsupport::context().runTables().BERUFSLISTE;
     QString file = env.dp + "24SO_WICHTUNG.DBF";
 
     void SetUp() override
     {
-        BERUFSLISTE = {"Elektroniker/-in Energie- und Gebäudetechnik", "Informationstechniker/-in"};
+        testsupport::context().runTables().BERUFSLISTE = {
+            "Elektroniker/-in Energie- und Gebäudetechnik", "Informationstechniker/-in"};
         ASSERT_TRUE(testsupport::context().engine().create(file, DBSTRUC_WICHTUNG(), false));
     }
-    void TearDown() override { BERUFSLISTE = savedTrades; }
+    void TearDown() override { testsupport::context().runTables().BERUFSLISTE = savedTrades; }
 
     std::unique_ptr<Db> open() { return testsupport::context().engine().open(file, Share::Shared); }
 };
@@ -52,8 +53,10 @@ TEST_F(Weighting, AnEmptyTableIsSeededWithFilledRecordsOnly)
         EXPECT_EQ(db->str("KZ").trimmed(), want[r - 1][1]) << r;
         EXPECT_EQ(db->str("WIG").trimmed(), want[r - 1][2]) << r;
         EXPECT_EQ(db->str("VO").trimmed(), kWichtungVO) << r;
-        EXPECT_EQ(db->str("BERUF").trimmed(),
-                  BERUFSLISTE.at(int(r - 1) / 2).left(db->str("BERUF").size()))
+        EXPECT_EQ(db->str("BERUF").trimmed(), testsupport::context()
+                                                  .runTables()
+                                                  .BERUFSLISTE.at(int(r - 1) / 2)
+                                                  .left(db->str("BERUF").size()))
             << r;
         EXPECT_TRUE(db->date("DATUM").isValid()) << r;
     }

@@ -93,7 +93,7 @@ class AdminTest : public tasktest::TaskTest
     }
     void TearDown() override
     {
-        tables::DATABASECLOSE();
+        tables::DATABASECLOSE(testsupport::context());
         TaskTest::TearDown();
     }
 

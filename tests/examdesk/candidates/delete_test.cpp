@@ -123,14 +123,14 @@ TEST_F(CandidateDelete, ListDeletionLeavesRepeatRecordsAndAsksAboutFiles)
     {
         tables::OPENDB(context(), "PRUEFUNG");
         for (uint32_t n = 1; n <= 3; ++n) {
-            tables::SERVER_PRUEFUNG->goTo(n);
+            context().runTables().SERVER_PRUEFUNG->goTo(n);
             ListenZeile z(11);
-            z[3] = tables::SERVER_PRUEFUNG->str("NAME");
-            z[8] = tables::SERVER_PRUEFUNG->str("AVNR").trimmed();
+            z[3] = context().runTables().SERVER_PRUEFUNG->str("NAME");
+            z[8] = context().runTables().SERVER_PRUEFUNG->str("AVNR").trimmed();
             z[10] = QString::number(n);
             rows.push_back(z);
         }
-        tables::SERVER_PRUEFUNG->close();
+        context().runTables().SERVER_PRUEFUNG->close();
     }
     ui->replies = {Reply::Yes, Reply::No};
     EXPECT_TRUE(loescheListe(context(), &groups, nullptr, rows));

@@ -51,12 +51,12 @@ class CandidateExportRun : public candtest::CandidatesTest
         add("PRUEFUNG", {a, b, c});
         tables::OPENDB(context(), "PRUEFUNG");
         for (uint32_t n = 1; n <= 3; ++n) {
-            tables::SERVER_PRUEFUNG->goTo(n);
-            rows.push_back(listenZeile(*tables::SERVER_PRUEFUNG, false));
+            context().runTables().SERVER_PRUEFUNG->goTo(n);
+            rows.push_back(listenZeile(context(), *context().runTables().SERVER_PRUEFUNG, false));
         }
-        tables::SERVER_PRUEFUNG->close();
+        context().runTables().SERVER_PRUEFUNG->close();
         // One task table of Müller in Teil 1; the stand-in answers for the task-table module.
-        tabellen = dp + "2024SO/Tabellen/" + tables::BERUFSORDNER[0] + "/";
+        tabellen = dp + "2024SO/Tabellen/" + context().runTables().BERUFSORDNER[0] + "/";
         QDir().mkpath(tabellen);
         QFile f(tabellen + "24SO1GP1_Planung_1_MllerHans4711.TAB");
         f.open(QIODevice::WriteOnly);
@@ -90,7 +90,7 @@ TEST_F(CandidateExportRun, FolderHoldsTheTableWithMemoAndTheTaskTables)
     EXPECT_EQ(val(recs, 0, "NAME"), "Müller, Hans");
     EXPECT_EQ(val(recs, 0, "NOTIZ"), "Notiz für Müller\r\nzweite Zeile");
     EXPECT_TRUE(QFileInfo::exists(r.ordner + "2024SO_AUS_2024SO_T1/Tabellen/" +
-                                  tables::BERUFSORDNER[0] +
+                                  testsupport::context().runTables().BERUFSORDNER[0] +
                                   "/24SO1GP1_Planung_1_MllerHans4711.TAB"));
     EXPECT_TRUE(QFileInfo::exists(r.ordner + "AUS_2024SO_T1.FPT"));
 }

@@ -111,23 +111,23 @@ TEST_F(CandidateList, RowsCarryElevenElementsAndTheTradeAreaName)
     const ListenZeile& adler = *std::find_if(r.zeilen.begin(), r.zeilen.end(),
                                              [](const ListenZeile& z) { return z[8] == "1001"; });
     EXPECT_EQ(adler, (ListenZeile{"Adl", "2025WI", "7    ", adler[3], "  ", " ", " ", "OK", "1001",
-                                  tables::BERUFSLISTE[0], "1"}));
+                                  testsupport::context().runTables().BERUFSLISTE[0], "1"}));
     for (const ListenZeile& z : r.zeilen) {
         if (z[8] == "1006") {
-            EXPECT_EQ(z[9], tables::BERUFSLISTE[1]);
+            EXPECT_EQ(z[9], testsupport::context().runTables().BERUFSLISTE[1]);
         }
         if (z[8] == "1007") {
             EXPECT_EQ(z[9], "unbekannt");
         }
     }
-    EXPECT_EQ(berufName("9"), "unbekannt");
-    EXPECT_EQ(berufName("0"), "unbekannt");
+    EXPECT_EQ(berufName(testsupport::context(), "9"), "unbekannt");
+    EXPECT_EQ(berufName(testsupport::context(), "0"), "unbekannt");
     // The codes are those of the trade-area table: a ninth area has a name.
-    const QStringList vorher = tables::BERUFSLISTE;
-    tables::BERUFSLISTE << QStringLiteral("Neunter Bereich");
-    EXPECT_EQ(berufName("9"), "Neunter Bereich");
-    EXPECT_EQ(berufName("10"), "unbekannt");
-    tables::BERUFSLISTE = vorher;
+    const QStringList vorher = testsupport::context().runTables().BERUFSLISTE;
+    testsupport::context().runTables().BERUFSLISTE << QStringLiteral("Neunter Bereich");
+    EXPECT_EQ(berufName(testsupport::context(), "9"), "Neunter Bereich");
+    EXPECT_EQ(berufName(testsupport::context(), "10"), "unbekannt");
+    testsupport::context().runTables().BERUFSLISTE = vorher;
     // The Teil-1 list never shows "OK".
     for (const ListenZeile& z : listeAufbauen(context(), {}).zeilen)
         EXPECT_EQ(z[7], "");
@@ -282,9 +282,9 @@ TEST_F(CandidateList, RefusedPickKeepsTheWindowInPickMode)
 TEST_F(CandidateList, PickOfALockedRowWithoutNumberWarnsAndHandsItOver)
 {
     tables::OPENDB(context(), "PRUEFUNG", false);
-    tables::SERVER_PRUEFUNG->goTo(4);
-    EXPECT_TRUE(tables::SERVER_PRUEFUNG->putStr("PNR_G", ""));
-    tables::SERVER_PRUEFUNG->close();
+    context().runTables().SERVER_PRUEFUNG->goTo(4);
+    EXPECT_TRUE(context().runTables().SERVER_PRUEFUNG->putStr("PNR_G", ""));
+    context().runTables().SERVER_PRUEFUNG->close();
     reindex("PRUEFUNG");
     edk::SAVEREG_EINZELWERT(context(), nullptr, "HKCU", {}, "PrSperre", "TRUE");
     AvnrStub owner;

@@ -65,7 +65,7 @@ class CandidateSave : public candtest::CandidatesTest
     FormZustand loaded(uint32_t n)
     {
         tables::OPENDB(context(), "PRUEFUNG");
-        tables::Db& db = *tables::SERVER_PRUEFUNG;
+        tables::Db& db = *context().runTables().SERVER_PRUEFUNG;
         db.goTo(n);
         FormZustand st;
         st.recno = n;

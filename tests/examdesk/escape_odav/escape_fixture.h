@@ -27,7 +27,7 @@ class EscapeTest : public groupstest::GroupsTest
     }
     void TearDown() override
     {
-        tables::DATABASECLOSE();
+        tables::DATABASECLOSE(testsupport::context());
         GroupsTest::TearDown();
     }
 

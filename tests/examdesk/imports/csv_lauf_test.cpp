@@ -647,7 +647,7 @@ TEST_F(ImportsCsvLauf, A500RowRunCostsAtMostThreeFileCallsPerRow)
     } faelle[] = {{"new rows", 1001, zeilen}, {"supplements", 1, 0}};
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
-        tables::DATABASECLOSE();
+        tables::DATABASECLOSE(context);
         std::vector<Satz> gespeichert;
         for (int i = 1; i <= zeilen; ++i)
             gespeichert.push_back(
@@ -693,11 +693,11 @@ TEST_F(ImportsCsvLauf, KilledAtAnyWriteTheNextStartKeepsEveryRecordAndLeavesNoth
     makePruefung(vorher);
     lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"},
           {{"7", "Sieben", "S", "77777", "O"}, {"3", "Drei", "D", "33333", "O"}});
-    tables::DATABASECLOSE();
+    tables::DATABASECLOSE(context);
     ASSERT_TRUE(tables::DAT_PRUEF(context, nullptr, {}, false));
     ASSERT_TRUE(tables::REINDEX(context, nullptr, false, {}, {}, false))
         << ui->log().join("\n").toStdString();
-    tables::DATABASECLOSE();
+    tables::DATABASECLOSE(context);
     const QString vorlage = root.path() + "/vorlage";
     std::filesystem::copy(dp.toStdString(), vorlage.toStdString());
     const QStringList indexe{"INAVNR", "INNAME", "INNR", "INNRG2", "INTIND"};
@@ -733,7 +733,7 @@ TEST_F(ImportsCsvLauf, KilledAtAnyWriteTheNextStartKeepsEveryRecordAndLeavesNoth
         ui->boxes.clear();
         EXPECT_TRUE(tables::DAT_PRUEF(context, nullptr)) << ui->log().join("\n").toStdString();
         EXPECT_TRUE(tables::INDEX_PRUEF(context, nullptr)) << ui->log().join("\n").toStdString();
-        tables::DATABASECLOSE();
+        tables::DATABASECLOSE(context);
         // The records the table counts, as the engine reads them.
         QStringList da;
         {

@@ -129,8 +129,9 @@ TEST_F(ImportsDbf, ChoosingChecksMemoFileNamesAndLists)
             EXPECT_FALSE(m.rbAktiv);
         } else {
             EXPECT_EQ(m.txt101, "2"); // the deleted record is neither listed nor counted
-            EXPECT_EQ(m.zeilen[0].e, (QStringList{"Eins", "A1", "      ", "     ", "      ",
-                                                  "     ", "1", "2", tables::BERUFSLISTE[7]}));
+            EXPECT_EQ(m.zeilen[0].e,
+                      (QStringList{"Eins", "A1", "      ", "     ", "      ", "     ", "1", "2",
+                                   testsupport::context().runTables().BERUFSLISTE[7]}));
             EXPECT_EQ(m.zeilen[1].e[8], "unbekannt");
             EXPECT_EQ(m.zeilen[1].recno, 3u);
             EXPECT_TRUE(m.rb1An && m.rbAktiv && m.chk1Aktiv);
@@ -359,7 +360,7 @@ TEST_F(ImportsDbf, AFullDiskIsNamedAsTheCause)
     ui->replies = {ui::Reply::Yes, ui::Reply::No};
     const DbfLaufErgebnis r =
         DBFIMPORT_LAUF(context, nullptr, {m.datei, true, true, true, m.gewaehlt()}, gruppen);
-    tables::DATABASECLOSE();
+    tables::DATABASECLOSE(testsupport::context());
     EXPECT_FALSE(r.beendet);
     EXPECT_TRUE(ui->shown("Fehler", "nicht genügend Speicherplatz"))
         << ui->log().join("\n").toStdString();
@@ -427,7 +428,7 @@ TEST_F(ImportsDbf, WholeFileImportKilledAtAnyRenameIsUndoneByTheNextStart)
         ui->boxes.clear();
         EXPECT_TRUE(tables::DAT_PRUEF(context, nullptr, {"PRUEFUNG"}, false))
             << ui->log().join("\n").toStdString();
-        tables::DATABASECLOSE();
+        tables::DATABASECLOSE(testsupport::context());
         if (ui->shown("Datenbank-Überprüfung", "wiederhergestellt"))
             ++wiederhergestellt;
         EXPECT_EQ(readAll(dp + "PRUEFUNG.DBF"), dbf);

@@ -217,8 +217,8 @@ TEST_F(ImportsPunkte, RowsSortKeysAndMarks)
     EXPECT_EQ(z5.e[6], "1"); // repetition
     EXPECT_EQ(z5.e[7], "1"); // repeated part
     EXPECT_EQ(z5.e[8], "unbekannt");
-    EXPECT_EQ(m.zeilen()[0].e[8], tables::BERUFSLISTE[0]);
-    EXPECT_EQ(m.zeilen()[3].e[8], tables::BERUFSLISTE[7]);
+    EXPECT_EQ(m.zeilen()[0].e[8], testsupport::context().runTables().BERUFSLISTE[0]);
+    EXPECT_EQ(m.zeilen()[3].e[8], testsupport::context().runTables().BERUFSLISTE[7]);
     EXPECT_EQ(m.zeilen()[0].e[2], "2024SO");
 
     EXPECT_FALSE(m.spaltenKlick(7)); // WH: no sort

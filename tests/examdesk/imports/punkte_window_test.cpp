@@ -80,7 +80,8 @@ TEST_F(ImportsPunkteWindow, ChooseMarkAndRun)
     EXPECT_EQ(f.LISTVIEW1->headerItem()->text(3), "PrüfNr.T1");
     EXPECT_TRUE(f.LISTVIEW1->isColumnHidden(9));
     EXPECT_EQ(f.LISTVIEW1->topLevelItem(0)->text(9), "1");
-    EXPECT_EQ(f.LISTVIEW1->topLevelItem(0)->text(8), tables::BERUFSLISTE[0]);
+    EXPECT_EQ(f.LISTVIEW1->topLevelItem(0)->text(8),
+              testsupport::context().runTables().BERUFSLISTE[0]);
     EXPECT_TRUE(f.RB1->isChecked());
     EXPECT_TRUE(f.PSHOK->isEnabled());
 

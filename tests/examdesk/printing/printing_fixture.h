@@ -10,12 +10,12 @@
 #include "common/foundation/print_sample.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_Datei.h"
+#include "common/tables/RunTables.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
-#include "platform/xbase/table.h"
 #include "support/pdf_probe.h"
 #include "support/run_context.h"
 #include "support/temp_env.h"
@@ -128,10 +128,10 @@ class PrintingTest : public ::testing::Test
         QDir().mkpath(testsupport::context().TEMPPFAD);
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
-        tables::BERUFSLISTE.clear();
+        testsupport::context().runTables().BERUFSLISTE.clear();
         for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
-            tables::BERUFSLISTE << b.beruf;
-        xbase::Table::setHideDeletedDefault(true);
+            testsupport::context().runTables().BERUFSLISTE << b.beruf;
+        testsupport::context().runTables().hideDeleted = true;
         ASSERT_TRUE(testsupport::context().engine().create(
             tables::tableFile(testsupport::context(), QStringLiteral("PRUEFUNG")),
             tables::DBSTRUC_PRUEFUNG(), true));
@@ -139,8 +139,7 @@ class PrintingTest : public ::testing::Test
     }
     void TearDown() override
     {
-        tables::DATABASECLOSE();
-        xbase::Table::setHideDeletedDefault(false);
+        tables::DATABASECLOSE(testsupport::context());
         registry::setLocations(QString(), QString());
     }
 
@@ -170,7 +169,7 @@ class PrintingTest : public ::testing::Test
             EXPECT_TRUE(db->putStr("VO", "VO2021"));
             EXPECT_TRUE(db->putStr("TEIL", p.teil));
             EXPECT_TRUE(db->putStr("KZ", "1"));
-            EXPECT_TRUE(db->putStr("BERUF", tables::BERUFSLISTE.at(0)));
+            EXPECT_TRUE(db->putStr("BERUF", testsupport::context().runTables().BERUFSLISTE.at(0)));
             EXPECT_TRUE(db->putDate("DATUM", QDate(2024, 3, 1)));
             if (QLatin1String(p.teil) == QLatin1String("1")) {
                 EXPECT_TRUE(db->putStr("SG1", "10"));

@@ -89,7 +89,8 @@ TEST_F(TradeAreas, RenameAppendAndTheLimitOfNine)
         EXPECT_TRUE(
             QFileInfo::exists(ordner("2024SO", "PDF", QStringLiteral("3_GebSysNeu/Liesmich.Txt"))));
         EXPECT_FALSE(QFileInfo::exists(ordner("2024SO", "PDF", QStringLiteral("3_GebSys"))));
-        EXPECT_EQ(tables::BERUFSORDNER.value(2), QStringLiteral("3_GebSysNeu"));
+        EXPECT_EQ(testsupport::context().runTables().BERUFSORDNER.value(2),
+                  QStringLiteral("3_GebSysNeu"));
     }
     {
         KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);

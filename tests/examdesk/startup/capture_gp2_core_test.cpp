@@ -358,13 +358,14 @@ TEST_F(Gp2CoreTest, TheManualTeil1ValueAndATeil1SaveDoNotOverwriteEachOther)
     ui->boxes.clear();
     context().EINGABE_GEAENDERT = false;
     ASSERT_TRUE(tables::OPENDB(context(), "PRUEFUNG"));
-    ASSERT_TRUE(tables::SERVER_PRUEFUNG->goTo(1) && tables::SERVER_PRUEFUNG->lockRecord());
+    ASSERT_TRUE(context().runTables().SERVER_PRUEFUNG->goTo(1) &&
+                context().runTables().SERVER_PRUEFUNG->lockRecord());
     for (const char* f : {"G1", "G2", "G3", "G4", "G5", "PP", "PP100", "G5_G"})
-        ASSERT_TRUE(tables::SERVER_PRUEFUNG->putStr(f, QString()));
-    ASSERT_TRUE(tables::SERVER_PRUEFUNG->flush());
-    tables::SERVER_PRUEFUNG->unlockAll();
-    tables::SERVER_PRUEFUNG->close();
-    tables::SERVER_PRUEFUNG.reset();
+        ASSERT_TRUE(context().runTables().SERVER_PRUEFUNG->putStr(f, QString()));
+    ASSERT_TRUE(context().runTables().SERVER_PRUEFUNG->flush());
+    context().runTables().SERVER_PRUEFUNG->unlockAll();
+    context().runTables().SERVER_PRUEFUNG->close();
+    context().runTables().SERVER_PRUEFUNG.reset();
     teil1 = partOneWindow();
     manualDialog = [&](tables::Satzstand& geladen) { manualValue(geladen, "12"); };
     w->laden(1);

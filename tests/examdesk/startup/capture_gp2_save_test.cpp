@@ -202,11 +202,12 @@ TEST_F(Gp2SaveTest, ManualTeil1Value)
           Save{"0", "0,00", "0,00", " 30  0,000"}}) {
         ui->boxes.clear();
         ASSERT_TRUE(tables::OPENDB(context(), "PRUEFUNG"));
-        ASSERT_TRUE(tables::SERVER_PRUEFUNG->goTo(1));
-        ASSERT_EQ(gp1WertSpeichern(context(), nullptr, *tables::SERVER_PRUEFUNG, c.text, geladen),
+        ASSERT_TRUE(context().runTables().SERVER_PRUEFUNG->goTo(1));
+        ASSERT_EQ(gp1WertSpeichern(context(), nullptr, *context().runTables().SERVER_PRUEFUNG,
+                                   c.text, geladen),
                   GP1Speicherung::Gespeichert);
-        tables::SERVER_PRUEFUNG->close();
-        tables::SERVER_PRUEFUNG.reset();
+        context().runTables().SERVER_PRUEFUNG->close();
+        context().runTables().SERVER_PRUEFUNG.reset();
         EXPECT_TRUE(ui->shown("Hinweis", "Der GP1-Wert wurde gespeichert !"));
         const QJsonObject r = dbfRecord("PRUEFUNG", 1, {"PP", "PP100", "G5_G"});
         EXPECT_EQ(feld(r, "PP"), c.pp);

@@ -64,7 +64,7 @@ class FirstSeasonWalk : public capturetest::ShellCaptureTest
     }
     void TearDown() override
     {
-        tables::DATABASECLOSE();
+        tables::DATABASECLOSE(testsupport::context());
         if (main)
             edk::startup::removeShellServices(*main);
         composition.reset();

@@ -114,19 +114,20 @@ class CandidatesTest : public ::testing::Test
         context().RECHTESTRING = QStringLiteral("J ");
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
-        tables::BERUFSLISTE.clear();
-        tables::BERUFSORDNER.clear();
+        testsupport::context().runTables().BERUFSLISTE.clear();
+        testsupport::context().runTables().BERUFSORDNER.clear();
         int code = 1;
         for (const tables::BuiltInBeruf& b : tables::builtInBerufe()) {
-            tables::BERUFSLISTE << b.beruf;
-            tables::BERUFSORDNER << QString::number(code++) + QLatin1Char('_') + b.kurz;
+            testsupport::context().runTables().BERUFSLISTE << b.beruf;
+            testsupport::context().runTables().BERUFSORDNER
+                << QString::number(code++) + QLatin1Char('_') + b.kurz;
         }
         ASSERT_TRUE(tables::DAT_CREATE(context(), nullptr, dp + QStringLiteral("PRUEFUNG")));
         ASSERT_TRUE(tables::DAT_CREATE(context(), nullptr, dp + QStringLiteral("PRUEFER")));
     }
     void TearDown() override
     {
-        tables::DATABASECLOSE();
+        tables::DATABASECLOSE(testsupport::context());
         registry::setLocations(QString(), QString());
     }
 

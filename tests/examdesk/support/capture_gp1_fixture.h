@@ -126,9 +126,10 @@ class CaptureTest : public ::testing::Test
         context().settings().WarnGrDat = false;
         context().RECHTESTRING = QStringLiteral("J ");
         context().EINGABE_GEAENDERT = false;
-        tables::BERUFSLISTE =
+        testsupport::context().runTables().BERUFSLISTE =
             QStringList{QStringLiteral("Beruf Eins"), QStringLiteral("Beruf Zwei")};
-        tables::BERUFSORDNER = QStringList{QStringLiteral("1_EnGeb"), QStringLiteral("2_Auto")};
+        testsupport::context().runTables().BERUFSORDNER =
+            QStringList{QStringLiteral("1_EnGeb"), QStringLiteral("2_Auto")};
         makeTable(dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF"), tables::DBSTRUC_WICHTUNG(),
                   {teil1Definition()});
         makeTable(dp + QStringLiteral("PRUEFUNG.DBF"), tables::DBSTRUC_PRUEFUNG(), {});

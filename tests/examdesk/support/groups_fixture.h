@@ -69,12 +69,13 @@ class GroupsTest : public ::testing::Test
                                 QStringLiteral("WichtungT1"), QStringLiteral("30"));
         edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), QString(),
                                 QStringLiteral("WichtungT2"), QStringLiteral("70"));
-        tables::BERUFSLISTE.clear();
-        tables::BERUFSORDNER.clear();
+        testsupport::context().runTables().BERUFSLISTE.clear();
+        testsupport::context().runTables().BERUFSORDNER.clear();
         int code = 1;
         for (const tables::BuiltInBeruf& b : tables::builtInBerufe()) {
-            tables::BERUFSLISTE << b.beruf;
-            tables::BERUFSORDNER << QString::number(code++) + QLatin1Char('_') + b.kurz;
+            testsupport::context().runTables().BERUFSLISTE << b.beruf;
+            testsupport::context().runTables().BERUFSORDNER
+                << QString::number(code++) + QLatin1Char('_') + b.kurz;
         }
         ASSERT_TRUE(
             tables::DAT_CREATE(testsupport::context(), nullptr, dp + QStringLiteral("PARAM")));
@@ -120,7 +121,7 @@ class GroupsTest : public ::testing::Test
                 Fields f{{"VO", "VO2021"},
                          {"TEIL", teil},
                          {"KZ", QString::number(i)},
-                         {"BERUF", tables::BERUFSLISTE.at(i - 1)},
+                         {"BERUF", testsupport::context().runTables().BERUFSLISTE.at(i - 1)},
                          {"DATUM", "20240301"},
                          {"WIG", QLatin1String(teil) == QLatin1String("1") ? "30" : "70"}};
                 const QStringList titles =

@@ -99,14 +99,14 @@ class ImportsTest : public ::testing::Test
         context.RECHTESTRING = QStringLiteral("J ");
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
-        tables::BERUFSLISTE.clear();
+        context.runTables().BERUFSLISTE.clear();
         for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
-            tables::BERUFSLISTE << b.beruf;
+            context.runTables().BERUFSLISTE << b.beruf;
         context.setUi(&ui.get());
     }
     void TearDown() override
     {
-        tables::DATABASECLOSE();
+        tables::DATABASECLOSE(context);
         registry::setLocations(QString(), QString());
     }
 

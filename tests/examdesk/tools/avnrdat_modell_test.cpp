@@ -144,12 +144,14 @@ class AvnrChangeTables : public candtest::CandidatesTest
 TEST_F(AvnrChangeTables, SidesAreReadAsShown)
 {
     ASSERT_TRUE(tables::OPENDB(testsupport::context(), "PRUEFUNG"));
-    const AvnrSeite s = leseSeite(*tables::SERVER_PRUEFUNG, 1);
-    const AvnrSeite other = leseSeite(*tables::SERVER_PRUEFUNG, 4);
-    tables::SERVER_PRUEFUNG->close();
+    const AvnrSeite s =
+        leseSeite(testsupport::context(), *testsupport::context().runTables().SERVER_PRUEFUNG, 1);
+    const AvnrSeite other =
+        leseSeite(testsupport::context(), *testsupport::context().runTables().SERVER_PRUEFUNG, 4);
+    testsupport::context().runTables().SERVER_PRUEFUNG->close();
     EXPECT_EQ(s.name, "Muster, Max");
     EXPECT_EQ(s.avnr, "4711");
-    EXPECT_EQ(s.beruf, tables::BERUFSLISTE.at(0));
+    EXPECT_EQ(s.beruf, testsupport::context().runTables().BERUFSLISTE.at(0));
     EXPECT_TRUE(s.teil1 && s.teil2 && s.wiederholer);
     EXPECT_EQ(other.beruf, "unbekannt"); // empty BERUF code
     EXPECT_FALSE(other.teil1 || other.teil2);

@@ -119,7 +119,9 @@ TEST_F(Runs, ListWithoutContractNumberFillsTheOwner)
     const QStringList first = owner.filled[0][0];
     EXPECT_EQ(first.mid(0, 3), QStringList({"Mül", "2024WI", "007  "}));
     EXPECT_EQ(first[3].trimmed(), QStringLiteral("Müller"));
-    EXPECT_EQ(first.mid(5), QStringList({"1", "2", "OK", "* ", tables::BERUFSLISTE.at(1), "1"}));
+    EXPECT_EQ(first.mid(5),
+              QStringList({"1", "2", "OK", "* ",
+                           testsupport::context().runTables().BERUFSLISTE.at(1), "1"}));
     EXPECT_EQ(owner.filled[0][1][9], QStringLiteral("unbekannt"));
     EXPECT_EQ(owner.counts, (std::vector<std::pair<int, int>>{{-1, 4}}));
 
@@ -135,7 +137,7 @@ TEST_F(Runs, ListWithoutContractNumberFillsTheOwner)
 // plausibility check and to the list without contract number, a code beyond the table is not.
 TEST_F(Runs, TradeAreaCodesComeFromTheTable)
 {
-    const QStringList vorher = tables::BERUFSLISTE;
+    const QStringList vorher = testsupport::context().runTables().BERUFSLISTE;
     ASSERT_EQ(vorher.size(), 8);
     struct Fall {
         const char* beruf;
@@ -149,9 +151,9 @@ TEST_F(Runs, TradeAreaCodesComeFromTheTable)
     makeWeights("2024SO");
     for (const Fall& f : faelle) {
         SCOPED_TRACE(testing::Message() << f.beruf << " " << f.neunBereiche);
-        tables::BERUFSLISTE = vorher;
+        testsupport::context().runTables().BERUFSLISTE = vorher;
         if (f.neunBereiche)
-            tables::BERUFSLISTE << QStringLiteral("Neunter Bereich");
+            testsupport::context().runTables().BERUFSLISTE << QStringLiteral("Neunter Bereich");
         makeCandidates(
             {kandidat("2024SO", "001", {{"NAME", "Mit"}, {"AVNR", "1234"}, {"BERUF", f.beruf}}),
              {{"NAME", "Ohne"}, {"BERUF", f.beruf}}});
@@ -173,7 +175,7 @@ TEST_F(Runs, TradeAreaCodesComeFromTheTable)
         ASSERT_EQ(owner.filled[0].size(), 1u);
         EXPECT_EQ(owner.filled[0][0][9], f.name);
     }
-    tables::BERUFSLISTE = vorher;
+    testsupport::context().runTables().BERUFSLISTE = vorher;
 }
 
 TEST_F(Runs, ProtocolOfUncalculatedResults)

@@ -86,7 +86,8 @@ TEST_F(AvnrChangeWindow, PreparedRecordTransfer)
     EXPECT_FALSE(on(w, "PSHPRUEFLNEU") || on(w, "PSHOK") || on(w, "SLE1"));
     picks = {row("4711", 1), row("A815", 2)};
     w.PSHPRUEFLALT();
-    EXPECT_EQ(w.control<QLabel>("TXT10")->text(), tables::BERUFSLISTE.at(0));
+    EXPECT_EQ(w.control<QLabel>("TXT10")->text(),
+              testsupport::context().runTables().BERUFSLISTE.at(0));
     EXPECT_EQ(w.control<QLabel>("TXT14")->text(), "1");
     EXPECT_TRUE(w.control<QCheckBox>("CHK1")->isChecked() &&
                 w.control<QCheckBox>("CHK3")->isChecked());

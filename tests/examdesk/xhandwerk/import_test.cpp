@@ -107,7 +107,7 @@ class XhwImport : public groupstest::GroupsTest
     void TearDown() override
     {
         testsupport::context().PROGRAMMPFAD = altProgramm_;
-        tables::DATABASECLOSE();
+        tables::DATABASECLOSE(testsupport::context());
         GroupsTest::TearDown();
     }
 

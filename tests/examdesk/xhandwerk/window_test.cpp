@@ -31,7 +31,7 @@ class XhwWindow : public groupstest::GroupsTest
     }
     void TearDown() override
     {
-        tables::DATABASECLOSE();
+        tables::DATABASECLOSE(testsupport::context());
         GroupsTest::TearDown();
     }
 
@@ -99,7 +99,7 @@ TEST_F(XhwWindow, SearchCaptionsAndDateProposal)
     EXPECT_EQ(f.TXT102->text(), "3");
     EXPECT_EQ(w.ALIST(), (std::vector<int>{2, 5, 1})); // in exam-number order
     EXPECT_EQ(f.SLE2->text(), "Nordhafen");
-    EXPECT_EQ(f.TXT105->text(), tables::BERUFSLISTE.at(0));
+    EXPECT_EQ(f.TXT105->text(), testsupport::context().runTables().BERUFSLISTE.at(0));
     EXPECT_TRUE(f.PSHOK->isEnabled());
     EXPECT_FALSE(f.PSHPROT->isEnabled());
 

@@ -95,14 +95,15 @@ TEST_F(TableOps, NavigationHonoursDeletedSwitchAndFilter)
     EXPECT_EQ(t.getTrimmed("NAME"), "R2");
 }
 
-TEST_F(TableOps, ProcessWideHideDeletedSwitch)
+TEST_F(TableOps, HideDeletedIsAnOptionOfEachOpen)
 {
-    Table::setHideDeletedDefault(true);
-    Table t;
-    const bool opened = t.open(path, ShareMode::Shared, true, err);
-    Table::setHideDeletedDefault(false);
-    ASSERT_TRUE(opened) << err.message;
+    OpenOptions hide;
+    hide.hideDeleted = true;
+    Table t, other;
+    ASSERT_TRUE(t.open(path, ShareMode::Shared, true, err, hide)) << err.message;
+    ASSERT_TRUE(other.open(path, ShareMode::Shared, true, err)) << err.message;
     EXPECT_EQ(walk(t), (std::vector<uint32_t>{1, 3, 5}));
+    EXPECT_EQ(walk(other), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
 }
 
 TEST_F(TableOps, PutChecksTypesAndSizes)
@@ -519,17 +520,16 @@ TEST_F(TableOps, LocateAndUnmarkedCodePage)
     EXPECT_EQ(err.code, ErrorCode::TypeMismatch);
     t.close();
 
-    // A header without code-page mark takes the process-wide default.
+    // A header without code-page mark takes the code page the open names.
     {
         QFile f(QString::fromStdString(path));
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         f.seek(29);
         f.write("\0", 1);
     }
-    Table::setDefaultCodePage(CodePage::Oem850);
-    const bool opened = t.open(path, ShareMode::Shared, true, err);
-    Table::setDefaultCodePage(CodePage::Ansi1252);
-    ASSERT_TRUE(opened);
+    OpenOptions oem;
+    oem.codePage = CodePage::Oem850;
+    ASSERT_TRUE(t.open(path, ShareMode::Shared, true, err, oem));
     EXPECT_EQ(t.codePage(), CodePage::Oem850);
 }
 
