@@ -83,8 +83,25 @@ class MainWindowServices
     // show state (1 normal, 2 minimised, 3 maximised); false when there is no MDI area.
     virtual bool addMdiChild(QWidget* child, int showState);
 
+    // --- Run flags the main window holds --------------------------------------------------
+    // Whether closing the main window skips its closing questions: so at the start of a run,
+    // and after a start-up failure, a declined login, a switch of the data path or a started
+    // update. Default (no main window): held here, true from the start.
+    virtual bool endsWithoutQuestions() const { return endWithoutQuestions_; }
+    virtual void endWithoutQuestions() { endWithoutQuestions_ = true; }
+    virtual void askClosingQuestions() { endWithoutQuestions_ = false; }
+    // Whether data were saved since the run's settings were read or its last backup; closing
+    // then offers a backup. Default: held here.
+    virtual bool dataSaved() const { return dataSaved_; }
+    virtual void noteDataSaved() { dataSaved_ = true; }
+    virtual void forgetDataSaved() { dataSaved_ = false; }
+
   protected:
     RunContext& context_;
+
+  private:
+    bool endWithoutQuestions_ = true;
+    bool dataSaved_ = false;
 };
 
 } // namespace edk

@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_Prozess.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "common/foundation/help/HelpKey.h"
@@ -235,8 +236,7 @@ bool JAHRWAHL_WND::PFADWECHSEL(const QString& neuPfad, const QString& vorher, bo
         ui_->TXT103->setText(context_.settings().UserPath);
         return false;
     }
-    context_.ENDE_OHNE_ABFRAGE = true;
-    shell->environment().setEndWithoutQuestions(true);
+    context_.mainWindow().endWithoutQuestions();
     QDialog::accept();
     shell->FILEEXIT();
     return true;

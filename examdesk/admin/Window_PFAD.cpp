@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/help/HelpKey.h"
 #include "common/tables/Berufe.h"
@@ -98,7 +99,7 @@ bool PFAD_WND::SETUP()
     ui_->SLE2->setText(s.TabPath);
     ui_->SLE3->setText(s.SichPath);
     ui_->SLE4->setText(s.TabellenProg);
-    ui_->SLE5->setText(context_.TEMPPFAD);
+    ui_->SLE5->setText(context_.tempFolder());
     ui_->SLE6->setText(s.TextProg);
     ui_->TXT102->setText(s.ImExportPath);
     ui_->SLE10->setText(s.SName);
@@ -263,10 +264,9 @@ void PFAD_WND::PSHSAVE()
                 QStringLiteral("Der Server-Pfad wurde gewechselt !\r\nDas Programm wird jetzt "
                                "beendet, weil die Datei-Integritätsprüfung Fehler ermittelt "
                                "hat.\r\nBitte starten Sie das Programm neu."));
-            context_.ENDE_OHNE_ABFRAGE = true;
+            context_.mainWindow().endWithoutQuestions();
             QDialog::reject();
             if (auto* shell = shell::GETSHELL(parentWidget())) {
-                shell->environment().setEndWithoutQuestions(true);
                 shell->close();
             }
             return;
@@ -353,10 +353,10 @@ void PFAD_WND::ordnerWahl(int nummer)
         einzelwertSpeichern(context_, this, QStringLiteral("IMExportPath"), pfad);
         s.ImExportPath = pfad;
     } else {
-        const QString pfad = FOLDER(context_.TEMPPFAD);
+        const QString pfad = FOLDER(context_.tempFolder());
         ui_->SLE5->setText(pfad);
         einzelwertSpeichern(context_, this, QStringLiteral("TempPath"), pfad);
-        context_.TEMPPFAD = pfad;
+        context_.setTempFolder(pfad);
     }
 }
 

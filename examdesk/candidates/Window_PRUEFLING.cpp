@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/help/HelpKey.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -623,7 +624,7 @@ void SUCH_WND::PSHSAVE()
     if (r.art == SpeicherErgebnis::Gespeichert) {
         ui_->LISTVIEW1->setEnabled(true);
         SETUP(lModus_, mode, period, ui_->CHK8->isChecked());
-        context_.DATEN_GEAENDERT = true;
+        context_.mainWindow().noteDataSaved();
         return;
     }
     if (r.art == SpeicherErgebnis::NichtGespeichert) {

@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Satzfolge.h"
@@ -451,7 +452,7 @@ class EscapeImportRun
         satzOk_ = db.flush() && satzOk_;
         const QString grund = db.lastError();
         db.unlockAll();
-        context_.DATEN_GEAENDERT = true;
+        context_.mainWindow().noteDataSaved();
         if (satzOk_)
             return true;
         line(QStringLiteral("Satz >") + satzText(ziel) + QStringLiteral("< AVNr.>") + avnr +
