@@ -40,9 +40,9 @@ inline bool umgebung(edk::RunContext& context, const QString& root)
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
         context.runTables().BERUFSLISTE << b.beruf;
     const QString data = root + QStringLiteral("/DATEN/");
-    context.TEMPPFAD = root + QStringLiteral("/temp/");
+    context.setTempFolder(root + QStringLiteral("/temp/"));
     context.settings().ImExportPath = root + QStringLiteral("/tausch/");
-    for (const QString& d : {data, context.TEMPPFAD, context.settings().ImExportPath})
+    for (const QString& d : {data, context.tempFolder(), context.settings().ImExportPath})
         QDir().mkpath(d);
     tables::setDataPath(context, data);
     return tables::DAT_CREATE(context, nullptr, data + QStringLiteral("PRUEFUNG"));

@@ -87,7 +87,7 @@ Laufeinstellungen laufEinstellungen(Context& kontext)
     const edk::Settings& s = kontext.run().settings();
     Laufeinstellungen e;
     e.datenpfad = tables::dataPath(kontext.run());
-    e.tempPfad = kontext.run().TEMPPFAD;
+    e.tempPfad = kontext.run().tempFolder();
     e.beruf = s.Beruf;
     e.berufe = kontext.run().runTables().BERUFSLISTE;
     e.officeDocx = kontext.einstellungen().Office_DOCX;

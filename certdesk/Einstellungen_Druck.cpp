@@ -122,11 +122,12 @@ void REGDATENAUSLESEN(Context& kontext, QWidget* owner, const QString& sectionIn
                           {"TextProg", 255}});
         s.Beruf = b.oder("Beruf", QStringLiteral("1"));
         s.TabellenProg = b["TabellenProg"];
-        context.TEMPPFAD = b["TempPath"];
-        if (context.TEMPPFAD.isEmpty() || edk::gemeinsamerTempOrdner(context.TEMPPFAD)) {
-            context.TEMPPFAD = certdesk::TEMPPATHREG(context, owner);
-            b.zurueck.push_back({QStringLiteral("TempPath"), context.TEMPPFAD});
+        QString temp = b["TempPath"];
+        if (temp.isEmpty() || edk::gemeinsamerTempOrdner(temp)) {
+            temp = certdesk::TEMPPATHREG(context, owner);
+            b.zurueck.push_back({QStringLiteral("TempPath"), temp});
         }
+        context.setTempFolder(temp);
         s.ZeitGP1 = b.oder("ZeitGP1", QString());
         s.ZeitGP2 = b.oder("ZeitGP2", QString());
         s.WichtungT1 = gewichtOder(b.oder("WichtungT1", QStringLiteral("30")), 30);

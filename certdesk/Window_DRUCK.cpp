@@ -452,7 +452,7 @@ void DRUCK_WND::PSHCANCEL()
 
 void DRUCK_WND::schliessen()
 {
-    TEMPDATEIENLOESCHEN(context_, this, context_.TEMPPFAD, context_.settings().UserPath,
+    TEMPDATEIENLOESCHEN(context_, this, context_.tempFolder(), context_.settings().UserPath,
                         kontext_.tempDateien());
     ERFASSUNGSPROGRAMMSTARTEN(context_, this, context_.PROGRAMMPFAD, starter);
     beendet_ = true;

@@ -24,7 +24,7 @@ namespace
 
 void endWithoutQuestions(edk::shell::STANDARDSHELLWINDOW& shell)
 {
-    shell.context().ENDE_OHNE_ABFRAGE = true;
+    shell.endWithoutQuestions();
     shell.close();
 }
 

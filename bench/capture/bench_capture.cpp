@@ -220,7 +220,7 @@ int main(int argc, char** argv)
         byName.push_back(load(
             "SLE1",
             QStringLiteral("Kandidat%1").arg((n * 7919) % candidates, 5, 10, QLatin1Char('0'))));
-        context.EINGABE_GEAENDERT = true;
+        w.eingabe().mark();
         QElapsedTimer st;
         st.start();
         w.PSHSAVE(true);
@@ -230,7 +230,7 @@ int main(int argc, char** argv)
     QElapsedTimer rt;
     rt.start();
     for (int i = 0; i < kRecompute; ++i) {
-        context.EINGABE_GEAENDERT = true;
+        w.eingabe().mark();
         w.seite(1 + i % 5).RECHNENEU(true);
     }
     const double recompute = rt.nsecsElapsed() / 1e6 / kRecompute;
@@ -248,7 +248,7 @@ int main(int argc, char** argv)
         lt.start();
         w2.laden(n);
         load2.push_back(w2.SATZNUMMER() == n ? lt.nsecsElapsed() / 1e6 : -1.0);
-        context.EINGABE_GEAENDERT = true;
+        w2.eingabe().mark();
         QElapsedTimer st;
         st.start();
         save2.push_back(w2.PSHSAVE(true) ? st.nsecsElapsed() / 1e6 : -1.0);

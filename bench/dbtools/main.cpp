@@ -211,7 +211,7 @@ int main(int argc, char** argv)
     tables::setDataPath(context, dp);
     context.settings().Beruf = QStringLiteral("1");
     context.STANDARDTREIBER = QStringLiteral("DBFCDX");
-    context.TEMPPFAD = temp;
+    context.setTempFolder(temp);
     context.RECHTESTRING = QStringLiteral("J ");
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
         context.runTables().BERUFSLISTE << b.beruf;

@@ -112,9 +112,9 @@ int main(int argc, char** argv)
     context.setUi(&antworten);
     QTemporaryDir root(QDir::tempPath() + QStringLiteral("/edk-bench-escape-XXXXXX"));
     context.STANDARDTREIBER = QStringLiteral("DBFCDX");
-    context.TEMPPFAD = root.path() + QStringLiteral("/temp/");
+    context.setTempFolder(root.path() + QStringLiteral("/temp/"));
     const QString tausch = root.path() + QStringLiteral("/tausch/");
-    QDir().mkpath(context.TEMPPFAD);
+    QDir().mkpath(context.tempFolder());
     QDir().mkpath(tausch);
     if (!phTables(tausch, participants)) {
         std::fprintf(stderr, "could not write the PH tables (python3-dbf)\n");

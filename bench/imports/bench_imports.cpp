@@ -191,7 +191,7 @@ int main(int argc, char** argv)
     context.settings().Beruf = "1";
     edk::startup::Composition composition(context);
     context.STANDARDTREIBER = "DBFCDX";
-    context.TEMPPFAD = root.path() + "/temp/";
+    context.setTempFolder(root.path() + "/temp/");
     ZeitUi zeitUi;
     context.setUi(&zeitUi);
     ZeitUi* scripted = &zeitUi;

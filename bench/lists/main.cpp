@@ -288,7 +288,7 @@ int main(int argc, char** argv)
     tables::setDataPath(context, dp);
     context.STANDARDTREIBER = QStringLiteral("DBFCDX");
     context.settings().WarnGrDat = false;
-    context.TEMPPFAD = tmp.path() + QLatin1Char('/');
+    context.setTempFolder(tmp.path() + QLatin1Char('/'));
     context.settings().Beruf = QStringLiteral("1");
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
         context.runTables().BERUFSLISTE << b.beruf;

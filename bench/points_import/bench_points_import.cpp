@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     context.settings().Beruf = QStringLiteral("1");
     edk::startup::Composition composition(context);
     context.STANDARDTREIBER = QStringLiteral("DBFCDX");
-    context.TEMPPFAD = root.path() + QStringLiteral("/temp/");
+    context.setTempFolder(root.path() + QStringLiteral("/temp/"));
     ui::ScopedUi scripted;
     context.setUi(&scripted.get());
     OhneDesktop desktop(context);

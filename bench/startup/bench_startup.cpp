@@ -11,6 +11,7 @@
 // Usage: bench_startup [candidates=20000] [runs=5]
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -118,7 +119,7 @@ int main(int argc, char** argv)
     set(context, "StartInfo", QStringLiteral("FALSE"));
 
     const auto closeAtOnce = [](edk::shell::STANDARDSHELLWINDOW& shell) {
-        shell.context().ENDE_OHNE_ABFRAGE = true;
+        shell.context().mainWindow().endWithoutQuestions();
         shell.close();
     };
 

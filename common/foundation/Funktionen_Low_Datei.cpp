@@ -195,7 +195,7 @@ bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const QByteArray& te
     const bool create = newFile || !QFileInfo::exists(fileName);
     // Files in the program's temp folder hold candidates' data (protocols, exports, working
     // tables): only their owner may read them, also when the setting names a shared folder.
-    const bool privat = imTempOrdner(context.TEMPPFAD, fileName);
+    const bool privat = imTempOrdner(context.tempFolder(), fileName);
     const int fd = openFile(fileName, create ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDWR, &err,
                             privat ? 0600 : 0666);
     if (fd < 0) {

@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/Tempordner.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/ui.h"
@@ -447,7 +448,7 @@ void REGDATENAUSLESEN(edk::RunContext& context, QWidget* owner, const QString& s
                       !warn.contains(heute().toString(QStringLiteral("dd.MM.yyyy")));
         a2.textOr("PrSperre", QStringLiteral("FALSE"), true);
         s.PWStart = switchOr(a2, "PWStart", false, false);
-        context.DATEN_GEAENDERT = false;
+        context.mainWindow().forgetDataSaved();
         a2.writeDefaults();
     }
 

@@ -119,9 +119,25 @@ class MainWindowServices
     // Opens the result-list print window for `record` of `period` (DRUCKEN; `part2` for Teil 2).
     // Default: nothing.
     virtual void printResultList(int record, const QString& period, bool part2);
+    // --- Run flags the main window holds --------------------------------------------------
+    // Whether closing the main window skips its closing questions: so at the start of a run,
+    // and after a start-up failure, a declined login, a switch of the data path or a started
+    // update. Default (no main window): held here, true from the start.
+    virtual bool endsWithoutQuestions() const { return endWithoutQuestions_; }
+    virtual void endWithoutQuestions() { endWithoutQuestions_ = true; }
+    virtual void askClosingQuestions() { endWithoutQuestions_ = false; }
+    // Whether data were saved since the run's settings were read or its last backup; closing
+    // then offers a backup. Default: held here.
+    virtual bool dataSaved() const { return dataSaved_; }
+    virtual void noteDataSaved() { dataSaved_ = true; }
+    virtual void forgetDataSaved() { dataSaved_ = false; }
 
   protected:
     RunContext& context_;
+
+  private:
+    bool endWithoutQuestions_ = true;
+    bool dataSaved_ = false;
 };
 
 } // namespace edk

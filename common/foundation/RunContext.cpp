@@ -39,7 +39,7 @@ void RunContext::setStartValues(const QString& programFolder)
     if (dir.isEmpty() && QCoreApplication::instance())
         dir = QCoreApplication::applicationDirPath();
     PROGRAMMPFAD = withSlash(dir);
-    ENDE_OHNE_ABFRAGE = true;
+    mainWindow().endWithoutQuestions();
     RESSOURCEN_HINWEIS = true;
     RECHTESTRING = QStringLiteral("J ");
     BENUTZERNAME.clear();

@@ -49,7 +49,8 @@ class RunContext
     ~RunContext();
     // Puts back the values of the very start of a run (a program's START begins with it): the
     // identity, PROGRAMMPFAD (`programFolder` when given, else the running executable's),
-    // ENDE_OHNE_ABFRAGE and RESSOURCEN_HINWEIS true, RECHTESTRING "J " and no user.
+    // RESSOURCEN_HINWEIS true, RECHTESTRING "J " and no user, and the main window ends without
+    // its closing questions.
     void setStartValues(const QString& programFolder = {});
     RunContext(const RunContext&) = delete;
     RunContext& operator=(const RunContext&) = delete;
@@ -65,7 +66,10 @@ class RunContext
     // --- Folders --------------------------------------------------------------------------
     QString PROGRAMMPFAD;   // folder of the executable
     QString STARTDATENPFAD; // the data path as it was at start
-    QString TEMPPFAD;       // writable temporary folder, or empty
+    // Writable temporary folder, or empty. The program's start-up decides it from the settings
+    // (setTempFolder); the path settings window moves it when the user picks another.
+    const QString& tempFolder() const { return tempFolder_; }
+    void setTempFolder(const QString& folder) { tempFolder_ = folder; }
     // Default table driver of the run: "DBFCDX" (CDX index, FPT memo) or "DBFNTX" (NTX index,
     // DBT memo); the start-up decides it from the data path.
     QString STANDARDTREIBER = QStringLiteral("DBFCDX");
@@ -74,9 +78,6 @@ class RunContext
     QString RECHTESTRING = QStringLiteral("J "); // rights of the user; "J " = administrator
     QString BENUTZERNAME;                        // logged-in user; empty without login
     bool RESSOURCEN_HINWEIS = true;              // the low-resources warning may be shown
-    bool ENDE_OHNE_ABFRAGE = true;  // the main window closes without its closing questions
-    bool DATEN_GEAENDERT = false;   // data were saved since the last backup in this run
-    bool EINGABE_GEAENDERT = false; // a capture window holds unsaved input
     // Indentation of the xHandwerk XML export: false until that export first runs, then true
     // for the rest of the run.
     bool XML_EINRUECKUNG = false;
@@ -128,6 +129,7 @@ class RunContext
   private:
     friend class ScopedRunUi;
     Settings settings_;
+    QString tempFolder_;
     tables::Engine* engine_ = nullptr;
     // The table layer makes and destroys these two (the context itself knows no table layer).
     // The tables go before the engine that opened them.

@@ -87,7 +87,7 @@ bool insideDataPath(const edk::RunContext& context, const QString& path)
 
 QString workingIndexFile(const edk::RunContext& context, const QString& order)
 {
-    QString folder = context.TEMPPFAD.isEmpty() ? QDir::tempPath() : context.TEMPPFAD;
+    QString folder = context.tempFolder().isEmpty() ? QDir::tempPath() : context.tempFolder();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder + order + QLatin1Char('_') +

@@ -44,7 +44,7 @@ QString nextPeriod(const QString& period);
 // does.
 bool insideDataPath(const edk::RunContext& context, const QString& path);
 
-// A file for an index that serves one run only: a unique name in the temp folder (TEMPPFAD,
+// A file for an index that serves one run only: a unique name in the temp folder (tempFolder(),
 // else the user's temp folder) with the driver's extension. Nobody else has it open, so it may
 // be built while other workstations share the table; an index file they may have open is
 // rebuilt only under an exclusive open.

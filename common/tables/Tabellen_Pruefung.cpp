@@ -253,7 +253,7 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
     // With every swap of the main tables undone or finished, what runs that were cut off left
     // beside them and in the program's temp folder goes (quietly: none of it was the user's).
     if (tablesIn.isEmpty())
-        removeCutOffLeftovers(dp, context.TEMPPFAD);
+        removeCutOffLeftovers(dp, context.tempFolder());
     bool reindexed = true;
     if (reindex && reorganised) {
         reindexed = REINDEX(context, owner, false);

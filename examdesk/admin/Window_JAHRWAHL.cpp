@@ -233,7 +233,7 @@ bool JAHRWAHL_WND::PFADWECHSEL(const QString& neuPfad, const QString& vorher, bo
         ui_->TXT103->setText(context_.settings().UserPath);
         return false;
     }
-    context_.ENDE_OHNE_ABFRAGE = true;
+    context_.mainWindow().endWithoutQuestions();
     QDialog::accept();
     context_.mainWindow().endProgram();
     return true;

@@ -107,7 +107,7 @@ bool PFAD_WND::SETUP()
     ui_->SLE2->setText(s.TabPath);
     ui_->SLE3->setText(s.SichPath);
     ui_->SLE4->setText(s.TabellenProg);
-    ui_->SLE5->setText(context_.TEMPPFAD);
+    ui_->SLE5->setText(context_.tempFolder());
     ui_->SLE6->setText(s.TextProg);
     ui_->TXT102->setText(s.ImExportPath);
     ui_->SLE10->setText(s.SName);
@@ -269,7 +269,7 @@ void PFAD_WND::PSHSAVE()
                 QStringLiteral("Der Server-Pfad wurde gewechselt !\r\nDas Programm wird jetzt "
                                "beendet, weil die Datei-Integritätsprüfung Fehler ermittelt "
                                "hat.\r\nBitte starten Sie das Programm neu."));
-            context_.ENDE_OHNE_ABFRAGE = true;
+            context_.mainWindow().endWithoutQuestions();
             QDialog::reject();
             context_.mainWindow().endProgram();
             return;
@@ -350,10 +350,10 @@ void PFAD_WND::ordnerWahl(int nummer)
         einzelwertSpeichern(context_, this, QStringLiteral("IMExportPath"), pfad);
         s.ImExportPath = pfad;
     } else {
-        const QString pfad = FOLDER(context_.TEMPPFAD);
+        const QString pfad = FOLDER(context_.tempFolder());
         ui_->SLE5->setText(pfad);
         einzelwertSpeichern(context_, this, QStringLiteral("TempPath"), pfad);
-        context_.TEMPPFAD = pfad;
+        context_.setTempFolder(pfad);
     }
 }
 

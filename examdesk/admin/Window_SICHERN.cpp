@@ -205,7 +205,7 @@ void SICH_WND::PSHOK()
                                 pfad + kHinweisDatei +
                                     QStringLiteral("\r\nDatei konnte nicht geöffnet werden !"));
         ui_->PSHHINWEIS->setEnabled(true);
-        context_.DATEN_GEAENDERT = false;
+        context_.mainWindow().forgetDataSaved();
     } else {
         context_.ui().information(
             this, QStringLiteral("Hinweis"),
@@ -215,7 +215,7 @@ void SICH_WND::PSHOK()
                     .arg(r.vorhanden)
                     .arg(r.tabellen) +
                 ordner + QStringLiteral("\r\n\r\ngesichert."));
-        context_.DATEN_GEAENDERT = false;
+        context_.mainWindow().forgetDataSaved();
     }
     ui_->PSHOK->setEnabled(true);
     ui_->PSHZIEL->setEnabled(true);

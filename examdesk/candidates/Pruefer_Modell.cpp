@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Satzschreiber.h"
@@ -211,7 +212,7 @@ bool speicherePruefer(RunContext& context, QWidget* owner, bool neu, uint32_t re
     }
     db.close();
     if (written)
-        context.DATEN_GEAENDERT = true;
+        context.mainWindow().noteDataSaved();
     return written;
 }
 
@@ -239,7 +240,7 @@ bool loeschePruefer(RunContext& context, QWidget* owner, uint32_t recno, const Q
     }
     db.close();
     if (done)
-        context.DATEN_GEAENDERT = true;
+        context.mainWindow().noteDataSaved();
     return done;
 }
 
@@ -277,7 +278,7 @@ bool loescheSet(RunContext& context, QWidget* owner, const QString& key, const Q
     }
     db.close();
     if (changed)
-        context.DATEN_GEAENDERT = true;
+        context.mainWindow().noteDataSaved();
     return changed && !fehler;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -41,7 +42,7 @@ void packenUndPruefen(RunContext& context, QWidget* owner, tables::Db& db)
                 kCrLf + db.lastError());
     db.close();
     tables::FOLGENUMMER(context, owner);
-    context.DATEN_GEAENDERT = true;
+    context.mainWindow().noteDataSaved();
 }
 } // namespace
 

@@ -623,7 +623,7 @@ void SUCH_WND::PSHSAVE()
     if (r.art == SpeicherErgebnis::Gespeichert) {
         ui_->LISTVIEW1->setEnabled(true);
         SETUP(lModus_, mode, period, ui_->CHK8->isChecked());
-        context_.DATEN_GEAENDERT = true;
+        context_.mainWindow().noteDataSaved();
         return;
     }
     if (r.art == SpeicherErgebnis::NichtGespeichert) {

@@ -161,13 +161,13 @@ void SUCH_WND::PSHEMAIL()
                                       QStringLiteral("Es wurde nichts exportiert."));
         return;
     }
-    const QString file = context_.TEMPPFAD + QStringLiteral("Serv_") +
+    const QString file = context_.tempFolder() + QStringLiteral("Serv_") +
                          jetzt().toString(QStringLiteral("yyyyMMdd_HHmmss")) +
                          QStringLiteral(".DBF");
-    if (context_.TEMPPFAD.isEmpty() || serviceKopie(context_, avnr, file) < 0)
+    if (context_.tempFolder().isEmpty() || serviceKopie(context_, avnr, file) < 0)
         return;
     if (neighbours_.openFile)
-        neighbours_.openFile(this, context_.TEMPPFAD);
+        neighbours_.openFile(this, context_.tempFolder());
     if (QFileInfo::exists(file))
         context_.ui().information(this, QStringLiteral("Export für EMail an Service"),
                                   serviceText(avnr, name, file));

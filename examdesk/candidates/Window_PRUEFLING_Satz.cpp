@@ -96,7 +96,6 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
                 ui_->PSHSAVE->setEnabled(false);
                 lLoad_ = false;
                 lChange_ = false;
-                context_.EINGABE_GEAENDERT = false;
                 return;
             }
             db.close();

@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/help/HelpKey.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
@@ -666,7 +667,7 @@ void WIEDER_WND::PSHOK()
                            "abgeschlossen werden."));
     if (auto* list = dynamic_cast<SUCH_WND*>(parent()))
         list->SETUP(true, 1, {}, e.modus != WhModus::Teil1, true);
-    context_.DATEN_GEAENDERT = true;
+    context_.mainWindow().noteDataSaved();
     context_.ui().information(
         this, QStringLiteral("Hinweis"),
         QStringLiteral("Der Datensatz für die Wiederholungsprüfung wurde angelegt."));

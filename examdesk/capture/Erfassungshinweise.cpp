@@ -34,10 +34,10 @@ int startjahr(RunContext& context, QWidget* owner, QString& setting, const QStri
     return setting.left(4).toInt();
 }
 
-bool ungespeichertGewarnt(RunContext& context, QWidget* owner, int nrecno, Prueferfamilie& pruefer,
-                          Steuerzustand& z)
+bool ungespeichertGewarnt(RunContext& context, QWidget* owner, UnsavedInput& eingabe, int nrecno,
+                          Prueferfamilie& pruefer, Steuerzustand& z)
 {
-    if (!context.EINGABE_GEAENDERT || nrecno <= 0)
+    if (!eingabe.pending() || nrecno <= 0)
         return false;
     // The typed points stay until they are saved or deliberately dropped: every "Ende" asks.
     const bool verwerfen =
@@ -49,7 +49,7 @@ bool ungespeichertGewarnt(RunContext& context, QWidget* owner, int nrecno, Pruef
                                "ohne Speichern schließen ?"),
             ui::Buttons::YesNo, ui::Reply::No) == ui::Reply::Yes;
     if (verwerfen) {
-        context.EINGABE_GEAENDERT = false;
+        eingabe.clear();
         return false;
     }
     if (!pruefer.PRUEFCBEX())
@@ -89,9 +89,9 @@ bool lueckenSpeichern(RunContext& context, QWidget* owner, const QStringList& st
             QStringLiteral("Sollen die Daten trotzdem gespeichert werden ?"));
 }
 
-bool ungespeichertVorDruck(RunContext& context, QWidget* owner)
+bool ungespeichertVorDruck(RunContext& context, QWidget* owner, const UnsavedInput& eingabe)
 {
-    if (!context.EINGABE_GEAENDERT)
+    if (!eingabe.pending())
         return false;
     context.ui().information(
         owner, QStringLiteral("Hinweis"),

@@ -28,8 +28,8 @@ int startjahr(RunContext& context, QWidget* owner, QString& setting, const QStri
 // the input and its unsaved-input flag, "Speichern" enabled when the examiners pass; only "Ja"
 // drops the input (the flag is cleared) and lets the window close. True when the window stays
 // open.
-bool ungespeichertGewarnt(RunContext& context, QWidget* owner, int nrecno, Prueferfamilie& pruefer,
-                          Steuerzustand& z);
+bool ungespeichertGewarnt(RunContext& context, QWidget* owner, UnsavedInput& eingabe, int nrecno,
+                          Prueferfamilie& pruefer, Steuerzustand& z);
 
 // Before a save: rows that hold points of some examiners only. `stellen` names each such row
 // ("Planung Zeile 2"); when there is one, the question whether to save with the missing values
@@ -50,7 +50,7 @@ void nichtGespeichertMelden(RunContext& context, QWidget* owner, const QString& 
 void inzwischenGeaendertMelden(RunContext& context, QWidget* owner);
 
 // Printing with unsaved input: the notice to save first; true when it was shown.
-bool ungespeichertVorDruck(RunContext& context, QWidget* owner);
+bool ungespeichertVorDruck(RunContext& context, QWidget* owner, const UnsavedInput& eingabe);
 
 // A candidate of another trade area than the installation's (setting Beruf) is refused with its
 // message; true when refused. An empty trade area passes.

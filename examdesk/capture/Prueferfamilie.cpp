@@ -95,11 +95,10 @@ void Prueferfamilie::PRUEFCHANGE()
     bool alle = true;
     for (int i = 1; i <= 3; ++i)
         alle = alle && !z.text(cb(i)).isEmpty();
-    const bool speicherbar =
-        context_.EINGABE_GEAENDERT && f_.geladenerSatz() > 0 && !f_.testkandidat();
+    const bool speicherbar = f_.eingabe().pending() && f_.geladenerSatz() > 0 && !f_.testkandidat();
     if (suche && alle) {
         z.setAktiv(QStringLiteral("PSHSAVE"), speicherbar);
-    } else if (!context_.EINGABE_GEAENDERT) {
+    } else if (!f_.eingabe().pending()) {
         z.setAktiv(QStringLiteral("PSHSAVE"), false);
     } else if (speicherbar) {
         // Examiners missing: "Speichern" stays clickable, so that its check says what is missing
@@ -167,7 +166,7 @@ void Prueferfamilie::UPDATESET(const tables::SetPruefer& set)
         if (g == QLatin1String("1") || g == QLatin1String("2") || g == QLatin1String("3"))
             z.setText(QStringLiteral("CBEX") + g, row[0]);
     }
-    context_.EINGABE_GEAENDERT = true;
+    f_.eingabe().mark();
     // The examiners taken over are input to save: the save button follows at once.
     PRUEFCHANGE();
 }

@@ -10,6 +10,7 @@
 #include "common/grading/Namensschluessel.h"
 #include "common/tables/Prueferset.h"
 #include "examdesk/capture/Steuerzustand.h"
+#include "examdesk/capture/UnsavedInput.h"
 
 #include <QStringList>
 #include <array>
@@ -38,6 +39,8 @@ class PrueferFenster
     // The user's capture right, checked when an examiner is to be added to PRUEFER; a missing
     // right has been told. True when the user may capture.
     virtual bool erfassenErlaubt() = 0;
+    // The window's unsaved input, which examiners taken over mark.
+    virtual UnsavedInput& eingabe() = 0;
 };
 
 // The three lists from PRUEFER in the order of its name index, deleted records skipped; an

@@ -18,6 +18,7 @@
 #include "common/grading/Zahl.h"
 #include "examdesk/capture/Punktfeldseite.h"
 #include "examdesk/capture/Steuerzustand.h"
+#include "examdesk/capture/UnsavedInput.h"
 #include "examdesk/shell/Merkwerte.h"
 
 #include <QString>
@@ -47,6 +48,8 @@ class SeitenBesitzer
     // What the capture windows remember for each other: the points text left last and the
     // live recomputation switch.
     virtual shell::Merkwerte& merkwerte() = 0;
+    // The capture window's unsaved input, which typing into a page marks.
+    virtual UnsavedInput& eingabe() = 0;
 };
 
 template <class Seite, int Felder> class Punkteseite : public Punktfelder
@@ -91,10 +94,8 @@ template <class Seite, int Felder> class Punkteseite : public Punktfelder
     {
         for (int n = 1; n <= Felder; ++n)
             eintrag(n) = z_.text(feld(n));
-        const bool vorher = context_.EINGABE_GEAENDERT;
-        context_.EINGABE_GEAENDERT = true;
+        const UnsavedInput::ForComputation rechnen(eingabe());
         selbst().RECHNENEU(true);
-        context_.EINGABE_GEAENDERT = vorher;
     }
     // Before a save: a points field over 100 (handed over or loaded) is refused as a typed one
     // is, with its box; the field gets the focus and nothing may be stored. True when refused.
@@ -143,6 +144,7 @@ template <class Seite, int Felder> class Punkteseite : public Punktfelder
 
     bool seiteGesperrt() const { return false; }
     shell::Merkwerte& merkwerte() { return basisBesitzer_.merkwerte(); }
+    UnsavedInput& eingabe() { return basisBesitzer_.eingabe(); }
     QString& eintrag(int n) { return ain_.punkte[static_cast<size_t>(n - 1)]; }
     void feldZustand(int n, bool editable)
     {
@@ -164,7 +166,7 @@ template <class Seite, int Felder> class Punkteseite : public Punktfelder
 
 template <class Seite, int Felder> void Punkteseite<Seite, Felder>::EDITCHANGE()
 {
-    context_.EINGABE_GEAENDERT = true;
+    eingabe().mark();
     lchange_ = true;
     basisBesitzer_.PRUEFCHANGE();
 }

@@ -187,7 +187,7 @@ bool ErfassungGP1::SETUP(const QString& periodArg)
     seitenEinrichten(period, 2);
     pruefer_.SETCB(false);
     nrecno_ = 0;
-    context_.EINGABE_GEAENDERT = false;
+    eingabe_.clear();
     lclear_ = true;
     z_.setText(txt(50), context_.settings().ErfassModus);
     z_.setText(txt(52), formatPlain(context_.settings().WichtungT1));
@@ -198,7 +198,7 @@ bool ErfassungGP1::SETUP(const QString& periodArg)
 
 bool ErfassungGP1::PSHCANCEL()
 {
-    if (ungespeichertGewarnt(context_, d_.besitzer, nrecno_, pruefer_, z_))
+    if (ungespeichertGewarnt(context_, d_.besitzer, eingabe_, nrecno_, pruefer_, z_))
         return false;
     if (d_.anmelden)
         d_.anmelden(false);
@@ -234,14 +234,14 @@ void ErfassungGP1::EDITCHANGE(const QString& control, const QString& text)
         lset_ = !text.isEmpty();
         z_.setAktiv(QStringLiteral("PSHSET"), lset_);
     } else if (control.startsWith(QLatin1String("CBEX"))) {
-        context_.EINGABE_GEAENDERT = true;
+        eingabe_.mark();
         pruefer_.PRUEFCHANGE();
     }
 }
 
 void ErfassungGP1::PSHCLEAR(bool keepSearch)
 {
-    if (context_.EINGABE_GEAENDERT) {
+    if (eingabe_.pending()) {
         if (context_.ui().askYesNo(
                 d_.besitzer, QStringLiteral("Anfrage"),
                 QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
@@ -249,16 +249,16 @@ void ErfassungGP1::PSHCLEAR(bool keepSearch)
                                    "Prüflings speichern ?")))
             PSHSAVE(false);
         else
-            context_.EINGABE_GEAENDERT = false;
-        if (context_.EINGABE_GEAENDERT)
+            eingabe_.clear();
+        if (eingabe_.pending())
             return;
     }
     z_.setAktiv(QStringLiteral("PSHCLEAR"), false);
     z_.setAktiv(QStringLiteral("PSHSAVE"), false);
     nrecno_ = 0;
-    context_.EINGABE_GEAENDERT = true;
+    eingabe_.mark();
     CLEARALL(false, keepSearch);
-    context_.EINGABE_GEAENDERT = false;
+    eingabe_.clear();
     if (!keepSearch) {
         z_.setText(QStringLiteral("SLE1"), QString());
         z_.setText(QStringLiteral("SLE2"), QString());
@@ -288,13 +288,13 @@ void ErfassungGP1::CLEARALL(bool enable, bool keepSearch)
 void ErfassungGP1::PSHRECHNE()
 {
     // The flag goes back to what it was: a computation is no reason to forget typed points.
-    const bool vorher = context_.EINGABE_GEAENDERT;
     merkwerte().IMMER_RECHNEN = true;
-    context_.EINGABE_GEAENDERT = true;
-    for (int n = 1; n <= 5; ++n)
-        seite(n).RECHNENEU(true);
-    context_.ui().tone(1000, 50);
-    context_.EINGABE_GEAENDERT = vorher;
+    {
+        const UnsavedInput::ForComputation rechnen(eingabe_);
+        for (int n = 1; n <= 5; ++n)
+            seite(n).RECHNENEU(true);
+        context_.ui().tone(1000, 50);
+    }
     if (!z_.haken(QStringLiteral("CHK1")))
         merkwerte().IMMER_RECHNEN = false;
 }
@@ -357,7 +357,7 @@ QString ErfassungGP1::UPDATEZEIT(const QString& period)
 
 void ErfassungGP1::PSHDRUCK()
 {
-    if (ungespeichertVorDruck(context_, d_.besitzer))
+    if (ungespeichertVorDruck(context_, d_.besitzer, eingabe_))
         return;
     if (d_.drucken)
         d_.drucken(nrecno_, gewaehlterZeitraum());

@@ -136,6 +136,9 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
     {
         return d_.merkwerte ? *d_.merkwerte : eigeneMerkwerte_;
     }
+    // The window's unsaved input (its pages and the examiner family mark it).
+    UnsavedInput& eingabe() override { return eingabe_; }
+    const UnsavedInput& eingabe() const { return eingabe_; }
 
     // ---- PrueferFenster --------------------------------------------------------------------
     Steuerzustand& steuer() override { return z_; }
@@ -170,6 +173,7 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
     RunContext& context_;
     Gp1Services d_;
     shell::Merkwerte eigeneMerkwerte_;
+    UnsavedInput eingabe_;
     // Raised when a group definition could not be read; reset for each set-up and search.
     CancelToken abbruch_;
     Steuerzustand z_;

@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Gruppensatz_Teil1.h"
@@ -114,7 +115,7 @@ bool ErfassungGP1::PSHSAVE(bool reload)
             d_.besitzer, QStringLiteral("Prüfungsabschluss"),
             QStringLiteral("Die Prüfung ist abgeschlossen !") + kCrLf +
                 QStringLiteral("Geänderte Daten können nicht mehr gespeichert werden !"));
-        context_.EINGABE_GEAENDERT = false;
+        eingabe_.clear();
         if (reload)
             PSHSUCH(nrecno_);
         return false;
@@ -154,14 +155,14 @@ bool ErfassungGP1::PSHSAVE(bool reload)
         d_.hinweis(QStringLiteral("Speichern"),
                    QStringLiteral("Geänderte Daten wurden gespeichert !"));
     schliessen(context_.runTables().SERVER_PRUEFUNG);
-    context_.EINGABE_GEAENDERT = false;
+    eingabe_.clear();
     lclear_ = false;
     if (reload)
         PSHSUCH(nrecno_);
 
     pruefer_.PRUEFERUEBERNEHMEN();
-    context_.EINGABE_GEAENDERT = false;
-    context_.DATEN_GEAENDERT = true;
+    eingabe_.clear();
+    context_.mainWindow().noteDataSaved();
     z_.setAktiv(QStringLiteral("PSHSUCH"), true);
     return true;
 }

@@ -62,7 +62,7 @@ void ErfassungGP1::PSHSUCH(int recno)
     abbruch_.reset();
     lturn_ = true;
     auto ende = [this]() { lturn_ = false; };
-    if (context_.EINGABE_GEAENDERT &&
+    if (eingabe_.pending() &&
         context_.ui().askYesNo(
             d_.besitzer, QStringLiteral("Anfrage"),
             QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
@@ -71,7 +71,7 @@ void ErfassungGP1::PSHSUCH(int recno)
         // Stored without a reload, so that the typed search goes on; a save that stored
         // nothing stops the search and keeps the input.
         PSHSAVE(false);
-        if (context_.EINGABE_GEAENDERT)
+        if (eingabe_.pending())
             return ende();
     }
     const QString& sle1 = z_.text(QStringLiteral("SLE1"));
@@ -132,7 +132,7 @@ void ErfassungGP1::PSHSUCH(int recno)
             nrecno_ = 0;
             z_.setAktiv(QStringLiteral("PSHSAVE"), false);
             z_.setAktiv(QStringLiteral("PSHCLEAR"), true);
-            context_.EINGABE_GEAENDERT = false;
+            eingabe_.clear();
             return ende();
         }
         nrecno_ = satz;
@@ -167,7 +167,7 @@ void ErfassungGP1::PSHSUCH(int recno)
     z_.setAktiv(QStringLiteral("PSHSAVE"), endwertAnders);
     z_.setAktiv(QStringLiteral("PSHCLEAR"), true);
     seite(1).SETFOC();
-    context_.EINGABE_GEAENDERT = false;
+    eingabe_.clear();
     lturn_ = false;
 }
 

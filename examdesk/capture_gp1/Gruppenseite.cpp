@@ -129,7 +129,7 @@ void Gruppenseite::UPDATE(const Satz& record)
 
 Gruppenseite& Gruppenseite::RECHNENEU(bool force)
 {
-    if (context_.EINGABE_GEAENDERT && (lchange_ || force)) {
+    if (eingabe().pending() && (lchange_ || force)) {
         aout_ = RECHNEARRAY(ain_, apr_);
         DISPLAYARRAY();
         lchange_ = false;

@@ -186,7 +186,7 @@ void Bereichsseite::UPDATE(const Satz& record)
 
 Bereichsseite& Bereichsseite::RECHNENEU(bool force)
 {
-    if (!uebernommen_ && context_.EINGABE_GEAENDERT && (lchange_ || force)) {
+    if (!uebernommen_ && eingabe().pending() && (lchange_ || force)) {
         aout_ = RECHNEARRAY(ain_, apr_, true);
         DISPLAYARRAY();
         lchange_ = false;

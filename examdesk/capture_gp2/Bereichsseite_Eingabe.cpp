@@ -33,15 +33,16 @@ void Bereichsseite::BUTTONCLICK(int box, bool ticked)
     if (box != 2)
         return;
     z_.vonAnsichtHaken(kChk2, ticked);
-    const bool vorher = context_.EINGABE_GEAENDERT;
-    context_.EINGABE_GEAENDERT = true;
+    const bool vorher = eingabe().pending();
+    eingabe().mark();
     if (ticked) {
         if (!context_.ui().askYesNo(
                 nullptr, QStringLiteral("Anfrage"),
                 QStringLiteral("Sie haben die Checkbox * WISO befreit * angeklickt !\r\n"
                                "\r\nMöchten Sie diesen Modus wirklich speichern ?"))) {
             // Points typed before stay unsaved input.
-            context_.EINGABE_GEAENDERT = vorher;
+            if (!vorher)
+                eingabe().clear();
             z_.setHaken(kChk2, false);
             return;
         }

@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
@@ -125,7 +126,7 @@ void ErfassungGP2::PSHTEST()
                                "seine Werte können nicht gespeichert werden.") +
                 kCrLf + kCrLf + QStringLiteral("Soll der Test-Prüfling jetzt erstellt werden ?")))
         return;
-    if (context_.EINGABE_GEAENDERT) {
+    if (eingabe_.pending()) {
         // The input stays unsaved (and flagged) until it is saved or dropped.
         z_.setAktiv(QStringLiteral("PSHSAVE"), true);
         context_.ui().information(d_.besitzer, QStringLiteral("Hinweis"),
@@ -170,6 +171,8 @@ bool ErfassungGP2::PSHSAVE(bool reload)
         return satzGP2(context_, stored, s, z_, panel_.lwiso, wichtung, d_.besitzer);
     });
     if (r == Speicherung::Abgeschlossen) {
+        // A closed Teil 2 takes no input: what was typed is dropped.
+        eingabe_.clear();
         if (reload)
             laden(nrecno_);
         return false;
@@ -182,13 +185,13 @@ bool ErfassungGP2::PSHSAVE(bool reload)
     if (d_.hinweis)
         d_.hinweis(QStringLiteral("Speichern"),
                    QStringLiteral("Geänderte Daten wurden gespeichert !"));
-    context_.EINGABE_GEAENDERT = false;
-    context_.DATEN_GEAENDERT = true;
+    eingabe_.clear();
+    context_.mainWindow().noteDataSaved();
     z_.setAktiv(QStringLiteral("PSHSUCH"), true);
     if (reload)
         laden(nrecno_);
     pruefer_.PRUEFERUEBERNEHMEN();
-    context_.EINGABE_GEAENDERT = false;
+    eingabe_.clear();
     return true;
 }
 
@@ -196,7 +199,7 @@ bool ErfassungGP2::PSHCANCEL()
 {
     if (ltest_)
         return true;
-    if (ungespeichertGewarnt(context_, d_.besitzer, nrecno_, pruefer_, z_))
+    if (ungespeichertGewarnt(context_, d_.besitzer, eingabe_, nrecno_, pruefer_, z_))
         return false;
     return true;
 }
@@ -242,17 +245,17 @@ void ErfassungGP2::CLEARCONTROL(int first, int last, const QString& kind, bool e
 void ErfassungGP2::PSHCLEAR(bool keepSearch)
 {
     panel_.lok = false;
-    if (context_.EINGABE_GEAENDERT && !ltest_) {
+    if (eingabe_.pending() && !ltest_) {
         if (context_.ui().askYesNo(
                 d_.besitzer, QStringLiteral("Anfrage"),
                 QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
                     QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
                                    "Prüflings speichern ?"))) {
             // A save that stored nothing keeps the input and the candidate shown.
-            if (!PSHSAVE(false) && context_.EINGABE_GEAENDERT)
+            if (!PSHSAVE(false) && eingabe_.pending())
                 return;
         }
-        context_.EINGABE_GEAENDERT = false;
+        eingabe_.clear();
     }
     ltest_ = false;
     z_.setAktiv(QStringLiteral("PSHSUCH"), true);
@@ -260,9 +263,9 @@ void ErfassungGP2::PSHCLEAR(bool keepSearch)
     for (const char* c : {"PSHCLEAR", "PSHSAVE", "PSHDRUCK", "PSHNOTIZ", "PSHTEST"})
         z_.setAktiv(QString::fromLatin1(c), false);
     nrecno_ = 0;
-    context_.EINGABE_GEAENDERT = true;
+    eingabe_.mark();
     CLEARALL(false, keepSearch);
-    context_.EINGABE_GEAENDERT = false;
+    eingabe_.clear();
     z_.setAktiv(QStringLiteral("PSHJAHR"), true);
     z_.setText(QStringLiteral("TXT300"), kStatusLeer);
     z_.setSichtbar(QStringLiteral("TXT500"), false);
@@ -270,14 +273,14 @@ void ErfassungGP2::PSHCLEAR(bool keepSearch)
 
 void ErfassungGP2::PSHRECHNE(bool beep)
 {
-    const bool vorher = context_.EINGABE_GEAENDERT;
     // The exemption state the WiSo page shows is the one the credit and the save use.
     panel_.lwiso = seite(4).z().haken(QStringLiteral("CHK2"));
-    context_.EINGABE_GEAENDERT = true;
-    for (int a = 1; a <= 4; ++a)
-        if (!seite(a).uebernommen())
-            seite(a).RECHNENEU(true);
-    context_.EINGABE_GEAENDERT = vorher;
+    {
+        const UnsavedInput::ForComputation rechnen(eingabe_);
+        for (int a = 1; a <= 4; ++a)
+            if (!seite(a).uebernommen())
+                seite(a).RECHNENEU(true);
+    }
     merkwerte().IMMER_RECHNEN = z_.haken(QStringLiteral("CHK1"));
     if (beep)
         context_.ui().tone(800, 100);
@@ -331,7 +334,7 @@ void ErfassungGP2::PSHJAHR()
     const QString vorher = period_;
     PSHCLEAR();
     // Unsaved input the user chose to keep: nothing is switched.
-    if (context_.EINGABE_GEAENDERT) {
+    if (eingabe_.pending()) {
         z_.setAktiv(QStringLiteral("PSHJAHR"), true);
         lturn_ = false;
         return;
@@ -363,7 +366,7 @@ void ErfassungGP2::MACHROT(int n)
 
 void ErfassungGP2::PSHDRUCK()
 {
-    if (ungespeichertVorDruck(context_, d_.besitzer))
+    if (ungespeichertVorDruck(context_, d_.besitzer, eingabe_))
         return;
     if (d_.drucken && nrecno_ > 0 && !ltest_)
         d_.drucken(nrecno_, period_);

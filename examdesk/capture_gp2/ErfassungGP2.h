@@ -142,6 +142,9 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public Prue
     {
         return d_.merkwerte ? *d_.merkwerte : eigeneMerkwerte_;
     }
+    // The window's unsaved input (its pages and the examiner family mark it).
+    UnsavedInput& eingabe() override { return eingabe_; }
+    const UnsavedInput& eingabe() const { return eingabe_; }
     void TABOK(bool ok, int index) override;
     QString VERORDNUNG() const override;
     // The chosen period: the year of "DTP2" and "WI" or "SO" by "CHK2".
@@ -180,6 +183,7 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public Prue
     RunContext& context_;
     Gp2Services d_;
     shell::Merkwerte eigeneMerkwerte_;
+    UnsavedInput eingabe_;
     // Raised when an area definition could not be read; reset for each candidate's load.
     CancelToken abbruch_;
     Steuerzustand z_;

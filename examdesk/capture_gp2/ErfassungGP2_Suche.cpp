@@ -55,7 +55,7 @@ class ErfassungGP2::Suchlauf
         const bool warTest = m_.ltest_;
         m_.ltest_ = false;
         m_.z_.setAktiv(QStringLiteral("PSHTEST"), false);
-        if (!warTest && context_.EINGABE_GEAENDERT && m_.nrecno_ > 0 &&
+        if (!warTest && m_.eingabe_.pending() && m_.nrecno_ > 0 &&
             context_.ui().askYesNo(
                 m_.d_.besitzer, QStringLiteral("Anfrage"),
                 QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
@@ -64,7 +64,7 @@ class ErfassungGP2::Suchlauf
             if (!m_.PSHSAVE(false))
                 return false;
         }
-        context_.EINGABE_GEAENDERT = false;
+        m_.eingabe_.clear();
         return true;
     }
 
@@ -156,7 +156,7 @@ class ErfassungGP2::Suchlauf
     {
         m_.nrecno_ = 0;
         m_.z_.setAktiv(QStringLiteral("PSHSAVE"), false);
-        context_.EINGABE_GEAENDERT = false;
+        m_.eingabe_.clear();
         schliessen();
     }
 
@@ -352,18 +352,18 @@ class ErfassungGP2::Suchlauf
         m_.z_.setAktiv(QStringLiteral("PSHSAVE"), false);
         m_.z_.setAktiv(QStringLiteral("PSHCLEAR"), true);
         m_.seite(1).SETFOC();
-        context_.EINGABE_GEAENDERT = false;
+        m_.eingabe_.clear();
         // The pages' load switched live recomputation on; "immer Rechnen" decides.
         m_.merkwerte().IMMER_RECHNEN = m_.z_.haken(QStringLiteral("CHK1"));
         if (gewichteAnders_) {
             // Leaving the candidate now asks the unsaved-input question.
-            context_.EINGABE_GEAENDERT = true;
+            m_.eingabe_.mark();
             m_.z_.setAktiv(QStringLiteral("PSHSAVE"), true);
         }
         if (nachrechnen_) {
             // Runs after the load has closed its table; the save's reload is a load of its own.
             m_.PSHRECHNE(false);
-            context_.EINGABE_GEAENDERT = true;
+            m_.eingabe_.mark();
             m_.PSHSAVE(true);
         }
     }

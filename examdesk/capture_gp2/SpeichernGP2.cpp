@@ -101,7 +101,6 @@ Speicherung speichernGP2(RunContext& context, QWidget* owner, tables::Satzstand&
     }
     if (db.log(QStringLiteral("ZU2"))) {
         schliessen();
-        context.EINGABE_GEAENDERT = false;
         context.ui().information(
             owner, QStringLiteral("Hinweis"),
             QStringLiteral("Die Prüfung ist abgeschlossen !") + kCrLf +

@@ -451,7 +451,7 @@ class EscapeImportRun
         satzOk_ = db.flush() && satzOk_;
         const QString grund = db.lastError();
         db.unlockAll();
-        context_.DATEN_GEAENDERT = true;
+        context_.mainWindow().noteDataSaved();
         if (satzOk_)
             return true;
         line(QStringLiteral("Satz >") + satzText(ziel) + QStringLiteral("< AVNr.>") + avnr +

@@ -177,7 +177,7 @@ bool escProtokollAnlegen(RunContext& context, QWidget* owner, const EscProtokoll
 {
     const QString crLf = QStringLiteral("\r\n");
     const QDateTime start = jetzt();
-    pfad = context.TEMPPFAD + QStringLiteral("Prot_ESCAPE_") + k.kennung + QLatin1Char('_') +
+    pfad = context.tempFolder() + QStringLiteral("Prot_ESCAPE_") + k.kennung + QLatin1Char('_') +
            start.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");
     const QString kopf = k.titel + crLf + DTOC(start.date()) + QStringLiteral(" Zeit:") +
                          start.time().toString(QStringLiteral("hh:mm:ss")) + crLf +

@@ -194,7 +194,7 @@ class OdavLauf
     void protokollKopf(const QDateTime& start)
     {
         name_ = odavDateiname(a_, start);
-        e_.protokoll = context_.TEMPPFAD + QStringLiteral("Prot_ODAV_EXP_") +
+        e_.protokoll = context_.tempFolder() + QStringLiteral("Prot_ODAV_EXP_") +
                        start.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");
         prot_ = QStringLiteral("Protokoll zum ODAV-Export") + CRLF + DTOC(start.date()) +
                 QStringLiteral(" Zeit:") + start.time().toString(QStringLiteral("hh:mm:ss")) +
@@ -216,7 +216,7 @@ class OdavLauf
                 owner_, QStringLiteral("Pfadwechsel"),
                 QStringLiteral("Der Import-Export-Pfad ist nicht erreichbar. Es wird zur "
                                "Ausgabe der Datei auf den Temporär-Pfad gewechselt."));
-            ausgabeOrdner_ = context_.TEMPPFAD;
+            ausgabeOrdner_ = context_.tempFolder();
         }
         e_.datei = ausgabeOrdner_ + name_;
         if (!WRITE_STREAM(context_, owner_, QString(), e_.datei, true, true)) {

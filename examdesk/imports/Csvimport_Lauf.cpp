@@ -722,7 +722,7 @@ struct Lauf {
         }
         r.gestartet = true;
         const QDateTime t = jetzt();
-        m.cdatei = context_.TEMPPFAD + QStringLiteral("Prot_CSV_IMP_") +
+        m.cdatei = context_.tempFolder() + QStringLiteral("Prot_CSV_IMP_") +
                    t.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
                    (m.teil2 ? QStringLiteral("_T2") : QStringLiteral("_T1")) +
                    QStringLiteral(".txt");
@@ -734,7 +734,8 @@ struct Lauf {
             m.zeitraeume.periode1() + kCrLf + QStringLiteral("Prüfzeitraum Teil2:") +
             m.zeitraeume.periode2() + kCrLf + m.txt103 +
             QStringLiteral(" Prüflinge einlesebereit.") + kCrLf + kCrLf;
-        if (context_.TEMPPFAD.isEmpty() || !WRITE_STREAM(context_, w, kopf, m.cdatei, true, true)) {
+        if (context_.tempFolder().isEmpty() ||
+            !WRITE_STREAM(context_, w, kopf, m.cdatei, true, true)) {
             context_.ui().information(w, QStringLiteral("Fehler"),
                                       QStringLiteral("Kann die Protokolldatei nicht erzeugen !"));
             m.cdatei.clear();

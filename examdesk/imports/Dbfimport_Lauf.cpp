@@ -437,7 +437,7 @@ struct Lauf {
         quelle = in.datei.toUpper();
         ziel = in.kandidaten ? QStringLiteral("PRUEFUNG.DBF") : QStringLiteral("PRUEFER.DBF");
         const QDateTime jetztZeit = jetzt();
-        r.protokoll = context_.TEMPPFAD + QStringLiteral("Prot_Dat_IMP_") +
+        r.protokoll = context_.tempFolder() + QStringLiteral("Prot_Dat_IMP_") +
                       jetztZeit.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
                       QStringLiteral(".TXT");
         const QString kopf =
@@ -447,7 +447,7 @@ struct Lauf {
             jetztZeit.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
             jetztZeit.toString(QStringLiteral("HH:mm:ss")) + kCrLf + QStringLiteral("Datenbank: ") +
             ziel + QStringLiteral(" Import-Dateiname: ") + quelle + kCrLf + kCrLf;
-        if (context_.TEMPPFAD.isEmpty() ||
+        if (context_.tempFolder().isEmpty() ||
             !WRITE_STREAM(context_, w, kopf, r.protokoll, true, true)) {
             context_.ui().information(w, QStringLiteral("Fehler"),
                                       QStringLiteral("Kann Protokolldatei nicht erzeugen !"));

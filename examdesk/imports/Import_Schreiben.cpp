@@ -137,7 +137,7 @@ bool ImportTabelle::oeffnen(QWidget* owner, bool mitPersnr)
     db = context_.runTables().SERVER_PRUEFUNG.get();
     static std::atomic<int> zaehler{0};
     const QString stamm =
-        context_.TEMPPFAD +
+        context_.tempFolder() +
         QStringLiteral("INPERSNR_%1_%2").arg(QCoreApplication::applicationPid()).arg(++zaehler);
     auto arbeitsIndex = [&](const QString& pfad, const QString& schluessel) {
         arbeitsIndexe_ << pfad;

@@ -131,7 +131,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
     OdavErgebnis r;
     okAktiv = false;
     const QDateTime t = jetzt();
-    cdatei = context_.TEMPPFAD + QStringLiteral("Prot_ODAV_IMP_") +
+    cdatei = context_.tempFolder() + QStringLiteral("Prot_ODAV_IMP_") +
              t.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");
     QString prot = QStringLiteral("Protokoll zum ODAV-Import") + kCrLf +
                    t.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
@@ -288,7 +288,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
     if (abbruch.requested())
         prot += kCrLf + QStringLiteral("Vorgang vom Benutzer abgebrochen!") + kCrLf;
     r.protokoll =
-        !context_.TEMPPFAD.isEmpty() && WRITE_STREAM(context_, owner, prot, cdatei, true, true);
+        !context_.tempFolder().isEmpty() && WRITE_STREAM(context_, owner, prot, cdatei, true, true);
     if (r.protokoll)
         context_.ui().information(owner, QStringLiteral("Hinweis"),
                                   QStringLiteral("Protokolldatei wurde geschrieben !"));

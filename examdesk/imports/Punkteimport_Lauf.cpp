@@ -470,9 +470,9 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(RunContext& context, QWidget* owner,
                            "theoretischen Teils statt."));
     l.r.gelaufen = true;
 
-    const QString datei = context.TEMPPFAD + QLatin1String(kPunkteProtokoll);
+    const QString datei = context.tempFolder() + QLatin1String(kPunkteProtokoll);
     // Without a temp path there is no place for the protocol (never the working folder).
-    l.r.geschrieben = !context.TEMPPFAD.isEmpty() &&
+    l.r.geschrieben = !context.tempFolder().isEmpty() &&
                       WRITE_STREAM(context, owner, l.r.protokoll, datei, true, true);
     if (l.r.geschrieben) {
         INFOMLE_WND info(context, owner);
@@ -485,7 +485,7 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(RunContext& context, QWidget* owner,
         context.ui().information(owner, QStringLiteral("Punkte Import"),
                                  QStringLiteral("Die Tabelle konnte nicht erzeugt werden !"));
     }
-    if (!context.TEMPPFAD.isEmpty() && QFileInfo(datei).isFile())
+    if (!context.tempFolder().isEmpty() && QFileInfo(datei).isFile())
         context.mainWindow().callExplorer(owner, datei);
     return l.r;
 }

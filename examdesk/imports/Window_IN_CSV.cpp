@@ -268,7 +268,7 @@ void CSVIN_WND::PSHPROT()
     if (m_.cdatei.isEmpty())
         m_.cdatei =
             context_.ui().openFileName(this, QStringLiteral("Protokoll auswählen"),
-                                       context_.TEMPPFAD, QStringLiteral("Prot_CSV_IMP_*.TXT"));
+                                       context_.tempFolder(), QStringLiteral("Prot_CSV_IMP_*.TXT"));
     if (!m_.cdatei.isEmpty() && QFileInfo(m_.cdatei).isFile())
         context_.mainWindow().callExplorer(this, m_.cdatei);
 }

@@ -177,7 +177,7 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
     if (!PRUEFWICHTUNG(context, owner, db, a.zeitraum, Wichtungsumfang::teil(a.teil2)))
         return res;
     const GradingSettings gs = gradingSettings(context);
-    const QString datei = context.TEMPPFAD + csvDateiname(a.zeitraum, a.teil2, jetzt());
+    const QString datei = context.tempFolder() + csvDateiname(a.zeitraum, a.teil2, jetzt());
     std::unique_ptr<Tabelle> t = db.open(QStringLiteral("PRUEFUNG"));
     if (!t)
         return res;

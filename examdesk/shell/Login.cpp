@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Login_Benutzer.h"
@@ -79,7 +80,7 @@ bool loginAtStart(STANDARDSHELLWINDOW& shell)
     context.RECHTESTRING.clear();
     context.BENUTZERNAME.clear();
     const auto giveUp = [&context] {
-        context.ENDE_OHNE_ABFRAGE = true;
+        context.mainWindow().endWithoutQuestions();
         return false;
     };
     zugang::ensureCurrent(context, &shell);

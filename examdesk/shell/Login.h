@@ -37,8 +37,8 @@ class STANDARDSHELLWINDOW;
 // and the data path has no user table with a usable first administrator. Otherwise the rights
 // of the run (RECHTESTRING) are emptied first and then set by the login.
 // Returns false when the program must end: the login was cancelled, or no first administrator
-// with a password exists and none was created. ENDE_OHNE_ABFRAGE is then set, so the main
-// window closes without its questions.
+// with a password exists and none was created. The main window then closes without its
+// questions.
 bool loginAtStart(STANDARDSHELLWINDOW& shell);
 
 // The login before command `command` (28771, 28772, 28797): shows the login dialog and returns

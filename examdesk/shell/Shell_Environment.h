@@ -1,7 +1,7 @@
-// What the main window needs from the rest of the process: paths, a few settings and the run's
-// end flags. The rights of the run are read from the run context, as everywhere else. The start-up
-// provides the run context's values; tests hand in a LocalShellEnvironment whose paths and settings
-// file live in a temporary folder.
+// What the main window needs from the rest of the process: paths and a few settings. The rights of
+// the run are read from the run context, as everywhere else. The start-up provides the run
+// context's values; tests hand in a LocalShellEnvironment whose paths and settings file live in a
+// temporary folder.
 //
 // Paths returned here end with a separator ("/"), so that a file name can be appended directly.
 #pragma once
@@ -30,12 +30,6 @@ class ShellEnvironment
     virtual bool windowLimitOff() const = 0;   // WndMove: true = windows may leave the screen
     virtual bool ntxDriver() const = 0;        // true: NTX indexes/DBT memos, else CDX/FPT
 
-    // End without the closing questions.
-    virtual bool endWithoutQuestions() const = 0;
-    virtual void setEndWithoutQuestions(bool on) = 0;
-    // Data saved since the start or the last backup of this run.
-    virtual bool dataChanged() const = 0;
-
     // One value of the user's settings key, trimmed; empty when missing. Never shows a message.
     virtual QString readSetting(const QString& name) const = 0;
     // Writes the values in the given order to the user's settings key; failures stay silent.
@@ -57,8 +51,6 @@ class LocalShellEnvironment : public ShellEnvironment
     QString tableProg;
     bool wndMove = true;
     bool ntx = false;
-    bool endFlag = false;
-    bool changedFlag = false;
 
     QString programFolder() const override { return programDir; }
     QString dataPath() const override { return data; }
@@ -68,9 +60,6 @@ class LocalShellEnvironment : public ShellEnvironment
     QString tableProgram() const override { return tableProg; }
     bool windowLimitOff() const override { return wndMove; }
     bool ntxDriver() const override { return ntx; }
-    bool endWithoutQuestions() const override { return endFlag; }
-    void setEndWithoutQuestions(bool on) override { endFlag = on; }
-    bool dataChanged() const override { return changedFlag; }
     QString readSetting(const QString& name) const override;
     void writeSettings(const SettingValues& values) override;
 

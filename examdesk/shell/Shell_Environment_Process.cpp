@@ -26,7 +26,7 @@ QString ProcessShellEnvironment::installPath() const
 }
 QString ProcessShellEnvironment::tempPath() const
 {
-    return withSeparator(context_.TEMPPFAD);
+    return withSeparator(context_.tempFolder());
 }
 QString ProcessShellEnvironment::textProgram() const
 {
@@ -43,18 +43,6 @@ bool ProcessShellEnvironment::windowLimitOff() const
 bool ProcessShellEnvironment::ntxDriver() const
 {
     return context_.STANDARDTREIBER.compare(QLatin1String("DBFNTX"), Qt::CaseInsensitive) == 0;
-}
-bool ProcessShellEnvironment::endWithoutQuestions() const
-{
-    return context_.ENDE_OHNE_ABFRAGE;
-}
-void ProcessShellEnvironment::setEndWithoutQuestions(bool on)
-{
-    context_.ENDE_OHNE_ABFRAGE = on;
-}
-bool ProcessShellEnvironment::dataChanged() const
-{
-    return context_.DATEN_GEAENDERT;
 }
 
 QString ProcessShellEnvironment::readSetting(const QString& name) const

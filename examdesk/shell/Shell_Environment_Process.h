@@ -1,6 +1,5 @@
-// The environment of the running program: the shell reads and writes the values of the run
-// context it is handed (paths, settings, flags) and the settings store, so that what
-// other windows set in the same context (for example the end flag) is what the shell sees.
+// The environment of the running program: the shell reads the values of the run context it is
+// handed (paths, settings) and reads and writes the settings store.
 #pragma once
 
 #include "examdesk/shell/Shell_Environment.h"
@@ -27,9 +26,6 @@ class ProcessShellEnvironment : public ShellEnvironment
     QString tableProgram() const override;
     bool windowLimitOff() const override;
     bool ntxDriver() const override;
-    bool endWithoutQuestions() const override;
-    void setEndWithoutQuestions(bool on) override;
-    bool dataChanged() const override;
     QString readSetting(const QString& name) const override;
     void writeSettings(const SettingValues& values) override;
 

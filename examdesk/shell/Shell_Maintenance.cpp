@@ -157,7 +157,7 @@ void STANDARDSHELLWINDOW::KPLSICHIMPORT(bool exception)
 
 void STANDARDSHELLWINDOW::KPLSICHIMPORTNOT()
 {
-    env_.setEndWithoutQuestions(true);
+    endWithoutQuestions();
     context_.ui().information(
         this, QStringLiteral("Serverpfad"),
         QStringLiteral("Es gibt ein Problem in der Datenstruktur Ihres Serverpfades.\r\n"
@@ -220,7 +220,7 @@ void MANUELLUPDATE(STANDARDSHELLWINDOW& shell)
         return;
     INTERNETUPDATE(shell.context(), &shell, true);
     // The check sets the run's end flag when it has started an installer.
-    if (shell.environment().endWithoutQuestions())
+    if (shell.endsWithoutQuestions())
         shell.close();
 }
 

@@ -123,9 +123,20 @@ STANDARDSHELLWINDOW::~STANDARDSHELLWINDOW()
 
 void STANDARDSHELLWINDOW::setServices(std::unique_ptr<edk::MainWindowServices> services)
 {
-    // Only the window's own services are taken off; another main window's stay.
-    if (services_ && &context_.mainWindow() == services_.get())
+    // Only the window's own services are taken off; another main window's stay. The run keeps
+    // the flags the window ended with.
+    if (services_ && &context_.mainWindow() == services_.get()) {
         context_.setMainWindow(nullptr);
+        edk::MainWindowServices& run = context_.mainWindow();
+        if (endWithoutQuestions_)
+            run.endWithoutQuestions();
+        else
+            run.askClosingQuestions();
+        if (dataSaved_)
+            run.noteDataSaved();
+        else
+            run.forgetDataSaved();
+    }
     services_ = std::move(services);
     if (services_)
         context_.setMainWindow(services_.get());
@@ -190,7 +201,7 @@ void ShellServices::endProgram()
 {
     if (!shell_)
         return;
-    shell_->environment().setEndWithoutQuestions(true);
+    shell_->endWithoutQuestions();
     shell_->close();
 }
 
@@ -215,6 +226,48 @@ void ShellServices::printResultList(int record, const QString& period, bool part
 {
     if (shell_)
         shell_->DRUCKEN(record, period, part2);
+}
+
+bool ShellServices::endsWithoutQuestions() const
+{
+    return shell_ ? shell_->endsWithoutQuestions() : MainWindowServices::endsWithoutQuestions();
+}
+
+void ShellServices::endWithoutQuestions()
+{
+    if (shell_)
+        shell_->endWithoutQuestions();
+    else
+        MainWindowServices::endWithoutQuestions();
+}
+
+void ShellServices::askClosingQuestions()
+{
+    if (shell_)
+        shell_->askClosingQuestions();
+    else
+        MainWindowServices::askClosingQuestions();
+}
+
+bool ShellServices::dataSaved() const
+{
+    return shell_ ? shell_->dataSaved() : MainWindowServices::dataSaved();
+}
+
+void ShellServices::noteDataSaved()
+{
+    if (shell_)
+        shell_->noteDataSaved();
+    else
+        MainWindowServices::noteDataSaved();
+}
+
+void ShellServices::forgetDataSaved()
+{
+    if (shell_)
+        shell_->forgetDataSaved();
+    else
+        MainWindowServices::forgetDataSaved();
 }
 
 void STANDARDSHELLWINDOW::updateClock()
@@ -462,10 +515,10 @@ bool STANDARDSHELLWINDOW::QUERYCLOSE()
                         {QStringLiteral("Hoehe"), QString::number(height())},
                         {QStringLiteral("UserDate"), userDate}});
 
-    if (env_.endWithoutQuestions())
+    if (endWithoutQuestions_)
         return true;
 
-    if (env_.dataChanged()) {
+    if (dataSaved_) {
         if (context_.ui().askYesNo(
                 this, kClosingCaption,
                 QStringLiteral("Haben Sie bereits eine zusätzliche Daten-Sicherung\r\n"
@@ -600,7 +653,7 @@ void STANDARDSHELLWINDOW::DRUCKNIEDERZEUG()
             QStringLiteral("Das Druckausgabe-Programm konnte nicht gestartet werden !"));
         return;
     }
-    env_.setEndWithoutQuestions(true);
+    endWithoutQuestions();
     FILEEXIT();
 }
 

@@ -80,6 +80,12 @@ class ShellServices : public edk::MainWindowServices
     bool hasCommand(int number) const override;
     void runCommand(int number, QWidget* owner) override;
     void printResultList(int record, const QString& period, bool part2) override;
+    bool endsWithoutQuestions() const override;
+    void endWithoutQuestions() override;
+    void askClosingQuestions() override;
+    bool dataSaved() const override;
+    void noteDataSaved() override;
+    void forgetDataSaved() override;
 
   protected:
     QPointer<STANDARDSHELLWINDOW> shell_;
@@ -104,6 +110,19 @@ class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands
     // the window's services off the context.
     void setServices(std::unique_ptr<edk::MainWindowServices> services);
     ShellEnvironment& environment() const { return env_; }
+
+    // ---- run flags -------------------------------------------------------------------------
+    // Closing skips the closing questions. A new window asks them; the program's start-up has
+    // it end without them until the start checks passed. Other windows reach these flags
+    // through the run context's MainWindowServices.
+    bool endsWithoutQuestions() const { return endWithoutQuestions_; }
+    void endWithoutQuestions() { endWithoutQuestions_ = true; }
+    void askClosingQuestions() { endWithoutQuestions_ = false; }
+    // Data were saved since the run's settings were read or its last backup: closing offers a
+    // backup.
+    bool dataSaved() const { return dataSaved_; }
+    void noteDataSaved() { dataSaved_ = true; }
+    void forgetDataSaved() { dataSaved_ = false; }
     // Binds the menu's commands to the lines of `table`; a command without a line stays greyed.
     void wireCommands(const std::vector<CommandBinding>& table);
     EMPTYSHELLMENU& menu() const { return *menu_; }
@@ -205,6 +224,8 @@ class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands
     edk::RunContext& context_;
     std::unique_ptr<edk::MainWindowServices> services_;
     ShellEnvironment& env_;
+    bool endWithoutQuestions_ = false;
+    bool dataSaved_ = false;
     std::unique_ptr<DesktopOpener> ownOpener_;
     ShellOpener* opener_;
     EMPTYSHELLMENU* menu_ = nullptr;

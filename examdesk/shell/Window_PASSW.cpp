@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/shell/Icons.h"
 #include "examdesk/shell/Login_Benutzer.h"
@@ -132,7 +133,7 @@ void PASSW_WND::PSHCANCEL()
     // Only the start-up login ends the program; a command's login just ends the command, and
     // the program's own end later still asks its closing questions.
     if (use_ == Use::Start)
-        context_.ENDE_OHNE_ABFRAGE = true;
+        context_.mainWindow().endWithoutQuestions();
     ui_->SLE2->clear();
     done(2);
 }

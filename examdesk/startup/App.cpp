@@ -93,7 +93,7 @@ void APP::end(int step)
     if (!endedAt_)
         endedAt_ = step;
     if (shell_) {
-        composition_.context().ENDE_OHNE_ABFRAGE = true;
+        shell_->endWithoutQuestions();
         shell_->close();
         removeShellServices(*shell_);
         shell_.reset();
@@ -158,6 +158,8 @@ void APP::START()
     // 8. The main window, hidden. From here on records marked as deleted are hidden.
     environment_ = std::make_unique<shell::ProcessShellEnvironment>(context);
     shell_ = std::make_unique<shell::STANDARDSHELLWINDOW>(context, *environment_, opener);
+    // Until the start checks passed, closing it asks nothing.
+    shell_->endWithoutQuestions();
     context.runTables().hideDeleted = true;
     wireMainWindow(*shell_, composition_);
 
@@ -208,7 +210,7 @@ void APP::START()
     // 12. Start paths and the temporary folder.
     const QString dataPath = settings.UserPath;
     context.STARTDATENPFAD = dataPath;
-    context.TEMPPFAD = TEMPPATHREG(context, shell_.get());
+    context.setTempFolder(TEMPPATHREG(context, shell_.get()));
 
     // 13. The update check when it is due.
     if (settings.UpdateInfo &&
@@ -269,7 +271,7 @@ void APP::START()
     shell::RECHTE(*shell_);
 
     // 21. From here on closing asks the closing questions.
-    context.ENDE_OHNE_ABFRAGE = false;
+    shell_->askClosingQuestions();
 
     // 22. Caption, size and place of the main window, then shown.
     const QString caption = context.PROGRAMMTITEL + QStringLiteral(" * Version ") +

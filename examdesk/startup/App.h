@@ -4,7 +4,7 @@
 // main window with its message loop, and the release of what the start-up created.
 //
 // Ending the program before the message loop means: the main window (when it exists) is closed
-// while ENDE_OHNE_ABFRAGE is still true, so without its closing questions, and START returns at
+// while it still ends without its closing questions, and START returns at
 // once; nothing later runs. endedAtStep() tells which step ended it.
 #pragma once
 

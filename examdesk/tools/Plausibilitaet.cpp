@@ -973,7 +973,7 @@ PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptione
     if (tables::OPENDB(context, QStringLiteral("PRUEFUNG"))) {
         tables::Db* db = context.runTables().SERVER_PRUEFUNG.get();
         const QDateTime now = jetzt();
-        file = context.TEMPPFAD + QStringLiteral("Prot_Plaus_") +
+        file = context.tempFolder() + QStringLiteral("Prot_Plaus_") +
                now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");
         out.protokoll = file;
         const QString kopf =

@@ -175,7 +175,7 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
     const QString teil = teil2 ? QStringLiteral("2") : QStringLiteral("1");
     const QString period = zeitraumVon(wahl.jahr, wahl.winter);
     const QDateTime now = jetzt();
-    const QString file = context.TEMPPFAD + QStringLiteral("Prot_Neuberechnung_") +
+    const QString file = context.tempFolder() + QStringLiteral("Prot_Neuberechnung_") +
                          now.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') +
                          now.toString(QStringLiteral("HH_mm_ss")) + QStringLiteral(".txt");
     const QString head =

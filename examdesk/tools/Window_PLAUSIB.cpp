@@ -145,7 +145,7 @@ void PLAUS_WND::PSHPROT()
     if (cProtokoll_.isEmpty() || !QFileInfo::exists(cProtokoll_)) {
         const QString chosen =
             context_.ui().openFileName(this, QStringLiteral("Protokoll auswählen"),
-                                       context_.TEMPPFAD, QStringLiteral("Prot_Plaus_*.TXT"));
+                                       context_.tempFolder(), QStringLiteral("Prot_Plaus_*.TXT"));
         if (chosen.isEmpty())
             return;
         cProtokoll_ = chosen;

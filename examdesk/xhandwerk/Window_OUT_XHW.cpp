@@ -232,7 +232,7 @@ void BUE_WND::PSHOK()
         exportPfad += QLatin1Char('/');
     const QString vorher = exportPfad;
     schliessenNachLauf_ = false;
-    run.PSHOK(a, exportPfad, context_.TEMPPFAD);
+    run.PSHOK(a, exportPfad, context_.tempFolder());
     if (exportPfad != vorher)
         context_.settings().ImExportPath =
             exportPfad; // the temp folder for the rest of the run, not stored

@@ -183,9 +183,9 @@ bool XMLKONVERT(RunContext& context, QWidget* owner, const QString& kommando,
     }
     // The converter runs in a private working folder that holds copies of what it needs, so
     // that relative names in the command line find the program's own files.
-    QTemporaryDir arbeit(context.TEMPPFAD.isEmpty()
+    QTemporaryDir arbeit(context.tempFolder().isEmpty()
                              ? QDir::tempPath() + QStringLiteral("/xslt-XXXXXX")
-                             : QDir(context.TEMPPFAD).filePath(QStringLiteral("xslt-XXXXXX")));
+                             : QDir(context.tempFolder()).filePath(QStringLiteral("xslt-XXXXXX")));
     if (!arbeit.isValid())
         return false;
     for (const QString& datei : benoetigt)

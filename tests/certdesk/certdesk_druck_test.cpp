@@ -89,8 +89,8 @@ class CertdeskDruck : public CertdeskTest
         testsupport::context().runTables().BERUFSLISTE.clear();
         for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
             testsupport::context().runTables().BERUFSLISTE << b.beruf;
-        testsupport::context().TEMPPFAD = root.file(QStringLiteral("tmp")) + QLatin1Char('/');
-        QDir().mkpath(testsupport::context().TEMPPFAD);
+        testsupport::context().setTempFolder(root.file(QStringLiteral("tmp")) + QLatin1Char('/'));
+        QDir().mkpath(testsupport::context().tempFolder());
         w = std::make_unique<DRUCK_WND>(kontext);
         ASSERT_TRUE(w->SETUP());
     }

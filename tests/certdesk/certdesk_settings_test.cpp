@@ -94,10 +94,10 @@ TEST_F(CertdeskSettings, HivesDefaultsAndWriteBacks)
         // A stored temp path is taken as stored; an empty one is the program's own folder,
         // stored.
         if (f.userHive) {
-            EXPECT_EQ(testsupport::context().TEMPPFAD, "/kein/test/");
+            EXPECT_EQ(testsupport::context().tempFolder(), "/kein/test/");
             EXPECT_TRUE(ini.contains("SName=TIMES"));
         } else {
-            EXPECT_EQ(testsupport::context().TEMPPFAD, eigener());
+            EXPECT_EQ(testsupport::context().tempFolder(), eigener());
             EXPECT_TRUE(ini.contains("TempPath=" + eigener()));
             EXPECT_TRUE(ui->shown("Hinweis", eigener()));
         }
@@ -150,7 +150,7 @@ TEST_F(CertdeskSettings, AStoredSharedTempFolderMovesToTheProgramsOwn)
         ui->boxes.clear();
         set("TempPath", QString::fromLatin1(gespeichert));
         edk::certdesk::REGDATENAUSLESEN(kontext, nullptr);
-        EXPECT_EQ(testsupport::context().TEMPPFAD, eigener());
+        EXPECT_EQ(testsupport::context().tempFolder(), eigener());
         EXPECT_EQ(get("TempPath"), eigener());
         EXPECT_TRUE(ui->shown("Hinweis", eigener()));
         // owner only (0700): owner bits 0x7000, group 0x0070, others 0x0007
@@ -170,7 +170,7 @@ TEST_F(CertdeskSettings, TempFolderSearch)
     set("TempPath", "");
     ui->boxes.clear();
     edk::certdesk::REGDATENAUSLESEN(kontext, nullptr);
-    EXPECT_EQ(testsupport::context().TEMPPFAD, eigener());
+    EXPECT_EQ(testsupport::context().tempFolder(), eigener());
     EXPECT_EQ(get("TempPath"), eigener());
     EXPECT_TRUE(ui->shown("Hinweis", eigener()));
     ui->boxes.clear();

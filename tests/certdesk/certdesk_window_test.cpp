@@ -57,8 +57,8 @@ class CertdeskWindow : public CertdeskTest
                 kandidat("1", "Neu, Max", "1", "80", "1", "2025SO")});
         indizes();
         testsupport::context().settings().PruefOrt = "Musterstadt";
-        testsupport::context().TEMPPFAD = root.file("tmp") + "/";
-        QDir().mkpath(testsupport::context().TEMPPFAD);
+        testsupport::context().setTempFolder(root.file("tmp") + "/");
+        QDir().mkpath(testsupport::context().tempFolder());
         testsupport::context().PROGRAMMPFAD = root.file("programm") + "/";
         w = std::make_unique<DRUCK_WND>(kontext);
         w->FORMULARDRUCK = [this](DRUCK_WND&) { ++laeufe; };
@@ -301,9 +301,10 @@ TEST_F(CertdeskWindow, EndOffersOwnTemporaryFilesAndRestarts)
     for (const char* n :
          {"Prot_AusgabeMatrix_2024WI.csv", "Prot_AusgabeMatrix_2024WI_2.csv",
           "Prot_AusgabeMatrix_2023SO.csv", "Ergebnis_2024WI_Torvex.CSV", "fremd.csv"})
-        datei(testsupport::context().TEMPPFAD + n);
-    kontext.tempDateien() = {testsupport::context().TEMPPFAD + "Prot_AusgabeMatrix_2024WI.csv",
-                             testsupport::context().TEMPPFAD + "Prot_AusgabeMatrix_2024WI_2.csv"};
+        datei(testsupport::context().tempFolder() + n);
+    kontext.tempDateien() = {testsupport::context().tempFolder() + "Prot_AusgabeMatrix_2024WI.csv",
+                             testsupport::context().tempFolder() +
+                                 "Prot_AusgabeMatrix_2024WI_2.csv"};
     for (const char* n : {"a.DOC", "b.doc", "c.Doc", "d.docx"})
         datei(temp + n);
     // The registration the start-up would hold.
@@ -323,14 +324,14 @@ TEST_F(CertdeskWindow, EndOffersOwnTemporaryFilesAndRestarts)
     ASSERT_EQ(ui->boxes.size(), 4u) << boxes().toStdString();
     EXPECT_EQ(ui->boxes[0].caption, "Temporäre csv-Dateien löschen");
     EXPECT_EQ(ui->boxes[0].text,
-              "Möchten Sie die 2 der im Verzeichnis\r\n" + testsupport::context().TEMPPFAD +
+              "Möchten Sie die 2 der im Verzeichnis\r\n" + testsupport::context().tempFolder() +
                   "\r\ntemporär erstellten und verbliebenen csv-Dateien löschen?");
     EXPECT_EQ(ui->boxes[1].caption, "Temporäre DOC-Dateien löschen");
     EXPECT_TRUE(ui->boxes[1].text.startsWith("Möchten Sie die 3 der im Verzeichnis"));
     EXPECT_EQ(ui->boxes[2].caption, "Temporäre DOCX-Dateien löschen");
     EXPECT_EQ(ui->boxes[3].caption, "Torvex-Programm starten");
     EXPECT_EQ(
-        QDir(testsupport::context().TEMPPFAD).entryList(QDir::Files),
+        QDir(testsupport::context().tempFolder()).entryList(QDir::Files),
         QStringList({"Ergebnis_2024WI_Torvex.CSV", "fremd.csv", "Prot_AusgabeMatrix_2023SO.csv"}));
     EXPECT_EQ(QDir(temp).entryList(QDir::Files), QStringList({"d.docx"}));
     EXPECT_EQ(gestartet, QStringList({testsupport::context().PROGRAMMPFAD + "examdesk", "",

@@ -78,7 +78,7 @@ TEST_F(DocsCsv, BothTablesForBothParts)
         QStringList geschrieben;
         edk::certdesk::Laufeinstellungen e = einstellungen();
         e.tempDateien = &geschrieben;
-        testsupport::context().TEMPPFAD = e.tempPfad;
+        testsupport::context().setTempFolder(e.tempPfad);
         edk::certdesk::FORMULARDRUCK(w, e);
         ASSERT_EQ(w.geoeffnet.size(), 1) << ui->log().join("\n").toStdString();
         const QString file = w.geoeffnet.first();

@@ -305,7 +305,7 @@ class OverMainWindow : public shelltest::ShellTest
         certdesk_.reset();
         certdeskContext_.reset();
         if (shell) {
-            env->endFlag = true;
+            shell->endWithoutQuestions();
             shell.reset();
         }
         ShellTest::TearDown();

@@ -37,8 +37,8 @@ class RunWindow : public QDialog
     void reject() override { PSHCANCEL(); }
 
     RunContext& context_;
-    CancelToken abbruch_;  // the cancel request of the window's run
-    bool laeuft_ = false;  // the window's run works
+    CancelToken abbruch_; // the cancel request of the window's run
+    bool laeuft_ = false; // the window's run works
 };
 
 } // namespace edk

@@ -375,7 +375,8 @@ bool INTERNETUPDATE(edk::RunContext& context, QWidget* owner, bool report)
     }
 
     QString message;
-    QString base = !context.TEMPPFAD.isEmpty() ? context.TEMPPFAD : TEMPPATHREG(context, owner);
+    QString base =
+        !context.tempFolder().isEmpty() ? context.tempFolder() : TEMPPATHREG(context, owner);
     if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
     const QString folder = base.isEmpty() ? QString() : privateFolder(base);
@@ -527,7 +528,7 @@ bool INTERNETUPDATE(edk::RunContext& context, QWidget* owner, bool report)
                                      QStringLiteral(" konnte nicht gestartet werden !"));
         return finish();
     }
-    context.ENDE_OHNE_ABFRAGE = true;
+    context.mainWindow().endWithoutQuestions();
     result = true;
     return result;
 }

@@ -26,7 +26,8 @@ namespace edk
 {
 
 // One whole check. `report` shows a closing box when nothing was started. True: an installer
-// was started (ENDE_OHNE_ABFRAGE is set) and the caller must end the program.
+// was started (the main window then ends without its closing questions) and the caller must end the
+// program.
 //
 // Every file of a check goes into a folder made new for the run inside the temp path (mode
 // 0700, a unique name), so that no other user can place or swap a file between the download,

@@ -37,7 +37,7 @@ TEST_F(FileHelpers, FilesInTheTempFolderAreTheOwnersOnly)
     const QString daten = dir.file("daten") + "/";
     QDir().mkpath(temp);
     QDir().mkpath(daten);
-    testsupport::context().TEMPPFAD = temp;
+    testsupport::context().setTempFolder(temp);
     // a file that was there with a wider mode and is written anew
     const QString alt = temp + "Prot_Alt.TXT";
     {

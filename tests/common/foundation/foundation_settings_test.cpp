@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
 
@@ -250,11 +251,11 @@ TEST_F(SettingsTest, StartValues)
 {
     testsupport::context().RECHTESTRING = "N123";
     testsupport::context().BENUTZERNAME = "MEIER";
-    testsupport::context().ENDE_OHNE_ABFRAGE = false;
+    testsupport::context().mainWindow().askClosingQuestions();
     testsupport::context().setStartValues();
     EXPECT_EQ(testsupport::context().RECHTESTRING, "J ");
     EXPECT_TRUE(testsupport::context().BENUTZERNAME.isEmpty());
-    EXPECT_TRUE(testsupport::context().ENDE_OHNE_ABFRAGE);
+    EXPECT_TRUE(testsupport::context().mainWindow().endsWithoutQuestions());
     EXPECT_TRUE(testsupport::context().RESSOURCEN_HINWEIS);
     EXPECT_EQ(testsupport::context().PROGRAMMTITEL, "Zivavevedezariz OZ21 Udev 1+2");
     EXPECT_EQ(testsupport::context().VERSIONSDATUM, "23/11/20");

@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
 #include "common/foundation/update/Funktionen_WinHTTP.h"
 #include "platform/http/local_https_server.h"
@@ -90,9 +91,9 @@ class UpdateTest : public ::testing::Test
     {
         registry::setLocations(dir.file("user.ini"), dir.file("machine.ini"));
         testsupport::context().VERSIONSDATUM = "23/11/20";
-        testsupport::context().ENDE_OHNE_ABFRAGE = false;
-        testsupport::context().TEMPPFAD = dir.path() + "/temp/";
-        QDir().mkpath(testsupport::context().TEMPPFAD);
+        testsupport::context().mainWindow().askClosingQuestions();
+        testsupport::context().setTempFolder(dir.path() + "/temp/");
+        QDir().mkpath(testsupport::context().tempFolder());
         for (const auto& [name, value] :
              {std::pair{"URLKarno", "https://www.update.test/torvex/"},
               std::pair{"DateiVersion", "Version21.txt"}, std::pair{"DateiEXE", "Setup21.exe"},
@@ -179,8 +180,8 @@ TEST_F(UpdateTest, NothingNewerReportsCurrentVersion)
                                                  "Dieser Prüf-Vorgang kann im Dialog"));
         EXPECT_TRUE(started.isEmpty());
         // Nothing of the run stays in the temp path.
-        EXPECT_TRUE(QDir(testsupport::context().TEMPPFAD).isEmpty())
-            << QDir(testsupport::context().TEMPPFAD).entryList().join(",").toStdString();
+        EXPECT_TRUE(QDir(testsupport::context().tempFolder()).isEmpty())
+            << QDir(testsupport::context().tempFolder()).entryList().join(",").toStdString();
     }
     EXPECT_EQ(stored("UpdateDatum"), DTOC(heute()));
 }
@@ -215,7 +216,7 @@ TEST_F(UpdateTest, OffersAndStartsTheNewerInstaller)
     for (const Case& c : cases) {
         ui->boxes.clear();
         started.clear();
-        testsupport::context().ENDE_OHNE_ABFRAGE = false;
+        testsupport::context().mainWindow().askClosingQuestions();
         versionFile(c.body);
         ui->replies.push_back(ui::Reply::Yes);
         EXPECT_TRUE(INTERNETUPDATE(testsupport::context(), nullptr, false))
@@ -237,12 +238,12 @@ TEST_F(UpdateTest, OffersAndStartsTheNewerInstaller)
         const QFileInfo installer(started[0]);
         EXPECT_EQ(installer.fileName(), c.file) << c.name;
         EXPECT_EQ(installer.absolutePath() + "/",
-                  QDir(testsupport::context().TEMPPFAD).absolutePath() + "/" +
+                  QDir(testsupport::context().tempFolder()).absolutePath() + "/" +
                       QDir(installer.absolutePath()).dirName() + "/");
         EXPECT_TRUE(QDir(installer.absolutePath()).dirName().startsWith("edk-update-"));
         EXPECT_EQ(modeOf(installer.absolutePath()), 0700) << c.name;
         EXPECT_EQ(startedContent, c.content) << c.name;
-        EXPECT_TRUE(testsupport::context().ENDE_OHNE_ABFRAGE);
+        EXPECT_TRUE(testsupport::context().mainWindow().endsWithoutQuestions());
     }
 }
 
@@ -256,7 +257,7 @@ TEST_F(UpdateTest, DeclinedOrUnstartableInstallerIsReported)
     ASSERT_EQ(ui->boxes.size(), 2u);
     EXPECT_TRUE(ui->boxes[1].text.startsWith(
         "Das Programm-Setup vom 01.12.2023 wurde nicht ausgeführt.\r\n\r\nDieser Prüf-Vorgang"));
-    EXPECT_FALSE(QFile::exists(testsupport::context().TEMPPFAD + "Setup21.exe"));
+    EXPECT_FALSE(QFile::exists(testsupport::context().tempFolder() + "Setup21.exe"));
     EXPECT_TRUE(started.isEmpty());
 
     ui->boxes.clear();
@@ -266,7 +267,7 @@ TEST_F(UpdateTest, DeclinedOrUnstartableInstallerIsReported)
     EXPECT_TRUE(ui->shown("Internet-Update", "Das Programm-Setup konnte nicht gestartet werden !"));
     EXPECT_TRUE(
         ui->boxes.back().text.startsWith("Es liegt ein neues Programm-Update vom 15.02.2024"));
-    EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE);
+    EXPECT_FALSE(testsupport::context().mainWindow().endsWithoutQuestions());
 }
 
 TEST_F(UpdateTest, InstallerIsStartedOnlyWithAMatchingChecksum)
@@ -290,13 +291,13 @@ TEST_F(UpdateTest, InstallerIsStartedOnlyWithAMatchingChecksum)
         ui->replies.push_back(ui::Reply::Yes);
         EXPECT_FALSE(INTERNETUPDATE(testsupport::context(), nullptr, true)) << c.name;
         EXPECT_TRUE(started.isEmpty()) << c.name;
-        EXPECT_FALSE(QFile::exists(testsupport::context().TEMPPFAD + "Setup21.exe")) << c.name;
+        EXPECT_FALSE(QFile::exists(testsupport::context().tempFolder() + "Setup21.exe")) << c.name;
         ASSERT_GE(ui->boxes.size(), 3u);
         EXPECT_EQ(ui->boxes[1].kind, ui::Kind::Error);
         EXPECT_TRUE(ui->boxes[1].text.startsWith(c.says)) << ui->boxes[1].text.toStdString();
         EXPECT_TRUE(
             ui->boxes[1].text.endsWith("Die Datei wurde gelöscht und wird nicht gestartet."));
-        EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE);
+        EXPECT_FALSE(testsupport::context().mainWindow().endsWithoutQuestions());
     }
 }
 
@@ -333,7 +334,7 @@ TEST_F(UpdateTest, InstallerIsStartedOnlyWithASignatureOfTheProgramsKey)
         ASSERT_EQ(started.size(), 1) << c.name;
         EXPECT_TRUE(QFileInfo(started[0]).isDir()) << c.name;
         EXPECT_EQ(readFile(started[0] + "Setup21.exe"), kSetup) << c.name;
-        EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE) << c.name;
+        EXPECT_FALSE(testsupport::context().mainWindow().endsWithoutQuestions()) << c.name;
     }
     // Without the program's key nothing is ever started.
     server->put("torvex/setup21.exe.sig", signierer.signiere(kSetup));
@@ -385,7 +386,7 @@ TEST_F(UpdateTest, MissingVersionFileOnTheServer)
     EXPECT_TRUE(
         log[1].startsWith("ResponseHeader|Die herunter zu ladene Datei\r\nVersion99.txt\r\n"));
     EXPECT_TRUE(log[2].startsWith("Internet-Update|\r\nDieser Prüf-Vorgang"));
-    EXPECT_FALSE(QFile::exists(testsupport::context().TEMPPFAD + "Version99.txt"));
+    EXPECT_FALSE(QFile::exists(testsupport::context().tempFolder() + "Version99.txt"));
 }
 
 TEST_F(UpdateTest, DownloadsRedirectsChunksShortBodiesTimeOutsAndUntrustedServers)
@@ -418,29 +419,31 @@ TEST_F(UpdateTest, DownloadsRedirectsChunksShortBodiesTimeOutsAndUntrustedServer
     };
     for (const Case& c : cases) {
         ui->boxes.clear();
-        QFile::remove(testsupport::context().TEMPPFAD + "Setup21.exe");
+        QFile::remove(testsupport::context().tempFolder() + "Setup21.exe");
         set("TimeOut", c.timeOut);
         trustServer(c.trusted);
         EXPECT_EQ(DOWNLOAD_DATEI(testsupport::context(), nullptr, "WWW.UPDATE.TEST", c.path, {}, {},
-                                 testsupport::context().TEMPPFAD, "Setup21.exe"),
+                                 testsupport::context().tempFolder(), "Setup21.exe"),
                   c.ok)
             << c.name;
         QStringList shown;
         for (const auto& b : ui->boxes)
             shown << b.caption;
         EXPECT_EQ(shown, c.captions) << c.name;
-        EXPECT_EQ(QFile::exists(testsupport::context().TEMPPFAD + "Setup21.exe"), c.ok) << c.name;
+        EXPECT_EQ(QFile::exists(testsupport::context().tempFolder() + "Setup21.exe"), c.ok)
+            << c.name;
         if (c.ok) {
-            EXPECT_EQ(readFile(testsupport::context().TEMPPFAD + "Setup21.exe"), kSetup) << c.name;
+            EXPECT_EQ(readFile(testsupport::context().tempFolder() + "Setup21.exe"), kSetup)
+                << c.name;
         }
-        EXPECT_FALSE(QFile::exists(testsupport::context().TEMPPFAD + "Response.txt"));
+        EXPECT_FALSE(QFile::exists(testsupport::context().tempFolder() + "Response.txt"));
     }
     ui->boxes.clear();
     set("TimeOut", "5");
     trustServer(true);
     EXPECT_FALSE(DOWNLOAD_DATEI(testsupport::context(), nullptr, "www.update.test",
                                 "/short/torvex/setup21.exe", {}, {},
-                                testsupport::context().TEMPPFAD, "Setup21.exe"));
+                                testsupport::context().tempFolder(), "Setup21.exe"));
     EXPECT_TRUE(ui->boxes[0].text.startsWith(
         QString("Die Länge der Datei %1 entspricht nicht dem Datei-Header  %2!\r\nFerhlerhafter "
                 "Download!\r\n\r\nHTTP/1.1 200 OK\r\n")
@@ -466,14 +469,14 @@ TEST_F(UpdateTest, TheWaitBoxCancelEndsASlowDownload)
     });
     press.start(300);
     EXPECT_FALSE(DOWNLOAD_DATEI(testsupport::context(), nullptr, "www.update.test", "/slow", {}, {},
-                                testsupport::context().TEMPPFAD, "Version21.txt",
+                                testsupport::context().tempFolder(), "Version21.txt",
                                 kVersionFileMaxBytes));
     press.stop();
     EXPECT_GE(seen, 1);
     // Nothing stored and nothing asked: the user ended the wait himself.
     EXPECT_TRUE(ui->boxes.empty()) << captions().toStdString();
-    EXPECT_FALSE(QFile::exists(testsupport::context().TEMPPFAD + "Version21.txt"));
-    EXPECT_FALSE(QFile::exists(testsupport::context().TEMPPFAD + "Response.txt"));
+    EXPECT_FALSE(QFile::exists(testsupport::context().tempFolder() + "Version21.txt"));
+    EXPECT_FALSE(QFile::exists(testsupport::context().tempFolder() + "Response.txt"));
 }
 
 TEST_F(UpdateTest, ADownloadLargerThanAllowedIsReportedAndNotStored)
@@ -481,7 +484,7 @@ TEST_F(UpdateTest, ADownloadLargerThanAllowedIsReportedAndNotStored)
     for (const char* path : {"/torvex/setup21.exe", "/chunked/torvex/setup21.exe"}) {
         ui->boxes.clear();
         EXPECT_FALSE(DOWNLOAD_DATEI(testsupport::context(), nullptr, "www.update.test", path, {},
-                                    {}, testsupport::context().TEMPPFAD, "Setup21.exe",
+                                    {}, testsupport::context().tempFolder(), "Setup21.exe",
                                     kSetup.size() - 1))
             << path;
         ASSERT_FALSE(ui->boxes.empty()) << path;
@@ -490,11 +493,11 @@ TEST_F(UpdateTest, ADownloadLargerThanAllowedIsReportedAndNotStored)
                           "wurde nicht gespeichert.")
                       .arg(kSetup.size() - 1))
             << path;
-        EXPECT_FALSE(QFile::exists(testsupport::context().TEMPPFAD + "Setup21.exe")) << path;
+        EXPECT_FALSE(QFile::exists(testsupport::context().tempFolder() + "Setup21.exe")) << path;
     }
     // Exactly the allowed size passes.
     EXPECT_TRUE(DOWNLOAD_DATEI(testsupport::context(), nullptr, "www.update.test",
-                               "/torvex/setup21.exe", {}, {}, testsupport::context().TEMPPFAD,
+                               "/torvex/setup21.exe", {}, {}, testsupport::context().tempFolder(),
                                "Setup21.exe", kSetup.size()));
 }
 
@@ -505,15 +508,15 @@ TEST_F(UpdateTest, ADownloadNeverWritesThroughALink)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("keep");
     f.close();
-    ASSERT_TRUE(QFile::link(outside, testsupport::context().TEMPPFAD + "Setup21.exe"));
-    ASSERT_TRUE(QFile::link(outside, testsupport::context().TEMPPFAD + "Response.txt"));
+    ASSERT_TRUE(QFile::link(outside, testsupport::context().tempFolder() + "Setup21.exe"));
+    ASSERT_TRUE(QFile::link(outside, testsupport::context().tempFolder() + "Response.txt"));
     EXPECT_TRUE(DOWNLOAD_DATEI(testsupport::context(), nullptr, "www.update.test",
-                               "/torvex/setup21.exe", {}, {}, testsupport::context().TEMPPFAD,
+                               "/torvex/setup21.exe", {}, {}, testsupport::context().tempFolder(),
                                "Setup21.exe"));
     EXPECT_EQ(readFile(outside), "keep");
-    EXPECT_FALSE(QFileInfo(testsupport::context().TEMPPFAD + "Setup21.exe").isSymLink());
-    EXPECT_EQ(readFile(testsupport::context().TEMPPFAD + "Setup21.exe"), kSetup);
-    EXPECT_EQ(modeOf(testsupport::context().TEMPPFAD + "Setup21.exe"), 0600);
+    EXPECT_FALSE(QFileInfo(testsupport::context().tempFolder() + "Setup21.exe").isSymLink());
+    EXPECT_EQ(readFile(testsupport::context().tempFolder() + "Setup21.exe"), kSetup);
+    EXPECT_EQ(modeOf(testsupport::context().tempFolder() + "Setup21.exe"), 0600);
 }
 
 TEST(UpdateChecks, PageAndResponseTests)

@@ -19,7 +19,7 @@ TEST(HandedInContext, PathsDriverAndSettingsComeFromIt)
     edk::RunContext other;
     setDataPath(other, dir.path() + "/andere");
     other.STANDARDTREIBER = "DBFNTX";
-    other.TEMPPFAD = dir.path() + "/temp/";
+    other.setTempFolder(dir.path() + "/temp/");
     other.settings().InstallPath = dir.path() + "/setup";
     setBeruf(other, "3");
     setDataPath(testsupport::context(), dir.path() + "/installiert");

@@ -867,7 +867,7 @@ TEST_F(RealTables, TheStartRemovesWhatCutOffRunsLeftButNoHeldOrForeignFile)
     // ended, one of this one.
     const QString temp = env.dir.path() + "/temp/";
     QDir().mkpath(temp);
-    testsupport::context().TEMPPFAD = temp;
+    testsupport::context().setTempFolder(temp);
     const pid_t ended = fork();
     if (ended == 0)
         _exit(0);
@@ -1330,12 +1330,12 @@ TEST_F(RealTables, AWorkingIndexIsBuiltUnderAUniqueNameWhileOthersShareTheTable)
 {
     ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
     fill(dp + "PRUEFUNG.DBF", sampleCandidates());
-    testsupport::context().TEMPPFAD = env.dir.path() + "/temp/";
-    QDir().mkpath(testsupport::context().TEMPPFAD);
+    testsupport::context().setTempFolder(env.dir.path() + "/temp/");
+    QDir().mkpath(testsupport::context().tempFolder());
     const QString first = workingIndexFile(testsupport::context(), "LISTE"),
                   second = workingIndexFile(testsupport::context(), "LISTE");
     EXPECT_NE(first, second);
-    EXPECT_TRUE(first.startsWith(testsupport::context().TEMPPFAD) && first.endsWith(".CDX"))
+    EXPECT_TRUE(first.startsWith(testsupport::context().tempFolder()) && first.endsWith(".CDX"))
         << first.toStdString();
     std::unique_ptr<Db> other =
         testsupport::context().engine().open(dp + "PRUEFUNG.DBF", Share::Shared, true);
@@ -1347,5 +1347,5 @@ TEST_F(RealTables, AWorkingIndexIsBuiltUnderAUniqueNameWhileOthersShareTheTable)
     // shares the table.
     EXPECT_FALSE(mine->createIndex(first, "AVNR", {}));
     EXPECT_TRUE(mine->lastError().contains("wird von einem anderen Programm benutzt"));
-    testsupport::context().TEMPPFAD.clear();
+    testsupport::context().setTempFolder({});
 }

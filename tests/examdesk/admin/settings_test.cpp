@@ -3,8 +3,8 @@
 // (periods, digit counts, warning switch, password protection).
 #include "admin_fixture.h"
 #include "common/foundation/RunContext.h"
-#include "common/tables/Tabellen_Kontext.h"
 #include "common/foundation/print/PrintSettings.h"
+#include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/admin/Systemeinstellungen.h"
 #include "examdesk/admin/Window_PFAD.h"
 #include "examdesk/shell/Login_Benutzer.h"

@@ -1,6 +1,7 @@
 // Deleting candidates: the chain rule of the single deletion, the release of the predecessor's
 // locks, the list deletion that leaves repeat records alone, the task-table service, the flag of
 // changed data, and the index files after the pack (read by XBase::Index).
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/support/candidates_fixture.h"
 
@@ -60,7 +61,7 @@ TEST_F(CandidateDelete, OnlyTheLastRecordOfAChainGoesAndGivesThePredecessorItsPa
     EXPECT_EQ(recs[0].toObject()["ZU1"].toBool(), true);
     EXPECT_EQ(recs[0].toObject()["ZU2"].toBool(), false);
     EXPECT_EQ(groups.deleted, (QStringList{"Adler, Anna/1001 2023SO 2025SO"}));
-    EXPECT_TRUE(context().DATEN_GEAENDERT);
+    EXPECT_TRUE(context().mainWindow().dataSaved());
     expectIndexesMatch();
 }
 
@@ -107,7 +108,7 @@ TEST_F(CandidateDelete, SingleRecordQuestionAndExternalFileStaysOnDisk)
     EXPECT_EQ(ui->boxes.back().text, "Es gibt zu diesem Prüfling externe Dateien !\r\n\r\nMöchten "
                                      "Sie den Satz wirklich löschen ?");
     EXPECT_EQ(records().size(), 3);
-    EXPECT_FALSE(context().DATEN_GEAENDERT);
+    EXPECT_FALSE(context().mainWindow().dataSaved());
 }
 
 TEST_F(CandidateDelete, AStaleRecordNumberDeletesNothing)

@@ -1,6 +1,7 @@
 // Examiners and examiner sets: the set-list rules, the checks of a save (whole keys, every key
 // after a group change), writes under the lock, the set list with pick and deletions, and the
 // set-key field that opens the list.
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/support/candidates_fixture.h"
 
@@ -103,7 +104,7 @@ TEST_F(Examiners, EmptyTableIsReindexedAndShowsThePlaceholder)
     ui->replies = {Reply::Yes};
     w.control<QPushButton>("PSHDEL")->click();
     EXPECT_EQ(records("PRUEFER").size(), 0);
-    EXPECT_FALSE(context().DATEN_GEAENDERT);
+    EXPECT_FALSE(context().mainWindow().dataSaved());
 }
 
 TEST_F(Examiners, NewExaminerWithKeyAndSavesThatKeepTheList)
@@ -115,7 +116,7 @@ TEST_F(Examiners, NewExaminerWithKeyAndSavesThatKeepTheList)
     w.control<QLineEdit>("SLE2")->setText("1");
     w.control<QLineEdit>("SLE3")->setText("Z9");
     w.PSHSAVE();
-    EXPECT_TRUE(context().DATEN_GEAENDERT);
+    EXPECT_TRUE(context().mainWindow().dataSaved());
     QJsonArray recs = records("PRUEFER");
     ASSERT_EQ(recs.size(), 1);
     EXPECT_EQ(val(recs, 0, "PRNAME"), "Ernst, Eva");
@@ -196,7 +197,7 @@ TEST_F(Examiners, SetListShowsMembersPicksAndDeletes)
     QJsonArray recs = records("PRUEFER");
     EXPECT_EQ(val(recs, 1, "SET"), "");
     EXPECT_EQ(val(recs, 0, "SET"), "A1|B7");
-    EXPECT_TRUE(context().DATEN_GEAENDERT);
+    EXPECT_TRUE(context().mainWindow().dataSaved());
 
     del.listClick(1);
     ui->replies = {Reply::Yes};

@@ -1,5 +1,6 @@
 // The repeat-examination record: the new record per mode, person number and time index, the
 // prognosis text, the set-up's refusals and presets, and the record written by the window.
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/support/candidates_fixture.h"
 
@@ -246,7 +247,7 @@ TEST_F(RepeatWindow, Teil1RepeatIsCreatedAndThePreviousRecordClosed)
     w.control<QLineEdit>("SLE4")->setText("2");
     w.PSHOK();
     EXPECT_EQ(w.result(), 1);
-    EXPECT_TRUE(context().DATEN_GEAENDERT);
+    EXPECT_TRUE(context().mainWindow().dataSaved());
     const QJsonArray recs = records();
     ASSERT_EQ(recs.size(), 6);
     const QJsonObject prev = recs[0].toObject(), neu = recs[5].toObject();
@@ -302,7 +303,7 @@ TEST_F(RepeatWindow, FailedFlushKeepsThePreviousAttemptOpenAndTheDialog)
         ui->shown("Hinweis", "Der Datensatz für die Wiederholungsprüfung wurde angelegt."));
     EXPECT_TRUE(ui->shown("Fehler", "Der Datensatz für die Wiederholungsprüfung konnte NICHT "
                                     "angelegt werden."));
-    EXPECT_FALSE(context().DATEN_GEAENDERT);
+    EXPECT_FALSE(context().mainWindow().dataSaved());
     // no new record; the previous attempt, the only open one, stays open
     const QJsonArray recs = records();
     ASSERT_EQ(recs.size(), 5);

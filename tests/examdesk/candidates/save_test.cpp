@@ -1,6 +1,7 @@
 // Saving a candidate: which check wins with its text, what a new record gets, the mended faults
 // (birth date of the default day, padded exam numbers, declined locks, renumbered records) and
 // the task-table upkeep; PRUEFUNG and its index files are read back by dbfread and XBase::Index.
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/support/candidates_fixture.h"
 
@@ -325,7 +326,7 @@ TEST_F(CandidateSave, WindowWarnsOnAClickWithUnsavedEditsAndSavesWithTheFlag)
     EXPECT_EQ(ort->text(), "Neustadt");
     ASSERT_TRUE(w.control<QPushButton>("PSHSAVE")->isEnabled());
     w.control<QPushButton>("PSHSAVE")->click();
-    EXPECT_TRUE(context().DATEN_GEAENDERT);
+    EXPECT_TRUE(context().mainWindow().dataSaved());
     EXPECT_EQ(val(records(), int(shown) - 1, "ORT"), "Neustadt");
 }
 

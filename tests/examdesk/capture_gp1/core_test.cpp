@@ -1,6 +1,7 @@
 // The Teil-1 capture window's model on a real data path: search and load, the save with its
 // packed fields read back by dbfread, repeaters' pass flag, examiner adoption, the unsaved-input
 // rules and the period choice.
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/support/capture_gp1_fixture.h"
 
@@ -149,13 +150,13 @@ TEST_F(CoreTest, SaveWritesThePackedFieldsAndReloads)
     ASSERT_EQ(w->SATZNUMMER(), 1);
     EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
     typeAll("90");
-    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(w->eingabe().pending());
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
     EXPECT_EQ(w->z().text("TXT7"), "27");
     ASSERT_TRUE(w->PSHSAVE());
     EXPECT_EQ(calls.last(), "Speichern|Geänderte Daten wurden gespeichert !");
-    EXPECT_FALSE(context().EINGABE_GEAENDERT);
-    EXPECT_TRUE(context().DATEN_GEAENDERT);
+    EXPECT_FALSE(w->eingabe().pending());
+    EXPECT_TRUE(context().mainWindow().dataSaved());
     EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString(); // all examiners known
 
     const QJsonObject r = record(1);
@@ -234,7 +235,7 @@ TEST_F(CoreTest, RepeatersPassFlagUsesTheStoredTeil2)
     for (const Case& c : cases) {
         byNumber(c.pnr);
         typeAll(c.points);
-        context().EINGABE_GEAENDERT = true;
+        w->eingabe().mark();
         ASSERT_TRUE(w->PSHSAVE()) << c.pnr;
         EXPECT_EQ(record(QString(c.pnr).toInt())["OK"].toString(), c.ok) << c.pnr;
         w->PSHCLEAR();
@@ -294,9 +295,9 @@ TEST_F(CoreTest, LockHeldElsewhereKeepsTheInput)
     ui->replies = {ui::Reply::No}; // give up after ten tries
     EXPECT_FALSE(w->PSHSAVE());
     EXPECT_TRUE(ui->shown("Satz-Verriegelung"));
-    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(w->eingabe().pending());
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
-    EXPECT_FALSE(context().DATEN_GEAENDERT); // nothing was saved
+    EXPECT_FALSE(context().mainWindow().dataSaved()); // nothing was saved
     EXPECT_EQ(w->seite(1).z().text("SLE1"), "80");
     EXPECT_EQ(record(1)["G1"].toString().trimmed(), "");
     other->unlockAll();
@@ -333,7 +334,7 @@ TEST_F(CoreTest, ASaveElsewhereSinceTheLoadIsNotOverwritten)
     // nothing of B's stale state was written; B keeps its input and its save button
     EXPECT_EQ(record(1), savedByA);
     EXPECT_EQ(b.seite(2).z().text("SLE1"), "50");
-    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(b.eingabe().pending());
     EXPECT_TRUE(b.z().aktiv("PSHSAVE"));
     // reloaded (the input dropped), B's next save keeps A's group 1
     ui->replies = {ui::Reply::No};
@@ -363,17 +364,17 @@ TEST_F(CoreTest, UnsavedInputRules)
     typeAll("70");
     // "Rechne" keeps the flag as it was: the next "Ende" still warns
     w->PSHRECHNE();
-    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(w->eingabe().pending());
     EXPECT_EQ(ui->tones.back(), std::make_pair(1000, 50));
     EXPECT_FALSE(w->PSHCANCEL());
     EXPECT_TRUE(ui->shown("Hinweis", "Es wurden Änderungen in den Eingabefeldern durchgeführt !"));
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
     // the input stays unsaved: a second "Ende" asks again and keeps it
-    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(w->eingabe().pending());
     ui->boxes.clear();
     EXPECT_FALSE(w->PSHCANCEL());
     EXPECT_TRUE(ui->shown("Hinweis", "Möchten Sie die Eingaben verwerfen"));
-    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(w->eingabe().pending());
 
     // Enter on another number with unsaved input, answered Yes: stored without loading the old
     // candidate again, then the typed candidate is loaded
@@ -389,7 +390,7 @@ TEST_F(CoreTest, UnsavedInputRules)
     typeAll("50");
     ui->replies.clear();
     w->UPDATESET({});
-    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(w->eingabe().pending());
     EXPECT_TRUE(ui->shown("Hinweis", "keine Prüfer mit dieser SET-Kennung gefunden !"));
     EXPECT_EQ(w->z().text("CBEX1"), "");
 
@@ -403,7 +404,7 @@ TEST_F(CoreTest, UnsavedInputRules)
     ui->replies = {ui::Reply::No};
     w->PSHCLEAR();
     EXPECT_EQ(w->SATZNUMMER(), 0);
-    EXPECT_FALSE(context().EINGABE_GEAENDERT);
+    EXPECT_FALSE(w->eingabe().pending());
     EXPECT_EQ(w->seite(1).z().text("SLE1"), "");
     EXPECT_FALSE(w->seite(1).z().aktiv("SLE1"));
     EXPECT_FALSE(w->z().aktiv("CBEX1"));
@@ -421,14 +422,14 @@ TEST_F(CoreTest, RefusedLoadsLeaveNoCandidate)
     open();
     byNumber("3");
     typeAll("40");
-    context().EINGABE_GEAENDERT = false;
+    w->eingabe().clear();
     byNumber("1");
     EXPECT_TRUE(ui->shown("Fehler", "Der Ausbildungsberuf des Prüflings passt nicht zum gewählten "
                                     "Fachbereich !"));
     EXPECT_EQ(w->SATZNUMMER(), 0);
     EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
     // the pages still show candidate 3: no save may write them into record 1
-    context().EINGABE_GEAENDERT = true;
+    w->eingabe().mark();
     EXPECT_FALSE(w->PSHSAVE());
     EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
     EXPECT_EQ(record(1)["G1"].toString().trimmed(), "");
@@ -441,7 +442,7 @@ TEST_F(CoreTest, RefusedLoadsLeaveNoCandidate)
     typeAll("40");
     EXPECT_FALSE(w->PSHSAVE());
     EXPECT_TRUE(ui->shown("Prüfungsabschluss", "Die Prüfung ist abgeschlossen !"));
-    EXPECT_FALSE(context().EINGABE_GEAENDERT);
+    EXPECT_FALSE(w->eingabe().pending());
     EXPECT_EQ(w->seite(1).z().text("SLE1"), "");
     EXPECT_EQ(record(2)["G1"].toString().trimmed(), "");
 }
@@ -516,7 +517,7 @@ TEST_F(CoreTest, SaveNeedsTheCaptureRight)
     context().RECHTESTRING = QStringLiteral("NNNN");
     EXPECT_FALSE(w->PSHSAVE());
     EXPECT_FALSE(ui->boxes.empty());
-    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(w->eingabe().pending());
     EXPECT_EQ(record(1)["G1"].toString().trimmed(), "");
     context().RECHTESTRING = QStringLiteral("NJ");
     EXPECT_TRUE(w->PSHSAVE());
@@ -564,7 +565,7 @@ TEST_F(CoreTest, ExaminerChecksAndSaveButton)
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
     w->EDITCHANGE("CBEX2", "");
     EXPECT_TRUE(w->z().aktiv("PSHSAVE")); // a box emptied with input pending leaves it
-    context().EINGABE_GEAENDERT = false;
+    w->eingabe().clear();
     w->PRUEFCHANGE();
     EXPECT_FALSE(w->z().aktiv("PSHSAVE"));
     // an examiner set fills the boxes by group, a later member of a group wins
@@ -577,7 +578,7 @@ TEST_F(CoreTest, ExaminerChecksAndSaveButton)
     EXPECT_EQ(w->z().text("CBEX1"), "L2");
     EXPECT_EQ(w->z().text("CBEX2"), "");
     EXPECT_EQ(w->z().text("CBEX3"), "G1");
-    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(w->eingabe().pending());
 }
 
 TEST_F(CoreTest, StoredEndValueAndSearchFieldTyping)
@@ -601,7 +602,7 @@ TEST_F(CoreTest, StoredEndValueAndSearchFieldTyping)
                   "Wert !"))
         << ui->log().join("\n").toStdString();
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
-    EXPECT_FALSE(context().EINGABE_GEAENDERT);
+    EXPECT_FALSE(w->eingabe().pending());
     ui->boxes.clear();
     byNumber("2"); // agrees: no notice, nothing to save; no question before it either
     EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString();
@@ -638,7 +639,7 @@ TEST_F(CoreTest, AdoptionGivenUpLeavesNoBlankExaminer)
     candidates({candidate("1", "Abel")});
     open();
     byNumber("1");
-    context().EINGABE_GEAENDERT = true;
+    w->eingabe().mark();
     std::unique_ptr<tables::Db> other =
         context().engine().open(dp + "PRUEFER.DBF", tables::Share::Shared);
     ASSERT_TRUE(other && other->lockFile());
@@ -660,8 +661,8 @@ TEST_F(CoreTest, TableThatDoesNotOpenKeepsTheInput)
     ASSERT_FALSE(ui->boxes.empty());
     EXPECT_TRUE(ui->boxes.back().text.endsWith("ist nicht vorhanden !"))
         << ui->log().join("\n").toStdString();
-    EXPECT_TRUE(context().EINGABE_GEAENDERT);
-    EXPECT_FALSE(context().DATEN_GEAENDERT);
+    EXPECT_TRUE(w->eingabe().pending());
+    EXPECT_FALSE(context().mainWindow().dataSaved());
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
     EXPECT_EQ(w->seite(1).z().text("SLE1"), "80");
     ASSERT_TRUE(QFile::rename(dp + "PRUEFUNG.OFF", dp + "PRUEFUNG.DBF"));
@@ -691,8 +692,8 @@ TEST_F(CoreTest, FailedFlushIsNotReportedAsSavedAndKeepsTheInput)
     EXPECT_FALSE(calls.contains("Speichern|Geänderte Daten wurden gespeichert !"));
     EXPECT_TRUE(ui->shown("Fehler beim Speichern",
                           "Die geänderten Daten konnten NICHT gespeichert werden !"));
-    EXPECT_TRUE(context().EINGABE_GEAENDERT);
-    EXPECT_FALSE(context().DATEN_GEAENDERT);
+    EXPECT_TRUE(w->eingabe().pending());
+    EXPECT_FALSE(context().mainWindow().dataSaved());
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
     EXPECT_EQ(w->seite(1).z().text("SLE1"), "80");
     // the record keeps what it held: the values written before the failed flush were taken back
@@ -751,7 +752,7 @@ TEST_F(CoreTest, PointsOver100FromATaskTableNeverReachTheRecord)
     EXPECT_TRUE(ui->shown("Fehler", "Sie haben mehr als 100 Punkte vergeben"))
         << ui->log().join("\n").toStdString();
     EXPECT_EQ(s.z().fokus(), "SLE1");
-    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(w->eingabe().pending());
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
     EXPECT_TRUE(record(1)["G2"].toString().trimmed().isEmpty());
 
@@ -783,7 +784,7 @@ TEST_F(CoreTest, ARowWithAMissingExaminerValueIsSavedOnlyWhenConfirmed)
             << ui->log().join("\n").toStdString();
         EXPECT_TRUE(ui->shown("Unvollständige Punkte", "Fehlende Punkte zählen als 0 Punkte."));
         EXPECT_EQ(record(1)["G2"].toString().left(18).trimmed().isEmpty(), !c.gespeichert);
-        EXPECT_EQ(context().EINGABE_GEAENDERT, !c.gespeichert);
+        EXPECT_EQ(w->eingabe().pending(), !c.gespeichert);
     }
     EXPECT_EQ(record(1)["G2"].toString().left(18), " 80 80 80 80 80   ");
 }

@@ -40,6 +40,8 @@ struct Owner : SeitenBesitzer {
     void PRUEFCHANGE() override { ++pruefchange; }
     void SETTABIMAGE(int page, int image) override { images[page] = image; }
     shell::Merkwerte& merkwerte() override { return testsupport::merkwerte(); }
+    UnsavedInput input;
+    UnsavedInput& eingabe() override { return input; }
 };
 
 struct Rec : Satz {
@@ -100,7 +102,7 @@ class PageTest : public ::testing::Test
         Rec r;
         r.f[QStringLiteral("G1")] = g1;
         page->UPDATE(r);
-        context().EINGABE_GEAENDERT = false;
+        owner.input.clear();
     }
     void type(int n, const QString& t)
     {
@@ -176,7 +178,7 @@ TEST_F(PageTest, ComputesTheGroupWithATalkPhase)
     EXPECT_EQ(cell(301), "110,00");
     EXPECT_EQ(cell(312), "215,45");
     EXPECT_EQ(page->LESEGEWSUMMEN(), "  72,73  71,82  70,91");
-    EXPECT_FALSE(context().EINGABE_GEAENDERT);
+    EXPECT_FALSE(owner.input.pending());
 
     // no talk phase: divisor 1, "Summe bereinigt" equals row S; zero cells follow DisplayNull
     for (bool on : {false, true}) {
@@ -282,7 +284,7 @@ TEST_F(PageTest, TalkPhaseBoxes)
     EXPECT_EQ(page->GRUPPE()[5][0], "10");
     EXPECT_TRUE(page->eingaben().gefuehrt1);
     EXPECT_EQ(page->z().pinsel("SLE17"), Pinsel::Eingabe);
-    EXPECT_FALSE(context().EINGABE_GEAENDERT); // a click alone marks nothing
+    EXPECT_FALSE(owner.input.pending()); // a click alone marks nothing
     type(16, "50");
     page->BUTTONCLICK(2, true);
     type(19, "40");
@@ -326,7 +328,7 @@ TEST_F(PageTest, TaskTableValuesClearAndFocus)
     page->SLEUPDATE("SLE4", {"85", "90", "78", ""});
     EXPECT_EQ(field(4) + field(5) + field(6), "859078");
     EXPECT_EQ(page->eingaben().punkte[5], "78");
-    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(owner.input.pending());
     // A value over 100 is refused as a typed one: the box, and the row keeps what it held.
     EXPECT_FALSE(page->SLEUPDATE("SLE1", {"0", "101", "0"}));
     EXPECT_EQ(field(1) + field(2) + field(3), "");

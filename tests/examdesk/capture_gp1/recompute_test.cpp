@@ -147,7 +147,7 @@ TEST_F(RecomputeTest, SavedRecordsAgreeWithExactDecimalRecomputation)
         w.PSHCLEAR();
         w.PSHSUCH();
         ASSERT_EQ(w.SATZNUMMER(), next + 1);
-        context().EINGABE_GEAENDERT = true;
+        w.eingabe().mark();
         ASSERT_TRUE(w.PSHSAVE(false)) << next;
     }
 

@@ -43,6 +43,8 @@ struct Owner : BereichsBesitzer {
     void PSHSAVE() override { ++saves; }
     QString NOTEN() const override { return noten; }
     shell::Merkwerte& merkwerte() override { return testsupport::merkwerte(); }
+    UnsavedInput input;
+    UnsavedInput& eingabe() override { return input; }
 };
 
 struct Rec : Satz {

@@ -133,15 +133,15 @@ TEST_F(Gp2LoadTest, TestCandidateIsNeverStored)
     ASSERT_TRUE(w->z().aktiv("PSHTEST"));
 
     // Unsaved input: the notice asks to save first; no test candidate is made.
-    context().EINGABE_GEAENDERT = true;
+    w->eingabe().mark();
     ui->replies = {ui::Reply::Yes};
     w->PSHTEST();
     EXPECT_TRUE(ui->shown("Hinweis", "Es wurden Daten geändert. Bitte speichern."));
     EXPECT_FALSE(w->testkandidat());
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
-    EXPECT_TRUE(context().EINGABE_GEAENDERT); // the input stays unsaved until saved or dropped
+    EXPECT_TRUE(w->eingabe().pending()); // the input stays unsaved until saved or dropped
 
-    context().EINGABE_GEAENDERT = false; // dropped
+    w->eingabe().clear(); // dropped
     w->laden(1);
     const QJsonObject before = record(1);
     ui->replies = {ui::Reply::Yes};
@@ -192,7 +192,7 @@ TEST_F(Gp2LoadTest, LoadNotices)
     w->laden(3);
     // The stored weights (12) are not the pages' weights: save offered, input marked unsaved.
     EXPECT_TRUE(ui->shown("Achtung !", "Die Werte der Wichtungen der TABs stimmen nicht"));
-    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(w->eingabe().pending());
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
     const bool lok3 = w->panel().lok;
     w->laden(4); // asks the unsaved-input question first (answered No)
@@ -271,13 +271,13 @@ TEST_F(Gp2LoadTest, CommandsAreEnabledAsTheWindowMovesOn)
         {"reload dropping the input",
          [&] {
              ui->replies = {ui::Reply::No, ui::Reply::No};
-             context().EINGABE_GEAENDERT = false;
+             w->eingabe().clear();
              w->laden(1);
          },
          "1111111"},
         {"test candidate",
          [&] {
-             context().EINGABE_GEAENDERT = false;
+             w->eingabe().clear();
              ui->replies = {ui::Reply::Yes};
              w->PSHTEST();
          },
@@ -315,7 +315,7 @@ TEST_F(Gp2LoadTest, DifferingPassFlagIsRecomputedAndSavedOnYes)
     EXPECT_EQ(r["OK"].toString(), lok ? "T" : "F");
     EXPECT_EQ(r["PP_G"].toString().trimmed(), w->z().text("TXT7"));
     EXPECT_EQ(w->SATZNUMMER(), target);
-    EXPECT_FALSE(context().EINGABE_GEAENDERT);
+    EXPECT_FALSE(w->eingabe().pending());
 }
 
 TEST_F(Gp2LoadTest, MissingWeightingTableRefusesTheLoad)
@@ -327,7 +327,7 @@ TEST_F(Gp2LoadTest, MissingWeightingTableRefusesTheLoad)
     EXPECT_FALSE(ui->boxes.empty()); // the check told why
     EXPECT_EQ(w->SATZNUMMER(), 0);
     EXPECT_TRUE(w->z().text("SLE2").isEmpty());
-    context().EINGABE_GEAENDERT = true;
+    w->eingabe().mark();
     EXPECT_FALSE(w->PSHSAVE(true));
 }
 

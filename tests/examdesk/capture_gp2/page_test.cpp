@@ -45,7 +45,7 @@ class Gp2AreaTest : public ::testing::Test
         Rec r;
         r.f[QStringLiteral("G%1_G").arg(area)] = stored;
         page->UPDATE(r);
-        context().EINGABE_GEAENDERT = false;
+        owner.input.clear();
     }
     void type(int n, const QString& t)
     {
@@ -254,13 +254,13 @@ TEST_F(Gp2AreaTest, WisoBoxAsksClearsRecomputesAndSaves)
     EXPECT_TRUE(page->z().sichtbar("CHK2"));
     load(4, bereichssatz({"50", "50", "50"}, false));
     type(1, "60");
-    ASSERT_TRUE(context().EINGABE_GEAENDERT);
+    ASSERT_TRUE(owner.input.pending());
 
     // No keeps the typed points as unsaved input and saves nothing
     ui->replies.push_back(ui::Reply::No);
     page->BUTTONCLICK(2, true);
     EXPECT_FALSE(page->z().haken("CHK2"));
-    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(owner.input.pending());
     EXPECT_EQ(owner.saves, 0);
     EXPECT_EQ(field(1), "60");
 
@@ -309,7 +309,7 @@ TEST_F(Gp2AreaTest, KeptAreaShowsItsStoredResultsAndStaysLocked)
     EXPECT_FALSE(page->z().aktiv("SLE1"));
 
     // nothing recomputes it from stale points: not a click, a field or the window
-    context().EINGABE_GEAENDERT = true;
+    owner.input.mark();
     page->BUTTONCLICK(1, true);
     page->RECHNENEU(true);
     page->SETMEP(true, "VO2021", 5);

@@ -144,7 +144,7 @@ TEST_F(Gp2ControlsTest, ExaminerSetIsTakenOverIntoTheExaminerRows)
     EXPECT_EQ(examiner(1), "Lehrerin");
     EXPECT_EQ(examiner(2), "Meisterin");
     EXPECT_EQ(examiner(3), "Gesellin");
-    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(w->modell().eingabe().pending());
     EXPECT_TRUE(c("PSHSAVE")->isEnabled());
     EXPECT_TRUE(lists.isEmpty());
 
@@ -179,11 +179,11 @@ TEST_F(Gp2ControlsTest, RecomputationFollowsImmerRechnen)
     ASSERT_FALSE(always->isChecked());
     type(2, 1, "90");
     EXPECT_EQ(label("TXT15"), before) << "not recomputed while off";
-    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(w->modell().eingabe().pending());
     QTest::mouseClick(c("PSHRECHNE"), Qt::LeftButton);
     const QString computed = label("TXT15");
     EXPECT_NE(computed, before);
-    EXPECT_TRUE(context().EINGABE_GEAENDERT) << "computing keeps the input unsaved";
+    EXPECT_TRUE(w->modell().eingabe().pending()) << "computing keeps the input unsaved";
     type(2, 2, "90");
     EXPECT_EQ(label("TXT15"), computed) << "still off after Rechne";
 
@@ -201,7 +201,7 @@ TEST_F(Gp2ControlsTest, EscapeWithUnsavedPointsAsks)
     w->modell().laden(1);
     ASSERT_EQ(w->SATZNUMMER(), 1);
     type(2, 1, "90");
-    ASSERT_TRUE(context().EINGABE_GEAENDERT);
+    ASSERT_TRUE(w->modell().eingabe().pending());
     ui->boxes.clear();
     QTest::keyClick(w.get(), Qt::Key_Escape);
     EXPECT_TRUE(ui->shown("Hinweis", "Bitte speichern Sie erst die aktuellen Daten."))

@@ -18,9 +18,9 @@ class EscapeTest : public groupstest::GroupsTest
     {
         GroupsTest::SetUp();
         ordner = root.path() + QStringLiteral("/tausch/");
-        testsupport::context().TEMPPFAD = root.path() + QStringLiteral("/temp/");
+        testsupport::context().setTempFolder(root.path() + QStringLiteral("/temp/"));
         QDir().mkpath(ordner);
-        QDir().mkpath(testsupport::context().TEMPPFAD);
+        QDir().mkpath(testsupport::context().tempFolder());
         testsupport::context().settings().ImExportPath = ordner;
         ASSERT_TRUE(
             tables::DAT_CREATE(testsupport::context(), nullptr, dp + QStringLiteral("PRUEFUNG")));

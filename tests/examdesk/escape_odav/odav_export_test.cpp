@@ -282,8 +282,8 @@ TEST_F(EscapeOdav, UnreachableFolderSendsThisFileToTheTempPath)
                                                         "Temporär-Pfad gewechselt.")));
     // This file only: the run's exchange folder stays for later runs and the other windows.
     EXPECT_EQ(testsupport::context().settings().ImExportPath, blocker + QStringLiteral("/unter/"));
-    EXPECT_EQ(QFileInfo(e.datei).absolutePath() + "/", testsupport::context().TEMPPFAD);
-    EXPECT_TRUE(ui->shown("Fertig", testsupport::context().TEMPPFAD));
+    EXPECT_EQ(QFileInfo(e.datei).absolutePath() + "/", testsupport::context().tempFolder());
+    EXPECT_TRUE(ui->shown("Fertig", testsupport::context().tempFolder()));
     EXPECT_EQ(GETREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", QString(), "ImExportPath",
                                 false),
               "");

@@ -85,7 +85,7 @@ TEST_F(CsvTest, CompactTeil1InRecordOrderWithSafeTextFields)
                           QStringLiteral("Ausgabe-Vorgang beendet\r\nSie finden die Datei "
                                          "Ergebnis_2024SO_Teil1_20240502_101530_Torvex.CSV im "
                                          "Verzeichnis\r\n") +
-                              testsupport::context().TEMPPFAD))
+                              testsupport::context().tempFolder()))
         << log().toStdString();
     const QJsonArray rows = csvRows(file);
     ASSERT_EQ(rows.size(), 3);
@@ -204,9 +204,9 @@ TEST_F(CsvTest, FailedWriteLeavesNoFileAndClaimsNoSuccess)
     w.zwischen = [](int rec) {
         if (rec != 1)
             return;
-        const QStringList files = QDir(testsupport::context().TEMPPFAD).entryList(QDir::Files);
+        const QStringList files = QDir(testsupport::context().tempFolder()).entryList(QDir::Files);
         ASSERT_EQ(files.size(), 1);
-        const QString path = testsupport::context().TEMPPFAD + files[0];
+        const QString path = testsupport::context().tempFolder() + files[0];
         QFile::remove(path);
         ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path));
     };
@@ -217,11 +217,11 @@ TEST_F(CsvTest, FailedWriteLeavesNoFileAndClaimsNoSuccess)
     EXPECT_FALSE(ui->shown(QStringLiteral("Fertig")));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(
-        QDir(testsupport::context().TEMPPFAD).entryList(QDir::Files | QDir::System).isEmpty());
+        QDir(testsupport::context().tempFolder()).entryList(QDir::Files | QDir::System).isEmpty());
 
     // A temp folder that cannot take the file: the header fails, nothing is left either.
     ui->boxes.clear();
-    testsupport::context().TEMPPFAD = root.path() + QStringLiteral("/missing/");
+    testsupport::context().setTempFolder(root.path() + QStringLiteral("/missing/"));
     w.zwischen = {};
     w.PSHOK();
     EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
@@ -241,7 +241,7 @@ TEST_F(CsvTest, ClosingBoxNamesTheFullFolderOfTheFile)
     ASSERT_TRUE(QDir().mkpath(full));
     for (const QString& temp : {full, QStringLiteral("Temp/")}) {
         SCOPED_TRACE(temp.toStdString());
-        testsupport::context().TEMPPFAD = temp;
+        testsupport::context().setTempFolder(temp);
         ui->boxes.clear();
         const QString file = exportiere(false);
         EXPECT_TRUE(

@@ -123,9 +123,9 @@ class PrintingTest : public ::testing::Test
         testsupport::context().settings().SName = QStringLiteral("Liberation Sans");
         testsupport::context().STANDARDTREIBER = QStringLiteral("DBFCDX");
         testsupport::context().settings().WarnGrDat = false;
-        testsupport::context().TEMPPFAD = root.path() + QStringLiteral("/tmp/");
+        testsupport::context().setTempFolder(root.path() + QStringLiteral("/tmp/"));
         testsupport::context().PROGRAMMPFAD = root.path() + QStringLiteral("/prog/");
-        QDir().mkpath(testsupport::context().TEMPPFAD);
+        QDir().mkpath(testsupport::context().tempFolder());
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
         testsupport::context().runTables().BERUFSLISTE.clear();

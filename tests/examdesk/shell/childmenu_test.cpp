@@ -59,5 +59,5 @@ TEST_F(ShellTest, ActiveChildLendsItsMenusAndToolBar)
 
     area.setActiveSubWindow(subBrowser);
     EXPECT_TRUE(inMenuBar(*shell, browser->menu_));
-    env->endFlag = true;
+    shell->endWithoutQuestions();
 }

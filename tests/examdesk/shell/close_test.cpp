@@ -64,9 +64,10 @@ TEST_F(ShellTest, ClosingQuestionsDependOnSavedChangesAndDataPaths)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ui->boxes.clear();
-        env->changedFlag = c.changed;
         env->install = c.otherDataPath ? dir(QStringLiteral("DATEN_inst")) : env->data;
         makeShell();
+        if (c.changed)
+            shell->noteDataSaved();
         int backups = 0;
         shell->setHandler(28767, [&backups] { ++backups; });
         shell->show();
@@ -78,9 +79,8 @@ TEST_F(ShellTest, ClosingQuestionsDependOnSavedChangesAndDataPaths)
         for (const auto& b : ui->boxes)
             EXPECT_EQ(b.caption, QStringLiteral("Programm-Ende"));
         EXPECT_EQ(backups, c.backups);
-        env->endFlag = true; // let the fixture's window go without questions
+        shell->endWithoutQuestions(); // let the fixture's window go without questions
         shell->close();
-        env->endFlag = false;
     }
 }
 
@@ -96,8 +96,9 @@ TEST_F(ShellTest, EveryEndStoresPlaceAndTimeStamps)
     for (bool ownEnd : {true, false}) {
         SCOPED_TRACE(ownEnd);
         ui->boxes.clear();
-        env->endFlag = ownEnd;
         makeShell();
+        if (ownEnd)
+            shell->endWithoutQuestions();
         shell->resize(900, 600);
         shell->move(40, 30);
         ui->replies = {ui::Reply::No}; // the user keeps the program running
@@ -111,7 +112,7 @@ TEST_F(ShellTest, EveryEndStoresPlaceAndTimeStamps)
         EXPECT_EQ(setting(QStringLiteral("OriginY")), QString::number(shell->y()));
         EXPECT_EQ(setting(QStringLiteral("Breite")), QStringLiteral("900"));
         EXPECT_EQ(setting(QStringLiteral("Hoehe")), QStringLiteral("600"));
-        env->endFlag = true;
+        shell->endWithoutQuestions();
     }
 
     QFile::remove(env->data + QStringLiteral("PRUEFUNG.DBF"));
@@ -132,7 +133,7 @@ TEST_F(ShellTest, ClosingErasesTheUpdateLeftOversInTheTempPathOnly)
     EXPECT_FALSE(QFile::exists(env->temp + QStringLiteral("outside.ini")));
     EXPECT_FALSE(QFile::exists(env->temp + QStringLiteral("Response.txt")));
     EXPECT_TRUE(QFile::exists(root.file(QStringLiteral("outside.ini"))));
-    env->endFlag = true;
+    shell->endWithoutQuestions();
 }
 
 TEST_F(ShellTest, CopyBackTakesTablesWithMemoAndIndexFilesOfTheDriverInUse)
@@ -165,8 +166,8 @@ TEST_F(ShellTest, CopyBackTakesTablesWithMemoAndIndexFilesOfTheDriverInUse)
         env->data = data.path() + QLatin1Char('/');
         env->install = install.path() + QLatin1Char('/');
         env->ntx = c.ntx;
-        env->changedFlag = true;
         makeShell();
+        shell->noteDataSaved();
         ui->boxes.clear();
         ui->replies = {ui::Reply::No, ui::Reply::Yes, ui::Reply::No};
         shell->close();
@@ -182,9 +183,8 @@ TEST_F(ShellTest, CopyBackTakesTablesWithMemoAndIndexFilesOfTheDriverInUse)
             EXPECT_FALSE(QFile::exists(install.file(name))) << name.toStdString();
         EXPECT_FALSE(QFile::exists(install.file(QStringLiteral("2024SO"))));
         EXPECT_EQ(ui->boxes.size(), 3u); // no failure report
-        env->endFlag = true;
+        shell->endWithoutQuestions();
         shell->close();
-        env->endFlag = false;
     }
 }
 
@@ -193,10 +193,10 @@ TEST_F(ShellTest, CopyBackReportsFailedCopiesAndMissingInstallationTable)
     writeFile(env->data + QStringLiteral("PRUEFUNG.DBF"));
     writeFile(env->data + QStringLiteral("PRUEFER.CDX"));
     env->install = dir(QStringLiteral("DATEN_inst"));
-    env->changedFlag = true;
 
     // No candidates' table in the installation path: nothing is copied.
     makeShell();
+    shell->noteDataSaved();
     ui->replies = {ui::Reply::No, ui::Reply::Yes, ui::Reply::No};
     shell->close();
     ASSERT_EQ(ui->boxes.size(), 4u);
@@ -219,21 +219,21 @@ TEST_F(ShellTest, CopyBackReportsFailedCopiesAndMissingInstallationTable)
     EXPECT_TRUE(ui->boxes[2].text.contains(QStringLiteral("PRUEFER.CDX")));
     EXPECT_FALSE(ui->boxes[2].text.contains(QStringLiteral("PRUEFUNG.DBF")));
     EXPECT_EQ(readFile(env->install + QStringLiteral("PRUEFUNG.DBF")), "x");
-    env->endFlag = true;
+    shell->endWithoutQuestions();
 }
 
 TEST_F(ShellTest, DataPathsAreComparedAsPaths)
 {
     writeFile(env->data + QStringLiteral("PRUEFUNG.DBF"), "data");
-    env->changedFlag = true;
     // The same folder written another way: no copy offer, and a direct copy refuses to run.
     env->install = root.path() + QStringLiteral("/temp/../DATEN");
     makeShell();
+    shell->noteDataSaved();
     ui->replies = {ui::Reply::No, ui::Reply::No};
     shell->close();
     ASSERT_EQ(ui->boxes.size(), 2u);
     EXPECT_EQ(ui->boxes[1].text, kFinal);
     EXPECT_TRUE(shell->copyTablesBack(env->data, env->install).isEmpty());
     EXPECT_EQ(readFile(env->data + QStringLiteral("PRUEFUNG.DBF")), "data");
-    env->endFlag = true;
+    shell->endWithoutQuestions();
 }

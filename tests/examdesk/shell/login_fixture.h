@@ -6,6 +6,7 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -80,7 +81,7 @@ class LoginTest : public ::testing::Test
         testsupport::context().STANDARDTREIBER = QStringLiteral("DBFCDX");
         testsupport::context().RECHTESTRING = QStringLiteral("J ");
         testsupport::context().BENUTZERNAME.clear();
-        testsupport::context().ENDE_OHNE_ABFRAGE = false;
+        testsupport::context().mainWindow().askClosingQuestions();
         testsupport::context().settings().PWStart = true;
         shell =
             std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), env, &opener);

@@ -1,6 +1,7 @@
 // The quick switch of the data path offscreen: the rows beside the data path, refused targets,
 // a switch that restarts the program (the successor's single-instance claim passes), and a
 // failed restart that writes the previous settings back.
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "examdesk/admin/Window_JAHRWAHL.h"
@@ -49,7 +50,7 @@ class QuickSwitch : public admintest::AdminTest
     void SetUp() override
     {
         AdminTest::SetUp();
-        testsupport::context().ENDE_OHNE_ABFRAGE = false;
+        testsupport::context().mainWindow().askClosingQuestions();
         testsupport::context().PROGRAMMTITEL = QStringLiteral("Zivavevedezariz OZ21 Udev 1+2");
         testsupport::context().settings().InstallPath = dp;
         testsupport::context().settings().TabPath = dp + QStringLiteral("2024SO/Tabellen/");
@@ -139,8 +140,8 @@ TEST_F(QuickSwitch, SwitchRestartsTheProgramItselfAndEnds)
     EXPECT_EQ(reg("UserPath"), neu);
     EXPECT_EQ(reg("TabPath"), neu + QStringLiteral("2024SO/Tabellen/"));
     EXPECT_EQ(reg("LastSession"), QStringLiteral("02.05.2024 10:15"));
-    EXPECT_TRUE(testsupport::context().ENDE_OHNE_ABFRAGE);
-    EXPECT_TRUE(env->endFlag);
+    EXPECT_TRUE(testsupport::context().mainWindow().endsWithoutQuestions());
+    EXPECT_TRUE(shell->endsWithoutQuestions());
 }
 
 TEST_F(QuickSwitch, FailedRestartPutsTheSettingsBack)
@@ -155,7 +156,7 @@ TEST_F(QuickSwitch, FailedRestartPutsTheSettingsBack)
     EXPECT_EQ(reg("UserPath"), dp);
     EXPECT_EQ(reg("TabPath"), laufTab);
     EXPECT_EQ(testsupport::context().settings().TabPath, laufTab);
-    EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE);
+    EXPECT_FALSE(testsupport::context().mainWindow().endsWithoutQuestions());
     // Registered again: another instance would now be refused.
     auto claim = sys::MainWindowRegistration::claim({kSuche}, kSuche);
     EXPECT_EQ(claim.registered, nullptr);

@@ -1,6 +1,7 @@
 // The backup and restore windows offscreen, answered through the scripted UI: folder names,
 // refusals, the flag of changed data, the note file, the periods of the settings after a
 // restore, and the main window's commands installed at start-up.
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/admin/Window_KPL_SICH_IMPORT.h"
 #include "examdesk/admin/Window_SICHERN.h"
@@ -28,7 +29,7 @@ class Windows : public admintest::AdminTest
     {
         AdminTest::SetUp();
         testsupport::context().settings().SichPath = sich;
-        testsupport::context().DATEN_GEAENDERT = true;
+        testsupport::context().mainWindow().noteDataSaved();
     }
 };
 
@@ -56,7 +57,7 @@ TEST_F(Windows, BackupWindowComposesTheNameAndRefusesBadInput)
     EXPECT_TRUE(ui->shown(QStringLiteral("Problem"), QStringLiteral("nicht im Datenpfad")));
     EXPECT_TRUE(eintraege(sich).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dp + QStringLiteral("Sicherung")));
-    EXPECT_TRUE(testsupport::context().DATEN_GEAENDERT);
+    EXPECT_TRUE(testsupport::context().mainWindow().dataSaved());
     EXPECT_EQ(ui->boxes.size(), 4u) << ui->log().join(QLatin1Char('\n')).toStdString();
 }
 
@@ -67,7 +68,7 @@ TEST_F(Windows, BackupRunsClearTheFlagOnlyOnSuccess)
 
     ui->replies = {ui::Reply::No};
     w.PSHOK();
-    EXPECT_TRUE(testsupport::context().DATEN_GEAENDERT);
+    EXPECT_TRUE(testsupport::context().mainWindow().dataSaved());
     EXPECT_TRUE(eintraege(sich).isEmpty());
 
     // A failing copy: "Problem" names the file, the flag stays, nothing remains.
@@ -78,7 +79,7 @@ TEST_F(Windows, BackupRunsClearTheFlagOnlyOnSuccess)
     w.PSHOK();
     EXPECT_TRUE(ui->shown(QStringLiteral("Problem"), QStringLiteral("PRUEFER.DBF")))
         << ui->log().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(testsupport::context().DATEN_GEAENDERT);
+    EXPECT_TRUE(testsupport::context().mainWindow().dataSaved());
     EXPECT_TRUE(eintraege(sich).isEmpty());
     EXPECT_FALSE(w.form().PSHHINWEIS->isEnabled());
     EXPECT_TRUE(w.form().PSHOK->isEnabled());
@@ -87,19 +88,19 @@ TEST_F(Windows, BackupRunsClearTheFlagOnlyOnSuccess)
     ui->replies = {ui::Reply::Yes};
     w.PSHOK();
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("übertragen.")));
-    EXPECT_FALSE(testsupport::context().DATEN_GEAENDERT);
+    EXPECT_FALSE(testsupport::context().mainWindow().dataSaved());
     EXPECT_TRUE(w.form().PSHHINWEIS->isEnabled());
     const QString ordner = sich + w.ordnerName() + QLatin1Char('/');
     EXPECT_EQ(groupstest::readAll(sich + kHinweisDatei),
               (ordner + QStringLiteral("\r\n")).toLocal8Bit());
     EXPECT_TRUE(manifestStimmt(ordner));
 
-    testsupport::context().DATEN_GEAENDERT = true;
+    testsupport::context().mainWindow().noteDataSaved();
     w.form().RB2->click();
     ui->replies = {ui::Reply::Yes};
     w.PSHOK();
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("und 3 Prüflings-Tabelle/n")));
-    EXPECT_FALSE(testsupport::context().DATEN_GEAENDERT);
+    EXPECT_FALSE(testsupport::context().mainWindow().dataSaved());
 }
 
 TEST_F(Windows, RestoreWindowListsPeriodsRestoresAndLowersTheEarliestPeriods)

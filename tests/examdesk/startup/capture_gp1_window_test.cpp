@@ -129,7 +129,7 @@ TEST_F(WindowTest, OpenSearchTypeSaveAndClose)
     // type group 1 fully; the save button follows
     for (int n = 1; n <= 9; ++n)
         type(1, n, "90");
-    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(w->modell().eingabe().pending());
     EXPECT_TRUE(on("PSHSAVE"));
     EXPECT_EQ(w->seite(1)->findChild<QLabel*>("TXT141")->text(), "270,00");
     EXPECT_EQ(label("TXT14"), "54");
@@ -140,7 +140,7 @@ TEST_F(WindowTest, OpenSearchTypeSaveAndClose)
 
     QTest::mouseClick(c<QPushButton>("PSHSAVE"), Qt::LeftButton);
     EXPECT_EQ(ui->dialogs.back(), "Speichern"); // the one-second notice
-    EXPECT_FALSE(context().EINGABE_GEAENDERT);
+    EXPECT_FALSE(w->modell().eingabe().pending());
     EXPECT_EQ(record(1)["G1"].toString().left(27), QStringLiteral(" 90 90 90").repeated(3));
     // reloaded: the page shows what is stored, its tab turns green
     EXPECT_EQ(c<QLineEdit>("SLE1")->text(), "Abel");
@@ -320,6 +320,6 @@ TEST_F(WindowTest, SavingWithoutExaminersSaysWhy)
     ASSERT_TRUE(on("PSHSAVE"));
     QTest::mouseClick(c<QPushButton>("PSHSAVE"), Qt::LeftButton);
     EXPECT_TRUE(ui->shown("Prüfer", "Es müssen 3 Prüfer erfasst sein !"));
-    EXPECT_TRUE(context().EINGABE_GEAENDERT); // the input stays
+    EXPECT_TRUE(w->modell().eingabe().pending()); // the input stays
     EXPECT_EQ(record(1)["G1"].toString().trimmed(), "");
 }

@@ -1,6 +1,7 @@
 // The Teil-2 capture model on a DBF data path: a first attempt and a repeater with kept areas 1
 // and 3 loaded, edited and saved (read back by dbfread), the Teil-1 value offered when it is
 // missing, a refused trade area, and saves of two workstations on one candidate.
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
 #include "examdesk/capture_gp2/ErfassungGP2.h"
@@ -110,6 +111,18 @@ Fields candidate(const QString& pnr, const QStringList& rows)
     return f;
 }
 
+// The record with the Teil-1 fields of a Teil-1 window (no Teil-1 value yet).
+Fields withTeil1(Fields rec)
+{
+    rec["PP"] = "";
+    rec["JAHR"] = "2024SO";
+    rec["PNR"] = "1";
+    rec["P1"] = "Lehrer";
+    rec["P2"] = "Meister";
+    rec["P3"] = "Geselle";
+    return rec;
+}
+
 } // namespace
 
 TEST_F(Gp2CoreTest, FirstAttemptLoadedEditedAndSaved)
@@ -122,7 +135,7 @@ TEST_F(Gp2CoreTest, FirstAttemptLoadedEditedAndSaved)
     EXPECT_EQ(w->z().text("SLE1"), "Kandidat 1");
     EXPECT_EQ(w->z().text("TXT14"), "120"); // (60 + 20) x 3 x 50 / 100
     EXPECT_EQ(w->z().text("TXT9"), "3");
-    EXPECT_FALSE(context().EINGABE_GEAENDERT);
+    EXPECT_FALSE(w->eingabe().pending());
     EXPECT_TRUE(manual.empty());
 
     // WiSo 25 each: grade 6 turns Block 2 red; then saved
@@ -134,7 +147,7 @@ TEST_F(Gp2CoreTest, FirstAttemptLoadedEditedAndSaved)
     }
     EXPECT_EQ(w->z().text("TXT11"), "6");
     EXPECT_EQ(w->z().pinsel("TXT11"), Pinsel::Rot);
-    ASSERT_TRUE(context().EINGABE_GEAENDERT);
+    ASSERT_TRUE(w->eingabe().pending());
     ASSERT_TRUE(w->PSHSAVE(true));
     EXPECT_EQ(notices, QStringList{"Speichern|Geänderte Daten wurden gespeichert !"});
     const QJsonObject r = record(1);
@@ -142,7 +155,7 @@ TEST_F(Gp2CoreTest, FirstAttemptLoadedEditedAndSaved)
     EXPECT_EQ(field(r, "G4_G").mid(71, 19), "  7,5000  30,0000 6");
     EXPECT_EQ(field(r, "ANFORD"), "     1111");
     EXPECT_EQ(field(r, "PP_G"), w->z().text("TXT7"));
-    EXPECT_FALSE(context().EINGABE_GEAENDERT);
+    EXPECT_FALSE(w->eingabe().pending());
     EXPECT_EQ(w->SATZNUMMER(), 1); // reloaded
     EXPECT_EQ(w->seite(4).z().text("SLE1").trimmed(), "25");
 }
@@ -169,7 +182,7 @@ TEST_F(Gp2CoreTest, RepeaterKeepsAreasOneAndThree)
     EXPECT_TRUE(ui->shown("Wichtiger Hinweis", "manuell eintragen"));
     EXPECT_EQ(manual, std::vector<int>{1});
 
-    context().EINGABE_GEAENDERT = true;
+    w->eingabe().mark();
     ASSERT_TRUE(w->PSHSAVE(true));
     const QJsonObject r = record(1);
     EXPECT_EQ(field(r, "G1_G"), "first attempt 1");
@@ -187,7 +200,7 @@ TEST_F(Gp2CoreTest, AnotherTradeAreaIsRefused)
     w->laden(1);
     EXPECT_EQ(w->SATZNUMMER(), 0);
     EXPECT_TRUE(ui->shown("Fehler", "Fachbereich"));
-    context().EINGABE_GEAENDERT = true;
+    w->eingabe().mark();
     EXPECT_FALSE(w->PSHSAVE(true));
 }
 
@@ -197,7 +210,7 @@ TEST_F(Gp2CoreTest, SaveOffersAnUnknownExaminerForTheExaminerTable)
     rec["P2_G"] = "Neuling";
     candidates({rec});
     w->laden(1);
-    context().EINGABE_GEAENDERT = true;
+    w->eingabe().mark();
     ui->replies = {ui::Reply::Yes};
     ASSERT_TRUE(w->PSHSAVE(true));
     EXPECT_TRUE(ui->shown("Anfrage", "NEULING"));
@@ -205,7 +218,7 @@ TEST_F(Gp2CoreTest, SaveOffersAnUnknownExaminerForTheExaminerTable)
     for (const QJsonValue& v : dbfread("PRUEFER"))
         names << field(v.toObject(), "PRNAME") + "/" + field(v.toObject(), "GRUPPE");
     EXPECT_EQ(names, (QStringList{"Lehrer/1", "Meister/2", "Geselle/3", "Neuling/2"}));
-    EXPECT_FALSE(context().EINGABE_GEAENDERT);
+    EXPECT_FALSE(w->eingabe().pending());
 }
 
 TEST_F(Gp2CoreTest, FailedFlushIsNotReportedAsSavedAndKeepsTheInput)
@@ -228,8 +241,8 @@ TEST_F(Gp2CoreTest, FailedFlushIsNotReportedAsSavedAndKeepsTheInput)
     EXPECT_TRUE(notices.isEmpty());
     EXPECT_TRUE(ui->shown("Fehler beim Speichern",
                           "Die geänderten Daten konnten NICHT gespeichert werden !"));
-    EXPECT_TRUE(context().EINGABE_GEAENDERT);
-    EXPECT_FALSE(context().DATEN_GEAENDERT);
+    EXPECT_TRUE(w->eingabe().pending());
+    EXPECT_FALSE(context().mainWindow().dataSaved());
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
     EXPECT_EQ(wiso.z().text("SLE1").trimmed(), "25");
     // the record keeps what it held
@@ -269,7 +282,7 @@ TEST_F(Gp2CoreTest, PointsOver100FromATaskTableNeverReachTheRecord)
         << ui->log().join("\n").toStdString();
     EXPECT_EQ(w->seite(3).z().fokus(), "SLE1");
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
-    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(w->eingabe().pending());
     EXPECT_TRUE(field(record(1), "G4_G").startsWith(" 90 90 90"));
 }
 
@@ -285,7 +298,7 @@ TEST_F(Gp2CoreTest, ARowWithAMissingExaminerValueIsSavedOnlyWhenConfirmed)
     EXPECT_FALSE(w->PSHSAVE(true));
     EXPECT_TRUE(ui->shown("Unvollständige Punkte", " Zeile 1"));
     EXPECT_TRUE(w->z().aktiv("PSHSAVE"));
-    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(w->eingabe().pending());
     EXPECT_TRUE(field(record(1), "G3_G").startsWith(" 60 60 60"));
     ui->replies = {ui::Reply::Yes};
     ASSERT_TRUE(w->PSHSAVE(true));
@@ -312,10 +325,10 @@ TEST_F(Gp2CoreTest, ASaveElsewhereSinceTheLoadIsNotOverwritten)
     EXPECT_TRUE(notices.isEmpty());
     EXPECT_EQ(record(1), saved);
     EXPECT_EQ(b->seite(3).z().text("SLE1").trimmed(), "40");
-    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(b->eingabe().pending());
     EXPECT_TRUE(b->z().aktiv("PSHSAVE"));
     // loaded again, B's save keeps A's area 4
-    context().EINGABE_GEAENDERT = false;
+    b->eingabe().clear();
     b->laden(1);
     typeArea(b->seite(3), "40");
     ASSERT_TRUE(b->PSHSAVE(true));
@@ -323,16 +336,32 @@ TEST_F(Gp2CoreTest, ASaveElsewhereSinceTheLoadIsNotOverwritten)
     EXPECT_TRUE(field(record(1), "G3_G").startsWith(" 40 40 40"));
 }
 
+// Each capture window holds its own unsaved input: a save in a Teil-1 window leaves the points
+// typed in the Teil-2 window unsaved, so its "Ende" still asks.
+TEST_F(Gp2CoreTest, ASaveInAnotherCaptureWindowLeavesTheTypedInputUnsaved)
+{
+    candidates({withTeil1(candidate("1", {"80 80 80", "70 70 70", "60 60 60", "90 90 90"}))});
+    w->laden(1);
+    ASSERT_EQ(w->SATZNUMMER(), 1);
+    typeArea(w->seite(4), "25");
+    ASSERT_TRUE(w->eingabe().pending());
+
+    std::unique_ptr<edk::gp1::ErfassungGP1> teil1 = partOneWindow();
+    typePartOne(*teil1, "90");
+    ASSERT_TRUE(teil1->PSHSAVE());
+    EXPECT_FALSE(teil1->eingabe().pending());
+    EXPECT_TRUE(w->eingabe().pending());
+
+    ui->boxes.clear();
+    ui->replies = {ui::Reply::No};
+    EXPECT_FALSE(w->PSHCANCEL());
+    EXPECT_TRUE(ui->shown("Hinweis", "Bitte speichern Sie erst die aktuellen Daten."));
+    w->eingabe().clear();
+}
+
 TEST_F(Gp2CoreTest, TheManualTeil1ValueAndATeil1SaveDoNotOverwriteEachOther)
 {
-    Fields rec = candidate("1", {"80 80 80", "70 70 70", "60 60 60", "90 90 90"});
-    rec["PP"] = "";
-    rec["JAHR"] = "2024SO";
-    rec["PNR"] = "1";
-    rec["P1"] = "Lehrer";
-    rec["P2"] = "Meister";
-    rec["P3"] = "Geselle";
-    candidates({rec});
+    candidates({withTeil1(candidate("1", {"80 80 80", "70 70 70", "60 60 60", "90 90 90"}))});
 
     // a Teil-1 save elsewhere while the manual value is typed: the value is refused
     std::unique_ptr<edk::gp1::ErfassungGP1> teil1 = partOneWindow();
@@ -356,7 +385,7 @@ TEST_F(Gp2CoreTest, TheManualTeil1ValueAndATeil1SaveDoNotOverwriteEachOther)
     // the manual value saved while a Teil-1 window holds the record: its save is refused, the
     // Teil-2 window that saved the value saves on top of it
     ui->boxes.clear();
-    context().EINGABE_GEAENDERT = false;
+    w->eingabe().clear();
     ASSERT_TRUE(tables::OPENDB(context(), "PRUEFUNG"));
     ASSERT_TRUE(context().runTables().SERVER_PRUEFUNG->goTo(1) &&
                 context().runTables().SERVER_PRUEFUNG->lockRecord());
@@ -377,7 +406,7 @@ TEST_F(Gp2CoreTest, TheManualTeil1ValueAndATeil1SaveDoNotOverwriteEachOther)
     EXPECT_TRUE(changedElsewhereShown());
     EXPECT_EQ(field(record(1), "PP"), "12,00");
     EXPECT_EQ(field(record(1), "G1"), "");
-    context().EINGABE_GEAENDERT = false;
+    teil1->eingabe().clear();
     typeArea(w->seite(4), "25");
     ASSERT_TRUE(w->PSHSAVE(true));
     EXPECT_EQ(field(record(1), "PP"), "12,00");

@@ -165,7 +165,6 @@ TEST_F(Gp2SaveTest, FirstAttemptExemptAndClosed)
     EXPECT_EQ(dbfRecord("PRUEFUNG", 1, {"OK"})["OK"].toString(), "F");
 
     // Teil 2 closed: the notice, nothing written
-    context().EINGABE_GEAENDERT = true;
     const std::array<const Bereichsseite*, 4> s{pages[0].get(), pages[1].get(), pages[2].get(),
                                                 pages[3].get()};
     tables::Satzstand geladen2 = gp2test::geladenGP2(context(), 2);
@@ -175,7 +174,6 @@ TEST_F(Gp2SaveTest, FirstAttemptExemptAndClosed)
                            }),
               Speicherung::Abgeschlossen);
     EXPECT_TRUE(ui->shown("Hinweis", "Es wurde ein Wiederholer-Datensatz angelegt"));
-    EXPECT_FALSE(context().EINGABE_GEAENDERT);
     EXPECT_EQ(feld(record(2), "PP_G"), "1");
 }
 

@@ -228,21 +228,21 @@ TEST_F(Gp2DialogTest, CaptureWindowLoadsEditsAndSaves)
     const QJsonObject r = dbfread("PRUEFUNG").at(0).toObject();
     EXPECT_TRUE(r["G2_G"].toString().startsWith(" 60 40 40"));
     EXPECT_TRUE(r["G4_G"].toString().startsWith("F" + QString(70, ' ')));
-    EXPECT_FALSE(context().EINGABE_GEAENDERT);
+    EXPECT_FALSE(w.modell().eingabe().pending());
     EXPECT_FALSE(save->isEnabled());
     w.findChild<QTabWidget*>("TC2")->setCurrentIndex(3);
     EXPECT_TRUE(w.grab().save(QDir(folder).filePath("erfgp2_wnd_wiso.png")));
 
     // "Ende" with unsaved input asks and stays open, again on every "Ende", until the input is
     // deliberately dropped
-    context().EINGABE_GEAENDERT = true;
+    w.modell().eingabe().mark();
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(ui->shown("Hinweis", "Bitte speichern Sie erst die aktuellen Daten."));
     EXPECT_FALSE(w.close());
-    EXPECT_TRUE(context().EINGABE_GEAENDERT);
+    EXPECT_TRUE(w.modell().eingabe().pending());
     ui->replies = {ui::Reply::Yes};
     EXPECT_TRUE(w.close());
-    EXPECT_FALSE(context().EINGABE_GEAENDERT);
+    EXPECT_FALSE(w.modell().eingabe().pending());
 }
 
 namespace

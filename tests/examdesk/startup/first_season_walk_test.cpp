@@ -47,9 +47,9 @@ class FirstSeasonWalk : public capturetest::ShellCaptureTest
         ShellCaptureTest::SetUp();
         edk::startup::installShellServices(*main);
         composition = std::make_unique<edk::startup::Composition>(context());
-        context().TEMPPFAD = root.path() + QStringLiteral("/temp/");
+        context().setTempFolder(root.path() + QStringLiteral("/temp/"));
         context().settings().SName = QStringLiteral("Liberation Sans");
-        QDir().mkpath(context().TEMPPFAD);
+        QDir().mkpath(context().tempFolder());
         // A fresh data path: the tables a new installation makes, no weighting yet, the
         // examiners of the board.
         QDir(dp + QStringLiteral("2024SO")).removeRecursively();
@@ -228,7 +228,7 @@ TEST_F(FirstSeasonWalk, DefaultsImportCaptureAndResultList)
                 typeInto(qobject_cast<QLineEdit*>(w->seite(g)->feld(n)), QStringLiteral("80"));
         }
         click(c(*w, "PSHSAVE"));
-        EXPECT_FALSE(context().EINGABE_GEAENDERT) << log().toStdString();
+        EXPECT_FALSE(w->modell().eingabe().pending()) << log().toStdString();
         QTest::keyClick(w, Qt::Key_Escape);
         EXPECT_TRUE(main->childWindows().isEmpty());
         delete w.data();
@@ -250,7 +250,7 @@ TEST_F(FirstSeasonWalk, DefaultsImportCaptureAndResultList)
                 typeInto(qobject_cast<QLineEdit*>(w->seite(a)->feld(n)), QStringLiteral("80"));
         }
         click(c(*w, "PSHSAVE"));
-        EXPECT_FALSE(context().EINGABE_GEAENDERT) << log().toStdString();
+        EXPECT_FALSE(w->modell().eingabe().pending()) << log().toStdString();
         QTest::keyClick(w, Qt::Key_Escape);
         EXPECT_FALSE(w && w->isVisible()) << log().toStdString();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -116,8 +116,8 @@ TEST_F(TasktablesWindow, MenuCommandOpensTheWindowAndTheFolderButtonShowsTheTabl
     env.data = dp;
     env.install = dp;
     env.temp = root.path() + "/";
-    env.endFlag = true;
     edk::shell::STANDARDSHELLWINDOW shell(testsupport::context(), env);
+    shell.endWithoutQuestions();
     testsupport::wireProgramCommands(shell);
     shell.setAttribute(Qt::WA_DontShowOnScreen);
     ASSERT_TRUE(shell.hasHandler(28788));

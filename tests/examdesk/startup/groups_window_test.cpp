@@ -40,8 +40,8 @@ TEST_F(GroupsTest, MenuCommandChecksRightsAndLoginThenOpensTheWindow)
     env.data = dp;
     env.install = dp;
     env.temp = root.path() + QStringLiteral("/");
-    env.endFlag = true;
     edk::shell::STANDARDSHELLWINDOW shell(testsupport::context(), env);
+    shell.endWithoutQuestions();
     testsupport::wireProgramCommands(shell);
     shell.setAttribute(Qt::WA_DontShowOnScreen);
     ASSERT_TRUE(shell.hasHandler(28797));

@@ -41,7 +41,7 @@ TEST_F(ShellTest, EveryMenuItemAndToolBarButtonOfTheWiredMainWindowOpensSomethin
     tables::setDataPath(context, env->data);
     context.STARTDATENPFAD = env->data;
     context.PROGRAMMPFAD = env->programDir;
-    context.TEMPPFAD = env->temp;
+    context.setTempFolder(env->temp);
     edk::startup::Composition composition(context);
     std::set<int> commands;
     {

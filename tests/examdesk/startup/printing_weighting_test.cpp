@@ -70,7 +70,7 @@ TEST_F(PrintingWeighting, EveryResultEntryRefusesAFaultyPeriodAndWritesNothing)
     indizieren();
     const QString exportDir = root.file(QStringLiteral("export")) + QLatin1Char('/');
     QDir().mkpath(exportDir);
-    QDir().mkpath(testsupport::context().TEMPPFAD);
+    QDir().mkpath(testsupport::context().tempFolder());
 
     const struct Entry {
         const char* name;
@@ -128,7 +128,7 @@ TEST_F(PrintingWeighting, EveryResultEntryRefusesAFaultyPeriodAndWritesNothing)
              a.ort = QStringLiteral("Musterstadt");
              a.liste = {rec};
              QString dir = exportDir;
-             e.PSHOK(a, dir, testsupport::context().TEMPPFAD);
+             e.PSHOK(a, dir, testsupport::context().tempFolder());
          }},
     };
     const QString caption = QStringLiteral("Fehler: Gruppe 1 ist ungleich 100%");

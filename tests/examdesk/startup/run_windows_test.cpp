@@ -24,19 +24,18 @@
 
 using namespace edk;
 
-template <class... W> constexpr bool shareTheRunWindowBase = (std::is_base_of_v<RunWindow, W> && ...);
+template <class... W>
+constexpr bool shareTheRunWindowBase = (std::is_base_of_v<RunWindow, W> && ...);
 
 TEST(RunWindows, EveryRunWindowSharesTheBase)
 {
     EXPECT_TRUE((shareTheRunWindowBase<admin::SICH_WND, admin::SICHIMPORT_WND>));
-    EXPECT_TRUE(
-        (shareTheRunWindowBase<escape::ESC_WND, escape::ESCOUT_WND, escape::OUT_ODAV_WND>));
+    EXPECT_TRUE((shareTheRunWindowBase<escape::ESC_WND, escape::ESCOUT_WND, escape::OUT_ODAV_WND>));
     EXPECT_TRUE((shareTheRunWindowBase<imports::CSVIN_WND, imports::DBFIN_WND, imports::ODAIN_WND,
                                        imports::PUNKTEIMP_WND>));
-    EXPECT_TRUE((shareTheRunWindowBase<printing::DRUCK_WND, printing::ERGEB_WND,
-                                       printing::PLISTE_WND>));
     EXPECT_TRUE(
-        (shareTheRunWindowBase<tools::TOOL_WND, tools::PLAUS_WND, tools::STDSUCH_WND,
-                               tools::REPLACE_WND>));
+        (shareTheRunWindowBase<printing::DRUCK_WND, printing::ERGEB_WND, printing::PLISTE_WND>));
+    EXPECT_TRUE((shareTheRunWindowBase<tools::TOOL_WND, tools::PLAUS_WND, tools::STDSUCH_WND,
+                                       tools::REPLACE_WND>));
     EXPECT_TRUE((shareTheRunWindowBase<xhw::BUE_IN_WND, xhw::BUE_WND>));
 }

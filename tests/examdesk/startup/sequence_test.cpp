@@ -1,5 +1,6 @@
 // The start-up of examdesk run whole, offscreen: on an empty data path, on a fresh machine, and
 // with the conditions that end it or only warn.
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "startup_fixture.h"
 
@@ -52,7 +53,7 @@ TEST_F(StartupTest, EmptyDataPathReachesTheShownMainWindow)
     EXPECT_FALSE(get("LastSession").isEmpty());
     EXPECT_EQ(get("UserDate"), edk::startup::fileStamp(data + QStringLiteral("PRUEFUNG.DBF")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Programm-Ende"), QStringLiteral("wirklich beenden")));
-    EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE);
+    EXPECT_FALSE(testsupport::context().mainWindow().endsWithoutQuestions());
     // Laying down the installation is silent, and the new candidate table is this
     // workstation's own: no notices of created tables, no workstation warning.
     EXPECT_FALSE(ui->shown(QStringLiteral("Datenbank-Überprüfung")));

@@ -1,6 +1,7 @@
 // The login and the user administration as the program uses them: the first start with the
 // login switched on, the login dialog's tries, the rights a login puts on the menu, the rights
 // checks of the commands, and the administration window's rules on which record it changes.
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/shell/login_fixture.h"
 #include "examdesk/support/program_commands.h"
@@ -86,7 +87,7 @@ TEST_F(LoginTest, FirstStartWithoutUserTableCreatesTheAdministratorThenLogsIn)
     EXPECT_EQ(edk::GETREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"),
                                      QString(), QStringLiteral("Benutzer"), false),
               QStringLiteral("LEITR"));
-    EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE);
+    EXPECT_FALSE(testsupport::context().mainWindow().endsWithoutQuestions());
     // A table made in the current layout needs no reorganisation.
     EXPECT_FALSE(ui->shown(QStringLiteral("Datenbank-Strukturprüfung")));
     const QJsonArray recs = readWithDbfread()[QStringLiteral("records")].toArray();
@@ -116,7 +117,7 @@ TEST_F(LoginTest, StartEndsTheProgramWhenNoAdministratorIsMadeOrTheLoginIsGivenU
         QFile::remove(tableFile());
         ui->dialogs.clear();
         ui->dialogHandlers.clear();
-        testsupport::context().ENDE_OHNE_ABFRAGE = false;
+        testsupport::context().mainWindow().askClosingQuestions();
         testsupport::context().RECHTESTRING = QStringLiteral("J ");
         testsupport::context().settings().PWStart = c.loginOn;
         if (c.users)
@@ -124,7 +125,7 @@ TEST_F(LoginTest, StartEndsTheProgramWhenNoAdministratorIsMadeOrTheLoginIsGivenU
         ui->dialogHandlers.push_back(cancelDialog());
         EXPECT_EQ(loginAtStart(*shell), c.result);
         EXPECT_EQ(ui->dialogs.size(), c.dialogs);
-        EXPECT_EQ(testsupport::context().ENDE_OHNE_ABFRAGE, !c.result);
+        EXPECT_EQ(testsupport::context().mainWindow().endsWithoutQuestions(), !c.result);
         if (!c.result)
             EXPECT_TRUE(testsupport::context().RECHTESTRING.isEmpty())
                 << testsupport::context().RECHTESTRING.toStdString();
@@ -167,7 +168,7 @@ TEST_F(LoginTest, LoginDialogRefusesWrongPasswordsAndGivesUpAfterThreeTries)
         ASSERT_EQ(finished.size(), 1);
         EXPECT_EQ(finished[0][0].toInt(), 2);
         EXPECT_EQ(ui->log().size(), 3);
-        EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE);
+        EXPECT_FALSE(testsupport::context().mainWindow().endsWithoutQuestions());
     }
     {
         PASSW_WND dlg(testsupport::context(), shell.get(), PASSW_WND::Use::Start);
@@ -187,7 +188,7 @@ TEST_F(LoginTest, LoginDialogRefusesWrongPasswordsAndGivesUpAfterThreeTries)
     }
     EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("NJNN      2"));
     EXPECT_EQ(testsupport::context().BENUTZERNAME, QStringLiteral("ERFASSER"));
-    EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE);
+    EXPECT_FALSE(testsupport::context().mainWindow().endsWithoutQuestions());
 }
 
 TEST_F(LoginTest, RightsOfTheLoggedInUserShapeTheMenu)
@@ -255,7 +256,7 @@ TEST_F(LoginTest, CommandsCheckTheRightThemselvesAndAfterTheirLogin)
             ui->dialogHandlers.push_back(c.login);
             EXPECT_EQ(loginForCommand(*shell, command), c.granted);
             EXPECT_EQ(ui->shown(QStringLiteral("Zugriffsrechte")), c.refusedBox);
-            EXPECT_FALSE(testsupport::context().ENDE_OHNE_ABFRAGE);
+            EXPECT_FALSE(testsupport::context().mainWindow().endsWithoutQuestions());
             // A refused login changes nothing: the administrator's session goes on.
             if (!c.granted) {
                 EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("J "));
@@ -550,12 +551,12 @@ TEST_F(LoginTest, AUserTableHeldByAnotherWorkstationOpensNothing)
         ui->dialogs.clear();
         testsupport::context().settings().PWStart = c.loginOn;
         testsupport::context().RECHTESTRING = QStringLiteral("NJNN      2");
-        testsupport::context().ENDE_OHNE_ABFRAGE = false;
+        testsupport::context().mainWindow().askClosingQuestions();
         EXPECT_FALSE(c.run());
         // No administration and no login window: only the box of a table in use.
         EXPECT_TRUE(ui->dialogs.empty());
         EXPECT_EQ(ui->log(), QStringList{inUse});
-        EXPECT_EQ(testsupport::context().ENDE_OHNE_ABFRAGE, c.start);
+        EXPECT_EQ(testsupport::context().mainWindow().endsWithoutQuestions(), c.start);
     }
     // A login dialog already open says so too, and does not count it as a wrong try.
     {
@@ -572,7 +573,7 @@ TEST_F(LoginTest, AUserTableHeldByAnotherWorkstationOpensNothing)
     other->close();
 
     // Once the table can be read again, the start asks for the login.
-    testsupport::context().ENDE_OHNE_ABFRAGE = false;
+    testsupport::context().mainWindow().askClosingQuestions();
     ui->dialogs.clear();
     ui->dialogHandlers.push_back(typeLogin(QStringLiteral("erfasser"), QStringLiteral("e1")));
     ASSERT_TRUE(loginAtStart(*shell));
@@ -634,7 +635,7 @@ TEST_F(LoginTest, FieldsCopiedWithinTheUserTableLogNobodyInAndRaiseNoRight)
         copyFields(tableFile(), c.fields, c.from, c.to);
         ui->boxes.clear();
         ui->dialogs.clear();
-        testsupport::context().ENDE_OHNE_ABFRAGE = false;
+        testsupport::context().mainWindow().askClosingQuestions();
         testsupport::context().RECHTESTRING = QStringLiteral("J ");
         ui->dialogHandlers.push_back(
             typeLogin(QString::fromLatin1(c.name), QString::fromLatin1(c.password)));

@@ -223,7 +223,7 @@ TEST_F(ShellTest, RestoreAsksFirstAndRescueAtStartEndsWithoutClosingQuestions)
     ui->replies = {ui::Reply::No, ui::Reply::Yes};
     shell->KPLSICHIMPORTNOT();
     EXPECT_EQ(restores, std::vector<bool>{true});
-    EXPECT_TRUE(env->endFlag);
+    EXPECT_TRUE(shell->endsWithoutQuestions());
     ASSERT_EQ(opener.urls.size(), 1);
     EXPECT_EQ(opener.urls[0], QUrl::fromLocalFile(QFileInfo(env->data).absoluteFilePath()));
     QStringList captions;
@@ -307,6 +307,6 @@ TEST_F(ShellTest, ManualUpdateCheckReportsAndKeepsTheProgramRunning)
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_TRUE(ui->shown(QStringLiteral("Fehler Internet-Parameter"),
                           QStringLiteral("es wurde keine gültige URL")));
-    EXPECT_FALSE(env->endFlag);
+    EXPECT_FALSE(shell->endsWithoutQuestions());
     EXPECT_TRUE(shell->isVisible());
 }

@@ -217,7 +217,7 @@ TEST_F(ShellTest, KeyStartsItsCommandOnlyWhileEnabled)
     shell->menu().disable(28752);
     QTest::keyClick(shell.get(), Qt::Key_F5);
     EXPECT_EQ(runs, 1);
-    env->endFlag = true; // close without questions
+    shell->endWithoutQuestions(); // close without questions
 }
 
 TEST_F(ShellTest, CaptionBackgroundAndStatusBarClock)

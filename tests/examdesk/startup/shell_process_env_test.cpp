@@ -6,6 +6,7 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Shell_Environment_Process.h"
 #include "platform/registry/registry.h"
@@ -33,7 +34,7 @@ class ProcessEnvTest : public ::testing::Test
         testsupport::context().PROGRAMMPFAD = root.path() + QStringLiteral("/");
         testsupport::context().settings().UserPath = root.path() + QStringLiteral("/DATEN/");
         testsupport::context().settings().InstallPath = testsupport::context().settings().UserPath;
-        testsupport::context().TEMPPFAD = root.path() + QStringLiteral("/");
+        testsupport::context().setTempFolder(root.path() + QStringLiteral("/"));
         QDir().mkpath(testsupport::context().settings().UserPath);
     }
     void TearDown() override { registry::setLocations({}, {}); }
@@ -42,7 +43,7 @@ class ProcessEnvTest : public ::testing::Test
 
 TEST_F(ProcessEnvTest, ClosingStoresTheSixValuesThroughTheSettingsStore)
 {
-    testsupport::context().ENDE_OHNE_ABFRAGE = false;
+    testsupport::context().mainWindow().askClosingQuestions();
     STANDARDSHELLWINDOW shell(testsupport::context(), env, &opener);
     testsupport::wireProgramCommands(shell);
     shell.resize(1000, 700);
@@ -59,7 +60,7 @@ TEST_F(ProcessEnvTest, ClosingStoresTheSixValuesThroughTheSettingsStore)
     ASSERT_EQ(ui->boxes.size(), 1u);
 
     // The end flag of the process silences the questions.
-    testsupport::context().ENDE_OHNE_ABFRAGE = true;
+    testsupport::context().mainWindow().endWithoutQuestions();
     ui->boxes.clear();
     EXPECT_TRUE(shell.QUERYCLOSE());
     EXPECT_TRUE(ui->boxes.empty());
@@ -80,17 +81,17 @@ TEST_F(ProcessEnvTest, RightsOfTheRunGreyTheMenuAndGuardTheCommands)
     EXPECT_FALSE(requireRight(testsupport::context(), nullptr, 28770));
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Zugriffsrechte"));
-    testsupport::context().ENDE_OHNE_ABFRAGE = true;
+    testsupport::context().mainWindow().endWithoutQuestions();
 }
 
 TEST_F(ProcessEnvTest, StartingThePrintProgramSetsTheProcessEndFlag)
 {
-    testsupport::context().ENDE_OHNE_ABFRAGE = false;
+    testsupport::context().mainWindow().askClosingQuestions();
     writeFile(testsupport::context().PROGRAMMPFAD + QStringLiteral("certdesk"));
     STANDARDSHELLWINDOW shell(testsupport::context(), env, &opener);
     testsupport::wireProgramCommands(shell);
     shell.runCommand(28786);
-    EXPECT_TRUE(testsupport::context().ENDE_OHNE_ABFRAGE);
+    EXPECT_TRUE(testsupport::context().mainWindow().endsWithoutQuestions());
     ASSERT_EQ(opener.starts.size(), 1);
 }
 
@@ -130,15 +131,13 @@ TEST_F(ProcessEnvTest, HandedContextIsTheOneReadAndWritten)
     ui::ScriptedUi otherUi;
     other.setUi(&otherUi);
     other.RECHTESTRING = QStringLiteral("NJNN      2");
-    other.ENDE_OHNE_ABFRAGE = false;
-    other.TEMPPFAD = root.file(QStringLiteral("anders"));
+    other.mainWindow().askClosingQuestions();
+    other.setTempFolder(root.file(QStringLiteral("anders")));
     other.settings().UserPath = root.file(QStringLiteral("ANDERS/"));
     ProcessShellEnvironment handed(other);
 
     EXPECT_EQ(handed.dataPath(), root.file(QStringLiteral("ANDERS/")));
     EXPECT_EQ(handed.tempPath(), root.file(QStringLiteral("anders/")));
-    handed.setEndWithoutQuestions(true);
-    EXPECT_TRUE(other.ENDE_OHNE_ABFRAGE);
 
     // The refusal is told through the handed context's message boxes.
     EXPECT_FALSE(requireRight(other, nullptr, Right::Administrator));
@@ -147,7 +146,7 @@ TEST_F(ProcessEnvTest, HandedContextIsTheOneReadAndWritten)
     EXPECT_TRUE(requireRight(testsupport::context(), nullptr, Right::Administrator));
 
     // Closing asks its questions in the window's own context.
-    other.ENDE_OHNE_ABFRAGE = false;
+    other.mainWindow().askClosingQuestions();
     otherUi.replies = {ui::Reply::No};
     STANDARDSHELLWINDOW shell(other, handed, &opener);
     EXPECT_FALSE(shell.QUERYCLOSE());

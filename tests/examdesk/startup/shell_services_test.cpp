@@ -377,7 +377,7 @@ TEST_F(ShellTest, PrintProgramStartEndsExamdeskOnlyWhenItStarted)
     EXPECT_EQ(ui->boxes[1].text,
               QStringLiteral("Das Druckausgabe-Programm konnte nicht gestartet werden !"));
     EXPECT_TRUE(shell->isVisible());
-    EXPECT_FALSE(env->endFlag);
+    EXPECT_FALSE(shell->endsWithoutQuestions());
 
     ui->boxes.clear();
     opener.starts.clear();
@@ -387,7 +387,7 @@ TEST_F(ShellTest, PrintProgramStartEndsExamdeskOnlyWhenItStarted)
     EXPECT_EQ(opener.starts[0].program, env->programDir + QStringLiteral("certdesk"));
     EXPECT_TRUE(opener.starts[0].args.isEmpty());
     EXPECT_EQ(opener.starts[0].folder, env->programDir);
-    EXPECT_TRUE(env->endFlag);
+    EXPECT_TRUE(shell->endsWithoutQuestions());
     EXPECT_FALSE(shell->isVisible());
     ASSERT_EQ(ui->boxes.size(), 1u); // the notice only: no closing questions
     EXPECT_EQ(

@@ -125,7 +125,6 @@ class CaptureTest : public ::testing::Test
         context().STANDARDTREIBER = QStringLiteral("DBFCDX");
         context().settings().WarnGrDat = false;
         context().RECHTESTRING = QStringLiteral("J ");
-        context().EINGABE_GEAENDERT = false;
         testsupport::context().runTables().BERUFSLISTE =
             QStringList{QStringLiteral("Beruf Eins"), QStringLiteral("Beruf Zwei")};
         testsupport::context().runTables().BERUFSORDNER =
@@ -318,9 +317,9 @@ class ShellCaptureTest : public CaptureTest
         env->data = dp;
         env->install = dp;
         env->temp = root.path() + "/";
-        env->endFlag = true;
         main = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), *env,
                                                                  &opener);
+        main->endWithoutQuestions();
 #ifdef EDK_TEST_WHOLE_PROGRAM
         testsupport::wireProgramCommands(*main);
 #endif

@@ -95,7 +95,7 @@ class ImportsTest : public ::testing::Test
         tables::setDataPath(context, dp);
         context.settings().Beruf = QStringLiteral("1");
         context.STANDARDTREIBER = QStringLiteral("DBFCDX");
-        context.TEMPPFAD = temp;
+        context.setTempFolder(temp);
         context.RECHTESTRING = QStringLiteral("J ");
         registry::setLocations(root.file(QStringLiteral("user.ini")),
                                root.file(QStringLiteral("machine.ini")));
