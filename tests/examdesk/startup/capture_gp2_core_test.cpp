@@ -359,6 +359,30 @@ TEST_F(Gp2CoreTest, ASaveInAnotherCaptureWindowLeavesTheTypedInputUnsaved)
     w->eingabe().clear();
 }
 
+// A save that finds Teil 2 closed (a repeater record was made instead) drops what was typed: the
+// window holds no unsaved input afterwards, so its "Ende" does not ask.
+TEST_F(Gp2CoreTest, ASaveThatFindsTeil2ClosedDropsTheTypedInput)
+{
+    Fields f = candidate("1", {"80 80 80", "70 70 70", "60 60 60", "90 90 90"});
+    candidates({f});
+    w->laden(1);
+    ASSERT_EQ(w->SATZNUMMER(), 1);
+    typeArea(w->seite(4), "25");
+    ASSERT_TRUE(w->eingabe().pending());
+    // Teil 2 is closed elsewhere after the load
+    ASSERT_TRUE(tables::OPENDB(context(), "PRUEFUNG"));
+    tables::Db& t = *context().runTables().SERVER_PRUEFUNG;
+    ASSERT_TRUE(t.goTo(1) && t.lockRecord() && t.putStr("ZU2", "T") && t.putStr("PP_G", "1") &&
+                t.flush());
+    t.unlockAll();
+    t.close();
+    context().runTables().SERVER_PRUEFUNG.reset();
+    EXPECT_FALSE(w->PSHSAVE(false));
+    EXPECT_TRUE(ui->shown("Hinweis", "Es wurde ein Wiederholer-Datensatz angelegt"))
+        << ui->log().join("\n").toStdString();
+    EXPECT_FALSE(w->eingabe().pending());
+}
+
 TEST_F(Gp2CoreTest, TheManualTeil1ValueAndATeil1SaveDoNotOverwriteEachOther)
 {
     candidates({withTeil1(candidate("1", {"80 80 80", "70 70 70", "60 60 60", "90 90 90"}))});

@@ -353,7 +353,7 @@ TEST_F(ShellTest, WindowsReachTheMainWindowThroughTheRunContext)
     EXPECT_EQ(opener.starts[0].folder, QStringLiteral("/ordner"));
 
     main.endProgram();
-    EXPECT_TRUE(env->endWithoutQuestions());
+    EXPECT_TRUE(main.endsWithoutQuestions());
 }
 
 TEST_F(ShellTest, PrintProgramStartEndsExamdeskOnlyWhenItStarted)
