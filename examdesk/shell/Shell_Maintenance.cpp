@@ -8,6 +8,7 @@
 #include "common/foundation/RunContext.h"
 #include "common/foundation/update/Funktionen_WinHTTP.h"
 #include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Standard_Shell.h"
@@ -91,7 +92,7 @@ void STANDARDSHELLWINDOW::DELETETEMP(QWidget* owner)
 {
     if (!requireRight(context_, owner ? owner : this, context_.RECHTESTRING, 28770))
         return;
-    DELTEMPS(context_, owner, env_.tempPath());
+    DELTEMPS(context_, owner, tempPath());
 }
 
 void STANDARDSHELLWINDOW::TABELLENLOESCH()
@@ -105,7 +106,7 @@ void STANDARDSHELLWINDOW::TABELLENLOESCH()
                            "überflüssig.\r\nMöchten Sie diese Tabellen jetzt ebenfalls löschen ?")))
         return;
     // Periods: names whose first six characters are four digits starting "20" and SO or WI.
-    const QDir data(env_.dataPath());
+    const QDir data(dataPath());
     QStringList periods;
     for (const QString& name : data.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name))
         if (name.startsWith(QLatin1String("20")) && istZeitraum(name.left(6)) &&
@@ -166,7 +167,7 @@ void STANDARDSHELLWINDOW::KPLSICHIMPORTNOT()
                        "können, folgen Sie dem weiteren Programmablauf."));
     // The path is handed over as it is: on a case-sensitive file system an upper-cased path
     // would name another folder.
-    const QString folder = env_.dataPath().isEmpty() ? env_.programFolder() : env_.dataPath();
+    const QString folder = dataPath().isEmpty() ? programFolder() : dataPath();
     CALLEXPLORER(this, folder);
     if (!context_.ui().askYesNo(
             this, QStringLiteral("Anfrage"),
@@ -194,7 +195,7 @@ void DBFNEU(STANDARDSHELLWINDOW& shell)
                            "aufgerufenen Datenbank !!\r\n\r\n"
                            "Wünschen Sie wirklich die Neuerstellung der Datenbanken ?")))
         return;
-    const QString data = shell.environment().dataPath();
+    const QString data = tables::dataPath(shell.context());
     bool created = false;
     bool candidatesGone = false;
     for (const QString& name : {QStringLiteral("PRUEFUNG"), QStringLiteral("PRUEFER")}) {

@@ -2,9 +2,11 @@
 
 #include "common/foundation/Fensterplatz.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/Systempruefung.h"
+#include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/shell/ChildMenu.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Funktionen_Menue.h"
@@ -73,9 +75,9 @@ QString backgroundTitleText(edk::RunContext& context)
            association + QStringLiteral(")\r\nVO2021");
 }
 
-STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(edk::RunContext& context, ShellEnvironment& environment,
-                                         ShellOpener* opener, QWidget* owner)
-    : QMainWindow(owner), context_(context), env_(environment)
+STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(edk::RunContext& context, ShellOpener* opener,
+                                         QWidget* owner)
+    : QMainWindow(owner), context_(context)
 {
     if (opener) {
         opener_ = opener;
@@ -86,7 +88,7 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(edk::RunContext& context, ShellEnvironm
     setObjectName(QStringLiteral("STANDARDSHELLWINDOW"));
     edk::setHelpTopic(this, edk::kHelpContentsTopic);
     help_ = std::make_unique<edk::HelpKey>(
-        context_, QDir(env_.programFolder()).filePath(edk::kHelpFolderName) + QLatin1Char('/'));
+        context_, QDir(programFolder()).filePath(edk::kHelpFolderName) + QLatin1Char('/'));
     setMinimumSize(820, 500);
 
     client_ = new ShellClientArea(this);
@@ -109,11 +111,45 @@ STANDARDSHELLWINDOW::STANDARDSHELLWINDOW(edk::RunContext& context, ShellEnvironm
     setWindowIcon(icons::programIcon());
     setWindowTitle(QString::fromUtf8(kProgramTitle) + QStringLiteral(" Version ") +
                    QString::fromUtf8(kVersionDate));
-    tableOpenFolder_ = env_.dataPath();
+    tableOpenFolder_ = dataPath();
     wireCommands({});
     // The program's windows open on the client area, below the menu.
     new edk::WindowPlacer(*this);
     setServices(std::make_unique<ShellServices>(*this));
+}
+
+QString STANDARDSHELLWINDOW::programFolder() const
+{
+    return withSlash(context_.PROGRAMMPFAD);
+}
+QString STANDARDSHELLWINDOW::dataPath() const
+{
+    return tables::dataPath(context_);
+}
+QString STANDARDSHELLWINDOW::installPath() const
+{
+    return tables::installPath(context_);
+}
+QString STANDARDSHELLWINDOW::tempPath() const
+{
+    return withSlash(context_.tempFolder());
+}
+bool STANDARDSHELLWINDOW::ntxDriver() const
+{
+    return context_.STANDARDTREIBER.compare(QLatin1String("DBFNTX"), Qt::CaseInsensitive) == 0;
+}
+QString STANDARDSHELLWINDOW::readSetting(const QString& name) const
+{
+    return edk::GETREG_EINZELWERT(context_, nullptr, QStringLiteral("HKCU"), QString(), name,
+                                  false);
+}
+void STANDARDSHELLWINDOW::writeSettings(const std::vector<std::pair<QString, QString>>& values)
+{
+    edk::RegWerte list;
+    list.reserve(values.size());
+    for (const auto& [name, value] : values)
+        list.push_back({name, value});
+    edk::SAVEREGISTRY(context_, nullptr, QStringLiteral("HKCU"), QString(), list, false);
 }
 
 STANDARDSHELLWINDOW::~STANDARDSHELLWINDOW()
@@ -452,8 +488,9 @@ bool STANDARDSHELLWINDOW::addMdiChild(QWidget* child, int showState)
 int STANDARDSHELLWINDOW::CALLEXPLORER(QWidget* owner, const QString& file, const QString& folder,
                                       const QString& verb, const QStringList& parameters, int)
 {
-    return shell::CALLEXPLORER(context_, owner, *opener_, env_.textProgram(), env_.tableProgram(),
-                               file, folder, verb, parameters);
+    return shell::CALLEXPLORER(context_, owner, *opener_, context_.settings().TextProg.trimmed(),
+                               context_.settings().TabellenProg.trimmed(), file, folder, verb,
+                               parameters);
 }
 
 STANDARDSHELLWINDOW& STANDARDSHELLWINDOW::CALLMAILCLIENT(QWidget*, const QString& address)
@@ -503,17 +540,17 @@ bool STANDARDSHELLWINDOW::QUERYCLOSE()
 {
     // The stamp of the candidates' table lets the next start notice changes made elsewhere.
     QString userDate;
-    if (const QString table = fileNoCase(env_.dataPath(), QStringLiteral("Pruefung.DBF"));
+    if (const QString table = fileNoCase(dataPath(), QStringLiteral("Pruefung.DBF"));
         !table.isEmpty())
         userDate = QFileInfo(table).lastModified().toString(QStringLiteral("yyyyMMdd HH:mm:ss"));
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = edk::jetzt(); // the program's clock, as every other time stamp
     const QString lastSession = now.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
-    env_.writeSettings({{QStringLiteral("LastSession"), lastSession},
-                        {QStringLiteral("OriginX"), QString::number(x())},
-                        {QStringLiteral("OriginY"), QString::number(y())},
-                        {QStringLiteral("Breite"), QString::number(width())},
-                        {QStringLiteral("Hoehe"), QString::number(height())},
-                        {QStringLiteral("UserDate"), userDate}});
+    writeSettings({{QStringLiteral("LastSession"), lastSession},
+                   {QStringLiteral("OriginX"), QString::number(x())},
+                   {QStringLiteral("OriginY"), QString::number(y())},
+                   {QStringLiteral("Breite"), QString::number(width())},
+                   {QStringLiteral("Hoehe"), QString::number(height())},
+                   {QStringLiteral("UserDate"), userDate}});
 
     if (endWithoutQuestions_)
         return true;
@@ -525,8 +562,8 @@ bool STANDARDSHELLWINDOW::QUERYCLOSE()
                                "der von Ihnen geänderten Datenbanken erstellt ?\r\n\r\n"
                                "Möchten Sie diese Datensicherung jetzt ausführen ?")))
             runCommand(28767);
-        const QString install = env_.installPath();
-        if (!install.isEmpty() && !samePath(env_.dataPath(), install) &&
+        const QString install = installPath();
+        if (!install.isEmpty() && !samePath(dataPath(), install) &&
             context_.ui().askYesNo(
                 this, kClosingCaption,
                 QStringLiteral(
@@ -539,7 +576,7 @@ bool STANDARDSHELLWINDOW::QUERYCLOSE()
                     this, QStringLiteral("Transfer"),
                     QStringLiteral("Kann den Standard-Daten-Installationspfad für die "
                                    "Daten-Kopie nicht erkennen!"));
-            } else if (const QStringList failed = copyTablesBack(env_.dataPath(), install);
+            } else if (const QStringList failed = copyTablesBack(dataPath(), install);
                        !failed.isEmpty()) {
                 context_.ui().error(
                     this, QStringLiteral("Transfer"),
@@ -554,10 +591,10 @@ bool STANDARDSHELLWINDOW::QUERYCLOSE()
         this, kClosingCaption, QStringLiteral("Möchten Sie die Anwendung wirklich beenden ?"));
 
     // Left-overs of the update check; only plain file names inside the temp path are erased.
-    const QString temp = env_.tempPath();
+    const QString temp = tempPath();
     if (!temp.isEmpty()) {
         const QString versionFile =
-            QFileInfo(env_.readSetting(QStringLiteral("DateiVersion"))).fileName();
+            QFileInfo(readSetting(QStringLiteral("DateiVersion"))).fileName();
         if (!versionFile.isEmpty())
             QFile::remove(QDir(temp).filePath(versionFile));
         QFile::remove(QDir(temp).filePath(QStringLiteral("Response.txt")));
@@ -572,8 +609,8 @@ QStringList STANDARDSHELLWINDOW::copyTablesBack(const QString& from, const QStri
         return failed; // a copy onto itself would destroy the tables
     const QDir source(from);
     const QDir target(to);
-    const QString memoSuffix = env_.ntxDriver() ? QStringLiteral("DBT") : QStringLiteral("FPT");
-    const QString indexSuffix = env_.ntxDriver() ? QStringLiteral("NTX") : QStringLiteral("CDX");
+    const QString memoSuffix = ntxDriver() ? QStringLiteral("DBT") : QStringLiteral("FPT");
+    const QString indexSuffix = ntxDriver() ? QStringLiteral("NTX") : QStringLiteral("CDX");
     const QStringList entries = source.entryList(QDir::Files, QDir::Name);
 
     QStringList tables;
@@ -618,7 +655,7 @@ QStringList STANDARDSHELLWINDOW::copyTablesBack(const QString& from, const QStri
 
 QString STANDARDSHELLWINDOW::printProgramPath() const
 {
-    return QDir(env_.programFolder()).filePath(programFileName(QStringLiteral("certdesk")));
+    return QDir(programFolder()).filePath(programFileName(QStringLiteral("certdesk")));
 }
 
 bool STANDARDSHELLWINDOW::printProgramPresent() const
@@ -645,7 +682,7 @@ void STANDARDSHELLWINDOW::DRUCKNIEDERZEUG()
     // The print program refuses to start beside a registered examdesk: hand the registration
     // over first, and take it back when the start failed.
     HAUPTFENSTERABMELDEN();
-    if (!opener_->startDetached(printProgramPath(), {}, env_.programFolder())) {
+    if (!opener_->startDetached(printProgramPath(), {}, programFolder())) {
         HAUPTFENSTERANMELDEN(windowTitle());
         // examdesk stays: ending it now would leave the user with neither program.
         context_.ui().information(
@@ -659,7 +696,7 @@ void STANDARDSHELLWINDOW::DRUCKNIEDERZEUG()
 
 void STANDARDSHELLWINDOW::STARTHILFE()
 {
-    CALLEXPLORER(this, QDir(env_.programFolder()).filePath(QStringLiteral("StarthilfeTorvex.PDF")));
+    CALLEXPLORER(this, QDir(programFolder()).filePath(QStringLiteral("StarthilfeTorvex.PDF")));
 }
 
 void STANDARDSHELLWINDOW::HILFEMENUE()
@@ -674,7 +711,7 @@ void STANDARDSHELLWINDOW::HILFEINDEX()
 
 void STANDARDSHELLWINDOW::INTERNETURL()
 {
-    CALLEXPLORER(this, env_.readSetting(QStringLiteral("URLKarno")) + QStringLiteral("index.htm"));
+    CALLEXPLORER(this, readSetting(QStringLiteral("URLKarno")) + QStringLiteral("index.htm"));
 }
 
 void STANDARDSHELLWINDOW::setTableWindowFactory(
@@ -692,7 +729,7 @@ void STANDARDSHELLWINDOW::FILEOPEN()
     if (file.isEmpty())
         return;
     DOOPENFILE(file, readOnly);
-    tableOpenFolder_ = withSeparator(QFileInfo(file).absolutePath());
+    tableOpenFolder_ = withSlash(QFileInfo(file).absolutePath());
 }
 
 void STANDARDSHELLWINDOW::DOOPENFILE(const QString& fileName, bool readOnly)
@@ -757,7 +794,7 @@ void STANDARDSHELLWINDOW::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);
     if (isVisible())
-        FENSTERPOSNEW(this, env_.windowLimitOff());
+        FENSTERPOSNEW(this, context_.settings().WndMove);
 }
 
 } // namespace edk::shell

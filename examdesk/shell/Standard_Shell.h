@@ -15,7 +15,6 @@
 #include "common/foundation/Shell_Oeffnen.h"
 #include "common/foundation/dialogs/Funktionen_Menue.h"
 #include "common/foundation/help/HelpKey.h"
-#include "examdesk/shell/Shell_Environment.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -29,6 +28,7 @@
 #include <QToolBar>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -98,10 +98,11 @@ class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands
 {
     Q_OBJECT
   public:
-    // Creates the window hidden. Neither the context, the environment nor the opener is owned;
-    // they must outlive the window. A null opener means the desktop's own.
-    STANDARDSHELLWINDOW(edk::RunContext& context, ShellEnvironment& environment,
-                        ShellOpener* opener = nullptr, QWidget* owner = nullptr);
+    // Creates the window hidden. Neither the context nor the opener is owned; they must outlive
+    // the window. A null opener means the desktop's own. Folders and settings are read from the
+    // context.
+    STANDARDSHELLWINDOW(edk::RunContext& context, ShellOpener* opener = nullptr,
+                        QWidget* owner = nullptr);
     ~STANDARDSHELLWINDOW() override;
 
     // The run context the window and the windows it opens work in.
@@ -109,7 +110,6 @@ class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands
     // Replaces the window's services and sets them as the context's main window; nullptr takes
     // the window's services off the context.
     void setServices(std::unique_ptr<edk::MainWindowServices> services);
-    ShellEnvironment& environment() const { return env_; }
 
     // ---- run flags -------------------------------------------------------------------------
     // Closing skips the closing questions. A new window asks them; the program's start-up has
@@ -221,9 +221,19 @@ class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands
   private:
     void updateClock();
 
+    // The run's folders (ending with "/") and settings, as the context holds them.
+    QString programFolder() const;
+    QString dataPath() const;
+    QString installPath() const;
+    QString tempPath() const;
+    bool ntxDriver() const; // true: NTX indexes/DBT memos, else CDX/FPT
+    // One value of the user's settings key, trimmed; empty when missing. Never shows a message.
+    QString readSetting(const QString& name) const;
+    // Writes the values in the given order to the user's settings key; failures stay silent.
+    void writeSettings(const std::vector<std::pair<QString, QString>>& values);
+
     edk::RunContext& context_;
     std::unique_ptr<edk::MainWindowServices> services_;
-    ShellEnvironment& env_;
     bool endWithoutQuestions_ = false;
     bool dataSaved_ = false;
     std::unique_ptr<DesktopOpener> ownOpener_;

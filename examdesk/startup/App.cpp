@@ -18,7 +18,6 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
 #include "examdesk/shell/Funktionen_Menue.h"
-#include "examdesk/shell/Shell_Environment_Process.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/startup/CompositionRoot.h"
 #include "examdesk/startup/Installation.h"
@@ -156,8 +155,7 @@ void APP::START()
     setVisualStyle(settings.Visual);
 
     // 8. The main window, hidden. From here on records marked as deleted are hidden.
-    environment_ = std::make_unique<shell::ProcessShellEnvironment>(context);
-    shell_ = std::make_unique<shell::STANDARDSHELLWINDOW>(context, *environment_, opener);
+    shell_ = std::make_unique<shell::STANDARDSHELLWINDOW>(context, opener);
     // Until the start checks passed, closing it asks nothing.
     shell_->endWithoutQuestions();
     context.runTables().hideDeleted = true;

@@ -18,7 +18,6 @@ namespace edk::shell
 {
 class STANDARDSHELLWINDOW;
 class ShellOpener;
-class ProcessShellEnvironment;
 } // namespace edk::shell
 
 namespace edk::startup
@@ -68,7 +67,6 @@ class APP
     void runMessageLoop();
 
     Composition& composition_;
-    std::unique_ptr<shell::ProcessShellEnvironment> environment_;
     std::unique_ptr<shell::STANDARDSHELLWINDOW> shell_;
     int endedAt_ = 0;
 };

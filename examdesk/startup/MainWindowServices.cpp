@@ -131,7 +131,7 @@ class ShellWindowServices final : public shell::ShellServices
     void fitIntoScreen(QWidget* window, bool force) override
     {
         if (shell_)
-            shell::FENSTERPOSNEW(window, shell_->environment().windowLimitOff(), force);
+            shell::FENSTERPOSNEW(window, context_.settings().WndMove, force);
     }
     void callMailClient(QWidget* owner, const QString& address) override
     {

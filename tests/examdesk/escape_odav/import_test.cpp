@@ -10,7 +10,6 @@
 #include "examdesk/escape_odav/ESC_Ordner.h"
 #include "examdesk/escape_odav/Window_ESC.h"
 #include "examdesk/shell/Owner.h"
-#include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/support/candidate_services_fake.h"
 #include "examdesk/support/stoer_engine.h"
@@ -200,8 +199,7 @@ TEST_F(EscapeImport, RepeatDialogsReloadTheOpenCandidateListInTheImportedPart)
     // Teil 2, and no other child window.
     phTabellen(groupstest::readAll(kFix + QStringLiteral("teil2.json")));
     stored({{{"AVNR", "20000_1"}, {"NAME", "Wieder, Willi"}, {"PERSNR", "5000_1"}}});
-    shell::LocalShellEnvironment umgebung(root.file(QStringLiteral("settings.ini")));
-    shell::STANDARDSHELLWINDOW haupt(testsupport::context(), umgebung);
+    shell::STANDARDSHELLWINDOW haupt(testsupport::context());
     QWidget such(&haupt), anderes(&haupt), fenster(&haupt);
     such.setObjectName(QStringLiteral("Such_wnd"));
     anderes.setObjectName(QStringLiteral("Gp1_wnd"));

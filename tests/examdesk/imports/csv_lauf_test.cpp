@@ -8,7 +8,6 @@
 #include "examdesk/imports/Csvimport.h"
 #include "examdesk/imports/Csvimport_Lauf.h"
 #include "examdesk/imports/Window_IMPORT.h"
-#include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/support/candidate_services_fake.h"
 #include "examdesk/support/stoer_engine.h"
@@ -417,8 +416,7 @@ TEST_F(ImportsCsvLauf, RepeatRowsGoToTheRepeatWindow)
 // part, but only while the main window holds it.
 TEST_F(ImportsCsvLauf, AfterTheRepeatersTheOpenCandidateWindowIsReloaded)
 {
-    edk::shell::LocalShellEnvironment umgebung(root.file(QStringLiteral("settings.ini")));
-    edk::shell::STANDARDSHELLWINDOW hauptfenster(testsupport::context(), umgebung);
+    edk::shell::STANDARDSHELLWINDOW hauptfenster(testsupport::context());
     QWidget kandidaten(&hauptfenster);
     kandidaten.setObjectName(QStringLiteral("Such_wnd"));
     fenster.setParent(&kandidaten);

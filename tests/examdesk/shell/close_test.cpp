@@ -123,7 +123,7 @@ TEST_F(ShellTest, EveryEndStoresPlaceAndTimeStamps)
 
 TEST_F(ShellTest, ClosingErasesTheUpdateLeftOversInTheTempPathOnly)
 {
-    env->writeSettings({{QStringLiteral("DateiVersion"), QStringLiteral("../outside.ini")}});
+    env->writeSetting(QStringLiteral("DateiVersion"), QStringLiteral("../outside.ini"));
     writeFile(env->temp + QStringLiteral("outside.ini"));
     writeFile(env->temp + QStringLiteral("Response.txt"));
     writeFile(root.file(QStringLiteral("outside.ini")));

@@ -12,7 +12,6 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Login_Benutzer.h"
-#include "examdesk/shell/Shell_Environment_Process.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
@@ -64,7 +63,6 @@ class LoginTest : public ::testing::Test
   protected:
     testsupport::TempDir root;
     ui::ScopedUi ui;
-    edk::shell::ProcessShellEnvironment env{testsupport::context()};
     NoOpener opener;
     std::unique_ptr<edk::shell::STANDARDSHELLWINDOW> shell;
     QString dataPath;
@@ -83,8 +81,7 @@ class LoginTest : public ::testing::Test
         testsupport::context().BENUTZERNAME.clear();
         testsupport::context().mainWindow().askClosingQuestions();
         testsupport::context().settings().PWStart = true;
-        shell =
-            std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), env, &opener);
+        shell = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), &opener);
 #ifdef EDK_TEST_WHOLE_PROGRAM
         testsupport::wireProgramCommands(*shell);
 #endif

@@ -6,9 +6,9 @@
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "examdesk/admin/Window_JAHRWAHL.h"
 #include "examdesk/admin/admin_fixture.h"
-#include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/support/program_commands.h"
+#include "examdesk/support/shell_context.h"
 #include "platform/system/instance.h"
 #include "support/run_context.h"
 #include "ui_Jahrwahl_wnd.h"
@@ -43,7 +43,7 @@ class QuickSwitch : public admintest::AdminTest
 {
   protected:
     QString neu;
-    std::unique_ptr<edk::shell::LocalShellEnvironment> env;
+    std::unique_ptr<testsupport::ShellContext> env;
     Starter starter;
     std::unique_ptr<edk::shell::STANDARDSHELLWINDOW> shell;
 
@@ -63,12 +63,11 @@ class QuickSwitch : public admintest::AdminTest
         edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), {},
                                 QStringLiteral("TabPath"),
                                 testsupport::context().settings().TabPath);
-        env = std::make_unique<edk::shell::LocalShellEnvironment>(
-            root.file(QStringLiteral("shell.ini")));
+        env = std::make_unique<testsupport::ShellContext>(testsupport::context());
         env->data = dp;
         env->programDir = root.path() + QLatin1Char('/');
-        shell = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), *env,
-                                                                  &starter);
+        env->apply();
+        shell = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), &starter);
         testsupport::wireProgramCommands(*shell);
         shell->setWindowTitle(kSuche + QStringLiteral(" 23/11/20 * aktueller Daten-Pfad = ") + dp);
         ASSERT_FALSE(

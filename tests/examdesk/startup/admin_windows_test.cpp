@@ -7,10 +7,10 @@
 #include "examdesk/admin/Window_SICHERN.h"
 #include "examdesk/admin/admin_fixture.h"
 #include "examdesk/groups/Window_KONFIG.h"
-#include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/startup/CompositionRoot.h"
 #include "examdesk/support/program_commands.h"
+#include "examdesk/support/shell_context.h"
 #include "support/run_context.h"
 #include "ui_SichImPORT_wnd.h"
 #include "ui_Sich_wnd.h"
@@ -189,10 +189,11 @@ TEST_F(Windows, RestoreWindowRefusals)
 
 TEST_F(Windows, MainWindowGetsBackupAndRestoreCommands)
 {
-    edk::shell::LocalShellEnvironment env(root.file(QStringLiteral("shell.ini")));
+    testsupport::ShellContext env(testsupport::context(), root.file(QStringLiteral("shell.ini")));
     env.data = dp;
     env.programDir = root.path() + QLatin1Char('/');
-    edk::shell::STANDARDSHELLWINDOW shell(testsupport::context(), env);
+    env.apply();
+    edk::shell::STANDARDSHELLWINDOW shell(testsupport::context());
     edk::startup::Composition& composition = testsupport::wireProgramCommands(shell);
     edk::startup::installAdminCommands(shell, composition);
     for (int befehl : {28765, 28795, 28796, 28801})

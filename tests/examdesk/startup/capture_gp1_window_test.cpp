@@ -10,7 +10,6 @@
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/capture_gp1/Window_TC1_PAGE.h"
 #include "examdesk/shell/Empty_Menu.h"
-#include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "support/help_pages.h"
 

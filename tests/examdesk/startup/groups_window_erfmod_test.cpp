@@ -5,10 +5,10 @@
 #include "common/foundation/RunContext.h"
 #include "examdesk/groups/SLEMASKE.h"
 #include "examdesk/groups/Window_ERFMOD.h"
-#include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/support/aufgabentabelle_fixture.h"
 #include "examdesk/support/program_commands.h"
+#include "examdesk/support/shell_context.h"
 #include "support/run_context.h"
 
 #include <QCheckBox>
@@ -111,12 +111,13 @@ TEST_F(TasktablesWindow, CaptionsAndModes)
 
 TEST_F(TasktablesWindow, MenuCommandOpensTheWindowAndTheFolderButtonShowsTheTableFolder)
 {
-    edk::shell::LocalShellEnvironment env(root.file("shell.ini"));
+    testsupport::ShellContext env(testsupport::context());
     env.programDir = root.path() + "/";
     env.data = dp;
     env.install = dp;
     env.temp = root.path() + "/";
-    edk::shell::STANDARDSHELLWINDOW shell(testsupport::context(), env);
+    env.apply();
+    edk::shell::STANDARDSHELLWINDOW shell(testsupport::context());
     shell.endWithoutQuestions();
     testsupport::wireProgramCommands(shell);
     shell.setAttribute(Qt::WA_DontShowOnScreen);

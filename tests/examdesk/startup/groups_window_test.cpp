@@ -2,10 +2,10 @@
 // picture of the window for review: saved as konfig_window.png in the folder named by
 // EDK_SCREENSHOT_DIR (for example under xvfb-run), else in the test's temporary folder.
 #include "examdesk/shell/Funktionen_Menue.h"
-#include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/support/groups_fixture.h"
 #include "examdesk/support/program_commands.h"
+#include "examdesk/support/shell_context.h"
 #include "support/run_context.h"
 
 #include <QCheckBox>
@@ -35,12 +35,13 @@ edk::groups::GroupsShell groupsShell(std::function<bool(QWidget*)> login)
 TEST_F(GroupsTest, MenuCommandChecksRightsAndLoginThenOpensTheWindow)
 {
     makeTable(table("2024SO"), standardRecords());
-    edk::shell::LocalShellEnvironment env(root.file(QStringLiteral("shell.ini")));
+    testsupport::ShellContext env(testsupport::context());
     env.programDir = root.path() + QStringLiteral("/");
     env.data = dp;
     env.install = dp;
     env.temp = root.path() + QStringLiteral("/");
-    edk::shell::STANDARDSHELLWINDOW shell(testsupport::context(), env);
+    env.apply();
+    edk::shell::STANDARDSHELLWINDOW shell(testsupport::context());
     shell.endWithoutQuestions();
     testsupport::wireProgramCommands(shell);
     shell.setAttribute(Qt::WA_DontShowOnScreen);

@@ -45,7 +45,7 @@ TEST_F(ShellTest, EveryMenuItemAndToolBarButtonOfTheWiredMainWindowOpensSomethin
     edk::startup::Composition composition(context);
     std::set<int> commands;
     {
-        edk::shell::STANDARDSHELLWINDOW probe(testsupport::context(), *env, &opener);
+        edk::shell::STANDARDSHELLWINDOW probe(testsupport::context(), &opener);
         edk::startup::wireMainWindow(probe, composition);
         for (const auto& item : probe.menu().ITEMS()) {
             EXPECT_TRUE(probe.hasHandler(item.number)) << item.number;
@@ -66,7 +66,7 @@ TEST_F(ShellTest, EveryMenuItemAndToolBarButtonOfTheWiredMainWindowOpensSomethin
         SCOPED_TRACE(number);
         // A fresh main window per command: a command may close it or leave windows behind.
         QPointer<edk::shell::STANDARDSHELLWINDOW> main =
-            new edk::shell::STANDARDSHELLWINDOW(testsupport::context(), *env, &opener);
+            new edk::shell::STANDARDSHELLWINDOW(testsupport::context(), &opener);
         main->setAttribute(Qt::WA_DontShowOnScreen);
         edk::startup::wireMainWindow(*main, composition);
         main->show();

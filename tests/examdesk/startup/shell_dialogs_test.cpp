@@ -50,6 +50,7 @@ TEST_F(ShellTest, DialogsReachTheMainWindowsServices)
     QWidget window;
     window.setGeometry(-200, 50, 300, 200);
     env->wndMove = true;
+    env->apply();
     context.fitIntoScreen(&window, false);
     EXPECT_EQ(window.frameGeometry().left(), -200);
     context.fitIntoScreen(&window, true);

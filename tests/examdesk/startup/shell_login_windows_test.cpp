@@ -209,7 +209,7 @@ TEST_F(LoginTest, RightsOfTheLoggedInUserShapeTheMenu)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        shell = std::make_unique<STANDARDSHELLWINDOW>(testsupport::context(), env, &opener);
+        shell = std::make_unique<STANDARDSHELLWINDOW>(testsupport::context(), &opener);
         testsupport::wireProgramCommands(*shell);
         for (const auto& item : shell->menu().ITEMS())
             if (!shell->hasHandler(item.number))

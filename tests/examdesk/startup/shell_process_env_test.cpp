@@ -8,7 +8,6 @@
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
 #include "examdesk/shell/Funktionen_Menue.h"
-#include "examdesk/shell/Shell_Environment_Process.h"
 #include "platform/registry/registry.h"
 
 #include <QAction>
@@ -24,7 +23,6 @@ class ProcessEnvTest : public ::testing::Test
     testsupport::TempDir root;
     ui::ScopedUi ui;
     shelltest::RecordingOpener opener;
-    ProcessShellEnvironment env{testsupport::context()};
 
     void SetUp() override
     {
@@ -44,7 +42,7 @@ class ProcessEnvTest : public ::testing::Test
 TEST_F(ProcessEnvTest, ClosingStoresTheSixValuesThroughTheSettingsStore)
 {
     testsupport::context().mainWindow().askClosingQuestions();
-    STANDARDSHELLWINDOW shell(testsupport::context(), env, &opener);
+    STANDARDSHELLWINDOW shell(testsupport::context(), &opener);
     testsupport::wireProgramCommands(shell);
     shell.resize(1000, 700);
     ui->replies = {ui::Reply::No};
@@ -69,7 +67,7 @@ TEST_F(ProcessEnvTest, ClosingStoresTheSixValuesThroughTheSettingsStore)
 TEST_F(ProcessEnvTest, RightsOfTheRunGreyTheMenuAndGuardTheCommands)
 {
     testsupport::context().RECHTESTRING = QStringLiteral("NNJN      4");
-    STANDARDSHELLWINDOW shell(testsupport::context(), env, &opener);
+    STANDARDSHELLWINDOW shell(testsupport::context(), &opener);
     testsupport::wireProgramCommands(shell);
     for (const auto& item : shell.menu().ITEMS())
         if (!shell.hasHandler(item.number))
@@ -88,7 +86,7 @@ TEST_F(ProcessEnvTest, StartingThePrintProgramSetsTheProcessEndFlag)
 {
     testsupport::context().mainWindow().askClosingQuestions();
     writeFile(testsupport::context().PROGRAMMPFAD + QStringLiteral("certdesk"));
-    STANDARDSHELLWINDOW shell(testsupport::context(), env, &opener);
+    STANDARDSHELLWINDOW shell(testsupport::context(), &opener);
     testsupport::wireProgramCommands(shell);
     shell.runCommand(28786);
     EXPECT_TRUE(testsupport::context().mainWindow().endsWithoutQuestions());
@@ -123,8 +121,8 @@ TEST_F(ProcessEnvTest, BackgroundTitleNamesTheAssociationOfTheSettings)
     }
 }
 
-// The environment, the rights check and the main window's boxes work in the context they are
-// handed, not in the one installed for the process.
+// The main window's folders, the rights check and the main window's boxes work in the context they
+// are handed, not in the one installed for the process.
 TEST_F(ProcessEnvTest, HandedContextIsTheOneReadAndWritten)
 {
     edk::RunContext other;
@@ -134,10 +132,6 @@ TEST_F(ProcessEnvTest, HandedContextIsTheOneReadAndWritten)
     other.mainWindow().askClosingQuestions();
     other.setTempFolder(root.file(QStringLiteral("anders")));
     other.settings().UserPath = root.file(QStringLiteral("ANDERS/"));
-    ProcessShellEnvironment handed(other);
-
-    EXPECT_EQ(handed.dataPath(), root.file(QStringLiteral("ANDERS/")));
-    EXPECT_EQ(handed.tempPath(), root.file(QStringLiteral("anders/")));
 
     // The refusal is told through the handed context's message boxes.
     EXPECT_FALSE(requireRight(other, nullptr, Right::Administrator));
@@ -148,7 +142,8 @@ TEST_F(ProcessEnvTest, HandedContextIsTheOneReadAndWritten)
     // Closing asks its questions in the window's own context.
     other.mainWindow().askClosingQuestions();
     otherUi.replies = {ui::Reply::No};
-    STANDARDSHELLWINDOW shell(other, handed, &opener);
+    STANDARDSHELLWINDOW shell(other, &opener);
+    EXPECT_EQ(shell.tableOpenFolder(), root.file(QStringLiteral("ANDERS/")));
     EXPECT_FALSE(shell.QUERYCLOSE());
     EXPECT_FALSE(otherUi.log().isEmpty());
     EXPECT_TRUE(ui->log().isEmpty());

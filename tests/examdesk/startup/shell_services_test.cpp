@@ -114,6 +114,7 @@ TEST_F(ShellTest, FilesGoToTheConfiguredProgramsWithTheirPathAsOneArgument)
                          .toStdString());
         env->textProg = c.textProg;
         env->tableProg = c.tableProg;
+        env->apply();
         opener.urls.clear();
         opener.starts.clear();
         ui->boxes.clear();
@@ -139,7 +140,7 @@ TEST_F(ShellTest, AHandOverWithoutProgramIsReportedWithTheFullPath)
 {
     testsupport::FakeXdgOpen xdgOpen(root);
     xdgOpen.exitWith(QStringLiteral("3"));
-    auto own = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), *env);
+    auto own = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context());
     testsupport::wireProgramCommands(*own);
     const QString guide = env->programDir + QStringLiteral("StarthilfeTorvex.PDF");
     writeFile(guide);
@@ -157,7 +158,7 @@ TEST_F(ShellTest, AHandOverThatFailsAfterTheWaitIsReportedWithTheFullPath)
 {
     testsupport::FakeXdgOpen xdgOpen(root);
     xdgOpen.exitWith(QStringLiteral("wait 4"));
-    auto own = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), *env);
+    auto own = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context());
     const QString list = env->data + QStringLiteral("ListeGruppen_2026WI.CSV");
     writeFile(list);
     EXPECT_EQ(own->CALLEXPLORER(own.get(), list), start_result::kStarted);
@@ -237,7 +238,7 @@ TEST_F(ShellTest, EmptyWebAddressSettingOpensIndexWithoutTheLinkQuestion)
     EXPECT_EQ(ui->boxes[0].caption, kErrorCaption);
 
     ui->boxes.clear();
-    env->writeSettings({{QStringLiteral("URLKarno"), QStringLiteral("https://example.org/")}});
+    env->writeSetting(QStringLiteral("URLKarno"), QStringLiteral("https://example.org/"));
     ui->replies = {ui::Reply::No};
     shell->runCommand(28813);
     ASSERT_EQ(ui->boxes.size(), 1u);
@@ -353,7 +354,7 @@ TEST_F(ShellTest, WindowsReachTheMainWindowThroughTheRunContext)
     EXPECT_EQ(opener.starts[0].folder, QStringLiteral("/ordner"));
 
     main.endProgram();
-    EXPECT_TRUE(main.endsWithoutQuestions());
+    EXPECT_TRUE(shell->endsWithoutQuestions());
 }
 
 TEST_F(ShellTest, PrintProgramStartEndsExamdeskOnlyWhenItStarted)

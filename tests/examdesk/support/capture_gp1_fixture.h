@@ -11,10 +11,10 @@
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
-#include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/support/candidate_services_fake.h"
 #include "examdesk/support/group_services_fake.h"
+#include "examdesk/support/shell_context.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/run_context.h"
@@ -305,20 +305,20 @@ struct NoOpener : edk::shell::ShellOpener {
 class ShellCaptureTest : public CaptureTest
 {
   protected:
-    std::unique_ptr<edk::shell::LocalShellEnvironment> env;
+    std::unique_ptr<testsupport::ShellContext> env;
     NoOpener opener;
     std::unique_ptr<edk::shell::STANDARDSHELLWINDOW> main;
 
     void SetUp() override
     {
         CaptureTest::SetUp();
-        env = std::make_unique<edk::shell::LocalShellEnvironment>(root.file("shell.ini"));
+        env = std::make_unique<testsupport::ShellContext>(testsupport::context());
         env->programDir = root.path() + "/";
         env->data = dp;
         env->install = dp;
         env->temp = root.path() + "/";
-        main = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), *env,
-                                                                 &opener);
+        env->apply();
+        main = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), &opener);
         main->endWithoutQuestions();
 #ifdef EDK_TEST_WHOLE_PROGRAM
         testsupport::wireProgramCommands(*main);

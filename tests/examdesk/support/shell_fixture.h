@@ -5,8 +5,8 @@
 #pragma once
 
 #include "examdesk/shell/Empty_Menu.h"
-#include "examdesk/shell/Shell_Environment.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "examdesk/support/shell_context.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/run_context.h"
 #include "support/temp_env.h"
@@ -16,7 +16,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSettings>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -71,7 +70,7 @@ class ShellTest : public ::testing::Test
 {
   protected:
     testsupport::TempDir root;
-    std::unique_ptr<edk::shell::LocalShellEnvironment> env;
+    std::unique_ptr<testsupport::ShellContext> env;
     RecordingOpener opener;
     ui::ScopedUi ui;
     std::unique_ptr<edk::shell::STANDARDSHELLWINDOW> shell;
@@ -83,20 +82,21 @@ class ShellTest : public ::testing::Test
 
     void SetUp() override
     {
-        env = std::make_unique<edk::shell::LocalShellEnvironment>(
-            root.file(QStringLiteral("settings.ini")));
+        env = std::make_unique<testsupport::ShellContext>(
+            testsupport::context(), root.file(QStringLiteral("settings.ini")));
         for (const char* d : {"program", "DATEN", "DATEN_inst", "temp"})
             QDir().mkpath(dir(QString::fromLatin1(d)));
         env->programDir = dir(QStringLiteral("program"));
         env->data = dir(QStringLiteral("DATEN"));
         env->install = env->data;
         env->temp = dir(QStringLiteral("temp"));
+        env->apply();
     }
 
     void makeShell()
     {
-        shell = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), *env,
-                                                                  &opener);
+        env->apply();
+        shell = std::make_unique<edk::shell::STANDARDSHELLWINDOW>(testsupport::context(), &opener);
 #ifdef EDK_TEST_WHOLE_PROGRAM
         testsupport::wireProgramCommands(*shell);
 #endif
@@ -113,8 +113,8 @@ class ShellTest : public ::testing::Test
 
     QString setting(const QString& name) const
     {
-        QSettings s(root.file(QStringLiteral("settings.ini")), QSettings::IniFormat);
-        return s.value(QStringLiteral("INIFolder/") + name).toString();
+        return edk::GETREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), {},
+                                      name, false);
     }
 };
 
