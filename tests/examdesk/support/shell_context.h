@@ -27,8 +27,9 @@ class ShellContext
           ownStore_(!settingsFile.isEmpty())
     {
         if (ownStore_)
-            registry::setLocations(settingsFile, QFileInfo(settingsFile).dir().filePath(
-                                                     QStringLiteral("machine.ini")));
+            registry::setLocations(
+                settingsFile,
+                QFileInfo(settingsFile).dir().filePath(QStringLiteral("machine.ini")));
     }
     ~ShellContext()
     {
