@@ -121,6 +121,10 @@ EndsProcessGroup::~EndsProcessGroup()
     if (::kill(-group, SIGTERM) != 0)
         return; // nothing of the group is left
     run_.waitForFinished(3000);
+    // The X server removes its lock file and socket in the shared /tmp on SIGTERM: it gets the
+    // time to do so before anything left is killed.
+    for (int i = 0; i < 120 && groupRuns(group); ++i)
+        ::usleep(25000);
     ::kill(-group, SIGKILL);
     run_.waitForFinished(3000);
     // A killed process may be scheduled late on a busy machine: wait until the whole group has
