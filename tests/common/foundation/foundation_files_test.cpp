@@ -152,6 +152,45 @@ TEST_F(FileHelpers, ShortWriteIsAFailure)
     EXPECT_TRUE(ui->shown("Fehler", "Die Anzahl der geschriebenen Bytes ist fehlerhaft !"));
 }
 
+// A protocol kept open over a run holds the bytes one WRITE_STREAM per entry writes: the head at
+// once, the entries at the latest when it is flushed or ends, owner-only in the temp folder; a
+// failed write is told once.
+TEST_F(FileHelpers, AProtocolKeptOpenHoldsWhatOneWritePerEntryWrites)
+{
+    edk::RunContext& context = testsupport::context();
+    const QString temp = dir.file("temp") + "/";
+    QDir().mkpath(temp);
+    context.setTempFolder(temp);
+    const QString einzeln = temp + "Prot_Einzeln.txt", offen = temp + "Prot_Offen.txt";
+    const QStringList eintraege{"Datensatz 1 - 100 Müller, Jörg wurde übernommen.\r\n",
+                                QString(70000, 'x') + "\r\n", "Ende 5 €\r\n"};
+    ASSERT_TRUE(WRITE_STREAM(context, nullptr, QStringLiteral("Kopf\r\n"), einzeln, true, true));
+    for (const QString& e : eintraege)
+        ASSERT_TRUE(WRITE_STREAM(context, nullptr, e, einzeln));
+    {
+        Protokolldatei p(context, nullptr);
+        ASSERT_TRUE(p.anlegen(offen, QStringLiteral("Kopf\r\n")));
+        EXPECT_EQ(contents(offen), "Kopf\r\n");
+        for (const QString& e : eintraege)
+            ASSERT_TRUE(p.schreiben(e));
+        ASSERT_TRUE(p.flush());
+        EXPECT_EQ(contents(offen), contents(einzeln));
+        ASSERT_TRUE(p.schreiben(QStringLiteral("Nachtrag\r\n")));
+    }
+    ASSERT_TRUE(WRITE_STREAM(context, nullptr, QStringLiteral("Nachtrag\r\n"), einzeln));
+    EXPECT_EQ(contents(offen), contents(einzeln));
+    EXPECT_EQ(int(QFile::permissions(offen)) & 0x77, 0);
+    EXPECT_TRUE(ui->boxes.empty());
+
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    Protokolldatei voll(context, nullptr);
+    EXPECT_FALSE(voll.anlegen("/dev/full", QStringLiteral("Kopf\r\n")));
+    EXPECT_FALSE(voll.schreiben(QStringLiteral("Zeile\r\n")));
+    EXPECT_FALSE(voll.schliessen());
+    EXPECT_EQ(ui->log(), QStringList{"Fehler|Die Anzahl der geschriebenen Bytes ist fehlerhaft !"});
+}
+
 TEST_F(FileHelpers, ReadsWholeFilesOrTheirStart)
 {
     const QString f = dir.file("version.txt");
