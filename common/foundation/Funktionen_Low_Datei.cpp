@@ -75,10 +75,35 @@ void zuWenigGeschrieben(edk::RunContext& context, QWidget* owner)
 
 QByteArray toAnsi(const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    const std::string out = sys::fromUtf8(std::string_view(utf8.constData(), size_t(utf8.size())),
-                                          sys::CodePage::Ansi1252);
-    return QByteArray(out.data(), qsizetype(out.size()));
+    // ASCII, nearly all of a protocol or an export, is the same in the code page and is taken
+    // over character by character; every other run of characters goes through the code page.
+    QByteArray out;
+    out.reserve(text.size());
+    const QChar* d = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        qsizetype j = i;
+        while (j < n && d[j].unicode() < 0x80)
+            ++j;
+        if (j > i) {
+            const qsizetype at = out.size();
+            out.resize(at + (j - i));
+            char* p = out.data() + at;
+            for (qsizetype k = i; k < j; ++k)
+                *p++ = char(d[k].unicode());
+        }
+        i = j;
+        while (j < n && d[j].unicode() >= 0x80)
+            ++j;
+        if (j > i) {
+            const QByteArray utf8 = QStringView(d + i, j - i).toUtf8();
+            const std::string ansi = sys::fromUtf8(
+                std::string_view(utf8.constData(), size_t(utf8.size())), sys::CodePage::Ansi1252);
+            out.append(ansi.data(), qsizetype(ansi.size()));
+        }
+        i = j;
+    }
+    return out;
 }
 
 QString fromAnsi(const QByteArray& bytes)

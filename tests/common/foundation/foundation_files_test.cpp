@@ -1,4 +1,5 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
+#include "platform/system/codepage.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/run_context.h"
 
@@ -121,6 +122,17 @@ TEST_F(FileHelpers, ProgramTextsAreStoredAsAnsi)
     for (int i = 0; i < 256; ++i)
         all += static_cast<char>(i);
     EXPECT_EQ(toAnsi(fromAnsi(all)), all);
+    // ASCII is taken over directly, the rest through the code page: the same bytes as the whole
+    // text through the code page, for runs of either kind at the start, the middle and the end,
+    // characters outside the plane (a pair of surrogates) and a lone surrogate included.
+    for (const QString& t : {QStringLiteral("Öl"), QStringLiteral("Gruß"),
+                             QStringLiteral("a€€b\u0301c"), QStringLiteral("x\U0001F600y"),
+                             QString("z") + QChar(0xD800) + "z", QString(70000, 'x') + "ä"}) {
+        const QByteArray utf8 = t.toUtf8();
+        const std::string ganz = sys::fromUtf8(
+            std::string_view(utf8.constData(), size_t(utf8.size())), sys::CodePage::Ansi1252);
+        EXPECT_EQ(toAnsi(t), QByteArray::fromStdString(ganz)) << t.left(20).toStdString();
+    }
 }
 
 TEST_F(FileHelpers, OemConversionBothWays)
