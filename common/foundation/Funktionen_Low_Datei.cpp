@@ -328,7 +328,7 @@ bool Protokolldatei::schreiben(const QString& text)
 bool Protokolldatei::flush()
 {
     if (fehler_ || fd_ < 0)
-        return false;
+        return !fehler_; // a closed writer holds nothing to write
     if (puffer_.isEmpty())
         return true;
     const bool ok = allesSchreiben(fd_, puffer_);
