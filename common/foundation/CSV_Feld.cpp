@@ -1,7 +1,5 @@
 #include "common/foundation/CSV_Feld.h"
 
-#include <QRegularExpression>
-
 namespace edk
 {
 
@@ -30,21 +28,38 @@ QString zweiStellen(const QString& vorzeichen, const QString& ganz, const QStrin
     return vorzeichen + ziffern.left(vorKomma) + QLatin1Char(',') + ziffern.mid(vorKomma);
 }
 
+bool ziffer(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
 // The field value; `runden`: a number keeps at most two decimals.
 QString wert(const QString& value, bool runden)
 {
     const QString v = value.trimmed();
+    const bool formel = !v.isEmpty() && QStringLiteral("=+-@").contains(v.front());
     // Without a decimal comma the text stays as it is unless it opens like a formula.
-    if (!v.contains(QLatin1Char(',')) &&
-        (v.isEmpty() || !QStringLiteral("=+-@").contains(v.front())))
+    if (!formel && !v.contains(QLatin1Char(',')))
         return v;
-    static const QRegularExpression zahl(QStringLiteral("^([-+]?)(\\d+)(?:,(\\d*))?$"));
-    const QRegularExpressionMatch m = zahl.match(v);
-    if (m.hasMatch())
-        return runden && m.captured(3).size() > 2
-                   ? zweiStellen(m.captured(1), m.captured(2), m.captured(3))
+    // A number: an optional sign, digits, and optionally a comma with more digits. Read by
+    // hand: the export asks this of every cell of thousands of lines.
+    qsizetype i =
+        formel && (v.front() == QLatin1Char('-') || v.front() == QLatin1Char('+')) ? 1 : 0;
+    const qsizetype ganz = i;
+    while (i < v.size() && ziffer(v[i]))
+        ++i;
+    const qsizetype ganzEnde = i;
+    qsizetype bruch = -1;
+    if (i < v.size() && v[i] == QLatin1Char(',')) {
+        bruch = ++i;
+        while (i < v.size() && ziffer(v[i]))
+            ++i;
+    }
+    if (ganzEnde > ganz && i == v.size())
+        return runden && bruch >= 0 && v.size() - bruch > 2
+                   ? zweiStellen(v.left(ganz), v.mid(ganz, ganzEnde - ganz), v.mid(bruch))
                    : v;
-    if (!v.isEmpty() && QStringLiteral("=+-@").contains(v.front()))
+    if (formel)
         return QLatin1Char('\'') + v;
     return v;
 }

@@ -26,6 +26,11 @@ QDateTime jetzt()
     return pinned() ? *pinned() : QDateTime::currentDateTime();
 }
 
+QDateTime jetzt(const QTimeZone& zone)
+{
+    return pinned() ? *pinned() : QDateTime::currentDateTimeUtc().toTimeZone(zone);
+}
+
 QDate heute()
 {
     return jetzt().date();

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 #include <vector>
 
 namespace edk
@@ -19,6 +20,10 @@ namespace edk
 
 // The current date and time of the run (the clock unless a test pinned it).
 QDateTime jetzt();
+// The same in `zone`. A run that asks for the time per row reads the system's time zone once
+// (QTimeZone::systemTimeZone()) and hands it here: every reading of the local time checks the
+// zone file on disk again.
+QDateTime jetzt(const QTimeZone& zone);
 QDate heute();
 class ScopedJetzt
 {

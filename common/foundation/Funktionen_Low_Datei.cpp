@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,14 +41,69 @@ int openFile(const QString& name, int flags, int* err, mode_t mode = 0666)
     return fd;
 }
 
+std::atomic<quint64> aufrufe{0}; // see protokollAufrufe()
+
+void gezaehlt(quint64 n = 1)
+{
+    aufrufe.fetch_add(n, std::memory_order_relaxed);
+}
+
+// Writes all of `text` at the file's position; false after an error or a short write.
+bool allesSchreiben(int fd, const QByteArray& text)
+{
+    qint64 done = 0;
+    while (done < text.size()) {
+        gezaehlt();
+        const ssize_t n =
+            ::write(fd, text.constData() + done, static_cast<size_t>(text.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+void zuWenigGeschrieben(edk::RunContext& context, QWidget* owner)
+{
+    context.ui().error(owner, QStringLiteral("Fehler"),
+                       QStringLiteral("Die Anzahl der geschriebenen Bytes ist fehlerhaft !"));
+}
+
 } // namespace
 
 QByteArray toAnsi(const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    const std::string out = sys::fromUtf8(std::string_view(utf8.constData(), size_t(utf8.size())),
-                                          sys::CodePage::Ansi1252);
-    return QByteArray(out.data(), qsizetype(out.size()));
+    // ASCII, nearly all of a protocol or an export, is the same in the code page and is taken
+    // over character by character; every other run of characters goes through the code page.
+    QByteArray out;
+    out.reserve(text.size());
+    const QChar* d = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        qsizetype j = i;
+        while (j < n && d[j].unicode() < 0x80)
+            ++j;
+        if (j > i) {
+            const qsizetype at = out.size();
+            out.resize(at + (j - i));
+            char* p = out.data() + at;
+            for (qsizetype k = i; k < j; ++k)
+                *p++ = char(d[k].unicode());
+        }
+        i = j;
+        while (j < n && d[j].unicode() >= 0x80)
+            ++j;
+        if (j > i) {
+            const QByteArray utf8 = QStringView(d + i, j - i).toUtf8();
+            const std::string ansi = sys::fromUtf8(
+                std::string_view(utf8.constData(), size_t(utf8.size())), sys::CodePage::Ansi1252);
+            out.append(ansi.data(), qsizetype(ansi.size()));
+        }
+        i = j;
+    }
+    return out;
 }
 
 QString fromAnsi(const QByteArray& bytes)
@@ -198,32 +254,24 @@ bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const QByteArray& te
     const bool privat = imTempOrdner(context.tempFolder(), fileName);
     const int fd = openFile(fileName, create ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDWR, &err,
                             privat ? 0600 : 0666);
+    gezaehlt(newFile ? 1 : 2); // the open, and the stat before it
     if (fd < 0) {
         DOS_ERRORBOX(context, owner, dosFehlerAusErrno(err, fileName), fileName,
                      QStringLiteral("Schreib-Fehler in Binär-Datei !"));
         return false;
     }
-    if (privat && create)
+    if (privat && create) {
         (void)::fchmod(fd, 0600); // a file that was there keeps no wider mode
+        gezaehlt();
+    }
     const QByteArray text =
         asIs ? textIn : recode(textIn, sys::CodePage::Ansi1252, sys::CodePage::Oem850);
-    bool complete = ::lseek(fd, 0, SEEK_END) >= 0;
-    qint64 done = 0;
-    while (complete && done < text.size()) {
-        const ssize_t n =
-            ::write(fd, text.constData() + done, static_cast<size_t>(text.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            complete = false;
-        else
-            done += n;
-    }
+    gezaehlt(2); // the seek and the close
+    bool complete = ::lseek(fd, 0, SEEK_END) >= 0 && allesSchreiben(fd, text);
     if (::close(fd) != 0)
         complete = false;
     if (!complete) {
-        context.ui().error(owner, QStringLiteral("Fehler"),
-                           QStringLiteral("Die Anzahl der geschriebenen Bytes ist fehlerhaft !"));
+        zuWenigGeschrieben(context, owner);
         return false;
     }
     return true;
@@ -233,6 +281,83 @@ bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const QString& text,
                   const QString& fileName, bool asIs, bool newFile)
 {
     return WRITE_STREAM(context, owner, toAnsi(text), fileName, asIs, newFile);
+}
+
+Protokolldatei::Protokolldatei(edk::RunContext& context, QWidget* owner)
+    : context_(context), owner_(owner)
+{
+}
+
+Protokolldatei::~Protokolldatei()
+{
+    schliessen();
+}
+
+bool Protokolldatei::anlegen(const QString& fileName, const QString& kopf)
+{
+    schliessen();
+    fehler_ = false;
+    int err = 0;
+    // Files in the program's temp folder hold candidates' data: only their owner may read them.
+    const bool privat = imTempOrdner(context_.tempFolder(), fileName);
+    fd_ = openFile(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, &err, privat ? 0600 : 0666);
+    gezaehlt();
+    if (fd_ < 0) {
+        fehler_ = true;
+        DOS_ERRORBOX(context_, owner_, dosFehlerAusErrno(err, fileName), fileName,
+                     QStringLiteral("Schreib-Fehler in Binär-Datei !"));
+        return false;
+    }
+    if (privat) {
+        (void)::fchmod(fd_, 0600); // a file that was there keeps no wider mode
+        gezaehlt();
+    }
+    return schreiben(kopf) && flush();
+}
+
+bool Protokolldatei::schreiben(const QString& text)
+{
+    // Entries are written in blocks of this size: one write per entry cost more than the entry.
+    constexpr qsizetype kBlock = 1 << 16;
+    if (fehler_ || fd_ < 0)
+        return false;
+    puffer_ += toAnsi(text);
+    return puffer_.size() < kBlock || flush();
+}
+
+bool Protokolldatei::flush()
+{
+    if (fehler_ || fd_ < 0)
+        return !fehler_; // a closed writer holds nothing to write
+    if (puffer_.isEmpty())
+        return true;
+    const bool ok = allesSchreiben(fd_, puffer_);
+    puffer_.clear();
+    if (!ok) {
+        fehler_ = true;
+        zuWenigGeschrieben(context_, owner_);
+    }
+    return ok;
+}
+
+bool Protokolldatei::schliessen()
+{
+    if (fd_ < 0)
+        return !fehler_;
+    bool ok = flush();
+    gezaehlt();
+    if (::close(fd_) != 0 && ok) {
+        fehler_ = true;
+        ok = false;
+        zuWenigGeschrieben(context_, owner_);
+    }
+    fd_ = -1;
+    return ok;
+}
+
+quint64 protokollAufrufe()
+{
+    return aufrufe.load(std::memory_order_relaxed);
 }
 
 QByteArray READ_STREAM(edk::RunContext& context, QWidget* owner, const QString& fileName,

@@ -39,6 +39,42 @@ inline bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const char* t
     return WRITE_STREAM(context, owner, QString::fromUtf8(text), fileName, asIs, newFile);
 }
 
+// A protocol that a run writes entry by entry. The file is created once and stays open over the
+// run; the entries collect in memory and reach the file in one write when they are many, at
+// flush() and at schliessen() (also when the writer ends), so that the protocol is complete when
+// the run ends or fails. A run flushes before a box that waits for the user. The bytes are those
+// WRITE_STREAM writes for the same texts (ANSI, unconverted), the file has the same mode, and a
+// failure shows the same box; after a failure every call gives false and writes nothing more.
+class Protokolldatei
+{
+  public:
+    Protokolldatei(edk::RunContext& context, QWidget* owner);
+    ~Protokolldatei();
+    Protokolldatei(const Protokolldatei&) = delete;
+    Protokolldatei& operator=(const Protokolldatei&) = delete;
+
+    // Creates `fileName` anew (emptied when it is there) and writes `kopf` to it at once.
+    bool anlegen(const QString& fileName, const QString& kopf);
+    // Appends `text` (written at the latest at the next flush).
+    bool schreiben(const QString& text);
+    // Writes what was collected.
+    bool flush();
+    // Writes what was collected and closes the file; true when every entry reached the file.
+    bool schliessen();
+
+  private:
+    edk::RunContext& context_;
+    QWidget* owner_;
+    QByteArray puffer_;
+    int fd_ = -1;
+    bool fehler_ = false;
+};
+
+// The system calls WRITE_STREAM and the protocol writers of this process made so far (stat, open,
+// mode, seek, write, close). A benchmark or test adds them to the engine's own (xbase::ioCalls)
+// to count a run's calls per row.
+quint64 protokollAufrufe();
+
 // Reads `count` bytes (default: the whole file) from the start of the file; `oem` converts
 // OEM (CP850) to ANSI. Empty after an error (which shows its box) and for an empty file.
 QByteArray READ_STREAM(edk::RunContext& context, QWidget* owner, const QString& fileName,

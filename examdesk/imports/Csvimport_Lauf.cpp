@@ -208,6 +208,8 @@ struct Lauf {
     std::vector<std::pair<const tables::StructField*, int>> zeilenFelder{};
     QHash<QString, const tables::StructField*> felderNachName{};
     ImportTabelle tab{context_};
+    Protokolldatei prot{context_, w}; // open from the protocol's head to the closing entry
+    const QTimeZone zone = QTimeZone::systemTimeZone(); // read once for the new records' times
     bool schreibFehler = false;
     std::vector<std::array<QString, 3>> warteschlange{};
     // Exam numbers of the part taken per period: read from the table once per period before the
@@ -225,8 +227,12 @@ struct Lauf {
     // Appends an entry; false (after the box) when the protocol cannot be written.
     bool protokoll(const QString& text)
     {
-        if (WRITE_STREAM(context_, w, text + kCrLf, m.cdatei))
-            return true;
+        return prot.schreiben(text + kCrLf) || protokollFehler();
+    }
+    // Before a box that waits for the user: the protocol on disk holds every entry so far.
+    bool protokollFlush() { return prot.flush() || protokollFehler(); }
+    bool protokollFehler()
+    {
         tab.sperre.freigeben();
         context_.ui().information(
             w, QStringLiteral("Fehler"),
@@ -374,6 +380,8 @@ struct Lauf {
                      QStringLiteral("< AV-Nummer >") + e.avnr + QLatin1Char('<') + kCrLf;
         }
         tab.sperre.freigeben(); // the box waits for the user
+        if (!protokollFlush())
+            return false;
         context_.ui().information(w, QString::number(pos), box + kCrLf);
         if (!protokoll(block))
             return false;
@@ -436,6 +444,8 @@ struct Lauf {
                 kCrLf + unterschied + kCrLf + kCrLf +
                 QStringLiteral("Möchten Sie diese übernehmen?");
             tab.sperre.freigeben(); // the question waits for the user
+            if (!protokollFlush())
+                return false;
             if (!context_.ui().askYesNo(w, QStringLiteral("Anfrage"), frage)) {
                 ergebnis = unterschied;
             } else if (!tables::LOCK(context_, w, db, QStringLiteral("R"))) {
@@ -557,7 +567,7 @@ struct Lauf {
         nummerVergeben();
         if (!m.zusatz.trimmed().isEmpty() && text("ZUSATZ").isEmpty())
             setze("ZUSATZ", m.zusatz.trimmed());
-        const QDateTime jetztZeit = jetzt();
+        const QDateTime jetztZeit = jetzt(zone);
         setze("DATUM", jetztZeit.date());
         if (text("BERUF").isEmpty())
             setze("BERUF", context_.settings().Beruf);
@@ -734,8 +744,7 @@ struct Lauf {
             m.zeitraeume.periode1() + kCrLf + QStringLiteral("Prüfzeitraum Teil2:") +
             m.zeitraeume.periode2() + kCrLf + m.txt103 +
             QStringLiteral(" Prüflinge einlesebereit.") + kCrLf + kCrLf;
-        if (context_.tempFolder().isEmpty() ||
-            !WRITE_STREAM(context_, w, kopf, m.cdatei, true, true)) {
+        if (context_.tempFolder().isEmpty() || !prot.anlegen(m.cdatei, kopf)) {
             context_.ui().information(w, QStringLiteral("Fehler"),
                                       QStringLiteral("Kann die Protokolldatei nicht erzeugen !"));
             m.cdatei.clear();
@@ -754,7 +763,7 @@ struct Lauf {
             }
             const uint32_t anzahl = db->recordCount();
             const bool abgebrochen = m.abbruch.requested();
-            const bool ok = protokoll(
+            bool ok = protokoll(
                 kCrLf + QStringLiteral("Einlesevorgang ") +
                 (abgebrochen ? QStringLiteral("wurde abgebrochen") : QStringLiteral("beendet")) +
                 QStringLiteral(". Es wurden ") + QString::number(r.zugefuegt) +
@@ -765,6 +774,8 @@ struct Lauf {
                 QStringLiteral(
                     "Prüfen Sie die Plausibilität (Methode unter Menü 'Datenbanken') der "
                     "eingelesenen Datensätze!"));
+            // The repeat dialogs that follow append to the protocol on their own.
+            ok = ok && (prot.schliessen() || protokollFehler());
             m.abbruch.reset();
             tab.schliessen();
             if (!ok) {

@@ -66,10 +66,15 @@ bool umwandeln(const QVariant& q, const tables::StructField& f, QVariant& v)
     const QString t = text ? q.toString().trimmed() : QString();
     switch (f.type) {
     case 'D': {
+        if (!text || t.isEmpty()) {
+            v = text ? QVariant(QDate()) : q;
+            return true;
+        }
+        // Only a text needs the latest day (today for a birth date), which reads the clock.
         const QDate spaetester = spaetesterTag(f.name);
-        if (!text || t.isEmpty() || t.contains(QLatin1Char('.'))) {
-            v = text ? QVariant(t.isEmpty() ? QDate() : CTOD(t, spaetester)) : q;
-            return !text || t.isEmpty() || CTOD(t, spaetester).isValid();
+        if (t.contains(QLatin1Char('.'))) {
+            v = CTOD(t, spaetester);
+            return v.toDate().isValid();
         }
         v = XSTRING2DATE(t, spaetester);
         return v.toDate().isValid();
@@ -135,11 +140,15 @@ struct Lauf {
     bool fehler = false;
     bool getauscht = false;       // the new table has replaced the target
     Laufsperre* sperre = nullptr; // the row-by-row run's file lock on the target, while it runs
+    // The protocol r.protokoll, open over the run; flushed before every box of the run's end.
+    Protokolldatei protDatei{context_, w};
+    const QTimeZone zone = QTimeZone::systemTimeZone(); // read once for the new records' times
 
-    bool schreiben(const QString& text)
+    bool schreiben(const QString& text) { return protDatei.schreiben(text) || schreibFehler(); }
+    // Before a box that waits for the user and before others write to the protocol.
+    bool protokollFlush() { return protDatei.flush() || schreibFehler(); }
+    bool schreibFehler()
     {
-        if (WRITE_STREAM(context_, w, text, r.protokoll))
-            return true;
         if (sperre)
             sperre->freigeben(); // the box waits for the user
         context_.ui().information(w, QStringLiteral("Fehler"), kSchreibFehler);
@@ -149,12 +158,13 @@ struct Lauf {
 
     QString tindex(tables::Db& db, int n)
     {
+        const QDateTime t = jetzt(zone);
         const QDate d =
             db.hasField(QStringLiteral("DATUM")) && !db.date(QStringLiteral("DATUM")).isNull()
                 ? db.date(QStringLiteral("DATUM"))
-                : jetzt().date();
+                : t.date();
         return d.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') +
-               jetzt().toString(QStringLiteral("HHmmss")) + QLatin1Char('_') +
+               t.toString(QStringLiteral("HHmmss")) + QLatin1Char('_') +
                QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0')) + QStringLiteral("_00");
     }
 
@@ -251,6 +261,7 @@ struct Lauf {
     // The failure box of a take-over that left the target as it was.
     void nichtEingelesen(const QString& zusatz = {})
     {
+        protokollFlush();
         context_.ui().error(w, QStringLiteral("Fehler"),
                             QStringLiteral("Datei ") + quelle +
                                 QStringLiteral(" konnte nicht eingelesen werden !") + zusatz);
@@ -394,7 +405,7 @@ struct Lauf {
                (in.kandidaten ? QStringLiteral("Prüflings") : QStringLiteral("Prüfer")) +
                QStringLiteral("-Datei hat ") + QString::number(sichtbar) +
                QStringLiteral(" Datensätze.");
-        if (!schreiben(prot + kCrLf))
+        if (!schreiben(prot + kCrLf) || !protokollFlush())
             return false;
         context_.ui().information(w, kHinweis, prot);
         nachDemLeeren();
@@ -447,8 +458,7 @@ struct Lauf {
             jetztZeit.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
             jetztZeit.toString(QStringLiteral("HH:mm:ss")) + kCrLf + QStringLiteral("Datenbank: ") +
             ziel + QStringLiteral(" Import-Dateiname: ") + quelle + kCrLf + kCrLf;
-        if (context_.tempFolder().isEmpty() ||
-            !WRITE_STREAM(context_, w, kopf, r.protokoll, true, true)) {
+        if (context_.tempFolder().isEmpty() || !protDatei.anlegen(r.protokoll, kopf)) {
             context_.ui().information(w, QStringLiteral("Fehler"),
                                       QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
             return;
@@ -464,7 +474,7 @@ struct Lauf {
                 ui::Reply::No))
             return;
         const bool weiter = in.leeren && in.alle ? ganzeDatei() : zeilenweise();
-        if (!weiter || fehler)
+        if (!weiter || fehler || !protokollFlush())
             return;
         context_.ui().information(w, QStringLiteral("Stopp"), QStringLiteral("Stopp vor Reindex"));
         // The index files of the table that was written; a run whose closing re-index failed
@@ -484,7 +494,8 @@ struct Lauf {
                                QStringLiteral(" einzulesende Datensätze gefunden.") + kCrLf +
                                QStringLiteral("Davon wurden ") + QString::number(r.importiert) +
                                QStringLiteral(" Datensätze importiert.") + kCrLf;
-        if (!schreiben(zahlen))
+        // TABELLENUEBERNAHME appends to the protocol on its own.
+        if (!schreiben(zahlen) || !(protDatei.schliessen() || schreibFehler()))
             return;
         QString schluss = zahlen;
         if (in.kandidaten) {

@@ -11,6 +11,7 @@
 #include "common/grading/Tabellenzugang.h"
 #include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Zahl.h"
+#include "common/tables/Tabellen_Engine.h"
 #include "platform/ui/ui.h"
 
 #include <QFile>
@@ -92,10 +93,21 @@ double wertAus(const Matrixwerte& m, int r, int c)
     return m.wert(r, c);
 }
 
-// One export line from any matrix that gives its cell texts by row and column.
-template <class Matrix> QString zeileAus(const Satz& rec, const Matrix& m, bool teil2)
+// One export line from any matrix that gives its cell texts by row and column, appended to
+// `out`: the fields one after the other, each followed by its separator (the last by the line's
+// end), without a list of fields per line.
+template <class Matrix>
+void zeileAnhaengen(QString& out, const Satz& rec, const Matrix& m, bool teil2)
 {
-    QStringList f;
+    struct Felder {
+        QString& out;
+        Felder& operator<<(const QString& feld)
+        {
+            out += feld;
+            out += QLatin1Char(';');
+            return *this;
+        }
+    } f{out};
     f << csvFeld(rec.text(QStringLiteral("AVNR")));
     f << csvFeld(rec.text(QStringLiteral("NAME")));
     f << csvFeld(rec.text(teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR")));
@@ -122,19 +134,24 @@ template <class Matrix> QString zeileAus(const Satz& rec, const Matrix& m, bool 
         f << csvFeld(m(12, 3)) << csvFeld(m(13, 12)) << csvFeld(m(13, 13))
           << (rec.text(QStringLiteral("OK")) == QLatin1String("T") ? QStringLiteral("JA")
                                                                    : QStringLiteral("NEIN"));
-    return f.join(QLatin1Char(';')) + kCrLf;
+    out.chop(1);
+    out += kCrLf;
 }
 
 } // namespace
 
 QString csvZeile(const Satz& rec, const Ergebnismatrix& m, bool teil2)
 {
-    return zeileAus(rec, m, teil2);
+    QString out;
+    zeileAnhaengen(out, rec, m, teil2);
+    return out;
 }
 
 QString csvZeile(const Satz& rec, const Matrixwerte& m, bool teil2)
 {
-    return zeileAus(rec, m, teil2);
+    QString out;
+    zeileAnhaengen(out, rec, m, teil2);
+    return out;
 }
 
 QString csvBlock(const Satz& rec, const Ergebnismatrix& m, const QString& period, bool rahmen)
@@ -190,12 +207,31 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
         return res;
     }
     const QString jahrFeld = a.teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR");
+    // While the table is scanned, its file lock (taken at one try, when no other workstation
+    // holds a record of it) keeps the records from changing under the export and lets the engine
+    // read them in blocks instead of one read per record; without it the scan reads record by
+    // record. The lock is given up before every box and at the end.
+    tables::Db* tabelle = nullptr;
+    if (auto* dt = dynamic_cast<DbTabelle*>(t.get()))
+        tabelle = &dt->db();
+    bool gesperrt = false;
+    auto sperren = [&] {
+        if (tabelle && !gesperrt)
+            gesperrt = tabelle->lockFile();
+    };
+    auto freigeben = [&] {
+        if (gesperrt)
+            tabelle->unlockAll();
+        gesperrt = false;
+    };
     // The group definitions of the period are read once for the whole export.
     std::map<int, Textzeilen> definitionen;
     const Gruppenlieferant gruppen = [&](int g) {
         auto it = definitionen.find(g);
         if (it != definitionen.end())
             return it->second;
+        const bool warGesperrt = gesperrt;
+        freigeben(); // a missing definition shows its box
         bool abbruch = false;
         GruppenAbfrage q;
         q.gruppe = QString::number(g);
@@ -204,6 +240,8 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
         const Textzeilen t = HOLEGRUPPE(context, db, gs, abbruch, q);
         token.requestIf(abbruch);
         definitionen[g] = t;
+        if (warGesperrt)
+            sperren();
         return t;
     };
     bool schreibfehler = false;
@@ -213,38 +251,44 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
     QString block;
     auto schreibe = [&] {
         if (block.isEmpty() || WRITE_STREAM(context, owner, block, datei)) {
-            block.clear();
+            block.truncate(0); // keeps its room for the next block
             return true;
         }
+        freigeben();
         context.ui().information(owner, QStringLiteral("Fehler"),
                                  QStringLiteral("Kann nicht in die Ausgabe-Datei schreiben !"));
         schreibfehler = true;
         return false;
     };
+    const QString beruf = gs.beruf.trimmed();
+    block.reserve(kBlock + kBlock / 8);
+    sperren();
     const int n = t->count();
     for (int r = 1; r <= n; ++r) {
-        // The window is kept alive every few dozen records: an event round per record cost as
-        // much as reading the record.
-        if (r % 32 == 1)
+        // The window is kept alive every few hundred records (a millisecond or two): an event
+        // round per record cost as much as reading the record.
+        if (r % 256 == 1)
             context.ui().processEvents();
         if (zwischen)
             zwischen(r);
         if (token.requested())
             break;
         // goTo fails for a record marked as deleted.
-        if (!t->goTo(r) || t->text(QStringLiteral("BERUF")).trimmed() != gs.beruf.trimmed() ||
-            t->text(jahrFeld) != a.zeitraum)
+        if (!t->goTo(r) || t->text(jahrFeld) != a.zeitraum ||
+            t->text(QStringLiteral("BERUF")).trimmed() != beruf)
             continue;
         const Matrixwerte m = AUSGABEWERTE(*t, a.teil2, gruppen, gs);
         if (m.empty())
             continue;
-        const QString text = a.komplex ? csvBlock(*t, m.texte(), a.zeitraum, a.rahmen) + kCrLf
-                                       : csvZeile(*t, m, a.teil2);
-        block += text;
+        if (a.komplex)
+            block += csvBlock(*t, m.texte(), a.zeitraum, a.rahmen) + kCrLf;
+        else
+            zeileAnhaengen(block, *t, m, a.teil2);
         ++res.anzahl;
         if (block.size() >= kBlock && !schreibe())
             break;
     }
+    freigeben();
     if (!schreibfehler)
         schreibe();
     t.reset();

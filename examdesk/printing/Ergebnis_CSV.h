@@ -4,11 +4,12 @@
 // fields in Teil 1, 41 in Teil 2). Complex layout: per candidate a heading, the column names and
 // the whole result matrix, optionally framed with row and column numbers.
 //
-// Candidates are visited in record-number order. Every field follows the rule of both programs'
-// tables (common/foundation/CSV_Feld.h): trimmed, a text that begins like a formula with an
-// apostrophe, quoted when it would break the line; numbers of the compact table with at most two
-// decimals, the cells of the complex layout's matrix as they stand. A failed write leaves no
-// file behind.
+// Candidates are visited in record-number order, the table scanned under its file lock when no
+// other workstation holds a record of it (given up before every box). Every field follows the rule
+// of both programs' tables (common/foundation/CSV_Feld.h): trimmed, a text that begins like a
+// formula with an apostrophe, quoted when it would break the line; numbers of the compact table
+// with at most two decimals, the cells of the complex layout's matrix as they stand. A failed write
+// leaves no file behind.
 #pragma once
 
 #include "common/foundation/CancelToken.h"

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace
@@ -90,4 +91,30 @@ TEST(FoundationCsv, ValueAsItStandsKeepsEveryDecimal)
     EXPECT_EQ(edk::csvWert(QStringLiteral("0,48571429")), QStringLiteral("0,49"));
     EXPECT_EQ(edk::csvWertWieEsSteht(QStringLiteral("-36,29")), QStringLiteral("-36,29"));
     EXPECT_EQ(edk::csvWertWieEsSteht(QStringLiteral("=x")), QStringLiteral("'=x"));
+}
+
+// Numbers are recognised by hand, as the pattern "^([-+]?)(\d+)(?:,(\d*))?$" reads them: every
+// shape near the edge of that pattern is a number exactly when the pattern takes it for one.
+TEST(FoundationCsv, NumbersAreTheTextsThePatternTakesForNumbers)
+{
+    const QStringList faelle{
+        "0,125",   "12,",   ",5",    "-,5",         "+7",     "-",       "+",      "=",
+        "12,3,4",  "1 2,5", "12,5a", "a12,5",       "--1,5",  "+-1,5",   "-0,005", "9,9999",
+        "1,2,3",   ",",     "0,",    "00,001",      "@1,5",   "=1,5",    "1.5",    "1,5 ",
+        " -2,555", "٣,١٤١", "3,١٤١", "１２,３４５", "12,5\n", "-99,995", "+0,994", "1e5,123"};
+    static const QRegularExpression zahl(QStringLiteral("^([-+]?)(\\d+)(?:,(\\d*))?$"));
+    for (const QString& f : faelle) {
+        const QString v = f.trimmed();
+        const QRegularExpressionMatch m = zahl.match(v);
+        const bool formel = !v.isEmpty() && QStringLiteral("=+-@").contains(v.front());
+        // As it stands: a number unchanged, any other text that opens like a formula guarded.
+        EXPECT_EQ(edk::csvWertWieEsSteht(f), !m.hasMatch() && formel ? "'" + v : v)
+            << f.toStdString();
+        // Rounded: exactly the numbers with more than two decimals change, to two decimals.
+        const QString gerundet = edk::csvWert(f);
+        if (m.hasMatch() && m.captured(3).size() > 2)
+            EXPECT_TRUE(gerundet != v && gerundet.section(',', 1).size() == 2) << f.toStdString();
+        else
+            EXPECT_EQ(gerundet, edk::csvWertWieEsSteht(f)) << f.toStdString();
+    }
 }

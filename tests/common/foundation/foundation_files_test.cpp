@@ -1,4 +1,5 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
+#include "platform/system/codepage.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/run_context.h"
 
@@ -121,6 +122,17 @@ TEST_F(FileHelpers, ProgramTextsAreStoredAsAnsi)
     for (int i = 0; i < 256; ++i)
         all += static_cast<char>(i);
     EXPECT_EQ(toAnsi(fromAnsi(all)), all);
+    // ASCII is taken over directly, the rest through the code page: the same bytes as the whole
+    // text through the code page, for runs of either kind at the start, the middle and the end,
+    // characters outside the plane (a pair of surrogates) and a lone surrogate included.
+    for (const QString& t : {QStringLiteral("Öl"), QStringLiteral("Gruß"),
+                             QStringLiteral("a€€b\u0301c"), QStringLiteral("x\U0001F600y"),
+                             QString("z") + QChar(0xD800) + "z", QString(70000, 'x') + "ä"}) {
+        const QByteArray utf8 = t.toUtf8();
+        const std::string ganz = sys::fromUtf8(
+            std::string_view(utf8.constData(), size_t(utf8.size())), sys::CodePage::Ansi1252);
+        EXPECT_EQ(toAnsi(t), QByteArray::fromStdString(ganz)) << t.left(20).toStdString();
+    }
 }
 
 TEST_F(FileHelpers, OemConversionBothWays)
@@ -150,6 +162,45 @@ TEST_F(FileHelpers, ShortWriteIsAFailure)
     EXPECT_FALSE(
         WRITE_STREAM(testsupport::context(), nullptr, QByteArray("Zeile\r\n"), "/dev/full"));
     EXPECT_TRUE(ui->shown("Fehler", "Die Anzahl der geschriebenen Bytes ist fehlerhaft !"));
+}
+
+// A protocol kept open over a run holds the bytes one WRITE_STREAM per entry writes: the head at
+// once, the entries at the latest when it is flushed or ends, owner-only in the temp folder; a
+// failed write is told once.
+TEST_F(FileHelpers, AProtocolKeptOpenHoldsWhatOneWritePerEntryWrites)
+{
+    edk::RunContext& context = testsupport::context();
+    const QString temp = dir.file("temp") + "/";
+    QDir().mkpath(temp);
+    context.setTempFolder(temp);
+    const QString einzeln = temp + "Prot_Einzeln.txt", offen = temp + "Prot_Offen.txt";
+    const QStringList eintraege{"Datensatz 1 - 100 Müller, Jörg wurde übernommen.\r\n",
+                                QString(70000, 'x') + "\r\n", "Ende 5 €\r\n"};
+    ASSERT_TRUE(WRITE_STREAM(context, nullptr, QStringLiteral("Kopf\r\n"), einzeln, true, true));
+    for (const QString& e : eintraege)
+        ASSERT_TRUE(WRITE_STREAM(context, nullptr, e, einzeln));
+    {
+        Protokolldatei p(context, nullptr);
+        ASSERT_TRUE(p.anlegen(offen, QStringLiteral("Kopf\r\n")));
+        EXPECT_EQ(contents(offen), "Kopf\r\n");
+        for (const QString& e : eintraege)
+            ASSERT_TRUE(p.schreiben(e));
+        ASSERT_TRUE(p.flush());
+        EXPECT_EQ(contents(offen), contents(einzeln));
+        ASSERT_TRUE(p.schreiben(QStringLiteral("Nachtrag\r\n")));
+    }
+    ASSERT_TRUE(WRITE_STREAM(context, nullptr, QStringLiteral("Nachtrag\r\n"), einzeln));
+    EXPECT_EQ(contents(offen), contents(einzeln));
+    EXPECT_EQ(int(QFile::permissions(offen)) & 0x77, 0);
+    EXPECT_TRUE(ui->boxes.empty());
+
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    Protokolldatei voll(context, nullptr);
+    EXPECT_FALSE(voll.anlegen("/dev/full", QStringLiteral("Kopf\r\n")));
+    EXPECT_FALSE(voll.schreiben(QStringLiteral("Zeile\r\n")));
+    EXPECT_FALSE(voll.schliessen());
+    EXPECT_EQ(ui->log(), QStringList{"Fehler|Die Anzahl der geschriebenen Bytes ist fehlerhaft !"});
 }
 
 TEST_F(FileHelpers, ReadsWholeFilesOrTheirStart)

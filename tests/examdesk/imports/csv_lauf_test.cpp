@@ -615,7 +615,7 @@ TEST_F(ImportsCsvLauf, AttachedIndexFilesFollowTheAppends)
     EXPECT_EQ(schluessel, (QStringList{"1@1", "2@3", "3@2"}));
 }
 
-// Notes the engine's system calls when the box with the caption `bei` appears.
+// Notes the engine's and the protocol's system calls when the box with the caption `bei` appears.
 struct AufrufeBisBox : ui::ScriptedUi {
     explicit AufrufeBisBox(const QString& caption) : bei(caption) {}
     ui::Reply box(QWidget* o, ui::Kind k, const QString& c, const QString& t, ui::Buttons b,
@@ -623,6 +623,7 @@ struct AufrufeBisBox : ui::ScriptedUi {
     {
         if (c == bei && !gesehen) {
             beiBox = xbase::ioCalls();
+            protokollBeiBox = edk::protokollAufrufe();
             gesehen = true;
         }
         return ScriptedUi::box(o, k, c, t, b, d);
@@ -630,11 +631,12 @@ struct AufrufeBisBox : ui::ScriptedUi {
     QString bei;
     bool gesehen = false;
     xbase::IoCalls beiBox;
+    quint64 protokollBeiBox = 0;
 };
 
 // A 500-row run under its file lock costs at most three system calls on the table, memo and
-// index files per row on average, from the start of the run to its closing box: rows that
-// become new records, and rows that supplement stored candidates.
+// index files and its protocol per row on average, from the start of the run to its closing
+// box: rows that become new records, and rows that supplement stored candidates.
 TEST_F(ImportsCsvLauf, A500RowRunCostsAtMostThreeFileCallsPerRow)
 {
     const int zeilen = 500;
@@ -665,15 +667,17 @@ TEST_F(ImportsCsvLauf, A500RowRunCostsAtMostThreeFileCallsPerRow)
         context.setUi(&zaehler);
         vorschau(alle);
         const xbase::IoCalls vorher = xbase::ioCalls();
+        const quint64 protokollVorher = edk::protokollAufrufe();
         const CsvLaufErgebnis r = lauf();
         context.setUi(&ui.get());
         EXPECT_EQ(r.bearbeitet, zeilen);
         EXPECT_EQ(r.zugefuegt, f.zugefuegt);
         ASSERT_TRUE(zaehler.gesehen);
         const xbase::IoCalls c = zaehler.beiBox - vorher;
-        EXPECT_LE(double(c.total()) / zeilen, 3.0)
+        const quint64 protokoll = zaehler.protokollBeiBox - protokollVorher;
+        EXPECT_LE(double(c.total() + protokoll) / zeilen, 3.0)
             << c.reads << " reads, " << c.writes << " writes, " << c.locks << " locks, " << c.stats
-            << " stats, " << c.other << " other";
+            << " stats, " << c.other << " other, " << protokoll << " on the protocol";
     }
 }
 

@@ -229,6 +229,49 @@ TEST_F(CsvTest, FailedWriteLeavesNoFileAndClaimsNoSuccess)
     EXPECT_FALSE(ui->shown(QStringLiteral("Fertig")));
 }
 
+// The export scans the table under its file lock when no other workstation holds a record of it
+// (the engine then reads the records in blocks) and record by record when one does: the same
+// file either way, and the lock is gone when the export ends.
+TEST_F(CsvTest, TheScanUnderTheFileLockWritesTheSameFile)
+{
+    kandidat(teil1(QStringLiteral("Jürgen; Weiß"), QStringLiteral("9")));
+    kandidat(teil1(QStringLiteral("=Anna"), QStringLiteral("1")));
+    indizieren();
+    std::unique_ptr<tables::Db> andere = testsupport::context().engine().open(
+        tables::tableFile(testsupport::context(), QStringLiteral("PRUEFUNG")),
+        tables::Share::Shared);
+    ASSERT_TRUE(andere && andere->goTo(2));
+    QByteArray dateien[2];
+    for (const bool satzGesperrt : {false, true}) {
+        SCOPED_TRACE(satzGesperrt ? "another workstation holds a record" : "the table is free");
+        if (satzGesperrt) {
+            ASSERT_TRUE(andere->lockRecord());
+        }
+        ERGEB_WND w(testsupport::context(), nullptr);
+        ASSERT_TRUE(w.SETUP());
+        w.oeffnen = [](QWidget*, const QString&) {};
+        bool dateiGesperrt = false; // the other workstation found the table locked
+        w.zwischen = [&](int rec) {
+            if (rec != 1 || satzGesperrt)
+                return;
+            dateiGesperrt = !andere->lockFile();
+            if (!dateiGesperrt)
+                andere->unlockAll();
+        };
+        w.PSHOK();
+        EXPECT_EQ(dateiGesperrt, !satzGesperrt);
+        ASSERT_TRUE(w.letzterLauf().ok) << log().toStdString();
+        QFile f(w.letzterLauf().datei);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        dateien[satzGesperrt] = f.readAll();
+        andere->unlockAll();
+        EXPECT_TRUE(andere->lockFile());
+        andere->unlockAll();
+    }
+    EXPECT_EQ(dateien[0].count("\r\n"), 3);
+    EXPECT_EQ(dateien[0], dateien[1]);
+}
+
 // The closing box names the folder the file went to in full, also when the temp folder was
 // given relative to the working folder.
 TEST_F(CsvTest, ClosingBoxNamesTheFullFolderOfTheFile)
