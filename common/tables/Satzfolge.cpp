@@ -802,10 +802,41 @@ QString writePlannedOnAnswer(edk::RunContext& context, QWidget* owner, ChainRun&
 
 QString neuerZeitindex(const QDate& datum, uint32_t recno, const QTime& time)
 {
-    const QString d =
-        datum.isValid() ? datum.toString(QStringLiteral("yyyyMMdd")) : QString(8, QLatin1Char(' '));
-    return d + QLatin1Char('_') + time.toString(QStringLiteral("HHmmss")) + QLatin1Char('_') +
-           QStringLiteral("%1").arg(recno, 6, 10, QLatin1Char('0')) + QStringLiteral("_00");
+    // Written digit by digit: a run makes one for each of thousands of records, and the date and
+    // time formats would be parsed anew for every one.
+    QString out;
+    out.reserve(25);
+    auto digits = [&out](long long v, int width) { // v >= 0
+        char buf[24];
+        int n = 0;
+        do {
+            buf[n++] = char('0' + v % 10);
+            v /= 10;
+        } while (v > 0);
+        while (n < width)
+            buf[n++] = '0';
+        while (n > 0)
+            out += QLatin1Char(buf[--n]);
+    };
+    if (datum.isValid() && datum.year() > 0) {
+        digits(datum.year(), 4);
+        digits(datum.month(), 2);
+        digits(datum.day(), 2);
+    } else if (datum.isValid()) {
+        out += datum.toString(QStringLiteral("yyyyMMdd"));
+    } else {
+        out += QString(8, QLatin1Char(' '));
+    }
+    out += QLatin1Char('_');
+    if (time.isValid()) {
+        digits(time.hour(), 2);
+        digits(time.minute(), 2);
+        digits(time.second(), 2);
+    }
+    out += QLatin1Char('_');
+    digits(recno, 6);
+    out += QStringLiteral("_00");
+    return out;
 }
 
 QString folgeListe(const std::vector<FolgeGlied>& members)

@@ -152,3 +152,24 @@ TEST_F(ChainTable, RepairReportsAndValuesStayAsPinned)
     FOLGENUMMER(context, nullptr, false, 0, true);
     EXPECT_EQ(tableBytes(), repaired);
 }
+
+// The time index written digit by digit reads as Qt's date and time formats write it.
+TEST(TimeIndex, DigitsAsTheFormatsWriteThem)
+{
+    const struct {
+        QDate date;
+        uint32_t recno;
+        QTime time;
+    } cases[] = {{QDate(2024, 5, 2), 1, QTime(0, 0, 0)},
+                 {QDate(2024, 12, 31), 999999, QTime(23, 59, 59, 999)},
+                 {QDate(987, 1, 9), 1234567, QTime(9, 5, 7)},
+                 {QDate(), 42, QTime(12, 30, 0)},
+                 {QDate(2024, 5, 2), 7, QTime()}};
+    for (const auto& c : cases) {
+        const QString d = c.date.isValid() ? c.date.toString(QStringLiteral("yyyyMMdd"))
+                                           : QString(8, QLatin1Char(' '));
+        EXPECT_EQ(neuerZeitindex(c.date, c.recno, c.time),
+                  d + '_' + c.time.toString(QStringLiteral("HHmmss")) + '_' +
+                      QStringLiteral("%1").arg(c.recno, 6, 10, QLatin1Char('0')) + "_00");
+    }
+}
