@@ -16,7 +16,6 @@
 #include <array>
 #include <map>
 #include <set>
-#include <string>
 #include <tuple>
 
 #include <ctime>
@@ -102,9 +101,10 @@ struct Rec {
     QStringView wh() const { return field(kWh); }
 };
 
-// Record numbers listed under text keys, each list in the order its entries were added. The
-// keys' characters share one buffer and the entries one array, found through an open-addressed
-// table: no allocation per key or per entry, and a lookup by a view of the text.
+// Record numbers listed under text keys, each list in the order its entries were added. A key is
+// the beginning of a text the list shares (no copy of its characters), the entries stand in one
+// array, and both are found through an open-addressed table: no allocation per key or per entry,
+// and a lookup by a view of the text.
 class KeyLists
 {
   public:
@@ -113,19 +113,18 @@ class KeyLists
     {
         keys_.reserve(keys);
         nodes_.reserve(keys);
-        chars_.reserve(keys * 16);
         rehash(keys);
     }
-    // Adds `recno` to the list of `key`; returns the key's number.
-    int add(QStringView key, uint32_t recno)
+    // Adds `recno` to the list of the key `text`.left(`size`); returns the key's number.
+    int add(const QString& text, qsizetype size, uint32_t recno)
     {
+        const QStringView key = QStringView(text).left(size);
         const size_t h = qHash(key);
         size_t slot = 0;
         int k = find(key, h, slot);
         if (k < 0) {
             k = int(keys_.size());
-            keys_.push_back({chars_.size(), size_t(key.size()), h, -1, -1});
-            chars_.append(key.utf16(), size_t(key.size()));
+            keys_.push_back({text, key.size(), h, -1, -1});
             slots_[slot] = k;
             if (keys_.size() * 2 > slots_.size())
                 rehash(keys_.size());
@@ -152,17 +151,16 @@ class KeyLists
 
   private:
     struct Key {
-        size_t from, size, hash;
+        QString text; // shared with the record it was taken from
+        qsizetype size;
+        size_t hash;
         int head, tail;
     };
     struct Node {
         uint32_t recno;
         int next;
     };
-    QStringView text(const Key& e) const
-    {
-        return QStringView(chars_.data() + e.from, qsizetype(e.size));
-    }
+    static QStringView text(const Key& e) { return QStringView(e.text).left(e.size); }
     // The key's number, or -1 with `slot` where it would go.
     int find(QStringView key, size_t h, size_t& slot) const
     {
@@ -190,7 +188,6 @@ class KeyLists
         }
     }
 
-    std::u16string chars_;
     std::vector<Key> keys_;
     std::vector<Node> nodes_;
     std::vector<int> slots_;
@@ -249,7 +246,6 @@ class ChainRun
         const int text[kTextFields] = {pos("AVNR"),   pos("NAME"),   pos("PLZ"),
                                        pos("JAHR_G"), pos("VPJAHR"), pos("WH")};
         const int datum = pos("DATUM"), gebdatum = pos("GEBDATUM");
-        QString upper;
         for (uint32_t i = 1; i <= n; ++i) {
             if (!db_.goTo(i))
                 return false;
@@ -268,14 +264,15 @@ class ChainRun
                 r.text += values[f];
                 r.end[f] = int(r.text.size());
             }
+            QString upper = rtrimmed(r.name()).toString();
             r.datum = db_.dateAt(datum);
             if (gebdatum >= 0)
                 r.gebdatum = db_.dateAt(gebdatum);
             r.stored = this->values();
             r.cur = r.stored;
-            byAv_.add(rtrimmed(r.avnr()), i);
-            upper = rtrimmed(r.name()).toString();
-            r.nameKey = byName_.add(std::move(upper).toUpper(), i);
+            byAv_.add(r.text, rtrimmed(r.avnr()).size(), i); // the AV number comes first
+            upper = std::move(upper).toUpper();
+            r.nameKey = byName_.add(upper, upper.size(), i);
             indexCur(r);
         }
         return true;
@@ -314,22 +311,22 @@ class ChainRun
     {
         if (r.deleted)
             return;
-        byTindex_.add(timePrefix(r.cur.tindex), r.recno);
-        byStem_.add(stemOf(r.cur.persnr), r.recno);
+        byTindex_.add(r.cur.tindex, timePrefix(r.cur.tindex).size(), r.recno);
+        byStem_.add(r.cur.persnr, stemOf(r.cur.persnr).size(), r.recno);
     }
     void setTindex(Rec& r, const QString& v)
     {
         const bool moved = timePrefix(r.cur.tindex) != timePrefix(v);
         r.cur.tindex = v;
         if (moved && !r.deleted)
-            byTindex_.add(timePrefix(v), r.recno);
+            byTindex_.add(v, timePrefix(v).size(), r.recno);
     }
     void setPersnr(Rec& r, const QString& v)
     {
         const bool moved = stemOf(r.cur.persnr) != stemOf(v);
         r.cur.persnr = v;
         if (moved && !r.deleted)
-            byStem_.add(stemOf(v), r.recno);
+            byStem_.add(v, stemOf(v).size(), r.recno);
     }
     void setCur(Rec& r, const Values& v)
     {
