@@ -20,8 +20,8 @@ TEST(TextRead, ByPositionAsByNameForEveryByte)
         for (int b = 1; b <= 0xFE; ++b)
             all += QChar(char16_t(sys::toUnicode(static_cast<unsigned char>(b), cp)));
         const QString path = env.dp + (ansi ? "ANSI.DBF" : "OEM.DBF");
-        ASSERT_TRUE(engine.create(path, {{"T", 'C', 254, 0}, {"U", 'C', 10, 0}, {"N", 'N', 5, 1}},
-                                  ansi));
+        ASSERT_TRUE(
+            engine.create(path, {{"T", 'C', 254, 0}, {"U", 'C', 10, 0}, {"N", 'N', 5, 1}}, ansi));
         std::unique_ptr<Db> db = engine.open(path, Share::Exclusive);
         ASSERT_TRUE(db);
         ASSERT_TRUE(db->appendBlank() && db->putStr("T", all) && db->putStr("U", "Müß") &&
