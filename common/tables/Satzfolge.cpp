@@ -125,7 +125,7 @@ class KeyLists
         if (k < 0) {
             k = int(keys_.size());
             keys_.push_back({text, key.size(), h, -1, -1});
-            slots_[slot] = k;
+            slots_[slot] = {k, tag(h)};
             if (keys_.size() * 2 > slots_.size())
                 rehash(keys_.size());
         }
@@ -166,12 +166,12 @@ class KeyLists
     {
         const size_t mask = slots_.size() - 1;
         for (slot = h & mask;; slot = (slot + 1) & mask) {
-            const int k = slots_[slot];
-            if (k < 0)
+            const Slot& at = slots_[slot];
+            if (at.key < 0)
                 return -1;
-            const Key& e = keys_[size_t(k)];
-            if (e.hash == h && text(e) == key)
-                return k;
+            // The slot's part of the hash spares a look at keys that cannot match.
+            if (at.tag == tag(h) && text(keys_[size_t(at.key)]) == key)
+                return at.key;
         }
     }
     void rehash(size_t keys)
@@ -179,18 +179,23 @@ class KeyLists
         size_t size = 16;
         while (size < keys * 2 + 2)
             size *= 2;
-        slots_.assign(size, -1);
+        slots_.assign(size, Slot{});
         for (size_t k = 0; k < keys_.size(); ++k) {
             size_t slot = keys_[k].hash & (size - 1);
-            while (slots_[slot] >= 0)
+            while (slots_[slot].key >= 0)
                 slot = (slot + 1) & (size - 1);
-            slots_[slot] = int(k);
+            slots_[slot] = {int(k), tag(keys_[k].hash)};
         }
     }
 
     std::vector<Key> keys_;
     std::vector<Node> nodes_;
-    std::vector<int> slots_;
+    struct Slot {
+        int key = -1; // -1: empty
+        uint32_t tag = 0;
+    };
+    static uint32_t tag(size_t hash) { return uint32_t(hash >> 32) ^ uint32_t(hash); }
+    std::vector<Slot> slots_;
 };
 
 // The local time of day, as QTime::currentTime() gives it, without reading the time-zone file
