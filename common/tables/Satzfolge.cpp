@@ -82,6 +82,7 @@ enum TextField { kAvnr, kName, kPlz, kJahrG, kVpjahr, kWh, kTextFields };
 struct Rec {
     uint32_t recno = 0;
     bool deleted = false;
+    int avKey = -1;   // the record's list under its AV number (see ChainRun::byAv_)
     int nameKey = -1; // the record's list under its upper-case name (see ChainRun::byName_)
     QString text;     // the TextField values as stored (padded), one after the other
     int end[kTextFields] = {}; // where each of them ends in `text`
@@ -275,7 +276,7 @@ class ChainRun
                 r.gebdatum = db_.dateAt(gebdatum);
             r.stored = this->values();
             r.cur = r.stored;
-            byAv_.add(r.text, rtrimmed(r.avnr()).size(), i); // the AV number comes first
+            r.avKey = byAv_.add(r.text, rtrimmed(r.avnr()).size(), i); // AVNR comes first
             upper = std::move(upper).toUpper();
             r.nameKey = byName_.add(upper, upper.size(), i);
             indexCur(r);
@@ -478,7 +479,7 @@ class ChainRun
         // 1. AV number, while the name agrees too.
         const QStringView av = rtrimmed(r.avnr());
         if (!av.isEmpty())
-            byAv_.forEach(byAv_.keyOf(av), [&](uint32_t j) {
+            byAv_.forEach(r.avKey, [&](uint32_t j) {
                 if (rtrimmed(rec(j).name()) == name)
                     add(j);
                 else
