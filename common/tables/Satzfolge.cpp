@@ -200,17 +200,28 @@ class KeyLists
 };
 
 // The local time of day, as QTime::currentTime() gives it, without reading the time-zone file
-// again for every call (a run makes a time index for each of thousands of records).
-QTime localTimeNow()
+// again for every call: a run makes a time index for each of thousands of records. The local
+// time of a second is worked out once; the next calls in that second take it over.
+class LocalClock
 {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    if (!localtime_r(&now.tv_sec, &local))
-        return QTime::currentTime();
-    return QTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59),
-                 int(now.tv_nsec / 1000000));
-}
+  public:
+    QTime now()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        if (now.tv_sec != second_) {
+            if (!localtime_r(&now.tv_sec, &local_))
+                return QTime::currentTime();
+            second_ = now.tv_sec;
+        }
+        return QTime(local_.tm_hour, local_.tm_min, std::min(local_.tm_sec, 59),
+                     int(now.tv_nsec / 1000000));
+    }
+
+  private:
+    time_t second_ = -1;
+    tm local_{};
+};
 
 bool ownTimeIndex(const QString& tindex, uint32_t recno)
 {
@@ -456,7 +467,7 @@ class ChainRun
         return ok;
     }
 
-    QString newTimeIndex(uint32_t i) { return neuerZeitindex(rec(i).datum, i, localTimeNow()); }
+    QString newTimeIndex(uint32_t i) { return neuerZeitindex(rec(i).datum, i, clock_.now()); }
 
     // The chain of record i: its members (record numbers), doubtful name/postcode links and
     // the records that share its AV number under another name (two people, one number typed
@@ -761,6 +772,7 @@ class ChainRun
     std::set<uint32_t> planned_;
     int valuePos_[5] = {-2, -2, -2, -2, -2}; // PERSNR, TINDEX, VRECNO, ZU1, ZU2; -2 not yet found
     std::vector<Rec> recs_;
+    LocalClock clock_;
     std::vector<uint32_t> mark_; // per record number: the collect() that took it (stamp_)
     uint32_t stamp_ = 0;
     KeyLists byAv_;   // by AV number without trailing blanks
