@@ -11,13 +11,14 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QSet>
 #include <QTime>
 
 #include <array>
 #include <map>
 #include <set>
+#include <tuple>
+
+#include <ctime>
 
 namespace tables
 {
@@ -27,12 +28,17 @@ namespace
 
 using edk::kCrLf;
 
-QString rtrim(const QString& s)
+// The text without its trailing blanks, in place.
+QStringView rtrimmed(QStringView s)
 {
-    int n = s.size();
+    qsizetype n = s.size();
     while (n > 0 && s.at(n - 1).isSpace())
         --n;
     return s.left(n);
+}
+QString rtrim(QStringView s)
+{
+    return rtrimmed(s).toString();
 }
 
 // The run-wide non-exact comparison: `a` differs from `b` when it does not begin with `b`.
@@ -61,7 +67,7 @@ struct Values {
 // Equal as the file stores them: text fields are padded with blanks.
 bool sameText(const QString& a, const QString& b)
 {
-    return rtrim(a) == rtrim(b);
+    return rtrimmed(a) == rtrimmed(b);
 }
 bool sameValues(const Values& a, const Values& b)
 {
@@ -69,11 +75,152 @@ bool sameValues(const Values& a, const Values& b)
            a.zu1 == b.zu1 && a.zu2 == b.zu2;
 }
 
+// The record's text fields that never change during a run, one after the other in one string
+// (a record costs one allocation for them, not one per field).
+enum TextField { kAvnr, kName, kPlz, kJahrG, kVpjahr, kWh, kTextFields };
+
 struct Rec {
     uint32_t recno = 0;
-    QString avnr, name, plz, jahrG, vpjahr, wh; // as stored (padded)
+    bool deleted = false;
+    int avKey = -1;   // the record's list under its AV number (see ChainRun::byAv_)
+    int nameKey = -1; // the record's list under its upper-case name (see ChainRun::byName_)
+    QString text;     // the TextField values as stored (padded), one after the other
+    int end[kTextFields] = {}; // where each of them ends in `text`
     QDate datum, gebdatum;
     Values stored, cur;
+
+    QStringView field(TextField f) const
+    {
+        const int from = f == kAvnr ? 0 : end[f - 1];
+        return QStringView(text).mid(from, end[f] - from);
+    }
+    QStringView avnr() const { return field(kAvnr); }
+    QStringView name() const { return field(kName); }
+    QStringView plz() const { return field(kPlz); }
+    QStringView jahrG() const { return field(kJahrG); }
+    QStringView vpjahr() const { return field(kVpjahr); }
+    QStringView wh() const { return field(kWh); }
+};
+
+// Record numbers listed under text keys, each list in the order its entries were added. A key is
+// the beginning of a text the list shares (no copy of its characters), the entries stand in one
+// array, and both are found through an open-addressed table: no allocation per key or per entry,
+// and a lookup by a view of the text.
+class KeyLists
+{
+  public:
+    KeyLists() { rehash(0); }
+    void reserve(size_t keys)
+    {
+        keys_.reserve(keys);
+        nodes_.reserve(keys);
+        rehash(keys);
+    }
+    // Adds `recno` to the list of the key `text`.left(`size`); returns the key's number.
+    int add(const QString& text, qsizetype size, uint32_t recno)
+    {
+        const QStringView key = QStringView(text).left(size);
+        const size_t h = qHash(key);
+        size_t slot = 0;
+        int k = find(key, h, slot);
+        if (k < 0) {
+            k = int(keys_.size());
+            keys_.push_back({text, key.size(), h, -1, -1});
+            slots_[slot] = {k, tag(h)};
+            if (keys_.size() * 2 > slots_.size())
+                rehash(keys_.size());
+        }
+        nodes_.push_back({recno, -1});
+        const int node = int(nodes_.size()) - 1;
+        Key& e = keys_[size_t(k)];
+        (e.tail < 0 ? e.head : nodes_[size_t(e.tail)].next) = node;
+        e.tail = node;
+        return k;
+    }
+    // The number of `key`, -1 when nothing was listed under it.
+    int keyOf(QStringView key) const
+    {
+        size_t slot = 0;
+        return find(key, qHash(key), slot);
+    }
+    // Calls f(recno) for the list of key number `k` (none for -1), in the order added.
+    template <typename F> void forEach(int k, F&& f) const
+    {
+        for (int n = k < 0 ? -1 : keys_[size_t(k)].head; n >= 0; n = nodes_[size_t(n)].next)
+            f(nodes_[size_t(n)].recno);
+    }
+
+  private:
+    struct Key {
+        QString text; // shared with the record it was taken from
+        qsizetype size;
+        size_t hash;
+        int head, tail;
+    };
+    struct Node {
+        uint32_t recno;
+        int next;
+    };
+    static QStringView text(const Key& e) { return QStringView(e.text).left(e.size); }
+    // The key's number, or -1 with `slot` where it would go.
+    int find(QStringView key, size_t h, size_t& slot) const
+    {
+        const size_t mask = slots_.size() - 1;
+        for (slot = h & mask;; slot = (slot + 1) & mask) {
+            const Slot& at = slots_[slot];
+            if (at.key < 0)
+                return -1;
+            // The slot's part of the hash spares a look at keys that cannot match.
+            if (at.tag == tag(h) && text(keys_[size_t(at.key)]) == key)
+                return at.key;
+        }
+    }
+    void rehash(size_t keys)
+    {
+        size_t size = 16;
+        while (size < keys * 2 + 2)
+            size *= 2;
+        slots_.assign(size, Slot{});
+        for (size_t k = 0; k < keys_.size(); ++k) {
+            size_t slot = keys_[k].hash & (size - 1);
+            while (slots_[slot].key >= 0)
+                slot = (slot + 1) & (size - 1);
+            slots_[slot] = {int(k), tag(keys_[k].hash)};
+        }
+    }
+
+    std::vector<Key> keys_;
+    std::vector<Node> nodes_;
+    struct Slot {
+        int key = -1; // -1: empty
+        uint32_t tag = 0;
+    };
+    static uint32_t tag(size_t hash) { return uint32_t(hash >> 32) ^ uint32_t(hash); }
+    std::vector<Slot> slots_;
+};
+
+// The local time of day, as QTime::currentTime() gives it, without reading the time-zone file
+// again for every call: a run makes a time index for each of thousands of records. The local
+// time of a second is worked out once; the next calls in that second take it over.
+class LocalClock
+{
+  public:
+    QTime now()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        if (now.tv_sec != second_) {
+            if (!localtime_r(&now.tv_sec, &local_))
+                return QTime::currentTime();
+            second_ = now.tv_sec;
+        }
+        return QTime(local_.tm_hour, local_.tm_min, std::min(local_.tm_sec, 59),
+                     int(now.tv_nsec / 1000000));
+    }
+
+  private:
+    time_t second_ = -1;
+    tm local_{};
 };
 
 bool ownTimeIndex(const QString& tindex, uint32_t recno)
@@ -108,40 +255,42 @@ class ChainRun
     {
         const uint32_t n = db_.recordCount();
         recs_.reserve(n);
-        for (auto* h : {&byAv_, &byName_})
-            h->reserve(qsizetype(n));
-        for (auto* h : {&byTindex_, &byStem_})
-            h->reserve(qsizetype(n));
+        mark_.assign(size_t(n) + 1, 0);
+        for (KeyLists* k : {&byAv_, &byName_, &byTindex_, &byStem_})
+            k->reserve(n);
         // Every record reads the same fields: their positions are found once.
         auto pos = [&](const char* name) { return db_.fieldPos(QString::fromLatin1(name)); };
-        const int avnr = pos("AVNR"), nm = pos("NAME"), plz = pos("PLZ"), jahrG = pos("JAHR_G"),
-                  vpjahr = pos("VPJAHR"), wh = pos("WH"), datum = pos("DATUM"),
-                  gebdatum = pos("GEBDATUM");
+        const int text[kTextFields] = {pos("AVNR"),   pos("NAME"),   pos("PLZ"),
+                                       pos("JAHR_G"), pos("VPJAHR"), pos("WH")};
+        const int datum = pos("DATUM"), gebdatum = pos("GEBDATUM");
         for (uint32_t i = 1; i <= n; ++i) {
             if (!db_.goTo(i))
                 return false;
-            Rec r;
+            Rec& r = recs_.emplace_back();
             r.recno = i;
             if (db_.deleted()) {
-                recs_.push_back(r); // kept for numbering, never part of a chain
-                deleted_.insert(i);
+                r.deleted = true; // kept for numbering, never part of a chain
                 continue;
             }
-            r.avnr = db_.strAt(avnr);
-            r.name = db_.strAt(nm);
-            r.plz = db_.strAt(plz);
-            r.jahrG = db_.strAt(jahrG);
-            r.vpjahr = db_.strAt(vpjahr);
-            r.wh = db_.strAt(wh);
+            QString values[kTextFields];
+            qsizetype size = 0;
+            for (int f = 0; f < kTextFields; ++f)
+                size += (values[f] = db_.strAt(text[f])).size();
+            r.text.reserve(size);
+            for (int f = 0; f < kTextFields; ++f) {
+                r.text += values[f];
+                r.end[f] = int(r.text.size());
+            }
+            QString upper = rtrimmed(r.name()).toString();
             r.datum = db_.dateAt(datum);
             if (gebdatum >= 0)
                 r.gebdatum = db_.dateAt(gebdatum);
-            r.stored = values();
+            r.stored = this->values();
             r.cur = r.stored;
-            recs_.push_back(r);
-            byAv_[rtrim(r.avnr)].push_back(i);
-            byName_[rtrim(r.name).toUpper()].push_back(i);
-            indexCur(recs_.back());
+            r.avKey = byAv_.add(r.text, rtrimmed(r.avnr()).size(), i); // AVNR comes first
+            upper = std::move(upper).toUpper();
+            r.nameKey = byName_.add(upper, upper.size(), i);
+            indexCur(r);
         }
         return true;
     }
@@ -165,35 +314,36 @@ class ChainRun
     uint32_t count() const { return uint32_t(recs_.size()); }
     // A time index was written (or its write tried).
     bool wroteTimeIndex() const { return wroteTimeIndex_; }
-    bool isDeleted(uint32_t i) const { return deleted_.contains(i); }
+    bool isDeleted(uint32_t i) const { return recs_[i - 1].deleted; }
     Rec& rec(uint32_t i) { return recs_[i - 1]; }
 
-    static QString stemOf(const QString& persnr)
+    static QStringView stemOf(QStringView persnr)
     {
-        const int us = persnr.lastIndexOf(QLatin1Char('_'));
-        return persnr.left(us >= 0 ? us : int(rtrim(persnr).size()));
+        const qsizetype us = persnr.lastIndexOf(QLatin1Char('_'));
+        return persnr.left(us >= 0 ? us : rtrimmed(persnr).size());
     }
+    static QStringView timePrefix(QStringView tindex) { return tindex.left(22); }
     // Notes the record under the keys of its current values (see byTindex_).
     void indexCur(const Rec& r)
     {
-        if (isDeleted(r.recno))
+        if (r.deleted)
             return;
-        byTindex_[r.cur.tindex.left(22)].push_back(r.recno);
-        byStem_[stemOf(r.cur.persnr)].push_back(r.recno);
+        byTindex_.add(r.cur.tindex, timePrefix(r.cur.tindex).size(), r.recno);
+        byStem_.add(r.cur.persnr, stemOf(r.cur.persnr).size(), r.recno);
     }
     void setTindex(Rec& r, const QString& v)
     {
-        const bool moved = QStringView(r.cur.tindex).left(22) != QStringView(v).left(22);
+        const bool moved = timePrefix(r.cur.tindex) != timePrefix(v);
         r.cur.tindex = v;
-        if (moved && !isDeleted(r.recno))
-            byTindex_[v.left(22)].push_back(r.recno);
+        if (moved && !r.deleted)
+            byTindex_.add(v, timePrefix(v).size(), r.recno);
     }
     void setPersnr(Rec& r, const QString& v)
     {
         const bool moved = stemOf(r.cur.persnr) != stemOf(v);
         r.cur.persnr = v;
-        if (moved && !isDeleted(r.recno))
-            byStem_[stemOf(v)].push_back(r.recno);
+        if (moved && !r.deleted)
+            byStem_.add(v, stemOf(v).size(), r.recno);
     }
     void setCur(Rec& r, const Values& v)
     {
@@ -202,21 +352,23 @@ class ChainRun
         r.cur = v;
     }
     // The records whose current time index begins with `prefix` (22 characters), ascending.
-    std::vector<uint32_t> withTimePrefix(const QString& prefix)
+    std::vector<uint32_t> withTimePrefix(QStringView prefix)
     {
         std::vector<uint32_t> out;
-        for (uint32_t j : listed(byTindex_, prefix))
-            if (QStringView(rec(j).cur.tindex).left(22) == prefix)
+        byTindex_.forEach(byTindex_.keyOf(prefix), [&](uint32_t j) {
+            if (timePrefix(rec(j).cur.tindex) == prefix)
                 out.push_back(j);
+        });
         return sortedUnique(out);
     }
     // The records whose current personal number has the stem `stem`, ascending.
-    std::vector<uint32_t> withStem(const QString& stem)
+    std::vector<uint32_t> withStem(QStringView stem)
     {
         std::vector<uint32_t> out;
-        for (uint32_t j : listed(byStem_, stem))
+        byStem_.forEach(byStem_.keyOf(stem), [&](uint32_t j) {
             if (stemOf(rec(j).cur.persnr) == stem)
                 out.push_back(j);
+        });
         return sortedUnique(out);
     }
     static std::vector<uint32_t>& sortedUnique(std::vector<uint32_t>& v)
@@ -315,10 +467,7 @@ class ChainRun
         return ok;
     }
 
-    QString newTimeIndex(uint32_t i)
-    {
-        return neuerZeitindex(rec(i).datum, i, QTime::currentTime());
-    }
+    QString newTimeIndex(uint32_t i) { return neuerZeitindex(rec(i).datum, i, clock_.now()); }
 
     // The chain of record i: its members (record numbers), doubtful name/postcode links and
     // the records that share its AV number under another name (two people, one number typed
@@ -328,69 +477,71 @@ class ChainRun
     {
         Rec& r = rec(i);
         std::vector<uint32_t> members;
-        std::set<uint32_t> in;
+        const uint32_t stamp = ++stamp_; // mark_[j] == stamp: j is a member already
+        auto in = [&](uint32_t j) { return mark_[j] == stamp; };
         auto add = [&](uint32_t j) {
-            if (in.insert(j).second)
+            if (!in(j)) {
+                mark_[j] = stamp;
                 members.push_back(j);
+            }
         };
-        const QString name = rtrim(r.name);
+        const QStringView name = rtrimmed(r.name());
 
         // 1. AV number, while the name agrees too.
-        const QString av = rtrim(r.avnr);
+        const QStringView av = rtrimmed(r.avnr());
         if (!av.isEmpty())
-            for (uint32_t j : listed(byAv_, av)) {
-                if (rtrim(rec(j).name) == name)
+            byAv_.forEach(r.avKey, [&](uint32_t j) {
+                if (rtrimmed(rec(j).name()) == name)
                     add(j);
                 else
                     doubledAv.push_back(j);
-            }
+            });
 
         // 2. Time index: the records whose first 22 characters match, in index order, while
         //    their name equals.
-        const QString prefix = r.cur.tindex.left(22);
         {
-            std::vector<std::pair<QString, uint32_t>> hits;
-            for (uint32_t j : withTimePrefix(prefix))
-                hits.emplace_back(rec(j).cur.tindex, j);
-            std::sort(hits.begin(), hits.end());
-            for (const auto& h : hits) {
-                if (rtrim(rec(h.second).name) != name)
+            std::vector<uint32_t> hits = withTimePrefix(timePrefix(r.cur.tindex));
+            std::sort(hits.begin(), hits.end(), [&](uint32_t a, uint32_t b) {
+                const int c = QStringView(rec(a).cur.tindex).compare(rec(b).cur.tindex);
+                return c < 0 || (c == 0 && a < b);
+            });
+            for (uint32_t j : hits) {
+                if (rtrimmed(rec(j).name()) != name)
                     break;
-                add(h.second);
+                add(j);
             }
         }
 
         // 3. Name and postcode, in the order of the upper-case name, while name and postcode
         //    equal. Only collected here; decided after the personal-number search.
         std::vector<uint32_t> byNamePlz;
-        const QString plz = rtrim(r.plz);
+        const QStringView plz = rtrimmed(r.plz());
         if (!name.isEmpty() && !plz.isEmpty()) {
-            std::vector<uint32_t> list = listed(byName_, name.toUpper());
-            std::sort(list.begin(), list.end());
-            for (uint32_t j : list) {
+            bool equal = true; // the list is in record order
+            byName_.forEach(r.nameKey, [&](uint32_t j) {
                 const Rec& o = rec(j);
-                if (rtrim(o.name) != name || rtrim(o.plz) != plz)
-                    break;
-                byNamePlz.push_back(j);
-            }
+                equal = equal && rtrimmed(o.name()) == name && rtrimmed(o.plz()) == plz;
+                if (equal)
+                    byNamePlz.push_back(j);
+            });
         }
 
         // 4. Personal number stem.
-        std::set<uint32_t> byPersnr;
-        const QString pn = r.cur.persnr;
-        const int us = pn.lastIndexOf(QLatin1Char('_'));
-        const QString stem = us >= 0 ? pn.left(us) : pn;
+        std::vector<uint32_t> byPersnr; // ascending
+        const QStringView pn = r.cur.persnr;
+        const qsizetype us = pn.lastIndexOf(QLatin1Char('_'));
+        const QStringView stem = us >= 0 ? pn.left(us) : pn;
         if (!stem.trimmed().isEmpty()) {
             for (uint32_t j : withStem(stem))
-                if (j != i && rtrim(rec(j).name) == name)
-                    byPersnr.insert(j);
+                if (j != i && rtrimmed(rec(j).name()) == name)
+                    byPersnr.push_back(j);
         }
 
         for (uint32_t j : byNamePlz) {
-            if (in.count(j) || byPersnr.count(j))
+            if (in(j) || std::binary_search(byPersnr.begin(), byPersnr.end(), j))
                 continue;
             const Rec& o = rec(j);
-            const QString oav = rtrim(o.avnr);
+            const QStringView oav = rtrimmed(o.avnr());
             const bool otherContract = !av.isEmpty() && !oav.isEmpty() && oav != av;
             const bool sameBirth =
                 r.gebdatum.isValid() && o.gebdatum.isValid() && r.gebdatum == o.gebdatum;
@@ -405,26 +556,17 @@ class ChainRun
         return members;
     }
 
-    // The records a lookup lists under `key`, read in place (an empty list when none).
-    template <typename List>
-    static const List& listed(const QHash<QString, List>& lookup, const QString& key)
-    {
-        static const List none;
-        const auto it = lookup.constFind(key);
-        return it == lookup.constEnd() ? none : *it;
-    }
-
     FolgeGlied member(uint32_t j)
     {
         const Rec& r = rec(j);
         FolgeGlied g;
-        g.avnr = r.avnr.trimmed();
-        g.name = r.name.trimmed();
+        g.avnr = r.avnr().trimmed().toString();
+        g.name = r.name().trimmed().toString();
         g.persnr = r.cur.persnr.trimmed();
-        g.jahrG = r.jahrG;
-        const QString wh = r.wh.trimmed();
-        g.wiederholung = wh.isEmpty() ? QString() : wh.right(1);
-        g.vpjahr = r.vpjahr.trimmed();
+        g.jahrG = r.jahrG().toString();
+        const QStringView wh = r.wh().trimmed();
+        g.wiederholung = wh.isEmpty() ? QString() : wh.right(1).toString();
+        g.vpjahr = r.vpjahr().trimmed().toString();
         g.recno = j;
         g.vrecno = r.cur.vrecno;
         g.tindex = r.cur.tindex;
@@ -578,8 +720,9 @@ class ChainRun
                     releaseTable(); // the box waits for the user
                     if (!plan_)     // a check asks once for all its writes instead
                         context_.ui().information(owner_, QStringLiteral("Hinweis"),
-                                                  pr.name + kCrLf + QString::number(n) + kCrLf +
-                                                      kCrLf + QStringLiteral("gesperrt"));
+                                                  pr.name().toString() + kCrLf +
+                                                      QString::number(n) + kCrLf + kCrLf +
+                                                      QStringLiteral("gesperrt"));
                 }
             }
             for (uint32_t j : {P.recno, F.recno}) {
@@ -596,10 +739,10 @@ class ChainRun
     {
         const Rec& a = rec(std::min(i, j));
         const Rec& b = rec(std::max(i, j));
-        return QStringLiteral("Doppelte AVNR >") + rtrim(a.avnr) + QStringLiteral("< in Satz >") +
-               QString::number(a.recno) + QStringLiteral("< >") + rtrim(a.name) +
+        return QStringLiteral("Doppelte AVNR >") + rtrim(a.avnr()) + QStringLiteral("< in Satz >") +
+               QString::number(a.recno) + QStringLiteral("< >") + rtrim(a.name()) +
                QStringLiteral("< und Satz >") + QString::number(b.recno) + QStringLiteral("< >") +
-               rtrim(b.name) +
+               rtrim(b.name()) +
                QStringLiteral("<: verschiedene Namen - nicht verknüpft, bitte prüfen.") + kCrLf;
     }
 
@@ -609,14 +752,16 @@ class ChainRun
         return QStringLiteral("Zweifelhafte Verknüpfung: Satz >") +
                QString::number(std::min(i, j)) + QStringLiteral("< und Satz >") +
                QString::number(std::max(i, j)) + QStringLiteral("< haben gleichen Namen >") +
-               rtrim(a.name) + QStringLiteral("< und gleiche PLZ >") + rtrim(a.plz) +
+               rtrim(a.name()) + QStringLiteral("< und gleiche PLZ >") + rtrim(a.plz()) +
                QStringLiteral("<, aber verschiedene AV-Nummern >") +
-               rtrim(rec(std::min(i, j)).avnr) + QStringLiteral("< >") +
-               rtrim(rec(std::max(i, j)).avnr) +
+               rtrim(rec(std::min(i, j)).avnr()) + QStringLiteral("< >") +
+               rtrim(rec(std::max(i, j)).avnr()) +
                QStringLiteral("< - nicht verknüpft, bitte prüfen.") + kCrLf;
     }
 
-    QSet<QString> reportedPairs;
+    // The pairs of records reported already: (0 doubtful link, 1 doubled AV number, lower
+    // record, higher record).
+    std::set<std::tuple<int, uint32_t, uint32_t>> reportedPairs;
 
   private:
     edk::RunContext& context_;
@@ -627,16 +772,18 @@ class ChainRun
     std::set<uint32_t> planned_;
     int valuePos_[5] = {-2, -2, -2, -2, -2}; // PERSNR, TINDEX, VRECNO, ZU1, ZU2; -2 not yet found
     std::vector<Rec> recs_;
-    QSet<uint32_t> deleted_;
-    QHash<QString, std::vector<uint32_t>> byAv_;
-    QHash<QString, std::vector<uint32_t>> byName_;
+    LocalClock clock_;
+    std::vector<uint32_t> mark_; // per record number: the collect() that took it (stamp_)
+    uint32_t stamp_ = 0;
+    KeyLists byAv_;   // by AV number without trailing blanks
+    KeyLists byName_; // by upper-case name without trailing blanks
     // The records (not deleted) by the first 22 characters of their current time index and by
     // the stem of their current personal number (the text before its last "_", or the whole
     // number without trailing blanks), so that a chain is found without reading every record
     // again. A change of either value notes the record under its new key; an entry under a key
     // the record has left stays behind and is passed over when read (withTimePrefix, withStem).
-    QHash<QString, std::vector<uint32_t>> byTindex_;
-    QHash<QString, std::vector<uint32_t>> byStem_;
+    KeyLists byTindex_;
+    KeyLists byStem_;
 };
 
 // Lists what the planned repair writes, asks once and writes it on "Ja". Returns the list (with
@@ -670,10 +817,41 @@ QString writePlannedOnAnswer(edk::RunContext& context, QWidget* owner, ChainRun&
 
 QString neuerZeitindex(const QDate& datum, uint32_t recno, const QTime& time)
 {
-    const QString d =
-        datum.isValid() ? datum.toString(QStringLiteral("yyyyMMdd")) : QString(8, QLatin1Char(' '));
-    return d + QLatin1Char('_') + time.toString(QStringLiteral("HHmmss")) + QLatin1Char('_') +
-           QStringLiteral("%1").arg(recno, 6, 10, QLatin1Char('0')) + QStringLiteral("_00");
+    // Written digit by digit: a run makes one for each of thousands of records, and the date and
+    // time formats would be parsed anew for every one.
+    QString out;
+    out.reserve(25);
+    auto digits = [&out](long long v, int width) { // v >= 0
+        char buf[24];
+        int n = 0;
+        do {
+            buf[n++] = char('0' + v % 10);
+            v /= 10;
+        } while (v > 0);
+        while (n < width)
+            buf[n++] = '0';
+        while (n > 0)
+            out += QLatin1Char(buf[--n]);
+    };
+    if (datum.isValid() && datum.year() > 0) {
+        digits(datum.year(), 4);
+        digits(datum.month(), 2);
+        digits(datum.day(), 2);
+    } else if (datum.isValid()) {
+        out += datum.toString(QStringLiteral("yyyyMMdd"));
+    } else {
+        out += QString(8, QLatin1Char(' '));
+    }
+    out += QLatin1Char('_');
+    if (time.isValid()) {
+        digits(time.hour(), 2);
+        digits(time.minute(), 2);
+        digits(time.second(), 2);
+    }
+    out += QLatin1Char('_');
+    digits(recno, 6);
+    out += QStringLiteral("_00");
+    return out;
 }
 
 QString folgeListe(const std::vector<FolgeGlied>& members)
@@ -769,11 +947,11 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query,
         context.mainWindow().progress(owner, QStringLiteral("Prüfung der Wiederholer-Folge"));
     progress->setCaption(QStringLiteral("Prüfung der Wiederholer-Folge"));
 
-    QSet<uint32_t> done;
+    std::vector<char> done(size_t(run.count()) + 1, 0); // records found in a chain already
     const uint32_t first = single ? recno : 1;
     const uint32_t last = single ? std::min(recno, run.count()) : run.count();
     for (uint32_t i = first; i <= last; ++i) {
-        if (run.isDeleted(i) || (!single && done.contains(i)))
+        if (run.isDeleted(i) || (!single && done[i]))
             continue;
         Rec& r = run.rec(i);
         if (r.cur.tindex.count(QLatin1Char('_')) < 3) {
@@ -785,36 +963,29 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query,
         const bool shown = i % 64 == 0 || i == last;
         if (shown) {
             progress->setCount(i);
-            progress->updateText(QStringLiteral("AVNummer ") + r.avnr.trimmed(),
+            progress->updateText(QStringLiteral("AVNummer ") + r.avnr().trimmed().toString(),
                                  QString::number(i));
         }
 
         std::vector<uint32_t> doubtful, doubledAv;
         std::vector<uint32_t> nums = run.collect(i, doubtful, doubledAv);
         for (uint32_t j : nums)
-            done.insert(j);
+            done[j] = 1;
         std::sort(nums.begin(), nums.end());
-        std::vector<FolgeGlied> members;
-        for (uint32_t j : nums)
-            members.push_back(run.member(j));
 
         QString prot;
-        for (uint32_t j : doubtful) {
-            const QString key = QString::number(std::min(i, j)) + QLatin1Char('/') +
-                                QString::number(std::max(i, j));
-            if (run.reportedPairs.contains(key))
-                continue;
-            run.reportedPairs.insert(key);
-            prot += run.doubtfulLine(i, j);
-        }
-        for (uint32_t j : doubledAv) {
-            const QString key = QStringLiteral("AV") + QString::number(std::min(i, j)) +
-                                QLatin1Char('/') + QString::number(std::max(i, j));
-            if (run.reportedPairs.contains(key))
-                continue;
-            run.reportedPairs.insert(key);
-            prot += run.doubledAvLine(i, j);
-        }
+        for (uint32_t j : doubtful)
+            if (run.reportedPairs.emplace(0, std::min(i, j), std::max(i, j)).second)
+                prot += run.doubtfulLine(i, j);
+        for (uint32_t j : doubledAv)
+            if (run.reportedPairs.emplace(1, std::min(i, j), std::max(i, j)).second)
+                prot += run.doubledAvLine(i, j);
+        // The members' values are taken only where the chain is repaired, reported or returned:
+        // most records stand alone.
+        std::vector<FolgeGlied> members;
+        if (nums.size() >= 2 || single || !prot.isEmpty())
+            for (uint32_t j : nums)
+                members.push_back(run.member(j));
         if (members.size() >= 2)
             run.repair(members, prot);
         // The one-record mode returns the chain itself; its list of reports stays empty.

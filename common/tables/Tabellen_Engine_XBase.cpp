@@ -2,6 +2,7 @@
 #include "common/tables/RunTables.h"
 #include "common/tables/Tabellen_Engine.h"
 
+#include "platform/system/codepage.h"
 #include "platform/xbase/table.h"
 
 #include <QFileInfo>
@@ -99,7 +100,23 @@ class XDb final : public Db
         return out.isValid() ? out : QDate();
     }
     int fieldPos(const QString& name) const override { return field(name); }
-    QString strAt(int pos) override { return pos >= 0 ? q(t_->getString(pos)) : str({}); }
+    QString strAt(int pos) override
+    {
+        if (pos < 0)
+            return str({});
+        if (pos >= t_->fieldCount() || t_->fields()[size_t(pos)].type != 'C')
+            return q(t_->getString(pos));
+        // A text field straight from its code-page bytes: the same text as through its UTF-8
+        // form, without that step.
+        const std::string bytes = t_->value(pos).str;
+        QString out(qsizetype(bytes.size()), Qt::Uninitialized);
+        QChar* to = out.data();
+        for (const char c : bytes) {
+            const auto b = static_cast<unsigned char>(c);
+            *to++ = b < 0x80 ? QChar(b) : QChar(char16_t(sys::toUnicode(b, t_->codePage())));
+        }
+        return out;
+    }
     bool logAt(int pos) override { return pos >= 0 ? t_->getBool(pos) : log({}); }
     double numAt(int pos) override { return pos >= 0 ? t_->getDouble(pos) : num({}); }
     QDate dateAt(int pos) override { return pos >= 0 ? dateOf(t_->getDate(pos)) : date({}); }

@@ -89,26 +89,26 @@ int ZEITSCHLEIFE(edk::RunContext& context, int seconds)
 
 bool LOCK(edk::RunContext& context, QWidget* owner, Db* server, const QString& kindIn)
 {
-    const QString kind = kindIn.toUpper();
+    const QChar kind = kindIn.isEmpty() ? QChar() : kindIn.at(0).toUpper();
     if (!server)
         return false;
-    QString caption, text;
     bool file = false;
-    if (kind.startsWith(QLatin1Char('F'))) {
+    if (kind == QLatin1Char('F'))
         file = true;
-        caption = QStringLiteral("Datei-Verriegelung");
-        text = QStringLiteral("Die Datei konnte zur Speicherung nicht verriegelt werden ");
-    } else if (kind.startsWith(QLatin1Char('R'))) {
-        caption = QStringLiteral("Satz-Verriegelung");
-        text = QStringLiteral("Der Satz konnte zur Speicherung nicht verriegelt werden ");
-    } else {
+    else if (kind != QLatin1Char('R'))
         return false;
-    }
-    text += kCrLf + kCrLf + QStringLiteral("Möchten Sie es erneut versuchen ?");
     auto tryLock = [&] { return file ? server->lockFile() : server->lockRecord(); };
 
+    // The texts of the question are made only when a lock is refused: a run that locks record
+    // after record pays for none of them.
     if (tryLock())
         return true;
+    const QString caption =
+        file ? QStringLiteral("Datei-Verriegelung") : QStringLiteral("Satz-Verriegelung");
+    const QString text =
+        (file ? QStringLiteral("Die Datei konnte zur Speicherung nicht verriegelt werden ")
+              : QStringLiteral("Der Satz konnte zur Speicherung nicht verriegelt werden ")) +
+        kCrLf + kCrLf + QStringLiteral("Möchten Sie es erneut versuchen ?");
     int counter = 0;
     for (;;) {
         if (tryLock())

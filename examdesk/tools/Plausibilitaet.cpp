@@ -726,11 +726,14 @@ void Lauf::personenVergleich(uint32_t rec, const Zeile& z)
 long long Lauf::satzpass(const std::function<void(long long)>& zaehler)
 {
     personenAufbauen();
-    long long geprueft = 0;
+    long long geprueft = 0, gelaufen = 0;
     for (bool ok = erster(); ok; ok = naechster()) {
         if (abbruch_.requested())
             break;
-        context_.ui().processEvents();
+        // The window's events come in at the first record and every 64th after it: thousands of
+        // records pass in a moment, and a look at the event queue costs a system call each.
+        if (gelaufen++ % 64 == 0)
+            context_.ui().processEvents();
         if (!gehoert())
             continue;
         const uint32_t rec = db_->recno();
