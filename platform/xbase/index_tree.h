@@ -106,6 +106,20 @@ struct Page {
     bool fresh = false;
 };
 
+// The keys of a bulk build in index order: fixed-width key bytes kept in the order they were
+// collected, the record number of each, and the collection slots in index order. The layouts
+// write their pages straight from it, without a string per key.
+struct SortedKeys {
+    const char* keys = nullptr;       // keyLen bytes per collected key
+    const uint32_t* recnos = nullptr; // record number per collected key
+    std::vector<uint32_t> order;      // collection slots, in index order
+    size_t keyLen = 0;
+
+    size_t size() const { return order.size(); }
+    std::string_view key(size_t i) const { return {keys + size_t(order[i]) * keyLen, keyLen}; }
+    uint32_t recno(size_t i) const { return recnos[order[i]]; }
+};
+
 // One order, independent of the layout: the front end talks to this.
 class Tree
 {
