@@ -200,16 +200,21 @@ std::vector<uint32_t> sortKeys(const char* keys, size_t keyLen, size_t n, bool d
         uint64_t chunk;
         uint32_t slot;
     };
+    // The bytes every key shares at its beginning (a year, a common letter) order nothing.
+    size_t shared = n > 0 ? keyLen : 0;
+    for (size_t i = 1; i < n && shared > 0; ++i)
+        shared = size_t(std::mismatch(keys, keys + shared, keys + i * keyLen).first - keys);
     std::vector<Item> items(n);
+    const size_t start = std::min(shared, keyLen > 0 ? keyLen - 1 : 0);
     for (size_t i = 0; i < n; ++i)
-        items[i] = Item{keyChunk(keys + i * keyLen, 0, keyLen, descending), uint32_t(i)};
+        items[i] = Item{keyChunk(keys + i * keyLen, start, keyLen, descending), uint32_t(i)};
     const auto less = [](const Item& a, const Item& b) {
         return a.chunk != b.chunk ? a.chunk < b.chunk : a.slot < b.slot;
     };
     struct Run {
         size_t from, to, off;
     };
-    std::vector<Run> runs{{0, n, 0}};
+    std::vector<Run> runs{{0, n, start}};
     while (!runs.empty()) {
         const Run r = runs.back();
         runs.pop_back();
@@ -241,6 +246,35 @@ struct Pending {
     std::unique_ptr<Index> idx;
     std::string keys;             // keyLen bytes per collected key
     std::vector<uint32_t> recnos; // per collected key
+    // A key of text fields one after the other (Expression::fieldSlices) is copied from the
+    // record's bytes, upper-cased through the code page's table where the expression says so.
+    std::vector<Expression::FieldSlice> slices;
+    std::vector<int> sliceLengths;
+    unsigned char upper[256] = {};
+
+    // Appends the key of `rec` copied from its field bytes; false (nothing appended) when the
+    // record view holds no bytes.
+    bool appendFieldBytes(const RecordView& rec, size_t keyLen)
+    {
+        const size_t at = keys.size();
+        keys.resize(at + keyLen);
+        char* out = keys.data() + at;
+        for (size_t i = 0; i < slices.size(); ++i) {
+            const char* from = rec.fieldBytes(slices[i].field);
+            if (!from) {
+                keys.resize(at);
+                return false;
+            }
+            const size_t n = size_t(sliceLengths[i]);
+            if (slices[i].upper)
+                for (size_t k = 0; k < n; ++k)
+                    out[k] = char(upper[static_cast<unsigned char>(from[k])]);
+            else
+                std::memcpy(out, from, n);
+            out += n;
+        }
+        return true;
+    }
 };
 
 } // namespace
@@ -328,6 +362,18 @@ std::vector<std::unique_ptr<Index>> Index::createMany(const std::vector<IndexBui
                                                 std::to_string(m.keyLen) + ")");
             continue;
         }
+        Pending& p = pending[b];
+        if (m.keyType == Type::Character && m.key->fieldSlices(fields, p.slices)) {
+            int total = 0;
+            for (const Expression::FieldSlice& f : p.slices) {
+                p.sliceLengths.push_back(fields[size_t(f.field)].length);
+                total += p.sliceLengths.back();
+            }
+            if (total != m.keyLen)
+                p.slices.clear();
+            for (int c = 0; c < 256; ++c)
+                p.upper[c] = sys::toUpperCp(static_cast<unsigned char>(c), m.key->codePage());
+        }
         pending[b].idx = std::move(idx);
         pending[b].keys.reserve(size_t(source.recordCount()) * size_t(m.keyLen));
         pending[b].recnos.reserve(source.recordCount());
@@ -361,7 +407,9 @@ std::vector<std::unique_ptr<Index>> Index::createMany(const std::vector<IndexBui
             bool take = true;
             if (m.cond)
                 take = m.cond->isTrue(rec, &e2);
-            if (take && !e2) {
+            if (take && !e2 && !p.slices.empty() && p.appendFieldBytes(rec, size_t(m.keyLen))) {
+                p.recnos.push_back(r);
+            } else if (take && !e2) {
                 const std::string key = m.encode(m.key->evaluate(rec, &e2));
                 p.keys.append(key.data(), std::min(key.size(), size_t(m.keyLen)));
                 p.keys.resize(p.recnos.size() * size_t(m.keyLen) + size_t(m.keyLen),

@@ -243,14 +243,15 @@ class BufferView final : public RecordView
     const std::vector<FieldInfo>& fieldInfos() const override { return t_.fields_; }
     Value value(int i) const override
     {
-        if (i >= 0 && i < int(t_.offsets_.size())) {
-            const int from = t_.offsets_[size_t(i)];
-            const int to = from + t_.fields_[size_t(i)].length;
-            if (readFrom_ < 0 || from < readFrom_)
-                readFrom_ = from;
-            readTo_ = std::max(readTo_, to);
-        }
+        noteRead(i);
         return t_.valueOf(rec_, i);
+    }
+    const char* fieldBytes(int i) const override
+    {
+        if (i < 0 || i >= int(t_.offsets_.size()) || rec_.size() < t_.hdr_.recordLength)
+            return nullptr;
+        noteRead(i);
+        return rec_.data() + t_.offsets_[size_t(i)];
     }
     uint32_t recno() const override { return recno_; }
     bool deleted() const override { return !rec_.empty() && rec_[0] == '*'; }
@@ -265,6 +266,16 @@ class BufferView final : public RecordView
     int readTo() const { return readTo_; }
 
   private:
+    void noteRead(int i) const
+    {
+        if (i < 0 || i >= int(t_.offsets_.size()))
+            return;
+        const int from = t_.offsets_[size_t(i)];
+        const int to = from + t_.fields_[size_t(i)].length;
+        if (readFrom_ < 0 || from < readFrom_)
+            readFrom_ = from;
+        readTo_ = std::max(readTo_, to);
+    }
     const Table& t_;
     std::string_view rec_;
     uint32_t recno_;

@@ -37,6 +37,7 @@ const Order kOrders[] = {
     {"INBETRAG", "BETRAG", "", true, false},
     {"INDATUM", "DATUM", "", false, false},
     {"INEINZ", "UPPER(NAME)", "BETRAG > 0", false, true},
+    {"INJAHRNA", "JAHR+UPPER(NAME+AVNR)", "", true, false},
 };
 
 struct FormatCase {
@@ -51,11 +52,11 @@ struct FormatCase {
 
 const FormatCase kCases[] = {
     {"CDX", TableFormat::FoxPro2, IndexFormat::CDX, ".CDX",
-     "d7c2f9785dabb4e4642cc7f69aaf9eb62ae293af8fb19c9a4c3288fb2c6622bd",
-     "362a9dc80a6609c5bac8e1ecec5ef6b971ba0cb75b271fdc54fcdf263006a968"},
+     "2da74cdcd2ea63975151f1d8e722542ecedf1d1351eded1b9bb09c9e9ae6c9c5",
+     "6d3250ce39c293d7a811819df8d4d4c34ef77aa31ae4ccc2f8c5aa9153352b80"},
     {"NTX", TableFormat::DBase3Memo, IndexFormat::NTX, ".NTX",
-     "59697be0c541fbf0810ff0b6e68e655c8792ba7d2401ee06d446a40f87cc8789",
-     "384a53a04452229951c87a0e8ab2fe53036d5d20ca1a4ea19e35ec48128f1ad0"},
+     "116f0edbbbf7af4a804dfa65a5cca663c561e943706be669a922f829b4394aac",
+     "c04c5ee7267c7df78b0d58cd93d2fe50a042f59dae97c462f3a3dd86739a4428"},
 };
 
 class OnePass : public ::testing::TestWithParam<FormatCase>
@@ -64,10 +65,9 @@ class OnePass : public ::testing::TestWithParam<FormatCase>
     void SetUp() override
     {
         path = dir.file("PRUEF.DBF").toStdString();
-        const std::vector<FieldInfo> fields{{"NAME", 'C', 30, 0},  {"JAHR", 'C', 6, 0},
-                                            {"PNR", 'C', 5, 0},    {"AVNR", 'C', 20, 0},
-                                            {"BETRAG", 'N', 9, 2}, {"DATUM", 'D', 8, 0},
-                                            {"NOTIZ", 'M', 10, 0}};
+        const std::vector<FieldInfo> fields{
+            {"NAME", 'C', 30, 0},  {"JAHR", 'C', 6, 0},  {"PNR", 'C', 5, 0},   {"AVNR", 'C', 20, 0},
+            {"BETRAG", 'N', 9, 2}, {"DATUM", 'D', 8, 0}, {"NOTIZ", 'M', 10, 0}};
         ASSERT_TRUE(Table::create(path, fields, GetParam().table, CodePage::Oem850, err))
             << err.message;
         Table t;
@@ -177,10 +177,10 @@ TEST_P(OnePass, AFileThatFailsLeavesTheOthersBuilt)
     ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
     IndexOptions bad;
     bad.keyExpr = "NAME + BETRAG"; // text and number do not add
-    std::vector<IndexBuild> builds{{file(kOrders[0]), GetParam().index, options(kOrders[0])},
-                                   {file(Order{"INFEHL", "", "", false, false}),
-                                    GetParam().index, bad},
-                                   {file(kOrders[1]), GetParam().index, options(kOrders[1])}};
+    std::vector<IndexBuild> builds{
+        {file(kOrders[0]), GetParam().index, options(kOrders[0])},
+        {file(Order{"INFEHL", "", "", false, false}), GetParam().index, bad},
+        {file(kOrders[1]), GetParam().index, options(kOrders[1])}};
     std::vector<Error> errors;
     EXPECT_FALSE(t.createIndexes(builds, {}, errors));
     ASSERT_EQ(errors.size(), 3u);
