@@ -210,8 +210,9 @@ bool Table::packInto(const std::string& tag, Error& err)
         }
     } closeOut{out};
     MemoFile fresh;
-    if (withMemo && (!MemoFile::create(tmpMemo, memo_.kind(), err, memo_.blockSize()) ||
-                     !fresh.open(tmpMemo, memo_.kind(), false, false, err)))
+    if (withMemo &&
+        (!MemoFile::create(tmpMemo, memo_.kind(), err, memo_.blockSize()) ||
+         !fresh.open(tmpMemo, memo_.kind(), false, false, err) || !fresh.beginAppends(err)))
         return false;
 
     std::string rec, buffer;
@@ -282,6 +283,8 @@ bool Table::packInto(const std::string& tag, Error& err)
     std::memcpy(head.data() + 1, counters + 1, 7);
     if (failAt("pack.write") || !pwriteAll(out, head.data(), head.size(), 0))
         return writeFail(std::strerror(errno));
+    if (withMemo && !fresh.finishAppends(err))
+        return false;
     fresh.close();
 
     // The new table, held exclusively from here on (its lock goes over to this object), and its

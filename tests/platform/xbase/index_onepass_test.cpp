@@ -2,7 +2,8 @@
 // several files at once) come out byte for byte as the build of each order on its own writes
 // them, and as this engine has always written them (a digest of every file of the fixture).
 // The fixture has duplicate keys, deleted records, umlauts, empty keys, a descending, a unique
-// and a FOR order, numeric and date keys, in both index formats.
+// and a FOR order, numeric and date keys, in both index formats. The memo file a pack writes in
+// large pieces equals the one its memo-by-memo writes gave.
 #include "platform/xbase/table.h"
 #include "support/temp_env.h"
 
@@ -45,18 +46,23 @@ struct FormatCase {
     TableFormat table;
     IndexFormat index;
     const char* ext;
-    // SHA-256 over the files of kOrders in turn: built fresh, and after the pack.
+    // SHA-256 over the files of kOrders in turn: built fresh, and after the pack; and of the
+    // memo file after the pack.
     const char* fresh;
     const char* packed;
+    const char* memoExt;
+    const char* memo;
 };
 
 const FormatCase kCases[] = {
     {"CDX", TableFormat::FoxPro2, IndexFormat::CDX, ".CDX",
      "2da74cdcd2ea63975151f1d8e722542ecedf1d1351eded1b9bb09c9e9ae6c9c5",
-     "6d3250ce39c293d7a811819df8d4d4c34ef77aa31ae4ccc2f8c5aa9153352b80"},
+     "6d3250ce39c293d7a811819df8d4d4c34ef77aa31ae4ccc2f8c5aa9153352b80", ".FPT",
+     "166cc8be1085849a79ab9e4bf1c7a45ce7678ce92a4111d57dc215565722b035"},
     {"NTX", TableFormat::DBase3Memo, IndexFormat::NTX, ".NTX",
      "116f0edbbbf7af4a804dfa65a5cca663c561e943706be669a922f829b4394aac",
-     "c04c5ee7267c7df78b0d58cd93d2fe50a042f59dae97c462f3a3dd86739a4428"},
+     "c04c5ee7267c7df78b0d58cd93d2fe50a042f59dae97c462f3a3dd86739a4428", ".DBT",
+     "65a0fbafbb2ef4abf358e7ea662fb74dc4963463d5892a93786e2c6e951e84c0"},
 };
 
 class OnePass : public ::testing::TestWithParam<FormatCase>
@@ -167,6 +173,12 @@ TEST_P(OnePass, ReindexAndPackWriteTheFilesOfTheBuildsPerOrder)
 
     ASSERT_TRUE(t.pack(err)) << err.message;
     ASSERT_EQ(t.recordCount(), 800u);
+    EXPECT_EQ(QCryptographicHash::hash(
+                  bytes(dir.file(QString("PRUEF") + GetParam().memoExt).toStdString()),
+                  QCryptographicHash::Sha256)
+                  .toHex()
+                  .toStdString(),
+              GetParam().memo);
     ASSERT_TRUE(t.closeIndexes(&err)) << err.message;
     expectFiles(perOrder(t, "P"), GetParam().packed, "pack");
 }
