@@ -543,9 +543,9 @@ std::shared_ptr<CdxFile> CdxTree::createFile(const std::string& path, const std:
     dir.encodePage(dirLeaf, b);
     f->file.write(dh.root, b, kPage);
     tag.writeHeader();
-    std::vector<unsigned char> out(size_t(next - base));
+    PageSink out(f->file, base, kPage);
     for (size_t j = 0; j < leaves.size(); ++j) {
-        unsigned char* pb = out.data() + j * kPage;
+        unsigned char* pb = out.next();
         const auto [from, to] = leaves[j];
         const uint32_t off = base + uint32_t(j) * kPage;
         std::memset(pb, 0, kPage);
@@ -557,9 +557,9 @@ std::shared_ptr<CdxFile> CdxTree::createFile(const std::string& path, const std:
             pb, to - from, [&](size_t i) { return sorted.key(from + i); },
             [&](size_t i) { return sorted.recno(from + i); });
     }
-    for (size_t i = 0; i < inner.size(); ++i)
-        tag.encodePage(inner[i], out.data() + (leaves.size() + i) * kPage);
-    f->file.write(base, out.data(), out.size());
+    for (const Page& p : inner)
+        tag.encodePage(p, out.next());
+    out.finish();
     return f;
 }
 

@@ -177,8 +177,7 @@ std::unique_ptr<NtxTree> NtxTree::create(const std::string& path, NtxHeader h,
     // right of the last item; it is cut into pages of nearly equal fill, one item between two
     // pages moving up as the separator. The leaf level is read from the sorted keys in place;
     // the few items of the levels above are copied.
-    std::vector<unsigned char> out;
-    out.reserve((sorted.size() / maxItem + 2) * 2 * kPage);
+    PageSink out(t->file_, kPage, kPage);
     uint32_t nextOff = kPage;
     std::vector<Entry> items;
     bool leafLevel = true;
@@ -187,10 +186,8 @@ std::unique_ptr<NtxTree> NtxTree::create(const std::string& path, NtxHeader h,
                          : Item{items[i].key, items[i].recno, items[i].child};
     };
     const auto emit = [&](size_t from, size_t to, uint32_t rightChild) {
-        out.resize(out.size() + kPage);
         t->encodeItems(
-            out.data() + out.size() - kPage, to - from, [&](size_t i) { return at(from + i); },
-            rightChild);
+            out.next(), to - from, [&](size_t i) { return at(from + i); }, rightChild);
         const uint32_t off = nextOff;
         nextOff += kPage;
         return off;
@@ -221,7 +218,7 @@ std::unique_ptr<NtxTree> NtxTree::create(const std::string& path, NtxHeader h,
         items = std::move(up);
         leafLevel = false;
     }
-    t->file_.write(kPage, out.data(), out.size());
+    out.finish();
     t->fileEnd_ = nextOff;
     t->writeHeader();
     return t;
