@@ -294,6 +294,8 @@ bool Table::createIndexes(const std::vector<IndexBuild>& builds, const IndexProg
                           std::vector<Error>& errors)
 {
     errors.assign(builds.size(), Error{});
+    if (builds.empty())
+        return true;
     const auto failAll = [&](const Error& why) {
         for (Error& e : errors)
             e = why;
