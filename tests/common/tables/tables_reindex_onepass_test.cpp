@@ -49,14 +49,13 @@ TEST_P(ReindexOnePass, TheFilesEqualTheBuildsOfEachOrder)
         const QString names[] = {"Müller", "Özdemir", "Weiß", "", "Abel", "Ärmel"};
         for (int i = 0; i < 400; ++i) {
             ASSERT_TRUE(db->appendBlank());
-            const bool ok = db->putStr("NAME", names[i % 6] + QString::number(i % 7)) &&
-                            db->putStr("JAHR", i % 3 ? "2024SO" : "2025WI") &&
-                            db->putStr("PNR", QString::number(i % 50)) &&
-                            db->putStr("JAHR_G", "2024SO") &&
-                            db->putStr("PNR_G", QString::number(i % 11)) &&
-                            db->putStr("AVNR", i % 5 ? QString::number(i % 90) : QString()) &&
-                            db->putStr("TINDEX", QString::number(i % 13)) &&
-                            (i % 8 != 3 || db->deleteRecord());
+            const bool ok =
+                db->putStr("NAME", names[i % 6] + QString::number(i % 7)) &&
+                db->putStr("JAHR", i % 3 ? "2024SO" : "2025WI") &&
+                db->putStr("PNR", QString::number(i % 50)) && db->putStr("JAHR_G", "2024SO") &&
+                db->putStr("PNR_G", QString::number(i % 11)) &&
+                db->putStr("AVNR", i % 5 ? QString::number(i % 90) : QString()) &&
+                db->putStr("TINDEX", QString::number(i % 13)) && (i % 8 != 3 || db->deleteRecord());
             ASSERT_TRUE(ok) << db->lastError().toStdString();
         }
         ASSERT_TRUE(db->flush());
