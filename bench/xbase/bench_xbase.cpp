@@ -156,9 +156,12 @@ int main(int argc, char** argv)
     check(t.reindex(err), err, "reindex");
     t1 = Clock::now();
     const double perIndex = seconds(t0, t1) / 5;
-    std::printf("rebuild 5 indexes:       %8.3f s, %.4f s per index of %d keys; raw read() %.4f s; "
-                "ratio %.2f  target <= 0.045 s per index\n",
-                seconds(t0, t1), perIndex, n, rawBefore, perIndex / rawBefore);
+    // Both goals hold: the time per index, and at most one raw read of the file per index.
+    std::printf(
+        "rebuild 5 indexes:       %8.3f s, %.4f s per index of %d keys%s; raw read() %.4f s; "
+        "ratio %.2f%s  target <= 0.045 s per index and ratio <= 1\n",
+        seconds(t0, t1), perIndex, n, perIndex <= 0.045 ? "" : " OVER", rawBefore,
+        perIndex / rawBefore, perIndex <= rawBefore ? "" : " OVER");
 
     // 3. Seeks by upper-case name, against reading a record at a random place with pread().
     check(t.setOrder("INNAME", &err), err, "order");

@@ -172,11 +172,11 @@ int main()
         for (auto& ix : five)
             ix->flush(err);
         const double app = appends / seconds(t0);
-        std::printf("%s: rebuild 50000 keys %.4f s (ratio to std::sort %.1f, target <= 0.045), "
+        std::printf("%s: rebuild 50000 keys %.4f s (ratio to std::sort %.1f, target <= 0.045)%s, "
                     "seek %.2f us (ratio %.1f, target < 20, %u hits), appends with 5 indexes "
                     "%.0f/s (ratio %.2f, target >= 20000)\n",
-                    ext + 1, build, build / sortRef, seek, seek / seekRef, hits, app,
-                    app / insertRef);
+                    ext + 1, build, build / sortRef, build <= 0.045 ? "" : " OVER", seek,
+                    seek / seekRef, hits, app, app / insertRef);
     }
     std::filesystem::remove_all(dir);
     return 0;

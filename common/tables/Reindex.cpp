@@ -64,30 +64,40 @@ void buildTable(edk::RunContext& context, QWidget* owner, Db& db, const QString&
         errors << QStringLiteral("Datei ") + tableFileName +
                       QStringLiteral(" (Fehler beim Packen): ") + db.lastError();
     }
+    // The table's orders are built together, in one pass over its records.
+    std::vector<const IndexOrder*> orders;
+    std::vector<Db::IndexJob> jobs;
     for (const IndexOrder& o : indexOrders()) {
         if (o.table != table || (!index.isEmpty() && index != o.order))
             continue;
-        // The texts name the index by data path and order, the file gets the driver's extension.
-        const QString shown = dataPath(context) + o.order;
-        const QString path = indexPath(context, o.order);
-        const uint32_t count = db.recordCount();
-        const QString text =
-            QStringLiteral("Erstelle Index ") + shown + QStringLiteral(" in ") + tableFileName;
-        progress->setCount(count);
-        progress->updateText(text, QString::number(count));
-        context.mainWindow().showStatusText(text);
-        uint32_t n = 0;
-        const bool ok =
-            db.createIndex(path, o.keyExpr, [&](uint32_t) { progress->updateBar(++n); });
-        if (!ok) {
-            context.ui().error(nullptr, QStringLiteral("Indizieren"),
-                               QStringLiteral("Fehler bei Indizierung") + kCrLf +
-                                   QStringLiteral("Datei ") + tableFileName + kCrLf +
-                                   QStringLiteral("Index ") + shown);
-            const QString why = db.lastError();
-            errors << QStringLiteral("Index ") + path + QStringLiteral(": ") +
-                          (why.isEmpty() ? QStringLiteral("konnte nicht erstellt werden") : why);
-        }
+        orders.push_back(&o);
+        jobs.push_back({indexPath(context, o.order), o.keyExpr, false, {}});
+    }
+    const uint32_t count = db.recordCount();
+    uint32_t n = 0;
+    // The texts name the index by data path and order, the file gets the driver's extension.
+    const auto shown = [&](size_t i) { return dataPath(context) + orders[i]->order; };
+    db.createIndexes(
+        jobs,
+        [&](size_t i) {
+            const QString text = QStringLiteral("Erstelle Index ") + shown(i) +
+                                 QStringLiteral(" in ") + tableFileName;
+            progress->setCount(count);
+            progress->updateText(text, QString::number(count));
+            context.mainWindow().showStatusText(text);
+            n = 0;
+        },
+        [&](uint32_t) { progress->updateBar(++n); });
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (jobs[i].built)
+            continue;
+        context.ui().error(nullptr, QStringLiteral("Indizieren"),
+                           QStringLiteral("Fehler bei Indizierung") + kCrLf +
+                               QStringLiteral("Datei ") + tableFileName + kCrLf +
+                               QStringLiteral("Index ") + shown(i));
+        errors << QStringLiteral("Index ") + jobs[i].path + QStringLiteral(": ") +
+                      (jobs[i].error.isEmpty() ? QStringLiteral("konnte nicht erstellt werden")
+                                               : jobs[i].error);
     }
     db.close();
     progress->end();

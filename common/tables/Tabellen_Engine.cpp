@@ -44,6 +44,19 @@ QDate Db::dateAt(int pos)
 {
     return date(nameAt(*this, pos));
 }
+bool Db::createIndexes(std::vector<IndexJob>& jobs, const std::function<void(size_t)>& starting,
+                       const std::function<void(uint32_t)>& progress)
+{
+    bool all = true;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (starting)
+            starting(i);
+        jobs[i].built = createIndex(jobs[i].path, jobs[i].keyExpr, progress);
+        jobs[i].error = jobs[i].built ? QString() : lastError();
+        all = all && jobs[i].built;
+    }
+    return all;
+}
 
 } // namespace tables
 

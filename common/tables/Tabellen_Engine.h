@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace tables
 {
@@ -85,6 +86,20 @@ class Db
         (void)order;
         return createIndex(path, keyExpr, progress);
     }
+    // One file of createIndexes: what to build, and (filled in) whether it was built and why not.
+    struct IndexJob {
+        QString path;
+        QString keyExpr;
+        bool built = false;
+        QString error; // the engine's reason when it was not built (may be empty)
+    };
+    // Builds the index files of `jobs` as createIndex builds each. `starting(i)` is called as the
+    // work on job i begins, `progress` once per record read with a running count. An engine that
+    // can reads the records once for all files: it calls starting(0) before that pass and the
+    // others after it, and the count runs once over the records. True when every file was built.
+    virtual bool createIndexes(std::vector<IndexJob>& jobs,
+                               const std::function<void(size_t)>& starting,
+                               const std::function<void(uint32_t)>& progress);
     // Attaches an existing index file; returns its order number (1, 2, ...) or 0 on failure.
     virtual int attachIndex(const QString& path) = 0;
     // Marks the index file `path` of this table (not attached) as in the middle of a change,

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
+
 namespace tables
 {
 
@@ -150,17 +152,53 @@ class XDb final : public Db
         o.keyExpr = s(keyExpr);
         o.tagName = s(order); // empty: the file's name
         uint32_t n = 0;
-        const xbase::IndexFormat f = path.endsWith(QLatin1String(".NTX"), Qt::CaseInsensitive)
-                                         ? xbase::IndexFormat::NTX
-                                         : xbase::IndexFormat::CDX;
         const bool ok = t_->createIndex(
-            s(path), f, o,
+            s(path), formatOf(path), o,
             [&](uint32_t) {
                 if (progress)
                     progress(++n);
                 return true;
             },
             err_);
+        return ok;
+    }
+    bool createIndexes(std::vector<IndexJob>& jobs, const std::function<void(size_t)>& starting,
+                       const std::function<void(uint32_t)>& progress) override
+    {
+        std::vector<xbase::IndexBuild> builds;
+        for (const IndexJob& j : jobs) {
+            xbase::IndexBuild b;
+            b.path = s(j.path);
+            b.format = formatOf(j.path);
+            b.options.keyExpr = s(j.keyExpr);
+            builds.push_back(std::move(b));
+        }
+        // One pass over the records for every file: the first job is announced before it, the
+        // others after it.
+        if (starting && !jobs.empty())
+            starting(0);
+        uint32_t n = 0;
+        std::vector<xbase::Error> errors;
+        const bool ok = t_->createIndexes(
+            builds,
+            [&](uint32_t) {
+                if (progress)
+                    progress(++n);
+                return true;
+            },
+            errors);
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            if (starting && i > 0)
+                starting(i);
+            jobs[i].built = !errors[i];
+            jobs[i].error = q(errors[i].message);
+        }
+        if (!ok) {
+            const auto failed = std::find_if(errors.begin(), errors.end(),
+                                             [](const xbase::Error& e) { return bool(e); });
+            if (failed != errors.end())
+                err_ = *failed;
+        }
         return ok;
     }
     int attachIndex(const QString& path) override
@@ -185,6 +223,11 @@ class XDb final : public Db
     bool eof() const override { return t_->eof(); }
 
   private:
+    static xbase::IndexFormat formatOf(const QString& path)
+    {
+        return path.endsWith(QLatin1String(".NTX"), Qt::CaseInsensitive) ? xbase::IndexFormat::NTX
+                                                                         : xbase::IndexFormat::CDX;
+    }
     // Calls `call` with the field's position, or with its name when the table has no such field
     // (the table's own answer and error text for an unknown name).
     template <typename Call> auto byField(const QString& name, Call call) const -> decltype(call(0))

@@ -38,7 +38,7 @@ LeafLayout layoutFor(uint32_t maxRec, int keyLen)
     return LeafLayout{nbytes, std::min(32, nbytes * 8 - 2 * kb), kb, kb};
 }
 
-size_t trailOf(const std::string& k, char t)
+size_t trailOf(std::string_view k, char t)
 {
     size_t n = 0;
     while (n < k.size() && k[k.size() - 1 - n] == t)
@@ -46,7 +46,7 @@ size_t trailOf(const std::string& k, char t)
     return n;
 }
 
-size_t dupOf(const std::string& prev, const std::string& k, size_t limit)
+size_t dupOf(std::string_view prev, std::string_view k, size_t limit)
 {
     size_t n = 0;
     const size_t m = std::min({prev.size(), k.size(), limit});
@@ -365,9 +365,18 @@ void CdxTree::encodePage(const Page& p, unsigned char* b) const
         }
         return;
     }
+    encodeLeafEntries(
+        b, p.e.size(), [&](size_t i) { return std::string_view(p.e[i].key); },
+        [&](size_t i) { return p.e[i].recno; });
+}
+
+template <class KeyAt, class RecAt>
+void CdxTree::encodeLeafEntries(unsigned char* b, size_t n, KeyAt keyAt, RecAt recAt) const
+{
+    const int kl = h_.keyLen;
     uint32_t maxRec = 0;
-    for (const Entry& e : p.e)
-        maxRec = std::max(maxRec, e.recno);
+    for (size_t i = 0; i < n; ++i)
+        maxRec = std::max(maxRec, recAt(i));
     const LeafLayout L = layoutFor(maxRec, kl);
     const char trail = binary_ ? '\0' : ' ';
     put32(b + 14, L.recBits >= 32 ? 0xFFFFFFFFu : (uint32_t(1) << L.recBits) - 1);
@@ -378,21 +387,21 @@ void CdxTree::encodePage(const Page& p, unsigned char* b) const
     b[22] = uint8_t(L.trailBits);
     b[23] = uint8_t(L.nbytes);
     size_t pos = kPage;
-    const std::string* prev = nullptr;
-    for (size_t i = 0; i < p.e.size(); ++i) {
-        const Entry& e = p.e[i];
-        const size_t t = trailOf(e.key, trail);
-        const size_t d = prev ? dupOf(*prev, e.key, size_t(kl) - t) : 0;
+    std::string_view prev;
+    for (size_t i = 0; i < n; ++i) {
+        const std::string_view key = keyAt(i);
+        const size_t t = trailOf(key, trail);
+        const size_t d = i ? dupOf(prev, key, size_t(kl) - t) : 0;
         const uint64_t v =
-            uint64_t(e.recno) | uint64_t(d) << L.recBits | uint64_t(t) << (L.recBits + L.dupBits);
+            uint64_t(recAt(i)) | uint64_t(d) << L.recBits | uint64_t(t) << (L.recBits + L.dupBits);
         for (int k = 0; k < L.nbytes; ++k)
             b[24 + i * size_t(L.nbytes) + size_t(k)] = uint8_t(v >> (8 * k));
         const size_t stored = size_t(kl) - d - t;
         pos -= stored;
-        std::memcpy(b + pos, e.key.data() + d, stored);
-        prev = &e.key;
+        std::memcpy(b + pos, key.data() + d, stored);
+        prev = key;
     }
-    put16(b + 12, uint32_t(pos - (24 + p.e.size() * size_t(L.nbytes))));
+    put16(b + 12, uint32_t(pos - (24 + n * size_t(L.nbytes))));
 }
 
 bool CdxTree::fits(const Page& p) const
@@ -422,74 +431,43 @@ void CdxTree::measure(Page& p) const
 namespace
 {
 
-// Lays out a complete tree for sorted entries on consecutive pages starting at `base`; returns
-// the pages (offsets set, siblings linked) and the root offset.
-std::vector<Page> layoutTree(const std::vector<Entry>& sorted, int keyLen, bool binary,
-                             uint32_t base, uint32_t& root)
+// The leaves of a new tree: ranges of the sorted keys, each filled as far as its page takes
+// it. At least one (empty) leaf.
+std::vector<std::pair<size_t, size_t>> layoutLeaves(const SortedKeys& sorted, int keyLen,
+                                                    bool binary)
 {
-    std::vector<Page> pages;
+    std::vector<std::pair<size_t, size_t>> leaves;
     const char trail = binary ? '\0' : ' ';
-    uint32_t next = base;
-    auto open = [&](bool leaf) {
-        Page p;
-        p.off = next;
-        p.leaf = leaf;
-        next += kPage;
-        pages.push_back(std::move(p));
-    };
-    open(true);
+    size_t start = 0;
     size_t stored = 0;
     uint32_t maxRec = 0;
-    for (const Entry& e : sorted) {
-        Page* cur = &pages.back();
-        const size_t t = trailOf(e.key, trail);
-        size_t d = cur->e.empty() ? 0 : dupOf(cur->e.back().key, e.key, size_t(keyLen) - t);
-        const uint32_t m = std::max(maxRec, e.recno);
-        size_t need = 24 + (cur->e.size() + 1) * size_t(layoutFor(m, keyLen).nbytes) + stored +
-                      size_t(keyLen) - d - t;
-        if (need > kPage && !cur->e.empty()) {
-            open(true);
-            cur = &pages.back();
+    const size_t n = sorted.size();
+    for (size_t i = 0; i < n; ++i) {
+        const std::string_view key = sorted.key(i);
+        const uint32_t recno = sorted.recno(i);
+        const size_t t = trailOf(key, trail);
+        size_t d = i > start ? dupOf(sorted.key(i - 1), key, size_t(keyLen) - t) : 0;
+        const uint32_t m = std::max(maxRec, recno);
+        const size_t need = 24 + (i - start + 1) * size_t(layoutFor(m, keyLen).nbytes) + stored +
+                            size_t(keyLen) - d - t;
+        if (need > kPage && i > start) {
+            leaves.emplace_back(start, i);
+            start = i;
             stored = 0;
             maxRec = 0;
             d = 0;
         }
         stored += size_t(keyLen) - d - t;
-        maxRec = std::max(maxRec, e.recno);
-        cur->e.push_back(Entry{e.key, e.recno, 0});
+        maxRec = std::max(maxRec, recno);
     }
-    size_t levelStart = 0;
-    const size_t cap = size_t(500 / (keyLen + 8));
-    for (;;) {
-        const size_t levelEnd = pages.size();
-        for (size_t i = levelStart; i < levelEnd; ++i) {
-            pages[i].left = i > levelStart ? pages[i - 1].off : kCdxNone;
-            pages[i].right = i + 1 < levelEnd ? pages[i + 1].off : kCdxNone;
-        }
-        if (levelEnd - levelStart == 1) {
-            root = pages[levelStart].off;
-            break;
-        }
-        const size_t count = levelEnd - levelStart;
-        const size_t groups = (count + cap - 1) / cap;
-        size_t child = levelStart;
-        for (size_t g = 0; g < groups; ++g) {
-            const size_t cnt = count / groups + (g < count % groups ? 1 : 0);
-            open(false);
-            for (size_t k = 0; k < cnt; ++k, ++child) {
-                const Page& c = pages[child];
-                pages.back().e.push_back(Entry{c.e.back().key, c.e.back().recno, c.off});
-            }
-        }
-        levelStart = levelEnd;
-    }
-    return pages;
+    leaves.emplace_back(start, n);
+    return leaves;
 }
 
 } // namespace
 
 std::shared_ptr<CdxFile> CdxTree::createFile(const std::string& path, const std::string& tagName,
-                                             CdxTagHeader h, const std::vector<Entry>& sorted,
+                                             CdxTagHeader h, const SortedKeys& sorted,
                                              bool binaryKeys, uint32_t& tagHeaderOff)
 {
     auto f = std::make_shared<CdxFile>();
@@ -510,10 +488,48 @@ std::shared_ptr<CdxFile> CdxTree::createFile(const std::string& path, const std:
     const uint32_t base = tagHeaderOff + 2 * kPage;
     h.headerOff = tagHeaderOff;
     h.version = 1;
-    uint32_t root = 0;
-    std::vector<Page> pages = layoutTree(sorted, h.keyLen, binaryKeys, base, root);
+
+    // The leaves on consecutive pages from `base`, then the inner levels above them, level by
+    // level; the pages of a level are linked to their neighbours.
+    const auto leaves = layoutLeaves(sorted, h.keyLen, binaryKeys);
+    uint32_t next = base;
+    std::vector<Entry> children; // per page of the level below: its last key and its offset
+    children.reserve(leaves.size());
+    for (const auto& [from, to] : leaves) {
+        if (to > from)
+            children.push_back(Entry{std::string(sorted.key(to - 1)), sorted.recno(to - 1), next});
+        next += kPage;
+    }
+    std::vector<Page> inner;
+    uint32_t root = base;
+    const size_t cap = size_t(500 / (h.keyLen + 8));
+    for (size_t count = leaves.size(); count > 1;) {
+        const size_t groups = (count + cap - 1) / cap;
+        std::vector<Entry> up;
+        size_t child = 0;
+        const size_t first = inner.size();
+        for (size_t g = 0; g < groups; ++g) {
+            const size_t cnt = count / groups + (g < count % groups ? 1 : 0);
+            Page p;
+            p.off = next;
+            p.leaf = false;
+            next += kPage;
+            for (size_t k = 0; k < cnt; ++k, ++child)
+                p.e.push_back(std::move(children[child]));
+            up.push_back(Entry{p.e.back().key, p.e.back().recno, p.off});
+            inner.push_back(std::move(p));
+        }
+        for (size_t i = first; i < inner.size(); ++i) {
+            inner[i].left = i > first ? inner[i - 1].off : kCdxNone;
+            inner[i].right = i + 1 < inner.size() ? inner[i + 1].off : kCdxNone;
+        }
+        children = std::move(up);
+        count = groups;
+        if (count == 1)
+            root = inner.back().off;
+    }
     h.root = root;
-    f->fileEnd = base + pages.size() * kPage;
+    f->fileEnd = next;
     f->freeList = kCdxNone;
 
     CdxTree dir(f, dh, false);
@@ -527,10 +543,23 @@ std::shared_ptr<CdxFile> CdxTree::createFile(const std::string& path, const std:
     dir.encodePage(dirLeaf, b);
     f->file.write(dh.root, b, kPage);
     tag.writeHeader();
-    std::vector<unsigned char> out(pages.size() * kPage);
-    for (size_t i = 0; i < pages.size(); ++i)
-        tag.encodePage(pages[i], out.data() + i * kPage);
-    f->file.write(base, out.data(), out.size());
+    PageSink out(f->file, base, kPage);
+    for (size_t j = 0; j < leaves.size(); ++j) {
+        unsigned char* pb = out.next();
+        const auto [from, to] = leaves[j];
+        const uint32_t off = base + uint32_t(j) * kPage;
+        std::memset(pb, 0, kPage);
+        put16(pb, 2u | (off == root ? 1u : 0u));
+        put16(pb + 2, uint32_t(to - from));
+        put32(pb + 4, j > 0 ? off - kPage : kCdxNone);
+        put32(pb + 8, j + 1 < leaves.size() ? off + kPage : kCdxNone);
+        tag.encodeLeafEntries(
+            pb, to - from, [&](size_t i) { return sorted.key(from + i); },
+            [&](size_t i) { return sorted.recno(from + i); });
+    }
+    for (const Page& p : inner)
+        tag.encodePage(p, out.next());
+    out.finish();
     return f;
 }
 

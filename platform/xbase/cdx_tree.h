@@ -59,11 +59,10 @@ class CdxTree final : public PagedTree
     // `binaryKeys`: N and D keys (trailing NUL bytes are compressed instead of blanks).
     CdxTree(std::shared_ptr<CdxFile> file, CdxTagHeader header, bool binaryKeys);
 
-    // A new compound file with one tag built from sorted entries.
+    // A new compound file with one tag built from sorted keys.
     static std::shared_ptr<CdxFile> createFile(const std::string& path, const std::string& tagName,
-                                               CdxTagHeader header,
-                                               const std::vector<Entry>& sorted, bool binaryKeys,
-                                               uint32_t& tagHeaderOff);
+                                               CdxTagHeader header, const SortedKeys& sorted,
+                                               bool binaryKeys, uint32_t& tagHeaderOff);
     static std::shared_ptr<CdxFile> openFile(const std::string& path, bool readOnly);
     // The tags of a file: name (upper case, trimmed) and header offset.
     static std::vector<std::pair<std::string, uint32_t>>
@@ -114,6 +113,10 @@ class CdxTree final : public PagedTree
     bool fits(const Page& p) const;
     void measure(Page& p) const;
     void encodePage(const Page& p, unsigned char* buf) const;
+    // The entries of a leaf page (everything after its kind, count and neighbour links):
+    // `n` keys, `keyAt(i)` and `recAt(i)` giving key and record number of entry i.
+    template <class KeyAt, class RecAt>
+    void encodeLeafEntries(unsigned char* buf, size_t n, KeyAt keyAt, RecAt recAt) const;
     void writeHeader();
     static bool enterChild(const Page& p, size_t i, uint32_t& off);
     bool advance(int step);

@@ -205,6 +205,43 @@ bool Expression::isTrue(const RecordView& rec, Error* err) const
     return evaluate(rec, err).log;
 }
 
+namespace
+{
+
+bool collectSlices(const expr_detail::Node& n, bool upper, const std::vector<FieldInfo>& fields,
+                   std::vector<Expression::FieldSlice>& out)
+{
+    using expr_detail::Op;
+    if (n.type != Type::Character)
+        return false;
+    switch (n.op) {
+    case Op::Field:
+        if (n.field < 0 || size_t(n.field) >= fields.size() || fields[size_t(n.field)].type != 'C')
+            return false;
+        out.push_back({n.field, upper});
+        return true;
+    case Op::Add:
+        return n.kids.size() == 2 && collectSlices(*n.kids[0], upper, fields, out) &&
+               collectSlices(*n.kids[1], upper, fields, out);
+    case Op::Upper:
+        return n.kids.size() == 1 && collectSlices(*n.kids[0], true, fields, out);
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool Expression::fieldSlices(const std::vector<FieldInfo>& fields,
+                             std::vector<FieldSlice>& out) const
+{
+    std::vector<FieldSlice> slices;
+    if (!root_ || !collectSlices(*root_, false, fields, slices))
+        return false;
+    out = std::move(slices);
+    return true;
+}
+
 Type Expression::resultType() const
 {
     return root_->type;

@@ -58,6 +58,15 @@ class Expression
     int resultLength() const;
     int resultDecimals() const;
 
+    // An expression that is text fields one after the other, each as stored or upper-cased
+    // ("JAHR+PNR", "UPPER(NAME)", "UPPER(A+B)"), as its fields in turn: a caller can copy their
+    // bytes from the record instead of evaluating it. False (out untouched) for any other.
+    struct FieldSlice {
+        int field;
+        bool upper;
+    };
+    bool fieldSlices(const std::vector<FieldInfo>& fields, std::vector<FieldSlice>& out) const;
+
     const std::string& text() const { return text_; }
     CodePage codePage() const { return cp_; }
 

@@ -69,6 +69,13 @@ struct IndexOptions {
 // (ErrorCode::Cancelled, the file is removed).
 using IndexProgress = std::function<bool(uint32_t recno)>;
 
+// One file of a build of several index files at once (Index::createMany).
+struct IndexBuild {
+    std::string path;
+    IndexFormat format = IndexFormat::CDX;
+    IndexOptions options;
+};
+
 class IndexFile; // the open file shared by the tags of one CDX (internal)
 class IndexImpl; // format-specific tree (internal)
 
@@ -81,6 +88,17 @@ class Index
                                          const std::vector<FieldInfo>& fields, CodePage cp,
                                          RecordSource& source, const IndexProgress& progress,
                                          Error& err);
+    // Builds the files of `builds` in one pass over the records of `source`; each file comes out
+    // byte for byte as create() writes it. The result holds one index per build, null where
+    // that build failed, with the reason in errors[i] (as create() would give it); a failing
+    // build leaves the others going. A record that cannot be read fails every build, and so does
+    // a cancel (`progress`, called once per record read): their files are removed as create()
+    // removes its file.
+    static std::vector<std::unique_ptr<Index>> createMany(const std::vector<IndexBuild>& builds,
+                                                          const std::vector<FieldInfo>& fields,
+                                                          CodePage cp, RecordSource& source,
+                                                          const IndexProgress& progress,
+                                                          std::vector<Error>& errors);
     // Opens an existing index file; the format follows from the file (CDX or NTX contents). For a
     // CDX, `tag` selects the tag (case-insensitive); empty = the tag named after the file, else the
     // first tag. readOnly opens the file for reading only.
@@ -108,6 +126,8 @@ class Index
     bool unique() const;
     Type keyType() const;
     int keyLength() const; // bytes of a stored key
+    // What a build of this order takes to write the file anew (expressions, flags, tag name).
+    IndexOptions options() const;
 
     // The key bytes of a record as stored in this index, and whether the record belongs in it
     // (FOR condition; true without one). Errors of evaluation go to err when given.

@@ -106,6 +106,57 @@ struct Page {
     bool fresh = false;
 };
 
+// The keys of a bulk build in index order: fixed-width key bytes kept in the order they were
+// collected, the record number of each, and the collection slots in index order. The layouts
+// write their pages straight from it, without a string per key.
+struct SortedKeys {
+    const char* keys = nullptr;       // keyLen bytes per collected key
+    const uint32_t* recnos = nullptr; // record number per collected key
+    std::vector<uint32_t> order;      // collection slots, in index order
+    size_t keyLen = 0;
+
+    size_t size() const { return order.size(); }
+    std::string_view key(size_t i) const { return {keys + size_t(order[i]) * keyLen, keyLen}; }
+    uint32_t recno(size_t i) const { return recnos[order[i]]; }
+};
+
+// The pages of a new file, written in file order from `start` on: each page is filled in a
+// buffer of a few hundred kilobytes that goes to the file whenever it is full, so that a build
+// writes in large pieces without holding the whole file in memory.
+class PageSink
+{
+  public:
+    PageSink(RawFile& file, uint64_t start, size_t pageSize)
+        : file_(file), at_(start), pageSize_(pageSize)
+    {
+        buf_.reserve(kPiece);
+    }
+    // The next page to fill (not cleared).
+    unsigned char* next()
+    {
+        if (buf_.size() + pageSize_ > kPiece)
+            finish();
+        buf_.resize(buf_.size() + pageSize_);
+        return buf_.data() + buf_.size() - pageSize_;
+    }
+    // Writes the pages not yet written (throws IoFailure).
+    void finish()
+    {
+        if (buf_.empty())
+            return;
+        file_.write(at_, buf_.data(), buf_.size());
+        at_ += buf_.size();
+        buf_.clear();
+    }
+
+  private:
+    static constexpr size_t kPiece = 256 * 1024;
+    RawFile& file_;
+    uint64_t at_;
+    size_t pageSize_;
+    std::vector<unsigned char> buf_;
+};
+
 // One order, independent of the layout: the front end talks to this.
 class Tree
 {

@@ -337,6 +337,22 @@ bool MemoFile::write(uint32_t& block, std::string_view text, Error& err)
     if (shared_ && !readHeader(err))
         return false;
 
+    if (appending_ && block == 0) {
+        const uint32_t target = std::max(nextFree_, blocksFor(kHeaderSize, blockSize_));
+        if (uint64_t(target) + need > 0xFFFFFFFFull / blockSize_)
+            return fail(err, ErrorCode::WriteFailed, "Memodatei ist voll.");
+        if (!appended_.empty() && appendFrom_ + appended_.size() / blockSize_ != target &&
+            !spillAppends(err))
+            return false;
+        if (appended_.empty())
+            appendFrom_ = target;
+        appended_ += data;
+        nextFree_ = target + need;
+        if (startsLoaded_)
+            starts_.insert(std::upper_bound(starts_.begin(), starts_.end(), target), target);
+        block = target;
+        return appended_.size() < (size_t(1) << 20) || spillAppends(err);
+    }
     uint32_t target = 0;
     if (block != 0 && need <= usedBlocks(block, err))
         target = block;
@@ -361,13 +377,8 @@ bool MemoFile::write(uint32_t& block, std::string_view text, Error& err)
     if (target + need > nextFree_ || target != block) {
         const uint32_t newNext = std::max(nextFree_, target + need);
         if (newNext != nextFree_) {
-            unsigned char h[4];
-            if (kind_ == MemoKind::Fpt)
-                put32be(h, newNext);
-            else
-                put32(h, newNext);
-            if (!pwriteAll(fd_, h, 4, 0))
-                return fail(err, ErrorCode::WriteFailed, "Schreibfehler.");
+            if (!writeNextFree(newNext, err))
+                return false;
             nextFree_ = newNext;
         }
     }
@@ -375,6 +386,64 @@ bool MemoFile::write(uint32_t& block, std::string_view text, Error& err)
         starts_.insert(std::upper_bound(starts_.begin(), starts_.end(), target), target);
     block = target;
     return true;
+}
+
+bool MemoFile::beginAppends(Error& err)
+{
+    if (fd_ < 0 || readOnly_ || shared_ || kind_ == MemoKind::Dbt4)
+        return fail(err, ErrorCode::AccessDenied, "nicht zum Anhängen geöffnet.");
+    struct stat st {
+    };
+    if (io::fstat(fd_, &st) != 0)
+        return fail(err, ErrorCode::ReadFailed, "Lesefehler.");
+    // Behind the end of the file as well as behind the header's pointer, as write() places
+    // them; a pointer beyond the end is damage and is set right with the first memo.
+    headerNextFree_ = nextFree_;
+    const uint32_t first = blocksFor(kHeaderSize, blockSize_);
+    const uint32_t byEnd = blocksFor(uint64_t(st.st_size), blockSize_);
+    if (nextFree_ > byEnd)
+        nextFree_ = std::max(first, byEnd);
+    nextFree_ = std::max({nextFree_, first, byEnd});
+    appending_ = true;
+    appended_.clear();
+    return true;
+}
+
+bool MemoFile::spillAppends(Error& err)
+{
+    if (!appended_.empty()) {
+        if (!pwriteAll(fd_, appended_.data(), appended_.size(),
+                       off_t(uint64_t(appendFrom_) * blockSize_)))
+            return fail(err, ErrorCode::WriteFailed, "Schreibfehler.");
+        appendFrom_ += uint32_t(appended_.size() / blockSize_);
+        appended_.clear();
+    }
+    if (nextFree_ != headerNextFree_) {
+        if (!writeNextFree(nextFree_, err))
+            return false;
+        headerNextFree_ = nextFree_;
+    }
+    return true;
+}
+
+bool MemoFile::writeNextFree(uint32_t next, Error& err)
+{
+    unsigned char h[4];
+    if (kind_ == MemoKind::Fpt)
+        put32be(h, next);
+    else
+        put32(h, next);
+    if (!pwriteAll(fd_, h, 4, 0))
+        return fail(err, ErrorCode::WriteFailed, "Schreibfehler.");
+    return true;
+}
+
+bool MemoFile::finishAppends(Error& err)
+{
+    if (!appending_)
+        return true;
+    appending_ = false;
+    return spillAppends(err);
 }
 
 } // namespace xbase

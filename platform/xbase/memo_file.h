@@ -52,6 +52,14 @@ class MemoFile
     // (0 for an empty text).
     bool write(uint32_t& block, std::string_view text, Error& err);
 
+    // New memos for a file that only grows (a pack filling a fresh file, opened alone): from
+    // beginAppends on, write() with block 0 places each memo behind the last one and keeps its
+    // bytes in memory; they reach the file in large pieces, and the header's pointer to the next
+    // free block with them, at finishAppends (or when the kept bytes grow large). The file comes
+    // out as the same writes one by one leave it.
+    bool beginAppends(Error& err);
+    bool finishAppends(Error& err);
+
     // Parses a memo at `pos` of an in-memory image (used by tests and the parsers' fuzzing).
     static bool parseBlock(MemoKind kind, uint32_t blockSize, const unsigned char* data,
                            size_t size, uint32_t block, std::string& out, std::string& why);
@@ -77,6 +85,14 @@ class MemoFile
     mutable std::vector<uint32_t> starts_; // sorted; valid when startsLoaded_
     mutable bool startsLoaded_ = false;
     uint32_t nextMemoStart(uint32_t block) const; // 0 = none known
+    bool spillAppends(Error& err);
+    // The header's pointer to the next free block.
+    bool writeNextFree(uint32_t next, Error& err);
+
+    bool appending_ = false;
+    std::string appended_; // memo blocks not yet written, from block appendFrom_ on
+    uint32_t appendFrom_ = 0;
+    uint32_t headerNextFree_ = 0; // the next-free pointer as the file's header holds it
 };
 
 } // namespace xbase

@@ -109,19 +109,31 @@ Page NtxTree::decodePage(const unsigned char* b, uint32_t off, const NtxHeader& 
 
 void NtxTree::encodePage(const Page& p, unsigned char* b) const
 {
+    encodeItems(
+        b, p.e.size(),
+        [&](size_t i) {
+            return Item{p.e[i].key, p.e[i].recno, p.e[i].child};
+        },
+        p.rightChild);
+}
+
+template <class ItemAt>
+void NtxTree::encodeItems(unsigned char* b, size_t n, ItemAt at, uint32_t rightChild) const
+{
     std::memset(b, 0, kPage);
-    put16(b, uint32_t(p.e.size()));
+    put16(b, uint32_t(n));
     const unsigned start = 2 + 2 * (h_.maxItem + 1u);
     for (unsigned i = 0; i <= h_.maxItem; ++i)
         put16(b + 2 + 2 * i, start + i * h_.itemSize);
-    for (size_t i = 0; i < p.e.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
+        const Item e = at(i);
         unsigned char* it = b + start + i * h_.itemSize;
-        put32(it, p.e[i].child);
-        put32(it + 4, p.e[i].recno);
-        std::memcpy(it + 8, p.e[i].key.data(), std::min<size_t>(p.e[i].key.size(), h_.keySize));
+        put32(it, e.child);
+        put32(it + 4, e.recno);
+        std::memcpy(it + 8, e.key.data(), std::min<size_t>(e.key.size(), h_.keySize));
     }
-    unsigned char* last = b + start + p.e.size() * h_.itemSize;
-    put32(last, p.rightChild);
+    unsigned char* last = b + start + n * h_.itemSize;
+    put32(last, rightChild);
 }
 
 void NtxTree::writeHeader()
@@ -147,7 +159,7 @@ void NtxTree::writeHeader()
 }
 
 std::unique_ptr<NtxTree> NtxTree::create(const std::string& path, NtxHeader h,
-                                         const std::vector<Entry>& sorted)
+                                         const SortedKeys& sorted)
 {
     auto t = std::unique_ptr<NtxTree>(new NtxTree());
     if (!t->file_.open(path, true, false))
@@ -163,27 +175,28 @@ std::unique_ptr<NtxTree> NtxTree::create(const std::string& path, NtxHeader h,
 
     // Bottom-up build: every level is a list of items (key, recno, left child) plus the child
     // right of the last item; it is cut into pages of nearly equal fill, one item between two
-    // pages moving up as the separator.
-    std::vector<unsigned char> out;
+    // pages moving up as the separator. The leaf level is read from the sorted keys in place;
+    // the few items of the levels above are copied.
+    PageSink out(t->file_, kPage, kPage);
     uint32_t nextOff = kPage;
-    auto emit = [&](const std::vector<Entry>& items, size_t from, size_t to, uint32_t rightChild) {
-        Page p;
-        p.off = nextOff;
-        p.e.assign(items.begin() + long(from), items.begin() + long(to));
-        p.rightChild = rightChild;
-        out.resize(out.size() + kPage);
-        t->encodePage(p, out.data() + out.size() - kPage);
-        nextOff += kPage;
-        return p.off;
+    std::vector<Entry> items;
+    bool leafLevel = true;
+    const auto at = [&](size_t i) {
+        return leafLevel ? Item{sorted.key(i), sorted.recno(i), 0}
+                         : Item{items[i].key, items[i].recno, items[i].child};
     };
-    std::vector<Entry> items = sorted;
-    for (auto& e : items)
-        e.child = 0;
+    const auto emit = [&](size_t from, size_t to, uint32_t rightChild) {
+        t->encodeItems(
+            out.next(), to - from, [&](size_t i) { return at(from + i); }, rightChild);
+        const uint32_t off = nextOff;
+        nextOff += kPage;
+        return off;
+    };
     uint32_t lastChild = 0;
     for (;;) {
-        const size_t n = items.size();
+        const size_t n = leafLevel ? sorted.size() : items.size();
         if (n <= maxItem) {
-            t->h_.root = emit(items, 0, n, lastChild);
+            t->h_.root = emit(0, n, lastChild);
             break;
         }
         const size_t k = (n + 1 + maxItem) / (maxItem + 1); // pages on this level
@@ -194,17 +207,18 @@ std::unique_ptr<NtxTree> NtxTree::create(const std::string& path, NtxHeader h,
         for (size_t g = 0; g < k; ++g) {
             const size_t cnt = keysInPages / k + (g < keysInPages % k ? 1 : 0);
             if (g + 1 < k) {
-                const Entry& sep = items[pos + cnt];
-                const uint32_t pg = emit(items, pos, pos + cnt, sep.child);
-                up.push_back(Entry{sep.key, sep.recno, pg});
+                const Item sep = at(pos + cnt);
+                const uint32_t pg = emit(pos, pos + cnt, sep.child);
+                up.push_back(Entry{std::string(sep.key), sep.recno, pg});
                 pos += cnt + 1;
             } else {
-                lastChild = emit(items, pos, pos + cnt, lastChild);
+                lastChild = emit(pos, pos + cnt, lastChild);
             }
         }
         items = std::move(up);
+        leafLevel = false;
     }
-    t->file_.write(kPage, out.data(), out.size());
+    out.finish();
     t->fileEnd_ = nextOff;
     t->writeHeader();
     return t;

@@ -35,9 +35,9 @@ class NtxTree final : public PagedTree
 {
   public:
     NtxTree();
-    // Writes a new file from sorted entries (in index order).
+    // Writes a new file from sorted keys (in index order).
     static std::unique_ptr<NtxTree> create(const std::string& path, NtxHeader header,
-                                           const std::vector<Entry>& sorted);
+                                           const SortedKeys& sorted);
     static std::unique_ptr<NtxTree> open(const std::string& path, bool readOnly);
     // Header of a file in memory (for the open path and the fuzz tests); throws CorruptPage.
     static NtxHeader parseHeader(const unsigned char* buf, uint64_t fileSize);
@@ -85,6 +85,15 @@ class NtxTree final : public PagedTree
     Page& newPage();
     void freePage(Page& p);
     void encodePage(const Page& p, unsigned char* buf) const;
+    // One item of a page as the codec writes it.
+    struct Item {
+        std::string_view key;
+        uint32_t recno;
+        uint32_t child;
+    };
+    // Writes a page of `n` items, `at(i)` giving item i, and the child right of the last one.
+    template <class ItemAt>
+    void encodeItems(unsigned char* buf, size_t n, ItemAt at, uint32_t rightChild) const;
     void writeHeader();
     bool looksFree(uint32_t off, uint32_t& next);
     static uint32_t child(const Page& p, size_t i)

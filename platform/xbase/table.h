@@ -220,6 +220,12 @@ class Table final : public RecordView
     // A record that cannot be read fails the build.
     bool createIndex(const std::string& path, IndexFormat format, const IndexOptions& options,
                      const IndexProgress& progress, Error& err);
+    // Builds the index files of `builds` as createIndex builds each, reading the records once
+    // for all of them, and attaches them in turn (the last one built becomes the controlling
+    // order). A file that fails gets its reason in errors[i] and leaves the others going;
+    // `progress` is called once per record read. True when every file was built.
+    bool createIndexes(const std::vector<IndexBuild>& builds, const IndexProgress& progress,
+                       std::vector<Error>& errors);
     bool closeIndexes(Error* err = nullptr);
     // Rebuilds every attached index from the records (tag options kept); needs the table alone
     // as createIndex does.

@@ -284,24 +284,54 @@ bool Table::openIndex(const std::string& path, Error& err)
 bool Table::createIndex(const std::string& path, IndexFormat format, const IndexOptions& options,
                         const IndexProgress& progress, Error& err)
 {
-    if (fd_ < 0)
-        return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
-    if (!flush(err) || !endBatch(err))
+    std::vector<Error> errors;
+    const bool ok = createIndexes({IndexBuild{path, format, options}}, progress, errors);
+    err = errors.front();
+    return ok;
+}
+
+bool Table::createIndexes(const std::vector<IndexBuild>& builds, const IndexProgress& progress,
+                          std::vector<Error>& errors)
+{
+    errors.assign(builds.size(), Error{});
+    if (builds.empty())
+        return true;
+    const auto failAll = [&](const Error& why) {
+        for (Error& e : errors)
+            e = why;
         return false;
+    };
+    Error first;
+    if (fd_ < 0)
+        return failAll(Error{ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet."});
+    if (!flush(first) || !endBatch(first))
+        return failAll(first);
     // A file others may have open is rebuilt only while nobody else holds the table; a new file
     // is claimed under its name first.
     bool upgraded = false;
-    bool claimed = false;
-    {
+    bool held = false;
+    std::vector<bool> claimed(builds.size(), false);
+    std::vector<IndexBuild> go;
+    std::vector<size_t> goFrom;
+    for (size_t b = 0; b < builds.size(); ++b) {
+        const std::string& path = builds[b].path;
         const int claim = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (claim >= 0)
-            ::close(claim), claimed = true;
-        else if (errno != EEXIST)
-            return fail(&err, ErrorCode::OpenFailed,
-                        "Die Indexdatei " + path +
-                            " kann nicht angelegt werden: " + std::strerror(errno));
-        else if (!holdAlone(upgraded, err))
-            return false;
+        if (claim >= 0) {
+            ::close(claim);
+            claimed[b] = true;
+        } else if (errno != EEXIST) {
+            fail(&errors[b], ErrorCode::OpenFailed,
+                 "Die Indexdatei " + path + " kann nicht angelegt werden: " + std::strerror(errno));
+            continue;
+        } else if (!held) {
+            bool up = false;
+            if (!holdAlone(up, errors[b]))
+                continue;
+            held = true;
+            upgraded = up;
+        }
+        go.push_back(builds[b]);
+        goFrom.push_back(b);
     }
     struct Downgrade {
         Table* t;
@@ -309,10 +339,13 @@ bool Table::createIndex(const std::string& path, IndexFormat format, const Index
         ~Downgrade() { t->releaseAlone(active); }
     } downgrade{this, upgraded};
     refreshCount();
-    // An index of that file already attached is replaced.
+    // An index of a file built here that is attached already is replaced.
     for (size_t k = 0; k < indexes_.size();) {
-        std::error_code ec;
-        if (std::filesystem::equivalent(indexes_[k]->index->path(), path, ec)) {
+        const bool rebuilt = std::any_of(go.begin(), go.end(), [&](const IndexBuild& b) {
+            std::error_code ec;
+            return std::filesystem::equivalent(indexes_[k]->index->path(), b.path, ec);
+        });
+        if (rebuilt) {
             if (indexes_[k]->ownsFd && indexes_[k]->lockFd >= 0)
                 ::close(indexes_[k]->lockFd);
             indexes_.erase(indexes_.begin() + long(k));
@@ -321,24 +354,33 @@ bool Table::createIndex(const std::string& path, IndexFormat format, const Index
         }
     }
     order_ = 0;
-    TableRecordSource src(*this);
-    auto ix = Index::create(path, format, options, fields_, cp_, src, progress, err);
-    if (!ix) {
-        if (claimed)
-            std::remove(path.c_str());
-        return false;
+    TableRecordSource src(*this, true);
+    std::vector<Error> goErrors;
+    auto built = Index::createMany(go, fields_, cp_, src, progress, goErrors);
+    bool all = go.size() == builds.size();
+    for (size_t i = 0; i < go.size(); ++i) {
+        const size_t b = goFrom[i];
+        if (!built[i]) {
+            errors[b] = goErrors[i];
+            if (claimed[b])
+                std::remove(go[i].path.c_str());
+            all = false;
+            continue;
+        }
+        auto slot = std::make_unique<IndexSlot>();
+        slot->index = std::move(built[i]);
+        if (mode_ == ShareMode::Shared) {
+            slot->lockFd = ::open(go[i].path.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+            slot->ownsFd = slot->lockFd >= 0;
+        }
+        indexes_.push_back(std::move(slot));
+        order_ = int(indexes_.size());
     }
-    auto slot = std::make_unique<IndexSlot>();
-    slot->index = std::move(ix);
-    if (mode_ == ShareMode::Shared) {
-        slot->lockFd = ::open(path.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-        slot->ownsFd = slot->lockFd >= 0;
+    if (order_ > 0) {
+        Error e;
+        goTop(&e);
     }
-    indexes_.push_back(std::move(slot));
-    order_ = int(indexes_.size());
-    Error e;
-    goTop(&e);
-    return true;
+    return all;
 }
 
 bool Table::closeIndexes(Error* err)
@@ -397,33 +439,33 @@ void Table::releaseAlone(bool upgraded)
 bool Table::rebuildIndexes(Error& err, const IndexProgress& progress)
 {
     refreshCount();
+    std::vector<IndexBuild> builds;
     for (auto& s : indexes_) {
-        Index& old = *s->index;
-        IndexOptions o;
-        o.keyExpr = old.keyExpression();
-        o.forExpr = old.forExpression();
-        o.descending = old.descending();
-        o.unique = old.unique();
-        o.tagName = old.tagName();
-        const std::string p = old.path();
-        const IndexFormat f = old.format();
+        const Index& old = *s->index;
+        builds.push_back(IndexBuild{old.path(), old.format(), old.options()});
         s->index.reset();
-        TableRecordSource src(*this);
-        auto fresh = Index::create(p, f, o, fields_, cp_, src, progress, err);
-        if (!fresh) {
-            // Keep the table usable: drop the slot that could not be rebuilt.
-            if (s->ownsFd && s->lockFd >= 0)
-                ::close(s->lockFd);
-            s->lockFd = -1;
-            auto it = std::find(indexes_.begin(), indexes_.end(), s);
-            indexes_.erase(it);
-            order_ = 0;
-            return false;
-        }
-        s->index = std::move(fresh);
-        s->cursorValid = false;
     }
-    return true;
+    TableRecordSource src(*this, true);
+    std::vector<Error> errors;
+    auto fresh = Index::createMany(builds, fields_, cp_, src, progress, errors);
+    bool ok = true;
+    for (size_t i = 0, k = 0; i < fresh.size(); ++i) {
+        if (fresh[i]) {
+            indexes_[k]->index = std::move(fresh[i]);
+            indexes_[k]->cursorValid = false;
+            ++k;
+            continue;
+        }
+        // Keep the table usable: drop the slot that could not be rebuilt.
+        if (ok)
+            err = errors[i];
+        ok = false;
+        if (indexes_[k]->ownsFd && indexes_[k]->lockFd >= 0)
+            ::close(indexes_[k]->lockFd);
+        indexes_.erase(indexes_.begin() + long(k));
+        order_ = 0;
+    }
+    return ok;
 }
 
 bool Table::reindex(Error& err, const IndexProgress& progress)

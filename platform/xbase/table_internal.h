@@ -25,6 +25,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -242,9 +243,15 @@ class BufferView final : public RecordView
     const std::vector<FieldInfo>& fieldInfos() const override { return t_.fields_; }
     Value value(int i) const override
     {
-        if (firstField_ < 0 && i >= 0 && i < int(t_.offsets_.size()))
-            firstField_ = t_.offsets_[size_t(i)];
+        noteRead(i);
         return t_.valueOf(rec_, i);
+    }
+    const char* fieldBytes(int i) const override
+    {
+        if (i < 0 || i >= int(t_.offsets_.size()) || rec_.size() < t_.hdr_.recordLength)
+            return nullptr;
+        noteRead(i);
+        return rec_.data() + t_.offsets_[size_t(i)];
     }
     uint32_t recno() const override { return recno_; }
     bool deleted() const override { return !rec_.empty() && rec_[0] == '*'; }
@@ -253,14 +260,27 @@ class BufferView final : public RecordView
         rec_ = rec;
         recno_ = recno;
     }
-    // Offset of the first field read through this view, -1 before any.
-    int firstField() const { return firstField_; }
+    // The bytes of the record that the fields read through this view cover: from the first of
+    // them (-1 before any) to the end of the last.
+    int readFrom() const { return readFrom_; }
+    int readTo() const { return readTo_; }
 
   private:
+    void noteRead(int i) const
+    {
+        if (i < 0 || i >= int(t_.offsets_.size()))
+            return;
+        const int from = t_.offsets_[size_t(i)];
+        const int to = from + t_.fields_[size_t(i)].length;
+        if (readFrom_ < 0 || from < readFrom_)
+            readFrom_ = from;
+        readTo_ = std::max(readTo_, to);
+    }
     const Table& t_;
     std::string_view rec_;
     uint32_t recno_;
-    mutable int firstField_ = -1;
+    mutable int readFrom_ = -1;
+    mutable int readTo_ = 0;
 };
 
 // The table's records one by one, for an index build; the first read failure is kept for
@@ -270,20 +290,41 @@ class BufferView final : public RecordView
 class TableRecordSource final : public RecordSource
 {
   public:
-    explicit TableRecordSource(Table& t) : t_(t), view_(t, {}, 0), map_(t.recordMap()) {}
+    // `onePass`: every record is read, in order (an index build). The pages of the mapping
+    // are then entered into it at once, since the pass touches all of them: one call instead
+    // of a page fault for each run of pages. A kernel without that call faults them in.
+    explicit TableRecordSource(Table& t, bool onePass = false)
+        : t_(t), view_(t, {}, 0), map_(t.recordMap())
+    {
+#ifdef MADV_POPULATE_READ
+        if (map_ && onePass)
+            (void)::madvise(const_cast<char*>(map_),
+                            t.hdr_.headerLength + uint64_t(t.count_) * t.hdr_.recordLength,
+                            MADV_POPULATE_READ);
+#else
+        (void)onePass;
+#endif
+    }
     TableRecordSource(const TableRecordSource&) = delete;
     TableRecordSource& operator=(const TableRecordSource&) = delete;
 
-    uint32_t recordCount() const override { return t_.count_; }
+    uint32_t recordCount() const override
+    {
+        return t_.count_;
+    }
     const RecordView& at(uint32_t recno) override
     {
         const uint32_t rl = t_.hdr_.recordLength;
         if (recno >= 1 && recno <= t_.count_) {
             if (const char* rec = failAt("record.read") ? nullptr : record(recno)) {
-                // A key reads the same fields of every record: those of a record some steps
-                // ahead are fetched meanwhile.
-                if (map_ && view_.firstField() >= 0 && recno + kAhead <= t_.count_)
-                    __builtin_prefetch(rec + uint64_t(kAhead) * rl + view_.firstField());
+                // The keys read the same fields of every record: those of a record some steps
+                // ahead are fetched meanwhile, every cache line they cover.
+                if (map_ && view_.readFrom() >= 0 && recno + kAhead <= t_.count_) {
+                    const char* ahead = rec + uint64_t(kAhead) * rl;
+                    for (int at = view_.readFrom(); at < view_.readTo(); at += 64)
+                        __builtin_prefetch(ahead + at);
+                    __builtin_prefetch(ahead + view_.readTo() - 1);
+                }
                 view_.set(std::string_view(rec, rl), recno);
                 return view_;
             }

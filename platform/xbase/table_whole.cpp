@@ -210,8 +210,9 @@ bool Table::packInto(const std::string& tag, Error& err)
         }
     } closeOut{out};
     MemoFile fresh;
-    if (withMemo && (!MemoFile::create(tmpMemo, memo_.kind(), err, memo_.blockSize()) ||
-                     !fresh.open(tmpMemo, memo_.kind(), false, false, err)))
+    if (withMemo &&
+        (!MemoFile::create(tmpMemo, memo_.kind(), err, memo_.blockSize()) ||
+         !fresh.open(tmpMemo, memo_.kind(), false, false, err) || !fresh.beginAppends(err)))
         return false;
 
     std::string rec, buffer;
@@ -282,6 +283,8 @@ bool Table::packInto(const std::string& tag, Error& err)
     std::memcpy(head.data() + 1, counters + 1, 7);
     if (failAt("pack.write") || !pwriteAll(out, head.data(), head.size(), 0))
         return writeFail(std::strerror(errno));
+    if (withMemo && !fresh.finishAppends(err))
+        return false;
     fresh.close();
 
     // The new table, held exclusively from here on (its lock goes over to this object), and its
@@ -289,36 +292,30 @@ bool Table::packInto(const std::string& tag, Error& err)
     Table packed;
     if (!packed.open(tmpTable, ShareMode::Exclusive, false, err, options_))
         return false;
-    struct Rebuild {
-        std::string path, temp;
-        IndexFormat format;
-        IndexOptions options;
-    };
-    std::vector<Rebuild> rebuilds;
+    // Every index file built in one pass over the packed records, under its temporary name.
+    std::vector<std::string> rebuilds;
+    std::vector<IndexBuild> builds;
     for (auto& s : indexes_) {
         const Index& old = *s->index;
-        Rebuild b;
-        b.path = old.path();
-        b.format = old.format();
-        b.options.keyExpr = old.keyExpression();
-        b.options.forExpr = old.forExpression();
-        b.options.descending = old.descending();
-        b.options.unique = old.unique();
-        b.options.tagName = old.tagName();
-        b.temp = files.add(b.path, "I" + std::to_string(rebuilds.size()),
-                           std::filesystem::path(b.path).extension().string(), err);
-        if (b.temp.empty())
+        IndexBuild b{{}, old.format(), old.options()};
+        b.path = files.add(old.path(), "I" + std::to_string(builds.size()),
+                           std::filesystem::path(old.path()).extension().string(), err);
+        if (b.path.empty())
             return false;
-        TableRecordSource src(packed);
         if (failAt("pack.index"))
-            return writeFail("Indexdatei " + b.path);
-        auto ix =
-            Index::create(b.temp, b.format, b.options, packed.fields_, packed.cp_, src, {}, err);
-        if (!ix)
-            return false;
-        if (!ix->flush(err))
-            return false;
-        rebuilds.push_back(std::move(b));
+            return writeFail("Indexdatei " + old.path());
+        rebuilds.push_back(old.path());
+        builds.push_back(std::move(b));
+    }
+    if (!builds.empty()) {
+        TableRecordSource src(packed, true);
+        std::vector<Error> errors;
+        auto built = Index::createMany(builds, packed.fields_, packed.cp_, src, {}, errors);
+        for (size_t i = 0; i < built.size(); ++i)
+            if (!built[i] || !built[i]->flush(errors[i])) {
+                err = errors[i];
+                return false;
+            }
     }
 
     // The swap. This object still holds the old table; the new one is held by `packed`.
@@ -347,7 +344,7 @@ bool Table::packInto(const std::string& tag, Error& err)
     hideDeleted_ = hide;
     bool ok = true;
     for (const auto& b : rebuilds)
-        if (!openIndexLocked(b.path, err))
+        if (!openIndexLocked(b, err))
             ok = false;
     if (ok && oldOrder > 0 && oldOrder <= int(indexes_.size()))
         order_ = oldOrder;

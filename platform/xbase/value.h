@@ -84,6 +84,13 @@ class RecordView
     virtual Value value(int fieldIndex) const = 0;
     virtual uint32_t recno() const = 0;
     virtual bool deleted() const = 0;
+    // The bytes of a field as they stand in the record (its length from fieldInfos()), for a
+    // caller that copies text fields as stored; nullptr where the view holds no record bytes.
+    virtual const char* fieldBytes(int fieldIndex) const
+    {
+        (void)fieldIndex;
+        return nullptr;
+    }
 };
 
 // Code pages the engine knows, by their Windows numbers; the DBF header's byte 29 maps to them.
