@@ -243,6 +243,30 @@ QColor paletteColor(std::int32_t index)
     return QColor(palette[index][0], palette[index][1], palette[index][2]);
 }
 
+bool isTool(const Op& op)
+{
+    return std::holds_alternative<SetFont>(op) || std::holds_alternative<SetColor>(op) ||
+           std::holds_alternative<SetPen>(op) || std::holds_alternative<SetBrush>(op);
+}
+
+// Records a tool selection. Drawing reads the tools in force, each kind (font, colour, pen,
+// brush) apart, so a selection that nothing was drawn with before the next one of its kind has
+// no effect: the next one takes its place. A list that shades cell after cell (colour, brush,
+// colour back) then keeps one selection of each kind between two drawings.
+void recordTool(DrawList& list, Op op)
+{
+    for (std::size_t i = 0; i < 4; ++i) {
+        Op* before = list.ops.fromBack(i);
+        if (!before || !isTool(*before))
+            break;
+        if (before->index() == op.index()) {
+            *before = std::move(op);
+            return;
+        }
+    }
+    list.ops.push_back(std::move(op));
+}
+
 std::int32_t setTool(DocKey key, const Op& op)
 {
     DrawList* list = nullptr;
@@ -255,7 +279,7 @@ std::int32_t setTool(DocKey key, const Op& op)
         list->tools.penWidth = p->width;
     } else if (const auto* b = std::get_if<SetBrush>(&op))
         list->tools.brush = b->brush;
-    list->ops.push_back(op);
+    recordTool(*list, op);
     return Ok;
 }
 
@@ -277,7 +301,7 @@ std::int32_t selectRequested(DocKey key, const FontRequest& request)
         built = doc->builtFonts.emplace(request, *same).first;
     }
     list->tools.font = built->second;
-    list->ops.push_back(SetFont{built->second});
+    recordTool(*list, SetFont{built->second});
     return Ok;
 }
 
@@ -531,14 +555,17 @@ std::int32_t newPage(DocKey key)
         if (!doc->stream) {
             // A long document holds every page until it is output: the finished page gives
             // back the spare room its lists grew by (a table on it can still take cells later).
-            done.ops.shrink_to_fit();
+            done.ops.compact();
             for (Table& t : done.tables)
-                t.ops.shrink_to_fit();
+                t.ops.compact();
             done.tables.shrink_to_fit();
         }
-        // Pages of a list are much alike: room for as many operations as the page before
-        // spares the list regrowing (and copying its operations) while the page is drawn.
-        page.list.ops.reserve(done.ops.size());
+        // Pages of a list are much alike, and a list of two-page reports alternates two kinds:
+        // room for as many operations as the page two back (else the page before) mostly fits
+        // the new page exactly, with no further segment and nothing to give back.
+        const std::size_t twoBack = doc->opsTwoBack;
+        doc->opsTwoBack = done.ops.size();
+        page.list.ops.reserve(twoBack > 0 ? twoBack : done.ops.size());
     }
     page.list.tools = doc->defaults;
     doc->pages.push_back(std::move(page));
