@@ -54,13 +54,32 @@ QString resolveFamily(const QString& face)
     return aliases.value(key, face.trimmed());
 }
 
+// The document found last: a list draws thousands of operations into one document, each of
+// which looks its document up. Forgotten when that document is freed.
+struct LastFound {
+    DocKey key = 0;
+    Document* doc = nullptr;
+};
+
+LastFound& lastFound()
+{
+    static LastFound last;
+    return last;
+}
+
 } // namespace
 
 Document* find(DocKey key)
 {
+    LastFound& last = lastFound();
+    if (key != 0 && key == last.key)
+        return last.doc;
     auto& docs = documents();
     const auto it = docs.find(key);
-    return it == docs.end() ? nullptr : it->second.get();
+    if (it == docs.end())
+        return nullptr;
+    last = {key, it->second.get()};
+    return last.doc;
 }
 
 const Page* pageAt(const Document& doc, int index)
@@ -410,8 +429,11 @@ std::int32_t freeDocument(DocKey key)
     const auto it = docs.find(key);
     if (it == docs.end())
         return InvalidHandle;
-    if (--it->second->holders <= 0)
+    if (--it->second->holders <= 0) {
+        if (lastFound().key == key)
+            lastFound() = {};
         docs.erase(it);
+    }
     return Ok;
 }
 

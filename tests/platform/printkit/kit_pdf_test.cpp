@@ -609,3 +609,25 @@ TEST(KitPdf, SelectionsWithoutDrawingLeaveThePageAsTheLastOneAlone)
             EXPECT_LT(small->yMax - small->yMin, large->yMax - large->yMin) << page << " " << i;
         }
 }
+
+// A document that was just drawn into answers as unknown once its last holder let it go, and
+// stays usable while another holder keeps it.
+TEST(KitPdf, FreedDocumentIsUnknownRightAfterItsLastUse)
+{
+    const DocKey doc = newDocument(QStringLiteral("Kurz"));
+    const DocKey other = newDocument(QStringLiteral("Andere"));
+    ASSERT_EQ(pageMode(doc), Ok);
+    ASSERT_EQ(newPage(doc), Ok);
+    ASSERT_EQ(retainDocument(doc), Ok);
+    ASSERT_EQ(textAbsolute(doc, 0, 0, QStringLiteral("eins")), Ok);
+    ASSERT_EQ(freeDocument(doc), Ok);
+    EXPECT_EQ(textAbsolute(doc, 0, 50, QStringLiteral("zwei")), Ok);
+    EXPECT_EQ(countPages(doc), 1);
+    EXPECT_EQ(freeDocument(doc), Ok);
+    EXPECT_FALSE(documentExists(doc));
+    EXPECT_EQ(textAbsolute(doc, 0, 100, QStringLiteral("drei")), InvalidHandle);
+    EXPECT_EQ(countPages(doc), 0);
+    EXPECT_EQ(freeDocument(doc), InvalidHandle);
+    EXPECT_EQ(documentName(other), QStringLiteral("Andere"));
+    EXPECT_EQ(freeDocument(other), Ok);
+}
