@@ -165,7 +165,7 @@ void Ergebnisliste::text(int x1, int x2, int y, int align, const QString& s)
 
 QString Ergebnisliste::nt(double v, int decimals) const
 {
-    return NULLTRIM(decimals > 0 ? Number(v) : rounded(v, 2), gs_.displayNull, decimals);
+    return zahlen_(decimals > 0 ? Number(v) : rounded(v, 2), decimals);
 }
 
 QString Ergebnisliste::nt(const QString& v, int decimals) const
@@ -386,6 +386,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     gruppen_.clear();
     definitionen_.clear();
     logoDa_.reset();
+    zahlen_.reset(gs_.displayNull);
     abbruch_.reset();
     const int lH = zeilenhoehe(ps_.SG2);
     seite_ = pageValues(ps_, ps_.SG2, lH);

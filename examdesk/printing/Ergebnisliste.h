@@ -17,6 +17,7 @@
 #include "common/grading/Einstellungen.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Matrix.h"
+#include "common/grading/Noten.h"
 
 #include <QDate>
 #include <QList>
@@ -183,6 +184,7 @@ class Ergebnisliste
     const Textzeilen keineGruppe_;               // the answer for a group without lines
     std::map<QString, Textzeilen> definitionen_; // whole definitions by period, trade, regulation
     std::optional<bool> logoDa_;                 // the logo file exists (looked at once per run)
+    mutable NullTrimTexte zahlen_;               // the run's number texts, each written once
 };
 
 } // namespace edk::printing
