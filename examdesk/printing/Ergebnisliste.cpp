@@ -182,7 +182,7 @@ int Ergebnisliste::neueSeite()
 
 const Textzeilen& Ergebnisliste::gruppe(int g, const QString& vo)
 {
-    const QString key = vo + QLatin1Char('|') + QString::number(g);
+    const std::pair<QString, int> key(vo, g);
     auto it = gruppen_.find(key);
     if (it != gruppen_.end())
         return it->second;
