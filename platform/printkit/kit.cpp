@@ -583,8 +583,8 @@ std::int32_t newPage(DocKey key)
             done.tables.shrink_to_fit();
         }
         // Pages of a list are much alike, and a list of two-page reports alternates two kinds:
-        // room for as many operations as the page two back (else the page before) mostly fits
-        // the new page exactly, with no further segment and nothing to give back.
+        // room for the segments of as many operations as the page two back (else the page
+        // before) spares growing the list of segments while the page is drawn.
         const std::size_t twoBack = doc->opsTwoBack;
         doc->opsTwoBack = done.ops.size();
         page.list.ops.reserve(twoBack > 0 ? twoBack : done.ops.size());

@@ -29,15 +29,16 @@ constexpr double kRefDpi = 1200.0;
 // Reference pixels per tenth of a millimetre.
 constexpr double kRefPerTenth = kRefDpi / 254.0;
 
-// The operations of a list or a table in recording order, held in segments that never move
-// once written: a long page grows by a further segment instead of copying what it holds, and
-// a finished page gives back only the spare room of its last segment. A list starts with the
-// room `reserve` gives it; each further segment takes a quarter of what the list holds (at
-// least `kMinSegment` operations), so the spare room stays a small part of a page.
+// The operations of a list or a table in recording order, held in small segments that never
+// move once written: a long page grows by a further segment instead of copying what it holds.
+// A segment stays below a kilobyte, a size the C library hands out from its quick lists; a
+// larger request made it sort through every small block freed since the last one, and a list
+// frees many small texts between two pages. A finished page gives back only the spare room of
+// its last segment, and only when that is more than an eighth of the list.
 template <class T> class Recording
 {
   public:
-    static constexpr std::size_t kMinSegment = 8;
+    static constexpr std::size_t kSegment = std::max<std::size_t>(4, 896 / sizeof(T));
 
     class const_iterator
     {
@@ -87,19 +88,13 @@ template <class T> class Recording
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
-    // Room for `n` operations before the first further segment.
-    void reserve(std::size_t n)
-    {
-        if (parts_.empty())
-            parts_.emplace_back();
-        parts_.back().reserve(parts_.back().size() + n);
-    }
+    // Room for the segments of `n` operations.
+    void reserve(std::size_t n) { parts_.reserve(n / kSegment + 1); }
     template <class... A> T& emplace_back(A&&... args)
     {
         if (parts_.empty() || parts_.back().size() == parts_.back().capacity()) {
-            if (parts_.empty() || !parts_.back().empty())
-                parts_.emplace_back();
-            parts_.back().reserve(std::max(kMinSegment, size_ / 4));
+            parts_.emplace_back();
+            parts_.back().reserve(kSegment);
         }
         ++size_;
         return parts_.back().emplace_back(std::forward<A>(args)...);
@@ -117,8 +112,7 @@ template <class T> class Recording
     void push_back(const T& op) { emplace_back(op); }
     void push_back(T&& op) { emplace_back(std::move(op)); }
     // Gives back the spare room of the last segment (the only one that can have any) when it
-    // is more than an eighth of the list: a small spare is cheaper to keep than to copy away.
-    // Only the last segment's operations move.
+    // is more than an eighth of the list; only the last segment's operations move.
     void compact()
     {
         if (parts_.empty())
