@@ -162,9 +162,8 @@ std::uint32_t g_nextBitmap = 1;
 int g_waitCursors = 0;
 
 // The display list drawing goes to, or a result number why there is none.
-std::int32_t target(DocKey key, DrawList** list)
+std::int32_t target(Document* doc, DrawList** list)
 {
-    Document* doc = find(key);
     if (!doc)
         return InvalidHandle;
     switch (doc->mode) {
@@ -185,24 +184,38 @@ std::int32_t target(DocKey key, DrawList** list)
     return UnknownError;
 }
 
+std::int32_t target(DocKey key, DrawList** list)
+{
+    return target(find(key), list);
+}
+
 // The text as the document keeps it: one copy of each distinct text for the pages that stay
 // until the output (pages that stream out are dropped with their texts).
-QString kept(DocKey key, const QString& text)
+QString kept(Document* doc, const QString& text)
 {
-    Document* doc = find(key);
     if (!doc || doc->stream)
         return text;
     const auto it = doc->texts.constFind(text);
     return it != doc->texts.constEnd() ? *it : *doc->texts.insert(text);
 }
 
-template <class T> std::int32_t record(DocKey key, T&& op)
+QString kept(DocKey key, const QString& text)
+{
+    return kept(find(key), text);
+}
+
+template <class T> std::int32_t record(Document* doc, T&& op)
 {
     DrawList* list = nullptr;
-    if (const auto r = target(key, &list); r != Ok)
+    if (const auto r = target(doc, &list); r != Ok)
         return r;
     list->ops.emplace_back(std::forward<T>(op));
     return Ok;
+}
+
+template <class T> std::int32_t record(DocKey key, T&& op)
+{
+    return record(find(key), std::forward<T>(op));
 }
 
 // The current page, or a result number why there is none.
@@ -693,26 +706,29 @@ std::int32_t getHeight(DocKey key)
 
 std::int32_t textAbsolute(DocKey key, std::int32_t x, std::int32_t y, const QString& text)
 {
-    return record(key, Text{Text::Absolute, x, y, 0, 0, 1, kept(key, text)});
+    Document* doc = find(key);
+    return record(doc, Text{Text::Absolute, x, y, 0, 0, 1, kept(doc, text)});
 }
 
 std::int32_t textFormatted(DocKey key, std::int32_t y, std::int32_t align, const QString& text)
 {
-    if (!find(key))
+    Document* doc = find(key);
+    if (!doc)
         return InvalidHandle;
     if (align < 1 || align > 3)
         return Ok; // any other alignment draws nothing
-    return record(key, Text{Text::Formatted, 0, y, 0, 0, align, kept(key, text)});
+    return record(doc, Text{Text::Formatted, 0, y, 0, 0, align, kept(doc, text)});
 }
 
 std::int32_t textArea(DocKey key, std::int32_t x1, std::int32_t y1, std::int32_t x2,
                       std::int32_t y2, std::int32_t align, const QString& text)
 {
-    if (!find(key))
+    Document* doc = find(key);
+    if (!doc)
         return InvalidHandle;
     if (align < 1 || align > 3)
         return Ok;
-    return record(key, Text{Text::Area, x1, y1, x2, y2, align, kept(key, text)});
+    return record(doc, Text{Text::Area, x1, y1, x2, y2, align, kept(doc, text)});
 }
 
 std::int32_t getTextWidth(DocKey key, const QString& text)
