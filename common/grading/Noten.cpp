@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <algorithm>
+#include <bit>
 
 namespace edk
 {
@@ -100,6 +101,29 @@ QString NULLTRIM(const QString& value, bool displayNull, int decimals, bool poin
     if (value == QLatin1String(" "))
         return value;
     return NULLTRIM(parseNumber(value), displayNull, decimals, point);
+}
+
+void NullTrimTexte::reset(bool displayNull)
+{
+    displayNull_ = displayNull;
+    texte_.clear();
+}
+
+std::size_t NullTrimTexte::KeyHash::operator()(const Key& k) const noexcept
+{
+    return std::hash<std::uint64_t>()(k.bits ^ (std::uint64_t(std::uint32_t(k.carried)) << 48) ^
+                                      (std::uint64_t(std::uint32_t(k.decimals)) << 56));
+}
+
+const QString& NullTrimTexte::operator()(const Number& value, int decimals)
+{
+    const Key key{std::bit_cast<std::uint64_t>(value.value), value.decimals, decimals};
+    const auto it = texte_.find(key);
+    if (it != texte_.end())
+        return it->second;
+    if (texte_.size() >= 4096)
+        texte_.clear();
+    return texte_.emplace(key, NULLTRIM(value, displayNull_, decimals)).first->second;
 }
 
 QString ARRAY2STRING(const QVariantList& values)

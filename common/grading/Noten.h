@@ -5,13 +5,16 @@
 //   "1" sehr gut from 92, "2" gut from 81, "3" befriedigend from 67, "4" ausreichend from 50,
 //   "5" mangelhaft from 30, "6" ungenügend below 30; " " is no grade (no points).
 // A value is rounded to two decimals before it is compared, so 49.995 % is graded as 50 %.
-// None of these functions keeps state; the setting DisplayNull comes in as a parameter.
+// None of these functions keeps state (NullTrimTexte keeps the texts it wrote); the setting
+// DisplayNull comes in as a parameter.
 #pragma once
 
 #include "common/grading/Zahl.h"
 
 #include <QString>
 #include <QVariantList>
+#include <cstdint>
+#include <unordered_map>
 
 namespace edk
 {
@@ -37,6 +40,30 @@ QString WARN(const QString& total);
 // with `displayNull` on and the empty text with it off. A text of one blank stays one blank.
 QString NULLTRIM(const Number& value, bool displayNull, int decimals = 0, bool point = false);
 QString NULLTRIM(const QString& value, bool displayNull, int decimals = 0, bool point = false);
+
+// NULLTRIM of the numbers of a run that writes many of them (a list, an export): each distinct
+// value is written once and its text handed out again, the same text NULLTRIM gives. Keeps at
+// most a few thousand texts.
+class NullTrimTexte
+{
+  public:
+    explicit NullTrimTexte(bool displayNull = false) : displayNull_(displayNull) {}
+    // Forgets every text; `displayNull` from now on.
+    void reset(bool displayNull);
+    const QString& operator()(const Number& value, int decimals = 0);
+
+  private:
+    struct Key {
+        std::uint64_t bits;
+        int carried, decimals;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const noexcept;
+    };
+    bool displayNull_;
+    std::unordered_map<Key, QString, KeyHash> texte_;
+};
 
 // The texts of all elements, each followed by one blank: texts unchanged, numbers as plain number
 // text (decimal comma), logical values "True"/"False", dates dd.mm.yyyy.

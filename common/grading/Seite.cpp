@@ -35,12 +35,19 @@ Seitenergebnis RECHNEARRAY(const Gruppenpunkte& pt, const Textzeilen& p, bool te
     Seitenergebnis e;
     if (p.empty() || skip)
         return e;
-    auto y = [&](int i) { return pt.wert(i); };
-    auto P = [&](int j) { return zellwert(p, j, 3); };
+    // Each entry and each weight read once: the sums below use them several times.
+    std::array<double, 21> entries{};
+    for (int i = 1; i <= 21; ++i)
+        entries[static_cast<size_t>(i - 1)] = pt.wert(i);
+    const std::vector<int> rows = gewichteteZeilen(p);
+    std::array<double, 6> weights{};
+    for (int j : rows)
+        weights[static_cast<size_t>(j)] = zellwert(p, j, 3);
+    auto y = [&](int i) { return entries[static_cast<size_t>(i - 1)]; };
+    auto P = [&](int j) { return weights[static_cast<size_t>(j)]; };
     const double s1 = zellwert(p, 6, 1);
     const double s2 = zellwert(p, 7, 1);
     const double W = zellwert(p, 8, 3);
-    const std::vector<int> rows = gewichteteZeilen(p);
 
     for (int k = 1; k <= 5; ++k)
         e(k) = y(3 * k - 2) + y(3 * k - 1) + y(3 * k);

@@ -301,13 +301,14 @@ Number parseNumber(const QString& text)
         while (i < n && text[i] == QLatin1Char(' '))
             ++i;
     }
-    std::string digits;
     int decimals = 0;
     bool seenSep = false;
     bool any = false;
-    // The digits as a whole number too, while it stays exact in a double.
+    // The digits as a whole number, while it stays exact in a double; the digit text is only
+    // needed (and then collected) when it does not.
     std::int64_t whole = 0;
     bool exact = true;
+    const int first = i;
     for (; i < n; ++i) {
         const QChar c = text[i];
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
@@ -315,7 +316,6 @@ Number parseNumber(const QString& text)
                 whole = whole * 10 + (c.unicode() - '0');
                 exact = whole <= (std::int64_t(1) << 53);
             }
-            digits.push_back(static_cast<char>(c.unicode()));
             any = true;
             if (seenSep)
                 ++decimals;
@@ -328,9 +328,16 @@ Number parseNumber(const QString& text)
     if (!any)
         return Number(0.0, 0);
     // A whole number and a power of ten that are both exact: one division is the nearest double.
-    double v = exact && decimals <= 22
-                   ? (negative ? -1.0 : 1.0) * (static_cast<double>(whole) / kPow10[decimals])
-                   : fromDigits(negative, digits, -decimals);
+    double v = 0;
+    if (exact && decimals <= 22) {
+        v = (negative ? -1.0 : 1.0) * (static_cast<double>(whole) / kPow10[decimals]);
+    } else {
+        std::string digits;
+        for (int k = first; k < i; ++k)
+            if (text[k] != QLatin1Char(',') && text[k] != QLatin1Char('.'))
+                digits.push_back(static_cast<char>(text[k].unicode()));
+        v = fromDigits(negative, digits, -decimals);
+    }
     if (v == 0.0)
         v = 0.0; // no negative zero
     return Number(v, decimals);

@@ -165,7 +165,7 @@ void Ergebnisliste::text(int x1, int x2, int y, int align, const QString& s)
 
 QString Ergebnisliste::nt(double v, int decimals) const
 {
-    return NULLTRIM(decimals > 0 ? Number(v) : rounded(v, 2), gs_.displayNull, decimals);
+    return zahlen_(decimals > 0 ? Number(v) : rounded(v, 2), decimals);
 }
 
 QString Ergebnisliste::nt(const QString& v, int decimals) const
@@ -182,7 +182,7 @@ int Ergebnisliste::neueSeite()
 
 const Textzeilen& Ergebnisliste::gruppe(int g, const QString& vo)
 {
-    const QString key = vo + QLatin1Char('|') + QString::number(g);
+    const std::pair<QString, int> key(vo, g);
     auto it = gruppen_.find(key);
     if (it != gruppen_.end())
         return it->second;
@@ -386,6 +386,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     gruppen_.clear();
     definitionen_.clear();
     logoDa_.reset();
+    zahlen_.reset(gs_.displayNull);
     abbruch_.reset();
     const int lH = zeilenhoehe(ps_.SG2);
     seite_ = pageValues(ps_, ps_.SG2, lH);

@@ -17,6 +17,7 @@
 #include "common/grading/Einstellungen.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Matrix.h"
+#include "common/grading/Noten.h"
 
 #include <QDate>
 #include <QList>
@@ -179,10 +180,11 @@ class Ergebnisliste
     double gewichtKundenauftrag_ = 0;
     double gewichtFachgespraech_ = 0;
     std::array<std::array<double, 5>, 6> summen_{};
-    std::map<QString, Textzeilen> gruppen_;      // by regulation + group
-    const Textzeilen keineGruppe_;               // the answer for a group without lines
+    std::map<std::pair<QString, int>, Textzeilen> gruppen_; // by regulation and group
+    const Textzeilen keineGruppe_;                          // the answer for a group without lines
     std::map<QString, Textzeilen> definitionen_; // whole definitions by period, trade, regulation
     std::optional<bool> logoDa_;                 // the logo file exists (looked at once per run)
+    mutable NullTrimTexte zahlen_;               // the run's number texts, each written once
 };
 
 } // namespace edk::printing

@@ -54,13 +54,32 @@ QString resolveFamily(const QString& face)
     return aliases.value(key, face.trimmed());
 }
 
+// The document found last: a list draws thousands of operations into one document, each of
+// which looks its document up. Forgotten when that document is freed.
+struct LastFound {
+    DocKey key = 0;
+    Document* doc = nullptr;
+};
+
+LastFound& lastFound()
+{
+    static LastFound last;
+    return last;
+}
+
 } // namespace
 
 Document* find(DocKey key)
 {
+    LastFound& last = lastFound();
+    if (key != 0 && key == last.key)
+        return last.doc;
     auto& docs = documents();
     const auto it = docs.find(key);
-    return it == docs.end() ? nullptr : it->second.get();
+    if (it == docs.end())
+        return nullptr;
+    last = {key, it->second.get()};
+    return last.doc;
 }
 
 const Page* pageAt(const Document& doc, int index)
@@ -143,9 +162,8 @@ std::uint32_t g_nextBitmap = 1;
 int g_waitCursors = 0;
 
 // The display list drawing goes to, or a result number why there is none.
-std::int32_t target(DocKey key, DrawList** list)
+std::int32_t target(Document* doc, DrawList** list)
 {
-    Document* doc = find(key);
     if (!doc)
         return InvalidHandle;
     switch (doc->mode) {
@@ -166,24 +184,38 @@ std::int32_t target(DocKey key, DrawList** list)
     return UnknownError;
 }
 
+std::int32_t target(DocKey key, DrawList** list)
+{
+    return target(find(key), list);
+}
+
 // The text as the document keeps it: one copy of each distinct text for the pages that stay
 // until the output (pages that stream out are dropped with their texts).
-QString kept(DocKey key, const QString& text)
+QString kept(Document* doc, const QString& text)
 {
-    Document* doc = find(key);
     if (!doc || doc->stream)
         return text;
     const auto it = doc->texts.constFind(text);
     return it != doc->texts.constEnd() ? *it : *doc->texts.insert(text);
 }
 
-template <class T> std::int32_t record(DocKey key, T&& op)
+QString kept(DocKey key, const QString& text)
+{
+    return kept(find(key), text);
+}
+
+template <class T> std::int32_t record(Document* doc, T&& op)
 {
     DrawList* list = nullptr;
-    if (const auto r = target(key, &list); r != Ok)
+    if (const auto r = target(doc, &list); r != Ok)
         return r;
     list->ops.emplace_back(std::forward<T>(op));
     return Ok;
+}
+
+template <class T> std::int32_t record(DocKey key, T&& op)
+{
+    return record(find(key), std::forward<T>(op));
 }
 
 // The current page, or a result number why there is none.
@@ -243,6 +275,30 @@ QColor paletteColor(std::int32_t index)
     return QColor(palette[index][0], palette[index][1], palette[index][2]);
 }
 
+bool isTool(const Op& op)
+{
+    return std::holds_alternative<SetFont>(op) || std::holds_alternative<SetColor>(op) ||
+           std::holds_alternative<SetPen>(op) || std::holds_alternative<SetBrush>(op);
+}
+
+// Records a tool selection. Drawing reads the tools in force, each kind (font, colour, pen,
+// brush) apart, so a selection that nothing was drawn with before the next one of its kind has
+// no effect: the next one takes its place. A list that shades cell after cell (colour, brush,
+// colour back) then keeps one selection of each kind between two drawings.
+void recordTool(DrawList& list, Op op)
+{
+    for (std::size_t i = 0; i < 4; ++i) {
+        Op* before = list.ops.fromBack(i);
+        if (!before || !isTool(*before))
+            break;
+        if (before->index() == op.index()) {
+            *before = std::move(op);
+            return;
+        }
+    }
+    list.ops.push_back(std::move(op));
+}
+
 std::int32_t setTool(DocKey key, const Op& op)
 {
     DrawList* list = nullptr;
@@ -255,7 +311,7 @@ std::int32_t setTool(DocKey key, const Op& op)
         list->tools.penWidth = p->width;
     } else if (const auto* b = std::get_if<SetBrush>(&op))
         list->tools.brush = b->brush;
-    list->ops.push_back(op);
+    recordTool(*list, op);
     return Ok;
 }
 
@@ -277,7 +333,7 @@ std::int32_t selectRequested(DocKey key, const FontRequest& request)
         built = doc->builtFonts.emplace(request, *same).first;
     }
     list->tools.font = built->second;
-    list->ops.push_back(SetFont{built->second});
+    recordTool(*list, SetFont{built->second});
     return Ok;
 }
 
@@ -386,8 +442,11 @@ std::int32_t freeDocument(DocKey key)
     const auto it = docs.find(key);
     if (it == docs.end())
         return InvalidHandle;
-    if (--it->second->holders <= 0)
+    if (--it->second->holders <= 0) {
+        if (lastFound().key == key)
+            lastFound() = {};
         docs.erase(it);
+    }
     return Ok;
 }
 
@@ -531,14 +590,17 @@ std::int32_t newPage(DocKey key)
         if (!doc->stream) {
             // A long document holds every page until it is output: the finished page gives
             // back the spare room its lists grew by (a table on it can still take cells later).
-            done.ops.shrink_to_fit();
+            done.ops.compact();
             for (Table& t : done.tables)
-                t.ops.shrink_to_fit();
+                t.ops.compact();
             done.tables.shrink_to_fit();
         }
-        // Pages of a list are much alike: room for as many operations as the page before
-        // spares the list regrowing (and copying its operations) while the page is drawn.
-        page.list.ops.reserve(done.ops.size());
+        // Pages of a list are much alike, and a list of two-page reports alternates two kinds:
+        // room for the segments of as many operations as the page two back (else the page
+        // before) spares growing the list of segments while the page is drawn.
+        const std::size_t twoBack = doc->opsTwoBack;
+        doc->opsTwoBack = done.ops.size();
+        page.list.ops.reserve(twoBack > 0 ? twoBack : done.ops.size());
     }
     page.list.tools = doc->defaults;
     doc->pages.push_back(std::move(page));
@@ -644,26 +706,29 @@ std::int32_t getHeight(DocKey key)
 
 std::int32_t textAbsolute(DocKey key, std::int32_t x, std::int32_t y, const QString& text)
 {
-    return record(key, Text{Text::Absolute, x, y, 0, 0, 1, kept(key, text)});
+    Document* doc = find(key);
+    return record(doc, Text{Text::Absolute, x, y, 0, 0, 1, kept(doc, text)});
 }
 
 std::int32_t textFormatted(DocKey key, std::int32_t y, std::int32_t align, const QString& text)
 {
-    if (!find(key))
+    Document* doc = find(key);
+    if (!doc)
         return InvalidHandle;
     if (align < 1 || align > 3)
         return Ok; // any other alignment draws nothing
-    return record(key, Text{Text::Formatted, 0, y, 0, 0, align, kept(key, text)});
+    return record(doc, Text{Text::Formatted, 0, y, 0, 0, align, kept(doc, text)});
 }
 
 std::int32_t textArea(DocKey key, std::int32_t x1, std::int32_t y1, std::int32_t x2,
                       std::int32_t y2, std::int32_t align, const QString& text)
 {
-    if (!find(key))
+    Document* doc = find(key);
+    if (!doc)
         return InvalidHandle;
     if (align < 1 || align > 3)
         return Ok;
-    return record(key, Text{Text::Area, x1, y1, x2, y2, align, kept(key, text)});
+    return record(doc, Text{Text::Area, x1, y1, x2, y2, align, kept(doc, text)});
 }
 
 std::int32_t getTextWidth(DocKey key, const QString& text)

@@ -12,7 +12,9 @@
 #include <QImage>
 #include <QSet>
 #include <QString>
+#include <algorithm>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -26,6 +28,105 @@ namespace printkit::detail
 constexpr double kRefDpi = 1200.0;
 // Reference pixels per tenth of a millimetre.
 constexpr double kRefPerTenth = kRefDpi / 254.0;
+
+// The operations of a list or a table in recording order, held in small segments that never
+// move once written: a long page grows by a further segment instead of copying what it holds.
+// A segment stays below a kilobyte, a size the C library hands out from its quick lists; a
+// larger request made it sort through every small block freed since the last one, and a list
+// frees many small texts between two pages. A finished page gives back only the spare room of
+// its last segment, and only when that is more than an eighth of the list.
+template <class T> class Recording
+{
+  public:
+    static constexpr std::size_t kSegment = std::max<std::size_t>(4, 896 / sizeof(T));
+
+    class const_iterator
+    {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const T*;
+        using reference = const T&;
+
+        const_iterator() = default;
+        const_iterator(const std::vector<std::vector<T>>* parts, std::size_t part, std::size_t at)
+            : parts_(parts), part_(part), at_(at)
+        {
+            skipEmpty();
+        }
+        const T& operator*() const { return (*parts_)[part_][at_]; }
+        const T* operator->() const { return &(*parts_)[part_][at_]; }
+        const_iterator& operator++()
+        {
+            ++at_;
+            skipEmpty();
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const const_iterator& o) const { return part_ == o.part_ && at_ == o.at_; }
+
+      private:
+        void skipEmpty()
+        {
+            while (parts_ && part_ < parts_->size() && at_ >= (*parts_)[part_].size()) {
+                ++part_;
+                at_ = 0;
+            }
+        }
+        const std::vector<std::vector<T>>* parts_ = nullptr;
+        std::size_t part_ = 0, at_ = 0;
+    };
+
+    const_iterator begin() const { return const_iterator(&parts_, 0, 0); }
+    const_iterator end() const { return const_iterator(&parts_, parts_.size(), 0); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+
+    // Room for the segments of `n` operations.
+    void reserve(std::size_t n) { parts_.reserve(n / kSegment + 1); }
+    template <class... A> T& emplace_back(A&&... args)
+    {
+        if (parts_.empty() || parts_.back().size() == parts_.back().capacity()) {
+            parts_.emplace_back();
+            parts_.back().reserve(kSegment);
+        }
+        ++size_;
+        return parts_.back().emplace_back(std::forward<A>(args)...);
+    }
+    // The operation `i` places before the last one (0 = the last), or nullptr.
+    T* fromBack(std::size_t i)
+    {
+        for (auto part = parts_.rbegin(); part != parts_.rend(); ++part) {
+            if (i < part->size())
+                return &(*part)[part->size() - 1 - i];
+            i -= part->size();
+        }
+        return nullptr;
+    }
+    void push_back(const T& op) { emplace_back(op); }
+    void push_back(T&& op) { emplace_back(std::move(op)); }
+    // Gives back the spare room of the last segment (the only one that can have any) when it
+    // is more than an eighth of the list; only the last segment's operations move.
+    void compact()
+    {
+        if (parts_.empty())
+            return;
+        std::vector<T>& last = parts_.back();
+        if (last.capacity() - last.size() > size_ / 8)
+            last.shrink_to_fit();
+        parts_.shrink_to_fit();
+    }
+
+  private:
+    std::vector<std::vector<T>> parts_;
+    std::size_t size_ = 0;
+};
 
 struct Brush {
     enum Kind { None, Solid, Hatch, Pattern } kind = None;
@@ -92,11 +193,11 @@ struct CellBorder {
 struct Table {
     int x, y, cols, rows;
     std::vector<int> widths, heights;
-    std::vector<std::variant<CellText, CellBorder>> ops;
+    Recording<std::variant<CellText, CellBorder>> ops;
 };
 
 struct DrawList {
-    std::vector<Op> ops;
+    Recording<Op> ops;
     std::vector<Table> tables;
     Tools tools; // the tools in force at the end of the list (for measuring)
 };
@@ -147,6 +248,7 @@ struct Document {
     };
     std::vector<TableLoc> tables; // table number n at n - 1; numbers are handed out in order
     std::vector<QFont> fonts;     // every distinct font selected, shared by the operations using it
+    std::size_t opsTwoBack = 0;   // operations of the page before the last finished one
     std::map<FontRequest, QFont> builtFonts; // each font request built once, one of `fonts`
     Tools defaults = defaultTools();         // the tools of a new page or list, built once
     // Every distinct text of the pages kept until the output, held once: a long list repeats

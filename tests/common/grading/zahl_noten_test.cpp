@@ -47,9 +47,20 @@ TEST(Numbers, ParseCarriesDecimalsAndReadsLeadingNumberOnly)
         int decimals;
     };
     const Case cases[] = {
-        {"12,5", 12.5, 1}, {" 72.5000", 72.5, 4},  {"", 0, 0},      {"abc", 0, 0},
-        {"  5", 5, 0},     {"-3,25", -3.25, 2},    {"201", 201, 0}, {"12,5x7", 12.5, 1},
-        {"1,2,3", 1.2, 1}, {"  75,6000", 75.6, 4},
+        {"12,5", 12.5, 1},
+        {" 72.5000", 72.5, 4},
+        {"", 0, 0},
+        {"abc", 0, 0},
+        {"  5", 5, 0},
+        {"-3,25", -3.25, 2},
+        {"201", 201, 0},
+        {"12,5x7", 12.5, 1},
+        {"1,2,3", 1.2, 1},
+        {"  75,6000", 75.6, 4},
+        // Digits beyond what a double holds exactly, and more than 22 places.
+        {"12345678901234567890", 12345678901234567890.0, 0},
+        {"-9007199254740993,5x", -9007199254740993.5, 1},
+        {"0,0000000000000000000000001", 1e-25, 25},
     };
     for (const Case& c : cases) {
         const Number n = parseNumber(QString::fromUtf8(c.text));
@@ -192,4 +203,27 @@ TEST(Array2String, EveryElementFollowedByOneBlank)
     EXPECT_EQ(ARRAY2STRING({}), "");
     EXPECT_EQ(ARRAY2STRING({QStringLiteral("a b"), true, false, 2.5, QDate(2024, 6, 1)}),
               "a b True False 2,5 01.06.2024 ");
+}
+
+// The number texts of a run are NULLTRIM's texts, also when asked again, after the store was
+// emptied for being full, and after a reset that switches DisplayNull.
+TEST(NullTrimTexte, GiveNullTrimsTextEveryTime)
+{
+    const Number cases[] = {Number(0.0),      Number(-0.0),   Number(0.0, 2),
+                            Number(0.004, 3), Number(12.5),   Number(12.5, 2),
+                            Number(-3.25, 2), Number(2.675),  Number(66.66667, 5),
+                            Number(1e-9),     Number(300, 0), Number(99.995, 3)};
+    for (const bool displayNull : {false, true}) {
+        NullTrimTexte texte(!displayNull);
+        texte.reset(displayNull);
+        for (int round = 0; round < 2; ++round)
+            for (const Number& n : cases)
+                for (const int decimals : {0, 1, 2, 3})
+                    EXPECT_EQ(texte(n, decimals), NULLTRIM(n, displayNull, decimals))
+                        << n.value << " " << n.decimals << " " << decimals << " " << displayNull;
+        for (int i = 0; i < 9000; ++i) {
+            const Number n(i / 8.0, i % 3 == 0 ? -1 : 2);
+            ASSERT_EQ(texte(n, i % 2), NULLTRIM(n, displayNull, i % 2)) << i;
+        }
+    }
 }

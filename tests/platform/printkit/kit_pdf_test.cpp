@@ -550,3 +550,84 @@ TEST(KitPdf, WholeTableWidthsAndHeightsMeasureAsSetOneByOne)
     }
     freeDocument(doc);
 }
+
+// Tool selections that nothing was drawn with before the next one of their kind leave the pages
+// as if only the last had been made; a selection followed by a drawing stays in force for it. A
+// page of many hundred operations keeps them in their order.
+TEST(KitPdf, SelectionsWithoutDrawingLeaveThePageAsTheLastOneAlone)
+{
+    testsupport::TempDir dir;
+    auto draw = [&](bool redundant, const QString& pdf) {
+        const DocKey doc = newDocument(QStringLiteral("Werkzeuge"));
+        EXPECT_EQ(pageMode(doc), Ok);
+        for (int page = 0; page < 2; ++page) {
+            EXPECT_EQ(newPage(doc), Ok);
+            for (int i = 0; i < 240; ++i) {
+                if (redundant) {
+                    EXPECT_EQ(selectFont(doc, QStringLiteral("Times New Roman"), 20, 48, 8), Ok);
+                    EXPECT_EQ(selectPen(doc, 2, 3), Ok);
+                    EXPECT_EQ(selectColor(doc, 9), Ok);
+                }
+                // The brush takes the colour selected before it; the colour after it is the
+                // pen's and the text's.
+                EXPECT_EQ(selectColor(doc, i % 4), Ok);
+                EXPECT_EQ(selectColorBrush(doc), Ok);
+                if (redundant) {
+                    EXPECT_EQ(selectColor(doc, 12), Ok);
+                }
+                EXPECT_EQ(selectColor(doc, i % 3 == 0 ? 8 : 7), Ok);
+                EXPECT_EQ(selectFont(doc, QStringLiteral("Arial"), i % 2 ? 50 : 35, 48, i % 5 == 0),
+                          Ok);
+                EXPECT_EQ(selectPen(doc, 0, 1 + i % 3), Ok);
+                const int x = (i % 6) * 300, y = (i / 6) * 60;
+                EXPECT_EQ(textAbsolute(doc, x, y, QStringLiteral("T%1").arg(i)), Ok);
+                if (i % 10 == 0) {
+                    EXPECT_EQ(rect(doc, x + 200, y, x + 280, y + 40), Ok);
+                }
+            }
+        }
+        EXPECT_EQ(printToFile(doc, pdf, QString(), 1, nullptr), Ok);
+        freeDocument(doc);
+    };
+    const QString lean = dir.file(QStringLiteral("lean.pdf"));
+    const QString full = dir.file(QStringLiteral("full.pdf"));
+    draw(false, lean);
+    draw(true, full);
+    const QByteArray expected = pdfprobe::withoutStamps(lean);
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(pdfprobe::withoutStamps(full), expected);
+
+    // Each text in the font selected right before it: the larger font on every odd one.
+    const pdfprobe::Layout layout = pdfprobe::read(full);
+    ASSERT_TRUE(layout.ok) << layout.error.toStdString();
+    ASSERT_EQ(layout.pageCount(), 2);
+    for (int page = 1; page <= 2; ++page)
+        for (int i = 0; i + 1 < 240; i += 2) {
+            const pdfprobe::Box* small = layout.word(page, QStringLiteral("T%1").arg(i));
+            const pdfprobe::Box* large = layout.word(page, QStringLiteral("T%1").arg(i + 1));
+            ASSERT_TRUE(small && large) << page << " " << i;
+            EXPECT_LT(small->yMax - small->yMin, large->yMax - large->yMin) << page << " " << i;
+        }
+}
+
+// A document that was just drawn into answers as unknown once its last holder let it go, and
+// stays usable while another holder keeps it.
+TEST(KitPdf, FreedDocumentIsUnknownRightAfterItsLastUse)
+{
+    const DocKey doc = newDocument(QStringLiteral("Kurz"));
+    const DocKey other = newDocument(QStringLiteral("Andere"));
+    ASSERT_EQ(pageMode(doc), Ok);
+    ASSERT_EQ(newPage(doc), Ok);
+    ASSERT_EQ(retainDocument(doc), Ok);
+    ASSERT_EQ(textAbsolute(doc, 0, 0, QStringLiteral("eins")), Ok);
+    ASSERT_EQ(freeDocument(doc), Ok);
+    EXPECT_EQ(textAbsolute(doc, 0, 50, QStringLiteral("zwei")), Ok);
+    EXPECT_EQ(countPages(doc), 1);
+    EXPECT_EQ(freeDocument(doc), Ok);
+    EXPECT_FALSE(documentExists(doc));
+    EXPECT_EQ(textAbsolute(doc, 0, 100, QStringLiteral("drei")), InvalidHandle);
+    EXPECT_EQ(countPages(doc), 0);
+    EXPECT_EQ(freeDocument(doc), InvalidHandle);
+    EXPECT_EQ(documentName(other), QStringLiteral("Andere"));
+    EXPECT_EQ(freeDocument(other), Ok);
+}
