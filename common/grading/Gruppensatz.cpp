@@ -31,6 +31,21 @@ Gruppenpunkte LIESDATEN(const QString& record, bool leer)
     return g;
 }
 
+Gruppenpunktwerte LIESWERTE(const QString& record)
+{
+    Gruppenpunktwerte g;
+    const QStringView text(record);
+    for (int i = 1; i <= 21; ++i) {
+        const qsizetype pos = 3 * i - 3;
+        if (pos >= text.size())
+            break;
+        g.werte[static_cast<size_t>(i - 1)] = parseNumber(text.mid(pos, 3)).value;
+    }
+    g.gefuehrt1 = record.size() >= 64 && record.at(63) == QLatin1Char('T');
+    g.gefuehrt2 = record.size() >= 65 && record.at(64) == QLatin1Char('T');
+    return g;
+}
+
 bool wisoBefreit(const Satz& candidate)
 {
     return slice(candidate.text(QStringLiteral("G4_G")), 1, 1) == QLatin1String("F");

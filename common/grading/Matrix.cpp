@@ -99,10 +99,10 @@ class Matrixlauf
 
   private:
     bool gruppenRechnen(); // false: a group definition is missing
-    void kundenauftragZeilen(const Gruppenwerte& p, const Gruppenpunkte& pts);
+    void kundenauftragZeilen(const Gruppenwerte& p, const Gruppenpunktwerte& pts);
     void gruppenZeilen(int g, const Gruppenwerte& p, const QString& record,
-                       const Gruppenpunkte& pts);
-    bool gespraechsZeile(int F, int S, const Gruppenwerte& p, const Gruppenpunkte& pts);
+                       const Gruppenpunktwerte& pts);
+    bool gespraechsZeile(int F, int S, const Gruppenwerte& p, const Gruppenpunktwerte& pts);
     void teil1Summe();
     void block2();
     void kundenauftrag();
@@ -121,6 +121,7 @@ class Matrixlauf
     Work m_;
     const bool wiso_;
     const QString g5g_;
+    QString pp_; // the Teil-1 credit PP, read by the Teil-1 row
     const double T1_, T2_;
     bool partTwoRepeated_ = false;
     bool partOneRepeated_ = false;
@@ -157,7 +158,7 @@ bool Matrixlauf::gruppenRechnen()
         if (!p)
             return false;
         const QString record = cand_.text(fieldName(g, teil2_));
-        const Gruppenpunkte pts = LIESDATEN(record);
+        const Gruppenpunktwerte pts = LIESWERTE(record);
         if (teil2_ && g == 1)
             kundenauftragZeilen(*p, pts);
         else
@@ -166,7 +167,7 @@ bool Matrixlauf::gruppenRechnen()
     return true;
 }
 
-void Matrixlauf::kundenauftragZeilen(const Gruppenwerte& p, const Gruppenpunkte& pts)
+void Matrixlauf::kundenauftragZeilen(const Gruppenwerte& p, const Gruppenpunktwerte& pts)
 {
     auto w = [&](int j) { return p.gewichte[static_cast<size_t>(j)]; };
     auto P = [&](int j, int k) { return pts.wert(3 * (j - 1) + k); };
@@ -211,7 +212,7 @@ void Matrixlauf::kundenauftragZeilen(const Gruppenwerte& p, const Gruppenpunkte&
 }
 
 void Matrixlauf::gruppenZeilen(int g, const Gruppenwerte& p, const QString& record,
-                               const Gruppenpunkte& pts)
+                               const Gruppenpunktwerte& pts)
 {
     auto w = [&](int j) { return p.gewichte[static_cast<size_t>(j)]; };
     auto P = [&](int j, int k) { return pts.wert(3 * (j - 1) + k); };
@@ -270,7 +271,7 @@ void Matrixlauf::gruppenZeilen(int g, const Gruppenwerte& p, const QString& reco
 
 // The talk-phase or oral row S of a group and what it adds to the written row F; true when
 // the group held a talk phase or oral examination.
-bool Matrixlauf::gespraechsZeile(int F, int S, const Gruppenwerte& p, const Gruppenpunkte& pts)
+bool Matrixlauf::gespraechsZeile(int F, int S, const Gruppenwerte& p, const Gruppenpunktwerte& pts)
 {
     const double s1 = p.phase1;
     const bool held = pts.gefuehrt1 || pts.gefuehrt2;
@@ -416,7 +417,8 @@ void Matrixlauf::teil1Zeile()
     // A repeat of Teil 1 empties PP, the credit the Teil-1 capture stores for the current
     // attempt: until Teil 1 is captured again nothing of it counts, whatever percentage the
     // repeated attempt left in PP100.
-    const QString pp = cand_.text(QStringLiteral("PP"));
+    pp_ = cand_.text(QStringLiteral("PP"));
+    const QString& pp = pp_;
     const Number pp100 = parseNumber(cand_.text(QStringLiteral("PP100")));
     if (partOneRepeated_ && pp.trimmed().isEmpty())
         m_.set(12, 12, 0);
@@ -449,8 +451,7 @@ void Matrixlauf::entscheiden()
                                          m_.v(r, 12) * 3 * m_.v(r, 16) / 100, maximum};
     }
     // The Teil-1 credit as the Teil-2 capture reads it: PP as stored for this attempt.
-    werte_ = ergebniswerteDesVersuchs(
-        b, toDouble(cand_.text(QStringLiteral("PP"))) / (wiso_ ? 0.9 : 1.0), wiso_);
+    werte_ = ergebniswerteDesVersuchs(b, toDouble(pp_) / (wiso_ ? 0.9 : 1.0), wiso_);
     const double wKA = m_.v(10, 16);
     entscheidung_ = entscheide(werte_, wKA, wiso_, s_.displayNull);
 }
