@@ -10,24 +10,49 @@ double Gruppenpunkte::wert(int i) const
     return toDouble(punkte[static_cast<size_t>(i - 1)]);
 }
 
+namespace
+{
+
+// Entry i (1..21) of a packed group record as it stands (three characters, fewer or none where
+// the record ends).
+QStringView eintrag(QStringView record, int i)
+{
+    const qsizetype pos = 3 * i - 3;
+    return pos < record.size() ? record.mid(pos, 3) : QStringView();
+}
+
+// The flag at `pos` (1-based): the extra row was held.
+bool gefuehrt(const QString& record, int pos)
+{
+    return record.size() >= pos && record.at(pos - 1) == QLatin1Char('T');
+}
+
+} // namespace
+
 Gruppenpunkte LIESDATEN(const QString& record, bool leer)
 {
     Gruppenpunkte g;
     if (leer)
         return g;
     // Each entry is cut from the record once, without its trailing blanks.
-    const QStringView text(record);
     for (int i = 1; i <= 21; ++i) {
-        const qsizetype pos = 3 * i - 3;
-        if (pos >= text.size())
-            break;
-        QStringView e = text.mid(pos, 3);
+        QStringView e = eintrag(record, i);
         while (e.endsWith(QLatin1Char(' ')))
             e.chop(1);
         g.punkte[static_cast<size_t>(i - 1)] = e.toString();
     }
-    g.gefuehrt1 = record.size() >= 64 && record.at(63) == QLatin1Char('T');
-    g.gefuehrt2 = record.size() >= 65 && record.at(64) == QLatin1Char('T');
+    g.gefuehrt1 = gefuehrt(record, 64);
+    g.gefuehrt2 = gefuehrt(record, 65);
+    return g;
+}
+
+Gruppenpunktwerte LIESWERTE(const QString& record)
+{
+    Gruppenpunktwerte g;
+    for (int i = 1; i <= 21; ++i)
+        g.werte[static_cast<size_t>(i - 1)] = parseNumber(eintrag(record, i)).value;
+    g.gefuehrt1 = gefuehrt(record, 64);
+    g.gefuehrt2 = gefuehrt(record, 65);
     return g;
 }
 

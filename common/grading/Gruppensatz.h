@@ -33,6 +33,17 @@ struct Gruppenpunkte {
 // Unpacks one packed group record; with `leer` true, 21 empty texts and two false flags.
 Gruppenpunkte LIESDATEN(const QString& record, bool leer = false);
 
+// The points of one group as numbers: entry i (1..21) as Gruppenpunkte::wert reads it, read
+// straight from the record without a text per entry (for a run that only computes with them).
+struct Gruppenpunktwerte {
+    std::array<double, 21> werte{};
+    bool gefuehrt1 = false;
+    bool gefuehrt2 = false;
+
+    double wert(int i) const { return werte[static_cast<size_t>(i - 1)]; }
+};
+Gruppenpunktwerte LIESWERTE(const QString& record);
+
 // GESPEICHERTEWICHTUNGEN: stored results of one candidate record, 6 rows x 5 columns, 1-based.
 // Rows 1-5 group n: 1 points, 2 maximum, 3 grade (0 when blank), 4 group weight, 5 area weight
 // (Teil 2). Row 6: sums of columns 1 and 2 over the summed rows (1-5 in Teil 1, 2-5 in Teil 2),

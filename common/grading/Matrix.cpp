@@ -58,31 +58,20 @@ class Work
     std::vector<std::array<Cell, 16>> cells_;
 };
 
-QString fieldName(int g, bool teil2)
+const QString& fieldName(int g, bool teil2)
 {
-    return teil2 ? QStringLiteral("G%1_G").arg(g) : QStringLiteral("G%1").arg(g);
+    static const QString names[2][5] = {
+        {QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("G3"), QStringLiteral("G4"),
+         QStringLiteral("G5")},
+        {QStringLiteral("G1_G"), QStringLiteral("G2_G"), QStringLiteral("G3_G"),
+         QStringLiteral("G4_G"), QStringLiteral("G5_G")}};
+    return names[teil2 ? 1 : 0][g - 1];
 }
 
 bool charIs(const QString& text, int pos, QChar c)
 {
     return pos >= 1 && pos <= text.size() && text.at(pos - 1) == c;
 }
-
-// The weighted rows of a group definition with their weights (column 3), each read once.
-struct Zeilengewichte {
-    explicit Zeilengewichte(const Textzeilen& p) : zeilen(gewichteteZeilen(p))
-    {
-        for (int j : zeilen) {
-            if (j >= static_cast<int>(werte.size()))
-                werte.resize(static_cast<size_t>(j) + 1, 0.0);
-            werte[static_cast<size_t>(j)] = zellwert(p, j, 3);
-        }
-    }
-    double gewicht(int j) const { return werte[static_cast<size_t>(j)]; }
-
-    std::vector<int> zeilen;
-    std::vector<double> werte;
-};
 
 // Grade text as a number: " " and other non-grades are 0.
 double gradeValue(const QString& g)
@@ -96,8 +85,7 @@ double gradeValue(const QString& g)
 class Matrixlauf
 {
   public:
-    Matrixlauf(const Satz& cand, bool teil2, const Gruppenlieferant& gruppen,
-               const GradingSettings& s)
+    Matrixlauf(const Satz& cand, bool teil2, Gruppendefinitionen& gruppen, const GradingSettings& s)
         : cand_(cand), teil2_(teil2), gruppen_(gruppen), s_(s), m_(teil2 ? 13 : 11),
           wiso_(teil2 && wisoBefreit(cand)), g5g_(cand.text(QStringLiteral("G5_G"))),
           T1_(s.wichtungT1), T2_(s.wichtungT2)
@@ -111,9 +99,10 @@ class Matrixlauf
 
   private:
     bool gruppenRechnen(); // false: a group definition is missing
-    void kundenauftragZeilen(const Textzeilen& p, const Gruppenpunkte& pts);
-    void gruppenZeilen(int g, const Textzeilen& p, const QString& record, const Gruppenpunkte& pts);
-    bool gespraechsZeile(int F, int S, const Textzeilen& p, const Gruppenpunkte& pts);
+    void kundenauftragZeilen(const Gruppenwerte& p, const Gruppenpunktwerte& pts);
+    void gruppenZeilen(int g, const Gruppenwerte& p, const QString& record,
+                       const Gruppenpunktwerte& pts);
+    bool gespraechsZeile(int F, int S, const Gruppenwerte& p, const Gruppenpunktwerte& pts);
     void teil1Summe();
     void block2();
     void kundenauftrag();
@@ -127,11 +116,12 @@ class Matrixlauf
 
     const Satz& cand_;
     const bool teil2_;
-    const Gruppenlieferant& gruppen_;
+    Gruppendefinitionen& gruppen_;
     const GradingSettings& s_;
     Work m_;
     const bool wiso_;
     const QString g5g_;
+    QString pp_; // the Teil-1 credit PP, read by the Teil-1 row
     const double T1_, T2_;
     bool partTwoRepeated_ = false;
     bool partOneRepeated_ = false;
@@ -164,35 +154,34 @@ bool Matrixlauf::gruppenRechnen()
 {
     const int groups = teil2_ ? 4 : 5;
     for (int g = 1; g <= groups; ++g) {
-        const Textzeilen p = gruppen_(g);
-        if (p.empty())
+        const Gruppenwerte* p = gruppen_.gruppe(g);
+        if (!p)
             return false;
         const QString record = cand_.text(fieldName(g, teil2_));
-        const Gruppenpunkte pts = LIESDATEN(record);
+        const Gruppenpunktwerte pts = LIESWERTE(record);
         if (teil2_ && g == 1)
-            kundenauftragZeilen(p, pts);
+            kundenauftragZeilen(*p, pts);
         else
-            gruppenZeilen(g, p, record, pts);
+            gruppenZeilen(g, *p, record, pts);
     }
     return true;
 }
 
-void Matrixlauf::kundenauftragZeilen(const Textzeilen& p, const Gruppenpunkte& pts)
+void Matrixlauf::kundenauftragZeilen(const Gruppenwerte& p, const Gruppenpunktwerte& pts)
 {
-    const Zeilengewichte weighted(p);
-    auto w = [&](int j) { return weighted.gewicht(j); };
+    auto w = [&](int j) { return p.gewichte[static_cast<size_t>(j)]; };
     auto P = [&](int j, int k) { return pts.wert(3 * (j - 1) + k); };
     // The Kundenauftrag: written work and Fachgespräch weighted against each other.
-    const double FG = zellwert(p, 9, 1);
-    const double wKA = zellwert(p, 8, 3);
+    const double FG = p.fachgespraech;
+    const double wKA = p.gruppengewicht;
     m_.set(10, 16, wKA);
     m_.text(1, 1, QStringLiteral("Arbeitsaufgabe"));
     double W = 0;
-    for (int j : weighted.zeilen)
+    for (int j : p.zeilen)
         W += w(j) / 100;
     for (int k = 1; k <= 3; ++k) {
         double sk = 0;
-        for (int j : weighted.zeilen)
+        for (int j : p.zeilen)
             sk += P(j, k) * w(j) / 100;
         m_.dec5(1, 1 + k, divOrZero(sk, W));
         if (takenOver(1))
@@ -222,18 +211,17 @@ void Matrixlauf::kundenauftragZeilen(const Textzeilen& p, const Gruppenpunkte& p
     }
 }
 
-void Matrixlauf::gruppenZeilen(int g, const Textzeilen& p, const QString& record,
-                               const Gruppenpunkte& pts)
+void Matrixlauf::gruppenZeilen(int g, const Gruppenwerte& p, const QString& record,
+                               const Gruppenpunktwerte& pts)
 {
-    const Zeilengewichte weighted(p);
-    auto w = [&](int j) { return weighted.gewicht(j); };
+    auto w = [&](int j) { return p.gewichte[static_cast<size_t>(j)]; };
     auto P = [&](int j, int k) { return pts.wert(3 * (j - 1) + k); };
     const int F = 2 * g - 1;
     const int S = 2 * g;
-    m_.text(F, 1, zelltext(p, 8, 2));
+    m_.text(F, 1, p.titel);
     for (int k = 1; k <= 3; ++k) {
         double sum = 0;
-        for (int j : weighted.zeilen)
+        for (int j : p.zeilen)
             sum += P(j, k) * w(j) / 100;
         m_.set(F, 1 + k, takenOver(g) ? 0.0 : sum);
     }
@@ -244,7 +232,7 @@ void Matrixlauf::gruppenZeilen(int g, const Textzeilen& p, const QString& record
     m_.text(F, 13, QString());
     m_.text(F, 14, QString());
     m_.text(S, 1, teil2_ ? QStringLiteral("mündlich") : QStringLiteral("sit.GesprPhase"));
-    m_.set(S, 16, zellwert(p, 8, 3));
+    m_.set(S, 16, p.gruppengewicht);
     const bool wisoArea = wiso_ && g == 4;
     m_.set(S, 9, teil2_ ? (wisoArea ? 0.0 : m_.v(S, 16) * 0.1) : m_.v(S, 16) / 100);
 
@@ -283,9 +271,9 @@ void Matrixlauf::gruppenZeilen(int g, const Textzeilen& p, const QString& record
 
 // The talk-phase or oral row S of a group and what it adds to the written row F; true when
 // the group held a talk phase or oral examination.
-bool Matrixlauf::gespraechsZeile(int F, int S, const Textzeilen& p, const Gruppenpunkte& pts)
+bool Matrixlauf::gespraechsZeile(int F, int S, const Gruppenwerte& p, const Gruppenpunktwerte& pts)
 {
-    const double s1 = zellwert(p, 6, 1);
+    const double s1 = p.phase1;
     const bool held = pts.gefuehrt1 || pts.gefuehrt2;
     if (pts.gefuehrt1) {
         for (int k = 1; k <= 3; ++k)
@@ -301,7 +289,7 @@ bool Matrixlauf::gespraechsZeile(int F, int S, const Textzeilen& p, const Gruppe
         // of the weights, so that the achieved points are phase 1 x S1 + phase 2 x S2 and the
         // divisor 1 + S1 + S2. With equal weights this is the plain mean and twice S1.
         const double w1 = pts.gefuehrt1 ? s1 : 0;
-        const double w2 = zellwert(p, 7, 1);
+        const double w2 = p.phase2;
         for (int k = 1; k <= 3; ++k)
             m_.dec5(S, 1 + k, divOrZero(pts.wert(15 + k) * w1 + pts.wert(18 + k) * w2, w1 + w2));
         m_.dec5(S, 5, m_.v(S, 2) + m_.v(S, 3) + m_.v(S, 4));
@@ -429,7 +417,8 @@ void Matrixlauf::teil1Zeile()
     // A repeat of Teil 1 empties PP, the credit the Teil-1 capture stores for the current
     // attempt: until Teil 1 is captured again nothing of it counts, whatever percentage the
     // repeated attempt left in PP100.
-    const QString pp = cand_.text(QStringLiteral("PP"));
+    pp_ = cand_.text(QStringLiteral("PP"));
+    const QString& pp = pp_;
     const Number pp100 = parseNumber(cand_.text(QStringLiteral("PP100")));
     if (partOneRepeated_ && pp.trimmed().isEmpty())
         m_.set(12, 12, 0);
@@ -462,8 +451,7 @@ void Matrixlauf::entscheiden()
                                          m_.v(r, 12) * 3 * m_.v(r, 16) / 100, maximum};
     }
     // The Teil-1 credit as the Teil-2 capture reads it: PP as stored for this attempt.
-    werte_ = ergebniswerteDesVersuchs(
-        b, toDouble(cand_.text(QStringLiteral("PP"))) / (wiso_ ? 0.9 : 1.0), wiso_);
+    werte_ = ergebniswerteDesVersuchs(b, toDouble(pp_) / (wiso_ ? 0.9 : 1.0), wiso_);
     const double wKA = m_.v(10, 16);
     entscheidung_ = entscheide(werte_, wKA, wiso_, s_.displayNull);
 }
@@ -496,6 +484,28 @@ void Matrixlauf::bestehensvermerke()
 }
 
 } // namespace
+
+Gruppenwerte::Gruppenwerte(Textzeilen p)
+    : parameter(std::move(p)), zeilen(gewichteteZeilen(parameter)),
+      titel(zelltext(parameter, 8, 2)), gruppengewicht(zellwert(parameter, 8, 3)),
+      phase1(zellwert(parameter, 6, 1)), phase2(zellwert(parameter, 7, 1)),
+      fachgespraech(zellwert(parameter, 9, 1))
+{
+    for (int j : zeilen)
+        gewichte[static_cast<size_t>(j)] = zellwert(parameter, j, 3);
+}
+
+const Gruppenwerte* Gruppendefinitionen::gruppe(int g)
+{
+    std::optional<Gruppenwerte>& w = werte_[static_cast<size_t>(g)];
+    if (!w) {
+        Textzeilen p = lieferant_(g);
+        if (p.empty())
+            return nullptr;
+        w.emplace(std::move(p));
+    }
+    return &*w;
+}
 
 Matrixwerte Matrixwerte::leer(int rows)
 {
@@ -538,10 +548,17 @@ Ergebnismatrix Matrixwerte::texte() const
     return out;
 }
 
-Matrixwerte AUSGABEWERTE(const Satz& cand, bool teil2, const Gruppenlieferant& gruppen,
+Matrixwerte AUSGABEWERTE(const Satz& cand, bool teil2, Gruppendefinitionen& gruppen,
                          const GradingSettings& s)
 {
     return Matrixlauf(cand, teil2, gruppen, s).lauf();
+}
+
+Matrixwerte AUSGABEWERTE(const Satz& cand, bool teil2, const Gruppenlieferant& gruppen,
+                         const GradingSettings& s)
+{
+    Gruppendefinitionen definitionen(gruppen);
+    return AUSGABEWERTE(cand, teil2, definitionen, s);
 }
 
 Ergebnismatrix AUSGABEMATRIX(const Satz& cand, bool teil2, const Gruppenlieferant& gruppen,

@@ -23,6 +23,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace edk
@@ -92,6 +93,36 @@ class Matrixwerte
 // when none is available.
 using Gruppenlieferant = std::function<Textzeilen(int gruppe)>;
 
+// One group's parameters with the figures the matrix takes from them, each read once.
+struct Gruppenwerte {
+    explicit Gruppenwerte(Textzeilen parameter);
+
+    Textzeilen parameter;
+    std::vector<int> zeilen;          // the weighted sub-area rows (gewichteteZeilen)
+    std::array<double, 6> gewichte{}; // their weights (column 3), by row 1..5
+    QString titel;                    // the group title (row 8, column 2)
+    double gruppengewicht = 0;        // row 8, column 3
+    double phase1 = 0;                // row 6, column 1
+    double phase2 = 0;                // row 7, column 1
+    double fachgespraech = 0;         // row 9, column 1
+};
+
+// The group definitions of a run of matrices (a list, an export): each group is taken from the
+// supplier at its first use and kept with its figures read, so that a candidate costs neither a
+// copy nor a reading of them. A missing (empty) definition is not kept: the next use asks the
+// supplier again, as a matrix built alone would.
+class Gruppendefinitionen
+{
+  public:
+    explicit Gruppendefinitionen(Gruppenlieferant lieferant) : lieferant_(std::move(lieferant)) {}
+    // Group g (1..5); nullptr when the supplier has no definition.
+    const Gruppenwerte* gruppe(int g);
+
+  private:
+    Gruppenlieferant lieferant_;
+    std::array<std::optional<Gruppenwerte>, 6> werte_;
+};
+
 // Builds the matrix from the candidate record (fields G1..G5 or G1_G..G4_G, G5_G, WH, PP,
 // PP100) with the given group parameters and settings (WichtungT1/T2, DisplayNull).
 Ergebnismatrix AUSGABEMATRIX(const Satz& candidate, bool teil2, const Gruppenlieferant& gruppen,
@@ -99,6 +130,10 @@ Ergebnismatrix AUSGABEMATRIX(const Satz& candidate, bool teil2, const Gruppenlie
 
 // The same matrix with its numbers kept as numbers.
 Matrixwerte AUSGABEWERTE(const Satz& candidate, bool teil2, const Gruppenlieferant& gruppen,
+                         const GradingSettings& settings);
+
+// The same with the group definitions of a run.
+Matrixwerte AUSGABEWERTE(const Satz& candidate, bool teil2, Gruppendefinitionen& gruppen,
                          const GradingSettings& settings);
 
 // The same with the groups read by HOLEGRUPPE from the period's weighting table for the

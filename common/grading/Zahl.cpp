@@ -290,6 +290,11 @@ double ceilWhole(double value)
 
 Number parseNumber(const QString& text)
 {
+    return parseNumber(QStringView(text));
+}
+
+Number parseNumber(QStringView text)
+{
     int i = 0;
     const int n = text.size();
     while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))

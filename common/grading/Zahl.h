@@ -46,6 +46,7 @@ inline Number rounded(double value, int decimals)
 // ("," or ".") and digits; everything after that is ignored. A text that holds no number reads
 // as 0. The result carries the count of decimals written in the text (0 when none).
 Number parseNumber(const QString& text);
+Number parseNumber(QStringView text);
 
 // The double a Number's text (formatNumber) reads back as, without writing the text: the value
 // rounded to the decimals it carries, or to 15 significant digits when it carries none.

@@ -226,7 +226,7 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
     };
     // The group definitions of the period are read once for the whole export.
     std::map<int, Textzeilen> definitionen;
-    const Gruppenlieferant gruppen = [&](int g) {
+    Gruppendefinitionen gruppen([&](int g) {
         auto it = definitionen.find(g);
         if (it != definitionen.end())
             return it->second;
@@ -243,7 +243,7 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
         if (warGesperrt)
             sperren();
         return t;
-    };
+    });
     bool schreibfehler = false;
     // The lines are written in blocks: one open, write and close per line cost more than the
     // rest of the export. A block is written when it is large, and at the end (also after a

@@ -384,6 +384,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     ps_.SName = QStringLiteral("ARIAL");
     context_.settings().SName = ps_.SName; // in memory only, for the rest of the run of the program
     gruppen_.clear();
+    matrixGruppen_.emplace([this](int g) -> Textzeilen { return gruppe(g, QString()); });
     definitionen_.clear();
     logoDa_.reset();
     zahlen_.reset(gs_.displayNull);
@@ -864,8 +865,7 @@ void Ergebnisliste::kandidat(Tabelle& t)
     ggw_ = t.text(QStringLiteral("GGW_G"));
     // The matrix takes its group definitions from the run's cache (installation's trade area,
     // current regulation); the blocks take those of the record's regulation.
-    matrix_ = AUSGABEWERTE(
-        t, a_.teil2, [this](int g) -> Textzeilen { return gruppe(g, QString()); }, gs_);
+    matrix_ = AUSGABEWERTE(t, a_.teil2, *matrixGruppen_, gs_);
     if (matrix_.empty())
         matrix_ = Matrixwerte::leer(a_.teil2 ? 13 : 11);
     const int groups = a_.teil2 ? 4 : 5;

@@ -182,6 +182,8 @@ class Ergebnisliste
     std::array<std::array<double, 5>, 6> summen_{};
     std::map<std::pair<QString, int>, Textzeilen> gruppen_; // by regulation and group
     const Textzeilen keineGruppe_;                          // the answer for a group without lines
+    // The matrix's group definitions (the run's trade area, current regulation), read once.
+    std::optional<Gruppendefinitionen> matrixGruppen_;
     std::map<QString, Textzeilen> definitionen_; // whole definitions by period, trade, regulation
     std::optional<bool> logoDa_;                 // the logo file exists (looked at once per run)
     mutable NullTrimTexte zahlen_;               // the run's number texts, each written once

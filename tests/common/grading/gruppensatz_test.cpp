@@ -39,6 +39,34 @@ TEST(Liesdaten, UnpacksEntriesAndFlags)
     EXPECT_EQ(LIESDATEN(QStringLiteral(" 7")).punkte[0], " 7");
 }
 
+// The points read as numbers straight from the record are the entries' values.
+TEST(Liesdaten, NumbersStraightFromTheRecordAreTheEntriesValues)
+{
+    QString full =
+        QStringLiteral("  5 80100 0,5 -3 7x12,5  .5  +").leftJustified(63, QLatin1Char(' ')) +
+        QStringLiteral("TT");
+    for (int i = 11; i <= 21; ++i)
+        putAt(full, 3 * i - 2, QString::number(100 - i).rightJustified(3));
+    QString tFlags = full;
+    putAt(tFlags, 64, "t");
+    putAt(tFlags, 65, "F");
+    const QString records[] = {full,
+                               tFlags,
+                               QString(),
+                               QStringLiteral(" 7"),
+                               QStringLiteral(" 12 4"),
+                               QStringLiteral("F") + QString(70, QLatin1Char(' '))};
+    for (const QString& rec : records) {
+        SCOPED_TRACE(rec.toStdString());
+        const Gruppenpunkte texte = LIESDATEN(rec);
+        const Gruppenpunktwerte werte = LIESWERTE(rec);
+        for (int i = 1; i <= 21; ++i)
+            EXPECT_EQ(werte.wert(i), texte.wert(i)) << i;
+        EXPECT_EQ(werte.gefuehrt1, texte.gefuehrt1);
+        EXPECT_EQ(werte.gefuehrt2, texte.gefuehrt2);
+    }
+}
+
 namespace
 {
 

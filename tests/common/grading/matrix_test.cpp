@@ -9,6 +9,7 @@
 #include "support/run_context.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace edk;
 using namespace gradingtest;
@@ -584,4 +585,38 @@ TEST(Matrix, NumbersKeptAsNumbersGiveTheSameTextsAndValues)
         for (int points = 0; points <= 100; points += 7)
             compare(RecordSatz(part1Record(points)), false, part1Groups("10"), dn);
     }
+}
+
+// A run of matrices (a list, an export) reads each group definition once and builds the same
+// matrices as a matrix built alone; a missing definition is asked for again at its next use.
+TEST(Matrix, ARunsGroupDefinitionsAreReadOnceAndGiveTheSameMatrices)
+{
+    GradingSettings s;
+    std::map<int, int> asked;
+    const Part2 p2;
+    const Gruppenlieferant alone = p2.groups();
+    Gruppendefinitionen run([&](int g) {
+        ++asked[g];
+        return alone(g);
+    });
+    for (int ka : {0, 45, 70, 100}) {
+        const Part2 p{.ka = ka, .a2 = 100 - ka, .a3 = 40, .a4 = ka / 2, .extra = {}};
+        const RecordSatz rec(p.record());
+        const Ergebnismatrix expected = AUSGABEMATRIX(rec, true, alone, s);
+        const Ergebnismatrix got = AUSGABEWERTE(rec, true, run, s).texte();
+        ASSERT_FALSE(got.empty());
+        EXPECT_EQ(got.zeilen, expected.zeilen) << ka;
+        EXPECT_EQ(got.entscheidung.bestanden, expected.entscheidung.bestanden) << ka;
+    }
+    EXPECT_EQ(asked, (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}, {4, 1}}));
+
+    int missingAsked = 0;
+    Gruppendefinitionen missing([&](int g) {
+        missingAsked += g == 2;
+        return g == 2 ? Textzeilen{} : alone(g);
+    });
+    const RecordSatz rec(p2.record());
+    EXPECT_TRUE(AUSGABEWERTE(rec, true, missing, s).empty());
+    EXPECT_TRUE(AUSGABEWERTE(rec, true, missing, s).empty());
+    EXPECT_EQ(missingAsked, 2);
 }
