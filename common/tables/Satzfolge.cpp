@@ -18,6 +18,7 @@
 #include <set>
 #include <tuple>
 
+#include <cstring>
 #include <ctime>
 
 namespace tables
@@ -32,13 +33,23 @@ using edk::kCrLf;
 QStringView rtrimmed(QStringView s)
 {
     qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace())
+    const QChar* d = s.data();
+    while (n > 0 && (d[n - 1] == u' ' || d[n - 1].isSpace())) // fields are padded with blanks
         --n;
     return s.left(n);
 }
 QString rtrim(QStringView s)
 {
     return rtrimmed(s).toString();
+}
+
+// Where the last "_" stands in `s`, -1 when nowhere.
+qsizetype lastUnderscore(QStringView s)
+{
+    for (qsizetype k = s.size(); k-- > 0;)
+        if (s[k] == u'_')
+            return k;
+    return -1;
 }
 
 // The run-wide non-exact comparison: `a` differs from `b` when it does not begin with `b`.
@@ -64,10 +75,21 @@ struct Values {
     bool zu1 = false, zu2 = false;
 };
 
-// Equal as the file stores them: text fields are padded with blanks.
+// Equal as the file stores them: text fields are padded with blanks. The repair compares the
+// same shared or equally padded texts again and again: those are told apart without a scan of
+// their blanks.
 bool sameText(const QString& a, const QString& b)
 {
-    return rtrimmed(a) == rtrimmed(b);
+    const qsizetype m = std::min(a.size(), b.size());
+    if (a.size() == b.size() &&
+        (a.constData() == b.constData() ||
+         std::memcmp(a.constData(), b.constData(), size_t(m) * sizeof(QChar)) == 0))
+        return true;
+    // Equal up to the first difference, and only blanks behind it on both sides.
+    qsizetype k = 0;
+    while (k < m && a.at(k) == b.at(k))
+        ++k;
+    return rtrimmed(QStringView(a).mid(k)).isEmpty() && rtrimmed(QStringView(b).mid(k)).isEmpty();
 }
 bool sameValues(const Values& a, const Values& b)
 {
@@ -84,15 +106,25 @@ struct Rec {
     bool deleted = false;
     int avKey = -1;   // the record's list under its AV number (see ChainRun::byAv_)
     int nameKey = -1; // the record's list under its upper-case name (see ChainRun::byName_)
-    QString text;     // the TextField values as stored (padded), one after the other
-    int end[kTextFields] = {}; // where each of them ends in `text`
+    int timeKey = -1; // the list under its current time index's prefix (see ChainRun::byTindex_)
+    int stemKey = -1; // the list under its current personal number's stem (ChainRun::byStem_)
+    // The TextField values as stored (padded), one after the other, followed by the upper-case
+    // name without trailing blanks (the key of byName_).
+    QString text;
+    int end[kTextFields] = {};  // where each of them ends in `text`
+    int used[kTextFields] = {}; // where each of them ends without its trailing blanks
     QDate datum, gebdatum;
     Values stored, cur;
 
+    int from(TextField f) const { return f == kAvnr ? 0 : end[f - 1]; }
     QStringView field(TextField f) const
     {
-        const int from = f == kAvnr ? 0 : end[f - 1];
-        return QStringView(text).mid(from, end[f] - from);
+        return QStringView(text).mid(from(f), end[f] - from(f));
+    }
+    // The value without its trailing blanks.
+    QStringView trimmedField(TextField f) const
+    {
+        return QStringView(text).mid(from(f), used[f] - from(f));
     }
     QStringView avnr() const { return field(kAvnr); }
     QStringView name() const { return field(kName); }
@@ -100,12 +132,30 @@ struct Rec {
     QStringView jahrG() const { return field(kJahrG); }
     QStringView vpjahr() const { return field(kVpjahr); }
     QStringView wh() const { return field(kWh); }
+    QStringView trimmedAvnr() const { return trimmedField(kAvnr); }
+    QStringView trimmedName() const { return trimmedField(kName); }
+    QStringView trimmedPlz() const { return trimmedField(kPlz); }
 };
 
+// Appends `name` in upper case: letters of the ASCII range directly, any other text as
+// QString::toUpper() writes it.
+void appendUpper(QStringView name, QString& out)
+{
+    for (const QChar c : name)
+        if (c.unicode() >= 0x80)
+            return void(out += name.toString().toUpper());
+    const qsizetype from = out.size();
+    out.resize(from + name.size());
+    QChar* to = out.data() + from;
+    for (const QChar c : name)
+        *to++ = c >= u'a' && c <= u'z' ? QChar(c.unicode() - u'a' + u'A') : c;
+}
+
 // Record numbers listed under text keys, each list in the order its entries were added. A key is
-// the beginning of a text the list shares (no copy of its characters), the entries stand in one
-// array, and both are found through an open-addressed table: no allocation per key or per entry,
-// and a lookup by a view of the text.
+// a part of a text the list shares (no copy of its characters), the entries stand in one array,
+// and both are found through an open-addressed table: no allocation per key or per entry, and a
+// lookup by a view of the text. Each key counts its entries, so that a record alone under its
+// key is seen without walking the list.
 class KeyLists
 {
   public:
@@ -119,13 +169,18 @@ class KeyLists
     // Adds `recno` to the list of the key `text`.left(`size`); returns the key's number.
     int add(const QString& text, qsizetype size, uint32_t recno)
     {
-        const QStringView key = QStringView(text).left(size);
+        return add(text, 0, size, recno);
+    }
+    // The same for the key text.mid(`from`, `size`).
+    int add(const QString& text, qsizetype from, qsizetype size, uint32_t recno)
+    {
+        const QStringView key = QStringView(text).mid(from, size);
         const size_t h = qHash(key);
         size_t slot = 0;
         int k = find(key, h, slot);
         if (k < 0) {
             k = int(keys_.size());
-            keys_.push_back({text, key.size(), h, -1, -1});
+            keys_.push_back({text, from, key.size(), h, -1, -1, 0});
             slots_[slot] = {k, tag(h)};
             if (keys_.size() * 2 > slots_.size())
                 rehash(keys_.size());
@@ -135,8 +190,11 @@ class KeyLists
         Key& e = keys_[size_t(k)];
         (e.tail < 0 ? e.head : nodes_[size_t(e.tail)].next) = node;
         e.tail = node;
+        ++e.entries;
         return k;
     }
+    // The number of entries in the list of key number `k` (0 for -1).
+    int entries(int k) const { return k < 0 ? 0 : keys_[size_t(k)].entries; }
     // The number of `key`, -1 when nothing was listed under it.
     int keyOf(QStringView key) const
     {
@@ -153,15 +211,16 @@ class KeyLists
   private:
     struct Key {
         QString text; // shared with the record it was taken from
-        qsizetype size;
+        qsizetype from, size;
         size_t hash;
         int head, tail;
+        int entries;
     };
     struct Node {
         uint32_t recno;
         int next;
     };
-    static QStringView text(const Key& e) { return QStringView(e.text).left(e.size); }
+    static QStringView text(const Key& e) { return QStringView(e.text).mid(e.from, e.size); }
     // The key's number, or -1 with `slot` where it would go.
     int find(QStringView key, size_t h, size_t& slot) const
     {
@@ -278,17 +337,19 @@ class ChainRun
             for (int f = 0; f < kTextFields; ++f) {
                 db_.appendStrAt(text[f], r.text);
                 r.end[f] = int(r.text.size());
+                r.used[f] = r.from(TextField(f)) + int(rtrimmed(r.field(TextField(f))).size());
             }
+            appendUpper(r.trimmedName(), r.text);
             textSize = r.text.size();
-            QString upper = rtrimmed(r.name()).toString();
             r.datum = db_.dateAt(datum);
             if (gebdatum >= 0)
                 r.gebdatum = db_.dateAt(gebdatum);
             r.stored = this->values();
             r.cur = r.stored;
-            r.avKey = byAv_.add(r.text, rtrimmed(r.avnr()).size(), i); // AVNR comes first
-            upper = std::move(upper).toUpper();
-            r.nameKey = byName_.add(upper, upper.size(), i);
+            // The keys share the record's text, complete from here on.
+            r.avKey = byAv_.add(r.text, r.used[kAvnr], i); // AVNR comes first
+            r.nameKey = byName_.add(r.text, r.end[kTextFields - 1],
+                                    r.text.size() - r.end[kTextFields - 1], i);
             indexCur(r);
         }
         return true;
@@ -318,31 +379,31 @@ class ChainRun
 
     static QStringView stemOf(QStringView persnr)
     {
-        const qsizetype us = persnr.lastIndexOf(QLatin1Char('_'));
+        const qsizetype us = lastUnderscore(persnr);
         return persnr.left(us >= 0 ? us : rtrimmed(persnr).size());
     }
     static QStringView timePrefix(QStringView tindex) { return tindex.left(22); }
     // Notes the record under the keys of its current values (see byTindex_).
-    void indexCur(const Rec& r)
+    void indexCur(Rec& r)
     {
         if (r.deleted)
             return;
-        byTindex_.add(r.cur.tindex, timePrefix(r.cur.tindex).size(), r.recno);
-        byStem_.add(r.cur.persnr, stemOf(r.cur.persnr).size(), r.recno);
+        r.timeKey = byTindex_.add(r.cur.tindex, timePrefix(r.cur.tindex).size(), r.recno);
+        r.stemKey = byStem_.add(r.cur.persnr, stemOf(r.cur.persnr).size(), r.recno);
     }
     void setTindex(Rec& r, const QString& v)
     {
         const bool moved = timePrefix(r.cur.tindex) != timePrefix(v);
         r.cur.tindex = v;
         if (moved && !r.deleted)
-            byTindex_.add(v, timePrefix(v).size(), r.recno);
+            r.timeKey = byTindex_.add(v, timePrefix(v).size(), r.recno);
     }
     void setPersnr(Rec& r, const QString& v)
     {
         const bool moved = stemOf(r.cur.persnr) != stemOf(v);
         r.cur.persnr = v;
         if (moved && !r.deleted)
-            byStem_.add(v, stemOf(v).size(), r.recno);
+            r.stemKey = byStem_.add(v, stemOf(v).size(), r.recno);
     }
     void setCur(Rec& r, const Values& v)
     {
@@ -475,6 +536,11 @@ class ChainRun
                                   std::vector<uint32_t>& doubledAv)
     {
         Rec& r = rec(i);
+        // Most records stand alone: a record that is the only entry under each of its keys
+        // finds itself by its time index and nothing else.
+        if (byAv_.entries(r.avKey) <= 1 && byName_.entries(r.nameKey) <= 1 &&
+            byTindex_.entries(r.timeKey) <= 1 && byStem_.entries(r.stemKey) <= 1)
+            return {i};
         std::vector<uint32_t> members;
         const uint32_t stamp = ++stamp_; // mark_[j] == stamp: j is a member already
         auto in = [&](uint32_t j) { return mark_[j] == stamp; };
@@ -484,13 +550,13 @@ class ChainRun
                 members.push_back(j);
             }
         };
-        const QStringView name = rtrimmed(r.name());
+        const QStringView name = r.trimmedName();
 
         // 1. AV number, while the name agrees too.
-        const QStringView av = rtrimmed(r.avnr());
+        const QStringView av = r.trimmedAvnr();
         if (!av.isEmpty())
             byAv_.forEach(r.avKey, [&](uint32_t j) {
-                if (rtrimmed(rec(j).name()) == name)
+                if (rec(j).trimmedName() == name)
                     add(j);
                 else
                     doubledAv.push_back(j);
@@ -505,7 +571,7 @@ class ChainRun
                 return c < 0 || (c == 0 && a < b);
             });
             for (uint32_t j : hits) {
-                if (rtrimmed(rec(j).name()) != name)
+                if (rec(j).trimmedName() != name)
                     break;
                 add(j);
             }
@@ -514,12 +580,12 @@ class ChainRun
         // 3. Name and postcode, in the order of the upper-case name, while name and postcode
         //    equal. Only collected here; decided after the personal-number search.
         std::vector<uint32_t> byNamePlz;
-        const QStringView plz = rtrimmed(r.plz());
+        const QStringView plz = r.trimmedPlz();
         if (!name.isEmpty() && !plz.isEmpty()) {
             bool equal = true; // the list is in record order
             byName_.forEach(r.nameKey, [&](uint32_t j) {
                 const Rec& o = rec(j);
-                equal = equal && rtrimmed(o.name()) == name && rtrimmed(o.plz()) == plz;
+                equal = equal && o.trimmedName() == name && o.trimmedPlz() == plz;
                 if (equal)
                     byNamePlz.push_back(j);
             });
@@ -528,11 +594,11 @@ class ChainRun
         // 4. Personal number stem.
         std::vector<uint32_t> byPersnr; // ascending
         const QStringView pn = r.cur.persnr;
-        const qsizetype us = pn.lastIndexOf(QLatin1Char('_'));
+        const qsizetype us = lastUnderscore(pn);
         const QStringView stem = us >= 0 ? pn.left(us) : pn;
         if (!stem.trimmed().isEmpty()) {
             for (uint32_t j : withStem(stem))
-                if (j != i && rtrimmed(rec(j).name()) == name)
+                if (j != i && rec(j).trimmedName() == name)
                     byPersnr.push_back(j);
         }
 
@@ -540,7 +606,7 @@ class ChainRun
             if (in(j) || std::binary_search(byPersnr.begin(), byPersnr.end(), j))
                 continue;
             const Rec& o = rec(j);
-            const QStringView oav = rtrimmed(o.avnr());
+            const QStringView oav = o.trimmedAvnr();
             const bool otherContract = !av.isEmpty() && !oav.isEmpty() && oav != av;
             const bool sameBirth =
                 r.gebdatum.isValid() && o.gebdatum.isValid() && r.gebdatum == o.gebdatum;
@@ -816,41 +882,45 @@ QString writePlannedOnAnswer(edk::RunContext& context, QWidget* owner, ChainRun&
 
 QString neuerZeitindex(const QDate& datum, uint32_t recno, const QTime& time)
 {
-    // Written digit by digit: a run makes one for each of thousands of records, and the date and
-    // time formats would be parsed anew for every one.
-    QString out;
-    out.reserve(25);
-    auto digits = [&out](long long v, int width) { // v >= 0
-        char buf[24];
-        int n = 0;
+    // Written digit by digit into one buffer: a run makes one for each of thousands of
+    // records, and the date and time formats would be parsed anew for every one.
+    char16_t buf[64];
+    int n = 0;
+    auto digits = [&](long long v, int width) { // v >= 0, at most 20 digits
+        char16_t d[20];
+        int k = 0;
         do {
-            buf[n++] = char('0' + v % 10);
+            d[k++] = char16_t(u'0' + v % 10);
             v /= 10;
         } while (v > 0);
-        while (n < width)
-            buf[n++] = '0';
-        while (n > 0)
-            out += QLatin1Char(buf[--n]);
+        while (k < width)
+            d[k++] = u'0';
+        while (k > 0)
+            buf[n++] = d[--k];
     };
+    QString odd; // a date outside the four-digit years
     if (datum.isValid() && datum.year() > 0) {
         digits(datum.year(), 4);
         digits(datum.month(), 2);
         digits(datum.day(), 2);
     } else if (datum.isValid()) {
-        out += datum.toString(QStringLiteral("yyyyMMdd"));
+        odd = datum.toString(QStringLiteral("yyyyMMdd"));
     } else {
-        out += QString(8, QLatin1Char(' '));
+        for (int k = 0; k < 8; ++k)
+            buf[n++] = u' ';
     }
-    out += QLatin1Char('_');
+    buf[n++] = u'_';
     if (time.isValid()) {
         digits(time.hour(), 2);
         digits(time.minute(), 2);
         digits(time.second(), 2);
     }
-    out += QLatin1Char('_');
+    buf[n++] = u'_';
     digits(recno, 6);
-    out += QStringLiteral("_00");
-    return out;
+    buf[n++] = u'_';
+    digits(0, 2);
+    const QString rest(reinterpret_cast<const QChar*>(buf), n);
+    return odd.isEmpty() ? rest : odd + rest;
 }
 
 QString folgeListe(const std::vector<FolgeGlied>& members)
