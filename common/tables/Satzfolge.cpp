@@ -301,6 +301,9 @@ class ChainRun
     // lock is not taken and every write locks its record alone. A run that writes nothing
     // locks nothing.
     void keepTableLocked() { keepLock_ = true; }
+    // The table is open exclusively: no other workstation can change a record between its
+    // read and its write, so a write does not read the record's values again.
+    void heldAlone() { alone_ = true; }
     // Called once, before the first time index is written.
     void beforeTimeIndexWrite(std::function<void()> f) { beforeTimeIndex_ = std::move(f); }
     void releaseTable()
@@ -501,7 +504,7 @@ class ChainRun
             return false;
         // The lock re-read the record: when another workstation changed these fields since
         // they were read, nothing is overwritten.
-        if (!sameValues(values(), r.stored)) {
+        if (!alone_ && !sameValues(values(), r.stored)) {
             if (!tableHeld_)
                 db_.unlockAll();
             return false;
@@ -832,7 +835,8 @@ class ChainRun
     edk::RunContext& context_;
     QWidget* owner_;
     Db& db_;
-    bool keepLock_ = false, tableHeld_ = false, wroteTimeIndex_ = false, plan_ = false;
+    bool keepLock_ = false, tableHeld_ = false, wroteTimeIndex_ = false, plan_ = false,
+         alone_ = false;
     std::function<void()> beforeTimeIndex_;
     std::set<uint32_t> planned_;
     int valuePos_[5] = {-2, -2, -2, -2, -2}; // PERSNR, TINDEX, VRECNO, ZU1, ZU2; -2 not yet found
@@ -1006,6 +1010,8 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query,
         });
     if (!single)
         run.keepTableLocked();
+    if (held)
+        run.heldAlone();
     if (query)
         run.planOnly();
     if (!run.load()) {

@@ -11,6 +11,7 @@
 #include "support/temp_env.h"
 
 #include <QDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tables;
@@ -358,6 +359,33 @@ TEST_F(Chains, RefusedRecordLockWritesNothing)
     EXPECT_TRUE(r.berichte[0].protokoll.contains("konnte nicht gespeichert werden."));
     EXPECT_TRUE(ui->shown("Satz-Verriegelung"));
     t->refuseLocks = 0;
+}
+
+// Another workstation writes a member of the chain while the box after the locked pair waits:
+// a run on the shared table finds that under the record lock and keeps the other value.
+TEST_F(Chains, AWriteFromElsewhereDuringTheBoxIsNotOverwritten)
+{
+    struct Elsewhere : ui::ScriptedUi {
+        std::function<void()> atBox;
+        ui::Reply box(QWidget* owner, ui::Kind kind, const QString& caption, const QString& text,
+                      ui::Buttons buttons, ui::Reply defaultReply) override
+        {
+            if (text.endsWith("gesperrt") && atBox)
+                std::exchange(atBox, nullptr)();
+            return ScriptedUi::box(owner, kind, caption, text, buttons, defaultReply);
+        }
+    } elsewhere;
+    add({"12345", "Muster, Max", "80331", "", "", "2024SO", ""});
+    add({"12345", "Muster, Max", "80331", "", "", "2025SO", ""});
+    elsewhere.atBox = [&] { t->records[1]["PERSNR"] = QString("X9_001"); };
+    testsupport::context().setUi(&elsewhere);
+    const FolgenErgebnis r = FOLGENUMMER(testsupport::context(), nullptr);
+    testsupport::context().setUi(&ui.get());
+    EXPECT_FALSE(elsewhere.atBox);
+    EXPECT_EQ(f(2, "PERSNR"), "X9_001");
+    EXPECT_EQ(n(2, "VRECNO"), 0.0);
+    ASSERT_EQ(r.berichte.size(), 1u);
+    EXPECT_TRUE(r.berichte[0].protokoll.contains("Satz >2< konnte nicht gespeichert werden."));
 }
 
 TEST_F(Chains, OneRecordModeReturnsTheChain)
