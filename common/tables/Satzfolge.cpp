@@ -180,9 +180,9 @@ class KeyLists
         int k = find(key, h, slot);
         if (k < 0) {
             k = int(keys_.size());
-            keys_.push_back({text, from, key.size(), h, -1, -1, 0});
+            keys_.push_back({text, int(from), int(key.size()), -1, -1, 0});
             slots_[slot] = {k, tag(h)};
-            if (keys_.size() * 2 > slots_.size())
+            if (full(keys_.size(), slots_.size()))
                 rehash(keys_.size());
         }
         nodes_.push_back({recno, -1});
@@ -211,8 +211,7 @@ class KeyLists
   private:
     struct Key {
         QString text; // shared with the record it was taken from
-        qsizetype from, size;
-        size_t hash;
+        int from, size;
         int head, tail;
         int entries;
     };
@@ -234,17 +233,21 @@ class KeyLists
                 return at.key;
         }
     }
+    // The table holds up to 7 keys in 10 slots: a probe stays short, and the table small (a
+    // run lists every record of the table four times).
+    static bool full(size_t keys, size_t size) { return keys * 10 > size * 7; }
     void rehash(size_t keys)
     {
         size_t size = 16;
-        while (size < keys * 2 + 2)
+        while (full(keys + 1, size))
             size *= 2;
         slots_.assign(size, Slot{});
         for (size_t k = 0; k < keys_.size(); ++k) {
-            size_t slot = keys_[k].hash & (size - 1);
+            const size_t h = qHash(text(keys_[k]));
+            size_t slot = h & (size - 1);
             while (slots_[slot].key >= 0)
                 slot = (slot + 1) & (size - 1);
-            slots_[slot] = {int(k), tag(keys_[k].hash)};
+            slots_[slot] = {int(k), tag(h)};
         }
     }
 
