@@ -67,10 +67,27 @@ QString num2(int k)
     return QStringLiteral("%1").arg(k, 2, 10, QLatin1Char('0'));
 }
 
+// A text value: a part of a string it shares. The values read with a record stand in the
+// record's one string; a value the repair makes is a string of its own.
+struct Text {
+    QString owner;
+    int from = 0, size = 0;
+
+    Text() = default;
+    Text(const QString& s) : owner(s), size(int(s.size())) {} // the whole string
+    Text(const QString& s, int at, int n) : owner(s), from(at), size(n) {}
+    QStringView view() const { return QStringView(owner).mid(from, size); }
+    operator QStringView() const { return view(); }
+    QString toString() const
+    {
+        return from == 0 && size == owner.size() ? owner : view().toString();
+    }
+};
+
 // One record of the candidate table as far as the chains need it: the values as they stand in
 // the file (`stored`) and as the repair wants them (`cur`).
 struct Values {
-    QString persnr, tindex; // as stored (padded)
+    Text persnr, tindex; // as stored (padded)
     long vrecno = 0;
     bool zu1 = false, zu2 = false;
 };
@@ -78,18 +95,17 @@ struct Values {
 // Equal as the file stores them: text fields are padded with blanks. The repair compares the
 // same shared or equally padded texts again and again: those are told apart without a scan of
 // their blanks.
-bool sameText(const QString& a, const QString& b)
+bool sameText(QStringView a, QStringView b)
 {
     const qsizetype m = std::min(a.size(), b.size());
     if (a.size() == b.size() &&
-        (a.constData() == b.constData() ||
-         std::memcmp(a.constData(), b.constData(), size_t(m) * sizeof(QChar)) == 0))
+        (a.data() == b.data() || std::memcmp(a.data(), b.data(), size_t(m) * sizeof(QChar)) == 0))
         return true;
     // Equal up to the first difference, and only blanks behind it on both sides.
     qsizetype k = 0;
-    while (k < m && a.at(k) == b.at(k))
+    while (k < m && a[k] == b[k])
         ++k;
-    return rtrimmed(QStringView(a).mid(k)).isEmpty() && rtrimmed(QStringView(b).mid(k)).isEmpty();
+    return rtrimmed(a.mid(k)).isEmpty() && rtrimmed(b.mid(k)).isEmpty();
 }
 bool sameValues(const Values& a, const Values& b)
 {
@@ -108,7 +124,8 @@ struct Rec {
     int nameKey = -1; // the record's list under its upper-case name (see ChainRun::byName_)
     int timeKey = -1; // the list under its current time index's prefix (see ChainRun::byTindex_)
     int stemKey = -1; // the list under its current personal number's stem (ChainRun::byStem_)
-    // The TextField values as stored (padded), one after the other, followed by the upper-case
+    // The TextField values as stored (padded), one after the other, followed by the personal
+    // number and the time index as read (the `stored` values share them) and the upper-case
     // name without trailing blanks (the key of byName_).
     QString text;
     int end[kTextFields] = {};  // where each of them ends in `text`
@@ -166,12 +183,12 @@ class KeyLists
         nodes_.reserve(keys);
         rehash(keys);
     }
-    // Adds `recno` to the list of the key `text`.left(`size`); returns the key's number.
-    int add(const QString& text, qsizetype size, uint32_t recno)
+    // Adds `recno` to the list of the key `text`.mid(`from`, `size`); returns the key's number.
+    // The same for the first `size` characters of `text`.
+    int add(const Text& text, qsizetype size, uint32_t recno)
     {
-        return add(text, 0, size, recno);
+        return add(text.owner, text.from, size, recno);
     }
-    // The same for the key text.mid(`from`, `size`).
     int add(const QString& text, qsizetype from, qsizetype size, uint32_t recno)
     {
         const QStringView key = QStringView(text).mid(from, size);
@@ -345,36 +362,48 @@ class ChainRun
                 r.end[f] = int(r.text.size());
                 r.used[f] = r.from(TextField(f)) + int(rtrimmed(r.field(TextField(f))).size());
             }
+            const int persnrFrom = int(r.text.size());
+            db_.appendStrAt(valuePos(kPersnr), r.text);
+            const int tindexFrom = int(r.text.size());
+            db_.appendStrAt(valuePos(kTindex), r.text);
+            const int upperFrom = int(r.text.size());
             appendUpper(r.trimmedName(), r.text);
             textSize = r.text.size();
             r.datum = db_.dateAt(datum);
             if (gebdatum >= 0)
                 r.gebdatum = db_.dateAt(gebdatum);
-            r.stored = this->values();
+            // The values and keys share the record's text, complete from here on.
+            r.stored = values({r.text, persnrFrom, tindexFrom - persnrFrom},
+                              {r.text, tindexFrom, upperFrom - tindexFrom});
             r.cur = r.stored;
-            // The keys share the record's text, complete from here on.
-            r.avKey = byAv_.add(r.text, r.used[kAvnr], i); // AVNR comes first
-            r.nameKey = byName_.add(r.text, r.end[kTextFields - 1],
-                                    r.text.size() - r.end[kTextFields - 1], i);
+            r.avKey = byAv_.add(r.text, 0, r.used[kAvnr], i); // AVNR comes first
+            r.nameKey = byName_.add(r.text, upperFrom, r.text.size() - upperFrom, i);
             indexCur(r);
         }
         return true;
     }
 
-    // The values of the current record that the repair writes.
-    Values values()
+    // The values of the current record that the repair writes, with its personal number and
+    // time index as read already, or read here.
+    Values values(Text persnr, Text tindex)
+    {
+        Values v;
+        v.persnr = std::move(persnr);
+        v.tindex = std::move(tindex);
+        v.vrecno = long(db_.numAt(valuePos(kVrecno)));
+        v.zu1 = db_.logAt(valuePos(kZu1));
+        v.zu2 = db_.logAt(valuePos(kZu2));
+        return v;
+    }
+    Values values() { return values(db_.strAt(valuePos(kPersnr)), db_.strAt(valuePos(kTindex))); }
+    enum ValueField { kPersnr, kTindex, kVrecno, kZu1, kZu2 };
+    int valuePos(ValueField f)
     {
         if (valuePos_[0] == -2)
             for (int k = 0; k < 5; ++k)
                 valuePos_[k] = db_.fieldPos(
                     QString::fromLatin1(std::array{"PERSNR", "TINDEX", "VRECNO", "ZU1", "ZU2"}[k]));
-        Values v;
-        v.persnr = db_.strAt(valuePos_[0]);
-        v.tindex = db_.strAt(valuePos_[1]);
-        v.vrecno = long(db_.numAt(valuePos_[2]));
-        v.zu1 = db_.logAt(valuePos_[3]);
-        v.zu2 = db_.logAt(valuePos_[4]);
-        return v;
+        return valuePos_[f];
     }
 
     uint32_t count() const { return uint32_t(recs_.size()); }
@@ -397,14 +426,14 @@ class ChainRun
         r.timeKey = byTindex_.add(r.cur.tindex, timePrefix(r.cur.tindex).size(), r.recno);
         r.stemKey = byStem_.add(r.cur.persnr, stemOf(r.cur.persnr).size(), r.recno);
     }
-    void setTindex(Rec& r, const QString& v)
+    void setTindex(Rec& r, const Text& v)
     {
         const bool moved = timePrefix(r.cur.tindex) != timePrefix(v);
         r.cur.tindex = v;
         if (moved && !r.deleted)
             r.timeKey = byTindex_.add(v, timePrefix(v).size(), r.recno);
     }
-    void setPersnr(Rec& r, const QString& v)
+    void setPersnr(Rec& r, const Text& v)
     {
         const bool moved = stemOf(r.cur.persnr) != stemOf(v);
         r.cur.persnr = v;
@@ -514,10 +543,10 @@ class ChainRun
         }
         bool ok = true;
         if (!sameText(r.cur.persnr, r.stored.persnr))
-            ok = db_.putStr(QStringLiteral("PERSNR"), r.cur.persnr) && ok;
+            ok = db_.putStr(QStringLiteral("PERSNR"), r.cur.persnr.toString()) && ok;
         if (!sameText(r.cur.tindex, r.stored.tindex)) {
             wroteTimeIndex_ = true;
-            ok = db_.putStr(QStringLiteral("TINDEX"), r.cur.tindex) && ok;
+            ok = db_.putStr(QStringLiteral("TINDEX"), r.cur.tindex.toString()) && ok;
         }
         if (r.cur.vrecno != r.stored.vrecno)
             ok = db_.putNum(QStringLiteral("VRECNO"), double(r.cur.vrecno)) && ok;
@@ -573,7 +602,7 @@ class ChainRun
         {
             std::vector<uint32_t> hits = withTimePrefix(timePrefix(r.cur.tindex));
             std::sort(hits.begin(), hits.end(), [&](uint32_t a, uint32_t b) {
-                const int c = QStringView(rec(a).cur.tindex).compare(rec(b).cur.tindex);
+                const int c = rec(a).cur.tindex.view().compare(rec(b).cur.tindex.view());
                 return c < 0 || (c == 0 && a < b);
             });
             for (uint32_t j : hits) {
@@ -633,14 +662,14 @@ class ChainRun
         FolgeGlied g;
         g.avnr = r.avnr().trimmed().toString();
         g.name = r.name().trimmed().toString();
-        g.persnr = r.cur.persnr.trimmed();
+        g.persnr = r.cur.persnr.view().trimmed().toString();
         g.jahrG = r.jahrG().toString();
         const QStringView wh = r.wh().trimmed();
         g.wiederholung = wh.isEmpty() ? QString() : wh.right(1).toString();
         g.vpjahr = r.vpjahr().trimmed().toString();
         g.recno = j;
         g.vrecno = r.cur.vrecno;
-        g.tindex = r.cur.tindex;
+        g.tindex = r.cur.tindex.toString();
         return g;
     }
 
@@ -679,7 +708,7 @@ class ChainRun
                             QStringLiteral("< aus AV-Nummer des 1. Satzes ") +
                             QString::number(P.recno) + QStringLiteral(" erstellt.") + kCrLf;
                 }
-                chainIndex = pr.cur.tindex;
+                chainIndex = pr.cur.tindex.toString();
                 if (!ownTimeIndex(chainIndex, P.recno)) {
                     chainIndex = newTimeIndex(P.recno);
                     setTindex(pr, chainIndex);
@@ -691,7 +720,7 @@ class ChainRun
             }
 
             const QString folge = QStringLiteral("Folge > ") + QString::number(K + 1);
-            const QString tindexBefore = fr.cur.tindex;
+            const QString tindexBefore = fr.cur.tindex.toString();
 
             if (differs(first.name, F.name)) {
                 prot += folge + QStringLiteral("< ** Name >") + F.name +
@@ -1032,7 +1061,7 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query,
         if (run.isDeleted(i) || (!single && done[i]))
             continue;
         Rec& r = run.rec(i);
-        if (r.cur.tindex.count(QLatin1Char('_')) < 3) {
+        if (r.cur.tindex.view().count(QLatin1Char('_')) < 3) {
             run.setTindex(r, run.newTimeIndex(i));
             run.commit(i);
         }
