@@ -169,10 +169,10 @@ void appendUpper(QStringView name, QString& out)
 }
 
 // Record numbers listed under text keys, each list in the order its entries were added. A key is
-// a part of a text the list shares (no copy of its characters), the entries stand in one array,
-// and both are found through an open-addressed table: no allocation per key or per entry, and a
-// lookup by a view of the text. Each key counts its entries, so that a record alone under its
-// key is seen without walking the list.
+// a view of text that its caller keeps unchanged and alive as long as the lists (no copy of its
+// characters), the entries stand in one array, and both are found through an open-addressed
+// table: no allocation per key or per entry, and a lookup by a view of the text. Each key counts
+// its entries, so that a record alone under its key is seen without walking the list.
 class KeyLists
 {
   public:
@@ -183,21 +183,15 @@ class KeyLists
         nodes_.reserve(keys);
         rehash(keys);
     }
-    // Adds `recno` to the list of the key `text`.mid(`from`, `size`); returns the key's number.
-    // The same for the first `size` characters of `text`.
-    int add(const Text& text, qsizetype size, uint32_t recno)
+    // Adds `recno` to the list of `key`; returns the key's number.
+    int add(QStringView key, uint32_t recno)
     {
-        return add(text.owner, text.from, size, recno);
-    }
-    int add(const QString& text, qsizetype from, qsizetype size, uint32_t recno)
-    {
-        const QStringView key = QStringView(text).mid(from, size);
         const size_t h = qHash(key);
         size_t slot = 0;
         int k = find(key, h, slot);
         if (k < 0) {
             k = int(keys_.size());
-            keys_.push_back({text, int(from), int(key.size()), -1, -1, 0});
+            keys_.push_back({key.data(), int(key.size()), -1, -1, 0});
             slots_[slot] = {k, tag(h)};
             if (full(keys_.size(), slots_.size()))
                 rehash(keys_.size());
@@ -227,8 +221,8 @@ class KeyLists
 
   private:
     struct Key {
-        QString text; // shared with the record it was taken from
-        int from, size;
+        const QChar* text; // see the class comment
+        int size;
         int head, tail;
         int entries;
     };
@@ -236,7 +230,7 @@ class KeyLists
         uint32_t recno;
         int next;
     };
-    static QStringView text(const Key& e) { return QStringView(e.text).mid(e.from, e.size); }
+    static QStringView text(const Key& e) { return QStringView(e.text, e.size); }
     // The key's number, or -1 with `slot` where it would go.
     int find(QStringView key, size_t h, size_t& slot) const
     {
@@ -376,8 +370,8 @@ class ChainRun
             r.stored = values({r.text, persnrFrom, tindexFrom - persnrFrom},
                               {r.text, tindexFrom, upperFrom - tindexFrom});
             r.cur = r.stored;
-            r.avKey = byAv_.add(r.text, 0, r.used[kAvnr], i); // AVNR comes first
-            r.nameKey = byName_.add(r.text, upperFrom, r.text.size() - upperFrom, i);
+            r.avKey = byAv_.add(r.trimmedAvnr(), i);
+            r.nameKey = byName_.add(QStringView(r.text).mid(upperFrom), i);
             indexCur(r);
         }
         return true;
@@ -423,22 +417,26 @@ class ChainRun
     {
         if (r.deleted)
             return;
-        r.timeKey = byTindex_.add(r.cur.tindex, timePrefix(r.cur.tindex).size(), r.recno);
-        r.stemKey = byStem_.add(r.cur.persnr, stemOf(r.cur.persnr).size(), r.recno);
+        r.timeKey = byTindex_.add(timePrefix(r.cur.tindex), r.recno);
+        r.stemKey = byStem_.add(stemOf(r.cur.persnr), r.recno);
     }
     void setTindex(Rec& r, const Text& v)
     {
         const bool moved = timePrefix(r.cur.tindex) != timePrefix(v);
         r.cur.tindex = v;
-        if (moved && !r.deleted)
-            r.timeKey = byTindex_.add(v, timePrefix(v).size(), r.recno);
+        if (moved && !r.deleted) {
+            kept_.push_back(v.owner); // the key's text
+            r.timeKey = byTindex_.add(timePrefix(v), r.recno);
+        }
     }
     void setPersnr(Rec& r, const Text& v)
     {
         const bool moved = stemOf(r.cur.persnr) != stemOf(v);
         r.cur.persnr = v;
-        if (moved && !r.deleted)
-            r.stemKey = byStem_.add(v, stemOf(v).size(), r.recno);
+        if (moved && !r.deleted) {
+            kept_.push_back(v.owner); // the key's text
+            r.stemKey = byStem_.add(stemOf(v), r.recno);
+        }
     }
     void setCur(Rec& r, const Values& v)
     {
@@ -885,6 +883,9 @@ class ChainRun
     // the record has left stays behind and is passed over when read (withTimePrefix, withStem).
     KeyLists byTindex_;
     KeyLists byStem_;
+    // The keys view the records' texts (never changed after load) and the values the run made,
+    // kept here for the run's length.
+    std::vector<QString> kept_;
 };
 
 // Lists what the planned repair writes, asks once and writes it on "Ja". Returns the list (with
