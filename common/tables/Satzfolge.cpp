@@ -184,9 +184,19 @@ class KeyLists
         rehash(keys);
     }
     // Adds `recno` to the list of `key`; returns the key's number.
-    int add(QStringView key, uint32_t recno)
+    int add(QStringView key, uint32_t recno) { return add(key, qHash(key), recno); }
+    // The hash of `key`, its slot fetched into the cache meanwhile: a run that adds the keys of
+    // many records takes their hashes first and adds them a few records later, so that it does
+    // not wait for each slot in turn.
+    size_t prepare(QStringView key) const
     {
         const size_t h = qHash(key);
+        __builtin_prefetch(&slots_[h & (slots_.size() - 1)]);
+        return h;
+    }
+    // add() with the hash from prepare().
+    int add(QStringView key, size_t h, uint32_t recno)
+    {
         size_t slot = 0;
         int k = find(key, h, slot);
         if (k < 0) {
@@ -340,7 +350,29 @@ class ChainRun
                                        pos("JAHR_G"), pos("VPJAHR"), pos("WH")};
         const int datum = pos("DATUM"), gebdatum = pos("GEBDATUM");
         qsizetype textSize = 0;
+        // The records' keys go into the lists a few records after they were read (see
+        // KeyLists::prepare), in record order.
+        struct Keys {
+            uint32_t recno;
+            std::array<QStringView, 4> key; // AV number, upper-case name, time prefix, stem
+            std::array<size_t, 4> hash;
+        };
+        std::array<Keys, 16> pending;
+        size_t waiting = 0;
+        auto addPending = [&] {
+            for (size_t k = 0; k < waiting; ++k) {
+                const Keys& p = pending[k];
+                Rec& r = rec(p.recno);
+                r.avKey = byAv_.add(p.key[0], p.hash[0], p.recno);
+                r.nameKey = byName_.add(p.key[1], p.hash[1], p.recno);
+                r.timeKey = byTindex_.add(p.key[2], p.hash[2], p.recno);
+                r.stemKey = byStem_.add(p.key[3], p.hash[3], p.recno);
+            }
+            waiting = 0;
+        };
         for (uint32_t i = 1; i <= n; ++i) {
+            if (waiting == pending.size())
+                addPending();
             if (!db_.goTo(i))
                 return false;
             Rec& r = recs_.emplace_back();
@@ -370,10 +402,15 @@ class ChainRun
             r.stored = values({r.text, persnrFrom, tindexFrom - persnrFrom},
                               {r.text, tindexFrom, upperFrom - tindexFrom});
             r.cur = r.stored;
-            r.avKey = byAv_.add(r.trimmedAvnr(), i);
-            r.nameKey = byName_.add(QStringView(r.text).mid(upperFrom), i);
-            indexCur(r);
+            // By the AV number, the upper-case name and the current time prefix and stem.
+            Keys& p = pending[waiting++];
+            p.recno = i;
+            p.key = {r.trimmedAvnr(), QStringView(r.text).mid(upperFrom), timePrefix(r.cur.tindex),
+                     stemOf(r.cur.persnr)};
+            p.hash = {byAv_.prepare(p.key[0]), byName_.prepare(p.key[1]),
+                      byTindex_.prepare(p.key[2]), byStem_.prepare(p.key[3])};
         }
+        addPending();
         return true;
     }
 
@@ -412,14 +449,6 @@ class ChainRun
         return persnr.left(us >= 0 ? us : rtrimmed(persnr).size());
     }
     static QStringView timePrefix(QStringView tindex) { return tindex.left(22); }
-    // Notes the record under the keys of its current values (see byTindex_).
-    void indexCur(Rec& r)
-    {
-        if (r.deleted)
-            return;
-        r.timeKey = byTindex_.add(timePrefix(r.cur.tindex), r.recno);
-        r.stemKey = byStem_.add(stemOf(r.cur.persnr), r.recno);
-    }
     void setTindex(Rec& r, const Text& v)
     {
         const bool moved = timePrefix(r.cur.tindex) != timePrefix(v);
