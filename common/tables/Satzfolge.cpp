@@ -15,6 +15,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <set>
 #include <tuple>
 
@@ -67,21 +68,48 @@ QString num2(int k)
     return QStringLiteral("%1").arg(k, 2, 10, QLatin1Char('0'));
 }
 
-// A text value: a part of a string it shares. The values read with a record stand in the
-// record's one string; a value the repair makes is a string of its own.
+// A text value: the characters of a string it shares, or of the run's text store (see
+// TextStore). The values read with a record stand in the store; a value the repair makes is a
+// string of its own.
 struct Text {
-    QString owner;
-    int from = 0, size = 0;
+    QString owner; // null for characters in the store
+    QStringView chars;
 
     Text() = default;
-    Text(const QString& s) : owner(s), size(int(s.size())) {} // the whole string
-    Text(const QString& s, int at, int n) : owner(s), from(at), size(n) {}
-    QStringView view() const { return QStringView(owner).mid(from, size); }
-    operator QStringView() const { return view(); }
+    Text(const QString& s) : owner(s), chars(owner) {} // the whole string
+    explicit Text(QStringView stored) : chars(stored) {}
+    QStringView view() const { return chars; }
+    operator QStringView() const { return chars; }
     QString toString() const
     {
-        return from == 0 && size == owner.size() ? owner : view().toString();
+        return chars.data() == owner.constData() && chars.size() == owner.size() ? owner
+                                                                                 : chars.toString();
     }
+};
+
+// The texts of a run's records, one after the other in blocks that never move: thousands of
+// records cost a few allocations instead of one each, and go at once with the run.
+class TextStore
+{
+  public:
+    // A copy of `text` that stays valid as long as the store.
+    QStringView keep(QStringView text)
+    {
+        if (blocks_.empty() || used_ + text.size() > size_) {
+            size_ = std::max(kBlock, text.size());
+            blocks_.push_back(std::make_unique_for_overwrite<char16_t[]>(size_t(size_)));
+            used_ = 0;
+        }
+        char16_t* to = blocks_.back().get() + used_;
+        std::copy(text.utf16(), text.utf16() + text.size(), to);
+        used_ += text.size();
+        return QStringView(to, text.size());
+    }
+
+  private:
+    static constexpr qsizetype kBlock = qsizetype(1) << 18; // characters
+    std::vector<std::unique_ptr<char16_t[]>> blocks_;
+    qsizetype size_ = 0, used_ = 0;
 };
 
 // One record of the candidate table as far as the chains need it: the values as they stand in
@@ -126,23 +154,17 @@ struct Rec {
     int stemKey = -1; // the list under its current personal number's stem (ChainRun::byStem_)
     // The TextField values as stored (padded), one after the other, followed by the personal
     // number and the time index as read (the `stored` values share them) and the upper-case
-    // name without trailing blanks (the key of byName_).
-    QString text;
+    // name without trailing blanks (the key of byName_); in the run's TextStore.
+    QStringView text;
     int end[kTextFields] = {};  // where each of them ends in `text`
     int used[kTextFields] = {}; // where each of them ends without its trailing blanks
     QDate datum, gebdatum;
     Values stored, cur;
 
     int from(TextField f) const { return f == kAvnr ? 0 : end[f - 1]; }
-    QStringView field(TextField f) const
-    {
-        return QStringView(text).mid(from(f), end[f] - from(f));
-    }
+    QStringView field(TextField f) const { return text.mid(from(f), end[f] - from(f)); }
     // The value without its trailing blanks.
-    QStringView trimmedField(TextField f) const
-    {
-        return QStringView(text).mid(from(f), used[f] - from(f));
-    }
+    QStringView trimmedField(TextField f) const { return text.mid(from(f), used[f] - from(f)); }
     QStringView avnr() const { return field(kAvnr); }
     QStringView name() const { return field(kName); }
     QStringView plz() const { return field(kPlz); }
@@ -154,18 +176,20 @@ struct Rec {
     QStringView trimmedPlz() const { return trimmedField(kPlz); }
 };
 
-// Appends `name` in upper case: letters of the ASCII range directly, any other text as
-// QString::toUpper() writes it.
-void appendUpper(QStringView name, QString& out)
+// Appends out.mid(`from`, `size`) in upper case: letters of the ASCII range directly, any other
+// text as QString::toUpper() writes it.
+void appendUpper(QString& out, qsizetype from, qsizetype size)
 {
-    for (const QChar c : name)
+    for (const QChar c : QStringView(out).mid(from, size))
         if (c.unicode() >= 0x80)
-            return void(out += name.toString().toUpper());
-    const qsizetype from = out.size();
-    out.resize(from + name.size());
-    QChar* to = out.data() + from;
-    for (const QChar c : name)
-        *to++ = c >= u'a' && c <= u'z' ? QChar(c.unicode() - u'a' + u'A') : c;
+            return void(out += out.mid(from, size).toUpper());
+    const qsizetype at = out.size();
+    out.resize(at + size);
+    QChar* d = out.data();
+    for (qsizetype k = 0; k < size; ++k) {
+        const QChar c = d[from + k];
+        d[at + k] = c >= u'a' && c <= u'z' ? QChar(c.unicode() - u'a' + u'A') : c;
+    }
 }
 
 // Record numbers listed under text keys, each list in the order its entries were added. A key is
@@ -349,7 +373,7 @@ class ChainRun
         const int text[kTextFields] = {pos("AVNR"),   pos("NAME"),   pos("PLZ"),
                                        pos("JAHR_G"), pos("VPJAHR"), pos("WH")};
         const int datum = pos("DATUM"), gebdatum = pos("GEBDATUM");
-        qsizetype textSize = 0;
+        QString line;
         // The records' keys go into the lists a few records after they were read (see
         // KeyLists::prepare), in record order.
         struct Keys {
@@ -381,31 +405,32 @@ class ChainRun
                 r.deleted = true; // kept for numbering, never part of a chain
                 continue;
             }
-            // Text fields are padded: every record's texts take as much room as the first's.
-            r.text.reserve(textSize);
+            // The record's texts are put together in one string, kept in the store.
+            line.resize(0); // keeps its room
             for (int f = 0; f < kTextFields; ++f) {
-                db_.appendStrAt(text[f], r.text);
-                r.end[f] = int(r.text.size());
-                r.used[f] = r.from(TextField(f)) + int(rtrimmed(r.field(TextField(f))).size());
+                const int from = int(line.size());
+                db_.appendStrAt(text[f], line);
+                r.end[f] = int(line.size());
+                r.used[f] = from + int(rtrimmed(QStringView(line).mid(from)).size());
             }
-            const int persnrFrom = int(r.text.size());
-            db_.appendStrAt(valuePos(kPersnr), r.text);
-            const int tindexFrom = int(r.text.size());
-            db_.appendStrAt(valuePos(kTindex), r.text);
-            const int upperFrom = int(r.text.size());
-            appendUpper(r.trimmedName(), r.text);
-            textSize = r.text.size();
+            const int persnrFrom = int(line.size());
+            db_.appendStrAt(valuePos(kPersnr), line);
+            const int tindexFrom = int(line.size());
+            db_.appendStrAt(valuePos(kTindex), line);
+            const int upperFrom = int(line.size());
+            appendUpper(line, r.from(kName), r.used[kName] - r.from(kName));
+            r.text = texts_.keep(line);
             r.datum = db_.dateAt(datum);
             if (gebdatum >= 0)
                 r.gebdatum = db_.dateAt(gebdatum);
             // The values and keys share the record's text, complete from here on.
-            r.stored = values({r.text, persnrFrom, tindexFrom - persnrFrom},
-                              {r.text, tindexFrom, upperFrom - tindexFrom});
+            r.stored = values(Text(r.text.mid(persnrFrom, tindexFrom - persnrFrom)),
+                              Text(r.text.mid(tindexFrom, upperFrom - tindexFrom)));
             r.cur = r.stored;
             // By the AV number, the upper-case name and the current time prefix and stem.
             Keys& p = pending[waiting++];
             p.recno = i;
-            p.key = {r.trimmedAvnr(), QStringView(r.text).mid(upperFrom), timePrefix(r.cur.tindex),
+            p.key = {r.trimmedAvnr(), r.text.mid(upperFrom), timePrefix(r.cur.tindex),
                      stemOf(r.cur.persnr)};
             p.hash = {byAv_.prepare(p.key[0]), byName_.prepare(p.key[1]),
                       byTindex_.prepare(p.key[2]), byStem_.prepare(p.key[3])};
@@ -454,7 +479,8 @@ class ChainRun
         const bool moved = timePrefix(r.cur.tindex) != timePrefix(v);
         r.cur.tindex = v;
         if (moved && !r.deleted) {
-            kept_.push_back(v.owner); // the key's text
+            if (!v.owner.isNull())
+                kept_.push_back(v.owner); // the key's text
             r.timeKey = byTindex_.add(timePrefix(v), r.recno);
         }
     }
@@ -463,7 +489,8 @@ class ChainRun
         const bool moved = stemOf(r.cur.persnr) != stemOf(v);
         r.cur.persnr = v;
         if (moved && !r.deleted) {
-            kept_.push_back(v.owner); // the key's text
+            if (!v.owner.isNull())
+                kept_.push_back(v.owner); // the key's text
             r.stemKey = byStem_.add(stemOf(v), r.recno);
         }
     }
@@ -899,6 +926,7 @@ class ChainRun
     std::function<void()> beforeTimeIndex_;
     std::set<uint32_t> planned_;
     int valuePos_[5] = {-2, -2, -2, -2, -2}; // PERSNR, TINDEX, VRECNO, ZU1, ZU2; -2 not yet found
+    TextStore texts_; // the records' texts (Rec::text and their stored values)
     std::vector<Rec> recs_;
     LocalClock clock_;
     std::vector<uint32_t> mark_; // per record number: the collect() that took it (stamp_)
@@ -912,8 +940,8 @@ class ChainRun
     // the record has left stays behind and is passed over when read (withTimePrefix, withStem).
     KeyLists byTindex_;
     KeyLists byStem_;
-    // The keys view the records' texts (never changed after load) and the values the run made,
-    // kept here for the run's length.
+    // The keys view the records' texts (in texts_) and the values the run made, kept here for
+    // the run's length.
     std::vector<QString> kept_;
 };
 
