@@ -286,7 +286,11 @@ bool Table::close(Error* err)
         return true;
     Error e;
     bool ok = flush(e);
-    (void)unlockAll(nullptr); // everything was flushed just above and its result is in `ok`
+    // A batch under the file lock writes its records and pages at the unlock: its result counts.
+    if (Error ue; !unlockAll(&ue) && ok) {
+        ok = false;
+        e = ue;
+    }
     for (auto& s : indexes_) {
         Error ie;
         if (s->index && !s->index->flush(ie) && ok) {
