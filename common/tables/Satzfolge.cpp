@@ -263,6 +263,7 @@ class ChainRun
         const int text[kTextFields] = {pos("AVNR"),   pos("NAME"),   pos("PLZ"),
                                        pos("JAHR_G"), pos("VPJAHR"), pos("WH")};
         const int datum = pos("DATUM"), gebdatum = pos("GEBDATUM");
+        qsizetype textSize = 0;
         for (uint32_t i = 1; i <= n; ++i) {
             if (!db_.goTo(i))
                 return false;
@@ -272,15 +273,13 @@ class ChainRun
                 r.deleted = true; // kept for numbering, never part of a chain
                 continue;
             }
-            QString values[kTextFields];
-            qsizetype size = 0;
-            for (int f = 0; f < kTextFields; ++f)
-                size += (values[f] = db_.strAt(text[f])).size();
-            r.text.reserve(size);
+            // Text fields are padded: every record's texts take as much room as the first's.
+            r.text.reserve(textSize);
             for (int f = 0; f < kTextFields; ++f) {
-                r.text += values[f];
+                db_.appendStrAt(text[f], r.text);
                 r.end[f] = int(r.text.size());
             }
+            textSize = r.text.size();
             QString upper = rtrimmed(r.name()).toString();
             r.datum = db_.dateAt(datum);
             if (gebdatum >= 0)

@@ -32,6 +32,10 @@ QString Db::strAt(int pos)
 {
     return str(nameAt(*this, pos));
 }
+void Db::appendStrAt(int pos, QString& out)
+{
+    out += strAt(pos);
+}
 bool Db::logAt(int pos)
 {
     return log(nameAt(*this, pos));

@@ -54,6 +54,9 @@ class Db
     // The values are those of the reads by name; by default they go through the name.
     virtual int fieldPos(const QString& field) const;
     virtual QString strAt(int pos);
+    // Appends strAt(pos) to `out`: a run that joins the texts of many records saves a string
+    // per field.
+    virtual void appendStrAt(int pos, QString& out);
     virtual bool logAt(int pos);
     virtual double numAt(int pos);
     virtual QDate dateAt(int pos);

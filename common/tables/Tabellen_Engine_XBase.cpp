@@ -108,16 +108,29 @@ class XDb final : public Db
             return str({});
         if (pos >= t_->fieldCount() || t_->fields()[size_t(pos)].type != 'C')
             return q(t_->getString(pos));
-        // A text field straight from its code-page bytes: the same text as through its UTF-8
-        // form, without that step.
-        const std::string bytes = t_->value(pos).str;
-        QString out(qsizetype(bytes.size()), Qt::Uninitialized);
-        QChar* to = out.data();
+        QString out;
+        appendText(pos, out);
+        return out;
+    }
+    void appendStrAt(int pos, QString& out) override
+    {
+        if (pos < 0 || pos >= t_->fieldCount() || t_->fields()[size_t(pos)].type != 'C')
+            out += strAt(pos);
+        else
+            appendText(pos, out);
+    }
+    // A text field straight from its code-page bytes in the record: the same text as through
+    // its UTF-8 form, without that step and without a copy of the bytes.
+    void appendText(int pos, QString& out)
+    {
+        const std::string_view bytes = t_->rawBytes(pos);
+        const qsizetype from = out.size();
+        out.resize(from + qsizetype(bytes.size()));
+        QChar* to = out.data() + from;
         for (const char c : bytes) {
             const auto b = static_cast<unsigned char>(c);
             *to++ = b < 0x80 ? QChar(b) : QChar(char16_t(sys::toUnicode(b, t_->codePage())));
         }
-        return out;
     }
     bool logAt(int pos) override { return pos >= 0 ? t_->getBool(pos) : log({}); }
     double numAt(int pos) override { return pos >= 0 ? t_->getDouble(pos) : num({}); }

@@ -1,5 +1,6 @@
 // Text fields read by position give the text the read by name gives, for every byte of both
-// code pages, on a record, at the end of the table and before the first positioning.
+// code pages, on a record, at the end of the table and before the first positioning; so do
+// the reads that append the text to another.
 #include "tables_test_env.h"
 
 #include "common/tables/Tabellen_Engine.h"
@@ -30,8 +31,12 @@ TEST(TextRead, ByPositionAsByNameForEveryByte)
         db = engine.open(path, Share::Shared);
         ASSERT_TRUE(db);
         auto same = [&](const char* where) {
-            for (const char* f : {"T", "U", "N"})
+            for (const char* f : {"T", "U", "N"}) {
                 EXPECT_EQ(db->strAt(db->fieldPos(f)), db->str(f)) << where << " " << f;
+                QString joined = QStringLiteral("vorn");
+                db->appendStrAt(db->fieldPos(f), joined);
+                EXPECT_EQ(joined, QStringLiteral("vorn") + db->str(f)) << where << " " << f;
+            }
         };
         same("before the first positioning");
         for (uint32_t r = 1; r <= 3; ++r) {
