@@ -310,6 +310,7 @@ bool Table::close(Error* err)
     recordLocks_.clear();
     fileLocked_ = indexCacheKept_ = false;
     window_.clear();
+    std::string().swap(backlogBytes_); // written at the unlock above
     dirty_ = pendingInsert_ = headerDirty_ = false;
     if (!ok && err)
         *err = e;

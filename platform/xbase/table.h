@@ -336,10 +336,13 @@ class Table final : public RecordView
     // few hundred records and after a failure), not once per record. An exclusive table under
     // its file lock batches too: there the records themselves wait in `backlog_` as well and
     // reach the file in runs of adjacent records when the batch ends (or before anything reads
-    // the records past readRecord): a write per run of up to 256 KB, each record whole.
+    // the records past readRecord): a write per run, each record whole. The records stand one
+    // after the other in `backlogBytes_` in the order first written, so that records written in
+    // ascending order go to the file straight from there.
     bool batchOpen_ = false;
     uint32_t batchRows_ = 0;
-    std::map<uint32_t, std::string> backlog_; // record number -> its bytes, not yet written
+    std::map<uint32_t, size_t> backlog_; // record number -> where it stands in backlogBytes_
+    std::string backlogBytes_;
     // Under the file lock: the file's size after this object's last append (0: unknown), so
     // that the next append needs neither a stat nor a read of the end mark.
     uint64_t sizeAfterAppend_ = 0;

@@ -29,7 +29,7 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err)
         return fail(err, ErrorCode::ReadFailed, "Lesefehler in der Tabelle " + path_ + ".");
     // A record of the batch that has not reached the file yet is read from where it waits.
     if (const auto waiting = backlog_.find(recno); waiting != backlog_.end()) {
-        out = waiting->second;
+        out.assign(backlogBytes_, waiting->second, rl);
         lastRead_ = recno;
         return true;
     }
@@ -158,9 +158,14 @@ bool Table::writeRecord(uint32_t recno, const std::string& rec, Error& err)
         return fail(&err, ErrorCode::WriteFailed,
                     "Satz " + std::to_string(recno) + " gibt es nicht.");
     const uint64_t pos = hdr_.headerLength + uint64_t(recno - 1) * rl;
-    if (batchOpen_ && mode_ == ShareMode::Exclusive)
-        backlog_[recno] = rec; // reaches the file when the batch ends (writeBacklog)
-    else if (!pwriteAll(fd_, rec.data(), rl, off_t(pos)))
+    if (batchOpen_ && mode_ == ShareMode::Exclusive) {
+        // Reaches the file when the batch ends (writeBacklog).
+        const auto [at, added] = backlog_.try_emplace(recno, backlogBytes_.size());
+        if (added)
+            backlogBytes_ += rec;
+        else
+            backlogBytes_.replace(at->second, rl, rec);
+    } else if (!pwriteAll(fd_, rec.data(), rl, off_t(pos)))
         return fail(&err, ErrorCode::WriteFailed,
                     "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
     if (!window_.empty() && pos >= windowStart_ && pos + rl <= windowStart_ + window_.size())
@@ -274,7 +279,8 @@ std::vector<uint32_t> Table::memoStarts() const
         // The records of the batch not written yet count as they will be.
         for (auto it = backlog_.lower_bound(first); it != backlog_.end() && it->first < first + n;
              ++it)
-            std::memcpy(buf.data() + size_t(it->first - first) * rl, it->second.data(), rl);
+            std::memcpy(buf.data() + size_t(it->first - first) * rl,
+                        backlogBytes_.data() + it->second, rl);
         for (uint32_t k = 0; k < n; ++k)
             for (size_t i = 0; i < fields_.size(); ++i) {
                 uint32_t block = 0;
@@ -414,33 +420,42 @@ bool Table::endBatch(Error& err)
     return flushIndexesAndUnlock(err, [] { return false; });
 }
 
-// Writes the waiting records of an exclusive table's batch, runs of adjacent records in pieces
-// of up to kRunBytes, one write each. A record goes only whole; when a write fails, the records
-// not written keep waiting (and are read from there), so that a later end of the batch can still
-// write them.
+// Writes the waiting records of an exclusive table's batch, each run of adjacent records in one
+// write: straight from the backlog when they stand there one after the other (written in
+// ascending order), otherwise gathered in pieces of up to kRunBytes. A record goes only whole;
+// when a write fails, the records not written keep waiting (and are read from there), so that a
+// later end of the batch can still write them.
 bool Table::writeBacklog(Error& err)
 {
-    if (backlog_.empty())
-        return true;
-    // One buffer of a fixed size for every piece: its memory stays the same from piece to piece.
     constexpr size_t kRunBytes = 256 * 1024;
     const uint32_t rl = hdr_.recordLength;
-    const size_t perRun = std::max<size_t>(1, kRunBytes / rl);
-    std::string run;
-    run.reserve(std::min(perRun, backlog_.size()) * rl);
+    const size_t perPiece = std::max<size_t>(1, kRunBytes / rl);
+    std::string gathered;
     while (!backlog_.empty()) {
-        const uint32_t first = backlog_.begin()->first;
         auto end = backlog_.begin();
-        run.clear();
-        for (uint32_t next = first;
-             end != backlog_.end() && end->first == next && next - first < perRun; ++end, ++next)
-            run += end->second;
+        const uint32_t first = end->first;
+        const size_t from = end->second;
+        size_t n = 0;
+        bool inPlace = true;
+        for (; end != backlog_.end() && end->first == first + n; ++end, ++n) {
+            inPlace = inPlace && end->second == from + n * rl;
+            if (!inPlace && n >= perPiece)
+                break;
+        }
+        const char* bytes = backlogBytes_.data() + from;
+        if (!inPlace) {
+            gathered.clear();
+            for (auto it = backlog_.begin(); it != end; ++it)
+                gathered.append(backlogBytes_, it->second, rl);
+            bytes = gathered.data();
+        }
         const uint64_t pos = hdr_.headerLength + uint64_t(first - 1) * rl;
-        if (!pwriteAll(fd_, run.data(), run.size(), off_t(pos)))
+        if (!pwriteAll(fd_, bytes, n * rl, off_t(pos)))
             return fail(&err, ErrorCode::WriteFailed,
                         "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
         backlog_.erase(backlog_.begin(), end);
     }
+    backlogBytes_.clear(); // its memory serves the next batch
     return true;
 }
 

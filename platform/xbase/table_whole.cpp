@@ -364,6 +364,7 @@ bool Table::zap(Error& err)
         return false;
     dirty_ = pendingInsert_ = false;
     backlog_.clear(); // the records go anyway
+    backlogBytes_.clear();
     count_ = 0;
     window_.clear();
     if (io::ftruncate(fd_, off_t(hdr_.headerLength)) != 0 || !writeEndMark(err) ||
