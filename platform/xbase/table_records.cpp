@@ -379,8 +379,8 @@ bool Table::flushRecord(Error& err)
             return false;
         }
     }
-    if (dirty_ && mode_ == ShareMode::Exclusive && !headerIsToday())
-        headerDirty_ = true; // the date of the last update
+    if (dirty_ && mode_ == ShareMode::Exclusive && !headerDirty_ && !headerIsToday())
+        headerDirty_ = true; // the date of the last update (once known, not asked again)
     dirty_ = false;
     pendingInsert_ = false;
     orig_ = rec_;
