@@ -42,6 +42,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -202,7 +203,7 @@ class Table final : public RecordView
     bool sortTo(const std::string& path, std::string_view keyExpr, bool descending, Error& err);
 
     // ---- locks ----
-    bool lockRecord(Error& err); // the current record; re-reads it
+    bool lockRecord(Error& err); // the current record; re-reads it unless held alone
     bool lockRecord(uint32_t recno, Error& err);
     bool lockFile(Error& err);
     [[nodiscard]] bool unlockRecord(uint32_t recno, Error* err = nullptr);
@@ -271,6 +272,7 @@ class Table final : public RecordView
     void undoIndexFiles(const std::function<bool()>& putBack);
     bool flushIndexesAndUnlock(Error& err, const std::function<bool()>& putBack = {});
     bool endBatch(Error& err);
+    bool writeBacklog(Error& err);
     bool packInto(const std::string& tag, Error& err);
     Value valueOf(std::string_view rec, int field) const;
     bool fail(Error* err, ErrorCode code, const std::string& why) const;
@@ -331,9 +333,16 @@ class Table final : public RecordView
     // A batch of writes under the file lock of a shared table: from the first record written
     // under it, the index update locks stay held and the change marks set; the changed pages
     // and the header count go to the files when the batch ends (endBatch: at the unlock, every
-    // few hundred records and after a failure), not once per record.
+    // few hundred records and after a failure), not once per record. An exclusive table under
+    // its file lock batches too: there the records themselves wait in `backlog_` as well and
+    // reach the file in runs of adjacent records when the batch ends (or before anything reads
+    // the records past readRecord): a write per run, each record whole. The records stand one
+    // after the other in `backlogBytes_` in the order first written, so that records written in
+    // ascending order go to the file straight from there.
     bool batchOpen_ = false;
     uint32_t batchRows_ = 0;
+    std::map<uint32_t, size_t> backlog_; // record number -> where it stands in backlogBytes_
+    std::string backlogBytes_;
     // Under the file lock: the file's size after this object's last append (0: unknown), so
     // that the next append needs neither a stat nor a read of the end mark.
     uint64_t sizeAfterAppend_ = 0;
@@ -349,7 +358,8 @@ class Table final : public RecordView
 
     // The records of an exclusive open mapped into memory for index builds and jumps
     // (recordMap), kept while the file stays the same and the records fit into the mapping.
-    const char* recordMap();
+    const char* recordMap(); // writes the backlog first
+    const char* mapRecords();
     void unmapRecords();
     const char* map_ = nullptr;
     size_t mapLength_ = 0;

@@ -27,6 +27,12 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err)
     out.resize(rl);
     if (failAt("record.read"))
         return fail(err, ErrorCode::ReadFailed, "Lesefehler in der Tabelle " + path_ + ".");
+    // A record of the batch that has not reached the file yet is read from where it waits.
+    if (const auto waiting = backlog_.find(recno); waiting != backlog_.end()) {
+        out.assign(backlogBytes_, waiting->second, rl);
+        lastRead_ = recno;
+        return true;
+    }
     // The read-ahead window serves runs of neighbouring records (scans); a jump (seek, go) reads
     // the one record only.
     const bool sequential = recno == lastRead_ + 1 || (recno + 1 == lastRead_);
@@ -53,7 +59,9 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err)
     if (alone) {
         // A jump in an exclusive table (a seek, go) copies the record from the mapping of the
         // records, which saves the system call and the file cache lookup of a read.
-        const char* m = map_ && pos + rl <= mapLength_ ? map_ : mapRefused_ ? nullptr : recordMap();
+        const char* m = map_ && pos + rl <= mapLength_ ? map_
+                        : mapRefused_                  ? nullptr
+                                                       : mapRecords();
         if (m) {
             std::memcpy(out.data(), m + pos, rl);
             return true;
@@ -92,6 +100,15 @@ bool onLocalDisk(int fd)
 } // namespace
 
 const char* Table::recordMap()
+{
+    // Whoever reads the mapping reads the file: the records still waiting go there first.
+    Error ignored;
+    if (!writeBacklog(ignored))
+        return nullptr;
+    return mapRecords();
+}
+
+const char* Table::mapRecords()
 {
     const uint64_t end = uint64_t(hdr_.headerLength) + uint64_t(count_) * hdr_.recordLength;
     struct stat st {
@@ -141,7 +158,14 @@ bool Table::writeRecord(uint32_t recno, const std::string& rec, Error& err)
         return fail(&err, ErrorCode::WriteFailed,
                     "Satz " + std::to_string(recno) + " gibt es nicht.");
     const uint64_t pos = hdr_.headerLength + uint64_t(recno - 1) * rl;
-    if (!pwriteAll(fd_, rec.data(), rl, off_t(pos)))
+    if (batchOpen_ && mode_ == ShareMode::Exclusive) {
+        // Reaches the file when the batch ends (writeBacklog).
+        const auto [at, added] = backlog_.try_emplace(recno, backlogBytes_.size());
+        if (added)
+            backlogBytes_ += rec;
+        else
+            backlogBytes_.replace(at->second, rl, rec);
+    } else if (!pwriteAll(fd_, rec.data(), rl, off_t(pos)))
         return fail(&err, ErrorCode::WriteFailed,
                     "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
     if (!window_.empty() && pos >= windowStart_ && pos + rl <= windowStart_ + window_.size())
@@ -252,6 +276,11 @@ std::vector<uint32_t> Table::memoStarts() const
         if (!preadAll(fd_, buf.data(), buf.size(),
                       off_t(hdr_.headerLength + uint64_t(first - 1) * rl)))
             break;
+        // The records of the batch not written yet count as they will be.
+        for (auto it = backlog_.lower_bound(first); it != backlog_.end() && it->first < first + n;
+             ++it)
+            std::memcpy(buf.data() + size_t(it->first - first) * rl,
+                        backlogBytes_.data() + it->second, rl);
         for (uint32_t k = 0; k < n; ++k)
             for (size_t i = 0; i < fields_.size(); ++i) {
                 uint32_t block = 0;
@@ -309,7 +338,7 @@ bool Table::flushRecord(Error& err)
             unlockIndexes();
             return false;
         }
-        batchOpen_ = mode_ == ShareMode::Shared && fileLocked_ && !readOnly_;
+        batchOpen_ = fileLocked_ && !readOnly_;
     }
     std::vector<IndexChange> done;
     bool ok = true;
@@ -350,8 +379,8 @@ bool Table::flushRecord(Error& err)
             return false;
         }
     }
-    if (dirty_ && mode_ == ShareMode::Exclusive && !headerIsToday())
-        headerDirty_ = true; // the date of the last update
+    if (dirty_ && mode_ == ShareMode::Exclusive && !headerDirty_ && !headerIsToday())
+        headerDirty_ = true; // the date of the last update (once known, not asked again)
     dirty_ = false;
     pendingInsert_ = false;
     orig_ = rec_;
@@ -361,7 +390,8 @@ bool Table::flushRecord(Error& err)
     constexpr uint32_t kBatchRows = 1024;
     if (batchOpen_ && batchRows_ >= kBatchRows) {
         const bool ended = endBatch(err);
-        if (ofdLockedByOther(fd_, {kOpenMarkOffset, 1}, LockKind::Write))
+        if (mode_ == ShareMode::Shared &&
+            ofdLockedByOther(fd_, {kOpenMarkOffset, 1}, LockKind::Write))
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
         return ended;
     }
@@ -371,19 +401,62 @@ bool Table::flushRecord(Error& err)
 // Ends a batch of writes under the file lock: the header count, then every changed index page,
 // then the marks go; the index locks are given up. When a page cannot be written, the index
 // files are put back as they were at the batch's start and keep their marks: the records the
-// batch wrote stay, and the next open rebuilds the indexes from them.
+// batch wrote stay, and the next open rebuilds the indexes from them. An exclusive table's
+// batch writes its waiting records first and then what flush() writes outside a batch; when a
+// record cannot be written, the index files keep their marks for the next open.
 bool Table::endBatch(Error& err)
 {
     if (!batchOpen_)
-        return true;
+        return writeBacklog(err);
     batchOpen_ = false;
     batchRows_ = 0;
+    if (mode_ == ShareMode::Exclusive)
+        return writeBacklog(err) && flush(err);
     if (headerDirty_ && mode_ == ShareMode::Shared && !writeHeaderCounters(err)) {
         undoIndexFiles([] { return false; });
         unlockIndexes();
         return false;
     }
     return flushIndexesAndUnlock(err, [] { return false; });
+}
+
+// Writes the waiting records of an exclusive table's batch, each run of adjacent records in one
+// write: straight from the backlog when they stand there one after the other (written in
+// ascending order), otherwise gathered in pieces of up to kRunBytes. A record goes only whole;
+// when a write fails, the records not written keep waiting (and are read from there), so that a
+// later end of the batch can still write them.
+bool Table::writeBacklog(Error& err)
+{
+    constexpr size_t kRunBytes = 256 * 1024;
+    const uint32_t rl = hdr_.recordLength;
+    const size_t perPiece = std::max<size_t>(1, kRunBytes / rl);
+    std::string gathered;
+    while (!backlog_.empty()) {
+        auto end = backlog_.begin();
+        const uint32_t first = end->first;
+        const size_t from = end->second;
+        size_t n = 0;
+        bool inPlace = true;
+        for (; end != backlog_.end() && end->first == first + n; ++end, ++n) {
+            inPlace = inPlace && end->second == from + n * rl;
+            if (!inPlace && n >= perPiece)
+                break;
+        }
+        const char* bytes = backlogBytes_.data() + from;
+        if (!inPlace) {
+            gathered.clear();
+            for (auto it = backlog_.begin(); it != end; ++it)
+                gathered.append(backlogBytes_, it->second, rl);
+            bytes = gathered.data();
+        }
+        const uint64_t pos = hdr_.headerLength + uint64_t(first - 1) * rl;
+        if (!pwriteAll(fd_, bytes, n * rl, off_t(pos)))
+            return fail(&err, ErrorCode::WriteFailed,
+                        "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
+        backlog_.erase(backlog_.begin(), end);
+    }
+    backlogBytes_.clear(); // its memory serves the next batch
+    return true;
 }
 
 bool Table::flush(Error& err)

@@ -152,7 +152,7 @@ bool Table::pack(Error& err)
     if (mode_ != ShareMode::Exclusive || readOnly_)
         return fail(&err, ErrorCode::AccessDenied,
                     "Die Tabelle " + path_ + " muss zum Packen exklusiv geöffnet sein.");
-    if (!canRebuildIndexes(err) || !flush(err))
+    if (!canRebuildIndexes(err) || !flush(err) || !endBatch(err))
         return false;
     return packInto(uniqueTag(), err);
 }
@@ -363,6 +363,8 @@ bool Table::zap(Error& err)
     if (!canRebuildIndexes(err))
         return false;
     dirty_ = pendingInsert_ = false;
+    backlog_.clear(); // the records go anyway
+    backlogBytes_.clear();
     count_ = 0;
     window_.clear();
     if (io::ftruncate(fd_, off_t(hdr_.headerLength)) != 0 || !writeEndMark(err) ||
@@ -422,7 +424,7 @@ bool Table::copyTo(const std::string& path, std::string_view filterExpr, Error& 
 {
     if (fd_ < 0)
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
-    if (!flush(err))
+    if (!flush(err) || !endBatch(err))
         return false;
     std::unique_ptr<Expression> f;
     if (!trim(filterExpr).empty()) {
@@ -446,7 +448,7 @@ bool Table::sortTo(const std::string& path, std::string_view keyExpr, bool desce
 {
     if (fd_ < 0)
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
-    if (!flush(err))
+    if (!flush(err) || !endBatch(err))
         return false;
     auto key = Expression::compile(keyExpr, fields_, cp_, err);
     if (!key)
@@ -520,7 +522,8 @@ bool Table::sortTo(const std::string& path, std::string_view keyExpr, bool desce
 
 bool Table::appendFrom(Table& src, Error& err)
 {
-    if (!writable(err, false) || !flush(err) || !src.flush(err))
+    if (!writable(err, false) || !flush(err) || !endBatch(err) || !src.flush(err) ||
+        !src.endBatch(err))
         return false;
     struct Map {
         int from, to;

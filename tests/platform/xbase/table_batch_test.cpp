@@ -1,6 +1,7 @@
 // Writes under the file lock of a shared table: the index pages and the header count reach the
 // files in batches, so a record costs few system calls, and the files end up with the same bytes
-// as when the pages of every record are written before the next.
+// as when the pages of every record are written before the next. An exclusive table under its
+// file lock keeps its changed records back too and writes them in runs when the batch ends.
 #include "table_test_util.h"
 
 #include "platform/xbase/io_count.h"
@@ -11,6 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace xbase;
 using namespace table_test;
@@ -138,6 +142,78 @@ TEST_P(TableBatch, UnderOneFileLockRecordsCostFewCallsAndTheFilesMatchRecordByRe
         for (int k = 0; k < GetParam().counterLength; ++k)
             a[GetParam().counterAt + k] = b[GetParam().counterAt + k] = 0;
         EXPECT_TRUE(a == b) << "the pages differ";
+    }
+}
+
+// Every stored record gets a new name, exclusive: record by record (each written at its flush)
+// or under the file lock, with a record lock and a flush per record as a run over the table
+// makes them. The file is read by Python's dbfread after the unlock, with the table still open.
+TEST_P(TableBatch, AnExclusiveTableWritesItsRecordsInRunsAtTheUnlockAndEndsEqual)
+{
+    const int rows = 600;
+    QByteArray peer[2];
+    uint64_t writes[2] = {};
+    for (const bool batch : {false, true}) {
+        const std::string folder = batch ? "batch" : "single";
+        make(folder);
+        Table t;
+        ASSERT_TRUE(t.open(file(folder, "T.DBF"), ShareMode::Exclusive, false, err));
+        for (const char* i : {"A", "B"})
+            ASSERT_TRUE(t.openIndex(file(folder, i) + GetParam().ext, err)) << err.message;
+        for (int i = 0; i < rows; ++i) {
+            ASSERT_TRUE(t.appendBlank(err));
+            ASSERT_TRUE(t.putString("ORT", "Ort " + std::to_string(i % 13), err));
+        }
+        ASSERT_TRUE(t.flush(err));
+        const IoCalls before = ioCalls();
+        if (batch) {
+            ASSERT_TRUE(t.lockFile(err));
+        }
+        // Every other record, then the ones between, backwards: runs and jumps.
+        std::vector<uint32_t> order;
+        for (uint32_t r = 1; r <= t.recordCount(); r += 2)
+            order.push_back(r);
+        for (uint32_t r = t.recordCount() - (t.recordCount() % 2 ? 1 : 0); r >= 2; r -= 2)
+            order.push_back(r);
+        for (const uint32_t r : order) {
+            ASSERT_TRUE(t.go(r, &err));
+            ASSERT_TRUE(t.lockRecord(err));
+            ASSERT_TRUE(t.putString("NAME", "Neu " + std::to_string(r * 7919 % 1000), err));
+            ASSERT_TRUE(t.flush(err)) << err.message;
+            // A record read back before the batch ends shows the change.
+            ASSERT_TRUE(t.go(r == 1 ? 2 : 1, &err));
+            ASSERT_TRUE(t.go(r, &err));
+            ASSERT_EQ(t.getTrimmed("NAME"), "Neu " + std::to_string(r * 7919 % 1000));
+        }
+        ASSERT_TRUE(t.unlockAll(&err)) << err.message;
+        writes[batch] = (ioCalls() - before).writes;
+        QString out;
+        ASSERT_EQ(testsupport::runProgram(testsupport::systemPython(),
+                                          {scriptPath("dbf_read.py"), "dbfread",
+                                           QString::fromStdString(file(folder, "T.DBF")), "cp850"},
+                                          &out),
+                  0)
+            << out.toStdString();
+        peer[batch] = out.toUtf8();
+        EXPECT_TRUE(t.check(err)) << err.message;
+        t.close();
+    }
+    const QJsonArray records = QJsonDocument::fromJson(peer[1]).object().value("records").toArray();
+    ASSERT_EQ(records.size(), rows + 3);
+    for (const QJsonValue& r : records)
+        EXPECT_TRUE(
+            r.toObject().value("values").toObject().value("NAME").toString().startsWith("Neu "));
+    EXPECT_EQ(peer[1], peer[0]);
+    EXPECT_LE(writes[1] * 10, writes[0]) << writes[1] << " writes against " << writes[0];
+
+    EXPECT_EQ(bytes(file("batch", "T.DBF")), bytes(file("single", "T.DBF")));
+    for (const char* i : {"A", "B"}) {
+        QByteArray a = bytes(file("batch", i) + GetParam().ext);
+        QByteArray b = bytes(file("single", i) + GetParam().ext);
+        ASSERT_EQ(a.size(), b.size()) << i;
+        for (int k = 0; k < GetParam().counterLength; ++k)
+            a[GetParam().counterAt + k] = b[GetParam().counterAt + k] = 0;
+        EXPECT_TRUE(a == b) << i << ": the pages differ";
     }
 }
 
