@@ -311,6 +311,9 @@ bool Table::close(Error* err)
     fileLocked_ = indexCacheKept_ = false;
     window_.clear();
     std::string().swap(backlogBytes_); // written at the unlock above
+    std::string().swap(backlogOnFile_);
+    keepIndexMarks_ = false;
+    backlogFault_ = {};
     dirty_ = pendingInsert_ = headerDirty_ = false;
     if (!ok && err)
         *err = e;

@@ -273,6 +273,7 @@ class Table final : public RecordView
     bool flushIndexesAndUnlock(Error& err, const std::function<bool()>& putBack = {});
     bool endBatch(Error& err);
     bool writeBacklog(Error& err);
+    void dropBacklog();
     bool packInto(const std::string& tag, Error& err);
     Value valueOf(std::string_view rec, int field) const;
     bool fail(Error* err, ErrorCode code, const std::string& why) const;
@@ -338,11 +339,20 @@ class Table final : public RecordView
     // reach the file in runs of adjacent records when the batch ends (or before anything reads
     // the records past readRecord): a write per run, each record whole. The records stand one
     // after the other in `backlogBytes_` in the order first written, so that records written in
-    // ascending order go to the file straight from there.
+    // ascending order go to the file straight from there; `backlogOnFile_` holds, at the same
+    // places, each record as the file holds it. When the batch's records cannot be written, the
+    // records not written are taken back (dropBacklog): the table and its index keys are those
+    // of the file again, and the failure is reported by the end of the batch (or, when a reader
+    // of the mapping met it, by the next unlock through `backlogFault_`).
     bool batchOpen_ = false;
     uint32_t batchRows_ = 0;
     std::map<uint32_t, size_t> backlog_; // record number -> where it stands in backlogBytes_
     std::string backlogBytes_;
+    std::string backlogOnFile_;
+    Error backlogFault_;
+    // Index keys that could not be brought back to the records on file: the change marks stay
+    // on the index files, so that the next open rebuilds them.
+    bool keepIndexMarks_ = false;
     // Under the file lock: the file's size after this object's last append (0: unknown), so
     // that the next append needs neither a stat nor a read of the end mark.
     uint64_t sizeAfterAppend_ = 0;

@@ -97,7 +97,14 @@ bool Table::unlockAll(Error* err)
         return false;
     }
     // The batch's pages and count reach the files before anybody else may write.
-    const bool batchOk = endBatch(e);
+    bool batchOk = endBatch(e);
+    if (backlogFault_) {
+        // Records a reader of the mapping could not write before it read.
+        if (batchOk)
+            e = backlogFault_;
+        batchOk = false;
+        backlogFault_ = {};
+    }
     if (mode_ == ShareMode::Shared) {
         // Every record lock lies inside the file lock range: one release frees them all (a
         // release byte by byte would first cut the file lock into as many ranges).

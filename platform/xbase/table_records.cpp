@@ -101,10 +101,12 @@ bool onLocalDisk(int fd)
 
 const char* Table::recordMap()
 {
-    // Whoever reads the mapping reads the file: the records still waiting go there first.
-    Error ignored;
-    if (!writeBacklog(ignored))
+    // Whoever reads the mapping reads the file: the records still waiting go there first. When
+    // they cannot, the next unlock reports it.
+    if (Error e; !writeBacklog(e)) {
+        backlogFault_ = e;
         return nullptr;
+    }
     return mapRecords();
 }
 
@@ -159,11 +161,13 @@ bool Table::writeRecord(uint32_t recno, const std::string& rec, Error& err)
                     "Satz " + std::to_string(recno) + " gibt es nicht.");
     const uint64_t pos = hdr_.headerLength + uint64_t(recno - 1) * rl;
     if (batchOpen_ && mode_ == ShareMode::Exclusive) {
-        // Reaches the file when the batch ends (writeBacklog).
+        // Reaches the file when the batch ends (writeBacklog). Only the current record is
+        // written: when it first waits, `orig_` is what the file holds.
         const auto [at, added] = backlog_.try_emplace(recno, backlogBytes_.size());
-        if (added)
+        if (added) {
             backlogBytes_ += rec;
-        else
+            backlogOnFile_ += recno == recno_ ? orig_ : rec;
+        } else
             backlogBytes_.replace(at->second, rl, rec);
     } else if (!pwriteAll(fd_, rec.data(), rl, off_t(pos)))
         return fail(&err, ErrorCode::WriteFailed,
@@ -402,16 +406,21 @@ bool Table::flushRecord(Error& err)
 // then the marks go; the index locks are given up. When a page cannot be written, the index
 // files are put back as they were at the batch's start and keep their marks: the records the
 // batch wrote stay, and the next open rebuilds the indexes from them. An exclusive table's
-// batch writes its waiting records first and then what flush() writes outside a batch; when a
-// record cannot be written, the index files keep their marks for the next open.
+// batch writes its waiting records first and then what flush() writes outside a batch; records
+// that cannot be written are taken back with their keys (writeBacklog).
 bool Table::endBatch(Error& err)
 {
     if (!batchOpen_)
         return writeBacklog(err);
     batchOpen_ = false;
     batchRows_ = 0;
-    if (mode_ == ShareMode::Exclusive)
-        return writeBacklog(err) && flush(err);
+    if (mode_ == ShareMode::Exclusive) {
+        // Records not written were taken back: the pages then go as the records on file want.
+        Error flushErr;
+        const bool written = writeBacklog(err);
+        const bool flushed = flush(written ? err : flushErr);
+        return written && flushed;
+    }
     if (headerDirty_ && mode_ == ShareMode::Shared && !writeHeaderCounters(err)) {
         undoIndexFiles([] { return false; });
         unlockIndexes();
@@ -422,15 +431,24 @@ bool Table::endBatch(Error& err)
 
 // Writes the waiting records of an exclusive table's batch, each run of adjacent records in one
 // write: straight from the backlog when they stand there one after the other (written in
-// ascending order), otherwise gathered in pieces of up to kRunBytes. A record goes only whole;
-// when a write fails, the records not written keep waiting (and are read from there), so that a
-// later end of the batch can still write them.
+// ascending order), otherwise gathered in pieces of up to kRunBytes. A record goes only whole.
+// When a write fails, the run it was writing gets the bytes back that the file held, and the
+// records not written are taken back (dropBacklog): every record is then the old one or the
+// new one, and the table reads as the file holds it.
 bool Table::writeBacklog(Error& err)
 {
     constexpr size_t kRunBytes = 256 * 1024;
     const uint32_t rl = hdr_.recordLength;
     const size_t perPiece = std::max<size_t>(1, kRunBytes / rl);
     std::string gathered;
+    const auto bytesOf = [&](const std::string& from, auto first, auto end, bool inPlace) {
+        if (inPlace)
+            return from.data() + first->second;
+        gathered.clear();
+        for (auto it = first; it != end; ++it)
+            gathered.append(from, it->second, rl);
+        return static_cast<const char*>(gathered.data());
+    };
     while (!backlog_.empty()) {
         auto end = backlog_.begin();
         const uint32_t first = end->first;
@@ -442,21 +460,51 @@ bool Table::writeBacklog(Error& err)
             if (!inPlace && n >= perPiece)
                 break;
         }
-        const char* bytes = backlogBytes_.data() + from;
-        if (!inPlace) {
-            gathered.clear();
-            for (auto it = backlog_.begin(); it != end; ++it)
-                gathered.append(backlogBytes_, it->second, rl);
-            bytes = gathered.data();
-        }
         const uint64_t pos = hdr_.headerLength + uint64_t(first - 1) * rl;
-        if (!pwriteAll(fd_, bytes, n * rl, off_t(pos)))
-            return fail(&err, ErrorCode::WriteFailed,
-                        "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
+        const bool written = !failAt("batch.records") &&
+                             pwriteAll(fd_, bytesOf(backlogBytes_, backlog_.begin(), end, inPlace),
+                                       n * rl, off_t(pos));
+        if (!written) {
+            fail(&err, ErrorCode::WriteFailed,
+                 "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
+            // A write cut off inside the run may have changed some of its records.
+            if (!pwriteAll(fd_, bytesOf(backlogOnFile_, backlog_.begin(), end, inPlace), n * rl,
+                           off_t(pos)))
+                keepIndexMarks_ = true;
+            dropBacklog();
+            return false;
+        }
         backlog_.erase(backlog_.begin(), end);
     }
     backlogBytes_.clear(); // its memory serves the next batch
+    backlogOnFile_.clear();
     return true;
+}
+
+// Takes back the records of the batch that did not reach the file: their index keys go back to
+// those of the records on file, the current record reads as the file holds it (a change not yet
+// flushed stays pending on top of it), and nothing reads the bytes that were not written.
+void Table::dropBacklog()
+{
+    const uint32_t rl = hdr_.recordLength;
+    for (const auto& [recno, at] : backlog_) {
+        const std::string waiting = backlogBytes_.substr(at, rl);
+        const std::string onFile = backlogOnFile_.substr(at, rl);
+        std::vector<IndexChange> done;
+        Error e;
+        if (waiting != onFile && !applyIndexChanges(&waiting, &onFile, recno, done, e))
+            keepIndexMarks_ = true;
+        if (recno == recno_ && !eof_) {
+            orig_ = onFile;
+            if (!dirty_ && !pendingInsert_)
+                rec_ = onFile;
+        }
+    }
+    backlog_.clear();
+    backlogBytes_.clear();
+    backlogOnFile_.clear();
+    window_.clear();
+    lastRead_ = 0;
 }
 
 bool Table::flush(Error& err)
@@ -477,7 +525,8 @@ bool Table::flush(Error& err)
     // An exclusive table's marks go once the record and every page are written; a failed write
     // keeps them (and the pages), so that a later flush may still succeed or the next open
     // rebuilds the files.
-    if (ok && indexesOk && mode_ == ShareMode::Exclusive && !endIndexChanges(err))
+    if (ok && indexesOk && mode_ == ShareMode::Exclusive && !keepIndexMarks_ &&
+        !endIndexChanges(err))
         indexesOk = false;
     return ok && indexesOk;
 }

@@ -365,6 +365,7 @@ bool Table::zap(Error& err)
     dirty_ = pendingInsert_ = false;
     backlog_.clear(); // the records go anyway
     backlogBytes_.clear();
+    backlogOnFile_.clear();
     count_ = 0;
     window_.clear();
     if (io::ftruncate(fd_, off_t(hdr_.headerLength)) != 0 || !writeEndMark(err) ||
