@@ -209,6 +209,50 @@ TEST_F(ChainRepairCut, TheStartRebuildsATimeIndexWhoseTreeLeadsBack)
     }
 }
 
+// Every record of the table as Python's dbfread reads it.
+QByteArray peerRecords(const QString& table)
+{
+    const QString script = QStringLiteral(
+        "import dbfread, json, sys\n"
+        "print(json.dumps([dict(r) for r in dbfread.DBF(sys.argv[1], encoding='cp850')],"
+        " default=str))\n");
+    QString out;
+    EXPECT_EQ(testsupport::runProgram(testsupport::systemPython(), {"-c", script, table}, &out), 0)
+        << out.toStdString();
+    return out.toUtf8();
+}
+
+// The re-index's chain repair holds the table alone and its records reach the file at the
+// unlocks (before the "gesperrt" box and at the end). When those writes fail, the report names
+// every record the run wrote, the file holds the old values, the next start finds the tables
+// whole and every index agreeing, and a run after it repairs the chains.
+TEST_F(ChainRepairCut, WritesThatFailAtTheUnlockAreReportedAndLeaveTheOldValues)
+{
+    const QByteArray before = peerRecords(dp + "PRUEFUNG.DBF");
+    xbase::setFaultHook([](std::string_view at) { return at == "batch.records"; });
+    const QString failed =
+        folgeBerichtText(FOLGENUMMER(testsupport::context(), nullptr, false, 0, true).berichte);
+    xbase::setFaultHook({});
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_EQ(failed.count(QStringLiteral("Satz >%1< konnte nicht gespeichert werden.").arg(n)),
+                  1)
+            << n << "\n"
+            << failed.toStdString();
+    EXPECT_EQ(peerRecords(dp + "PRUEFUNG.DBF"), before);
+
+    ui->boxes.clear();
+    EXPECT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {"PRUEFUNG"}, false))
+        << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr)) << ui->log().join("\n").toStdString();
+    DATABASECLOSE(testsupport::context());
+    EXPECT_EQ(disagreeing(false).join(","), "");
+    const QString repaired =
+        folgeBerichtText(FOLGENUMMER(testsupport::context(), nullptr, false, 0, true).berichte);
+    EXPECT_FALSE(repaired.contains("konnte nicht gespeichert werden")) << repaired.toStdString();
+    EXPECT_NE(peerRecords(dp + "PRUEFUNG.DBF"), before);
+    EXPECT_EQ(disagreeing(false).join(","), "");
+}
+
 // The re-index's chain repair (holding the table alone, building the time index anew at its
 // end) and the plausibility check's (asking first, keeping the time index current), each
 // killed at every write of the engine in turn.
