@@ -275,6 +275,7 @@ class Table final : public RecordView
     bool writeBacklog(Error& err);
     void dropBacklog();
     bool packInto(const std::string& tag, Error& err);
+    bool packedAlready();
     Value valueOf(std::string_view rec, int field) const;
     bool fail(Error* err, ErrorCode code, const std::string& why) const;
     bool readRecord(uint32_t recno, std::string& out, Error* err);
