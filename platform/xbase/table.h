@@ -374,6 +374,7 @@ class Table final : public RecordView
     void unmapRecords();
     const char* map_ = nullptr;
     size_t mapLength_ = 0;
+    size_t mapPopulated_ = 0; // bytes from the start whose pages recordMap mapped at once
     uint64_t mapDev_ = 0, mapIno_ = 0;
     bool mapRefused_ = false; // the file lies where it is not mapped
 };

@@ -107,7 +107,18 @@ const char* Table::recordMap()
         backlogFault_ = e;
         return nullptr;
     }
-    return mapRecords();
+    const char* m = mapRecords();
+#ifdef MADV_POPULATE_READ
+    // Its reader goes through every record (an index build, a scan): the pages are mapped in
+    // one call instead of a fault each (a kernel without it faults them in one by one). A jump
+    // maps the records without this.
+    const size_t end = size_t(hdr_.headerLength) + size_t(count_) * hdr_.recordLength;
+    if (m && end > mapPopulated_) {
+        (void)::madvise(const_cast<char*>(m), end, MADV_POPULATE_READ);
+        mapPopulated_ = end;
+    }
+#endif
+    return m;
 }
 
 const char* Table::mapRecords()
@@ -150,7 +161,7 @@ void Table::unmapRecords()
     if (map_)
         ::munmap(const_cast<char*>(map_), mapLength_);
     map_ = nullptr;
-    mapLength_ = 0;
+    mapLength_ = mapPopulated_ = 0;
 }
 
 bool Table::writeRecord(uint32_t recno, const std::string& rec, Error& err)
