@@ -253,9 +253,10 @@ class ChainRun
         held_.clear();
         tableHeld_ = false;
     }
-    // The records whose writes under the file lock did not reach the file, ascending, since
+    // The records whose writes did not reach the file (under the file lock, or noted), since
     // the last call.
     std::vector<uint32_t> takeUnsaved() { return std::exchange(unsaved_, {}); }
+    void noteUnsaved(uint32_t i) { unsaved_.push_back(i); }
 
     bool load()
     {
@@ -982,9 +983,9 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query,
     progress->setCaption(QStringLiteral("Prüfung der Wiederholer-Folge"));
 
     std::vector<char> done(size_t(run.count()) + 1, 0); // records found in a chain already
-    // Records whose writes under the file lock did not reach the file: each is named in the
-    // report of its chain (a report of its own when its chain had none), or among the
-    // corrections of a check that asked.
+    // Records whose writes did not reach the file: each is named in the report of its chain (a
+    // report of its own when its chain had none), or among the corrections of a check that
+    // asked.
     std::vector<int> reportOf(size_t(run.count()) + 1, -1);
     const auto reportUnsaved = [&] {
         for (uint32_t j : run.takeUnsaved()) {
@@ -1009,7 +1010,10 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query,
         Rec& r = run.rec(i);
         if (r.cur.tindex.count(QLatin1Char('_')) < 3) {
             run.setTindex(r, run.newTimeIndex(i));
-            run.commit(i);
+            if (!run.commit(i)) {
+                run.setCur(r, r.stored); // what could not be written is not pretended
+                run.noteUnsaved(i);
+            }
         }
         // The progress shows every 64th record and the last: thousands of records pass in a
         // moment, a repaint each would cost more than the check.

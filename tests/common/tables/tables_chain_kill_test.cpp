@@ -17,6 +17,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -251,6 +255,47 @@ TEST_F(ChainRepairCut, WritesThatFailAtTheUnlockAreReportedAndLeaveTheOldValues)
     EXPECT_FALSE(repaired.contains("konnte nicht gespeichert werden")) << repaired.toStdString();
     EXPECT_NE(peerRecords(dp + "PRUEFUNG.DBF"), before);
     EXPECT_EQ(disagreeing(false).join(","), "");
+}
+
+// With more than a thousand records the held table also writes its records when a batch of
+// them is full, inside the flush of one record. When that write fails, the report names exactly
+// the records whose new values the file does not hold.
+TEST_F(ChainRepairCut, AFullBatchThatCannotBeWrittenNamesExactlyTheRecordsLeftOld)
+{
+    {
+        std::unique_ptr<Db> db = engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
+        ASSERT_TRUE(db) << engine().lastError().toStdString();
+        for (int i = 0; i < 1100; ++i)
+            ASSERT_TRUE(db->appendBlank() && db->putStr("AVNR", QStringLiteral("B-%1").arg(i)) &&
+                        db->putStr("NAME", QStringLiteral("Name %1").arg(i)) &&
+                        db->putStr("JAHR_G", "2024SO") && db->flush())
+                << db->lastError().toStdString();
+        db->close();
+    }
+    ASSERT_TRUE(REINDEX(testsupport::context(), nullptr, false, "PRUEFUNG", {}, false));
+    // The first write of records after more than a batch of flushes: a batch end inside one.
+    int flushes = 0;
+    bool failed = false;
+    xbase::setFaultHook([&](std::string_view at) {
+        flushes += at == "record.write" ? 1 : 0;
+        return at == "batch.records" && flushes > 1024 && !std::exchange(failed, true);
+    });
+    const QString report =
+        folgeBerichtText(FOLGENUMMER(testsupport::context(), nullptr, false, 0, true).berichte);
+    xbase::setFaultHook({});
+
+    QSet<int> named, old;
+    const QRegularExpression line(QStringLiteral("Satz >(\\d+)< konnte nicht gespeichert werden"));
+    for (auto m = line.globalMatch(report); m.hasNext();)
+        named << m.next().captured(1).toInt();
+    const QJsonArray records = QJsonDocument::fromJson(peerRecords(dp + "PRUEFUNG.DBF")).array();
+    ASSERT_EQ(records.size(), 1108);
+    for (int r = 0; r < records.size(); ++r)
+        if (records[r].toObject().value("TINDEX").toString().trimmed().isEmpty())
+            old << r + 1;
+    EXPECT_GT(old.size(), 8);
+    EXPECT_LT(old.size(), 1108);
+    EXPECT_EQ(named, old);
 }
 
 // The re-index's chain repair (holding the table alone, building the time index anew at its
