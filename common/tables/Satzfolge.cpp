@@ -354,12 +354,19 @@ class ChainRun
     void heldAlone() { alone_ = true; }
     // Called once, before the first time index is written.
     void beforeTimeIndexWrite(std::function<void()> f) { beforeTimeIndex_ = std::move(f); }
+    // Under the file lock the records written wait for the unlock: when it cannot write them,
+    // they are taken back (see takeBackHeld).
     void releaseTable()
     {
-        if (tableHeld_)
-            db_.unlockAll();
+        if (tableHeld_ && !db_.unlockAll())
+            takeBackHeld(0);
+        held_.clear();
         tableHeld_ = false;
     }
+    // The records whose writes did not reach the file (under the file lock, or noted), since
+    // the last call.
+    std::vector<uint32_t> takeUnsaved() { return std::exchange(unsaved_, {}); }
+    void noteUnsaved(uint32_t i) { unsaved_.push_back(i); }
 
     bool load()
     {
@@ -613,7 +620,34 @@ class ChainRun
             db_.unlockAll();
         if (ok)
             r.stored = r.cur;
+        if (ok && tableHeld_)
+            held_.push_back(i);
+        else if (tableHeld_)
+            takeBackHeld(i); // a batch that ended with this flush may have failed with it
         return ok;
+    }
+
+    // After a batch under the file lock failed: each record written since the lock was taken
+    // reads what the file holds, so that nothing unwritten is kept as written; those that differ
+    // from what was written are noted as unsaved (but `except`, which its caller reports).
+    void takeBackHeld(uint32_t except)
+    {
+        for (uint32_t j : sortedUnique(held_)) {
+            Rec& r = rec(j);
+            if (!db_.goTo(j)) {
+                if (j != except)
+                    unsaved_.push_back(j); // not known to be written
+                continue;
+            }
+            const Values onFile = values();
+            if (sameValues(onFile, r.cur))
+                continue;
+            r.stored = onFile;
+            setCur(r, onFile);
+            if (j != except)
+                unsaved_.push_back(j);
+        }
+        held_.clear();
     }
 
     QString newTimeIndex(uint32_t i) { return neuerZeitindex(rec(i).datum, i, clock_.now()); }
@@ -925,6 +959,8 @@ class ChainRun
          alone_ = false;
     std::function<void()> beforeTimeIndex_;
     std::set<uint32_t> planned_;
+    std::vector<uint32_t> held_;             // written since the file lock was taken
+    std::vector<uint32_t> unsaved_;          // see takeUnsaved
     int valuePos_[5] = {-2, -2, -2, -2, -2}; // PERSNR, TINDEX, VRECNO, ZU1, ZU2; -2 not yet found
     TextStore texts_; // the records' texts (Rec::text and their stored values)
     std::vector<Rec> recs_;
@@ -1113,6 +1149,25 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query,
     progress->setCaption(QStringLiteral("Prüfung der Wiederholer-Folge"));
 
     std::vector<char> done(size_t(run.count()) + 1, 0); // records found in a chain already
+    // Records whose writes did not reach the file: each is named in the report of its chain (a
+    // report of its own when its chain had none), or among the corrections of a check that
+    // asked.
+    std::vector<int> reportOf(size_t(run.count()) + 1, -1);
+    const auto reportUnsaved = [&] {
+        for (uint32_t j : run.takeUnsaved()) {
+            const QString line = QStringLiteral("Satz >") + QString::number(j) +
+                                 QStringLiteral("< konnte nicht gespeichert werden.") + kCrLf;
+            if (query) {
+                result.korrekturen += line;
+                continue;
+            }
+            if (reportOf[j] < 0) {
+                reportOf[j] = int(result.berichte.size());
+                result.berichte.push_back({j, QString(), folgeListe({run.member(j)}), 1});
+            }
+            result.berichte[size_t(reportOf[j])].protokoll += line;
+        }
+    };
     const uint32_t first = single ? recno : 1;
     const uint32_t last = single ? std::min(recno, run.count()) : run.count();
     for (uint32_t i = first; i <= last; ++i) {
@@ -1121,7 +1176,10 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query,
         Rec& r = run.rec(i);
         if (r.cur.tindex.view().count(QLatin1Char('_')) < 3) {
             run.setTindex(r, run.newTimeIndex(i));
-            run.commit(i);
+            if (!run.commit(i)) {
+                run.setCur(r, r.stored); // what could not be written is not pretended
+                run.noteUnsaved(i);
+            }
         }
         // The progress shows every 64th record and the last: thousands of records pass in a
         // moment, a repaint each would cost more than the check.
@@ -1156,8 +1214,12 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query,
         // The one-record mode returns the chain itself; its list of reports stays empty.
         const bool reported = !single && (members.size() >= 2 || !prot.isEmpty());
         const QString listing = reported || single ? folgeListe(members) : QString();
-        if (reported)
+        if (reported) {
+            for (uint32_t j : nums)
+                reportOf[j] = int(result.berichte.size());
             result.berichte.push_back({i, prot, listing, int(members.size())});
+        }
+        reportUnsaved();
         if (single) {
             result.folge = members;
             result.protokoll = prot;
@@ -1172,6 +1234,7 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query,
             result.geschrieben = true; // nothing to write
     }
     run.releaseTable();
+    reportUnsaved();
     if (rebuildIntind && (run.wroteTimeIndex() || intindMarked)) {
         // A file that could not be built goes: the next re-index builds it, a stale one would
         // mislead every seek.

@@ -63,7 +63,9 @@ class Db
 
     virtual bool lockFile() = 0;
     virtual bool lockRecord() = 0; // the current record
-    virtual void unlockAll() = 0;
+    // Gives up every lock. False (lastError()) when records or index pages that waited for the
+    // unlock could not be written: those records read as the file holds them.
+    virtual bool unlockAll() = 0;
     // Appends a blank record and stands on it.
     [[nodiscard]] virtual bool appendBlank() = 0;
     // Takes back the record just appended (still current and held): it goes away, or, when

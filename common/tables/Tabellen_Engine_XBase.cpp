@@ -144,9 +144,8 @@ class XDb final : public Db
 
     bool lockFile() override { return t_->lockFile(err_); }
     bool lockRecord() override { return t_->lockRecord(err_); }
-    // The callers flush (and check) before they unlock; a failure of the release itself is
-    // kept in lastError().
-    void unlockAll() override { (void)t_->unlockAll(&err_); }
+    // A table under its file lock writes its batch at the unlock: its result counts.
+    bool unlockAll() override { return t_->unlockAll(&err_); }
     bool appendBlank() override { return t_->appendBlank(err_); }
     bool discardAppended() override { return t_->discardAppended(err_); }
     bool deleteRecord() override { return t_->deleteRecord(err_); }

@@ -32,6 +32,26 @@ uint32_t blocksFor(uint64_t bytes, uint32_t bs)
 {
     return uint32_t((bytes + bs - 1) / bs);
 }
+
+// The header of an empty memo file as create() writes it; empty for a kind it does not write.
+std::string emptyHeader(MemoKind kind, uint32_t blockSize)
+{
+    std::string header(kHeaderSize, '\0');
+    auto* h = reinterpret_cast<unsigned char*>(header.data());
+    if (kind == MemoKind::Fpt) {
+        if (blockSize < 1 || blockSize > 65535)
+            blockSize = 64;
+        put32be(h, blocksFor(kHeaderSize, blockSize));
+        h[6] = uint8_t(blockSize >> 8);
+        h[7] = uint8_t(blockSize);
+    } else if (kind == MemoKind::Dbt3) {
+        put32(h, 1);
+        h[16] = 0x03; // dBase III memo version mark
+    } else {
+        header.clear();
+    }
+    return header;
+}
 } // namespace
 
 MemoFile::~MemoFile()
@@ -54,18 +74,8 @@ bool MemoFile::fail(Error& err, ErrorCode code, const std::string& why) const
 
 bool MemoFile::create(const std::string& path, MemoKind kind, Error& err, uint32_t blockSize)
 {
-    std::string header(kHeaderSize, '\0');
-    auto* h = reinterpret_cast<unsigned char*>(header.data());
-    if (kind == MemoKind::Fpt) {
-        if (blockSize < 1 || blockSize > 65535)
-            blockSize = 64;
-        put32be(h, blocksFor(kHeaderSize, blockSize));
-        h[6] = uint8_t(blockSize >> 8);
-        h[7] = uint8_t(blockSize);
-    } else if (kind == MemoKind::Dbt3) {
-        put32(h, 1);
-        h[16] = 0x03; // dBase III memo version mark
-    } else {
+    const std::string header = emptyHeader(kind, blockSize);
+    if (header.empty()) {
         err.set(ErrorCode::Unsupported,
                 "Memodatei " + path + ": dieses Memoformat wird nicht geschrieben.");
         return false;
@@ -81,6 +91,16 @@ bool MemoFile::create(const std::string& path, MemoKind kind, Error& err, uint32
     if (!ok)
         err.set(ErrorCode::WriteFailed, "Memodatei " + path + " kann nicht geschrieben werden.");
     return ok;
+}
+
+bool MemoFile::isEmptyAsCreated() const
+{
+    const std::string header = emptyHeader(kind_, blockSize_);
+    struct stat st {
+    };
+    std::string bytes(kHeaderSize, '\0');
+    return fd_ >= 0 && !header.empty() && io::fstat(fd_, &st) == 0 && st.st_size == kHeaderSize &&
+           preadAll(fd_, bytes.data(), bytes.size(), 0) && bytes == header;
 }
 
 bool MemoFile::open(const std::string& path, MemoKind kind, bool readOnly, bool shared, Error& err)

@@ -39,6 +39,9 @@ class MemoFile
     // 64).
     static bool create(const std::string& path, MemoKind kind, Error& err, uint32_t blockSize = 64);
 
+    // Whether the file holds nothing but the header create() writes for its kind and block size.
+    bool isEmptyAsCreated() const;
+
     bool open(const std::string& path, MemoKind kind, bool readOnly, bool shared, Error& err);
     void close();
     bool isOpen() const { return fd_ >= 0; }

@@ -286,7 +286,11 @@ bool Table::close(Error* err)
         return true;
     Error e;
     bool ok = flush(e);
-    (void)unlockAll(nullptr); // everything was flushed just above and its result is in `ok`
+    // A batch under the file lock writes its records and pages at the unlock: its result counts.
+    if (Error ue; !unlockAll(&ue) && ok) {
+        ok = false;
+        e = ue;
+    }
     for (auto& s : indexes_) {
         Error ie;
         if (s->index && !s->index->flush(ie) && ok) {
@@ -306,6 +310,10 @@ bool Table::close(Error* err)
     recordLocks_.clear();
     fileLocked_ = indexCacheKept_ = false;
     window_.clear();
+    std::string().swap(backlogBytes_); // written at the unlock above
+    std::string().swap(backlogOnFile_);
+    keepIndexMarks_ = false;
+    backlogFault_ = {};
     dirty_ = pendingInsert_ = headerDirty_ = false;
     if (!ok && err)
         *err = e;

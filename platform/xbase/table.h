@@ -42,6 +42,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -202,7 +203,7 @@ class Table final : public RecordView
     bool sortTo(const std::string& path, std::string_view keyExpr, bool descending, Error& err);
 
     // ---- locks ----
-    bool lockRecord(Error& err); // the current record; re-reads it
+    bool lockRecord(Error& err); // the current record; re-reads it unless held alone
     bool lockRecord(uint32_t recno, Error& err);
     bool lockFile(Error& err);
     [[nodiscard]] bool unlockRecord(uint32_t recno, Error* err = nullptr);
@@ -271,7 +272,10 @@ class Table final : public RecordView
     void undoIndexFiles(const std::function<bool()>& putBack);
     bool flushIndexesAndUnlock(Error& err, const std::function<bool()>& putBack = {});
     bool endBatch(Error& err);
+    bool writeBacklog(Error& err);
+    void dropBacklog();
     bool packInto(const std::string& tag, Error& err);
+    bool packedAlready();
     Value valueOf(std::string_view rec, int field) const;
     bool fail(Error* err, ErrorCode code, const std::string& why) const;
     bool readRecord(uint32_t recno, std::string& out, Error* err);
@@ -331,9 +335,25 @@ class Table final : public RecordView
     // A batch of writes under the file lock of a shared table: from the first record written
     // under it, the index update locks stay held and the change marks set; the changed pages
     // and the header count go to the files when the batch ends (endBatch: at the unlock, every
-    // few hundred records and after a failure), not once per record.
+    // few hundred records and after a failure), not once per record. An exclusive table under
+    // its file lock batches too: there the records themselves wait in `backlog_` as well and
+    // reach the file in runs of adjacent records when the batch ends (or before anything reads
+    // the records past readRecord): a write per run, each record whole. The records stand one
+    // after the other in `backlogBytes_` in the order first written, so that records written in
+    // ascending order go to the file straight from there; `backlogOnFile_` holds, at the same
+    // places, each record as the file holds it. When the batch's records cannot be written, the
+    // records not written are taken back (dropBacklog): the table and its index keys are those
+    // of the file again, and the failure is reported by the end of the batch (or, when a reader
+    // of the mapping met it, by the next unlock through `backlogFault_`).
     bool batchOpen_ = false;
     uint32_t batchRows_ = 0;
+    std::map<uint32_t, size_t> backlog_; // record number -> where it stands in backlogBytes_
+    std::string backlogBytes_;
+    std::string backlogOnFile_;
+    Error backlogFault_;
+    // Index keys that could not be brought back to the records on file: the change marks stay
+    // on the index files, so that the next open rebuilds them.
+    bool keepIndexMarks_ = false;
     // Under the file lock: the file's size after this object's last append (0: unknown), so
     // that the next append needs neither a stat nor a read of the end mark.
     uint64_t sizeAfterAppend_ = 0;
@@ -349,10 +369,12 @@ class Table final : public RecordView
 
     // The records of an exclusive open mapped into memory for index builds and jumps
     // (recordMap), kept while the file stays the same and the records fit into the mapping.
-    const char* recordMap();
+    const char* recordMap(); // writes the backlog first
+    const char* mapRecords();
     void unmapRecords();
     const char* map_ = nullptr;
     size_t mapLength_ = 0;
+    size_t mapPopulated_ = 0; // bytes from the start whose pages recordMap mapped at once
     uint64_t mapDev_ = 0, mapIno_ = 0;
     bool mapRefused_ = false; // the file lies where it is not mapped
 };

@@ -1,9 +1,10 @@
 // Table: record and file locks (see table.h).
 //
 // Taking a lock first writes the pending change and then reads the record anew, so that what
-// another workstation wrote before the lock is seen. Only a shared, writable table locks byte
-// ranges in the file; otherwise a lock is just noted. A lock is given up only after the pending
-// change went to the file; when that write fails, the lock stays so that a retry can write it.
+// another workstation wrote before the lock is seen (a table held alone skips the read). Only a
+// shared, writable table locks byte ranges in the file; otherwise a lock is just noted. A lock is
+// given up only after the pending change went to the file; when that write fails, the lock stays so
+// that a retry can write it.
 #include "platform/xbase/table_internal.h"
 
 namespace xbase
@@ -36,8 +37,11 @@ bool Table::lockRecord(uint32_t recno, Error& err)
                             " ist von einem anderen Benutzer gesperrt.");
     }
     recordLocks_.insert(recno);
-    if (recno == recno_ && !eof_)
-        load(recno_, nullptr); // what another workstation wrote before the lock
+    // What another workstation wrote before the lock; an exclusive open, or one under its own
+    // file lock, has nobody else who could have written (the buffer was flushed above).
+    const bool alone = mode_ == ShareMode::Exclusive || (fileLocked_ && !readOnly_);
+    if (recno == recno_ && !eof_ && !alone)
+        load(recno_, nullptr);
     return true;
 }
 
@@ -93,7 +97,14 @@ bool Table::unlockAll(Error* err)
         return false;
     }
     // The batch's pages and count reach the files before anybody else may write.
-    const bool batchOk = endBatch(e);
+    bool batchOk = endBatch(e);
+    if (backlogFault_) {
+        // Records a reader of the mapping could not write before it read.
+        if (batchOk)
+            e = backlogFault_;
+        batchOk = false;
+        backlogFault_ = {};
+    }
     if (mode_ == ShareMode::Shared) {
         // Every record lock lies inside the file lock range: one release frees them all (a
         // release byte by byte would first cut the file lock into as many ranges).

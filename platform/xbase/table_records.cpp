@@ -27,6 +27,12 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err)
     out.resize(rl);
     if (failAt("record.read"))
         return fail(err, ErrorCode::ReadFailed, "Lesefehler in der Tabelle " + path_ + ".");
+    // A record of the batch that has not reached the file yet is read from where it waits.
+    if (const auto waiting = backlog_.find(recno); waiting != backlog_.end()) {
+        out.assign(backlogBytes_, waiting->second, rl);
+        lastRead_ = recno;
+        return true;
+    }
     // The read-ahead window serves runs of neighbouring records (scans); a jump (seek, go) reads
     // the one record only.
     const bool sequential = recno == lastRead_ + 1 || (recno + 1 == lastRead_);
@@ -53,7 +59,9 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err)
     if (alone) {
         // A jump in an exclusive table (a seek, go) copies the record from the mapping of the
         // records, which saves the system call and the file cache lookup of a read.
-        const char* m = map_ && pos + rl <= mapLength_ ? map_ : mapRefused_ ? nullptr : recordMap();
+        const char* m = map_ && pos + rl <= mapLength_ ? map_
+                        : mapRefused_                  ? nullptr
+                                                       : mapRecords();
         if (m) {
             std::memcpy(out.data(), m + pos, rl);
             return true;
@@ -93,6 +101,28 @@ bool onLocalDisk(int fd)
 
 const char* Table::recordMap()
 {
+    // Whoever reads the mapping reads the file: the records still waiting go there first. When
+    // they cannot, the next unlock reports it.
+    if (Error e; !writeBacklog(e)) {
+        backlogFault_ = e;
+        return nullptr;
+    }
+    const char* m = mapRecords();
+#ifdef MADV_POPULATE_READ
+    // Its reader goes through every record (an index build, a scan): the pages are mapped in
+    // one call instead of a fault each (a kernel without it faults them in one by one). A jump
+    // maps the records without this.
+    const size_t end = size_t(hdr_.headerLength) + size_t(count_) * hdr_.recordLength;
+    if (m && end > mapPopulated_) {
+        (void)::madvise(const_cast<char*>(m), end, MADV_POPULATE_READ);
+        mapPopulated_ = end;
+    }
+#endif
+    return m;
+}
+
+const char* Table::mapRecords()
+{
     const uint64_t end = uint64_t(hdr_.headerLength) + uint64_t(count_) * hdr_.recordLength;
     struct stat st {
     };
@@ -131,7 +161,7 @@ void Table::unmapRecords()
     if (map_)
         ::munmap(const_cast<char*>(map_), mapLength_);
     map_ = nullptr;
-    mapLength_ = 0;
+    mapLength_ = mapPopulated_ = 0;
 }
 
 bool Table::writeRecord(uint32_t recno, const std::string& rec, Error& err)
@@ -141,7 +171,16 @@ bool Table::writeRecord(uint32_t recno, const std::string& rec, Error& err)
         return fail(&err, ErrorCode::WriteFailed,
                     "Satz " + std::to_string(recno) + " gibt es nicht.");
     const uint64_t pos = hdr_.headerLength + uint64_t(recno - 1) * rl;
-    if (!pwriteAll(fd_, rec.data(), rl, off_t(pos)))
+    if (batchOpen_ && mode_ == ShareMode::Exclusive) {
+        // Reaches the file when the batch ends (writeBacklog). Only the current record is
+        // written: when it first waits, `orig_` is what the file holds.
+        const auto [at, added] = backlog_.try_emplace(recno, backlogBytes_.size());
+        if (added) {
+            backlogBytes_ += rec;
+            backlogOnFile_ += recno == recno_ ? orig_ : rec;
+        } else
+            backlogBytes_.replace(at->second, rl, rec);
+    } else if (!pwriteAll(fd_, rec.data(), rl, off_t(pos)))
         return fail(&err, ErrorCode::WriteFailed,
                     "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
     if (!window_.empty() && pos >= windowStart_ && pos + rl <= windowStart_ + window_.size())
@@ -252,6 +291,11 @@ std::vector<uint32_t> Table::memoStarts() const
         if (!preadAll(fd_, buf.data(), buf.size(),
                       off_t(hdr_.headerLength + uint64_t(first - 1) * rl)))
             break;
+        // The records of the batch not written yet count as they will be.
+        for (auto it = backlog_.lower_bound(first); it != backlog_.end() && it->first < first + n;
+             ++it)
+            std::memcpy(buf.data() + size_t(it->first - first) * rl,
+                        backlogBytes_.data() + it->second, rl);
         for (uint32_t k = 0; k < n; ++k)
             for (size_t i = 0; i < fields_.size(); ++i) {
                 uint32_t block = 0;
@@ -309,7 +353,7 @@ bool Table::flushRecord(Error& err)
             unlockIndexes();
             return false;
         }
-        batchOpen_ = mode_ == ShareMode::Shared && fileLocked_ && !readOnly_;
+        batchOpen_ = fileLocked_ && !readOnly_;
     }
     std::vector<IndexChange> done;
     bool ok = true;
@@ -350,8 +394,8 @@ bool Table::flushRecord(Error& err)
             return false;
         }
     }
-    if (dirty_ && mode_ == ShareMode::Exclusive && !headerIsToday())
-        headerDirty_ = true; // the date of the last update
+    if (dirty_ && mode_ == ShareMode::Exclusive && !headerDirty_ && !headerIsToday())
+        headerDirty_ = true; // the date of the last update (once known, not asked again)
     dirty_ = false;
     pendingInsert_ = false;
     orig_ = rec_;
@@ -361,7 +405,8 @@ bool Table::flushRecord(Error& err)
     constexpr uint32_t kBatchRows = 1024;
     if (batchOpen_ && batchRows_ >= kBatchRows) {
         const bool ended = endBatch(err);
-        if (ofdLockedByOther(fd_, {kOpenMarkOffset, 1}, LockKind::Write))
+        if (mode_ == ShareMode::Shared &&
+            ofdLockedByOther(fd_, {kOpenMarkOffset, 1}, LockKind::Write))
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
         return ended;
     }
@@ -371,19 +416,106 @@ bool Table::flushRecord(Error& err)
 // Ends a batch of writes under the file lock: the header count, then every changed index page,
 // then the marks go; the index locks are given up. When a page cannot be written, the index
 // files are put back as they were at the batch's start and keep their marks: the records the
-// batch wrote stay, and the next open rebuilds the indexes from them.
+// batch wrote stay, and the next open rebuilds the indexes from them. An exclusive table's
+// batch writes its waiting records first and then what flush() writes outside a batch; records
+// that cannot be written are taken back with their keys (writeBacklog).
 bool Table::endBatch(Error& err)
 {
     if (!batchOpen_)
-        return true;
+        return writeBacklog(err);
     batchOpen_ = false;
     batchRows_ = 0;
+    if (mode_ == ShareMode::Exclusive) {
+        // Records not written were taken back: the pages then go as the records on file want.
+        Error flushErr;
+        const bool written = writeBacklog(err);
+        const bool flushed = flush(written ? err : flushErr);
+        return written && flushed;
+    }
     if (headerDirty_ && mode_ == ShareMode::Shared && !writeHeaderCounters(err)) {
         undoIndexFiles([] { return false; });
         unlockIndexes();
         return false;
     }
     return flushIndexesAndUnlock(err, [] { return false; });
+}
+
+// Writes the waiting records of an exclusive table's batch, each run of adjacent records in one
+// write: straight from the backlog when they stand there one after the other (written in
+// ascending order), otherwise gathered in pieces of up to kRunBytes. A record goes only whole.
+// When a write fails, the run it was writing gets the bytes back that the file held, and the
+// records not written are taken back (dropBacklog): every record is then the old one or the
+// new one, and the table reads as the file holds it.
+bool Table::writeBacklog(Error& err)
+{
+    constexpr size_t kRunBytes = 256 * 1024;
+    const uint32_t rl = hdr_.recordLength;
+    const size_t perPiece = std::max<size_t>(1, kRunBytes / rl);
+    std::string gathered;
+    const auto bytesOf = [&](const std::string& from, auto first, auto end, bool inPlace) {
+        if (inPlace)
+            return from.data() + first->second;
+        gathered.clear();
+        for (auto it = first; it != end; ++it)
+            gathered.append(from, it->second, rl);
+        return static_cast<const char*>(gathered.data());
+    };
+    while (!backlog_.empty()) {
+        auto end = backlog_.begin();
+        const uint32_t first = end->first;
+        const size_t from = end->second;
+        size_t n = 0;
+        bool inPlace = true;
+        for (; end != backlog_.end() && end->first == first + n; ++end, ++n) {
+            inPlace = inPlace && end->second == from + n * rl;
+            if (!inPlace && n >= perPiece)
+                break;
+        }
+        const uint64_t pos = hdr_.headerLength + uint64_t(first - 1) * rl;
+        const bool written = !failAt("batch.records") &&
+                             pwriteAll(fd_, bytesOf(backlogBytes_, backlog_.begin(), end, inPlace),
+                                       n * rl, off_t(pos));
+        if (!written) {
+            fail(&err, ErrorCode::WriteFailed,
+                 "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
+            // A write cut off inside the run may have changed some of its records.
+            if (!pwriteAll(fd_, bytesOf(backlogOnFile_, backlog_.begin(), end, inPlace), n * rl,
+                           off_t(pos)))
+                keepIndexMarks_ = true;
+            dropBacklog();
+            return false;
+        }
+        backlog_.erase(backlog_.begin(), end);
+    }
+    backlogBytes_.clear(); // its memory serves the next batch
+    backlogOnFile_.clear();
+    return true;
+}
+
+// Takes back the records of the batch that did not reach the file: their index keys go back to
+// those of the records on file, the current record reads as the file holds it (a change not yet
+// flushed stays pending on top of it), and nothing reads the bytes that were not written.
+void Table::dropBacklog()
+{
+    const uint32_t rl = hdr_.recordLength;
+    for (const auto& [recno, at] : backlog_) {
+        const std::string waiting = backlogBytes_.substr(at, rl);
+        const std::string onFile = backlogOnFile_.substr(at, rl);
+        std::vector<IndexChange> done;
+        Error e;
+        if (waiting != onFile && !applyIndexChanges(&waiting, &onFile, recno, done, e))
+            keepIndexMarks_ = true;
+        if (recno == recno_ && !eof_) {
+            orig_ = onFile;
+            if (!dirty_ && !pendingInsert_)
+                rec_ = onFile;
+        }
+    }
+    backlog_.clear();
+    backlogBytes_.clear();
+    backlogOnFile_.clear();
+    window_.clear();
+    lastRead_ = 0;
 }
 
 bool Table::flush(Error& err)
@@ -404,7 +536,8 @@ bool Table::flush(Error& err)
     // An exclusive table's marks go once the record and every page are written; a failed write
     // keeps them (and the pages), so that a later flush may still succeed or the next open
     // rebuilds the files.
-    if (ok && indexesOk && mode_ == ShareMode::Exclusive && !endIndexChanges(err))
+    if (ok && indexesOk && mode_ == ShareMode::Exclusive && !keepIndexMarks_ &&
+        !endIndexChanges(err))
         indexesOk = false;
     return ok && indexesOk;
 }

@@ -152,9 +152,73 @@ bool Table::pack(Error& err)
     if (mode_ != ShareMode::Exclusive || readOnly_)
         return fail(&err, ErrorCode::AccessDenied,
                     "Die Tabelle " + path_ + " muss zum Packen exklusiv geöffnet sein.");
-    if (!canRebuildIndexes(err) || !flush(err))
+    if (!canRebuildIndexes(err) || !flush(err) || !endBatch(err))
         return false;
+    if (packedAlready()) {
+        // The files stay as they are; the header gets the date a new one would get.
+        if (failAt("pack.write"))
+            return fail(&err, ErrorCode::WriteFailed, "Packen von " + path_ + " abgebrochen.");
+        if (!writeHeaderCounters(err))
+            return false;
+        Error e;
+        goTop(&e);
+        return true;
+    }
     return packInto(uniqueTag(), err);
+}
+
+// Whether packInto would write the table's files with the bytes they hold: no record is marked
+// as deleted, the file ends with the end mark right behind its records, no index is attached
+// (those the pack builds anew), and with a memo file open, every memo pointer is empty as the
+// pack writes an empty one and the memo file holds nothing but its header as created. The
+// records are looked at in the mapping (or read in large pieces), not one by one.
+bool Table::packedAlready()
+{
+    const uint32_t rl = hdr_.recordLength;
+    const uint64_t end = hdr_.headerLength + uint64_t(count_) * rl;
+    struct stat st {
+    };
+    char mark = 0;
+    if (!indexes_.empty() || rl == 0 || io::fstat(fd_, &st) != 0 ||
+        uint64_t(st.st_size) != end + 1 || !preadAll(fd_, &mark, 1, off_t(end)) || mark != 0x1A)
+        return false;
+    std::vector<size_t> memoFields;
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (isMemoField(fields_[i]))
+            memoFields.push_back(i);
+    if (!memo_.isOpen())
+        memoFields.clear(); // the pack leaves the pointers as they are
+    else if (!memoFields.empty() && !memo_.isEmptyAsCreated())
+        return false;
+    for (const size_t i : memoFields)
+        if (fields_[i].length != 4 && fields_[i].length != 10)
+            return false;
+    static constexpr char kNoBlock4[4] = {0, 0, 0, 0};
+    static constexpr char kNoBlock10[] = "          ";
+    const char* map = count_ > 0 ? recordMap() : nullptr;
+    const uint32_t perRead = std::max<uint32_t>(1, uint32_t(kWindowSize / rl));
+    std::string buf;
+    for (uint32_t first = 1; first <= count_; first += perRead) {
+        const uint32_t n = std::min(perRead, count_ - first + 1);
+        const uint64_t at = hdr_.headerLength + uint64_t(first - 1) * rl;
+        const char* recs = map ? map + at : nullptr;
+        if (!recs) {
+            buf.resize(size_t(n) * rl);
+            if (!preadAll(fd_, buf.data(), buf.size(), off_t(at)))
+                return false;
+            recs = buf.data();
+        }
+        for (uint32_t k = 0; k < n; ++k) {
+            const char* rec = recs + size_t(k) * rl;
+            if (rec[0] == '*')
+                return false;
+            for (const size_t i : memoFields)
+                if (std::memcmp(rec + offsets_[i], fields_[i].length == 4 ? kNoBlock4 : kNoBlock10,
+                                fields_[i].length) != 0)
+                    return false;
+        }
+    }
+    return true;
 }
 
 // Builds the packed table, its memo file and its index files under temporary names, then swaps
@@ -363,6 +427,9 @@ bool Table::zap(Error& err)
     if (!canRebuildIndexes(err))
         return false;
     dirty_ = pendingInsert_ = false;
+    backlog_.clear(); // the records go anyway
+    backlogBytes_.clear();
+    backlogOnFile_.clear();
     count_ = 0;
     window_.clear();
     if (io::ftruncate(fd_, off_t(hdr_.headerLength)) != 0 || !writeEndMark(err) ||
@@ -422,7 +489,7 @@ bool Table::copyTo(const std::string& path, std::string_view filterExpr, Error& 
 {
     if (fd_ < 0)
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
-    if (!flush(err))
+    if (!flush(err) || !endBatch(err))
         return false;
     std::unique_ptr<Expression> f;
     if (!trim(filterExpr).empty()) {
@@ -446,7 +513,7 @@ bool Table::sortTo(const std::string& path, std::string_view keyExpr, bool desce
 {
     if (fd_ < 0)
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
-    if (!flush(err))
+    if (!flush(err) || !endBatch(err))
         return false;
     auto key = Expression::compile(keyExpr, fields_, cp_, err);
     if (!key)
@@ -520,7 +587,8 @@ bool Table::sortTo(const std::string& path, std::string_view keyExpr, bool desce
 
 bool Table::appendFrom(Table& src, Error& err)
 {
-    if (!writable(err, false) || !flush(err) || !src.flush(err))
+    if (!writable(err, false) || !flush(err) || !endBatch(err) || !src.flush(err) ||
+        !src.endBatch(err))
         return false;
     struct Map {
         int from, to;

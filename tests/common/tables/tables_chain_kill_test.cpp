@@ -17,6 +17,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -207,6 +211,91 @@ TEST_F(ChainRepairCut, TheStartRebuildsATimeIndexWhoseTreeLeadsBack)
             << ui->log().join("\n").toStdString();
         EXPECT_FALSE(engine().indexDisagrees(dp + "PRUEFUNG.DBF", intind));
     }
+}
+
+// Every record of the table as Python's dbfread reads it.
+QByteArray peerRecords(const QString& table)
+{
+    const QString script = QStringLiteral(
+        "import dbfread, json, sys\n"
+        "print(json.dumps([dict(r) for r in dbfread.DBF(sys.argv[1], encoding='cp850')],"
+        " default=str))\n");
+    QString out;
+    EXPECT_EQ(testsupport::runProgram(testsupport::systemPython(), {"-c", script, table}, &out), 0)
+        << out.toStdString();
+    return out.toUtf8();
+}
+
+// The re-index's chain repair holds the table alone and its records reach the file at the
+// unlocks (before the "gesperrt" box and at the end). When those writes fail, the report names
+// every record the run wrote, the file holds the old values, the next start finds the tables
+// whole and every index agreeing, and a run after it repairs the chains.
+TEST_F(ChainRepairCut, WritesThatFailAtTheUnlockAreReportedAndLeaveTheOldValues)
+{
+    const QByteArray before = peerRecords(dp + "PRUEFUNG.DBF");
+    xbase::setFaultHook([](std::string_view at) { return at == "batch.records"; });
+    const QString failed =
+        folgeBerichtText(FOLGENUMMER(testsupport::context(), nullptr, false, 0, true).berichte);
+    xbase::setFaultHook({});
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_EQ(failed.count(QStringLiteral("Satz >%1< konnte nicht gespeichert werden.").arg(n)),
+                  1)
+            << n << "\n"
+            << failed.toStdString();
+    EXPECT_EQ(peerRecords(dp + "PRUEFUNG.DBF"), before);
+
+    ui->boxes.clear();
+    EXPECT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {"PRUEFUNG"}, false))
+        << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr)) << ui->log().join("\n").toStdString();
+    DATABASECLOSE(testsupport::context());
+    EXPECT_EQ(disagreeing(false).join(","), "");
+    const QString repaired =
+        folgeBerichtText(FOLGENUMMER(testsupport::context(), nullptr, false, 0, true).berichte);
+    EXPECT_FALSE(repaired.contains("konnte nicht gespeichert werden")) << repaired.toStdString();
+    EXPECT_NE(peerRecords(dp + "PRUEFUNG.DBF"), before);
+    EXPECT_EQ(disagreeing(false).join(","), "");
+}
+
+// With more than a thousand records the held table also writes its records when a batch of
+// them is full, inside the flush of one record. When that write fails, the report names exactly
+// the records whose new values the file does not hold.
+TEST_F(ChainRepairCut, AFullBatchThatCannotBeWrittenNamesExactlyTheRecordsLeftOld)
+{
+    {
+        std::unique_ptr<Db> db = engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
+        ASSERT_TRUE(db) << engine().lastError().toStdString();
+        for (int i = 0; i < 1100; ++i)
+            ASSERT_TRUE(db->appendBlank() && db->putStr("AVNR", QStringLiteral("B-%1").arg(i)) &&
+                        db->putStr("NAME", QStringLiteral("Name %1").arg(i)) &&
+                        db->putStr("JAHR_G", "2024SO") && db->flush())
+                << db->lastError().toStdString();
+        db->close();
+    }
+    ASSERT_TRUE(REINDEX(testsupport::context(), nullptr, false, "PRUEFUNG", {}, false));
+    // The first write of records after more than a batch of flushes: a batch end inside one.
+    int flushes = 0;
+    bool failed = false;
+    xbase::setFaultHook([&](std::string_view at) {
+        flushes += at == "record.write" ? 1 : 0;
+        return at == "batch.records" && flushes > 1024 && !std::exchange(failed, true);
+    });
+    const QString report =
+        folgeBerichtText(FOLGENUMMER(testsupport::context(), nullptr, false, 0, true).berichte);
+    xbase::setFaultHook({});
+
+    QSet<int> named, old;
+    const QRegularExpression line(QStringLiteral("Satz >(\\d+)< konnte nicht gespeichert werden"));
+    for (auto m = line.globalMatch(report); m.hasNext();)
+        named << m.next().captured(1).toInt();
+    const QJsonArray records = QJsonDocument::fromJson(peerRecords(dp + "PRUEFUNG.DBF")).array();
+    ASSERT_EQ(records.size(), 1108);
+    for (int r = 0; r < records.size(); ++r)
+        if (records[r].toObject().value("TINDEX").toString().trimmed().isEmpty())
+            old << r + 1;
+    EXPECT_GT(old.size(), 8);
+    EXPECT_LT(old.size(), 1108);
+    EXPECT_EQ(named, old);
 }
 
 // The re-index's chain repair (holding the table alone, building the time index anew at its

@@ -275,7 +275,7 @@ class IndexFailingDb final : public Db
     bool putDate(const QString& f, const QDate& v) override { return d_->putDate(f, v); }
     bool lockFile() override { return d_->lockFile(); }
     bool lockRecord() override { return d_->lockRecord(); }
-    void unlockAll() override { d_->unlockAll(); }
+    bool unlockAll() override { return d_->unlockAll(); }
     bool appendBlank() override { return d_->appendBlank(); }
     bool deleteRecord() override { return d_->deleteRecord(); }
     bool flush() override { return d_->flush(); }

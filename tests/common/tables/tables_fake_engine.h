@@ -91,7 +91,11 @@ class FakeDb final : public tables::Db
     }
     bool lockFile() override { return tryLock(); }
     bool lockRecord() override { return tryLock(); }
-    void unlockAll() override { ++unlocks; }
+    bool unlockAll() override
+    {
+        ++unlocks;
+        return true;
+    }
     bool appendBlank() override
     {
         if (t_->failAppends > 0) {

@@ -1,6 +1,8 @@
 // The re-index builds the orders of the candidate table together, in one pass over its records:
 // each file equals byte for byte the one a build of that order alone writes, with both drivers,
-// for records with umlauts, duplicate and empty keys and records the pack removes.
+// for records with umlauts, duplicate and empty keys and records the pack removes. The closing
+// re-index with its chain check makes few system calls per record, also when every record gets
+// a new time index.
 #include "common/foundation/RunContext.h"
 #include "common/tables/Datenpfad.h"
 #include "common/tables/Reindex.h"
@@ -9,6 +11,7 @@
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/scripted_ui.h"
+#include "platform/xbase/io_count.h"
 #include "support/run_context.h"
 #include "tables_test_env.h"
 
@@ -79,6 +82,44 @@ TEST_P(ReindexOnePass, TheFilesEqualTheBuildsOfEachOrder)
         ++compared;
     }
     EXPECT_EQ(compared, 5);
+}
+
+// 500 candidates without a time index, each a person of its own: the chain check writes one into
+// every record. Pack, index builds, the check and the time index's rebuild together cost well
+// under one system call per record (the records reach the file in runs, not one write each).
+TEST_P(ReindexOnePass, TheClosingReindexWithItsChainCheckCostsFewFileCallsPerRecord)
+{
+    edk::RunContext& context = testsupport::context();
+    context.STANDARDTREIBER = GetParam();
+    ASSERT_TRUE(DATENPFADEINRICHTEN(context, nullptr));
+    const int records = 500;
+    {
+        auto db = context.engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
+        ASSERT_TRUE(db);
+        for (int i = 0; i < records; ++i) {
+            ASSERT_TRUE(db->appendBlank());
+            ASSERT_TRUE(db->putStr("AVNR", QString::number(100000 + i)) &&
+                        db->putStr("NAME", QStringLiteral("Name %1").arg(i)) &&
+                        db->putStr("PERSNR", QStringLiteral("C%1_000").arg(100000 + i)) &&
+                        db->putStr("JAHR", "2024SO"));
+        }
+        ASSERT_TRUE(db->flush());
+        db->close();
+    }
+    const xbase::IoCalls before = xbase::ioCalls();
+    ASSERT_TRUE(REINDEX(context, nullptr, false));
+    const xbase::IoCalls c = xbase::ioCalls() - before;
+    EXPECT_LE(double(c.total()) / records, 0.5)
+        << c.reads << " reads, " << c.writes << " writes, " << c.locks << " locks, " << c.stats
+        << " stats, " << c.other << " other";
+
+    auto db = context.engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
+    ASSERT_TRUE(db);
+    ASSERT_EQ(db->recordCount(), uint32_t(records));
+    for (uint32_t r = 1; r <= uint32_t(records); ++r) {
+        ASSERT_TRUE(db->goTo(r));
+        EXPECT_EQ(db->str("TINDEX").mid(16, 6).toInt(), int(r)) << r;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ReindexOnePass, ::testing::Values("DBFCDX", "DBFNTX"));

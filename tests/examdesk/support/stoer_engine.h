@@ -71,7 +71,7 @@ class StoerDb final : public tables::Db
         return frei() && d_->lockFile();
     }
     bool lockRecord() override { return frei() && d_->lockRecord(); }
-    void unlockAll() override { d_->unlockAll(); }
+    bool unlockAll() override { return d_->unlockAll(); }
     bool appendBlank() override
     {
         if (s_.appends > 0) {

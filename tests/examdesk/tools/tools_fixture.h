@@ -65,7 +65,7 @@ class FaultDb final : public tables::Db
             return fail(QStringLiteral("Satz gesperrt (Test)"));
         return in_->lockRecord();
     }
-    void unlockAll() override { in_->unlockAll(); }
+    bool unlockAll() override { return in_->unlockAll(); }
     bool appendBlank() override { return in_->appendBlank(); }
     bool deleteRecord() override { return in_->deleteRecord(); }
     bool flush() override { return in_->flush(); }

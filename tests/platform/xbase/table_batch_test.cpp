@@ -1,8 +1,10 @@
 // Writes under the file lock of a shared table: the index pages and the header count reach the
 // files in batches, so a record costs few system calls, and the files end up with the same bytes
-// as when the pages of every record are written before the next.
+// as when the pages of every record are written before the next. An exclusive table under its
+// file lock keeps its changed records back too and writes them in runs when the batch ends.
 #include "table_test_util.h"
 
+#include "platform/xbase/fault.h"
 #include "platform/xbase/io_count.h"
 #include "platform/xbase/table.h"
 #include "support/temp_env.h"
@@ -11,6 +13,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace xbase;
 using namespace table_test;
@@ -108,6 +113,19 @@ class TableBatch : public ::testing::TestWithParam<BatchCase>
         return calls;
     }
 
+    // The records of T.DBF in `folder` as Python's dbfread reads them (JSON).
+    QByteArray readByPeer(const std::string& folder) const
+    {
+        QString out;
+        EXPECT_EQ(testsupport::runProgram(testsupport::systemPython(),
+                                          {scriptPath("dbf_read.py"), "dbfread",
+                                           QString::fromStdString(file(folder, "T.DBF")), "cp850"},
+                                          &out),
+                  0)
+            << out.toStdString();
+        return out.toUtf8();
+    }
+
     static QByteArray bytes(const std::string& p)
     {
         QFile f(QString::fromStdString(p));
@@ -138,6 +156,130 @@ TEST_P(TableBatch, UnderOneFileLockRecordsCostFewCallsAndTheFilesMatchRecordByRe
         for (int k = 0; k < GetParam().counterLength; ++k)
             a[GetParam().counterAt + k] = b[GetParam().counterAt + k] = 0;
         EXPECT_TRUE(a == b) << "the pages differ";
+    }
+}
+
+// Every stored record gets a new name, exclusive: record by record (each written at its flush)
+// or under the file lock, with a record lock and a flush per record as a run over the table
+// makes them. The file is read by Python's dbfread after the unlock, with the table still open.
+TEST_P(TableBatch, AnExclusiveTableWritesItsRecordsInRunsAtTheUnlockAndEndsEqual)
+{
+    const int rows = 600;
+    QByteArray peer[2];
+    uint64_t writes[2] = {};
+    for (const bool batch : {false, true}) {
+        const std::string folder = batch ? "batch" : "single";
+        make(folder);
+        Table t;
+        ASSERT_TRUE(t.open(file(folder, "T.DBF"), ShareMode::Exclusive, false, err));
+        for (const char* i : {"A", "B"})
+            ASSERT_TRUE(t.openIndex(file(folder, i) + GetParam().ext, err)) << err.message;
+        for (int i = 0; i < rows; ++i) {
+            ASSERT_TRUE(t.appendBlank(err));
+            ASSERT_TRUE(t.putString("ORT", "Ort " + std::to_string(i % 13), err));
+        }
+        ASSERT_TRUE(t.flush(err));
+        const IoCalls before = ioCalls();
+        if (batch) {
+            ASSERT_TRUE(t.lockFile(err));
+        }
+        // Every other record, then the ones between, backwards: runs and jumps.
+        std::vector<uint32_t> order;
+        for (uint32_t r = 1; r <= t.recordCount(); r += 2)
+            order.push_back(r);
+        for (uint32_t r = t.recordCount() - (t.recordCount() % 2 ? 1 : 0); r >= 2; r -= 2)
+            order.push_back(r);
+        for (const uint32_t r : order) {
+            ASSERT_TRUE(t.go(r, &err));
+            ASSERT_TRUE(t.lockRecord(err));
+            ASSERT_TRUE(t.putString("NAME", "Neu " + std::to_string(r * 7919 % 1000), err));
+            ASSERT_TRUE(t.flush(err)) << err.message;
+            // A record read back before the batch ends shows the change.
+            ASSERT_TRUE(t.go(r == 1 ? 2 : 1, &err));
+            ASSERT_TRUE(t.go(r, &err));
+            ASSERT_EQ(t.getTrimmed("NAME"), "Neu " + std::to_string(r * 7919 % 1000));
+        }
+        ASSERT_TRUE(t.unlockAll(&err)) << err.message;
+        writes[batch] = (ioCalls() - before).writes;
+        peer[batch] = readByPeer(folder);
+        EXPECT_TRUE(t.check(err)) << err.message;
+        t.close();
+    }
+    const QJsonArray records = QJsonDocument::fromJson(peer[1]).object().value("records").toArray();
+    ASSERT_EQ(records.size(), rows + 3);
+    for (const QJsonValue& r : records)
+        EXPECT_TRUE(
+            r.toObject().value("values").toObject().value("NAME").toString().startsWith("Neu "));
+    EXPECT_EQ(peer[1], peer[0]);
+    EXPECT_LE(writes[1] * 10, writes[0]) << writes[1] << " writes against " << writes[0];
+
+    EXPECT_EQ(bytes(file("batch", "T.DBF")), bytes(file("single", "T.DBF")));
+    for (const char* i : {"A", "B"}) {
+        QByteArray a = bytes(file("batch", i) + GetParam().ext);
+        QByteArray b = bytes(file("single", i) + GetParam().ext);
+        ASSERT_EQ(a.size(), b.size()) << i;
+        for (int k = 0; k < GetParam().counterLength; ++k)
+            a[GetParam().counterAt + k] = b[GetParam().counterAt + k] = 0;
+        EXPECT_TRUE(a == b) << i << ": the pages differ";
+    }
+}
+
+// Records changed under the file lock of an exclusive table in two runs (1-3 and 6-8), whose
+// write at the unlock fails at the first or the second run: the unlock says so, each record is
+// the old or the new one as the peer reads the file (the runs before the failed one new, the
+// rest old), the open table reads what the file holds, and the index files agree with it and
+// open again after the close.
+TEST_P(TableBatch, AnExclusiveBatchWhoseWriteFailsLeavesEachRecordOldOrNewAndTheIndexesAgreeing)
+{
+    for (const int failing : {1, 2}) {
+        SCOPED_TRACE("the write of run " + std::to_string(failing) + " fails");
+        const std::string folder = "fail" + std::to_string(failing);
+        make(folder);
+        Table t;
+        ASSERT_TRUE(t.open(file(folder, "T.DBF"), ShareMode::Exclusive, false, err));
+        for (const char* i : {"A", "B"})
+            ASSERT_TRUE(t.openIndex(file(folder, i) + GetParam().ext, err)) << err.message;
+        for (int i = 3; i < 10; ++i) {
+            ASSERT_TRUE(t.appendBlank(err));
+            ASSERT_TRUE(t.putString("NAME", "Alt " + std::to_string(i), err));
+        }
+        ASSERT_TRUE(t.flush(err)) << err.message;
+        ASSERT_TRUE(t.lockFile(err));
+        for (const uint32_t r : {1, 2, 3, 6, 7, 8}) {
+            ASSERT_TRUE(t.go(r, &err));
+            ASSERT_TRUE(t.putString("NAME", "Neu " + std::to_string(r), err));
+            ASSERT_TRUE(t.flush(err)) << err.message;
+        }
+        int runs = 0;
+        setFaultHook(
+            [&](std::string_view at) { return at == "batch.records" && ++runs == failing; });
+        const bool unlocked = t.unlockAll(&err);
+        setFaultHook({});
+        EXPECT_FALSE(unlocked);
+        EXPECT_EQ(err.code, ErrorCode::WriteFailed);
+
+        QStringList expected;
+        for (uint32_t r = 1; r <= 10; ++r) {
+            const bool written = failing == 2 && r <= 3;
+            const std::string name =
+                (written ? "Neu " : "Alt ") + std::to_string(written ? r : r - 1);
+            expected << QString::fromStdString(name);
+            ASSERT_TRUE(t.go(r, &err));
+            EXPECT_EQ(t.getTrimmed("NAME"), name);
+        }
+        EXPECT_TRUE(t.check(err)) << err.message;
+        QStringList peer;
+        for (const QJsonValue& r :
+             QJsonDocument::fromJson(readByPeer(folder)).object().value("records").toArray())
+            peer << r.toObject().value("values").toObject().value("NAME").toString().trimmed();
+        EXPECT_EQ(peer.join(", ").toStdString(), expected.join(", ").toStdString());
+        EXPECT_TRUE(t.close(&err)) << err.message;
+
+        Table again;
+        ASSERT_TRUE(again.open(file(folder, "T.DBF"), ShareMode::Exclusive, false, err));
+        for (const char* i : {"A", "B"})
+            EXPECT_TRUE(again.openIndex(file(folder, i) + GetParam().ext, err)) << err.message;
+        EXPECT_TRUE(again.check(err)) << err.message;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 
 using namespace xbase;
@@ -233,6 +234,80 @@ TEST_F(TableOps, PackRemovesDeletedRecordsAndUnusedMemoBlocks)
     EXPECT_EQ(t.recordCount(), 0u);
     EXPECT_TRUE(t.eof());
     EXPECT_EQ(std::filesystem::file_size(t.memoPath()), 512u);
+}
+
+// A pack that finds nothing to change leaves the files as they are (but for the date in the
+// header): they must then hold the bytes a pack that rewrites them writes. Each case takes a
+// table of four records without notes, changes it, packs it, and compares table and memo file
+// with the same four records packed out of a table with a fifth, deleted record.
+TEST_F(TableOps, APackWithNothingToRemoveGivesTheBytesOfAPackThatRewrites)
+{
+    const std::function<void(const std::string&, const std::string&)> kCases[] = {
+        [](const std::string&, const std::string&) {},
+        // Bytes behind the end mark.
+        [](const std::string& dbf, const std::string&) {
+            QFile f(QString::fromStdString(dbf));
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write("XYZ");
+        },
+        // An empty memo pointer written as the digit 0 (record 2, NOTIZ at 75 of 85 bytes).
+        [](const std::string& dbf, const std::string&) {
+            QFile f(QString::fromStdString(dbf));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.seek(32 * 8 + 1 + 85 + 75));
+            f.write("         0");
+        },
+        // A memo block that no record points at any more.
+        [](const std::string& dbf, const std::string&) {
+            Table t;
+            Error e;
+            ASSERT_TRUE(t.open(dbf, ShareMode::Exclusive, false, e));
+            ASSERT_TRUE(t.go(3, &e) && t.putString("NOTIZ", "Notiz", e) && t.flush(e));
+            ASSERT_TRUE(t.putString("NOTIZ", "", e) && t.close(&e)) << e.message;
+        },
+        // A memo file with more than its header.
+        [](const std::string&, const std::string& memo) {
+            QFile f(QString::fromStdString(memo));
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write(QByteArray(512, 'x'));
+        },
+    };
+    for (const TableFormat format : {TableFormat::FoxPro2, TableFormat::DBase3Memo}) {
+        const QString ext = format == TableFormat::FoxPro2 ? ".FPT" : ".DBT";
+        const auto packed = [&](const QString& name, bool withDeleted, const auto& change) {
+            const std::string dbf = dir.file(name + ".DBF").toStdString();
+            const std::string memo = dir.file(name + ext).toStdString();
+            Table t;
+            EXPECT_TRUE(Table::create(dbf, sampleFields(), format, CodePage::Ansi1252, err));
+            EXPECT_TRUE(t.open(dbf, ShareMode::Exclusive, false, err)) << err.message;
+            for (int i = 1; i <= (withDeleted ? 5 : 4); ++i)
+                EXPECT_TRUE(t.appendBlank(err) &&
+                            t.putString("NAME", QStringLiteral("R%1").arg(i).toStdString(), err));
+            EXPECT_TRUE(!withDeleted || t.deleteRecord(err));
+            EXPECT_TRUE(t.close(&err)) << err.message;
+            change(dbf, memo);
+            EXPECT_TRUE(t.open(dbf, ShareMode::Exclusive, false, err)) << err.message;
+            EXPECT_TRUE(t.pack(err)) << err.message;
+            EXPECT_TRUE(t.close(&err)) << err.message;
+            std::pair<QByteArray, QByteArray> files;
+            for (const auto& [p, out] : {std::pair{dbf, &files.first}, {memo, &files.second}}) {
+                QFile f(QString::fromStdString(p));
+                EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+                *out = f.readAll();
+            }
+            files.first.replace(1, 3, QByteArray(3, '\0')); // the date of the pack
+            return files;
+        };
+        const auto expected = packed("REF" + ext.mid(1), true, kCases[0]);
+        ASSERT_EQ(expected.first.size(), 32 * 8 + 1 + 4 * 85 + 1);
+        for (size_t c = 0; c < std::size(kCases); ++c) {
+            const QString name = QStringLiteral("C%1").arg(c) + ext.mid(1);
+            SCOPED_TRACE(name.toStdString());
+            const auto got = packed(name, false, kCases[c]);
+            EXPECT_TRUE(got.first == expected.first) << "the table differs";
+            EXPECT_TRUE(got.second == expected.second) << "the memo file differs";
+        }
+    }
 }
 
 TEST_F(TableOps, AppendFromCopyToAndSortTo)
