@@ -41,6 +41,22 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err)
         !window_.empty() && pos >= windowStart_ && pos + rl <= windowStart_ + window_.size();
     // Under this object's file lock nobody else writes the records either.
     const bool alone = mode_ == ShareMode::Exclusive || (fileLocked_ && !readOnly_);
+    // An exclusive table reads its records from their mapping, scans and jumps alike: a run
+    // that reads the table and then goes over it again (writing, building an index) finds the
+    // records mapped already instead of reading the file a second time. A scan maps the whole
+    // table at once; while records of a batch wait (read above from where they wait), the
+    // mapping is made without writing them first. Records appended past the mapping are read
+    // below.
+    if (mode_ == ShareMode::Exclusive && !inWindow) {
+        const char* m = map_ && pos + rl <= mapLength_   ? map_
+                        : mapRefused_                    ? nullptr
+                        : sequential && backlog_.empty() ? recordMap()
+                                                         : mapRecords();
+        if (m && pos + rl <= mapLength_) {
+            std::memcpy(out.data(), m + pos, rl);
+            return true;
+        }
+    }
     if (alone && (sequential || inWindow)) {
         if (!inWindow || pos < windowStart_ || pos + rl > windowStart_ + window_.size()) {
             const uint64_t end = hdr_.headerLength + uint64_t(count_) * rl;
@@ -57,8 +73,8 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err)
         return true;
     }
     if (alone) {
-        // A jump in an exclusive table (a seek, go) copies the record from the mapping of the
-        // records, which saves the system call and the file cache lookup of a read.
+        // A jump under the file lock of a shared table copies the record from the mapping of
+        // the records, which saves the system call and the file cache lookup of a read.
         const char* m = map_ && pos + rl <= mapLength_ ? map_
                         : mapRefused_                  ? nullptr
                                                        : mapRecords();

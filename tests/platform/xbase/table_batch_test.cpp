@@ -224,6 +224,69 @@ TEST_P(TableBatch, AnExclusiveTableWritesItsRecordsInRunsAtTheUnlockAndEndsEqual
     }
 }
 
+// An exclusive table reads its records from their mapping, scans as well as jumps: scans made
+// after a record was written straight to the file, while the records of a batch wait (changed
+// ones and appended ones past the end of the file as it was mapped) and after the batch reached
+// the file each read every record as last written.
+TEST_P(TableBatch, AnExclusiveTableScannedAgainReadsEveryRecordAsLastWritten)
+{
+    make("scan");
+    Table t;
+    ASSERT_TRUE(t.open(file("scan", "T.DBF"), ShareMode::Exclusive, false, err));
+    for (const char* i : {"A", "B"})
+        ASSERT_TRUE(t.openIndex(file("scan", i) + GetParam().ext, err)) << err.message;
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(t.appendBlank(err));
+        ASSERT_TRUE(t.putString("NAME", "Alt " + std::to_string(i + 3), err));
+    }
+    ASSERT_TRUE(t.flush(err));
+    std::vector<std::string> expected;
+    const auto scan = [&](const char* when) {
+        ASSERT_EQ(t.recordCount(), expected.size()) << when;
+        for (uint32_t r = 1; r <= t.recordCount(); ++r) {
+            ASSERT_TRUE(t.go(r, &err)) << when;
+            ASSERT_EQ(t.getTrimmed("NAME"), expected[r - 1]) << when << ", record " << r;
+        }
+    };
+    for (int i = 0; i < 303; ++i)
+        expected.push_back("Alt " + std::to_string(i));
+    scan("first");
+
+    ASSERT_TRUE(t.go(5, &err));
+    ASSERT_TRUE(t.putString("NAME", "Direkt", err));
+    ASSERT_TRUE(t.flush(err));
+    expected[4] = "Direkt";
+    scan("after a write straight to the file");
+
+    ASSERT_TRUE(t.lockFile(err));
+    for (uint32_t r = 2; r <= 303; r += 3) {
+        ASSERT_TRUE(t.go(r, &err));
+        ASSERT_TRUE(t.putString("NAME", "Neu " + std::to_string(r), err));
+        ASSERT_TRUE(t.flush(err)) << err.message;
+        expected[r - 1] = "Neu " + std::to_string(r);
+    }
+    // Past the end of the file as it was mapped.
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(t.appendBlank(err));
+        ASSERT_TRUE(t.putString("NAME", "Dazu " + std::to_string(i), err));
+        expected.push_back("Dazu " + std::to_string(i));
+    }
+    ASSERT_TRUE(t.flush(err));
+    scan("while the batch waits");
+    ASSERT_TRUE(t.unlockAll(&err)) << err.message;
+    scan("after the batch");
+    EXPECT_TRUE(t.check(err)) << err.message;
+    t.close();
+    const QJsonArray records =
+        QJsonDocument::fromJson(readByPeer("scan")).object().value("records").toArray();
+    ASSERT_EQ(records.size(), qsizetype(expected.size()));
+    for (size_t r = 0; r < expected.size(); ++r)
+        EXPECT_EQ(
+            records[qsizetype(r)].toObject().value("values").toObject().value("NAME").toString(),
+            QString::fromStdString(expected[r]))
+            << r + 1;
+}
+
 // Records changed under the file lock of an exclusive table in two runs (1-3 and 6-8), whose
 // write at the unlock fails at the first or the second run: the unlock says so, each record is
 // the old or the new one as the peer reads the file (the runs before the failed one new, the
