@@ -10,7 +10,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
-#include <QSet>
+#include <QRgb>
 #include <QString>
 #include <algorithm>
 #include <deque>
@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -135,32 +136,41 @@ struct Brush {
     QImage image;
 };
 
+// The tools in force on a list. The font and the brush also carry their number in the
+// document's shared fonts and brushes, which is what the recorded operations hold.
 struct Tools {
     QFont font; // pixel size in reference pixels
+    std::uint32_t fontId = 0;
     QColor color = Qt::black;
     int penStyle = 0;
     int penWidth = 1;
     Brush brush;
+    std::uint32_t brushId = 0;
 };
 
+// The recorded operations are small: a long list holds hundreds of thousands of them until its
+// output. Fonts and brushes are numbers in the document's shared ones, colours are RGBA values,
+// and texts and bitmaps are pointers to a copy the document or the list keeps (see
+// DrawList::texts).
 struct SetFont {
-    QFont font;
+    std::uint32_t font;
 };
 struct SetColor {
-    QColor color;
+    QRgb color;
 };
 struct SetPen {
     int style;
     int width;
 };
 struct SetBrush {
-    Brush brush;
+    std::uint32_t brush;
 };
 struct Text {
-    enum Kind { Absolute, Formatted, Area } kind;
+    enum Kind : std::uint8_t { Absolute, Formatted, Area };
+    const QString* text;
     int x1, y1, x2, y2;
-    int align;
-    QString text;
+    Kind kind;
+    std::uint8_t align;
 };
 struct Shape {
     enum Kind { Line, Rect, Ellipse, Circle } kind;
@@ -168,38 +178,63 @@ struct Shape {
 };
 struct Image {
     int x, y, w, h; // w, h < 0: the bitmap's own size
-    QImage image;
+    const QImage* image;
 };
 struct TableRef {
     int index;
 };
 using Op = std::variant<SetFont, SetColor, SetPen, SetBrush, Text, Shape, Image, TableRef>;
 
+// The cell operations of every table of a list, in one recording, each naming its table.
 struct CellText {
-    int col, row;
+    const QString* text;
     int insetX, insetY;
-    int qtFlags;
+    QRgb color;
+    std::uint32_t font;
+    std::uint32_t table;
+    std::uint16_t col, row;
+    std::uint16_t qtFlags;
     bool singleLine;
-    QString text;
-    QFont font;
-    QColor color;
 };
 struct CellBorder {
-    int c1, r1, c2, r2;
-    int rowPen, colPen, width, sides;
-    QColor color;
-    Brush brush;
+    std::uint32_t table;
+    std::uint16_t c1, r1, c2, r2;
+    int width;
+    QRgb color;
+    std::uint32_t brush;
+    std::uint8_t rowPen, colPen, sides;
 };
+using CellOp = std::variant<CellText, CellBorder>;
+
+// A table's column widths and then its row heights are `cols + rows` numbers of its list's
+// `sizes` from `sizesAt` on.
 struct Table {
     int x, y, cols, rows;
-    std::vector<int> widths, heights;
-    Recording<std::variant<CellText, CellBorder>> ops;
+    std::size_t sizesAt;
 };
 
 struct DrawList {
+    DrawList() = default;
+    DrawList(DrawList&&) = default;
+    DrawList& operator=(DrawList&&) = default;
+    // The operations point into the list's own texts and images: a list is moved, never copied.
+    DrawList(const DrawList&) = delete;
+    DrawList& operator=(const DrawList&) = delete;
+
     Recording<Op> ops;
     std::vector<Table> tables;
+    std::vector<int> sizes;  // the tables' widths and heights
+    Recording<CellOp> cells; // the tables' cell operations in recording order
+    // Texts of a list whose pages stream out (dropped with the page; the document keeps the
+    // texts of pages held until the output, each distinct one once) and the list's bitmaps.
+    Recording<QString> texts;
+    Recording<QImage> images;
     Tools tools; // the tools in force at the end of the list (for measuring)
+
+    int* widths(const Table& t) { return sizes.data() + t.sizesAt; }
+    int* heights(const Table& t) { return sizes.data() + t.sizesAt + t.cols; }
+    const int* widths(const Table& t) const { return sizes.data() + t.sizesAt; }
+    const int* heights(const Table& t) const { return sizes.data() + t.sizesAt + t.cols; }
 };
 
 struct Page {
@@ -247,13 +282,23 @@ struct Document {
         int page; // index of its page (from 0), -1 in the header or footer
     };
     std::vector<TableLoc> tables; // table number n at n - 1; numbers are handed out in order
-    std::vector<QFont> fonts;     // every distinct font selected, shared by the operations using it
-    std::size_t opsTwoBack = 0;   // operations of the page before the last finished one
-    std::map<FontRequest, QFont> builtFonts; // each font request built once, one of `fonts`
-    Tools defaults = defaultTools();         // the tools of a new page or list, built once
+    // Every distinct font and brush selected, shared by the operations using it by number; the
+    // default tools' font and brush are number 0.
+    std::vector<QFont> fonts;
+    std::vector<Brush> brushes;
+    std::map<std::tuple<int, QRgb, int, qint64>, std::uint32_t> brushIds;
+    std::size_t opsTwoBack = 0; // operations of the page before the last finished one
+    std::map<FontRequest, std::uint32_t> builtFonts; // each font request built once
+    Tools defaults = defaultTools();                 // the tools of a new page or list
     // Every distinct text of the pages kept until the output, held once: a long list repeats
-    // its captions and small numbers on every page.
-    QSet<QString> texts;
+    // its captions and small numbers on every page. Node-based, so the operations can point to
+    // its texts.
+    struct TextHash {
+        std::size_t operator()(const QString& s) const { return qHash(s); }
+    };
+    std::unordered_set<QString, TextHash> texts;
+
+    Document();
 };
 
 // The document for a key, or nullptr.

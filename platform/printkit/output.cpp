@@ -277,12 +277,11 @@ bool showsTotal(const QString& text)
 bool showsTotal(const DrawList& list)
 {
     for (const Op& op : list.ops)
-        if (const auto* t = std::get_if<Text>(&op); t && showsTotal(t->text))
+        if (const auto* t = std::get_if<Text>(&op); t && showsTotal(*t->text))
             return true;
-    for (const Table& t : list.tables)
-        for (const auto& op : t.ops)
-            if (const auto* c = std::get_if<CellText>(&op); c && showsTotal(c->text))
-                return true;
+    for (const CellOp& op : list.cells)
+        if (const auto* c = std::get_if<CellText>(&op); c && showsTotal(*c->text))
+            return true;
     return false;
 }
 
