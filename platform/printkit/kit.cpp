@@ -202,11 +202,31 @@ std::int32_t target(DocKey key, DrawList** list)
 // The text as an operation of the list holds it: one copy of each distinct text in the document
 // for the pages that stay until the output, the list's own copy on a page that streams out (it
 // is dropped with the page).
+// The allocated block holding a text's characters, nullptr for a literal or raw data (reading it
+// leaves the text as it is).
+const void* blockOf(const QString& text)
+{
+    return const_cast<QString&>(text).data_ptr().d_ptr();
+}
+
 const QString* kept(Document& doc, DrawList& list, const QString& text)
 {
     if (doc.stream)
         return &list.texts.emplace_back(text);
-    return &*doc.texts.insert(text).first;
+    constexpr std::size_t kSeen = 4096;
+    if (doc.seenTexts.empty())
+        doc.seenTexts.resize(kSeen);
+    const void* block = blockOf(text);
+    const auto at = reinterpret_cast<std::uintptr_t>(text.constData());
+    Document::SeenText& seen = doc.seenTexts[((at >> 4) ^ (at >> 16)) % kSeen];
+    if (seen.kept && seen.data == text.constData() && seen.block == block &&
+        seen.size == text.size())
+        return seen.kept;
+    const QString* keep = &*doc.texts.insert(text).first;
+    // Remembered only when the kept text shares the characters: they cannot change then.
+    if (blockOf(*keep) == block && keep->constData() == text.constData())
+        seen = {block, text.constData(), text.size(), keep};
+    return keep;
 }
 
 template <class T> std::int32_t record(Document* doc, T&& op)

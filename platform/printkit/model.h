@@ -297,6 +297,17 @@ struct Document {
         std::size_t operator()(const QString& s) const { return qHash(s); }
     };
     std::unordered_set<QString, TextHash> texts;
+    // The texts of `texts` found last by the characters they share with the text asked for: a
+    // list hands the same caption and number texts over again and again, and characters that a
+    // kept text shares cannot change while it is kept (a shared block is copied before it is
+    // written; a literal never changes). Direct-mapped by the characters' address.
+    struct SeenText {
+        const void* block = nullptr;
+        const QChar* data = nullptr;
+        qsizetype size = 0;
+        const QString* kept = nullptr;
+    };
+    std::vector<SeenText> seenTexts;
 
     Document();
 };

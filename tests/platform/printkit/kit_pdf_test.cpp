@@ -640,6 +640,50 @@ TEST(KitPdf, WholeTableWidthsAndHeightsMeasureAsSetOneByOne)
     freeDocument(doc);
 }
 
+// Texts are kept once per document and found again by their characters: a text changed, cleared
+// or rebuilt in the same string after it was drawn prints as it was when drawn, and equal texts
+// from different strings print alike.
+TEST(KitPdf, TextsChangedAfterDrawingPrintAsDrawn)
+{
+    testsupport::TempDir dir;
+    const DocKey doc = newDocument(QStringLiteral("Texte"));
+    ASSERT_EQ(pageMode(doc), Ok);
+    ASSERT_EQ(newPage(doc), Ok);
+    QStringList expected;
+    int y = 0;
+    auto draw = [&](const QString& text) {
+        ASSERT_EQ(textAbsolute(doc, 0, y, text), Ok);
+        expected << QString(text.constData(), text.size()); // a copy that shares nothing
+        y += 60;
+    };
+    QString buffer;
+    buffer.reserve(40);
+    for (int i = 0; i < 4; ++i) { // one buffer cleared and refilled
+        buffer.clear();
+        buffer.append(QStringLiteral("Zeile Ä")).append(QString::number(i));
+        draw(buffer);
+    }
+    QString changed = QStringLiteral("Wert 10");
+    draw(changed);
+    changed[5] = QLatin1Char('2'); // changed in place after drawing
+    draw(changed);
+    changed.chop(1);
+    draw(changed);
+    draw(QStringLiteral("Nr. 1000"));
+    QString digits = QStringLiteral("Nr. 0000");
+    digits.detach();
+    for (const char c : {'1', '2', '1'}) { // one string rewritten in place between drawings
+        digits[4] = QLatin1Char(c);
+        draw(digits);
+    }
+    const QString pdf = dir.file(QStringLiteral("texte.pdf"));
+    ASSERT_EQ(printToFile(doc, pdf, QString(), 1, nullptr), Ok);
+    freeDocument(doc);
+    const pdfprobe::Layout layout = pdfprobe::read(pdf);
+    ASSERT_TRUE(layout.ok) << layout.error.toStdString();
+    EXPECT_EQ(layout.pageText(1), expected.join(QLatin1Char('\n')));
+}
+
 // Tool selections that nothing was drawn with before the next one of their kind leave the pages
 // as if only the last had been made; a selection followed by a drawing stays in force for it. A
 // page of many hundred operations keeps them in their order.
