@@ -199,9 +199,6 @@ std::int32_t target(DocKey key, DrawList** list)
     return target(find(key), list);
 }
 
-// The text as an operation of the list holds it: one copy of each distinct text in the document
-// for the pages that stay until the output, the list's own copy on a page that streams out (it
-// is dropped with the page).
 // The allocated block holding a text's characters, nullptr for a literal or raw data (reading it
 // leaves the text as it is).
 const void* blockOf(const QString& text)
@@ -209,10 +206,15 @@ const void* blockOf(const QString& text)
     return const_cast<QString&>(text).data_ptr().d_ptr();
 }
 
-const QString* kept(Document& doc, DrawList& list, const QString& text)
+// The number an operation of the list holds the text by: of one copy of each distinct text in
+// the document for the pages that stay until the output, of the list's own copy on a page that
+// streams out (dropped with the page).
+std::uint32_t kept(Document& doc, DrawList& list, const QString& text)
 {
-    if (doc.stream)
-        return &list.texts.emplace_back(text);
+    if (list.ownTexts) {
+        list.texts.emplace_back(text);
+        return std::uint32_t(list.texts.size() - 1);
+    }
     constexpr std::size_t kSeen = 4096;
     if (doc.seenTexts.empty())
         doc.seenTexts.resize(kSeen);
@@ -221,12 +223,15 @@ const QString* kept(Document& doc, DrawList& list, const QString& text)
     Document::SeenText& seen = doc.seenTexts[((at >> 4) ^ (at >> 16)) % kSeen];
     if (seen.kept && seen.data == text.constData() && seen.block == block &&
         seen.size == text.size())
-        return seen.kept;
-    const QString* keep = &*doc.texts.insert(text).first;
+        return seen.number;
+    const auto [found, added] = doc.texts.try_emplace(text, std::uint32_t(doc.keptTexts.size()));
+    const QString* keep = &found->first;
+    if (added)
+        doc.keptTexts.push_back(keep);
     // Remembered only when the kept text shares the characters: they cannot change then.
     if (blockOf(*keep) == block && keep->constData() == text.constData())
-        seen = {block, text.constData(), text.size(), keep};
-    return keep;
+        seen = {block, text.constData(), text.size(), keep, found->second};
+    return found->second;
 }
 
 template <class T> std::int32_t record(Document* doc, T&& op)
@@ -464,7 +469,8 @@ std::int32_t recordImage(DocKey key, int x, int y, int w, int h, const QImage& i
     DrawList* list = nullptr;
     if (const auto r = target(key, &list); r != Ok)
         return r;
-    list->ops.emplace_back(Image{x, y, w, h, &list->images.emplace_back(image)});
+    list->images.emplace_back(image);
+    list->ops.emplace_back(Image{x, y, w, h, std::uint32_t(list->images.size() - 1)});
     return Ok;
 }
 
@@ -686,6 +692,7 @@ std::int32_t newPage(DocKey key)
         page.list.sizes.reserve(done.sizes.size());
     }
     page.list.tools = doc->defaults;
+    page.list.ownTexts = doc->stream != nullptr;
     doc->pages.push_back(std::move(page));
     // With an output under way the finished pages go to it now.
     return doc->stream ? flushPages(key, *doc, false) : Ok;

@@ -18,7 +18,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
-#include <unordered_set>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -89,11 +89,14 @@ template <class T> class Recording
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
+    // Operation `i` in recording order (every segment but the last holds kSegment of them).
+    const T& operator[](std::size_t i) const { return parts_[i / kSegment][i % kSegment]; }
+
     // Room for the segments of `n` operations.
     void reserve(std::size_t n) { parts_.reserve(n / kSegment + 1); }
     template <class... A> T& emplace_back(A&&... args)
     {
-        if (parts_.empty() || parts_.back().size() == parts_.back().capacity()) {
+        if (parts_.empty() || parts_.back().size() >= kSegment) {
             parts_.emplace_back();
             parts_.back().reserve(kSegment);
         }
@@ -150,8 +153,8 @@ struct Tools {
 
 // The recorded operations are small: a long list holds hundreds of thousands of them until its
 // output. Fonts and brushes are numbers in the document's shared ones, colours are RGBA values,
-// and texts and bitmaps are pointers to a copy the document or the list keeps (see
-// DrawList::texts).
+// texts are numbers of a copy the document or the list keeps (see textOf) and bitmaps numbers
+// in the list's own.
 struct SetFont {
     std::uint32_t font;
 };
@@ -167,7 +170,7 @@ struct SetBrush {
 };
 struct Text {
     enum Kind : std::uint8_t { Absolute, Formatted, Area };
-    const QString* text;
+    std::uint32_t text;
     int x1, y1, x2, y2;
     Kind kind;
     std::uint8_t align;
@@ -178,7 +181,7 @@ struct Shape {
 };
 struct Image {
     int x, y, w, h; // w, h < 0: the bitmap's own size
-    const QImage* image;
+    std::uint32_t image;
 };
 struct TableRef {
     int index;
@@ -187,7 +190,7 @@ using Op = std::variant<SetFont, SetColor, SetPen, SetBrush, Text, Shape, Image,
 
 // The cell operations of every table of a list, in one recording, each naming its table.
 struct CellText {
-    const QString* text;
+    std::uint32_t text;
     int insetX, insetY;
     QRgb color;
     std::uint32_t font;
@@ -217,7 +220,6 @@ struct DrawList {
     DrawList() = default;
     DrawList(DrawList&&) = default;
     DrawList& operator=(DrawList&&) = default;
-    // The operations point into the list's own texts and images: a list is moved, never copied.
     DrawList(const DrawList&) = delete;
     DrawList& operator=(const DrawList&) = delete;
 
@@ -225,11 +227,12 @@ struct DrawList {
     std::vector<Table> tables;
     std::vector<int> sizes;  // the tables' widths and heights
     Recording<CellOp> cells; // the tables' cell operations in recording order
-    // Texts of a list whose pages stream out (dropped with the page; the document keeps the
-    // texts of pages held until the output, each distinct one once) and the list's bitmaps.
+    // The texts of a page that streams out are its own, dropped with it; the texts of every
+    // other list are the document's, each distinct one kept once until the output.
+    bool ownTexts = false;
     Recording<QString> texts;
-    Recording<QImage> images;
-    Tools tools; // the tools in force at the end of the list (for measuring)
+    Recording<QImage> images; // the list's bitmaps
+    Tools tools;              // the tools in force at the end of the list (for measuring)
 
     int* widths(const Table& t) { return sizes.data() + t.sizesAt; }
     int* heights(const Table& t) { return sizes.data() + t.sizesAt + t.cols; }
@@ -290,13 +293,13 @@ struct Document {
     std::size_t opsTwoBack = 0; // operations of the page before the last finished one
     std::map<FontRequest, std::uint32_t> builtFonts; // each font request built once
     Tools defaults = defaultTools();                 // the tools of a new page or list
-    // Every distinct text of the pages kept until the output, held once: a long list repeats
-    // its captions and small numbers on every page. Node-based, so the operations can point to
-    // its texts.
+    // Every distinct text of the pages kept until the output, held once and numbered: a long
+    // list repeats its captions and small numbers on every page.
     struct TextHash {
         std::size_t operator()(const QString& s) const { return qHash(s); }
     };
-    std::unordered_set<QString, TextHash> texts;
+    std::unordered_map<QString, std::uint32_t, TextHash> texts;
+    std::vector<const QString*> keptTexts; // the texts of `texts` by number
     // The texts of `texts` found last by the characters they share with the text asked for: a
     // list hands the same caption and number texts over again and again, and characters that a
     // kept text shares cannot change while it is kept (a shared block is copied before it is
@@ -306,11 +309,18 @@ struct Document {
         const QChar* data = nullptr;
         qsizetype size = 0;
         const QString* kept = nullptr;
+        std::uint32_t number = 0;
     };
     std::vector<SeenText> seenTexts;
 
     Document();
 };
+
+// Text number `text` of a list's operations.
+inline const QString& textOf(const Document& doc, const DrawList& list, std::uint32_t text)
+{
+    return list.ownTexts ? list.texts[text] : *doc.keptTexts[text];
+}
 
 // The document for a key, or nullptr.
 Document* find(DocKey key);

@@ -162,9 +162,9 @@ int hAlign(int align)
     return align == 2 ? Qt::AlignRight : align == 3 ? Qt::AlignHCenter : Qt::AlignLeft;
 }
 
-void drawText(QPainter& p, const Frame& f, const Tools& tools, const Text& t)
+void drawText(QPainter& p, const Frame& f, const DrawList& list, const Tools& tools, const Text& t)
 {
-    const QString text = f.text(*t.text);
+    const QString text = f.text(textOf(f.doc, list, t.text));
     p.setFont(tools.font);
     p.setPen(tools.color);
     const QFontMetricsF fm(tools.font);
@@ -231,18 +231,18 @@ void drawShape(QPainter& p, const Frame& f, const Tools& tools, const Shape& s)
     }
 }
 
-void drawImage(QPainter& p, const Frame& f, const Image& im)
+void drawImage(QPainter& p, const Frame& f, const DrawList& list, const Image& im)
 {
+    const QImage& image = list.images[im.image];
     double w = im.w, h = im.h;
     if (w < 0 || h < 0) {
         // Own size: the bitmap's resolution, 96 dpi when it names none.
-        const QImage& image = *im.image;
         const double dpmX = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() : 3780.0;
         const double dpmY = image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() : 3780.0;
         w = image.width() / dpmX * 10000.0;
         h = image.height() / dpmY * 10000.0;
     }
-    p.drawImage(QRectF(R(f.x(im.x)), R(f.y(im.y)), R(w), R(h)), *im.image);
+    p.drawImage(QRectF(R(f.x(im.x)), R(f.y(im.y)), R(w), R(h)), image);
 }
 
 // Draws a table with its cell operations (in recording order).
@@ -267,7 +267,7 @@ void drawTable(QPainter& p, const Frame& f, const DrawList& list, const Table& t
                 box.adjusted(R(cell->insetX), R(cell->insetY), -R(cell->insetX), -R(cell->insetY));
             if (inner.width() <= 0 || inner.height() <= 0)
                 continue;
-            const QString text = f.text(*cell->text);
+            const QString text = f.text(textOf(f.doc, list, cell->text));
             const QFont& font = f.doc.fonts[cell->font];
             p.setFont(font);
             p.setPen(QColor::fromRgba(cell->color));
@@ -348,11 +348,11 @@ void drawList(QPainter& p, const Frame& f, const DrawList& list)
         } else if (const auto* o = std::get_if<SetBrush>(&op))
             tools.brush = f.doc.brushes[o->brush];
         else if (const auto* o = std::get_if<Text>(&op))
-            drawText(p, f, tools, *o);
+            drawText(p, f, list, tools, *o);
         else if (const auto* o = std::get_if<Shape>(&op))
             drawShape(p, f, tools, *o);
         else if (const auto* o = std::get_if<Image>(&op))
-            drawImage(p, f, *o);
+            drawImage(p, f, list, *o);
         else if (const auto* o = std::get_if<TableRef>(&op))
             drawTable(p, f, list, list.tables[std::size_t(o->index)], cells[std::size_t(o->index)]);
     }
