@@ -255,8 +255,10 @@ std::int32_t recordText(DocKey key, Text::Kind kind, int x1, int y1, int x2, int
     DrawList* list = nullptr;
     if (const auto r = target(doc, &list); r != Ok)
         return r;
-    list->ops.emplace_back(
-        Text{kept(*doc, *list, text), x1, y1, x2, y2, kind, std::uint8_t(align)});
+    const std::uint32_t number = kept(*doc, *list, text);
+    if (number > Text::kLastText)
+        return OutOfMemory;
+    list->ops.emplace_back(Text(number, x1, y1, x2, y2, kind, align));
     return Ok;
 }
 

@@ -168,12 +168,23 @@ struct SetPen {
 struct SetBrush {
     std::uint32_t brush;
 };
+// A text operation keeps its kind and alignment (1 to 3) in the top four bits of its text's
+// number, which keeps the operation within 20 bytes.
 struct Text {
     enum Kind : std::uint8_t { Absolute, Formatted, Area };
-    std::uint32_t text;
+    static constexpr std::uint32_t kLastText = (1u << 28) - 1; // the highest text number
+
+    Text(std::uint32_t text, int x1, int y1, int x2, int y2, Kind kind, int align)
+        : packed(text | std::uint32_t(kind) << 28 | std::uint32_t(align & 3) << 30), x1(x1), y1(y1),
+          x2(x2), y2(y2)
+    {
+    }
+    std::uint32_t text() const { return packed & kLastText; }
+    Kind kind() const { return Kind((packed >> 28) & 3); }
+    int align() const { return int(packed >> 30); }
+
+    std::uint32_t packed;
     int x1, y1, x2, y2;
-    Kind kind;
-    std::uint8_t align;
 };
 struct Shape {
     enum Kind { Line, Rect, Ellipse, Circle } kind;

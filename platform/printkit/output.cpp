@@ -277,7 +277,7 @@ bool showsTotal(const QString& text)
 bool showsTotal(const Document& doc, const DrawList& list)
 {
     for (const Op& op : list.ops)
-        if (const auto* t = std::get_if<Text>(&op); t && showsTotal(textOf(doc, list, t->text)))
+        if (const auto* t = std::get_if<Text>(&op); t && showsTotal(textOf(doc, list, t->text())))
             return true;
     for (const CellOp& op : list.cells)
         if (const auto* c = std::get_if<CellText>(&op); c && showsTotal(textOf(doc, list, c->text)))

@@ -164,11 +164,11 @@ int hAlign(int align)
 
 void drawText(QPainter& p, const Frame& f, const DrawList& list, const Tools& tools, const Text& t)
 {
-    const QString text = f.text(textOf(f.doc, list, t.text));
+    const QString text = f.text(textOf(f.doc, list, t.text()));
     p.setFont(tools.font);
     p.setPen(tools.color);
     const QFontMetricsF fm(tools.font);
-    switch (t.kind) {
+    switch (t.kind()) {
     case Text::Absolute: {
         const double w = f.width(tools.font, fm, text);
         const QRectF r(R(f.x(t.x1)), R(f.y(t.y1)), w + 1, fm.height());
@@ -179,7 +179,7 @@ void drawText(QPainter& p, const Frame& f, const DrawList& list, const Tools& to
         const double left = f.page.left;
         const double right = f.page.width - f.page.right;
         const QRectF r(R(left), R(f.y(t.y1)), R(right - left), fm.height());
-        drawLine(p, r, hAlign(t.align) | Qt::AlignTop, text, fm, f.width(tools.font, fm, text));
+        drawLine(p, r, hAlign(t.align()) | Qt::AlignTop, text, fm, f.width(tools.font, fm, text));
         break;
     }
     case Text::Area: {
@@ -197,7 +197,7 @@ void drawText(QPainter& p, const Frame& f, const DrawList& list, const Tools& to
             p.save();
             p.setClipRect(r, Qt::IntersectClip);
         }
-        drawLine(p, r, hAlign(t.align) | Qt::AlignTop, shown, fm,
+        drawLine(p, r, hAlign(t.align()) | Qt::AlignTop, shown, fm,
                  shown.size() == text.size() ? whole : f.width(tools.font, fm, shown));
         if (clip)
             p.restore();
