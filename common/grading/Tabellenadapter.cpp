@@ -51,13 +51,23 @@ QString DbTabelle::text(const QString& field) const
     const tables::StructField* f = feld(field);
     if (!f || !aufSatz())
         return QString();
-    if (f->type == 'D') {
-        const QDate d = db_->date(field);
-        return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+    const uint32_t rec = db_->recno();
+    if (rec != satzDerTexte_) {
+        texte_.assign(structure_.size(), std::nullopt);
+        satzDerTexte_ = rec;
     }
-    if (f->type == 'L')
-        return db_->log(field) ? QStringLiteral("T") : QStringLiteral("F");
-    return db_->str(field);
+    std::optional<QString>& gelesen = texte_[static_cast<size_t>(f - structure_.data())];
+    if (!gelesen) {
+        if (f->type == 'D') {
+            const QDate d = db_->date(field);
+            gelesen = d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+        } else if (f->type == 'L') {
+            gelesen = db_->log(field) ? QStringLiteral("T") : QStringLiteral("F");
+        } else {
+            gelesen = db_->str(field);
+        }
+    }
+    return *gelesen;
 }
 
 const tables::StructField* DbTabelle::feld(const QString& name) const
@@ -103,6 +113,7 @@ bool DbTabelle::aufSatz() const
 
 bool DbTabelle::goTo(int recno)
 {
+    vergiss(); // the record is read again, even the same one
     if (recno < 1)
         return false;
     if (static_cast<uint32_t>(recno) > bekannteAnzahl_)
@@ -154,9 +165,11 @@ bool DbTabelle::modify(const QString& field,
     if (!f || rec < 1 || rec > db_->recordCount())
         return false;
     // The record lock re-reads the record, so the new value is computed from what is stored now.
+    vergiss(); // the lock reads the record again
     if (!tables::LOCK(context_, owner_, db_.get(), QStringLiteral("R")))
         return false;
     const std::optional<QString> value = change(*this);
+    vergiss();
     const bool ok = value && put(*f, field, *value);
     const QString why = db_->lastError();
     db_->unlockAll();

@@ -16,6 +16,8 @@
 
 #include <QHash>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -43,7 +45,12 @@ class DbTabelle : public Tabelle
     bool modify(const QString& field,
                 const std::function<std::optional<QString>(const Satz& current)>& change) override;
 
-    tables::Db& db() { return *db_; }
+    // The table itself; what is done to it is not known here, so the texts read are read anew.
+    tables::Db& db()
+    {
+        vergiss();
+        return *db_;
+    }
 
   private:
     // Puts the value into the field of the current record and flushes; the caller holds the
@@ -54,6 +61,8 @@ class DbTabelle : public Tabelle
     const tables::StructField* feld(const QString& name) const;
     // True when the table stands on a record (not before the first or after the last).
     bool aufSatz() const;
+    // Forgets the texts read from the record (it was left, read again or written).
+    void vergiss() const { satzDerTexte_ = 0; }
 
     edk::RunContext& context_;
     std::unique_ptr<tables::Db> db_;
@@ -61,6 +70,11 @@ class DbTabelle : public Tabelle
     std::vector<tables::StructField> structure_;
     mutable QHash<QString, const tables::StructField*> felder_;
     mutable uint32_t bekannteAnzahl_ = 0; // the record count as last read
+    // The field texts of record `satzDerTexte_` read since the table came onto it (by field, as
+    // in `structure_`; null = not read yet): a run reads the same fields of a record several
+    // times, and converting a field's text costs more than keeping it.
+    mutable std::vector<std::optional<QString>> texte_;
+    mutable uint32_t satzDerTexte_ = 0;
 };
 
 // The current record of a table opened elsewhere (not owned), read through the grading's record

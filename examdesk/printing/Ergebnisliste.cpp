@@ -19,6 +19,7 @@
 #include "examdesk/printing/Prueflingsliste.h"
 #include "platform/ui/ui.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <stdexcept>
 
@@ -418,8 +419,14 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
         }
         doc_->DOC_SEITEN_MODUS();
         try {
+            // The windows stay alive and a cancel is heard: pending events are let in before the
+            // first candidate and then once 50 ms have passed, not after every candidate.
+            QElapsedTimer seitEreignissen;
             for (int i = 0; i < liste.size(); ++i) {
-                context_.ui().processEvents();
+                if (i == 0 || seitEreignissen.hasExpired(50)) {
+                    context_.ui().processEvents();
+                    seitEreignissen.start();
+                }
                 if (nachEreignissen)
                     nachEreignissen(i + 1);
                 const int rec = liste[i];

@@ -118,8 +118,8 @@ class Ergebnisliste
     // DRUCKLISTE: the whole run, from the weighting check and the print dialog to the output.
     Listenergebnis DRUCKLISTE(const Listenauftrag& auftrag);
 
-    // Called between candidates (after the pending events were processed); tests use it to
-    // cancel a run half-way.
+    // Called before each candidate (pending events are let in before it at most every 50 ms);
+    // tests use it to cancel a run half-way.
     std::function<void(int listIndex)> nachEreignissen;
     // The pages of a list for a printer or a file reach it as they are finished (see
     // AUSGABE::streamPages); off, the whole document is built first and output at the end, as

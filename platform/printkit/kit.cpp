@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <numeric>
 
 namespace printkit
 {
@@ -118,6 +119,15 @@ Tools defaultTools()
     return t;
 }
 
+Document::Document()
+{
+    // The default tools' font and brush are the first shared ones.
+    fonts.push_back(defaults.font);
+    brushes.push_back(defaults.brush);
+    brushIds.emplace(std::make_tuple(int(Brush::None), defaults.brush.color.rgba(), 0, qint64(0)),
+                     0);
+}
+
 bool parsePageList(const QString& pages, int pageCount, std::vector<int>* out)
 {
     std::vector<int> result;
@@ -189,19 +199,39 @@ std::int32_t target(DocKey key, DrawList** list)
     return target(find(key), list);
 }
 
-// The text as the document keeps it: one copy of each distinct text for the pages that stay
-// until the output (pages that stream out are dropped with their texts).
-QString kept(Document* doc, const QString& text)
+// The allocated block holding a text's characters, nullptr for a literal or raw data (reading it
+// leaves the text as it is).
+const void* blockOf(const QString& text)
 {
-    if (!doc || doc->stream)
-        return text;
-    const auto it = doc->texts.constFind(text);
-    return it != doc->texts.constEnd() ? *it : *doc->texts.insert(text);
+    return const_cast<QString&>(text).data_ptr().d_ptr();
 }
 
-QString kept(DocKey key, const QString& text)
+// The number an operation of the list holds the text by: of one copy of each distinct text in
+// the document for the pages that stay until the output, of the list's own copy on a page that
+// streams out (dropped with the page).
+std::uint32_t kept(Document& doc, DrawList& list, const QString& text)
 {
-    return kept(find(key), text);
+    if (list.ownTexts) {
+        list.texts.emplace_back(text);
+        return std::uint32_t(list.texts.size() - 1);
+    }
+    constexpr std::size_t kSeen = 4096;
+    if (doc.seenTexts.empty())
+        doc.seenTexts.resize(kSeen);
+    const void* block = blockOf(text);
+    const auto at = reinterpret_cast<std::uintptr_t>(text.constData());
+    Document::SeenText& seen = doc.seenTexts[((at >> 4) ^ (at >> 16)) % kSeen];
+    if (seen.kept && seen.data == text.constData() && seen.block == block &&
+        seen.size == text.size())
+        return seen.number;
+    const auto [found, added] = doc.texts.try_emplace(text, std::uint32_t(doc.keptTexts.size()));
+    const QString* keep = &found->first;
+    if (added)
+        doc.keptTexts.push_back(keep);
+    // Remembered only when the kept text shares the characters: they cannot change then.
+    if (blockOf(*keep) == block && keep->constData() == text.constData())
+        seen = {block, text.constData(), text.size(), keep, found->second};
+    return found->second;
 }
 
 template <class T> std::int32_t record(Document* doc, T&& op)
@@ -216,6 +246,20 @@ template <class T> std::int32_t record(Document* doc, T&& op)
 template <class T> std::int32_t record(DocKey key, T&& op)
 {
     return record(find(key), std::forward<T>(op));
+}
+
+std::int32_t recordText(DocKey key, Text::Kind kind, int x1, int y1, int x2, int y2, int align,
+                        const QString& text)
+{
+    Document* doc = find(key);
+    DrawList* list = nullptr;
+    if (const auto r = target(doc, &list); r != Ok)
+        return r;
+    const std::uint32_t number = kept(*doc, *list, text);
+    if (number > Text::kLastText)
+        return OutOfMemory;
+    list->ops.emplace_back(Text(number, x1, y1, x2, y2, kind, align));
+    return Ok;
 }
 
 // The current page, or a result number why there is none.
@@ -250,7 +294,15 @@ const Tools& measuringTools(const Document* doc)
     return doc->defaults;
 }
 
-std::int32_t lookupTable(DocKey key, std::int32_t tab, Table** table)
+// A table with the list it is drawn on and its number in that list.
+struct TableAt {
+    Document* doc = nullptr;
+    DrawList* list = nullptr;
+    Table* table = nullptr;
+    std::uint32_t index = 0;
+};
+
+std::int32_t lookupTable(DocKey key, std::int32_t tab, TableAt* out)
 {
     Document* doc = find(key);
     if (!doc)
@@ -260,8 +312,21 @@ std::int32_t lookupTable(DocKey key, std::int32_t tab, Table** table)
     const Document::TableLoc& at = doc->tables[std::size_t(tab - 1)];
     if (at.page >= 0 && at.page < doc->flushed)
         return UnknownTable; // its page was output
-    *table = &at.list->tables[std::size_t(at.index)];
+    *out = {doc, at.list, &at.list->tables[std::size_t(at.index)], std::uint32_t(at.index)};
     return Ok;
+}
+
+// The number of the brush in the document's shared brushes (added when it is new).
+std::uint32_t brushId(Document& doc, const Brush& b)
+{
+    const auto key = std::make_tuple(int(b.kind), b.color.rgba(), b.hatch, b.image.cacheKey());
+    const auto it = doc.brushIds.find(key);
+    if (it != doc.brushIds.end())
+        return it->second;
+    doc.brushes.push_back(b);
+    const auto id = std::uint32_t(doc.brushes.size() - 1);
+    doc.brushIds.emplace(key, id);
+    return id;
 }
 
 QColor paletteColor(std::int32_t index)
@@ -299,19 +364,36 @@ void recordTool(DrawList& list, Op op)
     list.ops.push_back(std::move(op));
 }
 
-std::int32_t setTool(DocKey key, const Op& op)
+std::int32_t setColor(DocKey key, const QColor& color)
 {
     DrawList* list = nullptr;
     if (const auto r = target(key, &list); r != Ok)
         return r;
-    if (const auto* c = std::get_if<SetColor>(&op))
-        list->tools.color = c->color;
-    else if (const auto* p = std::get_if<SetPen>(&op)) {
-        list->tools.penStyle = p->style;
-        list->tools.penWidth = p->width;
-    } else if (const auto* b = std::get_if<SetBrush>(&op))
-        list->tools.brush = b->brush;
-    recordTool(*list, op);
+    list->tools.color = color;
+    recordTool(*list, SetColor{color.rgba()});
+    return Ok;
+}
+
+std::int32_t setPen(DocKey key, int style, int width)
+{
+    DrawList* list = nullptr;
+    if (const auto r = target(key, &list); r != Ok)
+        return r;
+    list->tools.penStyle = style;
+    list->tools.penWidth = width;
+    recordTool(*list, SetPen{style, width});
+    return Ok;
+}
+
+std::int32_t setBrush(DocKey key, const Brush& brush)
+{
+    Document* doc = find(key);
+    DrawList* list = nullptr;
+    if (const auto r = target(doc, &list); r != Ok)
+        return r;
+    list->tools.brush = brush;
+    list->tools.brushId = brushId(*doc, brush);
+    recordTool(*list, SetBrush{list->tools.brushId});
     return Ok;
 }
 
@@ -330,9 +412,10 @@ std::int32_t selectRequested(DocKey key, const FontRequest& request)
         auto same = std::find(doc->fonts.begin(), doc->fonts.end(), font);
         if (same == doc->fonts.end())
             same = doc->fonts.insert(doc->fonts.end(), font);
-        built = doc->builtFonts.emplace(request, *same).first;
+        built = doc->builtFonts.emplace(request, std::uint32_t(same - doc->fonts.begin())).first;
     }
-    list->tools.font = built->second;
+    list->tools.font = doc->fonts[built->second];
+    list->tools.fontId = built->second;
     recordTool(*list, SetFont{built->second});
     return Ok;
 }
@@ -385,7 +468,12 @@ std::int32_t recordImage(DocKey key, int x, int y, int w, int h, const QImage& i
         return InvalidHandle;
     if (image.isNull())
         return UnknownError;
-    return record(key, Image{x, y, w, h, image});
+    DrawList* list = nullptr;
+    if (const auto r = target(key, &list); r != Ok)
+        return r;
+    list->images.emplace_back(image);
+    list->ops.emplace_back(Image{x, y, w, h, std::uint32_t(list->images.size() - 1)});
+    return Ok;
 }
 
 } // namespace
@@ -591,9 +679,9 @@ std::int32_t newPage(DocKey key)
             // A long document holds every page until it is output: the finished page gives
             // back the spare room its lists grew by (a table on it can still take cells later).
             done.ops.compact();
-            for (Table& t : done.tables)
-                t.ops.compact();
+            done.cells.compact();
             done.tables.shrink_to_fit();
+            done.sizes.shrink_to_fit();
         }
         // Pages of a list are much alike, and a list of two-page reports alternates two kinds:
         // room for the segments of as many operations as the page two back (else the page
@@ -601,8 +689,12 @@ std::int32_t newPage(DocKey key)
         const std::size_t twoBack = doc->opsTwoBack;
         doc->opsTwoBack = done.ops.size();
         page.list.ops.reserve(twoBack > 0 ? twoBack : done.ops.size());
+        page.list.cells.reserve(done.cells.size());
+        page.list.tables.reserve(done.tables.size());
+        page.list.sizes.reserve(done.sizes.size());
     }
     page.list.tools = doc->defaults;
+    page.list.ownTexts = doc->stream != nullptr;
     doc->pages.push_back(std::move(page));
     // With an output under way the finished pages go to it now.
     return doc->stream ? flushPages(key, *doc, false) : Ok;
@@ -706,8 +798,7 @@ std::int32_t getHeight(DocKey key)
 
 std::int32_t textAbsolute(DocKey key, std::int32_t x, std::int32_t y, const QString& text)
 {
-    Document* doc = find(key);
-    return record(doc, Text{Text::Absolute, x, y, 0, 0, 1, kept(doc, text)});
+    return recordText(key, Text::Absolute, x, y, 0, 0, 1, text);
 }
 
 std::int32_t textFormatted(DocKey key, std::int32_t y, std::int32_t align, const QString& text)
@@ -717,7 +808,7 @@ std::int32_t textFormatted(DocKey key, std::int32_t y, std::int32_t align, const
         return InvalidHandle;
     if (align < 1 || align > 3)
         return Ok; // any other alignment draws nothing
-    return record(doc, Text{Text::Formatted, 0, y, 0, 0, align, kept(doc, text)});
+    return recordText(key, Text::Formatted, 0, y, 0, 0, align, text);
 }
 
 std::int32_t textArea(DocKey key, std::int32_t x1, std::int32_t y1, std::int32_t x2,
@@ -728,7 +819,7 @@ std::int32_t textArea(DocKey key, std::int32_t x1, std::int32_t y1, std::int32_t
         return InvalidHandle;
     if (align < 1 || align > 3)
         return Ok;
-    return record(doc, Text{Text::Area, x1, y1, x2, y2, align, kept(doc, text)});
+    return recordText(key, Text::Area, x1, y1, x2, y2, align, text);
 }
 
 std::int32_t getTextWidth(DocKey key, const QString& text)
@@ -864,18 +955,18 @@ std::int32_t selectFontDirect(DocKey key, std::int32_t height, std::int32_t widt
 
 std::int32_t selectColor(DocKey key, std::int32_t index)
 {
-    return setTool(key, SetColor{paletteColor(index)});
+    return setColor(key, paletteColor(index));
 }
 
 std::int32_t selectColorRGB(DocKey key, std::int32_t red, std::int32_t green, std::int32_t blue)
 {
-    return setTool(key, SetColor{QColor(std::clamp(red, 0, 255), std::clamp(green, 0, 255),
-                                        std::clamp(blue, 0, 255))});
+    return setColor(
+        key, QColor(std::clamp(red, 0, 255), std::clamp(green, 0, 255), std::clamp(blue, 0, 255)));
 }
 
 std::int32_t selectPen(DocKey key, std::uint32_t style, std::int32_t width)
 {
-    return setTool(key, SetPen{style > 5 ? 0 : int(style), std::max(0, width)});
+    return setPen(key, style > 5 ? 0 : int(style), std::max(0, width));
 }
 
 std::int32_t selectColorBrush(DocKey key)
@@ -886,7 +977,7 @@ std::int32_t selectColorBrush(DocKey key)
     Brush b;
     b.kind = Brush::Solid;
     b.color = list->tools.color;
-    return setTool(key, SetBrush{b});
+    return setBrush(key, b);
 }
 
 std::int32_t selectPatternBrush(DocKey key, std::uint32_t pattern)
@@ -900,7 +991,7 @@ std::int32_t selectPatternBrush(DocKey key, std::uint32_t pattern)
     b.kind = Brush::Hatch;
     b.color = list->tools.color;
     b.hatch = int(pattern);
-    return setTool(key, SetBrush{b});
+    return setBrush(key, b);
 }
 
 std::int32_t selectBitmapBrush(DocKey key, std::uint32_t handle)
@@ -914,7 +1005,7 @@ std::int32_t selectBitmapBrush(DocKey key, std::uint32_t handle)
     Brush b;
     b.kind = Brush::Pattern;
     b.image = image;
-    return setTool(key, SetBrush{b});
+    return setBrush(key, b);
 }
 
 // --- tables ----------------------------------------------------------------------------------
@@ -927,14 +1018,9 @@ std::int32_t table(DocKey key, std::int32_t x, std::int32_t y, std::int32_t colu
     if (!doc || target(key, &list) != Ok || columns <= 0 || rows <= 0 || columns > 1000 ||
         rows > 10000)
         return 0;
-    Table t{x,
-            y,
-            columns,
-            rows,
-            std::vector<int>(std::size_t(columns), 200),
-            std::vector<int>(std::size_t(rows), 50),
-            {}};
-    list->tables.push_back(std::move(t));
+    list->tables.push_back(Table{x, y, columns, rows, list->sizes.size()});
+    list->sizes.insert(list->sizes.end(), std::size_t(columns), 200);
+    list->sizes.insert(list->sizes.end(), std::size_t(rows), 50);
     const int index = int(list->tables.size()) - 1;
     list->ops.emplace_back(TableRef{index});
     const int page = doc->mode == Mode::Page ? countPages(key) - 1 : -1;
@@ -946,74 +1032,79 @@ std::int32_t tableBorder(DocKey key, std::int32_t tab, std::int32_t firstCol, st
                          std::int32_t lastCol, std::int32_t lastRow, std::uint32_t rowPen,
                          std::uint32_t colPen, std::int32_t width, std::int32_t sides)
 {
-    Table* t = nullptr;
-    if (const auto r = lookupTable(key, tab, &t); r != Ok)
+    TableAt at;
+    if (const auto r = lookupTable(key, tab, &at); r != Ok)
         return r;
+    const Table* t = at.table;
     if (firstCol < 1 || firstRow < 1 || lastCol > t->cols || lastRow > t->rows ||
         firstCol > lastCol || firstRow > lastRow)
         return CellOutsideTable;
-    const Tools& tools = measuringTools(find(key));
-    t->ops.emplace_back(CellBorder{firstCol, firstRow, lastCol, lastRow,
-                                   rowPen > 5 ? 0 : int(rowPen), colPen > 5 ? 0 : int(colPen),
-                                   std::max(0, width), sides, tools.color, tools.brush});
+    const Tools& tools = measuringTools(at.doc);
+    // Only the five side and fill bits are drawn.
+    at.list->cells.emplace_back(
+        CellBorder{at.index, std::uint16_t(firstCol), std::uint16_t(firstRow),
+                   std::uint16_t(lastCol), std::uint16_t(lastRow), std::max(0, width),
+                   tools.color.rgba(), tools.brushId, std::uint8_t(rowPen > 5 ? 0 : rowPen),
+                   std::uint8_t(colPen > 5 ? 0 : colPen), std::uint8_t(sides & 31)});
     return Ok;
 }
 
 std::int32_t setCellWidth(DocKey key, std::int32_t tab, std::int32_t col, std::int32_t width)
 {
-    Table* t = nullptr;
-    if (const auto r = lookupTable(key, tab, &t); r != Ok)
+    TableAt at;
+    if (const auto r = lookupTable(key, tab, &at); r != Ok)
         return r;
-    if (col < 1 || col > t->cols)
+    if (col < 1 || col > at.table->cols)
         return CellOutsideTable;
-    t->widths[std::size_t(col - 1)] = std::max(0, width);
+    at.list->widths(*at.table)[col - 1] = std::max(0, width);
     return Ok;
 }
 
 std::int32_t setCellHeight(DocKey key, std::int32_t tab, std::int32_t row, std::int32_t height)
 {
-    Table* t = nullptr;
-    if (const auto r = lookupTable(key, tab, &t); r != Ok)
+    TableAt at;
+    if (const auto r = lookupTable(key, tab, &at); r != Ok)
         return r;
-    if (row < 1 || row > t->rows)
+    if (row < 1 || row > at.table->rows)
         return CellOutsideTable;
-    t->heights[std::size_t(row - 1)] = std::max(0, height);
+    at.list->heights(*at.table)[row - 1] = std::max(0, height);
     return Ok;
 }
 
 namespace
 {
 // One size (negative taken as 0) for every column or every row of a table.
-std::int32_t setAllSizes(DocKey key, std::int32_t tab, std::vector<int> Table::*sizes,
-                         std::int32_t size)
+std::int32_t setAllSizes(DocKey key, std::int32_t tab, bool widths, std::int32_t size)
 {
-    Table* t = nullptr;
-    if (const auto r = lookupTable(key, tab, &t); r != Ok)
+    TableAt at;
+    if (const auto r = lookupTable(key, tab, &at); r != Ok)
         return r;
-    std::fill((t->*sizes).begin(), (t->*sizes).end(), std::max(0, size));
+    const Table& t = *at.table;
+    int* first = widths ? at.list->widths(t) : at.list->heights(t);
+    std::fill(first, first + (widths ? t.cols : t.rows), std::max(0, size));
     return Ok;
 }
 } // namespace
 
 std::int32_t setAllCellWidths(DocKey key, std::int32_t tab, std::int32_t width)
 {
-    return setAllSizes(key, tab, &Table::widths, width);
+    return setAllSizes(key, tab, true, width);
 }
 
 std::int32_t setAllCellHeights(DocKey key, std::int32_t tab, std::int32_t height)
 {
-    return setAllSizes(key, tab, &Table::heights, height);
+    return setAllSizes(key, tab, false, height);
 }
 
 std::int32_t setCell(DocKey key, std::int32_t tab, std::int32_t col, std::int32_t row,
                      std::int32_t inset, const QString& text, std::int32_t align)
 {
-    Table* t = nullptr;
-    if (const auto r = lookupTable(key, tab, &t); r != Ok)
+    TableAt at;
+    if (const auto r = lookupTable(key, tab, &at); r != Ok)
         return r;
-    if (col < 1 || col > t->cols || row < 1 || row > t->rows)
+    if (col < 1 || col > at.table->cols || row < 1 || row > at.table->rows)
         return CellOutsideTable;
-    const Tools& tools = measuringTools(find(key));
+    const Tools& tools = measuringTools(at.doc);
     int flags = Qt::AlignTop;
     int insetX = inset;
     if (align == 2)
@@ -1023,8 +1114,9 @@ std::int32_t setCell(DocKey key, std::int32_t tab, std::int32_t col, std::int32_
         insetX = 0;
     } else
         flags |= Qt::AlignLeft;
-    t->ops.emplace_back(
-        CellText{col, row, insetX, 0, flags, true, kept(key, text), tools.font, tools.color});
+    at.list->cells.emplace_back(
+        CellText{kept(*at.doc, *at.list, text), insetX, 0, tools.color.rgba(), tools.fontId,
+                 at.index, std::uint16_t(col), std::uint16_t(row), std::uint16_t(flags), true});
     return Ok;
 }
 
@@ -1032,12 +1124,12 @@ std::int32_t setCellEx(DocKey key, std::int32_t tab, std::int32_t col, std::int3
                        std::int32_t insetX, std::int32_t insetY, std::uint32_t format,
                        const QString& text)
 {
-    Table* t = nullptr;
-    if (const auto r = lookupTable(key, tab, &t); r != Ok)
+    TableAt at;
+    if (const auto r = lookupTable(key, tab, &at); r != Ok)
         return r;
-    if (col < 1 || col > t->cols || row < 1 || row > t->rows)
+    if (col < 1 || col > at.table->cols || row < 1 || row > at.table->rows)
         return CellOutsideTable;
-    const Tools& tools = measuringTools(find(key));
+    const Tools& tools = measuringTools(at.doc);
     int flags = (format & 1) ? Qt::AlignHCenter : (format & 2) ? Qt::AlignRight : Qt::AlignLeft;
     const bool singleLine = (format & 32) != 0;
     if (format & 4)
@@ -1048,31 +1140,29 @@ std::int32_t setCellEx(DocKey key, std::int32_t tab, std::int32_t col, std::int3
         flags |= Qt::AlignTop;
     if ((format & 16) && !singleLine)
         flags |= Qt::TextWordWrap;
-    t->ops.emplace_back(CellText{col, row, insetX, insetY, flags, !(format & 16) || singleLine,
-                                 kept(key, text), tools.font, tools.color});
+    at.list->cells.emplace_back(CellText{kept(*at.doc, *at.list, text), insetX, insetY,
+                                         tools.color.rgba(), tools.fontId, at.index,
+                                         std::uint16_t(col), std::uint16_t(row),
+                                         std::uint16_t(flags), !(format & 16) || singleLine});
     return Ok;
 }
 
 std::int32_t getTableRight(DocKey key, std::int32_t tab)
 {
-    Table* t = nullptr;
-    if (lookupTable(key, tab, &t) != Ok)
+    TableAt at;
+    if (lookupTable(key, tab, &at) != Ok)
         return 0;
-    int x = t->x;
-    for (const int w : t->widths)
-        x += w;
-    return x;
+    const int* w = at.list->widths(*at.table);
+    return std::accumulate(w, w + at.table->cols, at.table->x);
 }
 
 std::int32_t getTableBottom(DocKey key, std::int32_t tab)
 {
-    Table* t = nullptr;
-    if (lookupTable(key, tab, &t) != Ok)
+    TableAt at;
+    if (lookupTable(key, tab, &at) != Ok)
         return 0;
-    int y = t->y;
-    for (const int h : t->heights)
-        y += h;
-    return y;
+    const int* h = at.list->heights(*at.table);
+    return std::accumulate(h, h + at.table->rows, at.table->y);
 }
 
 // --- cursor ----------------------------------------------------------------------------------

@@ -10,7 +10,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
-#include <QSet>
+#include <QRgb>
 #include <QString>
 #include <algorithm>
 #include <deque>
@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -88,11 +89,14 @@ template <class T> class Recording
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
 
+    // Operation `i` in recording order (every segment but the last holds kSegment of them).
+    const T& operator[](std::size_t i) const { return parts_[i / kSegment][i % kSegment]; }
+
     // Room for the segments of `n` operations.
     void reserve(std::size_t n) { parts_.reserve(n / kSegment + 1); }
     template <class... A> T& emplace_back(A&&... args)
     {
-        if (parts_.empty() || parts_.back().size() == parts_.back().capacity()) {
+        if (parts_.empty() || parts_.back().size() >= kSegment) {
             parts_.emplace_back();
             parts_.back().reserve(kSegment);
         }
@@ -135,32 +139,52 @@ struct Brush {
     QImage image;
 };
 
+// The tools in force on a list. The font and the brush also carry their number in the
+// document's shared fonts and brushes, which is what the recorded operations hold.
 struct Tools {
     QFont font; // pixel size in reference pixels
+    std::uint32_t fontId = 0;
     QColor color = Qt::black;
     int penStyle = 0;
     int penWidth = 1;
     Brush brush;
+    std::uint32_t brushId = 0;
 };
 
+// The recorded operations are small: a long list holds hundreds of thousands of them until its
+// output. Fonts and brushes are numbers in the document's shared ones, colours are RGBA values,
+// texts are numbers of a copy the document or the list keeps (see textOf) and bitmaps numbers
+// in the list's own.
 struct SetFont {
-    QFont font;
+    std::uint32_t font;
 };
 struct SetColor {
-    QColor color;
+    QRgb color;
 };
 struct SetPen {
     int style;
     int width;
 };
 struct SetBrush {
-    Brush brush;
+    std::uint32_t brush;
 };
+// A text operation keeps its kind and alignment (1 to 3) in the top four bits of its text's
+// number, which keeps the operation within 20 bytes.
 struct Text {
-    enum Kind { Absolute, Formatted, Area } kind;
+    enum Kind : std::uint8_t { Absolute, Formatted, Area };
+    static constexpr std::uint32_t kLastText = (1u << 28) - 1; // the highest text number
+
+    Text(std::uint32_t text, int x1, int y1, int x2, int y2, Kind kind, int align)
+        : packed(text | std::uint32_t(kind) << 28 | std::uint32_t(align & 3) << 30), x1(x1), y1(y1),
+          x2(x2), y2(y2)
+    {
+    }
+    std::uint32_t text() const { return packed & kLastText; }
+    Kind kind() const { return Kind((packed >> 28) & 3); }
+    int align() const { return int(packed >> 30); }
+
+    std::uint32_t packed;
     int x1, y1, x2, y2;
-    int align;
-    QString text;
 };
 struct Shape {
     enum Kind { Line, Rect, Ellipse, Circle } kind;
@@ -168,38 +192,63 @@ struct Shape {
 };
 struct Image {
     int x, y, w, h; // w, h < 0: the bitmap's own size
-    QImage image;
+    std::uint32_t image;
 };
 struct TableRef {
     int index;
 };
 using Op = std::variant<SetFont, SetColor, SetPen, SetBrush, Text, Shape, Image, TableRef>;
 
+// The cell operations of every table of a list, in one recording, each naming its table.
 struct CellText {
-    int col, row;
+    std::uint32_t text;
     int insetX, insetY;
-    int qtFlags;
+    QRgb color;
+    std::uint32_t font;
+    std::uint32_t table;
+    std::uint16_t col, row;
+    std::uint16_t qtFlags;
     bool singleLine;
-    QString text;
-    QFont font;
-    QColor color;
 };
 struct CellBorder {
-    int c1, r1, c2, r2;
-    int rowPen, colPen, width, sides;
-    QColor color;
-    Brush brush;
+    std::uint32_t table;
+    std::uint16_t c1, r1, c2, r2;
+    int width;
+    QRgb color;
+    std::uint32_t brush;
+    std::uint8_t rowPen, colPen, sides;
 };
+using CellOp = std::variant<CellText, CellBorder>;
+
+// A table's column widths and then its row heights are `cols + rows` numbers of its list's
+// `sizes` from `sizesAt` on.
 struct Table {
     int x, y, cols, rows;
-    std::vector<int> widths, heights;
-    Recording<std::variant<CellText, CellBorder>> ops;
+    std::size_t sizesAt;
 };
 
 struct DrawList {
+    DrawList() = default;
+    DrawList(DrawList&&) = default;
+    DrawList& operator=(DrawList&&) = default;
+    DrawList(const DrawList&) = delete;
+    DrawList& operator=(const DrawList&) = delete;
+
     Recording<Op> ops;
     std::vector<Table> tables;
-    Tools tools; // the tools in force at the end of the list (for measuring)
+    std::vector<int> sizes;  // the tables' widths and heights
+    Recording<CellOp> cells; // the tables' cell operations in recording order
+    // The texts of a page that streams out are its own, dropped with it; the texts of every
+    // other list are the document's, each distinct one kept once until the output.
+    bool ownTexts = false;
+    Recording<QString> texts;
+    Recording<QImage> images; // the list's bitmaps
+    Tools tools;              // the tools in force at the end of the list (for measuring)
+
+    int* widths(const Table& t) { return sizes.data() + t.sizesAt; }
+    int* heights(const Table& t) { return sizes.data() + t.sizesAt + t.cols; }
+    const int* widths(const Table& t) const { return sizes.data() + t.sizesAt; }
+    const int* heights(const Table& t) const { return sizes.data() + t.sizesAt + t.cols; }
 };
 
 struct Page {
@@ -247,14 +296,42 @@ struct Document {
         int page; // index of its page (from 0), -1 in the header or footer
     };
     std::vector<TableLoc> tables; // table number n at n - 1; numbers are handed out in order
-    std::vector<QFont> fonts;     // every distinct font selected, shared by the operations using it
-    std::size_t opsTwoBack = 0;   // operations of the page before the last finished one
-    std::map<FontRequest, QFont> builtFonts; // each font request built once, one of `fonts`
-    Tools defaults = defaultTools();         // the tools of a new page or list, built once
-    // Every distinct text of the pages kept until the output, held once: a long list repeats
-    // its captions and small numbers on every page.
-    QSet<QString> texts;
+    // Every distinct font and brush selected, shared by the operations using it by number; the
+    // default tools' font and brush are number 0.
+    std::vector<QFont> fonts;
+    std::vector<Brush> brushes;
+    std::map<std::tuple<int, QRgb, int, qint64>, std::uint32_t> brushIds;
+    std::size_t opsTwoBack = 0; // operations of the page before the last finished one
+    std::map<FontRequest, std::uint32_t> builtFonts; // each font request built once
+    Tools defaults = defaultTools();                 // the tools of a new page or list
+    // Every distinct text of the pages kept until the output, held once and numbered: a long
+    // list repeats its captions and small numbers on every page.
+    struct TextHash {
+        std::size_t operator()(const QString& s) const { return qHash(s); }
+    };
+    std::unordered_map<QString, std::uint32_t, TextHash> texts;
+    std::vector<const QString*> keptTexts; // the texts of `texts` by number
+    // The texts of `texts` found last by the characters they share with the text asked for: a
+    // list hands the same caption and number texts over again and again, and characters that a
+    // kept text shares cannot change while it is kept (a shared block is copied before it is
+    // written; a literal never changes). Direct-mapped by the characters' address.
+    struct SeenText {
+        const void* block = nullptr;
+        const QChar* data = nullptr;
+        qsizetype size = 0;
+        const QString* kept = nullptr;
+        std::uint32_t number = 0;
+    };
+    std::vector<SeenText> seenTexts;
+
+    Document();
 };
+
+// Text number `text` of a list's operations.
+inline const QString& textOf(const Document& doc, const DrawList& list, std::uint32_t text)
+{
+    return list.ownTexts ? list.texts[text] : *doc.keptTexts[text];
+}
 
 // The document for a key, or nullptr.
 Document* find(DocKey key);

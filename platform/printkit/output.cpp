@@ -274,23 +274,23 @@ bool showsTotal(const QString& text)
     return text.contains(QLatin1String("%g"));
 }
 
-bool showsTotal(const DrawList& list)
+bool showsTotal(const Document& doc, const DrawList& list)
 {
     for (const Op& op : list.ops)
-        if (const auto* t = std::get_if<Text>(&op); t && showsTotal(t->text))
+        if (const auto* t = std::get_if<Text>(&op); t && showsTotal(textOf(doc, list, t->text())))
             return true;
-    for (const Table& t : list.tables)
-        for (const auto& op : t.ops)
-            if (const auto* c = std::get_if<CellText>(&op); c && showsTotal(c->text))
-                return true;
+    for (const CellOp& op : list.cells)
+        if (const auto* c = std::get_if<CellText>(&op); c && showsTotal(textOf(doc, list, c->text)))
+            return true;
     return false;
 }
 
 // True when the page, with its header and footer, shows the page count.
 bool showsTotal(const Document& doc, const Page& page)
 {
-    return (page.header && doc.headerDefined && showsTotal(doc.header)) ||
-           (page.footer && doc.footerDefined && showsTotal(doc.footer)) || showsTotal(page.list);
+    return (page.header && doc.headerDefined && showsTotal(doc, doc.header)) ||
+           (page.footer && doc.footerDefined && showsTotal(doc, doc.footer)) ||
+           showsTotal(doc, page.list);
 }
 
 // Outputs the pages that wait in a stream (the last page, or all from the first that shows the

@@ -17,6 +17,7 @@ namespace
 {
 
 struct Frame {
+    const Document& doc;
     const Page& page;
     int number;
     int total;
@@ -161,13 +162,13 @@ int hAlign(int align)
     return align == 2 ? Qt::AlignRight : align == 3 ? Qt::AlignHCenter : Qt::AlignLeft;
 }
 
-void drawText(QPainter& p, const Frame& f, const Tools& tools, const Text& t)
+void drawText(QPainter& p, const Frame& f, const DrawList& list, const Tools& tools, const Text& t)
 {
-    const QString text = f.text(t.text);
+    const QString text = f.text(textOf(f.doc, list, t.text()));
     p.setFont(tools.font);
     p.setPen(tools.color);
     const QFontMetricsF fm(tools.font);
-    switch (t.kind) {
+    switch (t.kind()) {
     case Text::Absolute: {
         const double w = f.width(tools.font, fm, text);
         const QRectF r(R(f.x(t.x1)), R(f.y(t.y1)), w + 1, fm.height());
@@ -178,7 +179,7 @@ void drawText(QPainter& p, const Frame& f, const Tools& tools, const Text& t)
         const double left = f.page.left;
         const double right = f.page.width - f.page.right;
         const QRectF r(R(left), R(f.y(t.y1)), R(right - left), fm.height());
-        drawLine(p, r, hAlign(t.align) | Qt::AlignTop, text, fm, f.width(tools.font, fm, text));
+        drawLine(p, r, hAlign(t.align()) | Qt::AlignTop, text, fm, f.width(tools.font, fm, text));
         break;
     }
     case Text::Area: {
@@ -196,7 +197,7 @@ void drawText(QPainter& p, const Frame& f, const Tools& tools, const Text& t)
             p.save();
             p.setClipRect(r, Qt::IntersectClip);
         }
-        drawLine(p, r, hAlign(t.align) | Qt::AlignTop, shown, fm,
+        drawLine(p, r, hAlign(t.align()) | Qt::AlignTop, shown, fm,
                  shown.size() == text.size() ? whole : f.width(tools.font, fm, shown));
         if (clip)
             p.restore();
@@ -230,42 +231,47 @@ void drawShape(QPainter& p, const Frame& f, const Tools& tools, const Shape& s)
     }
 }
 
-void drawImage(QPainter& p, const Frame& f, const Image& im)
+void drawImage(QPainter& p, const Frame& f, const DrawList& list, const Image& im)
 {
+    const QImage& image = list.images[im.image];
     double w = im.w, h = im.h;
     if (w < 0 || h < 0) {
         // Own size: the bitmap's resolution, 96 dpi when it names none.
-        const double dpmX = im.image.dotsPerMeterX() > 0 ? im.image.dotsPerMeterX() : 3780.0;
-        const double dpmY = im.image.dotsPerMeterY() > 0 ? im.image.dotsPerMeterY() : 3780.0;
-        w = im.image.width() / dpmX * 10000.0;
-        h = im.image.height() / dpmY * 10000.0;
+        const double dpmX = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() : 3780.0;
+        const double dpmY = image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() : 3780.0;
+        w = image.width() / dpmX * 10000.0;
+        h = image.height() / dpmY * 10000.0;
     }
-    p.drawImage(QRectF(R(f.x(im.x)), R(f.y(im.y)), R(w), R(h)), im.image);
+    p.drawImage(QRectF(R(f.x(im.x)), R(f.y(im.y)), R(w), R(h)), image);
 }
 
-void drawTable(QPainter& p, const Frame& f, const Table& t)
+// Draws a table with its cell operations (in recording order).
+void drawTable(QPainter& p, const Frame& f, const DrawList& list, const Table& t,
+               const std::vector<const CellOp*>& ops)
 {
+    const int* widths = list.widths(t);
+    const int* heights = list.heights(t);
     std::vector<double> xs(std::size_t(t.cols) + 1), ys(std::size_t(t.rows) + 1);
     xs[0] = f.x(t.x);
     ys[0] = f.y(t.y);
     for (int c = 0; c < t.cols; ++c)
-        xs[std::size_t(c) + 1] = xs[std::size_t(c)] + t.widths[std::size_t(c)];
+        xs[std::size_t(c) + 1] = xs[std::size_t(c)] + widths[c];
     for (int r = 0; r < t.rows; ++r)
-        ys[std::size_t(r) + 1] = ys[std::size_t(r)] + t.heights[std::size_t(r)];
+        ys[std::size_t(r) + 1] = ys[std::size_t(r)] + heights[r];
 
-    for (const auto& op : t.ops) {
-        if (const auto* cell = std::get_if<CellText>(&op)) {
+    for (const CellOp* op : ops) {
+        if (const auto* cell = std::get_if<CellText>(op)) {
             const QRectF box(R(xs[std::size_t(cell->col) - 1]), R(ys[std::size_t(cell->row) - 1]),
-                             R(t.widths[std::size_t(cell->col) - 1]),
-                             R(t.heights[std::size_t(cell->row) - 1]));
+                             R(widths[cell->col - 1]), R(heights[cell->row - 1]));
             const QRectF inner =
                 box.adjusted(R(cell->insetX), R(cell->insetY), -R(cell->insetX), -R(cell->insetY));
             if (inner.width() <= 0 || inner.height() <= 0)
                 continue;
-            const QString text = f.text(cell->text);
-            p.setFont(cell->font);
-            p.setPen(cell->color);
-            const QFontMetricsF fm(cell->font);
+            const QString text = f.text(textOf(f.doc, list, cell->text));
+            const QFont& font = f.doc.fonts[cell->font];
+            p.setFont(font);
+            p.setPen(QColor::fromRgba(cell->color));
+            const QFontMetricsF fm(font);
             // Whole characters that fit the width; a clip only where the text is higher than
             // the cell (or wraps), which keeps the page description small.
             const bool clip = !cell->singleLine || fm.height() > inner.height();
@@ -274,26 +280,27 @@ void drawTable(QPainter& p, const Frame& f, const Table& t)
                 p.setClipRect(box, Qt::IntersectClip);
             }
             if (cell->singleLine) {
-                const double whole = f.width(cell->font, fm, text);
+                const double whole = f.width(font, fm, text);
                 const QString shown = fitting(text, fm, inner.width(), whole);
                 drawLine(p, inner, cell->qtFlags, shown, fm,
-                         shown.size() == text.size() ? whole : f.width(cell->font, fm, shown));
+                         shown.size() == text.size() ? whole : f.width(font, fm, shown));
             } else {
                 p.drawText(inner, cell->qtFlags, text);
             }
             if (clip)
                 p.restore();
-        } else if (const auto* b = std::get_if<CellBorder>(&op)) {
+        } else if (const auto* b = std::get_if<CellBorder>(op)) {
             const double left = xs[std::size_t(b->c1) - 1], right = xs[std::size_t(b->c2)];
             const double top = ys[std::size_t(b->r1) - 1], bottom = ys[std::size_t(b->r2)];
             if (b->sides & 16) {
                 p.setPen(Qt::NoPen);
-                p.setBrush(makeBrush(b->brush));
+                p.setBrush(makeBrush(f.doc.brushes[b->brush]));
                 p.drawRect(QRectF(QPointF(R(left), R(top)), QPointF(R(right), R(bottom))));
             }
             p.setBrush(Qt::NoBrush);
-            const QPen thinRow = makePen(b->rowPen, 1, b->color);
-            const QPen thinCol = makePen(b->colPen, 1, b->color);
+            const QColor color = QColor::fromRgba(b->color);
+            const QPen thinRow = makePen(b->rowPen, 1, color);
+            const QPen thinCol = makePen(b->colPen, 1, color);
             if (thinRow.style() != Qt::NoPen) {
                 p.setPen(thinRow);
                 for (int r = b->r1; r < b->r2; ++r)
@@ -307,7 +314,7 @@ void drawTable(QPainter& p, const Frame& f, const Table& t)
                                QPointF(R(xs[std::size_t(c)]), R(bottom)));
             }
             if (b->width > 0) {
-                QPen outer = makePen(0, b->width, b->color);
+                QPen outer = makePen(0, b->width, color);
                 outer.setCapStyle(Qt::SquareCap);
                 p.setPen(outer);
                 if (b->sides & 1)
@@ -325,25 +332,29 @@ void drawTable(QPainter& p, const Frame& f, const Table& t)
 
 void drawList(QPainter& p, const Frame& f, const DrawList& list)
 {
-    Tools tools = defaultTools();
+    // Each table's cell operations, picked from the list's in their order.
+    std::vector<std::vector<const CellOp*>> cells(list.tables.size());
+    for (const CellOp& op : list.cells)
+        cells[std::visit([](const auto& c) { return c.table; }, op)].push_back(&op);
+    Tools tools = f.doc.defaults;
     for (const Op& op : list.ops) {
         if (const auto* o = std::get_if<SetFont>(&op))
-            tools.font = o->font;
+            tools.font = f.doc.fonts[o->font];
         else if (const auto* o = std::get_if<SetColor>(&op))
-            tools.color = o->color;
+            tools.color = QColor::fromRgba(o->color);
         else if (const auto* o = std::get_if<SetPen>(&op)) {
             tools.penStyle = o->style;
             tools.penWidth = o->width;
         } else if (const auto* o = std::get_if<SetBrush>(&op))
-            tools.brush = o->brush;
+            tools.brush = f.doc.brushes[o->brush];
         else if (const auto* o = std::get_if<Text>(&op))
-            drawText(p, f, tools, *o);
+            drawText(p, f, list, tools, *o);
         else if (const auto* o = std::get_if<Shape>(&op))
             drawShape(p, f, tools, *o);
         else if (const auto* o = std::get_if<Image>(&op))
-            drawImage(p, f, *o);
+            drawImage(p, f, list, *o);
         else if (const auto* o = std::get_if<TableRef>(&op))
-            drawTable(p, f, list.tables[std::size_t(o->index)]);
+            drawTable(p, f, list, list.tables[std::size_t(o->index)], cells[std::size_t(o->index)]);
     }
 }
 
@@ -385,7 +396,7 @@ bool renderPage(DocKey key, int index, QPainter& painter, double pixelsPerTenth,
         return false;
     const Page& page = *at;
     TextWidths pageOnly;
-    const Frame frame{page, pageNumber, pageTotal, widths ? *widths : pageOnly};
+    const Frame frame{*doc, page, pageNumber, pageTotal, widths ? *widths : pageOnly};
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);

@@ -212,3 +212,41 @@ TEST_F(AdapterTest, RecordAppendedElsewhereIsReachedAndRead)
     ASSERT_TRUE(t->goTo(3));
     EXPECT_EQ(t->text(QStringLiteral("GT1")).trimmed(), "Kundenauftrag");
 }
+
+// The texts of a record are read once while the table stands on it: a write through the table
+// or through the table object beneath, a move to another record and a move back (which reads the
+// record again, with what another workstation wrote meanwhile) are all seen.
+TEST_F(AdapterTest, TextsReadFollowWritesAndMoves)
+{
+    edk::Tabellenadapter db(testsupport::context());
+    std::unique_ptr<edk::Tabelle> t = db.open(QStringLiteral("2024SO/24SO_WICHTUNG"));
+    auto* tabelle = dynamic_cast<edk::DbTabelle*>(t.get());
+    ASSERT_TRUE(tabelle && t->goTo(2));
+    const QString gt1 = QStringLiteral("GT1");
+    auto gelesen = [&] { return t->text(gt1).trimmed(); };
+    EXPECT_EQ(gelesen(), "Planung");
+    EXPECT_EQ(gelesen(), "Planung");
+    ASSERT_TRUE(t->write(gt1, QStringLiteral("Geschrieben")));
+    EXPECT_EQ(gelesen(), "Geschrieben");
+    ASSERT_TRUE(tabelle->db().lockRecord());
+    ASSERT_TRUE(tabelle->db().putStr("GT1", "Direkt"));
+    EXPECT_EQ(gelesen(), "Direkt");
+    ASSERT_TRUE(tabelle->db().flush());
+    tabelle->db().unlockAll();
+    ASSERT_TRUE(t->goTo(3));
+    EXPECT_EQ(gelesen(), "Kundenauftrag");
+    {
+        std::unique_ptr<tables::Db> other =
+            testsupport::context().engine().open(file, tables::Share::Shared);
+        ASSERT_TRUE(other && other->goTo(3) && other->lockRecord());
+        EXPECT_TRUE(other->putStr("GT1", "Fremd"));
+        EXPECT_TRUE(other->flush());
+        other->unlockAll();
+        other->close();
+    }
+    ASSERT_TRUE(t->goTo(3));
+    EXPECT_EQ(gelesen(), "Fremd");
+    ASSERT_TRUE(t->goTo(2));
+    EXPECT_EQ(gelesen(), "Direkt");
+    EXPECT_EQ(t->text(QStringLiteral("DATUM")), "01.03.2024");
+}

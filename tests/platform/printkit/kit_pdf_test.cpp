@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <array>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -298,6 +299,94 @@ TEST(KitPdf, StreamedPagesWriteTheSameFileAsTheWholeDocument)
     }
 }
 
+// Two tables filled cell by cell in turn, each cell in its own table's font and colour, one row
+// of each shaded in its own brush: every text lands in its own table's cell in its table's font
+// and the shades stay apart, whether the pages are held to the end or stream out.
+TEST(KitPdf, CellsOfTablesFilledInTurnKeepTheirTableFontAndShade)
+{
+    testsupport::TempDir dir;
+    struct Side {
+        int x;
+        const char* face;
+        std::uint32_t flags;
+        int color;     // palette index of the row's shade
+        int shadedRow; // the row filled with it
+    };
+    const Side sides[] = {{0, "Arial", 0, 11, 1}, {900, "Courier New", 1, 5, 2}};
+    std::array<int, 2> measured{}; // the kit's width of a cell text in each table's font
+    auto draw = [&](const QString& pdf, bool stream) {
+        const DocKey doc = newDocument(QStringLiteral("Tabellen"));
+        ASSERT_EQ(pageMode(doc), Ok);
+        if (stream) {
+            ASSERT_EQ(streamToFile(doc, pdf), Ok);
+        }
+        for (int page = 1; page <= 2; ++page) {
+            ASSERT_EQ(newPage(doc), Ok);
+            ASSERT_EQ(setMargins(doc, kLeft, kTop, kRight, kBottom), Ok);
+            int tabs[2];
+            for (int t = 0; t < 2; ++t) {
+                tabs[t] = table(doc, sides[t].x, 100, 2, 3);
+                ASSERT_GT(tabs[t], 0);
+                ASSERT_EQ(setAllCellWidths(doc, tabs[t], 400), Ok);
+                ASSERT_EQ(setAllCellHeights(doc, tabs[t], 80), Ok);
+            }
+            for (int row = 1; row <= 3; ++row)
+                for (int t = 0; t < 2; ++t) {
+                    const Side& s = sides[t];
+                    ASSERT_EQ(selectFont(doc, QString::fromUtf8(s.face), 40, 48, s.flags), Ok);
+                    measured[std::size_t(t)] = getTextWidth(doc, QStringLiteral("AÄilli1"));
+                    if (row == s.shadedRow) {
+                        ASSERT_EQ(selectColor(doc, s.color), Ok);
+                        ASSERT_EQ(selectColorBrush(doc), Ok);
+                        ASSERT_EQ(tableBorder(doc, tabs[t], 1, row, 2, row, 5, 5, 0, 16), Ok);
+                    }
+                    ASSERT_EQ(selectColor(doc, 7), Ok);
+                    const QString text = QStringLiteral("%1Äilli%2").arg(QChar(u'A' + t)).arg(row);
+                    ASSERT_EQ(setCell(doc, tabs[t], 1, row, 5, text, 1), Ok);
+                }
+        }
+        ASSERT_EQ(printToFile(doc, pdf, QString(), 1, nullptr), Ok);
+        freeDocument(doc);
+    };
+    const QString whole = dir.file(QStringLiteral("whole.pdf"));
+    const QString streamed = dir.file(QStringLiteral("streamed.pdf"));
+    draw(whole, false);
+    draw(streamed, true);
+    EXPECT_EQ(pdfprobe::withoutStamps(streamed), pdfprobe::withoutStamps(whole));
+
+    const pdfprobe::Layout layout = pdfprobe::read(whole);
+    ASSERT_TRUE(layout.ok) << layout.error.toStdString();
+    ASSERT_EQ(layout.pageCount(), 2);
+    for (int page = 1; page <= 2; ++page) {
+        std::array<double, 2> width{};
+        for (int t = 0; t < 2; ++t)
+            for (int row = 1; row <= 3; ++row) {
+                const QString text = QStringLiteral("%1Äilli%2").arg(QChar(u'A' + t)).arg(row);
+                const auto* w = layout.word(page, text);
+                ASSERT_TRUE(w) << text.toStdString() << layout.pageText(page).toStdString();
+                EXPECT_NEAR(w->xMin, kLeft + sides[t].x + 5, kTol) << text.toStdString();
+                EXPECT_NEAR(w->yMin, kTop + 100 + 80 * (row - 1), 2 * kTol) << text.toStdString();
+                if (row == 1)
+                    width[std::size_t(t)] = w->xMax - w->xMin;
+                else // the same font in every row of a table
+                    EXPECT_NEAR(w->xMax - w->xMin, width[std::size_t(t)], 0.5);
+            }
+        for (std::size_t t = 0; t < 2; ++t)
+            EXPECT_NEAR(width[t], measured[t], 5) << t;
+        EXPECT_GT(measured[1], measured[0] + 40); // the fixed-pitch face is the wider one
+    }
+    const QImage page = pdfprobe::raster(whole, 2);
+    ASSERT_FALSE(page.isNull());
+    // Each table's shaded row in its own shade, the other rows white (right of the texts).
+    const int light = qGray(page.pixel(kLeft + 600, kTop + 140));
+    const int dark = qGray(page.pixel(kLeft + 900 + 600, kTop + 220));
+    EXPECT_GT(light, 150);
+    EXPECT_LT(light, 230);
+    EXPECT_LT(dark, 130);
+    EXPECT_GT(qGray(page.pixel(kLeft + 600, kTop + 220)), 240);
+    EXPECT_GT(qGray(page.pixel(kLeft + 900 + 600, kTop + 140)), 240);
+}
+
 // A stream that does not end in its output leaves no file behind, nor a temporary one.
 TEST(KitPdf, StreamGivenUpLeavesNoFile)
 {
@@ -549,6 +638,50 @@ TEST(KitPdf, WholeTableWidthsAndHeightsMeasureAsSetOneByOne)
         EXPECT_EQ(setAllCellHeights(doc, unknown, 100), UnknownTable) << unknown;
     }
     freeDocument(doc);
+}
+
+// Texts are kept once per document and found again by their characters: a text changed, cleared
+// or rebuilt in the same string after it was drawn prints as it was when drawn, and equal texts
+// from different strings print alike.
+TEST(KitPdf, TextsChangedAfterDrawingPrintAsDrawn)
+{
+    testsupport::TempDir dir;
+    const DocKey doc = newDocument(QStringLiteral("Texte"));
+    ASSERT_EQ(pageMode(doc), Ok);
+    ASSERT_EQ(newPage(doc), Ok);
+    QStringList expected;
+    int y = 0;
+    auto draw = [&](const QString& text) {
+        ASSERT_EQ(textAbsolute(doc, 0, y, text), Ok);
+        expected << QString(text.constData(), text.size()); // a copy that shares nothing
+        y += 60;
+    };
+    QString buffer;
+    buffer.reserve(40);
+    for (int i = 0; i < 4; ++i) { // one buffer cleared and refilled
+        buffer.clear();
+        buffer.append(QStringLiteral("Zeile Ä")).append(QString::number(i));
+        draw(buffer);
+    }
+    QString changed = QStringLiteral("Wert 10");
+    draw(changed);
+    changed[5] = QLatin1Char('2'); // changed in place after drawing
+    draw(changed);
+    changed.chop(1);
+    draw(changed);
+    draw(QStringLiteral("Nr. 1000"));
+    QString digits = QStringLiteral("Nr. 0000");
+    digits.detach();
+    for (const char c : {'1', '2', '1'}) { // one string rewritten in place between drawings
+        digits[4] = QLatin1Char(c);
+        draw(digits);
+    }
+    const QString pdf = dir.file(QStringLiteral("texte.pdf"));
+    ASSERT_EQ(printToFile(doc, pdf, QString(), 1, nullptr), Ok);
+    freeDocument(doc);
+    const pdfprobe::Layout layout = pdfprobe::read(pdf);
+    ASSERT_TRUE(layout.ok) << layout.error.toStdString();
+    EXPECT_EQ(layout.pageText(1), expected.join(QLatin1Char('\n')));
 }
 
 // Tool selections that nothing was drawn with before the next one of their kind leave the pages
