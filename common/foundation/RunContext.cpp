@@ -7,6 +7,10 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace edk
 {
 
@@ -15,6 +19,19 @@ RunContext::RunContext()
       defaultMainWindow_(std::make_unique<MainWindowServices>(*this))
 {
     setStartValues();
+    keepFreedMemory();
+}
+
+// Memory the program frees stays with it for its next run, up to 64 MB, instead of going back
+// to the system at once: a run over a season's tables (the record-chain check, index builds, a
+// result list) takes and frees tens of megabytes, and every page the system hands out anew costs
+// a fault on its first use, which on some machines costs more than the run's own work on it.
+void RunContext::keepFreedMemory()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
 }
 
 RunContext::~RunContext()

@@ -52,6 +52,8 @@ class RunContext
     // RESSOURCEN_HINWEIS true, RECHTESTRING "J " and no user, and the main window ends without
     // its closing questions.
     void setStartValues(const QString& programFolder = {});
+    // Keeps memory the process frees for its next use (set once for the process).
+    static void keepFreedMemory();
     RunContext(const RunContext&) = delete;
     RunContext& operator=(const RunContext&) = delete;
 
