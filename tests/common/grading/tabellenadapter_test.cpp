@@ -79,6 +79,17 @@ class AdapterTest : public ::testing::Test
             << out.toStdString();
         return out;
     }
+    // Another workstation writes `gt1` into record `recno` of the table.
+    void writeElsewhere(uint32_t recno, const char* gt1)
+    {
+        std::unique_ptr<tables::Db> other =
+            testsupport::context().engine().open(file, tables::Share::Shared);
+        ASSERT_TRUE(other && other->goTo(recno) && other->lockRecord());
+        EXPECT_TRUE(other->putStr("GT1", QString::fromUtf8(gt1)));
+        EXPECT_TRUE(other->flush());
+        other->unlockAll();
+        other->close();
+    }
 };
 
 } // namespace
@@ -171,15 +182,7 @@ TEST_F(AdapterTest, ModifyComputesFromTheRecordAsStoredUnderTheLock)
     ASSERT_TRUE(t && t->goTo(2));
     EXPECT_EQ(t->text(QStringLiteral("GT1")).trimmed(), "Planung");
     // Another workstation changes the record after it was read here.
-    {
-        std::unique_ptr<tables::Db> other =
-            testsupport::context().engine().open(file, tables::Share::Shared);
-        ASSERT_TRUE(other && other->goTo(2) && other->lockRecord());
-        EXPECT_TRUE(other->putStr("GT1", "Planung neu"));
-        EXPECT_TRUE(other->flush());
-        other->unlockAll();
-        other->close();
-    }
+    ASSERT_NO_FATAL_FAILURE(writeElsewhere(2, "Planung neu"));
     EXPECT_TRUE(t->modify(QStringLiteral("GT1"), [](const edk::Satz& now) {
         return std::optional<QString>(now.text(QStringLiteral("GT1")).trimmed() + "!");
     }));
@@ -235,15 +238,7 @@ TEST_F(AdapterTest, TextsReadFollowWritesAndMoves)
     tabelle->db().unlockAll();
     ASSERT_TRUE(t->goTo(3));
     EXPECT_EQ(gelesen(), "Kundenauftrag");
-    {
-        std::unique_ptr<tables::Db> other =
-            testsupport::context().engine().open(file, tables::Share::Shared);
-        ASSERT_TRUE(other && other->goTo(3) && other->lockRecord());
-        EXPECT_TRUE(other->putStr("GT1", "Fremd"));
-        EXPECT_TRUE(other->flush());
-        other->unlockAll();
-        other->close();
-    }
+    ASSERT_NO_FATAL_FAILURE(writeElsewhere(3, "Fremd"));
     ASSERT_TRUE(t->goTo(3));
     EXPECT_EQ(gelesen(), "Fremd");
     ASSERT_TRUE(t->goTo(2));
