@@ -116,7 +116,7 @@ std::int32_t renderAll(DocKey key, const Document& doc, const std::vector<int>& 
     keepPageBuffers();
     Progress progress(doc.name, int(order.size()), parent);
     const int total = doc.flushed + int(doc.pages.size());
-    TextWidths widths;
+    TextCache texts;
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (!progress.step(int(i)))
             return CancelledByUser;
@@ -127,7 +127,7 @@ std::int32_t renderAll(DocKey key, const Document& doc, const std::vector<int>& 
                 return UnknownError;
         }
         const double pxPerTenth = device.resolution() / 254.0;
-        renderPage(key, order[i], painter, pxPerTenth, order[i] + 1, total, &widths);
+        renderPage(key, order[i], painter, pxPerTenth, order[i] + 1, total, &texts);
     }
     progress.step(int(order.size()));
     return Ok;
@@ -166,7 +166,7 @@ class DeviceStream : public Stream
         device().setPageLayout(layoutOf(page));
         if (pages_ == 0 ? !painter_.begin(&device()) : !device().newPage())
             return UnknownError;
-        renderPage(key, index, painter_, resolution() / 254.0, index + 1, total, &widths_);
+        renderPage(key, index, painter_, resolution() / 254.0, index + 1, total, &texts_);
         ++pages_;
         return Ok;
     }
@@ -189,7 +189,7 @@ class DeviceStream : public Stream
 
   private:
     QPainter painter_;
-    TextWidths widths_;
+    TextCache texts_;
     int pages_ = 0;
 };
 

@@ -5,8 +5,10 @@
 #include "platform/printkit/model.h"
 
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 
 namespace printkit
 {
@@ -16,16 +18,19 @@ using namespace detail;
 namespace
 {
 
+// Texts kept per font before a run starts that font's texts afresh.
+constexpr qsizetype kMaxTextsPerFont = 50000;
+
 struct Frame {
     const Document& doc;
     const Page& page;
     int number;
     int total;
-    TextWidths& widths;
+    TextCache& texts;
 
     double width(const QFont& font, const QFontMetricsF& fm, const QString& s) const
     {
-        return widths.of(font, fm, s);
+        return texts.width(font, fm, s);
     }
 
     // Position in tenths of a millimetre from the paper's left (top) edge.
@@ -123,11 +128,11 @@ QString fitting(const QString& text, const QFontMetricsF& fm, double width, doub
 }
 
 // True for a text that a one-line layout places exactly as a plain run of glyphs: printable
-// left-to-right characters without trailing blanks (a layout leaves those out of the width it
-// aligns by).
-bool plainLine(const QString& s)
+// left-to-right characters, without trailing blanks unless the line is left-aligned (a layout
+// leaves those out of the width it aligns by).
+bool plainLine(const QString& s, bool left)
 {
-    if (s.isEmpty() || s.back().isSpace())
+    if (s.isEmpty() || (!left && s.back().isSpace()))
         return false;
     for (const QChar c : s) {
         const char16_t u = c.unicode();
@@ -140,12 +145,14 @@ bool plainLine(const QString& s)
 // Draws one line of text into `r` as drawText(r, flags | TextSingleLine | TextDontClip, s)
 // does for a top-aligned line: the baseline at the top plus the ascent, the text starting at
 // the left edge, ending at the right edge or centred by its width. A plain line skips the
-// painter's line layout (measured once and cached by `width`); any other goes through it.
-void drawLine(QPainter& p, const QRectF& r, int flags, const QString& s, const QFontMetricsF& fm,
-              double width)
+// painter's line layout (measured once and cached by `width`, drawn by the run's text cache);
+// any other goes through it. `font` is the font the painter was set to.
+void drawLine(QPainter& p, const Frame& f, const QFont& font, const QRectF& r, int flags,
+              const QString& s, const QFontMetricsF& fm, double width)
 {
     const int vertical = flags & Qt::AlignVertical_Mask;
-    if ((vertical != 0 && vertical != Qt::AlignTop) || !plainLine(s)) {
+    if ((vertical != 0 && vertical != Qt::AlignTop) ||
+        !plainLine(s, !(flags & (Qt::AlignRight | Qt::AlignHCenter)))) {
         p.drawText(r, flags | Qt::TextSingleLine | Qt::TextDontClip, s);
         return;
     }
@@ -154,7 +161,7 @@ void drawLine(QPainter& p, const QRectF& r, int flags, const QString& s, const Q
         x += r.width() - width;
     else if (flags & Qt::AlignHCenter)
         x += (r.width() - width) / 2;
-    p.drawText(QPointF(x, r.y() + fm.ascent()), s);
+    f.texts.draw(p, font, QPointF(x, r.y() + fm.ascent()), s);
 }
 
 int hAlign(int align)
@@ -172,14 +179,15 @@ void drawText(QPainter& p, const Frame& f, const DrawList& list, const Tools& to
     case Text::Absolute: {
         const double w = f.width(tools.font, fm, text);
         const QRectF r(R(f.x(t.x1)), R(f.y(t.y1)), w + 1, fm.height());
-        drawLine(p, r, Qt::AlignLeft | Qt::AlignTop, text, fm, w);
+        drawLine(p, f, tools.font, r, Qt::AlignLeft | Qt::AlignTop, text, fm, w);
         break;
     }
     case Text::Formatted: {
         const double left = f.page.left;
         const double right = f.page.width - f.page.right;
         const QRectF r(R(left), R(f.y(t.y1)), R(right - left), fm.height());
-        drawLine(p, r, hAlign(t.align()) | Qt::AlignTop, text, fm, f.width(tools.font, fm, text));
+        drawLine(p, f, tools.font, r, hAlign(t.align()) | Qt::AlignTop, text, fm,
+                 f.width(tools.font, fm, text));
         break;
     }
     case Text::Area: {
@@ -197,7 +205,7 @@ void drawText(QPainter& p, const Frame& f, const DrawList& list, const Tools& to
             p.save();
             p.setClipRect(r, Qt::IntersectClip);
         }
-        drawLine(p, r, hAlign(t.align()) | Qt::AlignTop, shown, fm,
+        drawLine(p, f, tools.font, r, hAlign(t.align()) | Qt::AlignTop, shown, fm,
                  shown.size() == text.size() ? whole : f.width(tools.font, fm, shown));
         if (clip)
             p.restore();
@@ -282,7 +290,7 @@ void drawTable(QPainter& p, const Frame& f, const DrawList& list, const Table& t
             if (cell->singleLine) {
                 const double whole = f.width(font, fm, text);
                 const QString shown = fitting(text, fm, inner.width(), whole);
-                drawLine(p, inner, cell->qtFlags, shown, fm,
+                drawLine(p, f, font, inner, cell->qtFlags, shown, fm,
                          shown.size() == text.size() ? whole : f.width(font, fm, shown));
             } else {
                 p.drawText(inner, cell->qtFlags, text);
@@ -360,7 +368,7 @@ void drawList(QPainter& p, const Frame& f, const DrawList& list)
 
 } // namespace
 
-double TextWidths::of(const QFont& font, const QFontMetricsF& fm, const QString& text)
+TextCache::Entry& TextCache::entry(const QFont& font, const QString& text)
 {
     if (last_ >= fonts_.size() || !(fonts_[last_].font == font)) {
         last_ = 0;
@@ -369,13 +377,90 @@ double TextWidths::of(const QFont& font, const QFontMetricsF& fm, const QString&
         if (last_ == fonts_.size())
             fonts_.push_back({font, {}});
     }
-    QHash<QString, double>& widths = fonts_[last_].widths;
-    auto it = widths.constFind(text);
-    if (it != widths.constEnd())
-        return *it;
-    const double w = fm.horizontalAdvance(text);
-    widths.insert(text, w);
-    return w;
+    QHash<QString, Entry>& texts = fonts_[last_].texts;
+    // A run over many thousand names starts a font's texts afresh now and then rather than
+    // keeping every name to the end; measured and shaped again, a text comes out the same.
+    if (texts.size() >= kMaxTextsPerFont && !texts.contains(text))
+        texts.clear();
+    return texts[text];
+}
+
+double TextCache::width(const QFont& font, const QFontMetricsF& fm, const QString& text)
+{
+    Entry& e = entry(font, text);
+    if (e.width < 0)
+        e.width = fm.horizontalAdvance(text);
+    return e.width;
+}
+
+namespace
+{
+
+// True for a text of Latin letters, digits, blanks and punctuation only: the painter lays it
+// out as one left-to-right run of one script, so its glyphs, shaped once, can stand for it.
+bool latinLine(const QString& s)
+{
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0xad || u >= 0x250)
+            return false;
+    }
+    return !s.isEmpty();
+}
+
+// A coordinate as the painter's text path hands it to the paint engine: on the 1/64 grid of
+// glyph positions, cut towards zero. Glyph offsets on that grid then add up exactly.
+double onGlyphGrid(double v)
+{
+    return double(int(v * 64.0)) / 64.0;
+}
+
+// The glyphs of `text` in the painter's current font, positioned from the baseline origin;
+// empty when the text does not come out as exactly one run of glyphs of one font.
+QGlyphRun shape(const QPainter& painter, const QString& text)
+{
+    QTextLayout layout(text, painter.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    QList<QGlyphRun> runs = line.glyphRuns();
+    if (runs.size() != 1)
+        return QGlyphRun();
+    QGlyphRun run = runs.front();
+    QList<QPointF> positions = run.positions();
+    for (QPointF& at : positions)
+        at.ry() -= line.ascent();
+    run.setPositions(positions);
+    return run;
+}
+
+} // namespace
+
+void TextCache::draw(QPainter& painter, const QFont& font, const QPointF& origin,
+                     const QString& text)
+{
+    // Underlined or struck-out text keeps the painter's text path, which draws the lines.
+    if (!keepGlyphs_ || painter.paintEngine()->type() != QPaintEngine::Pdf ||
+        painter.layoutDirection() == Qt::RightToLeft || painter.pen().style() == Qt::NoPen ||
+        font.underline() || font.strikeOut() || font.overline() || !latinLine(text)) {
+        painter.drawText(origin, text);
+        return;
+    }
+    Entry& e = entry(font, text);
+    if (!e.shaped) {
+        e.glyphs = shape(painter, text);
+        e.shaped = true;
+    }
+    if (e.glyphs.isEmpty()) {
+        painter.drawText(origin, text);
+        return;
+    }
+    painter.drawGlyphRun(QPointF(onGlyphGrid(origin.x()), onGlyphGrid(origin.y())), e.glyphs);
+    ++glyphTexts_;
 }
 
 QSizeF pageSizeTenths(DocKey key, int index)
@@ -388,15 +473,15 @@ QSizeF pageSizeTenths(DocKey key, int index)
 }
 
 bool renderPage(DocKey key, int index, QPainter& painter, double pixelsPerTenth, int pageNumber,
-                int pageTotal, TextWidths* widths)
+                int pageTotal, TextCache* texts)
 {
     const Document* doc = find(key);
     const Page* at = doc ? pageAt(*doc, index) : nullptr;
     if (!at)
         return false;
     const Page& page = *at;
-    TextWidths pageOnly;
-    const Frame frame{*doc, page, pageNumber, pageTotal, widths ? *widths : pageOnly};
+    TextCache pageOnly(false);
+    const Frame frame{*doc, page, pageNumber, pageTotal, texts ? *texts : pageOnly};
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);

@@ -1,12 +1,15 @@
 // The kit's pages written to PDF and read back with poppler: texts, page count, positions in
 // tenths of a millimetre, lines and the bitmap as pixels, and failing file outputs.
 #include "platform/printkit/kit.h"
+#include "platform/printkit/render.h"
 #include "support/pdf_probe.h"
 #include "support/temp_env.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <array>
 #include <gtest/gtest.h>
 #include <map>
@@ -495,7 +498,8 @@ TEST(KitPdf, ReplacedBitmapFileIsReadAgain)
 
 // A plain line of text lands where the painter's line layout puts it: the same words once as a
 // plain line and once with a zero-width space at the end (which sends the line through the
-// layout) come out at the same place, left, centred and right, in text areas and table cells.
+// layout) come out at the same place, left, centred and right, in text areas and table cells;
+// left-aligned, a trailing blank changes nothing either.
 TEST(KitPdf, PlainLinesLandWhereTheLineLayoutPutsThem)
 {
     testsupport::TempDir dir;
@@ -507,20 +511,24 @@ TEST(KitPdf, PlainLinesLandWhereTheLineLayoutPutsThem)
         int align;
         const char* word;
     } rows[] = {{1, "Links"}, {3, "Mitte"}, {2, "Rechts"}};
+    auto ends = [](int align) {
+        return align == 1 ? std::vector<const char*>{"", "\u200B", " "}
+                          : std::vector<const char*>{"", "\u200B"};
+    };
     int y = 0;
     for (const auto& r : rows)
-        for (const char* end : {"", "\u200B"}) {
+        for (const char* end : ends(r.align)) {
             const QString text =
                 QString::fromUtf8(r.word) + QStringLiteral(" Müß 12,5") + QString::fromUtf8(end);
             ASSERT_EQ(textArea(doc, 100, y, 1500, y + 60, r.align, text), Ok);
             y += 100;
         }
-    const int tab = table(doc, 0, y, 1, 6);
+    const int tab = table(doc, 0, y, 1, 7);
     ASSERT_GT(tab, 0);
     ASSERT_EQ(setCellWidth(doc, tab, 1, 1500), Ok);
     int row = 1;
     for (const auto& r : rows)
-        for (const char* end : {"", "\u200B"}) {
+        for (const char* end : ends(r.align)) {
             ASSERT_EQ(setCellHeight(doc, tab, row, 100), Ok);
             ASSERT_EQ(setCell(doc, tab, 1, row++, 5,
                               QString::fromUtf8(r.word) + QStringLiteral("Zelle 7") +
@@ -542,10 +550,12 @@ TEST(KitPdf, PlainLinesLandWhereTheLineLayoutPutsThem)
             for (const pdfprobe::Box& w : layout.words)
                 if (w.text == first)
                     found.push_back(&w);
-            ASSERT_EQ(found.size(), 2u);
-            EXPECT_NEAR(found[0]->xMin, found[1]->xMin, 0.01);
-            EXPECT_NEAR(found[0]->xMax, found[1]->xMax, 0.01);
-            EXPECT_NEAR(found[1]->yMin - found[0]->yMin, 100, 0.01);
+            ASSERT_EQ(found.size(), ends(r.align).size());
+            for (std::size_t i = 1; i < found.size(); ++i) {
+                EXPECT_NEAR(found[0]->xMin, found[i]->xMin, 0.01) << i;
+                EXPECT_NEAR(found[0]->xMax, found[i]->xMax, 0.01) << i;
+                EXPECT_NEAR(found[i]->yMin - found[i - 1]->yMin, 100, 0.01) << i;
+            }
         }
 }
 
@@ -763,4 +773,83 @@ TEST(KitPdf, FreedDocumentIsUnknownRightAfterItsLastUse)
     EXPECT_EQ(freeDocument(doc), InvalidHandle);
     EXPECT_EQ(documentName(other), QStringLiteral("Andere"));
     EXPECT_EQ(freeDocument(other), Ok);
+}
+
+// Texts drawn from glyphs shaped once per run write the same PDF as the painter's own text path:
+// kerning pairs, ligatures, umlauts and other Latin letters, blanks inside, in front, behind and
+// alone, at
+// positions off the glyph grid, left, centred, right and cut off, in table cells, in several
+// fonts and on pages that repeat the texts. Texts of other scripts and underlined ones are
+// drawn by the painter either way.
+TEST(KitPdf, TextsDrawnFromKeptGlyphsWriteThePainterOwnPage)
+{
+    testsupport::TempDir dir;
+    const DocKey doc = newDocument(QStringLiteral("Glyphen"));
+    ASSERT_EQ(pageMode(doc), Ok);
+    const QStringList texts{
+        QStringLiteral("AVATAR Tāo Wolf"),     QStringLiteral("official affluent fjord"),
+        QStringLiteral("Müller-Lüdenscheidt"), QStringLiteral("Straße 12,5 %"),
+        QStringLiteral("  vorn leer"),         QStringLiteral("Łukasz Dvořák Őrség"),
+        QStringLiteral("12,5 Müller, Hans"),   QStringLiteral("Ωμέγα"),
+        QStringLiteral("«Zitat» ½ × ±"),       QStringLiteral("x"),
+        QStringLiteral("Summe Punkte "),       QStringLiteral("      ")};
+    const struct {
+        const char* face;
+        int height;
+        unsigned flags;
+    } fonts[] = {{"Arial", 35, 0},
+                 {"Arial", 41, 1},
+                 {"Times New Roman", 37, 8},
+                 {"Courier New", 33, 0},
+                 {"Arial", 35, 4}};
+    for (int page = 0; page < 3; ++page) {
+        ASSERT_EQ(newPage(doc), Ok);
+        int y = 37 * page;
+        for (const auto& font : fonts) {
+            ASSERT_EQ(selectFont(doc, QString::fromUtf8(font.face), font.height, 48, font.flags),
+                      Ok);
+            for (int i = 0; i < texts.size(); ++i) {
+                const QString& text = texts[i];
+                ASSERT_EQ(textAbsolute(doc, 13 + 7 * i + page, y, text), Ok);
+                ASSERT_EQ(textArea(doc, 900, y, 1300 + 31 * (i % 3), y + 45, 1 + i % 3, text), Ok);
+                ASSERT_EQ(textArea(doc, 1400, y, 1480, y + 45, 1, text), Ok); // cut off
+                y += 47;
+            }
+            ASSERT_EQ(textFormatted(doc, y, 3, texts[page % texts.size()]), Ok);
+            y += 53;
+        }
+        ASSERT_EQ(selectFont(doc, QStringLiteral("Arial"), 39, 48, 0), Ok);
+        const int tab = table(doc, 101, y, 3, int(texts.size()));
+        ASSERT_GT(tab, 0);
+        ASSERT_EQ(setAllCellWidths(doc, tab, 433), Ok);
+        ASSERT_EQ(setAllCellHeights(doc, tab, 51), Ok);
+        for (int i = 0; i < texts.size(); ++i)
+            for (int col = 1; col <= 3; ++col) {
+                ASSERT_EQ(setCell(doc, tab, col, i + 1, 5, texts[i], col), Ok);
+            }
+    }
+
+    auto write = [&](const QString& file, TextCache* texts) {
+        QPdfWriter writer(file);
+        writer.setResolution(1200);
+        QPainter painter(&writer);
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0)
+                writer.newPage();
+            EXPECT_TRUE(renderPage(doc, i, painter, 1200 / 254.0, i + 1, 3, texts));
+        }
+        return painter.end();
+    };
+    const QString painterOwn = dir.file(QStringLiteral("painter.pdf"));
+    const QString kept = dir.file(QStringLiteral("kept.pdf"));
+    ASSERT_TRUE(write(painterOwn, nullptr));
+    TextCache cache;
+    ASSERT_TRUE(write(kept, &cache));
+    freeDocument(doc);
+    // Each page draws at least nine Latin texts twice in each font but the underlined one,
+    // and three times in the table.
+    EXPECT_GE(cache.glyphTexts(), 3 * (4 * 9 * 2 + 9 * 3));
+    const QByteArray expected = pdfprobe::withoutStamps(painterOwn);
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(pdfprobe::withoutStamps(kept), expected);
 }
