@@ -162,7 +162,18 @@ const char* Table::mapRecords()
     const uint64_t length = end + std::max<uint64_t>(end / 4, uint64_t(4) << 20);
     if (length > uint64_t(SIZE_MAX))
         return nullptr;
-    void* m = ::mmap(nullptr, size_t(length), PROT_READ, MAP_SHARED, fd_, 0);
+    // The mapping is made through a descriptor of its own: a mapping holds the open file it was
+    // made through, and the locks of this open must go with the table's descriptor (a mapping
+    // handed to the next open, see RecordMap, holds none of them).
+    const int own = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat ownSt {
+    };
+    void* m = MAP_FAILED;
+    if (own >= 0 && io::fstat(own, &ownSt) == 0 && ownSt.st_dev == st.st_dev &&
+        ownSt.st_ino == st.st_ino)
+        m = ::mmap(nullptr, size_t(length), PROT_READ, MAP_SHARED, own, 0);
+    if (own >= 0)
+        ::close(own);
     if (m == MAP_FAILED)
         return nullptr;
     map_ = static_cast<const char*>(m);
@@ -170,6 +181,23 @@ const char* Table::mapRecords()
     mapDev_ = uint64_t(st.st_dev);
     mapIno_ = uint64_t(st.st_ino);
     return map_;
+}
+
+RecordMap::~RecordMap()
+{
+    if (at_)
+        ::munmap(const_cast<char*>(at_), length_);
+}
+
+std::unique_ptr<RecordMap> Table::takeRecordMap()
+{
+    // The mapping shows the file: whatever the close writes, the next open reads there.
+    if (!map_)
+        return nullptr;
+    std::unique_ptr<RecordMap> m(new RecordMap(map_, mapLength_, mapPopulated_, mapDev_, mapIno_));
+    map_ = nullptr;
+    mapLength_ = mapPopulated_ = 0;
+    return m;
 }
 
 void Table::unmapRecords()
