@@ -375,6 +375,7 @@ class Table final : public RecordView
     // of the mapping met it, by the next unlock through `backlogFault_`).
     bool batchOpen_ = false;
     uint32_t batchRows_ = 0;
+    static constexpr uint32_t kBatchRows = 1024; // records written before a batch ends
     std::map<uint32_t, size_t> backlog_; // record number -> where it stands in backlogBytes_
     std::string backlogBytes_;
     std::string backlogOnFile_;
@@ -404,7 +405,10 @@ class Table final : public RecordView
     size_t mapLength_ = 0;
     size_t mapPopulated_ = 0; // bytes from the start whose pages recordMap mapped at once
     uint64_t mapDev_ = 0, mapIno_ = 0;
-    bool mapRefused_ = false;               // the file lies where it is not mapped
+    bool mapRefused_ = false; // the file lies where it is not mapped
+    // headerIsToday's local date (year, month, day) and the second it was worked out for.
+    mutable int today_[3] = {};
+    mutable long long todayAt_ = -1;
     std::unique_ptr<RecordMap> offeredMap_; // see offerRecordMap
 };
 
