@@ -48,11 +48,13 @@ void deleteIndexFiles(edk::RunContext& context, const QStringList& keep, const Q
     }
 }
 
-// Packs the open table and builds the chosen orders of it; returns the number of failures.
-// Builds the index files of `table`; each failure adds a line with the file and the reason to
-// `errors`.
-void buildTable(edk::RunContext& context, QWidget* owner, Db& db, const QString& table,
-                const QString& index, const QString& caption, QStringList& errors)
+// Packs the open table, builds the chosen orders of it and closes it; each failure adds a line
+// with the file and the reason to `errors`. With `keep` the close hands over what the table holds
+// of its records, for the caller's next open of it.
+std::unique_ptr<Db::KeptRecords> buildTable(edk::RunContext& context, QWidget* owner, Db& db,
+                                            const QString& table, const QString& index,
+                                            const QString& caption, QStringList& errors,
+                                            bool keep = false)
 {
     const QString tableFileName = dataPath(context) + table + QStringLiteral(".DBF");
     auto progress = context.mainWindow().progress(owner, caption);
@@ -99,8 +101,13 @@ void buildTable(edk::RunContext& context, QWidget* owner, Db& db, const QString&
                       (jobs[i].error.isEmpty() ? QStringLiteral("konnte nicht erstellt werden")
                                                : jobs[i].error);
     }
-    db.close();
+    std::unique_ptr<Db::KeptRecords> kept;
+    if (keep)
+        kept = db.closeKeepingRecords();
+    else
+        db.close();
     progress->end();
+    return kept;
 }
 } // namespace
 
@@ -167,8 +174,11 @@ bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk, const QString&
     }
 
     if (candidatesOpen) {
-        buildTable(context, owner, *context.runTables().SERVER_PRUEFUNG, QStringLiteral("PRUEFUNG"),
-                   index, QStringLiteral("Indiziere Datenbanken Prüfung"), errors);
+        // The chain check reads the records the builds just read: the close hands it what the
+        // builds hold of them.
+        std::unique_ptr<Db::KeptRecords> kept = buildTable(
+            context, owner, *context.runTables().SERVER_PRUEFUNG, QStringLiteral("PRUEFUNG"), index,
+            QStringLiteral("Indiziere Datenbanken Prüfung"), errors, chains);
         const QString report = main.checkRequirements(owner);
         if (!report.isEmpty()) {
             main.showReport(owner,
@@ -179,7 +189,7 @@ bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk, const QString&
         if (chains) {
             // The table was held alone for its index files a moment ago: the check holds it
             // alone again when it can.
-            const FolgenErgebnis r = FOLGENUMMER(context, owner, false, 0, true);
+            const FolgenErgebnis r = FOLGENUMMER(context, owner, false, 0, true, std::move(kept));
             if (!r.berichte.empty())
                 main.showReport(owner, folgeBerichtText(r.berichte));
         }

@@ -1093,7 +1093,7 @@ int ASCANEXACT(const QStringList& a, const QString& value, int start, int count)
 }
 
 FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query, uint32_t recno,
-                           bool alone)
+                           bool alone, std::unique_ptr<Db::KeptRecords> kept)
 {
     FolgenErgebnis result;
     const bool single = recno > 0;
@@ -1109,7 +1109,8 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query,
                 QStringLiteral("Auch Löschen und wieder einfügen von Prüflingen macht eine "
                                "Korrektur notwendig."));
     }
-    const bool held = alone && !single && OPENDB(context, QStringLiteral("PRUEFUNG"), false, false);
+    const bool held = alone && !single &&
+                      OPENDB(context, QStringLiteral("PRUEFUNG"), false, false, std::move(kept));
     if (!held && !OPENDB(context, QStringLiteral("PRUEFUNG")))
         return result;
     Db& db = *context.runTables().SERVER_PRUEFUNG;

@@ -10,12 +10,15 @@
 #pragma once
 
 #include "common/foundation/RunContext.h"
+#include "common/tables/Tabellen_Engine.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QWidget;
@@ -61,8 +64,11 @@ struct FolgenErgebnis {
 // question, and written only on "Ja" (korrekturen, geschrieben).
 // Records are one person's chain only when their names agree: records that share an AV number
 // under different names are reported as a doubled AV number and left as they are.
+// `kept`: what the caller's last open of the table left for the check's open of it alone
+// (Db::closeKeepingRecords).
 FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query = false,
-                           uint32_t recno = 0, bool alone = false);
+                           uint32_t recno = 0, bool alone = false,
+                           std::unique_ptr<Db::KeptRecords> kept = nullptr);
 
 // "YYYYMMDD_HHMMSS_RRRRRR_00" (eight blanks for an empty date).
 QString neuerZeitindex(const QDate& datum, uint32_t recno, const QTime& time);

@@ -28,6 +28,20 @@ class Db
 
     virtual bool isOpen() const = 0;
     virtual void close() = 0;
+    // What an open table holds of its file's records that the next open of the same file can
+    // use (see closeKeepingRecords); opaque outside the engine.
+    class KeptRecords
+    {
+      public:
+        virtual ~KeptRecords() = default;
+    };
+    // Closes the table as close() does and hands over what it holds of the records, for a run
+    // that opens the same file again soon after (Engine::reopen); null when there is nothing.
+    virtual std::unique_ptr<KeptRecords> closeKeepingRecords()
+    {
+        close();
+        return nullptr;
+    }
     virtual QString path() const = 0;
     virtual QString lastError() const = 0;
 
@@ -132,6 +146,15 @@ class Engine
     virtual ~Engine() = default;
     // Opens the table file `path` (with ".DBF"). Null and lastError() set on failure.
     virtual std::unique_ptr<Db> open(const QString& path, Share share, bool readOnly = false) = 0;
+    // open() of a table closed by Db::closeKeepingRecords: the new open uses `kept` where it
+    // still shows the file's records, and drops it otherwise. The same table, checks and locks
+    // as open(); an engine that keeps nothing opens as open() does.
+    virtual std::unique_ptr<Db> reopen(const QString& path, Share share,
+                                       std::unique_ptr<Db::KeptRecords> kept)
+    {
+        kept.reset();
+        return open(path, share);
+    }
     // Creates (replacing) the table `path` (with ".DBF") from a structure list with the default
     // driver; `ansi` marks the table as ANSI (CP1252), else OEM (CP850).
     [[nodiscard]] virtual bool create(const QString& path, const Structure& structure,

@@ -39,6 +39,19 @@ class XDb final : public Db
         if (t_ && t_->isOpen())
             t_->close(&err_);
     }
+    // The mapping of the records goes with the close to the next open of the file.
+    class KeptMap final : public KeptRecords
+    {
+      public:
+        explicit KeptMap(std::unique_ptr<xbase::RecordMap> m) : map(std::move(m)) {}
+        std::unique_ptr<xbase::RecordMap> map;
+    };
+    std::unique_ptr<KeptRecords> closeKeepingRecords() override
+    {
+        std::unique_ptr<xbase::RecordMap> m = t_ ? t_->takeRecordMap() : nullptr;
+        close();
+        return m ? std::make_unique<KeptMap>(std::move(m)) : nullptr;
+    }
     QString path() const override { return q(t_->path()); }
     QString lastError() const override { return q(err_.message); }
 
@@ -273,7 +286,19 @@ class XEngine final : public Engine
 
     std::unique_ptr<Db> open(const QString& path, Share share, bool readOnly) override
     {
+        return openTable(path, share, readOnly, nullptr);
+    }
+    std::unique_ptr<Db> reopen(const QString& path, Share share,
+                               std::unique_ptr<Db::KeptRecords> kept) override
+    {
+        auto* map = dynamic_cast<XDb::KeptMap*>(kept.get());
+        return openTable(path, share, false, map ? std::move(map->map) : nullptr);
+    }
+    std::unique_ptr<Db> openTable(const QString& path, Share share, bool readOnly,
+                                  std::unique_ptr<xbase::RecordMap> map)
+    {
         auto t = std::make_unique<xbase::Table>();
+        t->offerRecordMap(std::move(map));
         if (!t->open(s(path),
                      share == Share::Shared ? xbase::ShareMode::Shared
                                             : xbase::ShareMode::Exclusive,

@@ -51,7 +51,8 @@ std::unique_ptr<Db>* slotFor(const edk::RunContext& context, const QString& name
     return nullptr;
 }
 
-bool OPENDB(edk::RunContext& context, const QString& name, bool lShared, bool lMsg)
+bool OPENDB(edk::RunContext& context, const QString& name, bool lShared, bool lMsg,
+            std::unique_ptr<Db::KeptRecords> kept)
 {
     std::unique_ptr<Db>* slot = slotFor(context, name);
     if (!slot) {
@@ -70,7 +71,9 @@ bool OPENDB(edk::RunContext& context, const QString& name, bool lShared, bool lM
     // handle or lock is left behind.
     if (*slot && (*slot)->isOpen())
         (*slot)->close();
-    *slot = context.engine().open(file, lShared ? Share::Shared : Share::Exclusive);
+    const Share share = lShared ? Share::Shared : Share::Exclusive;
+    *slot = kept ? context.engine().reopen(file, share, std::move(kept))
+                 : context.engine().open(file, share);
     if (!*slot || !(*slot)->isOpen()) {
         slot->reset();
         if (lMsg)

@@ -24,7 +24,9 @@ namespace tables
 // Opens the main table `name` ("PRUEFUNG", "PRUEFER", "BERUFE", "PARAM", or a weighting table
 // given as "<period>\<short period>_WICHTUNG") of the data path into its slot. lShared false opens
 // exclusively; lMsg false suppresses the two file messages (never the unknown-name message).
-bool OPENDB(edk::RunContext& context, const QString& name, bool lShared = true, bool lMsg = true);
+// `kept`: what the last open of the table left for this one (Db::closeKeepingRecords).
+bool OPENDB(edk::RunContext& context, const QString& name, bool lShared = true, bool lMsg = true,
+            std::unique_ptr<Db::KeptRecords> kept = nullptr);
 // The slot a name selects, or nullptr for an unknown name.
 std::unique_ptr<Db>* slotFor(const edk::RunContext& context, const QString& name);
 

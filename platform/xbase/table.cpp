@@ -7,6 +7,8 @@
 #include "platform/xbase/file_swap.h"
 #include "platform/xbase/table_internal.h"
 
+#include <utility>
+
 namespace xbase
 {
 
@@ -132,6 +134,11 @@ bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& 
                  const OpenOptions& options)
 {
     close(nullptr);
+    // The mapping offered for this open is used by it or dropped, whatever the open's outcome.
+    struct DropOffered {
+        std::unique_ptr<RecordMap>& map;
+        ~DropOffered() { map.reset(); }
+    } dropOffered{offeredMap_};
     path_ = path;
     mode_ = mode;
     readOnly_ = readOnly;
@@ -272,6 +279,20 @@ bool Table::loadStructure(Error& err)
     }
     hideDeleted_ = options_.hideDeleted;
     window_.clear();
+    // A mapping handed over from the last open of this file serves this one when it maps the
+    // file that is open now and covers its records, as mapRecords would keep its own.
+    if (std::unique_ptr<RecordMap> m = std::move(offeredMap_);
+        m && mode == ShareMode::Exclusive && !map_ && m->dev_ == uint64_t(st.st_dev) &&
+        m->ino_ == uint64_t(st.st_ino)) {
+        const uint64_t end = uint64_t(hdr_.headerLength) + uint64_t(count_) * hdr_.recordLength;
+        if (end <= sizeNow && end <= m->length_) {
+            map_ = std::exchange(m->at_, nullptr);
+            mapLength_ = m->length_;
+            mapPopulated_ = m->populated_;
+            mapDev_ = m->dev_;
+            mapIno_ = m->ino_;
+        }
+    }
     Error e;
     goTop(&e);
     return true;
@@ -279,7 +300,6 @@ bool Table::loadStructure(Error& err)
 
 bool Table::close(Error* err)
 {
-    // A mapping holds the open file, and with it the locks of this open: it goes first.
     unmapRecords();
     mapRefused_ = false;
     if (fd_ < 0)

@@ -66,6 +66,28 @@ struct OpenOptions {
     CodePage codePage = CodePage::Ansi1252;
 };
 
+// The mapping of an exclusive open's records, handed from one open of a table to the next open
+// of the same file (Table::takeRecordMap, Table::offerRecordMap): a run that closes a table and
+// opens it again soon after finds the pages mapped already instead of mapping and faulting them
+// in anew. Unmapped when dropped.
+class RecordMap
+{
+  public:
+    RecordMap(const RecordMap&) = delete;
+    RecordMap& operator=(const RecordMap&) = delete;
+    ~RecordMap();
+
+  private:
+    friend class Table;
+    RecordMap(const char* at, size_t length, size_t populated, uint64_t dev, uint64_t ino)
+        : at_(at), length_(length), populated_(populated), dev_(dev), ino_(ino)
+    {
+    }
+    const char* at_;
+    size_t length_, populated_;
+    uint64_t dev_, ino_;
+};
+
 class Table final : public RecordView
 {
   public:
@@ -92,6 +114,12 @@ class Table final : public RecordView
     static bool create(const std::string& path, const std::vector<FieldInfo>& fields,
                        TableFormat format, CodePage cp, Error& err);
     bool close(Error* err = nullptr);
+    // The mapping of the records for the next open of the same file, null when there is none;
+    // the table maps them anew when it reads them again. Its close() then leaves them mapped.
+    std::unique_ptr<RecordMap> takeRecordMap();
+    // For the next open(): an exclusive open of the file that `map` maps uses it when it covers
+    // the records (it shows the file as written, by anyone, since); otherwise it is dropped.
+    void offerRecordMap(std::unique_ptr<RecordMap> map) { offeredMap_ = std::move(map); }
     bool isOpen() const { return fd_ >= 0; }
     const std::string& path() const { return path_; }
     ShareMode shareMode() const { return mode_; }
@@ -347,6 +375,7 @@ class Table final : public RecordView
     // of the mapping met it, by the next unlock through `backlogFault_`).
     bool batchOpen_ = false;
     uint32_t batchRows_ = 0;
+    static constexpr uint32_t kBatchRows = 1024; // records written before a batch ends
     std::map<uint32_t, size_t> backlog_; // record number -> where it stands in backlogBytes_
     std::string backlogBytes_;
     std::string backlogOnFile_;
@@ -377,6 +406,10 @@ class Table final : public RecordView
     size_t mapPopulated_ = 0; // bytes from the start whose pages recordMap mapped at once
     uint64_t mapDev_ = 0, mapIno_ = 0;
     bool mapRefused_ = false; // the file lies where it is not mapped
+    // headerIsToday's local date (year, month, day) and the second it was worked out for.
+    mutable int today_[3] = {};
+    mutable long long todayAt_ = -1;
+    std::unique_ptr<RecordMap> offeredMap_; // see offerRecordMap
 };
 
 } // namespace xbase

@@ -162,7 +162,18 @@ const char* Table::mapRecords()
     const uint64_t length = end + std::max<uint64_t>(end / 4, uint64_t(4) << 20);
     if (length > uint64_t(SIZE_MAX))
         return nullptr;
-    void* m = ::mmap(nullptr, size_t(length), PROT_READ, MAP_SHARED, fd_, 0);
+    // The mapping is made through a descriptor of its own: a mapping holds the open file it was
+    // made through, and the locks of this open must go with the table's descriptor (a mapping
+    // handed to the next open, see RecordMap, holds none of them).
+    const int own = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat ownSt {
+    };
+    void* m = MAP_FAILED;
+    if (own >= 0 && io::fstat(own, &ownSt) == 0 && ownSt.st_dev == st.st_dev &&
+        ownSt.st_ino == st.st_ino)
+        m = ::mmap(nullptr, size_t(length), PROT_READ, MAP_SHARED, own, 0);
+    if (own >= 0)
+        ::close(own);
     if (m == MAP_FAILED)
         return nullptr;
     map_ = static_cast<const char*>(m);
@@ -170,6 +181,23 @@ const char* Table::mapRecords()
     mapDev_ = uint64_t(st.st_dev);
     mapIno_ = uint64_t(st.st_ino);
     return map_;
+}
+
+RecordMap::~RecordMap()
+{
+    if (at_)
+        ::munmap(const_cast<char*>(at_), length_);
+}
+
+std::unique_ptr<RecordMap> Table::takeRecordMap()
+{
+    // The mapping shows the file: whatever the close writes, the next open reads there.
+    if (!map_)
+        return nullptr;
+    std::unique_ptr<RecordMap> m(new RecordMap(map_, mapLength_, mapPopulated_, mapDev_, mapIno_));
+    map_ = nullptr;
+    mapLength_ = mapPopulated_ = 0;
+    return m;
 }
 
 void Table::unmapRecords()
@@ -191,6 +219,11 @@ bool Table::writeRecord(uint32_t recno, const std::string& rec, Error& err)
         // Reaches the file when the batch ends (writeBacklog). Only the current record is
         // written: when it first waits, `orig_` is what the file holds.
         const auto [at, added] = backlog_.try_emplace(recno, backlogBytes_.size());
+        // The room of a whole batch at once: the bytes are not copied again as they grow.
+        if (added && backlogBytes_.empty() && backlogBytes_.capacity() < size_t(kBatchRows) * rl) {
+            backlogBytes_.reserve(size_t(kBatchRows) * rl);
+            backlogOnFile_.reserve(size_t(kBatchRows) * rl);
+        }
         if (added) {
             backlogBytes_ += rec;
             backlogOnFile_ += recno == recno_ ? orig_ : rec;
@@ -270,9 +303,18 @@ uint32_t Table::recordCount()
 // then changes neither the header nor the end of the file.
 bool Table::headerIsToday() const
 {
-    int y, m, d;
-    today(y, m, d);
-    return hdr_.year == y && hdr_.month == m && hdr_.day == d;
+    // Asked at every record a run writes: the local date is worked out once a second, not
+    // through the time-zone rules each time.
+    const std::time_t now = std::time(nullptr);
+    if (now != todayAt_) {
+        std::tm tmv{};
+        localtime_r(&now, &tmv);
+        today_[0] = tmv.tm_year + 1900;
+        today_[1] = tmv.tm_mon + 1;
+        today_[2] = tmv.tm_mday;
+        todayAt_ = now;
+    }
+    return hdr_.year == today_[0] && hdr_.month == today_[1] && hdr_.day == today_[2];
 }
 
 bool Table::writeHeaderCounters(Error& err)
@@ -418,7 +460,6 @@ bool Table::flushRecord(Error& err)
     // A batch is bounded, so that the readers of other workstations wait for the index locks
     // only briefly. They try for them every few milliseconds: when others have the table open,
     // the locks stay free that long before the next batch takes them.
-    constexpr uint32_t kBatchRows = 1024;
     if (batchOpen_ && batchRows_ >= kBatchRows) {
         const bool ended = endBatch(err);
         if (mode_ == ShareMode::Shared &&

@@ -2,7 +2,9 @@
 // each file equals byte for byte the one a build of that order alone writes, with both drivers,
 // for records with umlauts, duplicate and empty keys and records the pack removes. The closing
 // re-index with its chain check makes few system calls per record, also when every record gets
-// a new time index.
+// a new time index. The requirement check between the builds and the chain check opens the table
+// beside nobody and may write it; the chain check reads what it wrote.
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Datenpfad.h"
 #include "common/tables/Reindex.h"
@@ -38,16 +40,25 @@ class ReindexOnePass : public ::testing::TestWithParam<const char*>
     ui::ScopedUi ui;
 
     void TearDown() override { DATABASECLOSE(testsupport::context()); }
+
+    // The data path set up for the driver under test, its candidate table opened alone (null
+    // when either fails).
+    std::unique_ptr<Db> emptyTable()
+    {
+        edk::RunContext& context = testsupport::context();
+        context.STANDARDTREIBER = GetParam();
+        if (!DATENPFADEINRICHTEN(context, nullptr))
+            return nullptr;
+        return context.engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
+    }
 };
 
 TEST_P(ReindexOnePass, TheFilesEqualTheBuildsOfEachOrder)
 {
     edk::RunContext& context = testsupport::context();
-    context.STANDARDTREIBER = GetParam();
-    ASSERT_TRUE(DATENPFADEINRICHTEN(context, nullptr));
     const QString table = dp + "PRUEFUNG.DBF";
     {
-        auto db = context.engine().open(table, Share::Exclusive);
+        auto db = emptyTable();
         ASSERT_TRUE(db);
         const QString names[] = {"Müller", "Özdemir", "Weiß", "", "Abel", "Ärmel"};
         for (int i = 0; i < 400; ++i) {
@@ -120,6 +131,48 @@ TEST_P(ReindexOnePass, TheClosingReindexWithItsChainCheckCostsFewFileCallsPerRec
         ASSERT_TRUE(db->goTo(r));
         EXPECT_EQ(db->str("TINDEX").mid(16, 6).toInt(), int(r)) << r;
     }
+}
+
+// The builds held the table alone and hand what they read of it to the chain check; meanwhile
+// the requirement check opens it like any other open and renames record 2 to the name of record
+// 1 under the same AV number: the chain check links the two.
+TEST_P(ReindexOnePass, TheChainCheckReadsWhatTheRequirementCheckWroteBeforeIt)
+{
+    edk::RunContext& context = testsupport::context();
+    const QString table = dp + "PRUEFUNG.DBF";
+    {
+        auto db = emptyTable();
+        ASSERT_TRUE(db);
+        for (const char* name : {"Abel", "Bebel"})
+            ASSERT_TRUE(db->appendBlank() && db->putStr("AVNR", "100") &&
+                        db->putStr("NAME", name) && db->putStr("JAHR", "2024SO"));
+        ASSERT_TRUE(db->flush());
+        db->close();
+    }
+    struct Renaming : edk::MainWindowServices {
+        using MainWindowServices::MainWindowServices;
+        QString table;
+        bool renamed = false;
+        QString checkRequirements(QWidget*) override
+        {
+            auto db = context_.engine().open(table, Share::Shared);
+            renamed = db && db->goTo(2) && db->lockRecord() && db->putStr("NAME", "Abel") &&
+                      db->flush() && db->unlockAll();
+            return {};
+        }
+    } services(context);
+    services.table = table;
+    context.setMainWindow(&services);
+    const bool done = REINDEX(context, nullptr, false);
+    context.setMainWindow(nullptr);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(services.renamed);
+
+    auto db = context.engine().open(table, Share::Exclusive);
+    ASSERT_TRUE(db);
+    ASSERT_TRUE(db->goTo(2));
+    EXPECT_EQ(db->str("NAME").trimmed(), "Abel");
+    EXPECT_EQ(db->num("VRECNO"), 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ReindexOnePass, ::testing::Values("DBFCDX", "DBFNTX"));

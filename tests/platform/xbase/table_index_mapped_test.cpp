@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -216,6 +217,86 @@ TEST_P(TableIndexMapped, JumpsReadTheRecordsAsWrittenWithoutReadCalls)
     ASSERT_TRUE(t.go(8998, &err));
     EXPECT_EQ(t.getTrimmed("NAME"), nameOf(8998));
     EXPECT_EQ(t.getTrimmed("ORT"), "Ort " + std::to_string(8997 % 37));
+}
+
+// The mapping an exclusive open hands to the next open of the file holds none of its locks
+// (others open the table as soon as it is closed), and the next open reads through it what the
+// file holds by then: records changed and appended meanwhile, a file rewritten in place, and,
+// when another file took the name, that file's records.
+TEST_P(TableIndexMapped, AMappingHandedToTheNextOpenShowsTheFileAsItIsThen)
+{
+    Table t;
+    ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
+    IndexOptions o;
+    o.keyExpr = "NAME";
+    ASSERT_TRUE(t.createIndex(indexFile("NAME"), GetParam().index, o, {}, err)) << err.message;
+    std::unique_ptr<RecordMap> kept = t.takeRecordMap();
+    ASSERT_TRUE(kept);
+    ASSERT_TRUE(t.close(&err)) << err.message;
+
+    // Another open changes a record and appends while the mapping waits.
+    {
+        Table other;
+        ASSERT_TRUE(other.open(path, ShareMode::Shared, false, err)) << err.message;
+        ASSERT_TRUE(other.go(5, &err) && other.lockRecord(err)) << err.message;
+        ASSERT_TRUE(other.putString("NAME", "Zwischendurch", err)) << err.message;
+        ASSERT_TRUE(other.unlockAll(&err)) << err.message;
+        ASSERT_TRUE(other.lockFile(err)) << err.message;
+        ASSERT_TRUE(appendRows(other, 3000, 3010, err)) << err.message;
+        ASSERT_TRUE(other.unlockAll(&err)) << err.message;
+        ASSERT_TRUE(other.close(&err)) << err.message;
+    }
+    Table next;
+    next.offerRecordMap(std::move(kept));
+    ASSERT_TRUE(next.open(path, ShareMode::Exclusive, false, err)) << err.message;
+    ASSERT_EQ(next.recordCount(), 3010u);
+    ASSERT_TRUE(next.go(5, &err)) << err.message;
+    EXPECT_EQ(next.getTrimmed("NAME"), "Zwischendurch");
+    ASSERT_TRUE(next.go(3009, &err)) << err.message;
+    EXPECT_EQ(next.getTrimmed("ORT"), "Ort " + std::to_string(3008 % 37));
+    expectSameAsShared(next, "handed over");
+
+    // The file rewritten in place: fewer, other records.
+    kept = next.takeRecordMap();
+    ASSERT_TRUE(kept);
+    ASSERT_TRUE(next.close(&err)) << err.message;
+    ASSERT_TRUE(Table::create(path, wideFields(), GetParam().table, CodePage::Ansi1252, err))
+        << err.message;
+    {
+        Table w;
+        ASSERT_TRUE(w.open(path, ShareMode::Exclusive, false, err)) << err.message;
+        ASSERT_TRUE(appendRows(w, 500, 520, err)) << err.message;
+        ASSERT_TRUE(w.close(&err)) << err.message;
+    }
+    next.offerRecordMap(std::move(kept));
+    ASSERT_TRUE(next.open(path, ShareMode::Exclusive, false, err)) << err.message;
+    ASSERT_EQ(next.recordCount(), 20u);
+    ASSERT_TRUE(next.go(20, &err)) << err.message;
+    EXPECT_EQ(next.getTrimmed("ORT"), "Ort " + std::to_string(519 % 37));
+
+    // Another file under the name.
+    kept = next.takeRecordMap();
+    const std::string memo = next.memoPath();
+    ASSERT_TRUE(next.close(&err)) << err.message;
+    std::string otherMemo;
+    const std::string other = dir.file("ANDERS.DBF").toStdString();
+    ASSERT_TRUE(Table::create(other, wideFields(), GetParam().table, CodePage::Ansi1252, err))
+        << err.message;
+    {
+        Table w;
+        ASSERT_TRUE(w.open(other, ShareMode::Exclusive, false, err)) << err.message;
+        ASSERT_TRUE(appendRows(w, 700, 750, err)) << err.message;
+        otherMemo = w.memoPath();
+        ASSERT_TRUE(w.close(&err)) << err.message;
+    }
+    std::filesystem::rename(other, path);
+    std::filesystem::rename(otherMemo, memo);
+    next.offerRecordMap(std::move(kept));
+    ASSERT_TRUE(next.open(path, ShareMode::Exclusive, false, err)) << err.message;
+    ASSERT_EQ(next.recordCount(), 50u);
+    ASSERT_TRUE(next.go(50, &err)) << err.message;
+    EXPECT_EQ(next.getTrimmed("ORT"), "Ort " + std::to_string(749 % 37));
+    expectSameAsShared(next, "another file");
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, TableIndexMapped, ::testing::ValuesIn(kDriverCases),
