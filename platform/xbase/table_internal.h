@@ -283,35 +283,27 @@ class BufferView final : public RecordView
     mutable int readTo_ = 0;
 };
 
-// The table's records one by one, for an index build; the first read failure is kept for
-// failed() and the record reads as blanks. The records of a table opened exclusively are read
+// The table's records one by one, for an index build or a check; the first read failure is kept
+// for failed() and the record reads as blanks. The records of a table opened exclusively are read
 // through its memory mapping, so that only the bytes the key needs are fetched instead of every
-// record being copied; otherwise, or when the mapping fails, records are read one by one.
+// record being copied; otherwise, or when the mapping fails, records are read in chunks.
 class TableRecordSource final : public RecordSource
 {
   public:
-    // `onePass`: every record is read, in order (an index build). The pages of the mapping
-    // are then entered into it at once, since the pass touches all of them: one call instead
-    // of a page fault for each run of pages. A kernel without that call faults them in.
+    // `onePass`: every record is read, in order (an index build). Unless the table is mapped
+    // whole already (a run that went over it before), such a pass reads the file in chunks:
+    // the keys take a few bytes here and there of every record, and fetched through a fresh
+    // mapping each of them waits for memory, while a chunk comes in one stream and its keys are
+    // then read from the processor's cache (five index builds over 2.5 KB records took about a
+    // third longer through the mapping).
     explicit TableRecordSource(Table& t, bool onePass = false)
-        : t_(t), view_(t, {}, 0), map_(t.recordMap())
+        : t_(t), view_(t, {}, 0), map_(mapping(t, onePass))
     {
-#ifdef MADV_POPULATE_READ
-        if (map_ && onePass)
-            (void)::madvise(const_cast<char*>(map_),
-                            t.hdr_.headerLength + uint64_t(t.count_) * t.hdr_.recordLength,
-                            MADV_POPULATE_READ);
-#else
-        (void)onePass;
-#endif
     }
     TableRecordSource(const TableRecordSource&) = delete;
     TableRecordSource& operator=(const TableRecordSource&) = delete;
 
-    uint32_t recordCount() const override
-    {
-        return t_.count_;
-    }
+    uint32_t recordCount() const override { return t_.count_; }
     const RecordView& at(uint32_t recno) override
     {
         const uint32_t rl = t_.hdr_.recordLength;
@@ -346,6 +338,19 @@ class TableRecordSource final : public RecordSource
     }
 
   private:
+    // The records' mapping the source reads, or nullptr for reading chunks; either way the
+    // records of a batch still waiting reach the file first (a failure there is reported by
+    // the next unlock).
+    static const char* mapping(Table& t, bool onePass)
+    {
+        const uint64_t end = t.hdr_.headerLength + uint64_t(t.count_) * t.hdr_.recordLength;
+        if (!onePass || t.mapPopulated_ >= end)
+            return t.recordMap();
+        if (Error e; !t.writeBacklog(e))
+            t.backlogFault_ = e;
+        return nullptr;
+    }
+
     // The bytes of record `recno` (1..count): from the mapping, else from a chunk of records
     // read at once, as a scan of the file reads them (a shared table is read without a lock
     // either way); nullptr when the read fails.

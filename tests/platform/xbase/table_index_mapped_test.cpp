@@ -1,7 +1,8 @@
-// Index builds and jumps over a table opened exclusively read the records through a memory
-// mapping: the files the builds write are byte for byte those a build over a shared open writes
-// (records read one by one), also after records were changed, appended, packed away or the table
-// was reopened; neither a build nor a jump copies records through read calls.
+// Jumps over a table opened exclusively read the records through a memory mapping, and so do
+// index builds once a pass over the table has mapped it whole (its open does); a build over
+// records not mapped whole yet reads the file once, in large reads. Either way the files the builds
+// write are byte for byte those a build over a shared open writes (records read one by one), also
+// after records were changed, appended, packed away or the table was reopened.
 #include "proc_io.h"
 #include "table_test_util.h"
 
@@ -20,10 +21,14 @@ using namespace table_test;
 namespace
 {
 
-// Bytes this process has read through read calls so far.
+// Bytes this process has read through read calls so far, and the number of those calls.
 long long bytesRead()
 {
     return xbase_test::procIoCounter("rchar");
+}
+long long readCalls()
+{
+    return xbase_test::procIoCounter("syscr");
 }
 
 std::string fileBytes(const std::string& path)
@@ -134,9 +139,10 @@ TEST_P(TableIndexMapped, BuildsWriteWhatRecordByRecordBuildsWrite)
 {
     Table t;
     ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
-    expectSameAsShared(t, "as written");
+    expectSameAsShared(t, "as written"); // mapped whole by the open
 
-    // Changed and appended records, builds in between (a mapping made before the change).
+    // Changed and appended records, builds in between (a mapping made before the change); the
+    // records appended since the open are not mapped yet, so the builds read chunks.
     IndexOptions o;
     o.keyExpr = "NAME";
     ASSERT_TRUE(t.createIndex(indexFile("VORHER"), GetParam().index, o, {}, err)) << err.message;
@@ -157,20 +163,35 @@ TEST_P(TableIndexMapped, BuildsWriteWhatRecordByRecordBuildsWrite)
     expectSameAsShared(t, "packed");
 }
 
-TEST_P(TableIndexMapped, ABuildCopiesNoRecordsThroughReadCalls)
+// A build reads a table not mapped whole (here: grown since it was opened) once, in reads of many
+// records each; on a table mapped whole (by its open), a build copies no records through read
+// calls.
+TEST_P(TableIndexMapped, ABuildReadsTheTableOnceInLargeReadsOrFromItsMapping)
 {
     if (bytesRead() < 0)
         GTEST_SKIP() << "no /proc/self/io";
     Table t;
     ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
+    ASSERT_TRUE(appendRows(t, 3000, 3100, err)) << err.message;
     const long long tableBytes = (long long)(t.recordCount()) * 900;
     IndexOptions o;
     o.keyExpr = "UPPER(NAME)";
-    const long long before = bytesRead();
+    long long bytes = bytesRead(), calls = readCalls();
     ASSERT_TRUE(t.createIndex(indexFile("NAME"), GetParam().index, o, {}, err)) << err.message;
-    EXPECT_LT(bytesRead() - before, tableBytes / 20);
-    // The other one may see the table again as soon as it is closed.
+    EXPECT_GT(bytesRead() - bytes, tableBytes * 9 / 10);
+    EXPECT_LT(bytesRead() - bytes, tableBytes * 11 / 10);
+    EXPECT_LT(readCalls() - calls, 50);
+    ASSERT_TRUE(t.closeIndexes(&err)) << err.message;
+
     ASSERT_TRUE(t.close(&err)) << err.message;
+    Table again;
+    ASSERT_TRUE(again.open(path, ShareMode::Exclusive, false, err)) << err.message;
+    o.keyExpr = "ORT+NAME";
+    bytes = bytesRead();
+    ASSERT_TRUE(again.createIndex(indexFile("ORT"), GetParam().index, o, {}, err)) << err.message;
+    EXPECT_LT(bytesRead() - bytes, tableBytes / 20);
+    // The other one may see the table again as soon as it is closed.
+    ASSERT_TRUE(again.close(&err)) << err.message;
     Table other;
     EXPECT_TRUE(other.open(path, ShareMode::Exclusive, false, err)) << err.message;
 }
