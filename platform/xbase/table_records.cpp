@@ -41,17 +41,18 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err)
         !window_.empty() && pos >= windowStart_ && pos + rl <= windowStart_ + window_.size();
     // Under this object's file lock nobody else writes the records either.
     const bool alone = mode_ == ShareMode::Exclusive || (fileLocked_ && !readOnly_);
-    // An exclusive table reads its records from their mapping, scans and jumps alike: a run
-    // that reads the table and then goes over it again (writing, building an index) finds the
-    // records mapped already instead of reading the file a second time. A scan maps the whole
-    // table at once; while records of a batch wait (read above from where they wait), the
-    // mapping is made without writing them first. Records appended past the mapping are read
-    // below.
-    if (mode_ == ShareMode::Exclusive && !inWindow) {
-        const char* m = map_ && pos + rl <= mapLength_   ? map_
-                        : mapRefused_                    ? nullptr
-                        : sequential && backlog_.empty() ? recordMap()
-                                                         : mapRecords();
+    // An exclusive table reads a record it jumps to (seek, go) from the records' mapping. A scan
+    // reads there too once a pass over the whole table (a pack, an index check) has
+    // entered its pages into the mapping: a run that goes over the table again (writing,
+    // building an index) then reads the file no second time. A scan of records not mapped that
+    // way reads the file in windows below, since the first touch of each page of a fresh
+    // mapping costs more than reading the page. While records of a batch wait (read above from
+    // where they wait), the mapping is made without writing them first. Records appended past
+    // the mapping are read below.
+    if (mode_ == ShareMode::Exclusive && !inWindow && (!sequential || pos + rl <= mapPopulated_)) {
+        const char* m = map_ && pos + rl <= mapLength_ ? map_
+                        : mapRefused_                  ? nullptr
+                                                       : mapRecords();
         if (m && pos + rl <= mapLength_) {
             std::memcpy(out.data(), m + pos, rl);
             return true;

@@ -1,8 +1,9 @@
 // Jumps over a table opened exclusively read the records through a memory mapping, and so do
-// index builds once a pass over the table has mapped it whole (its open does); a build over
-// records not mapped whole yet reads the file once, in large reads. Either way the files the builds
-// write are byte for byte those a build over a shared open writes (records read one by one), also
-// after records were changed, appended, packed away or the table was reopened.
+// scans and index builds once a pass over the whole table (a pack, an index check) has mapped
+// it whole; a build over records not mapped whole yet reads the file once, in large reads. Either
+// way the files the builds write are byte for byte those a build over a shared open writes (records
+// read one by one), also after records were changed, appended, packed away or the table was
+// reopened.
 #include "proc_io.h"
 #include "table_test_util.h"
 
@@ -139,7 +140,11 @@ TEST_P(TableIndexMapped, BuildsWriteWhatRecordByRecordBuildsWrite)
 {
     Table t;
     ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
-    expectSameAsShared(t, "as written"); // mapped whole by the open
+    expectSameAsShared(t, "as written, read in chunks");
+    ASSERT_TRUE(t.openIndex(indexFile("X0"), err)) << err.message;
+    ASSERT_TRUE(t.check(err)) << err.message; // goes over the records through the mapping
+    ASSERT_TRUE(t.closeIndexes(&err)) << err.message;
+    expectSameAsShared(t, "as written, mapped whole");
 
     // Changed and appended records, builds in between (a mapping made before the change); the
     // records appended since the open are not mapped yet, so the builds read chunks.
@@ -163,16 +168,14 @@ TEST_P(TableIndexMapped, BuildsWriteWhatRecordByRecordBuildsWrite)
     expectSameAsShared(t, "packed");
 }
 
-// A build reads a table not mapped whole (here: grown since it was opened) once, in reads of many
-// records each; on a table mapped whole (by its open), a build copies no records through read
-// calls.
-TEST_P(TableIndexMapped, ABuildReadsTheTableOnceInLargeReadsOrFromItsMapping)
+// A build or a scan reads a table not mapped whole once, in reads of many records each; on a
+// table an index check went over, they copy no records through read calls.
+TEST_P(TableIndexMapped, BuildsAndScansReadTheTableInLargeReadsOrFromItsMapping)
 {
     if (bytesRead() < 0)
         GTEST_SKIP() << "no /proc/self/io";
     Table t;
     ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
-    ASSERT_TRUE(appendRows(t, 3000, 3100, err)) << err.message;
     const long long tableBytes = (long long)(t.recordCount()) * 900;
     IndexOptions o;
     o.keyExpr = "UPPER(NAME)";
@@ -181,17 +184,27 @@ TEST_P(TableIndexMapped, ABuildReadsTheTableOnceInLargeReadsOrFromItsMapping)
     EXPECT_GT(bytesRead() - bytes, tableBytes * 9 / 10);
     EXPECT_LT(bytesRead() - bytes, tableBytes * 11 / 10);
     EXPECT_LT(readCalls() - calls, 50);
-    ASSERT_TRUE(t.closeIndexes(&err)) << err.message;
+    const auto scan = [&] {
+        for (uint32_t r = 1; r <= t.recordCount(); ++r)
+            ASSERT_TRUE(t.go(r, &err)) << err.message;
+    };
+    bytes = bytesRead();
+    calls = readCalls();
+    scan();
+    EXPECT_GT(bytesRead() - bytes, tableBytes / 2); // what the open's window did not hold
+    EXPECT_LT(readCalls() - calls, 50);
 
-    ASSERT_TRUE(t.close(&err)) << err.message;
-    Table again;
-    ASSERT_TRUE(again.open(path, ShareMode::Exclusive, false, err)) << err.message;
+    ASSERT_TRUE(t.check(err)) << err.message;
+    ASSERT_TRUE(t.closeIndexes(&err)) << err.message;
+    bytes = bytesRead();
+    scan();
+    EXPECT_LT(bytesRead() - bytes, tableBytes / 20);
     o.keyExpr = "ORT+NAME";
     bytes = bytesRead();
-    ASSERT_TRUE(again.createIndex(indexFile("ORT"), GetParam().index, o, {}, err)) << err.message;
+    ASSERT_TRUE(t.createIndex(indexFile("ORT"), GetParam().index, o, {}, err)) << err.message;
     EXPECT_LT(bytesRead() - bytes, tableBytes / 20);
     // The other one may see the table again as soon as it is closed.
-    ASSERT_TRUE(again.close(&err)) << err.message;
+    ASSERT_TRUE(t.close(&err)) << err.message;
     Table other;
     EXPECT_TRUE(other.open(path, ShareMode::Exclusive, false, err)) << err.message;
 }
@@ -251,6 +264,7 @@ TEST_P(TableIndexMapped, AMappingHandedToTheNextOpenShowsTheFileAsItIsThen)
     IndexOptions o;
     o.keyExpr = "NAME";
     ASSERT_TRUE(t.createIndex(indexFile("NAME"), GetParam().index, o, {}, err)) << err.message;
+    ASSERT_TRUE(t.check(err)) << err.message; // maps the records
     std::unique_ptr<RecordMap> kept = t.takeRecordMap();
     ASSERT_TRUE(kept);
     ASSERT_TRUE(t.close(&err)) << err.message;
