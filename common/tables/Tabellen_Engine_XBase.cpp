@@ -71,7 +71,9 @@ class XDb final : public Db
 
     QString str(const QString& name) override
     {
-        return q(byField(name, [&](auto f) { return t_->getString(f); }));
+        // A text field of the open table comes straight from its bytes (strAt).
+        const int f = field(name);
+        return f >= 0 && t_->isOpen() ? strAt(f) : q(t_->getString(s(name)));
     }
     bool putStr(const QString& name, const QString& value) override
     {

@@ -45,6 +45,7 @@ TEST(TextRead, ByPositionAsByNameForEveryByte)
         }
         ASSERT_TRUE(db->goTo(1));
         EXPECT_EQ(db->strAt(db->fieldPos("T")), all);
+        EXPECT_EQ(db->str("T"), all);
         db->close();
     }
 }
