@@ -127,19 +127,30 @@ QString fitting(const QString& text, const QFontMetricsF& fm, double width, doub
     return text.left(lo);
 }
 
+// True for a text of printable characters, none of them from `below` on; false when empty.
+bool printableBelow(const QString& s, char16_t below)
+{
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u >= below)
+            return false;
+    }
+    return !s.isEmpty();
+}
+
 // True for a text that a one-line layout places exactly as a plain run of glyphs: printable
 // left-to-right characters, without trailing blanks unless the line is left-aligned (a layout
 // leaves those out of the width it aligns by).
 bool plainLine(const QString& s, bool left)
 {
-    if (s.isEmpty() || (!left && s.back().isSpace()))
-        return false;
-    for (const QChar c : s) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u >= 0x0590)
-            return false;
-    }
-    return true;
+    return printableBelow(s, 0x0590) && (left || !s.back().isSpace());
+}
+
+// True for a text of Latin letters, digits, blanks and punctuation only: the painter lays it
+// out as one left-to-right run of one script, so its glyphs, shaped once, can stand for it.
+bool latinLine(const QString& s)
+{
+    return printableBelow(s, 0x0250) && !s.contains(QChar(0xad));
 }
 
 // Draws one line of text into `r` as drawText(r, flags | TextSingleLine | TextDontClip, s)
@@ -395,18 +406,6 @@ double TextCache::width(const QFont& font, const QFontMetricsF& fm, const QStrin
 
 namespace
 {
-
-// True for a text of Latin letters, digits, blanks and punctuation only: the painter lays it
-// out as one left-to-right run of one script, so its glyphs, shaped once, can stand for it.
-bool latinLine(const QString& s)
-{
-    for (const QChar c : s) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u == 0xad || u >= 0x250)
-            return false;
-    }
-    return !s.isEmpty();
-}
 
 // A coordinate as the painter's text path hands it to the paint engine: on the 1/64 grid of
 // glyph positions, cut towards zero. Glyph offsets on that grid then add up exactly.
