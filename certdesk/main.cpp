@@ -3,11 +3,13 @@
 #include "certdesk/Context.h"
 #include "common/foundation/Bildschirmschrift.h"
 #include "common/foundation/RunContext.h"
+#include "platform/system/memory.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    sys::heapOnHugePages();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("KARNO"));
     QApplication::setApplicationName(QStringLiteral("certdesk"));

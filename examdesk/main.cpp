@@ -12,6 +12,7 @@
 #include "examdesk/startup/App.h"
 #include "examdesk/startup/Composition.h"
 #include "examdesk/startup/CompositionRoot.h"
+#include "platform/system/memory.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -63,6 +64,7 @@ void installReviewHooks(edk::startup::APP& app)
 
 int main(int argc, char** argv)
 {
+    sys::heapOnHugePages();
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("KARNO"));
     QApplication::setApplicationName(QStringLiteral("examdesk"));

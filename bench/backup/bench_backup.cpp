@@ -22,6 +22,7 @@
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/startup/Composition.h"
 #include "platform/registry/registry.h"
+#include "platform/system/memory.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QApplication>
@@ -53,6 +54,7 @@ double median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
+    sys::heapOnHugePages();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -19,6 +19,7 @@
 #include "examdesk/candidates/Pruefling_Speichern.h"
 #include "examdesk/groups/Services.h"
 #include "platform/registry/registry.h"
+#include "platform/system/memory.h"
 #include "platform/ui/scripted_ui.h"
 #include "tests/examdesk/support/groups_services_stub.h"
 
@@ -68,6 +69,7 @@ QString name(int i, int count)
 
 int main(int argc, char** argv)
 {
+    sys::heapOnHugePages();
     const int count = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

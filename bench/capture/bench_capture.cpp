@@ -18,6 +18,7 @@
 #include "examdesk/capture_gp1/ErfassungGP1.h"
 #include "examdesk/capture_gp2/ErfassungGP2.h"
 #include "platform/registry/registry.h"
+#include "platform/system/memory.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QApplication>
@@ -170,6 +171,7 @@ bool layDataPath(edk::RunContext& context, const QString& dp, int count)
 
 int main(int argc, char** argv)
 {
+    sys::heapOnHugePages();
     const int candidates = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 21;
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/edk-bench-capture-XXXXXX"));

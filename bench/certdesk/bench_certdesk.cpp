@@ -16,6 +16,7 @@
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/registry/registry.h"
+#include "platform/system/memory.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QApplication>
@@ -92,6 +93,7 @@ bool datenpfad(tables::Engine& e, const QString& daten, int anzahl)
 
 int main(int argc, char** argv)
 {
+    sys::heapOnHugePages();
     const int anzahl = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int laeufe = argc > 2 ? std::atoi(argv[2]) : 5;
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/edk-bench-certdesk-XXXXXX"));

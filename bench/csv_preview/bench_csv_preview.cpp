@@ -5,6 +5,7 @@
 // Usage: bench_csv_preview [rows=5000] [runs=5]
 #include "common/foundation/RunContext.h"
 #include "examdesk/imports/Window_IMPORT.h"
+#include "platform/system/memory.h"
 #include "platform/ui/scripted_ui.h"
 #include "ui_Import_wnd.h"
 
@@ -21,6 +22,7 @@ using namespace edk::imports;
 
 int main(int argc, char** argv)
 {
+    sys::heapOnHugePages();
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);

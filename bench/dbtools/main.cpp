@@ -29,6 +29,7 @@
 #include "examdesk/tools/Werkzeug_Laeufe.h"
 #include "examdesk/tools/Window_STD_DTA.h"
 #include "platform/registry/registry.h"
+#include "platform/system/memory.h"
 #include "platform/ui/scripted_ui.h"
 #include "platform/xbase/io_count.h"
 
@@ -194,6 +195,7 @@ bool makeTable(RunContext& context, const QString& dp)
 
 int main(int argc, char** argv)
 {
+    sys::heapOnHugePages();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir root;

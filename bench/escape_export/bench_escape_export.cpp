@@ -6,6 +6,7 @@
 #include "bench/escape_bench.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/escape_odav/ESC_Export.h"
+#include "platform/system/memory.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 
 int main(int argc, char** argv)
 {
+    sys::heapOnHugePages();
     const int count = argc > 1 ? std::atoi(argv[1]) : 500;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

@@ -14,6 +14,7 @@
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/escape_odav/ESC_Import.h"
+#include "platform/system/memory.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QApplication>
@@ -101,6 +102,7 @@ bool phTables(const QString& folder, int count)
 
 int main(int argc, char** argv)
 {
+    sys::heapOnHugePages();
     const int count = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int participants = argc > 2 ? std::atoi(argv[2]) : 500;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 3;

@@ -37,6 +37,7 @@
 #include "examdesk/imports/Odavimport.h"
 #include "examdesk/imports/Window_IMPORT.h"
 #include "examdesk/startup/Composition.h"
+#include "platform/system/memory.h"
 #include "platform/ui/scripted_ui.h"
 #include "platform/xbase/io_count.h"
 #include "ui_Import_wnd.h"
@@ -175,6 +176,7 @@ void zeile(const char* was, double s, double ziel, double zielFaktor = 0, int ze
 
 int main(int argc, char** argv)
 {
+    sys::heapOnHugePages();
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -22,6 +22,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/printing/Ergebnis_CSV.h"
 #include "examdesk/printing/Ergebnisliste.h"
+#include "platform/system/memory.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QApplication>
@@ -276,6 +277,7 @@ Lauf run(edk::RunContext& context, const QList<int>& liste, const QString& pdf, 
 
 int main(int argc, char** argv)
 {
+    sys::heapOnHugePages();
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -5,6 +5,7 @@
 #include "bench/escape_bench.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/escape_odav/ODAV_Export.h"
+#include "platform/system/memory.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QApplication>
@@ -49,6 +50,7 @@ bool candidates(edk::RunContext& context, int count)
 
 int main(int argc, char** argv)
 {
+    sys::heapOnHugePages();
     const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

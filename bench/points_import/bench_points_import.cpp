@@ -15,6 +15,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/imports/Punkteimport_Lauf.h"
 #include "examdesk/startup/Composition.h"
+#include "platform/system/memory.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QApplication>
@@ -72,6 +73,7 @@ class OhneDesktop : public edk::MainWindowServices
 
 int main(int argc, char** argv)
 {
+    sys::heapOnHugePages();
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -8,6 +8,7 @@
 #include "common/foundation/print/DOC_TABELLE.h"
 #include "common/foundation/print/PrintSettings.h"
 #include "platform/printkit/kit.h"
+#include "platform/system/memory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 
 int main(int argc, char** argv)
 {
+    sys::heapOnHugePages();
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

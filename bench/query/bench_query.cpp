@@ -11,6 +11,7 @@
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/tools/Abfrage.h"
+#include "platform/system/memory.h"
 #include "platform/ui/scripted_ui.h"
 #include "platform/xbase/table.h"
 
@@ -97,6 +98,7 @@ with open(dst, 'w', encoding='cp1252', newline='') as f:
 
 int main(int argc, char** argv)
 {
+    sys::heapOnHugePages();
     const int candidates = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

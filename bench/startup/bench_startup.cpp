@@ -19,6 +19,7 @@
 #include "examdesk/startup/App.h"
 #include "examdesk/startup/Composition.h"
 #include "examdesk/startup/Startchecks.h"
+#include "platform/system/memory.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QApplication>
@@ -86,6 +87,7 @@ bool fillCandidates(edk::RunContext& context, int count)
 
 int main(int argc, char** argv)
 {
+    sys::heapOnHugePages();
     const int candidates = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
 

@@ -16,6 +16,7 @@
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/groups/Window_SLEGRP.h"
 #include "platform/printkit/kit.h"
+#include "platform/system/memory.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QApplication>
@@ -141,6 +142,7 @@ double entryStep(edk::RunContext& context)
 
 int main(int argc, char** argv)
 {
+    sys::heapOnHugePages();
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -5,6 +5,7 @@
 // Usage: bench_wordproc [forms]   (default 500)
 #include "certdesk/VBA_Word.h"
 #include "common/foundation/RunContext.h"
+#include "platform/system/memory.h"
 #include "platform/ui/scripted_ui.h"
 #include "platform/wordproc/office.h"
 
@@ -17,6 +18,7 @@
 
 int main(int argc, char** argv)
 {
+    sys::heapOnHugePages();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int forms = argc > 1 ? std::atoi(argv[1]) : 500;

@@ -3,6 +3,7 @@
 // same run on the same file (raw system calls), since absolute times vary on a busy machine.
 //
 //   bench_xbase [records] [folder]
+#include "platform/system/memory.h"
 #include "platform/xbase/table.h"
 
 #include <chrono>
@@ -71,6 +72,7 @@ void check(bool ok, const Error& err, const char* what)
 
 int main(int argc, char** argv)
 {
+    sys::heapOnHugePages();
     const int n = argc > 1 ? std::atoi(argv[1]) : 50000;
     const std::string dir =
         argc > 2 ? argv[2] : std::filesystem::temp_directory_path().string() + "/bench_xbase";

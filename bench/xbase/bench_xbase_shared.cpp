@@ -4,6 +4,7 @@
 // path), measured in the same run, so that the ratio stays comparable on a busy machine.
 //
 //   bench_xbase_shared [processes] [appends each] [folder]
+#include "platform/system/memory.h"
 #include "platform/xbase/table.h"
 
 #include <chrono>
@@ -149,6 +150,7 @@ bool verify(const std::string& path, const std::vector<std::string>& indexes, ui
 
 int main(int argc, char** argv)
 {
+    sys::heapOnHugePages();
     const int procs = argc > 1 ? std::atoi(argv[1]) : 8;
     const int each = argc > 2 ? std::atoi(argv[2]) : 2000;
     const std::string dir =

@@ -3,6 +3,7 @@
 // us, >= 20,000 appends/s with five indexes. Prints the figures for both formats, each with its
 // ratio to an in-memory reference over the same keys measured in the same run (sorting them, a
 // pass over the sorted keys, a binary search, an ordered set).
+#include "platform/system/memory.h"
 #include "platform/xbase/index.h"
 
 #include <algorithm>
@@ -67,6 +68,7 @@ double seconds(Clock::time_point a)
 
 int main()
 {
+    sys::heapOnHugePages();
     const auto dir = std::filesystem::temp_directory_path() / "bench_xbase_index";
     std::filesystem::create_directories(dir);
     Rows src;

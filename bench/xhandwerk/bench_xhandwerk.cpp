@@ -18,6 +18,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/xhandwerk/XHW_Export.h"
 #include "examdesk/xhandwerk/XHW_Import.h"
+#include "platform/system/memory.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QApplication>
@@ -169,6 +170,7 @@ QString participants(int n)
 
 int main(int argc, char** argv)
 {
+    sys::heapOnHugePages();
     const int count = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int exported = argc > 2 ? std::atoi(argv[2]) : 3000;
     const int people = argc > 3 ? std::atoi(argv[3]) : 1000;
