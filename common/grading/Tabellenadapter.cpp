@@ -35,7 +35,8 @@ QString fitField(const QString& value, char type, int length)
 }
 
 DbTabelle::DbTabelle(edk::RunContext& context, std::unique_ptr<tables::Db> db, QWidget* owner)
-    : context_(context), db_(std::move(db)), owner_(owner), structure_(db_->structure())
+    : context_(context), db_(std::move(db)), owner_(owner), structure_(db_->structure()),
+      texte_(structure_.size())
 {
 }
 
@@ -48,33 +49,36 @@ DbTabelle::~DbTabelle()
 QString DbTabelle::text(const QString& field) const
 {
     // The structure is the table's own: a name it does not hold is no field of the table.
-    const tables::StructField* f = feld(field);
-    if (!f || !aufSatz())
+    const Feld& f = feld(field);
+    if (!f.info || !aufSatz())
         return QString();
     const uint32_t rec = db_->recno();
     if (rec != satzDerTexte_) {
-        texte_.assign(structure_.size(), std::nullopt);
+        ++stand_; // every text read before is of another record now
         satzDerTexte_ = rec;
     }
-    std::optional<QString>& gelesen = texte_[static_cast<size_t>(f - structure_.data())];
-    if (!gelesen) {
-        if (f->type == 'D') {
-            const QDate d = db_->date(field);
-            gelesen = d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
-        } else if (f->type == 'L') {
-            gelesen = db_->log(field) ? QStringLiteral("T") : QStringLiteral("F");
+    Gelesen& gelesen = texte_[static_cast<size_t>(f.info - structure_.data())];
+    if (gelesen.stand != stand_) {
+        if (f.info->type == 'D') {
+            const QDate d = db_->dateAt(f.pos);
+            gelesen.text = d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+        } else if (f.info->type == 'L') {
+            gelesen.text = db_->logAt(f.pos) ? QStringLiteral("T") : QStringLiteral("F");
         } else {
-            gelesen = db_->str(field);
+            gelesen.text = db_->strAt(f.pos);
         }
+        gelesen.stand = stand_;
     }
-    return *gelesen;
+    return gelesen.text;
 }
 
-const tables::StructField* DbTabelle::feld(const QString& name) const
+const DbTabelle::Feld& DbTabelle::feld(const QString& name) const
 {
     auto it = felder_.constFind(name);
-    if (it == felder_.constEnd())
-        it = felder_.insert(name, fieldInfo(structure_, name));
+    if (it == felder_.constEnd()) {
+        const tables::StructField* info = fieldInfo(structure_, name);
+        it = felder_.insert(name, {info, info ? db_->fieldPos(name) : -1});
+    }
     return *it;
 }
 
@@ -160,7 +164,7 @@ bool DbTabelle::write(const QString& field, const QString& value)
 bool DbTabelle::modify(const QString& field,
                        const std::function<std::optional<QString>(const Satz& current)>& change)
 {
-    const tables::StructField* f = feld(field);
+    const tables::StructField* f = feld(field).info;
     const uint32_t rec = db_->recno();
     if (!f || rec < 1 || rec > db_->recordCount())
         return false;

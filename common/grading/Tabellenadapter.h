@@ -56,9 +56,14 @@ class DbTabelle : public Tabelle
     // Puts the value into the field of the current record and flushes; the caller holds the
     // lock.
     bool put(const tables::StructField& f, const QString& field, const QString& value);
-    // The structure entry of a field (any case), null when the table has none; looked up once
-    // per name, because a run reads the same fields of thousands of records.
-    const tables::StructField* feld(const QString& name) const;
+    // A field's structure entry (null when the table has none) and its position for the reads
+    // by position; looked up once per name (any case), because a run reads the same fields of
+    // thousands of records.
+    struct Feld {
+        const tables::StructField* info = nullptr;
+        int pos = -1;
+    };
+    const Feld& feld(const QString& name) const;
     // True when the table stands on a record (not before the first or after the last).
     bool aufSatz() const;
     // Forgets the texts read from the record (it was left, read again or written).
@@ -68,13 +73,19 @@ class DbTabelle : public Tabelle
     std::unique_ptr<tables::Db> db_;
     ui::Owner owner_;
     std::vector<tables::StructField> structure_;
-    mutable QHash<QString, const tables::StructField*> felder_;
+    mutable QHash<QString, Feld> felder_;
     mutable uint32_t bekannteAnzahl_ = 0; // the record count as last read
     // The field texts of record `satzDerTexte_` read since the table came onto it (by field, as
-    // in `structure_`; null = not read yet): a run reads the same fields of a record several
-    // times, and converting a field's text costs more than keeping it.
-    mutable std::vector<std::optional<QString>> texte_;
+    // in `structure_`): a run reads the same fields of a record several times, and converting a
+    // field's text costs more than keeping it. A text is of the current record when its `stand`
+    // is `stand_`, which moves on with every record, so that nothing is cleared per record.
+    struct Gelesen {
+        uint64_t stand = 0;
+        QString text;
+    };
+    mutable std::vector<Gelesen> texte_;
     mutable uint32_t satzDerTexte_ = 0;
+    mutable uint64_t stand_ = 0;
 };
 
 // The current record of a table opened elsewhere (not owned), read through the grading's record
