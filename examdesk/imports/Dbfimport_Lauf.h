@@ -1,5 +1,5 @@
-// The DBF import run into PRUEFUNG or PRUEFER, and the take-over of the candidates' task tables
-// from the period folders beside the copy.
+// The DBF import run into PRUEFUNG or PRUEFER; after a candidate import it hands the chosen
+// candidates' task tables to the take-over (Dbfimport_Tabellen).
 //
 // The run. The chosen source records are read completely before the first write, so a damaged
 // source changes nothing. Row by row, every record is appended and filled under the file lock of
@@ -55,15 +55,5 @@ DbfLaufErgebnis
 DBFIMPORT_LAUF(RunContext& context, QWidget* owner, const DbfLaufEingabe& eingabe,
                groups::Services& gruppen,
                const TabellenLoeschen& tabellenLoeschen = hauptfensterTabellenLoeschen);
-
-// The task tables of the chosen candidates from the period folders beside `datei`. `protokoll`
-// is the run's protocol file. `abbruch` is set when the first protocol write failed.
-struct TabellenErgebnis {
-    int teil1 = 0, teil2 = 0;
-    bool abbruch = false;
-};
-TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const QString& datei,
-                                    const std::vector<DbfZeile>& gewaehlt, const QString& protokoll,
-                                    groups::Services& gruppen);
 
 } // namespace edk::imports
