@@ -361,6 +361,9 @@ struct Lauf {
         db.goTo(zielSatz);
         QString s = QStringLiteral("AVNummer ") + kennung() + QStringLiteral(" gefunden,");
         if (geschrieben) {
+            // Notes of a written part end in a blank, those in brackets do not.
+            if (!note.endsWith(QLatin1Char(' ')))
+                note += QLatin1Char(' ');
             s += QLatin1Char(' ') + note + QStringLiteral("Punkte an die Zieldatei übergeben.");
             ++r.geaendert;
         } else {
