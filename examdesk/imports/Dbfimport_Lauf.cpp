@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
+#include "common/grading/Erfassungsregeln.h"
 #include "common/grading/Namensschluessel.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Reindex.h"
@@ -573,10 +574,41 @@ class Zeilenimport
         return QString();
     }
 
-    // Row `i`: skipped as a duplicate, or appended with its protocol entry. False when the run
-    // ends here.
+    // The examiner entries of a candidate row's group fields that the capture windows would
+    // refuse, each named with its field and value (the stored text, blanks kept, since the
+    // entries stand by position).
+    QStringList unzulaessig(const std::vector<QVariant>& s) const
+    {
+        QStringList out;
+        for (const bool teil2 : {false, true})
+            for (const QString& feld : gruppenfelder(teil2))
+                for (size_t k = 0; k < qs_.size(); ++k)
+                    if (qs_[k].name.compare(feld, Qt::CaseInsensitive) == 0)
+                        out << unzulaessigePrueferwerte(feld, s[k].toString());
+        return out;
+    }
+
+    // Row `i`: refused for a value the capture refuses, skipped as a duplicate, or appended with
+    // its protocol entry. False when the run ends here.
     bool zeile(int i, const std::vector<QVariant>& s)
     {
+        if (const QStringList falsch = in_.kandidaten ? unzulaessig(s) : QStringList();
+            !falsch.isEmpty()) {
+            const QString nr = QStringLiteral("Datensatz ") + QString::number(i);
+            if (!l_.schreiben(nr + QStringLiteral(", AVNummer ") + quellWert(s, "AVNR") +
+                              QStringLiteral(" ** ") + quellWert(s, "NAME") + QStringLiteral(": ") +
+                              falsch.join(QStringLiteral(", ")) +
+                              QStringLiteral(" unzulässig, nicht zugefügt.") + kCrLf))
+                return false;
+            if (!in_.leeren)
+                return true;
+            // The target is replaced only by every chosen row: it stays as it was.
+            l_.nichtEingelesen(kCrLf + nr +
+                               QStringLiteral(" enthält unzulässige Punkte, die "
+                                              "Datenbank ") +
+                               l_.ziel + QStringLiteral(" bleibt unverändert."));
+            return false;
+        }
         QString eintrag;
         if (ordnung_) {
             t_->setOrder(ordnung_);

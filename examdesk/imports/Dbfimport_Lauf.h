@@ -5,10 +5,13 @@
 // source changes nothing. Row by row, every record is appended and filled under the file lock of
 // the shared target with every index file of the target attached; values are converted to the
 // target field's type and width, and a value that cannot be converted is named in the row's
-// entry. Duplicates: candidates by trimmed AVNR with equal WH, periods and numbers; examiners by
-// exactly equal name. The whole file is taken only into a new table under a temporary name,
-// which replaces the target (asked for at run time, target used exclusively) only after its
-// record count checks; any failure leaves the target as it was.
+// entry. A candidate row whose group fields hold an examiner entry the capture windows refuse is
+// named in the protocol with its fields and values and not taken (into a table that replaces the
+// target, the run then ends with the target as it was). Duplicates: candidates by trimmed AVNR
+// with equal WH, periods and numbers; examiners by exactly equal name. The whole file is taken
+// only into a new table under a temporary name, which replaces the target (asked for at run
+// time, target used exclusively) only after its record count checks; any failure leaves the
+// target as it was.
 #pragma once
 
 #include "examdesk/imports/Dbfimport.h"
