@@ -282,7 +282,7 @@ class EscapeImportRun
         cancel_.reset();
         if (laeuft_)
             *laeuft_ = true;
-        zeitraum_ = a_.jahr.trimmed() + a_.periode.trimmed().left(2).toUpper();
+        zeitraum_ = escZeitraum(a_.jahr, a_.periode);
         beruf_ = context_.settings().Beruf.trimmed();
         if (llroll_.size() != prteil_.size())
             line(QStringLiteral("Hinweis: PHLLROLL enthält ") + QString::number(llroll_.size()) +

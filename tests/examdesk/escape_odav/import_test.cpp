@@ -373,6 +373,34 @@ TEST_F(EscapeImport, EmptyAdditionalTextEmptiesInnungOnlyAfterTheQuestion)
     }
 }
 
+// Declining the conversion of the season "HERBST" leaves a period no run can store: the window
+// says so, names the period and how to go on, and the folder chosen again with "Ja" opens the run.
+TEST_F(EscapeImport, DeclinedSeasonConversionSaysWhyTheRunStaysClosed)
+{
+    phTabellen(teilnehmer(5, QStringLiteral("HERBST")));
+    ESC_WND w(testsupport::context(), nullptr);
+    ui->replies.push_back(ui::Reply::No);
+    ASSERT_TRUE(w.SETUP());
+    EXPECT_FALSE(w.form().PSHOK->isEnabled());
+    ASSERT_EQ(ui->boxes.size(), 2u);
+    EXPECT_EQ(ui->boxes[0].caption, "Umgehung !");
+    EXPECT_EQ(ui->boxes[1].caption, "Hinweis");
+    EXPECT_EQ(ui->boxes[1].text,
+              QStringLiteral("Der Prüfungszeitraum >2024HE< kann im Torvex-Programm nicht "
+                             "verarbeitet werden, der Import ist nicht möglich.\r\n\r\n"
+                             "Wählen Sie über 'Pfadauswahl' den Ordner erneut und beantworten "
+                             "Sie die Frage mit 'Ja', um die Prüfung als WINTER-Prüfung zu "
+                             "importieren."));
+
+    ui->boxes.clear();
+    ui->paths.push_back(ordner);
+    ui->replies.push_back(ui::Reply::Yes);
+    w.PSHPFAD();
+    EXPECT_TRUE(w.form().PSHOK->isEnabled());
+    EXPECT_EQ(w.form().TXT107->text(), "WINTER");
+    EXPECT_FALSE(ui->shown("Hinweis"));
+}
+
 TEST_F(EscapeImport, WindowTestsTheFolder)
 {
     // A folder without one file: the notice names it, the run stays closed; the folder choice
