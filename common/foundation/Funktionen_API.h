@@ -27,7 +27,8 @@ void CLEARCONTROL(edk::RunContext& context, QWidget* owner, const QList<QWidget*
                   bool enable = false, bool clear = true);
 
 // True when the points in `value` are above 100: the limit of one examiner's entry, checked by
-// the capture when a field is left and by the imports for every value they take over.
+// the capture when a field is left. The imports check a whole entry, letters included, with
+// prueferwertZulaessig (common/grading/Erfassungsregeln.h).
 bool mehrAls100Punkte(const QString& value);
 
 // True (after the box "Fehler") when the points in `value` are above 100.

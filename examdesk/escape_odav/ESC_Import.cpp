@@ -91,6 +91,7 @@ class EscapeImportRun
 
     EscImportErgebnis run()
     {
+        askEmptyAdditionalText();
         if (!openProtocol())
             return e_;
         rebuildAvnrIndex();
@@ -111,6 +112,22 @@ class EscapeImportRun
 
   private:
     int teil() const { return teil2_ ? 2 : 1; }
+
+    // An empty additional text empties INNUNG of every written candidate, losing what each one
+    // holds: only when the user agrees before the run; otherwise INNUNG keeps its value.
+    void askEmptyAdditionalText()
+    {
+        if (!a_.zusatz.trimmed().isEmpty())
+            return;
+        innungLeeren_ = context_.ui().askYesNo(
+            fenster_, QStringLiteral("Zusatztext"),
+            QStringLiteral("Das Feld Zusatztext ist leer, das Feld 'INNUNG' der übernommenen "
+                           "Prüflinge wird geleert.") +
+                CRLF + QStringLiteral("Ein dort gespeicherter Text geht dabei verloren.") + CRLF +
+                CRLF + QStringLiteral("Soll das Feld 'INNUNG' geleert werden ?") + CRLF +
+                QStringLiteral("Mit 'Nein' bleibt der gespeicherte Text erhalten."),
+            ui::Reply::No);
+    }
 
     // --- protocol ---
 
@@ -265,7 +282,7 @@ class EscapeImportRun
         cancel_.reset();
         if (laeuft_)
             *laeuft_ = true;
-        zeitraum_ = a_.jahr.trimmed() + a_.periode.trimmed().left(2).toUpper();
+        zeitraum_ = escZeitraum(a_.jahr, a_.periode);
         beruf_ = context_.settings().Beruf.trimmed();
         if (llroll_.size() != prteil_.size())
             line(QStringLiteral("Hinweis: PHLLROLL enthält ") + QString::number(llroll_.size()) +
@@ -441,7 +458,7 @@ class EscapeImportRun
         const QString jahr = db.str(QStringLiteral("JAHR")).trimmed();
         if (!jahr.isEmpty() && db.str(QStringLiteral("JAHR_G")).trimmed().isEmpty())
             put(QStringLiteral("JAHR_G"), teil2Zeitraum(jahr));
-        if (!a_.zusatz.trimmed().isEmpty())
+        if (!a_.zusatz.trimmed().isEmpty() || innungLeeren_)
             put(QStringLiteral("INNUNG"), a_.zusatz.trimmed());
         if (!db.date(QStringLiteral("DATUM")).isValid())
             satzOk_ = db.putDate(QStringLiteral("DATUM"), heute()) && satzOk_;
@@ -597,7 +614,8 @@ class EscapeImportRun
     const bool teil2_;
     const QString sfx_; // "_G" for Teil 2: the field suffix of the part's number, group, period
     EscImportErgebnis e_;
-    bool abbruch_ = false; // a protocol line of the loop could not be written
+    bool abbruch_ = false;      // a protocol line of the loop could not be written
+    bool innungLeeren_ = false; // the user let an empty additional text empty INNUNG
 
     tables::Db* db_ = nullptr;   // PRUEFUNG while the run has it open
     QHash<QString, int> breite_; // field widths of PRUEFUNG

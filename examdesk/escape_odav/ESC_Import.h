@@ -43,7 +43,8 @@ struct EscImportAuftrag {
     int nrStellen = 2;
     bool gruppe = true;
     int gruppeStellen = 1;
-    QString zusatz; // INNUNG of every written candidate (empty: left as stored)
+    QString zusatz; // INNUNG of every written candidate; empty: emptied when the run's question
+                    // is answered Yes, else left as stored
 };
 
 struct EscImportErgebnis {
@@ -60,13 +61,15 @@ struct EscWiederholer {
     QString recno, pnr, pNummer, wiederholung;
 };
 
-// The run (PSHOK of the import window). `fenster` is the import window: its owner gets UPDATE,
-// it owns the repeat dialogs. `laeuft` is set while the record loop runs (LTURN_). Each
-// repeater goes to the repeat-examination dialog of `dienste`; without one, every repeater is
-// reported as "nicht aufgerufen". After the repeat dialogs the open candidate list is reloaded
-// in the imported part through `dienste` (without one, a list that offers a plain SETUP gets it).
-// `abbruch` is the window's cancel request; the record loop takes back one from before and the
-// run takes it back at its end (without a token the run has one of its own).
+// The run (PSHOK of the import window). With an empty additional text it first asks whether
+// INNUNG of the written candidates is to be emptied (default No: INNUNG keeps its value).
+// `fenster` is the import window: its owner gets UPDATE, it owns the repeat dialogs. `laeuft` is
+// set while the record loop runs (LTURN_). Each repeater goes to the repeat-examination dialog of
+// `dienste`; without one, every repeater is reported as "nicht aufgerufen". After the repeat
+// dialogs the open candidate list is reloaded in the imported part through `dienste` (without
+// one, a list that offers a plain SETUP gets it). `abbruch` is the window's cancel request; the
+// record loop takes back one from before and the run takes it back at its end (without a token
+// the run has one of its own).
 EscImportErgebnis ESCAPEIMPORTLAUF(RunContext& context, QWidget* fenster, const EscImportAuftrag& a,
                                    bool* laeuft = nullptr, candidates::Services* dienste = nullptr,
                                    CancelToken* abbruch = nullptr);

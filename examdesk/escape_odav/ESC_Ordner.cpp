@@ -112,6 +112,11 @@ SaisonArt saisonArt(const QString& periode, QString* vorschlag)
     return SaisonArt::Umwandeln;
 }
 
+QString escZeitraum(const QString& jahr, const QString& periode)
+{
+    return jahr.trimmed() + periode.trimmed().left(2).toUpper();
+}
+
 namespace
 {
 QString zahlText(double v, int dezimalen)

@@ -58,6 +58,10 @@ enum class SaisonArt {
     Unbrauchbar // anything else
 };
 SaisonArt saisonArt(const QString& periode, QString* vorschlag = nullptr);
+// The examination period the import forms from the year and season shown: the year and the first
+// two letters of the season in upper case ("2024" and "Sommer" give 2024SO, "HERBST" gives
+// 2024HE, which is no period).
+QString escZeitraum(const QString& jahr, const QString& periode);
 
 // One record of a PH table: the values the import uses, numbers as text without blanks,
 // texts trimmed (`roh` keeps the stored text of character fields, for padded keys).

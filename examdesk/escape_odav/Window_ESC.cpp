@@ -191,15 +191,27 @@ bool ESC_WND::ZEIGPHLLROLL()
             context_.ui().information(this, QStringLiteral("Hinweis"), text);
             return sperren();
         }
-        // Declined, the season stays one the run cannot store: the import stays closed.
+        // Declined, the season stays one the run cannot store: the import stays closed, and
+        // the box says why and how to open it.
         if (!context_.ui().askYesNo(this, QStringLiteral("Umgehung !"),
                                     text + QStringLiteral("Soll diese Prüfung jetzt als ") +
-                                        vorschlag + QStringLiteral("-Prüfung angelegt werden ?")))
+                                        vorschlag + QStringLiteral("-Prüfung angelegt werden ?"))) {
+            context_.ui().information(
+                this, QStringLiteral("Hinweis"),
+                QStringLiteral("Der Prüfungszeitraum >") +
+                    escZeitraum(ui_->TXT106->text(), ui_->TXT107->text()) +
+                    QStringLiteral("< kann im Torvex-Programm nicht verarbeitet werden, der "
+                                   "Import ist nicht möglich.") +
+                    CRLF + CRLF +
+                    QStringLiteral("Wählen Sie über 'Pfadauswahl' den Ordner erneut und "
+                                   "beantworten Sie die Frage mit 'Ja', um die Prüfung als ") +
+                    vorschlag + QStringLiteral("-Prüfung zu importieren."));
             return sperren();
+        }
         ui_->TXT107->setText(vorschlag);
         rot(ui_->TXT107, true);
     }
-    const QString zeitraum = ui_->TXT106->text().trimmed() + ui_->TXT107->text().left(2).toUpper();
+    const QString zeitraum = escZeitraum(ui_->TXT106->text(), ui_->TXT107->text());
     if (!istZeitraum(zeitraum)) {
         context_.ui().information(
             this, QStringLiteral("Hinweis"),

@@ -1,19 +1,18 @@
 #include "examdesk/imports/Dbfimport_Lauf.h"
 
-#include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
-#include "common/foundation/dialogs/WARTE_WND.h"
+#include "common/grading/Erfassungsregeln.h"
 #include "common/grading/Namensschluessel.h"
-#include "common/grading/Zahl.h"
-#include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/groups/Services.h"
+#include "examdesk/imports/Dbfimport_Tabellen.h"
+#include "examdesk/imports/Dbfimport_Werte.h"
 #include "examdesk/imports/Import_Schreiben.h"
 #include "examdesk/shell/Owner.h"
 #include "examdesk/shell/Standard_Shell.h"
@@ -25,10 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStorageInfo>
-#include <algorithm>
-#include <filesystem>
 
 namespace edk::imports
 {
@@ -47,87 +43,6 @@ namespace
 
 const QString kHinweis = QStringLiteral("Hinweis");
 const QString kSchreibFehler = QStringLiteral("Kann nicht in die Protokolldatei schreiben !");
-
-// True when writing `v` into the field of a new, blank record would leave its bytes as they are:
-// a text of blanks only into a character field, the empty date into a date field.
-bool schonLeer(const tables::StructField& f, const QVariant& v)
-{
-    if (f.type == 'C' && v.typeId() == QMetaType::QString) {
-        const QString t = v.toString();
-        return std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c == QLatin1Char(' '); });
-    }
-    return f.type == 'D' && v.typeId() == QMetaType::QDate && v.toDate().isNull();
-}
-
-// A source value converted to the target field; false (with `v` untouched) when it cannot be.
-bool umwandeln(const QVariant& q, const tables::StructField& f, QVariant& v)
-{
-    const bool text = q.typeId() == QMetaType::QString;
-    const QString t = text ? q.toString().trimmed() : QString();
-    switch (f.type) {
-    case 'D': {
-        if (!text || t.isEmpty()) {
-            v = text ? QVariant(QDate()) : q;
-            return true;
-        }
-        // Only a text needs the latest day (today for a birth date), which reads the clock.
-        const QDate spaetester = spaetesterTag(f.name);
-        if (t.contains(QLatin1Char('.'))) {
-            v = CTOD(t, spaetester);
-            return v.toDate().isValid();
-        }
-        v = XSTRING2DATE(t, spaetester);
-        return v.toDate().isValid();
-    }
-    case 'N':
-    case 'F':
-        if (!text) {
-            v = q.typeId() == QMetaType::Bool ? QVariant(q.toBool() ? 1.0 : 0.0)
-                                              : QVariant(q.toDouble());
-            return q.typeId() != QMetaType::QDate;
-        }
-        static const QRegularExpression zahl(QStringLiteral("^[-+]?[0-9]*[.,]?[0-9]+$"));
-        if (!t.isEmpty() && !t.contains(zahl))
-            return false;
-        v = toDouble(t);
-        return true;
-    case 'L':
-        v = text ? QVariant(QStringLiteral("TJY1").contains(t.left(1).toUpper()) && !t.isEmpty())
-                 : QVariant(q.toBool());
-        return true;
-    default:
-        switch (q.typeId()) {
-        case QMetaType::QDate:
-            v = q.toDate().isNull() ? QString() : q.toDate().toString(QStringLiteral("yyyyMMdd"));
-            break;
-        case QMetaType::Double:
-            v = formatPlain(q.toDouble());
-            break;
-        case QMetaType::Bool:
-            v = q.toBool() ? QStringLiteral("T") : QStringLiteral("F");
-            break;
-        default:
-            v = q.toString();
-        }
-        return true;
-    }
-}
-
-// The value of the field `f` at position `pos` (Db::fieldPos) of the current record.
-QVariant lesen(tables::Db& db, const tables::StructField& f, int pos)
-{
-    switch (f.type) {
-    case 'D':
-        return db.dateAt(pos);
-    case 'N':
-    case 'F':
-        return db.numAt(pos);
-    case 'L':
-        return db.logAt(pos);
-    default:
-        return db.strAt(pos);
-    }
-}
 
 struct Lauf {
     RunContext& context_;
@@ -659,10 +574,41 @@ class Zeilenimport
         return QString();
     }
 
-    // Row `i`: skipped as a duplicate, or appended with its protocol entry. False when the run
-    // ends here.
+    // The examiner entries of a candidate row's group fields that the capture windows would
+    // refuse, each named with its field and value (the stored text, blanks kept, since the
+    // entries stand by position).
+    QStringList unzulaessig(const std::vector<QVariant>& s) const
+    {
+        QStringList out;
+        for (const bool teil2 : {false, true})
+            for (const QString& feld : gruppenfelder(teil2))
+                for (size_t k = 0; k < qs_.size(); ++k)
+                    if (qs_[k].name.compare(feld, Qt::CaseInsensitive) == 0)
+                        out << unzulaessigePrueferwerte(feld, s[k].toString());
+        return out;
+    }
+
+    // Row `i`: refused for a value the capture refuses, skipped as a duplicate, or appended with
+    // its protocol entry. False when the run ends here.
     bool zeile(int i, const std::vector<QVariant>& s)
     {
+        if (const QStringList falsch = in_.kandidaten ? unzulaessig(s) : QStringList();
+            !falsch.isEmpty()) {
+            const QString nr = QStringLiteral("Datensatz ") + QString::number(i);
+            if (!l_.schreiben(nr + QStringLiteral(", AVNummer ") + quellWert(s, "AVNR") +
+                              QStringLiteral(" ** ") + quellWert(s, "NAME") + QStringLiteral(": ") +
+                              falsch.join(QStringLiteral(", ")) +
+                              QStringLiteral(" unzulässig, nicht zugefügt.") + kCrLf))
+                return false;
+            if (!in_.leeren)
+                return true;
+            // The target is replaced only by every chosen row: it stays as it was.
+            l_.nichtEingelesen(kCrLf + nr +
+                               QStringLiteral(" enthält unzulässige Punkte, die "
+                                              "Datenbank ") +
+                               l_.ziel + QStringLiteral(" bleibt unverändert."));
+            return false;
+        }
         QString eintrag;
         if (ordnung_) {
             t_->setOrder(ordnung_);
@@ -840,116 +786,6 @@ DbfLaufErgebnis DBFIMPORT_LAUF(RunContext& context, QWidget* owner, const DbfLau
     Lauf l{context, gruppen, tabellenLoeschen, owner, eingabe, {}, {}, {}, {}, false};
     l.lauf();
     return l.r;
-}
-
-TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const QString& datei,
-                                    const std::vector<DbfZeile>& gewaehlt, const QString& protokoll,
-                                    groups::Services& gruppen)
-{
-    TabellenErgebnis r;
-    if (!context.ui().askYesNo(
-            owner, QStringLiteral("Tabellen-Import"),
-            QStringLiteral("Möchten Sie, falls vorhanden, Tabellen zu den importierten "
-                           "Prüflingen ebenfalls einlesen ?") +
-                kCrLf + kCrLf +
-                QStringLiteral("(Das funktioniert nur, wenn die Jahrespfade der "
-                               "ausgelagerten Prüflinge im gleichen Sicherungsverzeichnis "
-                               "vorhanden sind)")))
-        return r;
-    if (!WRITE_STREAM(context, owner,
-                      kCrLf + QStringLiteral("Übernahme von Tabellen der ") +
-                          QString::number(gewaehlt.size()) +
-                          QStringLiteral(" selektierten Prüflinge") + kCrLf + kCrLf,
-                      protokoll)) {
-        context.ui().information(owner, QStringLiteral("Fehler"), kSchreibFehler);
-        r.abbruch = true;
-        return r;
-    }
-    WARTE_WND warte(owner, QStringLiteral("Bitte warten, übernehme Prüflings-Tabellen"));
-    warte.show();
-    context.ui().processEvents();
-    const QString ordner = PFADNAME(datei.trimmed());
-    QStringList perioden;
-    for (const QString& n :
-         QDir(ordner).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name))
-        if (n.startsWith(QLatin1String("20")) &&
-            (n.mid(4, 2) == QLatin1String("SO") || n.mid(4, 2) == QLatin1String("WI")))
-            perioden << n;
-    const QString kurz = tables::TAB_BERUF(context);
-    const QString berufsteil = QStringLiteral("Tabellen/") + tables::beruf(context) +
-                               QLatin1Char('_') + tables::cleanFolderPart(kurz) + QLatin1Char('/');
-    for (const DbfZeile& z : gewaehlt) {
-        const QString schluessel =
-            QLatin1Char('_') + gruppen.taskTableKey(z.e[0], z.e[1]) + QStringLiteral(".TAB");
-        for (int k = 1; k <= 2; ++k) {
-            const QString periode = (k == 1 ? z.e[2] : z.e[4]).trimmed();
-            // Only a real period names folders; an empty one writes no block.
-            if (!istZeitraum(periode) || kurz.isEmpty())
-                continue;
-            const auto eintrag =
-                std::find_if(perioden.begin(), perioden.end(),
-                             [&](const QString& p) { return p.left(6) == periode; });
-            if (eintrag == perioden.end())
-                continue;
-            const QString von = ordner + *eintrag + QLatin1Char('/') + berufsteil;
-            const QString nach =
-                tables::dataPath(context) + periode + QLatin1Char('/') + berufsteil;
-            int& zahl = k == 1 ? r.teil1 : r.teil2;
-            const QString tn = QString::number(k);
-            const QFileInfoList tabellen = tables::HOLETABELLEN(context, tn, periode, von);
-            QString text;
-            if (!tabellen.isEmpty()) {
-                text = QStringLiteral("Im Ordner >") + von + QStringLiteral("< sind ") +
-                       QString::number(tabellen.size()) + QStringLiteral(" zugehörige Teil") + tn +
-                       QStringLiteral("-Tabellen vorhanden.") + kCrLf + QStringLiteral("Ziel >") +
-                       nach + kCrLf;
-                for (const QFileInfo& fi : tabellen) {
-                    const QString name = fi.fileName();
-                    // The table must end in "_" + key + ".TAB": a key that is only part of another
-                    // candidate's key does not match.
-                    if (!name.endsWith(schluessel, Qt::CaseInsensitive) ||
-                        !PFADPRUEF(context, owner, nach))
-                        continue;
-                    if (QFileInfo::exists(nach + name)) {
-                        text += QStringLiteral("Die Tabelle > ") + name +
-                                QStringLiteral(" < ist im Zielverzeichnis bereits vorhanden.") +
-                                kCrLf;
-                        continue;
-                    }
-                    // Copied under a temporary name and renamed, so a failed copy leaves no file.
-                    const QString tmp = nach + name + QStringLiteral(".kopie");
-                    std::error_code ec;
-                    std::filesystem::copy_file(
-                        QFile::encodeName(fi.absoluteFilePath()).toStdString(),
-                        QFile::encodeName(tmp).toStdString(),
-                        std::filesystem::copy_options::overwrite_existing, ec);
-                    if (!ec)
-                        std::filesystem::rename(QFile::encodeName(tmp).toStdString(),
-                                                QFile::encodeName(nach + name).toStdString(), ec);
-                    if (ec) {
-                        QFile::remove(tmp);
-                        text += QStringLiteral("Die Tabelle > ") + name +
-                                QStringLiteral(" < konnte nicht kopiert werden.") + kCrLf;
-                        continue;
-                    }
-                    ++zahl;
-                    text += QStringLiteral("Die Tabelle > ") + name +
-                            QStringLiteral(" < wurde übernommen.") + kCrLf;
-                }
-                text += kCrLf;
-            }
-            text += QStringLiteral("Quelle >") + von + kCrLf + QStringLiteral("Ziel >") + nach +
-                    kCrLf + QStringLiteral("Es wurden ") + QString::number(zahl) +
-                    QStringLiteral(" zugehörige Teil") + tn +
-                    QStringLiteral("-Tabellen importiert.") + kCrLf + kCrLf;
-            if (!WRITE_STREAM(context, owner, text, protokoll)) {
-                context.ui().information(owner, QStringLiteral("Fehler"), kSchreibFehler);
-                break;
-            }
-        }
-    }
-    warte.ENDDIALOG();
-    return r;
 }
 
 } // namespace edk::imports

@@ -1,6 +1,5 @@
 #include "examdesk/imports/Punkteimport_Lauf.h"
 
-#include "common/foundation/Funktionen_API.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
@@ -11,7 +10,6 @@
 #include "common/foundation/dialogs/INFOMLE_WND.h"
 #include "common/grading/Erfassungsregeln.h"
 #include "common/grading/Ergebnis.h"
-#include "common/grading/Gruppensatz.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Engine.h"
@@ -261,8 +259,9 @@ struct Lauf {
     }
 
     // The values of the flagged parts of the source row that the capture windows refuse: an
-    // examiner entry above 100 in a group record, a percentage above 100, a part result above
-    // its part weight. Each is named with its field and value; empty when every value passes.
+    // examiner entry of a group record that is not up to three digits of at most 100 (in every
+    // column, letters included), a percentage above 100, a part result above its part weight.
+    // Each is named with its field and value; empty when every value passes.
     QStringList unzulaessig()
     {
         struct Grenze {
@@ -270,18 +269,12 @@ struct Lauf {
             double grenze;
         };
         std::vector<Grenze> grenzen;
-        QStringList gruppenFelder;
         if (t1) {
             grenzen.push_back({"PP100", 100});
             grenzen.push_back({"PP", context_.settings().WichtungT1});
-            gruppenFelder << QStringLiteral("G1") << QStringLiteral("G2") << QStringLiteral("G3")
-                          << QStringLiteral("G4") << QStringLiteral("G5");
         }
-        if (t2) {
+        if (t2)
             grenzen.push_back({"PP_G", context_.settings().WichtungT2});
-            gruppenFelder << QStringLiteral("G1_G") << QStringLiteral("G2_G")
-                          << QStringLiteral("G3_G") << QStringLiteral("G4_G");
-        }
         QStringList out;
         const auto note = [&out](const QString& feld, const QString& v) {
             out << QStringLiteral("Feld ") + feld + QStringLiteral(" Wert >") + v +
@@ -292,13 +285,10 @@ struct Lauf {
             if (!v.isEmpty() && !wertZulaessig(v, g.grenze))
                 note(QString::fromLatin1(g.feld), v);
         }
-        for (const QString& feld : gruppenFelder) {
-            const Gruppenpunkte p = LIESDATEN(wert(*quelle, qs, feld));
-            for (size_t i = 0; i < p.punkte.size(); ++i)
-                if (mehrAls100Punkte(p.punkte[i]))
-                    note(feld + QStringLiteral(" Prüferwert ") + QString::number(i + 1),
-                         p.punkte[i].trimmed());
-        }
+        for (const bool teil2 : {false, true})
+            if (teil2 ? t2 : t1)
+                for (const QString& feld : gruppenfelder(teil2))
+                    out << unzulaessigePrueferwerte(feld, wert(*quelle, qs, feld));
         return out;
     }
 
@@ -361,6 +351,9 @@ struct Lauf {
         db.goTo(zielSatz);
         QString s = QStringLiteral("AVNummer ") + kennung() + QStringLiteral(" gefunden,");
         if (geschrieben) {
+            // Notes of a written part end in a blank, those in brackets do not.
+            if (!note.endsWith(QLatin1Char(' ')))
+                note += QLatin1Char(' ');
             s += QLatin1Char(' ') + note + QStringLiteral("Punkte an die Zieldatei übergeben.");
             ++r.geaendert;
         } else {

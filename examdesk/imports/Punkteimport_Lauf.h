@@ -7,9 +7,10 @@
 // number of every flagged Teil. Only the flagged Teile are taken over: an "_T1" copy never
 // touches Teil 2 and the reverse. Each write holds the record lock (LOCK "R"), re-reads and
 // compares the record first; a lock given up or a refused write is noted and not counted.
-// A row whose flagged parts hold a value the capture windows refuse (an examiner entry or a
-// percentage above 100, a part result above its part weight) is named in the protocol with its
-// field and value and nothing of it is taken over, its task tables included.
+// A row whose flagged parts hold a value the capture windows refuse (an examiner entry that is not
+// up to three digits of at most 100, a percentage above 100, a part result above its part weight)
+// is named in the protocol with its field and value and nothing of it is taken over, its task
+// tables included.
 // Task tables are copied from the copy's folder into the period folders of the data path under
 // a temporary name and then renamed over the target, so that a failed copy leaves the old table.
 #pragma once

@@ -6,6 +6,7 @@
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/RunContext.h"
+#include "common/grading/Erfassungsregeln.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -211,12 +212,14 @@ class ParticipantWriter
             const QString punkteText =
                 xmlWert(TAGS2WERT(u.mid(a + 1, (e < 0 ? u.size() : e) - a - 1).trimmed()));
             const double punkte = toDouble(punkteText);
+            // Read as a number, a text with letters would count as its leading digits.
+            const bool zahl = wertZulaessig(punkteText, 100);
             if (u.contains(QLatin1String("/PR/1"))) {
                 ++anzahlT1_;
-                takePart1Points(punkteText, punkte);
+                takePart1Points(punkteText, punkte, zahl);
             } else if (const int slot = XHW_G_SLOT(u); slot > 0) {
                 ++anzahlT2_;
-                if (XHW_G_SETZE(teil2, slot, punkte))
+                if (zahl && XHW_G_SETZE(teil2, slot, punkte))
                     ++gefuelltT2;
                 else
                     log_ += QStringLiteral("Die Punkte >") + punkteText +
@@ -232,10 +235,11 @@ class ParticipantWriter
                     CRLF;
         }
     }
-    void takePart1Points(const QString& punkteText, double punkte)
+    // `zahl`: the points text is a number from 0 to 100.
+    void takePart1Points(const QString& punkteText, double punkte, bool zahl)
     {
         const QString pp100 = f_.lies(QStringLiteral("PP100"));
-        if (!XHW_G_PASST(punkte)) {
+        if (!zahl) {
             log_ += QStringLiteral("Die Punkte >") + punkteText +
                     QStringLiteral("< aus T1 liegen nicht zwischen 0 und 100 und werden "
                                    "nicht übernommen.") +

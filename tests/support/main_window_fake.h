@@ -5,6 +5,8 @@
 #include "common/foundation/MainWindowServices.h"
 #include "support/run_context.h"
 
+#include <QStringList>
+
 namespace testsupport
 {
 
@@ -13,6 +15,18 @@ class FakeMainWindow : public edk::MainWindowServices
   public:
     FakeMainWindow() : MainWindowServices(context()) { context_.setMainWindow(this); }
     ~FakeMainWindow() override { context_.setMainWindow(nullptr); }
+};
+
+// A main window that notes the files handed to the desktop instead of opening them.
+class NotingMainWindow : public FakeMainWindow
+{
+  public:
+    QStringList geoeffnet;
+    bool callExplorer(QWidget*, const QString& file) override
+    {
+        geoeffnet << file;
+        return true;
+    }
 };
 
 } // namespace testsupport

@@ -320,6 +320,87 @@ TEST_F(EscapeImport, RecordThatCannotBeWrittenIsLoggedAsNotWritten)
     }
 }
 
+// An empty additional text empties INNUNG of every written candidate, the known one and the
+// appended one, once the user has said so before the run; the default answer keeps it.
+TEST_F(EscapeImport, EmptyAdditionalTextEmptiesInnungOnlyAfterTheQuestion)
+{
+    const QString frage =
+        QStringLiteral("Das Feld Zusatztext ist leer, das Feld 'INNUNG' der übernommenen Prüflinge "
+                       "wird geleert.\r\nEin dort gespeicherter Text geht dabei verloren.\r\n\r\n"
+                       "Soll das Feld 'INNUNG' geleert werden ?\r\nMit 'Nein' bleibt der "
+                       "gespeicherte Text erhalten.");
+    const struct Fall {
+        QString zusatz;
+        std::vector<ui::Reply> antworten; // none: the box's default
+        bool gefragt;
+        QString bekannt, neu; // INNUNG of the known and of the appended candidate afterwards
+    } faelle[] = {
+        {"", {ui::Reply::Yes}, true, "", ""},
+        {"  ", {ui::Reply::No}, true, "Alt-Innung", ""},
+        {"", {}, true, "Alt-Innung", ""},
+        {" Innung Nord ", {}, false, "Innung Nord", "Innung Nord"},
+    };
+    for (const Fall& f : faelle) {
+        phTabellen(teilnehmer(2));
+        // A fresh candidate table: the one of the case before goes with its index files.
+        for (const QString& n : QDir(dp).entryList({"PRUEFUNG.*", "*.CDX"}, QDir::Files))
+            ASSERT_TRUE(QFile::remove(dp + n)) << n.toStdString();
+        ASSERT_TRUE(tables::DAT_CREATE(testsupport::context(), nullptr, dp + "PRUEFUNG"));
+        stored({{{"AVNR", "501_1"}, {"NAME", "Bekannt, Berta"}, {"INNUNG", "Alt-Innung"}}});
+        ui->boxes.clear();
+        for (ui::Reply r : f.antworten)
+            ui->replies.push_back(r);
+        EscImportAuftrag a;
+        a.ordner = ordner;
+        a.art = QStringLiteral("Zwischenprüfung");
+        a.jahr = "2024";
+        a.periode = "SOMMER";
+        a.zusatz = f.zusatz;
+        const EscImportErgebnis e = ESCAPEIMPORTLAUF(testsupport::context(), nullptr, a);
+        EXPECT_TRUE(ui->replies.empty());
+        EXPECT_EQ(e.zugefuegt, 1);
+        EXPECT_EQ(ui->shown("Zusatztext"), f.gefragt) << f.zusatz.toStdString();
+        if (f.gefragt) {
+            ASSERT_EQ(ui->boxes[0].caption, "Zusatztext"); // before anything of the run
+            EXPECT_EQ(ui->boxes[0].text, frage);
+            EXPECT_EQ(ui->boxes[0].buttons, ui::Buttons::YesNo);
+        }
+        const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+        ASSERT_EQ(recs.size(), 2);
+        EXPECT_EQ(byAvnr(recs, "501_1").value("INNUNG").toString(), f.bekannt)
+            << f.zusatz.toStdString();
+        EXPECT_EQ(byAvnr(recs, "502_1").value("INNUNG").toString(), f.neu);
+    }
+}
+
+// Declining the conversion of the season "HERBST" leaves a period no run can store: the window
+// says so, names the period and how to go on, and the folder chosen again with "Ja" opens the run.
+TEST_F(EscapeImport, DeclinedSeasonConversionSaysWhyTheRunStaysClosed)
+{
+    phTabellen(teilnehmer(5, QStringLiteral("HERBST")));
+    ESC_WND w(testsupport::context(), nullptr);
+    ui->replies.push_back(ui::Reply::No);
+    ASSERT_TRUE(w.SETUP());
+    EXPECT_FALSE(w.form().PSHOK->isEnabled());
+    ASSERT_EQ(ui->boxes.size(), 2u);
+    EXPECT_EQ(ui->boxes[0].caption, "Umgehung !");
+    EXPECT_EQ(ui->boxes[1].caption, "Hinweis");
+    EXPECT_EQ(ui->boxes[1].text,
+              QStringLiteral("Der Prüfungszeitraum >2024HE< kann im Torvex-Programm nicht "
+                             "verarbeitet werden, der Import ist nicht möglich.\r\n\r\n"
+                             "Wählen Sie über 'Pfadauswahl' den Ordner erneut und beantworten "
+                             "Sie die Frage mit 'Ja', um die Prüfung als WINTER-Prüfung zu "
+                             "importieren."));
+
+    ui->boxes.clear();
+    ui->paths.push_back(ordner);
+    ui->replies.push_back(ui::Reply::Yes);
+    w.PSHPFAD();
+    EXPECT_TRUE(w.form().PSHOK->isEnabled());
+    EXPECT_EQ(w.form().TXT107->text(), "WINTER");
+    EXPECT_FALSE(ui->shown("Hinweis"));
+}
+
 TEST_F(EscapeImport, WindowTestsTheFolder)
 {
     // A folder without one file: the notice names it, the run stays closed; the folder choice

@@ -209,6 +209,55 @@ TEST_F(ImportsDbf, RowByRowSkipsDuplicatesAndCompletes)
                   "Es wurden 0 zugehörige Teil1- und 0 zugehörige Teil2-Tabellen importiert."));
 }
 
+// Rows whose group fields hold an examiner entry the capture would refuse are named with field and
+// value and not taken: into the shared table the other rows go on; a table that is to be replaced
+// by the marked rows stays as it was.
+TEST_F(ImportsDbf, RowWithExaminerEntriesTheCaptureRefusesIsNamedAndNotTaken)
+{
+    const QString wiso = QStringLiteral("F") + QString(70, QLatin1Char(' '));
+    pyDbf(aus + "KOPIE.DBF", "fp",
+          {{{"AVNR", "A1"}, {"NAME", "Eins"}, {"G2", "8a0 6x 58"}},
+           {{"AVNR", "B2"}, {"NAME", "Zwei"}, {"G1_G", "060150060"}, {"G4_G", wiso}},
+           {{"AVNR", "C3"}, {"NAME", "Drei"}, {"G1", "090080070"}, {"G4_G", wiso}}});
+    const QString a1 = "Datensatz 1, AVNummer A1 ** Eins: Feld G2 Prüferwert 1 Wert >8a0<, Feld "
+                       "G2 Prüferwert 2 Wert >6x< unzulässig, nicht zugefügt.";
+    const QString b2 = "Datensatz 2, AVNummer B2 ** Zwei: Feld G1_G Prüferwert 2 Wert >150< "
+                       "unzulässig, nicht zugefügt.";
+    for (const bool leeren : {false, true}) {
+        SCOPED_TRACE(leeren);
+        makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
+        const QByteArray vorher = readAll(dp + "PRUEFUNG.DBF");
+        DbfImport m{context};
+        m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+        m.rb1();
+        ui->boxes.clear();
+        ui->replies = leeren ? std::deque<ui::Reply>{ui::Reply::Yes} // replace the table
+                             : std::deque<ui::Reply>{ui::Reply::No}; // no task tables
+        const DbfLaufErgebnis r = DBFIMPORT_LAUF(
+            context, nullptr, {m.datei, true, false, leeren, m.gewaehlt()}, gruppen, {});
+        const QStringList p = protokoll(r.protokoll);
+        EXPECT_TRUE(p.contains(a1)) << p.join('\n').toStdString();
+        EXPECT_EQ(p.contains(b2), !leeren); // the run ends at the first refused row
+        if (leeren) {
+            EXPECT_FALSE(r.beendet);
+            EXPECT_EQ(readAll(dp + "PRUEFUNG.DBF"), vorher);
+            EXPECT_TRUE(ui->shown("Fehler", "Datensatz 1 enthält unzulässige Punkte, die Datenbank "
+                                            "PRUEFUNG.DBF bleibt unverändert."));
+            EXPECT_TRUE(QDir(dp).entryList({"PRUEFUNG_IMP*"}).isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(r.beendet);
+        EXPECT_EQ(r.gefunden, 3);
+        EXPECT_EQ(r.importiert, 1);
+        const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+        ASSERT_EQ(recs.size(), 2);
+        EXPECT_EQ(recs[1].toObject()["AVNR"].toString(), "C3");
+        EXPECT_EQ(recs[1].toObject()["G1"].toString(), "090080070");
+        EXPECT_EQ(recs[1].toObject()["G4_G"].toString(), "F"); // the WiSo exemption is no entry
+        EXPECT_TRUE(p.contains("Davon wurden 1 Datensätze importiert."));
+    }
+}
+
 // A source that can no longer be opened when the run starts ends the run with the error: nothing
 // is taken over, the target stays as it was and no closing box reports a finished import.
 TEST_F(ImportsDbf, ASourceThatCannotBeOpenedEndsTheRowByRowRun)

@@ -74,7 +74,7 @@ class ImportsPunkte : public importstest::ImportsTest
              {"JAHR_G", "2025WI"},
              {"PNR_G", "00001"},
              {"P1", "Pruefer A"},
-             {"G1", "G1TEXT"},
+             {"G1", "090080070"},
              {"GGW", "100"},
              {"PP100", "45,00"},
              {"PP", "13,50"},
@@ -260,7 +260,7 @@ TEST_F(ImportsPunkte, RunTakesOverTeil1PointsAndTheCandidatesTables)
     EXPECT_EQ(f(1, "PP"), "13,50");
     EXPECT_EQ(f(1, "PP100"), "45,00");
     EXPECT_EQ(f(1, "P1"), "Pruefer A");
-    EXPECT_EQ(f(1, "G1"), "G1TEXT");
+    EXPECT_EQ(f(1, "G1"), "090080070");
     EXPECT_EQ(f(1, "GGW"), "100");
     EXPECT_EQ(f(1, "PP_G"), "80"); // Teil 2 of a Teil-1 copy is left alone
     EXPECT_EQ(f(1, "P1_G"), "neu");
@@ -345,10 +345,10 @@ TEST_F(ImportsPunkte, RecordLockedByAnotherProcessIsReportedAndNotCounted)
 
 TEST_F(ImportsPunkte, TeilFlagsChooseTheTargetAndTheFieldsTakenOver)
 {
-    const Satz teil2{{"AVNR", "123"},  {"NAME", "Muster, Max"}, {"JAHR", "2024SO"},
-                     {"PNR", "00001"}, {"JAHR_G", "2025WI"},    {"PNR_G", "00001"},
-                     {"PP", "27,00"},  {"PP_G", "52,50"},       {"GGW_G", "200"},
-                     {"G1_G", "G1G"},  {"P1_G", "Pruefer B"},   {"OK", "T"}};
+    const Satz teil2{{"AVNR", "123"},       {"NAME", "Muster, Max"}, {"JAHR", "2024SO"},
+                     {"PNR", "00001"},      {"JAHR_G", "2025WI"},    {"PNR_G", "00001"},
+                     {"PP", "27,00"},       {"PP_G", "52,50"},       {"GGW_G", "200"},
+                     {"G1_G", "060065070"}, {"P1_G", "Pruefer B"},   {"OK", "T"}};
     struct Case {
         QString datei;       // the part markers decide the flags
         int ziel;            // record that receives the points (0-based)
@@ -379,7 +379,7 @@ TEST_F(ImportsPunkte, TeilFlagsChooseTheTargetAndTheFieldsTakenOver)
             const bool ziel = i == c.ziel;
             EXPECT_EQ(o.value("PP").toString(), ziel ? c.pp : "") << i;
             EXPECT_EQ(o.value("PP_G").toString(), ziel ? c.ppG : i == 1 ? "80" : "") << i;
-            EXPECT_EQ(o.value("G1_G").toString(), ziel ? "G1G" : "") << i;
+            EXPECT_EQ(o.value("G1_G").toString(), ziel ? "060065070" : "") << i;
             if (ziel) {
                 EXPECT_EQ(o.value("OK").toString(), c.ok);
             }
@@ -468,12 +468,67 @@ TEST_F(ImportsPunkte, RowWithValuesTheCaptureRefusesIsNamedAndNothingOfItTaken)
               "");
 }
 
+// An examiner entry counts as the capture's points field takes it: up to three digits of at most
+// 100, in every column of every row. Letters read as their leading digits would pass a test of the
+// leading number alone.
+TEST_F(ImportsPunkte, ExaminerEntryWithLettersRefusesTheRowInEveryColumn)
+{
+    const auto satz = [](const char* avnr, const char* name, const char* pnr,
+                         std::map<QString, QString> gruppen) {
+        Satz s{{"AVNR", avnr}, {"NAME", name},  {"JAHR", "2026WI"}, {"PNR", pnr},
+               {"PP", "21"},   {"PP100", "70"}, {"GGW", "  70,00"}};
+        for (const auto& [feld, wert] : gruppen)
+            s[feld] = wert;
+        return s;
+    };
+    const std::vector<Satz> quelle = {
+        satz("4711_1", "Muster, Max", "01", {{"G2", "8a0 6x 58"}}),
+        satz("4712_1", "Dritte, Dora", "02", {{"G1", "090080070"}, {"G3", "090080 7x"}}),
+        satz("4713_1", "Gut, Gerd", "03", {{"G1", "100100100"}, {"G4", "005010"}}),
+    };
+    std::vector<Satz> ziel;
+    for (const Satz& q : quelle)
+        ziel.push_back({{"AVNR", q.at("AVNR")},
+                        {"NAME", q.at("NAME")},
+                        {"JAHR", "2026WI"},
+                        {"PNR", q.at("PNR")}});
+    makePruefung(ziel);
+    const QString datei = aus + QStringLiteral("AUS_2026WI_T1.DBF");
+    pyDbf(datei, QStringLiteral("fp"), quelle);
+    ui->dialogHandlers.push_back([](QDialog&) { return 0; });
+    const PunkteLaufErgebnis r = PUNKTEIMPORT_LAUF(
+        context, nullptr, {datei, teilText(QStringLiteral("AUS_2026WI_T1")), {1, 2, 3}}, gruppen);
+
+    EXPECT_EQ(r.abgelehnt, 2);
+    EXPECT_EQ(r.geaendert, 1);
+    for (const char* zeile :
+         {"Satz 1, AVNummer 4711_1 ** Muster, Max: Feld G2 Prüferwert 1 Wert >8a0<, Feld G2 "
+          "Prüferwert 2 Wert >6x< unzulässig, keine Daten an die Zieldatei übergeben.\r\n",
+          "Satz 2, AVNummer 4712_1 ** Dritte, Dora: Feld G3 Prüferwert 3 Wert >7x< unzulässig, "
+          "keine Daten an die Zieldatei übergeben.\r\n",
+          "AVNummer 4713_1 ** Gut, Gerd gefunden, T1-Eintrag [21] (T2 nicht übernommen, Datei für "
+          "Teil1) Punkte an die Zieldatei übergeben.\r\n",
+          "Es wurden 2 Datensätze mit unzulässigen Werten nicht übernommen.\r\n"})
+        EXPECT_TRUE(r.protokoll.contains(QString::fromUtf8(zeile))) << zeile;
+    EXPECT_FALSE(r.protokoll.contains("T1-Eintrag [21] (T2 nicht übernommen, Datei für Teil1)P"));
+
+    const QJsonArray recs = dbfread(dp + QStringLiteral("PRUEFUNG.DBF"));
+    ASSERT_EQ(recs.size(), 3);
+    for (int i : {0, 1})
+        for (const char* feld : {"G1", "G2", "G3", "PP", "PP100", "GGW"})
+            EXPECT_EQ(recs[i].toObject().value(feld).toString(), "") << i << feld;
+    EXPECT_EQ(recs[2].toObject().value("G1").toString(), "100100100");
+    EXPECT_EQ(recs[2].toObject().value("G4").toString(), "005010");
+    EXPECT_EQ(recs[2].toObject().value("PP").toString(), "21");
+}
+
 TEST_F(ImportsPunkte, WiderSourceFieldIsRefusedWhole)
 {
     const QString breit = aus + QStringLiteral("BREIT_T1.DBF");
     Satz s = quellSaetze()[0];
-    s["G1"] = QString(120, QLatin1Char('x'));
-    // G1 one and a half times as wide as in the candidate table.
+    // Examiner entries the capture takes, and a character past the candidate table's 100 in a
+    // G1 one and a half times as wide.
+    s["G1"] = QStringLiteral("090080070").leftJustified(119) + QLatin1Char('x');
     pyDbf(breit, QStringLiteral("fp"), {s}, {}, {{"G1", 150}});
     ui->dialogHandlers.push_back([](QDialog&) { return 0; });
     const PunkteLaufErgebnis r = PUNKTEIMPORT_LAUF(

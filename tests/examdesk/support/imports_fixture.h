@@ -15,6 +15,7 @@
 #include "examdesk/groups/Services.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/support/groups_services_stub.h"
+#include "examdesk/support/py_dbf.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/main_window_fake.h"
@@ -42,7 +43,7 @@ namespace importstest
 // The group area's services as the imports use them: the task-table key is the group module's own.
 using GruppenDienste = edk::groupstest::GroupServicesStub;
 
-using Satz = std::map<QString, QString>; // field -> value; logicals "T"/"F"; "*" deletes
+using Satz = pydbftest::Satz;
 
 inline QByteArray readAll(const QString& path)
 {
@@ -58,19 +59,6 @@ inline void writeAll(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-// The main window of the import tests: notes the files handed to the desktop instead of opening
-// them.
-class Schreibtisch : public testsupport::FakeMainWindow
-{
-  public:
-    QStringList geoeffnet;
-    bool callExplorer(QWidget*, const QString& file) override
-    {
-        geoeffnet << file;
-        return true;
-    }
-};
-
 class ImportsTest : public ::testing::Test
 {
   protected:
@@ -80,7 +68,7 @@ class ImportsTest : public ::testing::Test
     QString dp, aus, temp;
     ui::ScopedUi ui;
     std::unique_ptr<edk::ScopedJetzt> now;
-    Schreibtisch schreibtisch;
+    testsupport::NotingMainWindow schreibtisch;
     QStringList& geoeffnet = schreibtisch.geoeffnet; // files handed to the desktop
 
     void SetUp() override
@@ -133,55 +121,11 @@ class ImportsTest : public ::testing::Test
         db->close();
     }
 
-    // An outsourced copy written by python3-dbf with the candidate table's fields: `type` "fp"
-    // (FoxPro, FPT memo) or "db3" (dBase III, DBT memo). `extra` adds fields of its own.
+    // An outsourced copy written by python3-dbf (pydbftest::pyDbf).
     void pyDbf(const QString& file, const QString& type, const std::vector<Satz>& records,
                const QString& extra = {}, const std::map<QString, int>& breiten = {})
     {
-        QStringList felder;
-        for (const tables::StructField& f : tables::DBSTRUC_PRUEFUNG()) {
-            switch (f.type) {
-            case 'C':
-                felder << QStringLiteral("%1 C(%2)")
-                              .arg(f.name)
-                              .arg(breiten.count(f.name) ? breiten.at(f.name) : f.length);
-                break;
-            case 'N':
-                felder << QStringLiteral("%1 N(%2,%3)").arg(f.name).arg(f.length).arg(f.decimals);
-                break;
-            default:
-                felder << f.name + QLatin1Char(' ') + QLatin1Char(f.type);
-                break;
-            }
-        }
-        if (!extra.isEmpty())
-            felder << extra;
-        QJsonArray recs;
-        for (const Satz& r : records) {
-            QJsonObject o;
-            for (const auto& [k, v] : r)
-                o[k] = v;
-            recs.append(o);
-        }
-        const QString script = QStringLiteral(
-            "import sys, json, dbf\n"
-            "t = dbf.Table(sys.argv[1], sys.argv[3], dbf_type=sys.argv[2], codepage='cp850')\n"
-            "t.open(dbf.READ_WRITE)\n"
-            "logical = [n for n in t.field_names if t.field_info(n)[0] == ord('L')]\n"
-            "for r in json.loads(sys.argv[4]):\n"
-            "    d = {k.lower(): (v == 'T' if k.lower() in logical else v) for k, v in r.items() "
-            "if k != '*'}\n"
-            "    t.append(d)\n"
-            "    if '*' in r: dbf.delete(t[-1])\n"
-            "t.close()\n");
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QString out;
-        const int rc = testsupport::runProgram(
-            testsupport::systemPython(),
-            {QStringLiteral("-c"), script, file, type, felder.join(QStringLiteral("; ")),
-             QString::fromUtf8(QJsonDocument(recs).toJson(QJsonDocument::Compact))},
-            &out);
-        ASSERT_EQ(rc, 0) << out.toStdString();
+        pydbftest::pyDbf(file, type, records, extra, breiten);
     }
 
     // The records of a DBF file as dbfread reads them, values stripped.

@@ -274,6 +274,43 @@ TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)
         EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line;
 }
 
+// Earlier pieces whose points are no number from 0 to 100 are refused whole: read as a number,
+// "1a2,5" would count as 1 and "5x5.5" as 5.
+TEST_F(XhwImport, PiecePointsWithLettersAreRefusedAndNamed)
+{
+    stored({});
+    QByteArray xml = utf8File("teilnahme.xml");
+    ASSERT_TRUE(xml.contains(">12,5</Uebernahme>") && xml.contains(">55.5</Uebernahme>"));
+    xml.replace(">12,5</Uebernahme>", ">1a2,5</Uebernahme>");
+    xml.replace(">55.5</Uebernahme>", ">5x5.5</Uebernahme>");
+    const QString datei = exchange + QStringLiteral("buchstaben.xml");
+    QFile f(datei);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(xml);
+    f.close();
+    candidatestest::FakeCandidateServices dienste;
+    BUE_IN_WND w(testsupport::context(), nullptr, &dienste);
+    ASSERT_TRUE(w.SETUP());
+    w.PSHDATEI(datei);
+    ASSERT_TRUE(w.form().PSHOK->isEnabled());
+    w.PSHOK();
+
+    const QJsonObject p2 = byAvnr(dbfread(dp + "PRUEFUNG.DBF"), "AV100002");
+    ASSERT_FALSE(p2.isEmpty());
+    EXPECT_EQ(p2.value("PP100").toString(), "");
+    EXPECT_EQ(p2.value("PP").toString(), "");
+    const QString xhw = p2.value("XHW_G").toString();
+    EXPECT_EQ(xhw.mid(42, 21), "  0,00   0,00   0,00 "); // slot 3 keeps its start value
+    EXPECT_EQ(xhw.mid(84), " 70,00  70,00  70,00");      // slot 5 is a number: taken
+    const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
+    for (const char* zeile :
+         {"Die Punkte >1a2,5< aus T1 liegen nicht zwischen 0 und 100 und werden "
+          "nicht übernommen.",
+          "Die Punkte >5x5.5< aus T2 liegen nicht zwischen 0 und 100 und werden "
+          "nicht übernommen."})
+        EXPECT_TRUE(log.contains(QString::fromUtf8(zeile))) << zeile;
+}
+
 TEST_F(XhwImport, CancelAnswerEndsTheLoopAndKeepsTheRecord)
 {
     stored({{{"AVNR", "AV100001"}, {"NAME", "Alt, Ada"}, {"JAHR_G", "2024SO"}}});

@@ -1,0 +1,34 @@
+// The take-over of the candidates' task tables after a DBF import, from the period folders beside
+// the imported copy into the period folders of the data path.
+#pragma once
+
+#include "examdesk/imports/Dbfimport.h"
+
+#include <QString>
+#include <vector>
+
+class QWidget;
+
+namespace edk
+{
+class RunContext;
+}
+namespace edk::groups
+{
+class Services;
+}
+
+namespace edk::imports
+{
+
+// The task tables of the chosen candidates from the period folders beside `datei`. `protokoll`
+// is the run's protocol file. `abbruch` is set when the first protocol write failed.
+struct TabellenErgebnis {
+    int teil1 = 0, teil2 = 0;
+    bool abbruch = false;
+};
+TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const QString& datei,
+                                    const std::vector<DbfZeile>& gewaehlt, const QString& protokoll,
+                                    groups::Services& gruppen);
+
+} // namespace edk::imports

@@ -1,0 +1,22 @@
+// The values of the DBF import: a source field read by its type, converted to the type of the
+// target field, and the test for a value that leaves a new, blank record as it is.
+#pragma once
+
+#include "common/tables/Tabellen_Engine.h"
+
+#include <QVariant>
+
+namespace edk::imports
+{
+
+// True when writing `v` into the field of a new, blank record would leave its bytes as they are:
+// a text of blanks only into a character field, the empty date into a date field.
+bool schonLeer(const tables::StructField& f, const QVariant& v);
+
+// A source value converted to the target field; false (with `v` untouched) when it cannot be.
+bool umwandeln(const QVariant& q, const tables::StructField& f, QVariant& v);
+
+// The value of the field `f` at position `pos` (Db::fieldPos) of the current record.
+QVariant lesen(tables::Db& db, const tables::StructField& f, int pos);
+
+} // namespace edk::imports

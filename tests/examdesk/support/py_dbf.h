@@ -1,0 +1,76 @@
+// Outsourced copies of the candidate table written by an independent writer (python3-dbf), for
+// the tests of every area that reads them.
+#pragma once
+
+#include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Tabellen_Struktur.h"
+#include "support/temp_env.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace pydbftest
+{
+
+using Satz = std::map<QString, QString>; // field -> value; logicals "T"/"F"; "*" deletes
+
+// Writes `file` with the candidate table's fields and `records`: `type` "fp" (FoxPro, FPT memo)
+// or "db3" (dBase III, DBT memo). `extra` adds fields of its own; `breiten` widens or narrows
+// character fields by name. python3-dbf stores a text without the blanks around it, so a packed
+// group record that should begin with a blank is given with leading zeros ("090080070").
+inline void pyDbf(const QString& file, const QString& type, const std::vector<Satz>& records,
+                  const QString& extra = {}, const std::map<QString, int>& breiten = {})
+{
+    QStringList felder;
+    for (const tables::StructField& f : tables::DBSTRUC_PRUEFUNG()) {
+        switch (f.type) {
+        case 'C':
+            felder << QStringLiteral("%1 C(%2)")
+                          .arg(f.name)
+                          .arg(breiten.count(f.name) ? breiten.at(f.name) : f.length);
+            break;
+        case 'N':
+            felder << QStringLiteral("%1 N(%2,%3)").arg(f.name).arg(f.length).arg(f.decimals);
+            break;
+        default:
+            felder << f.name + QLatin1Char(' ') + QLatin1Char(f.type);
+            break;
+        }
+    }
+    if (!extra.isEmpty())
+        felder << extra;
+    QJsonArray recs;
+    for (const Satz& r : records) {
+        QJsonObject o;
+        for (const auto& [k, v] : r)
+            o[k] = v;
+        recs.append(o);
+    }
+    const QString script = QStringLiteral(
+        "import sys, json, dbf\n"
+        "t = dbf.Table(sys.argv[1], sys.argv[3], dbf_type=sys.argv[2], codepage='cp850')\n"
+        "t.open(dbf.READ_WRITE)\n"
+        "logical = [n for n in t.field_names if t.field_info(n)[0] == ord('L')]\n"
+        "for r in json.loads(sys.argv[4]):\n"
+        "    d = {k.lower(): (v == 'T' if k.lower() in logical else v) for k, v in r.items() "
+        "if k != '*'}\n"
+        "    t.append(d)\n"
+        "    if '*' in r: dbf.delete(t[-1])\n"
+        "t.close()\n");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QString out;
+    const int rc = testsupport::runProgram(
+        testsupport::systemPython(),
+        {QStringLiteral("-c"), script, file, type, felder.join(QStringLiteral("; ")),
+         QString::fromUtf8(QJsonDocument(recs).toJson(QJsonDocument::Compact))},
+        &out);
+    ASSERT_EQ(rc, 0) << out.toStdString();
+}
+
+} // namespace pydbftest
