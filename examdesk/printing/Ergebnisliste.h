@@ -134,6 +134,8 @@ class Ergebnisliste
                 bool teil2, bool extra);
 
   private:
+    static constexpr int kRechterRand = -200000; // x of the right edge of the printable area
+
     // The candidate's texts in the page head, read from the record once per candidate.
     struct Kopf {
         QString name, pnr, wh, jahr, firma, innung, strasse, plzOrt, avnr, datum;
@@ -152,6 +154,7 @@ class Ergebnisliste
     bool pruefeDefinition(Tabelle& t, const Textzeilen& def);
     void kandidat(Tabelle& t);
     class Gruppenblock; // one group's block of the list, a step per method
+    void gruppenblock(Tabelle& t, int g);
     void zusammenfassung(Tabelle& t);
     void teil1Schreiben(Tabelle& t);
 
