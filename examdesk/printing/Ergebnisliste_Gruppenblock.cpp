@@ -84,6 +84,11 @@ class Ergebnisliste::Gruppenblock
     const Gruppenpunkte ain_;
     const Seitenergebnis aout_;
     std::array<double, 5>& sum_;
+    int tabelleOben_ = 0; // the top of the group's grid
+    int zusatzKopf_ = 0;  // its row of the extra rows' title
+
+    // "dto. Eingabe ESCAPE S": the Kundenauftrag's written average on the ESCAPE scale.
+    bool escapeZeile() const { return teil2_ && g_ == 1 && anzahl_ >= 2; }
 
     double e(int i) const { return aout_(i); }
     void klein() { l_.font(l_.ps_.SG2, false); }
@@ -106,9 +111,18 @@ class Ergebnisliste::Gruppenblock
         if (y_ + 50 * anzahl_ + 100 * lFlags_ + 300 >= l_.fussY_)
             y_ = l_.neueSeite();
         const QString titel = teil2_ && g_ == 1 ? l_.matrix_(10, 1) : l_.matrix_(2 * g_ - 1, 1);
-        const int zeilen = uebernommen_ ? 0 : anzahl_ + (teil2_ && g_ == 1 ? 1 : 0);
-        l_.TABELLE(*l_.doc_, y_, titel, zeilen, uebernommen_ ? QStringLiteral("  ") : flags_,
-                   teil2_, hatT_ || g_ == 1);
+        // The Kundenauftrag's grid has a row more for "dto. Eingabe ESCAPE S", which follows the
+        // written average of two or more task lines only.
+        const int zeilen = uebernommen_ ? 0 : anzahl_ + (escapeZeile() ? 1 : 0);
+        // The Fachgespräch's row stands in the Kundenauftrag whenever it has extra rows, so its
+        // grid counts it also when only the second flag is set.
+        QString tabellenFlags = uebernommen_ ? QStringLiteral("  ") : flags_;
+        if (teil2_ && g_ == 1 && hatT_ && !uebernommen_)
+            tabellenFlags = QStringLiteral("T") + flags_.mid(1, 1);
+        const bool extra = hatT_ || g_ == 1;
+        tabelleOben_ = y_;
+        zusatzKopf_ = Ergebnisliste::kopfzeileDerZusatzzeilen(zeilen, extra);
+        l_.TABELLE(*l_.doc_, y_, titel, zeilen, tabellenFlags, teil2_, extra);
         klein();
         if (uebernommen_)
             return;
@@ -163,28 +177,30 @@ class Ergebnisliste::Gruppenblock
     // The oral rows (Fachgespräch, oral supplement, situative talk) and the combined average.
     void muendlich()
     {
-        if (teil2_) {
-            if (g_ == 1) {
-                text(kTitelX1, kTitelX2, y_ + 50, 1, QStringLiteral("Fachgespräch"));
-                y_ += 50;
-            } else {
-                text(kTitelX1, kTitelX2, y_, 1, QStringLiteral("mündl.Ergänzungsprüfung"));
-            }
-        } else {
-            text(kTitelX1, kTitelX2, y_, 1, QStringLiteral("situative Gesprächsphase"));
-        }
+        // The title shares the grid's second caption row: below the "dto. Eingabe ESCAPE S"
+        // row of the Kundenauftrag, else right below the task lines and their average.
+        y_ = tabelleOben_ + 50 * (zusatzKopf_ - 1);
+        text(kTitelX1, kTitelX2, y_, 1,
+             !teil2_   ? QStringLiteral("situative Gesprächsphase")
+             : g_ == 1 ? QStringLiteral("Fachgespräch")
+                       : QStringLiteral("mündl.Ergänzungsprüfung"));
+        const bool fachgespraech = teil2_ && g_ == 1;
         if (flags_.left(1) == QLatin1String("T") || g_ == 1) {
             y_ += 50;
-            gew(y_, nt(zelltext(apr_, 6, 1)));
+            // The Fachgespräch's weight is its own, not that of a talk phase; one weight a cell.
+            if (!fachgespraech)
+                gew(y_, nt(zelltext(apr_, 6, 1)));
             if (teil2_)
                 text(kMarkeX1, 1650, y_, 1, QStringLiteral("*M"));
             fett40();
-            if (g_ == 1)
+            if (fachgespraech)
                 gew(y_, nt(zelltext(apr_, 9, 1)));
             for (int k = 1; k <= 3; ++k)
                 pruefer(k, y_, ain_.punkte[static_cast<size_t>(15 + k - 1)]);
             psum(y_, nt(e(6)));
-            proz(y_, nt(e(27)));
+            // Teil 2 shows the oral average as the capture page does: its "PSum" (in the
+            // Kundenauftrag already weighted by the Fachgespräch's share) divided by three.
+            proz(y_, teil2_ ? nt(roundCommercial(e(6) / 3, 2)) : nt(e(27)));
         }
         klein();
         if (flags_.mid(1, 1) == QLatin1String("T")) {
@@ -313,7 +329,6 @@ class Ergebnisliste::Gruppenblock
         y_ += 50;
     }
 };
-
 
 void Ergebnisliste::gruppenblock(Tabelle& t, int g)
 {

@@ -129,11 +129,15 @@ int Ergebnisliste::seiteMitKopf(AUSGABE& doc, bool full, const Kopf* kopf)
     return 170 + 7 * lH;
 }
 
+int Ergebnisliste::kopfzeileDerZusatzzeilen(int rows, bool extra)
+{
+    return rows == 0 ? (extra ? 4 : 3) : rows == 1 ? 3 : rows + 4;
+}
+
 int Ergebnisliste::TABELLE(AUSGABE& doc, int y, const QString& title, int rows,
                            const QString& flags, bool teil2, bool extra)
 {
-    const int n = rows;
-    int r = n == 0 ? (extra ? 4 : 3) : n == 1 ? 3 : n + 4;
+    int r = kopfzeileDerZusatzzeilen(rows, extra);
     // The extra-row title shares the row below the sub-area rows and their average with the
     // second caption row; the extra rows and their sums follow it.
     const int zweiteKopfzeile = flags.contains(QLatin1Char('T')) ? r : 0;

@@ -154,5 +154,4 @@ void Ergebnisliste::zusammenfassung(Tabelle& t)
     y_ += 50 * zeilen.size();
 }
 
-
 } // namespace edk::printing
