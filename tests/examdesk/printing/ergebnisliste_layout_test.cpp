@@ -53,23 +53,43 @@ TEST_F(ListenLayoutTest, EveryWordInItsTableAndNoneOverAnother)
     const struct Fall {
         const char* name;
         bool teil2;
-        int subs1, subsKa;   // task lines of the Teil-1 groups and of the Kundenauftrag
-        QStringList flags;   // Teil 1: the talk phases held per group
-        bool nullen;         // DisplayNull
+        int subs1, subsKa; // task lines of the Teil-1 groups and of the Kundenauftrag
+        QStringList flags; // Teil 1: the talk phases held per group
+        bool nullen;       // DisplayNull
         std::function<void(Fields&)> anpassen;
         const char* fachgespraech = nullptr; // the Fachgespräch's row: weight, points, averages
     } faelle[] = {
-        {"Teil 1, one task line, talk phases", false, 1, 2, {"FF", "TF", "FT", "TT", "FF"}, false,
+        {"Teil 1, one task line, talk phases",
+         false,
+         1,
+         2,
+         {"FF", "TF", "FT", "TT", "FF"},
+         false,
          {}},
-        {"Teil 1, five task lines, talk phases", false, 5, 2, {"TF", "FF", "TT", "FT", "TF"},
-         true, {}},
+        {"Teil 1, five task lines, talk phases",
+         false,
+         5,
+         2,
+         {"TF", "FF", "TT", "FT", "TF"},
+         true,
+         {}},
         // 70 from each examiner weighs 63 at 30 %, a third of which is 21, as the capture shows.
         {"Teil 2, one task line", true, 2, 1, {}, false, {}, "30 70 70 70 63 21 *M"},
         {"Teil 2, one task line, oral supplements, zeros shown", true, 2, 1, {}, true, muendlich},
         {"Teil 2, two task lines, oral supplements", true, 2, 2, {}, false, muendlich},
-        {"Teil 2, repeater keeping the Kundenauftrag and area 2", true, 2, 1, {}, false,
+        {"Teil 2, repeater keeping the Kundenauftrag and area 2",
+         true,
+         2,
+         1,
+         {},
+         false,
          wiederholer},
-        {"Teil 2, Kundenauftrag with its second extra row only", true, 2, 1, {}, false,
+        {"Teil 2, Kundenauftrag with its second extra row only",
+         true,
+         2,
+         1,
+         {},
+         false,
          [](Fields& k) {
              k["G1_G"] = gruppe(punkte(70, 70, 60), QStringLiteral("FT"), QStringLiteral("36"));
          }},
