@@ -224,7 +224,10 @@ Werteliste niederschriftWerte(const Formulardaten& d)
         l.add("W12", l.zelle(12, 16));
         l.add("PP12", dez2(12, 3));
         l.add("N12", l.zelle(12, 13));
-        l.add("X12", l.zahl(12, 13) > 4 || ok ? kBlank : QStringLiteral("X"));
+        // Teil 1 is marked when it is graded at least "ausreichend" (1 to 4); a part without a
+        // grade (no points) is not.
+        const double noteTeil1 = l.zahl(12, 13);
+        l.add("X12", ok || noteTeil1 < 1 || noteTeil1 > 4 ? kBlank : QStringLiteral("X"));
         for (int j = 1; j <= 3; ++j)
             for (int zeile = 1; zeile <= 2; ++zeile)
                 l.add(QStringLiteral("P") + nr(j) + nr(zeile), dez2(zeile, j + 1));

@@ -132,8 +132,13 @@ class Ergebnisliste
     // The empty grid of one group's table with its top edge at y; returns y.
     int TABELLE(AUSGABE& doc, int y, const QString& title, int rows, const QString& flags,
                 bool teil2, bool extra);
+    // The row of that grid (from 1) below its task lines and their average: without extra rows
+    // its last row, with them the second caption row, which the extra rows' title shares.
+    static int kopfzeileDerZusatzzeilen(int rows, bool extra);
 
   private:
+    static constexpr int kRechterRand = -200000; // x of the right edge of the printable area
+
     // The candidate's texts in the page head, read from the record once per candidate.
     struct Kopf {
         QString name, pnr, wh, jahr, firma, innung, strasse, plzOrt, avnr, datum;
@@ -152,6 +157,7 @@ class Ergebnisliste
     bool pruefeDefinition(Tabelle& t, const Textzeilen& def);
     void kandidat(Tabelle& t);
     class Gruppenblock; // one group's block of the list, a step per method
+    void gruppenblock(Tabelle& t, int g);
     void zusammenfassung(Tabelle& t);
     void teil1Schreiben(Tabelle& t);
 

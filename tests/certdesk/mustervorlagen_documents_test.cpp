@@ -158,8 +158,16 @@ class EchtesFenster : public Fenster
     {
         tables::Db& db = *testsupport::context().runTables().SERVER_PRUEFUNG;
         const edk::certdesk::Kandidatensatz satz(db);
-        const Kandidat& k = *kandidaten.at(db.str(QStringLiteral("NAME")).trimmed());
-        const edk::Ergebnismatrix m = LGP_ ? teil2Matrix(k) : teil1Matrix(k);
+        // Graded from the data path's weighting table, or the stand-in matrix of the candidate.
+        const edk::Ergebnismatrix m = [&] {
+            if (echteBewertung)
+                return ausgabematrix(LGP_, zeit);
+            const Kandidat& k = *kandidaten.at(db.str(QStringLiteral("NAME")).trimmed());
+            return LGP_ ? teil2Matrix(k) : teil1Matrix(k);
+        }();
+        if (echteBewertung) {
+            EXPECT_EQ(m.entscheidung.bestanden, LBESTANDEN_) << "the record's verdict";
+        }
         const edk::certdesk::Formulardaten d{satz,
                                              m,
                                              LGP_,
@@ -229,17 +237,16 @@ QString pdfText(const QString& docxFile, const QString& outDir)
 
 } // namespace
 
-class DocsProof : public DocsFixture
+// A new data path as examdesk leaves it, without templates; certdesk's start check lays the
+// program's samples down and registers them, nothing is done by hand.
+class ErsterStart : public DocsFixture
 {
   public:
     EchtesFenster w;
-    std::vector<Kandidat> alle;
 
     void SetUp() override
     {
         DocsFixture::SetUp();
-        // A new data path as examdesk leaves it, without templates; certdesk's start check lays
-        // the program's samples down and registers them, nothing is done by hand.
         QDir(dp + QStringLiteral("Formular")).removeRecursively();
         QFile::remove(dp + QStringLiteral("VORLAGEN.DBF"));
         ASSERT_TRUE(testsupport::context().engine().create(dp + QStringLiteral("PRUEFER.DBF"),
@@ -250,6 +257,43 @@ class DocsProof : public DocsFixture
             << ui->log().join("\n").toStdString();
         ASSERT_EQ(QDir(dp + QStringLiteral("Formular")).entryList(QDir::Files).size(),
                   static_cast<int>(tables::mustervorlagen().size()) + 1);
+    }
+
+    void TearDown() override
+    {
+        testsupport::context().PROGRAMMPFAD = altProgramm_;
+        DocsFixture::TearDown();
+    }
+    QString altProgramm_ = testsupport::context().PROGRAMMPFAD;
+
+    // One run of the print program over `kandidaten` candidates; the document it made.
+    QString lauf(FormularArt art, bool teil2, int kandidaten)
+    {
+        w.art = art;
+        w.teil2 = teil2;
+        w.gefuellt.clear();
+        w.geoeffnet.clear();
+        ui->boxes.clear();
+        edk::certdesk::FORMULARDRUCK(w, einstellungen());
+        EXPECT_EQ(w.geoeffnet.size(), 1) << ui->log().join("\n").toStdString();
+        EXPECT_EQ(w.gefuellt.size(), static_cast<size_t>(kandidaten));
+        EXPECT_TRUE(ui->shown(QStringLiteral("Fertig"),
+                              QStringLiteral("Davon konnten %1 ").arg(kandidaten)))
+            << ui->log().join("\n").toStdString();
+        return w.geoeffnet.value(0);
+    }
+};
+
+class DocsProof : public ErsterStart
+{
+  public:
+    std::vector<Kandidat> alle;
+
+    void SetUp() override
+    {
+        ErsterStart::SetUp();
+        if (HasFatalFailure())
+            return;
         const Felder firma{
             {"FIRMA", "Elektro Beispiel"}, {"FIRMA2", "Werk Nord"}, {"FINH", "Eva Beispiel"},
             {"FSTRASSE", "Hof 2"},         {"FPLZ", "54321"},       {"FORT", "Beispielort"},
@@ -289,29 +333,6 @@ class DocsProof : public DocsFixture
         for (const Kandidat& k : alle)
             w.kandidaten[k.name] = &k;
         w.liste_aus(saetze);
-    }
-
-    void TearDown() override
-    {
-        testsupport::context().PROGRAMMPFAD = altProgramm_;
-        DocsFixture::TearDown();
-    }
-    QString altProgramm_ = testsupport::context().PROGRAMMPFAD;
-
-    // One run of the print program; the document it made.
-    QString lauf(FormularArt art, bool teil2)
-    {
-        w.art = art;
-        w.teil2 = teil2;
-        w.gefuellt.clear();
-        w.geoeffnet.clear();
-        ui->boxes.clear();
-        edk::certdesk::FORMULARDRUCK(w, einstellungen());
-        EXPECT_EQ(w.geoeffnet.size(), 1) << ui->log().join("\n").toStdString();
-        EXPECT_EQ(w.gefuellt.size(), alle.size());
-        EXPECT_TRUE(ui->shown(QStringLiteral("Fertig"), QStringLiteral("Davon konnten 5 ")))
-            << ui->log().join("\n").toStdString();
-        return w.geoeffnet.value(0);
     }
 
     // Every value of every list is in the document; no double blank, no empty line in a cell.
@@ -355,7 +376,7 @@ TEST_F(DocsProof, MinutesCertificatesAndNoticesFromTheShippedTemplates)
     for (const Fall& f : faelle) {
         SCOPED_TRACE(
             QStringLiteral("%1 Teil %2").arg(int(f.art)).arg(f.teil2 ? 2 : 1).toStdString());
-        const QString doc = lauf(f.art, f.teil2);
+        const QString doc = lauf(f.art, f.teil2, static_cast<int>(alle.size()));
         ASSERT_FALSE(doc.isEmpty());
         const QJsonObject d = lies(doc);
         ASSERT_FALSE(d.isEmpty());
@@ -387,7 +408,7 @@ TEST_F(DocsProof, MinutesCertificatesAndNoticesFromTheShippedTemplates)
         }
         if (f.art == FormularArt::Niederschrift && f.teil2) {
             // The minutes of the same candidate (the fifth): each area's result in the area's
-            // own row, its cross as on the notice; the oral rows hold no result.
+            // own row, its cross as on the notice; the oral rows hold no result and no mark.
             const std::vector<QJsonArray> punkte =
                 tabellen(d, {"Bereich", "Pr. 1", "Pr. 2", "Pr. 3", "Sum.", "Fakt.", "Pkt.", "%",
                              "Gew.", "Ant.", "Note", "NW"});
@@ -405,9 +426,10 @@ TEST_F(DocsProof, MinutesCertificatesAndNoticesFromTheShippedTemplates)
                 const QJsonArray cells = r.toArray();
                 if (cells[0].toString() != QStringLiteral("mündlich"))
                     continue;
-                for (int c = 7; c < 12; ++c) {
+                for (int c = 7; c < 11; ++c) {
                     EXPECT_EQ(cells[c].toString().trimmed(), "") << c;
                 }
+                EXPECT_EQ(cells[11].toString(), QStringLiteral("\u2013"));
             }
             EXPECT_EQ(zeile(t, "Teil 1").value(11), "X");
         }
@@ -429,4 +451,135 @@ TEST_F(DocsProof, MinutesCertificatesAndNoticesFromTheShippedTemplates)
             EXPECT_TRUE(text.contains(letzte)) << letzte.toStdString();
         }
     }
+}
+
+// The "NW" column of the Teil-2 minutes against its legend, with the marks the grading gives:
+// read by row label with python-docx for a candidate who passed, one who failed with both parts
+// "ausreichend" (Teil 1 marked, Teil 2 a row without marks), one whose Kundenauftrag failed while
+// a 5 in area 3 is made good by the others, and one without any Teil-1 points.
+class MinutesMarks : public ErsterStart
+{
+  public:
+    struct Kandidat {
+        const char* name;
+        bool bestanden;
+        int ka, se, fa, wiso; // percent of every examiner in the four areas
+        int teil1;            // the Teil-1 percentage
+        QStringList nw;       // NW of the Kundenauftrag, areas 2 to 4 and Teil 1
+    };
+
+    // The weighting of 2024SO as a fresh installation writes it: one task line an area, the
+    // Kundenauftrag at 70 with the Fachgespräch at 30.
+    void wichtung()
+    {
+        const QString file = dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
+        QDir().mkpath(dp + QStringLiteral("2024SO"));
+        ASSERT_TRUE(
+            testsupport::context().engine().create(file, tables::DBSTRUC_WICHTUNG(), false));
+        append(file, {{"VO", "VO2021"},
+                      {"TEIL", "2"},
+                      {"KZ", "1"},
+                      {"FG2", "30"},
+                      {"GT1", "Kundenauftrag"},
+                      {"GW1", "36"},
+                      {"U11", "1"},
+                      {"B11", "Schriftlich"},
+                      {"G11", "70"},
+                      {"GT2", "Entwurf"},
+                      {"GW2", "12"},
+                      {"U21", "1"},
+                      {"B21", "Schriftlich"},
+                      {"G21", "100"},
+                      {"GT3", "Analyse"},
+                      {"GW3", "12"},
+                      {"U31", "1"},
+                      {"B31", "Schriftlich"},
+                      {"G31", "100"},
+                      {"GT4", "WiSo"},
+                      {"GW4", "10"},
+                      {"U41", "1"},
+                      {"B41", "Schriftlich"},
+                      {"G41", "100"}});
+    }
+
+    // A packed area: three examiners' points, the Fachgespräch's for the Kundenauftrag, the
+    // area weight where the capture stores it.
+    static QString bereich(int p, const QString& gewicht, bool fachgespraech)
+    {
+        QString s = QStringLiteral("%1%1%1").arg(p, 3);
+        s = s.leftJustified(45);
+        if (fachgespraech)
+            s += QStringLiteral("%1%1%1").arg(p, 3);
+        s = s.leftJustified(63) + (fachgespraech ? QStringLiteral("TF") : QStringLiteral("FF"));
+        return s.leftJustified(91) + gewicht.rightJustified(8);
+    }
+};
+
+TEST_F(MinutesMarks, NwColumnAgreesWithItsLegendForEveryRowOfEveryCandidate)
+{
+    wichtung();
+    const Kandidat alle[] = {
+        {"Gut, Anna", true, 90, 90, 90, 90, 90, {"", "", "", "", ""}},
+        {"Vier, Paula", false, 60, 70, 40, 40, 60, {"X", "X", "", "", "X"}},
+        {"Ausgleich, Otto", false, 45, 80, 45, 70, 70, {"", "X", "X", "X", "X"}},
+        {"Null, Dieter", false, 20, 15, 25, 10, 0, {"", "", "", "", ""}},
+    };
+    std::vector<uint32_t> saetze;
+    for (const Kandidat& k : alle)
+        saetze.push_back(kandidat({{"NAME", QString::fromUtf8(k.name)},
+                                   {"ANREDE", "Frau"},
+                                   {"BERUF", "1"},
+                                   {"VERSION", "VO2021"},
+                                   {"JAHR_G", "2024SO"},
+                                   {"OK", k.bestanden ? "T" : "F"},
+                                   {"PP100", QString::number(k.teil1)},
+                                   {"PP", edk::formatPlain(k.teil1 * 0.3)},
+                                   {"PP_G", "1"},
+                                   {"G1_G", bereich(k.ka, "36", true)},
+                                   {"G2_G", bereich(k.se, "12", false)},
+                                   {"G3_G", bereich(k.fa, "12", false)},
+                                   {"G4_G", bereich(k.wiso, "10", false)}}));
+    w.echteBewertung = true;
+    w.liste_aus(saetze);
+    const QString doc = lauf(FormularArt::Niederschrift, true, 4);
+    ASSERT_FALSE(doc.isEmpty());
+    const QJsonObject d = lies(doc);
+    const std::vector<QJsonArray> tabellen_ =
+        tabellen(d, {"Bereich", "Pr. 1", "Pr. 2", "Pr. 3", "Sum.", "Fakt.", "Pkt.", "%", "Gew.",
+                     "Ant.", "Note", "NW"});
+    ASSERT_EQ(tabellen_.size(), std::size(alle));
+
+    // The legend says what the marks mean, and that they stand on failed candidates only.
+    const QStringList absaetze = peers::strings(d["paragraphs"]);
+    EXPECT_FALSE(absaetze
+                     .filter(QStringLiteral("NW wird nur bei nicht bestandener Prüfung "
+                                            "ausgefüllt: X = mindestens ausreichend"))
+                     .isEmpty());
+    EXPECT_TRUE(absaetze.filter(QStringLiteral("NW = mindestens ausreichend")).isEmpty());
+
+    const QStringList markiert = {"Kundenauftrag", "Systementwurf", "Funktions- und Systemanalyse",
+                                  "Wirtschafts- und Sozialkunde", "Teil 1"};
+    for (size_t i = 0; i < std::size(alle); ++i) {
+        const Kandidat& k = alle[i];
+        SCOPED_TRACE(k.name);
+        QStringList nw, zeilen;
+        for (const QJsonValue& r : tabellen_[i]) {
+            QStringList cells;
+            for (const QJsonValue& c : r.toArray())
+                cells << c.toString().trimmed();
+            if (cells.first() == QLatin1String("Bereich"))
+                continue;
+            zeilen << cells.first() + QStringLiteral(" (") + cells[10] + QStringLiteral(") → ") +
+                          cells[11];
+            if (markiert.contains(cells.first()))
+                nw << cells[11];
+            else
+                EXPECT_EQ(cells[11], QStringLiteral("\u2013")) << cells.first().toStdString();
+        }
+        EXPECT_EQ(nw, k.nw) << zeilen.join(QStringLiteral("; ")).toStdString();
+    }
+    // The case of the report: Teil 1 and Teil 2 both "4", the one marked, the other a row
+    // without marks.
+    EXPECT_EQ(zeile(tabellen_[1], "Teil 1").mid(10), QStringList({"4", "X"}));
+    EXPECT_EQ(zeile(tabellen_[1], "Teil 2").mid(10), QStringList({"4", "\u2013"}));
 }

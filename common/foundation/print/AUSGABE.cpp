@@ -24,7 +24,7 @@ AUSGABE::~AUSGABE()
     // Previews that only borrowed this document close with it.
     for (const auto& preview : unownedPreviews_)
         if (preview)
-            preview->documentGone();
+            preview->documentGone(this);
     DOC_END_DRUCK();
     dialogResultHeld_ = false;
 }
@@ -399,7 +399,12 @@ MDIDRUCKVORSCHAU* AUSGABE::DOC_VORSCHAU(QWidget* owner)
     const bool owned = self != nullptr;
     if (!owned)
         self = std::shared_ptr<AUSGABE>(std::shared_ptr<AUSGABE>(), this); // borrowed
-    auto* window = new MDIDRUCKVORSCHAU(context_, owner, self, 1);
+    // A list previewed again replaces its open preview's pages instead of opening a second one.
+    MDIDRUCKVORSCHAU* window = MDIDRUCKVORSCHAU::open(context_, DOKUMENTNAME());
+    if (window)
+        window->showDocument(self);
+    else
+        window = new MDIDRUCKVORSCHAU(context_, owner, self, 1);
     if (!owned)
         unownedPreviews_.emplace_back(window);
     return window;

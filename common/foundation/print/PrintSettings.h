@@ -25,6 +25,13 @@ struct PrintSettings {
     int usableHeight() const { return 2970 - margins.OSR - margins.USR; }
 };
 
+// The line height of a list at font height `fontHeight`: the height and the whole part of a
+// seventh of it (40 for 35).
+constexpr int lineHeight(int fontHeight)
+{
+    return fontHeight + fontHeight / 7;
+}
+
 // The list settings of the run, as start-up read them into the context's settings().
 PrintSettings printSettings(edk::RunContext& context);
 

@@ -1,12 +1,17 @@
 #include "common/foundation/print/Window_MDIDRUCKVORSCHAU.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/help/HelpKey.h"
 #include "common/foundation/print/AUSGABE.h"
+#include "common/foundation/print/Window_DLG_PREVIEW.h"
 #include "platform/printkit/preview.h"
 #include "platform/printkit/print_dialog.h"
 
+#include <QApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QResizeEvent>
+#include <QShortcut>
 
 namespace edk
 {
@@ -84,6 +89,15 @@ MDIDRUCKVORSCHAU::MDIDRUCKVORSCHAU(edk::RunContext& context, QWidget* owner,
                     preview_, horizontal_, vertical_, [this](int message) { DISPATCH(message); });
     resize(900, 700);
     MOVEWINDOW();
+    setHelpTopic(this, DLG_PREVIEW_::helpTopic()); // the page of both previews
+    // The keys reach the window through the preview, which takes the focus.
+    if (preview_) {
+        preview_->setFocusPolicy(Qt::StrongFocus);
+        setFocusProxy(preview_);
+    }
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { DISPATCH(kToolbarClose); });
 
     const int state = showState > 0 ? showState : 1;
     MainWindowServices& main = context_.mainWindow();
@@ -97,6 +111,7 @@ MDIDRUCKVORSCHAU::MDIDRUCKVORSCHAU(edk::RunContext& context, QWidget* owner,
         else
             show();
     }
+    setFocus();
     main.sendToChildren(QStringLiteral("ICONIZECHILD"));
 }
 
@@ -111,6 +126,51 @@ void MDIDRUCKVORSCHAU::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     MOVEWINDOW();
+}
+
+MDIDRUCKVORSCHAU* MDIDRUCKVORSCHAU::open(const edk::RunContext& context, const QString& name)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        QList<MDIDRUCKVORSCHAU*> found = top->findChildren<MDIDRUCKVORSCHAU*>();
+        if (auto* own = qobject_cast<MDIDRUCKVORSCHAU*>(top))
+            found.prepend(own);
+        for (MDIDRUCKVORSCHAU* w : found)
+            if (&w->context_ == &context && !w->closing_ && w->document_ &&
+                w->document_->DOKUMENTNAME() == name)
+                return w;
+    }
+    return nullptr;
+}
+
+void MDIDRUCKVORSCHAU::showDocument(std::shared_ptr<AUSGABE> document)
+{
+    // The preview turns to the new pages before the old document may go.
+    if (preview_)
+        preview_->setDocument(document ? document->DOCUMENT_HANDLE() : 0);
+    document_ = std::move(document);
+    toFront();
+    context_.mainWindow().sendToChildren(QStringLiteral("ICONIZECHILD"));
+}
+
+void MDIDRUCKVORSCHAU::toFront()
+{
+    QWidget* frame = this;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
+        frame = sub;
+        if (QMdiArea* area = sub->mdiArea())
+            area->setActiveSubWindow(sub);
+    }
+    if (frame->isMinimized())
+        frame->showNormal();
+    frame->raise();
+    frame->activateWindow();
+    setFocus();
+}
+
+void MDIDRUCKVORSCHAU::closeEvent(QCloseEvent* event)
+{
+    closing_ = true;
+    QWidget::closeEvent(event);
 }
 
 void MDIDRUCKVORSCHAU::endWindow()
@@ -210,8 +270,10 @@ bool MDIDRUCKVORSCHAU::SETZEZOOMFAKTOR(int percent)
     return true;
 }
 
-void MDIDRUCKVORSCHAU::documentGone()
+void MDIDRUCKVORSCHAU::documentGone(const AUSGABE* document)
 {
+    if (document_.get() != document)
+        return;
     document_.reset();
     endWindow();
 }

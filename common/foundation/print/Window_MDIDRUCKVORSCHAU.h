@@ -1,7 +1,9 @@
 // The preview of a print document as a child window of the main window: the kit's tool bar on
 // top, the preview below it and a ruler along the top and the left edge. The tool bar turns the
 // pages and zooms by itself; this window lays the kit windows out, answers the tool bar's close
-// (1234) and print (1235) buttons and holds the document while it is open.
+// (1234) and print (1235) buttons and holds the document while it is open. Escape closes it as
+// the close button does, F1 opens its help page, and a list previewed again comes into the open
+// preview of that list (brought to the front) instead of a second one.
 #pragma once
 
 #include "common/foundation/RunContext.h"
@@ -50,8 +52,14 @@ class MDIDRUCKVORSCHAU : public QWidget
     bool ZEIGESEITE(int page);
     bool SETZEZOOMFAKTOR(int percent);
 
-    // Called by a document that is destroyed while this window borrows it: the window closes.
-    void documentGone();
+    // The preview of this run that shows a document named `name` and is not closing; nullptr
+    // when there is none.
+    static MDIDRUCKVORSCHAU* open(const edk::RunContext& context, const QString& name);
+    // Shows `document` in place of the one shown and brings the window to the front.
+    void showDocument(std::shared_ptr<AUSGABE> document);
+
+    // Called by a document that is destroyed: the window closes when it borrows that document.
+    void documentGone(const AUSGABE* document);
 
     printkit::PreviewWidget* preview() const { return preview_; }
     printkit::Toolbar* toolbar() const { return toolbar_; }
@@ -64,9 +72,11 @@ class MDIDRUCKVORSCHAU : public QWidget
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void endWindow();
+    void toFront();
 
     QPointer<printkit::PreviewWidget> preview_;
     QPointer<printkit::Toolbar> toolbar_;
@@ -75,6 +85,7 @@ class MDIDRUCKVORSCHAU : public QWidget
     edk::RunContext& context_;
     std::shared_ptr<AUSGABE> document_;
     QPointer<QWidget> owner_;
+    bool closing_ = false;
 };
 
 // Creates the four kit windows on `host` for the document (tool bar and preview `width` wide,

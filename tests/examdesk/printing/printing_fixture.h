@@ -146,8 +146,9 @@ class PrintingTest : public ::testing::Test
     // The weighting table of 2024SO: Teil 1 five groups of two sub-areas (20 40 20 10 10, talk
     // phases 10 and 10), Teil 2 the four areas (36 12 12 10) with the Fachgespräch weight `fg`
     // (group 1's two sub-areas share the rest of its 100 %).
-    // `subs1` sub-areas per Teil-1 group (weights 20 each when five).
-    void wichtung(const QString& fg = QStringLiteral("20"), int subs1 = 2)
+    // `subs1` sub-areas per Teil-1 group (weights 20 each when five), `subsKa` those of the
+    // Kundenauftrag.
+    void wichtung(const QString& fg = QStringLiteral("20"), int subs1 = 2, int subsKa = 2)
     {
         const QString file = dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
         ASSERT_TRUE(
@@ -179,9 +180,9 @@ class PrintingTest : public ::testing::Test
             for (int g = 1; g <= p.titles.size(); ++g) {
                 EXPECT_TRUE(db->putStr(QStringLiteral("GT%1").arg(g), p.titles[g - 1]));
                 EXPECT_TRUE(db->putStr(QStringLiteral("GW%1").arg(g), p.weights[g - 1]));
-                // Teil-2 areas 2 to 4 have one sub-area, everything else two.
+                // Teil-2 areas 2 to 4 have one sub-area.
                 const bool teil1 = QLatin1String(p.teil) == QLatin1String("1");
-                const int subs = teil1 ? subs1 : g > 1 ? 1 : 2;
+                const int subs = teil1 ? subs1 : g > 1 ? 1 : subsKa;
                 for (int k = 1; k <= subs; ++k) {
                     EXPECT_TRUE(
                         db->putStr(QStringLiteral("U%1%2").arg(g).arg(k), QString::number(k)));

@@ -2,7 +2,7 @@
 // configuration's defaults of both parts, a CSV import of the Teil-1 and the Teil-2 candidates,
 // the points of one candidate typed into the Teil-1 and the Teil-2 capture (opened by their menu
 // commands), and the result list of each printed through the print dialog into a PDF that
-// pdftotext reads back.
+// pdftotext reads back and whose layout is checked word by word.
 #include "common/foundation/print_sample.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Struktur.h"
@@ -15,6 +15,7 @@
 #include "examdesk/imports/Window_IMPORT.h"
 #include "examdesk/imports/Window_IN_CSV.h"
 #include "examdesk/printing/Window_DRUCK.h"
+#include "examdesk/printing/ergebnisliste_layout.h"
 #include "examdesk/startup/Composition.h"
 #include "examdesk/startup/MainWindowServices.h"
 #include "examdesk/support/capture_gp1_fixture.h"
@@ -180,6 +181,11 @@ class FirstSeasonWalk : public capturetest::ShellCaptureTest
         click(c(w, "PSHDRUCK"));
         const pdfprobe::Layout l = pdfprobe::read(pdf);
         EXPECT_TRUE(l.ok) << l.error.toStdString() << log().toStdString();
+        // As it comes out of a fresh installation (one task line an area): no word over
+        // another, every word of a group block in a row and a cell of its table.
+        const printingtest::ListenLayout layout = printingtest::pruefeListenLayout(pdf);
+        EXPECT_TRUE(layout.fehler.isEmpty()) << layout.fehler.join('\n').toStdString();
+        EXPECT_EQ(layout.tabellen, part2 ? 4 : 5);
         QString all;
         for (int p = 1; p <= l.pageCount(); ++p)
             all += l.pageText(p) + QLatin1Char('\n');

@@ -1,15 +1,25 @@
 // The main window is the print previews' shell: a screen preview opens as a child in its MDI
 // area in the asked show state, the registered child windows are told to make room and to come
-// back, and a main window that goes takes its services with it.
+// back, a list previewed again from the menu comes into its open preview, which Escape closes
+// and whose F1 opens its help page, and a main window that goes takes its services with it.
 #include "common/foundation/RunContext.h"
+#include "common/foundation/help/Window_HILFE.h"
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/Funktionen_Vorschau.h"
 #include "common/foundation/print/Window_MDIDRUCKVORSCHAU.h"
 #include "common/foundation/print_sample.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Struktur.h"
+#include "examdesk/printing/Window_PLISTE.h"
 #include "examdesk/shell/Gradientfill.h"
 #include "main_window_services_fixture.h"
+#include "support/help_pages.h"
 
+#include <QApplication>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 using mainwindowtest::MainWindowServicesTest;
@@ -76,6 +86,84 @@ TEST_F(MainWindowServicesTest, ScreenPreviewOpensInTheMainWindowsMdiArea)
     EXPECT_EQ(capture.calls,
               (QStringList{QStringLiteral("ICONIZECHILD"), QStringLiteral("RESIZECHILD")}));
     shell->UNREGISTERCHILD(&capture);
+}
+
+TEST_F(MainWindowServicesTest, ListPreviewedAgainComesIntoItsOpenPreviewThatEscapeCloses)
+{
+    Registered registered;
+    testsupport::installHelp(env->programDir);
+    const QString table = env->data + QStringLiteral("PRUEFUNG");
+    ASSERT_TRUE(tables::DAT_CREATE(testsupport::context(), nullptr, table));
+    auto addCandidate = [&](const char* name) {
+        std::unique_ptr<tables::Db> db = testsupport::context().engine().open(
+            table + QStringLiteral(".DBF"), tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->appendBlank());
+        EXPECT_TRUE(db->putStr(QStringLiteral("NAME"), QString::fromLatin1(name)));
+        db->close();
+    };
+    shell->show();
+    QApplication::setActiveWindow(shell.get());
+    NotedChild capture;
+    shell->REGISTERCHILD(&capture);
+    // "Prüflingsliste" from the main menu, printed to the screen.
+    auto previewFromTheMenu = [&] {
+        ui->dialogHandlers.push_back([](QDialog& d) {
+            d.findChild<QPushButton*>(QStringLiteral("PSHDRUCK"))->click();
+            return d.result();
+        });
+        ui->dialogHandlers.push_back(printtest::answer({"toScreen"}));
+        shell->runCommand(28791);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    auto previews = [&] {
+        QList<edk::MDIDRUCKVORSCHAU*> out;
+        for (QMdiSubWindow* sub : shell->clientArea().subWindowList())
+            if (auto* p = qobject_cast<edk::MDIDRUCKVORSCHAU*>(sub->widget()))
+                out << p;
+        return out;
+    };
+
+    addCandidate("Abel");
+    // The keys go to the preview: F1 opens its page, Escape closes it like its close button.
+    previewFromTheMenu();
+    ASSERT_EQ(previews().size(), 1) << ui->log().join('\n').toStdString();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_TRUE(previews().first()->isAncestorOf(focus));
+    QTest::keyClick(focus, Qt::Key_F1);
+    ASSERT_NE(shell->help().window(), nullptr);
+    EXPECT_EQ(shell->help().window()->currentPage(), "Vorschau.html");
+    shell->help().window()->close();
+    QApplication::setActiveWindow(shell.get());
+    previews().first()->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(previews().isEmpty());
+    EXPECT_EQ(capture.calls,
+              (QStringList{QStringLiteral("ICONIZECHILD"), QStringLiteral("RESIZECHILD")}));
+
+    // Another window in front, a candidate more: the second request brings the open preview to
+    // the front with the list as it is now.
+    capture.calls.clear();
+    previewFromTheMenu();
+    ASSERT_EQ(previews().size(), 1);
+    edk::MDIDRUCKVORSCHAU* preview = previews().first();
+    const std::uint32_t first = preview->document()->DOCUMENT_HANDLE();
+    QMdiSubWindow* other = shell->clientArea().addSubWindow(new QWidget);
+    other->show();
+    shell->clientArea().setActiveSubWindow(other);
+    addCandidate("Berg");
+    previewFromTheMenu();
+    EXPECT_EQ(previews(), QList<edk::MDIDRUCKVORSCHAU*>{preview});
+    EXPECT_EQ(shell->clientArea().activeSubWindow()->widget(), preview);
+    EXPECT_NE(preview->document()->DOCUMENT_HANDLE(), first);
+    EXPECT_EQ(preview->preview()->document(), preview->document()->DOCUMENT_HANDLE());
+    EXPECT_EQ(capture.calls,
+              (QStringList{QStringLiteral("ICONIZECHILD"), QStringLiteral("ICONIZECHILD")}));
+    shell->UNREGISTERCHILD(&capture);
+    for (QMdiSubWindow* sub : shell->clientArea().subWindowList())
+        sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(MainWindowServicesTest, PreviewTakesTheAskedShowState)
