@@ -40,18 +40,8 @@ bool ungespeichertGewarnt(RunContext& context, QWidget* owner, UnsavedInput& ein
     if (!eingabe.pending() || nrecno <= 0)
         return false;
     // The typed points stay until they are saved or deliberately dropped: every "Ende" asks.
-    const bool verwerfen =
-        context.ui().box(
-            owner, ui::Kind::Question, QStringLiteral("Hinweis"),
-            QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") + kCrLf +
-                QStringLiteral("Bitte speichern Sie erst die aktuellen Daten.") + kCrLf + kCrLf +
-                QStringLiteral("Möchten Sie die Eingaben verwerfen und das Fenster "
-                               "ohne Speichern schließen ?"),
-            ui::Buttons::YesNo, ui::Reply::No) == ui::Reply::Yes;
-    if (verwerfen) {
-        eingabe.clear();
+    if (eingabe.dropAsked(context, owner))
         return false;
-    }
     if (!pruefer.PRUEFCBEX())
         z.setAktiv(QStringLiteral("PSHSAVE"), true);
     return true;
