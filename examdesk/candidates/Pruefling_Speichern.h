@@ -31,7 +31,7 @@ struct PrueflingFormular {
     QDate gebDatum;                                                         // DTP1
     // DTP1 was picked by the user or holds the stored GEBDATUM (not the untouched default).
     bool gebGewaehlt = false;
-    QDate datum; // DTP2
+    QDate datum; // DTP2; null: no capture date (stored empty)
     int jahr1 = 2000;
     bool winter1 = false;
     bool auto1 = false; // DTP5, CHK5, CHK3

@@ -131,6 +131,10 @@ SUCH_WND::SUCH_WND(RunContext& context, Neighbours neighbours, QWidget* owner)
         connect(button, &QPushButton::clicked, this, method);
     ui_->PSHLIST->setEnabled(false);
     ui_->TXT500->hide();
+    // The capture date's lowest date stands for an empty DATUM: it shows blank and is stored
+    // empty.
+    ui_->DTP2->setSpecialValueText(QStringLiteral(" "));
+    setDate(ui_->DTP2, ui_->DTP2->minimumDate());
     context_.mainWindow().registerChild(this);
 }
 
@@ -657,7 +661,7 @@ PrueflingFormular SUCH_WND::formular() const
     f.gebEingabe = ui_->CHK1->isChecked();
     f.gebDatum = ui_->DTP1->date();
     f.gebGewaehlt = gebGewaehlt_;
-    f.datum = ui_->DTP2->date();
+    f.datum = ui_->DTP2->date() == ui_->DTP2->minimumDate() ? QDate() : ui_->DTP2->date();
     f.jahr1 = ui_->DTP5->date().year();
     f.winter1 = ui_->CHK5->isChecked();
     f.auto1 = ui_->CHK3->isChecked();

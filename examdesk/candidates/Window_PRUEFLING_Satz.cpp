@@ -165,8 +165,7 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
         }
         const QDate datum = db.date(QStringLiteral("DATUM"));
         ui_->DTP2->setEnabled(datum.isValid());
-        if (datum.isValid())
-            setDate(ui_->DTP2, datum);
+        setDate(ui_->DTP2, datum.isValid() ? datum : ui_->DTP2->minimumDate());
         MACHROT(text("NOTIZ").size() + text("DATEI").size());
         ui_->PSHNOTIZ->setEnabled(true);
         wiederholung = db.str(QStringLiteral("WH")).right(1);

@@ -1,6 +1,6 @@
-// The candidate window's record form and its unsaved input, offscreen: kept edits survive what
-// would otherwise empty the form (a filter, a refused exam number); PRUEFUNG is read back by
-// dbfread.
+// The candidate window's record form and its unsaved input, offscreen: an empty capture date is
+// stored empty, and kept edits survive what would otherwise empty the form (a filter, a refused
+// exam number); PRUEFUNG is read back by dbfread.
 #include "examdesk/support/candidates_fixture.h"
 
 #include "examdesk/candidates/Pruefling_Liste.h"
@@ -67,6 +67,27 @@ class CandidateForm : public candtest::CandidatesTest
 };
 
 } // namespace
+
+// An empty capture date shows blank and is stored empty, also after a record with a date was
+// shown; a stored date stays as it was.
+TEST_F(CandidateForm, AnEmptyCaptureDateStaysEmpty)
+{
+    struct Case {
+        std::vector<uint32_t> shown; // records shown in this order; the last one is saved
+        const char* datum;           // DATUM after the save
+    } const cases[] = {{{2}, ""}, {{1, 3}, ""}, {{3, 1}, "2024-03-01"}};
+    for (const Case& c : cases) {
+        auto w = open();
+        for (uint32_t n : c.shown)
+            show(*w, n);
+        const uint32_t n = c.shown.back();
+        EXPECT_EQ(w->control<QDateEdit>("DTP2")->text().trimmed().isEmpty(), !*c.datum) << n;
+        w->control<QLineEdit>("SLE3")->setText("Neuer Weg 1");
+        save(*w);
+        EXPECT_EQ(val(records(), int(n) - 1, "STRASSE"), "Neuer Weg 1") << n;
+        EXPECT_EQ(val(records(), int(n) - 1, "DATUM"), c.datum) << n;
+    }
+}
 
 // Edits of a shown record survive a filter click answered "Nein" (the filter goes back to what
 // the list shows) and a refused exam number; only a deliberate drop loses them.
