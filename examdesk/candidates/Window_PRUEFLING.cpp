@@ -755,8 +755,10 @@ void SUCH_WND::PSHCANCEL()
                 this, QStringLiteral("Neuer Datensatz"),
                 QStringLiteral("Der Erfassungs-Vorgang eines neuen Satzes wurde abgebrochen !"));
         }
+        // The dropped candidate's texts go with it: nothing of it stays in the locked form.
         ui_->PSHNEU->setEnabled(true);
-        CLEARSLE(false, false);
+        CLEARSLE(false, true);
+        ui_->PSHSAVE->setEnabled(false);
         ui_->LISTVIEW1->setEnabled(true);
         eingabe_.clear();
         lNeuRec_ = false;

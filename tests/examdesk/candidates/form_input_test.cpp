@@ -1,6 +1,6 @@
 // The candidate window's record form and its unsaved input, offscreen: an empty capture date is
-// stored empty, and kept edits survive what would otherwise empty the form (a filter, a refused
-// exam number); PRUEFUNG is read back by dbfread.
+// stored empty, a dropped new candidate leaves no text behind, and kept edits survive what would
+// otherwise empty the form (a filter, a refused exam number); PRUEFUNG is read back by dbfread.
 #include "examdesk/support/candidates_fixture.h"
 
 #include "examdesk/candidates/Pruefling_Liste.h"
@@ -87,6 +87,28 @@ TEST_F(CandidateForm, AnEmptyCaptureDateStaysEmpty)
         EXPECT_EQ(val(records(), int(n) - 1, "STRASSE"), "Neuer Weg 1") << n;
         EXPECT_EQ(val(records(), int(n) - 1, "DATUM"), c.datum) << n;
     }
+}
+
+// A half-typed new candidate dropped with "Ende": its AVNR and name do not stay in the locked
+// form.
+TEST_F(CandidateForm, ADroppedNewCandidateLeavesNoTextBehind)
+{
+    auto w = open();
+    w->control<QPushButton>("PSHNEU")->click();
+    QTest::keyClicks(w->control<QLineEdit>("SLE1"), "2000");
+    QTest::keyClicks(w->control<QLineEdit>("SLE2"), "Neu, Nina");
+    ui->replies = {Reply::Yes};
+    w->control<QPushButton>("PSHCANCEL")->click();
+    EXPECT_TRUE(ui->shown("Neuer Datensatz", "Möchten Sie die Eingaben verwerfen ?"));
+    EXPECT_FALSE(w->newRecord());
+    EXPECT_TRUE(w->isVisible());
+    for (int n = 1; n <= 11; ++n) {
+        auto* f = w->control<QLineEdit>(QStringLiteral("SLE%1").arg(n));
+        EXPECT_TRUE(f->text().isEmpty()) << n;
+        EXPECT_TRUE(f->isReadOnly()) << n;
+    }
+    EXPECT_FALSE(w->control<QPushButton>("PSHSAVE")->isEnabled());
+    EXPECT_EQ(records().size(), 3);
 }
 
 // Edits of a shown record survive a filter click answered "Nein" (the filter goes back to what
