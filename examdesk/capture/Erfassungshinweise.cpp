@@ -47,6 +47,16 @@ bool ungespeichertGewarnt(RunContext& context, QWidget* owner, UnsavedInput& ein
     return true;
 }
 
+void nichtGewechseltMelden(RunContext& context, QWidget* owner, const QString& name)
+{
+    context.ui().information(
+        owner, QStringLiteral("Suche"),
+        QStringLiteral("Der gesuchte Prüfling wurde nicht geladen: die Eingaben zu ") + name +
+            QStringLiteral(" sind nicht gespeichert.") + kCrLf +
+            QStringLiteral("Die Eingaben bleiben erhalten. Bitte speichern Sie erst die "
+                           "aktuellen Daten."));
+}
+
 void nichtGespeichertMelden(RunContext& context, QWidget* owner, const QString& was,
                             const QString& ursache)
 {
