@@ -58,9 +58,10 @@ class ErfassungGP2::Suchlauf
     {
         m_.nwahl_ = 0; // what was typed is searched now
         warTest_ = m_.ltest_;
+        offen_ = !warTest_ && m_.eingabe_.pending() && m_.nrecno_ > 0;
         m_.ltest_ = false;
         m_.z_.setAktiv(QStringLiteral("PSHTEST"), false);
-        if (!warTest_ && m_.eingabe_.pending() && m_.nrecno_ > 0 &&
+        if (offen_ &&
             context_.ui().askYesNo(
                 m_.d_.besitzer, QStringLiteral("Anfrage"),
                 QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
@@ -79,13 +80,18 @@ class ErfassungGP2::Suchlauf
 
     // A search that loaded nobody leaves the candidate on display where it was: the name and
     // number fields name it again (and the test candidate stays one), so that nothing typed for
-    // the search suggests that a save would write another record.
+    // the search suggests that a save would write another record; its unsaved input, given up
+    // only for the candidate searched, stays unsaved input.
     void weiterAngezeigt()
     {
         if (vorher_ <= 0 || m_.nrecno_ != vorher_)
             return;
         m_.ltest_ = warTest_;
         m_.kopf_.zeigen(m_.z_);
+        if (offen_) {
+            m_.eingabe_.mark();
+            m_.z_.setAktiv(QStringLiteral("PSHSAVE"), true);
+        }
     }
 
     // Without a record number and with empty search fields the candidate window picks; its
@@ -394,6 +400,7 @@ class ErfassungGP2::Suchlauf
     int recno_;
     const int vorher_;         // the candidate on display when the search began (0: none)
     bool warTest_ = false;     // it was the test candidate
+    bool offen_ = false;       // it held unsaved input
     tables::Db* db_ = nullptr; // the candidate table while the load holds it open
     QString jahrG_;            // the record's Teil-2 period
     QString pp_;               // its Teil-1 value

@@ -7,6 +7,7 @@
 #include "examdesk/capture_gp2/Window_ERFGP2.h"
 #include "examdesk/capture_gp2/Window_TC2_PAGE.h"
 #include "examdesk/capture_gp2/capture_gp2_fixture.h"
+#include "support/unsaved_input_table.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -165,8 +166,9 @@ TEST_F(CaptureSearch, TypedSearchOverALoadedCandidate)
 }
 
 // Unsaved points and a search for another candidate: "Ja" whose save stops (no examiners) loads
-// nobody, says why and keeps the points for the candidate the fields still name; "Nein" drops
-// them and loads the one typed. Nothing is stored either way.
+// nobody, says why and keeps the points for the candidate the fields still name; "Nein" gives
+// them up for the candidate searched: one that is not found leaves them unsaved input, one that
+// is found is loaded. Nothing is stored either way.
 TEST_F(CaptureSearch, UnsavedPointsAndASearchForAnother)
 {
     daten(true);
@@ -193,6 +195,19 @@ TEST_F(CaptureSearch, UnsavedPointsAndASearchForAnother)
             EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("SLE2"))->text(), "7");
             EXPECT_EQ(stored(), before);
         }
+        // "Nein" for a candidate that is not found: nothing loaded, the points stay unsaved.
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::No};
+        tippe(name, "Zander");
+        QTest::mouseClick(suchen, Qt::LeftButton);
+        EXPECT_TRUE(ui->shown("Suche", "nicht gefunden"));
+        EXPECT_EQ(f.satz(*w), 1);
+        EXPECT_EQ(name->text(), "Abel, Anna");
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::No};
+        testsupport::closeBox(*w);
+        EXPECT_TRUE(ui->shown("Hinweis", "Möchten Sie die Eingaben verwerfen"));
+        EXPECT_TRUE(w->isVisible());
         ui->boxes.clear();
         ui->replies = {ui::Reply::No};
         tippe(name, "Bebel");
