@@ -71,6 +71,7 @@ void VorlagenModell::RESET()
         position.clear();
     }
     LNEU_ = LEDIT_ = false;
+    eingabe.clear();
 }
 
 void VorlagenModell::BUTTONSET()
@@ -119,6 +120,8 @@ void VorlagenModell::LISTVIEWMOUSEBUTTONDOWN(int row)
                                   QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
         return;
     }
+    if (!eingabe.dropAsked(context_, owner, QStringLiteral("die gewählte Vorlage anzeigen")))
+        return;
     const VorlagenZeile& z = ALIST_[static_cast<size_t>(row)];
     textuebernahmeAktiv = true;
     LNEU_ = false;
@@ -213,6 +216,8 @@ void VorlagenModell::LISTBOXSELECT(int index)
 
 void VorlagenModell::PSHNEU()
 {
+    if (!eingabe.dropAsked(context_, owner, QStringLiteral("eine neue Vorlage beginnen")))
+        return;
     RESET();
     BUTTONSET();
     LEDIT_ = false;
@@ -272,6 +277,8 @@ void VorlagenModell::PSHWAHL(const QString& gewaehlt)
 
 void VorlagenModell::EDITCHANGE()
 {
+    if (LNEU_ || LEDIT_)
+        eingabe.mark();
     okAktiv = false;
     saveAktiv = !beschreibung.isEmpty() && !datei.isEmpty();
 }
@@ -436,6 +443,12 @@ void VorlagenModell::PSHOK()
 
 bool VorlagenModell::PSHCANCEL()
 {
+    if (eingabe.pending()) {
+        if (!eingabe.dropAsked(context_, owner))
+            return false;
+        RESET();
+        return true;
+    }
     if (LNEU_ || LEDIT_) {
         BUTTONSET();
         RESET();

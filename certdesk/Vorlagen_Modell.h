@@ -9,6 +9,7 @@
 #pragma once
 
 #include "certdesk/Vorlagen_Tabelle.h"
+#include "common/foundation/UnsavedInput.h"
 
 #include <QString>
 #include <QStringList>
@@ -66,6 +67,8 @@ class VorlagenModell
     std::vector<VorlagenZeile> ALIST_;
     uint32_t NRECNO_ = 0;
     bool LNEU_ = false, LEDIT_ = false;
+    // A new row or a picked row was edited and not saved: closing, another pick and "Neu" ask.
+    UnsavedInput eingabe;
 
     // --- set-up and actions ---
     edk::RunContext& context_;
@@ -86,7 +89,8 @@ class VorlagenModell
     void PSHSAVE();
     void PSHDEL();
     void PSHOK();
-    // "Beenden": true when the window may close.
+    // "Beenden": true when the window may close. Unsaved edits are asked about every time;
+    // dropping them closes.
     bool PSHCANCEL();
     void EDITCHANGE();
     void beschreibungVerlassen(); // EDITFOCUSCHANGE of SLE1 losing the focus

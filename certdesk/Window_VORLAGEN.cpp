@@ -163,6 +163,11 @@ void VORL_WND::zeigen()
                 {z.begriff, z.datei, z.fachb, z.art, z.pos, QString::number(z.recno)}));
     }
     list->setEnabled(m.listeAktiv);
+    // A picked row whose edits were kept stays the marked one.
+    if (m.LEDIT_)
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(5).toUInt() == m.NRECNO_)
+                list->setCurrentItem(list->topLevelItem(i));
     const QSignalBlocker b1(ui_->SLE1), b2(ui_->SLE2), b3(ui_->SLE3);
     if (ui_->SLE1->text() != m.beschreibung)
         ui_->SLE1->setText(m.beschreibung);

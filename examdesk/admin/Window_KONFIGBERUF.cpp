@@ -78,15 +78,18 @@ void KONFBERUF_WND::UPDATE()
     ui_->SLE1->setFocus();
     ui_->SLE1->deselect();
     ui_->SLE1->end(false);
-    lChange_ = false;
+    eingabe_.clear();
 }
 
-void KONFBERUF_WND::EDITCHANGE(int feld)
+void KONFBERUF_WND::EDITCHANGE(int)
 {
+    // What the four fields hold against the record shown; a new record against empty fields.
     QLineEdit* felder[4] = {ui_->SLE1, ui_->SLE2, ui_->SLE3, ui_->SLE4};
-    ui_->PSHSAVE->setEnabled(false);
-    lChange_ = felder[feld]->text().trimmed() != geladen_[feld];
-    ui_->PSHSAVE->setEnabled(lChange_);
+    bool anders = false;
+    for (int i = 0; i < 4; ++i)
+        anders = anders || felder[i]->text().trimmed() != (lNeuRec_ ? QString() : geladen_[i]);
+    eingabe_.set(anders);
+    ui_->PSHSAVE->setEnabled(anders);
 }
 
 void KONFBERUF_WND::PSHNEU()
@@ -97,7 +100,7 @@ void KONFBERUF_WND::PSHNEU()
     ui_->SLE1->setFocus();
     knoepfe(false, false, false);
     lNeuRec_ = true;
-    lChange_ = false;
+    eingabe_.clear();
 }
 
 QStringList KONFBERUF_WND::andereKurz(int ausser) const
@@ -265,12 +268,10 @@ void KONFBERUF_WND::PSHDEL()
 
 void KONFBERUF_WND::PSHCANCEL()
 {
-    if (lChange_) {
-        context_.ui().information(
-            this, QStringLiteral("Hinweis"),
-            QStringLiteral("Sie haben Änderungen durchgeführt, Speichern Sie zuerst oder "
-                           "Beenden Sie erneut."));
-        lChange_ = false;
+    // Changes stay until they are saved or dropped: every "Ende" asks; dropping closes.
+    if (eingabe_.pending()) {
+        if (eingabe_.dropAsked(context_, this))
+            QDialog::reject();
         return;
     }
     if (lNeuRec_) {

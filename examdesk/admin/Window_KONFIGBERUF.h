@@ -5,6 +5,8 @@
 // trade-area lists are rebuilt and the owning group configuration window reloads itself.
 #pragma once
 
+#include "common/foundation/UnsavedInput.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -42,7 +44,7 @@ class KONFBERUF_WND : public QDialog
     void PSHCANCEL();
 
     bool neuerSatz() const { return lNeuRec_; }
-    bool aenderung() const { return lChange_; }
+    bool aenderung() const { return eingabe_.pending(); }
     Ui::KonfBeruf_wnd& form() const { return *ui_; }
 
   protected:
@@ -59,7 +61,7 @@ class KONFBERUF_WND : public QDialog
     int nBeruf_ = 0;
     QString geladen_[4];
     bool lNeuRec_ = false;
-    bool lChange_ = false;
+    UnsavedInput eingabe_; // the fields differ from the record shown (or, new, are filled)
 };
 
 // The window behind the group configuration's "Edit" button.

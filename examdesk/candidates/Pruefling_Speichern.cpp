@@ -416,9 +416,7 @@ std::optional<SE> Speicherlauf::nummernPruefen()
             nummerTreffer(db, orders_, 1, jahr1_, form_.pnr, stellen1_, st_.recno);
         nummerTreffer_[0] = satznummern(hits);
         if (!nummerFrei(context_, owner_, db, 1, jahr1_, form_.pnr, st_.recno, hits)) {
-            SE r = frueh(QStringLiteral("SLE9"));
-            r.aenderungAus = true;
-            return r;
+            return frueh(QStringLiteral("SLE9"));
         }
     }
     if (st_.neu || jahr2_ + form_.pnrG != st_.cPrnrG) {
@@ -426,9 +424,7 @@ std::optional<SE> Speicherlauf::nummernPruefen()
             nummerTreffer(db, orders_, 2, jahr2_, form_.pnrG, stellen2_, st_.recno);
         nummerTreffer_[1] = satznummern(hits);
         if (!nummerFrei(context_, owner_, db, 2, jahr2_, form_.pnrG, st_.recno, hits)) {
-            SE r = frueh(QStringLiteral("SLE11"));
-            r.aenderungAus = true;
-            return r;
+            return frueh(QStringLiteral("SLE11"));
         }
     }
     db.setOrder(0);

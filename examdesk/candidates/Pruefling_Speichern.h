@@ -31,7 +31,7 @@ struct PrueflingFormular {
     QDate gebDatum;                                                         // DTP1
     // DTP1 was picked by the user or holds the stored GEBDATUM (not the untouched default).
     bool gebGewaehlt = false;
-    QDate datum; // DTP2
+    QDate datum; // DTP2; null: no capture date (stored empty)
     int jahr1 = 2000;
     bool winter1 = false;
     bool auto1 = false; // DTP5, CHK5, CHK3
@@ -55,10 +55,9 @@ struct SpeicherErgebnis {
         NichtGespeichert, // the table, the append or the lock failed; nothing written, user told
         Gespeichert
     } art = Abbruch;
-    QString fokus;             // the control to focus after an early end ("SLE1", "SLE2", ...)
-    bool aenderungAus = false; // the answer "No" to a number question clears _LCHANGE
-    uint32_t recno = 0;        // the saved record
-    uint32_t anzahl = 0;       // records in the table after an append
+    QString fokus;       // the control to focus after an early end ("SLE1", "SLE2", ...)
+    uint32_t recno = 0;  // the saved record
+    uint32_t anzahl = 0; // records in the table after an append
 };
 
 // The default of the birth-date picker: 1 January twenty years before today's year.

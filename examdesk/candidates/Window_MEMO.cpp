@@ -49,6 +49,7 @@ MEMO_WND::MEMO_WND(RunContext& context, QWidget* owner, OpenFile openFile)
     setWindowTitle(QStringLiteral("Notiz-Fenster"));
     setModal(true);
     connect(ui_->MLE1, &QPlainTextEdit::textChanged, this, [this] {
+        eingabe_.mark();
         ui_->PSHSAVE->setEnabled(true);
         ui_->PSHUNDO->setEnabled(true);
     });
@@ -79,6 +80,7 @@ bool MEMO_WND::SETUP(uint32_t recordNumber)
         db.close();
         ui_->MLE1->setPlainText(cMemo_);
     }
+    eingabe_.clear();
     ui_->PSHSAVE->setEnabled(false);
     ui_->PSHUNDO->setEnabled(false);
     ui_->MLE1->setFocus();
@@ -140,6 +142,7 @@ bool MEMO_WND::PSHSAVE()
         return false;
     }
     cMemo_ = memo.trimmed();
+    eingabe_.clear();
     ui_->PSHSAVE->setEnabled(false);
     ui_->PSHUNDO->setEnabled(false);
     if (auto* owner = dynamic_cast<HasMachrot*>(parent()))
@@ -150,6 +153,7 @@ bool MEMO_WND::PSHSAVE()
 void MEMO_WND::PSHUNDO()
 {
     ui_->MLE1->setPlainText(cMemo_);
+    eingabe_.clear();
     ui_->PSHSAVE->setEnabled(false);
 }
 
@@ -172,6 +176,11 @@ void MEMO_WND::PSHWAHL()
             ui_->TXT1->setText(alt);
     } else {
         ui_->PSHOK->setEnabled(true);
+    }
+    // A new link is unsaved input until the save below has stored it.
+    if (ui_->TXT1->text() != alt) {
+        eingabe_.mark();
+        ui_->PSHSAVE->setEnabled(true);
     }
     PSHSAVE();
 }
@@ -200,14 +209,9 @@ void MEMO_WND::PSHOK()
 
 void MEMO_WND::PSHCANCEL()
 {
-    if (ui_->PSHSAVE->isEnabled() &&
-        !context_.ui().askYesNo(
-            this, QStringLiteral("Hinweis"),
-            QStringLiteral("Der Text der Notiz ist nicht gespeichert.\r\nMöchten Sie das "
-                           "Fenster trotzdem schließen ?"),
-            ui::Reply::No))
-        return;
-    done(QDialog::Rejected);
+    // The unsaved note stays until it is saved or dropped: every close asks.
+    if (eingabe_.dropAsked(context_, this))
+        done(QDialog::Rejected);
 }
 
 void MEMO_WND::reject()

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "common/foundation/RunContext.h"
+#include "common/foundation/UnsavedInput.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include <QDialog>
 #include <QString>
@@ -38,6 +39,7 @@ class MEMO_WND : public QDialog
     void PSHCANCEL();
 
     uint32_t recordNumber() const { return nRecno_; }
+    bool changed() const { return eingabe_.pending(); }
     template <typename T> T* control(const QString& name) const { return findChild<T*>(name); }
 
   protected:
@@ -49,6 +51,7 @@ class MEMO_WND : public QDialog
     std::unique_ptr<Ui::MEMO_WND> ui_;
     uint32_t nRecno_ = 0;
     QString cMemo_;
+    UnsavedInput eingabe_;  // the note differs from the one stored
     QString tindex_, avnr_; // the record as loaded
 };
 

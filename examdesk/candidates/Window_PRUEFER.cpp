@@ -45,8 +45,10 @@ PRUEFER_WND::PRUEFER_WND(RunContext& context, QWidget* owner)
     ui_->SLE3->installEventFilter(this);
     for (QLineEdit* e : {ui_->SLE1, ui_->SLE2, ui_->SLE3})
         connect(e, &QLineEdit::textEdited, this, [this] {
-            if (lChange_)
+            if (lChange_) {
+                eingabe_.mark();
                 ui_->PSHSAVE->setEnabled(true);
+            }
             if (ui_->SLE1->text().trimmed().isEmpty())
                 ui_->PSHSAVE->setEnabled(false);
         });
@@ -66,6 +68,7 @@ PRUEFER_WND::~PRUEFER_WND() = default;
 bool PRUEFER_WND::SETUP()
 {
     lNeuRec_ = lChange_ = false;
+    eingabe_.clear();
     nRecno_ = 0;
     aList_ = prueferListe(context_, this);
     fill();
@@ -135,8 +138,22 @@ void PRUEFER_WND::listClick(int row)
                                   QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
         return;
     }
+    // Edits of the examiner shown stay until they are saved or dropped: every click asks.
+    if (!eingabe_.dropAsked(context_, this, QStringLiteral("den gewählten Prüfer anzeigen"))) {
+        markShown();
+        return;
+    }
     nItem_ = row + 1;
     UPDATE(row);
+}
+
+void PRUEFER_WND::markShown()
+{
+    QTreeWidget* lv = ui_->LISTVIEW1;
+    lv->setCurrentItem(nullptr);
+    for (int i = 0; i < lv->topLevelItemCount(); ++i)
+        if (lv->topLevelItem(i)->text(4).toUInt() == nRecno_ && nRecno_ != 0)
+            lv->setCurrentItem(lv->topLevelItem(i));
 }
 
 void PRUEFER_WND::UPDATE(int row)
@@ -144,6 +161,7 @@ void PRUEFER_WND::UPDATE(int row)
     const PrueferZeile& r = aList_.at(size_t(row));
     ui_->LISTVIEW1->setCurrentItem(ui_->LISTVIEW1->topLevelItem(row));
     lChange_ = false;
+    eingabe_.clear();
     ui_->TXT102->setText(QString::number(r.recno));
     nRecno_ = r.recno;
     shownName_ = r.name;
@@ -162,10 +180,13 @@ void PRUEFER_WND::UPDATE(int row)
 
 void PRUEFER_WND::PSHNEU()
 {
+    if (!eingabe_.dropAsked(context_, this, QStringLiteral("einen neuen Prüfer beginnen")))
+        return;
     for (QWidget* w :
          std::initializer_list<QWidget*>{ui_->PSHNEU, ui_->PSHSAVE, ui_->PSHDEL, ui_->LISTVIEW1})
         w->setEnabled(false);
     lChange_ = false;
+    eingabe_.clear();
     for (QLineEdit* e : {ui_->SLE1, ui_->SLE2, ui_->SLE3}) {
         e->clear();
         e->setEnabled(true);
@@ -203,8 +224,12 @@ void PRUEFER_WND::PSHSAVE()
         return;
     }
     ui_->PSHSAVE->setEnabled(false);
-    speicherePruefer(context_, this, lNeuRec_, nRecno_,
-                     {ui_->SLE1->text(), gruppe, key, shownName_});
+    // A save that stored nothing (the user has been told why) keeps the input for another try.
+    if (!speicherePruefer(context_, this, lNeuRec_, nRecno_,
+                          {ui_->SLE1->text(), gruppe, key, shownName_})) {
+        ui_->PSHSAVE->setEnabled(true);
+        return;
+    }
     if (lNeuRec_)
         nItem_ = 0;
     SETUP();
@@ -221,6 +246,9 @@ void PRUEFER_WND::PSHDEL()
 
 void PRUEFER_WND::PSHSET()
 {
+    // The window reads the examiners again when the set list closes.
+    if (!eingabe_.dropAsked(context_, this, QStringLiteral("die Prüfer-Sets öffnen")))
+        return;
     SET_WND w(context_, this);
     if (w.SETUP())
         context_.ui().exec(w);
@@ -229,13 +257,21 @@ void PRUEFER_WND::PSHSET()
 
 void PRUEFER_WND::PSHDRUCK()
 {
-    if (ungespeichertVorDruck(context_, this, ui_->PSHSAVE->isEnabled()))
+    if (ungespeichertVorDruck(context_, this, eingabe_.pending()))
         return;
     prueferListeDrucken(context_, this);
 }
 
 void PRUEFER_WND::PSHCANCEL()
 {
+    // Typed input stays until it is saved or dropped: every close asks; dropping closes.
+    if (eingabe_.pending()) {
+        if (eingabe_.dropAsked(context_, this)) {
+            aList_.clear();
+            leave();
+        }
+        return;
+    }
     if (lNeuRec_) {
         context_.ui().information(
             this, QStringLiteral("Neuer Datensatz"),

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/foundation/RunContext.h"
+#include "common/foundation/UnsavedInput.h"
 #include "examdesk/candidates/Pruefer_Modell.h"
 
 #include <QDialog>
@@ -36,6 +37,7 @@ class PRUEFER_WND : public QDialog
     void PSHCANCEL();
 
     const std::vector<PrueferZeile>& rows() const { return aList_; }
+    bool changed() const { return eingabe_.pending(); }
     template <typename T> T* control(const QString& name) const { return findChild<T*>(name); }
 
   public slots:
@@ -49,13 +51,16 @@ class PRUEFER_WND : public QDialog
     void fill();
     void scroll();
     void leave();
+    // Marks the list row of the examiner shown (none while a new one is entered).
+    void markShown();
 
     RunContext& context_;
     std::unique_ptr<Ui::Pruefer_wnd> ui_;
     std::vector<PrueferZeile> aList_;
     uint32_t nRecno_ = 0;
     bool lNeuRec_ = false;
-    bool lChange_ = false;
+    bool lChange_ = false; // the user's edits count (not while the window fills the fields)
+    UnsavedInput eingabe_; // the fields hold edits not yet saved
     int nItem_ = 0;
     QString shownName_;
 };

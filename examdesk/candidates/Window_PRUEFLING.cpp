@@ -131,6 +131,10 @@ SUCH_WND::SUCH_WND(RunContext& context, Neighbours neighbours, QWidget* owner)
         connect(button, &QPushButton::clicked, this, method);
     ui_->PSHLIST->setEnabled(false);
     ui_->TXT500->hide();
+    // The capture date's lowest date stands for an empty DATUM: it shows blank and is stored
+    // empty.
+    ui_->DTP2->setSpecialValueText(QStringLiteral(" "));
+    setDate(ui_->DTP2, ui_->DTP2->minimumDate());
     context_.mainWindow().registerChild(this);
 }
 
@@ -246,7 +250,9 @@ bool SUCH_WND::SETUP(std::optional<bool> normal, int periodMode, const QString& 
     ui_->PSHTOOLS->setEnabled(lModus_ && neighbours_.tools);
     ui_->PSHIMPORT->setEnabled(lModus_ && neighbours_.escape);
     lTurn_ = false;
-    lChange_ = lNeuRec_ = false;
+    eingabe_.clear();
+    lNeuRec_ = false;
+    filter_ = filterstand();
     cAvnr_.clear();
     cName_.clear();
     cPrnr_.clear();
@@ -268,12 +274,60 @@ QString SUCH_WND::listPeriod() const
 
 void SUCH_WND::PSHLIST()
 {
+    if (!listeNeuAufbauen())
+        return;
     SETUP(lModus_, periodMode(), listPeriod(), ui_->CHK8->isChecked(), ui_->CHK9->isChecked());
 }
 
 void SUCH_WND::rebuildWithFilters(std::optional<bool> repeaters)
 {
+    if (!listeNeuAufbauen())
+        return;
     SETUP(lModus_, periodMode(), listPeriod(), ui_->CHK8->isChecked(), repeaters.value_or(false));
+}
+
+bool SUCH_WND::listeNeuAufbauen()
+{
+    if (eingabeVerwerfen(QStringLiteral("die Liste neu aufbauen")))
+        return true;
+    setFilterstand(filter_);
+    return false;
+}
+
+SUCH_WND::Filterstand SUCH_WND::filterstand() const
+{
+    return {periodMode(),
+            ui_->DTP3->date(),
+            ui_->CHK4->isChecked(),
+            ui_->CHK8->isChecked(),
+            ui_->CHK9->isChecked(),
+            ui_->CHK12->isChecked(),
+            ui_->CHK13->isChecked(),
+            ui_->CHK14->isChecked()};
+}
+
+void SUCH_WND::setFilterstand(const Filterstand& f)
+{
+    setDate(ui_->DTP3, f.jahr);
+    setSeason(QStringLiteral("CHK4"), f.winter);
+    int n = 1;
+    for (QRadioButton* rb : {ui_->RB1, ui_->RB2, ui_->RB3}) {
+        const QSignalBlocker still(rb);
+        rb->setAutoExclusive(false);
+        rb->setChecked(f.modus == n++);
+        rb->setAutoExclusive(true);
+    }
+    const std::pair<QCheckBox*, bool> boxes[] = {{ui_->CHK9, f.wiederholer},
+                                                 {ui_->CHK12, f.eigenerBeruf},
+                                                 {ui_->CHK13, f.gesperrte},
+                                                 {ui_->CHK14, f.nachName}};
+    for (const auto& [box, on] : boxes) {
+        const QSignalBlocker still(box);
+        box->setChecked(on);
+    }
+    const QSignalBlocker still(ui_->CHK8);
+    ui_->CHK8->setChecked(f.teil2);
+    ui_->CHK8->setText(teilText(f.teil2));
 }
 
 void SUCH_WND::SETUPNEU()
@@ -343,13 +397,16 @@ void SUCH_WND::listClick(int row)
     if (lv->topLevelItemCount() == 0)
         return;
     if (row < 0 || row >= lv->topLevelItemCount()) {
+        if (!eingabeVerwerfen(QStringLiteral("fortfahren")))
+            return;
         CLEARSLE(false, true);
         context_.ui().information(this, QStringLiteral("Hinweis"),
                                   QStringLiteral("Warum klicken Sie in ein leeres Feld ?"));
         return;
     }
-    // Unsaved edits are not dropped by a click: the first click warns, the next one loads.
-    if (changesNotice())
+    // Unsaved edits are not dropped by a click: every click asks until they are saved or
+    // dropped; kept edits keep the row of their record marked.
+    if (!eingabeVerwerfen(QStringLiteral("den gewählten Datensatz anzeigen")))
         return;
     lv->setCurrentItem(lv->topLevelItem(row));
     UPDATE(lv->topLevelItem(row)->text(kRecno - 1));
@@ -358,7 +415,8 @@ void SUCH_WND::listClick(int row)
 
 void SUCH_WND::listKey()
 {
-    if (ui_->LISTVIEW1->topLevelItemCount() > 0 && ui_->LISTVIEW1->currentItem())
+    if (ui_->LISTVIEW1->topLevelItemCount() > 0 && ui_->LISTVIEW1->currentItem() &&
+        eingabeVerwerfen(QStringLiteral("fortfahren")))
         CLEARSLE(false, true);
 }
 
@@ -468,6 +526,8 @@ void SUCH_WND::BUTTONCLICK(const QString& name)
         scrollList();
     } else if (name == QLatin1String("CHK12") || name == QLatin1String("CHK13") ||
                name == QLatin1String("CHK14")) {
+        if (!listeNeuAufbauen())
+            return;
         using Switch = CandidateListSettings::Switch;
         const Switch setting = name == QLatin1String("CHK12")   ? Switch::OwnTradeAreaOnly
                                : name == QLatin1String("CHK13") ? Switch::ShowLocked
@@ -482,8 +542,11 @@ void SUCH_WND::BUTTONCLICK(const QString& name)
     } else if (name == QLatin1String("CHK5") || name == QLatin1String("CHK6")) {
         QCheckBox* c = findChild<QCheckBox*>(name);
         c->setText(winterText(c->isChecked()));
-        if (nRecno_ != 0 && rechtKandidaten(context_))
+        if (nRecno_ != 0 && rechtKandidaten(context_)) {
+            // A changed half-year is unsaved input like a changed year.
+            eingabe_.mark();
             ui_->PSHSAVE->setEnabled(true);
+        }
     } else if (name == QLatin1String("CHK3") || name == QLatin1String("CHK7")) {
         const bool t1 = name == QLatin1String("CHK3");
         QLineEdit* number = sle(t1 ? 9 : 11);
@@ -497,7 +560,9 @@ void SUCH_WND::DATETIMESELECTIONCHANGED(const QString& name)
 {
     if (lLoad_)
         return;
-    lChange_ = true;
+    // The list's year is a filter, not an edit of the record.
+    if (name != QLatin1String("DTP3"))
+        eingabe_.mark();
     if ((nRecno_ != 0 || (name == QLatin1String("DTP1") && lNeuRec_)) && rechtKandidaten(context_))
         ui_->PSHSAVE->setEnabled(true);
     if (name == QLatin1String("DTP1"))
@@ -510,11 +575,13 @@ void SUCH_WND::EDITCHANGE(QLineEdit* field)
 {
     if (lLoad_)
         return;
+    // An edit of a record field is unsaved input, whatever the save button may do.
+    static const QRegularExpression satzfeld(QStringLiteral("^SLE([1-9]|1[01])$"));
+    if (rechtKandidaten(context_) && satzfeld.match(field->objectName()).hasMatch())
+        eingabe_.mark();
     if (!sle(1)->text().isEmpty() && !sle(2)->text().isEmpty() && !sle(9)->text().isEmpty()) {
-        if (rechtKandidaten(context_)) {
-            lChange_ = true;
+        if (rechtKandidaten(context_))
             ui_->PSHSAVE->setEnabled(true);
-        }
     } else {
         ui_->PSHSAVE->setEnabled(false);
     }
@@ -594,7 +661,7 @@ PrueflingFormular SUCH_WND::formular() const
     f.gebEingabe = ui_->CHK1->isChecked();
     f.gebDatum = ui_->DTP1->date();
     f.gebGewaehlt = gebGewaehlt_;
-    f.datum = ui_->DTP2->date();
+    f.datum = ui_->DTP2->date() == ui_->DTP2->minimumDate() ? QDate() : ui_->DTP2->date();
     f.jahr1 = ui_->DTP5->date().year();
     f.winter1 = ui_->CHK5->isChecked();
     f.auto1 = ui_->CHK3->isChecked();
@@ -630,8 +697,6 @@ void SUCH_WND::PSHSAVE()
         ui_->PSHSAVE->setEnabled(true);
         return;
     }
-    if (r.aenderungAus)
-        lChange_ = false;
     if (!r.fokus.isEmpty())
         if (QWidget* w = findChild<QWidget*>(r.fokus))
             w->setFocus();
@@ -639,6 +704,8 @@ void SUCH_WND::PSHSAVE()
 
 void SUCH_WND::PSHNEU()
 {
+    if (!eingabeVerwerfen(QStringLiteral("einen neuen Datensatz beginnen")))
+        return;
     for (QWidget* w :
          std::initializer_list<QWidget*>{ui_->PSHNEU, ui_->PSHSAVE, ui_->PSHDEL, ui_->LISTVIEW1,
                                          ui_->PSHZUSATZ, ui_->PSHWIEDER, ui_->PSHEMAIL})
@@ -646,7 +713,6 @@ void SUCH_WND::PSHNEU()
     ui_->LISTVIEW1->clearSelection();
     ui_->LISTVIEW1->setCurrentItem(nullptr);
     lLoad_ = false;
-    lChange_ = false;
     nRecno_ = 0;
     lNeuRec_ = true;
     cTindex_.clear();
@@ -662,20 +728,7 @@ void SUCH_WND::PSHNEU()
     setDate(ui_->DTP6, t2);
     setSeason(QStringLiteral("CHK6"), t2.month() > 9);
     sle(1)->setFocus();
-    lChange_ = false;
-}
-
-bool SUCH_WND::changesNotice()
-{
-    if (!lChange_ || nRecno_ == 0)
-        return false;
-    context_.ui().information(
-        this, QStringLiteral("Hinweis"),
-        QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt "
-                       "!\r\nBitte speichern Sie erst die aktuellen Daten."));
-    ui_->PSHSAVE->setEnabled(true);
-    lChange_ = false;
-    return true;
+    eingabe_.clear();
 }
 
 bool SUCH_WND::neuerSatzGetippt() const
@@ -702,14 +755,16 @@ void SUCH_WND::PSHCANCEL()
                 this, QStringLiteral("Neuer Datensatz"),
                 QStringLiteral("Der Erfassungs-Vorgang eines neuen Satzes wurde abgebrochen !"));
         }
+        // The dropped candidate's texts go with it: nothing of it stays in the locked form.
         ui_->PSHNEU->setEnabled(true);
-        CLEARSLE(false, false);
+        CLEARSLE(false, true);
+        ui_->PSHSAVE->setEnabled(false);
         ui_->LISTVIEW1->setEnabled(true);
-        lChange_ = false;
+        eingabe_.clear();
         lNeuRec_ = false;
         return;
     }
-    if (changesNotice())
+    if (!eingabeVerwerfen())
         return;
     leave();
 }

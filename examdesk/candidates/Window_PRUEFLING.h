@@ -6,9 +6,11 @@
 #pragma once
 
 #include "common/foundation/RunContext.h"
+#include "common/foundation/UnsavedInput.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/candidates/Pruefling_Speichern.h"
 
+#include <QDate>
 #include <QDialog>
 #include <QList>
 #include <QPair>
@@ -72,7 +74,7 @@ class SUCH_WND : public QDialog, public PrueflingsListe, public HasMachrot
     bool normalMode() const { return lModus_; }
     const std::vector<ListenZeile>& rows() const { return aList_; }
     uint32_t recordNumber() const { return nRecno_; }
-    bool changed() const { return lChange_; }
+    bool changed() const { return eingabe_.pending(); }
     bool newRecord() const { return lNeuRec_; }
     bool chainView() const { return lAll_; }
     // Controls by name (tests and the form walk).
@@ -104,8 +106,22 @@ class SUCH_WND : public QDialog, public PrueflingsListe, public HasMachrot
     void ladeHinweis(const QString& caption, const QString& text);
     // True when a field of the new record's form holds a typed value.
     bool neuerSatzGetippt() const;
-    // The notice about unsaved edits of a shown record; true when it was shown.
-    bool changesNotice();
+    // Before an action that drops the unsaved edits of the shown record: the question whether to
+    // drop them (`afterwards` says what follows, empty: closing). True when the action may go on;
+    // dropped edits leave the form emptied and locked.
+    bool eingabeVerwerfen(const QString& afterwards = QString());
+    // Before a filter control rebuilds the list: the same question; "Nein" puts the filter
+    // controls back as the list was built and answers false.
+    bool listeNeuAufbauen();
+    // The filter controls as the last list build left them.
+    struct Filterstand {
+        int modus = 0;
+        QDate jahr;
+        bool winter = false, teil2 = false, wiederholer = false;
+        bool eigenerBeruf = false, gesperrte = false, nachName = false;
+    };
+    Filterstand filterstand() const;
+    void setFilterstand(const Filterstand& f);
     QLineEdit* sle(int n) const;
 
     RunContext& context_;
@@ -117,12 +133,13 @@ class SUCH_WND : public QDialog, public PrueflingsListe, public HasMachrot
     bool lSetup_ = false;
     bool lAll_ = false;
     uint32_t nRecno_ = 0;
-    bool lChange_ = false;
+    UnsavedInput eingabe_; // the form holds edits not yet saved
     bool lNeuRec_ = false;
     bool lLoad_ = false;
     QString cAvnr_, cName_, cPrnr_, cPrnrG_, cTindex_;
     bool gebGewaehlt_ = false;
     QList<QPair<QString, QString>> offeneHinweise_; // caption, text
+    Filterstand filter_;
 };
 
 } // namespace edk::candidates

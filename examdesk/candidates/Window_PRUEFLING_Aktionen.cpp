@@ -45,14 +45,20 @@ void SUCH_WND::PSHNOTIZ()
 }
 void SUCH_WND::PSHWIEDER()
 {
+    // The repeat window rebuilds this window's list, which empties the form.
+    const QString recno = ui_->TXT102->text();
+    if (!eingabeVerwerfen(QStringLiteral("fortfahren")))
+        return;
     WIEDER_WND w(context_, this);
-    if (w.SETUP(ui_->TXT102->text()))
+    if (w.SETUP(recno))
         context_.ui().exec(w);
 }
 void SUCH_WND::PSHALLPRUEFLING()
 {
-    ui_->PSHALLPRUEFLING->setEnabled(false);
     const uint32_t recno = nRecno_;
+    if (!eingabeVerwerfen(QStringLiteral("fortfahren")))
+        return;
+    ui_->PSHALLPRUEFLING->setEnabled(false);
     CLEARSLE(false, true);
     for (QWidget* w : std::initializer_list<QWidget*>{
              ui_->PSHNEU, ui_->PSHDRUCK, ui_->PSHSAVE, ui_->PSHZUSATZ, ui_->PSHDEL, ui_->PSHEMAIL,
@@ -89,7 +95,8 @@ void SUCH_WND::PSHALLPRUEFLING()
     ui_->TXT101->setText(QString::number(aList_.size()));
     if (!chain.folge.empty() && !chain.protokoll.trimmed().isEmpty())
         context_.ui().information(this, QStringLiteral("Hinweis"), chain.protokoll);
-    lChange_ = lNeuRec_ = false;
+    eingabe_.clear();
+    lNeuRec_ = false;
     cAvnr_.clear();
     cName_.clear();
     cPrnr_.clear();
@@ -174,7 +181,7 @@ void SUCH_WND::PSHEMAIL()
 }
 void SUCH_WND::PSHDRUCK()
 {
-    if (ungespeichertVorDruck(context_, this, lChange_ || lNeuRec_))
+    if (ungespeichertVorDruck(context_, this, eingabe_.pending() || lNeuRec_))
         return;
     KandidatenKopf k;
     k.alle = ui_->RB1->isChecked();
@@ -191,12 +198,15 @@ void SUCH_WND::PSHDRUCK()
 
 void SUCH_WND::PSHTOOLS()
 {
-    if (neighbours_.tools)
+    // The tools may rebuild this window's list, which empties the form.
+    if (neighbours_.tools && eingabeVerwerfen(QStringLiteral("fortfahren")))
         neighbours_.tools->openDatabaseTools(this);
 }
 
 void SUCH_WND::PSHIMPORT()
 {
+    if (!eingabeVerwerfen(QStringLiteral("fortfahren")))
+        return;
     if (neighbours_.escape)
         neighbours_.escape->openInterfaceChooser(this);
     lModus_ = true;

@@ -1,5 +1,6 @@
 // SUCH_WND: showing one record in the record form (UPDATE), with the take-over of a candidate
-// of another trade area and the plausibility notices.
+// of another trade area and the plausibility notices, and the question before an action drops
+// unsaved edits of the record shown.
 #include "examdesk/candidates/Window_PRUEFLING.h"
 
 #include "common/foundation/Funktionen_Datum.h"
@@ -95,7 +96,7 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
                 CLEARSLE(false, false);
                 ui_->PSHSAVE->setEnabled(false);
                 lLoad_ = false;
-                lChange_ = false;
+                eingabe_.clear();
                 return;
             }
             db.close();
@@ -164,8 +165,7 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
         }
         const QDate datum = db.date(QStringLiteral("DATUM"));
         ui_->DTP2->setEnabled(datum.isValid());
-        if (datum.isValid())
-            setDate(ui_->DTP2, datum);
+        setDate(ui_->DTP2, datum.isValid() ? datum : ui_->DTP2->minimumDate());
         MACHROT(text("NOTIZ").size() + text("DATEI").size());
         ui_->PSHNOTIZ->setEnabled(true);
         wiederholung = db.str(QStringLiteral("WH")).right(1);
@@ -209,7 +209,7 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
         db.close();
     }
     lLoad_ = false;
-    lChange_ = false;
+    eingabe_.clear();
     ui_->CHK10->setEnabled(true);
     ui_->PSHZUSATZ->setEnabled(
         shell::rightGranted(context_.RECHTESTRING, shell::Right::Candidates));
@@ -220,6 +220,25 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
         ui_->PSHEMAIL->setEnabled(true);
         ui_->PSHALLPRUEFLING->setEnabled(!lAll_);
     }
+}
+
+bool SUCH_WND::eingabeVerwerfen(const QString& afterwards)
+{
+    if (nRecno_ == 0 || !eingabe_.pending())
+        return true;
+    if (!eingabe_.dropAsked(context_, this, afterwards)) {
+        // The edits stay, and so does the mark on their record's row.
+        ui_->PSHSAVE->setEnabled(
+            shell::rightGranted(context_.RECHTESTRING, shell::Right::Candidates));
+        QTreeWidget* lv = ui_->LISTVIEW1;
+        for (int i = 0; i < lv->topLevelItemCount(); ++i)
+            if (lv->topLevelItem(i)->text(kRecno - 1).toUInt() == nRecno_)
+                lv->setCurrentItem(lv->topLevelItem(i));
+        return false;
+    }
+    CLEARSLE(false, true);
+    ui_->PSHSAVE->setEnabled(false);
+    return true;
 }
 
 } // namespace edk::candidates

@@ -88,14 +88,8 @@ PRZU_WND::PRZU_WND(RunContext& context, ToolWindows* tools, QWidget* owner)
             changed();
         });
     connect(ui_->CHK1, &QCheckBox::clicked, this, [this] { changed(); });
-    connect(ui_->DTP1, &QDateEdit::dateChanged, this, [this] {
-        if (!loading_)
-            lDate1_ = true, ui_->PSHSAVE->setEnabled(true);
-    });
-    connect(ui_->DTP2, &QDateEdit::dateChanged, this, [this] {
-        if (!loading_)
-            lDate2_ = true, ui_->PSHSAVE->setEnabled(true);
-    });
+    connect(ui_->DTP1, &QDateEdit::dateChanged, this, [this] { changed(&lDate1_); });
+    connect(ui_->DTP2, &QDateEdit::dateChanged, this, [this] { changed(&lDate2_); });
     connect(ui_->PSHSAVE, &QPushButton::clicked, this, [this] { PSHSAVE(); });
     connect(ui_->PSHCANCEL, &QPushButton::clicked, this, &PRZU_WND::PSHCANCEL);
     connect(ui_->PSHINFO, &QPushButton::clicked, this, &PRZU_WND::PSHINFO);
@@ -105,11 +99,12 @@ PRZU_WND::PRZU_WND(RunContext& context, ToolWindows* tools, QWidget* owner)
 
 PRZU_WND::~PRZU_WND() = default;
 
-void PRZU_WND::changed()
+void PRZU_WND::changed(bool* flag)
 {
     if (loading_)
         return;
-    lChange_ = true;
+    *(flag ? flag : &lChange_) = true;
+    eingabe_.mark();
     ui_->PSHSAVE->setEnabled(true);
 }
 
@@ -155,6 +150,7 @@ bool PRZU_WND::SETUP(uint32_t recordNumber)
     loading_ = false;
     ui_->PSHSAVE->setEnabled(false);
     lChange_ = lDate1_ = lDate2_ = false;
+    eingabe_.clear();
     return true;
 }
 
@@ -219,24 +215,19 @@ bool PRZU_WND::PSHSAVE()
         ui_->PSHSAVE->setEnabled(true);
         return false;
     }
-    context_.ui().information(
-        this, QStringLiteral("Daten"),
-        QStringLiteral("geänderte Daten wurden ") +
-            (lChange_ || lDate1_ || lDate2_ ? QString() : QStringLiteral("NICHT ")) +
-            QStringLiteral("geschrieben !"));
+    context_.ui().information(this, QStringLiteral("Daten"),
+                              QStringLiteral("geänderte Daten wurden ") +
+                                  (eingabe_.pending() ? QString() : QStringLiteral("NICHT ")) +
+                                  QStringLiteral("geschrieben !"));
     SETUP(nRecno_);
     return true;
 }
 
 void PRZU_WND::PSHCANCEL()
 {
-    if (!lChange_ && !lDate1_ && !lDate2_) {
+    // Changed data stay until they are saved or dropped: every close asks; dropping closes.
+    if (eingabe_.dropAsked(context_, this))
         done(QDialog::Rejected);
-        return;
-    }
-    context_.ui().information(this, QStringLiteral("Hinweis"),
-                              QStringLiteral("Es wurden Daten geändert, aber nicht gespeichert !"));
-    SETUP(nRecno_);
 }
 
 void PRZU_WND::reject()

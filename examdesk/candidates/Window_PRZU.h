@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/foundation/RunContext.h"
+#include "common/foundation/UnsavedInput.h"
 
 #include <QDialog>
 #include <QString>
@@ -51,12 +52,15 @@ class PRZU_WND : public QDialog
     void reject() override;
 
   private:
-    void changed();
+    // An edit outside the load: marks `flag` (null: the texts and the WiSo box).
+    void changed(bool* flag = nullptr);
     RunContext& context_;
     ToolWindows* tools_;
     std::unique_ptr<Ui::PRZU_WND> ui_;
     uint32_t nRecno_ = 0;
+    // What was changed since the load: the texts and the WiSo box, each training date.
     bool lChange_ = false, lDate1_ = false, lDate2_ = false, loading_ = false;
+    UnsavedInput eingabe_; // any of them: unsaved input
     QString tindex_, avnr_;
 };
 

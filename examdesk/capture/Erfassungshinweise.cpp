@@ -40,21 +40,21 @@ bool ungespeichertGewarnt(RunContext& context, QWidget* owner, UnsavedInput& ein
     if (!eingabe.pending() || nrecno <= 0)
         return false;
     // The typed points stay until they are saved or deliberately dropped: every "Ende" asks.
-    const bool verwerfen =
-        context.ui().box(
-            owner, ui::Kind::Question, QStringLiteral("Hinweis"),
-            QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") + kCrLf +
-                QStringLiteral("Bitte speichern Sie erst die aktuellen Daten.") + kCrLf + kCrLf +
-                QStringLiteral("Möchten Sie die Eingaben verwerfen und das Fenster "
-                               "ohne Speichern schließen ?"),
-            ui::Buttons::YesNo, ui::Reply::No) == ui::Reply::Yes;
-    if (verwerfen) {
-        eingabe.clear();
+    if (eingabe.dropAsked(context, owner))
         return false;
-    }
     if (!pruefer.PRUEFCBEX())
         z.setAktiv(QStringLiteral("PSHSAVE"), true);
     return true;
+}
+
+void nichtGewechseltMelden(RunContext& context, QWidget* owner, const QString& name)
+{
+    context.ui().information(
+        owner, QStringLiteral("Suche"),
+        QStringLiteral("Der gesuchte Prüfling wurde nicht geladen: die Eingaben zu ") + name +
+            QStringLiteral(" sind nicht gespeichert.") + kCrLf +
+            QStringLiteral("Die Eingaben bleiben erhalten. Bitte speichern Sie erst die "
+                           "aktuellen Daten."));
 }
 
 void nichtGespeichertMelden(RunContext& context, QWidget* owner, const QString& was,

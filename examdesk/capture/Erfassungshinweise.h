@@ -41,6 +41,10 @@ template <class Seite> void lueckenSammeln(const Seite& s, QStringList& out)
         out << s.titel() + QStringLiteral(" Zeile ") + QString::number(r);
 }
 
+// A search for another candidate that stopped because the input of the candidate on display
+// (`name`) could not be saved first: nothing was loaded, the input stays.
+void nichtGewechseltMelden(RunContext& context, QWidget* owner, const QString& name);
+
 // The box after a save whose write failed: what was not stored, and that the input stays.
 void nichtGespeichertMelden(RunContext& context, QWidget* owner, const QString& was,
                             const QString& ursache);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/foundation/dialogs/AUSWAHL_WND.h"
+#include "examdesk/capture/Steuerzustand.h"
 
 #include <QList>
 #include <QString>
@@ -24,6 +25,28 @@ class RunContext;
 
 namespace edk
 {
+
+// The name (SLE1) and number (SLE2) fields as the load of the candidate on display filled them.
+// A search that loads nobody puts them back, so that the fields always name the candidate whose
+// record a save writes, whatever was typed for the search.
+class Suchkopf
+{
+  public:
+    void merken(const Steuerzustand& z)
+    {
+        name_ = z.text(QStringLiteral("SLE1"));
+        nummer_ = z.text(QStringLiteral("SLE2"));
+    }
+    void zeigen(Steuerzustand& z) const
+    {
+        z.setText(QStringLiteral("SLE1"), name_);
+        z.setText(QStringLiteral("SLE2"), nummer_);
+    }
+    const QString& name() const { return name_; }
+
+  private:
+    QString name_, nummer_;
+};
 
 // The fields a search reads: the period, the exam number and the "record locked" flag.
 struct Suchfelder {

@@ -7,10 +7,10 @@
 #pragma once
 
 #include "common/foundation/RunContext.h"
+#include "common/foundation/UnsavedInput.h"
 #include "common/grading/Namensschluessel.h"
 #include "common/tables/Prueferset.h"
 #include "examdesk/capture/Steuerzustand.h"
-#include "examdesk/capture/UnsavedInput.h"
 
 #include <QStringList>
 #include <array>

@@ -12,13 +12,13 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/UnsavedInput.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Seite.h"
 #include "common/grading/Zahl.h"
 #include "examdesk/capture/Punktfeldseite.h"
 #include "examdesk/capture/Steuerzustand.h"
-#include "examdesk/capture/UnsavedInput.h"
 #include "examdesk/shell/Merkwerte.h"
 
 #include <QString>

@@ -18,6 +18,7 @@
 #include "common/grading/Tabellenzugang.h"
 #include "common/tables/Satzstand.h"
 #include "examdesk/capture/Erfassungshinweise.h"
+#include "examdesk/capture/Kandidatensuche.h"
 #include "examdesk/capture/Prueferfamilie.h"
 #include "examdesk/capture/Steuerzustand.h"
 #include "examdesk/capture_gp1/Gruppenseite.h"
@@ -187,6 +188,7 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
     bool lclear_ = true;
     bool lturn_ = false;
     QString cavnr_;
+    Suchkopf kopf_; // name and number of the candidate on display
     int tab_ = 1;
     int jahr_ = 0;
     int jahrMin_ = 0;

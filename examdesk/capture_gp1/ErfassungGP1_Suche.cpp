@@ -61,7 +61,15 @@ void ErfassungGP1::PSHSUCH(int recno)
 {
     abbruch_.reset();
     lturn_ = true;
-    auto ende = [this]() { lturn_ = false; };
+    // A search that loads nobody leaves the candidate on display where it was: the name and
+    // number fields name it again, so that nothing typed for the search suggests that a save
+    // would write another record.
+    const int vorher = nrecno_;
+    auto ende = [this, vorher]() {
+        if (vorher > 0 && nrecno_ == vorher)
+            kopf_.zeigen(z_);
+        lturn_ = false;
+    };
     if (eingabe_.pending() &&
         context_.ui().askYesNo(
             d_.besitzer, QStringLiteral("Anfrage"),
@@ -69,10 +77,12 @@ void ErfassungGP1::PSHSUCH(int recno)
                 QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
                                "Prüflings speichern ?"))) {
         // Stored without a reload, so that the typed search goes on; a save that stored
-        // nothing stops the search and keeps the input.
+        // nothing stops the search, keeps the input and says why.
         PSHSAVE(false);
-        if (eingabe_.pending())
+        if (eingabe_.pending()) {
+            nichtGewechseltMelden(context_, d_.besitzer, kopf_.name());
             return ende();
+        }
     }
     const QString& sle1 = z_.text(QStringLiteral("SLE1"));
     if (lclear_ && !sle1.isEmpty() && !z_.text(QStringLiteral("SLE2")).isEmpty())
@@ -122,6 +132,7 @@ void ErfassungGP1::PSHSUCH(int recno)
         z_.setText(QStringLiteral("TXT25"), QString::number(satz));
         z_.setText(QStringLiteral("SLE2"), trimmed(db, "PNR"));
         z_.setText(QStringLiteral("SLE1"), trimmed(db, "NAME"));
+        kopf_.merken(z_);
         const QString beruf = trimmed(db, "BERUF");
         cavnr_ = trimmed(db, "AVNR");
         pruefer_.ZEIGEPRUEFER({db.str(QStringLiteral("P1")), db.str(QStringLiteral("P2")),

@@ -137,6 +137,7 @@ void ErfassungGP2::PSHTEST()
     z_.setAktiv(QStringLiteral("PSHSAVE"), false);
     z_.setText(QStringLiteral("SLE1"), QStringLiteral("TESTPRÜFLING"));
     z_.setText(QStringLiteral("SLE2"), QStringLiteral("99999"));
+    kopf_.merken(z_);
     for (const char* c : {"PSHSUCH", "PSHNOTIZ", "PSHDRUCK"})
         z_.setAktiv(QString::fromLatin1(c), false);
     z_.setSichtbar(QStringLiteral("TXT500"), false);

@@ -194,6 +194,7 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public Prue
     QString cneu_;
     QString cwh_;
     QString cavnr_;
+    Suchkopf kopf_; // name and number of the candidate on display
     void saisonText();
     void zeitraumWaehlen(const QString& period);
 

@@ -28,13 +28,18 @@ namespace edk::gp2
 class ErfassungGP2::Suchlauf
 {
   public:
-    Suchlauf(ErfassungGP2& m, int recno) : m_(m), context_(m.context_), recno_(recno) {}
+    Suchlauf(ErfassungGP2& m, int recno)
+        : m_(m), context_(m.context_), recno_(recno), vorher_(m.nrecno_)
+    {
+    }
 
     void laufen()
     {
         if (!vorherSichern() || !suchfelderBelegt() || !tabelleOeffnen() || !satzFinden() ||
-            !satzPruefen())
+            !satzPruefen()) {
+            weiterAngezeigt();
             return;
+        }
         kopfZeigen();
         seitenLaden();
         summenPruefen();
@@ -52,20 +57,41 @@ class ErfassungGP2::Suchlauf
     bool vorherSichern()
     {
         m_.nwahl_ = 0; // what was typed is searched now
-        const bool warTest = m_.ltest_;
+        warTest_ = m_.ltest_;
+        offen_ = !warTest_ && m_.eingabe_.pending() && m_.nrecno_ > 0;
         m_.ltest_ = false;
         m_.z_.setAktiv(QStringLiteral("PSHTEST"), false);
-        if (!warTest && m_.eingabe_.pending() && m_.nrecno_ > 0 &&
+        if (offen_ &&
             context_.ui().askYesNo(
                 m_.d_.besitzer, QStringLiteral("Anfrage"),
                 QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
                     QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
                                    "Prüflings speichern ?"))) {
-            if (!m_.PSHSAVE(false))
+            // A save that stored nothing keeps the input and the candidate on display; the
+            // user hears why the search went no further.
+            if (!m_.PSHSAVE(false) && m_.eingabe_.pending()) {
+                nichtGewechseltMelden(context_, m_.d_.besitzer, m_.kopf_.name());
                 return false;
+            }
         }
         m_.eingabe_.clear();
         return true;
+    }
+
+    // A search that loaded nobody leaves the candidate on display where it was: the name and
+    // number fields name it again (and the test candidate stays one), so that nothing typed for
+    // the search suggests that a save would write another record; its unsaved input, given up
+    // only for the candidate searched, stays unsaved input.
+    void weiterAngezeigt()
+    {
+        if (vorher_ <= 0 || m_.nrecno_ != vorher_)
+            return;
+        m_.ltest_ = warTest_;
+        m_.kopf_.zeigen(m_.z_);
+        if (offen_) {
+            m_.eingabe_.mark();
+            m_.z_.setAktiv(QStringLiteral("PSHSAVE"), true);
+        }
     }
 
     // Without a record number and with empty search fields the candidate window picks; its
@@ -173,6 +199,7 @@ class ErfassungGP2::Suchlauf
         m_.z_.setText(QStringLiteral("TXT25"), QString::number(recno_));
         m_.z_.setText(QStringLiteral("SLE2"), satz.text(QStringLiteral("PNR_G")).trimmed());
         m_.z_.setText(QStringLiteral("SLE1"), satz.text(QStringLiteral("NAME")).trimmed());
+        m_.kopf_.merken(m_.z_);
         m_.cavnr_ = satz.text(QStringLiteral("AVNR")).trimmed();
         m_.z_.setText(QStringLiteral("TXT27"),
                       anrechnungT1(context_, satz.text(QStringLiteral("PP")), m_.panel_.lwiso));
@@ -371,6 +398,9 @@ class ErfassungGP2::Suchlauf
     ErfassungGP2& m_;
     RunContext& context_;
     int recno_;
+    const int vorher_;         // the candidate on display when the search began (0: none)
+    bool warTest_ = false;     // it was the test candidate
+    bool offen_ = false;       // it held unsaved input
     tables::Db* db_ = nullptr; // the candidate table while the load holds it open
     QString jahrG_;            // the record's Teil-2 period
     QString pp_;               // its Teil-1 value

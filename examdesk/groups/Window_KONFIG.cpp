@@ -214,28 +214,32 @@ void KONFIG_WND::EDITCHANGE()
 {
     if (lLoad_)
         return;
-    lChange_ = true;
+    eingabe_.mark();
     ui_->PSHSAVE->setEnabled(true);
 }
 
-bool KONFIG_WND::changesNotice()
+bool KONFIG_WND::eingabeVerwerfen(const QString& afterwards)
 {
-    if (!lChange_)
-        return false;
-    context_.ui().information(
-        this, QStringLiteral("Hinweis"),
-        QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") + kCrLf +
-            QStringLiteral("Bitte speichern Sie erst die aktuellen Daten."));
+    // Pending edits stay until they are saved or dropped: every attempt asks again.
+    if (eingabe_.dropAsked(context_, this, afterwards))
+        return true;
     ui_->PSHSAVE->setEnabled(true);
-    lChange_ = false;
-    return true;
+    return false;
 }
 
 void KONFIG_WND::LISTBOXSELECT(int index)
 {
-    if (changesNotice())
+    const bool offen = eingabe_.pending();
+    if (!eingabeVerwerfen(QStringLiteral("den gewählten Beruf laden"))) {
+        // The list keeps showing the trade area whose definition the fields hold.
+        const QSignalBlocker still(ui_->CB1);
+        ui_->CB1->setCurrentIndex(static_cast<int>(toDouble(cBeruf_)) - 1);
         return;
+    }
     cBeruf_ = QString::number(index + 1);
+    // Dropped edits do not stay in the fields.
+    if (offen)
+        reload();
 }
 
 void KONFIG_WND::BUTTONCLICK()
@@ -250,13 +254,13 @@ void KONFIG_WND::partChosen()
 {
     // The fields must show the part the box names: otherwise "Gruppen-Standard" and the save
     // would mix the other part's weights into this one. Pending edits keep the box as it was.
-    if (changesNotice()) {
+    if (!eingabeVerwerfen(QStringLiteral("den gewählten Prüfungsteil laden"))) {
         const QSignalBlocker still(ui_->CHK2);
         ui_->CHK2->setChecked(!ui_->CHK2->isChecked());
         BUTTONCLICK();
         return;
     }
-    PSHHOLE();
+    reload();
 }
 
 bool KONFIG_WND::eventFilter(QObject* watched, QEvent* event)
@@ -292,7 +296,7 @@ void KONFIG_WND::reject()
 
 void KONFIG_WND::PSHCANCEL()
 {
-    if (changesNotice())
+    if (!eingabeVerwerfen())
         return;
     QDialog::done(QDialog::Rejected);
 }
@@ -450,16 +454,23 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
         fill(77 + 2 * g, 27 + g, 3);
     }
     switchForPart(ui_->CHK2->isChecked());
-    lChange_ = false;
+    eingabe_.clear();
     lLoad_ = false;
     return true;
 }
 
 void KONFIG_WND::PSHHOLE()
 {
-    if (changesNotice())
-        return;
+    if (eingabeVerwerfen(QStringLiteral("die Wichtungen neu laden")))
+        reload();
+}
+
+void KONFIG_WND::reload()
+{
+    // Nothing is pending here (or it was just dropped): the emptied fields are no input, also
+    // when the load below fails.
     PSHCLEAR();
+    eingabe_.clear();
     SETUP(periodOfControls());
     ui_->PSHSAVE->setEnabled(false);
 }

@@ -21,6 +21,7 @@
 #pragma once
 
 #include "common/foundation/RunContext.h"
+#include "common/foundation/UnsavedInput.h"
 #include "common/grading/Wichtung.h"
 
 #include <QDialog>
@@ -131,7 +132,7 @@ class KONFIG_WND : public QDialog
     QString partDigit() const;
     QString weightingFile(const QString& period) const;
 
-    bool changed() const { return lChange_; }
+    bool changed() const { return eingabe_.pending(); }
     bool loading() const { return lLoad_; }
     bool newTable() const { return lNeuRec_; }
 
@@ -143,13 +144,17 @@ class KONFIG_WND : public QDialog
     void EDITCHANGE();
     void LISTBOXSELECT(int index);
     void BUTTONCLICK();
-    // A click on the part box loads that part's definition (after the notice on pending edits).
+    // A click on the part box loads that part's definition (after the question on pending edits).
     void partChosen();
+    // Empties the fields and loads the definition the controls choose.
+    void reload();
     // The default groups into the fields: the whole default weighting of the part ("Gruppen-
     // Standard"), or only the titles and weights and what an empty window lacks (the take-over
     // of a single group file, which puts the file's values over them).
     void putDefaults(bool whole);
-    bool changesNotice();
+    // Before an action that drops pending edits: the question whether to drop them (`afterwards`
+    // says what follows, empty: closing). True when the action may go on.
+    bool eingabeVerwerfen(const QString& afterwards = QString());
     void switchForPart(bool part2);
     void setFieldOn(QLineEdit* e, bool on);
     void clearAllFields();
@@ -166,7 +171,7 @@ class KONFIG_WND : public QDialog
     GroupsShell shell_;
     QString cBeruf_;
     bool lLoad_ = false;
-    bool lChange_ = false;
+    UnsavedInput eingabe_; // fields changed since the last load or save
     bool lNeuRec_ = false;
     // The period whose table the age check has looked at in this window (warned at most once).
     QString checkedPeriod_;

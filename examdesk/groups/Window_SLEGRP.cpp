@@ -200,7 +200,7 @@ bool SLEGRP_WND::SETUP(QWidget* page, const QString& fieldName)
 
     for (int i = 1; i <= 3; ++i)
         txt(i)->clear();
-    lChange_ = false;
+    eingabe_.clear();
     for (int i = 1; i <= 3; ++i)
         chk(i)->setChecked(true);
     chk(4)->setChecked(false);
@@ -235,7 +235,7 @@ bool SLEGRP_WND::SETUP(QWidget* page, const QString& fieldName)
         // The master was read without points; the candidate's table opens to be captured with
         // all its data, so that a save keeps the points entered.
         chk(5)->setChecked(true);
-        lChange_ = false;
+        eingabe_.clear();
     }
     return true;
 }
@@ -250,14 +250,14 @@ void SLEGRP_WND::PSHOK(bool stay)
             return;
     if (stay)
         return;
-    if (lChange_ && WARNSAVE())
+    if (eingabe_.pending() && WARNSAVE())
         return;
     accept();
 }
 
 void SLEGRP_WND::PSHCANCEL()
 {
-    if (lChange_ && WARNSAVE())
+    if (eingabe_.pending() && WARNSAVE())
         return;
     merkwerte_.CHK6_MERKER = true;
     QDialog::reject();
@@ -424,7 +424,7 @@ void SLEGRP_WND::SLE2DATEN()
     for (int i = 1; i <= 4; ++i)
         if (chk(i)->isChecked())
             alist_[nItem_ - 1][i] = sle(i)->text();
-    lChange_ = true;
+    eingabe_.mark();
 }
 
 void SLEGRP_WND::RECHNE()

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "common/foundation/RunContext.h"
+#include "common/foundation/UnsavedInput.h"
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
 #include "examdesk/shell/Merkwerte.h"
 
@@ -103,7 +104,7 @@ class SLEGRP_WND : public QDialog
     const Zeilen& zeilen() const { return alist_; }
     const QStringList& texte() const { return atexte_; }
     int nItem() const { return nItem_; }
-    bool changed() const { return lChange_; }
+    bool changed() const { return eingabe_.pending(); }
     QString datei() const { return cDatei_; }
     QString csle() const { return cSle_; }
     QLineEdit* sle(int n) const;
@@ -143,7 +144,7 @@ class SLEGRP_WND : public QDialog
     QStringList atexte_;
     Summen summen_;
     int nItem_ = 0;
-    bool lChange_ = false;
+    UnsavedInput eingabe_; // the table differs from the file it was read from
     bool lOk_ = false;
     QString cSle_;
     QString cString_;

@@ -94,7 +94,7 @@ void SLEGRP_WND::TABELLECREATE(const std::vector<QStringList>* lines)
     RECHNE();
     if (seite_) {
         ui_->PSHSAVE->setEnabled(true);
-        lChange_ = true;
+        eingabe_.mark();
     }
 }
 
@@ -122,7 +122,7 @@ bool SLEGRP_WND::TABELLESCHREIBEN()
                                   QStringLiteral("Tabelle konnte nicht erzeugt werden !"));
     // Only the candidate's table with all data ends the unsaved state.
     if (ok && alle)
-        lChange_ = false;
+        eingabe_.clear();
     return ok && alle;
 }
 
@@ -252,7 +252,7 @@ void SLEGRP_WND::PSHLADELEER()
     const std::optional<GeleseneTabelle> t = TABELLELESEN();
     if (t && !t->zeilen.empty())
         TABELLECREATE(&t->zeilen);
-    lChange_ = false;
+    eingabe_.clear();
 }
 
 bool SLEGRP_WND::WARNSAVE()
@@ -269,7 +269,7 @@ bool SLEGRP_WND::WARNSAVE()
     if (r == ui::Reply::Yes)
         return !PSHSAVE(); // a save that kept no points keeps the window open
     if (r == ui::Reply::No) {
-        lChange_ = false;
+        eingabe_.clear();
         return false;
     }
     return true;
@@ -310,7 +310,7 @@ void SLEGRP_WND::PSHAUTO()
         alist_[i][AUFG] = basis + QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0'));
     FILLLISTVIEW();
     waehleZeile(nItem_);
-    lChange_ = true;
+    eingabe_.mark();
 }
 
 void SLEGRP_WND::PSHTEXT()
@@ -321,7 +321,7 @@ void SLEGRP_WND::PSHTEXT()
     waehleZeile(nItem_);
     NAECHSTERITEM();
     ui_->SLE6->setFocus();
-    lChange_ = true;
+    eingabe_.mark();
 }
 
 // ---- printing
@@ -335,7 +335,7 @@ void SLEGRP_WND::PSHDRUCK(const QStringList* files)
     // The values go to the page only when they could be handed over by OK.
     if (seite_ && summen_.uebergabe())
         PSHOK(true);
-    if (lChange_ && WARNSAVE())
+    if (eingabe_.pending() && WARNSAVE())
         return;
     PrintSettings ps = printSettings(context_);
     ps.SName = QStringLiteral("ARIAL");

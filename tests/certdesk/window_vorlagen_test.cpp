@@ -4,6 +4,7 @@
 #include "druckausgabe_fixture.h"
 #include "platform/wordproc/docx_peers.h"
 #include "support/run_context.h"
+#include "support/unsaved_input_table.h"
 
 #include "ui_Vorl_wnd.h"
 #include <optional>
@@ -64,6 +65,13 @@ class DocsWindow : public DocsFixture
                           f->LISTVIEW1->visualItemRect(it).center());
     }
     QStringList rows() { return dbfRows(dp + QStringLiteral("VORLAGEN.DBF")); }
+    // Drops a pending entry: "Neu" asks first and begins an empty one.
+    void drop()
+    {
+        ui->replies = {ui::Reply::Yes};
+        f->PSHNEU->click();
+        ui->replies.clear();
+    }
 };
 
 TEST_F(DocsWindow, EmptyTableFirstRowAndTheFieldRules)
@@ -92,7 +100,7 @@ TEST_F(DocsWindow, EmptyTableFirstRowAndTheFieldRules)
         EXPECT_TRUE(f->PSHSAVE->isEnabled());
         f->PSHSAVE->click();
         EXPECT_TRUE(ui->shown(c.caption, c.text)) << ui->log().join("\n").toStdString();
-        f->PSHCANCEL->click(); // ends the pending entry
+        drop();
     }
     // Forbidden characters in the name (blanks pass; the first of the list is named).
     for (const auto& [name, zeichen] : {std::pair{"Zeug-nis.dotx", "-"}, {"Zeu;gnü.dotx", ";"}}) {
@@ -103,7 +111,7 @@ TEST_F(DocsWindow, EmptyTableFirstRowAndTheFieldRules)
         EXPECT_TRUE(ui->shown(QStringLiteral("Dateiname"),
                               QStringLiteral("nicht zulässiges Zeichen ") +
                                   QString::fromUtf8(zeichen) + QStringLiteral(" im Dateinamen !")));
-        f->PSHCANCEL->click();
+        drop();
     }
     EXPECT_TRUE(rows().isEmpty());
     neu(QStringLiteral("Niederschrift Teil 1"), QStringLiteral("Niederschrift_T1.dotx"), "7");
@@ -273,4 +281,38 @@ TEST_F(DocsWindow, RowsChangedElsewhereAreNotOverwrittenAndLongNamesAreRefused)
         const bool da = kopie.open(QIODevice::ReadOnly) && kopie.readAll() == "eigen";
         EXPECT_EQ(da, c.kopiert) << c.datei;
     }
+}
+
+// A changed row or new entry stays until it is saved or dropped: the close box, "Beenden",
+// Escape and a click on another row ask every time, and the table keeps its rows; the dropping
+// answer closes the window.
+TEST_F(DocsWindow, UnsavedEntriesStayUntilSavedOrDropped)
+{
+    vorlage("Zeugnis Teil 2", "Zeugnis.dotx", "1", "22", "02");
+    vorlage("Niederschrift", "Niederschrift_T1.dotx", "1", "11", "05");
+    const testsupport::UnsavedInputWindow row = {
+        "template window VORL_WND",
+        [&]() -> QWidget* {
+            open();
+            f->CHK2->click(); // every row
+            waehle(0);
+            ui->boxes.clear();
+            return f->LISTVIEW1->topLevelItemCount() == 2 ? w.get() : nullptr;
+        },
+        [&](QWidget&) { tippe(f->SLE1, QStringLiteral("Zeugnis geändert")); },
+        [&](QWidget&) { waehle(1); }, [&] { return rows().join('\n'); }};
+    testsupport::expectUnsavedInputKept(ui.get(), row);
+    // A new entry too: typed, then closed twice and dropped.
+    open();
+    neu(QStringLiteral("Neu"), QStringLiteral("Zeugnis_nb.dotx"), "3");
+    for (int i = 0; i < 2; ++i) {
+        ui->boxes.clear();
+        f->PSHCANCEL->click();
+        EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("verwerfen")));
+        EXPECT_TRUE(w->isVisible());
+    }
+    ui->replies = {ui::Reply::Yes};
+    f->PSHCANCEL->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(rows().size(), 2);
 }

@@ -166,6 +166,42 @@ TEST_F(Examiners, KeyIsAddedToTheListReadUnderTheLockAndTheWidthIsKept)
     EXPECT_EQ(val(records("PRUEFER"), 1, "SET"), QString("K1|").repeated(16).trimmed());
 }
 
+// A save refused under another station's lock keeps the typed name: the window does not reload,
+// and closing asks until the name is saved or dropped.
+TEST_F(Examiners, ARefusedSaveKeepsTheTypedExaminer)
+{
+    fillExaminers();
+    PRUEFER_WND w(context(), nullptr);
+    w.setAttribute(Qt::WA_DontShowOnScreen);
+    ASSERT_TRUE(w.SETUP());
+    w.show();
+    w.listClick(1); // "Bode, Berta"
+    auto* name = w.control<QLineEdit>("SLE1");
+    QTest::keyClicks(name, " jun.");
+    std::unique_ptr<tables::Db> other =
+        context().engine().open(dp + "PRUEFER.DBF", tables::Share::Shared);
+    ASSERT_TRUE(other->goTo(2) && other->lockRecord());
+    ui->replies = {Reply::No}; // the lock is given up
+    w.control<QPushButton>("PSHSAVE")->click();
+    other->unlockAll();
+    other->close();
+    EXPECT_EQ(val(records("PRUEFER"), 1, "PRNAME"), "Bode, Berta");
+    EXPECT_EQ(name->text(), "Bode, Berta jun.");
+    EXPECT_TRUE(w.control<QPushButton>("PSHSAVE")->isEnabled());
+    for (int i = 0; i < 2; ++i) {
+        ui->boxes.clear();
+        w.control<QPushButton>("PSHCANCEL")->click();
+        EXPECT_TRUE(ui->shown("Hinweis", "Möchten Sie die Eingaben verwerfen")) << i;
+        EXPECT_TRUE(w.isVisible()) << i;
+    }
+    w.control<QPushButton>("PSHSAVE")->click();
+    EXPECT_EQ(val(records("PRUEFER"), 1, "PRNAME"), "Bode, Berta jun.");
+    ui->boxes.clear();
+    w.control<QPushButton>("PSHCANCEL")->click();
+    EXPECT_TRUE(ui->boxes.empty());
+    EXPECT_FALSE(w.isVisible());
+}
+
 TEST_F(Examiners, SetListShowsMembersPicksAndDeletes)
 {
     fillExaminers();

@@ -113,7 +113,31 @@ TEST_F(SideWindows, NothingIsSavedWithoutARecordOrUnderAForeignLock)
     // Closing with the unsaved text asks first; "No" keeps the window.
     ui->replies = {Reply::No};
     w.PSHCANCEL();
-    EXPECT_TRUE(ui->shown("Hinweis", "Der Text der Notiz ist nicht gespeichert."));
+    EXPECT_TRUE(ui->shown("Hinweis", "Möchten Sie die Eingaben verwerfen"));
+    EXPECT_EQ(w.result(), 0);
+}
+
+// A link chosen while another station holds the record is not stored: it stays unsaved input,
+// and closing asks.
+TEST_F(SideWindows, AChosenLinkThatWasNotStoredIsAskedAboutOnClosing)
+{
+    Owner owner;
+    MEMO_WND w(context(), &owner, record());
+    ASSERT_TRUE(w.SETUP(1));
+    std::unique_ptr<tables::Db> other =
+        context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+    ASSERT_TRUE(other->goTo(1) && other->lockRecord());
+    ui->paths = {"/daten/neu.pdf"};
+    ui->replies = {Reply::No}; // the lock is given up
+    w.PSHWAHL();
+    other->unlockAll();
+    other->close();
+    EXPECT_TRUE(ui->shown("Problem", "Die Notiz wurde NICHT gespeichert."));
+    EXPECT_EQ(val(records(), 0, "DATEI"), "/daten/alt.pdf");
+    ui->boxes.clear();
+    ui->replies = {Reply::No};
+    w.PSHCANCEL();
+    EXPECT_TRUE(ui->shown("Hinweis", "Möchten Sie die Eingaben verwerfen"));
     EXPECT_EQ(w.result(), 0);
 }
 

@@ -106,7 +106,10 @@ TEST_F(Gp2LoadTest, TypedSearchByNumberAndByName)
             EXPECT_EQ(w->z().text("TXT25"), QString::number(c.recno));
         } else {
             EXPECT_TRUE(ui->shown("Suche", c.box)) << ui->log().join("\n").toStdString();
-            EXPECT_TRUE(w->z().text("SLE1").isEmpty());
+            // The candidate loaded before (record 3) stays on display and named in the fields.
+            EXPECT_EQ(w->SATZNUMMER(), 3);
+            EXPECT_EQ(w->z().text("SLE1"), "Berger, Tom");
+            EXPECT_EQ(w->z().text("SLE2"), "18");
         }
         EXPECT_EQ(lists.size(), c.listRows ? 1u : 0u);
         if (c.listRows) {

@@ -111,16 +111,21 @@ TEST_F(GroupsTest, Teil2LoadEmptiesTeil1FieldsAndKeepsGroupFiveOnSave)
     ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
     EXPECT_EQ(field(w, 76), "50");
     w.show();
-    // With an edit pending, the click only brings the notice and the box stays on Teil 1.
+    // With an edit pending, every click asks whether to drop it; kept, the box stays on Teil 1.
     w.sle(2)->setText(QStringLiteral("Neu"));
-    QTest::mouseClick(check(w, "CHK2"), Qt::LeftButton);
-    EXPECT_TRUE(
-        ui->shown(QStringLiteral("Hinweis"),
-                  QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !")));
-    EXPECT_FALSE(check(w, "CHK2")->isChecked());
-    EXPECT_EQ(check(w, "CHK2")->text(), QStringLiteral("Gesellenprüfung Teil 1  [2]"));
-    EXPECT_EQ(field(w, 2), "Neu");
-    // The second click loads the part it names.
+    for (int click = 1; click <= 2; ++click) {
+        ui->boxes.clear();
+        QTest::mouseClick(check(w, "CHK2"), Qt::LeftButton);
+        EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                              QStringLiteral("Möchten Sie die Eingaben verwerfen und den "
+                                             "gewählten Prüfungsteil laden ?")))
+            << click;
+        EXPECT_FALSE(check(w, "CHK2")->isChecked());
+        EXPECT_EQ(check(w, "CHK2")->text(), QStringLiteral("Gesellenprüfung Teil 1  [2]"));
+        EXPECT_EQ(field(w, 2), "Neu");
+    }
+    // Dropped, the click loads the part it names.
+    ui->replies = {ui::Reply::Yes};
     QTest::mouseClick(check(w, "CHK2"), Qt::LeftButton);
     EXPECT_EQ(check(w, "CHK2")->text(), QStringLiteral("Gesellenprüfung Teil 2  [1]"));
     EXPECT_EQ(field(w, 78), "Kundenauftrag");
@@ -285,7 +290,7 @@ TEST_F(GroupsTest, LoadingClearsEveryField)
     EXPECT_TRUE(label(w, "TXT104").endsWith(QStringLiteral("Automatisierungs- und Systemtechnik")));
 }
 
-TEST_F(GroupsTest, ChangeNoticeBeforeLeavingAndChoosingAnotherArea)
+TEST_F(GroupsTest, PendingChangesAreAskedAboutBeforeLeavingAndChoosingAnotherArea)
 {
     makeTable(table("2024SO"), standardRecords());
     KONFIG_WND w(testsupport::context(), nullptr);
@@ -295,20 +300,30 @@ TEST_F(GroupsTest, ChangeNoticeBeforeLeavingAndChoosingAnotherArea)
 
     w.sle(2)->setText(QStringLiteral("Neu"));
     w.PSHCANCEL();
-    EXPECT_TRUE(
-        ui->shown(QStringLiteral("Hinweis"),
-                  QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                          QStringLiteral("Möchten Sie die Eingaben verwerfen und das Fenster "
+                                         "ohne Speichern schließen ?")));
     EXPECT_EQ(finished, 0);
     EXPECT_TRUE(button(w, "PSHSAVE")->isEnabled());
 
-    // A new trade area while changes are pending is not taken over; the second try goes through.
+    // A new trade area while changes are pending is not taken over, however often it is chosen;
+    // the list goes back to the area the fields show.
     w.sle(2)->setText(QStringLiteral("Neuer"));
     auto* cb = w.findChild<QComboBox*>(QStringLiteral("CB1"));
-    emit cb->activated(2);
-    EXPECT_EQ(w.BERUF(), "1");
+    for (int i = 0; i < 2; ++i) {
+        cb->setCurrentIndex(2);
+        emit cb->activated(2);
+        EXPECT_EQ(w.BERUF(), "1");
+        EXPECT_EQ(cb->currentIndex(), 0);
+        EXPECT_EQ(field(w, 2), "Neuer");
+    }
+    // Dropped, the choice is taken over and the fields show that area's definition.
+    ui->replies = {ui::Reply::Yes};
+    cb->setCurrentIndex(2);
     emit cb->activated(2);
     EXPECT_EQ(w.BERUF(), "3");
-    EXPECT_EQ(field(w, 2), "Neuer") << "choosing an area loads nothing";
+    EXPECT_EQ(field(w, 2), "Schriftlich");
+    EXPECT_FALSE(w.changed());
 
     w.PSHCANCEL();
     EXPECT_EQ(finished, 1);
@@ -316,7 +331,7 @@ TEST_F(GroupsTest, ChangeNoticeBeforeLeavingAndChoosingAnotherArea)
 
 // A period whose weighting table is older than its reference date warns once when the window
 // loads it; reloading the same period (the part box, "Hole Wichtungen") does not warn again, and
-// "Ende" closes the window, after the notice on pending edits when there are any.
+// "Ende" closes the window, after the question on pending edits when there are any.
 TEST_F(GroupsTest, OutdatedPeriodWarnsOnceAndEndCloses)
 {
     makeTable(table("2024SO"), standardRecords());
@@ -360,6 +375,7 @@ TEST_F(GroupsTest, OutdatedPeriodWarnsOnceAndEndCloses)
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
                           QStringLiteral("Es wurden Änderungen in den Eingabefeldern")));
     EXPECT_EQ(finished, 0);
+    ui->replies = {ui::Reply::Yes}; // drop the edit
     QTest::mouseClick(button(w, "PSHCANCEL"), Qt::LeftButton);
     EXPECT_EQ(finished, 1);
     EXPECT_FALSE(w.isVisible());

@@ -17,6 +17,7 @@
 #include "examdesk/support/shell_context.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/qstring_print.h"
 #include "support/run_context.h"
 #include "support/temp_env.h"
 #ifdef EDK_TEST_WHOLE_PROGRAM
@@ -34,11 +35,6 @@
 #include <map>
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace capturetest
 {

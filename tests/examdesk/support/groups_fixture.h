@@ -14,6 +14,7 @@
 #include "examdesk/groups/Window_KONFIG.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/qstring_print.h"
 #include "support/run_context.h"
 #include "support/temp_env.h"
 
@@ -27,11 +28,6 @@
 #include <map>
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace groupstest
 {

@@ -1,0 +1,167 @@
+// The candidate window's record form and its unsaved input, offscreen: an empty capture date is
+// stored empty, a dropped new candidate leaves no text behind, and kept edits survive what would
+// otherwise empty the form (a filter, a refused exam number); PRUEFUNG is read back by dbfread.
+#include "examdesk/support/candidates_fixture.h"
+
+#include "examdesk/candidates/Pruefling_Liste.h"
+#include "examdesk/candidates/Window_PRUEFLING.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace edk::candidates;
+using ui::Reply;
+
+namespace
+{
+
+class CandidateForm : public candtest::CandidatesTest
+{
+  protected:
+    void SetUp() override
+    {
+        CandidatesTest::SetUp();
+        auto with = [](candtest::Fields f, const char* datum) {
+            if (*datum)
+                f["DATUM"] = datum;
+            return f;
+        };
+        add("PRUEFUNG", {with(kandidat("1001", "Adler, Anna", "2024SO", "05"), "20240301"),
+                         with(kandidat("1002", "Berg, Bernd", "2024SO", "06"), ""),
+                         with(kandidat("1003", "Cramer, Carl", "2024SO", "07"), "")});
+    }
+    // The window in normal mode over the Teil-1 list of every period, shown.
+    std::unique_ptr<SUCH_WND> open()
+    {
+        auto w = std::make_unique<SUCH_WND>(context(), neighbours(), nullptr);
+        w->setAttribute(Qt::WA_DontShowOnScreen);
+        EXPECT_TRUE(w->SETUP(true, 1, {}, false));
+        w->show();
+        return w;
+    }
+    // Shows record `recno` by a click on its row.
+    static void show(SUCH_WND& w, uint32_t recno)
+    {
+        const std::vector<ListenZeile>& rows = w.rows();
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].value(kRecno - 1).toUInt() == recno)
+                w.listClick(int(i));
+        ASSERT_EQ(w.recordNumber(), recno);
+    }
+    // A click on the box of a check box or radio button.
+    static void click(QAbstractButton* b)
+    {
+        ASSERT_TRUE(b);
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+    }
+    static void save(SUCH_WND& w)
+    {
+        ASSERT_TRUE(w.control<QPushButton>("PSHSAVE")->isEnabled());
+        w.control<QPushButton>("PSHSAVE")->click();
+    }
+};
+
+} // namespace
+
+// An empty capture date shows blank and is stored empty, also after a record with a date was
+// shown; a stored date stays as it was.
+TEST_F(CandidateForm, AnEmptyCaptureDateStaysEmpty)
+{
+    struct Case {
+        std::vector<uint32_t> shown; // records shown in this order; the last one is saved
+        const char* datum;           // DATUM after the save
+    } const cases[] = {{{2}, ""}, {{1, 3}, ""}, {{3, 1}, "2024-03-01"}};
+    for (const Case& c : cases) {
+        auto w = open();
+        for (uint32_t n : c.shown)
+            show(*w, n);
+        const uint32_t n = c.shown.back();
+        EXPECT_EQ(w->control<QDateEdit>("DTP2")->text().trimmed().isEmpty(), !*c.datum) << n;
+        w->control<QLineEdit>("SLE3")->setText("Neuer Weg 1");
+        save(*w);
+        EXPECT_EQ(val(records(), int(n) - 1, "STRASSE"), "Neuer Weg 1") << n;
+        EXPECT_EQ(val(records(), int(n) - 1, "DATUM"), c.datum) << n;
+    }
+}
+
+// A half-typed new candidate dropped with "Ende": its AVNR and name do not stay in the locked
+// form.
+TEST_F(CandidateForm, ADroppedNewCandidateLeavesNoTextBehind)
+{
+    auto w = open();
+    w->control<QPushButton>("PSHNEU")->click();
+    QTest::keyClicks(w->control<QLineEdit>("SLE1"), "2000");
+    QTest::keyClicks(w->control<QLineEdit>("SLE2"), "Neu, Nina");
+    ui->replies = {Reply::Yes};
+    w->control<QPushButton>("PSHCANCEL")->click();
+    EXPECT_TRUE(ui->shown("Neuer Datensatz", "Möchten Sie die Eingaben verwerfen ?"));
+    EXPECT_FALSE(w->newRecord());
+    EXPECT_TRUE(w->isVisible());
+    for (int n = 1; n <= 11; ++n) {
+        auto* f = w->control<QLineEdit>(QStringLiteral("SLE%1").arg(n));
+        EXPECT_TRUE(f->text().isEmpty()) << n;
+        EXPECT_TRUE(f->isReadOnly()) << n;
+    }
+    EXPECT_FALSE(w->control<QPushButton>("PSHSAVE")->isEnabled());
+    EXPECT_EQ(records().size(), 3);
+}
+
+// Edits of a shown record survive a filter click answered "Nein" (the filter goes back to what
+// the list shows) and a refused exam number; only a deliberate drop loses them.
+TEST_F(CandidateForm, KeptEditsSurviveFiltersAndARefusedNumber)
+{
+    auto w = open();
+    show(*w, 1);
+    auto* strasse = w->control<QLineEdit>("SLE3");
+    strasse->setText("Neuer Weg 1");
+    ASSERT_TRUE(w->changed());
+
+    struct Case {
+        const char* control;
+        std::function<bool()> back; // the filter shows the list's state again
+    } const cases[] = {
+        {"CHK9", [&] { return !w->control<QCheckBox>("CHK9")->isChecked(); }},
+        {"RB3", [&] { return w->control<QRadioButton>("RB1")->isChecked(); }},
+        {"CHK8", [&] { return !w->control<QCheckBox>("CHK8")->isChecked(); }},
+        {"CHK14", [&] { return !w->control<QCheckBox>("CHK14")->isChecked(); }},
+    };
+    for (const Case& c : cases) {
+        ui->boxes.clear();
+        ui->replies = {Reply::No};
+        click(w->findChild<QAbstractButton*>(c.control));
+        EXPECT_TRUE(ui->shown("Hinweis", "Möchten Sie die Eingaben verwerfen")) << c.control;
+        EXPECT_TRUE(c.back()) << c.control;
+        EXPECT_EQ(w->recordNumber(), 1u) << c.control;
+        EXPECT_EQ(strasse->text(), "Neuer Weg 1") << c.control;
+        EXPECT_EQ(w->rows().size(), 3u) << c.control;
+        EXPECT_TRUE(w->changed()) << c.control;
+    }
+
+    // Another record's exam number, refused: the number goes back, the other edit stays unsaved.
+    w->control<QLineEdit>("SLE9")->setText("06");
+    ui->replies = {Reply::No};
+    save(*w);
+    EXPECT_TRUE(ui->shown("Suche im Index GP1", "trotzdem dem aktuell gewählten Prüfling"));
+    EXPECT_EQ(w->control<QLineEdit>("SLE9")->text(), "05");
+    EXPECT_EQ(val(records(), 0, "STRASSE"), "");
+    EXPECT_TRUE(w->changed());
+    ui->boxes.clear();
+    ui->replies = {Reply::No};
+    w->control<QPushButton>("PSHCANCEL")->click();
+    EXPECT_TRUE(ui->shown("Hinweis", "Möchten Sie die Eingaben verwerfen"));
+    EXPECT_TRUE(w->isVisible());
+
+    // Dropped, the filter rebuilds the list and the form is empty.
+    ui->replies = {Reply::Yes};
+    click(w->control<QCheckBox>("CHK9"));
+    EXPECT_TRUE(w->control<QCheckBox>("CHK9")->isChecked());
+    EXPECT_TRUE(strasse->text().isEmpty());
+    EXPECT_TRUE(strasse->isReadOnly());
+    EXPECT_FALSE(w->changed());
+    EXPECT_EQ(val(records(), 0, "STRASSE"), "");
+}

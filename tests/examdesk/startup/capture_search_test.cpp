@@ -1,0 +1,220 @@
+// "Suchen" in both capture windows while a candidate is loaded, offscreen: the candidate typed in
+// the name or number field is loaded (after the save question when input is unsaved), or the
+// user is told why nothing was loaded and the fields name the candidate the window still holds;
+// PRUEFUNG is read back by dbfread.
+#include "examdesk/capture_gp1/Window_ERFGP1.h"
+#include "examdesk/capture_gp1/Window_TC1_PAGE.h"
+#include "examdesk/capture_gp2/Window_ERFGP2.h"
+#include "examdesk/capture_gp2/Window_TC2_PAGE.h"
+#include "examdesk/capture_gp2/capture_gp2_fixture.h"
+#include "support/unsaved_input_table.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using testsupport::context;
+
+namespace
+{
+
+// One capture window: opened over period 2024SO, with the candidate of record 1 loaded.
+struct Fenster {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>(edk::groups::Services&, edk::candidates::Services&)>
+        open;
+    std::function<int(QWidget&)> satz;                         // the record loaded
+    std::function<void(QWidget&, const QString&)> tippePunkte; // into the first points field
+};
+
+void tippe(QLineEdit* f, const QString& text)
+{
+    ASSERT_TRUE(f);
+    f->setFocus();
+    f->selectAll();
+    QTest::keyClicks(f, text);
+}
+
+class CaptureSearch : public gp2test::Teil2Daten
+{
+  protected:
+    // Abel (7) and Bebel (8) in both parts of 2024SO; Abel without examiners when `ohnePruefer`.
+    void daten(bool ohnePruefer)
+    {
+        auto kandidat = [&](const char* pnr, const char* name, bool pruefer) {
+            capturetest::Fields f{{"JAHR", "2024SO"},
+                                  {"PNR", pnr},
+                                  {"JAHR_G", "2024SO"},
+                                  {"PNR_G", pnr},
+                                  {"NAME", name},
+                                  {"BERUF", "1"},
+                                  {"VERSION", "VO2021"},
+                                  {"PP", "27"},
+                                  // the requirement counts the loads check (nothing to mend)
+                                  {"ANFORD", "333311111"}};
+            if (pruefer)
+                for (const char* p : {"P1", "P2", "P3"}) {
+                    const QString wer = QLatin1String(p) == QLatin1String("P1")   ? "Lehrer"
+                                        : QLatin1String(p) == QLatin1String("P2") ? "Meister"
+                                                                                  : "Geselle";
+                    f[QLatin1String(p)] = wer;
+                    f[QLatin1String(p) + QStringLiteral("_G")] = wer;
+                }
+            return f;
+        };
+        candidates(
+            {kandidat("7", "Abel, Anna", !ohnePruefer), kandidat("8", "Bebel, Bernd", true)});
+    }
+    QString stored()
+    {
+        QString all;
+        for (const QJsonValue& r : dbfread(QStringLiteral("PRUEFUNG")))
+            all += QJsonDocument(r.toObject()).toJson(QJsonDocument::Compact);
+        return all;
+    }
+};
+
+std::vector<Fenster> fenster()
+{
+    using namespace edk;
+    auto zeigen = [](std::unique_ptr<QWidget> w) {
+        w->setAttribute(Qt::WA_DontShowOnScreen);
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        return w;
+    };
+    return {
+        {"Teil 1",
+         [zeigen](groups::Services& g, candidates::Services& c) -> std::unique_ptr<QWidget> {
+             auto w = std::make_unique<gp1::ERFGP1_WND>(context(), testsupport::merkwerte(), g, c,
+                                                        nullptr);
+             if (!w->SETUP(QStringLiteral("2024SO")))
+                 return nullptr;
+             w->modell().z().setText(QStringLiteral("SLE2"), QStringLiteral("7"));
+             w->modell().PSHSUCH();
+             return zeigen(std::move(w));
+         },
+         [](QWidget& w) { return dynamic_cast<gp1::ERFGP1_WND&>(w).SATZNUMMER(); },
+         [](QWidget& w, const QString& v) {
+             QWidget* f = dynamic_cast<gp1::ERFGP1_WND&>(w).seite(1)->feld(1);
+             f->setFocus();
+             QTest::keyClicks(f, v);
+             QTest::keyClick(f, Qt::Key_Tab);
+         }},
+        {"Teil 2",
+         [zeigen](groups::Services& g, candidates::Services& c) -> std::unique_ptr<QWidget> {
+             auto w = std::make_unique<gp2::ERFGP2_WND>(context(), testsupport::merkwerte(), g, c,
+                                                        nullptr);
+             if (!w->SETUP(QStringLiteral("2024SO")))
+                 return nullptr;
+             w->modell().laden(1);
+             return zeigen(std::move(w));
+         },
+         [](QWidget& w) { return dynamic_cast<gp2::ERFGP2_WND&>(w).SATZNUMMER(); },
+         [](QWidget& w, const QString& v) {
+             auto& g = dynamic_cast<gp2::ERFGP2_WND&>(w);
+             w.findChild<QTabWidget*>(QStringLiteral("TC2"))->setCurrentIndex(1);
+             auto* f = g.seite(2)->findChild<QLineEdit*>(QStringLiteral("SLE1"));
+             f->setFocus();
+             QTest::keyClicks(f, v);
+             QTest::keyClick(f, Qt::Key_Tab);
+         }},
+    };
+}
+
+} // namespace
+
+// A search typed over the loaded candidate loads the one typed; one that finds nobody says so
+// and leaves the fields naming the candidate still loaded.
+TEST_F(CaptureSearch, TypedSearchOverALoadedCandidate)
+{
+    daten(false);
+    struct Fall {
+        const char* feld;
+        const char* text;
+        int satz;           // loaded afterwards
+        const char* name;   // the name field afterwards
+        const char* nummer; // the number field afterwards
+        const char* box;    // part of the "Suche" box, empty: none
+    } const faelle[] = {
+        {"SLE1", "Bebel", 2, "Bebel, Bernd", "8", ""},
+        {"SLE2", "8", 2, "Bebel, Bernd", "8", ""},
+        {"SLE1", "Abel", 1, "Abel, Anna", "7", ""},
+        {"SLE1", "Zander", 1, "Abel, Anna", "7", "nicht gefunden"},
+        {"SLE2", "99", 1, "Abel, Anna", "7", "nicht gefunden"},
+    };
+    for (const Fenster& f : fenster()) {
+        for (const Fall& c : faelle) {
+            SCOPED_TRACE(std::string(f.name) + " " + c.feld + "=" + c.text);
+            std::unique_ptr<QWidget> w = f.open(groups, candidateServices);
+            ASSERT_TRUE(w);
+            ASSERT_EQ(f.satz(*w), 1);
+            ui->boxes.clear();
+            tippe(w->findChild<QLineEdit*>(QLatin1String(c.feld)), QLatin1String(c.text));
+            QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("PSHSUCH")),
+                              Qt::LeftButton);
+            EXPECT_EQ(f.satz(*w), c.satz);
+            EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("SLE1"))->text(), c.name);
+            EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("SLE2"))->text(), c.nummer);
+            EXPECT_EQ(ui->shown("Suche", QLatin1String(c.box)), *c.box != 0)
+                << ui->log().join('\n').toStdString();
+            w->hide();
+        }
+    }
+}
+
+// Unsaved points and a search for another candidate: "Ja" whose save stops (no examiners) loads
+// nobody, says why and keeps the points for the candidate the fields still name; "Nein" gives
+// them up for the candidate searched: one that is not found leaves them unsaved input, one that
+// is found is loaded. Nothing is stored either way.
+TEST_F(CaptureSearch, UnsavedPointsAndASearchForAnother)
+{
+    daten(true);
+    const QString before = stored();
+    for (const Fenster& f : fenster()) {
+        SCOPED_TRACE(f.name);
+        std::unique_ptr<QWidget> w = f.open(groups, candidateServices);
+        ASSERT_TRUE(w);
+        ASSERT_EQ(f.satz(*w), 1);
+        f.tippePunkte(*w, "90");
+        auto* name = w->findChild<QLineEdit*>(QStringLiteral("SLE1"));
+        auto* suchen = w->findChild<QPushButton*>(QStringLiteral("PSHSUCH"));
+        for (int versuch = 1; versuch <= 2; ++versuch) {
+            ui->boxes.clear();
+            ui->replies = {ui::Reply::Yes};
+            tippe(name, "Bebel");
+            QTest::mouseClick(suchen, Qt::LeftButton);
+            EXPECT_TRUE(ui->shown("Anfrage", "vor der Wahl eines anderen Prüflings speichern"));
+            EXPECT_TRUE(ui->shown("Prüfer", "Es müssen 3 Prüfer erfasst sein !"));
+            EXPECT_TRUE(ui->shown("Suche", "Der gesuchte Prüfling wurde nicht geladen"))
+                << ui->log().join('\n').toStdString();
+            EXPECT_EQ(f.satz(*w), 1);
+            EXPECT_EQ(name->text(), "Abel, Anna");
+            EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("SLE2"))->text(), "7");
+            EXPECT_EQ(stored(), before);
+        }
+        // "Nein" for a candidate that is not found: nothing loaded, the points stay unsaved.
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::No};
+        tippe(name, "Zander");
+        QTest::mouseClick(suchen, Qt::LeftButton);
+        EXPECT_TRUE(ui->shown("Suche", "nicht gefunden"));
+        EXPECT_EQ(f.satz(*w), 1);
+        EXPECT_EQ(name->text(), "Abel, Anna");
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::No};
+        testsupport::closeBox(*w);
+        EXPECT_TRUE(ui->shown("Hinweis", "Möchten Sie die Eingaben verwerfen"));
+        EXPECT_TRUE(w->isVisible());
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::No};
+        tippe(name, "Bebel");
+        QTest::mouseClick(suchen, Qt::LeftButton);
+        EXPECT_EQ(f.satz(*w), 2);
+        EXPECT_EQ(name->text(), "Bebel, Bernd");
+        EXPECT_EQ(stored(), before);
+        w->hide();
+    }
+}
