@@ -3,8 +3,9 @@
 // a mapping file), the presets of Teil, periods and exam numbers, and the state of the buttons.
 //
 // Reading. The file is opened for reading only and shared, so a read-only file or one a
-// spreadsheet holds open can be imported. Bytes are ANSI (CP1252), OEM (CP850) with the OEM box,
-// or UTF-8 when the file starts with a UTF-8 byte-order mark. Fields that a spreadsheet quoted
+// spreadsheet holds open can be imported. Bytes are UTF-8 when the file starts with a UTF-8
+// byte-order mark or is valid UTF-8 with bytes beyond ASCII, else ANSI (CP1252), or OEM (CP850)
+// with the OEM box (Csv_Leser.h). Fields that a spreadsheet quoted
 // ("..." with "" inside) are unquoted, so a quoted ";" or line break stays inside its field;
 // other fields are kept as written. The file is read record by record. A line longer than its
 // limit (header 1000, data 2000 characters) is never split: it ends the reading with its number

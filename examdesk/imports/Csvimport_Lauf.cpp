@@ -632,18 +632,20 @@ struct Lauf {
         }
         // Conversion by the field types of the table.
         CsvUmwandlung u;
+        sys::CodePage codepage = sys::CodePage::Oem850;
         if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
             std::vector<std::pair<QString, char>> typen;
             for (const tables::StructField& f : context_.runTables().SERVER_PRUEFUNG->structure())
                 typen.push_back({f.name.toUpper(), f.type});
+            codepage = context_.runTables().SERVER_PRUEFUNG->codePage();
             context_.runTables().SERVER_PRUEFUNG->close();
             context_.runTables().SERVER_PRUEFUNG.reset();
             u = csvUmwandeln(m, typen);
         }
         felder = u.felder;
         if (CSVVORSCHAU(context_, w, felder, u.zeilen,
-                        m.teil2 ? QStringLiteral("2") : QStringLiteral("1"), m.pruefVerzoegerung,
-                        &m.abbruch) != IMPORT_WND::Ausfuehren) {
+                        m.teil2 ? QStringLiteral("2") : QStringLiteral("1"), codepage,
+                        m.pruefVerzoegerung, &m.abbruch) != IMPORT_WND::Ausfuehren) {
             sperren(true);
             return;
         }
