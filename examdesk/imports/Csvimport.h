@@ -74,6 +74,13 @@ struct Zeitraeume {
 };
 Zeitraeume VORGABEZEITRAUM(const QString& zeitraum, bool teil2);
 
+// Why the rest of the program could not work with the two periods an import of Teil 1 or
+// (`teil2`) Teil 2 gives its new records, as the text of the refusal; empty when they serve.
+// Teil 2 follows Teil 1, so its period must lie after the Teil-1 period. The period of the part
+// imported needs its weighting table in the data path, and so does the Teil-2 period of a Teil-1
+// import unless it lies after the current period (the start lays down the coming ones).
+QString zeitraumProblem(RunContext& context, const Zeitraeume& z, bool teil2);
+
 // The number of digits of `n` (n > 0).
 int stellen(long long n);
 

@@ -209,6 +209,11 @@ struct Lauf {
                     kCrLf + QStringLiteral("Ohne Prüfnummer ist keine Übernahme möglich."));
             return false;
         }
+        if (const QString warum = zeitraumProblem(context_, m.zeitraeume, m.teil2);
+            !warum.isEmpty()) {
+            context_.ui().information(w, kFehler, warum);
+            return false;
+        }
         return true;
     }
 

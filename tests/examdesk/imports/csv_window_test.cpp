@@ -27,6 +27,7 @@ class ImportsCsvWindow : public ImportsTest
     {
         ImportsTest::SetUp();
         makePruefung({{{"AVNR", "1"}, {"NAME", "Alt"}}});
+        zeitraumOrdner(dp);
     }
 
     static void doppelklick(QTreeWidget* lv, int zeile)
