@@ -157,6 +157,9 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
                                   std::filesystem::copy_options::overwrite_existing, ec)) {
                     ++(teil == 1 ? r.teil1 : r.teil2);
                 } else {
+                    // A table left behind is a failure of the export: its record must not be
+                    // offered for deletion, which would take the table with it.
+                    ++r.tabellenFehler;
                     context.ui().information(
                         owner, QStringLiteral("Problem"),
                         QStringList{QStringLiteral("Die Tabelle"), t.fileName(),

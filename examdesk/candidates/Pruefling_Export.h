@@ -35,7 +35,13 @@ struct ExportErgebnis {
     bool gelaufen = false; // the table was made and the loop ran
     bool abgebrochen = false;
     int saetze = 0, teil1 = 0, teil2 = 0, fehler = 0;
+    int tabellenFehler = 0; // task tables that could not be copied
     QString ordner;
+    // Everything listed reached the folder: only then may the listed records be deleted.
+    bool vollstaendig() const
+    {
+        return gelaufen && !abgebrochen && fehler == 0 && tabellenFehler == 0;
+    }
 };
 // PSHAUSLAG after the folder choice: `parent` ends with '/'. Asks first, then makes the folder,
 // writes the table and copies the task tables, with a progress window that can cancel.
