@@ -11,6 +11,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/Tempordner.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Wichtungspruefung.h"
@@ -300,7 +301,8 @@ bool Formularlauf::tabelleAnlegen()
 {
     // Without a temp path the table goes where the documents go.
     const QString ordner = e_.tempPfad.isEmpty() ? tempOrdner_ : e_.tempPfad;
-    QDir().mkpath(ordner);
+    // A temp folder the settings name but that is gone is made for the owner only.
+    edk::eigenenOrdnerAnlegen(ordner);
     tabelle_ = csvDateiname(ordner, QDateTime::currentDateTime());
     if (!edk::WRITE_STREAM(context_, owner_, QString(), tabelle_, true, true)) {
         context_.ui().information(owner_, QStringLiteral("Fehler"),
