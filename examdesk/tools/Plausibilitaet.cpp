@@ -319,6 +319,9 @@ void Lauf::Eintrag::ergebnisTeil1()
         }
         return;
     }
+    // Results computed as zero are stored blank: nothing is missing then.
+    if (nullErgebnis(DbSatz(db_), false))
+        return;
     bool leer = false;
     if (db_.strAt(p_.ggw).trimmed().isEmpty()) {
         t_ += QStringLiteral(" - Die Teil1-Ergebnisse im Feld GGW fehlen. ");
@@ -376,8 +379,10 @@ void Lauf::Eintrag::ergebnisTeil2()
         }
         return;
     }
-    const bool ggwLeer = db_.strAt(p_.ggw_g).trimmed().isEmpty();
-    const bool ppLeer = db_.strAt(p_.pp_g).trimmed().isEmpty();
+    // Results computed as zero are stored blank: nothing is missing then.
+    const bool null = nullErgebnis(DbSatz(db_), true);
+    const bool ggwLeer = !null && db_.strAt(p_.ggw_g).trimmed().isEmpty();
+    const bool ppLeer = !null && db_.strAt(p_.pp_g).trimmed().isEmpty();
     if (ggwLeer)
         t_ += QStringLiteral(" - Die Teil2-Ergebnisse im Feld GGW_G fehlen. ");
     if (ppLeer)
