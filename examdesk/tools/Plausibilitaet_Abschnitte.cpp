@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
 #include "common/grading/Anforderungen.h"
+#include "common/grading/Tabellenadapter.h"
 #include "common/tables/Satzfolge.h"
 
 
@@ -146,15 +147,12 @@ void Lauf::doppelteAvnr()
 void anforderungen(RunContext& context, QWidget* owner, const QString& file,
                    const CancelToken& abbruch)
 {
+    // A check: what it would fill or clear is listed and written only when the user agrees.
     Tabellenadapter adapter(context, owner);
-    const AnforderungsPruefung a =
-        PRUEFANFORDERUNGEN(context, owner, adapter, gradingSettings(context), abbruch);
-    if (!a.protokoll.isEmpty())
-        WRITE_STREAM(context, owner,
-                     QStringLiteral("\r\n** Prüfung der Anforderungen je TAB **\r\n\r\n") +
-                         a.protokoll + kCrLf +
-                         QStringLiteral("** Starten Sie die Plausibilitätsprüfung !! **") + kCrLf,
-                     file);
+    const QString bericht =
+        ANFORDERUNGSBERICHT(context, owner, adapter, gradingSettings(context), abbruch);
+    if (!bericht.isEmpty())
+        WRITE_STREAM(context, owner, kCrLf + bericht, file);
 }
 
 void wiederholer(RunContext& context, QWidget* owner, const QString& file)

@@ -317,6 +317,59 @@ TEST_F(Plausib, ChainCheckAsksOnceAndKeepsTwoNamesOnOneNumberApart)
     }
 }
 
+// The requirement check writes nothing unasked: the counts it would fill and the repeat codes it
+// would clear are listed in the protocol (record, field, old -> new), asked for once (default
+// "Nein") and written only on "Ja". A candidate whose Teil-1 results were computed as zero (its
+// weighted sums and credits stored blank) counts as computed.
+TEST_F(Plausib, RequirementChangesAreAskedForAndZeroResultsCountAsComputed)
+{
+    makeWeights("2024SO");
+    Satz null = kandidat("2024SO", "003", {{"NAME", "Cleo"}, {"AVNR", "3333"}, {"TINDEX", "C"}});
+    for (int g = 1; g <= 5; ++g)
+        null[QStringLiteral("G%1").arg(g)] = QStringLiteral("  0  0  0");
+    null["VERSION"] = "VO2021";
+    for (const ui::Reply answer : {ui::Reply::No, ui::Reply::Yes}) {
+        SCOPED_TRACE(int(answer));
+        const bool yes = answer == ui::Reply::Yes;
+        makeCandidates({
+            voll(kandidat("2024SO", "001",
+                          {{"NAME", "Anna"}, {"AVNR", "1111"}, {"WH", "14"}, {"TINDEX", "A"}})),
+            voll(kandidat("2024SO", "002", {{"NAME", "Bert"}, {"AVNR", "2222"}, {"TINDEX", "B"}})),
+            null,
+        });
+        ui->boxes.clear();
+        ui->replies = {answer};
+        PlausOptionen o;
+        o.jahr = 2024;
+        o.teil2 = false;
+        o.folge = Listfolge::Satzfolge;
+        const QString t = text(plausibilitaet(testsupport::context(), nullptr, o, abbruch));
+        const QString liste = "Satz >1<  WH >14< -> ><  ANFORD >         < -> >11111    <\r\n"
+                              "Satz >2<  ANFORD >         < -> >11111    <\r\n"
+                              "Satz >3<  ANFORD >         < -> >11111    <\r\n";
+        EXPECT_EQ(std::count_if(ui->boxes.begin(), ui->boxes.end(),
+                                [](const ui::ShownBox& b) { return b.kind == ui::Kind::Question; }),
+                  1);
+        EXPECT_TRUE(
+            ui->shown("Anforderungen korrigieren",
+                      "Die Prüfung der Anforderungen würde 3 Datensätze ändern:\r\n\r\n" + liste))
+            << ui->log().join("\n").toStdString();
+        EXPECT_TRUE(t.contains("Änderungen der Prüfung der Anforderungen (leere Anzahl ergänzen, "
+                               "ungültiges Wiederholer-Kennzeichen WH leeren):\r\n" +
+                               liste +
+                               (yes ? "Die Änderungen wurden geschrieben.\r\n"
+                                    : "Die Änderungen wurden nicht geschrieben.\r\n")))
+            << t.toStdString();
+        EXPECT_EQ(column("WH"), (QStringList{yes ? "" : "14", "", ""}));
+        EXPECT_EQ(column("ANFORD"),
+                  (yes ? QStringList{"11111", "11111", "11111"} : QStringList{"", "", ""}));
+        EXPECT_TRUE(
+            t.contains(zeile("Satz >     3< AVNr.>3333< >Cleo", " (2024SO) -VO2021--  - OK - ")))
+            << t.toStdString();
+        EXPECT_FALSE(t.contains("Ergebnisse im Feld GGW fehlen")) << t.toStdString();
+    }
+}
+
 TEST_F(Plausib, MissingWeightingStopsAfterTheRecord)
 {
     makeCandidates({
