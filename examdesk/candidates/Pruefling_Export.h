@@ -50,8 +50,9 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
                          const QString& parent, const QDateTime& when);
 
 // PSHEMAIL: the records whose trimmed AVNR equals `avnr` exactly, into `file` (with memo file),
-// both readable by their owner only. Returns the number of records copied, -1 when the copy
-// failed or `avnr` is empty (nothing is written then).
+// both readable by their owner only and noted among the run's temp files, which the end of the
+// program removes. Returns the number of records copied, -1 when the copy failed or `avnr` is
+// empty (nothing is left behind then).
 int serviceKopie(RunContext& context, const QString& avnr, const QString& file);
 // The text of the box "Export für EMail an Service".
 QString serviceText(const QString& avnr, const QString& name, const QString& file);

@@ -142,6 +142,16 @@ TEST_F(CandidateExportRun, ServiceCopyHoldsOnlyTheCandidatesRecords)
     for (const QJsonValue& v : recs)
         EXPECT_EQ(v.toObject()["AVNR"].toString().trimmed(), "4711");
     EXPECT_TRUE(serviceText("4711", "Müller, Hans", file).contains(kSupportAdresse));
+    // The copy and its memo file are the run's temp files, which the end of the program removes.
+    EXPECT_EQ(context().tempDateien(), (QStringList{file, root.file("Serv_20240502_101530.FPT")}));
+    EXPECT_TRUE(serviceText("4711", "Müller, Hans", file)
+                    .endsWith("Die Dateien werden beim Beenden des Programms gelöscht."));
+    // A copy that cannot be made leaves nothing behind and notes nothing.
+    context().tempDateien().clear();
+    const QString nirgends = root.file("fehlt/Serv_20240502_101531.DBF");
+    EXPECT_EQ(serviceKopie(context(), "4711", nirgends), -1);
+    EXPECT_FALSE(QFileInfo::exists(nirgends));
+    EXPECT_TRUE(context().tempDateien().isEmpty());
 }
 
 } // namespace
