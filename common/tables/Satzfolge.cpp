@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <map>
+
 namespace tables
 {
 
@@ -189,6 +191,8 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query,
     // report of its own when its chain had none), or among the corrections of a check that
     // asked.
     std::vector<int> reportOf(size_t(run.count()) + 1, -1);
+    // A check that asks first: the members of each report, in the order of its listing.
+    std::map<size_t, std::vector<uint32_t>> reportMembers;
     const auto reportUnsaved = [&] {
         for (uint32_t j : run.takeUnsaved()) {
             const QString line = QStringLiteral("Satz >") + QString::number(j) +
@@ -254,6 +258,11 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query,
             for (uint32_t j : nums)
                 reportOf[j] = int(result.berichte.size());
             result.berichte.push_back({i, prot, listing, int(members.size())});
+            if (query) {
+                std::vector<uint32_t>& in = reportMembers[result.berichte.size() - 1];
+                for (const FolgeGlied& g : members)
+                    in.push_back(g.recno);
+            }
         }
         reportUnsaved();
         if (single) {
@@ -268,6 +277,15 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query,
         result.korrekturen = writePlannedOnAnswer(context, owner, run, result.geschrieben);
         if (result.korrekturen.isEmpty())
             result.geschrieben = true; // nothing to write
+        // Not written: the listings show the records as they are stored, not as the repair
+        // would have written them.
+        if (!result.geschrieben)
+            for (const auto& [k, saetze] : reportMembers) {
+                std::vector<FolgeGlied> stored;
+                for (uint32_t j : saetze)
+                    stored.push_back(run.member(j, true));
+                result.berichte[k].liste = folgeListe(stored);
+            }
     }
     run.releaseTable();
     reportUnsaved();

@@ -436,20 +436,23 @@ class ChainRun
         return members;
     }
 
-    FolgeGlied member(uint32_t j)
+    // Record j as a chain member: with the values the repair wants, or with `stored` the values
+    // as the file holds them.
+    FolgeGlied member(uint32_t j, bool stored = false)
     {
         const Rec& r = rec(j);
+        const Values& v = stored ? r.stored : r.cur;
         FolgeGlied g;
         g.avnr = r.avnr().trimmed().toString();
         g.name = r.name().trimmed().toString();
-        g.persnr = r.cur.persnr.view().trimmed().toString();
+        g.persnr = v.persnr.view().trimmed().toString();
         g.jahrG = r.jahrG().toString();
         const QStringView wh = r.wh().trimmed();
         g.wiederholung = wh.isEmpty() ? QString() : wh.right(1).toString();
         g.vpjahr = r.vpjahr().trimmed().toString();
         g.recno = j;
-        g.vrecno = r.cur.vrecno;
-        g.tindex = r.cur.tindex.toString();
+        g.vrecno = v.vrecno;
+        g.tindex = v.tindex.toString();
         return g;
     }
 

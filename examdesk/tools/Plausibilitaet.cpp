@@ -559,6 +559,12 @@ void Lauf::personenVergleich(uint32_t rec, const Zeile& z)
         if (p.vrecno == zahl(rec))
             t += QStringLiteral("- Satz >") + zahl(rec) + QStringLiteral("< ist mit Satz >") +
                  zahl(p.recno) + QStringLiteral("< verknüpft. -");
+        // The chain repair joins only records whose names agree: two names are two people.
+        else if (p.name != z.name)
+            t += QStringLiteral("- Satz >") + zahl(rec) + QStringLiteral("< und Satz >") +
+                 zahl(p.recno) +
+                 QStringLiteral("< tragen verschiedene Namen und werden nicht verknüpft. Bitte "
+                                "prüfen, ob die Personal-Nummer doppelt vergeben wurde! -");
         else
             t += QStringLiteral("- Satz >") + zahl(rec) + QStringLiteral("< muss mit Satz >") +
                  zahl(p.recno) + QStringLiteral("< verknüpft werden. Bitte prüfen! -");

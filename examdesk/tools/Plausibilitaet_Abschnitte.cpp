@@ -9,6 +9,7 @@
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Satzfolge.h"
 
+#include <QSet>
 
 namespace edk::tools::plaus
 {
@@ -97,6 +98,7 @@ void Lauf::doppelteAvnr()
           kCrLf + kCrLf);
     const QHash<QString, std::vector<Vertrag>>& nachAvnr = nachAvnr_;
     long long besucht = 0, fehler = 0;
+    QSet<QString> gelistet; // doubled numbers listed already
     for (const Zeile& z : zeilen_) {
         if (!z.gehoert)
             continue;
@@ -121,18 +123,21 @@ void Lauf::doppelteAvnr()
                   QStringLiteral(" auf doppelte AVNR ") + a +
                   QStringLiteral(" -Nachfolge-Satz wegen AV-Nummer Änderung zu Satz ") +
                   zahl(it->front().vrecno) + kCrLf);
-        if (!wh.isEmpty())
+        // The first attempts that share a number are listed together once, under one head,
+        // when the first of them is reached.
+        if (!wh.isEmpty() || gelistet.contains(a))
             continue;
         QString liste;
-        int gelistet = 0;
+        int erste = 0;
         for (const Vertrag& s : *it) {
-            if (s.recno == r || !s.wh.isEmpty())
+            if (!s.wh.isEmpty())
                 continue;
             liste += links(s.recno, 4) + QLatin1Char(' ') + a.rightJustified(30, QLatin1Char(' ')) +
                      QLatin1Char(' ') + s.name + kCrLf;
-            ++gelistet;
+            ++erste;
         }
-        if (gelistet > 0) {
+        if (erste > 1) {
+            gelistet.insert(a);
             write(QStringLiteral("Doppelte AVNR sind in folgenden Sätzen enthalten:") + kCrLf +
                   QStringLiteral("SatzNr             AVNR") + QString(13, QLatin1Char(' ')) +
                   QStringLiteral("Name") + kCrLf + liste);
@@ -165,19 +170,34 @@ void wiederholer(RunContext& context, QWidget* owner, const QString& file)
                     "Wiederholer-Folge | Zeitraum der vorherigen Prüfung | akt.Datensatz-Nummer | "
                     "vorherige Datensatznummer") +
                 kCrLf + kCrLf;
+    // What the repair did, before what it found: its lines name what it writes.
+    if (!f.korrekturen.isEmpty())
+        t += (f.geschrieben
+                  ? QStringLiteral("Die Satzfolge wurde korrigiert: die Listen zeigen die "
+                                   "geschriebenen Werte.")
+                  : QStringLiteral("Die Satzfolge wurde NICHT korrigiert: die Hinweise nennen, "
+                                   "was eine Korrektur schreiben würde; die Listen zeigen die "
+                                   "gespeicherten Werte.")) +
+             kCrLf + kCrLf;
     if (f.berichte.empty()) {
         t += QStringLiteral("Keine Fehler in der Satzfolge bei Wiederholern:") + kCrLf;
     } else {
         long long verknuepft = 0;
+        QString getrennt;
         for (const tables::FolgeBericht& b : f.berichte) {
-            if (b.anzahl <= 1 || b.liste.isEmpty())
+            if (b.anzahl <= 1 || b.liste.isEmpty()) {
+                // Records the repair left apart (one number under two names, a doubtful link).
+                getrennt += b.protokoll;
                 continue;
+            }
             t += b.protokoll + kCrLf + QString(25, QLatin1Char('-')) + kCrLf + b.liste +
                  QString(30, QLatin1Char('*')) + kCrLf;
             ++verknuepft;
         }
         t += QStringLiteral("Es wurden ") + zahl(verknuepft) +
              QStringLiteral(" Prüflinge mit verknüpften Datensätzen erkannt.") + kCrLf;
+        if (!getrennt.isEmpty())
+            t += kCrLf + QStringLiteral("Nicht verknüpft:") + kCrLf + getrennt;
     }
     if (!f.korrekturen.isEmpty())
         t += kCrLf + QStringLiteral("Korrekturen der Satzfolge:") + kCrLf + f.korrekturen +
