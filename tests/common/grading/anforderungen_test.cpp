@@ -115,8 +115,9 @@ TEST(PruefAnforderungen, WholeTableRunPlansFillsAndClearsAndWritesNothing)
         EXPECT_EQ(geplant(res, satz, "ANFORD", "         "), "123452111") << i;
         EXPECT_EQ(geplant(res, satz, "WH", wh[i][0]), wh[i][1]) << i;
     }
-    EXPECT_EQ(aenderungsZeilen(res.aenderungen).first(),
-              "Satz >1<  WH >1 < -> ><  ANFORD >         < -> >123452111<");
+    const QStringList zeilen = aenderungsZeilen(res.aenderungen);
+    ASSERT_EQ(zeilen.size(), 5);
+    EXPECT_EQ(zeilen.first(), "Satz >1<  WH >1 < -> ><  ANFORD >         < -> >123452111<");
     EXPECT_TRUE(s->boxes.empty());
     EXPECT_EQ(s->processEventsCalls, 5);
 }
