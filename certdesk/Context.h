@@ -38,14 +38,13 @@ class Context
     void setzeOeffner(edk::shell::ShellOpener* opener);
     // The files this run wrote into the temp path (full paths): the only ones the end of the
     // program offers to delete there.
-    QStringList& tempDateien() { return tempDateien_; }
+    QStringList& tempDateien() { return run_.tempDateien(); }
 
   private:
     edk::RunContext& run_;
     DruckEinstellungen einstellungen_;
     std::unique_ptr<edk::shell::DesktopOpener> desktop_;
     edk::shell::ShellOpener* opener_ = nullptr;
-    QStringList tempDateien_;
 };
 
 } // namespace edk::certdesk

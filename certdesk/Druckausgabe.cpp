@@ -11,6 +11,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/Tempordner.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Wichtungspruefung.h"
@@ -212,7 +213,7 @@ class Formularlauf
     Weiter kandidat(int i);
     bool wichtungenPruefen(); // false: the candidate is left out (no group definition)
     bool formularEinfuegen(bool& vollstaendig); // template of the candidate into the document
-    bool formularSchreiben(bool vollstaendig);  // the form or the table rows of the candidate
+    bool formularSchreiben();                   // the form or the table rows of the candidate
     void abschliessen();
     void dokumentSpeichern();
 
@@ -228,6 +229,7 @@ class Formularlauf
     QString tabelle_;
     int druckbar_ = 0;
     int erstellt_ = 0;
+    bool ausgegeben_ = false; // the document was saved, or the table file is handed over
     QString artWort_;
     bool fehler_ = false;
     QString ort_;
@@ -257,6 +259,9 @@ void Formularlauf::lauf()
     }
     if (kandidatenDrucken())
         abschliessen();
+    // The count beside "gedruckt" ends at the forms or table blocks that reached the output the
+    // user gets: 0, with the bar back at its start, when none did.
+    w_.fortschritt(ausgegeben_ ? 100 : 0, QString::number(ausgegeben_ ? erstellt_ : 0));
 }
 
 bool Formularlauf::wordOeffnen()
@@ -296,7 +301,8 @@ bool Formularlauf::tabelleAnlegen()
 {
     // Without a temp path the table goes where the documents go.
     const QString ordner = e_.tempPfad.isEmpty() ? tempOrdner_ : e_.tempPfad;
-    QDir().mkpath(ordner);
+    // A temp folder the settings name but that is gone is made for the owner only.
+    edk::eigenenOrdnerAnlegen(ordner);
     tabelle_ = csvDateiname(ordner, QDateTime::currentDateTime());
     if (!edk::WRITE_STREAM(context_, owner_, QString(), tabelle_, true, true)) {
         context_.ui().information(owner_, QStringLiteral("Fehler"),
@@ -362,10 +368,15 @@ Formularlauf::Weiter Formularlauf::kandidat(int i)
     bool vollstaendig = true;
     if (wort_ && !formularEinfuegen(vollstaendig))
         return Weiter::Ende;
-    if (!formularSchreiben(vollstaendig))
-        return Weiter::Ende;
-    if (wort_ && w_.TEXTMARKE({{QStringLiteral("ORT"), ort_}}))
-        w_.formularUnvollstaendig(db.str(QStringLiteral("NAME")).trimmed());
+    // A form without the bookmark of the name stays empty and counts as failed (named once, in
+    // the box at the end): values written now would land at the bookmarks an earlier
+    // candidate's form left in the document.
+    if (vollstaendig) {
+        if (!formularSchreiben())
+            return Weiter::Ende;
+        if (wort_ && w_.TEXTMARKE({{QStringLiteral("ORT"), ort_}}))
+            w_.formularUnvollstaendig(db.str(QStringLiteral("NAME")).trimmed());
+    }
     // The bar in one step, so that more than 100 rows still move it.
     w_.fortschritt((i + 1) * 100 / zeilen, QString::number(druckbar_));
     context_.ui().processEvents();
@@ -450,17 +461,17 @@ bool Formularlauf::formularEinfuegen(bool& vollstaendig)
     return true;
 }
 
-bool Formularlauf::formularSchreiben(bool vollstaendig)
+bool Formularlauf::formularSchreiben()
 {
     tables::Db& db = *pruefung(context_);
     if (art_ == FormularArt::Niederschrift) {
         artWort_ = QStringLiteral("Niederschrift/en");
         w_.DRUCK_NIEDERSCHRIFT();
-        erstellt_ += vollstaendig ? 1 : 0;
+        ++erstellt_;
     } else if (art_ == FormularArt::Zeugnis) {
         artWort_ = QStringLiteral("Zeugniss/e");
         w_.DRUCK_ZEUGNIS();
-        erstellt_ += vollstaendig ? 1 : 0;
+        ++erstellt_;
     } else {
         CsvKandidat k{db.str(QStringLiteral("AVNR")), db.str(QStringLiteral("NAME")),
                       db.str(w_.LGP_ ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR")),
@@ -545,6 +556,7 @@ void Formularlauf::dokumentSpeichern()
             if (f != endname)
                 QFile::remove(f);
         arbeitsdateien_.clear();
+        ausgegeben_ = true;
         w_.oeffne(endname);
     }
 }
@@ -586,6 +598,7 @@ void Formularlauf::abschliessen()
     } else if (wort_) {
         dokumentSpeichern();
     } else if (QFileInfo::exists(tabelle_)) {
+        ausgegeben_ = true;
         w_.oeffne(tabelle_);
     }
     w_.cancel.reset();

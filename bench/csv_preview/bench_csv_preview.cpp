@@ -56,7 +56,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         IMPORT_WND w(context, nullptr);
-        w.SETUP(spalten, rows, QStringLiteral("1"));
+        w.SETUP(spalten, rows, QStringLiteral("1"), sys::CodePage::Oem850);
         const bool ok = w.PRUEFDATEN();
         oeffnen.push_back(t.nsecsElapsed() / 1e6);
         t.restart();

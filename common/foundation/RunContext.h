@@ -16,6 +16,7 @@
 
 #include <QBrush>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -72,6 +73,9 @@ class RunContext
     // (setTempFolder); the path settings window moves it when the user picks another.
     const QString& tempFolder() const { return tempFolder_; }
     void setTempFolder(const QString& folder) { tempFolder_ = folder; }
+    // The files this run wrote into the temp folder for the user to take along (full paths): the
+    // end of the program removes (examdesk) or offers to delete (certdesk) these and no others.
+    QStringList& tempDateien() { return tempDateien_; }
     // Default table driver of the run: "DBFCDX" (CDX index, FPT memo) or "DBFNTX" (NTX index,
     // DBT memo); the start-up decides it from the data path.
     QString STANDARDTREIBER = QStringLiteral("DBFCDX");
@@ -132,6 +136,7 @@ class RunContext
     friend class ScopedRunUi;
     Settings settings_;
     QString tempFolder_;
+    QStringList tempDateien_;
     tables::Engine* engine_ = nullptr;
     // The table layer makes and destroys these two (the context itself knows no table layer).
     // The tables go before the engine that opened them.

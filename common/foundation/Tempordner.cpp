@@ -48,6 +48,32 @@ QString eigenerTempOrdner()
     return unter(qEnvironmentVariable("XDG_RUNTIME_DIR"));
 }
 
+bool eigenenOrdnerAnlegen(const QString& folder)
+{
+    const QString ziel = QDir::cleanPath(folder.trimmed());
+    if (ziel.isEmpty() || ziel == QLatin1String("."))
+        return false;
+    if (QFileInfo(ziel).isDir())
+        return true;
+    // The missing folders from the top down, each made 0700 whatever the process's umask.
+    QStringList fehlend;
+    for (QString f = ziel; !f.isEmpty() && !QFileInfo::exists(f);) {
+        fehlend.prepend(f);
+        const QString oben = QFileInfo(f).path();
+        if (oben == f)
+            break;
+        f = oben;
+    }
+    for (const QString& f : fehlend) {
+        const QByteArray n = QFile::encodeName(f);
+        if (::mkdir(n.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (::chmod(n.constData(), 0700) != 0)
+            return false;
+    }
+    return QFileInfo(ziel).isDir();
+}
+
 bool gemeinsamerTempOrdner(const QString& folder)
 {
     const QString t = folder.trimmed();

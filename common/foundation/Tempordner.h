@@ -16,6 +16,11 @@ namespace edk
 // 0700 when it exists. Empty when it can be made nowhere.
 QString eigenerTempOrdner();
 
+// Makes `folder` and every missing folder above it, each one it makes with mode 0700 (only the
+// user may enter); folders that exist are left as they are. True when `folder` is a folder
+// afterwards. A temp folder that the settings name but that is gone comes back this way.
+bool eigenenOrdnerAnlegen(const QString& folder);
+
 // True when `folder` names the system's shared temporary folder itself ("/tmp", "/tmp/", with or
 // without blanks around it).
 bool gemeinsamerTempOrdner(const QString& folder);

@@ -124,12 +124,15 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner
         if (!wh.trimmed().isEmpty()) {
             const QString w2 = wh.leftJustified(2, QLatin1Char(' '));
             if (!validRepeatDigit(w2.at(0)) || !validRepeatDigit(w2.at(1))) {
-                if (!t->write(QStringLiteral("WH"), QString()))
+                if (!single)
+                    result.aenderungen.push_back({r, QStringLiteral("WH"), wh, QString()});
+                else if (!t->write(QStringLiteral("WH"), QString()))
                     result.ok = false;
             }
         }
 
-        QString anford = t->text(QStringLiteral("ANFORD")).leftJustified(9, QLatin1Char(' '));
+        const QString gespeichert = t->text(QStringLiteral("ANFORD"));
+        QString anford = gespeichert.leftJustified(9, QLatin1Char(' '));
         // The name only goes into texts: read when the first one is written.
         std::optional<QString> gelesenerName;
         const auto name = [&] {
@@ -250,11 +253,85 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner
                     result.ok = false;
             }
         }
-        if (gefuellt && !t->write(QStringLiteral("ANFORD"), anford))
-            result.ok = false;
+        if (gefuellt) {
+            if (!single)
+                result.aenderungen.push_back({r, QStringLiteral("ANFORD"), gespeichert, anford});
+            else if (!t->write(QStringLiteral("ANFORD"), anford))
+                result.ok = false;
+        }
     }
     result.protokoll += missing;
     return result;
+}
+
+QStringList aenderungsZeilen(const std::vector<Anforderungsaenderung>& aenderungen)
+{
+    QStringList zeilen;
+    int satz = 0;
+    for (const Anforderungsaenderung& a : aenderungen) {
+        if (a.satz != satz || zeilen.isEmpty()) {
+            zeilen << QStringLiteral("Satz >") + QString::number(a.satz) + QLatin1Char('<');
+            satz = a.satz;
+        }
+        zeilen.last() += QStringLiteral("  ") + a.feld + QStringLiteral(" >") + a.alt +
+                         QStringLiteral("< -> >") + a.neu + QLatin1Char('<');
+    }
+    return zeilen;
+}
+
+QString ANFORDERUNGSBERICHT(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
+                            const GradingSettings& settings, const CancelToken& abbruch)
+{
+    const AnforderungsPruefung p = PRUEFANFORDERUNGEN(context, owner, db, settings, abbruch);
+    QString bericht;
+    if (!p.protokoll.isEmpty())
+        bericht = QStringLiteral("** Prüfung der Anforderungen je TAB **") + kCrLf + kCrLf +
+                  p.protokoll + kCrLf +
+                  QStringLiteral("** Starten Sie die Plausibilitätsprüfung !! **") + kCrLf;
+    if (p.aenderungen.empty())
+        return bericht;
+
+    const QStringList zeilen = aenderungsZeilen(p.aenderungen);
+    constexpr int kGezeigt = 20;
+    QString gezeigt = zeilen.mid(0, kGezeigt).join(kCrLf) + kCrLf;
+    if (zeilen.size() > kGezeigt)
+        gezeigt += QStringLiteral("... und ") + QString::number(zeilen.size() - kGezeigt) +
+                   QStringLiteral(" weitere (siehe Protokoll)") + kCrLf;
+    bericht += kCrLf +
+               QStringLiteral("Änderungen der Prüfung der Anforderungen (leere Anzahl "
+                              "ergänzen, ungültiges Wiederholer-Kennzeichen WH leeren):") +
+               kCrLf + zeilen.join(kCrLf) + kCrLf;
+    const bool ja = context.ui().askYesNo(
+        owner, QStringLiteral("Anforderungen korrigieren"),
+        QStringLiteral("Die Prüfung der Anforderungen würde ") + QString::number(zeilen.size()) +
+            QStringLiteral(" Datensätze ändern:") + kCrLf + kCrLf + gezeigt + kCrLf +
+            QStringLiteral("Sollen diese Änderungen jetzt geschrieben werden?"),
+        ui::Reply::No);
+    if (!ja)
+        return bericht + QStringLiteral("Die Änderungen wurden nicht geschrieben.") + kCrLf;
+
+    QString nicht;
+    std::unique_ptr<Tabelle> t = db.open(QStringLiteral("PRUEFUNG"));
+    for (const Anforderungsaenderung& a : p.aenderungen) {
+        // A value another workstation changed since the check read it is left as it is.
+        const bool geschrieben =
+            t && t->goTo(a.satz) &&
+            t->modify(a.feld, [&](const Satz& jetzt) -> std::optional<QString> {
+                if (jetzt.text(a.feld) != a.alt)
+                    return std::nullopt;
+                return a.neu;
+            });
+        if (!geschrieben)
+            nicht += QStringLiteral("Satz >") + QString::number(a.satz) + QStringLiteral("< ") +
+                     a.feld +
+                     QStringLiteral(" wurde nicht geschrieben (inzwischen geändert oder "
+                                    "gesperrt).") +
+                     kCrLf;
+    }
+    return bericht +
+           (nicht.isEmpty()
+                ? QStringLiteral("Die Änderungen wurden geschrieben.") + kCrLf
+                : nicht + QStringLiteral("Die übrigen Änderungen wurden geschrieben.") + kCrLf);
 }
 
 } // namespace edk

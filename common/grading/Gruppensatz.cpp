@@ -61,6 +61,28 @@ bool wisoBefreit(const Satz& candidate)
     return slice(candidate.text(QStringLiteral("G4_G")), 1, 1) == QLatin1String("F");
 }
 
+bool nullErgebnis(const Satz& candidate, bool teil2)
+{
+    const int gruppen = teil2 ? 4 : 5;
+    for (int g = 1; g <= gruppen; ++g) {
+        if (teil2 && g == 4 && wisoBefreit(candidate))
+            continue;
+        const QString feld = teil2 ? QStringLiteral("G%1_G").arg(g) : QStringLiteral("G%1").arg(g);
+        const Gruppenpunkte p = LIESDATEN(candidate.text(feld));
+        bool erfasst = false;
+        for (int i = 1; i <= 21; ++i) {
+            if (p.punkte[size_t(i - 1)].trimmed().isEmpty())
+                continue;
+            if (p.wert(i) != 0)
+                return false;
+            erfasst = true;
+        }
+        if (!erfasst)
+            return false;
+    }
+    return true;
+}
+
 GespeicherteWichtungen HOLEGESPEICHERTEWICHTUNGEN(const Satz& candidate, bool teil2)
 {
     struct Column {

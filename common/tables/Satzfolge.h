@@ -55,6 +55,7 @@ struct FolgenErgebnis {
     // the lines of records that could not be written; empty when the chains needed nothing.
     QString korrekturen;
     bool geschrieben = false; // the user agreed and the repair was written (or needed nothing)
+    // When the check that asked was not written, the reports' listings show the stored values.
 };
 
 // recno 0: whole table (after the notice box); above 0: the chain of that record. `alone`: the

@@ -10,6 +10,7 @@
 
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Tabellen_Kontext.h"
+#include "platform/system/codepage.h"
 
 #include <QDate>
 #include <QString>
@@ -46,6 +47,9 @@ class Db
     virtual QString lastError() const = 0;
 
     virtual Structure structure() const = 0;
+    // The code page the table's text fields are stored in (its header's mark, else what the
+    // open assumed). By default CP850, the code page the program creates its tables in.
+    virtual sys::CodePage codePage() const { return sys::CodePage::Oem850; }
     virtual bool hasField(const QString& name) const = 0;
     virtual uint32_t recordCount() = 0;
 

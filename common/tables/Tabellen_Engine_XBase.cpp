@@ -62,6 +62,7 @@ class XDb final : public Db
             out.push_back({q(f.name), f.type, f.length, f.decimals});
         return out;
     }
+    sys::CodePage codePage() const override { return t_->codePage(); }
     bool hasField(const QString& name) const override { return field(name) >= 0; }
     uint32_t recordCount() override { return t_->recordCount(); }
 

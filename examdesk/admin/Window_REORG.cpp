@@ -6,6 +6,8 @@
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/help/HelpKey.h"
+#include "common/grading/Anforderungen.h"
+#include "common/grading/Tabellenadapter.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -108,12 +110,13 @@ void REORG_WND::pruefeKandidaten()
 {
     QWidget* owner = parentWidget() ? parentWidget() : this;
     edk::MainWindowServices& main = context_.mainWindow();
-    const QString report = main.checkRequirements(owner);
+    // What the requirement check would fill or clear is listed and written only on "Ja".
+    const CancelToken keinAbbruch;
+    Tabellenadapter tabellen(context_, owner);
+    const QString report =
+        ANFORDERUNGSBERICHT(context_, owner, tabellen, gradingSettings(context_), keinAbbruch);
     if (!report.isEmpty())
-        main.showReport(owner,
-                        QStringLiteral("** Prüfung der Anforderungen je TAB **") + kCrLf + kCrLf +
-                            report + kCrLf +
-                            QStringLiteral("** Starten Sie die Plausibilitätsprüfung !! **"));
+        main.showReport(owner, report);
     const tables::FolgenErgebnis r = tables::FOLGENUMMER(context_, owner, false, 0, true);
     if (!r.berichte.empty())
         main.showReport(owner, tables::folgeBerichtText(r.berichte));

@@ -157,6 +157,9 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
                                   std::filesystem::copy_options::overwrite_existing, ec)) {
                     ++(teil == 1 ? r.teil1 : r.teil2);
                 } else {
+                    // A table left behind is a failure of the export: its record must not be
+                    // offered for deletion, which would take the table with it.
+                    ++r.tabellenFehler;
                     context.ui().information(
                         owner, QStringLiteral("Problem"),
                         QStringList{QStringLiteral("Die Tabelle"), t.fileName(),
@@ -184,11 +187,19 @@ int serviceKopie(RunContext& context, const QString& avnr, const QString& file)
         tables::tableFile(context, QStringLiteral("PRUEFUNG")), tables::Share::Shared, true);
     if (!src)
         return -1;
-    if (!context.engine().create(file, src->structure(), false))
+    // The table and its memo file, as far as the copy made them.
+    const QString stamm = file.left(file.size() - 4);
+    const QStringList teile{file, stamm + QStringLiteral(".FPT"), stamm + QStringLiteral(".DBT")};
+    const auto wegdamit = [&] {
+        for (const QString& teil : teile)
+            QFile::remove(teil);
         return -1;
+    };
+    if (!context.engine().create(file, src->structure(), false))
+        return wegdamit();
     std::unique_ptr<tables::Db> out = context.engine().open(file, tables::Share::Exclusive);
     if (!out)
-        return -1;
+        return wegdamit();
     // Exact match of the trimmed number, decided here: no other candidate's data leave.
     const QString key = avnr.trimmed();
     int n = 0;
@@ -198,20 +209,23 @@ int serviceKopie(RunContext& context, const QString& avnr, const QString& file)
         if (!out->appendBlank() || !feldKopie(*src, *out)) {
             out->close();
             src->close();
-            return -1;
+            return wegdamit();
         }
         ++n;
     }
     const bool ok = out->flush();
     out->close();
     src->close();
-    // The copy holds a candidate's data: readable by its owner only, table and memo file.
-    const QString stamm = file.left(file.size() - 4);
-    for (const QString& teil :
-         {file, stamm + QStringLiteral(".FPT"), stamm + QStringLiteral(".DBT")})
-        if (QFileInfo::exists(teil))
+    if (!ok)
+        return wegdamit();
+    // The copy holds a candidate's data: readable by its owner only, and removed when the
+    // program ends (the box has said where it lies).
+    for (const QString& teil : teile)
+        if (QFileInfo::exists(teil)) {
             QFile::setPermissions(teil, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return ok ? n : -1;
+            context.tempDateien() << teil;
+        }
+    return n;
 }
 
 QString serviceText(const QString& avnr, const QString& name, const QString& file)
@@ -234,7 +248,8 @@ QString serviceText(const QString& avnr, const QString& name, const QString& fil
         QStringLiteral("Vorgang: die 2 Dateien markieren, rechte Maustaste, Senden an > "
                        "E-Mail_Empfänger  (") +
             QLatin1String(kSupportAdresse) + QStringLiteral(")"),
-        QStringLiteral("Wenn möglich bitte vorher verschlüsseln.")}
+        QStringLiteral("Wenn möglich bitte vorher verschlüsseln."),
+        QStringLiteral("Die Dateien werden beim Beenden des Programms gelöscht.")}
         .join(kCrLf);
 }
 

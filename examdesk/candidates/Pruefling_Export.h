@@ -35,7 +35,13 @@ struct ExportErgebnis {
     bool gelaufen = false; // the table was made and the loop ran
     bool abgebrochen = false;
     int saetze = 0, teil1 = 0, teil2 = 0, fehler = 0;
+    int tabellenFehler = 0; // task tables that could not be copied
     QString ordner;
+    // Everything listed reached the folder: only then may the listed records be deleted.
+    bool vollstaendig() const
+    {
+        return gelaufen && !abgebrochen && fehler == 0 && tabellenFehler == 0;
+    }
 };
 // PSHAUSLAG after the folder choice: `parent` ends with '/'. Asks first, then makes the folder,
 // writes the table and copies the task tables, with a progress window that can cancel.
@@ -44,8 +50,9 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
                          const QString& parent, const QDateTime& when);
 
 // PSHEMAIL: the records whose trimmed AVNR equals `avnr` exactly, into `file` (with memo file),
-// both readable by their owner only. Returns the number of records copied, -1 when the copy
-// failed or `avnr` is empty (nothing is written then).
+// both readable by their owner only and noted among the run's temp files, which the end of the
+// program removes. Returns the number of records copied, -1 when the copy failed or `avnr` is
+// empty (nothing is left behind then).
 int serviceKopie(RunContext& context, const QString& avnr, const QString& file);
 // The text of the box "Export für EMail an Service".
 QString serviceText(const QString& avnr, const QString& name, const QString& file);

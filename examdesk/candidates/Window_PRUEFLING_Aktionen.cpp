@@ -136,6 +136,10 @@ void SUCH_WND::PSHAUSLAG()
         lines << QStringLiteral(
                      "ACHTUNG: %1 Prüflings-Datensätze konnten NICHT ausgelagert werden !")
                      .arg(r.fehler);
+    if (r.tabellenFehler)
+        lines << QStringLiteral("ACHTUNG: %1 Tabellen der Prüflinge konnten NICHT ausgelagert "
+                                "werden !")
+                     .arg(r.tabellenFehler);
     if (r.abgebrochen)
         lines << QStringLiteral("Der Vorgang wurde abgebrochen: es wurden nicht alle Datensätze "
                                 "ausgelagert.");
@@ -144,8 +148,9 @@ void SUCH_WND::PSHAUSLAG()
                             "kpl. Ordner (möglichst als ZIP-Datei)")
           << r.ordner << QStringLiteral("übergeben werden.");
     context_.ui().information(this, QStringLiteral("Fertig"), lines.join(kCrLf));
-    // Records are offered for deletion only when every listed record was written.
-    if (r.fehler || r.abgebrochen)
+    // Records are offered for deletion only when every listed record and every task table
+    // was written: a deletion takes the candidates' tables with it.
+    if (!r.vollstaendig())
         return;
     if (context_.ui().askYesNo(
             this, QStringLiteral("Anfrage"),

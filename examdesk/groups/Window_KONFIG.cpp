@@ -9,6 +9,7 @@
 #include "common/foundation/help/HelpKey.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Tabellenadapter.h"
+#include "common/grading/Wichtung.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
@@ -566,6 +567,17 @@ void KONFIG_WND::PSHSAVE()
     }
     if (!groupsOk)
         return;
+    // The capture and the result list refuse a Fachgespräch weight outside their range; a
+    // weighting with one is not stored.
+    if (part2 && !fachgespraechImBereich(toDouble(text(90)))) {
+        context_.ui().information(this, QStringLiteral("Fehler: Wichtung Fachgespräch"),
+                                  QStringLiteral("Die Wichtung für das Fachgespräch ") +
+                                      text(90).trimmed() +
+                                      QStringLiteral(" ist nicht im Bereich ") +
+                                      fachgespraechBereich() + QStringLiteral(".") + kCrLf +
+                                      QStringLiteral("Die Daten wurden nicht gespeichert !"));
+        return;
+    }
 
     const QString file = weightingFile(period);
     if (!DIR_DAT(file, period))

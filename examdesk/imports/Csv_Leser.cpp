@@ -3,6 +3,7 @@
 #include "platform/system/codepage.h"
 
 #include <QIODevice>
+#include <algorithm>
 #include <utility>
 
 namespace edk::imports
@@ -62,9 +63,75 @@ QStringList csvSaetze(const QString& text)
     return out;
 }
 
-CsvLeser::CsvLeser(QIODevice& in, bool oem, qint64 maxBytes)
-    : in_(in), oem_(oem), maxBytes_(maxBytes)
+bool keinZeichen(QChar c)
 {
+    const char16_t u = c.unicode();
+    return u == 0xFFFD || (u >= 0x80 && u <= 0x9F);
+}
+
+bool gueltigesUtf8(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int folge = 0;
+        unsigned char min = 0x80, max = 0xBF; // the allowed range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            folge = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            folge = 2;
+            if (b == 0xE0)
+                min = 0xA0; // no overlong form
+            else if (b == 0xED)
+                max = 0x9F; // no surrogate
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            folge = 3;
+            if (b == 0xF0)
+                min = 0x90;
+            else if (b == 0xF4)
+                max = 0x8F; // nothing beyond U+10FFFF
+        } else {
+            return false;
+        }
+        if (i + folge >= n)
+            return false;
+        if (p[i + 1] < min || p[i + 1] > max)
+            return false;
+        for (int k = 2; k <= folge; ++k)
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+        i += folge + 1;
+    }
+    return true;
+}
+
+CsvLeser::CsvLeser(QIODevice& in, bool oem, qint64 maxBytes) : oem_(oem)
+{
+    // The whole file first (a pipe as far as the cap): its encoding is one for all its lines.
+    while (roh_.size() <= maxBytes) {
+        const QByteArray block = in.read(std::min<qint64>(kBlock, maxBytes + 1 - roh_.size()));
+        if (block.isEmpty())
+            break;
+        roh_ += block;
+    }
+    if (roh_.size() > maxBytes) {
+        abgeschnitten_ = true;
+        roh_.truncate(maxBytes);
+    }
+    if (roh_.startsWith("\xEF\xBB\xBF")) {
+        utf8_ = true;
+        rohPos_ = 3;
+    } else {
+        const bool nurAscii = std::all_of(roh_.cbegin(), roh_.cend(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80;
+        });
+        utf8_ = !nurAscii && gueltigesUtf8(roh_);
+    }
 }
 
 bool CsvLeser::naechster(QString& satz, qsizetype grenze)
@@ -90,22 +157,27 @@ bool CsvLeser::nachfuellen()
     pos_ = 0;
     if (zuGross_)
         return false;
-    const QByteArray bytes = in_.read(kBlock);
-    if (bytes.isEmpty())
-        return false;
-    gelesen_ += bytes.size();
-    if (gelesen_ > maxBytes_) {
-        zuGross_ = true;
+    if (rohPos_ >= roh_.size()) {
+        // A file that went on past the cap is refused once its bytes up to the cap are read.
+        zuGross_ = abgeschnitten_;
         return false;
     }
-    qsizetype von = 0;
-    if (erster_) {
-        erster_ = false;
-        utf8_ = bytes.startsWith("\xEF\xBB\xBF");
-        von = utf8_ ? 3 : 0;
-    }
+    qsizetype n = std::min<qsizetype>(kBlock, roh_.size() - rohPos_);
     if (utf8_) {
-        puffer_ = decoder_.decode(QByteArrayView(bytes).sliced(von));
+        // A block ends before a character that its last bytes only begin: every block decodes
+        // alone, and a sequence broken off at the end of the file becomes U+FFFD.
+        const auto folgeByte = [&](qsizetype i) {
+            return (static_cast<unsigned char>(roh_[i]) & 0xC0) == 0x80;
+        };
+        qsizetype ende = rohPos_ + n;
+        while (ende < roh_.size() && ende > rohPos_ + n - 3 && folgeByte(ende))
+            --ende;
+        n = ende - rohPos_;
+    }
+    const QByteArrayView bytes = QByteArrayView(roh_).sliced(rohPos_, n);
+    rohPos_ += n;
+    if (utf8_) {
+        puffer_ = QString::fromUtf8(bytes);
     } else {
         // One byte is one character in the single-byte code pages: blocks decode alone.
         puffer_ = QString::fromStdString(

@@ -1,11 +1,17 @@
-// Reading of ";"-separated files record by record, for the CSV import: the bytes are decoded a
-// block at a time (UTF-8 after a byte-order mark, else ANSI or OEM) and cut into records at line
-// ends outside quoted fields, so only one block and the record in work are ever held, however
-// large or broken the file is.
+// Reading of ";"-separated files record by record, for the CSV import. The bytes (at most the
+// size cap, whatever the source) are read first and their encoding decided once for the whole
+// file: UTF-8 after a byte-order mark, and UTF-8 when the file holds bytes beyond ASCII and is
+// valid UTF-8 throughout (a spreadsheet's "CSV UTF-8" without the mark); otherwise ANSI (CP1252)
+// or, with the OEM box, OEM (CP850). The text is then decoded a block at a time and cut into
+// records at line ends outside quoted fields.
+//
+// A byte that is no character of the file's encoding comes out as a character the import's
+// pre-check refuses (see keinZeichen): U+FFFD for a broken UTF-8 sequence, the C1 control of the
+// same number for a byte CP1252 leaves undefined.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
-#include <QStringDecoder>
 #include <QStringList>
 
 class QIODevice;
@@ -29,12 +35,22 @@ class SatzTeiler
 // The records of a whole text (the last one also without a line end).
 QStringList csvSaetze(const QString& text);
 
+// True for a character that stands for a byte the file's encoding does not define (see above),
+// or for a control character of the C1 range, which no name or address holds either.
+bool keinZeichen(QChar c);
+
+// True when `bytes` are valid UTF-8 (no overlong form, no surrogate, nothing beyond U+10FFFF,
+// no sequence cut off at the end).
+bool gueltigesUtf8(QByteArrayView bytes);
+
 class CsvLeser
 {
   public:
     // Reads from `in` (open for reading) at most `maxBytes` bytes; `oem` picks CP850 over
-    // CP1252 for files without a byte-order mark.
+    // CP1252 for files that are not UTF-8.
     CsvLeser(QIODevice& in, bool oem, qint64 maxBytes);
+    // The file was read as UTF-8.
+    bool utf8() const { return utf8_; }
     // The next record into `satz`; false at the end of the file or when reading stops. A record
     // longer than `grenze` characters is not read on: zuLang() then tells, and `satz` holds its
     // first grenze + 1 characters.
@@ -46,12 +62,11 @@ class CsvLeser
   private:
     bool nachfuellen();
 
-    QIODevice& in_;
     const bool oem_;
-    const qint64 maxBytes_;
-    qint64 gelesen_ = 0;
-    bool erster_ = true, utf8_ = false, zuLang_ = false, zuGross_ = false;
-    QStringDecoder decoder_{QStringDecoder::Utf8};
+    QByteArray roh_;             // the file's bytes, at most the size cap
+    qsizetype rohPos_ = 0;       // the next byte to decode
+    bool abgeschnitten_ = false; // more bytes came than the cap allows
+    bool utf8_ = false, zuLang_ = false, zuGross_ = false;
     QString puffer_;
     qsizetype pos_ = 0;
     SatzTeiler teiler_;

@@ -7,6 +7,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
+#include "common/grading/Gruppe.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -131,6 +132,37 @@ Zeitraeume VORGABEZEITRAUM(const QString& zeitraumIn, bool teil2)
         z.winter1 = !winter;
     }
     return z;
+}
+
+QString zeitraumProblem(RunContext& context, const Zeitraeume& z, bool teil2)
+{
+    const QString p1 = z.periode1(), p2 = z.periode2();
+    const QString ohne = QStringLiteral("Ohne gültigen Prüfzeitraum ist keine Übernahme möglich.");
+    // Periods compare correctly as text: the year first, then SO before WI.
+    if (p2 <= p1)
+        return QStringLiteral("Der Prüfzeitraum Teil 2 (") + p2 +
+               QStringLiteral(") liegt nicht nach dem Prüfzeitraum Teil 1 (") + p1 +
+               QStringLiteral(") !") + kCrLf +
+               QStringLiteral("Teil 2 der Prüfung folgt auf Teil 1.") + kCrLf + ohne;
+    // The part imported is captured next, in its period; the Teil-2 period of a Teil-1 import
+    // may still lie ahead, and the start lays its folder down before it comes.
+    const QString aktuell = ZEITRAUM().left(6);
+    for (const auto& [teil, periode] : {std::pair{1, p1}, std::pair{2, p2}}) {
+        const bool gebraucht = teil2 ? teil == 2 : (teil == 1 || periode <= aktuell);
+        if (!gebraucht || QFileInfo::exists(tables::dataPath(context) + wichtungsTabelle(periode) +
+                                            QStringLiteral(".DBF")))
+            continue;
+        return QStringLiteral("Für den Prüfzeitraum Teil ") + QString::number(teil) +
+               QStringLiteral(" (") + periode +
+               QStringLiteral(
+                   ") gibt es im Datenpfad keinen Zeitraum-Ordner mit Wichtungstabelle ") +
+               tables::dataPath(context) + wichtungsTabelle(periode) + QStringLiteral(".DBF !") +
+               kCrLf +
+               QStringLiteral("Legen Sie den Zeitraum in der Gruppen-Konfiguration an oder wählen "
+                              "Sie einen anderen Zeitraum.") +
+               kCrLf + ohne;
+    }
+    return {};
 }
 
 int stellen(long long n)

@@ -3,8 +3,9 @@
 // a mapping file), the presets of Teil, periods and exam numbers, and the state of the buttons.
 //
 // Reading. The file is opened for reading only and shared, so a read-only file or one a
-// spreadsheet holds open can be imported. Bytes are ANSI (CP1252), OEM (CP850) with the OEM box,
-// or UTF-8 when the file starts with a UTF-8 byte-order mark. Fields that a spreadsheet quoted
+// spreadsheet holds open can be imported. Bytes are UTF-8 when the file starts with a UTF-8
+// byte-order mark or is valid UTF-8 with bytes beyond ASCII, else ANSI (CP1252), or OEM (CP850)
+// with the OEM box (Csv_Leser.h). Fields that a spreadsheet quoted
 // ("..." with "" inside) are unquoted, so a quoted ";" or line break stays inside its field;
 // other fields are kept as written. The file is read record by record. A line longer than its
 // limit (header 1000, data 2000 characters) is never split: it ends the reading with its number
@@ -72,6 +73,13 @@ struct Zeitraeume {
     QString periode2() const;
 };
 Zeitraeume VORGABEZEITRAUM(const QString& zeitraum, bool teil2);
+
+// Why the rest of the program could not work with the two periods an import of Teil 1 or
+// (`teil2`) Teil 2 gives its new records, as the text of the refusal; empty when they serve.
+// Teil 2 follows Teil 1, so its period must lie after the Teil-1 period. The period of the part
+// imported needs its weighting table in the data path, and so does the Teil-2 period of a Teil-1
+// import unless it lies after the current period (the start lays down the coming ones).
+QString zeitraumProblem(RunContext& context, const Zeitraeume& z, bool teil2);
 
 // The number of digits of `n` (n > 0).
 int stellen(long long n);

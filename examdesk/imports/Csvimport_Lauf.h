@@ -16,7 +16,7 @@
 // area's services; without them the run skips both steps (noted in the program log).
 #pragma once
 
-#include "examdesk/imports/Import_Vorschau.h"
+#include "examdesk/imports/Csv_Umwandlung.h"
 
 #include <QString>
 #include <QVariant>
@@ -36,31 +36,6 @@ class Services;
 
 namespace edk::imports
 {
-
-class CsvImport;
-
-// A converted row: field names (one per linked column whose field the table knows) and values.
-struct CsvUmwandlung {
-    QStringList felder;
-    CsvZeilen zeilen;
-    std::vector<QString> wiederholer; // repeat code per row ("" when none)
-};
-
-// Converts the window's records by the field types of `struktur` (name -> type letter).
-// The run's cancel request (`m.abbruch`) is tested before every record.
-CsvUmwandlung csvUmwandeln(const CsvImport& m, const std::vector<std::pair<QString, char>>& typen);
-
-// The repeat code of a WH value in a Teil 2 import ("" when none).
-QString wiederholerKennung(const QVariant& wh, bool teil2);
-
-// The chain prefix of a stored PERSNR for gathering a candidate's records: a well-formed
-// personal number of the imports (F/C/D/O/X ... "_" + three characters) gives the number without
-// its last three characters; any other non-empty number itself (matched exactly); empty none.
-struct Kette {
-    QString text;
-    bool praefix = false; // true: "begins with"; false: exactly equal
-};
-Kette kettenPraefix(const QString& persnr);
 
 // The outcome of a run.
 struct CsvLaufErgebnis {

@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Namensfolge.h"
+#include "examdesk/imports/Csv_Leser.h"
 
 #include <QDate>
 #include <algorithm>
@@ -32,6 +33,34 @@ QString kurzBefund(const QString& v, int mindestens, const QString& zuKurz)
     return v.isEmpty() ? QStringLiteral("Fehlender Inhalt") : zuKurz;
 }
 
+// The value as the finding shows it: trimmed, a character that stands for no character of the
+// file's encoding shown as U+FFFD.
+QString gezeigt(const QString& v)
+{
+    QString t = v.trimmed();
+    for (QChar& c : t)
+        if (keinZeichen(c))
+            c = QChar(QChar::ReplacementCharacter);
+    return t;
+}
+
+// The first character of `t` that the code page `cp` has no place for, or an empty text.
+QString ohnePlatz(const QString& t, sys::CodePage cp)
+{
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        char32_t u = t[i].unicode();
+        qsizetype laenge = 1;
+        if (t[i].isHighSurrogate() && i + 1 < t.size() && t[i + 1].isLowSurrogate()) {
+            u = QChar::surrogateToUcs4(t[i], t[i + 1]);
+            laenge = 2;
+        }
+        if (u >= 0x80 && sys::fromUnicode(u, cp) == 0)
+            return t.mid(i, laenge);
+        i += laenge - 1;
+    }
+    return {};
+}
+
 // 0 for logicals, 1 numbers, 2 dates, 3 texts, 4 anything else: the order of different kinds.
 int artRang(const QVariant& v)
 {
@@ -53,7 +82,7 @@ int artRang(const QVariant& v)
 
 } // namespace
 
-Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen)
+Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen, sys::CodePage tabelle)
 {
     Befund b;
     for (size_t i = 0; i < zeilen.size(); ++i) {
@@ -82,6 +111,16 @@ Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen)
                     kurz = QStringLiteral("Fehlender Inhalt");
                 if (!kurz.isEmpty())
                     zeilenText << kopf(r, feld) + kurz;
+                // Nothing is stored with a character replaced: the row stays out of the import.
+                if (std::any_of(t.cbegin(), t.cend(), keinZeichen))
+                    zeilenText << kopf(r, feld) +
+                                      QStringLiteral("Unlesbares Zeichen (kein Zeichen der "
+                                                     "Dateikodierung) >") +
+                                      gezeigt(t) + QLatin1Char('<');
+                else if (const QString z = ohnePlatz(t, tabelle); !z.isEmpty())
+                    zeilenText << kopf(r, feld) + QStringLiteral("Zeichen >") + z +
+                                      QStringLiteral("< nicht im Zeichensatz der Tabelle >") +
+                                      t.trimmed() + QLatin1Char('<');
             } else if (v.typeId() == QMetaType::QDate && v.toDate().isNull()) {
                 zeilenText << kopf(r, feld) + QStringLiteral("Fehlerhaftes Datum >") +
                                   DTOC(QDate()).trimmed() + QLatin1Char('<');
@@ -168,9 +207,11 @@ QString zellenText(const QVariant& v)
     }
 }
 
-void ImportVorschau::setup(const QStringList& spalten, CsvZeilen& zeilen, const QString& teil)
+void ImportVorschau::setup(const QStringList& spalten, CsvZeilen& zeilen, const QString& teil,
+                           sys::CodePage tabelle)
 {
     spalten_ = spalten;
+    tabelle_ = tabelle;
     zeilen_ = &zeilen;
     lok = true;
     okAktiv = false;
@@ -187,7 +228,7 @@ void ImportVorschau::setup(const QStringList& spalten, CsvZeilen& zeilen, const 
 
 bool ImportVorschau::pruefen()
 {
-    const Befund b = PRUEFDATEN(spalten_, *zeilen_);
+    const Befund b = PRUEFDATEN(spalten_, *zeilen_, tabelle_);
     if (b.ersteZeile == 0) {
         mle1 += QStringLiteral("Prüflauf >keine Fehler erkannt.");
         umschalten();

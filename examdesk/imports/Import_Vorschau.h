@@ -8,6 +8,8 @@
 // stays even when the preview is cancelled. Positions count from 1, as the window shows them.
 #pragma once
 
+#include "platform/system/codepage.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -27,8 +29,11 @@ struct Befund {
 };
 
 // The pre-check over all rows in list order, and within a row over its values in column order.
-// `spalten` holds the field name of every column.
-Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen);
+// `spalten` holds the field name of every column; `tabelle` is the code page of the candidate
+// table the rows go into. Beside the coarse faults it finds the texts that would not arrive as
+// written: a character that stands for no character of the file's encoding, and a character the
+// table's code page has no place for.
+Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen, sys::CodePage tabelle);
 
 // Strict order of two cell values for the column sort: texts over their whole length, the
 // empty date before every date, numbers and logicals by value; values of different kinds by
@@ -60,8 +65,9 @@ class ImportVorschau
     static inline const QString kReset = QStringLiteral("RESET Auswahl");
 
     // SETUP without the opening box: takes the columns and the caller's rows (kept by
-    // reference) and the part text.
-    void setup(const QStringList& spalten, CsvZeilen& zeilen, const QString& teil);
+    // reference), the part text and the code page of the table the rows go into.
+    void setup(const QStringList& spalten, CsvZeilen& zeilen, const QString& teil,
+               sys::CodePage tabelle);
 
     // The pre-check applied to the window; true when it found nothing.
     bool pruefen();
@@ -100,6 +106,7 @@ class ImportVorschau
 
     QStringList spalten_;
     CsvZeilen* zeilen_ = nullptr;
+    sys::CodePage tabelle_ = sys::CodePage::Oem850;
 };
 
 } // namespace edk::imports

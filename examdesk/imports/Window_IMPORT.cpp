@@ -44,7 +44,8 @@ IMPORT_WND::IMPORT_WND(RunContext& context, QWidget* owner, int pruefVerzoegerun
 
 IMPORT_WND::~IMPORT_WND() = default;
 
-bool IMPORT_WND::SETUP(const QStringList& spalten, CsvZeilen& zeilen, const QString& teil)
+bool IMPORT_WND::SETUP(const QStringList& spalten, CsvZeilen& zeilen, const QString& teil,
+                       sys::CodePage tabelle)
 {
     context_.ui().information(
         this, QStringLiteral("Hinweis"),
@@ -52,7 +53,7 @@ bool IMPORT_WND::SETUP(const QStringList& spalten, CsvZeilen& zeilen, const QStr
             QStringLiteral("Bitte melden Sie mir umgehend auftretende Fehler."));
     if (abbruch_)
         abbruch_->reset();
-    m_.setup(spalten, zeilen, teil);
+    m_.setup(spalten, zeilen, teil, tabelle);
     // One column per field, head text and identifier the field name, ten characters wide.
     QTreeWidget* lv = ui_->LISTVIEW1;
     lv->setColumnCount(int(spalten.size()));
@@ -207,10 +208,11 @@ std::vector<bool> IMPORT_WND::auswahl() const
 }
 
 int CSVVORSCHAU(RunContext& context, QWidget* owner, const QStringList& spalten, CsvZeilen& zeilen,
-                const QString& teil, int pruefVerzoegerung, CancelToken* abbruch)
+                const QString& teil, sys::CodePage tabelle, int pruefVerzoegerung,
+                CancelToken* abbruch)
 {
     IMPORT_WND w(context, owner, pruefVerzoegerung, abbruch);
-    if (!w.SETUP(spalten, zeilen, teil))
+    if (!w.SETUP(spalten, zeilen, teil, tabelle))
         return IMPORT_WND::Abbrechen;
     const int r = context.ui().exec(w);
     return r == IMPORT_WND::Ausfuehren ? r : int(IMPORT_WND::Abbrechen);

@@ -50,9 +50,10 @@ class IMPORT_WND : public QDialog
     ~IMPORT_WND() override;
 
     // Shows the "Hinweis" box, takes the columns (field names), the caller's rows (reordered in
-    // place by sorting) and the part text, fills the list and starts the one-shot timer of the
-    // pre-check. Returns true.
-    bool SETUP(const QStringList& spalten, CsvZeilen& zeilen, const QString& teil);
+    // place by sorting), the part text and the code page of the table the rows go into, fills
+    // the list and starts the one-shot timer of the pre-check. Returns true.
+    bool SETUP(const QStringList& spalten, CsvZeilen& zeilen, const QString& teil,
+               sys::CodePage tabelle);
 
     void PSHOK();
     void PSHCANCEL();
@@ -89,7 +90,7 @@ class IMPORT_WND : public QDialog
 // result: 1 after "Aus&führen" (the rows have been handed to the owner), 2 after cancelling.
 // The CSV import run calls this between converting the lines and writing them.
 int CSVVORSCHAU(RunContext& context, QWidget* owner, const QStringList& spalten, CsvZeilen& zeilen,
-                const QString& teil, int pruefVerzoegerung = kPruefVerzoegerungMs,
-                CancelToken* abbruch = nullptr);
+                const QString& teil, sys::CodePage tabelle,
+                int pruefVerzoegerung = kPruefVerzoegerungMs, CancelToken* abbruch = nullptr);
 
 } // namespace edk::imports

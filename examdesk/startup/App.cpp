@@ -38,6 +38,8 @@
 #include <QStyleFactory>
 #include <QTranslator>
 
+#include <utility>
+
 namespace edk::startup
 {
 
@@ -324,7 +326,10 @@ void APP::START()
         onShown(*shell_);
     runMessageLoop();
 
-    // 29. Release.
+    // 29. Release. The files this run wrote into the temp folder for the user to take along
+    // (the service copy, whose box said where it lies) go with the run.
+    for (const QString& datei : std::exchange(context.tempDateien(), {}))
+        QFile::remove(datei);
     VORSCHAU_ABMELDEN();
     releaseBrushes(context);
     tables::DATABASECLOSE(context);

@@ -18,6 +18,7 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/tools/Erfassungstest.h"
+#include "examdesk/tools/Plausibilitaet_Lauf.h"
 #include "examdesk/tools/Werkzeug_Auswahl.h"
 #include "platform/ui/ui.h"
 
@@ -29,170 +30,8 @@
 namespace edk::tools
 {
 
-namespace
+namespace plaus
 {
-
-QString zahl(long long n)
-{
-    return QString::number(n);
-}
-
-QString links(long long n, int width)
-{
-    return zahl(n).rightJustified(width, QLatin1Char(' '));
-}
-
-// A person's key from PERSNR: everything before the last "_"; without one, `ohne`.
-QString personenSchluessel(const QString& persnr, const QString& ohne)
-{
-    const int at = persnr.lastIndexOf(QLatin1Char('_'));
-    return at >= 0 ? persnr.left(at) : ohne;
-}
-
-// The positions of the fields the passes read, taken once when the run opens the table: every
-// pass reads the same few fields of all records, and a read by position skips the name.
-struct Felder {
-    explicit Felder(const tables::Db& db)
-        : avnr(db.fieldPos(QStringLiteral("AVNR"))), beruf(db.fieldPos(QStringLiteral("BERUF"))),
-          ggw(db.fieldPos(QStringLiteral("GGW"))), ggw_g(db.fieldPos(QStringLiteral("GGW_G"))),
-          jahr(db.fieldPos(QStringLiteral("JAHR"))), jahr_g(db.fieldPos(QStringLiteral("JAHR_G"))),
-          name(db.fieldPos(QStringLiteral("NAME"))), ok(db.fieldPos(QStringLiteral("OK"))),
-          persnr(db.fieldPos(QStringLiteral("PERSNR"))), pnr(db.fieldPos(QStringLiteral("PNR"))),
-          pnr_g(db.fieldPos(QStringLiteral("PNR_G"))), pp(db.fieldPos(QStringLiteral("PP"))),
-          pp100(db.fieldPos(QStringLiteral("PP100"))), pp_g(db.fieldPos(QStringLiteral("PP_G"))),
-          tindex(db.fieldPos(QStringLiteral("TINDEX"))),
-          version(db.fieldPos(QStringLiteral("VERSION"))),
-          vrecno(db.fieldPos(QStringLiteral("VRECNO"))), wh(db.fieldPos(QStringLiteral("WH"))),
-          zu1(db.fieldPos(QStringLiteral("ZU1"))), zu2(db.fieldPos(QStringLiteral("ZU2")))
-    {
-        for (int g = 0; g < 4; ++g)
-            g_g[g] = db.fieldPos(QStringLiteral("G%1_G").arg(g + 1));
-    }
-    int avnr, beruf, ggw, ggw_g, jahr, jahr_g, name, ok, persnr, pnr, pnr_g, pp, pp100, pp_g,
-        tindex, version, vrecno, wh, zu1, zu2;
-    int g_g[4];
-};
-
-class Lauf
-{
-  public:
-    Lauf(RunContext& context, QWidget* owner, const PlausOptionen& o, tables::Db* db,
-         const QString& file, CancelToken& abbruch)
-        : context_(context), owner_(owner), o_(o), abbruch_(abbruch), db_(db), p_(*db), file_(file),
-          adapter_(context, owner), gs_(gradingSettings(context))
-    {
-        period_ = zeitraumVon(o.jahr, o.winter);
-        current_ = ZEITRAUM().left(6);
-        n_ = db->recordCount();
-        const QString dp = tables::dataPath(context);
-        const QString ext = tables::indexExtension(context);
-        ordAvnr_ = db->attachIndex(dp + QStringLiteral("INAVNR") + ext);
-        ordName_ = db->attachIndex(dp + QStringLiteral("INNAME") + ext);
-        ordNr_ = db->attachIndex(dp + QStringLiteral("INNR") + ext);
-        ordNr2_ = db->attachIndex(dp + QStringLiteral("INNRG2") + ext);
-    }
-
-    long long satzpass(const std::function<void(long long)>& zaehler);
-    void doppeltePruefnummern();
-    void fehlendeZeitindexe();
-    void doppelteAvnr();
-    long long anzahl() const { return n_; }
-    // Appends what the protocol still holds back; the run calls it before others append.
-    bool ausgeben()
-    {
-        if (puffer_.isEmpty())
-            return true;
-        const QString text = std::exchange(puffer_, QString());
-        return WRITE_STREAM(context_, owner_, text, file_);
-    }
-
-  private:
-    // The protocol is collected and appended in large pieces: an open, append and close of the
-    // file per record cost more than the record's checks. False when an append failed.
-    bool write(const QString& text)
-    {
-        puffer_ += text;
-        return puffer_.size() < kPufferGroesse || ausgeben();
-    }
-    bool gehoert()
-    {
-        if (o_.alle)
-            return true;
-        const QString a = db_->strAt(o_.teil1 ? p_.jahr : p_.jahr_g);
-        const QString b = db_->strAt(o_.teil2 ? p_.jahr_g : p_.jahr);
-        return a == period_ || b == period_;
-    }
-    bool erster();
-    bool naechster();
-    void zurueck(uint32_t rec);
-    // The current record's key in the list order, from its contract number and name as stored.
-    QString folgeSchluessel(const QString& avnr, const QString& name);
-    QString doppelteNummer(uint32_t rec, bool teil2, const QString& jahr, const QString& pnr);
-    bool unvollstaendig(bool teil2, const QString& zeitraum, bool& ohneParameter)
-    {
-        return erfassungUnvollstaendig(context_, adapter_, gs_, *db_, teil2, zeitraum,
-                                       ohneParameter, abbruch_, &parameter_);
-    }
-    // What the gathering walk reads of a record for the entry, the person comparison and the
-    // sections on time indexes and contract numbers.
-    struct Zeile {
-        uint32_t recno;
-        bool gehoert, ohneZeitindex;
-        QString persnr, nameRoh, avnrRoh; // as stored
-        QString name, avnr, wh;           // trimmed
-        double vrecno;
-    };
-    Zeile zeileLesen(uint32_t r); // of the current record
-    // The record `rec` as the gathering walk read it; read now when that walk could not.
-    Zeile zeileVon(uint32_t rec);
-    // The protocol entry of one record.
-    class Eintrag;
-    void personenVergleich(uint32_t rec, const Zeile& z);
-    void personenAufbauen();
-
-    RunContext& context_;
-    QWidget* owner_;
-    const PlausOptionen& o_;
-    CancelToken& abbruch_;
-    tables::Db* db_;
-    const Felder p_;
-    QString file_, period_, current_;
-    static constexpr qsizetype kPufferGroesse = 256 * 1024;
-    QString puffer_;
-    Tabellenadapter adapter_;
-    GradingSettings gs_;
-    uint32_t n_ = 0;
-    std::vector<uint32_t> folge_;                          // record numbers in the list order
-    std::vector<std::pair<QString, uint32_t>> schluessel_; // list-order key per record
-    size_t pos_ = 0;
-    bool gebaut_ = false;
-    int ordAvnr_ = 0, ordName_ = 0, ordNr_ = 0, ordNr2_ = 0;
-    struct Person {
-        uint32_t recno;
-        QString avnr, name, vrecno;
-    };
-    QHash<QString, std::vector<Person>> personen_;
-    // Per part, period + exam number as stored -> the first record in the order of INNR (INNRG2)
-    // that is not deleted (equal numbers in record order), with its trimmed name: what a seek in
-    // that index finds, taken in one walk. Empty when the index file is missing.
-    struct Erster {
-        uint32_t recno;
-        QString name;
-    };
-    QHash<QString, Erster> nummern_[2];
-    // The records of every contract number in the order of INAVNR (equal keys in record order),
-    // not deleted, taken in the same walk instead of one index look-up per record.
-    struct Vertrag {
-        uint32_t recno;
-        QString name, wh;
-        long long vrecno;
-    };
-    QHash<QString, std::vector<Vertrag>> nachAvnr_;
-    // Every record the walk reached (deleted ones included), in record order; the run itself
-    // writes nothing meanwhile.
-    std::vector<Zeile> zeilen_;
-    Parametercache parameter_;
-};
 
 bool Lauf::erster()
 {
@@ -480,6 +319,9 @@ void Lauf::Eintrag::ergebnisTeil1()
         }
         return;
     }
+    // Results computed as zero are stored blank: nothing is missing then.
+    if (nullErgebnis(DbSatz(db_), false))
+        return;
     bool leer = false;
     if (db_.strAt(p_.ggw).trimmed().isEmpty()) {
         t_ += QStringLiteral(" - Die Teil1-Ergebnisse im Feld GGW fehlen. ");
@@ -537,8 +379,10 @@ void Lauf::Eintrag::ergebnisTeil2()
         }
         return;
     }
-    const bool ggwLeer = db_.strAt(p_.ggw_g).trimmed().isEmpty();
-    const bool ppLeer = db_.strAt(p_.pp_g).trimmed().isEmpty();
+    // Results computed as zero are stored blank: nothing is missing then.
+    const bool null = nullErgebnis(DbSatz(db_), true);
+    const bool ggwLeer = !null && db_.strAt(p_.ggw_g).trimmed().isEmpty();
+    const bool ppLeer = !null && db_.strAt(p_.pp_g).trimmed().isEmpty();
     if (ggwLeer)
         t_ += QStringLiteral(" - Die Teil2-Ergebnisse im Feld GGW_G fehlen. ");
     if (ppLeer)
@@ -715,6 +559,12 @@ void Lauf::personenVergleich(uint32_t rec, const Zeile& z)
         if (p.vrecno == zahl(rec))
             t += QStringLiteral("- Satz >") + zahl(rec) + QStringLiteral("< ist mit Satz >") +
                  zahl(p.recno) + QStringLiteral("< verknüpft. -");
+        // The chain repair joins only records whose names agree: two names are two people.
+        else if (p.name != z.name)
+            t += QStringLiteral("- Satz >") + zahl(rec) + QStringLiteral("< und Satz >") +
+                 zahl(p.recno) +
+                 QStringLiteral("< tragen verschiedene Namen und werden nicht verknüpft. Bitte "
+                                "prüfen, ob die Personal-Nummer doppelt vergeben wurde! -");
         else
             t += QStringLiteral("- Satz >") + zahl(rec) + QStringLiteral("< muss mit Satz >") +
                  zahl(p.recno) + QStringLiteral("< verknüpft werden. Bitte prüfen! -");
@@ -759,184 +609,9 @@ long long Lauf::satzpass(const std::function<void(long long)>& zaehler)
     return geprueft;
 }
 
-void Lauf::doppeltePruefnummern()
-{
-    write(QStringLiteral("\r\n\r\nPrüfung auf doppelte Prüfnummern ") + umfangText(o_, true) +
-          kCrLf + QStringLiteral("Die Prüfnummer muss in jedem Zeitraum eindeutig sein.") + kCrLf +
-          QStringLiteral("Ausnahmen: AV-Nummer-Wechsel, neuer Datensatz bei dem selben Prüfling "
-                         "z.B. Wiederholer.") +
-          kCrLf + kCrLf);
-    for (const bool teil2 : {false, true}) {
-        if (teil2 ? !o_.teil2 : !o_.teil1)
-            continue;
-        const int jf = teil2 ? p_.jahr_g : p_.jahr;
-        const int pf = teil2 ? p_.pnr_g : p_.pnr;
-        struct Ref {
-            QString avnr, name;
-            uint32_t recno;
-        };
-        QHash<QString, Ref> liste; // exact trimmed exam number -> the record that put it there
-        long long besucht = 0, fehler = 0;
-        QString t;
-        for (uint32_t r = 1; r <= n_; ++r) {
-            if (!db_->goTo(r) || db_->strAt(jf) != period_)
-                continue;
-            ++besucht;
-            const QString pnr = db_->strAt(pf).trimmed();
-            const auto it = liste.constFind(pnr);
-            if (it != liste.constEnd()) {
-                t += QStringLiteral("Satz >") + links(r, 4) + QStringLiteral("< AVNr.>") +
-                     db_->strAt(p_.avnr).trimmed() + QStringLiteral("< >") +
-                     db_->strAt(p_.name).trimmed() + QStringLiteral("< ") +
-                     QStringLiteral("doppelt vorhandene Prüfnummer >") + pnr +
-                     QStringLiteral("< in Satz >") + zahl(it->recno) + QStringLiteral("< >") +
-                     it->avnr + QStringLiteral("< ") + it->name + kCrLf;
-                ++fehler;
-            } else if (!db_->logAt(p_.zu2) && !pnr.isEmpty()) {
-                liste.insert(pnr,
-                             {db_->strAt(p_.avnr).trimmed(), db_->strAt(p_.name).trimmed(), r});
-            }
-        }
-        t += QStringLiteral("\r\nes wurden ") + zahl(besucht) + QStringLiteral(" von ") + zahl(n_) +
-             (teil2 ? QStringLiteral(" Datensätze im Teil 2 geprüft. ")
-                    : QStringLiteral(" Datensätze im Teil 1 geprüft. ")) +
-             zahl(fehler) + QStringLiteral(" Fehler in der Prüfnummer Zuteilung.") + kCrLf + kCrLf;
-        write(t);
-    }
-}
+} // namespace plaus
 
-void Lauf::fehlendeZeitindexe()
-{
-    QString t = QStringLiteral("\r\n\r\nPrüfung auf fehlende TimeIndexe ") + umfangText(o_, true) +
-                kCrLf +
-                QStringLiteral("TimeIndex ist Verbindungs-und Identifizierungsnummer des Prüflings "
-                               "und muss in allen Datensätzen vorhanden sein.") +
-                kCrLf +
-                QStringLiteral("Vermutlich wurde ein vorheriger Datensatz gelöscht oder nach "
-                               "Löschung nicht neu eingelesen.") +
-                kCrLf + kCrLf;
-    long long besucht = 0, fehler = 0;
-    for (const Zeile& z : zeilen_) {
-        if (!z.gehoert)
-            continue;
-        ++besucht;
-        if (z.ohneZeitindex) {
-            t += QStringLiteral("- Satz >") + zahl(z.recno) +
-                 QStringLiteral("< mit Kennung auf vorherigen Satz >") + zahl((long long)z.vrecno) +
-                 QStringLiteral("< hat keinen Zeitindex(Folgemerkmal). Bitte prüfen! - ") + z.name +
-                 kCrLf;
-            ++fehler;
-        }
-    }
-    t += QStringLiteral("\r\nes wurden ") + zahl(besucht) + QStringLiteral(" von ") + zahl(n_) +
-         QStringLiteral(" Datensätze geprüft. ") + zahl(fehler) +
-         QStringLiteral(" Fehler in der TimeIndex Zuteilung.") + kCrLf;
-    write(t);
-}
-
-void Lauf::doppelteAvnr()
-{
-    write(QStringLiteral("\r\n\r\nPrüfung auf doppelte Ausbildungsvertragsnummern.") +
-          umfangText(o_, true) + kCrLf +
-          QStringLiteral("AVNR ist Verbindungs-und Identifizierungsnummer des Prüflings und darf "
-                         "sich nur in Wiederholersätzen erneut vorfinden.") +
-          kCrLf + kCrLf);
-    const QHash<QString, std::vector<Vertrag>>& nachAvnr = nachAvnr_;
-    long long besucht = 0, fehler = 0;
-    for (const Zeile& z : zeilen_) {
-        if (!z.gehoert)
-            continue;
-        ++besucht;
-        const uint32_t r = z.recno;
-        const QString& a = z.avnr;
-        const QString& name = z.name;
-        const QString& wh = z.wh;
-        if (a.isEmpty()) {
-            write(links(r, 4) + QStringLiteral(" keine AVNR ! (gravierender Fehler) ") + name +
-                  kCrLf);
-            continue;
-        }
-        const auto it = nachAvnr.constFind(a);
-        if (it == nachAvnr.constEnd() || it->empty())
-            continue;
-        if (it->front().vrecno > 0)
-            write(QStringLiteral("vergleiche ") +
-                  (wh.isEmpty() ? QString()
-                                : QStringLiteral("Wiederholer(") + wh + QStringLiteral(")-")) +
-                  QStringLiteral("Satz ") + zahl(r) + QLatin1Char(' ') + name +
-                  QStringLiteral(" auf doppelte AVNR ") + a +
-                  QStringLiteral(" -Nachfolge-Satz wegen AV-Nummer Änderung zu Satz ") +
-                  zahl(it->front().vrecno) + kCrLf);
-        if (!wh.isEmpty())
-            continue;
-        QString liste;
-        int gelistet = 0;
-        for (const Vertrag& s : *it) {
-            if (s.recno == r || !s.wh.isEmpty())
-                continue;
-            liste += links(s.recno, 4) + QLatin1Char(' ') + a.rightJustified(30, QLatin1Char(' ')) +
-                     QLatin1Char(' ') + s.name + kCrLf;
-            ++gelistet;
-        }
-        if (gelistet > 0) {
-            write(QStringLiteral("Doppelte AVNR sind in folgenden Sätzen enthalten:") + kCrLf +
-                  QStringLiteral("SatzNr             AVNR") + QString(13, QLatin1Char(' ')) +
-                  QStringLiteral("Name") + kCrLf + liste);
-            ++fehler;
-        }
-    }
-    write(QStringLiteral("\r\nes wurden ") + zahl(besucht) + QStringLiteral(" von ") + zahl(n_) +
-          QStringLiteral(" Datensätze geprüft. ") + zahl(fehler) +
-          QStringLiteral(" Fehler in der AVNR Zuteilung.") + kCrLf);
-}
-
-void anforderungen(RunContext& context, QWidget* owner, const QString& file,
-                   const CancelToken& abbruch)
-{
-    Tabellenadapter adapter(context, owner);
-    const AnforderungsPruefung a =
-        PRUEFANFORDERUNGEN(context, owner, adapter, gradingSettings(context), abbruch);
-    if (!a.protokoll.isEmpty())
-        WRITE_STREAM(context, owner,
-                     QStringLiteral("\r\n** Prüfung der Anforderungen je TAB **\r\n\r\n") +
-                         a.protokoll + kCrLf +
-                         QStringLiteral("** Starten Sie die Plausibilitätsprüfung !! **") + kCrLf,
-                     file);
-}
-
-void wiederholer(RunContext& context, QWidget* owner, const QString& file)
-{
-    // A check: the chain repair is listed and written only when the user agrees.
-    const tables::FolgenErgebnis f = tables::FOLGENUMMER(context, owner, true, 0, true);
-    QString t = QStringLiteral("\r\nPrüfung der Satzfolge bei Wiederholern:\r\n") +
-                QStringLiteral(
-                    "Feldfolge: Ausbildungsvertragsnummer | Name | Personalnummer | Zeitraum T2 | "
-                    "Wiederholer-Folge | Zeitraum der vorherigen Prüfung | akt.Datensatz-Nummer | "
-                    "vorherige Datensatznummer") +
-                kCrLf + kCrLf;
-    if (f.berichte.empty()) {
-        t += QStringLiteral("Keine Fehler in der Satzfolge bei Wiederholern:") + kCrLf;
-    } else {
-        long long verknuepft = 0;
-        for (const tables::FolgeBericht& b : f.berichte) {
-            if (b.anzahl <= 1 || b.liste.isEmpty())
-                continue;
-            t += b.protokoll + kCrLf + QString(25, QLatin1Char('-')) + kCrLf + b.liste +
-                 QString(30, QLatin1Char('*')) + kCrLf;
-            ++verknuepft;
-        }
-        t += QStringLiteral("Es wurden ") + zahl(verknuepft) +
-             QStringLiteral(" Prüflinge mit verknüpften Datensätzen erkannt.") + kCrLf;
-    }
-    if (!f.korrekturen.isEmpty())
-        t += kCrLf + QStringLiteral("Korrekturen der Satzfolge:") + kCrLf + f.korrekturen +
-             (f.geschrieben ? QStringLiteral("Die Korrekturen wurden geschrieben.")
-                            : QStringLiteral("Die Korrekturen wurden nicht geschrieben.")) +
-             kCrLf;
-    WRITE_STREAM(context, owner, t + kCrLf, file);
-}
-
-} // namespace
+using plaus::Lauf;
 
 QString folgeName(Listfolge f)
 {
@@ -1004,9 +679,9 @@ PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptione
         run.ausgeben();
         db->close();
     }
-    anforderungen(context, owner, file, abbruch);
+    plaus::anforderungen(context, owner, file, abbruch);
     if (o.wiederholer)
-        wiederholer(context, owner, file);
+        plaus::wiederholer(context, owner, file);
     return out;
 }
 

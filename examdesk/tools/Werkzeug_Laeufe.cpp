@@ -239,7 +239,9 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
                           QStringLiteral(" ist unvollständig. Keine Berechnung möglich.");
             } else if (db->str(teil2 ? QStringLiteral("GGW_G") : QStringLiteral("GGW"))
                            .trimmed()
-                           .isEmpty()) {
+                           .isEmpty() &&
+                       !nullErgebnis(DbSatz(*db), teil2)) {
+                // (Results computed as zero are stored blank: they are no missing computation.)
                 befund += QStringLiteral(" - Datenerfassung komplett, die Teil") + teil +
                           QStringLiteral("-Ergebnisse im Feld ") +
                           (teil2 ? QStringLiteral("GGW_G") : QStringLiteral("GGW")) +

@@ -171,8 +171,18 @@ void TOOL_WND::HOLEDATEN()
     ui_->PSHOK->setEnabled(false);
     const Pruefungswahl w = wahl();
     const Pruefungsliste l = HOLELISTE(context_, this, w, context_.settings().Beruf);
-    if (!l.geoeffnet)
+    listeGelesen_ = l.geoeffnet;
+    if (!l.geoeffnet) {
+        // A list that could not be read (the user was told why) is no list: the operations stay
+        // off until the choice is read again, and no run takes an earlier choice's list.
+        aList_.clear();
+        ui_->TXT1->clear();
+        ui_->PSHDELFINISH->setEnabled(false);
+        ui_->PSHERGEBNISSE->setEnabled(false);
+        SETCHK(false);
+        ui_->CHK6->setEnabled(false);
         return;
+    }
     aList_ = l.saetze;
     ui_->TXT1->setText(QString::number(aList_.size()));
     const bool any = !aList_.empty();
@@ -362,7 +372,7 @@ void TOOL_WND::updateOk()
     for (QCheckBox* c :
          {ui_->CHK4, ui_->CHK5, ui_->CHK6, ui_->CHK7, ui_->CHK8, ui_->CHK9, ui_->CHK10, ui_->CHK11})
         any = any || c->isChecked();
-    ui_->PSHOK->setEnabled(any);
+    ui_->PSHOK->setEnabled(any && listeGelesen_);
 }
 
 void TOOL_WND::startChanged()
@@ -391,6 +401,13 @@ void TOOL_WND::offsetLeft()
 
 void TOOL_WND::PSHOK()
 {
+    if (!listeGelesen_) {
+        context_.ui().information(
+            this, QStringLiteral("Hinweis"),
+            QStringLiteral("Die Prüflinge der gewählten Prüfung konnten nicht gelesen werden.") +
+                kCrLf + QStringLiteral("Es wurde nichts geändert."));
+        return;
+    }
     Massenauftrag a;
     a.teil2 = ui_->CHK2->isChecked();
     a.zeitraum = zeitraumVon(wahl());

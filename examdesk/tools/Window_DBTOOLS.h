@@ -78,6 +78,7 @@ class TOOL_WND : public RunWindow
     groups::Services& groups_;
     std::unique_ptr<Ui::TOOL_WND> ui_;
     std::vector<uint32_t> aList_;
+    bool listeGelesen_ = false;       // the list of the current choice was read (HOLEDATEN)
     bool schliessenNachLauf_ = false; // "Ende" was pressed again during the run
     bool inSetup_ = false;
 };

@@ -442,7 +442,10 @@ XHW_Export::Kandidat XHW_Export::bearbeite(const ExportAuftrag& a, const Satz& r
     const bool t2 = a.teil2;
     const QString teil = teilText(t2);
     const double gesamt = zahl(rec, QStringLiteral("PP100"));
-    if (gesamt == 0) {
+    // Results computed as zero are stored blank: a blank there is then no missing entry.
+    const bool null1 = nullErgebnis(rec, false);
+    const bool null2 = t2 && nullErgebnis(rec, true);
+    if (gesamt == 0 && !null1) {
         k.fehler = true;
         k.eintrag += QStringLiteral("kein 100% Punkteeintrag Teil 1 | ");
         if (zahl(rec, QStringLiteral("PP")) == 0)
@@ -458,9 +461,9 @@ XHW_Export::Kandidat XHW_Export::bearbeite(const ExportAuftrag& a, const Satz& r
             k.fehler = true;
             k.eintrag += QStringLiteral("nicht alle Felder ausgefüllt Teil 2 | ");
         }
-        if (zahl(rec, QStringLiteral("PP_G")) == 0)
+        if (zahl(rec, QStringLiteral("PP_G")) == 0 && !null2)
             k.fehler = true;
-        if (rec.text(QStringLiteral("GGW_G")).trimmed().isEmpty()) {
+        if (rec.text(QStringLiteral("GGW_G")).trimmed().isEmpty() && !null2) {
             k.fehler = true;
             k.eintrag +=
                 QStringLiteral("fehlerhafte Ergebnisspeicherung (T2 neu berechnen) Teil 2| ");
@@ -470,9 +473,9 @@ XHW_Export::Kandidat XHW_Export::bearbeite(const ExportAuftrag& a, const Satz& r
             k.fehler = true;
             k.eintrag += QStringLiteral("nicht alle Felder ausgefüllt Teil1 | ");
         }
-        if (zahl(rec, QStringLiteral("PP")) == 0)
+        if (zahl(rec, QStringLiteral("PP")) == 0 && !null1)
             k.fehler = true;
-        if (rec.text(QStringLiteral("GGW")).trimmed().isEmpty()) {
+        if (rec.text(QStringLiteral("GGW")).trimmed().isEmpty() && !null1) {
             k.fehler = true;
             k.eintrag +=
                 QStringLiteral("fehlerhafte Ergebnisspeicherung (T1 neu berechnen) Teil 1| ");

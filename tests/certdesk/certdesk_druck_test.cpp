@@ -18,6 +18,7 @@
 
 #include <QFocusEvent>
 #include <QJsonArray>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 using namespace certdesktest;
@@ -244,4 +245,74 @@ TEST_F(CertdeskDruck, PrintRunRefusesAWeightingWhoseGroupIsNot100)
             EXPECT_EQ(QDir(daten + QStringLiteral("Temp")).entryList(QDir::Files), temp);
         }
     }
+}
+
+// A certificate template that lost all its bookmarks: every form stays empty and counts as
+// failed, the run names each candidate once, keeps no document, and the window then shows 0
+// printed with its bar back at the start instead of the candidates it went through.
+TEST_F(CertdeskDruck, FormsWithoutBookmarksShowNothingPrintedAndNameEachCandidateOnce)
+{
+    saetze(QStringLiteral("PRUEFUNG"), {{{"JAHR_G", "2024WI"},
+                                         {"PNR_G", "8"},
+                                         {"PGRP_G", "1"},
+                                         {"NAME", "Beispiel, Berta"},
+                                         {"BERUF", "1"},
+                                         {"PP_G", "75"},
+                                         {"AVNR", "AV-8"},
+                                         {"VERSION", "VO2021"}},
+                                        {{"JAHR_G", "2024WI"},
+                                         {"PNR_G", "9"},
+                                         {"PGRP_G", "1"},
+                                         {"NAME", "Probe, Paul"},
+                                         {"BERUF", "1"},
+                                         {"PP_G", "70"},
+                                         {"AVNR", "AV-9"},
+                                         {"VERSION", "VO2021"}}});
+    {
+        auto db = testsupport::context().engine().open(daten + QStringLiteral("PRUEFUNG.DBF"),
+                                                       tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->isOpen());
+        for (uint32_t r : {2u, 3u})
+            ASSERT_TRUE(db->goTo(r) && db->putLog(QStringLiteral("OK"), true));
+        db->close();
+    }
+    indizes();
+    const QString vorlage = daten + QStringLiteral("Formular/Zeugnis.dotx");
+    ASSERT_EQ(testsupport::runProgram(
+                  testsupport::systemPython(),
+                  {QStringLiteral("-c"),
+                   QStringLiteral(
+                       "import re, sys, zipfile\n"
+                       "src = zipfile.ZipFile(sys.argv[1]).infolist()\n"
+                       "data = {i.filename: zipfile.ZipFile(sys.argv[1]).read(i) for i in src}\n"
+                       "data['word/document.xml'] = re.sub(rb'<w:bookmark(Start|End)[^>]*/>', "
+                       "b'', data['word/document.xml'])\n"
+                       "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                       "    [z.writestr(i, data[i.filename]) for i in src]\n"),
+                   vorlage},
+                  nullptr),
+              0);
+    auto& u = w->ui();
+    u.CHK2->click(); // Teil 2
+    ASSERT_EQ(w->ALIST_.size(), 3u) << boxes().toStdString();
+    u.RDB4->click(); // Zeugnis
+    u.CHK5->setChecked(false);
+    u.DTP2->setDate(QDate(2025, 2, 10));
+    ui->boxes.clear();
+    u.PSHDRUCK->click();
+
+    EXPECT_TRUE(desktop.dateien.isEmpty()) << boxes().toStdString();
+    EXPECT_FALSE(ui->shown(QStringLiteral("Fertig")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Formulardruck"), QStringLiteral("Textmarke")));
+    // The boxes about the forms (the weight comparison of Teil 2 speaks of other things).
+    const QString alles =
+        ui->log()
+            .filter(QRegularExpression(QStringLiteral("^(Formulardruck|Zeugnisdruck)\\|")))
+            .join(QStringLiteral("\n"));
+    for (const QString& name : {QStringLiteral("Mustermann, Max"),
+                                QStringLiteral("Beispiel, Berta"), QStringLiteral("Probe, Paul")})
+        EXPECT_EQ(alles.count(name), 1) << name.toStdString() << "\n" << alles.toStdString();
+    EXPECT_EQ(u.TXT103->text(), "0");
+    EXPECT_LT(u.BAR1->value(), 1);
+    EXPECT_TRUE(QDir(daten + QStringLiteral("Temp")).entryList(QDir::Files).isEmpty());
 }

@@ -55,6 +55,28 @@ class DocsCsv : public DocsFixture
     }
 };
 
+// A temp folder the settings name but that is gone is made again for its owner only (0700),
+// with every folder above it that the run had to make; the table lands in it.
+TEST_F(DocsCsv, AMissingTempFolderIsMadeForItsOwnerOnly)
+{
+    w.art = FormularArt::TabelleCsv;
+    w.matrix = matrix(13);
+    w.liste_aus({pruefling(QStringLiteral("Anna"), QString())});
+    edk::certdesk::Laufeinstellungen e = einstellungen();
+    const QString oben = root.path() + QStringLiteral("/weg");
+    e.tempPfad = oben + QStringLiteral("/temp/");
+    ASSERT_FALSE(QFileInfo::exists(oben));
+    edk::certdesk::FORMULARDRUCK(w, e);
+    ASSERT_EQ(w.geoeffnet.size(), 1) << ui->log().join("\n").toStdString();
+    EXPECT_EQ(QFileInfo(w.geoeffnet.first()).absolutePath(), oben + QStringLiteral("/temp"));
+    for (const QString& ordner : {oben, oben + QStringLiteral("/temp")}) {
+        ASSERT_TRUE(QFileInfo(ordner).isDir()) << ordner.toStdString();
+        // owner only: no bit of group (0x0070) or others (0x0007)
+        EXPECT_EQ(int(QFile::permissions(ordner)) & 0x77, 0) << ordner.toStdString();
+        EXPECT_EQ(int(QFile::permissions(ordner)) & 0x7000, 0x7000) << ordner.toStdString();
+    }
+}
+
 TEST_F(DocsCsv, BothTablesForBothParts)
 {
     struct Case {

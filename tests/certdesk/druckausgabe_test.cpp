@@ -261,6 +261,7 @@ TEST_F(DocsRun, FormsWithoutTheNameBookmarkCountAsFailed)
         if (c.fertigTeil.isEmpty()) {
             EXPECT_TRUE(fertig().isEmpty());
             EXPECT_TRUE(w.geoeffnet.isEmpty());
+            EXPECT_EQ(w.fortschritte.back(), std::make_pair(0, QStringLiteral("0")));
             EXPECT_TRUE(tempFiles().isEmpty()) << tempFiles().join(",").toStdString();
         } else {
             EXPECT_TRUE(fertig().contains(c.fertigTeil)) << fertig().toStdString();
@@ -268,6 +269,7 @@ TEST_F(DocsRun, FormsWithoutTheNameBookmarkCountAsFailed)
                 static_cast<int>(log.indexOf(QRegularExpression("(?s)^Fertig\\|.*")));
             EXPECT_LT(fehler, fertigBox);
             EXPECT_EQ(w.geoeffnet.size(), 1);
+            EXPECT_EQ(w.fortschritte.back(), std::make_pair(100, QStringLiteral("1")));
         }
         EXPECT_FALSE(w.cancel.requested());
         EXPECT_FALSE(w.LTURN_);
@@ -346,7 +348,9 @@ TEST_F(DocsRun, CancelStopsAtTheNextCandidateAndLeavesNothing)
         edk::certdesk::FORMULARDRUCK(w, einstellungen());
         EXPECT_TRUE(
             ui->shown(QStringLiteral("Abbruch"), QStringLiteral("Druckvorgang abgebrochen")));
-        EXPECT_EQ(w.fortschritte.size(), 2u); // the reset and the first candidate
+        // the reset, the first candidate, and nothing printed at the end
+        ASSERT_EQ(w.fortschritte.size(), 3u);
+        EXPECT_EQ(w.fortschritte.back(), std::make_pair(0, QStringLiteral("0")));
         EXPECT_TRUE(w.geoeffnet.isEmpty());
         EXPECT_TRUE(tempFiles().isEmpty());
         EXPECT_FALSE(w.cancel.requested());

@@ -5,7 +5,9 @@
 #include "platform/ui/scripted_ui.h"
 #include "support/run_context.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace edk;
 using namespace gradingtest;
@@ -64,6 +66,16 @@ struct Env {
     }
 };
 
+// What record `satz` would hold in `feld` once the planned changes were written (`sonst` when
+// none is planned for it).
+QString geplant(const AnforderungsPruefung& p, int satz, const QString& feld, const QString& sonst)
+{
+    for (const Anforderungsaenderung& a : p.aenderungen)
+        if (a.satz == satz && a.feld == feld)
+            return a.neu;
+    return sonst;
+}
+
 // A ScriptedUi whose event pump presses the cancel button after `after` calls.
 class CancellingUi : public ui::ScriptedUi
 {
@@ -80,7 +92,9 @@ class CancellingUi : public ui::ScriptedUi
 
 } // namespace
 
-TEST(PruefAnforderungen, FillsBlankCountsSilentlyAndClearsInvalidRepeatCodes)
+// The whole-table run writes nothing: the blank counts it would fill and the invalid repeat
+// codes it would clear come back as planned changes, with the stored value beside the new one.
+TEST(PruefAnforderungen, WholeTableRunPlansFillsAndClearsAndWritesNothing)
 {
     ui::ScopedUi s;
     Env e;
@@ -93,28 +107,82 @@ TEST(PruefAnforderungen, FillsBlankCountsSilentlyAndClearsInvalidRepeatCodes)
     const AnforderungsPruefung res = e.run();
     EXPECT_EQ(res.protokoll, "");
     EXPECT_TRUE(res.ok);
+    EXPECT_EQ(e.pruefung->writes, 0);
     for (size_t i = 0; i < e.pruefung->records.size(); ++i) {
-        EXPECT_EQ(e.pruefung->records[i]["ANFORD"], "123452111") << i;
-        EXPECT_EQ(e.pruefung->records[i]["WH"], wh[i][1]) << i;
+        EXPECT_EQ(e.pruefung->records[i]["ANFORD"], "         ") << i;
+        EXPECT_EQ(e.pruefung->records[i]["WH"], wh[i][0]) << i;
+        const int satz = int(i) + 1;
+        EXPECT_EQ(geplant(res, satz, "ANFORD", "         "), "123452111") << i;
+        EXPECT_EQ(geplant(res, satz, "WH", wh[i][0]), wh[i][1]) << i;
     }
+    const QStringList zeilen = aenderungsZeilen(res.aenderungen);
+    ASSERT_EQ(zeilen.size(), 5);
+    EXPECT_EQ(zeilen.first(), "Satz >1<  WH >1 < -> ><  ANFORD >         < -> >123452111<");
     EXPECT_TRUE(s->boxes.empty());
     EXPECT_EQ(s->processEventsCalls, 5);
 }
 
-// A run over a table whose counts were never stored takes one record lock per record, not one
-// per tab page.
-TEST(PruefAnforderungen, FillsAllBlankCountsOfARecordWithOneWrite)
+// The report lists the planned changes, asks once (default "Nein") and writes them only on "Ja",
+// one write per field and record, never over a value changed since the check read it.
+TEST(PruefAnforderungen, ReportWritesThePlannedChangesOnlyOnYes)
 {
-    ui::ScopedUi s;
-    Env e;
-    for (const char* anford : {"         ", "12 45 1 1", "123452111"})
-        e.pruefung->records.push_back(candidate(anford));
-    const AnforderungsPruefung res = e.run();
-    EXPECT_TRUE(res.ok);
-    EXPECT_EQ(res.protokoll, "");
-    for (const Record& r : e.pruefung->records)
-        EXPECT_EQ(r.value("ANFORD"), "123452111");
-    EXPECT_EQ(e.pruefung->writes, 2);
+    // The event pump of the question: another workstation saves record 2 meanwhile.
+    class AndererPlatz : public ui::ScriptedUi
+    {
+      public:
+        std::function<void()> vorher;
+        ui::Reply box(QWidget* o, ui::Kind k, const QString& c, const QString& t, ui::Buttons b,
+                      ui::Reply d) override
+        {
+            if (vorher && b != ui::Buttons::Ok)
+                vorher();
+            return ui::ScriptedUi::box(o, k, c, t, b, d);
+        }
+    };
+    // No reply given: the default answer of the question.
+    for (const std::optional<ui::Reply> answer :
+         {std::optional<ui::Reply>(), std::optional(ui::Reply::No),
+          std::optional(ui::Reply::Yes)}) {
+        AndererPlatz u;
+        ui::install(&u);
+        Env e;
+        Record anna = candidate("         ");
+        anna["WH"] = "14";
+        e.pruefung->records.push_back(anna);
+        e.pruefung->records.push_back(candidate("12 45 1 1"));
+        e.pruefung->records.push_back(candidate("123452111"));
+        u.vorher = [&] { e.pruefung->records[1]["ANFORD"] = "12345 112"; };
+        if (answer)
+            u.replies = {*answer};
+        const QString bericht =
+            ANFORDERUNGSBERICHT(testsupport::context(), nullptr, e.db, e.settings, e.cancel);
+        ui::install(nullptr);
+        const QString liste = "Satz >1<  WH >14< -> ><  ANFORD >         < -> >123452111<\r\n"
+                              "Satz >2<  ANFORD >12 45 1 1< -> >123452111<\r\n";
+        ASSERT_EQ(u.boxes.size(), 1u);
+        EXPECT_EQ(u.boxes[0].caption, "Anforderungen korrigieren");
+        EXPECT_EQ(u.boxes[0].buttons, ui::Buttons::YesNo);
+        EXPECT_EQ(u.boxes[0].text, "Die Prüfung der Anforderungen würde 2 Datensätze "
+                                   "ändern:\r\n\r\n" +
+                                       liste +
+                                       "\r\nSollen diese Änderungen jetzt geschrieben werden?");
+        const QString kopf = "\r\nÄnderungen der Prüfung der Anforderungen (leere Anzahl "
+                             "ergänzen, ungültiges Wiederholer-Kennzeichen WH leeren):\r\n";
+        if (answer != ui::Reply::Yes) {
+            EXPECT_EQ(bericht, kopf + liste + "Die Änderungen wurden nicht geschrieben.\r\n");
+            EXPECT_EQ(e.pruefung->writes, 0);
+            EXPECT_EQ(e.pruefung->records[0]["WH"], "14");
+            EXPECT_EQ(e.pruefung->records[0]["ANFORD"], "         ");
+            continue;
+        }
+        EXPECT_EQ(bericht, kopf + liste +
+                               "Satz >2< ANFORD wurde nicht geschrieben (inzwischen geändert oder "
+                               "gesperrt).\r\nDie übrigen Änderungen wurden geschrieben.\r\n");
+        EXPECT_EQ(e.pruefung->writes, 2);
+        EXPECT_EQ(e.pruefung->records[0]["WH"], "");
+        EXPECT_EQ(e.pruefung->records[0]["ANFORD"], "123452111");
+        EXPECT_EQ(e.pruefung->records[1]["ANFORD"], "12345 112"); // the other workstation's
+    }
 }
 
 TEST(PruefAnforderungen, WholeTableRunReportsDifferencesWithoutChangingThem)
@@ -130,7 +198,9 @@ TEST(PruefAnforderungen, WholeTableRunReportsDifferencesWithoutChangingThem)
               "Datensatz >1< Name >Muster, Max\r\n2024SO Teil 1 TAB 3 >Sicherheit< hat ein "
               "Problem mit der Anzahl der Anforderungen.\r\nGespeichert >5< Aktuell >4<\r\n>" +
                   packGroup({50, 60, 70}).left(65) + "<\r\n\r\n");
-    EXPECT_EQ(e.pruefung->records[0]["ANFORD"], "125452111"); // only the blank was filled
+    // Nothing is written; only the blank would be filled.
+    EXPECT_EQ(e.pruefung->records[0]["ANFORD"], "12545 111");
+    EXPECT_EQ(geplant(res, 1, "ANFORD", ""), "125452111");
     EXPECT_TRUE(s->boxes.empty());
 }
 
@@ -241,9 +311,10 @@ TEST(PruefAnforderungen, MissingPeriodOrDefinitionIsReportedOnceAndTheRunGoesOn)
     EXPECT_EQ(res.protokoll.count("Fehlender Jahreszeitraum in Teil 2"), 2);
     EXPECT_EQ(res.protokoll.count("Keine Gruppen-Definition für 2023SO Teil 1"), 1);
     // every record was still checked as far as its definitions reach
-    EXPECT_EQ(e.pruefung->records[0]["ANFORD"], "12345    ");
-    EXPECT_EQ(e.pruefung->records[1]["ANFORD"], "12345    ");
-    EXPECT_EQ(e.pruefung->records[3]["ANFORD"], "     2111");
+    EXPECT_EQ(geplant(res, 1, "ANFORD", ""), "12345    ");
+    EXPECT_EQ(geplant(res, 2, "ANFORD", ""), "12345    ");
+    EXPECT_EQ(geplant(res, 4, "ANFORD", ""), "     2111");
+    EXPECT_EQ(e.pruefung->writes, 0);
 }
 
 TEST(PruefAnforderungen, HonoursTheCancelFlagWithoutClearingIt)
@@ -259,8 +330,8 @@ TEST(PruefAnforderungen, HonoursTheCancelFlagWithoutClearingIt)
     ui::install(nullptr);
     EXPECT_TRUE(res.abgebrochen);
     EXPECT_TRUE(e.cancel.requested());
-    EXPECT_EQ(e.pruefung->records[0]["ANFORD"], "123452111"); // the record under way finishes
-    EXPECT_EQ(e.pruefung->records[1]["ANFORD"], "         ");
+    EXPECT_EQ(geplant(res, 1, "ANFORD", ""), "123452111"); // the record under way finishes
+    EXPECT_EQ(geplant(res, 2, "ANFORD", "none"), "none");
 }
 
 TEST(PruefAnforderungen, EmptyWeightingTableOutOfRangeRecordAndMissingTable)
@@ -272,7 +343,7 @@ TEST(PruefAnforderungen, EmptyWeightingTableOutOfRangeRecordAndMissingTable)
         e.db.tables["2024SO/24SO_WICHTUNG"]->fields = wichtungFields();
         e.pruefung->records.push_back(candidate("  3      "));
         const AnforderungsPruefung res = e.run();
-        EXPECT_EQ(e.pruefung->records[0]["ANFORD"], "00300" + QString("2111"));
+        EXPECT_EQ(geplant(res, 1, "ANFORD", ""), "00300" + QString("2111"));
         EXPECT_TRUE(res.protokoll.contains("TAB 3 >Sicherheit<"));
         EXPECT_TRUE(res.protokoll.contains("Gespeichert >3< Aktuell >0<"));
         EXPECT_TRUE(res.ok);
@@ -299,7 +370,7 @@ TEST(PruefAnforderungen, EmptyWeightingTableOutOfRangeRecordAndMissingTable)
         Env e;
         e.pruefung->refuseLockFields << "ANFORD";
         e.pruefung->records.push_back(candidate("         "));
-        EXPECT_FALSE(e.run().ok);
+        EXPECT_FALSE(e.run(1).ok);
     }
 }
 
@@ -335,6 +406,7 @@ TEST(PruefAnforderungen, CountsAreThoseOfTheCandidatesTradeArea)
         r["BERUF"] = c.beruf;
         e.pruefung->records.push_back(r);
         const AnforderungsPruefung res = e.run();
+        EXPECT_TRUE(res.aenderungen.empty());
         EXPECT_EQ(!res.protokoll.isEmpty(), c.reported) << c.beruf << " " << c.anford;
         EXPECT_EQ(e.pruefung->records[0]["ANFORD"], c.anford) << c.beruf;
     }

@@ -164,3 +164,39 @@ TEST(RequirementCounts, OnlyBlankPositionsAreFilled)
     EXPECT_EQ(anfordEinsetzen(QString(), 3, anforderungsziffer(QString())),
               QStringLiteral("  0      "));
 }
+
+// Results computed as zero are stored blank; what the records tell of them: every group of the
+// part captured, and each of its entries 0 (the WiSo record of an exempt candidate passed over).
+TEST(ZeroResults, AllGroupsCapturedAndEveryEntryZero)
+{
+    const QString null3 = QStringLiteral("  0  0  0") + blanks(54) + QStringLiteral("   20,0");
+    const QString wisoFrei = QStringLiteral("F") + blanks(70);
+    struct Fall {
+        const char* name;
+        QStringList gruppen; // G1.. or G1_G..
+        bool teil2;
+        bool null;
+    };
+    const Fall faelle[] = {
+        {"all zero", {null3, null3, null3, null3, null3}, false, true},
+        {"one point", {null3, null3, QStringLiteral("  0  1  0"), null3, null3}, false, false},
+        {"a group not captured", {null3, null3, QString(), null3, null3}, false, false},
+        {"nothing captured", {QString(), QString(), QString(), QString(), QString()}, false, false},
+        {"zero in the talk phase",
+         {QStringLiteral("  0  0  0") + blanks(36) + "  0", null3, null3, null3},
+         true,
+         true},
+        {"a point in the talk phase",
+         {QStringLiteral("  0  0  0") + blanks(36) + " 10", null3, null3, null3},
+         true,
+         false},
+        {"WiSo exempt", {null3, null3, null3, wisoFrei}, true, true},
+    };
+    for (const Fall& f : faelle) {
+        gradingtest::Record r;
+        for (int g = 1; g <= f.gruppen.size(); ++g)
+            r[f.teil2 ? QStringLiteral("G%1_G").arg(g) : QStringLiteral("G%1").arg(g)] =
+                f.gruppen[g - 1];
+        EXPECT_EQ(nullErgebnis(gradingtest::RecordSatz(r), f.teil2), f.null) << f.name;
+    }
+}

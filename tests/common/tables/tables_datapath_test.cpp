@@ -260,6 +260,7 @@ class IndexFailingDb final : public Db
     QString path() const override { return d_->path(); }
     QString lastError() const override { return d_->lastError(); }
     Structure structure() const override { return d_->structure(); }
+    sys::CodePage codePage() const override { return d_->codePage(); }
     bool hasField(const QString& n) const override { return d_->hasField(n); }
     uint32_t recordCount() override { return d_->recordCount(); }
     bool goTo(uint32_t r) override { return d_->goTo(r); }

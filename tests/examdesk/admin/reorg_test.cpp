@@ -5,6 +5,7 @@
 #include "admin_fixture.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Reorg.h"
+#include "common/tables/Tabellen_Struktur.h"
 #include "examdesk/admin/Window_REORG.h"
 #include "examdesk/imports/Services.h"
 #include "examdesk/support/tools_services_fake.h"
@@ -158,6 +159,44 @@ TEST_F(Reorg, RebuildInFieldOrderComesWithItsIndexFilesAndReindexesAllOnCloseOnl
         EXPECT_FALSE(w.form().PSHOK->isEnabled());
         w.PSHCANCEL();
         EXPECT_FALSE(indizesDa());
+    }
+}
+
+// The requirement check after a reorganisation of the candidates writes nothing unasked: it
+// lists what it would change and asks once; "Nein" (the default) keeps the stored values, also
+// through the re-index when the window closes.
+TEST_F(Reorg, RequirementCheckAsksBeforeItChangesAField)
+{
+    for (const ui::Reply answer : {ui::Reply::No, ui::Reply::Yes}) {
+        SCOPED_TRACE(int(answer));
+        const bool yes = answer == ui::Reply::Yes;
+        entferneIndizes();
+        QFile::remove(dp + QStringLiteral("PRUEFUNG.DBF"));
+        ASSERT_TRUE(
+            tables::DAT_CREATE(testsupport::context(), nullptr, dp + QStringLiteral("PRUEFUNG")));
+        kandidaten({{"Meier, Anna", "A1", "2024SO", "2025WI"}});
+        {
+            auto db = testsupport::context().engine().open(dp + QStringLiteral("PRUEFUNG.DBF"),
+                                                           tables::Share::Exclusive);
+            ASSERT_TRUE(db && db->isOpen() && db->goTo(1));
+            ASSERT_TRUE(db->putStr(QStringLiteral("WH"), QStringLiteral("14")));
+            db->close();
+        }
+        ui->boxes.clear();
+        ui->replies = {answer};
+        REORG_WND w(testsupport::context(), nullptr, nullptr, nullptr);
+        w.SETUP();
+        w.waehleTabelle(QStringLiteral("PRUEFUNG"));
+        w.PSHOK();
+        ASSERT_TRUE(w.reorganisiert()) << ui->log().join('\n').toStdString();
+        EXPECT_TRUE(ui->shown(QStringLiteral("Anforderungen korrigieren"),
+                              QStringLiteral("Satz >1<  WH >14< -> ><")))
+            << ui->log().join('\n').toStdString();
+        w.PSHCANCEL();
+        const QJsonArray recs = dbfread(dp + QStringLiteral("PRUEFUNG.DBF"));
+        ASSERT_EQ(recs.size(), 1);
+        EXPECT_EQ(recs[0].toObject().value(QStringLiteral("WH")).toString(),
+                  yes ? QString() : QStringLiteral("14"));
     }
 }
 

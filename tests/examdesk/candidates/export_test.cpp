@@ -104,6 +104,35 @@ TEST_F(CandidateExportRun, NoFolderWithoutYes)
     EXPECT_FALSE(QFileInfo::exists(root.file("export")));
 }
 
+// A task table that cannot be copied is a failure of the export: the closing box says so, and the
+// deletion of the listed candidates, which would take the table with it, is not offered.
+TEST_F(CandidateExportRun, FailedTaskTableCopyIsAFailureAndNothingIsOfferedForDeletion)
+{
+    // The table's name stands in its folder but is no file that can be copied.
+    const QString tabelle = tabellen + "24SO1GP1_Planung_1_MllerHans4711.TAB";
+    ASSERT_TRUE(QFile::remove(tabelle));
+    ASSERT_TRUE(QDir().mkpath(tabelle));
+    SUCH_WND w(context(), neighbours(), nullptr);
+    ASSERT_TRUE(w.SETUP(true, 1, {}, false));
+    ASSERT_EQ(w.rows().size(), 3u);
+    const QJsonArray vorher = dbfread(dp + "PRUEFUNG.DBF");
+    ui->paths = {root.file("export")};
+    // Yes to every question: the folder, and whatever deletion would be offered.
+    ui->replies = {Reply::Yes, Reply::Yes, Reply::Yes, Reply::Yes};
+    w.PSHAUSLAG();
+    const QString log = ui->log().join("\n");
+    EXPECT_TRUE(ui->shown("Problem", "konnte nicht kopiert werden !")) << log.toStdString();
+    // Both records of Müller carry the table.
+    EXPECT_TRUE(ui->shown("Fertig", "ACHTUNG: 2 Tabellen der Prüflinge konnten NICHT "
+                                    "ausgelagert werden !"))
+        << log.toStdString();
+    EXPECT_FALSE(ui->shown("Anfrage", "Sollen die ausgelagerten Prüflinge jetzt auch"))
+        << log.toStdString();
+    EXPECT_EQ(dbfread(dp + "PRUEFUNG.DBF"), vorher);
+    EXPECT_TRUE(groups.deleted.isEmpty());
+    EXPECT_TRUE(QFileInfo(tabelle).exists());
+}
+
 TEST_F(CandidateExportRun, ServiceCopyHoldsOnlyTheCandidatesRecords)
 {
     const QString file = root.file("Serv_20240502_101530.DBF");
@@ -113,6 +142,16 @@ TEST_F(CandidateExportRun, ServiceCopyHoldsOnlyTheCandidatesRecords)
     for (const QJsonValue& v : recs)
         EXPECT_EQ(v.toObject()["AVNR"].toString().trimmed(), "4711");
     EXPECT_TRUE(serviceText("4711", "Müller, Hans", file).contains(kSupportAdresse));
+    // The copy and its memo file are the run's temp files, which the end of the program removes.
+    EXPECT_EQ(context().tempDateien(), (QStringList{file, root.file("Serv_20240502_101530.FPT")}));
+    EXPECT_TRUE(serviceText("4711", "Müller, Hans", file)
+                    .endsWith("Die Dateien werden beim Beenden des Programms gelöscht."));
+    // A copy that cannot be made leaves nothing behind and notes nothing.
+    context().tempDateien().clear();
+    const QString nirgends = root.file("fehlt/Serv_20240502_101531.DBF");
+    EXPECT_EQ(serviceKopie(context(), "4711", nirgends), -1);
+    EXPECT_FALSE(QFileInfo::exists(nirgends));
+    EXPECT_TRUE(context().tempDateien().isEmpty());
 }
 
 } // namespace

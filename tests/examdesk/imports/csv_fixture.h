@@ -34,6 +34,21 @@ inline void pyCsv(const QString& file, const std::vector<QStringList>& rows,
     ASSERT_EQ(rc, 0) << out.toStdString();
 }
 
+// The period folders from 2020 to 2030 with their weighting tables in the data path `dp`: an
+// import gives its new records periods only where the data path has their weightings.
+inline void zeitraumOrdner(const QString& dp)
+{
+    for (int jahr = 2020; jahr <= 2030; ++jahr)
+        for (const char* saison : {"SO", "WI"}) {
+            const QString periode = QString::number(jahr) + QLatin1String(saison);
+            QDir().mkpath(dp + periode);
+            ASSERT_TRUE(testsupport::context().engine().create(dp + periode + QLatin1Char('/') +
+                                                                   periode.right(4) +
+                                                                   QStringLiteral("_WICHTUNG.DBF"),
+                                                               tables::DBSTRUC_WICHTUNG(), false));
+        }
+}
+
 // Shows `w` and saves its picture as `name` into EDK_SCREENSHOT_DIR when that is set.
 inline void bildSpeichern(QWidget& w, const QString& name)
 {

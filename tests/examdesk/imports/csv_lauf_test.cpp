@@ -52,6 +52,7 @@ class ImportsCsvLauf : public ImportsTest
         ImportsTest::SetUp();
         m.pruefVerzoegerung = 0;
         context.settings().WichtungT1 = 30;
+        zeitraumOrdner(dp);
     }
     void TearDown() override
     {
@@ -137,6 +138,72 @@ TEST_F(ImportsCsvLauf, MissingLinksStopBeforeThePreview)
         EXPECT_FALSE(m.gesperrt);
     }
     EXPECT_TRUE(protokolle().isEmpty());
+}
+
+// Periods the rest of the program cannot use are refused before the preview, with the reason:
+// a Teil-2 period that does not lie after the Teil-1 period, and a period without its weighting
+// table that the records need now: the imported part's, and a Teil-2 period that has passed. A
+// Teil-2 period still to come is laid down by a later start.
+TEST_F(ImportsCsvLauf, PeriodsTheProgramCannotUseAreRefusedBeforeThePreview)
+{
+    QDir(dp + "2021SO").removeRecursively();
+    const QString ohne = "Ohne gültigen Prüfzeitraum ist keine Übernahme möglich.";
+    const auto ordner = [&](int teil, const QString& periode) {
+        return "Für den Prüfzeitraum Teil " + QString::number(teil) + " (" + periode +
+               ") gibt es im Datenpfad keinen Zeitraum-Ordner mit Wichtungstabelle " + dp +
+               periode + "/" + periode.right(4) +
+               "_WICHTUNG.DBF !\r\nLegen Sie den Zeitraum in der Gruppen-Konfiguration an oder "
+               "wählen Sie einen anderen Zeitraum.\r\n" +
+               ohne;
+    };
+    struct Fall {
+        Zeitraeume z;
+        bool teil2;
+        QString text; // empty: imported
+    };
+    const Fall faelle[] = {
+        {{2026, true, 2026, false},
+         false,
+         "Der Prüfzeitraum Teil 2 (2026SO) liegt nicht nach dem Prüfzeitraum Teil 1 (2026WI) "
+         "!\r\nTeil 2 der Prüfung folgt auf Teil 1.\r\n" +
+             ohne},
+        {{2026, true, 2026, true},
+         true,
+         "Der Prüfzeitraum Teil 2 (2026WI) liegt nicht nach dem Prüfzeitraum Teil 1 (2026WI) "
+         "!\r\nTeil 2 der Prüfung folgt auf Teil 1.\r\n" +
+             ohne},
+        {{2031, false, 2032, true}, false, ordner(1, "2031SO")},
+        {{2029, true, 2031, false}, true, ordner(2, "2031SO")},
+        {{2020, false, 2021, false}, false, ordner(2, "2021SO")}, // passed, not laid down
+        {{2019, true, 2021, false}, true, ordner(2, "2021SO")},
+        {{2019, true, 2024, false}, true, {}},  // Teil 1 of a Teil-2 import is not captured now
+        {{2026, true, 2031, false}, false, {}}, // Teil 2 still to come
+    };
+    makePruefung({});
+    int avnr = 5000;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.z.periode1().toStdString() + " " + f.z.periode2().toStdString());
+        const QByteArray vorher = readAll(dp + "PRUEFUNG.DBF");
+        lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"},
+              {{QString::number(++avnr), "Neu", "Weg", "12345", "Ort"}});
+        m.teil2 = f.teil2;
+        m.zeitraeume = f.z;
+        if (f.text.isEmpty()) {
+            vorschau({0});
+            EXPECT_TRUE(lauf().gestartet) << ui->log().join("\n").toStdString();
+            const QJsonObject neu = dbfread(dp + "PRUEFUNG.DBF").last().toObject();
+            EXPECT_EQ(neu["JAHR"].toString(), f.z.periode1());
+            EXPECT_EQ(neu["JAHR_G"].toString(), f.z.periode2());
+            continue;
+        }
+        const CsvLaufErgebnis r = lauf();
+        EXPECT_FALSE(r.gestartet);
+        EXPECT_EQ(ui->log(), QStringList{"Fehler !|" + f.text});
+        EXPECT_TRUE(ui->dialogs.empty());
+        EXPECT_EQ(readAll(dp + "PRUEFUNG.DBF"), vorher);
+        EXPECT_TRUE(protokolle().isEmpty());
+        EXPECT_FALSE(m.gesperrt);
+    }
 }
 
 TEST_F(ImportsCsvLauf, CancelledPreviewWritesNothing)
@@ -701,14 +768,17 @@ TEST_F(ImportsCsvLauf, KilledAtAnyWriteTheNextStartKeepsEveryRecordAndLeavesNoth
         << ui->log().join("\n").toStdString();
     tables::DATABASECLOSE(context);
     const QString vorlage = root.path() + "/vorlage";
-    std::filesystem::copy(dp.toStdString(), vorlage.toStdString());
+    // Recursively: the period folders the import asks for come along.
+    std::filesystem::copy(dp.toStdString(), vorlage.toStdString(),
+                          std::filesystem::copy_options::recursive);
     const QStringList indexe{"INAVNR", "INNAME", "INNR", "INNRG2", "INTIND"};
     int n = 1, zuletzt = 0;
     for (;; ++n) {
         SCOPED_TRACE("killed at write " + std::to_string(n));
         ASSERT_LT(n, 500);
         QDir(dp).removeRecursively();
-        std::filesystem::copy(vorlage.toStdString(), dp.toStdString());
+        std::filesystem::copy(vorlage.toStdString(), dp.toStdString(),
+                              std::filesystem::copy_options::recursive);
         const pid_t pid = fork();
         if (pid == 0) {
             // Kill points: every append and record write, every fourth of the other writes

@@ -165,6 +165,59 @@ TEST_F(ImportsCsv, ReadsFilesAndStopsAtTheFirstBadLine)
     EXPECT_EQ(context.settings().ImExportPath, aus);
 }
 
+// The encoding is decided for the whole file: UTF-8 with or without its mark (whatever the OEM
+// box says) when the file is valid UTF-8 beyond ASCII, else the code page of the box; a byte that
+// is no character of the file's encoding stays visible to the pre-check.
+TEST_F(ImportsCsv, Utf8IsReadAsUtf8WithOrWithoutItsMark)
+{
+    const QString name = QStringLiteral("Jürgen Weiß-Öl");
+    const QString ersatz(QChar::ReplacementCharacter);
+    struct Fall {
+        const char* datei;
+        QByteArray bytes;
+        bool oem;
+        QString zelle; // row 1, column 2
+        bool utf8;
+    };
+    const QByteArray utf8 = "AVNR;NAME\r\n1;" + name.toUtf8() + "\r\n";
+    const Fall faelle[] = {
+        {"utf8.csv", utf8, false, name, true},
+        {"utf8_oem.csv", utf8, true, name, true},
+        {"bom.csv", "\xEF\xBB\xBF" + utf8, false, name, true},
+        {"ansi.csv", "AVNR;NAME\r\n1;J\xFCrgen Wei\xDF-\xD6l\r\n", false, name, false},
+        {"oem.csv", "AVNR;NAME\r\n1;J\x81rgen Wei\xE1-\x99l\r\n", true, name, false},
+        {"ascii.csv", "AVNR;NAME\r\n1;Jupp\r\n", false, "Jupp", false},
+        // Bytes CP1252 leaves undefined: the C1 controls of their numbers, for the pre-check.
+        {"undefiniert.csv", "AVNR;NAME\r\n1;Bad\x81\x8D\xFF Name\r\n", false,
+         "Bad" + QString(QChar(0x81)) + QString(QChar(0x8D)) + "ÿ Name", false},
+        // A broken sequence after the mark, and one at the very end of the file.
+        {"kaputt.csv",
+         "\xEF\xBB\xBF"
+         "AVNR;NAME\r\n1;K\xC3ln\r\n",
+         false, "K" + ersatz + "ln", true},
+        {"ende.csv",
+         "\xEF\xBB\xBF"
+         "AVNR;NAME\r\n1;K\xC3",
+         false, "K" + ersatz, true},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.datei);
+        const QString pfad = aus + QString::fromLatin1(f.datei);
+        writeAll(pfad, f.bytes);
+        m.oem = f.oem;
+        ASSERT_TRUE(m.dateiLesen(nullptr, pfad)) << ui->log().join('\n').toStdString();
+        ASSERT_EQ(m.zeilen.size(), 1u);
+        EXPECT_EQ(m.zeilen[0][1], f.zelle);
+        QFile in(pfad);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(CsvLeser(in, f.oem, CsvImport::kMaxDateiBytes).utf8(), f.utf8);
+    }
+    EXPECT_TRUE(gueltigesUtf8("abc \xC3\xBC \xE2\x82\xAC \xF0\x9F\x98\x80"));
+    for (const char* kaputt : {"\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
+                               "\xF4\x90\x80\x80", "\xFF", "\xC3\x28"})
+        EXPECT_FALSE(gueltigesUtf8(kaputt)) << QByteArray(kaputt).toHex().toStdString();
+}
+
 // Large and broken files: refused by their size, or read record by record across the read
 // blocks with the same records that Python's csv reader finds.
 TEST_F(ImportsCsv, LargeFilesAreRefusedAndBlocksJoinSeamlessly)
@@ -187,6 +240,7 @@ TEST_F(ImportsCsv, LargeFilesAreRefusedAndBlocksJoinSeamlessly)
     };
     const Fall faelle[] = {
         {"utf8.csv", utf8, true, nullptr},
+        {"utf8ohneMarke.csv", utf8.mid(3), true, nullptr},
         {"gross.csv", gross, false,
          "Die CSV-Datei ist größer als 10 MB und wird nicht eingelesen !\r\n"
          "Der Vorgang wird abgebrochen."},

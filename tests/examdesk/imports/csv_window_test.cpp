@@ -6,6 +6,8 @@
 #include "examdesk/imports/Window_IN_CSV.h"
 
 #include <QImage>
+#include <QJsonObject>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -25,6 +27,7 @@ class ImportsCsvWindow : public ImportsTest
     {
         ImportsTest::SetUp();
         makePruefung({{{"AVNR", "1"}, {"NAME", "Alt"}}});
+        zeitraumOrdner(dp);
     }
 
     static void doppelklick(QTreeWidget* lv, int zeile)
@@ -103,6 +106,70 @@ TEST_F(ImportsCsvWindow, ReadLinkRunAndClose)
     EXPECT_TRUE(ui->shown("Anfrage", "Sie haben die Verknüpfungsstruktur geändert aber noch nicht "
                                      "gespeichert."));
     EXPECT_FALSE(QDir(dp + "Struktur/").exists());
+}
+
+// A UTF-8 file without its mark arrives as written; a file with a character the candidate table
+// cannot hold, or with a byte that is no character of its encoding, is held in the preview with
+// a finding that names row, field and value, and nothing of it is stored.
+TEST_F(ImportsCsvWindow, NamesArriveAsWrittenOrTheFileIsHeldWithAFinding)
+{
+    const QByteArray kopf = "AVNR;NAME;STRASSE;PLZ;ORT\r\n";
+    struct Fall {
+        const char* name;
+        QByteArray bytes;
+        const char* befund; // nullptr: imported
+    };
+    const Fall faelle[] = {
+        {"utf8", kopf + QStringLiteral("2001;Jürgen Weiß-Öl;Straße 1;12345;Köln\r\n").toUtf8(),
+         nullptr},
+        {"polnisch", kopf + QStringLiteral("3001;Łukasz Nowak;Weg 2;12345;Köln\r\n").toUtf8(),
+         "Zeile >1< Spalte >NAME< Zeichen >Ł< nicht im Zeichensatz der Tabelle >Łukasz Nowak<"},
+        {"undefiniert", kopf + "4001;Bad\x81\x8D\xFF Name;Weg 3;12345;Ort\r\n",
+         "Zeile >1< Spalte >NAME< Unlesbares Zeichen (kein Zeichen der Dateikodierung) >Bad"
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xC3\xBF Name<"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const QString csv = aus + "Pruefung_2024WI_T1_" + QString::fromLatin1(f.name) + ".csv";
+        writeAll(csv, f.bytes);
+        const QJsonArray vorher = dbfread(dp + "PRUEFUNG.DBF");
+        CSVIN_WND w(context, nullptr);
+        w.modell().pruefVerzoegerung = 0;
+        ASSERT_TRUE(w.SETUP());
+        ui->paths = {csv, QString()};
+        w.PSHDATEI();
+        ui->replies.push_back(ui::Reply::Yes);
+        w.PSHFELDER();
+        QString hinweise;
+        bool ausfuehrbar = false;
+        ui->dialogHandlers.push_back([&](QDialog& d) {
+            auto& p = static_cast<IMPORT_WND&>(d);
+            p.timerTick();
+            hinweise = p.form().MLE1->toPlainText();
+            ausfuehrbar = p.form().PSHOK->isEnabled();
+            if (!ausfuehrbar) {
+                p.PSHCANCEL();
+                return p.result();
+            }
+            p.PSHOK();
+            return p.result();
+        });
+        w.PSHOK();
+        const QJsonArray nachher = dbfread(dp + "PRUEFUNG.DBF");
+        if (!f.befund) {
+            EXPECT_TRUE(ausfuehrbar) << hinweise.toStdString();
+            ASSERT_EQ(nachher.size(), vorher.size() + 1);
+            const QJsonObject neu = nachher.last().toObject();
+            EXPECT_EQ(neu["NAME"].toString(), "Jürgen Weiß-Öl");
+            EXPECT_EQ(neu["STRASSE"].toString(), "Straße 1");
+            EXPECT_EQ(neu["ORT"].toString(), "Köln");
+            continue;
+        }
+        EXPECT_FALSE(ausfuehrbar);
+        EXPECT_TRUE(hinweise.contains(QString::fromUtf8(f.befund))) << hinweise.toStdString();
+        EXPECT_EQ(nachher, vorher);
+        w.PSHCANCEL();
+    }
 }
 
 // The mapping file offered after reading is taken over; its name presets the Teil.

@@ -145,7 +145,8 @@ TEST_F(ImportsPunkteWindow, PreviewScreenshot)
                         QDate(2004, 1, 1).addDays(i)});
     rows[11][0] = QStringLiteral("123");
     IMPORT_WND w(context, nullptr);
-    w.SETUP({"AVNR", "NAME", "STRASSE", "PLZ", "ORT", "GEBDATUM"}, rows, "1");
+    w.SETUP({"AVNR", "NAME", "STRASSE", "PLZ", "ORT", "GEBDATUM"}, rows, "1",
+            sys::CodePage::Oem850);
     w.timerTick();
     EXPECT_TRUE(
         w.form().MLE1->toPlainText().contains("Zeile >12< Spalte >AVNR< min. 4 Zeichen zwingend"));

@@ -12,6 +12,8 @@ namespace
 
 const QStringList kSpalten = {"AVNR", "NAME",     "STRASSE", "PLZ",
                               "ORT",  "GEBDATUM", "PUNKTE",  "AKTIV"};
+// The code page the program creates its candidate table in.
+constexpr sys::CodePage kOem = sys::CodePage::Oem850;
 
 // A clean row; `aendern` puts one value at a column.
 CsvZeile zeile(const QString& avnr = "1234", const QString& name = "Muster, Max",
@@ -51,16 +53,69 @@ TEST(ImportsPrecheck, FindingLinesByteForByte)
     for (const Case& c : cases) {
         CsvZeilen rows{zeile()};
         rows[0][c.spalte] = c.wert;
-        const Befund b = PRUEFDATEN(kSpalten, rows);
+        const Befund b = PRUEFDATEN(kSpalten, rows, kOem);
         EXPECT_EQ(b.text, c.erwartet) << c.erwartet.toStdString();
         EXPECT_EQ(b.ersteZeile, c.erwartet.isEmpty() ? 0 : 1);
     }
 }
 
+// A text must arrive as written: a character that stands for no character of the file's
+// encoding, and one the table's code page cannot hold, are findings that keep the rows out.
+TEST(ImportsPrecheck, CharactersTheTableCannotTakeAreFindings)
+{
+    struct Case {
+        int spalte;
+        QString wert;
+        sys::CodePage tabelle;
+        QString erwartet;
+    };
+    const QString ersatz(QChar::ReplacementCharacter);
+    const Case cases[] = {
+        {1, "Jürgen Weiß-Öl", kOem, ""},
+        {2, "Straße 1", sys::CodePage::Ansi1252, ""},
+        // A byte CP1252 leaves undefined (read as the C1 control of its number).
+        {1, "Bad" + QString(QChar(0x81)) + QString(QChar(0x8D)) + "ÿ Name", kOem,
+         "Zeile >1< Spalte >NAME< Unlesbares Zeichen (kein Zeichen der Dateikodierung) >Bad" +
+             ersatz + ersatz + "ÿ Name<\r\n"},
+        // A broken UTF-8 sequence.
+        {4, "K" + ersatz + "ln", kOem,
+         "Zeile >1< Spalte >ORT< Unlesbares Zeichen (kein Zeichen der Dateikodierung) >K" + ersatz +
+             "ln<\r\n"},
+        {1, "Łukasz", kOem,
+         "Zeile >1< Spalte >NAME< Zeichen >Ł< nicht im Zeichensatz der Tabelle >Łukasz<\r\n"},
+        // The euro sign: in CP1252, not in CP850.
+        {2, "Weg 1 €", sys::CodePage::Ansi1252, ""},
+        {2, " Weg 1 € ", kOem,
+         "Zeile >1< Spalte >STRASSE< Zeichen >€< nicht im Zeichensatz der Tabelle >Weg 1 €<\r\n"},
+        // A character beyond the 16-bit range is named whole.
+        {4, "Ort " + QString::fromUcs4(U"\U0001F600"), sys::CodePage::Ansi1252,
+         "Zeile >1< Spalte >ORT< Zeichen >" + QString::fromUcs4(U"\U0001F600") +
+             "< nicht im Zeichensatz der Tabelle >Ort " + QString::fromUcs4(U"\U0001F600") +
+             "<\r\n"},
+    };
+    for (const Case& c : cases) {
+        CsvZeilen rows{zeile(), zeile()};
+        rows[1][c.spalte] = c.wert;
+        rows[1][0] = "4711";
+        const Befund b = PRUEFDATEN(kSpalten, rows, c.tabelle);
+        QString erwartet = c.erwartet;
+        erwartet.replace("Zeile >1<", "Zeile >2<");
+        EXPECT_EQ(b.text, erwartet) << c.wert.toStdString();
+        EXPECT_EQ(b.ersteZeile, erwartet.isEmpty() ? 0 : 2);
+    }
+    // Any finding keeps the whole preview from importing.
+    CsvZeilen rows{zeile(), zeile("4712", "Łukasz")};
+    ImportVorschau m;
+    m.setup(kSpalten, rows, "1", kOem);
+    EXPECT_FALSE(m.pruefen());
+    EXPECT_FALSE(m.okAktiv);
+    EXPECT_TRUE(m.mle1.contains("Zeile >2< Spalte >NAME< Zeichen >Ł<"));
+}
+
 TEST(ImportsPrecheck, LinesFollowRowsThenColumnsAndNameTheFirstFaultyRow)
 {
     CsvZeilen rows{zeile(), zeile(), zeile("12", "", QDate()), zeile("", "X")};
-    const Befund b = PRUEFDATEN(kSpalten, rows);
+    const Befund b = PRUEFDATEN(kSpalten, rows, kOem);
     EXPECT_EQ(b.ersteZeile, 3);
     EXPECT_EQ(b.text, "Zeile >3< Spalte >AVNR< min. 4 Zeichen zwingend\r\n"
                       "Zeile >3< Spalte >NAME< Fehlender Inhalt\r\n"
@@ -103,7 +158,7 @@ TEST(ImportsPreview, CleanDataSelectsAllThenASortSelectsNothing)
 {
     CsvZeilen rows{zeile("2222", "B"), zeile("1111", "A"), zeile("2222", "C")};
     ImportVorschau m;
-    m.setup(kSpalten, rows, "2");
+    m.setup(kSpalten, rows, "2", kOem);
     EXPECT_EQ(m.selektText, "ALLE Prüflinge selektierem");
     EXPECT_FALSE(m.okAktiv);
     EXPECT_EQ(m.txt101, "3");
@@ -134,7 +189,7 @@ TEST(ImportsPreview, FaultsBlockTheImportForGood)
 {
     CsvZeilen rows{zeile(), zeile("123")};
     ImportVorschau m;
-    m.setup(kSpalten, rows, "1");
+    m.setup(kSpalten, rows, "1", kOem);
     EXPECT_FALSE(m.pruefen());
     EXPECT_FALSE(m.lok);
     EXPECT_FALSE(m.selektAktiv);
@@ -158,7 +213,7 @@ TEST(ImportsPreview, ClicksKeysAndTheEmptyList)
 {
     CsvZeilen rows{zeile("1111", "Anna"), zeile("2222", "Bert"), zeile("3333", "Carl")};
     ImportVorschau m;
-    m.setup(kSpalten, rows, "1");
+    m.setup(kSpalten, rows, "1", kOem);
     ASSERT_TRUE(m.pruefen());
     EXPECT_TRUE(m.klick({false, true, true}));
     EXPECT_EQ(m.txt102, "2");
@@ -180,7 +235,7 @@ TEST(ImportsPreview, ClicksKeysAndTheEmptyList)
 
     CsvZeilen leer;
     ImportVorschau e;
-    e.setup(kSpalten, leer, "1");
+    e.setup(kSpalten, leer, "1", kOem);
     EXPECT_TRUE(e.pruefen());
     EXPECT_EQ(e.txt101, "0");
     EXPECT_EQ(e.selektText, "RESET Auswahl");
@@ -189,7 +244,7 @@ TEST(ImportsPreview, ClicksKeysAndTheEmptyList)
 
     CsvZeilen eine{zeile()};
     ImportVorschau s;
-    s.setup(kSpalten, eine, "1");
+    s.setup(kSpalten, eine, "1", kOem);
     ASSERT_TRUE(s.pruefen());
     s.spaltenKlick(1);
     EXPECT_EQ(s.selektText, "RESET Auswahl"); // one row: no sort

@@ -65,7 +65,7 @@ TEST_F(ImportsPreviewWindow, OpensChecksAndHandsBackTheSelectedRowsInListOrder)
     edk::CancelToken abbruch;
     IMPORT_WND w(context, &owner, kPruefVerzoegerungMs, &abbruch);
     abbruch.request();
-    ASSERT_TRUE(w.SETUP(kSpalten, data, "2"));
+    ASSERT_TRUE(w.SETUP(kSpalten, data, "2", sys::CodePage::Oem850));
     EXPECT_FALSE(abbruch.requested());
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Hinweis");
@@ -124,7 +124,7 @@ TEST_F(ImportsPreviewWindow, FaultsAndEmptyClicksAndEscape)
     CsvZeilen data = rows("12");
     edk::CancelToken abbruch;
     IMPORT_WND w(context, &owner, kPruefVerzoegerungMs, &abbruch);
-    w.SETUP(kSpalten, data, "1");
+    w.SETUP(kSpalten, data, "1", sys::CodePage::Oem850);
     w.show();
     w.timerTick();
     auto& f = w.form();
@@ -164,7 +164,8 @@ TEST_F(ImportsPreviewWindow, TheRunReachesThePreviewThroughCsvVorschau)
             c.ausfuehren ? w.PSHOK() : w.PSHCANCEL();
             return w.result();
         });
-        EXPECT_EQ(CSVVORSCHAU(context, &run, kSpalten, data, "1"), c.erwartet);
+        EXPECT_EQ(CSVVORSCHAU(context, &run, kSpalten, data, "1", sys::CodePage::Oem850),
+                  c.erwartet);
         EXPECT_EQ(run.erhalten.size(), c.zeilen);
     }
 }

@@ -151,6 +151,50 @@ TEST_F(GroupsTest, Teil2LoadEmptiesTeil1FieldsAndKeepsGroupFiveOnSave)
     EXPECT_TRUE(rec.value("SG1").toString().trimmed().isEmpty());
 }
 
+// A Fachgespräch weight outside the range the capture and the result list take (20-30) is
+// refused at the save with the range named, whatever the sum of its group; the table keeps its
+// record.
+TEST_F(GroupsTest, FachgespraechWeightOutsideItsRangeIsRefusedAtTheSave)
+{
+    struct Fall {
+        const char* schriftlich;
+        const char* fachgespraech;
+        bool gespeichert;
+    };
+    const Fall faelle[] = {{"65", "35", false},
+                           {"85", "15", false},
+                           {"70", "30", true},
+                           {"80", "20", true},
+                           {"75,5", "24,5", true}};
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.fachgespraech);
+        makeTable(table("2024SO"), standardRecords());
+        KONFIG_WND w(testsupport::context(), nullptr);
+        check(w, "CHK2")->setChecked(true);
+        ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+        w.sle(3)->setText(QString::fromLatin1(f.schriftlich));
+        w.sle(90)->setText(QString::fromLatin1(f.fachgespraech));
+        ui->boxes.clear();
+        ui->replies.push_back(ui::Reply::Yes);
+        w.PSHSAVE();
+        const QJsonObject rec = findRecord(dbfread(table("2024SO")), "2", "1");
+        if (f.gespeichert) {
+            EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("gespeichert !")))
+                << ui->log().join('\n').toStdString();
+            EXPECT_EQ(rec.value("FG2").toString().trimmed(), QString::fromLatin1(f.fachgespraech));
+            continue;
+        }
+        ui->replies.clear();
+        EXPECT_EQ(ui->log(),
+                  QStringList{QStringLiteral("Fehler: Wichtung Fachgespräch|Die Wichtung "
+                                             "für das Fachgespräch ") +
+                              QString::fromLatin1(f.fachgespraech) +
+                              QStringLiteral(" ist nicht im Bereich 20-30.\r\nDie "
+                                             "Daten wurden nicht gespeichert !")});
+        EXPECT_EQ(rec.value("FG2").toString().trimmed(), "20");
+    }
+}
+
 struct SumCase {
     const char* name;
     bool part2;

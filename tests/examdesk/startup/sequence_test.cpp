@@ -479,3 +479,40 @@ TEST_F(StartupTest, FirstStartLaysDownTheRegisteredSampleTemplates)
     ASSERT_EQ(start(), 0) << boxes().toStdString();
     EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("Formular/Zeugnis.dotx")));
 }
+
+// The service copy of a candidate (noted among the run's temp files, with its memo file) goes
+// when the program ends, after its box said where it lies; a file of the same kind the run did
+// not write stays.
+TEST_F(StartupTest, TheRunsTempFilesGoWhenTheProgramEnds)
+{
+    const QString data = dir(QStringLiteral("DATEN"));
+    QDir().mkpath(data);
+    installed(data);
+    QStringList kopie;
+    QString fremd;
+    edk::startup::Composition composition(testsupport::context());
+    edk::startup::APP app(composition);
+    app.programFolder = programDir;
+    app.pauseMs = 0;
+    app.onShown = [&](edk::shell::STANDARDSHELLWINDOW& shell) {
+        edk::RunContext& context = testsupport::context();
+        const QString temp = context.tempFolder();
+        ASSERT_FALSE(temp.isEmpty());
+        for (const char* name : {"Serv_20240502_101530.DBF", "Serv_20240502_101530.FPT"}) {
+            kopie << temp + QLatin1String(name);
+            touch(kopie.last());
+            context.tempDateien() << kopie.last();
+        }
+        fremd = temp + QStringLiteral("Serv_20230101_080000.DBF");
+        touch(fremd);
+        shell.close();
+    };
+    app.START();
+    ASSERT_EQ(app.endedAtStep(), 0) << boxes().toStdString();
+    ASSERT_EQ(kopie.size(), 2);
+    for (const QString& f : kopie)
+        EXPECT_FALSE(QFileInfo::exists(f)) << f.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(fremd));
+    EXPECT_TRUE(testsupport::context().tempDateien().isEmpty());
+    QFile::remove(fremd);
+}

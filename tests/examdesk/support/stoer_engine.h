@@ -52,6 +52,7 @@ class StoerDb final : public tables::Db
     QString path() const override { return d_->path(); }
     QString lastError() const override { return d_->lastError(); }
     tables::Structure structure() const override { return d_->structure(); }
+    sys::CodePage codePage() const override { return d_->codePage(); }
     bool hasField(const QString& n) const override { return d_->hasField(n); }
     uint32_t recordCount() override { return d_->recordCount(); }
     bool goTo(uint32_t r) override { return d_->goTo(r); }

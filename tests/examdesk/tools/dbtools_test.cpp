@@ -57,6 +57,20 @@ class DbTools : public toolstest::ToolsTest
     {
         return w.findChild<W*>(QString::fromLatin1(name));
     }
+    // 40 candidates whose exam-number index no longer agrees with the table: the numbers were
+    // rewritten while it was not attached (record r holds exam number r, the index 41 - r).
+    void staleExamNumberIndex()
+    {
+        makeCandidates(numbered(40));
+        auto db = testsupport::context().engine().open(dp + QStringLiteral("PRUEFUNG.DBF"),
+                                                       tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->isOpen());
+        for (uint32_t r = 1; r <= 40; ++r)
+            ASSERT_TRUE(db->goTo(r) &&
+                        db->putStr(QStringLiteral("PNR"),
+                                   QString::number(r).rightJustified(3, QLatin1Char('0'))));
+        db->close();
+    }
     std::vector<Satz> numbered(int n, const QString& jahr = QStringLiteral("2024SO"))
     {
         std::vector<Satz> out;
@@ -229,17 +243,7 @@ TEST_F(DbTools, ListWithoutContractNumberButtonFollowsTheOwnerOnly)
 // The watchdog ends the test executable should the window loop instead.
 TEST_F(DbTools, StaleIndexIsReportedAndTheWindowOpens)
 {
-    makeCandidates(numbered(40)); // record r holds exam number 41 - r
-    {
-        auto db = testsupport::context().engine().open(dp + QStringLiteral("PRUEFUNG.DBF"),
-                                                       tables::Share::Exclusive);
-        ASSERT_TRUE(db && db->isOpen());
-        for (uint32_t r = 1; r <= 40; ++r)
-            ASSERT_TRUE(db->goTo(r) &&
-                        db->putStr(QStringLiteral("PNR"),
-                                   QString::number(r).rightJustified(3, QLatin1Char('0'))));
-        db->close();
-    }
+    staleExamNumberIndex();
     std::mutex m;
     std::condition_variable cv;
     bool done = false;
@@ -266,6 +270,33 @@ TEST_F(DbTools, StaleIndexIsReportedAndTheWindowOpens)
                                                                    "Tabelle")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
                           QStringLiteral("\r\nBitte indizieren Sie die Datenbanken neu.")));
+}
+
+// A list that failed is no list: the operations stay off, and "OK" refuses to run instead of
+// reporting a run over no record as done; the table is left as it was.
+TEST_F(DbTools, NothingRunsOnAListThatFailed)
+{
+    staleExamNumberIndex();
+    const QByteArray vorher = importstest::readAll(dp + QStringLiteral("PRUEFUNG.DBF"));
+    TOOL_WND w(testsupport::context(), groups, nullptr);
+    EXPECT_TRUE(w.SETUP());
+    ASSERT_TRUE(ui->shown(QStringLiteral("Fehler"), QStringLiteral("passt nicht zur Tabelle")));
+    EXPECT_TRUE(w.liste().empty());
+    for (const char* name : {"CHK4", "CHK5", "CHK6", "CHK7", "CHK8", "CHK10", "CHK11"})
+        EXPECT_FALSE(c(w, name)->isEnabled()) << name;
+    for (const char* name : {"PSHOK", "PSHDELFINISH", "PSHERGEBNISSE"})
+        EXPECT_FALSE(c<QPushButton>(w, name)->isEnabled()) << name;
+    // Even with an operation chosen (as a click that came anyway would leave it):
+    c(w, "CHK7")->setChecked(true);
+    c<QLineEdit>(w, "SLE4")->setText(QStringLiteral("Zusatz"));
+    ui->boxes.clear();
+    w.PSHOK();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                          QStringLiteral("Die Prüflinge der gewählten Prüfung konnten nicht "
+                                         "gelesen werden.")))
+        << ui->log().join("\n").toStdString();
+    EXPECT_FALSE(ui->shown(QStringLiteral("Fertig")));
+    EXPECT_EQ(importstest::readAll(dp + QStringLiteral("PRUEFUNG.DBF")), vorher);
 }
 
 TEST_F(DbTools, SixCandidatesCannotBeSplitAndMissingGroupIsTold)

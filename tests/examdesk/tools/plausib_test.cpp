@@ -188,8 +188,10 @@ TEST_F(Plausib, RecordEntriesSectionsAndPersonNumbers)
                                                  " - OK - "),
         "Satz >     5< AVNr.>9999< Prüfling >Emil        < - PersonalNr. >P7< ist bereits "
         "vorhanden.\r\n"
-        "** neue Ausb.Vertrags-Nummer ** - Satz >1< muss mit Satz >5< verknüpft werden. Bitte "
-        "prüfen! -\r\n",
+        // Two names on one personal number are two people: the chain repair leaves them apart.
+        "** neue Ausb.Vertrags-Nummer ** - Satz >1< und Satz >5< tragen verschiedene Namen und "
+        "werden nicht verknüpft. Bitte prüfen, ob die Personal-Nummer doppelt vergeben wurde! "
+        "-\r\n",
         zeile(
             "Satz >     2< AVNr.>123< > * fehlender Name * ",
             " ( ! AVNR < 4 Zeichen)  * Feld BERUF enthält unzulässiges Zeichen (9) FATAL !! "
@@ -246,13 +248,15 @@ TEST_F(Plausib, AllRecordsDoubledContractNumbersAndChains)
     EXPECT_TRUE(t.contains("Prüfung auf fehlende TimeIndexe in allen Datensätzen\r\n"));
     const QString head = "Doppelte AVNR sind in folgenden Sätzen enthalten:\r\nSatzNr             "
                          "AVNR             Name\r\n";
-    EXPECT_TRUE(t.contains(head + "   2 " + QString("1234").rightJustified(30) + " Bert\r\n"))
+    // The pair under one head, once.
+    EXPECT_TRUE(t.contains(head + "   1 " + QString("1234").rightJustified(30) + " Anna\r\n" +
+                           "   2 " + QString("1234").rightJustified(30) + " Bert\r\n"))
         << t.toStdString();
-    EXPECT_TRUE(t.contains(head + "   1 " + QString("1234").rightJustified(30) + " Anna\r\n"));
+    EXPECT_EQ(t.count(head), 1);
     EXPECT_FALSE(t.contains(" Cleo\r\n" + QString("   ")));
     EXPECT_TRUE(t.contains("   4 keine AVNR ! (gravierender Fehler) Dora\r\n"));
     EXPECT_TRUE(
-        t.contains("es wurden 4 von 4 Datensätze geprüft. 2 Fehler in der AVNR Zuteilung.\r\n"));
+        t.contains("es wurden 4 von 4 Datensätze geprüft. 1 Fehler in der AVNR Zuteilung.\r\n"));
     EXPECT_TRUE(t.contains("Prüfung der Satzfolge bei Wiederholern:"));
 }
 
@@ -314,6 +318,117 @@ TEST_F(Plausib, ChainCheckAsksOnceAndKeepsTwoNamesOnOneNumberApart)
         EXPECT_TRUE(t.contains("   2 " + QString("X10050").rightJustified(30) +
                                " Schäfer, Kandidat051\r\n"))
             << t.toStdString();
+        // The section says what the repair did, its chain listing shows what the file holds
+        // (record 4: number, predecessor, time index), and the two people it left apart.
+        EXPECT_TRUE(t.contains(yes ? "Die Satzfolge wurde korrigiert: die Listen zeigen die "
+                                     "geschriebenen Werte.\r\n"
+                                   : "Die Satzfolge wurde NICHT korrigiert: die Hinweise nennen, "
+                                     "was eine Korrektur schreiben würde; die Listen zeigen die "
+                                     "gespeicherten Werte.\r\n"))
+            << t.toStdString();
+        EXPECT_TRUE(t.contains(yes ? "\r\n4\r\n3\r\n20240101_101010_000003_01\r\n"
+                                   : "\r\n4\r\n0\r\n20240101_101010_000004_00\r\n"))
+            << t.toStdString();
+        EXPECT_TRUE(t.contains("Nicht verknüpft:\r\nDoppelte AVNR >X10050< in Satz >1< "
+                               ">Müller, Kandidat050< und Satz >2< >Schäfer, Kandidat051<: "
+                               "verschiedene Namen - nicht verknüpft, bitte prüfen.\r\n"))
+            << t.toStdString();
+    }
+}
+
+// One contract number under two names and one personal number (as an import makes it): the
+// record section says the two are left apart, not that they must be linked, and the doubled
+// number is listed once, as a pair.
+TEST_F(Plausib, TwoPeopleOnOneNumberAreLeftApartAndListedAsOnePair)
+{
+    makeWeights("2024SO");
+    makeCandidates({
+        voll(kandidat("2024SO", "050",
+                      {{"NAME", "Müller, Jan"},
+                       {"AVNR", "X10050"},
+                       {"PERSNR", "CX10050_000"},
+                       {"TINDEX", "20240101_101010_000001_00"}})),
+        voll(kandidat("2024SO", "051",
+                      {{"NAME", "Schäfer, Tom"},
+                       {"AVNR", "X10050"},
+                       {"PERSNR", "CX10050_000"},
+                       {"TINDEX", "20240101_101010_000002_00"}})),
+    });
+    PlausOptionen o;
+    o.jahr = 2024;
+    o.teil2 = false;
+    o.folge = Listfolge::Satzfolge;
+    o.doppelteAvnr = true;
+    o.wiederholer = true;
+    const QString t = text(plausibilitaet(testsupport::context(), nullptr, o, abbruch));
+    EXPECT_FALSE(t.contains("muss mit Satz")) << t.toStdString();
+    for (const char* paar : {"- Satz >1< und Satz >2< tragen", "- Satz >2< und Satz >1< tragen"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(paar) +
+                               " verschiedene Namen und werden nicht verknüpft. Bitte prüfen, ob "
+                               "die Personal-Nummer doppelt vergeben wurde! -\r\n"))
+            << paar << "\n"
+            << t.toStdString();
+    const QString head = "Doppelte AVNR sind in folgenden Sätzen enthalten:\r\nSatzNr             "
+                         "AVNR             Name\r\n";
+    EXPECT_EQ(t.count(head), 1) << t.toStdString();
+    EXPECT_TRUE(t.contains(head + "   1 " + QString("X10050").rightJustified(30) +
+                           " Müller, Jan\r\n   2 " + QString("X10050").rightJustified(30) +
+                           " Schäfer, Tom\r\n"));
+    EXPECT_TRUE(
+        t.contains("es wurden 2 von 2 Datensätze geprüft. 1 Fehler in der AVNR Zuteilung.\r\n"));
+    EXPECT_TRUE(t.contains("Nicht verknüpft:\r\nDoppelte AVNR >X10050< in Satz >1<"));
+}
+
+// The requirement check writes nothing unasked: the counts it would fill and the repeat codes it
+// would clear are listed in the protocol (record, field, old -> new), asked for once (default
+// "Nein") and written only on "Ja". A candidate whose Teil-1 results were computed as zero (its
+// weighted sums and credits stored blank) counts as computed.
+TEST_F(Plausib, RequirementChangesAreAskedForAndZeroResultsCountAsComputed)
+{
+    makeWeights("2024SO");
+    Satz null = kandidat("2024SO", "003", {{"NAME", "Cleo"}, {"AVNR", "3333"}, {"TINDEX", "C"}});
+    for (int g = 1; g <= 5; ++g)
+        null[QStringLiteral("G%1").arg(g)] = QStringLiteral("  0  0  0");
+    null["VERSION"] = "VO2021";
+    for (const ui::Reply answer : {ui::Reply::No, ui::Reply::Yes}) {
+        SCOPED_TRACE(int(answer));
+        const bool yes = answer == ui::Reply::Yes;
+        makeCandidates({
+            voll(kandidat("2024SO", "001",
+                          {{"NAME", "Anna"}, {"AVNR", "1111"}, {"WH", "14"}, {"TINDEX", "A"}})),
+            voll(kandidat("2024SO", "002", {{"NAME", "Bert"}, {"AVNR", "2222"}, {"TINDEX", "B"}})),
+            null,
+        });
+        ui->boxes.clear();
+        ui->replies = {answer};
+        PlausOptionen o;
+        o.jahr = 2024;
+        o.teil2 = false;
+        o.folge = Listfolge::Satzfolge;
+        const QString t = text(plausibilitaet(testsupport::context(), nullptr, o, abbruch));
+        const QString liste = "Satz >1<  WH >14< -> ><  ANFORD >         < -> >11111    <\r\n"
+                              "Satz >2<  ANFORD >         < -> >11111    <\r\n"
+                              "Satz >3<  ANFORD >         < -> >11111    <\r\n";
+        EXPECT_EQ(std::count_if(ui->boxes.begin(), ui->boxes.end(),
+                                [](const ui::ShownBox& b) { return b.kind == ui::Kind::Question; }),
+                  1);
+        EXPECT_TRUE(
+            ui->shown("Anforderungen korrigieren",
+                      "Die Prüfung der Anforderungen würde 3 Datensätze ändern:\r\n\r\n" + liste))
+            << ui->log().join("\n").toStdString();
+        EXPECT_TRUE(t.contains("Änderungen der Prüfung der Anforderungen (leere Anzahl ergänzen, "
+                               "ungültiges Wiederholer-Kennzeichen WH leeren):\r\n" +
+                               liste +
+                               (yes ? "Die Änderungen wurden geschrieben.\r\n"
+                                    : "Die Änderungen wurden nicht geschrieben.\r\n")))
+            << t.toStdString();
+        EXPECT_EQ(column("WH"), (QStringList{yes ? "" : "14", "", ""}));
+        EXPECT_EQ(column("ANFORD"),
+                  (yes ? QStringList{"11111", "11111", "11111"} : QStringList{"", "", ""}));
+        EXPECT_TRUE(
+            t.contains(zeile("Satz >     3< AVNr.>3333< >Cleo", " (2024SO) -VO2021--  - OK - ")))
+            << t.toStdString();
+        EXPECT_FALSE(t.contains("Ergebnisse im Feld GGW fehlen")) << t.toStdString();
     }
 }
 
@@ -402,8 +517,14 @@ TEST_F(Plausib, PersonNumbersLinkedAndToBeLinked)
         voll(kandidat("2024SO", "002",
                       {{"AVNR", "1111"}, {"PERSNR", "P7_2"}, {"VRECNO", "1"}, {"TINDEX", "B"}})),
         voll(kandidat("2024SO", "003",
-                      {{"AVNR", "3333"}, {"PERSNR", "P8_1"}, {"WH", "11"}, {"TINDEX", "C"}})),
-        voll(kandidat("2024SO", "004", {{"AVNR", "4444"}, {"PERSNR", "P8_2"}, {"TINDEX", "D"}})),
+                      {{"NAME", "Berg, Ida"},
+                       {"AVNR", "3333"},
+                       {"PERSNR", "P8_1"},
+                       {"WH", "11"},
+                       {"TINDEX", "C"}})),
+        voll(kandidat(
+            "2024SO", "004",
+            {{"NAME", "Berg, Ida"}, {"AVNR", "4444"}, {"PERSNR", "P8_2"}, {"TINDEX", "D"}})),
     });
     PlausOptionen o;
     o.jahr = 2024;
@@ -414,7 +535,7 @@ TEST_F(Plausib, PersonNumbersLinkedAndToBeLinked)
         t.contains("Satz >     2< AVNr.>1111< Prüfling >Name 002    < - PersonalNr. >P7< "
                    "ist bereits vorhanden.\r\n- Satz >1< ist mit Satz >2< verknüpft. -\r\n"))
         << t.toStdString();
-    EXPECT_TRUE(t.contains("Satz >     3< AVNr.>3333< Prüfling >Name 003    < - PersonalNr. >P8< "
+    EXPECT_TRUE(t.contains("Satz >     3< AVNr.>3333< Prüfling >Berg, Ida   < - PersonalNr. >P8< "
                            "ist bereits vorhanden.\r\n** neue Ausb.Vertrags-Nummer ** - Satz >4< "
                            "muss mit Satz >3< verknüpft werden. Bitte prüfen! -\r\n"))
         << t.toStdString();

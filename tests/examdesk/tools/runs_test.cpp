@@ -198,6 +198,14 @@ TEST_F(Runs, ProtocolOfUncalculatedResults)
         kandidat("2024SO", "004", with(complete, {{"NAME", "Dora"}, {"GGW", "x"}})),
         kandidat("2023WI", "005", {{"NAME", "Emil"}}),
         kandidat("2024SO", "006", {{"NAME", "Fritz"}, {"*", ""}}),
+        // Every point 0: the results were computed as zero and stored blank, nothing is missing.
+        kandidat("2024SO", "007",
+                 {{"NAME", "Gabi"},
+                  {"G1", "  0  0  0"},
+                  {"G2", "  0  0  0"},
+                  {"G3", "  0  0  0"},
+                  {"G4", "  0  0  0"},
+                  {"G5", "  0  0  0"}}),
     });
     const QString before = QString::fromLatin1(importstest::readAll(dp + "PRUEFUNG.DBF").toHex());
     abbruch.request(); // stale request from an earlier run

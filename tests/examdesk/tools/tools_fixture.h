@@ -37,6 +37,7 @@ class FaultDb final : public tables::Db
     QString path() const override { return in_->path(); }
     QString lastError() const override { return err_.isEmpty() ? in_->lastError() : err_; }
     tables::Structure structure() const override { return in_->structure(); }
+    sys::CodePage codePage() const override { return in_->codePage(); }
     bool hasField(const QString& n) const override { return in_->hasField(n); }
     uint32_t recordCount() override { return in_->recordCount(); }
     bool goTo(uint32_t r) override { return in_->goTo(r); }

@@ -306,6 +306,31 @@ TEST_F(XhwExport, NothingPassesGivesFrameAndZeroCount)
     EXPECT_TRUE(log.contains("fehlende Punkte 1\r\nwurden bewertet 0\r\n"));
 }
 
+// A candidate whose Teil-1 points are all zero: the results were computed as zero and stored
+// blank, so the candidate is handed over with them instead of being logged as a faulty save.
+TEST_F(XhwExport, ZeroResultsAreComputedResults)
+{
+    Record r = part1("Null, Olaf", "N-100");
+    r["G1"] = group({0, 0, 0}, false, "20", false);
+    r["G2"] = group({0, 0, 0, 0, 0, 0}, true, "40", false);
+    r["G3"] = group({0, 0, 0}, false, "20", false);
+    r["G4"] = group({0, 0, 0}, false, "10", false);
+    r["G5"] = group({0, 0, 0}, false, "10", false);
+    r["GGW"] = "";
+    r["PP"] = "";
+    r["PP100"] = "";
+    cand->records.push_back(r);
+    XHW_Export e(testsupport::context(), nullptr, db, settings, win);
+    run(auftrag(false), e);
+    const QString log = QString::fromLatin1(read(e.CPDATEI));
+    EXPECT_FALSE(log.contains("keine Übergabe")) << log.toStdString();
+    EXPECT_FALSE(log.contains("fehlerhafte Ergebnisspeicherung")) << log.toStdString();
+    EXPECT_FALSE(log.contains("kein 100% Punkteeintrag")) << log.toStdString();
+    EXPECT_EQ(win.written, 1);
+    EXPECT_TRUE(read(e.CDATEI).contains("N-100"));
+    expectSchemaValid(e.CDATEI);
+}
+
 TEST_F(XhwExport, WeightFaultRefusesTheRunAndWritesNothing)
 {
     // Group 1's sub-areas make 100 - FG: passes. The same sum in group 2 is a weighting that
