@@ -1,5 +1,5 @@
-// The DBF import run into PRUEFUNG or PRUEFER, and the take-over of the candidates' task tables
-// from the period folders beside the copy.
+// The DBF import run into PRUEFUNG or PRUEFER (the take-over of the candidates' task tables that
+// follows it is Dbfimport_Tabellen.h, the replacement of the whole target Dbfimport_Zieltausch.h).
 //
 // The run. The chosen source records are read completely before the first write, so a damaged
 // source changes nothing. Row by row, every record is appended and filled under the file lock of
@@ -7,8 +7,10 @@
 // target field's type and width, and a value that cannot be converted is named in the row's
 // entry. Duplicates: candidates by trimmed AVNR with equal WH, periods and numbers; examiners by
 // exactly equal name. The whole file is taken only into a new table under a temporary name,
-// which replaces the target (asked for at run time, target used exclusively) only after its
-// record count checks; any failure leaves the target as it was.
+// which replaces the target (asked for at run time) only after its record count checks; any
+// failure leaves the target as it was. The target is held exclusively from the check that nobody
+// else uses it until the swap is done, so no other workstation can write into the table that the
+// swap sets aside.
 #pragma once
 
 #include "examdesk/imports/Dbfimport.h"
@@ -55,15 +57,5 @@ DbfLaufErgebnis
 DBFIMPORT_LAUF(RunContext& context, QWidget* owner, const DbfLaufEingabe& eingabe,
                groups::Services& gruppen,
                const TabellenLoeschen& tabellenLoeschen = hauptfensterTabellenLoeschen);
-
-// The task tables of the chosen candidates from the period folders beside `datei`. `protokoll`
-// is the run's protocol file. `abbruch` is set when the first protocol write failed.
-struct TabellenErgebnis {
-    int teil1 = 0, teil2 = 0;
-    bool abbruch = false;
-};
-TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const QString& datei,
-                                    const std::vector<DbfZeile>& gewaehlt, const QString& protokoll,
-                                    groups::Services& gruppen);
 
 } // namespace edk::imports

@@ -1,0 +1,133 @@
+#include "examdesk/imports/Dbfimport_Tabellen.h"
+
+#include "common/foundation/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/RunContext.h"
+#include "common/foundation/dialogs/WARTE_WND.h"
+#include "common/tables/Berufe.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "examdesk/groups/Services.h"
+#include "platform/ui/ui.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <filesystem>
+
+namespace edk::imports
+{
+
+TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const QString& datei,
+                                    const std::vector<DbfZeile>& gewaehlt, const QString& protokoll,
+                                    groups::Services& gruppen)
+{
+    TabellenErgebnis r;
+    if (!context.ui().askYesNo(
+            owner, QStringLiteral("Tabellen-Import"),
+            QStringLiteral("Möchten Sie, falls vorhanden, Tabellen zu den importierten "
+                           "Prüflingen ebenfalls einlesen ?") +
+                kCrLf + kCrLf +
+                QStringLiteral("(Das funktioniert nur, wenn die Jahrespfade der "
+                               "ausgelagerten Prüflinge im gleichen Sicherungsverzeichnis "
+                               "vorhanden sind)")))
+        return r;
+    if (!WRITE_STREAM(context, owner,
+                      kCrLf + QStringLiteral("Übernahme von Tabellen der ") +
+                          QString::number(gewaehlt.size()) +
+                          QStringLiteral(" selektierten Prüflinge") + kCrLf + kCrLf,
+                      protokoll)) {
+        context.ui().information(owner, QStringLiteral("Fehler"), kSchreibFehler);
+        r.abbruch = true;
+        return r;
+    }
+    WARTE_WND warte(owner, QStringLiteral("Bitte warten, übernehme Prüflings-Tabellen"));
+    warte.show();
+    context.ui().processEvents();
+    const QString ordner = PFADNAME(datei.trimmed());
+    QStringList perioden;
+    for (const QString& n :
+         QDir(ordner).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name))
+        if (n.startsWith(QLatin1String("20")) &&
+            (n.mid(4, 2) == QLatin1String("SO") || n.mid(4, 2) == QLatin1String("WI")))
+            perioden << n;
+    const QString kurz = tables::TAB_BERUF(context);
+    const QString berufsteil = QStringLiteral("Tabellen/") + tables::beruf(context) +
+                               QLatin1Char('_') + tables::cleanFolderPart(kurz) + QLatin1Char('/');
+    for (const DbfZeile& z : gewaehlt) {
+        const QString schluessel =
+            QLatin1Char('_') + gruppen.taskTableKey(z.e[0], z.e[1]) + QStringLiteral(".TAB");
+        for (int k = 1; k <= 2; ++k) {
+            const QString periode = (k == 1 ? z.e[2] : z.e[4]).trimmed();
+            // Only a real period names folders; an empty one writes no block.
+            if (!istZeitraum(periode) || kurz.isEmpty())
+                continue;
+            const auto eintrag =
+                std::find_if(perioden.begin(), perioden.end(),
+                             [&](const QString& p) { return p.left(6) == periode; });
+            if (eintrag == perioden.end())
+                continue;
+            const QString von = ordner + *eintrag + QLatin1Char('/') + berufsteil;
+            const QString nach =
+                tables::dataPath(context) + periode + QLatin1Char('/') + berufsteil;
+            int& zahl = k == 1 ? r.teil1 : r.teil2;
+            const QString tn = QString::number(k);
+            const QFileInfoList tabellen = tables::HOLETABELLEN(context, tn, periode, von);
+            QString text;
+            if (!tabellen.isEmpty()) {
+                text = QStringLiteral("Im Ordner >") + von + QStringLiteral("< sind ") +
+                       QString::number(tabellen.size()) + QStringLiteral(" zugehörige Teil") + tn +
+                       QStringLiteral("-Tabellen vorhanden.") + kCrLf + QStringLiteral("Ziel >") +
+                       nach + kCrLf;
+                for (const QFileInfo& fi : tabellen) {
+                    const QString name = fi.fileName();
+                    // The table must end in "_" + key + ".TAB": a key that is only part of another
+                    // candidate's key does not match.
+                    if (!name.endsWith(schluessel, Qt::CaseInsensitive) ||
+                        !PFADPRUEF(context, owner, nach))
+                        continue;
+                    if (QFileInfo::exists(nach + name)) {
+                        text += QStringLiteral("Die Tabelle > ") + name +
+                                QStringLiteral(" < ist im Zielverzeichnis bereits vorhanden.") +
+                                kCrLf;
+                        continue;
+                    }
+                    // Copied under a temporary name and renamed, so a failed copy leaves no file.
+                    const QString tmp = nach + name + QStringLiteral(".kopie");
+                    std::error_code ec;
+                    std::filesystem::copy_file(
+                        QFile::encodeName(fi.absoluteFilePath()).toStdString(),
+                        QFile::encodeName(tmp).toStdString(),
+                        std::filesystem::copy_options::overwrite_existing, ec);
+                    if (!ec)
+                        std::filesystem::rename(QFile::encodeName(tmp).toStdString(),
+                                                QFile::encodeName(nach + name).toStdString(), ec);
+                    if (ec) {
+                        QFile::remove(tmp);
+                        text += QStringLiteral("Die Tabelle > ") + name +
+                                QStringLiteral(" < konnte nicht kopiert werden.") + kCrLf;
+                        continue;
+                    }
+                    ++zahl;
+                    text += QStringLiteral("Die Tabelle > ") + name +
+                            QStringLiteral(" < wurde übernommen.") + kCrLf;
+                }
+                text += kCrLf;
+            }
+            text += QStringLiteral("Quelle >") + von + kCrLf + QStringLiteral("Ziel >") + nach +
+                    kCrLf + QStringLiteral("Es wurden ") + QString::number(zahl) +
+                    QStringLiteral(" zugehörige Teil") + tn +
+                    QStringLiteral("-Tabellen importiert.") + kCrLf + kCrLf;
+            if (!WRITE_STREAM(context, owner, text, protokoll)) {
+                context.ui().information(owner, QStringLiteral("Fehler"), kSchreibFehler);
+                break;
+            }
+        }
+    }
+    warte.ENDDIALOG();
+    return r;
+}
+
+} // namespace edk::imports

@@ -1,0 +1,40 @@
+// The take-over of the imported candidates' task tables after a DBF import: from the period
+// folders beside the imported copy into the data path's period folders, each copied under a
+// temporary name and renamed, never over a table that is there already; one protocol block per
+// candidate and part.
+#pragma once
+
+#include "examdesk/imports/Dbfimport.h"
+
+#include <QString>
+#include <vector>
+
+class QWidget;
+
+namespace edk
+{
+class RunContext;
+}
+namespace edk::groups
+{
+class Services;
+}
+
+namespace edk::imports
+{
+
+// The box text of a protocol write that failed, in the run and in the take-over.
+inline const QString kSchreibFehler =
+    QStringLiteral("Kann nicht in die Protokolldatei schreiben !");
+
+// The task tables of the chosen candidates from the period folders beside `datei`. `protokoll`
+// is the run's protocol file. `abbruch` is set when the first protocol write failed.
+struct TabellenErgebnis {
+    int teil1 = 0, teil2 = 0;
+    bool abbruch = false;
+};
+TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const QString& datei,
+                                    const std::vector<DbfZeile>& gewaehlt, const QString& protokoll,
+                                    groups::Services& gruppen);
+
+} // namespace edk::imports
