@@ -74,7 +74,8 @@ TEST_F(StartupTest, FirstStartWithoutSettingsCreatesTheDefaultDataPath)
 
     const QString data = root.file(QStringLiteral("userdata")) + QStringLiteral("/KARNO/DATEN/");
     EXPECT_EQ(edk::startup::defaultDataPath(), data);
-    EXPECT_EQ(get("InstallPath"), data);
+    // The folder is the user's own data path, never the installation's.
+    EXPECT_TRUE(get("InstallPath").isEmpty());
     EXPECT_EQ(get("UserPath"), data);
     EXPECT_EQ(get("Setup"), testsupport::context().VERSIONSDATUM);
     EXPECT_EQ(get("UpdateInfo"), QStringLiteral("FALSE"));
