@@ -228,6 +228,19 @@ QString withSlash(const QString& path)
     return path + QLatin1Char('/');
 }
 
+bool samePath(const QString& a, const QString& b)
+{
+    const QFileInfo fa(a);
+    const QFileInfo fb(b);
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
+    const auto cleaned = [](QString p) {
+        p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        return QDir::cleanPath(p);
+    };
+    return cleaned(a) == cleaned(b);
+}
+
 QString fileNoCase(const QString& folder, const QString& name)
 {
     if (folder.isEmpty() || name.isEmpty())

@@ -57,6 +57,11 @@ QString pfadInnerhalb(const QString& base, const QString& relative);
 // (trimming a setting's text is its reader's business).
 QString withSlash(const QString& path);
 
+// True when `a` and `b` name the same file or folder: by their canonical paths where both exist
+// (links and case-insensitive mounts resolved), else by their cleaned texts (a trailing
+// separator and backslashes do not count).
+bool samePath(const QString& a, const QString& b);
+
 // The file named `name` in `folder`, the name compared without regard to case (tables and marker
 // files written on systems that ignore case); a file with exactly that name wins over other
 // spellings. Only files count, no folders. "" when there is none or `folder` is empty.

@@ -20,8 +20,10 @@ struct GradingSettings {
     QStringList berufNamen;
     // WarnGrDat: the age check of weighting files is on.
     bool warnGrDat = true;
-    // The data path in use and the installation's data path (InstallPath), compared by the
-    // weighting-file check; both end with "/".
+    // The data path in use and the installation's start data (the empty tables and weightings
+    // shipped with the program, never a user's data path; empty when there are none), compared
+    // by the weighting-file check, which copies a period's weightings from the start data; both
+    // end with "/".
     QString datenpfad;
     QString installPath;
 };

@@ -239,7 +239,7 @@ bool PRUEFGRUPPE(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
                            "'Optionen-Systemeinstellungen' jeweils für den heutigen Tag "
                            "an-/abgeschaltet werden.") +
             kCrLf + kCrLf;
-        if (settings.datenpfad != settings.installPath) {
+        if (!settings.installPath.isEmpty() && settings.datenpfad != settings.installPath) {
             text +=
                 QStringLiteral("Der Setup-Installations-Datenpfad") + kCrLf + settings.installPath +
                 kCrLf + QStringLiteral("ist ungleich dem Server-Datenpfad") + kCrLf +

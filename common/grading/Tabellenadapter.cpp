@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Berufe.h"
+#include "common/tables/Datenpfad.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -251,7 +252,7 @@ GradingSettings gradingSettings(edk::RunContext& context)
     g.berufNamen = context.runTables().BERUFSLISTE;
     g.warnGrDat = context.settings().WarnGrDat;
     g.datenpfad = tables::dataPath(context);
-    g.installPath = tables::installPath(context);
+    g.installPath = tables::startdatenPfad(context);
     return g;
 }
 

@@ -3,9 +3,12 @@
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/tables/Mustervorlagen.h"
+#include "common/tables/RunTables.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Pruefung.h"
+#include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
 
 #include <QDir>
@@ -15,6 +18,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace tables
 {
@@ -33,6 +37,103 @@ bool nutzerdaten(edk::RunContext& context, const QString& ordner)
     return !db || !db->isOpen() || db->recordCount() > 0;
 }
 } // namespace
+
+namespace
+{
+// While a data path is laid down, the notices of the table checks (a table "is created now", the
+// built-in trade areas "are imported", the period folder "is made") are what an installer does
+// silently; errors and questions still reach the user.
+class QuietNoticesUi : public ui::Ui
+{
+  public:
+    explicit QuietNoticesUi(ui::Ui& outer) : outer_(outer) {}
+    ui::Reply box(QWidget* owner, ui::Kind kind, const QString& caption, const QString& text,
+                  ui::Buttons buttons, ui::Reply defaultReply) override
+    {
+        if (kind == ui::Kind::Information && buttons == ui::Buttons::Ok)
+            return ui::Reply::Ok;
+        return outer_.box(owner, kind, caption, text, buttons, defaultReply);
+    }
+    void tone(int hz, int ms) override { outer_.tone(hz, ms); }
+    void processEvents() override { outer_.processEvents(); }
+    QString openFileName(QWidget* o, const QString& c, const QString& d, const QString& f) override
+    {
+        return outer_.openFileName(o, c, d, f);
+    }
+    QStringList openFileNames(QWidget* o, const QString& c, const QString& d,
+                              const QString& f) override
+    {
+        return outer_.openFileNames(o, c, d, f);
+    }
+    QString saveFileName(QWidget* o, const QString& c, const QString& d, const QString& f) override
+    {
+        return outer_.saveFileName(o, c, d, f);
+    }
+    using ui::Ui::folder; // the choice with the new-folder button comes through this one
+    QString folder(QWidget* o, const QString& c, const QString& d) override
+    {
+        return outer_.folder(o, c, d);
+    }
+    int exec(QDialog& dialog) override { return outer_.exec(dialog); }
+    void wait(int ms) override { outer_.wait(ms); }
+
+  private:
+    ui::Ui& outer_;
+};
+
+bool leererOrdner(const QString& path)
+{
+    return QDir(path)
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+        .isEmpty();
+}
+} // namespace
+
+bool DATENPFADANLEGEN(edk::RunContext& context, QWidget* owner, const QString& path)
+{
+    const QString neu = withSlash(path);
+    if (neu.isEmpty() || !leererOrdner(neu) || !QDir().mkpath(neu))
+        return false;
+    // The run's own data path, driver and trade areas come back whatever happens; the tables
+    // opened for the new path are closed first.
+    struct Zurueck {
+        edk::RunContext& c;
+        const QString pfad = c.settings().UserPath;
+        const QString treiber = c.STANDARDTREIBER;
+        const QStringList berufe = c.runTables().BERUFSLISTE;
+        const QStringList ordner = c.runTables().BERUFSORDNER;
+        ~Zurueck()
+        {
+            DATABASECLOSE(c);
+            c.settings().UserPath = pfad;
+            c.STANDARDTREIBER = treiber;
+            c.runTables().BERUFSLISTE = berufe;
+            c.runTables().BERUFSORDNER = ordner;
+        }
+    } zurueck{context};
+    DATABASECLOSE(context);
+    setDataPath(context, neu);
+    context.STANDARDTREIBER = QStringLiteral("DBFCDX"); // a new data path keeps CDX and FPT files
+    bool made = false;
+    {
+        QuietNoticesUi quiet(context.ui());
+        edk::ScopedRunUi quietBoxes(context, quiet);
+        made = DATENPFADEINRICHTEN(context, owner);
+    }
+    // The print program's sample templates, registered, so that it can print at once.
+    if (made)
+        MUSTERVORLAGEN_ANLEGEN(context, context.PROGRAMMPFAD, neu);
+    DATABASECLOSE(context);
+    if (!made) {
+        // Nothing half-made stays: the folder was empty.
+        for (const QFileInfo& fi : QDir(neu).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                           QDir::Hidden | QDir::System)) {
+            std::error_code ec;
+            std::filesystem::remove_all(QFile::encodeName(fi.filePath()).toStdString(), ec);
+        }
+    }
+    return made;
+}
 
 QString startdatenPfad(edk::RunContext& context)
 {

@@ -25,4 +25,12 @@ bool PRUEFDATENPFADNAME(edk::RunContext& context, QWidget* owner, const QString&
 // Empty when there is none.
 QString startdatenPfad(edk::RunContext& context);
 
+// Lays down a complete new data path in the folder `path`, which must be missing or empty: the
+// empty tables with their index files, the folder of the current period, and the print program's
+// sample templates from the program folder, registered; as the first start of a fresh
+// installation does. The notices of the table checks (a table "is created now", ...) are not
+// shown; errors and questions are. The run's data path, driver and trade areas are the same
+// afterwards as before. On a failure the folder is left empty again. True when made.
+bool DATENPFADANLEGEN(edk::RunContext& context, QWidget* owner, const QString& path);
+
 } // namespace tables

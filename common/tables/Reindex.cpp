@@ -7,10 +7,13 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/fault.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <filesystem>
 
 namespace tables
 {
@@ -19,9 +22,20 @@ namespace
 {
 using edk::kCrLf;
 
+const QString kCandidates = QStringLiteral("PRUEFUNG");
+const QString kExaminers = QStringLiteral("PRUEFER");
+
 QString indexPath(edk::RunContext& context, const QString& order)
 {
     return dataPath(context) + order + indexExtension(context);
+}
+
+// The name an order's file is built under before it takes the order's name: a run cut off while
+// it builds leaves the old file (marked as changing) under the order's name, never a half-written
+// one.
+QString buildPath(edk::RunContext& context, const QString& order)
+{
+    return dataPath(context) + QStringLiteral("~RX_") + order + indexExtension(context);
 }
 
 QStringList ordersOf(const QString& table)
@@ -33,48 +47,82 @@ QStringList ordersOf(const QString& table)
     return out;
 }
 
-// Deletes index files of the data path. `keep` lists orders whose files must stay (their
-// table could not be opened exclusively); `only` when not empty confines the deletion.
-void deleteIndexFiles(edk::RunContext& context, const QStringList& keep, const QStringList& only)
+// What a run could not do: one line per failure (the file and the reason), and whether a table
+// was refused because another program or workstation has it open.
+struct RunFailures {
+    QStringList lines;
+    bool tableInUse = false;
+};
+
+// True when the open table holds a record marked as deleted (the pack renumbers the records).
+bool holdsDeleted(Db& db)
 {
-    const QString mask = QStringLiteral("*") + indexExtension(context);
-    for (const QFileInfo& fi : QDir(dataPath(context)).entryInfoList({mask}, QDir::Files)) {
-        const QString order = fi.completeBaseName().toUpper();
-        if (keep.contains(order))
-            continue;
-        if (!only.isEmpty() && !only.contains(order))
-            continue;
-        QFile::remove(fi.filePath());
+    for (uint32_t r = 1; r <= db.recordCount(); ++r)
+        if (db.goTo(r) && db.deleted())
+            return true;
+    return false;
+}
+
+// Makes the files of `orders` unusable for every other open until their new files replace them:
+// each is marked as in the middle of a change, or removed where the mark cannot be written. What
+// a run that was cut off left under the build names goes too.
+void setAside(edk::RunContext& context, Db& db, const QStringList& orders)
+{
+    for (const QString& order : orders) {
+        const QString path = indexPath(context, order);
+        if (QFileInfo::exists(path) && !db.markIndexStale(path))
+            QFile::remove(path);
+        QFile::remove(buildPath(context, order));
     }
 }
 
+// Moves a file built under its build name to the order's name, over the old file.
+bool putInPlace(const QString& from, const QString& to)
+{
+    if (xbase::failAt("reindex.rename"))
+        return false;
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(from).toStdString(),
+                            QFile::encodeName(to).toStdString(), ec);
+    return !ec;
+}
+
 // Packs the open table, builds the chosen orders of it and closes it; each failure adds a line
-// with the file and the reason to `errors`. With `keep` the close hands over what the table holds
-// of its records, for the caller's next open of it.
+// with the file and the reason to `failures` (and, unless `quiet`, shows its box). A pack that
+// removes records renumbers them: then every file of the table is built, whichever order was
+// asked for. The files are built under their build names and replace the old ones only when
+// complete. With `keep` the close hands over what the table holds of its records, for the
+// caller's next open of it.
 std::unique_ptr<Db::KeptRecords> buildTable(edk::RunContext& context, QWidget* owner, Db& db,
                                             const QString& table, const QString& index,
-                                            const QString& caption, QStringList& errors,
-                                            bool keep = false)
+                                            const QString& caption, RunFailures& failures,
+                                            bool quiet, bool keep = false)
 {
     const QString tableFileName = dataPath(context) + table + QStringLiteral(".DBF");
     auto progress = context.mainWindow().progress(owner, caption);
     progress->setCaption(caption);
+    const bool packRemoves = db.recordCount() > 0 && holdsDeleted(db);
+    std::vector<const IndexOrder*> orders;
+    for (const IndexOrder& o : indexOrders())
+        if (o.table == table && (index.isEmpty() || index == o.order || packRemoves))
+            orders.push_back(&o);
+    QStringList names;
+    for (const IndexOrder* o : orders)
+        names << o->order;
+    setAside(context, db, names);
     if (db.recordCount() > 0 && !db.pack()) {
-        context.ui().error(nullptr, QStringLiteral("Indizieren"),
-                           QStringLiteral("Fehler beim Packen") + kCrLf + QStringLiteral("Datei ") +
-                               tableFileName + kCrLf + db.lastError());
-        errors << QStringLiteral("Datei ") + tableFileName +
-                      QStringLiteral(" (Fehler beim Packen): ") + db.lastError();
+        if (!quiet)
+            context.ui().error(nullptr, QStringLiteral("Indizieren"),
+                               QStringLiteral("Fehler beim Packen") + kCrLf +
+                                   QStringLiteral("Datei ") + tableFileName + kCrLf +
+                                   db.lastError());
+        failures.lines << QStringLiteral("Datei ") + tableFileName +
+                              QStringLiteral(" (Fehler beim Packen): ") + db.lastError();
     }
     // The table's orders are built together, in one pass over its records.
-    std::vector<const IndexOrder*> orders;
     std::vector<Db::IndexJob> jobs;
-    for (const IndexOrder& o : indexOrders()) {
-        if (o.table != table || (!index.isEmpty() && index != o.order))
-            continue;
-        orders.push_back(&o);
-        jobs.push_back({indexPath(context, o.order), o.keyExpr, false, {}});
-    }
+    for (const IndexOrder* o : orders)
+        jobs.push_back({buildPath(context, o->order), o->keyExpr, o->order, false, {}});
     const uint32_t count = db.recordCount();
     uint32_t n = 0;
     // The texts name the index by data path and order, the file gets the driver's extension.
@@ -91,15 +139,24 @@ std::unique_ptr<Db::KeptRecords> buildTable(edk::RunContext& context, QWidget* o
         },
         [&](uint32_t) { progress->updateBar(++n); });
     for (size_t i = 0; i < jobs.size(); ++i) {
-        if (jobs[i].built)
+        const QString path = indexPath(context, orders[i]->order);
+        QString why;
+        if (!jobs[i].built) {
+            QFile::remove(jobs[i].path);
+            why = jobs[i].error.isEmpty() ? QStringLiteral("konnte nicht erstellt werden")
+                                          : jobs[i].error;
+        } else if (!putInPlace(jobs[i].path, path)) {
+            QFile::remove(jobs[i].path);
+            why = QStringLiteral("konnte nicht an die Stelle der alten Datei treten");
+        } else {
             continue;
-        context.ui().error(nullptr, QStringLiteral("Indizieren"),
-                           QStringLiteral("Fehler bei Indizierung") + kCrLf +
-                               QStringLiteral("Datei ") + tableFileName + kCrLf +
-                               QStringLiteral("Index ") + shown(i));
-        errors << QStringLiteral("Index ") + jobs[i].path + QStringLiteral(": ") +
-                      (jobs[i].error.isEmpty() ? QStringLiteral("konnte nicht erstellt werden")
-                                               : jobs[i].error);
+        }
+        if (!quiet)
+            context.ui().error(nullptr, QStringLiteral("Indizieren"),
+                               QStringLiteral("Fehler bei Indizierung") + kCrLf +
+                                   QStringLiteral("Datei ") + tableFileName + kCrLf +
+                                   QStringLiteral("Index ") + shown(i));
+        failures.lines << QStringLiteral("Index ") + path + QStringLiteral(": ") + why;
     }
     std::unique_ptr<Db::KeptRecords> kept;
     if (keep)
@@ -108,6 +165,104 @@ std::unique_ptr<Db::KeptRecords> buildTable(edk::RunContext& context, QWidget* o
         db.close();
     progress->end();
     return kept;
+}
+
+// The run of REINDEX without its question and closing boxes. `quiet`: the tables are opened
+// without their message and no failure shows a box of its own (the caller tells them at once).
+RunFailures reindexRun(edk::RunContext& context, QWidget* owner, const QString& table,
+                       const QString& index, bool chains, bool quiet)
+{
+    edk::MainWindowServices& main = context.mainWindow();
+    main.setBusyPointer(true);
+    main.enableMainMenu(false);
+    context.ui().processEvents();
+
+    const bool doCandidates = table.isEmpty() || table == kCandidates;
+    const bool doExaminers = table.isEmpty() || table == kExaminers;
+    RunFailures failures;
+
+    // Each selected table is opened exclusively before any of its index files is touched.
+    // A selected table that could not be opened exclusively keeps its old (or missing) index
+    // files: the run did not do its work and counts that as a failure.
+    auto openAlone = [&](const QString& name) {
+        if (OPENDB(context, name, false, !quiet))
+            return true;
+        const QString file = tableFile(context, name);
+        const QString why = context.engine().lastError();
+        // A table that opens beside others but not alone is held by another program.
+        const bool inUse = QFileInfo::exists(file) && [&] {
+            const std::unique_ptr<Db> shared = context.engine().open(file, Share::Shared, true);
+            return shared && shared->isOpen();
+        }();
+        failures.tableInUse = failures.tableInUse || inUse;
+        failures.lines << QStringLiteral("Datei ") + file + QStringLiteral(": ") +
+                              (!why.isEmpty() ? why
+                               : inUse        ? QStringLiteral("wird von einem anderen Programm "
+                                                                      "benutzt")
+                                              : QStringLiteral("nicht exklusiv zu öffnen"));
+        return false;
+    };
+    const bool candidatesOpen = doCandidates && openAlone(kCandidates);
+    const bool examinersOpen = doExaminers && openAlone(kExaminers);
+
+    // The index files the imports make for themselves go with a run over the candidate table's
+    // files (the imports build them again when missing); other programs' index files stay.
+    if (candidatesOpen && index.isEmpty())
+        QFile::remove(indexPath(context, QStringLiteral("INPERSNR")));
+
+    if (candidatesOpen) {
+        // The chain check reads the records the builds just read: the close hands it what the
+        // builds hold of them.
+        std::unique_ptr<Db::KeptRecords> kept =
+            buildTable(context, owner, *context.runTables().SERVER_PRUEFUNG, kCandidates, index,
+                       QStringLiteral("Indiziere Datenbanken Prüfung"), failures, quiet, chains);
+        const QString report = main.checkRequirements(owner);
+        if (!report.isEmpty()) {
+            main.showReport(owner,
+                            QStringLiteral("** Prüfung der Anforderungen je TAB **") + kCrLf +
+                                kCrLf + report + kCrLf +
+                                QStringLiteral("** Starten Sie die Plausibilitätsprüfung !! **"));
+        }
+        if (chains) {
+            // The table was held alone for its index files a moment ago: the check holds it
+            // alone again when it can.
+            const FolgenErgebnis r = FOLGENUMMER(context, owner, false, 0, true, std::move(kept));
+            if (!r.berichte.empty())
+                main.showReport(owner, folgeBerichtText(r.berichte));
+        }
+    }
+    if (examinersOpen)
+        buildTable(context, owner, *context.runTables().SERVER_PRUEFER, kExaminers, index,
+                   QStringLiteral("Indiziere Datenbanken Prüfer"), failures, quiet);
+
+    main.setBusyPointer(false);
+    main.showStatusText(QStringLiteral("Ende der Indizierung"));
+    main.enableMainMenu(true);
+    return failures;
+}
+
+// The start's judgement of one table's index files: the files that disagree with the table, and
+// whether any file is missing, was left in the middle of a change or by a cut-off build.
+struct TableFindings {
+    QStringList disagreeing;
+    bool due = false;
+};
+
+TableFindings examine(edk::RunContext& context, const QString& table)
+{
+    TableFindings f;
+    const QString tablePath = tableFile(context, table);
+    for (const QString& order : ordersOf(table)) {
+        const QString path = indexPath(context, order);
+        if (!QFileInfo::exists(path) || QFileInfo::exists(buildPath(context, order)) ||
+            context.engine().indexInterrupted(path)) {
+            f.due = true;
+        } else if (context.engine().indexDisagrees(tablePath, path)) {
+            f.disagreeing << path;
+            f.due = true;
+        }
+    }
+    return f;
 }
 } // namespace
 
@@ -132,81 +287,13 @@ bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk, const QString&
     if (lAsk && !context.ui().askYesNo(owner, QStringLiteral("Anfrage"),
                                        QStringLiteral("Wünschen Sie eine erneute Indizierung ?")))
         return false;
-    edk::MainWindowServices& main = context.mainWindow();
-    main.setBusyPointer(true);
-    main.enableMainMenu(false);
-    context.ui().processEvents();
-
-    const bool doCandidates = table.isEmpty() || table == QLatin1String("PRUEFUNG");
-    const bool doExaminers = table.isEmpty() || table == QLatin1String("PRUEFER");
-    // One line per failure: the file and the reason, for the closing box.
-    QStringList errors;
-
-    // Each selected table is opened exclusively before any of its index files is touched.
-    // A selected table that could not be opened exclusively keeps its old (or missing) index
-    // files: the run did not do its work and counts that as a failure.
-    auto openAlone = [&](const QString& name) {
-        if (OPENDB(context, name, false))
-            return true;
-        const QString why = context.engine().lastError();
-        errors << QStringLiteral("Datei ") + tableFile(context, name) + QStringLiteral(": ") +
-                      (why.isEmpty() ? QStringLiteral("nicht exklusiv zu öffnen") : why);
-        return false;
-    };
-    const bool candidatesOpen = doCandidates && openAlone(QStringLiteral("PRUEFUNG"));
-    const bool examinersOpen = doExaminers && openAlone(QStringLiteral("PRUEFER"));
-
-    if (table.isEmpty() && index.isEmpty()) {
-        QStringList keep;
-        if (!candidatesOpen)
-            keep << ordersOf(QStringLiteral("PRUEFUNG")) << QStringLiteral("INPERSNR");
-        if (!examinersOpen)
-            keep << ordersOf(QStringLiteral("PRUEFER"));
-        deleteIndexFiles(context, keep, {});
-    } else if (index.isEmpty()) {
-        // A run confined to one table renews all of that table's files (and the imports'
-        // INPERSNR of the candidate table, which they rebuild when missing).
-        if (candidatesOpen)
-            deleteIndexFiles(context, {},
-                             ordersOf(QStringLiteral("PRUEFUNG")) << QStringLiteral("INPERSNR"));
-        if (examinersOpen)
-            deleteIndexFiles(context, {}, ordersOf(QStringLiteral("PRUEFER")));
-    }
-
-    if (candidatesOpen) {
-        // The chain check reads the records the builds just read: the close hands it what the
-        // builds hold of them.
-        std::unique_ptr<Db::KeptRecords> kept = buildTable(
-            context, owner, *context.runTables().SERVER_PRUEFUNG, QStringLiteral("PRUEFUNG"), index,
-            QStringLiteral("Indiziere Datenbanken Prüfung"), errors, chains);
-        const QString report = main.checkRequirements(owner);
-        if (!report.isEmpty()) {
-            main.showReport(owner,
-                            QStringLiteral("** Prüfung der Anforderungen je TAB **") + kCrLf +
-                                kCrLf + report + kCrLf +
-                                QStringLiteral("** Starten Sie die Plausibilitätsprüfung !! **"));
-        }
-        if (chains) {
-            // The table was held alone for its index files a moment ago: the check holds it
-            // alone again when it can.
-            const FolgenErgebnis r = FOLGENUMMER(context, owner, false, 0, true, std::move(kept));
-            if (!r.berichte.empty())
-                main.showReport(owner, folgeBerichtText(r.berichte));
-        }
-    }
-    if (examinersOpen)
-        buildTable(context, owner, *context.runTables().SERVER_PRUEFER, QStringLiteral("PRUEFER"),
-                   index, QStringLiteral("Indiziere Datenbanken Prüfer"), errors);
-
-    main.setBusyPointer(false);
-    main.showStatusText(QStringLiteral("Ende der Indizierung"));
-    main.enableMainMenu(true);
-
-    if (!errors.isEmpty()) {
-        context.ui().information(
-            owner, QStringLiteral("Problem !"),
-            QStringLiteral("beim Indizieren sind ") + QString::number(errors.size()) +
-                QStringLiteral(" Fehler aufgetreten !") + kCrLf + kCrLf + errors.join(kCrLf));
+    const RunFailures failures = reindexRun(context, owner, table, index, chains, false);
+    if (!failures.lines.isEmpty()) {
+        context.ui().information(owner, QStringLiteral("Problem !"),
+                                 QStringLiteral("beim Indizieren sind ") +
+                                     QString::number(failures.lines.size()) +
+                                     QStringLiteral(" Fehler aufgetreten !") + kCrLf + kCrLf +
+                                     failures.lines.join(kCrLf));
         return false;
     }
     if (lAsk)
@@ -220,29 +307,50 @@ bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk, const QString&
 
 bool INDEX_PRUEF(edk::RunContext& context, QWidget* owner)
 {
-    bool ok = true;
-    for (const IndexOrder& o : indexOrders()) {
-        // A file left by a writer that ended in the middle of a change is rebuilt like a
-        // missing one, before anybody reads it.
-        const QString path = indexPath(context, o.order);
-        const bool exists = QFileInfo::exists(path);
-        // A file whose keys disagree with the records (left stale by a cut-off run, or copied
-        // in by hand) is rebuilt too, with the usual box.
-        const bool interrupted = exists && context.engine().indexInterrupted(path);
-        const bool disagrees = exists && !interrupted &&
-                               context.engine().indexDisagrees(
-                                   dataPath(context) + o.table + QStringLiteral(".DBF"), path);
-        if (disagrees)
-            context.ui().information(owner, QStringLiteral("Datenbank-Reorganisation"),
-                                     QStringLiteral("Die Indexdatei ") + path + kCrLf +
-                                         QStringLiteral("stimmt nicht mit der Datenbank ") +
-                                         o.table + QStringLiteral(".DBF überein.") + kCrLf +
-                                         QStringLiteral("Sie wird jetzt neu erstellt."));
-        if (!disagrees && !interrupted && (!o.startupTest || exists))
+    RunFailures failures;
+    QStringList tables;
+    for (const QString& table : {kCandidates, kExaminers}) {
+        const TableFindings f = examine(context, table);
+        if (!f.due)
             continue;
-        ok = REINDEX(context, owner, false, o.table, o.order) && ok;
+        if (f.disagreeing.size() == 1)
+            context.ui().information(
+                owner, QStringLiteral("Datenbank-Reorganisation"),
+                QStringLiteral("Die Indexdatei ") + f.disagreeing.front() + kCrLf +
+                    QStringLiteral("stimmt nicht mit der Datenbank ") + table +
+                    QStringLiteral(".DBF überein.") + kCrLf +
+                    QStringLiteral("Die Indexdateien der Datenbank werden jetzt neu erstellt."));
+        else if (!f.disagreeing.isEmpty())
+            context.ui().information(
+                owner, QStringLiteral("Datenbank-Reorganisation"),
+                QStringLiteral("Die Indexdateien") + kCrLf + f.disagreeing.join(kCrLf) + kCrLf +
+                    QStringLiteral("stimmen nicht mit der Datenbank ") + table +
+                    QStringLiteral(".DBF überein.") + kCrLf +
+                    QStringLiteral("Die Indexdateien der Datenbank werden jetzt neu erstellt."));
+        // Every file of the table in one run: one pack, one pass, one chain check.
+        const RunFailures r = reindexRun(context, owner, table, {}, table == kCandidates, true);
+        if (r.lines.isEmpty())
+            continue;
+        failures.lines << r.lines;
+        failures.tableInUse = failures.tableInUse || r.tableInUse;
+        tables << tableFile(context, table);
     }
-    return ok;
+    if (failures.lines.isEmpty())
+        return true;
+    // One box says what could not be done, why, and what to do; the start ends after it.
+    context.ui().information(
+        owner, QStringLiteral("Indexprüfung beim Programmstart"),
+        QStringLiteral("Die Indexdateien der Datenbank ") + tables.join(QStringLiteral(", ")) +
+            QStringLiteral(" müssen neu erstellt werden, das war jetzt nicht möglich:") + kCrLf +
+            kCrLf + failures.lines.join(kCrLf) + kCrLf + kCrLf +
+            (failures.tableInUse
+                 ? QStringLiteral("Beenden Sie das Programm an allen anderen Arbeitsplätzen, die "
+                                  "diesen Datenpfad benutzen, und starten Sie es dann hier erneut.")
+                 : QStringLiteral("Prüfen Sie, ob im Datenpfad genügend Speicherplatz frei ist "
+                                  "und Sie dort Dateien anlegen und ändern dürfen, und starten "
+                                  "Sie das Programm dann erneut.")) +
+            kCrLf + QStringLiteral("Das Programm wird jetzt beendet."));
+    return false;
 }
 
 } // namespace tables

@@ -2,8 +2,12 @@
 //
 // Each order lives in an index file of its own in the data path, named after the order, with the
 // extension of the default driver (".CDX" or ".NTX"). A run opens a table exclusively before it
-// deletes or builds any of its index files; a table that cannot be opened exclusively keeps its
-// files untouched.
+// touches any of its index files; a table that cannot be opened exclusively keeps its files
+// untouched. Before the pack every file the run builds is marked as in the middle of a change (so
+// that a run cut off after the pack leaves files that every open refuses, never files that
+// disagree unmarked); each file is built under a temporary name ("~RX_" + order) and takes its
+// name only when complete. Only the program's own index files are touched (its orders and the
+// imports' INPERSNR); other programs' index files in the data path stay.
 #pragma once
 
 #include "common/foundation/RunContext.h"
@@ -24,12 +28,16 @@ struct IndexOrder {
 const std::vector<IndexOrder>& indexOrders();
 
 // lAsk: ask first and confirm the end; table: "PRUEFUNG", "PRUEFER" or empty for both; index:
-// one order name or empty for all; chains: run the record-chain repair after the candidate
-// table. False when the user declined or an index file could not be built.
+// one order name or empty for all (a pack that removes records renumbers them, and then every
+// file of the table is built); chains: run the record-chain repair after the candidate table.
+// False when the user declined, a selected table could not be had alone or an index file could
+// not be built.
 bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk = true, const QString& table = {},
              const QString& index = {}, bool chains = true);
-// Builds every index file tested at start-up that is missing, and every index file left by a
-// writer that ended in the middle of a change. False when a build failed.
+// The start's index check: a table with any index file missing (INTIND included), left in the
+// middle of a change, left by a cut-off build or disagreeing with its records gets every index
+// file built anew in one run (one pack, one pass, one chain check). False, after one box that
+// names the files, the reason and what to do, when that could not be done.
 bool INDEX_PRUEF(edk::RunContext& context, QWidget* owner);
 
 } // namespace tables

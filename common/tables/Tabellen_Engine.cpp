@@ -55,7 +55,9 @@ bool Db::createIndexes(std::vector<IndexJob>& jobs, const std::function<void(siz
     for (size_t i = 0; i < jobs.size(); ++i) {
         if (starting)
             starting(i);
-        jobs[i].built = createIndex(jobs[i].path, jobs[i].keyExpr, progress);
+        jobs[i].built = jobs[i].order.isEmpty()
+                            ? createIndex(jobs[i].path, jobs[i].keyExpr, progress)
+                            : createIndexAs(jobs[i].path, jobs[i].order, jobs[i].keyExpr, progress);
         jobs[i].error = jobs[i].built ? QString() : lastError();
         all = all && jobs[i].built;
     }

@@ -113,6 +113,9 @@ class Db
     struct IndexJob {
         QString path;
         QString keyExpr;
+        // The order inside the file (a CDX file's tag) when it is built under a temporary name;
+        // empty: the file's own name.
+        QString order;
         bool built = false;
         QString error; // the engine's reason when it was not built (may be empty)
     };

@@ -199,6 +199,7 @@ class XDb final : public Db
             b.path = s(j.path);
             b.format = formatOf(j.path);
             b.options.keyExpr = s(j.keyExpr);
+            b.options.tagName = s(j.order); // empty: the file's name
             builds.push_back(std::move(b));
         }
         // One pass over the records for every file: the first job is announced before it, the

@@ -90,7 +90,13 @@ int ZEITSCHLEIFE(edk::RunContext& context, int seconds)
     return seconds;
 }
 
-bool LOCK(edk::RunContext& context, QWidget* owner, Db* server, const QString& kindIn)
+bool LOCK(edk::RunContext& context, QWidget* owner, Db* server, const QString& kind)
+{
+    return LOCK(context, owner, server, kind, {});
+}
+
+bool LOCK(edk::RunContext& context, QWidget* owner, Db* server, const QString& kindIn,
+          const QString& which)
 {
     const QChar kind = kindIn.isEmpty() ? QChar() : kindIn.at(0).toUpper();
     if (!server)
@@ -111,7 +117,8 @@ bool LOCK(edk::RunContext& context, QWidget* owner, Db* server, const QString& k
     const QString text =
         (file ? QStringLiteral("Die Datei konnte zur Speicherung nicht verriegelt werden ")
               : QStringLiteral("Der Satz konnte zur Speicherung nicht verriegelt werden ")) +
-        kCrLf + kCrLf + QStringLiteral("Möchten Sie es erneut versuchen ?");
+        kCrLf + (which.isEmpty() ? QString() : which + kCrLf) + kCrLf +
+        QStringLiteral("Möchten Sie es erneut versuchen ?");
     int counter = 0;
     for (;;) {
         if (tryLock())

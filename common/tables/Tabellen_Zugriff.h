@@ -33,6 +33,10 @@ std::unique_ptr<Db>* slotFor(const edk::RunContext& context, const QString& name
 // "F..." locks the file, "R..." the current record; retries once a second and asks after every
 // ten waits whether to go on. False when the user answered No or the kind is neither.
 bool LOCK(edk::RunContext& context, QWidget* owner, Db* server, const QString& kind);
+// The same; the question names the record or file in `which` (a line of its own, below the
+// sentence that the lock was refused).
+bool LOCK(edk::RunContext& context, QWidget* owner, Db* server, const QString& kind,
+          const QString& which);
 // Waits `seconds` whole seconds while the windows stay alive; returns `seconds`.
 int ZEITSCHLEIFE(edk::RunContext& context, int seconds);
 // Appends a blank record under a file lock; true: the table stands on the new record and holds

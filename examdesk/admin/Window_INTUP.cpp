@@ -157,7 +157,11 @@ void INTUP_WND::PSHGRUPPEN()
     WICHTUNGSPAKET(context_, this, ui_->SLE1->text(),
                    GETREG_EINZELWERT(context_, this, QStringLiteral("HKCU"), QString(),
                                      QStringLiteral("DateiVersion"), false),
-                   periode(), context_.settings().InstallPath);
+                   periode(),
+                   // Without an installation's data path the package goes into the user's own.
+                   context_.settings().InstallPath.trimmed().isEmpty()
+                       ? context_.settings().UserPath
+                       : context_.settings().InstallPath);
 }
 
 void INTUP_WND::PSHCANCEL()

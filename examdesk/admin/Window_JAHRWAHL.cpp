@@ -20,6 +20,7 @@
 #include "ui_Jahrwahl_wnd.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace edk::admin
@@ -48,7 +49,8 @@ QString JAHRWAHL_WND::elternOrdner() const
 
 bool JAHRWAHL_WND::SETUP()
 {
-    ui_->TXT102->setText(context_.settings().InstallPath);
+    // The installation's start data, never a user's data path.
+    ui_->TXT102->setText(tables::startdatenPfad(context_));
     ui_->TXT103->setText(context_.settings().UserPath);
     ui_->LISTVIEW1->clear();
     for (const ArchivEintrag& e : NEXTARCHIVE(elternOrdner()))
@@ -121,14 +123,8 @@ bool JAHRWAHL_WND::PFADINHALTCOPY(const QString& pfad)
         !fileNoCase(pfad, QStringLiteral("PRUEFER.DBF")).isEmpty())
         return true;
     const QString install = tables::startdatenPfad(context_);
-    if (install.isEmpty()) {
-        context_.ui().information(
-            this, QStringLiteral("PfadInhaltCopy"),
-            QStringLiteral("Die Startdaten der Installation (leere Tabellen, Mustervorlagen, "
-                           "Wichtungen) wurden nicht gefunden.\r\nder Vorgang wurde nicht "
-                           "ausgeführt."));
-        return false;
-    }
+    if (install.isEmpty())
+        return NEUERDATENPFAD(pfad);
     if (!context_.ui().askYesNo(
             this, QStringLiteral("Hinweis"),
             QStringLiteral("im gewählten Verzeichnis ist keine Prüflingsdatei vorhanden.\r\nAlle "
@@ -158,6 +154,42 @@ bool JAHRWAHL_WND::PFADINHALTCOPY(const QString& pfad)
             QStringLiteral("\r\nin dem nachfolgende Ordner (vermutlich nach einem Setup) "
                            "fehlten.\r\nDie Ordner wurden aus dem Standardinstallations-Pfad "
                            "kopiert."));
+    return true;
+}
+
+bool JAHRWAHL_WND::NEUERDATENPFAD(const QString& pfad)
+{
+    const QString nichtAusgefuehrt = QStringLiteral("der Vorgang wurde nicht ausgeführt.");
+    if (!QDir(pfad)
+             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+             .isEmpty()) {
+        context_.ui().information(
+            this, QStringLiteral("PfadInhaltCopy"),
+            QStringLiteral("Im gewählten Verzeichnis\r\n") + pfad +
+                QStringLiteral(
+                    "\r\nist keine Prüflingsdatei vorhanden, es ist aber nicht leer.\r\n"
+                    "Ein neuer Datenpfad wird nur in einem leeren Ordner angelegt.\r\n") +
+                nichtAusgefuehrt);
+        return false;
+    }
+    if (!context_.ui().askYesNo(
+            this, QStringLiteral("Hinweis"),
+            QStringLiteral("im gewählten Verzeichnis ist keine Prüflingsdatei vorhanden.\r\nIm "
+                           "Pfad\r\n") +
+                pfad +
+                QStringLiteral("\r\nwird ein neuer Datenpfad mit leeren Tabellen, den "
+                               "Mustervorlagen und dem Ordner des aktuellen Prüfungszeitraums "
+                               "angelegt.\r\n\r\nVorgang ausführen ?"))) {
+        context_.ui().information(this, QStringLiteral("PfadInhaltCopy"), nichtAusgefuehrt);
+        return false;
+    }
+    if (!tables::DATENPFADANLEGEN(context_, this, pfad)) {
+        context_.ui().information(
+            this, QStringLiteral("PfadInhaltCopy"),
+            QStringLiteral("Der neue Datenpfad konnte nicht angelegt werden.\r\n") +
+                nichtAusgefuehrt);
+        return false;
+    }
     return true;
 }
 

@@ -497,15 +497,31 @@ void PFAD_WND::schalter(int nummer)
                                    "erhält alle Rechte der Programmausführung (ADMIN).\r\nDie "
                                    "Nutzer-Zugangsdaten werden entfernt.\r\n\r\nVorgang wirklich "
                                    "ausführen ?"))) {
-                s.PWStart = false;
                 const QString tabelle = shell::zugang::tableFile(context_);
-                if (QFileInfo::exists(tabelle) && QFile::remove(tabelle)) {
+                // A data path protected in the machine's installation values keeps its login:
+                // without its table nobody could start on it any more.
+                if (shell::zugang::protectedDataPath(context_)) {
+                    context_.ui().information(
+                        this, QStringLiteral("Hinweis"),
+                        QStringLiteral("Der Passwortschutz dieses Datenpfades ist in den "
+                                       "Installationswerten des Rechners vermerkt und kann nur "
+                                       "dort vom Systemverwalter aufgehoben werden.\r\nDie "
+                                       "Nutzer-Daten ZUGANG.DBF bleiben bestehen."));
+                    ui_->CHK10->setChecked(true);
+                    s.PWStart = true;
+                    break;
+                }
+                s.PWStart = false;
+                // The accounts are kept in a dated copy beside the data path's tables.
+                if (const QString kopie = shell::zugang::setTableAside(context_);
+                    !kopie.isEmpty()) {
                     einzelwertSpeichern(context_, this, QStringLiteral("Ident"), QString());
                     einzelwertSpeichern(context_, this, QStringLiteral("Benutzer"), QString());
                     context_.ui().information(
                         this, QStringLiteral("Hinweis"),
                         QStringLiteral("Der Passwortschutz des Programms wurde aufgehoben, die "
-                                       "Nutzer-Daten wurden gelöscht."));
+                                       "Nutzer-Daten wurden als ") +
+                            kopie + QStringLiteral(" im Datenpfad aufbewahrt."));
                 } else if (QFileInfo::exists(tabelle)) {
                     // The file server leaves the user table to those who may write it; while it
                     // holds an administrator, every start asks for the login.

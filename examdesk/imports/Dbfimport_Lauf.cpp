@@ -13,18 +13,17 @@
 #include "examdesk/groups/Services.h"
 #include "examdesk/imports/Dbfimport_Tabellen.h"
 #include "examdesk/imports/Dbfimport_Werte.h"
+#include "examdesk/imports/Dbfimport_Zieltausch.h"
 #include "examdesk/imports/Import_Schreiben.h"
 #include "examdesk/shell/Owner.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "platform/ui/ui.h"
-#include "platform/xbase/fault.h"
-#include "platform/xbase/file_swap.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <algorithm>
 
 namespace edk::imports
 {
@@ -42,7 +41,6 @@ namespace
 {
 
 const QString kHinweis = QStringLiteral("Hinweis");
-const QString kSchreibFehler = QStringLiteral("Kann nicht in die Protokolldatei schreiben !");
 
 struct Lauf {
     RunContext& context_;
@@ -53,7 +51,11 @@ struct Lauf {
     DbfLaufErgebnis r;
     QString ziel, quelle, prot;
     bool fehler = false;
-    bool getauscht = false;       // the new table has replaced the target
+    bool getauscht = false; // the new table has replaced the target
+    // The target replaced by a complete new table (emptying, or the whole file).
+    Zieltausch tausch{context_, w, in.kandidaten,
+                      in.kandidaten ? QStringLiteral("PRUEFUNG.DBF")
+                                    : QStringLiteral("PRUEFER.DBF")};
     Laufsperre* sperre = nullptr; // the row-by-row run's file lock on the target, while it runs
     // The protocol r.protokoll, open over the run; flushed before every box of the run's end.
     Protokolldatei protDatei{context_, w};
@@ -83,77 +85,6 @@ struct Lauf {
                QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0')) + QStringLiteral("_00");
     }
 
-    // The target's path without extension and the temporary table that replaces it.
-    QString basis() const
-    {
-        return tables::dataPath(context_) +
-               (in.kandidaten ? QStringLiteral("PRUEFUNG") : QStringLiteral("PRUEFER"));
-    }
-    QString temporaer() const
-    {
-        return basis() + QStringLiteral("_IMP%1").arg(QCoreApplication::applicationPid());
-    }
-    // Removes the temporary table with its memo and duplicate-check index files.
-    void temporaerWeg() const
-    {
-        for (const char* e : {".DBF", ".FPT", ".DBT", "_X.CDX", "_X.NTX"})
-            QFile::remove(temporaer() + QString::fromLatin1(e));
-    }
-
-    // The temporary tables of imports that were cut off (another process id in the name):
-    // each one that nobody holds open any more goes, with its memo and index files.
-    void liegengebliebeneWeg() const
-    {
-        const QFileInfo b(basis());
-        for (const QString& name :
-             QDir(b.path()).entryList({b.fileName() + QStringLiteral("_IMP*.DBF")}, QDir::Files)) {
-            const QString rest = b.path() + QLatin1Char('/') + name.chopped(4);
-            if (rest == temporaer())
-                continue;
-            {
-                std::unique_ptr<tables::Db> t =
-                    context_.engine().open(rest + ".DBF", tables::Share::Exclusive);
-                if (!t || !t->isOpen())
-                    continue; // another import is still writing it
-            }
-            for (const char* e : {".DBF", ".FPT", ".DBT", "_X.CDX", "_X.NTX"})
-                QFile::remove(rest + QString::fromLatin1(e));
-        }
-    }
-
-    // A new, empty table under a temporary name that later replaces the target; false (the user
-    // told why) when the target is used by another program or the table cannot be made.
-    bool neuesZiel()
-    {
-        // Only a target that nobody else uses may be replaced.
-        {
-            std::unique_ptr<tables::Db> t =
-                context_.engine().open(basis() + ".DBF", tables::Share::Exclusive);
-            if (QFileInfo::exists(basis() + ".DBF") && (!t || !t->isOpen())) {
-                context_.ui().information(
-                    w, QStringLiteral("Wichtiger Hinweis !!"),
-                    QStringLiteral("Datei ") + ziel +
-                        QStringLiteral(" wird von einem anderen Programm benutzt,") + kCrLf +
-                        QStringLiteral("das Einlesen von Daten ist daher nicht möglich."));
-                return false;
-            }
-        }
-        temporaerWeg();
-        liegengebliebeneWeg();
-        const tables::Structure def =
-            in.kandidaten ? tables::DBSTRUC_PRUEFUNG() : tables::DBSTRUC_PRUEFER();
-        if (!context_.engine().create(temporaer() + ".DBF", def, false)) {
-            context_.ui().warning(
-                nullptr, QStringLiteral("Wichtiger Hinweis !!"),
-                QStringLiteral("Datei ") + ziel + QStringLiteral(" konnte nicht erzeugt werden,") +
-                    kCrLf + QStringLiteral("das Einlesen von Daten ist daher nicht möglich.") +
-                    kCrLf + QStringLiteral("Kopieren Sie Ihre alte Datei manuell in das") + kCrLf +
-                    QStringLiteral("Datenbank-Verzeichnis."));
-            return false;
-        }
-        return true;
-    }
-
     // After a failed write: the reason when the data path's disk has less room left than the
     // copy (table and memo file) needs, else empty.
     QString keinPlatz() const
@@ -176,73 +107,11 @@ struct Lauf {
     // The failure box of a take-over that left the target as it was.
     void nichtEingelesen(const QString& zusatz = {})
     {
+        tausch.freigeben(); // others may use the target again while the box waits
         protokollFlush();
         context_.ui().error(w, QStringLiteral("Fehler"),
                             QStringLiteral("Datei ") + quelle +
                                 QStringLiteral(" konnte nicht eingelesen werden !") + zusatz);
-    }
-
-    // Swap: the old files become ".BAK", the complete temporary table takes the target's names.
-    // Undone file by file when a rename fails; false then, with the target as it was.
-    bool tauschen()
-    {
-        const QString b = basis();
-        const QString tmp = temporaer();
-        for (const char* e : {"_X.CDX", "_X.NTX"})
-            QFile::remove(tmp + QString::fromLatin1(e));
-        // The swap record names every rename below, so that an import cut off between two of
-        // them is undone by the next open of the table or the next start.
-        std::vector<xbase::SwapPair> paare;
-        for (const char* e : {".DBF", ".FPT", ".DBT"}) {
-            const QString ext = QString::fromLatin1(e);
-            if (QFileInfo::exists(tmp + ext))
-                paare.push_back({(b + ext).toStdString(), (tmp + ext).toStdString(),
-                                 (b + ext + ".BAK").toStdString(), QFileInfo::exists(b + ext)});
-        }
-        for (const auto& p : paare)
-            QFile::remove(QString::fromStdString(p.backup));
-        xbase::SwapRecord protokoll;
-        xbase::Error err;
-        if (!protokoll.create((b + ".DBF").toStdString(), err) ||
-            !protokoll.write(xbase::SwapRecord::Stage::Swapping, paare, err)) {
-            protokoll.remove();
-            temporaerWeg();
-            return false;
-        }
-        QStringList getauscht;
-        bool ok = true;
-        for (const char* e : {".DBF", ".FPT", ".DBT"}) {
-            const QString ext = QString::fromLatin1(e);
-            if (!QFileInfo::exists(tmp + ext))
-                continue;
-            QFile::remove(b + ext + ".BAK");
-            if (QFileInfo::exists(b + ext) &&
-                (xbase::failAt("import.rename") || !QFile::rename(b + ext, b + ext + ".BAK"))) {
-                ok = false;
-            } else if (xbase::failAt("import.rename") || !QFile::rename(tmp + ext, b + ext)) {
-                QFile::rename(b + ext + ".BAK", b + ext);
-                ok = false;
-            } else {
-                getauscht << ext;
-            }
-            if (!ok)
-                break;
-        }
-        if (!ok) {
-            bool zurueck = true;
-            for (const QString& e : getauscht) {
-                QFile::remove(b + e);
-                zurueck =
-                    (!QFileInfo::exists(b + e + ".BAK") || QFile::rename(b + e + ".BAK", b + e)) &&
-                    zurueck;
-            }
-            temporaerWeg();
-            if (!zurueck)
-                return false; // the record stays: the next open puts back what is missing
-        }
-        // The old files stay as ".BAK" copies for the user.
-        protokoll.remove();
-        return ok;
     }
 
     // After the target was replaced: the main window asks whether the candidates' task tables go
@@ -258,10 +127,10 @@ struct Lauf {
     // The whole file into a new table under a temporary name, swapped in only when complete.
     bool ganzeDatei()
     {
-        if (!neuesZiel())
+        if (!tausch.neuesZiel())
             return false;
         std::unique_ptr<tables::Db> t =
-            context_.engine().open(temporaer() + ".DBF", tables::Share::Exclusive);
+            context_.engine().open(tausch.temporaer() + ".DBF", tables::Share::Exclusive);
         long long n = t ? context_.engine().appendFrom(*t, in.datei) : -1;
         uint32_t sichtbar = 0;
         if (std::unique_ptr<tables::Db> q =
@@ -273,7 +142,7 @@ struct Lauf {
         if (n < 0 || uint32_t(n) != sichtbar || t->recordCount() != sichtbar) {
             if (t)
                 t->close();
-            temporaerWeg();
+            tausch.temporaerWeg();
             if (const QString voll = keinPlatz(); !voll.isEmpty()) {
                 nichtEingelesen(kCrLf + voll);
                 return false;
@@ -307,11 +176,11 @@ struct Lauf {
         t->close();
         r.gefunden = r.importiert = int(sichtbar);
         if (!ok) {
-            temporaerWeg();
+            tausch.temporaerWeg();
             nichtEingelesen();
             return false;
         }
-        if (!tauschen()) {
+        if (!tausch.tauschen()) {
             nichtEingelesen();
             return false;
         }
@@ -522,11 +391,11 @@ class Zeilenimport
     // The new table alone, with an index of its own for the duplicate check.
     bool neueTabelleOeffnen()
     {
-        if (!l_.neuesZiel())
+        if (!l_.tausch.neuesZiel())
             return false;
-        t_ = context_.engine().open(l_.temporaer() + ".DBF", tables::Share::Exclusive);
+        t_ = context_.engine().open(l_.tausch.temporaer() + ".DBF", tables::Share::Exclusive);
         if (!t_ || !t_->isOpen() ||
-            !t_->createIndex(l_.temporaer() + QStringLiteral("_X") + indexEndung(context_),
+            !t_->createIndex(l_.tausch.temporaer() + QStringLiteral("_X") + indexEndung(context_),
                              l_.doppelSchluessel(), {})) {
             l_.nichtEingelesen();
             return false;
@@ -754,7 +623,7 @@ class Zeilenimport
         }
         const bool fest = t_->flush();
         t_->close();
-        if (!fest || !l_.tauschen()) {
+        if (!fest || !l_.tausch.tauschen()) {
             l_.nichtEingelesen();
             return false;
         }
@@ -773,8 +642,10 @@ bool Lauf::zeilenweise()
 {
     getauscht = false;
     const bool ok = Zeilenimport(*this).lauf();
-    if (in.leeren && !getauscht)
-        temporaerWeg();
+    if (in.leeren && !getauscht) {
+        tausch.freigeben();
+        tausch.temporaerWeg();
+    }
     return ok;
 }
 

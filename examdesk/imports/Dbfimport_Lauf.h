@@ -1,5 +1,5 @@
-// The DBF import run into PRUEFUNG or PRUEFER; after a candidate import it hands the chosen
-// candidates' task tables to the take-over (Dbfimport_Tabellen).
+// The DBF import run into PRUEFUNG or PRUEFER (the take-over of the candidates' task tables that
+// follows it is Dbfimport_Tabellen.h, the replacement of the whole target Dbfimport_Zieltausch.h).
 //
 // The run. The chosen source records are read completely before the first write, so a damaged
 // source changes nothing. Row by row, every record is appended and filled under the file lock of
@@ -10,8 +10,9 @@
 // target, the run then ends with the target as it was). Duplicates: candidates by trimmed AVNR
 // with equal WH, periods and numbers; examiners by exactly equal name. The whole file is taken
 // only into a new table under a temporary name, which replaces the target (asked for at run
-// time, target used exclusively) only after its record count checks; any failure leaves the
-// target as it was.
+// time) only after its record count checks; any failure leaves the target as it was. The target
+// is held exclusively from the check that nobody else uses it until the swap is done, so no
+// other workstation can write into the table that the swap sets aside.
 #pragma once
 
 #include "examdesk/imports/Dbfimport.h"

@@ -4,12 +4,11 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
-#include "common/foundation/Globals.h"
+#include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/WARTE_WND.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/groups/Services.h"
-#include "examdesk/imports/Import_Schreiben.h"
 #include "platform/ui/ui.h"
 
 #include <QDir>
@@ -20,11 +19,6 @@
 
 namespace edk::imports
 {
-
-namespace
-{
-const QString kSchreibFehler = QStringLiteral("Kann nicht in die Protokolldatei schreiben !");
-} // namespace
 
 TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const QString& datei,
                                     const std::vector<DbfZeile>& gewaehlt, const QString& protokoll,

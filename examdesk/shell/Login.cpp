@@ -42,7 +42,13 @@ bool runLogin(edk::RunContext& context, QWidget* owner, PASSW_WND::Use use)
 // one can be created). A table that cannot be read refuses everybody.
 bool mayAdminister(edk::RunContext& context, QWidget* owner, const QString& rights)
 {
-    switch (zugang::administrator(context)) {
+    const zugang::Administrator admin = zugang::administrator(context);
+    // A protected data path has its administrator; nobody sets up a first one in his place.
+    if (admin != zugang::Administrator::Usable && zugang::protectedDataPath(context)) {
+        zugang::tellProtectedWithoutTable(context, owner, admin);
+        return false;
+    }
+    switch (admin) {
     case zugang::Administrator::None:
         return true;
     case zugang::Administrator::Unreadable:
@@ -72,8 +78,10 @@ bool loginAtStart(STANDARDSHELLWINDOW& shell)
 {
     edk::RunContext& context = shell.context();
     // The local switch cannot skip the login of a data path whose user table holds an
-    // administrator: it is the user's own file. Without that table the switch decides.
-    if (!context.settings().PWStart &&
+    // administrator: it is the user's own file. Nor can removing that table skip the login of a
+    // data path the machine's installation values protect. Otherwise the switch decides.
+    const bool protectedPath = zugang::protectedDataPath(context);
+    if (!context.settings().PWStart && !protectedPath &&
         zugang::administrator(context) == zugang::Administrator::None)
         return true;
     // No rights until somebody has passed the password check.
@@ -85,6 +93,12 @@ bool loginAtStart(STANDARDSHELLWINDOW& shell)
     };
     zugang::ensureCurrent(context, &shell);
     zugang::Administrator admin = zugang::administrator(context);
+    // A protected data path without its user table (or without its administrator) never falls
+    // back to "no protection" nor to the first set-up: the start ends, naming the file.
+    if (protectedPath && admin != zugang::Administrator::Usable) {
+        zugang::tellProtectedWithoutTable(context, &shell, admin);
+        return giveUp();
+    }
     if (admin == zugang::Administrator::None) {
         runAdministration(context, &shell);
         admin = zugang::administrator(context);

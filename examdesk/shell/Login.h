@@ -9,6 +9,10 @@
 //   then the login follows; if that is not done, the program ends;
 // - a user table of the data path that holds a usable first administrator asks for the login at
 //   every start, whatever the user's own `PWStart` says;
+// - a data path that the machine's installation values name as protected (zugang::
+//   protectedDataPath) asks for the login at every start too, and without a readable user table
+//   holding a usable first administrator it refuses the start with a box naming the file: removing
+//   the file never switches the protection off, nor opens the first set-up to whoever starts;
 // - a user table that exists but cannot be read (another workstation holds it) is never taken
 //   as one without an administrator: the start and the administration are refused with a box;
 // - a command's login is followed by the check of the right that command needs; a user without

@@ -1,5 +1,9 @@
 #include "examdesk/shell/Login_Benutzer.h"
 
+#include "common/foundation/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Funktionen_Datei.h"
@@ -270,6 +274,54 @@ void tellTableInUse(edk::RunContext& context, QWidget* owner)
         owner, kCaption,
         QStringLiteral("Die Zugangsdatenbank wird gerade an einem anderen Arbeitsplatz "
                        "benutzt.\r\nBitte versuchen Sie es später noch einmal."));
+}
+
+bool protectedDataPath(edk::RunContext& context)
+{
+    const QString paths = GETREG_EINZELWERT(context, nullptr, QStringLiteral("HKLM"), QString(),
+                                            QString::fromLatin1(kProtectedPaths), false);
+    const QString dataPath = context.settings().UserPath.trimmed();
+    if (dataPath.isEmpty())
+        return false;
+    for (const QString& p : paths.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!p.trimmed().isEmpty() && edk::samePath(p.trimmed(), dataPath))
+            return true;
+    return false;
+}
+
+QString setTableAside(edk::RunContext& context)
+{
+    const QString table = tableFile(context);
+    if (!QFileInfo::exists(table))
+        return {};
+    const QString stem = QFileInfo(table).absolutePath() + QStringLiteral("/ZUGANG_") +
+                         jetzt().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    // Never over an older copy (two switches within one second).
+    for (int n = 0; n < 100; ++n) {
+        const QString copy =
+            stem + (n ? QStringLiteral("_%1").arg(n) : QString()) + QStringLiteral(".DBF");
+        if (!QFileInfo::exists(copy))
+            return QFile::rename(table, copy) ? QFileInfo(copy).fileName() : QString();
+    }
+    return {};
+}
+
+void tellProtectedWithoutTable(edk::RunContext& context, QWidget* owner, Administrator admin)
+{
+    const QString state =
+        admin == Administrator::Unreadable ? QStringLiteral("kann nicht gelesen werden")
+        : tableExists(context) ? QStringLiteral("enthält keinen Administrator mit Passwort")
+                               : QStringLiteral("fehlt");
+    context.ui().information(
+        owner, QStringLiteral("Zugang"),
+        QStringLiteral("Der Datenpfad ") + context.settings().UserPath +
+            QStringLiteral(" ist laut den Installationswerten dieses Rechners durch die "
+                           "Anmeldung geschützt.") +
+            kCrLf + QStringLiteral("Die Benutzer-Tabelle ") + tableFile(context) +
+            QLatin1Char(' ') + state + QLatin1Char('.') + kCrLf + kCrLf +
+            QStringLiteral("Ohne sie kann das Programm auf diesem Datenpfad nicht benutzt werden "
+                           "und wird jetzt beendet. Bitten Sie Ihren Systemverwalter, die Datei "
+                           "aus einer Datensicherung zurückzuholen."));
 }
 
 bool ensureCurrent(edk::RunContext& context, QWidget* owner)

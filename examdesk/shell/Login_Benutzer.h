@@ -106,6 +106,22 @@ Administrator administrator(edk::RunContext& context);
 // The box for a user table that another workstation holds.
 void tellTableInUse(edk::RunContext& context, QWidget* owner);
 
+// The data paths an administrator has protected: the value "PWPfade" of the settings key in the
+// machine's installation values (the system-wide settings file, which users cannot change),
+// data paths separated by ";". A protected data path needs its user table with a usable first
+// administrator: without it nobody starts, whatever anybody's own settings say.
+inline constexpr const char* kProtectedPaths = "PWPfade";
+// True when the data path of the run is one of them.
+bool protectedDataPath(edk::RunContext& context);
+// Takes the user table out of use when the login is switched off, keeping its accounts: it is
+// renamed to "ZUGANG_" + the date and time (yyyyMMdd_HHmmss) + ".DBF" beside it. The new file
+// name, or "" when there was no table or it could not be renamed.
+QString setTableAside(edk::RunContext& context);
+
+// The box of a protected data path whose user table is missing, cannot be read or holds no
+// usable first administrator (`admin` says which); names the file and says what to do.
+void tellProtectedWithoutTable(edk::RunContext& context, QWidget* owner, Administrator admin);
+
 // Brings an existing table up to date: reorganises a table of the older layout (the table
 // check's boxes tell the user), keeping every stored value, and erases the reorganisation's copy
 // of the old table; a table this user cannot write is left as it is. True when the table (if

@@ -8,6 +8,7 @@
 #include "common/foundation/dialogs/Systempruefung.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/shell/ChildMenu.h"
+#include "examdesk/shell/Datenuebernahme.h"
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Gradientfill.h"
@@ -48,15 +49,6 @@ QString programFileName(const QString& base)
 #endif
 }
 
-bool samePath(const QString& a, const QString& b)
-{
-    const QFileInfo fa(a);
-    const QFileInfo fb(b);
-    if (fa.exists() && fb.exists())
-        return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return QDir::cleanPath(QDir::fromNativeSeparators(a)) ==
-           QDir::cleanPath(QDir::fromNativeSeparators(b));
-}
 } // namespace
 
 QString backgroundTitleText(edk::RunContext& context)
@@ -133,10 +125,6 @@ QString STANDARDSHELLWINDOW::installPath() const
 QString STANDARDSHELLWINDOW::tempPath() const
 {
     return withSlash(context_.tempFolder());
-}
-bool STANDARDSHELLWINDOW::ntxDriver() const
-{
-    return context_.STANDARDTREIBER.compare(QLatin1String("DBFNTX"), Qt::CaseInsensitive) == 0;
 }
 QString STANDARDSHELLWINDOW::readSetting(const QString& name) const
 {
@@ -563,26 +551,41 @@ bool STANDARDSHELLWINDOW::QUERYCLOSE()
                                "Möchten Sie diese Datensicherung jetzt ausführen ?")))
             runCommand(28767);
         const QString install = installPath();
+        // The copy names both paths and is not the default: the installation's data path may be
+        // another data path with data of its own, which the copy never replaces.
         if (!install.isEmpty() && !samePath(dataPath(), install) &&
             context_.ui().askYesNo(
                 this, kClosingCaption,
-                QStringLiteral(
-                    "Der Nutzer-Datenpfad ist nicht der Standard-Daten-Installationspfad.\r\n"
-                    "Zur Sicherheit sollten die aktuellen Prüflings- und Prüfer-Daten auch in den "
-                    "Standard-Daten-Installationspfad auf Ihrem Rechner übernommen werden.\r\n\r\n"
-                    "Möchten Sie diese Datenübernahme (ohne Tabellen) jetzt ausführen ?"))) {
+                QStringLiteral("Der Nutzer-Datenpfad\r\n") + QDir::toNativeSeparators(dataPath()) +
+                    QStringLiteral("\r\nist nicht der Standard-Daten-Installationspfad\r\n") +
+                    QDir::toNativeSeparators(install) +
+                    QStringLiteral(
+                        "\r\nZur Sicherheit sollten die aktuellen Prüflings- und Prüfer-Daten "
+                        "auch in den Standard-Daten-Installationspfad auf Ihrem Rechner "
+                        "übernommen werden. Enthält er Daten, die hier fehlen, wird nichts "
+                        "übernommen.\r\n\r\n"
+                        "Möchten Sie diese Datenübernahme (ohne Tabellen) jetzt ausführen ?"),
+                ui::Reply::No)) {
             if (fileNoCase(install, QStringLiteral("Pruefung.DBF")).isEmpty()) {
                 context_.ui().information(
                     this, QStringLiteral("Transfer"),
                     QStringLiteral("Kann den Standard-Daten-Installationspfad für die "
                                    "Daten-Kopie nicht erkennen!"));
-            } else if (const QStringList failed = copyTablesBack(dataPath(), install);
-                       !failed.isEmpty()) {
+            } else if (const Datenuebernahme u = copyTablesBack(context_, dataPath(), install);
+                       !u.eigeneDaten.isEmpty()) {
+                context_.ui().information(
+                    this, QStringLiteral("Transfer"),
+                    QStringLiteral("Der Standard-Daten-Installationspfad\r\n") +
+                        QDir::toNativeSeparators(install) +
+                        QStringLiteral("\r\nist ein anderer Datenpfad mit eigenen Daten:\r\n") +
+                        u.eigeneDaten + QStringLiteral(".\r\nEs wurde nichts übernommen."));
+            } else if (!u.fehler.isEmpty()) {
                 context_.ui().error(
                     this, QStringLiteral("Transfer"),
-                    QStringLiteral("Folgende Dateien konnten nicht in den "
-                                   "Standard-Daten-Installationspfad kopiert werden:\r\n") +
-                        failed.join(QStringLiteral("\r\n")));
+                    QStringLiteral("Die Tabellen konnten nicht in den "
+                                   "Standard-Daten-Installationspfad übernommen werden, es wurde "
+                                   "nichts geändert:\r\n") +
+                        u.fehler.join(QStringLiteral("\r\n")));
             }
         }
     }
@@ -600,55 +603,6 @@ bool STANDARDSHELLWINDOW::QUERYCLOSE()
         QFile::remove(QDir(temp).filePath(QStringLiteral("Response.txt")));
     }
     return result;
-}
-
-QStringList STANDARDSHELLWINDOW::copyTablesBack(const QString& from, const QString& to) const
-{
-    QStringList failed;
-    if (samePath(from, to))
-        return failed; // a copy onto itself would destroy the tables
-    const QDir source(from);
-    const QDir target(to);
-    const QString memoSuffix = ntxDriver() ? QStringLiteral("DBT") : QStringLiteral("FPT");
-    const QString indexSuffix = ntxDriver() ? QStringLiteral("NTX") : QStringLiteral("CDX");
-    const QStringList entries = source.entryList(QDir::Files, QDir::Name);
-
-    QStringList tables;
-    QStringList toCopy;
-    for (const QString& name : entries)
-        if (QFileInfo(name).suffix().compare(QLatin1String("DBF"), Qt::CaseInsensitive) == 0) {
-            toCopy << name;
-            tables << QFileInfo(name).completeBaseName().toUpper();
-        }
-    for (const QString& name : entries) {
-        const QFileInfo fi(name);
-        if (fi.suffix().compare(memoSuffix, Qt::CaseInsensitive) == 0 &&
-            tables.contains(fi.completeBaseName().toUpper()))
-            toCopy << name;
-    }
-    for (const QString& name : entries)
-        if (QFileInfo(name).suffix().compare(indexSuffix, Qt::CaseInsensitive) == 0)
-            toCopy << name;
-
-    for (const QString& name : toCopy) {
-        const QString src = source.filePath(name);
-        // Overwrite the target's file of the same name in whatever case it is spelt there.
-        QString dst = fileNoCase(to, name);
-        if (dst.isEmpty())
-            dst = target.filePath(name);
-        const QString part = dst + QStringLiteral(".part");
-        QFile::remove(part);
-        bool ok = QFile::copy(src, part) && QFileInfo(part).size() == QFileInfo(src).size();
-        if (ok) {
-            QFile::remove(dst);
-            ok = QFile::rename(part, dst) && QFileInfo(dst).size() == QFileInfo(src).size();
-        }
-        if (!ok) {
-            QFile::remove(part);
-            failed << name;
-        }
-    }
-    return failed;
 }
 
 // ---- menu commands --------------------------------------------------------------------------

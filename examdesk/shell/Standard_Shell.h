@@ -185,9 +185,6 @@ class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands
     // The closing handler: stores the place and time stamps, then (unless the program ends
     // itself) asks the closing questions. True when the window may close.
     bool QUERYCLOSE();
-    // Copies every table of `from` with its memo and index files into `to`; returns the names
-    // of the files whose copy failed (empty: all copied and checked).
-    QStringList copyTablesBack(const QString& from, const QString& to) const;
 
     // ---- menu commands built here ----------------------------------------------------------
     void DRUCKNIEDERZEUG();
@@ -226,7 +223,6 @@ class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands
     QString dataPath() const;
     QString installPath() const;
     QString tempPath() const;
-    bool ntxDriver() const; // true: NTX indexes/DBT memos, else CDX/FPT
     // One value of the user's settings key, trimmed; empty when missing. Never shows a message.
     QString readSetting(const QString& name) const;
     // Writes the values in the given order to the user's settings key; failures stay silent.

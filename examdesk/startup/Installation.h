@@ -5,11 +5,14 @@
 //
 // - ERSTINSTALLATION, before the settings are read: when neither the user's nor the machine's
 //   settings name a data path and the folder "DATEN" under the user's data folder can be made,
-//   that folder is written as `InstallPath`, together with the installer's version entry `Setup`;
+//   that folder is written as the user's data path `UserPath` (never as `InstallPath`: it holds
+//   the user's own data, not the installation's), together with the installer's version entry
+//   `Setup`;
 // - DATENPFADEINRICHTEN_ERSTSTART, after the single-instance check: when the data path in use is
-//   the installation's own data path and is missing or holds nothing yet, it is made and filled
-//   with the tables, index files and period folders that a fresh installation brings and the
-//   print program's sample templates in "Formular/", registered in its template table;
+//   that folder of the first start or the installation's own data path and is missing or holds
+//   nothing yet, it is laid down (tables::DATENPFADANLEGEN) with the tables, index files and
+//   period folder that a fresh installation brings and the print program's sample templates in
+//   "Formular/", registered in its template table;
 // - layDownStandardFolders, once the data path has passed its check: the folders the dialogs
 //   open in ("Escape", "Struktur", "Formular", "Temp"), made where they are missing.
 //

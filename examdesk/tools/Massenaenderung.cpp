@@ -31,10 +31,13 @@ QString fertigText(const Massenergebnis& e)
     QString note;
     if (e.gesperrt > 0)
         note += QStringLiteral("Sätze gesperrt !") + kCrLf;
-    if (e.verriegelt > 0)
+    if (e.verriegelt > 0) {
         note += QString::number(e.verriegelt) +
                 QStringLiteral(" Sätze konnten nicht verriegelt werden und blieben unverändert !") +
                 kCrLf;
+        for (const QString& satz : e.unverriegelt)
+            note += satz + kCrLf;
+    }
     return note + QStringLiteral("es wurden ") + QString::number(e.bearbeitet) +
            QStringLiteral(" Datensätze bearbeitet.");
 }
@@ -102,8 +105,13 @@ Massenergebnis massenaenderung(RunContext& context, QWidget* owner, const Massen
     for (const uint32_t recno : liste) {
         if (!db->goTo(recno))
             continue;
-        if (!tables::LOCK(context, owner, db, QStringLiteral("R"))) {
+        // The record as it was read, named in the question and in the final box.
+        const QString satz = QStringLiteral("Satz ") + QString::number(recno) +
+                             QStringLiteral(", Prüfnummer ") + db->str(f.pnr).trimmed() +
+                             QStringLiteral(", ") + db->str(QStringLiteral("NAME")).trimmed();
+        if (!tables::LOCK(context, owner, db, QStringLiteral("R"), satz)) {
             ++e.verriegelt;
+            e.unverriegelt << satz;
             continue;
         }
         // Period and closed flag as they are now, read under the lock.

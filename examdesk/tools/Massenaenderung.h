@@ -2,10 +2,12 @@
 // examination that gives them a new period, new exam numbers, groups, an examiner set for one
 // group, a text in INNUNG, another trade area, or closes the part. Every record is changed under
 // its record lock, with its period and closed flag re-read under the lock and all its fields
-// written together; a record whose lock is refused stays unchanged and is counted.
+// written together; a record whose lock is refused stays unchanged, and is named (record number,
+// exam number, name) in the lock question and in the final box.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -42,11 +44,12 @@ struct Massenauftrag {
 };
 
 struct Massenergebnis {
-    bool gelaufen = false; // false: refused before any record (set not found, no right, ...)
-    int bearbeitet = 0;    // records changed (the number in "Fertig")
-    int gesperrt = 0;      // closed records passed over
-    int verriegelt = 0;    // records whose lock was refused
-    QString zeitraum;      // the period the owner is set up with afterwards
+    bool gelaufen = false;    // false: refused before any record (set not found, no right, ...)
+    int bearbeitet = 0;       // records changed (the number in "Fertig")
+    int gesperrt = 0;         // closed records passed over
+    int verriegelt = 0;       // records whose lock was refused
+    QStringList unverriegelt; // each of them named: record number, exam number and name
+    QString zeitraum;         // the period the owner is set up with afterwards
 };
 
 // Runs the pass over `liste`. Boxes: "Prüfer-Set" (before the pass), the refusals.

@@ -1,6 +1,8 @@
 // The table and grading functions work with the run context they are handed, not with the one
 // the process has installed: its data path, driver, temp folder, engine and message boxes.
 #include "common/grading/Tabellenadapter.h"
+#include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -21,6 +23,7 @@ TEST(HandedInContext, PathsDriverAndSettingsComeFromIt)
     other.STANDARDTREIBER = "DBFNTX";
     other.setTempFolder(dir.path() + "/temp/");
     other.settings().InstallPath = dir.path() + "/setup";
+    QDir().mkpath(dir.path() + "/setup");
     setBeruf(other, "3");
     setDataPath(testsupport::context(), dir.path() + "/installiert");
 
@@ -40,6 +43,26 @@ TEST(HandedInContext, PathsDriverAndSettingsComeFromIt)
     EXPECT_EQ(g.datenpfad, dir.path() + "/andere/");
     EXPECT_EQ(g.installPath, dir.path() + "/setup/");
     EXPECT_EQ(g.beruf, "3");
+}
+
+// The weighting check copies a period's weightings from the installation's start data: never
+// from a folder whose candidate table holds records, even when the setting InstallPath names it
+// (an older first start stored the user's own data path there).
+TEST(HandedInContext, WeightingsAreNeverTakenFromAUsersDataPath)
+{
+    testsupport::TempDir dir;
+    edk::RunContext other;
+    setDataPath(other, dir.path() + "/DATEN_B");
+    const QString first = dir.path() + "/DATEN/";
+    other.settings().InstallPath = first;
+    QDir().mkpath(first);
+    ASSERT_TRUE(other.engine().create(first + "PRUEFUNG.DBF", DBSTRUC_PRUEFUNG(), false));
+    EXPECT_EQ(edk::gradingSettings(other).installPath, first); // empty tables: start data
+    {
+        std::unique_ptr<Db> db = other.engine().open(first + "PRUEFUNG.DBF", Share::Exclusive);
+        ASSERT_TRUE(db && db->appendBlank() && db->putStr("AVNR", "A-1") && db->flush());
+    }
+    EXPECT_EQ(edk::gradingSettings(other).installPath, QString());
 }
 
 TEST(HandedInContext, MessagesGoThroughItsBoxes)

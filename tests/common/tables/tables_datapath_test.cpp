@@ -473,7 +473,9 @@ TEST_F(RealTables, StartupCheckWhileAnotherWorkstationHoldsATable)
     }
 }
 
-TEST_F(RealTables, StartupIndexCheckBuildsOnlyMissingFiles)
+// The start builds a missing INTIND too, and two missing files of one table in one run (one
+// chain repair); a data path with every file in place is left alone.
+TEST_F(RealTables, StartupIndexCheckBuildsMissingFilesInOneRunPerTable)
 {
     ASSERT_TRUE(DATENPFADEINRICHTEN(testsupport::context(), nullptr));
     auto chainRuns = [&] {
@@ -481,25 +483,29 @@ TEST_F(RealTables, StartupIndexCheckBuildsOnlyMissingFiles)
             return b.text.startsWith("Der jetzt folgende Vorgang");
         });
     };
-    QFile::remove(dp + "INTIND.CDX");
+    const QByteArray innrg2 = digest(dp + "INNRG2.CDX");
     ui->boxes.clear();
     EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr));
-    EXPECT_EQ(chainRuns(), 0);
-    EXPECT_FALSE(QFileInfo::exists(dp + "INTIND.CDX"));
+    EXPECT_TRUE(ui->boxes.empty());
+    EXPECT_EQ(digest(dp + "INNRG2.CDX"), innrg2);
 
-    const QByteArray innrg2 = digest(dp + "INNRG2.CDX");
+    QFile::remove(dp + "INTIND.CDX");
+    EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr));
+    EXPECT_EQ(chainRuns(), 1);
+    EXPECT_TRUE(QFileInfo::exists(dp + "INTIND.CDX"));
+
+    ui->boxes.clear();
     QFile::remove(dp + "INNR.CDX");
     QFile::remove(dp + "INAVNR.CDX");
     EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr));
-    EXPECT_EQ(chainRuns(), 2); // two separate runs, each with the chain repair
+    EXPECT_EQ(chainRuns(), 1); // one run for both, with one chain repair
     EXPECT_TRUE(QFileInfo::exists(dp + "INNR.CDX"));
     EXPECT_TRUE(QFileInfo::exists(dp + "INAVNR.CDX"));
-    EXPECT_EQ(digest(dp + "INNRG2.CDX"), innrg2);
 }
 
 // An index file that a writer left in the middle of a change (killed between its record and its
-// keys) carries the mark of that change: the start-up check rebuilds it with the usual run and
-// leaves the other files alone.
+// keys) carries the mark of that change: the start-up check rebuilds the files of its table with
+// the usual run, and every file agrees with the table afterwards.
 TEST_F(RealTables, StartupIndexCheckRebuildsAFileLeftInTheMiddleOfAChange)
 {
     ASSERT_TRUE(DATENPFADEINRICHTEN(testsupport::context(), nullptr));
@@ -523,7 +529,12 @@ TEST_F(RealTables, StartupIndexCheckRebuildsAFileLeftInTheMiddleOfAChange)
                                 return b.text.startsWith("Der jetzt folgende Vorgang");
                             }),
               1);
-    EXPECT_EQ(digest(dp + "INNR.CDX"), innr);
+    EXPECT_EQ(digest(dp + "INNR.CDX"), innr); // the same records give the same file
+    DATABASECLOSE(testsupport::context());
+    for (const char* order : {"INNR", "INNAME"})
+        EXPECT_FALSE(testsupport::context().engine().indexDisagrees(
+            dp + "PRUEFUNG.DBF", dp + QString::fromLatin1(order) + ".CDX"))
+            << order;
 }
 
 TEST_F(RealTables, NtxDriverWritesDbtMemosAndNtxIndexes)

@@ -8,8 +8,11 @@
 #include "examdesk/admin/Systemeinstellungen.h"
 #include "examdesk/admin/Window_PFAD.h"
 #include "examdesk/shell/Login_Benutzer.h"
+#include "platform/registry/registry.h"
 #include "support/run_context.h"
 #include "ui_Pfad_wnd.h"
+
+#include <QRegularExpression>
 
 using namespace edk::admin;
 
@@ -180,7 +183,10 @@ TEST_F(Settings, ProgramChoosersOfferExecutables)
     EXPECT_EQ(reg("TextProg"), QString());
 }
 
-TEST_F(Settings, PasswordSwitchNeedsTheAdministratorAndErasesTheUserTable)
+// Switching the login off needs the administrator and keeps the accounts: the user table becomes a
+// dated copy beside it. A data path protected in the machine's installation values keeps its
+// login and its table.
+TEST_F(Settings, PasswordSwitchNeedsTheAdministratorAndKeepsTheUserTableAsADatedCopy)
 {
     schreibe(edk::shell::zugang::tableFile(testsupport::context()), "users");
     testsupport::context().settings().PWStart = true;
@@ -199,12 +205,48 @@ TEST_F(Settings, PasswordSwitchNeedsTheAdministratorAndErasesTheUserTable)
     EXPECT_TRUE(w.form().CHK10->isChecked());
     EXPECT_EQ(reg("PWStart"), QStringLiteral("TRUE"));
 
+    {
+        // The machine's values protect the data path: the switch stays on, the table stays.
+        struct Machine {
+            Machine()
+            {
+                edk::SAVEREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKLM"),
+                                        QString(), QStringLiteral("PWPfade"),
+                                        testsupport::context().settings().UserPath, false);
+            }
+            ~Machine()
+            {
+                registry::deleteValue(registry::Hive::LocalMachine,
+                                      edk::settingsKey(testsupport::context()),
+                                      QStringLiteral("PWPfade"));
+            }
+        } machine;
+        ui->replies = {ui::Reply::Yes};
+        w.form().CHK10->click();
+        EXPECT_TRUE(w.form().CHK10->isChecked());
+        EXPECT_TRUE(QFileInfo::exists(edk::shell::zugang::tableFile(testsupport::context())));
+        EXPECT_EQ(reg("PWStart"), QStringLiteral("TRUE"));
+        EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                              QStringLiteral("Installationswerten des Rechners")));
+    }
+    EXPECT_FALSE(edk::shell::zugang::protectedDataPath(testsupport::context()));
+
+    ui->boxes.clear();
     ui->replies = {ui::Reply::Yes};
     w.form().CHK10->click();
     EXPECT_FALSE(QFileInfo::exists(edk::shell::zugang::tableFile(testsupport::context())));
     EXPECT_EQ(reg("PWStart"), QStringLiteral("FALSE"));
-    EXPECT_TRUE(
-        ui->shown(QStringLiteral("Hinweis"), QStringLiteral("Nutzer-Daten wurden gelöscht")));
+    const QStringList kopien = QDir(dp).entryList({QStringLiteral("ZUGANG_*.DBF")}, QDir::Files);
+    ASSERT_EQ(kopien.size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ZUGANG_\\d{8}_\\d{6}\\.DBF$"))
+                    .match(kopien.first())
+                    .hasMatch())
+        << kopien.first().toStdString();
+    QFile kopie(dp + kopien.first());
+    ASSERT_TRUE(kopie.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kopie.readAll(), QByteArray("users"));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                          kopien.first() + QStringLiteral(" im Datenpfad aufbewahrt")));
 
     ui->replies = {ui::Reply::Yes};
     w.form().CHK10->click();

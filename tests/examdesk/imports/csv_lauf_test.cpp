@@ -750,8 +750,8 @@ TEST_F(ImportsCsvLauf, A500RowRunCostsAtMostThreeFileCallsPerRow)
 
 // The run with its closing re-index killed at its writes (records, header, index pages, the
 // pack's files and renames): the next start's checks keep every record that was there with its
-// own note, leave no blank record, find every index file agreeing with its table, and leave no
-// file of the run behind (its working index files in the temp folder included).
+// own note, leave no blank record, find every index file there and agreeing with its table, and
+// leave no file of the run behind (its working index files in the temp folder included).
 TEST_F(ImportsCsvLauf, KilledAtAnyWriteTheNextStartKeepsEveryRecordAndLeavesNothingHalfDone)
 {
     const std::vector<Satz> vorher = {
@@ -820,9 +820,14 @@ TEST_F(ImportsCsvLauf, KilledAtAnyWriteTheNextStartKeepsEveryRecordAndLeavesNoth
         EXPECT_FALSE(da.contains("6="));
         for (const QString& d : da)
             EXPECT_FALSE(d.startsWith(QLatin1Char('='))) << "a blank record survived";
-        for (const QString& i : indexe)
+        // Every index file is there (a missing one is never attached, so a check of the table
+        // alone would not see it) and agrees with the table.
+        for (const QString& i : indexe) {
+            EXPECT_TRUE(QFileInfo::exists(dp + i + ".CDX")) << i.toStdString() << " missing";
+            EXPECT_FALSE(context.engine().indexInterrupted(dp + i + ".CDX")) << i.toStdString();
             EXPECT_FALSE(context.engine().indexDisagrees(dp + "PRUEFUNG.DBF", dp + i + ".CDX"))
                 << i.toStdString();
+        }
         EXPECT_EQ(QDir(dp).entryList({"~*", "*_IMP*", "*.BAK"}, QDir::Files | QDir::Hidden),
                   QStringList());
         EXPECT_EQ(QDir(temp).entryList({"INPERSNR*"}, QDir::Files), QStringList());

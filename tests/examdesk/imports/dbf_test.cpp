@@ -345,6 +345,56 @@ TEST_F(ImportsDbf, WholeFileIsSwappedInOnlyWhenComplete)
     }
 }
 
+// While the whole file is copied into the new table, another workstation (a second process)
+// tries to open the candidate table and change a name: it is refused, so no write of it ends up
+// in the table the swap sets aside; the import's records are the table afterwards.
+TEST_F(ImportsDbf, WholeFileImportHoldsTheTargetFromItsCheckToItsSwap)
+{
+    pyDbf(aus + "KOPIE.DBF", "fp",
+          {{{"AVNR", "A1"}, {"NAME", "Eins"}}, {{"AVNR", "B2"}, {"NAME", "Zwei"}}});
+    makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
+    m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+    m.rb1();
+    // 0: refused, 1: the other process wrote its name, -1: the copy was never reached.
+    int andere = -1;
+    xbase::setFaultHook([&](std::string_view at) {
+        if (andere >= 0 || (at != "batch.records" && at != "append.record" &&
+                            at != "append.header" && at != "record.write"))
+            return false;
+        andere = 9; // the child's own steps pass the hook by
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::unique_ptr<tables::Db> db =
+                context.engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+            if (!db || !db->isOpen())
+                _exit(0);
+            _exit(db->goTo(1) && db->lockRecord() && db->putStr("NAME", "Anderer Platz") &&
+                          db->flush()
+                      ? 1
+                      : 2);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        andere = WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+        return false;
+    });
+    ui->replies = {ui::Reply::Yes, ui::Reply::No};
+    const DbfLaufErgebnis r = DBFIMPORT_LAUF(
+        context, nullptr, {m.datei, true, true, true, m.gewaehlt()}, gruppen, [](QWidget*) {});
+    xbase::setFaultHook({});
+    EXPECT_TRUE(r.beendet) << ui->log().join("\n").toStdString();
+    EXPECT_EQ(andere, 0) << "the other workstation could open the table during the copy";
+    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+    ASSERT_EQ(recs.size(), 2);
+    EXPECT_EQ(recs[0].toObject()["NAME"].toString(), "Eins");
+    // The table the swap set aside, under a name dbfread finds its memo file by.
+    ASSERT_TRUE(QFile::copy(dp + "PRUEFUNG.DBF.BAK", aus + "ALT.DBF"));
+    ASSERT_TRUE(QFile::copy(dp + "PRUEFUNG.FPT.BAK", aus + "ALT.FPT"));
+    const QJsonArray alt = dbfread(aus + "ALT.DBF");
+    ASSERT_EQ(alt.size(), 1);
+    EXPECT_EQ(alt[0].toObject()["NAME"].toString(), "Alt");
+}
+
 // The temporary table of an import that was killed before its swap goes with the next import
 // of the whole file; one that another import still holds stays.
 TEST_F(ImportsDbf, TheNextWholeFileImportRemovesTheTemporaryTableOfAKilledOne)

@@ -1,12 +1,21 @@
 // The end of the program: the place of the window and the time stamps are stored on every end,
 // the closing questions come only when the program does not end itself, the backup and copy
-// offers only after saved changes, and the copy-back takes every table with its memo and index
-// files and never copies a folder onto itself.
+// offers only after saved changes, and the copy-back takes every table with its memo file and
+// index files built for it, never replaces another data path's tables and never copies a folder
+// onto itself.
 #include "examdesk/support/shell_fixture.h"
+
+#include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "examdesk/shell/Datenuebernahme.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDirIterator>
 #include <QRegularExpression>
+#include <functional>
+#include <map>
 
 using namespace edk::shell;
 using shelltest::readFile;
@@ -18,8 +27,7 @@ namespace
 const QString kBackup = QStringLiteral("Haben Sie bereits eine zusätzliche Daten-Sicherung\r\n"
                                        "der von Ihnen geänderten Datenbanken erstellt ?\r\n\r\n"
                                        "Möchten Sie diese Datensicherung jetzt ausführen ?");
-const QString kCopyStart =
-    QStringLiteral("Der Nutzer-Datenpfad ist nicht der Standard-Daten-Installationspfad.");
+const QString kCopyStart = QStringLiteral("Der Nutzer-Datenpfad");
 const QString kFinal = QStringLiteral("Möchten Sie die Anwendung wirklich beenden ?");
 
 QStringList texts(const ui::ScriptedUi& u)
@@ -136,89 +144,193 @@ TEST_F(ShellTest, ClosingErasesTheUpdateLeftOversInTheTempPathOnly)
     shell->endWithoutQuestions();
 }
 
-TEST_F(ShellTest, CopyBackTakesTablesWithMemoAndIndexFilesOfTheDriverInUse)
+namespace
 {
-    struct Case {
-        bool ntx;
-        QStringList copied;
-        QStringList notCopied;
-    };
-    const Case cases[] = {
-        {false,
-         {"PRUEFUNG.DBF", "PRUEFUNG.FPT", "PRUEFUNG.CDX", "PRUEFER.DBF", "PRUEFER.CDX"},
-         {"PRUEFUNG.DBT", "PRUEFUNG.NTX", "notes.txt", "ORPHAN.FPT"}},
-        {true,
-         {"PRUEFUNG.DBF", "PRUEFUNG.DBT", "PRUEFUNG.NTX", "PRUEFER.DBF", "NAME.NTX"},
-         {"PRUEFUNG.FPT", "PRUEFUNG.CDX", "notes.txt"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.ntx);
+
+tables::Engine& engine()
+{
+    return testsupport::context().engine();
+}
+
+// A table of `structure` in `folder` with one record per row of field values.
+void table(const QString& file, const tables::Structure& structure,
+           const std::vector<std::vector<std::pair<QString, QString>>>& rows)
+{
+    ASSERT_TRUE(engine().create(file, structure, false)) << engine().lastError().toStdString();
+    std::unique_ptr<tables::Db> db = engine().open(file, tables::Share::Exclusive);
+    ASSERT_TRUE(db);
+    for (const auto& row : rows) {
+        ASSERT_TRUE(db->appendBlank());
+        for (const auto& [field, value] : row)
+            ASSERT_TRUE(db->putStr(field, value)) << field.toStdString();
+    }
+    ASSERT_TRUE(db->flush());
+}
+
+// The values of `field` in the table, records marked as deleted left out.
+QStringList column(const QString& file, const QString& field)
+{
+    QStringList out;
+    std::unique_ptr<tables::Db> db = engine().open(file, tables::Share::Shared, true);
+    for (uint32_t r = 1; db && r <= db->recordCount(); ++r)
+        if (db->goTo(r) && !db->deleted())
+            out << db->str(field).trimmed();
+    return out;
+}
+
+// The bytes of every file below `folder`.
+std::map<QString, QByteArray> files(const QString& folder)
+{
+    std::map<QString, QByteArray> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        out[f.mid(folder.size())] = readFile(f);
+    }
+    return out;
+}
+
+} // namespace
+
+// "Ja" to the copy offer, with both drivers: every table of the data path comes with its memo
+// file (a memo text read back through the engine) under the name the installation spells it,
+// the index files of the candidate and examiner tables are built anew and agree with the copied
+// records, the imports' INPERSNR goes; index files of the data path, other files and the period
+// folders are not copied, and nothing of the run is left.
+TEST_F(ShellTest, CopyBackTakesTablesWithMemoAndBuildsTheirIndexFiles)
+{
+    for (const bool ntx : {false, true}) {
+        SCOPED_TRACE(ntx);
         testsupport::TempDir data;
         testsupport::TempDir install;
-        const QStringList all = {"PRUEFUNG.DBF", "PRUEFUNG.FPT", "PRUEFUNG.DBT", "PRUEFUNG.CDX",
-                                 "PRUEFUNG.NTX", "PRUEFER.DBF",  "PRUEFER.CDX",  "NAME.NTX",
-                                 "notes.txt",    "ORPHAN.FPT"};
-        for (const QString& name : all)
-            writeFile(data.file(name), "new " + name.toLatin1());
-        writeFile(data.file(QStringLiteral("2024SO/Liesmich.Txt")));
-        // The installation spells the candidates' table in another case: it is overwritten.
-        writeFile(install.file(QStringLiteral("Pruefung.DBF")), "old");
         env->data = data.path() + QLatin1Char('/');
         env->install = install.path() + QLatin1Char('/');
-        env->ntx = c.ntx;
+        env->ntx = ntx;
+        env->apply();
+        const QString d = env->data, i = env->install;
+        const QString memo = ntx ? QStringLiteral(".DBT") : QStringLiteral(".FPT");
+        const QString index = ntx ? QStringLiteral(".NTX") : QStringLiteral(".CDX");
+        table(d + "PRUEFUNG.DBF", tables::DBSTRUC_PRUEFUNG(),
+              {{{"AVNR", "A-1"}, {"NAME", "Erster"}, {"NOTIZ", "Notiz eins"}},
+               {{"AVNR", "A-2"}, {"NAME", "Zweiter"}}});
+        table(d + "PRUEFER.DBF", tables::DBSTRUC_PRUEFER(), {{{"PRNAME", "Weber, Otto"}}});
+        for (const char* f : {"notes.txt", "ORPHAN.FPT", "FREMD.CDX", "INNR.CDX", "INNR.NTX"})
+            writeFile(d + f);
+        writeFile(d + "2024SO/Liesmich.Txt");
+        // The installation: an older copy of this data path, the candidates' table spelt in
+        // another case, with an INPERSNR of the imports.
+        table(i + "Pruefung.DBF", tables::DBSTRUC_PRUEFUNG(), {{{"AVNR", "A-1"}}});
+        writeFile(i + "INPERSNR" + index);
+
         makeShell();
         shell->noteDataSaved();
         ui->boxes.clear();
         ui->replies = {ui::Reply::No, ui::Reply::Yes, ui::Reply::No};
         shell->close();
-        for (const QString& name : c.copied) {
-            QString target = install.file(name);
-            if (name == QLatin1String("PRUEFUNG.DBF"))
-                target = install.file(QStringLiteral("Pruefung.DBF"));
-            EXPECT_EQ(readFile(target), "new " + name.toLatin1()) << name.toStdString();
+        EXPECT_EQ(ui->boxes.size(), 3u) << ui->log().join("\n").toStdString(); // no report
+        EXPECT_FALSE(QFile::exists(i + "PRUEFUNG.DBF"));
+        EXPECT_EQ(column(i + "Pruefung.DBF", "AVNR"), (QStringList{"A-1", "A-2"}));
+        EXPECT_EQ(column(i + "Pruefung.DBF", "NOTIZ").first(), "Notiz eins");
+        EXPECT_EQ(column(i + "PRUEFER.DBF", "PRNAME"), QStringList{"Weber, Otto"});
+        // The memo file takes the base name of the table it belongs to.
+        EXPECT_TRUE(QFile::exists(i + "Pruefung" + memo));
+        for (const tables::IndexOrder& o : tables::indexOrders()) {
+            const QString f = i + o.order + index;
+            EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
+            EXPECT_FALSE(engine().indexDisagrees(
+                o.table == "PRUEFUNG" ? i + "Pruefung.DBF" : i + o.table + ".DBF", f))
+                << f.toStdString();
         }
-        EXPECT_FALSE(QFile::exists(install.file(QStringLiteral("PRUEFUNG.DBF"))) &&
-                     QFile::exists(install.file(QStringLiteral("Pruefung.DBF"))));
-        for (const QString& name : c.notCopied)
-            EXPECT_FALSE(QFile::exists(install.file(name))) << name.toStdString();
-        EXPECT_FALSE(QFile::exists(install.file(QStringLiteral("2024SO"))));
-        EXPECT_EQ(ui->boxes.size(), 3u); // no failure report
+        EXPECT_EQ(QDir(i).entryList({"*.txt", "ORPHAN*", "FREMD*", "INPERSNR*", "~*", "2024SO"},
+                                    QDir::AllEntries | QDir::Hidden),
+                  QStringList());
         shell->endWithoutQuestions();
         shell->close();
     }
 }
 
-TEST_F(ShellTest, CopyBackReportsFailedCopiesAndMissingInstallationTable)
+// The installation's data path is another data path (a candidate of its own, or an examiner
+// table where this one brings none of its examiners), its table is held by another program,
+// or it has no candidates' table: it is left byte for byte as it was, with a box that says why.
+TEST_F(ShellTest, CopyBackNeverReplacesAnotherDataPathAndChangesNothingOnAFailure)
 {
-    writeFile(env->data + QStringLiteral("PRUEFUNG.DBF"));
-    writeFile(env->data + QStringLiteral("PRUEFER.CDX"));
-    env->install = dir(QStringLiteral("DATEN_inst"));
+    table(env->data + "PRUEFUNG.DBF", tables::DBSTRUC_PRUEFUNG(), {{{"AVNR", "A-1"}}});
+    table(env->data + "PRUEFER.DBF", tables::DBSTRUC_PRUEFER(), {});
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> installation;
+        const char* caption;
+        const char* text;
+        bool held = false;
+    };
+    const Case cases[] = {
+        {"a candidate of its own",
+         [](const QString& i) {
+             table(i + "PRUEFUNG.DBF", tables::DBSTRUC_PRUEFUNG(),
+                   {{{"AVNR", "A-1"}}, {{"AVNR", "X-9"}}});
+         },
+         "Transfer", "eigenen Daten"},
+        {"examiners of its own",
+         [](const QString& i) {
+             table(i + "PRUEFUNG.DBF", tables::DBSTRUC_PRUEFUNG(), {});
+             table(i + "PRUEFER.DBF", tables::DBSTRUC_PRUEFER(), {{{"PRNAME", "Anders"}}});
+         },
+         "Transfer", "PRUEFER.DBF enthält 1 Datensätze"},
+        {"held by another program",
+         [](const QString& i) { table(i + "PRUEFUNG.DBF", tables::DBSTRUC_PRUEFUNG(), {}); },
+         "Transfer", "nichts geändert", true},
+        {"no candidates' table", [](const QString& i) { writeFile(i + "PARAM.DBF", "alt"); },
+         "Transfer", "nicht erkennen"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        env->install = dir(QStringLiteral("DATEN_inst%1").arg(n++));
+        QDir().mkpath(env->install);
+        env->apply();
+        c.installation(env->install);
+        const auto before = files(env->install);
+        std::unique_ptr<tables::Db> other;
+        if (c.held)
+            other = engine().open(env->install + "PRUEFUNG.DBF", tables::Share::Shared);
+        makeShell();
+        shell->noteDataSaved();
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::No, ui::Reply::Yes, ui::Reply::No};
+        shell->close();
+        EXPECT_TRUE(ui->shown(c.caption, c.text)) << ui->log().join("\n").toStdString();
+        other.reset();
+        EXPECT_TRUE(files(env->install) == before) << "the installation's data path changed";
+        shell->endWithoutQuestions();
+        shell->close();
+    }
+}
 
-    // No candidates' table in the installation path: nothing is copied.
+// A rename of the swap that fails: every file the swap had moved goes back, so the installation
+// is as it was, and the box names the file.
+TEST_F(ShellTest, ACopyBackWhoseSwapFailsPutsEverythingBack)
+{
+    table(env->data + "PRUEFUNG.DBF", tables::DBSTRUC_PRUEFUNG(), {{{"AVNR", "A-1"}}});
+    table(env->data + "PRUEFER.DBF", tables::DBSTRUC_PRUEFER(), {{{"PRNAME", "Weber"}}});
+    env->install = dir(QStringLiteral("DATEN_inst"));
+    QDir().mkpath(env->install);
+    env->apply();
+    table(env->install + "PRUEFUNG.DBF", tables::DBSTRUC_PRUEFUNG(), {});
+    table(env->install + "PRUEFER.DBF", tables::DBSTRUC_PRUEFER(), {});
+    const auto before = files(env->install);
+    const auto rename = testsupport::context().renameFile;
+    int renames = 0;
+    testsupport::context().renameFile = [&](const QString& a, const QString& b) {
+        return ++renames == 5 ? false : rename(a, b);
+    };
     makeShell();
     shell->noteDataSaved();
     ui->replies = {ui::Reply::No, ui::Reply::Yes, ui::Reply::No};
     shell->close();
-    ASSERT_EQ(ui->boxes.size(), 4u);
-    EXPECT_EQ(ui->boxes[2].caption, QStringLiteral("Transfer"));
-    EXPECT_EQ(ui->boxes[2].text,
-              QStringLiteral(
-                  "Kann den Standard-Daten-Installationspfad für die Daten-Kopie nicht erkennen!"));
-    EXPECT_FALSE(QFile::exists(env->install + QStringLiteral("PRUEFER.CDX")));
-
-    // A target that cannot be written (a folder in the way) is reported, the others are copied.
-    writeFile(env->install + QStringLiteral("PRUEFUNG.DBF"), "old");
-    QDir().mkpath(env->install + QStringLiteral("PRUEFER.CDX"));
-    writeFile(env->install + QStringLiteral("PRUEFER.CDX/keep"));
-    ui->boxes.clear();
-    ui->replies = {ui::Reply::No, ui::Reply::Yes, ui::Reply::No};
-    shell->close();
-    ASSERT_EQ(ui->boxes.size(), 4u);
-    EXPECT_EQ(ui->boxes[2].caption, QStringLiteral("Transfer"));
-    EXPECT_EQ(ui->boxes[2].kind, ui::Kind::Error);
-    EXPECT_TRUE(ui->boxes[2].text.contains(QStringLiteral("PRUEFER.CDX")));
-    EXPECT_FALSE(ui->boxes[2].text.contains(QStringLiteral("PRUEFUNG.DBF")));
-    EXPECT_EQ(readFile(env->install + QStringLiteral("PRUEFUNG.DBF")), "x");
+    testsupport::context().renameFile = rename;
+    EXPECT_TRUE(ui->shown("Transfer", "konnte nicht ersetzt werden"))
+        << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(files(env->install) == before);
     shell->endWithoutQuestions();
 }
 
@@ -233,7 +345,8 @@ TEST_F(ShellTest, DataPathsAreComparedAsPaths)
     shell->close();
     ASSERT_EQ(ui->boxes.size(), 2u);
     EXPECT_EQ(ui->boxes[1].text, kFinal);
-    EXPECT_TRUE(shell->copyTablesBack(env->data, env->install).isEmpty());
+    EXPECT_TRUE(
+        copyTablesBack(testsupport::context(), env->data, env->install).uebernommen.isEmpty());
     EXPECT_EQ(readFile(env->data + QStringLiteral("PRUEFUNG.DBF")), "data");
     shell->endWithoutQuestions();
 }

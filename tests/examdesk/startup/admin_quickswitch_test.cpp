@@ -163,7 +163,8 @@ TEST_F(QuickSwitch, FailedRestartPutsTheSettingsBack)
 
 // An empty folder is filled with the installation's start data (the program's own "DATEN"
 // folder with empty tables and the weightings), never with a user's data path: the setting
-// InstallPath here names the user's own data path with its candidates.
+// InstallPath here names the user's own data path with its candidates. Without start data the
+// user is offered a new data path laid down as the first start does, in an empty folder only.
 TEST_F(QuickSwitch, ChoiceOfAnEmptyFolderOffersTheCopy)
 {
     const QString leer = root.path() + QStringLiteral("/DATEN_leer/");
@@ -172,13 +173,28 @@ TEST_F(QuickSwitch, ChoiceOfAnEmptyFolderOffersTheCopy)
     testsupport::context().PROGRAMMPFAD = prog;
     JAHRWAHL_WND w(testsupport::context(), shell.get());
     ASSERT_TRUE(w.SETUP());
+    // The installation's start data are shown, never the user's data path.
+    EXPECT_EQ(w.form().TXT102->text(), QString());
 
-    // No start data: nothing is copied, the user's data least of all.
+    // No start data: the offer of a new data path, declined; nothing is copied, the user's data
+    // least of all.
     ui->paths = {leer};
+    ui->replies = {ui::Reply::No};
     w.PSHWAHL();
-    EXPECT_TRUE(ui->shown(QStringLiteral("PfadInhaltCopy"), QStringLiteral("Startdaten")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("neuer Datenpfad")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("PfadInhaltCopy"), QStringLiteral("nicht ausgeführt")));
     EXPECT_TRUE(QDir(leer).isEmpty());
     EXPECT_EQ(w.form().TXT103->text(), dp);
+    // A folder that holds anything else is never made a data path.
+    const QString voll = root.path() + QStringLiteral("/DATEN_voll/");
+    schreibe(voll + QStringLiteral("brief.txt"), "eigene Datei");
+    ui->boxes.clear();
+    ui->paths = {voll};
+    w.PSHWAHL();
+    EXPECT_TRUE(ui->shown(QStringLiteral("PfadInhaltCopy"), QStringLiteral("nicht leer")));
+    EXPECT_EQ(QDir(voll).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("brief.txt")});
+    EXPECT_TRUE(starter.programme.isEmpty());
 
     QDir().mkpath(start);
     for (const char* t : {"PRUEFUNG", "PRUEFER"})

@@ -74,7 +74,8 @@ TEST_F(StartupTest, FirstStartWithoutSettingsCreatesTheDefaultDataPath)
 
     const QString data = root.file(QStringLiteral("userdata")) + QStringLiteral("/KARNO/DATEN/");
     EXPECT_EQ(edk::startup::defaultDataPath(), data);
-    EXPECT_EQ(get("InstallPath"), data);
+    // The folder is the user's own data path, never the installation's.
+    EXPECT_TRUE(get("InstallPath").isEmpty());
     EXPECT_EQ(get("UserPath"), data);
     EXPECT_EQ(get("Setup"), testsupport::context().VERSIONSDATUM);
     EXPECT_EQ(get("UpdateInfo"), QStringLiteral("FALSE"));
@@ -203,6 +204,34 @@ TEST_F(StartupTest, ReindexMarkerRebuildsTheIndexFilesAndIsErased)
     QFile f(index);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_NE(f.readAll(), QByteArray(600, 'g'));
+}
+
+// An index file is missing while another workstation holds the candidate table: the start
+// cannot rebuild, and its last word names the table, the reason and what to do before it ends
+// without a main window; the table's other files are left as they were.
+TEST_F(StartupTest, AStartThatCannotRebuildAnIndexSaysWhyBeforeItEnds)
+{
+    const QString data = dir(QStringLiteral("DATEN"));
+    installed(data);
+    ASSERT_EQ(start(), 0) << boxes().toStdString();
+    ASSERT_TRUE(QFile::remove(data + QStringLiteral("INAVNR.CDX")));
+    std::unique_ptr<tables::Db> other = testsupport::context().engine().open(
+        data + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Shared);
+    ASSERT_TRUE(other);
+    ui->boxes.clear();
+    EXPECT_EQ(start(), 19);
+    EXPECT_FALSE(shown);
+    ASSERT_FALSE(ui->boxes.empty());
+    const ui::ShownBox& last = ui->boxes.back();
+    EXPECT_EQ(last.caption, QStringLiteral("Indexprüfung beim Programmstart"));
+    EXPECT_TRUE(last.text.contains(data + QStringLiteral("PRUEFUNG.DBF")));
+    EXPECT_TRUE(last.text.contains(QStringLiteral("anderen Arbeitsplätzen")));
+    EXPECT_FALSE(ui->shown(QStringLiteral("Problem !"))) << boxes().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("INNR.CDX")));
+    other.reset();
+    ui->boxes.clear();
+    ASSERT_EQ(start(), 0) << boxes().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("INAVNR.CDX")));
 }
 
 TEST_F(StartupTest, IndexFormatFollowsTheTableHeaderAndErasesOnlyItsOwnIndexFiles)

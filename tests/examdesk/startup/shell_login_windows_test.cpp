@@ -799,3 +799,69 @@ TEST_F(LoginTest, AUserTableThatMayOnlyBeReadLogsInAndRefusesChangesWithABox)
         << ui->log().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(fileBytes(tableFile()), before);
 }
+
+// A data path that the machine's installation values name as protected: removing or emptying its
+// user table never switches the protection off (whatever the user's own PWStart says) nor opens
+// the first set-up to whoever starts; the start ends with a box naming the file. With its table
+// the login is asked as always.
+TEST_F(LoginTest, AProtectedDataPathWithoutItsUserTableRefusesToStart)
+{
+    // The administrator's system-wide values (in this test's own folder), naming the data path
+    // without its final separator and beside another one.
+    ASSERT_TRUE(edk::SAVEREG_EINZELWERT(
+        testsupport::context(), nullptr, QStringLiteral("HKLM"), QString(),
+        QStringLiteral("PWPfade"), QStringLiteral("/srv/anderer/DATEN/;") + dataPath.chopped(1),
+        false));
+    EXPECT_TRUE(zugang::protectedDataPath(testsupport::context()));
+    struct Case {
+        const char* what;
+        bool loginOn;
+        std::function<void()> table;
+        const char* state;
+    };
+    const Case cases[] = {
+        {"table removed, login off", false, [] {}, "fehlt"},
+        {"table removed, login on", true, [] {}, "fehlt"},
+        {"table emptied", true,
+         [this] {
+             ASSERT_TRUE(testsupport::context().engine().create(tableFile(),
+                                                                tables::DBSTRUC_ZUGANG(), true));
+         },
+         "enthält keinen Administrator mit Passwort"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(tableFile());
+        c.table();
+        ui->boxes.clear();
+        ui->dialogs.clear();
+        ui->dialogHandlers.clear();
+        testsupport::context().settings().PWStart = c.loginOn;
+        testsupport::context().RECHTESTRING = QStringLiteral("J ");
+        testsupport::context().mainWindow().askClosingQuestions();
+        EXPECT_FALSE(loginAtStart(*shell));
+        EXPECT_TRUE(ui->dialogs.empty()); // neither the administration nor the login
+        ASSERT_EQ(ui->boxes.size(), 1u) << ui->log().join("\n").toStdString();
+        EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Zugang"));
+        EXPECT_TRUE(ui->boxes[0].text.contains(tableFile() + QLatin1Char(' ') + c.state))
+            << ui->boxes[0].text.toStdString();
+        EXPECT_TRUE(testsupport::context().RECHTESTRING.isEmpty());
+        EXPECT_TRUE(testsupport::context().mainWindow().endsWithoutQuestions());
+        // Nor does the administration command open for anybody.
+        testsupport::context().RECHTESTRING = QStringLiteral("J ");
+        shell->runCommand(28804);
+        EXPECT_TRUE(ui->dialogs.empty());
+    }
+
+    // With its table the login is asked, also while the user's own switch is off.
+    QFile::remove(tableFile());
+    makeUsers({{"chef", "c1", "JNNN"}});
+    testsupport::context().settings().PWStart = false;
+    testsupport::context().mainWindow().askClosingQuestions();
+    ui->boxes.clear();
+    ui->dialogs.clear();
+    ui->dialogHandlers.push_back(typeLogin(QStringLiteral("chef"), QStringLiteral("c1")));
+    EXPECT_TRUE(loginAtStart(*shell));
+    EXPECT_EQ(ui->dialogs.size(), 1u);
+    EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("JNNN      1"));
+}

@@ -35,6 +35,12 @@ class StartupTest : public ::testing::Test
     QString programDir;
     QByteArray oldDataHome;
 
+    // The desktop opener of the program's main window (null: the desktop's own), and what the
+    // user does in the shown main window before it is closed (a step that ends the program
+    // itself leaves nothing to close).
+    edk::shell::ShellOpener* opener = nullptr;
+    std::function<void(edk::shell::STANDARDSHELLWINDOW&)> whileShown;
+
     // What the last START saw.
     bool shown = false;
     QString shownCaption;
@@ -89,11 +95,15 @@ class StartupTest : public ::testing::Test
         app.programFolder = programDir;
         app.pauseMs = 0;
         app.loginStep = login;
+        app.opener = opener;
         app.onShown = [this](edk::shell::STANDARDSHELLWINDOW& shell) {
             shown = true;
             shownCaption = shell.windowTitle();
             shownVisible = shell.isVisible();
-            shell.close(); // the closing question is answered Yes by the scripted UI
+            if (whileShown)
+                whileShown(shell);
+            if (shell.isVisible())
+                shell.close(); // the closing question is answered Yes by the scripted UI
         };
         app.START();
         return app.endedAtStep();

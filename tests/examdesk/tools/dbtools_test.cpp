@@ -547,23 +547,33 @@ TEST_F(DbTools, BulkPassEdgeCases)
                                  "Prüfer1: Anton\r\nPrüfer2: Berta\r\nPrüfer3: Carl")));
 }
 
-TEST_F(DbTools, RefusedLockLeavesTheRecordAndIsCounted)
+// Records whose lock stays refused are left unchanged, counted, and named (record number, exam
+// number, name) in the question that offers another try and in the final box.
+TEST_F(DbTools, RefusedLocksLeaveTheRecordsAndNameThem)
 {
-    makeCandidates(
-        {kandidat("2024SO", "001"), kandidat("2024SO", "002"), kandidat("2024SO", "003")});
+    makeCandidates({kandidat("2024SO", "001"), kandidat("2024SO", "002"),
+                    kandidat("2024SO", "003", {{"NAME", "Zeller, Ina"}}),
+                    kandidat("2024SO", "004")});
     toolstest::FaultEngine engine;
-    engine.faults.refuseLock = {2};
-    ui->replies = {ui::Reply::No}; // "erneut versuchen ?" after ten tries
+    engine.faults.refuseLock = {2, 3};
+    ui->replies = {ui::Reply::No, ui::Reply::No}; // "erneut versuchen ?" after ten tries
     Massenauftrag a;
     a.zeitraum = "2024SO";
     a.zusatz = true;
     a.zusatztext = "neu";
-    const Massenergebnis e = massenaenderung(testsupport::context(), nullptr, a, {1, 2, 3});
+    const Massenergebnis e = massenaenderung(testsupport::context(), nullptr, a, {1, 2, 3, 4});
     EXPECT_EQ(e.bearbeitet, 2);
-    EXPECT_EQ(e.verriegelt, 1);
-    EXPECT_TRUE(
-        fertigText(e).startsWith(QStringLiteral("1 Sätze konnten nicht verriegelt werden")));
-    EXPECT_EQ(column("INNUNG"), QStringList({"neu", "", "neu"}));
+    EXPECT_EQ(e.verriegelt, 2);
+    EXPECT_EQ(column("INNUNG"), QStringList({"neu", "", "", "neu"}));
+    const QString frage = "Der Satz konnte zur Speicherung nicht verriegelt werden \r\n";
+    EXPECT_TRUE(ui->shown("Satz-Verriegelung", frage + "Satz 2, Prüfnummer 002, Name 002\r\n\r\n"
+                                                       "Möchten Sie es erneut versuchen ?"))
+        << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(ui->shown("Satz-Verriegelung", frage + "Satz 3, Prüfnummer 003, Zeller, Ina"));
+    EXPECT_EQ(fertigText(e), "2 Sätze konnten nicht verriegelt werden und blieben unverändert !\r\n"
+                             "Satz 2, Prüfnummer 002, Name 002\r\n"
+                             "Satz 3, Prüfnummer 003, Zeller, Ina\r\n"
+                             "es wurden 2 Datensätze bearbeitet.");
 }
 
 // Filling empty periods: a write that fails is reported and ends the pass.

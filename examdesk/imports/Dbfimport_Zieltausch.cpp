@@ -1,0 +1,169 @@
+#include "examdesk/imports/Dbfimport_Zieltausch.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/RunContext.h"
+#include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "platform/ui/ui.h"
+#include "platform/xbase/fault.h"
+#include "platform/xbase/file_swap.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <vector>
+
+namespace edk::imports
+{
+
+Zieltausch::Zieltausch(RunContext& context, QWidget* owner, bool kandidaten, const QString& ziel)
+    : context_(context), w(owner), kandidaten_(kandidaten), ziel(ziel)
+{
+}
+
+Zieltausch::~Zieltausch() = default;
+
+void Zieltausch::freigeben()
+{
+    zielHalter.reset();
+}
+
+QString Zieltausch::basis() const
+{
+    return tables::dataPath(context_) +
+           (kandidaten_ ? QStringLiteral("PRUEFUNG") : QStringLiteral("PRUEFER"));
+}
+QString Zieltausch::temporaer() const
+{
+    return basis() + QStringLiteral("_IMP%1").arg(QCoreApplication::applicationPid());
+}
+// Removes the temporary table with its memo and duplicate-check index files.
+void Zieltausch::temporaerWeg() const
+{
+    for (const char* e : {".DBF", ".FPT", ".DBT", "_X.CDX", "_X.NTX"})
+        QFile::remove(temporaer() + QString::fromLatin1(e));
+}
+
+// The temporary tables of imports that were cut off (another process id in the name):
+// each one that nobody holds open any more goes, with its memo and index files.
+void Zieltausch::liegengebliebeneWeg() const
+{
+    const QFileInfo b(basis());
+    for (const QString& name :
+         QDir(b.path()).entryList({b.fileName() + QStringLiteral("_IMP*.DBF")}, QDir::Files)) {
+        const QString rest = b.path() + QLatin1Char('/') + name.chopped(4);
+        if (rest == temporaer())
+            continue;
+        {
+            std::unique_ptr<tables::Db> t =
+                context_.engine().open(rest + ".DBF", tables::Share::Exclusive);
+            if (!t || !t->isOpen())
+                continue; // another import is still writing it
+        }
+        for (const char* e : {".DBF", ".FPT", ".DBT", "_X.CDX", "_X.NTX"})
+            QFile::remove(rest + QString::fromLatin1(e));
+    }
+}
+
+// A new, empty table under a temporary name that later replaces the target; false (the user
+// told why) when the target is used by another program or the table cannot be made.
+bool Zieltausch::neuesZiel()
+{
+    // Only a target that nobody else uses may be replaced; it stays held until the swap.
+    zielHalter = context_.engine().open(basis() + ".DBF", tables::Share::Exclusive);
+    if (QFileInfo::exists(basis() + ".DBF") && (!zielHalter || !zielHalter->isOpen())) {
+        zielHalter.reset();
+        context_.ui().information(
+            w, QStringLiteral("Wichtiger Hinweis !!"),
+            QStringLiteral("Datei ") + ziel +
+                QStringLiteral(" wird von einem anderen Programm benutzt,") + kCrLf +
+                QStringLiteral("das Einlesen von Daten ist daher nicht möglich."));
+        return false;
+    }
+    temporaerWeg();
+    liegengebliebeneWeg();
+    const tables::Structure def =
+        kandidaten_ ? tables::DBSTRUC_PRUEFUNG() : tables::DBSTRUC_PRUEFER();
+    if (!context_.engine().create(temporaer() + ".DBF", def, false)) {
+        zielHalter.reset();
+        context_.ui().warning(
+            nullptr, QStringLiteral("Wichtiger Hinweis !!"),
+            QStringLiteral("Datei ") + ziel + QStringLiteral(" konnte nicht erzeugt werden,") +
+                kCrLf + QStringLiteral("das Einlesen von Daten ist daher nicht möglich.") + kCrLf +
+                QStringLiteral("Kopieren Sie Ihre alte Datei manuell in das") + kCrLf +
+                QStringLiteral("Datenbank-Verzeichnis."));
+        return false;
+    }
+    return true;
+}
+
+// Swap: the old files become ".BAK", the complete temporary table takes the target's names.
+// Undone file by file when a rename fails; false then, with the target as it was.
+bool Zieltausch::tauschen()
+{
+    const QString b = basis();
+    const QString tmp = temporaer();
+    for (const char* e : {"_X.CDX", "_X.NTX"})
+        QFile::remove(tmp + QString::fromLatin1(e));
+    // The swap record names every rename below, so that an import cut off between two of
+    // them is undone by the next open of the table or the next start.
+    std::vector<xbase::SwapPair> paare;
+    for (const char* e : {".DBF", ".FPT", ".DBT"}) {
+        const QString ext = QString::fromLatin1(e);
+        if (QFileInfo::exists(tmp + ext))
+            paare.push_back({(b + ext).toStdString(), (tmp + ext).toStdString(),
+                             (b + ext + ".BAK").toStdString(), QFileInfo::exists(b + ext)});
+    }
+    for (const auto& p : paare)
+        QFile::remove(QString::fromStdString(p.backup));
+    xbase::SwapRecord protokoll;
+    xbase::Error err;
+    if (!protokoll.create((b + ".DBF").toStdString(), err) ||
+        !protokoll.write(xbase::SwapRecord::Stage::Swapping, paare, err)) {
+        protokoll.remove();
+        temporaerWeg();
+        return false;
+    }
+    QStringList getauscht;
+    bool ok = true;
+    for (const char* e : {".DBF", ".FPT", ".DBT"}) {
+        const QString ext = QString::fromLatin1(e);
+        if (!QFileInfo::exists(tmp + ext))
+            continue;
+        QFile::remove(b + ext + ".BAK");
+        if (QFileInfo::exists(b + ext) &&
+            (xbase::failAt("import.rename") || !QFile::rename(b + ext, b + ext + ".BAK"))) {
+            ok = false;
+        } else if (xbase::failAt("import.rename") || !QFile::rename(tmp + ext, b + ext)) {
+            QFile::rename(b + ext + ".BAK", b + ext);
+            ok = false;
+        } else {
+            getauscht << ext;
+        }
+        if (!ok)
+            break;
+    }
+    // The old files carry their second names now, or are back under their names: others
+    // may open the target again.
+    zielHalter.reset();
+    if (!ok) {
+        bool zurueck = true;
+        for (const QString& e : getauscht) {
+            QFile::remove(b + e);
+            zurueck =
+                (!QFileInfo::exists(b + e + ".BAK") || QFile::rename(b + e + ".BAK", b + e)) &&
+                zurueck;
+        }
+        temporaerWeg();
+        if (!zurueck)
+            return false; // the record stays: the next open puts back what is missing
+    }
+    // The old files stay as ".BAK" copies for the user.
+    protokoll.remove();
+    return ok;
+}
+
+} // namespace edk::imports

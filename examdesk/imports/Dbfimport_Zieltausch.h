@@ -1,0 +1,67 @@
+// The replacement of the DBF import's target table (PRUEFUNG or PRUEFER of the data path) by a
+// complete new table: the new table is made under a temporary name ("<target>_IMP<process>"),
+// filled by the run and then swapped in under the target's names, the old files keeping their
+// data as ".BAK" copies beside it.
+//
+// Promises kept here:
+// - the target is held exclusively from the check that nobody else uses it until the swap is
+//   done (or the run gave up), so no other workstation can write into the table the swap sets
+//   aside; a target that another program holds is refused with the usual box;
+// - a swap record names every rename of the swap, so that an import cut off between two of them
+//   is undone by the next open of the table or the next start; a rename that fails puts back
+//   what was moved;
+// - temporary tables of imports that were cut off go with the next import, unless another import
+//   still holds them.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class QWidget;
+
+namespace edk
+{
+class RunContext;
+}
+namespace tables
+{
+class Db;
+}
+
+namespace edk::imports
+{
+
+class Zieltausch
+{
+  public:
+    // `kandidaten`: the target is PRUEFUNG, else PRUEFER; `ziel` its file name for the boxes.
+    Zieltausch(RunContext& context, QWidget* owner, bool kandidaten, const QString& ziel);
+    ~Zieltausch();
+
+    // Holds the target alone and makes the new, empty table under the temporary name; false
+    // (the user told why) when the target is used by another program or the table cannot be
+    // made.
+    bool neuesZiel();
+    // The temporary table's path without extension.
+    QString temporaer() const;
+    // Removes the temporary table with its memo and duplicate-check index files.
+    void temporaerWeg() const;
+    // Swaps the complete new table in; false (the target as it was) when that fails. The target
+    // is given free either way.
+    bool tauschen();
+    // Gives the target free for others (the run gave up).
+    void freigeben();
+
+  private:
+    // The target's path without extension.
+    QString basis() const;
+    void liegengebliebeneWeg() const;
+
+    RunContext& context_;
+    QWidget* w;
+    const bool kandidaten_;
+    const QString ziel;
+    std::unique_ptr<tables::Db> zielHalter;
+};
+
+} // namespace edk::imports

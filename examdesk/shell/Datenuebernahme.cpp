@@ -1,0 +1,333 @@
+#include "examdesk/shell/Datenuebernahme.h"
+
+#include "common/foundation/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/RunContext.h"
+#include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Kontext.h"
+#include "platform/xbase/file_swap.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <memory>
+#include <vector>
+
+namespace edk::shell
+{
+
+namespace
+{
+
+using tables::Db;
+using tables::Share;
+
+// One table of the copy: where it comes from, where it is staged beside the target, where it goes.
+struct Tabelle {
+    QString name;  // file name in the source ("PRUEFUNG.DBF")
+    QString basis; // its name without extension, upper case
+    QString quelle, quelleMemo;
+    QString ziel, zielMemo;
+    QString stufe, stufeMemo;
+    std::unique_ptr<Db> halter; // the target, held exclusively until the swap
+};
+
+// A file of the target under the name it has there in any case, or under `name`.
+QString imZiel(const QString& to, const QString& name)
+{
+    const QString vorhanden = fileNoCase(to, name);
+    return vorhanden.isEmpty() ? withSlash(to) + name : vorhanden;
+}
+
+// What identifies a record of `basis` between two copies of one data path.
+QString schluessel(Db& db, const QString& basis, const tables::Structure& felder)
+{
+    if (basis == QLatin1String("PRUEFUNG")) {
+        const QString avnr = db.str(QStringLiteral("AVNR")).trimmed();
+        if (!avnr.isEmpty())
+            return avnr + QLatin1Char('|') + db.str(QStringLiteral("WH")).trimmed();
+    } else if (basis == QLatin1String("PRUEFER")) {
+        return db.str(QStringLiteral("PRNAME")).trimmed().toUpper();
+    }
+    QString alles;
+    for (const tables::StructField& f : felder) {
+        switch (f.type) {
+        case 'N':
+        case 'F':
+            alles += QString::number(db.num(f.name), 'f', f.decimals);
+            break;
+        case 'D':
+            alles += db.date(f.name).toString(Qt::ISODate);
+            break;
+        case 'L':
+            alles += db.log(f.name) ? QLatin1Char('T') : QLatin1Char('F');
+            break;
+        default:
+            alles += db.str(f.name);
+        }
+        alles += QChar(0);
+    }
+    return alles;
+}
+
+// The keys of the records of an open table that are not marked as deleted, with their count.
+QList<QString> schluesselAller(Db& db, const QString& basis)
+{
+    const tables::Structure felder = db.structure();
+    QList<QString> out;
+    for (uint32_t r = 1; r <= db.recordCount(); ++r)
+        if (db.goTo(r) && !db.deleted())
+            out << schluessel(db, basis, felder);
+    return out;
+}
+
+// Copies a file to `ziel` (replacing what is there) and checks its size.
+bool kopieren(const QString& quelle, const QString& ziel)
+{
+    QFile::remove(ziel);
+    return QFile::copy(quelle, ziel) && QFileInfo(ziel).size() == QFileInfo(quelle).size();
+}
+
+class Lauf
+{
+  public:
+    Lauf(edk::RunContext& context, const QString& from, const QString& to)
+        : context_(context), from_(withSlash(from)), to_(withSlash(to))
+    {
+    }
+    ~Lauf() { aufraeumen(); }
+
+    Datenuebernahme ausfuehren()
+    {
+        if (samePath(from_, to_))
+            return r_; // a copy onto itself would destroy the tables
+        for (const QString& name : QDir(from_).entryList({QStringLiteral("*.DBF")}, QDir::Files,
+                                                         QDir::Name | QDir::IgnoreCase))
+            if (name.endsWith(QLatin1String(".DBF"), Qt::CaseInsensitive))
+                vorbereiten(name);
+        if (r_.fehler.isEmpty())
+            for (Tabelle& t : tabellen_)
+                if (!pruefen(t))
+                    break;
+        if (r_.fehler.isEmpty() && r_.eigeneDaten.isEmpty())
+            tauschen();
+        if (!r_.fehler.isEmpty() || !r_.eigeneDaten.isEmpty())
+            r_.uebernommen.clear();
+        return r_;
+    }
+
+  private:
+    edk::RunContext& context_;
+    const QString from_, to_;
+    std::vector<Tabelle> tabellen_;
+    QStringList gestuft_; // staged files still to remove
+    std::vector<xbase::SwapPair> paare_;
+    Datenuebernahme r_;
+
+    QString stufe(const QString& name) const { return to_ + QStringLiteral("~UB_") + name; }
+    static QString pfad(const std::string& p) { return QFile::decodeName(QByteArray(p.c_str())); }
+    static std::string pfad(const QString& p) { return QFile::encodeName(p).toStdString(); }
+    // The run's renaming (a file moves to a name that is free).
+    bool umbenennen(const std::string& von, const std::string& nach)
+    {
+        return context_.renameFile(pfad(von), pfad(nach));
+    }
+
+    void fehler(const QString& name, const QString& grund) { r_.fehler << name + ": " + grund; }
+
+    // Stages the table `name` (and its memo file) beside the target under the file lock of the
+    // source, then builds its index files from the staged copy.
+    void vorbereiten(const QString& name)
+    {
+        Tabelle t;
+        t.name = name;
+        t.basis = QFileInfo(name).completeBaseName().toUpper();
+        t.quelle = from_ + name;
+        QString endung;
+        if (QFile f(t.quelle); f.open(QIODevice::ReadOnly))
+            endung = memoEndungAusKopf(f.read(32));
+        if (!endung.isEmpty()) {
+            t.quelleMemo = fileNoCase(from_, QFileInfo(name).completeBaseName() + endung);
+            if (t.quelleMemo.isEmpty()) {
+                fehler(name, QStringLiteral("die Memo-Datei fehlt"));
+                return;
+            }
+            t.stufeMemo = stufe(t.basis + endung);
+        }
+        t.ziel = imZiel(to_, t.basis + QStringLiteral(".DBF"));
+        // The memo file takes the base name the target's table has there.
+        if (!endung.isEmpty())
+            t.zielMemo = imZiel(to_, QFileInfo(t.ziel).completeBaseName() + endung);
+        t.stufe = stufe(t.basis + QStringLiteral(".DBF"));
+        {
+            // No other workstation writes the table while its files are copied.
+            std::unique_ptr<Db> q = context_.engine().open(t.quelle, Share::Shared);
+            if (!q || !q->isOpen() || !q->lockFile()) {
+                const QString why = q ? q->lastError() : context_.engine().lastError();
+                fehler(name, why.isEmpty() ? QStringLiteral("kann nicht gelesen werden") : why);
+                return;
+            }
+            gestuft_ << t.stufe;
+            if (!t.stufeMemo.isEmpty())
+                gestuft_ << t.stufeMemo;
+            const bool kopiert = kopieren(t.quelle, t.stufe) &&
+                                 (t.quelleMemo.isEmpty() || kopieren(t.quelleMemo, t.stufeMemo));
+            q->unlockAll();
+            q->close();
+            if (!kopiert) {
+                fehler(name, QStringLiteral("konnte nicht kopiert werden"));
+                return;
+            }
+        }
+        indexeBauen(t);
+        tabellen_.push_back(std::move(t));
+    }
+
+    // The program's index files of the staged table, beside it under staging names.
+    void indexeBauen(const Tabelle& t)
+    {
+        std::vector<Db::IndexJob> jobs;
+        for (const tables::IndexOrder& o : tables::indexOrders())
+            if (o.table == t.basis)
+                jobs.push_back({stufe(o.order + tables::indexExtension(context_)),
+                                o.keyExpr,
+                                o.order,
+                                false,
+                                {}});
+        if (jobs.empty())
+            return;
+        for (const Db::IndexJob& j : jobs)
+            gestuft_ << j.path;
+        std::unique_ptr<Db> db = context_.engine().open(t.stufe, Share::Exclusive);
+        if (!db || !db->isOpen() || !db->createIndexes(jobs, {}, {})) {
+            fehler(t.name, QStringLiteral("die Indexdateien konnten nicht erstellt werden"));
+            return;
+        }
+        db->close();
+        for (const Db::IndexJob& j : jobs)
+            paare_.push_back(
+                {pfad(imZiel(to_, QFileInfo(j.path).fileName().mid(4))), pfad(j.path), {}, true});
+    }
+
+    // Holds the target's table alone and compares its records with the copy's; false when the
+    // target cannot be had or holds records of its own (the whole copy stops).
+    bool pruefen(Tabelle& t)
+    {
+        paare_.push_back({pfad(t.ziel), pfad(t.stufe), {}, true});
+        if (!t.stufeMemo.isEmpty())
+            paare_.push_back({pfad(t.zielMemo), pfad(t.stufeMemo), {}, true});
+        if (!QFileInfo::exists(t.ziel))
+            return true;
+        t.halter = context_.engine().open(t.ziel, Share::Exclusive);
+        if (!t.halter || !t.halter->isOpen()) {
+            const QString why = context_.engine().lastError();
+            fehler(t.name,
+                   why.isEmpty() ? QStringLiteral("wird von einem anderen Programm benutzt") : why);
+            return false;
+        }
+        std::unique_ptr<Db> kopie = context_.engine().open(t.stufe, Share::Exclusive, true);
+        if (!kopie || !kopie->isOpen()) {
+            fehler(t.name, QStringLiteral("die Kopie kann nicht gelesen werden"));
+            return false;
+        }
+        const QList<QString> gebracht = schluesselAller(*kopie, t.basis);
+        const QSet<QString> bekannt(gebracht.begin(), gebracht.end());
+        int eigene = 0;
+        for (const QString& k : schluesselAller(*t.halter, t.basis))
+            eigene += bekannt.contains(k) ? 0 : 1;
+        if (eigene == 0)
+            return true;
+        r_.eigeneDaten = QDir::toNativeSeparators(t.ziel) + QStringLiteral(" enthält ") +
+                         QString::number(eigene) +
+                         QStringLiteral(" Datensätze, die in der Kopie nicht vorkommen");
+        return false;
+    }
+
+    // Every new file to its place in one swap; undone as a whole when a rename fails.
+    void tauschen()
+    {
+        if (tabellen_.empty())
+            return;
+        for (xbase::SwapPair& p : paare_) {
+            p.existed = QFileInfo::exists(pfad(p.target));
+            p.backup = pfad(stufe(QStringLiteral("ALT_") + QFileInfo(pfad(p.target)).fileName()));
+            QFile::remove(pfad(p.backup));
+        }
+        xbase::SwapRecord protokoll;
+        xbase::Error err;
+        const std::string anker = pfad(imZiel(to_, QStringLiteral("PRUEFUNG.DBF")));
+        if (!protokoll.create(anker, err) ||
+            !protokoll.write(xbase::SwapRecord::Stage::Swapping, paare_, err)) {
+            protokoll.remove();
+            r_.fehler << QString::fromStdString(err.message);
+            return;
+        }
+        size_t fertig = 0;
+        bool ok = true;
+        for (; fertig < paare_.size() && ok; ++fertig) {
+            const xbase::SwapPair& p = paare_[fertig];
+            if (p.existed && !umbenennen(p.target, p.backup)) {
+                ok = false;
+                break;
+            }
+            if (!umbenennen(p.temp, p.target)) {
+                if (p.existed)
+                    umbenennen(p.backup, p.target);
+                ok = false;
+                break;
+            }
+        }
+        if (!ok) {
+            bool zurueck = true;
+            for (size_t i = fertig; i-- > 0;) {
+                const xbase::SwapPair& p = paare_[i];
+                zurueck = umbenennen(p.target, p.temp) && zurueck;
+                if (p.existed)
+                    zurueck = umbenennen(p.backup, p.target) && zurueck;
+            }
+            if (zurueck)
+                protokoll.remove();
+            else
+                gestuft_.clear(); // the record stays and names them: the next open puts back
+            r_.fehler << QDir::toNativeSeparators(pfad(paare_[fertig].target)) +
+                             QStringLiteral(": konnte nicht ersetzt werden");
+            return;
+        }
+        // The old files go; the targets' holds end with them.
+        if (!protokoll.write(xbase::SwapRecord::Stage::Done, paare_, err))
+            protokoll.remove();
+        for (Tabelle& t : tabellen_) {
+            if (t.halter)
+                t.halter->close();
+            r_.uebernommen << t.name;
+            if (t.basis == QLatin1String("PRUEFUNG"))
+                QFile::remove(
+                    imZiel(to_, QStringLiteral("INPERSNR") + tables::indexExtension(context_)));
+        }
+        for (const xbase::SwapPair& p : paare_)
+            if (p.existed)
+                QFile::remove(pfad(p.backup));
+        protokoll.remove();
+    }
+
+    void aufraeumen()
+    {
+        for (Tabelle& t : tabellen_)
+            if (t.halter)
+                t.halter->close();
+        for (const QString& f : gestuft_)
+            QFile::remove(f);
+    }
+};
+
+} // namespace
+
+Datenuebernahme copyTablesBack(edk::RunContext& context, const QString& from, const QString& to)
+{
+    return Lauf(context, from, to).ausfuehren();
+}
+
+} // namespace edk::shell
