@@ -59,7 +59,7 @@ bool JAHRWAHL_WND::SETUP()
     ui_->TXT101->setText(QString::number(n));
     if (n < 2)
         context_.ui().information(
-            this, QString(),
+            this, QStringLiteral("Datenpfad-Schnellwahl"),
             QStringLiteral("Es ist nur 1 Prüflingspfad unterhalb des Daten-Installationspfades "
                            "vorhanden.\r\nEin Wechsel in einen anderen Pfad ist hier im "
                            "Listview somit nicht möglich."));
@@ -123,7 +123,7 @@ bool JAHRWAHL_WND::PFADINHALTCOPY(const QString& pfad)
     const QString install = tables::startdatenPfad(context_);
     if (install.isEmpty()) {
         context_.ui().information(
-            this, QStringLiteral("PfadInhaltCopy"),
+            this, QStringLiteral("Datenpfad einrichten"),
             QStringLiteral("Die Startdaten der Installation (leere Tabellen, Mustervorlagen, "
                            "Wichtungen) wurden nicht gefunden.\r\nder Vorgang wurde nicht "
                            "ausgeführt."));
@@ -139,13 +139,13 @@ bool JAHRWAHL_WND::PFADINHALTCOPY(const QString& pfad)
                 pfad +
                 QStringLiteral("\r\nkopiert.\r\nDer benutzte XCopy-Befehl achtet nicht auf das "
                                "Volumen der Dateien.\r\n\r\nVorgang ausführen ?"))) {
-        context_.ui().information(this, QStringLiteral("PfadInhaltCopy"),
+        context_.ui().information(this, QStringLiteral("Datenpfad einrichten"),
                                   QStringLiteral("der Vorgang wurde nicht ausgeführt."));
         return false;
     }
     if (!ORDNERKOPIE(context_, this, install, pfad)) {
         context_.ui().information(
-            this, QStringLiteral("PfadInhaltCopy"),
+            this, QStringLiteral("Datenpfad einrichten"),
             QStringLiteral("Die Daten konnten nicht vollständig kopiert werden.\r\nder Vorgang "
                            "wurde nicht ausgeführt."));
         return false;
