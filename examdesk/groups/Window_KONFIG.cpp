@@ -719,8 +719,10 @@ void KONFIG_WND::TABELLESCHREIBENLEER(QLineEdit* field)
     const QString title = text(76 + 2 * g);
     const QString folder = tables::dataPath(context_) + period + QStringLiteral("/Tabellen/") +
                            berufOrdner(context_, cBeruf_) + QLatin1Char('/');
-    const QString file =
-        folder + tables::masterFileName(this, period, cBeruf_, part, title, designation);
+    const QString file = tables::taskTablePath(
+        folder, tables::masterFileName(period, cBeruf_, part, title, designation),
+        tables::masterFileName(period, cBeruf_, part, title, designation,
+                               tables::Umlaute::Weglassen));
 
     if (QFileInfo::exists(file)) {
         if (context_.ui().askYesNo(

@@ -62,7 +62,8 @@ TEST_F(GroupsTest, MasterFileByteForByte)
     w.sle(62)->setText(QStringLiteral("Fu/Sys-Analyse"));
     ui->replies.push_back(ui::Reply::Yes);
     w.TABELLESCHREIBENLEER(w.sle(61));
-    const QString file = folder + QStringLiteral("24SO1GP1_bergabe_FuSysAnalyse_LEER.TAB");
+    // the umlaut of the group title written out, never dropped
+    const QString file = folder + QStringLiteral("24SO1GP1_Uebergabe_FuSysAnalyse_LEER.TAB");
     ASSERT_TRUE(ui->shown(QStringLiteral("Anfrage zu UG-Eintrag >5-9"),
                           QStringLiteral("Sie haben einen Doppelklick zur Erstellung einer Tabelle "
                                          "mit 5 Einzelaufgaben ausgeführt.\r\n") +
