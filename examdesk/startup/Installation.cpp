@@ -120,13 +120,10 @@ bool ERSTINSTALLATION(edk::RunContext& context)
     if (path.isEmpty() || !folderCanBeMade(path))
         return false; // nothing written: the start-up ends with the data-path box
 
-    RegWerte values{{QStringLiteral("InstallPath"), path},
-                    {QStringLiteral("Setup"), context.VERSIONSDATUM}};
-    // Without the address of an update server the check at every start could only fail; the
-    // user switches it on in the update parameters once a server is set.
-    if (quietValue(context, kUser, QStringLiteral("URLKarno")).isEmpty() &&
-        quietValue(context, kUser, QStringLiteral("UpdateInfo")).isEmpty())
-        values.push_back({QStringLiteral("UpdateInfo"), QStringLiteral("FALSE")});
+    // The update check's switch gets its default from the settings catalogue (off without the
+    // address of an update server).
+    const RegWerte values{{QStringLiteral("InstallPath"), path},
+                          {QStringLiteral("Setup"), context.VERSIONSDATUM}};
     return SAVEREGISTRY(context, nullptr, kUser, QString(), values, false);
 }
 

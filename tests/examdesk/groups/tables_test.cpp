@@ -5,6 +5,7 @@
 #include "support/run_context.h"
 
 #include <QCheckBox>
+#include <QLabel>
 
 using edk::groups::KONFIG_WND;
 using groupstest::GroupsTest;
@@ -262,4 +263,20 @@ TEST(GroupsLineReader, Lines)
                                    c.oem);
         EXPECT_EQ(got, c.expected) << c.name;
     }
+}
+
+TEST_F(GroupsTest, APartWeightMissingInTheSettingsFileShowsTheRunsValueWithoutABox)
+{
+    makeTable(table("2024SO"), standardRecords());
+    // a settings file written by hand holds no part weights: the run took its defaults
+    ASSERT_TRUE(edk::DELREG_SCHLUESSEL(testsupport::context(), nullptr, QStringLiteral("HKCU"),
+                                       QString(), QStringLiteral("WichtungT1")));
+    const double alt = testsupport::context().settings().WichtungT1;
+    testsupport::context().settings().WichtungT1 = 30;
+    KONFIG_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    testsupport::context().settings().WichtungT1 = alt;
+    ASSERT_EQ(w.findChild<QLabel*>(QStringLiteral("TXT105"))->text(), QStringLiteral("1"));
+    EXPECT_EQ(w.sle(100)->text(), QStringLiteral("30"));
+    EXPECT_TRUE(ui->boxes.empty()) << ui->log().join('\n').toStdString();
 }
