@@ -112,7 +112,12 @@ TEST_F(CandidateExportRun, ServiceCopyHoldsOnlyTheCandidatesRecords)
     ASSERT_EQ(recs.size(), 2);
     for (const QJsonValue& v : recs)
         EXPECT_EQ(v.toObject()["AVNR"].toString().trimmed(), "4711");
-    EXPECT_TRUE(serviceText("4711", "Müller, Hans", file).contains(kSupportAdresse));
+    const QString text = serviceText("4711", "Müller, Hans", file);
+    EXPECT_TRUE(text.contains(kSupportAdresse));
+    EXPECT_TRUE(text.contains(file));
+    // the steps work on any desktop: no Windows program, no Windows menu
+    for (const char* windows : {"Windows", "Explorer", "Senden an"})
+        EXPECT_FALSE(text.contains(QLatin1String(windows))) << windows;
 }
 
 } // namespace
