@@ -168,27 +168,18 @@ QString TEMPPATHREG(edk::RunContext& context, QWidget* owner)
             !writableFolder(withSlash(kandidat)))
             continue;
         const QString ordner = withSlash(kandidat);
-        if (kandidat != eigener) {
-            SAVEREGISTRY(context, owner, hkcu, QString(), {{QStringLiteral("TempPath"), ordner}},
-                         false);
+        // A setting without a value gets its default silently.
+        if (kandidat != eigener)
             SAVEREG_EINZELWERT(context, owner, hkcu, QString(), QStringLiteral("TempPath"), ordner,
                                false);
-            context.ui().information(
-                owner, QStringLiteral("Hinweis"),
-                QStringLiteral("Für die Zusammenstellung von Daten benötigt das Programm ein "
-                               "temporäres Verzeichnis (Ordner) auf Ihrer Festplatte.\r\n"
-                               "Es wurde der nachfolgende Ordner aus dem Betriebssystem "
-                               "ermittelt.\r\n") +
-                    kandidat);
-        }
         return ordner;
     }
     context.ui().information(
         owner, QStringLiteral("Temporärer-Datenpfad"),
         QStringLiteral("Das Programm benötigt ein Verzeichnis für die Zusammenstellung temporärer "
-                       "Daten.\r\nes wurden die Verzeichnisse\r\nEintrag in Registry: ") +
-            eigener + QStringLiteral("\r\nUSERPROFILE-Temp: ") + benutzer +
-            QStringLiteral("\r\nSYSTEMROOT-Temp: ") + system +
+                       "Daten.\r\nes wurden die Verzeichnisse\r\nEintrag in den Einstellungen: ") +
+            eigener + QStringLiteral("\r\nTemporär-Ordner des Benutzers: ") + benutzer +
+            QStringLiteral("\r\nTemporär-Ordner des Systems: ") + system +
             QStringLiteral("\r\ngetestet. Ein temporärer beschreibbarer Pfad konnte hier nicht "
                            "gefunden werden!\r\n\r\nWählen Sie einen Ihnen bekannten "
                            "beschreibbaren Temporärpfad in den Systemeinstellungen des "

@@ -38,7 +38,8 @@ inline const QString kFenstertitel = QStringLiteral("Vizozazu-Varav IV21");
 inline const QString kVersionsZeileDruck = QStringLiteral("Diese Torvex-DRUCK Programm-Version ");
 // The notice after the administrator's values were taken over into the user's key.
 inline const QString kInstallationsHinweis =
-    QStringLiteral("Die Admin-Installationswerte HKLM wurden für den Benutzer HKCU übernommen.");
+    QStringLiteral("Die Einstellungen der Installation für alle Benutzer wurden in Ihre "
+                   "Einstellungen übernommen.");
 
 // The built-in default of the password that protects finished documents (20 printable
 // characters). The password in force is the setting `DokumentPasswort` when set; it is never

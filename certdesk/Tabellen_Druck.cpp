@@ -141,7 +141,7 @@ bool DB_PRUEF(edk::RunContext& context, QWidget* owner, const QString& folder, c
             QStringLiteral("Es wird jetzt eine Reorganisation der genannten "
                            "Datenbank durchgeführt."));
     if (!tables::REORG(context, owner, table, QString(), table == QLatin1String("*INI"))) {
-        context.ui().information(owner, QStringLiteral("Datenbank-Reorganisation in DB-Pruef"),
+        context.ui().information(owner, QStringLiteral("Datenbank-Reorganisation"),
                                  QStringLiteral("Die Datei ") + file +
                                      QStringLiteral(" konnte nicht reorganisiert werden !"));
         return false;
@@ -150,7 +150,7 @@ bool DB_PRUEF(edk::RunContext& context, QWidget* owner, const QString& folder, c
         return true;
     // certdesk never passes a fill value; the shared filling serves the case all the same.
     if (!tables::FUELLENEUEFELDER(context, owner, folder, table, field, fillValue, false)) {
-        context.ui().information(owner, QStringLiteral("Datenbank-Felder füllen in DB-Pruef"),
+        context.ui().information(owner, QStringLiteral("Datenbank-Felder füllen"),
                                  QStringLiteral("Das zugefügte Feld ") + field +
                                      QStringLiteral(" in ") + table +
                                      QStringLiteral(" wurde nicht gefüllt !"));

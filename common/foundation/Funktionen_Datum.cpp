@@ -261,7 +261,7 @@ DatumText STRDATE2DATE(edk::RunContext& context, const QString& textIn, bool lTe
     if (lText)
         text = DTOC(date);
     if (!date.isValid() && lMsg)
-        context.ui().information(nullptr, QStringLiteral("Datum in Funktion STRDate2Date"),
+        context.ui().information(nullptr, QStringLiteral("Ungültiges Datum"),
                                  QStringLiteral("ungültiges Datum >") + text +
                                      QStringLiteral("\r\n") + where);
     return {text, date};

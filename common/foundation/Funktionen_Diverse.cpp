@@ -246,7 +246,7 @@ QString TEXTDECODE(const QString& textIn)
 
 void DUMMY(edk::RunContext& context, QWidget* owner, bool inDevelopment)
 {
-    context.ui().information(owner, QStringLiteral("Dummy"),
+    context.ui().information(owner, QStringLiteral("Hinweis"),
                              QStringLiteral("Die Methode ist noch ") +
                                  (inDevelopment ? QStringLiteral("in der Entwicklung")
                                                 : QStringLiteral("noch nicht implementiert !")));

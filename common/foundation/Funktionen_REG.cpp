@@ -33,20 +33,51 @@ std::optional<registry::Hive> hiveOf(const QString& root)
     return std::nullopt;
 }
 
+// The captions of the settings boxes.
+const QString kLesen = QStringLiteral("Einstellungen lesen");
+const QString kSpeichern = QStringLiteral("Einstellungen speichern");
+
 // The hive a root name stands for; an unknown name is told to the user under `title`.
 std::optional<registry::Hive> hiveOrTell(edk::RunContext& context, QWidget* owner,
                                          const QString& root, const QString& title)
 {
     const auto hive = hiveOf(root);
     if (!hive)
-        context.ui().information(owner, title, QStringLiteral("Ungültiger Key"));
+        context.ui().information(owner, title,
+                                 QStringLiteral("Unbekannte Einstellungsdatei >") + root +
+                                     QLatin1Char('<'));
     return hive;
 }
 
-QString hiveName(registry::Hive h)
+// The settings file of a hive as the user finds it on the disk.
+QString datei(registry::Hive h)
 {
-    return h == registry::Hive::CurrentUser ? QStringLiteral("HKEY_CURRENT_USER")
-                                            : QStringLiteral("HKEY_LOCAL_MACHINE");
+    return QDir::toNativeSeparators(registry::fileOf(h));
+}
+
+QString nichtLesbar(registry::Hive h)
+{
+    return QStringLiteral("Die Einstellungsdatei") + kCrLf + datei(h) + kCrLf +
+           QStringLiteral("fehlt oder kann nicht gelesen werden.");
+}
+
+QString fehltIn(registry::Hive h, const QString& name)
+{
+    return QStringLiteral("Die Einstellung >") + name +
+           QStringLiteral("< fehlt in der Einstellungsdatei") + kCrLf + datei(h);
+}
+
+QString nichtSchreibbar(registry::Hive h)
+{
+    return QStringLiteral("Die Einstellungsdatei") + kCrLf + datei(h) + kCrLf +
+           QStringLiteral("kann nicht geschrieben werden !");
+}
+
+QString wertNichtSchreibbar(registry::Hive h, const QString& name)
+{
+    return QStringLiteral("Die Einstellung >") + name +
+           QStringLiteral("< kann nicht in die Einstellungsdatei") + kCrLf + datei(h) + kCrLf +
+           QStringLiteral("geschrieben werden !");
 }
 
 QString keyOrDefault(edk::RunContext& context, const QString& subKey)
@@ -90,8 +121,8 @@ RegWerte GETREGISTRY(edk::RunContext& context, QWidget* owner, const QString& su
         if (h == registry::Hive::CurrentUser) {
             if (values.empty()) {
                 context.ui().information(
-                    nullptr, QStringLiteral("Hinweis GetRegistry"),
-                    QStringLiteral("Es sind keine Einträge in der BenutzerHKCU enthalten."));
+                    nullptr, kLesen,
+                    QStringLiteral("Es wurden keine Einstellungen zum Lesen angegeben."));
                 continue;
             }
             for (const RegWert& w : values) {
@@ -101,8 +132,9 @@ RegWerte GETREGISTRY(edk::RunContext& context, QWidget* owner, const QString& su
                     registry::keyExists(registry::Hive::LocalMachine, key)) {
                     // A machine key without Setup refreshes nothing: an emptied value would end
                     // the next start at the version check.
-                    const QString machine = GETREG_EINZELWERT(
-                        context, owner, QStringLiteral("HKLM"), key, QStringLiteral("Setup"), true);
+                    const QString machine =
+                        GETREG_EINZELWERT(context, owner, QStringLiteral("HKLM"), key,
+                                          QStringLiteral("Setup"), false);
                     if (!machine.trimmed().isEmpty())
                         SAVEREG_EINZELWERT(context, owner, QStringLiteral("HKCU"), key,
                                            QStringLiteral("Setup"), machine, false);
@@ -125,8 +157,10 @@ RegWerte GETREGISTRY(edk::RunContext& context, QWidget* owner, const QString& su
             nullptr, QStringLiteral("Hinweis nach der Installation"),
             !context.INSTALLATIONSHINWEIS.isEmpty()
                 ? context.INSTALLATIONSHINWEIS
-                : QStringLiteral("Die Admin-Installationswerte der HKLM ") + kCrLf + kCrLf + list +
-                      kCrLf + QStringLiteral(" wurden für den Benutzer HKCU übernommen."));
+                : QStringLiteral("Die Einstellungen der Installation für alle Benutzer") + kCrLf +
+                      datei(registry::Hive::LocalMachine) + kCrLf + kCrLf + list + kCrLf +
+                      QStringLiteral("wurden in Ihre Einstellungen") + kCrLf +
+                      datei(registry::Hive::CurrentUser) + kCrLf + QStringLiteral("übernommen."));
         context.ui().processEvents();
         break;
     }
@@ -137,63 +171,51 @@ RegWerte GETREGISTRY(edk::RunContext& context, QWidget* owner, const QString& su
 QString GETREG_EINZELWERT(edk::RunContext& context, QWidget* owner, const QString& root,
                           const QString& subKey, const QString& name, bool msg)
 {
-    const auto hive =
-        hiveOrTell(context, owner, root, QStringLiteral("Registry Einzelwert auslesen"));
+    const auto hive = hiveOrTell(context, owner, root, kLesen);
     if (!hive)
         return {};
     const QString key = keyOrDefault(context, subKey);
     QString message;
     QString result;
     if (!registry::keyExists(*hive, key)) {
-        message = QStringLiteral("der Subkey") + kCrLf + key + kCrLf +
-                  QStringLiteral("konnte nicht gelesen werden.");
+        message = nichtLesbar(*hive);
     } else if (auto v = registry::readString(*hive, key, name)) {
         result = v->trimmed();
     } else {
-        message = QStringLiteral("der Schlüssel") + kCrLf + name + kCrLf +
-                  QStringLiteral("konnte unter dem Subkey") + kCrLf + key + kCrLf +
-                  QStringLiteral("nicht gelesen werden.");
+        message = fehltIn(*hive, name);
     }
     if (!message.isEmpty() && msg)
-        context.ui().information(owner, QStringLiteral("Registry auslesen ") + hiveName(*hive),
-                                 message);
+        context.ui().information(owner, kLesen, message);
     return result;
 }
 
 bool SAVEREG_EINZELWERT(edk::RunContext& context, QWidget* owner, const QString& root,
                         const QString& subKey, const QString& name, const QString& value, bool msg)
 {
-    const auto hive =
-        hiveOrTell(context, owner, root, QStringLiteral("Registry-Einzelwert speichern"));
+    const auto hive = hiveOrTell(context, owner, root, kSpeichern);
     if (!hive)
         return false;
     const QString key = keyOrDefault(context, subKey);
     QString message;
-    if (!registry::createKey(*hive, key)) {
-        message = QStringLiteral("SubKey") + kCrLf + key + kCrLf +
-                  QStringLiteral("in der Registry kann nicht geschrieben/geöffnet werden !");
-    } else if (registry::writeString(*hive, key, name, value) != registry::Status::Ok) {
-        message = QStringLiteral("Wert des Eintrages") + kCrLf + value + kCrLf +
-                  QStringLiteral("kann nicht geschrieben werden !");
-    }
+    if (!registry::createKey(*hive, key))
+        message = nichtSchreibbar(*hive);
+    else if (registry::writeString(*hive, key, name, value) != registry::Status::Ok)
+        message = wertNichtSchreibbar(*hive, name);
     if (!message.isEmpty() && msg)
-        context.ui().information(owner, QStringLiteral("Registry Save-Einzelwert"), message);
+        context.ui().information(owner, kSpeichern, message);
     return message.isEmpty();
 }
 
 bool SAVEREGISTRY(edk::RunContext& context, QWidget* owner, const QString& root,
                   const QString& subKey, const RegWerte& values, bool msg)
 {
-    const auto hive = hiveOrTell(context, owner, root, QStringLiteral("Registry speichern"));
+    const auto hive = hiveOrTell(context, owner, root, kSpeichern);
     if (!hive)
         return false;
     const QString key = keyOrDefault(context, subKey);
     if (!registry::createKey(*hive, key)) {
         if (msg)
-            context.ui().information(
-                owner, QStringLiteral("Registry Schlüssel"),
-                QStringLiteral("SubKey") + kCrLf + key + kCrLf +
-                    QStringLiteral("in der Registry kann nicht geschrieben/geöffnet werden !"));
+            context.ui().information(owner, kSpeichern, nichtSchreibbar(*hive));
         return false;
     }
     bool all = true;
@@ -201,10 +223,7 @@ bool SAVEREGISTRY(edk::RunContext& context, QWidget* owner, const QString& root,
         if (registry::writeString(*hive, key, w.name, w.text) != registry::Status::Ok) {
             all = false;
             if (msg)
-                context.ui().information(owner, QStringLiteral("Registry Wert"),
-                                         QStringLiteral("Wert des Eintrages") + kCrLf + w.name +
-                                             kCrLf +
-                                             QStringLiteral("kann nicht geschrieben werden !"));
+                context.ui().information(owner, kSpeichern, wertNichtSchreibbar(*hive, w.name));
         }
     }
     return all;
@@ -213,8 +232,7 @@ bool SAVEREGISTRY(edk::RunContext& context, QWidget* owner, const QString& root,
 bool DELREG_SCHLUESSEL(edk::RunContext& context, QWidget* owner, const QString& root,
                        const QString& subKey, const QString& name, bool msg)
 {
-    const auto hive =
-        hiveOrTell(context, owner, root, QStringLiteral("Registry-Einzelwert speichern"));
+    const auto hive = hiveOrTell(context, owner, root, kSpeichern);
     if (!hive)
         return false;
     const QString key = keyOrDefault(context, subKey);
@@ -224,38 +242,33 @@ bool DELREG_SCHLUESSEL(edk::RunContext& context, QWidget* owner, const QString& 
     case registry::Status::Ok:
         break;
     case registry::Status::NoKey:
-        message = QStringLiteral("Der Subkey") + kCrLf + key + kCrLf +
-                  QStringLiteral("konnte nicht gelesen werden.");
+        message = nichtLesbar(*hive);
         break;
     case registry::Status::NoValue:
-        message = QStringLiteral("Der Schlüssel") + kCrLf + name + kCrLf +
-                  QStringLiteral("konnte unter dem Subkey") + kCrLf + key + kCrLf +
-                  QStringLiteral("nicht gelesen werden.");
+        message = fehltIn(*hive, name);
         break;
     case registry::Status::WriteFailed:
-        message = QStringLiteral("Der Schlüssel") + kCrLf + name + kCrLf +
-                  QStringLiteral("konnte nicht gelöscht werden.");
+        message = QStringLiteral("Die Einstellung >") + name +
+                  QStringLiteral("< kann nicht aus der Einstellungsdatei") + kCrLf + datei(*hive) +
+                  kCrLf + QStringLiteral("gelöscht werden.");
         break;
     }
     if (!message.isEmpty() && msg)
-        context.ui().information(owner, QStringLiteral("Registry Schlüssel"), message);
+        context.ui().information(owner, kSpeichern, message);
     return st == registry::Status::Ok;
 }
 
 bool GETREG_SUBKEY(edk::RunContext& context, QWidget* owner, const QString& root,
                    const QString& subKey, bool msg)
 {
-    const auto hive =
-        hiveOrTell(context, owner, root, QStringLiteral("Registry Einzelwert auslesen"));
+    const auto hive = hiveOrTell(context, owner, root, kLesen);
     if (!hive)
         return false;
     const QString key = keyOrDefault(context, subKey);
     if (registry::keyExists(*hive, key))
         return true;
     if (msg)
-        context.ui().information(owner, QStringLiteral("Registry auslesen ") + key,
-                                 QStringLiteral("der Subkey") + kCrLf + key + kCrLf +
-                                     QStringLiteral("konnte nicht gelesen werden."));
+        context.ui().information(owner, kLesen, nichtLesbar(*hive));
     return false;
 }
 
@@ -437,8 +450,10 @@ void REGDATENAUSLESEN(edk::RunContext& context, QWidget* owner, const QString& s
         s.StartInfo = switchOr(a2, "StartInfo", true, false);
         s.DisplayNull = !a2.missing("DisplayNull") &&
                         a2.text("DisplayNull").toUpper() != QLatin1String("FALSE");
-        s.UserDate =
-            a2.textOr("UserDate", jetzt().toString(QStringLiteral("yyyyMMdd hh:mm:ss")), true);
+        // The stamp of the candidate table this workstation saw when it last ended: a
+        // workstation that never ended a session has none, and the start's workstation check
+        // has nothing to compare (a made-up stamp would warn of a change that never was).
+        s.UserDate = a2.text("UserDate");
         s.ErfassModus = a2.textOr("ErfassModus", QStringLiteral("3"), true);
         a2.textOr("BerufSelekt", QStringLiteral("FALSE"), true);
         s.WndMove = switchOr(a2, "WndMove", true, true);
@@ -507,7 +522,9 @@ void REGDATENAUSLESEN(edk::RunContext& context, QWidget* owner, const QString& s
                  {"UpdateInfo", 10},
                  {"UpdateDatum", 15}});
         s.Intervall = c.textOr("Intervall", QStringLiteral("0"), true);
-        s.UpdateInfo = switchOr(c, "UpdateInfo", true, true);
+        // Without the address of an update server the check at every start could only fail:
+        // the check is on by default only where a server is set.
+        s.UpdateInfo = switchOr(c, "UpdateInfo", !c.missing("URLKarno"), true);
         if (c.missing("UpdateDatum")) {
             s.UpdateDatum = heute();
             c.collect("UpdateDatum", DTOC(s.UpdateDatum));
@@ -597,14 +614,16 @@ QString TEMPPATHREG(edk::RunContext& context, QWidget* owner)
         if (c != stored) {
             SAVEREG_EINZELWERT(context, owner, QStringLiteral("HKCU"), QString(),
                                QStringLiteral("TempPath"), folder, false);
-            context.ui().information(
-                owner, QStringLiteral("Hinweis"),
-                QStringLiteral("Für die Zusammenstellung von Daten benötigt das Programm "
-                               "ein temporäres Verzeichnis (Ordner) auf Ihrer Festplatte.") +
-                    kCrLf +
-                    QStringLiteral("Es wurde der nachfolgende Ordner aus dem "
-                                   "Betriebssystem ermittelt.") +
-                    kCrLf + c);
+            // A setting without a value (or the shared /tmp of an earlier version) gets its
+            // default silently; a folder the user chose that can no longer be written is told.
+            if (!stored.trimmed().isEmpty() && !gemeinsamerTempOrdner(stored))
+                context.ui().information(
+                    owner, QStringLiteral("Hinweis"),
+                    QStringLiteral("Der in den Einstellungen eingetragene Temporär-Ordner") +
+                        kCrLf + stored + kCrLf +
+                        QStringLiteral("kann nicht beschrieben werden. Das Programm verwendet "
+                                       "jetzt den Ordner") +
+                        kCrLf + folder);
         }
         return folder;
     }
@@ -613,9 +632,9 @@ QString TEMPPATHREG(edk::RunContext& context, QWidget* owner)
         QStringLiteral(
             "Das Programm benötigt ein Verzeichnis für die Zusammenstellung temporärer Daten.") +
             kCrLf + QStringLiteral("es wurden die Verzeichnisse") + kCrLf +
-            QStringLiteral("Eintrag in Registry: ") + stored + kCrLf +
-            QStringLiteral("USERPROFILE-Temp: ") + user + kCrLf +
-            QStringLiteral("SYSTEMROOT-Temp: ") + system + kCrLf +
+            QStringLiteral("Eintrag in den Einstellungen: ") + stored + kCrLf +
+            QStringLiteral("Temporär-Ordner des Benutzers: ") + user + kCrLf +
+            QStringLiteral("Temporär-Ordner des Systems: ") + system + kCrLf +
             QStringLiteral("getestet. Ein temporärer beschreibbarer Pfad konnte hier nicht "
                            "gefunden werden!") +
             kCrLf + kCrLf +

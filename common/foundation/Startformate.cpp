@@ -105,22 +105,20 @@ bool versionMatches(const QString& versionDate, const QString& setup)
 bool GUELTIGEVERSION(edk::RunContext& context, QWidget* oOwner, const QString& mismatchLine)
 {
     const QString setup = GETREG_EINZELWERT(context, oOwner, QStringLiteral("HKCU"), QString(),
-                                            QStringLiteral("Setup"), true);
-    QString message;
-    if (setup.isEmpty())
-        message = QStringLiteral("Der Setup-Versions-Eintrag der Torvex-Programme ist nicht in der "
-                                 "Registry enthalten.") +
-                  kCrLf + QStringLiteral("Vermutlich verwenden Sie eine alte Programmversion !") +
-                  kCrLf;
-    if (!versionMatches(context.VERSIONSDATUM, setup))
-        message += mismatchLine + context.VERSIONSDATUM + kCrLf +
-                   QStringLiteral("entspricht nicht dem Setup-Eintrag ") + setup +
-                   QStringLiteral(" in der Registry.") + kCrLf;
-    if (message.isEmpty())
+                                            QStringLiteral("Setup"), false);
+    if (setup.isEmpty()) {
+        // Nothing installed another version here: the setting gets its default.
+        SAVEREG_EINZELWERT(context, oOwner, QStringLiteral("HKCU"), QString(),
+                           QStringLiteral("Setup"), context.VERSIONSDATUM, false);
+        return true;
+    }
+    if (versionMatches(context.VERSIONSDATUM, setup))
         return true;
     context.ui().information(
         oOwner, QStringLiteral("Programm-Versionskonflikt !"),
-        message + kCrLf +
+        mismatchLine + context.VERSIONSDATUM + kCrLf +
+            QStringLiteral("entspricht nicht dem Setup-Eintrag ") + setup +
+            QStringLiteral(" in den Einstellungen.") + kCrLf + kCrLf +
             QStringLiteral("Sichern Sie Ihre Daten, laden Sie das letzte gültige "
                            "Setup von unserer Internetseite,") +
             QStringLiteral(" installieren Sie dieses und starten Sie das Programm "

@@ -39,8 +39,9 @@ inline const QString kVersionsZeileErfassung = QStringLiteral("Diese Torvex-Prog
 
 // GUELTIGEVERSION: true when the setting `Setup` (user's key) names the program's version date
 // (both cut to eight characters, "/" removed, read as numbers); otherwise the box
-// "Programm-Versionskonflikt !" and false. A missing `Setup` first shows the read box of the
-// settings store. `mismatchLine` begins the line that names the mismatch.
+// "Programm-Versionskonflikt !" and false. A missing `Setup` (a workstation whose settings file
+// was written by hand, holding only the data path) is the running version: it is stored
+// quietly and the check passes. `mismatchLine` begins the line that names the mismatch.
 bool GUELTIGEVERSION(edk::RunContext& context, QWidget* oOwner,
                      const QString& mismatchLine = kVersionsZeileErfassung);
 // The comparison alone: true when `setup` matches `versionDate`.

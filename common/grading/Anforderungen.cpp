@@ -84,8 +84,9 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner
     AnforderungsPruefung result;
     std::unique_ptr<Tabelle> t = db.open(QStringLiteral("PRUEFUNG"));
     if (!t) {
-        context.ui().information(owner, QStringLiteral("PruefAnforderungen2"),
-                                 QStringLiteral("oServer-Null_Object"));
+        context.ui().information(owner, QStringLiteral("Anforderungen prüfen"),
+                                 QStringLiteral("Die Prüflings-Datenbank PRUEFUNG kann nicht "
+                                                "geöffnet werden."));
         result.ok = false;
         return result;
     }
@@ -159,8 +160,7 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner
                                      QString::number(part) + kCrLf + QStringLiteral("Satz >") +
                                      QString::number(r) + QStringLiteral("< Prüfling >") + name();
                 if (single || !periodBoxShown)
-                    context.ui().information(owner, QStringLiteral("Problem - PruefAnforderungen"),
-                                             text);
+                    context.ui().information(owner, QStringLiteral("Anforderungen prüfen"), text);
                 periodBoxShown = true;
                 if (!single)
                     missing += text + kCrLf + kCrLf;

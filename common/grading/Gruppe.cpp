@@ -104,7 +104,7 @@ Textzeilen HOLEGRUPPE(edk::RunContext& context, Tabellenzugang& db, const Gradin
         table = db.open(name);
     if (!table) {
         context.ui().information(
-            nullptr, QStringLiteral("HoleGruppe"),
+            nullptr, QStringLiteral("Fehlende Wichtungs-Parameter-Datei"),
             QStringLiteral("Die Wichtungs-Datei ") + name +
                 QStringLiteral(" fehlt im Jahresordner!") + kCrLf +
                 QStringLiteral("Für diesen Zeitraum können die Punkte nicht berechnet werden.") +
@@ -136,7 +136,7 @@ Textzeilen HOLEGRUPPE(edk::RunContext& context, Tabellenzugang& db, const Gradin
                                  ? settings.berufNamen.at(code - 1)
                                  : beruf;
         context.ui().information(
-            nullptr, QStringLiteral("HoleGruppe"),
+            nullptr, QStringLiteral("Fehlende Wichtungs-Parameter"),
             vo + QStringLiteral(" Teil ") + teil + QLatin1Char(' ') + area + kCrLf +
                 QStringLiteral("Die Wichtungs-Datei enthält keinen gültigen Datensatz !") + kCrLf +
                 QStringLiteral("Für diesen Zeitraum können die Punkte nicht berechnet werden."));

@@ -89,6 +89,50 @@ QString wichtungsmangelText(const QString& period, const Wichtungsmangel& m)
            QStringLiteral("Bitte korrigieren Sie die Gruppen-Konfiguration (jede Gruppe 100 %).");
 }
 
+QString gruppenBezeichnung(int gruppe, const QString& titel)
+{
+    const QString t = titel.trimmed();
+    return QStringLiteral("Gruppe %1").arg(gruppe) +
+           (t.isEmpty() ? QString() : QStringLiteral(" (") + t + QLatin1Char(')'));
+}
+
+namespace
+{
+QString woEinzutragen(bool teil2)
+{
+    return QStringLiteral("Tragen Sie die Wichtung im Menü Optionen - Gruppenkonfiguration (F3) "
+                          "ein") +
+           (teil2 ? QStringLiteral(" (Teil 2)") : QString()) +
+           QStringLiteral(", z.B. mit 'Gruppen-Standard' und 'Speichern'.");
+}
+} // namespace
+
+void fehlendeWichtungMelden(edk::RunContext& context, QWidget* owner, const QString& period,
+                            bool teil2, const QString& beruf, const QStringList& fehlend,
+                            const QString& folge)
+{
+    context.ui().information(owner, QStringLiteral("Fehlende Wichtung"),
+                             QStringLiteral("In der Gruppendatei des Zeitraums ") + period +
+                                 QStringLiteral(" fehlt die Wichtung der Gesellenprüfung Teil ") +
+                                 (teil2 ? QLatin1Char('2') : QLatin1Char('1')) +
+                                 QStringLiteral(" für ") + beruf.trimmed() + QLatin1Char(':') +
+                                 kCrLf + fehlend.join(QStringLiteral(", ")) + kCrLf + folge +
+                                 kCrLf + kCrLf + woEinzutragen(teil2));
+}
+
+void fachgespraechAusserhalbMelden(edk::RunContext& context, QWidget* owner, const QString& period,
+                                   const QString& fg)
+{
+    context.ui().information(
+        owner, QStringLiteral("Fehlerhafte Wichtung"),
+        QStringLiteral("Die Wichtung für das Fachgespräch ") + fg.trimmed() +
+            QStringLiteral(" ist nicht im Bereich ") + fachgespraechBereich() +
+            QStringLiteral(".") + kCrLf + QStringLiteral("Zeitraum ") + period +
+            QStringLiteral(", Teil 2: mit dieser Wichtung wird nichts berechnet.") + kCrLf + kCrLf +
+            QStringLiteral("Korrigieren Sie die Wichtung im Menü Optionen - Gruppenkonfiguration "
+                           "(F3), Teil 2 (Fachgespräch T2)."));
+}
+
 bool PRUEFWICHTUNG(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
                    const QString& period, const Wichtungsumfang& umfang)
 {

@@ -10,6 +10,7 @@
 #include "common/grading/Tabellenzugang.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -44,6 +45,23 @@ std::optional<Wichtungsmangel> wichtungsmangel(Tabellenzugang& db, const QString
 
 // The message that names the faulty group.
 QString wichtungsmangelText(const QString& period, const Wichtungsmangel& m);
+
+// One group of a missing-weighting message: "Gruppe 3 (Sicherheit)", or "Gruppe 3" without a
+// title.
+QString gruppenBezeichnung(int gruppe, const QString& titel);
+
+// The one box "Fehlende Wichtung" of a window or run that found the period's definition of a
+// part without weights: `fehlend` names what is missing (the groups without a group weight and,
+// in Teil 2, the "Fachgespräch"), `folge` what the window or run does without them; the box says
+// where the weighting is set.
+void fehlendeWichtungMelden(edk::RunContext& context, QWidget* owner, const QString& period,
+                            bool teil2, const QString& beruf, const QStringList& fehlend,
+                            const QString& folge);
+
+// The box "Fehlerhafte Wichtung" for a Fachgespräch weight `fg` (as stored) outside the allowed
+// range: Teil 2 is neither captured nor listed with it.
+void fachgespraechAusserhalbMelden(edk::RunContext& context, QWidget* owner, const QString& period,
+                                   const QString& fg);
 
 // True when the period's weighting within `umfang` can produce results; otherwise shows the
 // error box that names the group (owner `owner`) and returns false.

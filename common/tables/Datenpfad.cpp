@@ -208,8 +208,8 @@ bool PRUEFDATENPFAD(edk::RunContext& context, QWidget* owner, const QString& pat
     for (const QString& e : entries)
         hasPeriod = hasPeriod || e.contains(period);
     if (entries.isEmpty() || !hasPeriod) {
-        QString text =
-            QStringLiteral("Der in der Registry gespeicherte Datenpfad ") + kCrLf + pathIn + kCrLf;
+        QString text = QStringLiteral("Der in den Einstellungen gespeicherte Datenpfad ") + kCrLf +
+                       pathIn + kCrLf;
         text += entries.isEmpty()
                     ? QStringLiteral("ist nicht vorhanden")
                     : QStringLiteral("enthält keine gültige Verzeichnisstruktur (Jahres-Ordner ") +

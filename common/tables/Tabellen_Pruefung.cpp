@@ -237,13 +237,13 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
                 if (r.table != name)
                     continue;
                 if (!FUELLENEUEFELDER(context, owner, dp, name, r.field, r.value, r.overwrite))
-                    context.ui().information(
-                        owner, QStringLiteral("Datenbank-Felder füllen in DB-Pruef"),
-                        QStringLiteral("Das zugefügte Feld ") + r.field + QStringLiteral(" in ") +
-                            name + QStringLiteral(" wurde nicht gefüllt !"));
+                    context.ui().information(owner, QStringLiteral("Datenbank-Felder füllen"),
+                                             QStringLiteral("Das zugefügte Feld ") + r.field +
+                                                 QStringLiteral(" in ") + name +
+                                                 QStringLiteral(" wurde nicht gefüllt !"));
             }
         } else {
-            context.ui().information(owner, QStringLiteral("Datenbank-Reorganisation in Dat_Pruef"),
+            context.ui().information(owner, QStringLiteral("Datenbank-Reorganisation"),
                                      QStringLiteral("Die Datei ") + dp + name +
                                          QStringLiteral(".DBF") +
                                          QStringLiteral(" konnte nicht reorganisiert werden !"));

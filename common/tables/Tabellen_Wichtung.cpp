@@ -7,6 +7,8 @@
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Zugriff.h"
 
+#include <QFileInfo>
+
 namespace tables
 {
 
@@ -92,13 +94,30 @@ WeightingSave saveWeighting(edk::RunContext& context, QWidget* owner, Db& db, co
     return written ? WeightingSave::Written : WeightingSave::Incomplete;
 }
 
-QString masterFileName(QWidget* owner, const QString& period, const QString& code,
-                       const QString& part, const QString& title, const QString& designation)
+QString taskTableFileName(const QString& shortPeriod, const QString& code, const QString& part,
+                          const QString& title, const QString& subArea, const QString& ending,
+                          Umlaute umlaute)
 {
-    return edk::DATEINAMENTEXT(owner, period.right(4) + code + QStringLiteral("GP") + part +
-                                          QLatin1Char('_') + title + QLatin1Char('_') +
-                                          designation + QStringLiteral("_LEER")) +
-           QStringLiteral(".TAB");
+    const auto teil = [umlaute](const QString& t) {
+        return umlaute == Umlaute::Umschreiben ? edk::umlauteUmschreiben(t) : t;
+    };
+    return edk::DATEINAMENTEXT(nullptr, shortPeriod + code + part + QLatin1Char('_') + teil(title) +
+                                            QLatin1Char('_') + teil(subArea) + QLatin1Char('_')) +
+           ending + QStringLiteral(".TAB");
+}
+
+QString taskTablePath(const QString& folder, const QString& name, const QString& olderName)
+{
+    if (!QFileInfo::exists(folder + name) && QFileInfo::exists(folder + olderName))
+        return folder + olderName;
+    return folder + name;
+}
+
+QString masterFileName(const QString& period, const QString& code, const QString& part,
+                       const QString& title, const QString& designation, Umlaute umlaute)
+{
+    return taskTableFileName(period.right(4), code, QStringLiteral("GP") + part, title, designation,
+                             QStringLiteral("LEER"), umlaute);
 }
 
 QString masterFileText(const QDateTime& now, const QString& period, const QString& part,

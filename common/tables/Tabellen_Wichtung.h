@@ -48,10 +48,28 @@ enum class WeightingSave {
                                           const std::vector<std::pair<QString, QString>>& values,
                                           QString* error = nullptr);
 
-// File name of the empty task-table master of a sub-area: cleaned as every name made from
-// data, with the extension ".TAB".
-QString masterFileName(QWidget* owner, const QString& period, const QString& code,
-                       const QString& part, const QString& title, const QString& designation);
+// How a task-table name writes the umlauts of a group title and a sub-area: written out (Ü as
+// "Ue", ß as "ss"), as every table is named now, or dropped, as tables written before were
+// named (readers look for that name when the current one is not there).
+enum class Umlaute { Umschreiben, Weglassen };
+
+// The one builder of a task table's file name (no folder): the short period ("24SO"), the
+// trade-area code, the part ("GP1"/"GP2"), "_", the group title, "_", the sub-area (its UG entry
+// or its designation), "_" cleaned as every file name made from data, then `ending` (a
+// candidate's name key or "LEER", not cleaned again) and ".TAB".
+QString taskTableFileName(const QString& shortPeriod, const QString& code, const QString& part,
+                          const QString& title, const QString& subArea, const QString& ending,
+                          Umlaute umlaute = Umlaute::Umschreiben);
+
+// The path of a task table in `folder` (ending in a separator): the current name, or the name
+// an older table carries (`olderName`, umlauts dropped) when only that one is there.
+QString taskTablePath(const QString& folder, const QString& name, const QString& olderName);
+
+// File name of the empty task-table master of a sub-area of `period` (six characters): the
+// builder above with the part digit, the designation and the ending "LEER".
+QString masterFileName(const QString& period, const QString& code, const QString& part,
+                       const QString& title, const QString& designation,
+                       Umlaute umlaute = Umlaute::Umschreiben);
 
 // The text of the empty task-table master: four title lines, then one line per task with its
 // weight (`weights`, one per task) and the label "Aufgabe [from.]nn". `from` is the first task

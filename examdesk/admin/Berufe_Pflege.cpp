@@ -133,7 +133,7 @@ bool DIRRENAMESTRUC(RunContext& context, QWidget* owner, const QString& pfadIn,
     }
     if (probleme.isEmpty()) {
         context.ui().information(
-            owner, QStringLiteral("DirRename-Hinweis"),
+            owner, QStringLiteral("Ordner umbenennen"),
             altKurz.isEmpty()
                 ? QStringLiteral("Der Ordner >") + neuKurz +
                       QStringLiteral("< wurde erstellt.\r\nDie notwendigen Tabellen müssen "
@@ -142,7 +142,7 @@ bool DIRRENAMESTRUC(RunContext& context, QWidget* owner, const QString& pfadIn,
                       neuKurz + QStringLiteral(" umkopiert."));
         return true;
     }
-    context.ui().information(owner, QStringLiteral("DirRename-Problem"), probleme);
+    context.ui().information(owner, QStringLiteral("Ordner umbenennen"), probleme);
     return false;
 }
 
@@ -166,12 +166,12 @@ bool DIRREMOVESTRUC(RunContext& context, QWidget* owner, const QString& pfadIn, 
                                 QStringLiteral("nicht entfernen."));
     }
     if (probleme.isEmpty()) {
-        context.ui().information(owner, QStringLiteral("DirRemove-Hinweis"),
+        context.ui().information(owner, QStringLiteral("Ordner entfernen"),
                                  QStringLiteral("Die Ordner mit Namen >") + kurz +
                                      QStringLiteral("< wurden mit dem gesamten Inhalt entfernt."));
         return true;
     }
-    context.ui().information(owner, QStringLiteral("DirRemove-Problem"), probleme);
+    context.ui().information(owner, QStringLiteral("Ordner entfernen"), probleme);
     return false;
 }
 

@@ -61,7 +61,7 @@ bool JAHRWAHL_WND::SETUP()
     ui_->TXT101->setText(QString::number(n));
     if (n < 2)
         context_.ui().information(
-            this, QString(),
+            this, QStringLiteral("Datenpfad-Schnellwahl"),
             QStringLiteral("Es ist nur 1 Prüflingspfad unterhalb des Daten-Installationspfades "
                            "vorhanden.\r\nEin Wechsel in einen anderen Pfad ist hier im "
                            "Listview somit nicht möglich."));
@@ -135,13 +135,13 @@ bool JAHRWAHL_WND::PFADINHALTCOPY(const QString& pfad)
                 pfad +
                 QStringLiteral("\r\nkopiert.\r\nDer benutzte XCopy-Befehl achtet nicht auf das "
                                "Volumen der Dateien.\r\n\r\nVorgang ausführen ?"))) {
-        context_.ui().information(this, QStringLiteral("PfadInhaltCopy"),
+        context_.ui().information(this, QStringLiteral("Datenpfad einrichten"),
                                   QStringLiteral("der Vorgang wurde nicht ausgeführt."));
         return false;
     }
     if (!ORDNERKOPIE(context_, this, install, pfad)) {
         context_.ui().information(
-            this, QStringLiteral("PfadInhaltCopy"),
+            this, QStringLiteral("Datenpfad einrichten"),
             QStringLiteral("Die Daten konnten nicht vollständig kopiert werden.\r\nder Vorgang "
                            "wurde nicht ausgeführt."));
         return false;
@@ -164,7 +164,7 @@ bool JAHRWAHL_WND::NEUERDATENPFAD(const QString& pfad)
              .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
              .isEmpty()) {
         context_.ui().information(
-            this, QStringLiteral("PfadInhaltCopy"),
+            this, QStringLiteral("Datenpfad einrichten"),
             QStringLiteral("Im gewählten Verzeichnis\r\n") + pfad +
                 QStringLiteral(
                     "\r\nist keine Prüflingsdatei vorhanden, es ist aber nicht leer.\r\n"
@@ -180,12 +180,12 @@ bool JAHRWAHL_WND::NEUERDATENPFAD(const QString& pfad)
                 QStringLiteral("\r\nwird ein neuer Datenpfad mit leeren Tabellen, den "
                                "Mustervorlagen und dem Ordner des aktuellen Prüfungszeitraums "
                                "angelegt.\r\n\r\nVorgang ausführen ?"))) {
-        context_.ui().information(this, QStringLiteral("PfadInhaltCopy"), nichtAusgefuehrt);
+        context_.ui().information(this, QStringLiteral("Datenpfad einrichten"), nichtAusgefuehrt);
         return false;
     }
     if (!tables::DATENPFADANLEGEN(context_, this, pfad)) {
         context_.ui().information(
-            this, QStringLiteral("PfadInhaltCopy"),
+            this, QStringLiteral("Datenpfad einrichten"),
             QStringLiteral("Der neue Datenpfad konnte nicht angelegt werden.\r\n") +
                 nichtAusgefuehrt);
         return false;

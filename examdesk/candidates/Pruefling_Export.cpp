@@ -242,12 +242,11 @@ QString serviceText(const QString& avnr, const QString& name, const QString& fil
         QStringLiteral(
             "Es kann daher nicht automatisiert werden. Führen Sie den Vorgang manuell aus."),
         QStringLiteral("Hängen Sie die 2 generierten Dateien, SERV_DATUM_ZEIT mit Endung .DBF und "
-                       "[.DBT oder .FPT] aus dem aktuell geöffneten Windows-Explorer an diese "
-                       "Nachricht."),
+                       "[.DBT oder .FPT] aus dem jetzt geöffneten Ordner an diese Nachricht."),
         QStringLiteral("Datei-Fundort: ") + file,
-        QStringLiteral("Vorgang: die 2 Dateien markieren, rechte Maustaste, Senden an > "
-                       "E-Mail_Empfänger  (") +
-            QLatin1String(kSupportAdresse) + QStringLiteral(")"),
+        QStringLiteral("Vorgang: eine neue E-Mail an ") + QLatin1String(kSupportAdresse) +
+            QStringLiteral(" schreiben und die 2 Dateien aus dem Ordner als Anhang hinzufügen "
+                           "(z.B. mit der Maus in die Nachricht ziehen)."),
         QStringLiteral("Wenn möglich bitte vorher verschlüsseln."),
         QStringLiteral("Die Dateien werden beim Beenden des Programms gelöscht.")}
         .join(kCrLf);

@@ -35,7 +35,9 @@ struct Satzwerte {
     Satzwerte(tables::Db& db, bool part2)
         : beruf(db.str(QStringLiteral("BERUF"))), wh(db.str(QStringLiteral("WH"))),
           jahr(db.str(teilFeld("JAHR", part2))), pnr(db.str(teilFeld("PNR", part2))),
-          pgrp(db.str(teilFeld("PGRP", part2))), name(db.str(QStringLiteral("NAME"))),
+          // The name without the blanks that pad the field: a padded name is wider than its
+          // column and would be cut off.
+          pgrp(db.str(teilFeld("PGRP", part2))), name(db.str(QStringLiteral("NAME")).trimmed()),
           avnr(db.str(QStringLiteral("AVNR"))), zu1(db.log(QStringLiteral("ZU1"))),
           zu2(db.log(QStringLiteral("ZU2"))), ok(part2 && db.log(QStringLiteral("OK")))
     {
@@ -160,8 +162,10 @@ void sortiereListe(std::vector<ListenZeile>& rows, int column)
         key = [&](const ListenZeile& z) { return gepolsterteZahl(cell(z, kPrnr)); };
         break;
     case kName:
+        // The name ends in a character below the blank, so that a name sorts before its
+        // longer forms ("Berg" before "Berg, Anna"), as the padded field did.
         key = [&](const ListenZeile& z) {
-            return cell(z, kName) + cell(z, kRecno).rightJustified(7, QLatin1Char('0'));
+            return cell(z, kName) + QChar(1) + cell(z, kRecno).rightJustified(7, QLatin1Char('0'));
         };
         break;
     case kPgrp:

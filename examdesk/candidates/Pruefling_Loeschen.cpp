@@ -172,7 +172,7 @@ bool loescheListe(RunContext& context, groups::Services* groups, QWidget* owner,
             avnr = avnr.mid(2);
         // The list is a snapshot: only the record it showed is deleted.
         if (!db.goTo(recno) || db.deleted() ||
-            db.str(QStringLiteral("NAME")) != row.value(kName - 1) ||
+            db.str(QStringLiteral("NAME")).trimmed() != row.value(kName - 1).trimmed() ||
             db.str(QStringLiteral("AVNR")).trimmed() != avnr)
             continue;
         const QString name = db.str(QStringLiteral("NAME")).trimmed();

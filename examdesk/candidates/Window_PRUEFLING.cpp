@@ -447,12 +447,20 @@ void SUCH_WND::listDoubleClick(int row)
         context_.ui().information(this, QStringLiteral("Problem"), refusal);
         return;
     }
+    // The owner takes the candidate over once the list has closed: the boxes of its load (the
+    // Teil-1 value of a Teil-2 candidate, ...) come over the owner, not over the list. The hints
+    // of the pick follow the hand-over (they belong to the picked record only).
+    QList<QPair<QString, QString>> hinweise;
     if (prnr.trimmed().isEmpty())
-        context_.ui().information(
-            this, QStringLiteral("Prüfnummer"),
-            QStringLiteral("Der Prüfling hat für diese Prüfung noch keine Prüfnummer "
-                           "!\r\nVergeben Sie über das Datenbank-Tool oder manuell die "
-                           "Prüfnummer."));
+        hinweise.append({QStringLiteral("Prüfnummer"),
+                         QStringLiteral("Der Prüfling hat für diese Prüfung noch keine Prüfnummer "
+                                        "!\r\nVergeben Sie über das Datenbank-Tool oder manuell "
+                                        "die Prüfnummer.")});
+    if (recno == ui_->TXT102->text())
+        hinweise += offeneHinweise_;
+    offeneHinweise_.clear();
+    const QString name = it->text(kName - 1), avnr = it->text(kAvnr - 1);
+    leave();
     if (kind == QLatin1String("GP1") || kind == QLatin1String("GP2")) {
         if (auto* o = dynamic_cast<HasUpdateZeit*>(owner))
             o->UPDATEZEIT(jahr);
@@ -463,12 +471,7 @@ void SUCH_WND::listDoubleClick(int row)
     }
     if (kind == QLatin1String("AVNRWechsel"))
         if (auto* o = dynamic_cast<HasUpdate1*>(owner))
-            o->UPDATE1({it->text(kName - 1), it->text(kAvnr - 1), recno});
-    // The hints of the load wait for the hand-over (they belong to the picked record only).
-    const QList<QPair<QString, QString>> hinweise =
-        recno == ui_->TXT102->text() ? offeneHinweise_ : QList<QPair<QString, QString>>();
-    offeneHinweise_.clear();
-    leave();
+            o->UPDATE1({name, avnr, recno});
     auto* hinweisBesitzer = qobject_cast<QWidget*>(owner);
     for (const auto& [caption, text] : hinweise)
         context_.ui().information(hinweisBesitzer, caption, text);

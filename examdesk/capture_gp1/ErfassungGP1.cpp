@@ -124,21 +124,14 @@ void ErfassungGP1::fehlendeWichtungMelden(const QString& period)
     QStringList gruppen;
     for (int n = 1; n <= 5; ++n)
         if (seite(n).wichtungFehlt())
-            gruppen << QStringLiteral("Gruppe %1 (%2)")
-                           .arg(n)
-                           .arg(seite(n).titel().isEmpty() ? seitenTitel(n) : seite(n).titel());
+            gruppen << gruppenBezeichnung(n, seite(n).titel().isEmpty() ? seitenTitel(n)
+                                                                        : seite(n).titel());
     if (gruppen.isEmpty())
         return;
-    context_.ui().information(
-        d_.besitzer, QStringLiteral("Fehlende Wichtung"),
-        QStringLiteral("In der Gruppendatei des Zeitraums ") + period +
-            QStringLiteral(" fehlt die Wichtung der Gesellenprüfung Teil 1 für ") +
-            tables::berufName(context_, context_.settings().Beruf).trimmed() + QLatin1Char(':') +
-            kCrLf + gruppen.join(QStringLiteral(", ")) + kCrLf +
-            QStringLiteral("Ohne sie werden die Punkte dieser Gruppen nicht richtig berechnet.") +
-            kCrLf + kCrLf +
-            QStringLiteral("Tragen Sie die Wichtung im Menü Optionen - Gruppenkonfiguration (F3) "
-                           "ein, z.B. mit 'Gruppen-Standard' und 'Speichern'."));
+    edk::fehlendeWichtungMelden(
+        context_, d_.besitzer, period, false,
+        tables::berufName(context_, context_.settings().Beruf), gruppen,
+        QStringLiteral("Ohne sie werden die Punkte dieser Gruppen nicht richtig berechnet."));
 }
 
 bool ErfassungGP1::SETUP(const QString& periodArg)

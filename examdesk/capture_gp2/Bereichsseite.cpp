@@ -9,7 +9,6 @@
 #include "common/grading/Noten.h"
 #include "common/grading/Wichtung.h"
 #include "common/grading/Zahl.h"
-#include "platform/ui/ui.h"
 
 namespace edk::gp2
 {
@@ -64,9 +63,17 @@ bool Bereichsseite::PRESETUP(int area, const QString& period)
     ain_ = Gruppenpunkte();
     aout_ = Seitenergebnis();
     asg_[0] = asg_[1] = QStringLiteral("0");
-    apr_ = quelle_ ? quelle_(cgruppe_, period, besitzer_.VERORDNUNG()) : Textzeilen();
+    // A definition the reader could not find for an earlier page (and told so) is not looked
+    // for, and told, again.
+    apr_ = quelle_ && !abbruch_.requested() ? quelle_(cgruppe_, period, besitzer_.VERORDNUNG())
+                                            : Textzeilen();
+    wichtungFehlt_ = fachgespraechFehlt_ = false;
+    fachgespraechAusserhalb_.clear();
     if (apr_.empty() || abbruch_.requested())
         return false;
+    // What the definition lacks or holds out of range is told by the window, once for all its
+    // pages.
+    wichtungFehlt_ = zelltext(apr_, 8, 3).trimmed().isEmpty();
     if (area == 1) {
         besitzer_.wichtung.WICHTUNG_KUNDENAUFTRAG = zellwert(apr_, 8, 3);
         besitzer_.wichtung.WICHTUNG_FACHGESPRAECH = zellwert(apr_, 9, 1);
@@ -75,12 +82,11 @@ bool Bereichsseite::PRESETUP(int area, const QString& period)
                            QStringLiteral("%");
         z_.setText(txt(147), fg);
         if (!fachgespraechImBereich(besitzer_.wichtung.WICHTUNG_FACHGESPRAECH)) {
-            context_.ui().information(
-                nullptr, QStringLiteral("TC2_Page1-Presetup - Gravierender Fehler"),
-                QStringLiteral("Die Wichtung für das ") + fg.left(fg.size() - 1) +
-                    QStringLiteral(" ist nicht im Bereich ") + fachgespraechBereich() +
-                    QStringLiteral(".\r\n") +
-                    QStringLiteral("Die Berechnungen sind dann fehlerhaft."));
+            // Without a Fachgespräch weight in range the area cannot be computed.
+            if (besitzer_.wichtung.WICHTUNG_FACHGESPRAECH == 0)
+                fachgespraechFehlt_ = true;
+            else
+                fachgespraechAusserhalb_ = formatPlain(besitzer_.wichtung.WICHTUNG_FACHGESPRAECH);
             return false;
         }
     } else {
@@ -89,15 +95,8 @@ bool Bereichsseite::PRESETUP(int area, const QString& period)
     asg_[0] = zelltext(apr_, 6, 1);
     asg_[1] = zelltext(apr_, 7, 1);
     const int n = static_cast<int>(zellwert(apr_, 7, 3));
-    if (zelltext(apr_, 8, 3).trimmed().isEmpty()) {
-        context_.ui().information(nullptr, QStringLiteral("Gravierender Fehler"),
-                                  QStringLiteral("Die Wichtung für den Teilbereich ") + cgruppe_ +
-                                      QStringLiteral(" fehlt in der Gruppendatei!") +
-                                      QStringLiteral("\r\n") +
-                                      QStringLiteral("Die Berechnungen sind dann fehlerhaft."));
-    } else {
+    if (!wichtungFehlt_)
         z_.setText(txt(150), formatFixed(zellwert(apr_, 8, 3), 1, 4));
-    }
     for (int k = 1; k <= 5; ++k) {
         z_.setText(txt(110 + k), zelltext(apr_, k, 1));
         z_.setText(txt(120 + k), zelltext(apr_, k, 2));

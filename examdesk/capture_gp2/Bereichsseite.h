@@ -68,6 +68,13 @@ class Bereichsseite : public Punkteseite<Bereichsseite, 18>
 
     int nummer() const { return nummer_; }
     QString titel() const { return titel_; }
+    // What the last set-up found in the definition (the window tells it, once for all pages):
+    // no weight of the area; on area 1 no Fachgespräch weight, or one outside its range (the
+    // weight as number text, else empty). Without a Fachgespräch weight in range area 1 is not
+    // set up.
+    bool wichtungFehlt() const { return wichtungFehlt_; }
+    bool fachgespraechFehlt() const { return fachgespraechFehlt_; }
+    QString fachgespraechAusserhalb() const { return fachgespraechAusserhalb_; }
 
     // ---- structure and computation -------------------------------------------------------
     bool PRESETUP(int area, const QString& period);
@@ -124,6 +131,9 @@ class Bereichsseite : public Punkteseite<Bereichsseite, 18>
     QString asg_[2];
     bool lmerk_ = true;
     bool uebernommen_ = false;
+    bool wichtungFehlt_ = false;
+    bool fachgespraechFehlt_ = false;
+    QString fachgespraechAusserhalb_;
 };
 
 // The default captions of the four pages.

@@ -12,6 +12,7 @@
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Zahl.h"
+#include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -73,13 +74,39 @@ bool ErfassungGP2::SETUP(const QString& period)
     z_.setText(QStringLiteral("TXT52"), formatPlain(context_.settings().WichtungT1));
     z_.setText(QStringLiteral("TXT53"), formatPlain(context_.settings().WichtungT2));
     z_.setAktiv(QStringLiteral("PSHJAHR"), true);
+    // A definition that could not be read for another period does not stop this one.
+    abbruch_.reset();
     bool ok = true;
     for (int a = 1; a <= 4; ++a) {
         const bool bereit = seite(a).SETUP(a, period);
         if (a == 1)
             ok = bereit && !abbruch_.requested();
     }
+    wichtungMelden(period, ok);
     return ok;
+}
+
+void ErfassungGP2::wichtungMelden(const QString& period, bool bereit)
+{
+    QStringList fehlend;
+    if (seite(1).fachgespraechFehlt())
+        fehlend << QStringLiteral("Fachgespräch");
+    for (int a = 1; a <= 4; ++a)
+        if (seite(a).wichtungFehlt())
+            fehlend << gruppenBezeichnung(a, seite(a).titel().isEmpty() ? bereichsTitel(a)
+                                                                        : seite(a).titel());
+    if (!fehlend.isEmpty()) {
+        fehlendeWichtungMelden(
+            context_, d_.besitzer, period, true,
+            tables::berufName(context_, context_.settings().Beruf), fehlend,
+            bereit ? QStringLiteral("Ohne sie werden die Punkte dieser Gruppen nicht richtig "
+                                    "berechnet.")
+                   : QStringLiteral("Ohne sie kann Teil 2 dieses Zeitraums nicht erfasst werden."));
+        return;
+    }
+    if (!seite(1).fachgespraechAusserhalb().isEmpty())
+        fachgespraechAusserhalbMelden(context_, d_.besitzer, period,
+                                      seite(1).fachgespraechAusserhalb());
 }
 
 void ErfassungGP2::EDITCHANGE(const QString& control, const QString& text)

@@ -197,6 +197,9 @@ class ErfassungGP2 : public BereichsBesitzer, public BereichsZugang, public Prue
     Suchkopf kopf_; // name and number of the candidate on display
     void saisonText();
     void zeitraumWaehlen(const QString& period);
+    // One box for what the pages found missing or out of range in the period's definition,
+    // which names it and where the weighting is set; `bereit`: area 1 could be set up.
+    void wichtungMelden(const QString& period, bool bereit);
 
     int jahr_ = 0;
     int nrecno_ = 0;

@@ -108,12 +108,11 @@ QString kurzZeitraumAusTitel(const QString& titel)
 
 QString tabellenDateiname(edk::RunContext& context, const QString& kurzZeitraum,
                           const QString& teilName, const QString& gruppenTitel,
-                          const QString& unterbereich, const QString& endung)
+                          const QString& unterbereich, const QString& endung,
+                          tables::Umlaute umlaute)
 {
-    const QString vorne = DATEINAMENTEXT(
-        nullptr, kurzZeitraum + tables::beruf(context) + teilName + QLatin1Char('_') +
-                     gruppenTitel + QLatin1Char('_') + unterbereich + QLatin1Char('_'));
-    return vorne + endung + QStringLiteral(".TAB");
+    return tables::taskTableFileName(kurzZeitraum, tables::beruf(context), teilName, gruppenTitel,
+                                     unterbereich, endung, umlaute);
 }
 
 QString aelteresNamensformat(const QString& pfad)

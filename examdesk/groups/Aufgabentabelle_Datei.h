@@ -11,6 +11,7 @@
 #pragma once
 
 #include "common/foundation/RunContext.h"
+#include "common/tables/Tabellen_Wichtung.h"
 
 #include <QString>
 #include <QStringList>
@@ -50,11 +51,14 @@ QString berufsName(const edk::RunContext& context);
 // "SOMMER 2024" -> "24SO", "WINTER 2024" -> "24WI".
 QString kurzZeitraumAusTitel(const QString& zeitraumTitel);
 
-// The file name (no folder) of a task table: <short><code><part>_<title>_<sub-area>_ cleaned as
-// every file name from data, then `endung` (a name key, or "LEER"), then ".TAB".
+// The file name (no folder) of a task table of the installation's trade area (the one builder
+// tables::taskTableFileName): <short><code><part>_<title>_<sub-area>_ cleaned as every file
+// name from data, with umlauts written out, then `endung` (a name key, or "LEER"), ".TAB".
+// With Umlaute::Weglassen: the name tables written before carry.
 QString tabellenDateiname(edk::RunContext& context, const QString& kurzZeitraum,
                           const QString& teilName, const QString& gruppenTitel,
-                          const QString& unterbereich, const QString& endung);
+                          const QString& unterbereich, const QString& endung,
+                          tables::Umlaute umlaute = tables::Umlaute::Umschreiben);
 // The same name without the name key's AVNR part: the name form of older tables
 // (everything before the last character 127, + ".TAB"); the name itself when it has none.
 QString aelteresNamensformat(const QString& pfad);

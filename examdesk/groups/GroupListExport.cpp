@@ -113,10 +113,12 @@ std::optional<QString> GroupListExport::text(const QString& period, const QDateT
                 const QString b = f(QStringLiteral("B%1%2").arg(g).arg(k));
                 out +=
                     QStringLiteral(";;# ") + u + QLatin1Char(';') + b + QLatin1Char(';') + weight;
-                const QString master =
-                    tables::masterFileName(ctx_.owner, period, kz, teil, gt.trimmed(), b.trimmed());
-                const QString masterPath =
-                    tasks + berufOrdner(ctx_.run, kz) + QLatin1Char('/') + master;
+                const QString folder = tasks + berufOrdner(ctx_.run, kz) + QLatin1Char('/');
+                const QString masterPath = tables::taskTablePath(
+                    folder, tables::masterFileName(period, kz, teil, gt.trimmed(), b.trimmed()),
+                    tables::masterFileName(period, kz, teil, gt.trimmed(), b.trimmed(),
+                                           tables::Umlaute::Weglassen));
+                const QString master = QFileInfo(masterPath).fileName();
                 if (!berufOrdner(ctx_.run, kz).isEmpty() && QFileInfo::exists(masterPath))
                     out += QLatin1Char(';') + berufOrdner(ctx_.run, kz) + QLatin1Char('\\') +
                            master + masterColumns(masterPath, u);

@@ -432,8 +432,13 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
                          QStringLiteral(" * VO2021 * ") + groups::berufName(context_, cBeruf_));
     ui_->TXT105->setText(part);
     ui_->TXT106->setText(zelltext(def, 33, 1));
-    sle(100)->setText(GETREG_EINZELWERT(context_, this, QStringLiteral("HKCU"), QString(),
-                                        QStringLiteral("WichtungT") + part));
+    // The part's weight in the final result: the setting, or (not set) the value the run holds.
+    const QString wichtung = GETREG_EINZELWERT(context_, this, QStringLiteral("HKCU"), QString(),
+                                               QStringLiteral("WichtungT") + part, false);
+    sle(100)->setText(!wichtung.isEmpty() ? wichtung
+                                          : formatPlain(part == QLatin1String("2")
+                                                            ? context_.settings().WichtungT2
+                                                            : context_.settings().WichtungT1));
 
     // Every field is emptied first, so that nothing of an earlier load stays and gets saved.
     clearAllFields();
@@ -742,8 +747,10 @@ void KONFIG_WND::TABELLESCHREIBENLEER(QLineEdit* field)
     const QString title = text(76 + 2 * g);
     const QString folder = tables::dataPath(context_) + period + QStringLiteral("/Tabellen/") +
                            berufOrdner(context_, cBeruf_) + QLatin1Char('/');
-    const QString file =
-        folder + tables::masterFileName(this, period, cBeruf_, part, title, designation);
+    const QString file = tables::taskTablePath(
+        folder, tables::masterFileName(period, cBeruf_, part, title, designation),
+        tables::masterFileName(period, cBeruf_, part, title, designation,
+                               tables::Umlaute::Weglassen));
 
     if (QFileInfo::exists(file)) {
         if (context_.ui().askYesNo(

@@ -50,19 +50,22 @@ QString SLEGRP_WND::TABELLENNAME(const QString& kind)
     const Textzeilen gruppe = seite_->GRUPPE();
     const QString titel = seite_->seitenTitel();
     const QString ug = zelltext(gruppe, zeilenNummer(), 1);
+    // The current name, or the one a table written before umlauts were written out carries.
+    const auto pfad = [&](const QString& unterbereich, const QString& endung) {
+        return tables::taskTablePath(
+            ordner, tabellenDateiname(context_, kurz, e->FENSTER(), titel, unterbereich, endung),
+            tabellenDateiname(context_, kurz, e->FENSTER(), titel, unterbereich, endung,
+                              tables::Umlaute::Weglassen));
+    };
     if (kind == QLatin1String("LEER")) {
-        const QString nachUg = ordner + tabellenDateiname(context_, kurz, e->FENSTER(), titel, ug,
-                                                          QStringLiteral("LEER"));
+        const QString nachUg = pfad(ug, QStringLiteral("LEER"));
         // Masters of the configuration window carry the designation in place of the UG entry.
-        const QString nachBezeichnung =
-            ordner + tabellenDateiname(context_, kurz, e->FENSTER(), titel, bezeichnung(),
-                                       QStringLiteral("LEER"));
+        const QString nachBezeichnung = pfad(bezeichnung(), QStringLiteral("LEER"));
         return QFileInfo::exists(nachUg) || !QFileInfo::exists(nachBezeichnung) ? nachUg
                                                                                 : nachBezeichnung;
     }
     const QStringList p = e->PRUEFUNG();
-    return ordner + tabellenDateiname(context_, kurz, e->FENSTER(), titel, ug,
-                                      TABELLENSCHLUESSEL(p.value(0), p.value(6)));
+    return pfad(ug, TABELLENSCHLUESSEL(p.value(0), p.value(6)));
 }
 
 bool SLEGRP_WND::TESTNAME()

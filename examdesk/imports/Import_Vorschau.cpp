@@ -159,14 +159,30 @@ bool csvWertKleiner(const QVariant& a, const QVariant& b)
     }
 }
 
-void sortiereZeilen(CsvZeilen& zeilen, int spalte)
+std::vector<size_t> sortierFolge(const CsvZeilen& zeilen, int spalte)
 {
     const int i = spalte - 1;
-    std::stable_sort(zeilen.begin(), zeilen.end(), [i](const CsvZeile& x, const CsvZeile& y) {
+    std::vector<size_t> folge(zeilen.size());
+    for (size_t n = 0; n < folge.size(); ++n)
+        folge[n] = n;
+    std::stable_sort(folge.begin(), folge.end(), [&zeilen, i](size_t a, size_t b) {
+        const CsvZeile& x = zeilen[a];
+        const CsvZeile& y = zeilen[b];
         const QVariant vx = i < x.size() ? x[i] : QVariant();
         const QVariant vy = i < y.size() ? y[i] : QVariant();
         return csvWertKleiner(vx, vy);
     });
+    return folge;
+}
+
+void sortiereZeilen(CsvZeilen& zeilen, int spalte)
+{
+    const std::vector<size_t> folge = sortierFolge(zeilen, spalte);
+    CsvZeilen sortiert;
+    sortiert.reserve(zeilen.size());
+    for (size_t n : folge)
+        sortiert.push_back(std::move(zeilen[n]));
+    zeilen = std::move(sortiert);
 }
 
 int neuePosition(Taste taste, int p, int n, int k, int t)
@@ -228,10 +244,15 @@ void ImportVorschau::setup(const QStringList& spalten, CsvZeilen& zeilen, const 
 
 bool ImportVorschau::pruefen()
 {
-    const Befund b = PRUEFDATEN(spalten_, *zeilen_, tabelle_);
+    return befundZeigen(PRUEFDATEN(spalten_, *zeilen_, tabelle_), true);
+}
+
+bool ImportVorschau::befundZeigen(const Befund& b, bool alleWaehlen)
+{
     if (b.ersteZeile == 0) {
         mle1 += QStringLiteral("Prüflauf >keine Fehler erkannt.");
-        umschalten();
+        if (alleWaehlen)
+            umschalten();
         return true;
     }
     sichtbar = b.ersteZeile;
@@ -281,19 +302,34 @@ bool ImportVorschau::klick(const std::vector<bool>& neu)
     return etwas;
 }
 
-void ImportVorschau::spaltenKlick(int spalte)
+void ImportVorschau::spaltenKlick(int spalte, const std::vector<bool>& sel)
 {
     if (anzahl() <= 1 || spalte < 1 || spalte > spalten_.size())
         return;
-    sortiereZeilen(*zeilen_, spalte);
+    // The rows move with their selection: a sort changes the order, not what is chosen.
+    std::vector<bool> vorher = sel;
+    vorher.resize(zeilen_->size(), false);
+    const std::vector<size_t> folge = sortierFolge(*zeilen_, spalte);
+    CsvZeilen sortiert;
+    sortiert.reserve(folge.size());
+    markiert.assign(folge.size(), false);
+    for (size_t n = 0; n < folge.size(); ++n) {
+        sortiert.push_back(std::move((*zeilen_)[folge[n]]));
+        markiert[n] = vorher[folge[n]];
+    }
+    *zeilen_ = std::move(sortiert);
     listeNeu = true;
-    alleMarkieren(false);
-    selektText = kAlle;
     mle1 = QStringLiteral("Neue Sortierung- Prüfen Sie die Daten optisch auf Richtigkeit. Ein "
                           "Prüflauf auf grobe Fehler wird automatisch ausgelöst.") +
            kCrLf;
-    if (pruefen())
-        umschalten();
+    // The check runs again (its first faulty row has moved); a sound list keeps its selection.
+    if (befundZeigen(PRUEFDATEN(spalten_, *zeilen_), false)) {
+        const int n = zaehle();
+        okAktiv = lok && n > 0;
+        txt102 = QString::number(n);
+        txt104.clear();
+        txt105.clear();
+    }
 }
 
 void ImportVorschau::taste(Taste t, const std::vector<bool>& sel, int k, int oben)

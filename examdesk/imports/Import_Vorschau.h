@@ -39,6 +39,9 @@ Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen, sys::Code
 // empty date before every date, numbers and logicals by value; values of different kinds by
 // kind. Rows with equal values keep their order (the sort is stable).
 bool csvWertKleiner(const QVariant& a, const QVariant& b);
+// The positions of the rows in ascending order of their value at column `spalte` (1-based);
+// equal values keep their order.
+std::vector<size_t> sortierFolge(const CsvZeilen& zeilen, int spalte);
 // Sorts the rows ascending by their value at column `spalte` (1-based), in place.
 void sortiereZeilen(CsvZeilen& zeilen, int spalte);
 
@@ -76,8 +79,9 @@ class ImportVorschau
     // A mouse click left `markiert` selected (one flag per row). False when the click left
     // no row selected (the window then asks why the user clicked into an empty field).
     bool klick(const std::vector<bool>& markiert);
-    // A click on the head of column `spalte` (1-based); nothing with one row or none.
-    void spaltenKlick(int spalte);
+    // A click on the head of column `spalte` (1-based) while `markiert` is selected: the rows
+    // are sorted and keep their selection; nothing with one row or none.
+    void spaltenKlick(int spalte, const std::vector<bool>& markiert);
     // A key pressed in the list, before the list moves (`k` rows per page, `t` first visible
     // row); `markiert` is the selection at that moment.
     void taste(Taste taste, const std::vector<bool>& markiert, int k, int t);
@@ -100,6 +104,9 @@ class ImportVorschau
     bool listeNeu = false; // the list must be refilled from the rows
 
   private:
+    // Shows a pre-check's findings; with none found and `alleWaehlen` the toggle selects every
+    // row. True when nothing was found.
+    bool befundZeigen(const Befund& b, bool alleWaehlen);
     QString nameInZeile(int p) const;
     void alleMarkieren(bool an);
     int zaehle() const;

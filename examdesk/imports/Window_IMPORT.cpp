@@ -113,7 +113,7 @@ void IMPORT_WND::reject()
 
 void IMPORT_WND::LISTVIEWCOLUMNCLICK(int spalte)
 {
-    m_.spaltenKlick(spalte);
+    m_.spaltenKlick(spalte, auswahl());
     anzeigen();
 }
 

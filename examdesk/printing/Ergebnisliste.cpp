@@ -192,6 +192,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     gruppen_.clear();
     matrixGruppen_.emplace([this](int g) -> Textzeilen { return gruppe(g, QString()); });
     definitionen_.clear();
+    gemeldet_.clear();
     logoDa_.reset();
     zahlen_.reset(gs_.displayNull);
     abbruch_.reset();
@@ -300,71 +301,6 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     doc_.reset();
     ende();
     return res;
-}
-
-bool Ergebnisliste::pruefeTeil2(Tabelle& t)
-{
-    wiso_ = t.text(QStringLiteral("G4_G")).left(1) == QLatin1String("F");
-    const QString vo = t.text(QStringLiteral("VERSION")).trimmed();
-    GruppenAbfrage q;
-    q.gruppe = QStringLiteral("1");
-    q.alle = true;
-    q.zeitraum = t.text(QStringLiteral("JAHR_G"));
-    q.teil2 = true;
-    q.beruf = t.text(QStringLiteral("BERUF"));
-    q.vo = vo;
-    // The whole definition is the same for every candidate of a period, trade area and
-    // regulation: read once per run (a failed read is not kept, so it is tried and told again).
-    const QString key = q.zeitraum + QLatin1Char('|') + q.beruf + QLatin1Char('|') + vo;
-    auto it = definitionen_.find(key);
-    if (it == definitionen_.end()) {
-        bool abbruch = false;
-        Textzeilen gelesen = HOLEGRUPPE(context_, db_, gs_, abbruch, q);
-        abbruch_.requestIf(abbruch);
-        if (abbruch || gelesen.empty())
-            return pruefeDefinition(t, gelesen);
-        it = definitionen_.emplace(key, std::move(gelesen)).first;
-    }
-    return pruefeDefinition(t, it->second);
-}
-
-bool Ergebnisliste::pruefeDefinition(Tabelle& t, const Textzeilen& def)
-{
-    const QString fg = zelltext(def, 34, 1);
-    gewichtFachgespraech_ = toDouble(fg);
-    if (!fachgespraechImBereich(gewichtFachgespraech_)) {
-        context_.ui().information(owner_, QStringLiteral("Gravierender Fehler"),
-                                  QStringLiteral("Die Wichtung für das Fachgespräch ") +
-                                      fg.trimmed() + QStringLiteral(" ist nicht im Bereich ") +
-                                      fachgespraechBereich() + QStringLiteral(".") + kCrLf +
-                                      QStringLiteral("Die Berechnungen sind dann fehlerhaft."));
-        return false;
-    }
-    aaAnteil_ = (100 - gewichtFachgespraech_) / 100;
-    fgAnteil_ = 1 - aaAnteil_;
-    if (def.size() < 31) {
-        context_.ui().information(
-            owner_, QStringLiteral("Fehler"),
-            t.text(QStringLiteral("NAME")).trimmed() + kCrLf +
-                QStringLiteral("die Gruppendefinitionsdatei enthält nicht genug Daten für den "
-                               "Zeitraum der Prüfung."));
-        return false;
-    }
-    std::vector<double> weights;
-    for (int r = 28; r <= 31; ++r)
-        weights.push_back(roundCommercial(zellwert(def, r, 3), 4));
-    if (wiso_)
-        weights[3] = 0;
-    const QString diff = WICHTUNGSVERGLEICH(weights, t, t.recno(), 4);
-    if (!diff.isEmpty())
-        context_.ui().information(
-            owner_, QStringLiteral("Fehler im Wichtungsvergleich"),
-            t.text(QStringLiteral("NAME")).trimmed() + kCrLf +
-                QStringLiteral("Die Werte der Wichtungen stimmen nicht. Vermutlich wurde die "
-                               "Verordnung für diesen Prüfling umgeschaltet.") +
-                kCrLf + QStringLiteral("Rechnen und speichern Sie im T2-Dialog neu.") + kCrLf +
-                diff);
-    return true;
 }
 
 // One group's (Teil 1) or examination area's (Teil 2) block of the list, step by step: the

@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QWidget;
@@ -153,8 +154,11 @@ class Ergebnisliste
     int neueSeite();
     // The group's definition lines, looked up once per run (empty when there are none).
     const Textzeilen& gruppe(int g, const QString& vo);
+    // The Teil-2 candidate's definition (Ergebnisliste_Teil2.cpp): false when the candidate is
+    // left out of the list; a definition without usable weights is told once per run.
     bool pruefeTeil2(Tabelle& t);
-    bool pruefeDefinition(Tabelle& t, const Textzeilen& def);
+    bool pruefeDefinition(Tabelle& t, const Textzeilen& def, const QString& key);
+    void wichtungMelden(Tabelle& t, const Textzeilen& def);
     void kandidat(Tabelle& t);
     class Gruppenblock; // one group's block of the list, a step per method
     void gruppenblock(Tabelle& t, int g);
@@ -191,6 +195,7 @@ class Ergebnisliste
     // The matrix's group definitions (the run's trade area, current regulation), read once.
     std::optional<Gruppendefinitionen> matrixGruppen_;
     std::map<QString, Textzeilen> definitionen_; // whole definitions by period, trade, regulation
+    std::set<QString> gemeldet_;                 // definitions whose weighting was told
     std::optional<bool> logoDa_;                 // the logo file exists (looked at once per run)
     mutable NullTrimTexte zahlen_;               // the run's number texts, each written once
 };

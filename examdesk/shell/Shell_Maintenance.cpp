@@ -161,10 +161,11 @@ void STANDARDSHELLWINDOW::KPLSICHIMPORTNOT()
     endWithoutQuestions();
     context_.ui().information(
         this, QStringLiteral("Serverpfad"),
-        QStringLiteral("Es gibt ein Problem in der Datenstruktur Ihres Serverpfades.\r\n"
-                       "Nachfolgend öffnet sich der Windows-Explorer im Pfad Ihres "
-                       "Registry-Eintrags.\r\nWenn Sie den Fehler dort nicht manuell beheben "
-                       "können, folgen Sie dem weiteren Programmablauf."));
+        QStringLiteral(
+            "Es gibt ein Problem in der Datenstruktur Ihres Serverpfades.\r\n"
+            "Nachfolgend öffnet sich der Ordner des in den Einstellungen "
+            "eingetragenen Datenpfades.\r\nWenn Sie den Fehler dort nicht manuell beheben "
+            "können, folgen Sie dem weiteren Programmablauf."));
     // The path is handed over as it is: on a case-sensitive file system an upper-cased path
     // would name another folder.
     const QString folder = dataPath().isEmpty() ? programFolder() : dataPath();

@@ -60,6 +60,9 @@ bool PASSW_WND::SETUP()
 
 bool PASSW_WND::PWPRUEF()
 {
+    // Locked after three failures: the window says so and only "Abbrechen" leaves.
+    if (gesperrt())
+        return false;
     context_.ui().tone(400, 200);
     if (!zugang::tableExists(context_)) {
         context_.ui().error(this, QString(), QStringLiteral("Zugangsdatenbank nicht vohanden !"));
@@ -93,14 +96,28 @@ bool PASSW_WND::PWPRUEF()
     }
     ui_->SLE2->clear();
     ++NVERSUCHE_;
-    if (NVERSUCHE_ == 3) {
-        context_.ui().information(this, kCaption,
-                                  QStringLiteral("Jetzt bin ich's aber leid !\r\n"
-                                                 "3 mal wurde ein falscher Benutzer\r\n"
-                                                 "oder ein falsches Paßwort eingegeben,\r\n"
-                                                 "beenden Sie die Anwendung !"));
+    if (gesperrt()) {
+        const bool start = use_ == Use::Start;
+        context_.ui().information(
+            this, kCaption,
+            QStringLiteral("3 mal wurde ein falscher Benutzer oder ein falsches Passwort "
+                           "eingegeben.\r\nDie Anmeldung ist deshalb gesperrt, Benutzer und "
+                           "Passwort können nicht mehr eingegeben werden.\r\n\r\n") +
+                (start ? QStringLiteral("Beenden Sie mit 'Abbrechen' und starten Sie das "
+                                        "Programm neu.")
+                       : QStringLiteral("Schließen Sie das Fenster mit 'Abbrechen' und rufen "
+                                        "Sie den Befehl erneut auf.")) +
+                QStringLiteral("\r\nWer sein Passwort nicht mehr weiß, lässt es von einem "
+                               "Administrator neu setzen (Optionen > Zugang Nutzer)."));
         ui_->SLE1->setEnabled(false);
         ui_->SLE2->setEnabled(false);
+        // The window itself keeps saying why the fields are grey and what now.
+        ui_->TXT3->setText(start ? QStringLiteral("Gesperrt nach 3 Fehlversuchen: 'Abbrechen', "
+                                                  "dann neu starten")
+                                 : QStringLiteral("Gesperrt nach 3 Fehlversuchen: 'Abbrechen', "
+                                                  "dann neu anmelden"));
+        ui_->TXT3->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+        ui_->PSHCANCEL->setFocus();
     } else {
         context_.ui().information(this, kCaption,
                                   QStringLiteral("Falscher Benutzer oder falsches Passwort !"));

@@ -5,7 +5,8 @@
 // followed by the record number, the current user (BENUTZERNAME) the upper-cased name, which is
 // also remembered in the setting `Benutzer`; the dialog ends with the result 0. Nothing else
 // sets the current user: the name typed into the field counts only after the password check.
-// After three failed checks both fields are disabled and only "A&bbrechen" leaves.
+// After three failed checks both fields are disabled, a box and the line under the fields say
+// why and what now, Enter does nothing more, and only "A&bbrechen" leaves.
 // "A&bbrechen", Esc and the close box end the dialog with the result 2 (after a question when a
 // name and a password were typed).
 //
@@ -51,6 +52,8 @@ class PASSW_WND : public QDialog
 
     Ui::PASSW_WND& form() const { return *ui_; }
     int failedChecks() const { return NVERSUCHE_; }
+    // Three checks failed: both fields are locked and the window says why and what now.
+    bool gesperrt() const { return NVERSUCHE_ >= 3; }
     // True once a user passed the check in this dialog (the result 0 alone does not tell it:
     // it is also what a dialog ended any other way would give).
     bool loggedIn() const { return loggedIn_; }

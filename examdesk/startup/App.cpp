@@ -23,6 +23,7 @@
 #include "examdesk/startup/Installation.h"
 #include "examdesk/startup/MainWindowServices.h"
 #include "examdesk/startup/Startchecks.h"
+#include "platform/registry/registry.h"
 #include "platform/ui/ui.h"
 
 #include <QApplication>
@@ -137,15 +138,14 @@ void APP::START()
     if (settings.UserPath.trimmed().isEmpty()) {
         context.ui().information(
             nullptr, QStringLiteral("Benutzer-Datenpfad"),
-            QStringLiteral("Fehlender Eintrag oder Problem bei Zugriff auf den Datenpfad in der "
-                           "Registry.") +
+            QStringLiteral("Fehlender Eintrag oder Problem bei Zugriff auf den Datenpfad in den "
+                           "Einstellungen.") +
                 kCrLf +
                 QStringLiteral("Möglicherweise haben Sie nicht genügend Rechte um dieses "
                                "Programm auszuführen.") +
-                kCrLf +
-                QStringLiteral("Versuch: Installieren Sie das Programm in einem anderen "
-                               "Programmpfad, z.B. ..\\Apps.") +
-                kCrLf +
+                kCrLf + QStringLiteral("Tragen Sie den Datenpfad in der Einstellungsdatei") +
+                kCrLf + QDir::toNativeSeparators(registry::fileOf(registry::Hive::CurrentUser)) +
+                kCrLf + QStringLiteral("im Bereich [INIFolder] als UserPath=... ein.") + kCrLf +
                 QStringLiteral("Andernfalls kontaktieren Sie bitte den Administrator. Abbruch "
                                "des Programmes."));
         end(6);

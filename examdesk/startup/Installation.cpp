@@ -77,15 +77,12 @@ bool ERSTINSTALLATION(edk::RunContext& context)
     if (path.isEmpty() || !folderCanBeMade(path))
         return false; // nothing written: the start-up ends with the data-path box
 
+    // The update check's switch gets its default from the settings catalogue (off without the
+    // address of an update server).
     // The folder is the user's own data path, never the installation's: the end of the program
     // would otherwise offer to copy another data path's tables over it.
-    RegWerte values{{QStringLiteral("UserPath"), path},
-                    {QStringLiteral("Setup"), context.VERSIONSDATUM}};
-    // Without the address of an update server the check at every start could only fail; the
-    // user switches it on in the update parameters once a server is set.
-    if (quietValue(context, kUser, QStringLiteral("URLKarno")).isEmpty() &&
-        quietValue(context, kUser, QStringLiteral("UpdateInfo")).isEmpty())
-        values.push_back({QStringLiteral("UpdateInfo"), QStringLiteral("FALSE")});
+    const RegWerte values{{QStringLiteral("UserPath"), path},
+                          {QStringLiteral("Setup"), context.VERSIONSDATUM}};
     return SAVEREGISTRY(context, nullptr, kUser, QString(), values, false);
 }
 

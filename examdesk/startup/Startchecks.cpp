@@ -33,7 +33,7 @@ bool PRUEFBERUF(RunContext& context, QWidget* oOwner, const QString& beruf)
         return true;
     context.ui().information(
         oOwner, QStringLiteral("Fehler"),
-        QStringLiteral("Der Eintrag für den Fachbereich in der Registry ist "
+        QStringLiteral("Der Eintrag für den Fachbereich in den Einstellungen ist "
                        "fehlerhaft !") +
             kCrLf +
             QStringLiteral("Wählen Sie im Menü: OPTIONEN-System/Pfade, wählen Sie "

@@ -302,7 +302,7 @@ void STDDATAWINDOW::DELETE_SATZ()
 
 void STDDATAWINDOW::SATZINFO()
 {
-    context_.ui().information(this, QStringLiteral("SatzInfo"), browser_->satzInfo());
+    context_.ui().information(this, QStringLiteral("Satz-Info"), browser_->satzInfo());
 }
 
 void STDDATAWINDOW::STRUKTUR()

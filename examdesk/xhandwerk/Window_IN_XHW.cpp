@@ -359,7 +359,7 @@ void BUE_IN_WND::PSHBATEDIT()
     ui_->SLE4->setEnabled(true);
     ui_->SLE4->setReadOnly(false);
     context_.ui().warning(
-        this, QStringLiteral("Wwarnung"),
+        this, QStringLiteral("Warnung"),
         QStringLiteral("Dieser Eintrag ist für die Dateikonvertierung per JAVA.\r\nÄndern "
                        "Sie hier nur etwas, wenn Sie genau wissen was Sie tun !"));
     ui_->SLE4->setFocus();

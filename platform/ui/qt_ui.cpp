@@ -94,29 +94,53 @@ QString chooseFolder(QWidget* owner, const QString& caption, const QString& dir,
     return dialog.selectedFiles().constFirst();
 }
 
+QMessageBox::Icon iconOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::Warning:
+        return QMessageBox::Warning;
+    case Kind::Error:
+        return QMessageBox::Critical;
+    case Kind::Question:
+        return QMessageBox::Question;
+    case Kind::Information:
+        break;
+    }
+    return QMessageBox::Information;
+}
+
+QString shownText(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+
 } // namespace
+
+QString titleOf(Kind kind, const QString& caption)
+{
+    if (!caption.trimmed().isEmpty())
+        return caption;
+    // A box without a caption would show the name of the program's file as its title.
+    switch (kind) {
+    case Kind::Warning:
+        return QStringLiteral("Warnung");
+    case Kind::Error:
+        return QStringLiteral("Fehler");
+    case Kind::Question:
+        return QStringLiteral("Anfrage");
+    case Kind::Information:
+        break;
+    }
+    return QStringLiteral("Hinweis");
+}
 
 Reply QtUi::box(QWidget* owner, Kind kind, const QString& caption, const QString& text,
                 Buttons buttons, Reply defaultReply)
 {
-    QMessageBox::Icon icon = QMessageBox::Information;
-    switch (kind) {
-    case Kind::Information:
-        icon = QMessageBox::Information;
-        break;
-    case Kind::Warning:
-        icon = QMessageBox::Warning;
-        break;
-    case Kind::Error:
-        icon = QMessageBox::Critical;
-        break;
-    case Kind::Question:
-        icon = QMessageBox::Question;
-        break;
-    }
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QMessageBox mb(icon, caption, shown, buttonsOf(buttons), owner);
+    QMessageBox mb(iconOf(kind), titleOf(kind, caption), shownText(text), buttonsOf(buttons),
+                   owner);
     if (mb.standardButtons() & toQt(defaultReply))
         mb.setDefaultButton(toQt(defaultReply));
     return fromQt(mb.exec());

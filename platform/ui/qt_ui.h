@@ -6,6 +6,10 @@
 namespace ui
 {
 
+// The title a box shows: its caption, or for a box without one the word of its kind
+// ("Hinweis", "Warnung", "Fehler", "Anfrage") instead of the name of the program's file.
+QString titleOf(Kind kind, const QString& caption);
+
 class QtUi : public Ui
 {
   public:

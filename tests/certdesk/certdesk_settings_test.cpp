@@ -83,8 +83,8 @@ TEST_F(CertdeskSettings, HivesDefaultsAndWriteBacks)
         EXPECT_EQ(testsupport::context().settings().UserPath, QString::fromLatin1(f.dataPath));
         EXPECT_EQ(testsupport::context().settings().InstallMode, f.machineHive);
         EXPECT_EQ(ui->shown("Hinweis nach der Installation",
-                            "Die Admin-Installationswerte HKLM wurden für den Benutzer HKCU "
-                            "übernommen."),
+                            "Die Einstellungen der Installation für alle Benutzer wurden in Ihre "
+                            "Einstellungen übernommen."),
                   f.installBox)
             << boxes().toStdString();
         const QStringList ini = user();
@@ -99,7 +99,7 @@ TEST_F(CertdeskSettings, HivesDefaultsAndWriteBacks)
         } else {
             EXPECT_EQ(testsupport::context().tempFolder(), eigener());
             EXPECT_TRUE(ini.contains("TempPath=" + eigener()));
-            EXPECT_TRUE(ui->shown("Hinweis", eigener()));
+            EXPECT_FALSE(ui->shown("Hinweis")); // a missing value gets its default silently
         }
         // Values certdesk does not write back are not added (the administrator's copy takes
         // the whole first request over, found or not).
@@ -152,7 +152,7 @@ TEST_F(CertdeskSettings, AStoredSharedTempFolderMovesToTheProgramsOwn)
         edk::certdesk::REGDATENAUSLESEN(kontext, nullptr);
         EXPECT_EQ(testsupport::context().tempFolder(), eigener());
         EXPECT_EQ(get("TempPath"), eigener());
-        EXPECT_TRUE(ui->shown("Hinweis", eigener()));
+        EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
         // owner only (0700): owner bits 0x7000, group 0x0070, others 0x0007
         EXPECT_EQ(int(QFileInfo(eigener()).permissions()) & 0x7077, 0x7000);
     }
@@ -160,7 +160,7 @@ TEST_F(CertdeskSettings, AStoredSharedTempFolderMovesToTheProgramsOwn)
 
 TEST_F(CertdeskSettings, TempFolderSearch)
 {
-    // No temp path set: the program's own folder, stored once with the notice. Neither the
+    // No temp path set: the program's own folder, stored silently. Neither the
     // test's TMPDIR nor a registry-style "Environment" entry is read, and nothing is asked about
     // keys.
     testsupport::TempDir profil;
@@ -172,10 +172,7 @@ TEST_F(CertdeskSettings, TempFolderSearch)
     edk::certdesk::REGDATENAUSLESEN(kontext, nullptr);
     EXPECT_EQ(testsupport::context().tempFolder(), eigener());
     EXPECT_EQ(get("TempPath"), eigener());
-    EXPECT_TRUE(ui->shown("Hinweis", eigener()));
-    ui->boxes.clear();
-    edk::certdesk::REGDATENAUSLESEN(kontext, nullptr);
-    EXPECT_FALSE(ui->shown("Hinweis"));
+    EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
 
     // Nothing writable, the program's own folder included: the box, and an empty temp path.
     set("TempPath", "");

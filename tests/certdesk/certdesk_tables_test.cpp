@@ -184,7 +184,7 @@ TEST_F(CertdeskTest, TemplateTableHeldOpenElsewhere)
     // A widening needs the table alone: it fails with its messages, the table stays.
     EXPECT_FALSE(
         cd::DB_PRUEF(testsupport::context(), nullptr, daten, "VORLAGEN", "DATEI", QString(), 40));
-    EXPECT_TRUE(ui->shown("Datenbank-Reorganisation in DB-Pruef"));
+    EXPECT_TRUE(ui->shown("Datenbank-Reorganisation"));
     EXPECT_EQ(felder(dbfread(daten + "VORLAGEN.DBF")),
               "BEGRIFF C50, DATEI C30, FACHB C1, ART C2, POS C2");
 }

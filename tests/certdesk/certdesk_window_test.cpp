@@ -154,7 +154,7 @@ TEST_F(CertdeskWindow, ClickRules)
     EXPECT_EQ(u.CHK1->text(), "SOMMER [W]");
     EXPECT_EQ(w->zeitraum(), "2024SO");
     EXPECT_EQ(u.TXT102->text(), "1");
-    EXPECT_TRUE(ui->shown("HoleGruppe"));
+    EXPECT_TRUE(ui->shown("Fehlende Wichtungs-Parameter-Datei"));
     ui->boxes.clear();
     u.CHK2->click();
     EXPECT_EQ(u.CHK2->text(), "Gesellenprüfung Teil 2  [1]");

@@ -364,7 +364,7 @@ TEST_F(DocsRun, RealGradingChecksTheWeightingOfTeil2)
     w.liste_aus({pruefling("Anna", "80", true)});
     // No weighting table for the period: its box, the "Fehler" box, and the run is cancelled.
     edk::certdesk::FORMULARDRUCK(w, einstellungen());
-    EXPECT_TRUE(ui->shown(QStringLiteral("HoleGruppe")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fehlende Wichtungs-Parameter-Datei")));
     EXPECT_TRUE(
         ui->shown(QStringLiteral("Fehler"), QStringLiteral("die Gruppendefinitionsdatei fehlt")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Abbruch")));

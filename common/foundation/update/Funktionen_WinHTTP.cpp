@@ -33,6 +33,8 @@ const QString PRUEF_HINWEIS = QStringLiteral(
     "einen anderen Zeitrahmen gesetzt werden.");
 const QString KEIN_ZUGRIFF =
     QStringLiteral("Kein Internetzugriff, oder die herunter geladene Datei ");
+// Every box of a download carries this caption: one failure, one box.
+const QString DOWNLOAD = QStringLiteral("Download");
 
 bool endsWithAny(const QString& s, std::initializer_list<const char*> ends)
 {
@@ -164,7 +166,7 @@ bool PAGETEST(edk::RunContext& context, QWidget* owner, const QByteArray& body,
               const QString& fileName)
 {
     if (body.trimmed().isEmpty()) {
-        context.ui().information(owner, QStringLiteral("Download-PageTest"),
+        context.ui().information(owner, DOWNLOAD,
                                  KEIN_ZUGRIFF + fileName +
                                      QStringLiteral(" ist leer oder nicht vorhanden."));
         return false;
@@ -179,7 +181,7 @@ bool PAGETEST(edk::RunContext& context, QWidget* owner, const QByteArray& body,
     };
     for (const auto& [mark, ending] : marks) {
         if (text.contains(QLatin1String(mark), Qt::CaseInsensitive)) {
-            context.ui().information(owner, QStringLiteral("Fehler beim Setup-Download"),
+            context.ui().information(owner, DOWNLOAD,
                                      QStringLiteral("Die Datei ") + fileName +
                                          QString::fromUtf8(ending));
             return false;
@@ -192,7 +194,7 @@ bool RESPONSETEST(edk::RunContext& context, QWidget* owner, const QByteArray& he
                   const QByteArray& body, const QString& fileName)
 {
     if (header.trimmed().isEmpty()) {
-        context.ui().information(owner, QStringLiteral("Download-ResponseTest"),
+        context.ui().information(owner, DOWNLOAD,
                                  KEIN_ZUGRIFF + fileName +
                                      QStringLiteral(" ist leer oder nicht vorhanden."));
         return false;
@@ -203,7 +205,7 @@ bool RESPONSETEST(edk::RunContext& context, QWidget* owner, const QByteArray& he
         return false;
     if (!lines.first().contains(QLatin1String("200 OK"))) {
         context.ui().information(
-            owner, QStringLiteral("ResponseTest-Meldung"),
+            owner, DOWNLOAD,
             FILENAME(fileName) + kCrLf +
                 QStringLiteral("Die Datei konnte nicht gefunden, bzw. geladen werden") + kCrLf +
                 QLatin1Char('>') + wrap50(lines.first().toUpper()) + QLatin1Char('<'));
@@ -219,11 +221,11 @@ bool RESPONSETEST(edk::RunContext& context, QWidget* owner, const QByteArray& he
             for (const QString& l : lines)
                 all << l;
             context.ui().information(
-                owner, QStringLiteral("ResponseTest- Fehler "),
+                owner, DOWNLOAD,
                 QStringLiteral("Die Länge der Datei ") + QString::number(body.size()) +
                     QStringLiteral(" entspricht nicht dem Datei-Header ") + value +
-                    QStringLiteral("!") + kCrLf + QStringLiteral("Ferhlerhafter Download!") +
-                    kCrLf + kCrLf + ARRAY2STRINGX(owner, all, kCrLf));
+                    QStringLiteral("!") + kCrLf + QStringLiteral("Fehlerhafter Download!") + kCrLf +
+                    kCrLf + ARRAY2STRINGX(owner, all, kCrLf));
             return false;
         }
         return true;
@@ -290,27 +292,28 @@ bool DOWNLOAD_DATEI(edk::RunContext& context, QWidget* owner, const QString& hos
     const QString target = folder + fileName;
     QFile::remove(target);
     if (client.BODYTOOLARGE()) {
-        context.ui().information(owner, QStringLiteral("Download"),
+        context.ui().information(owner, DOWNLOAD,
                                  QStringLiteral("Die Datei ") + fileName +
                                      QStringLiteral(" ist größer als erlaubt (höchstens ") +
                                      QString::number(maxBytes) +
                                      QStringLiteral(" Bytes) und wurde nicht gespeichert."));
         result = false;
-    } else if (PAGETEST(context, owner, body, fileName) &&
-               RESPONSETEST(context, owner, header, body, fileName) && client.LASTREQUESTOK()) {
-        if (!writeNewFile(target, body)) {
-            context.ui().information(owner, QStringLiteral("Download"),
-                                     QStringLiteral("Die Datei ") + target +
-                                         QStringLiteral(" kann nicht geschrieben werden."));
-            result = false;
-        }
-    } else {
-        context.ui().information(
-            owner, QStringLiteral("ResponseHeader"),
-            QStringLiteral("Die herunter zu ladene Datei") + kCrLf + fileName + kCrLf +
-                QStringLiteral("wurde nicht gespeichert.") + kCrLf +
-                QStringLiteral("Es besteht eine differente Länge zum ResponseHeader "
-                               "oder ein falscher Eintrag der Downloadparameter."));
+    } else if (!PAGETEST(context, owner, body, fileName) ||
+               !RESPONSETEST(context, owner, header, body, fileName)) {
+        // The test has told why the answer is not the file: that box is the only one.
+        result = false;
+    } else if (!client.LASTREQUESTOK()) {
+        context.ui().information(owner, DOWNLOAD,
+                                 QStringLiteral("Die Datei ") + fileName +
+                                     QStringLiteral(" wurde nicht vollständig geladen und nicht "
+                                                    "gespeichert (Verbindung unterbrochen).") +
+                                     kCrLf +
+                                     QStringLiteral("Versuchen Sie es später noch einmal."));
+        result = false;
+    } else if (!writeNewFile(target, body)) {
+        context.ui().information(owner, DOWNLOAD,
+                                 QStringLiteral("Die Datei ") + target +
+                                     QStringLiteral(" kann nicht geschrieben werden."));
         result = false;
     }
 
@@ -335,26 +338,23 @@ bool INTERNETUPDATE(edk::RunContext& context, QWidget* owner, bool report)
 
     QString faults;
     if (url.isEmpty() || !url.contains(QLatin1String("WWW."), Qt::CaseInsensitive))
-        faults += QStringLiteral(
-                      "es wurde keine gültige URL(Internetadresse) aus der Registry gelesen.") +
-                  kCrLf;
+        faults += QStringLiteral("- keine gültige Server-URL (Internetadresse)") + kCrLf;
     if (versionFile.isEmpty() ||
         !versionFile.contains(QLatin1String("VERSION"), Qt::CaseInsensitive) ||
         !endsWithAny(versionFile, {".TXT"}) || !plainFileName(versionFile))
-        faults +=
-            QStringLiteral("es wurde kein gültiger Versions-Datei-Name aus der Registry gelesen.") +
-            kCrLf;
+        faults += QStringLiteral("- kein gültiger Versions-Datei-Name") + kCrLf;
     if (setupExe.isEmpty() || !endsWithAny(setupExe, {".EXE", ".MSI"}) || !plainFileName(setupExe))
-        faults +=
-            QStringLiteral("es wurde kein gültiger Setup-Datei-Name aus der Registry gelesen.") +
-            kCrLf;
+        faults += QStringLiteral("- kein gültiger Setup-Datei-Name") + kCrLf;
     if (updateExe.isEmpty() || !endsWithAny(updateExe, {".EXE", ".MSI"}) ||
         !plainFileName(updateExe))
-        faults +=
-            QStringLiteral("es wurde kein gültiger Update-Datei-Name aus der Registry gelesen.") +
-            kCrLf;
+        faults += QStringLiteral("- kein gültiger Update-Datei-Name") + kCrLf;
     if (!faults.isEmpty()) {
-        context.ui().information(owner, QStringLiteral("Fehler Internet-Parameter"), faults);
+        context.ui().information(
+            owner, QStringLiteral("Fehler Internet-Parameter"),
+            QStringLiteral("In den Update-Parametern fehlt:") + kCrLf + faults + kCrLf +
+                QStringLiteral("Tragen Sie die Werte im Menü Optionen - "
+                               "Internet-Setup-Einstellungen ein oder schalten Sie dort das "
+                               "automatische Update aus."));
         return false;
     }
 
@@ -387,10 +387,12 @@ bool INTERNETUPDATE(edk::RunContext& context, QWidget* owner, bool report)
     QString checksumUpdate;
 
     // Steps that end the check without starting anything jump to the closing report.
+    // A step that told its failure in a box of its own (a download, a checksum, the start of
+    // the installer) or that the user cancelled leaves the message empty: no second box.
     const auto finish = [&]() {
         if (!folder.isEmpty())
             QDir(folder).removeRecursively();
-        if (!result && report)
+        if (!result && report && !message.isEmpty())
             context.ui().information(owner, QStringLiteral("Internet-Update"),
                                      message + kCrLf + PRUEF_HINWEIS);
         return result;
@@ -406,8 +408,11 @@ bool INTERNETUPDATE(edk::RunContext& context, QWidget* owner, bool report)
         return finish();
     const QByteArray versionText = READ_STREAM(context, owner, folder + versionFile);
     if (versionText.isEmpty() ||
-        !QString::fromLatin1(versionText).contains(QLatin1String("VERSION"), Qt::CaseInsensitive))
+        !QString::fromLatin1(versionText).contains(QLatin1String("VERSION"), Qt::CaseInsensitive)) {
+        message = QStringLiteral("Die Versions-Datei ") + versionFile +
+                  QStringLiteral(" des Servers enthält keine Versions-Angaben.");
         return finish();
+    }
 
     const INIFILE ini(folder + versionFile);
     const QString section = QStringLiteral("VERSION");
@@ -420,13 +425,16 @@ bool INTERNETUPDATE(edk::RunContext& context, QWidget* owner, bool report)
                      QStringLiteral("InternetUpdate 98"), false)
             .text;
     const QString p = STRDATE2DATE(context, context.VERSIONSDATUM, false,
-                                   QStringLiteral("InternetUpdate 99"), true)
+                                   QStringLiteral("Version des Programms"), true)
                           .text;
     const QString minRaw = ini.GETSTRING(section, QStringLiteral("MINDEST_VERSION")).trimmed();
     const QString m =
         minRaw.isEmpty()
             ? QStringLiteral("20230404")
-            : STRDATE2DATE(context, minRaw, false, QStringLiteral("InternetUpdate 100"), true).text;
+            : STRDATE2DATE(context, minRaw, false,
+                           QStringLiteral("MINDEST_VERSION der Versions-Datei ") + versionFile,
+                           true)
+                  .text;
     checksumSetup = ini.GETSTRING(section, QStringLiteral("SETUP_SHA256")).trimmed();
     checksumUpdate = ini.GETSTRING(section, QStringLiteral("UPDATE_SHA256")).trimmed();
 
@@ -468,6 +476,8 @@ bool INTERNETUPDATE(edk::RunContext& context, QWidget* owner, bool report)
         report = true;
         return finish();
     }
+    // From here on every failure tells itself, and a cancelled download needs no word.
+    message.clear();
 
     const QString installer = offerUpdate ? updateExe : setupExe;
     const QString installerPath = folder + installer;

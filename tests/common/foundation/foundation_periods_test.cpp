@@ -148,7 +148,7 @@ TEST(Periods, DateTextsAreNormalised)
         STRDATE2DATE(testsupport::context(), "99/99/99", false, "Versionsdatei", true);
     EXPECT_EQ(bad.text, "20999999");
     ASSERT_EQ(ui->boxes.size(), 1u);
-    EXPECT_EQ(ui->boxes[0].caption, "Datum in Funktion STRDate2Date");
+    EXPECT_EQ(ui->boxes[0].caption, "Ungültiges Datum");
     EXPECT_EQ(ui->boxes[0].text, "ungültiges Datum >20999999\r\nVersionsdatei");
 }
 

@@ -80,9 +80,10 @@ TEST_F(SettingsTest, MachineValuesAreTakenOverOnceIntoTheUsersKey)
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Hinweis nach der Installation");
     EXPECT_EQ(ui->boxes[0].text,
-              "Die Admin-Installationswerte der HKLM \r\n\r\nInstallPath|/srv/DATEN/|\r\n"
-              "URL|https://example.invalid/|\r\nProxy||\r\n\r\n wurden für den Benutzer HKCU "
-              "übernommen.");
+              "Die Einstellungen der Installation für alle Benutzer\r\n" + dir.file("machine.ini") +
+                  "\r\n\r\nInstallPath|/srv/DATEN/|\r\nURL|https://example.invalid/|\r\n"
+                  "Proxy||\r\n\r\nwurden in Ihre Einstellungen\r\n" +
+                  dir.file("user.ini") + "\r\nübernommen.");
 
     // A later request of other values reads only the user's key.
     const RegWerte second =
@@ -116,9 +117,9 @@ TEST_F(SettingsTest, ValuesOfAnyLengthAreReadWhateverTheBuffer)
     // A missing value is still reported and read as empty.
     EXPECT_EQ(GETREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", {}, "Fehlt"), "");
     ASSERT_EQ(ui->boxes.size(), 1u);
-    EXPECT_EQ(ui->boxes[0].caption, "Registry auslesen HKEY_CURRENT_USER");
-    EXPECT_EQ(ui->boxes[0].text, "der Schlüssel\r\nFehlt\r\nkonnte unter dem Subkey\r\n" + kKey +
-                                     "\r\nnicht gelesen werden.");
+    EXPECT_EQ(ui->boxes[0].caption, "Einstellungen lesen");
+    EXPECT_EQ(ui->boxes[0].text,
+              "Die Einstellung >Fehlt< fehlt in der Einstellungsdatei\r\n" + dir.file("user.ini"));
 }
 
 TEST_F(SettingsTest, LongSettingsAreKeptNotOverwrittenWithTheirDefault)
@@ -145,14 +146,14 @@ TEST_F(SettingsTest, SetupIsRefreshedFromTheMachineHive)
     EXPECT_EQ(user("Setup").value_or("?"), "23/11/20");
     EXPECT_TRUE(ui->boxes.empty());
 
-    // Without a machine value: its read failure is shown and the user's Setup stays as it was
-    // (an empty one would end the next start at the version check).
+    // Without a machine value the user's Setup stays as it was (an empty one would end the next
+    // start at the version check), and nothing is said: there was nothing to refresh.
     put(Hive::CurrentUser, "Setup", "22/01/01");
     ASSERT_EQ(registry::deleteValue(Hive::LocalMachine, kKey, "Setup"), registry::Status::Ok);
     put(Hive::LocalMachine, "Other", "x");
     GETREGISTRY(testsupport::context(), nullptr, {}, {regAnfrage("Setup", 20)});
     EXPECT_EQ(user("Setup").value_or("?"), "22/01/01");
-    EXPECT_TRUE(ui->shown("Registry auslesen HKEY_LOCAL_MACHINE", "Setup"));
+    EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString();
 }
 
 TEST_F(SettingsTest, InvalidHiveIsAlwaysReportedAndNothingWritten)
@@ -162,17 +163,17 @@ TEST_F(SettingsTest, InvalidHiveIsAlwaysReportedAndNothingWritten)
         std::function<void()> call;
     };
     const Case cases[] = {
-        {"Registry Einzelwert auslesen",
+        {"Einstellungen lesen",
          [] { GETREG_EINZELWERT(testsupport::context(), nullptr, "HKXX", {}, "Beruf", false); }},
-        {"Registry-Einzelwert speichern",
+        {"Einstellungen speichern",
          [] { SAVEREG_EINZELWERT(testsupport::context(), nullptr, "hkcu", {}, "Beruf", "2"); }},
-        {"Registry speichern",
+        {"Einstellungen speichern",
          [] {
              SAVEREGISTRY(testsupport::context(), nullptr, "", {}, {{"Beruf", "2"}});
          }},
-        {"Registry-Einzelwert speichern",
+        {"Einstellungen speichern",
          [] { DELREG_SCHLUESSEL(testsupport::context(), nullptr, "HKU", {}, "Beruf"); }},
-        {"Registry Einzelwert auslesen",
+        {"Einstellungen lesen",
          [] { GETREG_SUBKEY(testsupport::context(), nullptr, "HKCR", {}, false); }},
     };
     for (const Case& c : cases) {
@@ -180,7 +181,8 @@ TEST_F(SettingsTest, InvalidHiveIsAlwaysReportedAndNothingWritten)
         c.call();
         ASSERT_EQ(ui->boxes.size(), 1u) << c.caption;
         EXPECT_EQ(ui->boxes[0].caption, c.caption);
-        EXPECT_EQ(ui->boxes[0].text, "Ungültiger Key");
+        EXPECT_TRUE(ui->boxes[0].text.startsWith("Unbekannte Einstellungsdatei >"))
+            << ui->boxes[0].text.toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.file("user.ini")));
 }
@@ -194,9 +196,9 @@ TEST_F(SettingsTest, SingleValuesAndTheirMessages)
     // Missing key with messages on: the key's read failure.
     EXPECT_FALSE(
         GETREG_SUBKEY(testsupport::context(), nullptr, "HKCU", "Software\\KARNO\\Torvex\\Nix"));
-    EXPECT_TRUE(
-        ui->shown("Registry auslesen Software\\KARNO\\Torvex\\Nix",
-                  "der Subkey\r\nSoftware\\KARNO\\Torvex\\Nix\r\nkonnte nicht gelesen werden."));
+    EXPECT_TRUE(ui->shown("Einstellungen lesen", "Die Einstellungsdatei\r\n" +
+                                                     dir.file("user.ini") +
+                                                     "\r\nfehlt oder kann nicht gelesen werden."));
     ui->boxes.clear();
     EXPECT_FALSE(GETREG_SUBKEY(testsupport::context(), nullptr, "HKCU",
                                "Software\\KARNO\\Torvex\\Nix", false));
@@ -205,9 +207,9 @@ TEST_F(SettingsTest, SingleValuesAndTheirMessages)
     // Deleting a value that does not exist: read-failure message, the key stays.
     EXPECT_FALSE(DELREG_SCHLUESSEL(testsupport::context(), nullptr, "HKCU", {}, "Fehlt", true));
     ASSERT_EQ(ui->boxes.size(), 1u);
-    EXPECT_EQ(ui->boxes[0].caption, "Registry Schlüssel");
-    EXPECT_EQ(ui->boxes[0].text, "Der Schlüssel\r\nFehlt\r\nkonnte unter dem Subkey\r\n" + kKey +
-                                     "\r\nnicht gelesen werden.");
+    EXPECT_EQ(ui->boxes[0].caption, "Einstellungen speichern");
+    EXPECT_EQ(ui->boxes[0].text,
+              "Die Einstellung >Fehlt< fehlt in der Einstellungsdatei\r\n" + dir.file("user.ini"));
     EXPECT_TRUE(DELREG_SCHLUESSEL(testsupport::context(), nullptr, "HKCU", {}, "Beruf"));
     EXPECT_EQ(GETREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", {}, "Beruf", false), "");
 }
@@ -222,8 +224,9 @@ TEST_F(SettingsTest, FailedWritesAreReportedNotSwallowed)
     EXPECT_TRUE(ui->boxes.empty()); // quiet unless asked
     EXPECT_FALSE(
         SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", {}, "Beruf", "2", true));
-    EXPECT_TRUE(ui->shown("Registry Save-Einzelwert",
-                          "in der Registry kann nicht geschrieben/geöffnet werden !"));
+    EXPECT_TRUE(ui->shown("Einstellungen speichern", "Die Einstellungsdatei\r\n" +
+                                                         dir.file("plain/user.ini") +
+                                                         "\r\nkann nicht geschrieben werden !"));
 }
 
 TEST_F(SettingsTest, WindowGeometryLivesInTheWindowsOwnKey)
@@ -287,7 +290,6 @@ TEST_F(SettingsTest, FirstStartDefaultsAndWritesBackAsTheCatalogueSays)
         {"UserPath", ""},
         {"DateiEXE", "setuptorvex.exe"},
         {"UpdateEXE", "updateTorvex.exe"},
-        {"UserDate", "20240515 10:20:30"},
         {"ErfassModus", "3"},
         {"BerufSelekt", "FALSE"},
         {"WndMove", "TRUE"},
@@ -309,7 +311,7 @@ TEST_F(SettingsTest, FirstStartDefaultsAndWritesBackAsTheCatalogueSays)
         {"WichtungT2", "70"},
         {"WichtAnfT2", "36;12;12;10"},
         {"Intervall", "0"},
-        {"UpdateInfo", "TRUE"},
+        {"UpdateInfo", "FALSE"}, // no update server set: a check could only fail
         {"UpdateDatum", "15.05.2024"},
     };
     for (const auto& [name, value] : written)
@@ -318,6 +320,8 @@ TEST_F(SettingsTest, FirstStartDefaultsAndWritesBackAsTheCatalogueSays)
     for (const char* name : {"InstallMode", "InstallPath", "Visual", "InfoErwDaten", "StartInfo",
                              "DisplayNull", "WarnGrDat", "PWStart", "TabellenProg", "TempPath",
                              "PruefOrt", "TextProg", "Setup", "URLKarno", "Proxy",
+                             // the stamp of a session this workstation never ended
+                             "UserDate",
                              // made of the data path, which is still empty
                              "TabPath", "ImExportPath"})
         EXPECT_FALSE(user(name)) << name;
@@ -341,8 +345,18 @@ TEST_F(SettingsTest, FirstStartDefaultsAndWritesBackAsTheCatalogueSays)
     EXPECT_DOUBLE_EQ(s.WichtungT1, 30);
     EXPECT_DOUBLE_EQ(s.WichtungT2, 70);
     EXPECT_EQ(s.Intervall, "0");
-    EXPECT_TRUE(s.UpdateInfo);
+    EXPECT_FALSE(s.UpdateInfo);
+    EXPECT_EQ(s.UserDate, "");
     EXPECT_EQ(s.UpdateDatum, QDate(2024, 5, 15));
+    EXPECT_TRUE(ui->boxes.empty());
+}
+
+TEST_F(SettingsTest, TheUpdateCheckIsOnByDefaultWhereAnUpdateServerIsSet)
+{
+    put(Hive::CurrentUser, "URLKarno", "https://updates.example.test/");
+    REGDATENAUSLESEN(testsupport::context(), nullptr, "Start");
+    EXPECT_TRUE(testsupport::context().settings().UpdateInfo);
+    EXPECT_EQ(user("UpdateInfo").value_or("<missing>"), "TRUE");
     EXPECT_TRUE(ui->boxes.empty());
 }
 
@@ -426,7 +440,7 @@ TEST_F(SettingsTest, UnwritableSettingsStartWithTheDefaultsQuietly)
     EXPECT_TRUE(ui->boxes.empty());
     EXPECT_EQ(testsupport::context().settings().Beruf, "1");
     EXPECT_EQ(testsupport::context().settings().margins.LSR, 200);
-    EXPECT_TRUE(testsupport::context().settings().UpdateInfo);
+    EXPECT_FALSE(testsupport::context().settings().UpdateInfo);
     EXPECT_EQ(testsupport::context().settings().UpdateDatum, QDate(2024, 5, 15));
 }
 
@@ -569,7 +583,8 @@ TEST_F(SettingsTest, TheProgramsOwnTemporaryFolderReplacesTheSharedOne)
         put(Hive::CurrentUser, "TempPath", QString::fromLatin1(stored));
         EXPECT_EQ(TEMPPATHREG(testsupport::context(), nullptr), eigener);
         EXPECT_EQ(user("TempPath").value_or("?"), eigener);
-        EXPECT_TRUE(ui->shown("Hinweis", eigener)) << ui->log().join("\n").toStdString();
+        // a setting without a value gets its default silently
+        EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString();
         // owner only (0700): owner bits 0x7000, group 0x0070, others 0x0007
         EXPECT_EQ(int(QFileInfo(eigener).permissions()) & 0x7077, 0x7000);
         // a folder made wider meanwhile is closed again
@@ -579,21 +594,38 @@ TEST_F(SettingsTest, TheProgramsOwnTemporaryFolderReplacesTheSharedOne)
     qputenv("XDG_CACHE_HOME", alt);
 }
 
-TEST_F(SettingsTest, TemporaryFolderFromTheUsersEnvironmentIsStoredAndAnnounced)
+TEST_F(SettingsTest, TemporaryFolderFromTheUsersEnvironmentIsStored)
 {
     const QString profile = dir.file("profile");
     QDir().mkpath(profile + "/Temp");
     const QByteArray old = qgetenv("USERPROFILE");
     qputenv("USERPROFILE", profile.toLocal8Bit());
     put(Hive::CurrentUser, "TEMP", "%userprofile%/Temp", "Environment");
-    const QString r = TEMPPATHREG(testsupport::context(), nullptr);
+    // nothing stored: the default is taken silently; a chosen folder that cannot be written
+    // any more is told, with the folder used now
+    const struct {
+        QString stored;
+        bool told;
+    } cases[] = {{"", false}, {dir.file("gone"), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        ui->boxes.clear();
+        put(Hive::CurrentUser, "TempPath", c.stored);
+        const QString r = TEMPPATHREG(testsupport::context(), nullptr);
+        EXPECT_EQ(r, profile + "/Temp/");
+        EXPECT_EQ(user("TempPath").value_or("?"), profile + "/Temp/");
+        EXPECT_FALSE(QFile::exists(r + "TEST.TXT"));
+        if (!c.told) {
+            EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString();
+            continue;
+        }
+        ASSERT_EQ(ui->boxes.size(), 1u);
+        EXPECT_EQ(ui->boxes[0].caption, "Hinweis");
+        EXPECT_TRUE(ui->boxes[0].text.startsWith(
+            "Der in den Einstellungen eingetragene Temporär-Ordner\r\n" + c.stored + "\r\n"));
+        EXPECT_TRUE(ui->boxes[0].text.endsWith("\r\n" + profile + "/Temp/"));
+    }
     qputenv("USERPROFILE", old);
-    EXPECT_EQ(r, profile + "/Temp/");
-    EXPECT_EQ(user("TempPath").value_or("?"), profile + "/Temp/");
-    ASSERT_EQ(ui->boxes.size(), 1u);
-    EXPECT_EQ(ui->boxes[0].caption, "Hinweis");
-    EXPECT_TRUE(ui->boxes[0].text.endsWith("\r\n" + profile + "/Temp/"));
-    EXPECT_FALSE(QFile::exists(r + "TEST.TXT"));
 }
 
 TEST_F(SettingsTest, NoWritableTemporaryFolder)
@@ -605,9 +637,9 @@ TEST_F(SettingsTest, NoWritableTemporaryFolder)
     EXPECT_EQ(TEMPPATHREG(testsupport::context(), nullptr), "");
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Temporärer-Datenpfad");
-    EXPECT_TRUE(ui->boxes[0].text.contains("Eintrag in Registry: /nonexistent/a\r\n"
-                                           "USERPROFILE-Temp: /nonexistent/b\r\n"
-                                           "SYSTEMROOT-Temp: /nonexistent/c\r\n"));
+    EXPECT_TRUE(ui->boxes[0].text.contains("Eintrag in den Einstellungen: /nonexistent/a\r\n"
+                                           "Temporär-Ordner des Benutzers: /nonexistent/b\r\n"
+                                           "Temporär-Ordner des Systems: /nonexistent/c\r\n"));
     EXPECT_EQ(user("TempPath").value_or("?"), "/nonexistent/a");
 }
 

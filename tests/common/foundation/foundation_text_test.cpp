@@ -176,7 +176,7 @@ TEST(TextHelpers, FixedNotices)
     DUMMY(testsupport::context(), nullptr, true);
     UNFREI(testsupport::context(), nullptr);
     ASSERT_EQ(ui->boxes.size(), 3u);
-    EXPECT_EQ(ui->boxes[0].caption, "Dummy");
+    EXPECT_EQ(ui->boxes[0].caption, "Hinweis");
     EXPECT_EQ(ui->boxes[0].text, "Die Methode ist noch noch nicht implementiert !");
     EXPECT_EQ(ui->boxes[1].text, "Die Methode ist noch in der Entwicklung");
     EXPECT_EQ(ui->boxes[2].caption, "Nicht zugelassen");

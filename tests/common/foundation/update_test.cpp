@@ -117,6 +117,20 @@ class UpdateTest : public ::testing::Test
         testsupport::context().PROGRAMMPFAD = altProgramm;
         registry::setLocations({}, {});
     }
+    // Lets `press` click the cancel of the wait box as soon as one shows (counted in `seen`).
+    static void pressCancelOfTheWaitBox(QTimer& press, int& seen)
+    {
+        QObject::connect(&press, &QTimer::timeout, [&seen] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<WARTE_WND*>(w);
+                if (box && box->isVisible() && box->cancelButton()) {
+                    ++seen;
+                    box->cancelButton()->click();
+                }
+            }
+        });
+        press.start(300);
+    }
     static void set(const QString& name, const QString& value)
     {
         SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", {}, name, value);
@@ -264,9 +278,10 @@ TEST_F(UpdateTest, DeclinedOrUnstartableInstallerIsReported)
     startReply = false;
     ui->replies.push_back(ui::Reply::Yes);
     EXPECT_FALSE(INTERNETUPDATE(testsupport::context(), nullptr, true));
-    EXPECT_TRUE(ui->shown("Internet-Update", "Das Programm-Setup konnte nicht gestartet werden !"));
-    EXPECT_TRUE(
-        ui->boxes.back().text.startsWith("Es liegt ein neues Programm-Update vom 15.02.2024"));
+    // the offer, the notice of the end, then the failure in one box: no closing report
+    // repeats the offer
+    ASSERT_EQ(ui->boxes.size(), 3u) << captions().toStdString();
+    EXPECT_EQ(ui->boxes.back().text, "Das Programm-Setup konnte nicht gestartet werden !");
     EXPECT_FALSE(testsupport::context().mainWindow().endsWithoutQuestions());
 }
 
@@ -292,7 +307,8 @@ TEST_F(UpdateTest, InstallerIsStartedOnlyWithAMatchingChecksum)
         EXPECT_FALSE(INTERNETUPDATE(testsupport::context(), nullptr, true)) << c.name;
         EXPECT_TRUE(started.isEmpty()) << c.name;
         EXPECT_FALSE(QFile::exists(testsupport::context().tempFolder() + "Setup21.exe")) << c.name;
-        ASSERT_GE(ui->boxes.size(), 3u);
+        // the offer, then the failure in one box
+        ASSERT_EQ(ui->boxes.size(), 2u) << captions().toStdString();
         EXPECT_EQ(ui->boxes[1].kind, ui::Kind::Error);
         EXPECT_TRUE(ui->boxes[1].text.startsWith(c.says)) << ui->boxes[1].text.toStdString();
         EXPECT_TRUE(
@@ -356,10 +372,13 @@ TEST_F(UpdateTest, InvalidSettingsAreListedAndNothingIsAsked)
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Fehler Internet-Parameter");
     EXPECT_EQ(ui->boxes[0].text,
-              "es wurde keine gültige URL(Internetadresse) aus der Registry gelesen.\r\n"
-              "es wurde kein gültiger Versions-Datei-Name aus der Registry gelesen.\r\n"
-              "es wurde kein gültiger Setup-Datei-Name aus der Registry gelesen.\r\n"
-              "es wurde kein gültiger Update-Datei-Name aus der Registry gelesen.\r\n");
+              "In den Update-Parametern fehlt:\r\n"
+              "- keine gültige Server-URL (Internetadresse)\r\n"
+              "- kein gültiger Versions-Datei-Name\r\n"
+              "- kein gültiger Setup-Datei-Name\r\n"
+              "- kein gültiger Update-Datei-Name\r\n\r\n"
+              "Tragen Sie die Werte im Menü Optionen - Internet-Setup-Einstellungen ein oder "
+              "schalten Sie dort das automatische Update aus.");
     EXPECT_EQ(stored("UpdateDatum"), "");
 
     // With "WWW." but no folder the settings pass and the download fails.
@@ -369,8 +388,9 @@ TEST_F(UpdateTest, InvalidSettingsAreListedAndNothingIsAsked)
     set("DateiEXE", "Setup21.MSI");
     set("UpdateEXE", "Update21.exe");
     EXPECT_FALSE(INTERNETUPDATE(testsupport::context(), nullptr, false));
-    EXPECT_TRUE(ui->shown("Download-PageTest"));
-    EXPECT_TRUE(ui->shown("ResponseHeader"));
+    // One failure, one box.
+    ASSERT_EQ(ui->boxes.size(), 1u) << captions().toStdString();
+    EXPECT_EQ(ui->boxes[0].caption, "Download");
     EXPECT_EQ(stored("UpdateDatum"), DTOC(heute()));
 }
 
@@ -379,13 +399,11 @@ TEST_F(UpdateTest, MissingVersionFileOnTheServer)
     // The server folder holds no version99.txt.
     set("DateiVersion", "Version99.txt");
     EXPECT_FALSE(INTERNETUPDATE(testsupport::context(), nullptr, true));
+    // One failure, one box: the download's own, with the reason; no box with only the hint.
     const QStringList log = ui->log();
-    ASSERT_EQ(log.size(), 3) << captions().toStdString();
-    EXPECT_TRUE(log[0].startsWith("ResponseTest-Meldung|Version99.txt\r\nDie Datei konnte nicht "
+    ASSERT_EQ(log.size(), 1) << captions().toStdString();
+    EXPECT_TRUE(log[0].startsWith("Download|Version99.txt\r\nDie Datei konnte nicht "
                                   "gefunden, bzw. geladen werden\r\n>HTTP/1.1 404 "));
-    EXPECT_TRUE(
-        log[1].startsWith("ResponseHeader|Die herunter zu ladene Datei\r\nVersion99.txt\r\n"));
-    EXPECT_TRUE(log[2].startsWith("Internet-Update|\r\nDieser Prüf-Vorgang"));
     EXPECT_FALSE(QFile::exists(testsupport::context().tempFolder() + "Version99.txt"));
 }
 
@@ -403,19 +421,9 @@ TEST_F(UpdateTest, DownloadsRedirectsChunksShortBodiesTimeOutsAndUntrustedServer
         {"plain", "/torvex/setup21.exe", "5", true, true, {}},
         {"redirect", "/redirect/torvex/setup21.exe", "5", true, true, {}},
         {"no content length", "/chunked/torvex/setup21.exe", "5", true, true, {}},
-        {"shorter than announced",
-         "/short/torvex/setup21.exe",
-         "5",
-         true,
-         false,
-         {"ResponseTest- Fehler ", "ResponseHeader"}},
-        {"time-out", "/slow", "1", true, false, {"Download-PageTest", "ResponseHeader"}},
-        {"untrusted certificate",
-         "/torvex/setup21.exe",
-         "5",
-         false,
-         false,
-         {"Download-PageTest", "ResponseHeader"}},
+        {"shorter than announced", "/short/torvex/setup21.exe", "5", true, false, {"Download"}},
+        {"time-out", "/slow", "1", true, false, {"Download"}},
+        {"untrusted certificate", "/torvex/setup21.exe", "5", false, false, {"Download"}},
     };
     for (const Case& c : cases) {
         ui->boxes.clear();
@@ -445,7 +453,7 @@ TEST_F(UpdateTest, DownloadsRedirectsChunksShortBodiesTimeOutsAndUntrustedServer
                                 "/short/torvex/setup21.exe", {}, {},
                                 testsupport::context().tempFolder(), "Setup21.exe"));
     EXPECT_TRUE(ui->boxes[0].text.startsWith(
-        QString("Die Länge der Datei %1 entspricht nicht dem Datei-Header  %2!\r\nFerhlerhafter "
+        QString("Die Länge der Datei %1 entspricht nicht dem Datei-Header  %2!\r\nFehlerhafter "
                 "Download!\r\n\r\nHTTP/1.1 200 OK\r\n")
             .arg(kSetup.size())
             .arg(kSetup.size() + 34)));
@@ -458,16 +466,7 @@ TEST_F(UpdateTest, TheWaitBoxCancelEndsASlowDownload)
     set("TimeOut", "5");
     int seen = 0;
     QTimer press;
-    QObject::connect(&press, &QTimer::timeout, [&seen] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<WARTE_WND*>(w);
-            if (box && box->isVisible() && box->cancelButton()) {
-                ++seen;
-                box->cancelButton()->click();
-            }
-        }
-    });
-    press.start(300);
+    pressCancelOfTheWaitBox(press, seen);
     EXPECT_FALSE(DOWNLOAD_DATEI(testsupport::context(), nullptr, "www.update.test", "/slow", {}, {},
                                 testsupport::context().tempFolder(), "Version21.txt",
                                 kVersionFileMaxBytes));
@@ -477,6 +476,21 @@ TEST_F(UpdateTest, TheWaitBoxCancelEndsASlowDownload)
     EXPECT_TRUE(ui->boxes.empty()) << captions().toStdString();
     EXPECT_FALSE(QFile::exists(testsupport::context().tempFolder() + "Version21.txt"));
     EXPECT_FALSE(QFile::exists(testsupport::context().tempFolder() + "Response.txt"));
+}
+
+// The check asked for from the menu (its closing report on): "Abbrechen" in the wait box ends
+// it without any box, also without one that holds only the hint line.
+TEST_F(UpdateTest, ACancelledCheckShowsNoBox)
+{
+    set("URLKarno", "https://www.update.test/slow/");
+    set("TimeOut", "5");
+    int seen = 0;
+    QTimer press;
+    pressCancelOfTheWaitBox(press, seen);
+    EXPECT_FALSE(INTERNETUPDATE(testsupport::context(), nullptr, true));
+    press.stop();
+    EXPECT_GE(seen, 1);
+    EXPECT_TRUE(ui->boxes.empty()) << captions().toStdString();
 }
 
 TEST_F(UpdateTest, ADownloadLargerThanAllowedIsReportedAndNotStored)
@@ -529,14 +543,14 @@ TEST(UpdateChecks, PageAndResponseTests)
         const char* ending;
     };
     const PageCase pages[] = {
-        {"   ", false, "Download-PageTest",
+        {"   ", false, "Download",
          "Kein Internetzugriff, oder die herunter geladene "
          "Datei v.txt ist leer oder nicht vorhanden."},
-        {"<!doctype html><h1>error 404</h1>", false, "Fehler beim Setup-Download",
+        {"<!doctype html><h1>error 404</h1>", false, "Download",
          "Die Datei v.txt konnte nicht im angegebenen Pfad gefunden werden."},
-        {"<!DOCTYPE HTML><p>Error 401 Error 500</p>", false, "Fehler beim Setup-Download",
+        {"<!DOCTYPE HTML><p>Error 401 Error 500</p>", false, "Download",
          "Die Datei v.txt kann nur mit Benutzername und Passwort herunter geladen werden."},
-        {"<!DOCTYPE HTML><p>ERROR 500</p>", false, "Fehler beim Setup-Download",
+        {"<!DOCTYPE HTML><p>ERROR 500</p>", false, "Download",
          "Die Datei v.txt wurde nicht herunter geladen. Unbekannter Server-Fehler."},
         {"<!DOCTYPE HTML><p>fine</p>", true, nullptr, nullptr},
         {"Error 404 without doctype", true, nullptr, nullptr},
@@ -565,10 +579,10 @@ TEST(UpdateChecks, PageAndResponseTests)
         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "abcd", true, nullptr},
         {"HTTP/1.1 200 OK\r\ncontent-length: 99\r\n\r\n", "abcd", true, nullptr},
         {"HTTP/1.1 200 OK\r\nContent-Length: 1234\r\n\r\n", QByteArray(1200, 'x'), false,
-         "ResponseTest- Fehler "},
-        {"  ", "abcd", false, "Download-ResponseTest"},
-        {"\r\n\r\n", "abcd", false, "Download-ResponseTest"},
-        {"HTTP/1.1 404 Not Found\r\n\r\n", "abcd", false, "ResponseTest-Meldung"},
+         "Download"},
+        {"  ", "abcd", false, "Download"},
+        {"\r\n\r\n", "abcd", false, "Download"},
+        {"HTTP/1.1 404 Not Found\r\n\r\n", "abcd", false, "Download"},
     };
     for (const ResponseCase& c : responses) {
         ui->boxes.clear();

@@ -303,8 +303,8 @@ TEST(PruefAnforderungen, MissingPeriodOrDefinitionIsReportedOnceAndTheRunGoesOn)
     EXPECT_FALSE(res.abgebrochen);
     int periodBoxes = 0, definitionBoxes = 0;
     for (const auto& b : s->boxes) {
-        periodBoxes += b.caption == "Problem - PruefAnforderungen";
-        definitionBoxes += b.caption == "HoleGruppe";
+        periodBoxes += b.caption == "Anforderungen prüfen";
+        definitionBoxes += b.caption.startsWith("Fehlende Wichtungs-Parameter");
     }
     EXPECT_EQ(periodBoxes, 1);
     EXPECT_EQ(definitionBoxes, 1);
@@ -363,7 +363,8 @@ TEST(PruefAnforderungen, EmptyWeightingTableOutOfRangeRecordAndMissingTable)
         e.db.tables.erase("PRUEFUNG");
         const AnforderungsPruefung res = e.run();
         EXPECT_FALSE(res.ok);
-        EXPECT_TRUE(s->shown("PruefAnforderungen2", "oServer-Null_Object"));
+        EXPECT_TRUE(s->shown("Anforderungen prüfen",
+                             "Die Prüflings-Datenbank PRUEFUNG kann nicht geöffnet werden."));
     }
     {
         ui::ScopedUi s; // a refused record lock makes the check incomplete

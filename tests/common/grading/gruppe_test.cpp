@@ -58,8 +58,9 @@ TEST(HoleGruppe, FindsRecordByPartTradeAreaAndRegulation)
     bool flag = false;
     EXPECT_TRUE(f.hole("1", false, true, " 3", QString(), &flag).empty()); // argument not trimmed
     EXPECT_TRUE(flag);
-    EXPECT_TRUE(s->shown("HoleGruppe", "VO2021 Teil 2 Informationstechnik\r\nDie Wichtungs-Datei "
-                                       "enthält keinen gültigen Datensatz !"));
+    EXPECT_TRUE(s->shown("Fehlende Wichtungs-Parameter",
+                         "VO2021 Teil 2 Informationstechnik\r\nDie Wichtungs-Datei enthält keinen "
+                         "gültigen Datensatz !"));
     EXPECT_EQ(f.hole("1", false, true, "3", "VO2013").size(), 9u);
     EXPECT_EQ(zelltext(f.hole("1", false, true, "3", "VO2013"), 8, 2), "A");
     EXPECT_TRUE(f.hole("1", false, true, "3", "VO2030").empty());
@@ -68,7 +69,7 @@ TEST(HoleGruppe, FindsRecordByPartTradeAreaAndRegulation)
     // missing record: the message names the trade area
     s->boxes.clear();
     EXPECT_TRUE(f.hole("1", false, false, "2").empty());
-    EXPECT_TRUE(s->shown("HoleGruppe", "VO2021 Teil 1 Automatisierung\r\n"));
+    EXPECT_TRUE(s->shown("Fehlende Wichtungs-Parameter", "VO2021 Teil 1 Automatisierung\r\n"));
 }
 
 TEST(HoleGruppe, OneGroupParametersWithBlankWeights)
@@ -131,8 +132,8 @@ TEST(HoleGruppe, EmptyAndMissingTables)
     f.db.tables.clear();
     EXPECT_TRUE(f.hole("1", false, false, QString(), QString(), &flag).empty());
     EXPECT_TRUE(flag);
-    EXPECT_TRUE(
-        s->shown("HoleGruppe", "Die Wichtungs-Datei 2024SO/24SO_WICHTUNG fehlt im Jahresordner!"));
+    EXPECT_TRUE(s->shown("Fehlende Wichtungs-Parameter-Datei",
+                         "Die Wichtungs-Datei 2024SO/24SO_WICHTUNG fehlt im Jahresordner!"));
 
     // a period that is not four digits and SO/WI never reaches the file system
     bool flag2 = false;

@@ -506,7 +506,7 @@ TEST(Matrix, ReadsGroupsFromThePeriodsWeightingTable)
                       abbruch); // no Teil-2 record
     EXPECT_TRUE(m.empty());
     EXPECT_TRUE(abbruch);
-    EXPECT_TRUE(ui->shown("HoleGruppe"));
+    EXPECT_TRUE(ui->shown("Fehlende Wichtungs-Parameter"));
 }
 
 // The lists decide from the matrix, the stored pass flag, the capture and the plausibility check

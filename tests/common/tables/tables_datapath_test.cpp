@@ -412,8 +412,8 @@ TEST_F(RealTables, FailedBuildsStopTheStart)
             testsupport::context().engine().create(dp + "PARAM.DBF", {{"TEIL", 'C', 1, 0}}, false));
         ui->boxes.clear();
         EXPECT_FALSE(DAT_PRUEF(testsupport::context(), nullptr));
-        EXPECT_TRUE(ui->shown("Datenbank-Reorganisation in Dat_Pruef",
-                              "PARAM.DBF konnte nicht reorganisiert werden !"));
+        EXPECT_TRUE(
+            ui->shown("Datenbank-Reorganisation", "PARAM.DBF konnte nicht reorganisiert werden !"));
         EXPECT_FALSE(ui->shown("Hinweis", "Der jetzt folgende Vorgang"));
     }
     EXPECT_TRUE(DAT_PRUEF(testsupport::context(), nullptr));

@@ -10,6 +10,9 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/scripted_ui.h"
 #include "tests/support/run_context.h"
+#include "tests/support/temp_env.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -116,8 +119,42 @@ TEST_F(Weighting, ADefinitionGoesIntoTheRecordOfItsOwnRegulationOnly)
 TEST(WeightingMaster, NameAndTextOfAnEmptyTaskTable)
 {
     ui::ScopedUi ui;
-    EXPECT_EQ(masterFileName(nullptr, "2024SO", "1", "2", "Kunden auftrag", "Schriftlich"),
-              "24SO1GP2_Kundenauftrag_Schriftlich_LEER.TAB");
+    // Umlauts of the title and the sub-area are written out, never dropped; blanks and the
+    // characters other programs reject go; tables named before keep their old name.
+    struct Case {
+        const char* title;
+        const char* subArea;
+        const char* name;
+        const char* older;
+    } const cases[] = {
+        {"Kunden auftrag", "Schriftlich", "24SO1GP2_Kundenauftrag_Schriftlich_LEER.TAB",
+         "24SO1GP2_Kundenauftrag_Schriftlich_LEER.TAB"},
+        {"Übergabe", "Größe/Maß", "24SO1GP2_Uebergabe_GroesseMass_LEER.TAB",
+         "24SO1GP2_bergabe_GreMa_LEER.TAB"},
+        {"Prüfung: Ölen", "Ä-Ü", "24SO1GP2_PruefungOelen_AeUe_LEER.TAB",
+         "24SO1GP2_Prfunglen__LEER.TAB"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(masterFileName("2024SO", "1", "2", QString::fromUtf8(c.title),
+                                 QString::fromUtf8(c.subArea)),
+                  QString::fromUtf8(c.name));
+        EXPECT_EQ(masterFileName("2024SO", "1", "2", QString::fromUtf8(c.title),
+                                 QString::fromUtf8(c.subArea), Umlaute::Weglassen),
+                  QString::fromUtf8(c.older));
+    }
+    // A candidate's name key ends the name as it is given.
+    EXPECT_EQ(taskTableFileName("26WI", "1", "GP1", "Übergabe", "1", QStringLiteral("Key")),
+              "26WI1GP1_Uebergabe_1_Key.TAB");
+    // The path: the current name, or an older table's name when only that one is there.
+    testsupport::TempDir dir;
+    const QString folder = dir.path() + QStringLiteral("/");
+    const QString neu = QStringLiteral("26WI1GP1_Uebergabe_1_LEER.TAB");
+    const QString alt = QStringLiteral("26WI1GP1_bergabe_1_LEER.TAB");
+    EXPECT_EQ(taskTablePath(folder, neu, alt), folder + neu);
+    QFile(folder + alt).open(QIODevice::WriteOnly);
+    EXPECT_EQ(taskTablePath(folder, neu, alt), folder + alt);
+    QFile(folder + neu).open(QIODevice::WriteOnly);
+    EXPECT_EQ(taskTablePath(folder, neu, alt), folder + neu);
     const QString text = masterFileText(QDateTime(QDate(2024, 5, 2), QTime(10, 0, 5)), "2024WI",
                                         "1", "Informationstechniker/-in", "Planung", "Schriftlich",
                                         5, {"33,33", "33,33", "33,34"});

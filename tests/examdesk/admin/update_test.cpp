@@ -220,8 +220,10 @@ TEST_F(Update, WindowStoresParametersButNeverTheProxyPassword)
     EXPECT_EQ(reg("ProxyPW"), QString());
     w.form().SLE7->setText(QStringLiteral("7"));
     EXPECT_EQ(reg("Intervall"), QStringLiteral("7"));
+    // opened without an update server: the check at start is off until switched on
+    EXPECT_FALSE(w.form().CHK2->isChecked());
     w.form().CHK2->click();
-    EXPECT_EQ(reg("UpdateInfo"), QStringLiteral("FALSE"));
+    EXPECT_EQ(reg("UpdateInfo"), QStringLiteral("TRUE"));
     EXPECT_EQ(reg("UpdateDatum"), QString());
 }
 

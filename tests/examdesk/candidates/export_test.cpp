@@ -141,11 +141,15 @@ TEST_F(CandidateExportRun, ServiceCopyHoldsOnlyTheCandidatesRecords)
     ASSERT_EQ(recs.size(), 2);
     for (const QJsonValue& v : recs)
         EXPECT_EQ(v.toObject()["AVNR"].toString().trimmed(), "4711");
-    EXPECT_TRUE(serviceText("4711", "Müller, Hans", file).contains(kSupportAdresse));
+    const QString text = serviceText("4711", "Müller, Hans", file);
+    EXPECT_TRUE(text.contains(kSupportAdresse));
+    EXPECT_TRUE(text.contains(file));
+    // the steps work on any desktop: no Windows program, no Windows menu
+    for (const char* windows : {"Windows", "Explorer", "Senden an"})
+        EXPECT_FALSE(text.contains(QLatin1String(windows))) << windows;
     // The copy and its memo file are the run's temp files, which the end of the program removes.
     EXPECT_EQ(context().tempDateien(), (QStringList{file, root.file("Serv_20240502_101530.FPT")}));
-    EXPECT_TRUE(serviceText("4711", "Müller, Hans", file)
-                    .endsWith("Die Dateien werden beim Beenden des Programms gelöscht."));
+    EXPECT_TRUE(text.endsWith("Die Dateien werden beim Beenden des Programms gelöscht."));
     // A copy that cannot be made leaves nothing behind and notes nothing.
     context().tempDateien().clear();
     const QString nirgends = root.file("fehlt/Serv_20240502_101531.DBF");

@@ -110,8 +110,9 @@ TEST_F(CandidateList, RowsCarryElevenElementsAndTheTradeAreaName)
     ASSERT_EQ(r.zeilen.size(), 8u);
     const ListenZeile& adler = *std::find_if(r.zeilen.begin(), r.zeilen.end(),
                                              [](const ListenZeile& z) { return z[8] == "1001"; });
-    EXPECT_EQ(adler, (ListenZeile{"Adl", "2025WI", "7    ", adler[3], "  ", " ", " ", "OK", "1001",
-                                  testsupport::context().runTables().BERUFSLISTE[0], "1"}));
+    // The name as it reads, without the blanks that pad the field.
+    EXPECT_EQ(adler, (ListenZeile{"Adl", "2025WI", "7    ", "Adler, Anna", "  ", " ", " ", "OK",
+                                  "1001", testsupport::context().runTables().BERUFSLISTE[0], "1"}));
     for (const ListenZeile& z : r.zeilen) {
         if (z[8] == "1006") {
             EXPECT_EQ(z[9], testsupport::context().runTables().BERUFSLISTE[1]);
@@ -263,6 +264,96 @@ TEST_F(CandidateList, PickDoubleClickHandsOverACandidateWithLoadHints)
     w.listDoubleClick(row);
     EXPECT_TRUE(owner.calls.contains("RECNO 9")) << owner.calls.join(",").toStdString();
     EXPECT_TRUE(ui->shown("Hinweis", "Es fehlen relevante Daten des Prüflings"));
+}
+
+// The Teil-2 window loads a picked candidate and may ask about its Teil-1 value; the pick's
+// own hint on the missing exam number and that question come over the capture window once the
+// list has closed, never while the list is open.
+TEST_F(CandidateList, HintsOfAPickAndTheOwnersLoadComeAfterTheHandOver)
+{
+    // Records which boxes came while the list was still shown.
+    struct SichtUi : ui::ScriptedUi {
+        const QWidget* liste = nullptr;
+        QStringList ueberListe;
+        ui::Reply box(QWidget* owner, ui::Kind kind, const QString& caption, const QString& text,
+                      ui::Buttons buttons, ui::Reply defaultReply) override
+        {
+            if (liste && liste->isVisible())
+                ueberListe << caption;
+            return ScriptedUi::box(owner, kind, caption, text, buttons, defaultReply);
+        }
+    } sicht;
+    context().setUi(&sicht);
+    struct Teil2Stub : CaptureStub {
+        const QWidget* liste = nullptr;
+        bool listeOffen = true;
+        void SUCHRECNO(const QString& r) override
+        {
+            listeOffen = liste->isVisible();
+            CaptureStub::SUCHRECNO(r);
+            // The load of the Teil-2 window: a candidate without a Teil-1 value.
+            ui::current().askYesNo(this, QStringLiteral("Wichtiger Hinweis"),
+                                   QStringLiteral("Möchten Sie das 30% Ergebnis der GP1 manuell "
+                                                  "eintragen ?"));
+        }
+    } owner;
+    owner.kind = "GP2";
+    ui::install(&sicht);
+    tables::OPENDB(context(), "PRUEFUNG", false);
+    context().runTables().SERVER_PRUEFUNG->goTo(1);
+    EXPECT_TRUE(context().runTables().SERVER_PRUEFUNG->putStr("PNR_G", ""));
+    context().runTables().SERVER_PRUEFUNG->close();
+    reindex("PRUEFUNG");
+    context().settings().ZeitGP2 = "2020SO";
+    SUCH_WND w(context(), neighbours(), &owner);
+    ASSERT_TRUE(w.SETUP({}, 3, "2025WI", true));
+    w.show();
+    sicht.liste = &w;
+    owner.liste = &w;
+    const int row = rowOf(w, "1001");
+    ASSERT_GE(row, 0);
+    w.listDoubleClick(row);
+    ui::install(&ui.get());
+    context().setUi(&ui.get());
+    EXPECT_TRUE(owner.calls.contains("RECNO 1")) << owner.calls.join(",").toStdString();
+    EXPECT_FALSE(owner.listeOffen);
+    EXPECT_TRUE(sicht.ueberListe.isEmpty()) << sicht.ueberListe.join(",").toStdString();
+    // the owner's load first, then the hint of the pick, as the part-1 hints
+    QStringList captions;
+    for (const auto& b : sicht.boxes)
+        captions << b.caption;
+    EXPECT_EQ(captions, QStringList({"Wichtiger Hinweis", "Prüfnummer"}));
+    EXPECT_TRUE(sicht.shown("Prüfnummer", "noch keine Prüfnummer"));
+    EXPECT_TRUE(sicht.shown("Wichtiger Hinweis", "manuell eintragen"));
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+}
+
+// A name with a first name is as wide as its text, not as the padded field: the list shows it
+// whole; sorted by name a name comes before its longer forms, as with the padded field.
+TEST_F(CandidateList, NamesAreShownWithoutTheFieldsPaddingAndSortAsBefore)
+{
+    SUCH_WND w(context(), neighbours(), nullptr);
+    ASSERT_TRUE(w.SETUP({}, 1, "2024SO", false));
+    auto* lv = w.control<QTreeWidget>("LISTVIEW1");
+    const int row = rowOf(w, "1002");
+    ASSERT_GE(row, 0);
+    const QString shown = lv->topLevelItem(row)->text(kName - 1);
+    EXPECT_EQ(shown, "Berg, Bernd");
+    EXPECT_LE(lv->fontMetrics().horizontalAdvance(shown), lv->columnWidth(kName - 1));
+
+    std::vector<ListenZeile> rows;
+    for (const auto& [name, recno] : {std::pair{"Berg, Anna", "1"}, std::pair{"Berg", "2"},
+                                      std::pair{"Bergmann", "3"}, std::pair{"Berg", "0"}}) {
+        ListenZeile z = platzhalterZeile();
+        z[kName - 1] = QString::fromUtf8(name);
+        z[kRecno - 1] = QString::fromLatin1(recno);
+        rows.push_back(z);
+    }
+    sortiereListe(rows, kName);
+    QStringList order;
+    for (const ListenZeile& z : rows)
+        order << z[kName - 1] + "#" + z[kRecno - 1];
+    EXPECT_EQ(order, (QStringList{"Berg#0", "Berg#2", "Berg, Anna#1", "Bergmann#3"}));
 }
 
 TEST_F(CandidateList, RefusedPickKeepsTheWindowInPickMode)

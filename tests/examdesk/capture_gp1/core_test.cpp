@@ -459,7 +459,7 @@ TEST_F(CoreTest, PeriodChoice)
     calls.clear();
     w->PSHJAHR();
     // set up again on the period in force: registered, menu locked, window open
-    EXPECT_TRUE(ui->shown("HoleGruppe"));
+    EXPECT_TRUE(ui->shown("Fehlende Wichtungs-Parameter-Datei"));
     EXPECT_EQ(w->ZEITRAUM(), "SOMMER 2024");
     EXPECT_EQ(calls.last(), "menue 0");
     EXPECT_FALSE(calls.contains("schliessen"));

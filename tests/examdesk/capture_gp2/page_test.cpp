@@ -80,15 +80,15 @@ TEST_F(Gp2AreaTest, FachgespraechWeightMustLieBetween20And30)
             << c.fg.toStdString();
         EXPECT_EQ(owner.wichtung.WICHTUNG_FACHGESPRAECH, c.fg.toDouble());
         EXPECT_EQ(owner.wichtung.WICHTUNG_KUNDENAUFTRAG, 50);
+        // the page tells nothing itself: the window names the fault once for all pages
+        EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString();
+        EXPECT_EQ(page->fachgespraechFehlt(), c.named == "0");
+        EXPECT_EQ(page->fachgespraechAusserhalb(), c.named == "0" ? "" : c.named);
+        EXPECT_FALSE(page->wichtungFehlt());
         if (c.ok) {
-            EXPECT_TRUE(ui->boxes.empty());
             EXPECT_EQ(cell(147), "Fachgespräch " + c.fg + "%");
             EXPECT_EQ(cell(150), "50,0");
         } else {
-            EXPECT_TRUE(ui->shown("TC2_Page1-Presetup - Gravierender Fehler",
-                                  "Die Wichtung für das Fachgespräch " + c.named +
-                                      " ist nicht im Bereich 20-30."))
-                << ui->log().join("\n").toStdString();
             EXPECT_TRUE(cell(1).isEmpty());
         }
     }

@@ -5,6 +5,7 @@
 #include "support/run_context.h"
 
 #include <QCheckBox>
+#include <QLabel>
 
 using edk::groups::KONFIG_WND;
 using groupstest::GroupsTest;
@@ -62,7 +63,8 @@ TEST_F(GroupsTest, MasterFileByteForByte)
     w.sle(62)->setText(QStringLiteral("Fu/Sys-Analyse"));
     ui->replies.push_back(ui::Reply::Yes);
     w.TABELLESCHREIBENLEER(w.sle(61));
-    const QString file = folder + QStringLiteral("24SO1GP1_bergabe_FuSysAnalyse_LEER.TAB");
+    // the umlaut of the group title written out, never dropped
+    const QString file = folder + QStringLiteral("24SO1GP1_Uebergabe_FuSysAnalyse_LEER.TAB");
     ASSERT_TRUE(ui->shown(QStringLiteral("Anfrage zu UG-Eintrag >5-9"),
                           QStringLiteral("Sie haben einen Doppelklick zur Erstellung einer Tabelle "
                                          "mit 5 Einzelaufgaben ausgeführt.\r\n") +
@@ -261,4 +263,20 @@ TEST(GroupsLineReader, Lines)
                                    c.oem);
         EXPECT_EQ(got, c.expected) << c.name;
     }
+}
+
+TEST_F(GroupsTest, APartWeightMissingInTheSettingsFileShowsTheRunsValueWithoutABox)
+{
+    makeTable(table("2024SO"), standardRecords());
+    // a settings file written by hand holds no part weights: the run took its defaults
+    ASSERT_TRUE(edk::DELREG_SCHLUESSEL(testsupport::context(), nullptr, QStringLiteral("HKCU"),
+                                       QString(), QStringLiteral("WichtungT1")));
+    const double alt = testsupport::context().settings().WichtungT1;
+    testsupport::context().settings().WichtungT1 = 30;
+    KONFIG_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    testsupport::context().settings().WichtungT1 = alt;
+    ASSERT_EQ(w.findChild<QLabel*>(QStringLiteral("TXT105"))->text(), QStringLiteral("1"));
+    EXPECT_EQ(w.sle(100)->text(), QStringLiteral("30"));
+    EXPECT_TRUE(ui->boxes.empty()) << ui->log().join('\n').toStdString();
 }

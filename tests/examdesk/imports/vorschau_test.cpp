@@ -154,7 +154,7 @@ TEST(ImportsPrecheck, PageKeysStayInsideTheList)
             << int(c.taste) << " p=" << c.p;
 }
 
-TEST(ImportsPreview, CleanDataSelectsAllThenASortSelectsNothing)
+TEST(ImportsPreview, CleanDataSelectsAllAndASortKeepsTheSelection)
 {
     CsvZeilen rows{zeile("2222", "B"), zeile("1111", "A"), zeile("2222", "C")};
     ImportVorschau m;
@@ -171,18 +171,36 @@ TEST(ImportsPreview, CleanDataSelectsAllThenASortSelectsNothing)
     EXPECT_EQ(m.mle1, "Prüfen Sie die Daten optisch auf Richtigkeit. Ein Prüflauf auf grobe "
                       "Fehler wird automatisch ausgelöst.\r\nPrüflauf >keine Fehler erkannt.");
 
-    m.spaltenKlick(1); // AVNR
-    // The caller's rows are reordered in place; equal values keep their order.
-    EXPECT_EQ(rows[0][1].toString(), "A");
-    EXPECT_EQ(rows[1][1].toString(), "B");
-    EXPECT_EQ(rows[2][1].toString(), "C");
-    EXPECT_EQ(m.selektText, "ALLE Prüflinge selektieren");
-    EXPECT_FALSE(m.okAktiv);
-    EXPECT_EQ(m.txt102, "0");
-    EXPECT_EQ(std::count(m.markiert.begin(), m.markiert.end(), true), 0);
-    EXPECT_EQ(m.mle1, "Neue Sortierung- Prüfen Sie die Daten optisch auf Richtigkeit. Ein "
-                      "Prüflauf auf grobe Fehler wird automatisch ausgelöst.\r\nPrüflauf >keine "
-                      "Fehler erkannt.");
+    // A click on a column head sorts; every row keeps its mark, whatever the user marked.
+    struct Case {
+        const char* name;
+        std::vector<bool> vorher;  // in the order before the sort (B, A, C)
+        std::vector<bool> nachher; // in the sorted order (A, B, C)
+        const char* markiert;
+        bool ok;
+    } const cases[] = {
+        {"all", {true, true, true}, {true, true, true}, "3", true},
+        {"B alone", {true, false, false}, {false, true, false}, "1", true},
+        {"A and C", {false, true, true}, {true, false, true}, "2", true},
+        {"none", {false, false, false}, {false, false, false}, "0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rows = {zeile("2222", "B"), zeile("1111", "A"), zeile("2222", "C")};
+        m.spaltenKlick(1, c.vorher); // AVNR
+        // The caller's rows are reordered in place; equal values keep their order.
+        EXPECT_EQ(rows[0][1].toString(), "A");
+        EXPECT_EQ(rows[1][1].toString(), "B");
+        EXPECT_EQ(rows[2][1].toString(), "C");
+        EXPECT_EQ(m.markiert, c.nachher);
+        EXPECT_EQ(m.txt102, c.markiert);
+        EXPECT_EQ(m.okAktiv, c.ok);
+        EXPECT_EQ(m.ausgewaehlt(m.markiert).size(), size_t(m.txt102.toInt()));
+        EXPECT_EQ(m.mle1,
+                  "Neue Sortierung- Prüfen Sie die Daten optisch auf Richtigkeit. Ein "
+                  "Prüflauf auf grobe Fehler wird automatisch ausgelöst.\r\nPrüflauf >keine "
+                  "Fehler erkannt.");
+    }
 }
 
 TEST(ImportsPreview, FaultsBlockTheImportForGood)
@@ -203,7 +221,8 @@ TEST(ImportsPreview, FaultsBlockTheImportForGood)
     // its new row.
     EXPECT_TRUE(m.klick({true, true}));
     EXPECT_FALSE(m.okAktiv);
-    m.spaltenKlick(1);
+    m.spaltenKlick(1, {true, true});
+    EXPECT_EQ(m.markiert, (std::vector<bool>{true, false}));
     EXPECT_EQ(rows[0][0].toString(), "123");
     EXPECT_TRUE(m.mle1.contains("Zeile >1< Spalte >AVNR<"));
     EXPECT_FALSE(m.okAktiv);
@@ -246,7 +265,7 @@ TEST(ImportsPreview, ClicksKeysAndTheEmptyList)
     ImportVorschau s;
     s.setup(kSpalten, eine, "1", kOem);
     ASSERT_TRUE(s.pruefen());
-    s.spaltenKlick(1);
+    s.spaltenKlick(1, {true});
     EXPECT_EQ(s.selektText, "RESET Auswahl"); // one row: no sort
     s.taste(Taste::Runter, {true}, 10, 1);
     EXPECT_EQ(s.txt104, "");

@@ -89,15 +89,33 @@ TEST_F(ImportsPreviewWindow, OpensChecksAndHandsBackTheSelectedRowsInListOrder)
     EXPECT_EQ(f.TXT102->text(), "3");
 
     w.show();
-    // Sort by NAME through the column head: nothing selected afterwards.
+    // One row chosen, then a sort by NAME through the column head: the same candidate stays
+    // chosen at its new place ("markiert 1 von 3").
     QHeaderView* h = f.LISTVIEW1->header();
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
-                      QPoint(h->sectionViewportPosition(1) + 5, h->height() / 2));
+    const auto kopfKlick = [&](int spalte) {
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(spalte) + 5, h->height() / 2));
+    };
+    clickRow(f.LISTVIEW1, 0); // Bert
+    ASSERT_EQ(f.TXT102->text(), "1");
+    kopfKlick(1);
     EXPECT_EQ(data[0][1].toString(), "Anna");
     EXPECT_EQ(f.LISTVIEW1->topLevelItem(0)->text(1), "Anna");
-    EXPECT_EQ(f.LISTVIEW1->selectionModel()->selectedRows().size(), 0);
-    EXPECT_FALSE(f.PSHOK->isEnabled());
-    EXPECT_EQ(f.PSHSELEKT->text(), "ALLE Prüflinge selektieren");
+    const QModelIndexList gewaehlt = f.LISTVIEW1->selectionModel()->selectedRows();
+    ASSERT_EQ(gewaehlt.size(), 1);
+    EXPECT_EQ(f.LISTVIEW1->topLevelItem(gewaehlt[0].row())->text(1), "Bert");
+    EXPECT_EQ(f.TXT102->text(), "1");
+    EXPECT_TRUE(f.PSHOK->isEnabled());
+
+    // All rows chosen (the toggle twice), then a sort by AVNR: all stay chosen.
+    f.PSHSELEKT->click();
+    f.PSHSELEKT->click();
+    ASSERT_EQ(f.TXT102->text(), "3");
+    kopfKlick(0);
+    EXPECT_EQ(f.LISTVIEW1->selectionModel()->selectedRows().size(), 3);
+    EXPECT_EQ(f.TXT102->text(), "3");
+    EXPECT_TRUE(f.PSHOK->isEnabled());
+    EXPECT_EQ(f.PSHSELEKT->text(), "RESET Auswahl");
 
     // Click row 3, ctrl-click row 1: the import takes them in list order.
     clickRow(f.LISTVIEW1, 2);

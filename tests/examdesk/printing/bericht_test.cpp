@@ -185,7 +185,7 @@ TEST_F(BerichtTest, Teil2StatusesExemptionAndMissingRegulation)
     EXPECT_EQ(a.zeilen[0].punkte, "62");
     int boxen = 0;
     for (const auto& b : ui->boxes)
-        boxen += b.caption == QLatin1String("HoleGruppe") ? 1 : 0;
+        boxen += b.caption.startsWith(QLatin1String("Fehlende Wichtungs-Parameter")) ? 1 : 0;
     EXPECT_EQ(boxen, 1) << "one box per regulation";
 }
 

@@ -182,7 +182,8 @@ TEST_F(QuickSwitch, ChoiceOfAnEmptyFolderOffersTheCopy)
     ui->replies = {ui::Reply::No};
     w.PSHWAHL();
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("neuer Datenpfad")));
-    EXPECT_TRUE(ui->shown(QStringLiteral("PfadInhaltCopy"), QStringLiteral("nicht ausgeführt")));
+    EXPECT_TRUE(
+        ui->shown(QStringLiteral("Datenpfad einrichten"), QStringLiteral("nicht ausgeführt")));
     EXPECT_TRUE(QDir(leer).isEmpty());
     EXPECT_EQ(w.form().TXT103->text(), dp);
     // A folder that holds anything else is never made a data path.
@@ -191,7 +192,7 @@ TEST_F(QuickSwitch, ChoiceOfAnEmptyFolderOffersTheCopy)
     ui->boxes.clear();
     ui->paths = {voll};
     w.PSHWAHL();
-    EXPECT_TRUE(ui->shown(QStringLiteral("PfadInhaltCopy"), QStringLiteral("nicht leer")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Datenpfad einrichten"), QStringLiteral("nicht leer")));
     EXPECT_EQ(QDir(voll).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("brief.txt")});
     EXPECT_TRUE(starter.programme.isEmpty());
@@ -207,7 +208,7 @@ TEST_F(QuickSwitch, ChoiceOfAnEmptyFolderOffersTheCopy)
     ui->replies = {ui::Reply::No};
     w.PSHWAHL();
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), start));
-    EXPECT_TRUE(ui->shown(QStringLiteral("PfadInhaltCopy")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Datenpfad einrichten")));
     EXPECT_EQ(w.form().TXT103->text(), dp);
     EXPECT_TRUE(starter.programme.isEmpty());
 
@@ -226,3 +227,16 @@ TEST_F(QuickSwitch, ChoiceOfAnEmptyFolderOffersTheCopy)
 }
 
 } // namespace
+
+TEST_F(QuickSwitch, ADataPathWithoutNeighboursIsToldUnderTheWindowsName)
+{
+    ASSERT_TRUE(QDir(neu).removeRecursively());
+    ASSERT_TRUE(QDir(root.path() + QStringLiteral("/DATEN_leer")).removeRecursively());
+    ASSERT_TRUE(QFile::remove(root.path() + QStringLiteral("/ALTDATEN")));
+    JAHRWAHL_WND w(testsupport::context(), shell.get());
+    ASSERT_TRUE(w.SETUP());
+    EXPECT_EQ(w.form().TXT101->text(), QStringLiteral("1"));
+    ASSERT_EQ(ui->boxes.size(), 1u) << ui->log().join('\n').toStdString();
+    EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Datenpfad-Schnellwahl"));
+    EXPECT_TRUE(ui->boxes[0].text.startsWith(QStringLiteral("Es ist nur 1 Prüflingspfad")));
+}

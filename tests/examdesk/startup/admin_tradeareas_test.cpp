@@ -39,7 +39,7 @@ TEST_F(TradeAreas, FoldersMoveByRenameAndNothingUnmovedIsErased)
     const QByteArray alt = groupstest::readAll(ordner("2023WI", "PDF", "1_EnGeb/Liesmich.Txt"));
     EXPECT_FALSE(DIRRENAMESTRUC(testsupport::context(), nullptr, dp, QStringLiteral("EnGeb"),
                                 QStringLiteral("Neu"), QStringLiteral("1")));
-    EXPECT_TRUE(ui->shown(QStringLiteral("DirRename-Problem"), QStringLiteral("nicht entfernen.")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Ordner umbenennen"), QStringLiteral("nicht entfernen.")));
     EXPECT_TRUE(QFileInfo::exists(ordner("2024SO", "Tabellen", "1_Neu/unter/x.TAB")));
     EXPECT_FALSE(QFileInfo::exists(ordner("2024SO", "Tabellen", "1_EnGeb")));
     EXPECT_EQ(groupstest::readAll(ordner("2023WI", "PDF", "1_EnGeb/Liesmich.Txt")), alt); // kept
@@ -49,14 +49,14 @@ TEST_F(TradeAreas, FoldersMoveByRenameAndNothingUnmovedIsErased)
     ui->boxes.clear();
     EXPECT_TRUE(DIRREMOVESTRUC(testsupport::context(), nullptr, dp, QStringLiteral("Masch"),
                                QStringLiteral("8")));
-    EXPECT_TRUE(ui->shown(QStringLiteral("DirRemove-Hinweis")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Ordner entfernen")));
     for (const char* p : {"2023WI", "2024SO"})
         for (const char* u : {"Tabellen", "PDF"})
             EXPECT_FALSE(QFileInfo::exists(ordner(p, u, QStringLiteral("8_Masch")))) << p << u;
     // A folder that is missing in one period is a problem.
     EXPECT_FALSE(DIRREMOVESTRUC(testsupport::context(), nullptr, dp, QStringLiteral("Masch"),
                                 QStringLiteral("8")));
-    EXPECT_TRUE(ui->shown(QStringLiteral("DirRemove-Problem"), QStringLiteral("wechseln!")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Ordner entfernen"), QStringLiteral("wechseln!")));
 }
 
 TEST_F(TradeAreas, ShortNamesThatCannotNameAFolderAreRefused)
@@ -72,7 +72,7 @@ TEST_F(TradeAreas, ShortNamesThatCannotNameAFolderAreRefused)
         w.PSHSAVE();
         EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("nichts gespeichert")))
             << k;
-        EXPECT_FALSE(ui->shown(QStringLiteral("DirRename-Hinweis"))) << k;
+        EXPECT_FALSE(ui->shown(QStringLiteral("Ordner umbenennen"))) << k;
     }
     EXPECT_EQ(kurz(), vorher);
 }

@@ -14,13 +14,14 @@ TEST_F(StartupTest, VersionCheckAgainstTheSetupEntry)
     struct Case {
         const char* setup; // nullptr: no entry
         bool valid;
-        bool missingSentence;
     };
     const Case cases[] = {
-        {"23/11/20", true, false},         // equal
-        {"23/11/20 Build 7", true, false}, // longer: only the first eight characters count
-        {"2023/11/20", false, false},      // four-digit year: other digits
-        {"23/11/21", false, false},        {nullptr, false, true}, // empty
+        {"23/11/20", true},         // equal
+        {"23/11/20 Build 7", true}, // longer: only the first eight characters count
+        {"2023/11/20", false},      // four-digit year: other digits
+        {"23/11/21", false},
+        // no entry (a settings file written by hand): the running version, stored quietly
+        {nullptr, true},
     };
     for (const Case& c : cases) {
         ui->boxes.clear();
@@ -31,22 +32,22 @@ TEST_F(StartupTest, VersionCheckAgainstTheSetupEntry)
                                    QString(), QStringLiteral("Setup"));
         EXPECT_EQ(edk::startup::GUELTIGEVERSION(testsupport::context(), nullptr), c.valid)
             << (c.setup ? c.setup : "-");
-        EXPECT_EQ(ui->shown(QStringLiteral("Programm-Versionskonflikt !")), !c.valid);
-        if (c.valid)
+        EXPECT_EQ(get("Setup"),
+                  c.setup ? QString::fromLatin1(c.setup) : QStringLiteral("23/11/20"));
+        if (c.valid) {
+            EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
             continue;
-        const QString text = ui->boxes.back().text;
-        EXPECT_EQ(
-            text.contains(QStringLiteral("Der Setup-Versions-Eintrag der Torvex-Programme ist "
-                                         "nicht in der Registry enthalten.\r\nVermutlich "
-                                         "verwenden Sie eine alte Programmversion !\r\n")),
-            c.missingSentence);
-        EXPECT_TRUE(
-            text.contains(QStringLiteral("Diese Torvex-Programm-Version 23/11/20\r\nentspricht "
-                                         "nicht dem Setup-Eintrag ")));
-        EXPECT_TRUE(
-            text.endsWith(QStringLiteral("\r\n\r\nSichern Sie Ihre Daten, laden Sie das letzte "
-                                         "gültige Setup von unserer Internetseite, installieren "
-                                         "Sie dieses und starten Sie das Programm erneut.")));
+        }
+        ASSERT_EQ(ui->boxes.size(), 1u) << boxes().toStdString();
+        EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Programm-Versionskonflikt !"));
+        EXPECT_EQ(ui->boxes[0].text,
+                  QStringLiteral("Diese Torvex-Programm-Version 23/11/20\r\nentspricht nicht dem "
+                                 "Setup-Eintrag ") +
+                      QString::fromLatin1(c.setup) +
+                      QStringLiteral(" in den Einstellungen.\r\n\r\nSichern Sie Ihre Daten, laden "
+                                     "Sie das letzte gültige Setup von unserer Internetseite, "
+                                     "installieren Sie dieses und starten Sie das Programm "
+                                     "erneut."));
     }
 }
 

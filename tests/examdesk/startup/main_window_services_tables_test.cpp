@@ -145,7 +145,7 @@ TEST_F(MainWindowServicesTest, ReindexShowsItsProgressAndTheRequirementProtocol)
     EXPECT_TRUE(progress.titles.contains(QStringLiteral("Indiziere Datenbanken Prüfung")))
         << progress.titles.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(progress.titles.contains(QStringLiteral("Indiziere Datenbanken Prüfer")));
-    EXPECT_TRUE(ui->shown(QStringLiteral("Problem - PruefAnforderungen"),
+    EXPECT_TRUE(ui->shown(QStringLiteral("Anforderungen prüfen"),
                           QStringLiteral("Fehlender Jahreszeitraum in Teil 1")))
         << ui->log().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(report.startsWith(QStringLiteral("** Prüfung der Anforderungen je TAB **")))

@@ -336,7 +336,7 @@ TEST_F(ListeTest, RunCases)
          "Hinweis|1 Berichte von 2 ausgegeben.", true, true},
         // one range for the list and the capture: 20 to 30
         {"weight 19", true, "19", 1, "", "44", 0, false,
-         "Gravierender Fehler|Die Wichtung für das Fachgespräch 19 ist nicht im Bereich 20-30.",
+         "Fehlerhafte Wichtung|Die Wichtung für das Fachgespräch 19 ist nicht im Bereich 20-30.",
          false, false},
         {"weight 30", true, "30", 1, "", "44", 0, false, "", true, true},
         {"weight 31", true, "31", 2, "", "44", 0, false, "Hinweis|0 Berichte von 2 ausgegeben.",

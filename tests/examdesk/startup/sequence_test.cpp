@@ -104,8 +104,10 @@ TEST_F(StartupTest, FirstStartThatCannotCreateTheDataPathEndsWithTheDataPathBox)
     ASSERT_EQ(ui->boxes.size(), 1u) << boxes().toStdString();
     EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Benutzer-Datenpfad"));
     EXPECT_TRUE(ui->boxes[0].text.startsWith(
-        QStringLiteral("Fehlender Eintrag oder Problem bei Zugriff auf den Datenpfad in der "
-                       "Registry.\r\n")));
+        QStringLiteral("Fehlender Eintrag oder Problem bei Zugriff auf den Datenpfad in den "
+                       "Einstellungen.\r\n")));
+    // the box says where the data path is entered
+    EXPECT_TRUE(ui->boxes[0].text.contains(QStringLiteral("im Bereich [INIFolder] als UserPath=")));
     EXPECT_TRUE(get("InstallPath").isEmpty());
 }
 
@@ -130,8 +132,8 @@ TEST_F(StartupTest, WrongSetupEntryEndsTheStartAfterTheTableChecks)
     EXPECT_EQ(start(), 19);
     EXPECT_FALSE(shown);
     EXPECT_TRUE(ui->shown(QStringLiteral("Programm-Versionskonflikt !"),
-                          QStringLiteral("entspricht nicht dem Setup-Eintrag 2023/11/20 in der "
-                                         "Registry.")));
+                          QStringLiteral("entspricht nicht dem Setup-Eintrag 2023/11/20 in den "
+                                         "Einstellungen.")));
 }
 
 TEST_F(StartupTest, WorkstationCheckWarnsOnlyWhenTheStoredStampDiffers)
@@ -181,9 +183,9 @@ TEST_F(StartupTest, TradeAreaOutsideOneToEightShowsTheErrorBoxAndTheStartGoesOn)
         EXPECT_EQ(start(), 0) << c.beruf << boxes().toStdString();
         EXPECT_TRUE(shown) << c.beruf;
         EXPECT_EQ(
-            ui->shown(
-                QStringLiteral("Fehler"),
-                QStringLiteral("Der Eintrag für den Fachbereich in der Registry ist fehlerhaft !")),
+            ui->shown(QStringLiteral("Fehler"),
+                      QStringLiteral(
+                          "Der Eintrag für den Fachbereich in den Einstellungen ist fehlerhaft !")),
             c.box)
             << c.beruf;
     }

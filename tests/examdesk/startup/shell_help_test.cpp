@@ -267,3 +267,33 @@ TEST(HelpPages, HalfYearBoxAndPasswordProtectionAsTheProgramHasThem)
     const QString start = readText(testsupport::helpSource() + "Start_1_Administrator.html");
     EXPECT_TRUE(start.contains(QString::fromUtf8("(F4) mit dem Kästchen „") + box + "“"));
 }
+
+TEST(HelpPages, MessagesAreQuotedAsTheProgramShowsThemAndNoPageSpeaksOfARegistry)
+{
+    // A page that names a message of the program names the text the program shows.
+    const struct {
+        const char* page;
+        const char* quote;
+        const char* source;
+    } cases[] = {
+        {"ErfassungGP1.html", "Fehlende Wichtung", "common/grading/Wichtungspruefung.cpp"},
+        {"ErfassungGP2.html", "Fehlende Wichtung", "common/grading/Wichtungspruefung.cpp"},
+        {"ErfassungGP2.html", "Fehlerhafte Wichtung", "common/grading/Wichtungspruefung.cpp"},
+        {"Passwort.html", "3 mal wurde ein falscher Benutzer oder ein falsches Passwort",
+         "examdesk/shell/Window_PASSW.cpp"},
+        {"Start_1_Administrator.html", "Es gibt keinen Administrator mit Passwort.",
+         "examdesk/shell/Login.cpp"},
+    };
+    for (const auto& c : cases) {
+        const QString quote = QString::fromUtf8(c.quote);
+        EXPECT_TRUE(readText(testsupport::helpSource() + c.page).contains(quote))
+            << c.page << ": " << c.quote;
+        EXPECT_TRUE(readText(QStringLiteral(EDK_SOURCE_DIR "/") + c.source).contains(quote))
+            << c.source << ": " << c.quote;
+    }
+    // The settings live in a settings file; no page sends the user to a registry.
+    for (const QString& page : QDir(testsupport::helpSource()).entryList({"*.html"}))
+        for (const char* word : {"Registry", "HKEY", "HKCU", "HKLM"})
+            EXPECT_FALSE(readText(testsupport::helpSource() + page).contains(word))
+                << page.toStdString() << ": " << word;
+}

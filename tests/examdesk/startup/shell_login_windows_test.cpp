@@ -154,10 +154,23 @@ TEST_F(LoginTest, LoginDialogRefusesWrongPasswordsAndGivesUpAfterThreeTries)
         ASSERT_EQ(log.size(), 3);
         EXPECT_EQ(log[0], QStringLiteral("Zugang|Falscher Benutzer oder falsches Passwort !"));
         EXPECT_EQ(log[1], log[0]);
-        EXPECT_TRUE(
-            log[2].startsWith(QStringLiteral("Zugang|Jetzt bin ich's aber leid !\r\n3 mal")));
+        // Why both fields are grey and what now: in the box and on the window's own line.
+        EXPECT_EQ(log[2], QStringLiteral("Zugang|3 mal wurde ein falscher Benutzer oder ein "
+                                         "falsches Passwort eingegeben.\r\nDie Anmeldung ist "
+                                         "deshalb gesperrt, Benutzer und Passwort können nicht "
+                                         "mehr eingegeben werden.\r\n\r\nSchließen Sie das "
+                                         "Fenster mit 'Abbrechen' und rufen Sie den Befehl erneut "
+                                         "auf.\r\nWer sein Passwort nicht mehr weiß, lässt es von "
+                                         "einem Administrator neu setzen (Optionen > Zugang "
+                                         "Nutzer)."));
         EXPECT_FALSE(dlg.form().SLE1->isEnabled());
         EXPECT_FALSE(dlg.form().SLE2->isEnabled());
+        EXPECT_EQ(dlg.form().TXT3->text(),
+                  QStringLiteral("Gesperrt nach 3 Fehlversuchen: 'Abbrechen', dann neu anmelden"));
+        // Enter on the locked window checks nothing more and counts nothing.
+        QTest::keyClick(&dlg, Qt::Key_Return);
+        EXPECT_EQ(dlg.failedChecks(), 3);
+        EXPECT_EQ(ui->log().size(), 3);
         EXPECT_FALSE(dlg.loggedIn());
         // Neither the typed name nor the failures made anybody the current user.
         EXPECT_TRUE(testsupport::context().BENUTZERNAME.isEmpty());

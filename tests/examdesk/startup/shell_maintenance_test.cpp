@@ -306,7 +306,7 @@ TEST_F(ShellTest, ManualUpdateCheckReportsAndKeepsTheProgramRunning)
     // No update address is set up: the check names what is missing (no refusal of rights).
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_TRUE(ui->shown(QStringLiteral("Fehler Internet-Parameter"),
-                          QStringLiteral("es wurde keine gültige URL")));
+                          QStringLiteral("keine gültige Server-URL")));
     EXPECT_FALSE(shell->endsWithoutQuestions());
     EXPECT_TRUE(shell->isVisible());
 }

@@ -107,7 +107,7 @@ TEST_F(Browser, MovementCommandsFollowEofBof)
     EXPECT_FALSE(w.SKIPNEXT());
     w.SATZINFO();
     EXPECT_TRUE(ui->shown(
-        "SatzInfo",
+        "Satz-Info",
         "Der aktuell selektierte Datensatz ist >5<\r\nDie Gesamtzahl der Datensätze ist >4<"));
 }
 

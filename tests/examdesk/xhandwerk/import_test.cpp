@@ -474,7 +474,7 @@ TEST_F(XhwImport, WindowConvertsAnnouncementAndStoresTheCommandLine)
 
     // The command line, unlocked and left with Tab, is stored and locked again.
     w.PSHBATEDIT();
-    EXPECT_TRUE(ui->shown("Wwarnung"));
+    EXPECT_TRUE(ui->shown("Warnung"));
     QApplication::processEvents();
     f.SLE4->setText("xsltproc -o %2 karno.xsl %1");
     QTest::keyClick(f.SLE4, Qt::Key_Tab);

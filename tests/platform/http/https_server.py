@@ -7,7 +7,7 @@ Prints "PORT <n>" once it listens. Serves the files of ROOT, plus:
   /redirect-http/<path>  302 to the same server over plain http
   /chunked/<path>        the file with chunked transfer coding (no Content-Length)
   /short/<path>          announces 34 bytes more than it sends, then closes
-  /slow                  answers after 30 s (time-out tests)
+  /slow, /slow/<path>    answers after 30 s (time-out and cancel tests)
   /echo                  the request line, headers and body as text
   /html404               404 with an HTML error page
   /empty                 200 with an empty body
@@ -76,7 +76,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.wfile.write(data)
             self.wfile.flush()
             self.close_connection = True
-        elif p == "/slow":
+        elif p == "/slow" or p.startswith("/slow/"):
             time.sleep(30)
             self._send(200, b"late")
         elif p == "/echo":
