@@ -23,6 +23,7 @@
 #include "examdesk/groups/GroupFileImport.h"
 #include "examdesk/groups/GroupListExport.h"
 #include "examdesk/groups/WeightingTableFolder.h"
+#include "examdesk/groups/Wichtung_Eingabe.h"
 #include "platform/ui/ui.h"
 #include "ui_Konfig_wnd.h"
 
@@ -521,68 +522,12 @@ void KONFIG_WND::PSHSAVE()
     const bool part2 = ui_->CHK2->isChecked();
     ui_->PSHSAVE->setEnabled(false);
 
-    const QString totalCaption = QStringLiteral("Fehler: Gruppen sind ungleich 100%");
-    const QString totalText = QStringLiteral("Die Gewichtungs-Werte aller Gruppen sind ");
-    if (!part2) {
-        QStringList weights;
-        for (int g = 1; g <= 5; ++g)
-            weights << text(77 + 2 * g);
-        QString sum;
-        if (!summeGleich100(weights, &sum)) {
-            context_.ui().information(this, totalCaption, totalText + sum + QStringLiteral(" %"));
-            return;
-        }
-    } else {
-        QStringList weights;
-        for (int g = 1; g <= 4; ++g)
-            weights << text(77 + 2 * g);
-        double sum = 0;
-        if (!teil2Summe(weights, text(100), sum)) {
-            context_.ui().information(this, QStringLiteral("Fehler: Wichtung des Prüfungsteils"),
-                                      QStringLiteral("Die Wichtung des Prüfungsteils ist 0 %.") +
-                                          kCrLf +
-                                          QStringLiteral("Die Daten wurden nicht gespeichert !"));
-            return;
-        }
-        if (sum != 100.0) {
-            context_.ui().information(this, totalCaption,
-                                      totalText + formatPlain(sum) + QStringLiteral(" %"));
-            return;
-        }
-    }
-
-    // Every group whose sub-areas do not add up to 100 is named; a weighting with such a group
-    // is not stored, as with a wrong total.
-    bool groupsOk = true;
-    for (int g = 1; g <= (part2 ? 4 : 5); ++g) {
-        QStringList weights;
-        for (int k = 1; k <= 5; ++k)
-            weights << text(15 * (g - 1) + 3 * k);
-        QString sum;
-        if (!gruppeGleich100(weights, g == 1 && part2 ? text(90) : QString(), &sum)) {
-            const QString digit = QString::number(g);
-            context_.ui().information(
-                this,
-                QStringLiteral("Fehler: Gruppe ") + digit + QStringLiteral(" ist ungleich 100%"),
-                QStringLiteral("Die Gewichtungs-Werte in Gruppe ") + digit +
-                    (g == 1 ? QStringLiteral(" (inkl. Fachgespräch)") : QString()) +
-                    QStringLiteral(" sind ") + sum + QStringLiteral(" %"));
-            groupsOk = false;
-        }
-    }
-    if (!groupsOk)
+    const FeldText feld = [this](int n) { return text(n); };
+    const std::vector<Eingabefehler> fehler = wichtungPruefen(part2, feld);
+    for (const Eingabefehler& f : fehler)
+        context_.ui().information(this, f.titel, f.text);
+    if (!fehler.empty())
         return;
-    // The capture and the result list refuse a Fachgespräch weight outside their range; a
-    // weighting with one is not stored.
-    if (part2 && !fachgespraechImBereich(toDouble(text(90)))) {
-        context_.ui().information(this, QStringLiteral("Fehler: Wichtung Fachgespräch"),
-                                  QStringLiteral("Die Wichtung für das Fachgespräch ") +
-                                      text(90).trimmed() +
-                                      QStringLiteral(" ist nicht im Bereich ") +
-                                      fachgespraechBereich() + QStringLiteral(".") + kCrLf +
-                                      QStringLiteral("Die Daten wurden nicht gespeichert !"));
-        return;
-    }
 
     const QString file = weightingFile(period);
     if (!DIR_DAT(file, period))
@@ -622,25 +567,7 @@ void KONFIG_WND::PSHSAVE()
             db->close();
             return;
         }
-        // The values of the controls, by field of the record.
-        std::vector<std::pair<QString, QString>> values;
-        for (int g = 1; g <= (part2 ? 4 : 5); ++g) {
-            values.emplace_back(QStringLiteral("GT%1").arg(g), text(76 + 2 * g).left(15));
-            values.emplace_back(QStringLiteral("GW%1").arg(g), text(77 + 2 * g).left(15));
-            for (int k = 1; k <= 5; ++k) {
-                const int n = 15 * (g - 1) + 3 * k - 2;
-                values.emplace_back(QStringLiteral("U%1%2").arg(g).arg(k), text(n));
-                values.emplace_back(QStringLiteral("B%1%2").arg(g).arg(k), text(n + 1));
-                values.emplace_back(QStringLiteral("G%1%2").arg(g).arg(k), text(n + 2));
-            }
-        }
-        if (part2) {
-            values.emplace_back(QStringLiteral("FG2"), text(90));
-        } else {
-            values.emplace_back(QStringLiteral("SG1"), text(76));
-            values.emplace_back(QStringLiteral("SG2"), text(77));
-        }
-        values.emplace_back(QStringLiteral("WIG"), text(100));
+        const std::vector<std::pair<QString, QString>> values = wichtungWerte(part2, feld);
         const QString teil = teilText(part2);
         const QString code = QString::number(ui_->CB1->currentIndex() + 1);
         QString why;

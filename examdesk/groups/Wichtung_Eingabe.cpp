@@ -1,0 +1,103 @@
+#include "examdesk/groups/Wichtung_Eingabe.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/grading/Wichtung.h"
+#include "common/grading/Zahl.h"
+
+#include <QStringList>
+
+namespace edk::groups
+{
+
+namespace
+{
+
+// The group weights GW1..GW5 (part 1) or GW1..GW4 (part 2).
+QStringList gruppenWichtungen(bool teil2, const FeldText& feld)
+{
+    QStringList weights;
+    for (int g = 1; g <= (teil2 ? 4 : 5); ++g)
+        weights << feld(77 + 2 * g);
+    return weights;
+}
+
+// The total of the group weights; an empty answer when it is 100 %.
+std::vector<Eingabefehler> summePruefen(bool teil2, const FeldText& feld)
+{
+    const QString titel = QStringLiteral("Fehler: Gruppen sind ungleich 100%");
+    const QString text = QStringLiteral("Die Gewichtungs-Werte aller Gruppen sind ");
+    if (!teil2) {
+        QString sum;
+        if (summeGleich100(gruppenWichtungen(false, feld), &sum))
+            return {};
+        return {{titel, text + sum + QStringLiteral(" %")}};
+    }
+    double sum = 0;
+    if (!teil2Summe(gruppenWichtungen(true, feld), feld(100), sum))
+        return {{QStringLiteral("Fehler: Wichtung des Prüfungsteils"),
+                 QStringLiteral("Die Wichtung des Prüfungsteils ist 0 %.") + kCrLf +
+                     QStringLiteral("Die Daten wurden nicht gespeichert !")}};
+    if (sum != 100.0)
+        return {{titel, text + formatPlain(sum) + QStringLiteral(" %")}};
+    return {};
+}
+
+} // namespace
+
+std::vector<Eingabefehler> wichtungPruefen(bool teil2, const FeldText& feld)
+{
+    if (std::vector<Eingabefehler> summe = summePruefen(teil2, feld); !summe.empty())
+        return summe;
+
+    // Every group whose sub-areas do not add up to 100 is named.
+    std::vector<Eingabefehler> out;
+    for (int g = 1; g <= (teil2 ? 4 : 5); ++g) {
+        QStringList weights;
+        for (int k = 1; k <= 5; ++k)
+            weights << feld(15 * (g - 1) + 3 * k);
+        QString sum;
+        if (!gruppeGleich100(weights, g == 1 && teil2 ? feld(90) : QString(), &sum)) {
+            const QString digit = QString::number(g);
+            out.push_back(
+                {QStringLiteral("Fehler: Gruppe ") + digit + QStringLiteral(" ist ungleich 100%"),
+                 QStringLiteral("Die Gewichtungs-Werte in Gruppe ") + digit +
+                     (g == 1 ? QStringLiteral(" (inkl. Fachgespräch)") : QString()) +
+                     QStringLiteral(" sind ") + sum + QStringLiteral(" %")});
+        }
+    }
+    if (!out.empty())
+        return out;
+    // The capture and the result list refuse a Fachgespräch weight outside their range.
+    if (teil2 && !fachgespraechImBereich(toDouble(feld(90))))
+        out.push_back({QStringLiteral("Fehler: Wichtung Fachgespräch"),
+                       QStringLiteral("Die Wichtung für das Fachgespräch ") + feld(90).trimmed() +
+                           QStringLiteral(" ist nicht im Bereich ") + fachgespraechBereich() +
+                           QStringLiteral(".") + kCrLf +
+                           QStringLiteral("Die Daten wurden nicht gespeichert !")});
+    return out;
+}
+
+std::vector<std::pair<QString, QString>> wichtungWerte(bool teil2, const FeldText& feld)
+{
+    std::vector<std::pair<QString, QString>> values;
+    for (int g = 1; g <= (teil2 ? 4 : 5); ++g) {
+        values.emplace_back(QStringLiteral("GT%1").arg(g), feld(76 + 2 * g).left(15));
+        values.emplace_back(QStringLiteral("GW%1").arg(g), feld(77 + 2 * g).left(15));
+        for (int k = 1; k <= 5; ++k) {
+            const int n = 15 * (g - 1) + 3 * k - 2;
+            values.emplace_back(QStringLiteral("U%1%2").arg(g).arg(k), feld(n));
+            values.emplace_back(QStringLiteral("B%1%2").arg(g).arg(k), feld(n + 1));
+            values.emplace_back(QStringLiteral("G%1%2").arg(g).arg(k), feld(n + 2));
+        }
+    }
+    if (teil2) {
+        values.emplace_back(QStringLiteral("FG2"), feld(90));
+    } else {
+        values.emplace_back(QStringLiteral("SG1"), feld(76));
+        values.emplace_back(QStringLiteral("SG2"), feld(77));
+    }
+    values.emplace_back(QStringLiteral("WIG"), feld(100));
+    return values;
+}
+
+} // namespace edk::groups

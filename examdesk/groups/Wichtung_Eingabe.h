@@ -1,0 +1,31 @@
+// A weighting as typed into the group configuration: the checks it must pass before it is stored,
+// and the record fields it is stored in. The input fields are addressed by their number (the
+// "SLE<n>" controls of the window), read through `feld`.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace edk::groups
+{
+
+using FeldText = std::function<QString(int)>;
+
+// A box the window shows: its title and its text.
+struct Eingabefehler {
+    QString titel;
+    QString text;
+};
+
+// The boxes that refuse the input, in the order they are shown; empty when it may be stored.
+// A wrong total stops the check at once; every group whose sub-areas are not 100 % is named; a
+// Fachgespräch weight of part 2 outside its range is refused.
+std::vector<Eingabefehler> wichtungPruefen(bool teil2, const FeldText& feld);
+
+// The values of the input by field of the weighting record (group titles and weights, sub-area
+// names, assessments and weights, the parts' own weights).
+std::vector<std::pair<QString, QString>> wichtungWerte(bool teil2, const FeldText& feld);
+
+} // namespace edk::groups
