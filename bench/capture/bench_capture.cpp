@@ -9,6 +9,7 @@
 // is laid down in a temporary folder; the questions and notices go to the scripted UI.
 //
 // Usage: bench_capture [candidates=20000] [runs=21]
+#include "bench/private_home.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Berufe.h"
@@ -172,10 +173,10 @@ bool layDataPath(edk::RunContext& context, const QString& dp, int count)
 int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
+    benchsupport::usePrivateHome();
     const int candidates = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 21;
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/edk-bench-capture-XXXXXX"));
-    qputenv("HOME", home.path().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     edk::RunContext context;

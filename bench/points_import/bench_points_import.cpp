@@ -4,6 +4,7 @@
 // the scripted UI; the protocol file is written.
 //
 // Usage: bench_points_import [candidates=20000] [rows=2000]
+#include "bench/private_home.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
@@ -66,6 +67,7 @@ class OhneDesktop : public edk::MainWindowServices
 int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
+    benchsupport::usePrivateHome();
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

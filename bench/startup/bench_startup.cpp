@@ -9,6 +9,7 @@
 // under the scripted UI, whose pause returns at once.
 //
 // Usage: bench_startup [candidates=20000] [runs=5]
+#include "bench/private_home.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
@@ -83,21 +84,12 @@ bool fillCandidates(edk::RunContext& context, int count)
 int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
+    benchsupport::usePrivateHome();
     const int candidates = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
 
-    // Everything lives in a private home: settings, data path, the window registry.
+    // Everything lives in the private home: settings, data path, the window registry.
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/edk-bench-startup-XXXXXX"));
-    const QByteArray h = home.path().toLocal8Bit();
-    qputenv("HOME", h);
-    qputenv("XDG_CONFIG_HOME", h + "/.config");
-    qputenv("XDG_DATA_HOME", h + "/.local/share");
-    qputenv("XDG_CACHE_HOME", h + "/.cache");
-    qputenv("XDG_CONFIG_DIRS", h + "/etc-xdg");
-    qputenv("XDG_RUNTIME_DIR", h + "/run");
-    QDir().mkpath(home.path() + QStringLiteral("/run"));
-    QFile::setPermissions(home.path() + QStringLiteral("/run"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 

@@ -6,6 +6,7 @@
 // every question is answered by the scripted UI. Each figure is the median of several runs.
 //
 // Usage: bench_xhandwerk [candidates=20000] [exported=3000] [participants=1000] [runs=3]
+#include "bench/private_home.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -171,14 +172,13 @@ QString participants(int n)
 int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
+    benchsupport::usePrivateHome();
     const int count = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int exported = argc > 2 ? std::atoi(argv[2]) : 3000;
     const int people = argc > 3 ? std::atoi(argv[3]) : 1000;
     const int runs = argc > 4 ? std::atoi(argv[4]) : 3;
 
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/edk-bench-xhw-XXXXXX"));
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
