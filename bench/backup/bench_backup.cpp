@@ -6,6 +6,7 @@
 // both see the same state of the machine.
 //
 // Usage: bench_backup [candidates=20000] [runs=3]
+#include "bench/private_home.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -55,6 +56,7 @@ double median(std::vector<double> v)
 int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
+    benchsupport::usePrivateHome();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -4,6 +4,7 @@
 // 2,000 rows to PDF (under 2 s). Each figure is the median of several runs.
 //
 // Usage: bench_candidates [candidates=20000] [runs=5]
+#include "bench/private_home.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
@@ -70,6 +71,7 @@ QString name(int i, int count)
 int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
+    benchsupport::usePrivateHome();
     const int count = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

@@ -5,6 +5,7 @@
 // really waits.
 //
 // Usage: bench_certdesk [candidates=20000] [runs=5]
+#include "bench/private_home.h"
 #include "certdesk/App_Druck.h"
 #include "certdesk/Context.h"
 #include "certdesk/Window_DRUCK.h"
@@ -94,6 +95,7 @@ bool datenpfad(tables::Engine& e, const QString& daten, int anzahl)
 int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
+    benchsupport::usePrivateHome();
     const int anzahl = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int laeufe = argc > 2 ? std::atoi(argv[2]) : 5;
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/edk-bench-certdesk-XXXXXX"));

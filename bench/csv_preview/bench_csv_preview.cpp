@@ -3,6 +3,7 @@
 // Targets: opening under 1 s, a sort under 0.5 s. Each figure is the median of several runs.
 //
 // Usage: bench_csv_preview [rows=5000] [runs=5]
+#include "bench/private_home.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/imports/Window_IMPORT.h"
 #include "platform/system/memory.h"
@@ -23,6 +24,7 @@ using namespace edk::imports;
 int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
+    benchsupport::usePrivateHome();
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);

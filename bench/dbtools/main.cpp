@@ -9,7 +9,8 @@
 // Beside each time stand the engine's system calls on its files per record walked
 // (xbase::ioCalls), a figure that does not depend on the machine's speed.
 //
-//   bench_dbtools
+//   bench_dbtools [records=20000]   (a quarter of them are moved out)
+#include "bench/private_home.h"
 #include "common/foundation/CancelToken.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -38,7 +39,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace edk;
 
@@ -88,9 +91,6 @@ double rohesLesen(const QString& file)
     return all.isEmpty() ? 0 : double(t.nsecsElapsed()) / 1e6;
 }
 
-constexpr int kRecords = 20000;
-constexpr int kMoved = 5000;
-
 // A weighting table of `period` for trade area 1: five groups of one sub-area each.
 void makeWeights(RunContext& context, const QString& dp, const QString& period)
 {
@@ -126,7 +126,9 @@ void makeWeights(RunContext& context, const QString& dp, const QString& period)
     db->close();
 }
 
-bool makeTable(RunContext& context, const QString& dp)
+// The candidate table of `records` candidates; the first `moved` of them are finished ones of
+// 2020SO with a task table each.
+bool makeTable(RunContext& context, const QString& dp, int records, int moved)
 {
     makeWeights(context, dp, QStringLiteral("2020SO"));
     makeWeights(context, dp, QStringLiteral("2024SO"));
@@ -138,8 +140,8 @@ bool makeTable(RunContext& context, const QString& dp)
     const QString tabDir = dp + QStringLiteral("2020SO/Tabellen/1_EnGeb/");
     QDir().mkpath(tabDir);
     QFile(tabDir + QStringLiteral("Liesmich.txt")).open(QIODevice::WriteOnly);
-    for (int i = 1; i <= kRecords; ++i) {
-        const bool old = i <= kMoved;
+    for (int i = 1; i <= records; ++i) {
+        const bool old = i <= moved;
         const QString name = QStringLiteral("Name %1").arg(i);
         const QString avnr = QString::number(100000 + (i % 19000)); // some numbers twice
         if (!(db->appendBlank()))
@@ -196,6 +198,9 @@ bool makeTable(RunContext& context, const QString& dp)
 int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
+    benchsupport::usePrivateHome();
+    const int records = std::max(4, argc > 1 ? std::atoi(argv[1]) : 20000);
+    const int moved = records / 4;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir root;
@@ -218,7 +223,7 @@ int main(int argc, char** argv)
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
         context.runTables().BERUFSLISTE << b.beruf;
     ScopedJetzt now(QDateTime(QDate(2024, 5, 2), QTime(10, 15, 30)));
-    if (!makeTable(context, dp)) {
+    if (!makeTable(context, dp, records, moved)) {
         std::printf("the candidate table could not be made\n");
         return 1;
     }
@@ -231,24 +236,24 @@ int main(int argc, char** argv)
     o.doppelteAvnr = true;
     start(t);
     tools::plausibilitaet(context, nullptr, o, abbruch);
-    report("plausibility run, all sections but the repeater chains", t.elapsed(), 10000, kRecords);
+    report("plausibility run, all sections but the repeater chains", t.elapsed(), 10000, records);
     o.wiederholer = true;
     start(t);
     const tools::PlausLauf l = tools::plausibilitaet(context, nullptr, o, abbruch);
     const qint64 alle = t.elapsed();
-    report("plausibility run, all records and sections", alle, 800, kRecords);
+    report("plausibility run, all records and sections", alle, 800, records);
     const double roh = rohesLesen(dp + QStringLiteral("PRUEFUNG.DBF"));
     std::printf("   %lld of %lld records passed; raw read() of the table %.1f ms, ratio %.0f\n",
                 static_cast<long long>(l.geprueft), static_cast<long long>(l.anzahl), roh,
                 roh > 0 ? double(alle) / roh : 0.0);
     start(t);
     tools::plausibilitaet(context, nullptr, o, abbruch);
-    report("the same again, no chain left to repair", t.elapsed(), 800, kRecords);
+    report("the same again, no chain left to repair", t.elapsed(), 800, records);
 
     sui.replies = {ui::Reply::No};
     start(t);
     tools::doppelteLoeschen(context, nullptr);
-    report("duplicate search up to its question", t.elapsed(), 1000, kRecords);
+    report("duplicate search up to its question", t.elapsed(), 1000, records);
 
     edk::startup::Composition composition(context);
     sui.replies = {ui::Reply::Yes};
@@ -256,7 +261,9 @@ int main(int argc, char** argv)
     start(t);
     tools::auslagern(context, composition.groups(), nullptr, {2021, false, false, false, QString()},
                      abbruch);
-    report("move-out of 5,000 candidates with their tables", t.elapsed(), 10000, kMoved);
+    const QByteArray moveOut =
+        QStringLiteral("move-out of %1 candidates with their tables").arg(moved).toUtf8();
+    report(moveOut.constData(), t.elapsed(), 10000, moved);
     std::printf("   %s\n",
                 sui.boxes.empty() ? "" : sui.boxes.back().text.left(60).toLocal8Bit().constData());
 
@@ -264,12 +271,12 @@ int main(int argc, char** argv)
     auto* w = new tools::STDDATAWINDOW(context, nullptr, dp + QStringLiteral("PRUEFUNG.DBF"), true);
     w->VIEWTABLE();
     w->GOBOTTOM();
-    report("browser opened and moved to the end", t.elapsed(), 500, kRecords);
+    report("browser opened and moved to the end", t.elapsed(), 500, records);
 
     start(t);
     w->GOTOP();
     w->browser().GO(QStringLiteral("gibt es nicht"), QStringLiteral("NAME"), true, false, abbruch);
-    report("browser search without a hit", t.elapsed(), 3000, kRecords);
+    report("browser search without a hit", t.elapsed(), 3000, records);
     w->close();
     delete w;
     context.setUi(nullptr);

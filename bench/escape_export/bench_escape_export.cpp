@@ -4,6 +4,7 @@
 //
 // Usage: bench_escape_export [candidates=500] [runs=3]
 #include "bench/escape_bench.h"
+#include "bench/private_home.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/escape_odav/ESC_Export.h"
 #include "platform/system/memory.h"
@@ -25,6 +26,7 @@
 int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
+    benchsupport::usePrivateHome();
     const int count = argc > 1 ? std::atoi(argv[1]) : 500;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

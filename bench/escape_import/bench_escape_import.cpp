@@ -7,6 +7,7 @@
 //
 // Usage: bench_escape_import [candidates=20000] [participants=500] [runs=3]
 #include "bench/engine_reference.h"
+#include "bench/private_home.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Reindex.h"
@@ -103,6 +104,7 @@ bool phTables(const QString& folder, int count)
 int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
+    benchsupport::usePrivateHome();
     const int count = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int participants = argc > 2 ? std::atoi(argv[2]) : 500;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 3;

@@ -21,6 +21,7 @@
 //
 // Usage: bench_imports [candidates=20000] [rows=5000]
 #include "bench/engine_reference.h"
+#include "bench/private_home.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
@@ -177,6 +178,7 @@ void zeile(const char* was, double s, double ziel, double zielFaktor = 0, int ze
 int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
+    benchsupport::usePrivateHome();
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -11,6 +11,7 @@
 //   CSV   - the engine scanning the table and writing the same records' raw fields to a file.
 //
 //   bench_lists [candidates] [records] [copy of the big list's PDF]
+#include "bench/private_home.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
@@ -278,6 +279,7 @@ Lauf run(edk::RunContext& context, const QList<int>& liste, const QString& pdf, 
 int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
+    benchsupport::usePrivateHome();
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -3,6 +3,7 @@
 //
 // Usage: bench_odav_export [candidates=2000] [runs=3]
 #include "bench/escape_bench.h"
+#include "bench/private_home.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/escape_odav/ODAV_Export.h"
 #include "platform/system/memory.h"
@@ -51,6 +52,7 @@ bool candidates(edk::RunContext& context, int count)
 int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
+    benchsupport::usePrivateHome();
     const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

@@ -4,6 +4,7 @@
 // the scripted UI; the protocol file is written.
 //
 // Usage: bench_points_import [candidates=20000] [rows=2000]
+#include "bench/private_home.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
@@ -29,7 +30,7 @@ using namespace edk::imports;
 namespace
 {
 
-bool fill(edk::RunContext& context, const QString& file, int n, bool quelle)
+bool fill(edk::RunContext& context, const QString& file, int n)
 {
     if (!context.engine().create(file, tables::DBSTRUC_PRUEFUNG(), false))
         return false;
@@ -48,14 +49,6 @@ bool fill(edk::RunContext& context, const QString& file, int n, bool quelle)
         if (!(db->putStr(QStringLiteral("PNR"),
                          QStringLiteral("%1").arg(i % 99999, 5, 10, QLatin1Char('0')))))
             std::abort();
-        if (quelle) {
-            if (!(db->putStr(QStringLiteral("PP"), QStringLiteral("55"))))
-                std::abort();
-            if (!(db->putStr(QStringLiteral("PP100"), QStringLiteral("55"))))
-                std::abort();
-            if (!(db->putStr(QStringLiteral("G1"), QString(100, QLatin1Char('1')))))
-                std::abort();
-        }
     }
     db->close();
     return true;
@@ -74,6 +67,7 @@ class OhneDesktop : public edk::MainWindowServices
 int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
+    benchsupport::usePrivateHome();
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -94,7 +88,7 @@ int main(int argc, char** argv)
     OhneDesktop desktop(context);
     context.setMainWindow(&desktop);
 
-    if (!fill(context, dp + QStringLiteral("PRUEFUNG.DBF"), kandidaten, false))
+    if (!fill(context, dp + QStringLiteral("PRUEFUNG.DBF"), kandidaten))
         return 1;
     {
         auto db =
@@ -122,11 +116,12 @@ int main(int argc, char** argv)
             if (!(db->putStr(QStringLiteral("PNR"),
                              QStringLiteral("%1").arg(k % 99999, 5, 10, QLatin1Char('0')))))
                 std::abort();
-            if (!(db->putStr(QStringLiteral("PP"), QStringLiteral("55"))))
+            // Teil 1 at 60 %: every examiner entry 60, the credit 18 of the weight of 30.
+            if (!(db->putStr(QStringLiteral("PP"), QStringLiteral("18"))))
                 std::abort();
-            if (!(db->putStr(QStringLiteral("PP100"), QStringLiteral("55"))))
+            if (!(db->putStr(QStringLiteral("PP100"), QStringLiteral("60"))))
                 std::abort();
-            if (!(db->putStr(QStringLiteral("G1"), QString(100, QLatin1Char('1')))))
+            if (!(db->putStr(QStringLiteral("G1"), QStringLiteral(" 60").repeated(21))))
                 std::abort();
         }
         db->close();
@@ -140,7 +135,7 @@ int main(int argc, char** argv)
     const PunkteLaufErgebnis r = PUNKTEIMPORT_LAUF(context, nullptr, in, composition.groups());
     const double ms = t.nsecsElapsed() / 1e6;
     std::printf("points import, %d marked rows against %d candidates\n", zeilen, kandidaten);
-    std::printf("  run: %8.1f ms (target < 2000 ms); found %d, changed %d\n", ms, r.gefunden,
-                r.geaendert);
+    std::printf("  run: %8.1f ms (target < 2000 ms); found %d, changed %d, refused %d\n", ms,
+                r.gefunden, r.geaendert, r.abgelehnt);
     return r.geaendert == zeilen ? 0 : 2;
 }

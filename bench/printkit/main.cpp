@@ -3,6 +3,7 @@
 // the build and of the output. Target: the PDF of 300 pages in under 3 seconds.
 //
 //   bench_printkit [pages] [output.pdf]
+#include "bench/private_home.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/DOC_TABELLE.h"
@@ -20,6 +21,7 @@
 int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
+    benchsupport::usePrivateHome();
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

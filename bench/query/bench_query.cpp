@@ -6,6 +6,7 @@
 // benchmark instead of giving a ratio.
 //
 // Usage: bench_query [candidates=20000] [runs=3]
+#include "bench/private_home.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
@@ -99,6 +100,7 @@ with open(dst, 'w', encoding='cp1252', newline='') as f:
 int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
+    benchsupport::usePrivateHome();
     const int candidates = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

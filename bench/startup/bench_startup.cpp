@@ -9,6 +9,7 @@
 // under the scripted UI, whose pause returns at once.
 //
 // Usage: bench_startup [candidates=20000] [runs=5]
+#include "bench/private_home.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
@@ -47,40 +48,35 @@ void set(edk::RunContext& context, const char* name, const QString& value)
                             QString::fromLatin1(name), value);
 }
 
+// Appends `count` candidates of 2024SO to the candidate table; false (with the field named) when
+// a value is refused.
 bool fillCandidates(edk::RunContext& context, int count)
 {
     if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false))
         return false;
     auto& db = *context.runTables().SERVER_PRUEFUNG;
-    const QString period = QStringLiteral("2024SO");
+    auto put = [&db](const char* field, const QString& value) {
+        if (db.putStr(QString::fromLatin1(field), value))
+            return true;
+        std::fprintf(stderr, "the candidate table refused %s = \"%s\"\n", field,
+                     value.toLocal8Bit().constData());
+        return false;
+    };
     for (int i = 1; i <= count; ++i) {
-        if (!db.appendBlank())
+        const QString name =
+            QStringLiteral("Kandidat%1").arg((i * 7919) % count, 5, 10, QLatin1Char('0'));
+        if (!db.appendBlank() || !put("NAME", name + QStringLiteral(", Vorname%1").arg(i % 97)) ||
+            !put("JAHR", QStringLiteral("2024SO")) ||
+            !put("PNR", QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'))) ||
+            !put("AVNR", QStringLiteral("AV%1").arg(i, 8, 10, QLatin1Char('0'))) ||
+            !put("BERUF", QString::number(1 + i % 8)) ||
+            !put("TINDEX", QStringLiteral("T%1").arg(i, 10, 10, QLatin1Char('0'))))
             return false;
-        if (!(db.putStr(
-                QStringLiteral("NAME"),
-                QStringLiteral("Kandidat%1").arg((i * 7919) % count, 5, 10, QLatin1Char('0')))))
-            std::abort();
-        if (!(db.putStr(QStringLiteral("VORNAME"), QStringLiteral("Vorname%1").arg(i % 97))))
-            std::abort();
-        if (!(db.putStr(QStringLiteral("JAHR"), period)))
-            std::abort();
-        if (!(db.putStr(QStringLiteral("PNR"),
-                        QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')))))
-            std::abort();
-        if (!(db.putStr(QStringLiteral("AVNR"),
-                        QStringLiteral("AV%1").arg(i, 8, 10, QLatin1Char('0')))))
-            std::abort();
-        if (!(db.putStr(QStringLiteral("BERUF"), QString::number(1 + i % 8))))
-            std::abort();
-        if (!(db.putStr(QStringLiteral("TINDEX"),
-                        QStringLiteral("T%1").arg(i, 10, 10, QLatin1Char('0')))))
-            std::abort();
     }
-    if (!(db.flush()))
-        std::abort();
+    const bool flushed = db.flush();
     db.close();
     tables::DATABASECLOSE(context);
-    return true;
+    return flushed;
 }
 
 } // namespace
@@ -88,21 +84,12 @@ bool fillCandidates(edk::RunContext& context, int count)
 int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
+    benchsupport::usePrivateHome();
     const int candidates = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
 
-    // Everything lives in a private home: settings, data path, the window registry.
+    // Everything lives in the private home: settings, data path, the window registry.
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/edk-bench-startup-XXXXXX"));
-    const QByteArray h = home.path().toLocal8Bit();
-    qputenv("HOME", h);
-    qputenv("XDG_CONFIG_HOME", h + "/.config");
-    qputenv("XDG_DATA_HOME", h + "/.local/share");
-    qputenv("XDG_CACHE_HOME", h + "/.cache");
-    qputenv("XDG_CONFIG_DIRS", h + "/etc-xdg");
-    qputenv("XDG_RUNTIME_DIR", h + "/run");
-    QDir().mkpath(home.path() + QStringLiteral("/run"));
-    QFile::setPermissions(home.path() + QStringLiteral("/run"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 

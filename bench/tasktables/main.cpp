@@ -4,7 +4,8 @@
 //   3. one entry step of the batch capture window (store, compute, refill the list) on a table
 //      of 99 rows (< 20 ms, the mean of 200 steps).
 //
-//   bench_tasktables [output.pdf]
+//   bench_tasktables [tables=100] [candidates=500] [output.pdf]
+#include "bench/private_home.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/print/AUSGABE.h"
@@ -27,7 +28,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace edk::groups;
 
@@ -47,10 +50,10 @@ void write(const QString& path, const QByteArray& bytes)
         f.write(bytes);
 }
 
-qint64 series(edk::RunContext& context, const QString& dir, const QString& pdf)
+qint64 series(edk::RunContext& context, const QString& dir, const QString& pdf, int tables)
 {
     QStringList files;
-    for (int t = 0; t < 100; ++t) {
+    for (int t = 0; t < tables; ++t) {
         Zeilen z = neueTabelle(40);
         for (int i = 0; i < 40; ++i) {
             z[i][P1] = QString::number((t + i) % 101);
@@ -87,13 +90,13 @@ qint64 series(edk::RunContext& context, const QString& dir, const QString& pdf)
     return ms;
 }
 
-qint64 erase(edk::RunContext& context, const QString& dataPath)
+qint64 erase(edk::RunContext& context, const QString& dataPath, int count)
 {
     const QString folder = dataPath + QStringLiteral("2024SO/Tabellen/1_EnGeb/");
     QDir().mkpath(folder);
     write(folder + QStringLiteral("Liesmich.Txt"), "1_EnGeb\r\n");
     std::vector<TabellenStand> candidates;
-    for (int c = 0; c < 500; ++c) {
+    for (int c = 0; c < count; ++c) {
         const TabellenStand s{QStringLiteral("Kandidat %1").arg(c), QString::number(100000 + c),
                               QStringLiteral("2024SO"), QStringLiteral("2024SO")};
         candidates.push_back(s);
@@ -143,6 +146,7 @@ double entryStep(edk::RunContext& context)
 int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
+    benchsupport::usePrivateHome();
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -154,10 +158,18 @@ int main(int argc, char** argv)
     QDir().mkpath(dataPath);
     tables::setDataPath(context, dataPath);
     context.settings().Beruf = QStringLiteral("1");
-    const QString pdf = argc > 1 ? QString::fromLocal8Bit(argv[1]) : tmp.filePath("serie.pdf");
+    const int tables = std::max(1, argc > 1 ? std::atoi(argv[1]) : 100);
+    const int candidates = std::max(1, argc > 2 ? std::atoi(argv[2]) : 500);
+    const QString pdf = argc > 3 ? QString::fromLocal8Bit(argv[3]) : tmp.filePath("serie.pdf");
 
-    report("series of 100 tables of 40 tasks to PDF", series(context, tmp.path(), pdf), 3000);
-    report("erasing the tables of 500 candidates among 10,000", erase(context, dataPath), 2000);
+    const QByteArray seriesText =
+        QStringLiteral("series of %1 tables of 40 tasks to PDF").arg(tables).toUtf8();
+    report(seriesText.constData(), series(context, tmp.path(), pdf, tables), 3000);
+    const QByteArray eraseText = QStringLiteral("erasing the tables of %1 candidates among %2")
+                                     .arg(candidates)
+                                     .arg(candidates * 20)
+                                     .toUtf8();
+    report(eraseText.constData(), erase(context, dataPath, candidates), 2000);
     const double step = entryStep(context);
     std::printf("%-58s %8.2f ms (target < 20 ms: %s)\n", "one entry step on 99 rows", step,
                 step < 20 ? "met" : "MISSED");

@@ -2,7 +2,8 @@
 // whole document, of the first and the last 50 forms (the document must not slow down as it
 // grows), and apart from it the conversion of the result to DOC by LibreOffice.
 //
-// Usage: bench_wordproc [forms]   (default 500)
+// Usage: bench_wordproc [forms=500] [convert=1]   (0: without the conversion by LibreOffice)
+#include "bench/private_home.h"
 #include "certdesk/VBA_Word.h"
 #include "common/foundation/RunContext.h"
 #include "platform/system/memory.h"
@@ -19,9 +20,11 @@
 int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
+    benchsupport::usePrivateHome();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int forms = argc > 1 ? std::atoi(argv[1]) : 500;
+    const bool convert = argc > 2 ? std::atoi(argv[2]) != 0 : true;
     ui::ScopedUi scripted;
     edk::RunContext context;
     context.setUi(&scripted.get());
@@ -91,7 +94,9 @@ int main(int argc, char** argv)
     std::printf("first %d forms: %.1f ms, last %d forms: %.1f ms, ratio %.2f (target <= 1.5) %s\n",
                 n, first, n, last, last / first, last / first <= 1.5 ? "OK" : "MISSED");
     std::printf("document size: %lld bytes\n", static_cast<long long>(QFileInfo(out).size()));
-    if (!wordproc::officeProgram().isEmpty()) {
+    if (!convert) {
+        std::printf("DOC conversion: left out\n");
+    } else if (!wordproc::officeProgram().isEmpty()) {
         QElapsedTimer c;
         c.start();
         QString produced, why;

@@ -3,6 +3,7 @@
 // same run on the same file (raw system calls), since absolute times vary on a busy machine.
 //
 //   bench_xbase [records] [folder]
+#include "bench/private_home.h"
 #include "platform/system/memory.h"
 #include "platform/xbase/table.h"
 
@@ -73,10 +74,16 @@ void check(bool ok, const Error& err, const char* what)
 int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
+    benchsupport::usePrivateHome();
     const int n = argc > 1 ? std::atoi(argv[1]) : 50000;
     const std::string dir =
         argc > 2 ? argv[2] : std::filesystem::temp_directory_path().string() + "/bench_xbase";
-    std::filesystem::remove_all(dir);
+    // The folder is removed at the end: a folder named by the caller must hold nothing else.
+    std::error_code ec;
+    if (!std::filesystem::is_empty(dir, ec) && !ec) {
+        std::fprintf(stderr, "%s is not empty\n", dir.c_str());
+        return 1;
+    }
     std::filesystem::create_directories(dir);
     const std::string path = dir + "/PRUEFUNG.DBF";
     Error err;

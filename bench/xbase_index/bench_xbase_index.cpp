@@ -1,8 +1,12 @@
 // Times the index work the table does most: a rebuild of 50,000 keys, a walk over them, seeks,
-// and appends that update five indexes. Targets: rebuild <= 0.045 s, walk <= 0.02 s, seek < 20
-// us, >= 20,000 appends/s with five indexes. Prints the figures for both formats, each with its
-// ratio to an in-memory reference over the same keys measured in the same run (sorting them, a
-// pass over the sorted keys, a binary search, an ordered set).
+// and appends that update five indexes (as many appends as keys). Targets: rebuild <= 0.045 s, walk
+// <= 0.02 s, seek < 20 us, >= 20,000 appends/s with five indexes. Prints the figures for both
+// formats, each with its ratio to an in-memory reference over the same keys measured in the same
+// run (sorting them, a pass over the sorted keys, a binary search, an ordered set). Ends with exit
+// code 1 when an index operation failed.
+//
+//   bench_xbase_index [keys=50000]
+#include "bench/private_home.h"
 #include "platform/system/memory.h"
 #include "platform/xbase/index.h"
 
@@ -66,14 +70,16 @@ double seconds(Clock::time_point a)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
+    benchsupport::usePrivateHome();
+    const uint32_t count = uint32_t(std::max(1, argc > 1 ? std::atoi(argv[1]) : 50000));
     const auto dir = std::filesystem::temp_directory_path() / "bench_xbase_index";
     std::filesystem::create_directories(dir);
     Rows src;
     std::mt19937 rng(1);
-    for (uint32_t i = 0; i < 50000; ++i) {
+    for (uint32_t i = 0; i < count; ++i) {
         src.rows.push_back({text("2024SO", 6), text(std::to_string(10000 + rng() % 90000), 5),
                             text("Name" + std::to_string(rng()), 40),
                             text("AV" + std::to_string(rng()), 30),
@@ -118,6 +124,7 @@ int main()
                 "search %.2f us (%u), 5 ordered sets %.0f "
                 "inserts/s\n",
                 sortRef, walkRef, refBytes, seekRef, refHits, insertRef);
+    int failures = 0;
     for (IndexFormat f : {IndexFormat::CDX, IndexFormat::NTX}) {
         const char* ext = f == IndexFormat::CDX ? ".cdx" : ".ntx";
         Error err;
@@ -159,7 +166,7 @@ int main()
             five.push_back(Index::create((dir / ("a" + std::to_string(k) + ext)).string(), f, o,
                                          src.fields, CodePage::Ansi1252, empty, nullptr, err));
         }
-        const uint32_t appends = 50000;
+        const uint32_t appends = count;
         const uint32_t flushEvery =
             std::getenv("FLUSH_EVERY") ? uint32_t(std::atoi(std::getenv("FLUSH_EVERY"))) : 1;
         t0 = Clock::now();
@@ -174,12 +181,16 @@ int main()
         for (auto& ix : five)
             ix->flush(err);
         const double app = appends / seconds(t0);
-        std::printf("%s: rebuild 50000 keys %.4f s (ratio to std::sort %.1f, target <= 0.045)%s, "
+        std::printf("%s: rebuild %u keys %.4f s (ratio to std::sort %.1f, target <= 0.045)%s, "
                     "seek %.2f us (ratio %.1f, target < 20, %u hits), appends with 5 indexes "
                     "%.0f/s (ratio %.2f, target >= 20000)\n",
-                    ext + 1, build, build / sortRef, build <= 0.045 ? "" : " OVER", seek,
+                    ext + 1, count, build, build / sortRef, build <= 0.045 ? "" : " OVER", seek,
                     seek / seekRef, hits, app, app / insertRef);
+        if (err) {
+            std::printf("%s: FAILED: %s\n", ext + 1, err.message.c_str());
+            ++failures;
+        }
     }
     std::filesystem::remove_all(dir);
-    return 0;
+    return failures == 0 ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 // every question is answered by the scripted UI. Each figure is the median of several runs.
 //
 // Usage: bench_xhandwerk [candidates=20000] [exported=3000] [participants=1000] [runs=3]
+#include "bench/private_home.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -171,14 +172,13 @@ QString participants(int n)
 int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
+    benchsupport::usePrivateHome();
     const int count = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int exported = argc > 2 ? std::atoi(argv[2]) : 3000;
     const int people = argc > 3 ? std::atoi(argv[3]) : 1000;
     const int runs = argc > 4 ? std::atoi(argv[4]) : 3;
 
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/edk-bench-xhw-XXXXXX"));
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -193,7 +193,9 @@ int main(int argc, char** argv)
     context.settings().Beruf = QStringLiteral("1");
     for (const tables::BuiltInBeruf& b : tables::builtInBerufe())
         context.runTables().BERUFSLISTE << b.beruf;
+    // The candidate and examiner tables, which the closing index rebuild both expects.
     if (!tables::DAT_CREATE(context, nullptr, data + QStringLiteral("PRUEFUNG")) ||
+        !tables::DAT_CREATE(context, nullptr, data + QStringLiteral("PRUEFER")) ||
         !weighting(context, data)) {
         std::fprintf(stderr, "could not create the tables\n");
         return 1;
@@ -201,7 +203,8 @@ int main(int argc, char** argv)
     QElapsedTimer fill;
     fill.start();
     if (!candidates(context, count, exported)) {
-        std::fprintf(stderr, "could not fill the candidate table\n");
+        std::fprintf(stderr, "could not fill the candidate table:\n%s\n",
+                     antworten.log().join(QStringLiteral("\n")).toLocal8Bit().constData());
         return 1;
     }
     std::printf("data path: %d candidates written and indexed in %lld ms\n", count,
@@ -237,6 +240,8 @@ int main(int argc, char** argv)
     std::printf("export of %d Teil-2 candidates (median of %d): %.1f ms, %d written "
                 "(target < 3000 ms)\n",
                 exported, runs, median(exportMs), written);
+    // A run that exported or imported fewer candidates than asked measured something else.
+    bool complete = written == exported;
 
     for (int r = 0; r < runs; ++r) {
         // Each run imports new participants, so the table grows by `people` a run.
@@ -255,12 +260,14 @@ int main(int argc, char** argv)
         t.start();
         run.PSHOK(a);
         importMs.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (run.neu != people)
+        if (run.neu != people) {
             std::fprintf(stderr, "run %d: %d new records instead of %d\n", r, run.neu, people);
+            complete = false;
+        }
     }
     std::printf("import of %d participants into %d+ candidates with the index rebuild "
                 "(median of %d): %.1f ms (target < 5000 ms)\n",
                 people, count, runs, median(importMs));
     tables::DATABASECLOSE(context);
-    return 0;
+    return complete ? 0 : 1;
 }
