@@ -1,12 +1,7 @@
-<<<<<<< HEAD
-// The take-over of the candidates' task tables after a DBF import, from the period folders beside
-// the imported copy into the period folders of the data path.
-=======
 // The take-over of the imported candidates' task tables after a DBF import: from the period
 // folders beside the imported copy into the data path's period folders, each copied under a
 // temporary name and renamed, never over a table that is there already; one protocol block per
 // candidate and part.
->>>>>>> h58d
 #pragma once
 
 #include "examdesk/imports/Dbfimport.h"
@@ -28,13 +23,10 @@ class Services;
 namespace edk::imports
 {
 
-<<<<<<< HEAD
-=======
 // The box text of a protocol write that failed, in the run and in the take-over.
 inline const QString kSchreibFehler =
     QStringLiteral("Kann nicht in die Protokolldatei schreiben !");
 
->>>>>>> h58d
 // The task tables of the chosen candidates from the period folders beside `datei`. `protokoll`
 // is the run's protocol file. `abbruch` is set when the first protocol write failed.
 struct TabellenErgebnis {

@@ -323,7 +323,7 @@ void ImportVorschau::spaltenKlick(int spalte, const std::vector<bool>& sel)
                           "Prüflauf auf grobe Fehler wird automatisch ausgelöst.") +
            kCrLf;
     // The check runs again (its first faulty row has moved); a sound list keeps its selection.
-    if (befundZeigen(PRUEFDATEN(spalten_, *zeilen_), false)) {
+    if (befundZeigen(PRUEFDATEN(spalten_, *zeilen_, tabelle_), false)) {
         const int n = zaehle();
         okAktiv = lok && n > 0;
         txt102 = QString::number(n);
