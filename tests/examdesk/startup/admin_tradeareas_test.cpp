@@ -85,6 +85,14 @@ TEST_F(TradeAreas, RenameAppendAndTheLimitOfNine)
         w.form().SLE2->setText(QStringLiteral("GebSysNeu"));
         EXPECT_TRUE(w.aenderung());
         w.PSHSAVE();
+        // The box says what was done: the folders follow the new short name.
+        EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                              QStringLiteral("Die geänderten Daten wurden gespeichert.\r\nDie "
+                                             "Reihenfolge der Berufe vergibt das Programm.\r\nDie "
+                                             "Ordner des Berufs werden jetzt auf das neue "
+                                             "Kurzzeichen umbenannt.")));
+        EXPECT_FALSE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("späteren Version")));
+        EXPECT_TRUE(w.form().SLE4->isReadOnly());
         EXPECT_EQ(kurz().value(2), QStringLiteral("GebSysNeu"));
         EXPECT_TRUE(
             QFileInfo::exists(ordner("2024SO", "PDF", QStringLiteral("3_GebSysNeu/Liesmich.Txt"))));
@@ -98,7 +106,14 @@ TEST_F(TradeAreas, RenameAppendAndTheLimitOfNine)
         w.PSHNEU();
         w.form().SLE1->setText(QStringLiteral("Neuer Beruf"));
         w.form().SLE2->setText(QStringLiteral("Neu9"));
+        ui->boxes.clear();
         w.PSHSAVE();
+        EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                              QStringLiteral("Es wurde ein neuer Berufs-Datensatz angelegt.\r\nDie "
+                                             "Reihenfolge der Berufe vergibt das Programm.\r\nDie "
+                                             "Ordner des Berufs werden jetzt in den "
+                                             "Zeitraum-Ordnern angelegt.")));
+        EXPECT_FALSE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("manuell")));
         EXPECT_EQ(kurz().size(), 9);
         EXPECT_EQ(dbfread(dp + QStringLiteral("BERUFE.DBF"))
                       .last()
