@@ -79,19 +79,24 @@ TEST_F(TradeAreas, ShortNamesThatCannotNameAFolderAreRefused)
 
 TEST_F(TradeAreas, RenameAppendAndTheLimitOfNine)
 {
+    // The save box says what was done, and nothing about folders left to the user or to later.
+    const auto gesagt = [this](const char* erste, const char* ordner) {
+        return ui->shown(QStringLiteral("Hinweis"),
+                         QString::fromUtf8(erste) +
+                             QStringLiteral("\r\nDie Reihenfolge der Berufe vergibt das "
+                                            "Programm.\r\nDie Ordner des Berufs werden jetzt ") +
+                             QString::fromUtf8(ordner)) &&
+               !ui->shown(QStringLiteral("Hinweis"), QStringLiteral("manuell")) &&
+               !ui->shown(QStringLiteral("Hinweis"), QStringLiteral("späteren Version"));
+    };
     {
         KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
         w.SETUP(QStringLiteral("3"));
         w.form().SLE2->setText(QStringLiteral("GebSysNeu"));
         EXPECT_TRUE(w.aenderung());
         w.PSHSAVE();
-        // The box says what was done: the folders follow the new short name.
-        EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
-                              QStringLiteral("Die geänderten Daten wurden gespeichert.\r\nDie "
-                                             "Reihenfolge der Berufe vergibt das Programm.\r\nDie "
-                                             "Ordner des Berufs werden jetzt auf das neue "
-                                             "Kurzzeichen umbenannt.")));
-        EXPECT_FALSE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("späteren Version")));
+        EXPECT_TRUE(gesagt("Die geänderten Daten wurden gespeichert.",
+                           "auf das neue Kurzzeichen umbenannt."));
         EXPECT_TRUE(w.form().SLE4->isReadOnly());
         EXPECT_EQ(kurz().value(2), QStringLiteral("GebSysNeu"));
         EXPECT_TRUE(
@@ -108,12 +113,8 @@ TEST_F(TradeAreas, RenameAppendAndTheLimitOfNine)
         w.form().SLE2->setText(QStringLiteral("Neu9"));
         ui->boxes.clear();
         w.PSHSAVE();
-        EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
-                              QStringLiteral("Es wurde ein neuer Berufs-Datensatz angelegt.\r\nDie "
-                                             "Reihenfolge der Berufe vergibt das Programm.\r\nDie "
-                                             "Ordner des Berufs werden jetzt in den "
-                                             "Zeitraum-Ordnern angelegt.")));
-        EXPECT_FALSE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("manuell")));
+        EXPECT_TRUE(gesagt("Es wurde ein neuer Berufs-Datensatz angelegt.",
+                           "in den Zeitraum-Ordnern angelegt."));
         EXPECT_EQ(kurz().size(), 9);
         EXPECT_EQ(dbfread(dp + QStringLiteral("BERUFE.DBF"))
                       .last()
