@@ -194,7 +194,7 @@ void SICHIMPORT_WND::nachDemTausch(const QString& ausnahme)
         this, QStringLiteral("Hinweis"),
         QStringLiteral("Die Verzeichnisse und Dateien aus der Sicherung wurden übernommen."
                        "\r\n\r\n") +
-            context_.settings().ZeitGP1 + QStringLiteral(" wurde für Teil 1 und ") +
+            context_.settings().ZeitGP1 + QStringLiteral(" wurde für Tel1 und ") +
             context_.settings().ZeitGP2 +
             QStringLiteral(" wurde für Teil 2 als frühester Zeitraum-Ordner für Prüfungen "
                            "erkannt und in den Torvex-Systemeinstellungen eingetragen.\r\n"

@@ -452,7 +452,7 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(RunContext& context, QWidget* owner,
     l.zeile(QStringLiteral("Es wurden ") + QString::number(r.tabellenT1) +
             QStringLiteral(" zugehörige Teil1-Tabellen übernommen."));
     l.zeile(QStringLiteral("Es wurden ") + QString::number(r.tabellenT2) +
-            QStringLiteral(" zugehörige Teil2-Tabellen übernommen."));
+            QStringLiteral(" zugehörige Teil2-Tabellen Übernommen."));
     l.zeile(QString());
     l.zeile(QStringLiteral("Hinweis: Erfassungs-Punkte werden nur übernommen, wenn die "
                            "Punktesumme im Torvex-Programm des Erfassungs-Rechners berechnet "

@@ -420,7 +420,7 @@ bool zeitraeumeLoeschen(RunContext& context, QWidget* owner, const Pruefungswahl
             QStringLiteral("< Zeitraumordner") + kCrLf + QStringLiteral("und >") + zahl(geloescht) +
             QStringLiteral("< Prüflinge aus den Daten entfernt.") + kCrLf + behaltenText +
             QStringLiteral("!! Prüfen Sie die verbliebenen Daten !!") + kCrLf + kCrLf +
-            context.settings().ZeitGP1 + QStringLiteral(" wurde für Teil 1 und ") +
+            context.settings().ZeitGP1 + QStringLiteral(" wurde für Tel1 und ") +
             context.settings().ZeitGP2 +
             QStringLiteral(" wurde für Teil 2 als frühester Zeitraum-Ordner für Prüfungen erkannt "
                            "und in den Torvex-Systemeinstellungen eingetragen.") +

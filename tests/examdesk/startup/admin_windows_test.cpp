@@ -134,7 +134,7 @@ TEST_F(Windows, RestoreWindowListsPeriodsRestoresAndLowersTheEarliestPeriods)
     ASSERT_TRUE(ui->shown(QStringLiteral("Zusätzlicher Hinweis")))
         << ui->log().join('\n').toStdString();
     EXPECT_TRUE(
-        ui->shown(QStringLiteral("Hinweis"), QStringLiteral("2023WI wurde für Teil 1 und 2018SO")));
+        ui->shown(QStringLiteral("Hinweis"), QStringLiteral("2023WI wurde für Tel1 und 2018SO")));
     EXPECT_EQ(testsupport::context().settings().ZeitGP1, QStringLiteral("2023WI"));
     EXPECT_EQ(edk::GETREG_EINZELWERT(testsupport::context(), nullptr, QStringLiteral("HKCU"), {},
                                      QStringLiteral("ZeitGP1"), false),
