@@ -31,6 +31,8 @@ KONFBERUF_WND::KONFBERUF_WND(RunContext& context, groups::Services* groups, QWid
     ui_->PSHNEU->setIcon(shell::icons::NEU());
     ui_->PSHSAVE->setIcon(shell::icons::SAFE());
     ui_->PSHDEL->setIcon(shell::icons::DELETE());
+    // The order is the record's own: the program gives it to a new trade area and keeps it.
+    ui_->SLE4->setReadOnly(true);
     QLineEdit* felder[4] = {ui_->SLE1, ui_->SLE2, ui_->SLE3, ui_->SLE4};
     for (int i = 0; i < 4; ++i)
         connect(felder[i], &QLineEdit::textChanged, this, [this, i] { EDITCHANGE(i); });
@@ -178,12 +180,13 @@ void KONFBERUF_WND::PSHSAVE()
     }
     context_.ui().information(
         this, QStringLiteral("Hinweis"),
-        erste + QStringLiteral("\r\nAusnahme: die Felder Kurztext und Folge.\r\n") +
-            (lNeuRec_ ? QStringLiteral("Die Ordnerstruktur der Tabellen und Dokumente muss "
-                                       "aktuell noch manuell angelegt werden.")
-                      : QStringLiteral("Das hätte Auswirkung auf die Ordnerstruktur der "
-                                       "Tabellen. Wird in einer späteren Version des "
-                                       "Programms realisiert.")));
+        erste + QStringLiteral("\r\nDie Reihenfolge der Berufe vergibt das Programm.") +
+            (lNeuRec_ ? QStringLiteral("\r\nDie Ordner des Berufs werden jetzt in den "
+                                       "Zeitraum-Ordnern angelegt.")
+             : geladen_[1] != kurz
+                 ? QStringLiteral("\r\nDie Ordner des Berufs werden jetzt auf das neue "
+                                  "Kurzzeichen umbenannt.")
+                 : QString()));
     if (lNeuRec_)
         DIRRENAMESTRUC(context_, this, tables::dataPath(context_), QString(), kurz, folge);
     else if (geladen_[1] != kurz)

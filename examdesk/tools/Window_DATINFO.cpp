@@ -20,7 +20,8 @@ DAT_WND::DAT_WND(RunContext& context, QWidget* owner)
     edk::setHelpTopic(this, QStringLiteral("DateiStruktur"));
     setModal(true);
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
-    ui_->PSHDRUCK->setIcon(shell::icons::DRUCKEN());
+    // The field list has no printout: the window offers no button that would do nothing.
+    ui_->PSHDRUCK->hide();
     for (QWidget* w : {static_cast<QWidget*>(ui_->TXT2), static_cast<QWidget*>(ui_->TXT3),
                        static_cast<QWidget*>(ui_->TXT4), static_cast<QWidget*>(ui_->TXT5),
                        static_cast<QWidget*>(ui_->SLE1)}) {
@@ -30,7 +31,6 @@ DAT_WND::DAT_WND(RunContext& context, QWidget* owner)
         w->setPalette(p);
     }
     connect(ui_->PSHCANCEL, &QPushButton::clicked, this, [this] { PSHCANCEL(); });
-    connect(ui_->PSHDRUCK, &QPushButton::clicked, this, [this] { PSHDRUCK(); });
     connect(ui_->CHK1, &QCheckBox::clicked, this, [this] { scrollToChosenEnd(); });
 }
 

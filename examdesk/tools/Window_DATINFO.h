@@ -31,7 +31,6 @@ class DAT_WND : public QDialog
     // Fills the window from the file `path`. Always true.
     bool SETUP(const QString& path);
     void PSHCANCEL();
-    void PSHDRUCK() {}
     // Replaces the list rows (an empty list changes nothing).
     void FILLLISTVIEW(const std::vector<QStringList>& rows);
     // CHK1: scrolls to the last row (checked) or the first one; the selection stays.

@@ -79,12 +79,25 @@ TEST_F(TradeAreas, ShortNamesThatCannotNameAFolderAreRefused)
 
 TEST_F(TradeAreas, RenameAppendAndTheLimitOfNine)
 {
+    // The save box says what was done, and nothing about folders left to the user or to later.
+    const auto gesagt = [this](const char* erste, const char* ordner) {
+        return ui->shown(QStringLiteral("Hinweis"),
+                         QString::fromUtf8(erste) +
+                             QStringLiteral("\r\nDie Reihenfolge der Berufe vergibt das "
+                                            "Programm.\r\nDie Ordner des Berufs werden jetzt ") +
+                             QString::fromUtf8(ordner)) &&
+               !ui->shown(QStringLiteral("Hinweis"), QStringLiteral("manuell")) &&
+               !ui->shown(QStringLiteral("Hinweis"), QStringLiteral("späteren Version"));
+    };
     {
         KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
         w.SETUP(QStringLiteral("3"));
         w.form().SLE2->setText(QStringLiteral("GebSysNeu"));
         EXPECT_TRUE(w.aenderung());
         w.PSHSAVE();
+        EXPECT_TRUE(gesagt("Die geänderten Daten wurden gespeichert.",
+                           "auf das neue Kurzzeichen umbenannt."));
+        EXPECT_TRUE(w.form().SLE4->isReadOnly());
         EXPECT_EQ(kurz().value(2), QStringLiteral("GebSysNeu"));
         EXPECT_TRUE(
             QFileInfo::exists(ordner("2024SO", "PDF", QStringLiteral("3_GebSysNeu/Liesmich.Txt"))));
@@ -98,7 +111,10 @@ TEST_F(TradeAreas, RenameAppendAndTheLimitOfNine)
         w.PSHNEU();
         w.form().SLE1->setText(QStringLiteral("Neuer Beruf"));
         w.form().SLE2->setText(QStringLiteral("Neu9"));
+        ui->boxes.clear();
         w.PSHSAVE();
+        EXPECT_TRUE(gesagt("Es wurde ein neuer Berufs-Datensatz angelegt.",
+                           "in den Zeitraum-Ordnern angelegt."));
         EXPECT_EQ(kurz().size(), 9);
         EXPECT_EQ(dbfread(dp + QStringLiteral("BERUFE.DBF"))
                       .last()

@@ -268,7 +268,7 @@ TEST(HelpPages, HalfYearBoxAndPasswordProtectionAsTheProgramHasThem)
     EXPECT_TRUE(start.contains(QString::fromUtf8("(F4) mit dem Kästchen „") + box + "“"));
 }
 
-TEST(HelpPages, MessagesAreQuotedAsTheProgramShowsThemAndNoPageSpeaksOfARegistry)
+TEST(HelpPages, MessagesAreQuotedAsTheProgramShowsThemAndNoPageSpeaksOfWindowsOnlyThings)
 {
     // A page that names a message of the program names the text the program shows.
     const struct {
@@ -283,6 +283,51 @@ TEST(HelpPages, MessagesAreQuotedAsTheProgramShowsThemAndNoPageSpeaksOfARegistry
          "examdesk/shell/Window_PASSW.cpp"},
         {"Start_1_Administrator.html", "Es gibt keinen Administrator mit Passwort.",
          "examdesk/shell/Login.cpp"},
+        {"DBF_In.html", "unzulässig, nicht zugefügt.", "examdesk/imports/Dbfimport_Lauf.cpp"},
+        {"DB_Filter.html", "SETFILTER konnte in der Tabelle nicht ausgeführt werden.",
+         "examdesk/tools/Window_FILT.cpp"},
+        {"EDIT_PERSNR.html", "Änderung der Personalnummer für ",
+         "examdesk/tools/Personalnummer.cpp"},
+        {"ESCAPE_In.html", "Im Feld 'PERIODE' der ESCAPE-Datei steht",
+         "examdesk/escape_odav/Window_ESC.cpp"},
+        {"ESCAPE_Out.html", "Das könnte passen ! Klicken Sie den OK-Button !",
+         "examdesk/escape_odav/Window_ESCOUT.cpp"},
+        {"ESCAPE_Out.html", "Bitte erfassen Sie zuerst die Parameter für ESCAPE !",
+         "examdesk/escape_odav/Window_ESCOUT.cpp"},
+        {"GP1zu.html", "Der GP1-Wert wurde gespeichert !", "examdesk/capture_gp2/GP1Zuwert.cpp"},
+        {"KPLIMPORT.html", "Die Datensicherung wurde nicht eingespielt; der Datenpfad ist",
+         "examdesk/admin/Window_KPL_SICH_IMPORT.cpp"},
+        {"Plausibilitaet.html", "Satzfolge korrigieren", "common/tables/Satzfolge.cpp"},
+        {"Plausibilitaet.html", "Anforderungen korrigieren", "common/grading/Anforderungen.cpp"},
+        {"Reorg.html", "Satzfolge korrigieren", "common/tables/Satzfolge.cpp"},
+        {"PunkteImport.html", "unzulässig, keine Daten an die Zieldatei übergeben.",
+         "examdesk/imports/Punkteimport_Lauf.cpp"},
+        {"Wiederholung.html", "Der Wiederholer kann jetzt angelegt werden",
+         "examdesk/candidates/Window_WIEDERHOLUNG.cpp"},
+        {"Zeitbox.html", "Geänderte Daten wurden gespeichert !",
+         "examdesk/capture_gp1/ErfassungGP1_Speichern.cpp"},
+        {"Zugang.html", "Der erste Administrator kann nicht gelöscht werden !",
+         "examdesk/shell/Login_Benutzer.cpp"},
+        {"Passwort.html", "ist laut den Installationswerten dieses Rechners durch die",
+         "examdesk/shell/Login_Benutzer.cpp"},
+        {"System.html", "im Datenpfad aufbewahrt.", "examdesk/admin/Window_PFAD.cpp"},
+        {"JahrWahl.html", "Ein neuer Datenpfad wird nur in einem leeren Ordner angelegt.",
+         "examdesk/admin/Window_JAHRWAHL.cpp"},
+        {"File_Exit.html", "ist nicht der Standard-Daten-Installationspfad",
+         "examdesk/shell/Standard_Shell.cpp"},
+        {"Such.html", "Die Dateien werden beim Beenden des Programms gelöscht",
+         "examdesk/candidates/Pruefling_Export.cpp"},
+        {"CSVImport.html", "Ohne gültigen Prüfzeitraum ist keine Übernahme möglich.",
+         "examdesk/imports/Csvimport.cpp"},
+        {"CSVImport.html", "nicht im Zeichensatz der Tabelle",
+         "examdesk/imports/Import_Vorschau.cpp"},
+        {"Konfig.html", "Die Wichtung für das Fachgespräch ", "examdesk/groups/Window_KONFIG.cpp"},
+        {"Tools.html", "Der Satz konnte zur Speicherung nicht verriegelt werden",
+         "common/tables/Tabellen_Zugriff.cpp"},
+        {"Replace.html", "Die Tabelle konnte nicht verriegelt werden; es wurde nichts ersetzt.",
+         "examdesk/tools/Tabellenbrowser.cpp"},
+        {"Start_7_Zeugnisse.html", "Möchten Sie das Torvex-Erfassungsprogramm jetzt wieder",
+         "certdesk/Druck_Ende.cpp"},
     };
     for (const auto& c : cases) {
         const QString quote = QString::fromUtf8(c.quote);
@@ -291,9 +336,10 @@ TEST(HelpPages, MessagesAreQuotedAsTheProgramShowsThemAndNoPageSpeaksOfARegistry
         EXPECT_TRUE(readText(QStringLiteral(EDK_SOURCE_DIR "/") + c.source).contains(quote))
             << c.source << ": " << c.quote;
     }
-    // The settings live in a settings file; no page sends the user to a registry.
+    // The settings live in a settings file and folders open in the desktop's file manager; no
+    // page sends the user to a registry, an Explorer or a drive.
     for (const QString& page : QDir(testsupport::helpSource()).entryList({"*.html"}))
-        for (const char* word : {"Registry", "HKEY", "HKCU", "HKLM"})
+        for (const char* word : {"Registry", "HKEY", "HKCU", "HKLM", "Explorer", "Laufwerk"})
             EXPECT_FALSE(readText(testsupport::helpSource() + page).contains(word))
                 << page.toStdString() << ": " << word;
 }

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -94,6 +95,9 @@ TEST_F(DatInfo, ShowsMarkDriverCountsAndFieldsOfForeignFiles)
             EXPECT_EQ(lv->topLevelItem(4)->text(1), QStringLiteral("M"));
         }
         EXPECT_TRUE(ui->boxes.empty()) << ui->log().join('\n').toStdString();
+        // No button that prints nothing: the window shows Ende only.
+        EXPECT_FALSE(w.findChild<QPushButton*>(QStringLiteral("PSHDRUCK"))->isVisibleTo(&w));
+        EXPECT_TRUE(w.findChild<QPushButton*>(QStringLiteral("PSHCANCEL"))->isVisibleTo(&w));
     }
 }
 
