@@ -132,9 +132,11 @@ class Db
     }
     virtual bool setOrder(int order) = 0; // 0 = natural order
     // Seeks in the controlling order; a shorter text key finds the first key that begins with
-    // it. Stands on the found record, or at the end (eof) when none.
+    // it. Stands on the found record, or at the end (eof) when none. False also when the index
+    // cannot be read (a damaged index): then lastError() says why, and it is empty after a seek
+    // that only found nothing.
     virtual bool seek(const QString& key) = 0;
-    virtual bool skip() = 0; // next record in the controlling order
+    virtual bool skip() = 0; // next record in the controlling order; false on a fault
     virtual bool eof() const = 0;
 };
 
@@ -177,8 +179,9 @@ class Engine
         return sortTo(src.path(), dstPath, fields);
     }
     // True when the index file `path` was left by a writer that ended in the middle of a change
-    // (the index may disagree with its table and must be rebuilt before use). An engine that
-    // cannot tell answers false.
+    // that no journal beside it can put right (the index may disagree with its table and must be
+    // rebuilt before use; a change that its journal puts right is put right by the next open
+    // that writes or reads the index). An engine that cannot tell answers false.
     virtual bool indexInterrupted(const QString& path)
     {
         (void)path;
@@ -192,6 +195,14 @@ class Engine
     {
         (void)table;
         (void)index;
+        return false;
+    }
+    // True when another program holds the table file `path` for itself (an exclusive open of
+    // another workstation: a re-index, a pack, a reorganisation). An engine that cannot tell
+    // answers false.
+    virtual bool heldElsewhere(const QString& path)
+    {
+        (void)path;
         return false;
     }
     virtual QString lastError() const = 0;

@@ -245,7 +245,11 @@ class XDb final : public Db
         return true;
     }
     bool setOrder(int order) override { return t_->setOrder(order, &err_); }
-    bool seek(const QString& key) override { return t_->seek(s(key), false, &err_); }
+    bool seek(const QString& key) override
+    {
+        err_.clear();
+        return t_->seek(s(key), false, &err_);
+    }
     bool skip() override { return t_->skip(1, &err_); }
     bool eof() const override { return t_->eof(); }
 
@@ -328,6 +332,11 @@ class XEngine final : public Engine
     bool indexInterrupted(const QString& path) override
     {
         return xbase::Index::changeInterrupted(s(path));
+    }
+
+    bool heldElsewhere(const QString& path) override
+    {
+        return xbase::Table::heldElsewhere(s(path));
     }
 
     bool indexDisagrees(const QString& table, const QString& index) override
