@@ -189,8 +189,9 @@ class Engine
     }
     // True when the index file `index` disagrees with the records of the table `table` (a key
     // that is not its record's, a record without its key; the engine's key-against-record
-    // check). A table or index that cannot be opened alone answers false: it is not checked. An
-    // engine that cannot tell answers false.
+    // check), after a change that a writer left half done is put right from its journal. A
+    // table or index that cannot be opened alone answers false: it is not checked. An engine
+    // that cannot tell answers false.
     virtual bool indexDisagrees(const QString& table, const QString& index)
     {
         (void)table;

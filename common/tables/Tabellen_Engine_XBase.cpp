@@ -345,9 +345,12 @@ class XEngine final : public Engine
         xbase::Error e;
         // Without the table to itself nothing can be judged, and a missing file disagrees with
         // nothing; a file that does not even open beside the table (cut off while it was
-        // built, or not an index) disagrees.
+        // built, or not an index) disagrees. Opened for writing where the user may, the index
+        // is first put right from its journal when a writer left a change half done (as every
+        // writer would), so that only real disagreement is reported.
         if (!QFileInfo::exists(index) ||
-            !t.open(s(table), xbase::ShareMode::Exclusive, true, e, openOptions(context_)))
+            (!t.open(s(table), xbase::ShareMode::Exclusive, false, e, openOptions(context_)) &&
+             !t.open(s(table), xbase::ShareMode::Exclusive, true, e, openOptions(context_))))
             return false;
         if (!t.openIndex(s(index), e))
             return true;

@@ -43,8 +43,9 @@ struct IoFailure : std::runtime_error {
 // finds it set knows that its writer ended in the middle of a change. A writer of a shared file
 // writes the journal of its change (index_journal.h) before it sets the mark, and one that sets
 // the mark without a journal empties the journal first: so a journal that passes its checks
-// while the mark is set is the one of the unfinished change, and the change is undone from it;
-// otherwise the file is rebuilt before it is used.
+// while the mark is set is the one of the unfinished change: the change is undone from it and the
+// keys of the record it names are brought in line with that record; otherwise the file is rebuilt
+// before it is used.
 constexpr uint64_t kChangeMarkOffset = 279;
 
 // An open file with positioned reads and writes.

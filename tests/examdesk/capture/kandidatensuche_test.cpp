@@ -6,13 +6,12 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/capture/Kandidatensuche.h"
 #include "platform/ui/scripted_ui.h"
-#include "platform/xbase/fault.h"
 #include "platform/xbase/table.h"
+#include "support/mid_save_kill.h"
 #include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QStringList>
-#include <csignal>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <sys/wait.h>
@@ -107,13 +106,7 @@ TEST(Kandidatensuche, ASearchAfterAnotherWorkstationDiedMidSaveFindsTheCandidate
             !t.openIndex(dir.str() + "/INNAME.CDX", e) || !t.go(2, &e) || !t.lockRecord(e) ||
             !t.putString("NAME", "Bergmann, Bernd", e))
             _exit(1);
-        bool recordWritten = false;
-        xbase::setFaultHook([&](std::string_view step) {
-            if (recordWritten && step == "index.write")
-                ::raise(SIGKILL);
-            recordWritten = recordWritten || step == "record.write";
-            return false;
-        });
+        testsupport::dieBetweenRecordAndIndexPages();
         _exit(t.unlockAll(&e) ? 0 : 2);
     }
     int status = 0;
