@@ -7,8 +7,8 @@
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/scripted_ui.h"
-#include "support/mid_save_kill.h"
 #include "platform/xbase/table.h"
+#include "support/mid_save_kill.h"
 
 #include <QDir>
 #include <QFile>
