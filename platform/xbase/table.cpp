@@ -328,7 +328,7 @@ bool Table::close(Error* err)
     filter_.reset();
     locate_.reset();
     recordLocks_.clear();
-    fileLocked_ = indexCacheKept_ = fileLockWrote_ = false;
+    fileLocked_ = indexCacheKept_ = false;
     window_.clear();
     std::string().swap(backlogBytes_); // written at the unlock above
     std::string().swap(backlogOnFile_);

@@ -393,11 +393,6 @@ class Table final : public RecordView
     // of the file again, and the failure is reported by the end of the batch (or, when a reader
     // of the mapping met it, by the next unlock through `backlogFault_`).
     bool batchOpen_ = false;
-    // A record was written under the file lock held now. Until then a shared table writes its
-    // records one change at a time, journaled as outside the file lock (a save of one record
-    // under the file lock then costs the others nothing when its writer dies); a batch begins
-    // with the second record.
-    bool fileLockWrote_ = false;
     uint32_t batchRows_ = 0;
     static constexpr uint32_t kBatchRows = 1024; // records written before a batch ends
     std::map<uint32_t, size_t> backlog_; // record number -> where it stands in backlogBytes_

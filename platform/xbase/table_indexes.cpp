@@ -201,14 +201,13 @@ void Table::undoIndexChanges(std::vector<IndexChange>& done)
 }
 
 // Whether the changes of this open are journaled (index_journal.h): those of a shared table
-// outside a batch under the file lock (the first record written under it included). An
-// exclusive table keeps its marks from the first change until flush() has written every page;
-// so does a batch under the file lock, whose files keep their marks after a failed write
-// instead of being put back. Neither keeps a journal: a writer that ends in between leaves its
-// files to be rebuilt.
+// that does not hold the file lock. An exclusive table keeps its marks from the first change
+// until flush() has written every page; so does a batch under the file lock, whose files keep
+// their marks after a failed write instead of being put back. Neither keeps a journal: a writer
+// that ends in between leaves its files to be rebuilt.
 bool Table::journaledChanges() const
 {
-    return mode_ == ShareMode::Shared && !(fileLocked_ && !readOnly_ && fileLockWrote_);
+    return mode_ == ShareMode::Shared && !(fileLocked_ && !readOnly_);
 }
 
 // Begins a change of every attached index file before the table writes a record whose keys

@@ -121,7 +121,7 @@ bool Table::unlockAll(Error* err)
         unmapRecords();
         mapRefused_ = false;
     }
-    fileLocked_ = indexCacheKept_ = fileLockWrote_ = false;
+    fileLocked_ = indexCacheKept_ = false;
     sizeAfterAppend_ = 0;
     if ((!ok || !batchOk) && err)
         *err = e;

@@ -414,7 +414,7 @@ bool Table::flushRecord(Error& err)
             unlockIndexes();
             return false;
         }
-        batchOpen_ = fileLocked_ && !readOnly_ && (mode_ == ShareMode::Exclusive || fileLockWrote_);
+        batchOpen_ = fileLocked_ && !readOnly_;
     }
     const bool journaled = journaledChanges();
     const std::string* former = pendingInsert_ ? nullptr : &orig_;
@@ -429,14 +429,6 @@ bool Table::flushRecord(Error& err)
         wroteRecord = true;
         if (!ok && !journaled)
             undoIndexChanges(done); // the keys go back with the record that stays as it was
-    }
-    // A record appended under the file lock and written outside a batch becomes visible with
-    // its keys: the count goes to the header after the record and before the pages.
-    if (ok && !batchOpen_ && mode_ == ShareMode::Shared && headerDirty_ &&
-        (failAt("append.header") || !writeHeaderCounters(err))) {
-        if (!err)
-            err.set(ErrorCode::WriteFailed, "Schreibfehler im Kopf der Tabelle " + path_ + ".");
-        ok = false;
     }
     const auto putBackRecord = [&] {
         Error ignored;
@@ -468,7 +460,6 @@ bool Table::flushRecord(Error& err)
     dirty_ = false;
     pendingInsert_ = false;
     orig_ = rec_;
-    fileLockWrote_ = fileLocked_ && !readOnly_ && mode_ == ShareMode::Shared;
     // A batch is bounded, so that the readers of other workstations wait for the index locks
     // only briefly. They try for them every few milliseconds: when others have the table open,
     // the locks stay free that long before the next batch takes them.

@@ -75,10 +75,10 @@ class IndexJournalCost : public ::testing::TestWithParam<DriverCase>
 {
 };
 
-// A new record, its fields and memo, a new record with its fields under the file lock, and a key
-// change of a stored record, on a shared table with three index files kept open (as a
-// workstation keeps them): each change writes the journal of each index file once and empties
-// it once, one system call each (after the first change, which opens the journals).
+// A new record, its fields and memo, and a key change of a stored record, on a shared table with
+// three index files kept open (as a workstation keeps them): each change writes the journal of each
+// index file once and empties it once, one system call each (after the first change, which opens
+// the journals).
 TEST_P(IndexJournalCost, EachChangeWritesTheFormerPagesOfEachIndexInOneWrite)
 {
     testsupport::TempDir dir;
@@ -102,12 +102,6 @@ TEST_P(IndexJournalCost, EachChangeWritesTheFormerPagesOfEachIndexInOneWrite)
                t.putDouble("BETRAG", n * 1.5, err) &&
                t.putString("NOTIZ", "Notiz " + std::to_string(n), err) && t.unlockAll(&err);
     };
-    const auto underFileLock = [&] {
-        ++n;
-        return t.lockFile(err) && t.appendBlank(err) &&
-               t.putString("NAME", "Gesperrt " + std::to_string(n), err) &&
-               t.putDouble("BETRAG", n * 2.5, err) && t.unlockAll(&err);
-    };
     const auto rename = [&] {
         ++n;
         return t.go(uint32_t(1 + n % 50), &err) && t.lockRecord(err) &&
@@ -125,7 +119,6 @@ TEST_P(IndexJournalCost, EachChangeWritesTheFormerPagesOfEachIndexInOneWrite)
         int changed;
     } cases[] = {{"a new record (blank)", blank, files},
                  {"its fields", fields, files},
-                 {"a new record with its fields under the file lock", underFileLock, files},
                  {"a key change of a stored record", rename, files - 1}};
     constexpr int kChanges = 20;
     JournalCalls sums[std::size(cases)];
@@ -146,12 +139,13 @@ TEST_P(IndexJournalCost, EachChangeWritesTheFormerPagesOfEachIndexInOneWrite)
     const auto per = [&](uint64_t v) { return double(v) / kChanges; };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const JournalCalls& c = sums[i];
-        std::printf("[ %s ] %s, %d index files changed: journal %.1f writes + %.1f truncates per change"
-                    " (of %.1f system calls: %.1f reads, %.1f writes, %.1f locks, %.1f stats,"
-                    " %.1f other)\n",
-                    GetParam().label, cases[i].label, cases[i].changed, per(c.inWrites.writes),
-                    per(c.inClears.other), per(c.all.total()), per(c.all.reads),
-                    per(c.all.writes), per(c.all.locks), per(c.all.stats), per(c.all.other));
+        std::printf(
+            "[ %s ] %s, %d index files changed: journal %.1f writes + %.1f truncates per change"
+            " (of %.1f system calls: %.1f reads, %.1f writes, %.1f locks, %.1f stats,"
+            " %.1f other)\n",
+            GetParam().label, cases[i].label, cases[i].changed, per(c.inWrites.writes),
+            per(c.inClears.other), per(c.all.total()), per(c.all.reads), per(c.all.writes),
+            per(c.all.locks), per(c.all.stats), per(c.all.other));
     }
 }
 

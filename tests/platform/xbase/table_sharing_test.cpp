@@ -351,67 +351,57 @@ void saveAndCheck(Table& t, const std::string& name, double amount, int& refused
 
 // A writer killed at each step of its saves in turn (each key change, each journal write, each
 // mark, each page write, the record and count writes, each clearing of a mark and each emptying
-// of a journal) of an append, its fields, and a key change of a stored record, saved record by
-// record or each under the table's file lock (as a candidate's save holds it): the workstation
+// of a journal) of an append, its fields, and a key change of a stored record: the workstation
 // that has the table open all the while saves its next record without a refusal, every index
 // agrees with the table after it, and no file is left for a rebuild.
 TEST_P(TableSharing, AWriterKilledAtAnyStepOfASaveCostsTheOtherWorkstationNothing)
 {
     addNumberIndex();
-    const struct {
-        const char* label;
-        bool fileLock;
-    } cases[] = {{"record by record", false}, {"each save under the file lock", true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        Table survivor;
-        Error err;
-        ASSERT_TRUE(openShared(survivor, err)) << err.message;
-        int marked = 0, refused = 0, leftForRebuild = 0;
-        size_t faults = 0;
-        int n = 1;
-        for (;; ++n) {
-            ASSERT_LT(n, 400) << "the saves never got through";
-            Peer writer([&](Peer&) {
-                Table t;
-                Error e;
-                if (!openShared(t, e))
-                    return 1;
-                int steps = 0;
-                setFaultHook([&](std::string_view) {
-                    if (++steps == n)
-                        ::raise(SIGKILL);
-                    return false;
-                });
-                const auto lock = [&] { return !c.fileLock || t.lockFile(e); };
-                const bool ok =
-                    lock() && t.appendBlank(e) && t.putString("NAME", "Zuletzt, Gekommen", e) &&
-                    t.putString("ORT", "Irgendwo", e) && t.putDouble("BETRAG", 7.5, e) &&
-                    t.putString("NOTIZ", "Notiz des Satzes", e) && t.unlockAll(&e) && lock() &&
-                    t.go(1, &e) && t.lockRecord(e) &&
-                    t.putString("NAME", "Umbenannt " + std::to_string(n), e) &&
-                    t.putDouble("BETRAG", double(n), e) && t.unlockAll(&e);
-                setFaultHook({});
-                return ok ? 0 : 2;
+    Table survivor;
+    Error err;
+    ASSERT_TRUE(openShared(survivor, err)) << err.message;
+    int marked = 0, refused = 0, leftForRebuild = 0;
+    size_t faults = 0;
+    int n = 1;
+    for (;; ++n) {
+        ASSERT_LT(n, 400) << "the saves never got through";
+        Peer writer([&](Peer&) {
+            Table t;
+            Error e;
+            if (!openShared(t, e))
+                return 1;
+            int steps = 0;
+            setFaultHook([&](std::string_view) {
+                if (++steps == n)
+                    ::raise(SIGKILL);
+                return false;
             });
-            const int rc = writer.exitCode();
-            for (const auto& i : indexes)
-                marked += markedOnDisk(i) ? 1 : 0;
-            saveAndCheck(survivor, "Danach " + std::to_string(n), -double(n), refused, faults);
-            for (const auto& i : indexes)
-                leftForRebuild += Index::changeInterrupted(i) ? 1 : 0;
-            if (rc == 0)
-                break; // the saves ran past the last step
-            ASSERT_EQ(rc, -1) << "the writer failed instead of being killed";
-        }
-        std::printf("[ %s ] %s: kill points: %d, marks left by the killed writer: %d, refused "
-                    "saves: %d, index faults: %zu, files left for a rebuild: %d\n",
-                    GetParam().label, c.label, n - 1, marked, refused, faults, leftForRebuild);
-        EXPECT_EQ(refused, 0);
-        EXPECT_EQ(faults, 0u);
-        EXPECT_EQ(leftForRebuild, 0);
-        EXPECT_GT(marked, 0) << "no kill left a change half done";
+            const bool ok = t.appendBlank(e) && t.putString("NAME", "Zuletzt, Gekommen", e) &&
+                            t.putString("ORT", "Irgendwo", e) && t.putDouble("BETRAG", 7.5, e) &&
+                            t.putString("NOTIZ", "Notiz des Satzes", e) && t.unlockAll(&e) &&
+                            t.go(1, &e) && t.lockRecord(e) &&
+                            t.putString("NAME", "Umbenannt " + std::to_string(n), e) &&
+                            t.putDouble("BETRAG", double(n), e) && t.unlockAll(&e);
+            setFaultHook({});
+            return ok ? 0 : 2;
+        });
+        const int rc = writer.exitCode();
+        for (const auto& i : indexes)
+            marked += markedOnDisk(i) ? 1 : 0;
+        saveAndCheck(survivor, "Danach " + std::to_string(n), -double(n), refused, faults);
+        for (const auto& i : indexes)
+            leftForRebuild += Index::changeInterrupted(i) ? 1 : 0;
+        if (rc == 0)
+            break; // the saves ran past the last step
+        ASSERT_EQ(rc, -1) << "the writer failed instead of being killed";
     }
+    std::printf("[ %s ] kill points: %d, marks left by the killed writer: %d, refused saves: %d, "
+                "index faults: %zu, files left for a rebuild: %d\n",
+                GetParam().label, n - 1, marked, refused, faults, leftForRebuild);
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(faults, 0u);
+    EXPECT_EQ(leftForRebuild, 0);
+    EXPECT_GT(marked, 0) << "no kill left a change half done";
 }
 
 // Whether the index file at `path` carries the mark of a writer that ended in the middle of a
