@@ -139,9 +139,11 @@ class Db
     }
     virtual bool setOrder(int order) = 0; // 0 = natural order
     // Seeks in the controlling order; a shorter text key finds the first key that begins with
-    // it. Stands on the found record, or at the end (eof) when none.
+    // it. Stands on the found record, or at the end (eof) when none. False also when the index
+    // cannot be read (a damaged index): then lastError() says why, and it is empty after a seek
+    // that only found nothing.
     virtual bool seek(const QString& key) = 0;
-    virtual bool skip() = 0; // next record in the controlling order
+    virtual bool skip() = 0; // next record in the controlling order; false on a fault
     virtual bool eof() const = 0;
 };
 
@@ -184,8 +186,9 @@ class Engine
         return sortTo(src.path(), dstPath, fields);
     }
     // True when the index file `path` was left by a writer that ended in the middle of a change
-    // (the index may disagree with its table and must be rebuilt before use). An engine that
-    // cannot tell answers false.
+    // that no journal beside it can put right (the index may disagree with its table and must be
+    // rebuilt before use; a change that its journal puts right is put right by the next open
+    // that writes or reads the index). An engine that cannot tell answers false.
     virtual bool indexInterrupted(const QString& path)
     {
         (void)path;
@@ -193,12 +196,21 @@ class Engine
     }
     // True when the index file `index` disagrees with the records of the table `table` (a key
     // that is not its record's, a record without its key; the engine's key-against-record
-    // check). A table or index that cannot be opened alone answers false: it is not checked. An
-    // engine that cannot tell answers false.
+    // check), after a change that a writer left half done is put right from its journal. A
+    // table or index that cannot be opened alone answers false: it is not checked. An engine
+    // that cannot tell answers false.
     virtual bool indexDisagrees(const QString& table, const QString& index)
     {
         (void)table;
         (void)index;
+        return false;
+    }
+    // True when another program holds the table file `path` for itself (an exclusive open of
+    // another workstation: a re-index, a pack, a reorganisation). An engine that cannot tell
+    // answers false.
+    virtual bool heldElsewhere(const QString& path)
+    {
+        (void)path;
         return false;
     }
     virtual QString lastError() const = 0;

@@ -247,7 +247,11 @@ class XDb final : public Db
         return true;
     }
     bool setOrder(int order) override { return t_->setOrder(order, &err_); }
-    bool seek(const QString& key) override { return t_->seek(s(key), false, &err_); }
+    bool seek(const QString& key) override
+    {
+        err_.clear();
+        return t_->seek(s(key), false, &err_);
+    }
     bool skip() override { return t_->skip(1, &err_); }
     bool eof() const override { return t_->eof(); }
 
@@ -332,15 +336,23 @@ class XEngine final : public Engine
         return xbase::Index::changeInterrupted(s(path));
     }
 
+    bool heldElsewhere(const QString& path) override
+    {
+        return xbase::Table::heldElsewhere(s(path));
+    }
+
     bool indexDisagrees(const QString& table, const QString& index) override
     {
         xbase::Table t;
         xbase::Error e;
         // Without the table to itself nothing can be judged, and a missing file disagrees with
         // nothing; a file that does not even open beside the table (cut off while it was
-        // built, or not an index) disagrees.
+        // built, or not an index) disagrees. Opened for writing where the user may, the index
+        // is first put right from its journal when a writer left a change half done (as every
+        // writer would), so that only real disagreement is reported.
         if (!QFileInfo::exists(index) ||
-            !t.open(s(table), xbase::ShareMode::Exclusive, true, e, openOptions(context_)))
+            (!t.open(s(table), xbase::ShareMode::Exclusive, false, e, openOptions(context_)) &&
+             !t.open(s(table), xbase::ShareMode::Exclusive, true, e, openOptions(context_))))
             return false;
         if (!t.openIndex(s(index), e))
             return true;

@@ -76,9 +76,21 @@ bool OPENDB(edk::RunContext& context, const QString& name, bool lShared, bool lM
                  : context.engine().open(file, share);
     if (!*slot || !(*slot)->isOpen()) {
         slot->reset();
+        // Another workstation that holds the table for itself (its "Index neu", a pack, a
+        // reorganisation) is named as the reason, so that the user waits instead of searching
+        // for a damaged file.
         if (lMsg)
-            context.ui().error(nullptr, QStringLiteral("Tabelle öffnen"),
-                               QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + file);
+            context.ui().error(
+                nullptr, QStringLiteral("Tabelle öffnen"),
+                QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + file +
+                    (share == Share::Shared && context.engine().heldElsewhere(file)
+                         ? kCrLf + kCrLf +
+                               QStringLiteral("Die Tabelle wird gerade an einem anderen "
+                                              "Arbeitsplatz neu indiziert oder reorganisiert.") +
+                               kCrLf +
+                               QStringLiteral("Bitte versuchen Sie es noch einmal, wenn dies "
+                                              "dort beendet ist.")
+                         : QString()));
         return false;
     }
     return true;

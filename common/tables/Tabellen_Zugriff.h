@@ -23,7 +23,8 @@ namespace tables
 
 // Opens the main table `name` ("PRUEFUNG", "PRUEFER", "BERUFE", "PARAM", or a weighting table
 // given as "<period>\<short period>_WICHTUNG") of the data path into its slot. lShared false opens
-// exclusively; lMsg false suppresses the two file messages (never the unknown-name message).
+// exclusively; lMsg false suppresses the two file messages (never the unknown-name message). A
+// shared open refused because another workstation holds the table for itself says so.
 // `kept`: what the last open of the table left for this one (Db::closeKeepingRecords).
 bool OPENDB(edk::RunContext& context, const QString& name, bool lShared = true, bool lMsg = true,
             std::unique_ptr<Db::KeptRecords> kept = nullptr);

@@ -152,12 +152,12 @@ void schreibeNummer(RunContext& context, QWidget* owner, tables::Db& db, tables:
         w.text(QLatin1String(feld), neu);
 }
 
-// A blank record appended by this save that could not be filled is removed again; the text
-// to add to the message when it stays.
-QString leerenSatzEntfernen(tables::Db& db, uint32_t recno)
+// The record appended by this save that could not be filled is taken back (it goes away, or
+// stays marked as deleted when another workstation appended behind it), while the run still
+// holds the file lock and stands on it; the text to add to the message when it stays.
+QString neuenSatzZuruecknehmen(tables::Db& db, uint32_t recno)
 {
-    const bool entfernt = db.goTo(recno) && db.lockRecord() && db.deleteRecord() && db.flush();
-    db.unlockAll();
+    const bool entfernt = db.recno() == recno && db.discardAppended();
     return entfernt ? QString()
                     : QStringLiteral("\r\nDer angelegte leere Satz ") + QString::number(recno) +
                           QStringLiteral(" konnte nicht entfernt werden.");
@@ -226,7 +226,7 @@ SE Speicherlauf::lauf()
         context_.ui().information(owner_, QStringLiteral("Problem"),
                                   QStringLiteral("Kann die Prüflingsdatenbank nicht öffnen !"));
         SE r;
-        r_.art = SE::NichtGespeichert;
+        r.art = SE::NichtGespeichert;
         return r;
     }
     tabelle_ = std::move(context_.runTables().SERVER_PRUEFUNG);
@@ -495,15 +495,10 @@ std::optional<SE> Speicherlauf::satzBereitstellen()
             return nichtGespeichert(context_, owner_,
                                     QStringLiteral("Der neue Datensatz konnte nicht "
                                                    "angelegt werden."));
+        // The run's file lock holds the new record too: its keys go to the index files with
+        // its fields, in one write (schreiben).
         recno_ = db.recno();
         r_.anzahl = db.recordCount();
-        if (!tables::LOCK(context_, owner_, &db, QStringLiteral("R"))) {
-            const QString rest = leerenSatzEntfernen(db, recno_);
-            return nichtGespeichert(context_, owner_,
-                                    QStringLiteral("Der neue Datensatz konnte nicht "
-                                                   "gesperrt werden.") +
-                                        rest);
-        }
     } else {
         db.goTo(recno_);
     }
@@ -575,10 +570,11 @@ std::optional<SE> Speicherlauf::schreiben()
     w.text(QStringLiteral("VERSION"), QStringLiteral("VO2021"));
     const bool written = w.abschliessen();
     const QString ursache = db.lastError();
+    // A new record is stored with its fields or not at all.
+    const QString rest = !written && st_.neu ? neuenSatzZuruecknehmen(db, recno_) : QString();
     db.unlockAll();
     if (!written)
-        return nichtGespeichert(context_, owner_,
-                                ursache + (st_.neu ? leerenSatzEntfernen(db, recno_) : QString()));
+        return nichtGespeichert(context_, owner_, ursache + rest);
     return std::nullopt;
 }
 

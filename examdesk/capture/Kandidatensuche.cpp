@@ -54,14 +54,26 @@ int sucheKandidat(RunContext& context, QWidget* owner, tables::Db& db, const Suc
     const bool nachNummer = !nummer.isEmpty();
     const QString key = nachNummer ? period + nummer.trimmed() : namensschluessel(name);
     db.setOrder(nachNummer ? 1 : 2);
+    // An index that cannot be read (left damaged by another workstation) is reported as such:
+    // its records are there, and a "not found" would have them typed in again.
+    const auto indexFehler = [&] {
+        context.ui().information(owner, QStringLiteral("Suche"),
+                                 QStringLiteral("Die Suche nach >") + key +
+                                     QStringLiteral("< ist nicht möglich:") + kCrLf +
+                                     db.lastError());
+        return 0;
+    };
     if (!db.seek(key) || db.eof()) {
+        if (!db.lastError().isEmpty())
+            return indexFehler();
         context.ui().information(owner, QStringLiteral("Suche"),
                                  QStringLiteral("Datensatz mit Suchbegriff >") + key +
                                      QStringLiteral("< nicht gefunden !"));
         return 0;
     }
     QList<QStringList> rows;
-    for (; !db.eof(); db.skip()) {
+    bool schrittFehler = false;
+    for (; !db.eof() && !schrittFehler; schrittFehler = !db.skip()) {
         const QString jahr = db.str(jahrFeld);
         const QString nummerHier = jahr + db.str(pnrFeld).trimmed();
         const bool passt =
@@ -83,6 +95,8 @@ int sucheKandidat(RunContext& context, QWidget* owner, tables::Db& db, const Suc
                 QString::number(db.recno())};
         }
     }
+    if (schrittFehler)
+        return indexFehler();
     if (rows.isEmpty()) {
         context.ui().information(owner, QStringLiteral("Suche"),
                                  QStringLiteral("Editierbaren Datensatz mit Suchbegriff >") + key +

@@ -14,11 +14,11 @@
 // and marks this in the header.
 //
 // The object caches nodes in memory and writes changed nodes back on flush() (and on
-// destruction). Open each file once per process (several tags of one file: openTags), since
-// each open keeps its own cache and free-page list. The table calls invalidateCache() after it took
-// a lock on a shared table, so that nodes written by other workstations are read anew (the
-// cached ones stay when the header shows that nobody else wrote), and flush() before releasing
-// it.
+// destruction; a journaled change not yet committed is dropped then). Open each file once per
+// process (several tags of one file: openTags), since each open keeps its own cache and free-page
+// list. The table calls invalidateCache() after it took a lock on a shared table, so that nodes
+// written by other workstations are read anew (the cached ones stay when the header shows that
+// nobody else wrote), and flush() before releasing it.
 //
 // A node or header that cannot be right (offset outside the file, loop, impossible count)
 // yields ErrorCode::CorruptIndex with a German message; nothing crashes or loops.
@@ -170,23 +170,47 @@ class Index
     bool flush(Error& err);
 
     // The mark of a change in progress, a byte of the file's first header that other xBase
-    // software leaves alone. A table sets it before it writes a record whose keys change
-    // (beginChange; `undoable`: a shared file also keeps the former contents of every byte it
-    // overwrites, until endChange or undoChange) and clears it once the record and every changed
-    // page are written (clearChangeMark, then endChange). undoChange puts the file back as it was
-    // at beginChange and forgets the changes not written; the mark stays on the file when that
-    // fails. False with err when a write fails.
-    bool beginChange(bool undoable, Error& err);
+    // software leaves alone. A table sets it before it writes a record whose keys change and
+    // clears it once the record and every changed page are written.
+    //
+    // A change of a shared file is journaled (`journaled`): beginChange keeps the changes in
+    // memory; commitChange writes the journal beside the file (the former bytes of every range
+    // the change overwrites and the record `recno` it is for, with its former image `record`,
+    // nullptr for a new record) and then the mark, before the table writes the record (nothing
+    // when the change alters nothing in this file); flush writes the pages, clearChangeMark the
+    // mark, and endChange empties the journal. undoChange puts the file back as it was at
+    // beginChange and clears the mark; abandonChange leaves the mark and journal of a committed
+    // change for whoever comes next (the record could not be put back), who puts the file right
+    // from them. Without `journaled` (an exclusive table, a batch under the file lock)
+    // beginChange empties the journal and sets the mark at once, and undoChange forgets the
+    // changes not written while the mark stays. False with err when a write fails.
+    bool beginChange(bool journaled, Error& err);
+    bool commitChange(uint32_t recno, const std::string* record, Error& err);
     bool clearChangeMark(Error& err);
     void endChange();
     bool undoChange(Error& err);
+    void abandonChange();
     // True when the file carried the mark of a change that its writer never finished (seen at the
     // open or when the cache was read anew under the update lock): the index may disagree with
-    // its table, so it refuses reads and changes (CorruptIndex) until it is rebuilt.
+    // its table, so it refuses reads and changes (CorruptIndex) until it is put right
+    // (restoreInterrupted) or rebuilt.
     bool interrupted() const;
-    // Whether the file at `path` carries the mark while nobody holds its update lock, i.e. its
-    // writer ended in the middle of a change; such a file is rebuilt before anyone uses it. A
-    // file that is missing or cannot be read is not reported here.
+    // The record an unfinished change was for, as its journal names it.
+    struct ChangedRecord {
+        uint32_t recno = 0;
+        bool existed = false; // false: the change added it
+        std::string former;   // its image before the change (existed)
+    };
+    // Under the update lock held for writing: puts back the pages of the unfinished change from
+    // the journal beside the file. The mark stays on until the caller has brought the keys of
+    // the record `out` names from those of its former image in line with the record on file, as
+    // a journaled change of its own (beginChange .. endChange; abandonChange when it cannot).
+    // False (CorruptIndex; the index stays interrupted) when the journal is missing, torn or
+    // does not fit the file, or the file is open for reading only.
+    bool restoreInterrupted(ChangedRecord& out, Error& err);
+    // Whether the file at `path` carries the mark while nobody holds its update lock and no
+    // journal beside it can put the change right: such a file is rebuilt before anyone uses it.
+    // A file that is missing or cannot be read is not reported here.
     static bool changeInterrupted(const std::string& path);
 
   private:

@@ -1,12 +1,14 @@
 // Page file access shared by the CDX and NTX trees.
 #include "platform/xbase/index_tree.h"
 
+#include "platform/xbase/bytes.h"
 #include "platform/xbase/fault.h"
 #include "platform/xbase/io_count.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +29,7 @@ bool RawFile::open(const std::string& path, bool create, bool readOnly)
         flags |= O_CREAT | O_TRUNC;
     fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
     readOnly_ = readOnly;
+    path_ = path;
     return fd_ >= 0;
 }
 
@@ -35,6 +38,12 @@ void RawFile::close()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    journal_.close();
+    held_.clear();
+    seen_.clear();
+    holding_ = false;
+    committed_.reset();
+    sizeKnown_ = false;
 }
 
 uint64_t RawFile::size() const
@@ -43,15 +52,19 @@ uint64_t RawFile::size() const
     };
     if (fd_ < 0 || io::fstat(fd_, &st) != 0)
         return 0;
-    return uint64_t(st.st_size);
+    size_ = uint64_t(st.st_size);
+    sizeKnown_ = true;
+    uint64_t end = size_;
+    if (!held_.empty())
+        end = std::max<uint64_t>(end, held_.rbegin()->first + held_.rbegin()->second.size());
+    return end;
 }
 
-void RawFile::read(uint64_t off, void* buf, size_t n) const
+void RawFile::readDisk(uint64_t off, char* buf, size_t n) const
 {
     size_t done = 0;
     while (done < n) {
-        const ssize_t r =
-            io::pread(fd_, static_cast<char*>(buf) + done, n - done, off_t(off + done));
+        const ssize_t r = io::pread(fd_, buf + done, n - done, off_t(off + done));
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -61,80 +74,258 @@ void RawFile::read(uint64_t off, void* buf, size_t n) const
             throw CorruptPage("Seite hinter dem Dateiende");
         done += size_t(r);
     }
+    remember(off, buf, n);
+}
+
+void RawFile::read(uint64_t off, void* buf, size_t n) const
+{
+    char* out = static_cast<char*>(buf);
+    if (held_.empty()) {
+        readDisk(off, out, n);
+        return;
+    }
+    // The kept writes show over the file's bytes; only the gaps between them are read.
+    uint64_t at = off;
+    const uint64_t end = off + n;
+    auto it = held_.upper_bound(off);
+    if (it != held_.begin())
+        --it;
+    for (; at < end; ++it) {
+        const uint64_t from = it == held_.end() ? end : std::min(end, std::max(at, it->first));
+        if (from > at)
+            readDisk(at, out + (at - off), size_t(from - at));
+        at = from;
+        if (it == held_.end())
+            break;
+        const uint64_t keptEnd = it->first + it->second.size();
+        if (keptEnd > at && at < end) {
+            const uint64_t to = std::min(end, keptEnd);
+            std::memcpy(out + (at - off), it->second.data() + (at - it->first), size_t(to - at));
+            at = to;
+        }
+    }
+}
+
+void RawFile::remember(uint64_t off, const char* buf, size_t n) const
+{
+    if (!remembering_ || n == 0)
+        return;
+    // The new bytes replace whatever was remembered of their range.
+    auto it = seen_.upper_bound(off);
+    if (it != seen_.begin()) {
+        auto before = std::prev(it);
+        if (before->first + before->second.size() > off)
+            it = before;
+    }
+    while (it != seen_.end() && it->first < off + n) {
+        const uint64_t from = it->first, to = from + it->second.size();
+        std::string piece = std::move(it->second);
+        it = seen_.erase(it);
+        if (from < off)
+            seen_.emplace(from, piece.substr(0, size_t(off - from)));
+        if (to > off + n)
+            seen_.emplace(off + n, piece.substr(size_t(off + n - from)));
+    }
+    seen_.emplace(off, std::string(buf, n));
+}
+
+void RawFile::forgetReads() const
+{
+    seen_.clear();
+}
+
+std::string RawFile::formerBytes(uint64_t off, size_t n) const
+{
+    std::string out(n, '\0');
+    uint64_t at = off;
+    const uint64_t end = off + n;
+    while (at < end) {
+        auto it = seen_.upper_bound(at);
+        if (it != seen_.begin() && std::prev(it)->first + std::prev(it)->second.size() > at) {
+            const auto& [from, bytes] = *std::prev(it);
+            const uint64_t to = std::min<uint64_t>(end, from + bytes.size());
+            std::memcpy(out.data() + (at - off), bytes.data() + (at - from), size_t(to - at));
+            at = to;
+            continue;
+        }
+        const uint64_t to = it == seen_.end() ? end : std::min<uint64_t>(end, it->first);
+        readDisk(at, out.data() + (at - off), size_t(to - at));
+        at = to;
+    }
+    return out;
+}
+
+void RawFile::writeDisk(uint64_t off, const char* buf, size_t n)
+{
+    if (failAt("index.write"))
+        throw IoFailure(std::strerror(ENOSPC));
+    if (!pwriteAll(fd_, buf, n, off_t(off)))
+        throw IoFailure(std::strerror(errno));
+    remember(off, buf, n);
+    if (sizeKnown_)
+        size_ = std::max<uint64_t>(size_, off + n);
 }
 
 void RawFile::write(uint64_t off, const void* buf, size_t n)
 {
     if (readOnly_)
         throw IoFailure("Datei ist nur zum Lesen geöffnet");
-    if (failAt("index.write"))
-        throw IoFailure(std::strerror(ENOSPC));
-    if (journalOn_ && off < journalEnd_) {
-        Saved s{off, std::string(size_t(std::min<uint64_t>(n, journalEnd_ - off)), '\0')};
-        size_t got = 0;
-        while (got < s.bytes.size()) {
-            const ssize_t r =
-                io::pread(fd_, s.bytes.data() + got, s.bytes.size() - got, off_t(off + got));
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0)
-                break;
-            got += size_t(r);
-        }
-        s.bytes.resize(got);
-        journal_.push_back(std::move(s));
+    const char* in = static_cast<const char*>(buf);
+    if (!holding_) {
+        writeDisk(off, in, n);
+        return;
     }
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t r =
-            io::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, off_t(off + done));
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            throw IoFailure(std::strerror(errno));
-        }
-        done += size_t(r);
+    // Kept: merged with the kept ranges it overlaps or touches.
+    uint64_t from = off, to = off + n;
+    auto it = held_.upper_bound(off);
+    if (it != held_.begin() && std::prev(it)->first + std::prev(it)->second.size() >= off)
+        --it;
+    std::string merged;
+    std::vector<std::pair<uint64_t, std::string>> parts;
+    while (it != held_.end() && it->first <= to) {
+        from = std::min(from, it->first);
+        to = std::max<uint64_t>(to, it->first + it->second.size());
+        parts.emplace_back(it->first, std::move(it->second));
+        it = held_.erase(it);
     }
+    merged.assign(size_t(to - from), '\0');
+    for (const auto& [at, bytes] : parts)
+        std::memcpy(merged.data() + (at - from), bytes.data(), bytes.size());
+    std::memcpy(merged.data() + (off - from), in, n);
+    held_.emplace(from, std::move(merged));
 }
 
 void RawFile::truncate(uint64_t n)
 {
     if (io::ftruncate(fd_, off_t(n)) != 0)
         throw IoFailure(std::strerror(errno));
-}
-
-void RawFile::beginJournal()
-{
-    if (journalOn_)
-        return;
-    journal_.clear();
-    journalEnd_ = size();
-    journalOn_ = true;
-}
-
-void RawFile::rollbackJournal()
-{
-    if (!journalOn_)
-        return;
-    journalOn_ = false;
-    std::vector<Saved> saved = std::move(journal_);
-    journal_.clear();
-    for (auto it = saved.rbegin(); it != saved.rend(); ++it)
-        write(it->off, it->bytes.data(), it->bytes.size());
-    if (size() > journalEnd_)
-        truncate(journalEnd_);
-}
-
-void RawFile::endJournal()
-{
-    journalOn_ = false;
-    journal_.clear();
+    size_ = n;
+    sizeKnown_ = true;
+    forgetReads();
 }
 
 void RawFile::sync()
 {
     if (fd_ >= 0)
         io::fdatasync(fd_);
+}
+
+void RawFile::holdWrites()
+{
+    if (holding_)
+        return;
+    if (!sizeKnown_)
+        size();
+    sizeAtHold_ = size_;
+    holding_ = true;
+    remembering_ = true;
+    wroteHeld_ = false;
+    committed_.reset();
+}
+
+void RawFile::writeJournal(uint32_t recno, const std::string* record)
+{
+    JournalContent j;
+    j.sizeBefore = sizeAtHold_;
+    j.recno = recno;
+    j.recordExisted = record != nullptr;
+    if (record)
+        j.record = *record;
+    for (const auto& [off, bytes] : held_)
+        if (off < sizeAtHold_)
+            j.ranges.push_back(
+                {off,
+                 formerBytes(off, size_t(std::min<uint64_t>(bytes.size(), sizeAtHold_ - off)))});
+    std::string why;
+    journalOwn_ = true;
+    if (failAt("index.journal"))
+        throw IoFailure("das Änderungsprotokoll kann nicht geschrieben werden: " +
+                        std::string(std::strerror(ENOSPC)));
+    if (!journal_.write(path_, fd_, j, why))
+        throw IoFailure(why);
+    committed_ = std::move(j);
+}
+
+void RawFile::writeHeldNow(uint64_t off, size_t n)
+{
+    for (const auto& [at, bytes] : held_) {
+        const uint64_t from = std::max(at, off);
+        const uint64_t to = std::min<uint64_t>(at + bytes.size(), off + n);
+        if (from < to)
+            writeDisk(from, bytes.data() + (from - at), size_t(to - from));
+    }
+}
+
+void RawFile::writeHeld()
+{
+    holding_ = false;
+    wroteHeld_ = wroteHeld_ || !held_.empty();
+    // What is not written yet stays kept, so that read() shows it until undo() forgets it.
+    while (!held_.empty()) {
+        const auto& [off, bytes] = *held_.begin();
+        writeDisk(off, bytes.data(), bytes.size());
+        held_.erase(held_.begin());
+    }
+}
+
+void RawFile::undo(uint64_t markOff, unsigned char mark)
+{
+    held_.clear();
+    holding_ = false;
+    std::optional<JournalContent> j = std::move(committed_);
+    committed_.reset();
+    // Before writeHeld nothing but the mark reached the file.
+    if (j && wroteHeld_)
+        restore(*j, markOff, mark);
+    wroteHeld_ = false;
+}
+
+void RawFile::restore(const JournalContent& j, uint64_t markOff, unsigned char mark)
+{
+    journalOwn_ = true; // emptied when the change that follows it ends
+    for (const JournalRange& r : j.ranges) {
+        std::string bytes = r.bytes;
+        if (markOff >= r.off && markOff < r.off + bytes.size())
+            bytes[size_t(markOff - r.off)] = char(mark);
+        writeDisk(r.off, bytes.data(), bytes.size());
+    }
+    if (!sizeKnown_ || size_ > j.sizeBefore)
+        truncate(j.sizeBefore);
+}
+
+void RawFile::dropHeld()
+{
+    held_.clear();
+    holding_ = false;
+    committed_.reset();
+    wroteHeld_ = false;
+}
+
+void RawFile::endJournal()
+{
+    dropHeld();
+    if (!journalOwn_)
+        return;
+    std::string why;
+    // The mark is off: a journal that cannot be emptied is never followed.
+    if (!failAt("index.journal.clear") && journal_.clear(path_, why))
+        journalOwn_ = journalForeign_ = false;
+}
+
+void RawFile::clearJournal()
+{
+    if (!journalOwn_ && !journalForeign_)
+        return;
+    std::string why;
+    if (!journal_.clear(path_, why))
+        throw IoFailure(why);
+    journalOwn_ = journalForeign_ = false;
+}
+
+void RawFile::noteOtherWriters()
+{
+    journalForeign_ = true;
+    sizeKnown_ = false;
 }
 
 int compareKeys(std::string_view a, std::string_view b, bool descending)
@@ -256,30 +447,73 @@ void PagedTree::verifyFreePages()
     }
 }
 
-void PagedTree::undoChanges()
+void PagedTree::forgetAll()
 {
     cache_.clear();
     dirtyList_.clear();
     path_.clear();
     forgetWalk();
-    // The cache is forgotten whatever the restore does: the pages are read anew from the file.
-    struct Reload {
-        PagedTree* t;
-        ~Reload()
-        {
-            try {
-                t->reloadHeader();
-            } catch (const std::exception&) {
-                // A header that cannot be read is met again by the next access.
-            }
-        }
-    } reload{this};
-    rawFile().rollbackJournal();
+    rawFile().forgetReads();
+    reloadHeader();
+}
+
+bool PagedTree::commitJournal(uint32_t recno, const std::string* record)
+{
+    RawFile& f = rawFile();
+    flush(); // every changed page and header into the kept writes
+    if (!f.holdsChanges()) {
+        f.writeHeld(); // nothing to write: the file takes writes again (the mark's)
+        return false;
+    }
+    setChangeMark(true); // kept over the header writes, so that they carry it
+    f.writeJournal(recno, record);
+    f.writeHeldNow(kChangeMarkOffset, 1);
+    return true;
+}
+
+// Runs `step`, then forgets every cached page and reads the header anew, also when the step
+// fails (its failure goes on to the caller; a header that cannot be read is met again by the
+// next access).
+template <class Step> void PagedTree::thenForgetAll(Step step)
+{
+    std::exception_ptr failed;
+    try {
+        step();
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    try {
+        forgetAll();
+    } catch (const std::exception&) {
+    }
+    if (failed)
+        std::rethrow_exception(failed);
+}
+
+void PagedTree::undoChanges()
+{
+    thenForgetAll([&] { rawFile().undo(kChangeMarkOffset, 1); });
+}
+
+void PagedTree::abandonJournal()
+{
+    thenForgetAll([&] { rawFile().dropHeld(); });
+}
+
+bool PagedTree::recoverJournal(JournalContent& out, std::string& why)
+{
+    RawFile& f = rawFile();
+    f.dropHeld();
+    if (!readJournal(f.path(), f.size(), out, why))
+        return false;
+    thenForgetAll([&] { f.restore(out, kChangeMarkOffset, 1); });
+    return true;
 }
 
 bool PagedTree::dropCleanPagesAndCursor()
 {
     dropCleanPages(cache_);
+    rawFile().forgetReads();
     path_.clear();
     forgetWalk();
     return cache_.empty();

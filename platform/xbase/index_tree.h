@@ -10,10 +10,13 @@
 #pragma once
 
 #include "platform/xbase/error.h"
+#include "platform/xbase/index_journal.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -37,11 +40,24 @@ struct IoFailure : std::runtime_error {
 // unique and the descending flag; CDX: inside the reserved bytes 16..501 of the
 // first header), so other xBase software reads the files as before and leaves it alone. A writer
 // sets it only while it holds the file's update lock, so whoever reads it under that lock and
-// finds it set knows that its writer ended in the middle of a change: the file is rebuilt
+// finds it set knows that its writer ended in the middle of a change. A writer of a shared file
+// writes the journal of its change (index_journal.h) before it sets the mark, and one that sets
+// the mark without a journal empties the journal first: so a journal that passes its checks
+// while the mark is set is the one of the unfinished change: the change is undone from it and the
+// keys of the record it names are brought in line with that record; otherwise the file is rebuilt
 // before it is used.
 constexpr uint64_t kChangeMarkOffset = 279;
 
 // An open file with positioned reads and writes.
+//
+// A change of a shared file is journaled: from holdWrites() on, write() keeps what it is given
+// in memory, and read() and size() show the kept bytes over the file's. The change then reaches
+// the file in three steps: writeJournal() writes the journal beside the file (the former bytes
+// of every kept range, the file's former size and the record the change is for) in one write,
+// writeHeldNow() writes the mark, writeHeld() the rest. undo() puts the file back as it was at
+// holdWrites(). The former bytes come from the reads of the file made since it was last read
+// anew (forgetReads), so that a journal costs no read of its own; only a range that was never
+// read is read for it.
 class RawFile
 {
   public:
@@ -54,6 +70,7 @@ class RawFile
     void close();
     bool isOpen() const { return fd_ >= 0; }
     bool readOnly() const { return readOnly_; }
+    const std::string& path() const { return path_; }
     uint64_t size() const;
     void read(uint64_t off, void* buf,
               size_t n) const; // throws IoFailure / CorruptPage on short read
@@ -61,25 +78,57 @@ class RawFile
     void truncate(uint64_t n);
     void sync();
 
-    // Undo journal of one change: from beginJournal on, a write over bytes that were in the file
-    // then first keeps their former contents; rollbackJournal puts them back (last write first)
-    // and cuts the file to its former size, endJournal forgets them. A second beginJournal while
-    // one runs (tags of one file) joins it.
-    void beginJournal();
-    bool journaling() const { return journalOn_; }
-    void rollbackJournal(); // throws IoFailure when a restoring write fails
+    // The journaled change (all of these but holding() throw IoFailure when a write fails). A
+    // second holdWrites() while one runs (tags of one file) joins it.
+    void holdWrites();
+    bool holding() const { return holding_; }
+    bool holdsChanges() const { return !held_.empty(); }
+    // `record`: the former image of record `recno`; nullptr when the change adds it.
+    void writeJournal(uint32_t recno, const std::string* record);
+    // Writes the kept bytes that lie in [off, off + n) at once; they stay kept for writeHeld().
+    void writeHeldNow(uint64_t off, size_t n);
+    void writeHeld(); // and stops holding
+    // Puts the file back as it was at holdWrites() and stops holding; the byte at `markOff` gets
+    // `mark` wherever a former range covers it, so that the mark stays on until its owner
+    // clears it.
+    void undo(uint64_t markOff, unsigned char mark);
+    // Puts the file back from a journal read from disk (see undo for the mark).
+    void restore(const JournalContent& j, uint64_t markOff, unsigned char mark);
+    // Stops holding and forgets the change, written or not (its journal stays on disk).
+    void dropHeld();
+    // Ends a journaled change: empties the journal when this object wrote or followed one.
     void endJournal();
+    // Empties the journal unless it is known to be empty: before a mark without a journal.
+    void clearJournal();
+    // Another writer may have run since this object last looked (its journal is not known).
+    void noteOtherWriters();
+    // The bytes read so far may no longer be the file's (it was read anew).
+    void forgetReads() const;
 
   private:
-    struct Saved {
-        uint64_t off;
-        std::string bytes;
-    };
+    void writeDisk(uint64_t off, const char* buf, size_t n);
+    void readDisk(uint64_t off, char* buf, size_t n) const;
+    std::string formerBytes(uint64_t off, size_t n) const;
+    void remember(uint64_t off, const char* buf, size_t n) const;
+
     int fd_ = -1;
     bool readOnly_ = false;
-    bool journalOn_ = false;
-    uint64_t journalEnd_ = 0;
-    std::vector<Saved> journal_;
+    std::string path_;
+    // The file's size as last seen (sizeKnown_), kept up to date by this object's writes.
+    mutable uint64_t size_ = 0;
+    mutable bool sizeKnown_ = false;
+    bool holding_ = false;
+    uint64_t sizeAtHold_ = 0;
+    std::map<uint64_t, std::string> held_; // kept writes: disjoint, not touching each other
+    // Bytes of the file as read (from the first holdWrites on): disjoint ranges.
+    mutable std::map<uint64_t, std::string> seen_;
+    bool remembering_ = false;
+    // The journal written for the change that runs, and whether any kept range reached the file.
+    std::optional<JournalContent> committed_;
+    bool wroteHeld_ = false;
+    JournalFile journal_;
+    bool journalOwn_ = false;    // this object wrote or followed the journal, not emptied yet
+    bool journalForeign_ = true; // another writer may have left one
 };
 
 struct Entry {
@@ -197,16 +246,38 @@ class Tree
     virtual uint32_t changeCount() const = 0;
 
     // The mark of a change in progress (kChangeMarkOffset): written at once (throws IoFailure),
-    // kept by every later header write.
+    // kept by every later header write; while the file keeps its writes (RawFile) it is kept too.
     virtual void setChangeMark(bool on) = 0;
     // Whether the header as read last (at open or by dropCache) carried the mark.
     virtual bool changeMarkFound() const = 0;
-    // The file's undo journal (RawFile): begin before a change of a shared file; undoChanges
-    // puts the file back as it was at the begin and forgets every page and header change made
-    // since (throws IoFailure when a restoring write fails; the cache is forgotten anyway).
-    virtual void beginUndo() = 0;
+
+    // A journaled change of a shared file (RawFile, index_journal.h). Each throws IoFailure when
+    // a write fails.
+    // beginJournal: the changes from now on stay in memory.
+    virtual void beginJournal() = 0;
+    // commitJournal: every changed page and header goes to the kept writes, then the journal
+    // naming record `recno` (`record`: its former image, nullptr when the change adds it) and
+    // the mark reach the file. False (nothing written) when the change alters nothing here.
+    virtual bool commitJournal(uint32_t recno, const std::string* record) = 0;
+    // writeJournaled: the kept writes reach the file (after commitJournal).
+    virtual void writeJournaled() = 0;
+    // undoChanges: the file goes back to what it was at beginJournal and every page and header
+    // change made since is forgotten (the cache is forgotten and the header read anew, also when
+    // a restoring write fails). The mark stays as the file carries it.
     virtual void undoChanges() = 0;
-    virtual void endUndo() = 0;
+    // abandonJournal: the change is forgotten without a write: its mark and journal stay on
+    // disk for whoever comes next (a write of the change may have reached the file).
+    virtual void abandonJournal() = 0;
+    // endJournal: the journal of the change is emptied (the mark is off by then).
+    virtual void endJournal() = 0;
+    // recoverJournal: the pages of the unfinished change whose mark the file carries go back
+    // from the journal beside the file, the mark stays on; `out` gets the journal. False (`why`)
+    // when there is no journal that can be trusted; nothing is written then.
+    virtual bool recoverJournal(JournalContent& out, std::string& why) = 0;
+    // clearJournal: empties the journal before a mark set without one.
+    virtual void clearJournal() = 0;
+    // noteOtherWriters: the file was locked anew; another writer may have left a journal.
+    virtual void noteOtherWriters() = 0;
 };
 
 // Compares two keys over the first n bytes (n = the shorter length); descending trees invert.
@@ -258,9 +329,15 @@ class PagedTree : public Tree
     void resetCursor() final { path_.clear(); }
     uint64_t pageBudget() const final { return fileEnd() / pageSize_ + 1; }
     void verifyFreePages() final;
-    void beginUndo() final { rawFile().beginJournal(); }
+    void beginJournal() final { rawFile().holdWrites(); }
+    bool commitJournal(uint32_t recno, const std::string* record) final;
+    void writeJournaled() final { rawFile().writeHeld(); }
     void undoChanges() final;
-    void endUndo() final { rawFile().endJournal(); }
+    void abandonJournal() final;
+    void endJournal() final { rawFile().endJournal(); }
+    bool recoverJournal(JournalContent& out, std::string& why) final;
+    void clearJournal() final { rawFile().clearJournal(); }
+    void noteOtherWriters() final { rawFile().noteOtherWriters(); }
 
   protected:
     explicit PagedTree(uint32_t pageSize) : pageSize_(pageSize) {}
@@ -279,6 +356,9 @@ class PagedTree : public Tree
     // The file and the re-read of its header (and size) after undoChanges.
     virtual RawFile& rawFile() = 0;
     virtual void reloadHeader() = 0;
+    // Forgets every cached page, changed or not, and the cursor; reads the header anew.
+    void forgetAll();
+    template <class Step> void thenForgetAll(Step step);
 
     // The page at `off`, from the cache or read and checked.
     Page& page(uint32_t off)

@@ -340,6 +340,17 @@ bool Table::close(Error* err)
     return ok;
 }
 
+bool Table::heldElsewhere(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // An exclusive open holds the write lock on the open mark.
+    const bool held = ofdLockedByOther(fd, {kOpenMarkOffset, 1}, LockKind::Read);
+    ::close(fd);
+    return held;
+}
+
 bool Table::readHeader(const std::string& path, DbfHeader& out, Error& err)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

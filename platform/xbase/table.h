@@ -15,6 +15,14 @@
 // since (its change counter tells), so several processes may append and replace at the same
 // time. The lock offsets are listed in file_lock.h.
 //
+// A writer that dies costs the others nothing: every change of a shared index file writes the
+// journal of its change beside the file before anything of it reaches the file
+// (index_journal.h). Whoever next takes the index locks (writer or reader of a table open for
+// writing; an exclusive open at openIndex) and finds the mark of the dead writer's change puts
+// the index pages back from the journal and brings the keys of the record it names in line with
+// that record as the file holds it, and goes on; only an index without a journal it can trust
+// stays refused (CorruptIndex) until it is rebuilt.
+//
 // All or nothing: a changed record goes to the file only after every index lock is held; when
 // a lock or an index change fails, the record file and the indexes keep their former state, the
 // change stays pending in the buffer and the call reports the failure (a retry may succeed). A
@@ -136,6 +144,9 @@ class Table final : public RecordView
     // Reads the header of a DBF file without opening it as a table and without any lock, so that
     // a file others hold open can be probed: version byte, code-page mark, field list.
     static bool readHeader(const std::string& path, DbfHeader& out, Error& err);
+    // Whether another open holds the table file `path` for itself (an exclusive open: a rebuild
+    // of its index files, a pack, a reorganisation); false when nobody does or it cannot be read.
+    static bool heldElsewhere(const std::string& path);
 
     // An empty table of the same structure, format and code page.
     bool copyStructure(const std::string& path, Error& err) const;
@@ -209,8 +220,10 @@ class Table final : public RecordView
     [[nodiscard]] bool appendBlank(Error& err);
     // Takes back the record this object appended last while it still stands on it and holds it
     // (file lock, its record lock, or an exclusive open): its index keys are removed and the
-    // record count shrinks again. When another workstation appended after it, the record is
-    // marked as deleted instead. Memo text written to it stays unused in the memo file.
+    // record count shrinks again (a record whose keys had not reached the index files yet, as
+    // under the file lock, goes without touching them, also when an index cannot be changed).
+    // When another workstation appended after it, the record is marked as deleted instead. Memo
+    // text written to it stays unused in the memo file.
     [[nodiscard]] bool discardAppended(Error& err);
     [[nodiscard]] bool deleteRecord(Error& err);
     [[nodiscard]] bool recall(Error& err);
@@ -294,8 +307,14 @@ class Table final : public RecordView
     void releaseAlone(bool upgraded);
     bool applyIndexChanges(const std::string* oldRec, const std::string* newRec, uint32_t recno,
                            std::vector<IndexChange>& done, Error& err);
+    bool changeKeys(Index& ix, const std::string* oldRec, const std::string* newRec, uint32_t recno,
+                    std::vector<IndexChange>& done, Error& err);
     void undoIndexChanges(std::vector<IndexChange>& done);
+    bool journaledChanges() const;
     bool beginIndexChanges(Error& err);
+    bool commitIndexChanges(uint32_t recno, const std::string* former, Error& err);
+    void takeBackIndexChanges(std::vector<IndexChange>& done);
+    void recoverIndexes();
     bool endIndexChanges(Error& err);
     void undoIndexFiles(const std::function<bool()>& putBack);
     bool flushIndexesAndUnlock(Error& err, const std::function<bool()>& putBack = {});

@@ -80,7 +80,8 @@ bool Table::appendBlank(Error& err)
         tail.clear();
     std::vector<IndexChange> done;
     auto undo = [&](bool wroteRecord) {
-        undoIndexChanges(done);
+        if (indexesLocked)
+            takeBackIndexChanges(done);
         if (wroteRecord) {
             if (!tail.empty())
                 pwriteAll(fd_, tail.data(), tail.size(), off_t(pos));
@@ -91,15 +92,14 @@ bool Table::appendBlank(Error& err)
         window_.clear();
         if (recordLockTaken)
             ofdUnlock(fd_, newLock);
-        if (indexesLocked) {
-            Error ignored;
-            flushIndexesAndUnlock(ignored);
-        }
         return false;
     };
 
-    // The index files carry the mark of a change from before the record is written.
-    if (indexesLocked && !beginIndexChanges(err))
+    // The new record's keys change the index files in memory; their journals and marks reach
+    // the files before the record does.
+    if (indexesLocked &&
+        (!beginIndexChanges(err) || !applyIndexChanges(nullptr, &blank, newRecno, done, err) ||
+         !commitIndexChanges(newRecno, nullptr, err)))
         return undo(false);
     std::string out = blank;
     out += '\x1A';
@@ -111,8 +111,6 @@ bool Table::appendBlank(Error& err)
     if (!window_.empty() && pos < windowStart_ + window_.size())
         window_.clear();
     if (shared) {
-        if (!deferKeys && !applyIndexChanges(nullptr, &blank, newRecno, done, err))
-            return undo(true);
         ++count_;
         const bool headerFault = failAt("append.header");
         if (deferKeys && !headerFault) {
@@ -185,26 +183,30 @@ bool Table::discardAppended(Error& err)
         dirty_ = true;
         return flushRecord(err);
     }
-    if (!lockIndexes(true, err))
-        return false;
-    if (!beginIndexChanges(err)) {
-        unlockIndexes();
-        return false;
-    }
+    // Keys on file: those of the record as written. A record whose keys still wait (appended
+    // under the file lock or on an exclusive open) goes without touching the index files, so
+    // that it can be taken back also when an index cannot be changed.
+    const bool keysOnFile = !pendingInsert_;
     std::vector<IndexChange> done;
-    // Keys on file: those of the record as written (a pending exclusive insert has none yet).
-    if (!pendingInsert_ && !applyIndexChanges(&orig_, nullptr, recno_, done, err)) {
-        if (shared)
-            undoIndexFiles({});
-        unlockIndexes();
-        return false;
+    if (keysOnFile) {
+        if (!lockIndexes(true, err))
+            return false;
+        if (!beginIndexChanges(err)) {
+            unlockIndexes();
+            return false;
+        }
+        if (!applyIndexChanges(&orig_, nullptr, recno_, done, err) ||
+            (journaledChanges() && !commitIndexChanges(recno_, &orig_, err))) {
+            takeBackIndexChanges(done);
+            return false;
+        }
     }
     --count_;
     const uint64_t end = hdr_.headerLength + uint64_t(count_) * hdr_.recordLength;
     // The record on the file is marked as deleted before the count goes down: a writer cut off
     // before the file is shortened leaves it behind the count, where the start's check takes
     // whole records back into the table; this one comes back deleted.
-    const bool onFile = shared || !pendingInsert_;
+    const bool onFile = shared || keysOnFile;
     const char gone = '*';
     const bool marked = onFile && pwriteAll(fd_, &gone, 1, off_t(end));
     if ((onFile && !marked) || !writeHeaderCounters(err) || failAt("discard.shorten") ||
@@ -214,13 +216,13 @@ bool Table::discardAppended(Error& err)
         writeHeaderCounters(ignored);
         if (marked)
             pwriteAll(fd_, orig_.data(), 1, off_t(end));
-        undoIndexChanges(done);
-        flushIndexesAndUnlock(ignored);
+        if (keysOnFile)
+            takeBackIndexChanges(done);
         if (!err)
             err.set(ErrorCode::WriteFailed, "Die Tabelle " + path_ + " kann nicht gekürzt werden.");
         return false;
     }
-    if (!flushIndexesAndUnlock(err))
+    if (keysOnFile && !flushIndexesAndUnlock(err))
         return false;
     if (shared && recordLocks_.erase(recno_) && !fileLocked_)
         ofdUnlock(fd_, recordLockRange(scheme_, recno_, hdr_.headerLength, hdr_.recordLength));

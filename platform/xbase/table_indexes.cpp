@@ -69,7 +69,52 @@ bool Table::lockIndexes(bool write, Error& err)
         s->cursorValid = false;
     }
     indexCacheKept_ = fileLocked_;
+    // A mark left by a writer that ended in the middle of its change is put right at once, by a
+    // reader too, under the locks held for writing.
+    const bool marked = std::any_of(indexes_.begin(), indexes_.end(),
+                                    [](const auto& s) { return s->index->interrupted(); });
+    if (marked && !readOnly_) {
+        if (kind == LockKind::Read) {
+            unlockIndexes();
+            return lockIndexes(true, err);
+        }
+        recoverIndexes();
+    }
     return true;
+}
+
+// Puts right every attached index that carries the mark of a change whose writer ended in the
+// middle of it (the update locks are held for writing, or the table is open exclusively): its
+// pages go back from the journal beside it, and the keys of the record the journal names go
+// from those of the record's former image to those of the record as the file holds it now (a
+// record the count does not reach was never added, or was taken back). That is a journaled
+// change of its own, so a writer that dies while it runs leaves it to the next one. An index
+// whose journal is missing or torn stays refused until it is rebuilt.
+void Table::recoverIndexes()
+{
+    for (auto& s : indexes_) {
+        Index& ix = *s->index;
+        if (!ix.interrupted())
+            continue;
+        s->cursorValid = false;
+        Index::ChangedRecord r;
+        Error e;
+        if (!ix.restoreInterrupted(r, e))
+            continue;
+        refreshCount();
+        const bool exists = r.recno >= 1 && r.recno <= count_;
+        const std::string* former = r.existed ? &r.former : nullptr;
+        std::string now;
+        std::vector<IndexChange> done;
+        const bool ok = (!r.existed || r.former.size() == hdr_.recordLength) &&
+                        (!exists || readRecord(r.recno, now, &e)) && ix.beginChange(true, e) &&
+                        changeKeys(ix, former, exists ? &now : nullptr, r.recno, done, e) &&
+                        ix.commitChange(r.recno, former, e) && ix.flush(e) && ix.clearChangeMark(e);
+        if (ok)
+            ix.endChange();
+        else
+            ix.abandonChange();
+    }
 }
 
 void Table::unlockIndexes()
@@ -91,48 +136,53 @@ bool Table::applyIndexChanges(const std::string* oldRec, const std::string* newR
                               std::vector<IndexChange>& done, Error& err)
 {
     for (auto& s : indexes_) {
-        Index& ix = *s->index;
         s->cursorValid = false;
-        std::string nk, okey;
-        bool nin = false, oin = false;
-        if (newRec) {
-            const BufferView nv(*this, *newRec, recno);
-            nk = ix.keyOf(nv);
-            nin = ix.accepts(nv);
+        if (!changeKeys(*s->index, oldRec, newRec, recno, done, err)) {
+            undoIndexChanges(done);
+            return false;
         }
-        if (oldRec) {
-            const BufferView ov(*this, *oldRec, recno);
-            okey = ix.keyOf(ov);
-            oin = ix.accepts(ov);
+    }
+    return true;
+}
+
+// The same for one index; what it changed is added to `done` (nothing is taken back here).
+bool Table::changeKeys(Index& ix, const std::string* oldRec, const std::string* newRec,
+                       uint32_t recno, std::vector<IndexChange>& done, Error& err)
+{
+    std::string nk, okey;
+    bool nin = false, oin = false;
+    if (newRec) {
+        const BufferView nv(*this, *newRec, recno);
+        nk = ix.keyOf(nv);
+        nin = ix.accepts(nv);
+    }
+    if (oldRec) {
+        const BufferView ov(*this, *oldRec, recno);
+        okey = ix.keyOf(ov);
+        oin = ix.accepts(ov);
+    }
+    if (oin == nin && okey == nk && oldRec && newRec)
+        return true;
+    if (oin) {
+        Error e;
+        if (failAt("index.remove")) {
+            e.set(ErrorCode::WriteFailed, "Schreibfehler in der Indexdatei " + ix.path() + ".");
+        } else if (ix.remove(okey, recno, e)) {
+            done.push_back({&ix, okey, recno, false});
         }
-        if (oin == nin && okey == nk && oldRec && newRec)
-            continue;
-        if (oin) {
-            Error e;
-            if (failAt("index.remove")) {
-                e.set(ErrorCode::WriteFailed, "Schreibfehler in der Indexdatei " + ix.path() + ".");
-            } else if (ix.remove(okey, recno, e)) {
-                done.push_back({&ix, okey, recno, false});
-            }
-            if (e) {
-                err = e;
-                undoIndexChanges(done);
-                return false;
-            }
+        if (e) {
+            err = e;
+            return false;
         }
-        if (nin) {
-            if (failAt("index.insert")) {
-                err.set(ErrorCode::WriteFailed,
-                        "Schreibfehler in der Indexdatei " + ix.path() + ".");
-                undoIndexChanges(done);
-                return false;
-            }
-            if (!ix.insert(nk, recno, err)) {
-                undoIndexChanges(done);
-                return false;
-            }
-            done.push_back({&ix, nk, recno, true});
+    }
+    if (nin) {
+        if (failAt("index.insert")) {
+            err.set(ErrorCode::WriteFailed, "Schreibfehler in der Indexdatei " + ix.path() + ".");
+            return false;
         }
+        if (!ix.insert(nk, recno, err))
+            return false;
+        done.push_back({&ix, nk, recno, true});
     }
     return true;
 }
@@ -150,17 +200,25 @@ void Table::undoIndexChanges(std::vector<IndexChange>& done)
     done.clear();
 }
 
-// Sets the mark of a change in progress on every attached index file before the table writes
-// a record whose keys change; a shared file also starts its undo journal, and on a failure the
-// marks set so far are taken back. (An exclusive table keeps its marks from the first change
+// Whether the changes of this open are journaled (index_journal.h): those of a shared table
+// that does not hold the file lock. An exclusive table keeps its marks from the first change
 // until flush() has written every page; so does a batch under the file lock, whose files keep
-// their marks after a failed write instead of being put back, so it keeps no journal.)
+// their marks after a failed write instead of being put back. Neither keeps a journal: a writer
+// that ends in between leaves its files to be rebuilt.
+bool Table::journaledChanges() const
+{
+    return mode_ == ShareMode::Shared && !(fileLocked_ && !readOnly_);
+}
+
+// Begins a change of every attached index file before the table writes a record whose keys
+// change: a journaled one keeps the change in memory until commitIndexChanges; any other sets
+// its mark at once. On a failure the changes begun so far are taken back.
 bool Table::beginIndexChanges(Error& err)
 {
-    const bool undoable = mode_ == ShareMode::Shared && !(fileLocked_ && !readOnly_);
+    const bool journaled = journaledChanges();
     for (auto& s : indexes_)
-        if (!s->index->beginChange(undoable, err)) {
-            if (undoable)
+        if (!s->index->beginChange(journaled, err)) {
+            if (journaled)
                 for (auto& t : indexes_) {
                     Error ignored;
                     t->index->undoChange(ignored);
@@ -168,6 +226,33 @@ bool Table::beginIndexChanges(Error& err)
             return false;
         }
     return true;
+}
+
+// A journaled change, once its keys changed in memory and before the record is written: every
+// index file writes the journal of its change (naming record `recno` with its image `former`
+// before the change, nullptr for a new record) and then its mark.
+bool Table::commitIndexChanges(uint32_t recno, const std::string* former, Error& err)
+{
+    for (auto& s : indexes_)
+        if (!s->index->commitChange(recno, former, err))
+            return false;
+    return true;
+}
+
+// Takes back a change of the index files that failed before its pages were written, and gives
+// up the index locks: a journaled change goes back as the files were at beginIndexChanges, any
+// other is taken back in the cache and written, so that the marks go.
+void Table::takeBackIndexChanges(std::vector<IndexChange>& done)
+{
+    if (journaledChanges()) {
+        done.clear();
+        undoIndexFiles({});
+        unlockIndexes();
+        return;
+    }
+    undoIndexChanges(done);
+    Error ignored;
+    flushIndexesAndUnlock(ignored);
 }
 
 // After every changed page is written: clears the marks. A shared file still journals the
@@ -191,19 +276,28 @@ bool Table::endIndexChanges(Error& err)
 }
 
 // Puts every shared index file back as it was at beginIndexChanges and forgets the changes not
-// written. `putBack` (when given) restores the record under the same locks; when it or any file
-// cannot be put back, the files keep (or get again) their mark, so that the next open rebuilds
-// them instead of trusting keys that disagree with the records.
+// written. `putBack` (when given) restores the record under the same locks. When it cannot, a
+// journaled file keeps its mark and journal, from which the next writer brings its keys in line
+// with the record as it stands; a file without a journal keeps (or gets again) its mark, so that
+// it is rebuilt instead of trusted.
 void Table::undoIndexFiles(const std::function<bool()>& putBack)
 {
     indexCacheKept_ = false;
+    const bool journaled = journaledChanges();
     bool restored = !putBack || putBack();
+    if (!restored && journaled) {
+        for (auto& s : indexes_) {
+            s->index->abandonChange();
+            s->cursorValid = false;
+        }
+        return;
+    }
     for (auto& s : indexes_) {
         Error ignored;
         restored = s->index->undoChange(ignored) && restored;
         s->cursorValid = false;
     }
-    if (!restored)
+    if (!restored && !journaled)
         for (auto& s : indexes_) {
             Error ignored;
             if (s->index->beginChange(false, ignored))
@@ -265,6 +359,10 @@ bool Table::openIndexLocked(const std::string& path, Error& err)
         owns = false;
         indexes_.push_back(std::move(slot));
     }
+    // A shared table puts a dead writer's change right under the index locks (lockIndexes); an
+    // exclusive one has them already.
+    if (mode_ == ShareMode::Exclusive && !readOnly_)
+        recoverIndexes();
     return true;
 }
 

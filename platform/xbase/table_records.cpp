@@ -400,11 +400,13 @@ bool Table::flushRecord(Error& err)
     if (fd_ < 0 || (!dirty_ && !pendingInsert_))
         return true;
     // The index locks come first: when they cannot be had, nothing is written and the change
-    // stays pending, so that a later flush can still make record and indexes agree. The index
-    // files carry the mark of a change in progress from before the record is written until its
-    // keys are: a writer that ends in between leaves the mark for the next open to find.
-    // Under the file lock of a shared table the locks and marks stay for a batch of records
-    // (nobody else can write meanwhile); its pages go to the files when the batch ends.
+    // stays pending, so that a later flush can still make record and indexes agree. The keys
+    // change in memory; a shared file then writes the journal of its change and sets the mark of
+    // a change in progress before the record is written, and keeps both until its pages are
+    // written too: a writer that ends in between leaves them for the next writer, who puts the
+    // file right from the journal. Under the file lock of a shared table the locks and marks
+    // stay for a batch of records (nobody else can write meanwhile); its pages go to the files
+    // when the batch ends.
     if (!batchOpen_) {
         if (!lockIndexes(true, err))
             return false;
@@ -414,24 +416,24 @@ bool Table::flushRecord(Error& err)
         }
         batchOpen_ = fileLocked_ && !readOnly_;
     }
+    const bool journaled = journaledChanges();
+    const std::string* former = pendingInsert_ ? nullptr : &orig_;
     std::vector<IndexChange> done;
-    bool ok = true;
-    if (dirty_) {
+    bool ok = applyIndexChanges(former, &rec_, recno_, done, err) &&
+              (!journaled || commitIndexChanges(recno_, former, err));
+    bool wroteRecord = false;
+    if (ok && dirty_) {
         ok = !failAt("record.write") ? writeRecord(recno_, rec_, err)
                                      : fail(&err, ErrorCode::WriteFailed,
                                             "Schreibfehler in der Tabelle " + path_ + ".");
+        wroteRecord = true;
+        if (!ok && !journaled)
+            undoIndexChanges(done); // the keys go back with the record that stays as it was
     }
     const auto putBackRecord = [&] {
         Error ignored;
         return !dirty_ || writeRecord(recno_, orig_, ignored); // the record as it was before
     };
-    if (ok && !applyIndexChanges(pendingInsert_ ? nullptr : &orig_, &rec_, recno_, done, err)) {
-        ok = false;
-        if (dirty_) {
-            Error ignored;
-            writeRecord(recno_, orig_, ignored); // the record as it was before this change
-        }
-    }
     if (batchOpen_) {
         if (!ok) {
             // This record's keys are taken back (in the cache) and the record is as it was;
@@ -447,8 +449,8 @@ bool Table::flushRecord(Error& err)
         if (ok && !flushIndexesAndUnlock(err, putBackRecord))
             return false;
         if (!ok) {
-            if (mode_ == ShareMode::Shared)
-                undoIndexFiles(putBackRecord);
+            if (journaled)
+                undoIndexFiles(wroteRecord ? std::function<bool()>(putBackRecord) : nullptr);
             unlockIndexes();
             return false;
         }

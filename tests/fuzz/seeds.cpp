@@ -1,6 +1,7 @@
 // Writes the seed corpus of the fuzz drivers from what the program itself writes: tables with
-// memos, CDX and NTX indexes, templates, INI files and packages, plus hand-made damaged
-// inputs that once went wrong. Run: fuzz_seeds tests/fuzz/corpus (existing files are replaced).
+// memos, CDX and NTX indexes, indexes with the journal of an unfinished change, templates, INI
+// files and packages, plus hand-made damaged inputs that once went wrong. Run: fuzz_seeds
+// tests/fuzz/corpus (existing files are replaced).
 #include "common/foundation/update/IniKlasse.h"
 #include "fuzz_support.h"
 #include "index_records.h"
@@ -89,12 +90,19 @@ void tabellen()
     }
 }
 
-void indexe()
+// The records the index seeds are built from.
+xbase_test::MemTable indexTabelle()
 {
     xbase_test::MemTable t;
     t.fields = fuzzsupport::indexFelder();
     for (uint32_t i = 1; i <= 120; ++i)
         t.rows.push_back(fuzzsupport::indexWerte(i));
+    return t;
+}
+
+void indexe()
+{
+    xbase_test::MemTable t = indexTabelle();
     const fs::path dir = fuzzsupport::leererOrdner("index");
     for (const auto& [format, ext] :
          {std::pair{IndexFormat::CDX, "CDX"}, {IndexFormat::NTX, "NTX"}})
@@ -106,6 +114,38 @@ void indexe()
             Index::create(p.string(), format, o, t.fields, CodePage::Ansi1252, t, nullptr, err);
             seed("index", std::string(expr) + "." + ext, lesen(p));
         }
+}
+
+// Indexes left by a writer that ended after it wrote its journal and pages but before it cleared
+// its mark: a change of forty keys (pages split) named for record 7.
+void journale()
+{
+    xbase_test::MemTable t = indexTabelle();
+    const fs::path dir = fuzzsupport::leererOrdner("journal");
+    for (const auto& [format, name] :
+         {std::pair{IndexFormat::CDX, "J.CDX"}, {IndexFormat::NTX, "J.NTX"}}) {
+        IndexOptions o;
+        o.keyExpr = "NAME";
+        Error err;
+        const fs::path p = dir / name;
+        auto idx =
+            Index::create(p.string(), format, o, t.fields, CodePage::Ansi1252, t, nullptr, err);
+        const std::string former(30, 'x');
+        bool ok = idx && idx->beginChange(true, err);
+        for (uint32_t k = 0; ok && k < 40; ++k) {
+            char key[16];
+            std::snprintf(key, sizeof key, "N%u", k);
+            ok = idx->insert(key, 500 + k, err);
+        }
+        ok = ok && idx->commitChange(7, &former, err) && idx->flush(err);
+        idx.reset(); // the mark stays: the writer ended here
+        if (!ok) {
+            std::fprintf(stderr, "fuzz_seeds: %s: %s\n", p.string().c_str(), err.message.c_str());
+            std::exit(1);
+        }
+        seed("journal", std::string(name),
+             lesen(p) + std::string(fuzzsupport::kTrenner) + lesen(p.string() + ".JNL"));
+    }
 }
 
 void ausdruecke()
@@ -224,6 +264,7 @@ int main(int argc, char** argv)
     korpus = argv[1];
     tabellen();
     indexe();
+    journale();
     ausdruecke();
     csv();
     xml();

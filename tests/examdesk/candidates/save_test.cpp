@@ -1,6 +1,7 @@
 // Saving a candidate: which check wins with its text, what a new record gets, the mended faults
-// (birth date of the default day, padded exam numbers, declined locks, renumbered records) and
-// the task-table upkeep; PRUEFUNG and its index files are read back by dbfread and XBase::Index.
+// (birth date of the default day, padded exam numbers, declined locks, renumbered records, a new
+// record whose index cannot be changed, a table held by another workstation) and the task-table
+// upkeep; PRUEFUNG and its index files are read back by dbfread and XBase::Index.
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/support/candidates_fixture.h"
@@ -379,6 +380,48 @@ TEST_F(CandidateSave, CloseBoxWarnsAboutUnsavedEditsOfAShownRecord)
 }
 
 } // namespace
+
+// An index that cannot be changed (left marked by a writer that ended in the middle of a change
+// without a journal that could put it right): the save of a new candidate says why, asks no
+// lock question that no retry could answer, and leaves no record behind, neither filled nor
+// blank.
+TEST_F(CandidateSave, ANewCandidateWhoseIndexCannotBeChangedLeavesNoRecordBehind)
+{
+    {
+        std::unique_ptr<tables::Db> db =
+            context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->markIndexStale(dp + "INNR.CDX")) << db->lastError().toStdString();
+        db->close();
+    }
+    ui->replies = {Reply::No, Reply::No, Reply::No};
+    PrueflingFormular f = form("2000", "Neu, Nina");
+    EXPECT_EQ(PSHSAVE(context(), &groups, nullptr, f, {.neu = true}).art,
+              SpeicherErgebnis::NichtGespeichert);
+    EXPECT_TRUE(ui->shown("Problem", "INNR.CDX")) << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(ui->shown("Problem", "Die Daten wurden NICHT gespeichert."));
+    EXPECT_FALSE(ui->shown("Satz-Verriegelung")) << "a retry that cannot work was offered";
+    EXPECT_FALSE(ui->shown("Problem", "leere Satz"));
+    EXPECT_EQ(records().size(), 4) << "a record of the failed save stays in the table";
+}
+
+// A save while another workstation holds the table for itself (its "Index neu") says so, not
+// only that the file could not be opened.
+TEST_F(CandidateSave, ASaveWhileAnotherWorkstationRebuildsTheIndexesSaysSo)
+{
+    const FormZustand st = loaded(4);
+    std::unique_ptr<tables::Db> other =
+        context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
+    ASSERT_TRUE(other && other->isOpen());
+    PrueflingFormular f = form("1004", "Weiß, Jörg", "08", "04");
+    f.ort = "Neustadt";
+    EXPECT_EQ(PSHSAVE(context(), &groups, nullptr, f, st).art, SpeicherErgebnis::NichtGespeichert);
+    other->close();
+    EXPECT_TRUE(ui->shown("Tabelle öffnen", "Datei-Öffnungs-Fehler"));
+    EXPECT_TRUE(
+        ui->shown("Tabelle öffnen", "wird gerade an einem anderen Arbeitsplatz neu indiziert"))
+        << ui->log().join("\n").toStdString();
+    EXPECT_EQ(val(records(), 3, "ORT"), "");
+}
 
 TEST_F(CandidateSave, AFailedFlushStoresNoFieldOfTheForm)
 {

@@ -1,27 +1,36 @@
-// The name search of the capture windows: its pick list shows the names in German order.
+// The searches of the capture windows: the pick list of a name search shows the names in German
+// order; after another workstation died mid-save a search finds what is there, and an index
+// that cannot be read is reported as such, never as "not found".
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/capture/Kandidatensuche.h"
+#include "platform/ui/scripted_ui.h"
+#include "platform/xbase/table.h"
+#include "support/mid_save_kill.h"
 #include "support/run_context.h"
 #include "support/temp_env.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <initializer_list>
+#include <sys/wait.h>
+#include <unistd.h>
 
-// The pick list of a name search shows the names sharing the typed beginning in German order,
-// although the name index holds them in byte order ("KRÜGER" before "KÖHLER"); the index file
-// itself is left as it is.
-TEST(Kandidatensuche, PickListOfANameSearchIsInGermanOrder)
+namespace
 {
-    testsupport::TempDir dir;
+
+// PRUEFUNG with candidates of 2024SO by these names (numbered 1, 2, ...) and its number and name
+// indexes, in `dir`.
+void candidates(const testsupport::TempDir& dir, std::initializer_list<const char*> names)
+{
     edk::RunContext& context = testsupport::context();
     const QString dbf = dir.path() + QStringLiteral("/PRUEFUNG.DBF");
     ASSERT_TRUE(context.engine().create(dbf, tables::DBSTRUC_PRUEFUNG(), true));
     auto db = context.engine().open(dbf, tables::Share::Exclusive);
     ASSERT_TRUE(db && db->isOpen());
     int pnr = 0;
-    for (const char* name : {"Krüger", "Köhler", "Kaiser", "Kühn", "Kuhn"}) {
+    for (const char* name : names) {
         ASSERT_TRUE(db->appendBlank());
         ASSERT_TRUE(db->putStr(QStringLiteral("NAME"), QString::fromUtf8(name)));
         ASSERT_TRUE(db->putStr(QStringLiteral("JAHR"), QStringLiteral("2024SO")));
@@ -32,9 +41,31 @@ TEST(Kandidatensuche, PickListOfANameSearchIsInGermanOrder)
     ASSERT_TRUE(db->createIndex(dir.path() + QStringLiteral("/INNAME.CDX"),
                                 QStringLiteral("Upper(NAME)"), {}));
     db->close();
-    db = context.engine().open(dbf, tables::Share::Exclusive);
-    ASSERT_GT(db->attachIndex(dir.path() + QStringLiteral("/INNR.CDX")), 0);
-    ASSERT_GT(db->attachIndex(dir.path() + QStringLiteral("/INNAME.CDX")), 0);
+}
+
+// The table of `candidates` with both indexes attached; null when it cannot be opened.
+std::unique_ptr<tables::Db> openWithIndexes(const testsupport::TempDir& dir, tables::Share share)
+{
+    edk::RunContext& context = testsupport::context();
+    auto db = context.engine().open(dir.path() + QStringLiteral("/PRUEFUNG.DBF"), share);
+    if (!db || !db->isOpen() || db->attachIndex(dir.path() + QStringLiteral("/INNR.CDX")) == 0 ||
+        db->attachIndex(dir.path() + QStringLiteral("/INNAME.CDX")) == 0)
+        return nullptr;
+    return db;
+}
+
+} // namespace
+
+// The pick list of a name search shows the names sharing the typed beginning in German order,
+// although the name index holds them in byte order ("KRÜGER" before "KÖHLER"); the index file
+// itself is left as it is.
+TEST(Kandidatensuche, PickListOfANameSearchIsInGermanOrder)
+{
+    testsupport::TempDir dir;
+    edk::RunContext& context = testsupport::context();
+    candidates(dir, {"Krüger", "Köhler", "Kaiser", "Kühn", "Kuhn"});
+    auto db = openWithIndexes(dir, tables::Share::Exclusive);
+    ASSERT_TRUE(db) << "the table cannot be opened";
 
     QStringList gezeigt;
     const int gewaehlt = edk::sucheKandidat(
@@ -55,5 +86,69 @@ TEST(Kandidatensuche, PickListOfANameSearchIsInGermanOrder)
     for (; !db->eof(); db->skip())
         indexFolge << db->str(QStringLiteral("NAME")).trimmed();
     EXPECT_EQ(indexFolge, (QStringList{"Kaiser", "Krüger", "Kuhn", "Köhler", "Kühn"}));
+    db->close();
+}
+
+// Another workstation died while it saved a changed name (between the record and its index
+// pages): the exam-number search of this one finds the candidate, and so does the name search
+// by the new name; neither says that the record is not there.
+TEST(Kandidatensuche, ASearchAfterAnotherWorkstationDiedMidSaveFindsTheCandidate)
+{
+    testsupport::TempDir dir;
+    candidates(dir, {"Adler, Anna", "Berg, Bernd", "Cramer, Carl"});
+    const std::string dbf = dir.str() + "/PRUEFUNG.DBF";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        xbase::Table t;
+        xbase::Error e;
+        if (!t.open(dbf, xbase::ShareMode::Shared, false, e) ||
+            !t.openIndex(dir.str() + "/INNR.CDX", e) ||
+            !t.openIndex(dir.str() + "/INNAME.CDX", e) || !t.go(2, &e) || !t.lockRecord(e) ||
+            !t.putString("NAME", "Bergmann, Bernd", e))
+            _exit(1);
+        testsupport::dieBetweenRecordAndIndexPages();
+        _exit(t.unlockAll(&e) ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the other workstation was not killed mid-save";
+
+    ui::ScopedUi ui;
+    edk::RunContext& context = testsupport::context();
+    auto db = openWithIndexes(dir, tables::Share::Shared);
+    ASSERT_TRUE(db) << "the table cannot be opened";
+    EXPECT_EQ(edk::sucheKandidat(context, nullptr, *db, edk::kSucheTeil1, QStringLiteral("2024SO"),
+                                 QString(), QStringLiteral("2"), {}),
+              2);
+    EXPECT_EQ(edk::sucheKandidat(context, nullptr, *db, edk::kSucheTeil1, QStringLiteral("2024SO"),
+                                 QStringLiteral("bergm"), QString(), {}),
+              2);
+    EXPECT_TRUE(ui->boxes.empty()) << ui->log().join(QLatin1Char('\n')).toStdString();
+    db->close();
+}
+
+// An index that nothing can put right (marked without a journal): the search says that it
+// cannot search and why, never that the candidate is not there.
+TEST(Kandidatensuche, ASearchInAnIndexThatCannotBeReadSaysSoInsteadOfNotFound)
+{
+    testsupport::TempDir dir;
+    candidates(dir, {"Adler, Anna", "Berg, Bernd", "Cramer, Carl"});
+    {
+        auto db = testsupport::context().engine().open(dir.path() + QStringLiteral("/PRUEFUNG.DBF"),
+                                                       tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->markIndexStale(dir.path() + QStringLiteral("/INNR.CDX")));
+        db->close();
+    }
+    ui::ScopedUi ui;
+    edk::RunContext& context = testsupport::context();
+    auto db = openWithIndexes(dir, tables::Share::Shared);
+    ASSERT_TRUE(db) << "the table cannot be opened";
+    EXPECT_EQ(edk::sucheKandidat(context, nullptr, *db, edk::kSucheTeil1, QStringLiteral("2024SO"),
+                                 QString(), QStringLiteral("2"), {}),
+              0);
+    EXPECT_FALSE(ui->shown(QStringLiteral("Suche"), QStringLiteral("nicht gefunden")))
+        << ui->log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Suche"), QStringLiteral("ist nicht möglich")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Suche"), QStringLiteral("INNR.CDX")));
     db->close();
 }

@@ -1,7 +1,8 @@
 // Two processes meeting on one table: whoever holds it exclusively (also only for reading, also
 // while packing) keeps others out; a writer that cannot get the index locks times out without
 // writing anything, and a retry succeeds; a writer killed in the middle of its work loses no
-// record whose write had returned success.
+// record whose write had returned success, and costs the other workstations nothing: they go on
+// saving without a refusal, find what they search, and every index agrees with the table.
 #include "table_test_util.h"
 
 #include "platform/xbase/fault.h"
@@ -102,6 +103,9 @@ class TableSharing : public ::testing::TestWithParam<DriverCase>
     }
 
     void expectIndexesAgree() { table_test::expectIndexesAgree(path, indexes); }
+
+    // A third index file, on a number, for the tests of writers that keep three of them.
+    void addNumberIndex() { addAmountIndex(dir, GetParam(), path, indexes); }
 
     testsupport::TempDir dir;
     std::string path;
@@ -315,45 +319,56 @@ TEST_P(TableSharing, AWriterKilledMidRunLosesNoConfirmedRecordAndNoMemoPointsOut
     expectIndexesAgree();
 }
 
-// The start of the program after a crash: an index file left in the middle of a change is
-// rebuilt (as the start-up index check does), then every key is checked against its record.
-// Returns the number of disagreeing keys; `rebuilt` counts the files that needed the rebuild.
-size_t faultsAfterNextOpen(const std::string& path, const std::vector<std::string>& indexes,
-                           int& rebuilt)
+// Whether the index file at `path` carries the mark of a change in progress (header byte 279).
+bool markedOnDisk(const std::string& path)
 {
-    Table t;
-    Error err;
-    EXPECT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
-    bool interrupted = false;
-    for (const auto& i : indexes) {
-        interrupted = Index::changeInterrupted(i) || interrupted;
-        EXPECT_TRUE(t.openIndex(i, err)) << err.message;
-    }
-    if (interrupted) {
-        ++rebuilt;
-        EXPECT_TRUE(t.reindex(err)) << err.message;
-    }
-    std::vector<KeyFault> faults;
-    if (t.check(err, &faults))
-        return 0;
-    ADD_FAILURE() << err.message;
-    return std::max<size_t>(faults.size(), 1);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    const int b = std::fseek(f, 279, SEEK_SET) == 0 ? std::fgetc(f) : 0;
+    std::fclose(f);
+    return b > 0;
 }
 
-// A writer killed at each step of a save in turn (right before its record write, before each
-// key change, before each index page write): the next open finds index and records agreeing,
-// or finds the mark of the unfinished change and rebuilds; no stale key goes unnoticed.
-TEST_P(TableSharing, AWriterKilledAtAnyStepOfASaveLeavesNoUnnoticedStaleKey)
+// Whether a workstation that keeps the table open saves a record after another one died, and
+// every index agrees with the table afterwards (checked by the same workstation, as it goes on
+// working). Counts a refused save and the disagreeing keys.
+void saveAndCheck(Table& t, const std::string& name, double amount, int& refused, size_t& faults)
 {
-    int rebuilt = 0;
+    Error err;
+    if (!(t.appendBlank(err) && t.putString("NAME", name, err) &&
+          t.putDouble("BETRAG", amount, err) && t.putString("NOTIZ", "von " + name, err) &&
+          t.unlockAll(&err))) {
+        ++refused;
+        ADD_FAILURE() << "save refused: " << err.message;
+    }
+    std::vector<KeyFault> found;
+    if (!t.check(err, &found)) {
+        faults += std::max<size_t>(found.size(), 1);
+        ADD_FAILURE() << err.message;
+    }
+}
+
+// A writer killed at each step of its saves in turn (each key change, each journal write, each
+// mark, each page write, the record and count writes, each clearing of a mark and each emptying
+// of a journal) of an append, its fields, and a key change of a stored record: the workstation
+// that has the table open all the while saves its next record without a refusal, every index
+// agrees with the table after it, and no file is left for a rebuild.
+TEST_P(TableSharing, AWriterKilledAtAnyStepOfASaveCostsTheOtherWorkstationNothing)
+{
+    addNumberIndex();
+    Table survivor;
+    Error err;
+    ASSERT_TRUE(openShared(survivor, err)) << err.message;
+    int marked = 0, refused = 0, leftForRebuild = 0;
     size_t faults = 0;
     int n = 1;
     for (;; ++n) {
-        ASSERT_LT(n, 200) << "the save never got through";
+        ASSERT_LT(n, 400) << "the saves never got through";
         Peer writer([&](Peer&) {
             Table t;
-            Error err;
-            if (!openShared(t, err) || !t.appendBlank(err))
+            Error e;
+            if (!openShared(t, e))
                 return 1;
             int steps = 0;
             setFaultHook([&](std::string_view) {
@@ -361,66 +376,174 @@ TEST_P(TableSharing, AWriterKilledAtAnyStepOfASaveLeavesNoUnnoticedStaleKey)
                     ::raise(SIGKILL);
                 return false;
             });
-            const bool ok = t.putString("NAME", "Zuletzt, Gekommen", err) &&
-                            t.putString("ORT", "Irgendwo", err) && t.unlockAll(&err);
+            const bool ok = t.appendBlank(e) && t.putString("NAME", "Zuletzt, Gekommen", e) &&
+                            t.putString("ORT", "Irgendwo", e) && t.putDouble("BETRAG", 7.5, e) &&
+                            t.putString("NOTIZ", "Notiz des Satzes", e) && t.unlockAll(&e) &&
+                            t.go(1, &e) && t.lockRecord(e) &&
+                            t.putString("NAME", "Umbenannt " + std::to_string(n), e) &&
+                            t.putDouble("BETRAG", double(n), e) && t.unlockAll(&e);
             setFaultHook({});
             return ok ? 0 : 2;
         });
         const int rc = writer.exitCode();
-        faults += faultsAfterNextOpen(path, indexes, rebuilt);
+        for (const auto& i : indexes)
+            marked += markedOnDisk(i) ? 1 : 0;
+        saveAndCheck(survivor, "Danach " + std::to_string(n), -double(n), refused, faults);
+        for (const auto& i : indexes)
+            leftForRebuild += Index::changeInterrupted(i) ? 1 : 0;
         if (rc == 0)
-            break; // the save ran past the last step
+            break; // the saves ran past the last step
         ASSERT_EQ(rc, -1) << "the writer failed instead of being killed";
     }
-    std::printf("[ %s ] kill points: %d, rebuilt after the next open: %d, index faults: %zu\n",
-                GetParam().label, n - 1, rebuilt, faults);
+    std::printf("[ %s ] kill points: %d, marks left by the killed writer: %d, refused saves: %d, "
+                "index faults: %zu, files left for a rebuild: %d\n",
+                GetParam().label, n - 1, marked, refused, faults, leftForRebuild);
+    EXPECT_EQ(refused, 0);
     EXPECT_EQ(faults, 0u);
-    EXPECT_GT(rebuilt, 0);
+    EXPECT_EQ(leftForRebuild, 0);
+    EXPECT_GT(marked, 0) << "no kill left a change half done";
 }
 
-// Writers append to one table while one of them is killed at a random moment, round after
-// round; after each round the next open (with the start's rebuild of a file left in the middle
-// of a change) finds every key agreeing with its record.
-TEST_P(TableSharing, WritersKilledAtRandomLeaveNoIndexFaultAfterTheNextOpen)
+// Whether the index file at `path` carries the mark of a writer that ended in the middle of a
+// change: read under the file's update lock, which every live writer holds while its mark is set.
+bool deadMarkOnDisk(const std::string& path)
 {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool marked = false;
+    if (ofdLockTimed(fd, {kUpdateLockOffset, 1}, LockKind::Read, 5000)) {
+        marked = markedOnDisk(path);
+        ofdUnlock(fd, {kUpdateLockOffset, 1});
+    }
+    ::close(fd);
+    return marked;
+}
+
+// Eight workstations append to one table with a memo and three index files, round after round;
+// in each round one of them is killed at a random moment and another kills itself at a random
+// step of its saves: the others never have an append refused, and after every round every index
+// agrees with the table.
+TEST_P(TableSharing, WritersKilledAtRandomCostTheOthersNoRefusedAppend)
+{
+    addNumberIndex();
     constexpr int kRounds = 8;
-    constexpr int kWriters = 3;
+    constexpr int kWriters = 8;
+    constexpr int kAppends = 100;
     std::mt19937 rng(4711);
-    int rebuilt = 0;
+    int kills = 0, refused = 0, deadMarks = 0;
     size_t faults = 0;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        const int killAtStep = 20 + int(rng() % 200);
         std::vector<std::unique_ptr<Peer>> writers;
         for (int w = 0; w < kWriters; ++w)
             writers.push_back(std::make_unique<Peer>([&, w](Peer& me) {
                 Table t;
-                Error err;
-                if (!openShared(t, err))
-                    return 1;
-                for (int i = 0; w == 0 || i < 40; ++i) {
-                    const std::string name = "R" + std::to_string(round) + "W" + std::to_string(w) +
-                                             "-" + std::to_string(1000 + i);
-                    // A writer that meets the mark of a killed one is refused: it stops.
-                    if (!t.appendBlank(err) || !t.putString("NAME", name, err) ||
-                        !t.putString("ORT", "O" + std::to_string(i % 5), err) || !t.unlockAll(&err))
-                        return err.code == ErrorCode::CorruptIndex ? 0 : 2;
-                    if (i == 3)
+                Error e;
+                if (!openShared(t, e))
+                    return 255;
+                int steps = 0;
+                if (w == 1)
+                    setFaultHook([&](std::string_view) {
+                        if (++steps == killAtStep)
+                            ::raise(SIGKILL);
+                        return false;
+                    });
+                int refusedHere = 0;
+                // The first writer goes on until it is killed.
+                for (int i = 0; w == 0 || i < kAppends; ++i) {
+                    char name[32];
+                    std::snprintf(name, sizeof name, "R%dW%d-%d", round, w, 100000 + i);
+                    std::string note(name);
+                    note.append(size_t(20 + i % 90), '.');
+                    const char ort[] = {'O', char('0' + i % 5), '\0'};
+                    if (!(t.appendBlank(e) && t.putString("NAME", name, e) &&
+                          t.putString("ORT", ort, e) && t.putDouble("BETRAG", double(i % 37), e) &&
+                          t.putString("NOTIZ", note, e) && t.unlockAll(&e))) {
+                        ++refusedHere;
+                        std::fprintf(stderr, "refused: %s\n", e.message.c_str());
+                    }
+                    if (i == 2)
                         me.signal();
                 }
-                return 0;
+                return std::min(refusedHere, 250);
             }));
         ASSERT_EQ(writers[0]->wait(), '.');
-        ::usleep(useconds_t(rng() % 4000));
+        ::usleep(useconds_t(rng() % 15000));
         kill(writers[0]->pid(), SIGKILL);
-        writers[0]->exitCode();
-        for (int w = 1; w < kWriters; ++w)
-            EXPECT_EQ(writers[size_t(w)]->exitCode(), 0);
+        for (int v = 0; v < 2; ++v) {
+            EXPECT_EQ(writers[size_t(v)]->exitCode(), -1) << "writer " << v << " was not killed";
+            for (const auto& i : indexes)
+                deadMarks += deadMarkOnDisk(i) ? 1 : 0;
+        }
+        kills += 2;
+        for (int w = 2; w < kWriters; ++w) {
+            const int rc = writers[size_t(w)]->exitCode();
+            ASSERT_NE(rc, 255) << "writer " << w << " could not open the table";
+            refused += rc;
+        }
         writers.clear();
-        faults += faultsAfterNextOpen(path, indexes, rebuilt);
+        Table t;
+        Error err;
+        ASSERT_TRUE(openShared(t, err)) << err.message;
+        std::vector<KeyFault> found;
+        if (!t.check(err, &found)) {
+            faults += std::max<size_t>(found.size(), 1);
+            ADD_FAILURE() << err.message;
+        }
     }
-    std::printf("[ %s ] rounds: %d, rebuilt after the next open: %d, index faults: %zu\n",
-                GetParam().label, kRounds, rebuilt, faults);
+    std::printf("[ %s ] rounds: %d, writers killed: %d, marks of a killed writer found: %d, "
+                "refused appends of the others: %d, index faults: %zu\n",
+                GetParam().label, kRounds, kills, deadMarks, refused, faults);
+    EXPECT_EQ(refused, 0);
     EXPECT_EQ(faults, 0u);
+}
+
+// A workstation that has the table open for writing finds a record by its new key right after
+// the writer that changed it died between the record and its index pages (it puts the index
+// right first); one that has it open only for reading is told that the index is damaged, never
+// that the record is not there.
+TEST_P(TableSharing, ASearchAfterAWriterDiedFindsTheRecordOrReportsTheIndexDamaged)
+{
+    Peer writer([&](Peer&) {
+        Table t;
+        Error e;
+        if (!openShared(t, e) || !t.go(1, &e) || !t.lockRecord(e) ||
+            !t.putString("NAME", "Gesucht, Gefunden", e))
+            return 1;
+        bool recordWritten = false;
+        setFaultHook([&](std::string_view step) {
+            if (recordWritten && step == "index.write")
+                ::raise(SIGKILL);
+            recordWritten = recordWritten || step == "record.write";
+            return false;
+        });
+        return t.unlockAll(&e) ? 0 : 2;
+    });
+    ASSERT_EQ(writer.exitCode(), -1);
+    ASSERT_TRUE(markedOnDisk(indexes[0]));
+
+    Table reader;
+    Error err;
+    ASSERT_TRUE(reader.open(path, ShareMode::Shared, true, err)) << err.message;
+    ASSERT_TRUE(reader.openIndex(indexes[0], err)) << err.message;
+    ASSERT_TRUE(reader.setOrder(1, &err));
+    EXPECT_FALSE(reader.seek("Gesucht", false, &err));
+    EXPECT_EQ(err.code, ErrorCode::CorruptIndex) << "a marked index answered \"not found\"";
+    EXPECT_NE(err.message.find("eine Änderung wurde unterbrochen"), std::string::npos)
+        << err.message;
+
+    Table writable;
+    ASSERT_TRUE(openShared(writable, err)) << err.message;
+    ASSERT_TRUE(writable.setOrder(1, &err));
+    EXPECT_TRUE(writable.seek("Gesucht", false, &err)) << err.message;
+    EXPECT_EQ(writable.recno(), 1u);
+    EXPECT_FALSE(markedOnDisk(indexes[0]));
+    EXPECT_TRUE(writable.check(err)) << err.message;
+    // The reader's next search finds it too.
+    err.clear();
+    EXPECT_TRUE(reader.seek("Gesucht", false, &err)) << err.message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, TableSharing, ::testing::ValuesIn(kDriverCases),

@@ -136,6 +136,20 @@ inline void makeIndexedSample(const testsupport::TempDir& folder, const DriverCa
     ASSERT_TRUE(t.createIndex(indexes[1], c.index, byOrt, {}, err)) << err.message;
 }
 
+// A third index file of makeIndexedSample's table, on a number (BETRAG), for the tests of
+// writers that keep three of them; added to `indexes`.
+inline void addAmountIndex(const testsupport::TempDir& folder, const DriverCase& c,
+                           const std::string& path, std::vector<std::string>& indexes)
+{
+    xbase::Table t;
+    xbase::Error err;
+    ASSERT_TRUE(t.open(path, xbase::ShareMode::Exclusive, false, err)) << err.message;
+    xbase::IndexOptions byAmount;
+    byAmount.keyExpr = "BETRAG";
+    indexes.push_back(folder.file(QString("BYBETRAG") + c.ext).toStdString());
+    ASSERT_TRUE(t.createIndex(indexes.back(), c.index, byAmount, {}, err)) << err.message;
+}
+
 // Both index files of makeIndexedSample hold exactly the keys of the records, in order, and
 // pass their own check.
 inline void expectIndexesAgree(const std::string& path, const std::vector<std::string>& indexes)

@@ -1,0 +1,130 @@
+// Internal: the state behind xbase::Index, shared by the files of the index front end:
+// index.cpp (open, keys, cursor and checks), index_build.cpp (bulk builds) and index_change.cpp
+// (marks, journals and the undo of changes).
+#pragma once
+
+#include "platform/xbase/cdx_tree.h"
+#include "platform/xbase/index.h"
+#include "platform/xbase/ntx_tree.h"
+
+#include <cctype>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace xbase
+{
+
+class IndexImpl
+{
+  public:
+    IndexFormat format = IndexFormat::CDX;
+    std::string path;
+    std::string tag;
+    std::string keyText;
+    std::string forText;
+    std::unique_ptr<Expression> key;
+    std::unique_ptr<Expression> cond;
+    std::shared_ptr<detail::CdxFile> cdxFile;
+    std::unique_ptr<detail::Tree> tree;
+    Type keyType = Type::Character;
+    int keyLen = 0;
+    int keyDec = 0;
+    bool unique = false;
+    bool descending = false;
+    bool found = false;
+    bool readOnly = false;
+    // Damage met by any access; the index takes no changes after it (only a rebuild helps).
+    std::string damage;
+    // The whole tree passed the structure check (once per open, before the first change).
+    bool structureChecked = false;
+    // A change of this object runs (beginChange .. endChange): `journaled` (see Index), and
+    // `committed` once its journal and mark are written; the file carried the mark of a change
+    // that its writer never finished.
+    bool marking = false;
+    bool journaled = false;
+    bool committed = false;
+    bool interrupted = false;
+
+    std::string encode(const Value& v) const;
+    void corrupt(Error& err, const std::string& detail) const
+    {
+        err.set(ErrorCode::CorruptIndex,
+                "Die Indexdatei \"" + path + "\" ist beschädigt: " + detail);
+    }
+    void ioError(Error& err, const std::string& detail, bool writing) const
+    {
+        err.set(writing ? ErrorCode::WriteFailed : ErrorCode::ReadFailed,
+                std::string(writing ? "Fehler beim Schreiben der Indexdatei \""
+                                    : "Fehler beim Lesen der Indexdatei \"") +
+                    path + "\": " + detail);
+    }
+    // Runs f, turning the trees' exceptions into err; returns false on failure.
+    template <class F> bool guard(Error& err, bool writing, F&& f)
+    {
+        try {
+            f();
+            return true;
+        } catch (const detail::CorruptPage& e) {
+            tree->resetCursor();
+            damage = e.what();
+            corrupt(err, damage);
+        } catch (const detail::IoFailure& e) {
+            tree->resetCursor();
+            ioError(err, e.what(), writing);
+        } catch (const std::bad_alloc&) {
+            tree->resetCursor();
+            damage = "unmögliche Größe";
+            corrupt(err, damage);
+        } catch (const std::length_error&) {
+            tree->resetCursor();
+            damage = "unmögliche Größe";
+            corrupt(err, damage);
+        }
+        return false;
+    }
+    // Before a change: a tree with known damage, or one that fails the structure check, takes
+    // none, since a change would hide keys further. The whole tree is walked before the first
+    // change of this open; after that every change checks the pages on its own path (the trees
+    // do it while they insert or remove), so that what other workstations wrote in between is
+    // checked where it is changed without a walk of the whole file per record.
+    bool changeable(Error& err)
+    {
+        if (!readable(err))
+            return false;
+        if (!damage.empty()) {
+            corrupt(err, damage);
+            return false;
+        }
+        if (structureChecked)
+            return true;
+        if (!guard(err, false, [&] { tree->verify(); }))
+            return false;
+        structureChecked = true;
+        return true;
+    }
+    uint32_t position(bool ok) { return ok && tree->valid() ? tree->current().recno : 0; }
+    // False (CorruptIndex) while the file carries the mark of an unfinished change.
+    bool readable(Error& err) const
+    {
+        if (!interrupted)
+            return true;
+        corrupt(err, "eine Änderung wurde unterbrochen, der Index muss neu aufgebaut werden");
+        return false;
+    }
+};
+
+inline std::string upperAscii(std::string s)
+{
+    for (char& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The file's base name in upper case: the tag name of a file that names none.
+inline std::string baseName(const std::string& path)
+{
+    return upperAscii(std::filesystem::path(path).stem().string());
+}
+
+} // namespace xbase

@@ -1,0 +1,333 @@
+// The journal of a change to a shared index file (see index_journal.h).
+//
+// Layout (little-endian):
+//   0   4  "XBJ1"
+//   4   4  CRC-32 of every byte from 8 to the length
+//   8   4  length of the journal in bytes (the file may be longer: a journal is written over
+//          an older one without cutting the file first)
+//   12  2  length of the index file's name, then the name (upper case, without folder)
+//   ..  8  the index file's size before the change
+//   ..  4  record number
+//   ..  1  1 when the record existed (its former image follows), else 0
+//   ..  4  length of the record image, then the image
+//   ..  4  number of ranges, then per range: offset (8), length (4), the former bytes
+#include "platform/xbase/index_journal.h"
+
+#include "platform/xbase/bytes.h"
+#include "platform/xbase/io_count.h"
+
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace xbase::detail
+{
+
+namespace
+{
+
+constexpr char kMagic[4] = {'X', 'B', 'J', '1'};
+constexpr size_t kFixedHead = 12;
+
+uint32_t crc32(const unsigned char* p, size_t n)
+{
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i)
+        c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+// The index file's own name as the journal carries it.
+std::string indexName(const std::string& indexPath)
+{
+    std::string n = std::filesystem::path(indexPath).filename().string();
+    for (char& c : n)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return n;
+}
+
+void put64(unsigned char* p, uint64_t v)
+{
+    put32(p, uint32_t(v));
+    put32(p + 4, uint32_t(v >> 32));
+}
+
+uint64_t get64(const unsigned char* p)
+{
+    return uint64_t(get32(p)) | uint64_t(get32(p + 4)) << 32;
+}
+
+// Reads fields one after the other; every read past the end fails.
+struct Reader {
+    const unsigned char* p;
+    size_t n;
+    size_t at = 0;
+    bool ok = true;
+    const unsigned char* take(size_t k)
+    {
+        if (!ok || k > n - at) {
+            ok = false;
+            return nullptr;
+        }
+        const unsigned char* r = p + at;
+        at += k;
+        return r;
+    }
+    uint64_t u64()
+    {
+        const unsigned char* b = take(8);
+        return b ? get64(b) : 0;
+    }
+    uint32_t u32()
+    {
+        const unsigned char* b = take(4);
+        return b ? get32(b) : 0;
+    }
+    uint32_t u16()
+    {
+        const unsigned char* b = take(2);
+        return b ? get16(b) : 0;
+    }
+    std::string bytes(size_t k)
+    {
+        const unsigned char* b = take(k);
+        return b ? std::string(reinterpret_cast<const char*>(b), k) : std::string();
+    }
+};
+
+} // namespace
+
+std::string journalPath(const std::string& indexPath)
+{
+    return indexPath + ".JNL";
+}
+
+std::string encodeJournal(const std::string& indexPath, const JournalContent& j)
+{
+    const std::string name = indexName(indexPath);
+    std::string out(kFixedHead, '\0');
+    unsigned char b[8];
+    const auto add = [&](const void* p, size_t k) { out.append(static_cast<const char*>(p), k); };
+    put16(b, uint32_t(name.size()));
+    add(b, 2);
+    add(name.data(), name.size());
+    put64(b, j.sizeBefore);
+    add(b, 8);
+    put32(b, j.recno);
+    add(b, 4);
+    b[0] = j.recordExisted ? 1 : 0;
+    add(b, 1);
+    put32(b, uint32_t(j.recordExisted ? j.record.size() : 0));
+    add(b, 4);
+    if (j.recordExisted)
+        add(j.record.data(), j.record.size());
+    put32(b, uint32_t(j.ranges.size()));
+    add(b, 4);
+    for (const JournalRange& r : j.ranges) {
+        put64(b, r.off);
+        add(b, 8);
+        put32(b, uint32_t(r.bytes.size()));
+        add(b, 4);
+        add(r.bytes.data(), r.bytes.size());
+    }
+    auto* head = reinterpret_cast<unsigned char*>(out.data());
+    std::memcpy(head, kMagic, 4);
+    put32(head + 8, uint32_t(out.size()));
+    put32(head + 4, crc32(head + 8, out.size() - 8));
+    return out;
+}
+
+bool decodeJournal(const std::string& indexPath, const std::string& bytes, uint64_t indexSize,
+                   JournalContent& out, std::string& why)
+{
+    out = JournalContent{};
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() < kFixedHead || std::memcmp(p, kMagic, 4) != 0) {
+        why = "das Änderungsprotokoll ist leer oder kein Änderungsprotokoll";
+        return false;
+    }
+    const uint32_t length = get32(p + 8);
+    if (length < kFixedHead || length > bytes.size() || crc32(p + 8, length - 8) != get32(p + 4)) {
+        why = "das Änderungsprotokoll ist unvollständig";
+        return false;
+    }
+    Reader r{p, length, kFixedHead};
+    const std::string name = r.bytes(r.u16());
+    out.sizeBefore = r.u64();
+    out.recno = r.u32();
+    const unsigned char* existed = r.take(1);
+    out.recordExisted = existed && *existed == 1;
+    const uint32_t recordLen = r.u32();
+    out.record = r.bytes(recordLen);
+    const uint32_t count = r.u32();
+    if (!r.ok || (existed && *existed > 1) || (!out.recordExisted && recordLen != 0)) {
+        why = "das Änderungsprotokoll ist unvollständig";
+        return false;
+    }
+    if (name != indexName(indexPath)) {
+        why = "das Änderungsprotokoll gehört zu einer anderen Datei (" + name + ")";
+        return false;
+    }
+    if (out.sizeBefore > indexSize) {
+        why = "das Änderungsprotokoll passt nicht zur Größe der Indexdatei";
+        return false;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        JournalRange range;
+        range.off = r.u64();
+        const uint32_t n = r.u32();
+        range.bytes = r.bytes(n);
+        if (!r.ok || n == 0 || range.off > out.sizeBefore || n > out.sizeBefore - range.off) {
+            why = "das Änderungsprotokoll nennt Bereiche außerhalb der Indexdatei";
+            return false;
+        }
+        out.ranges.push_back(std::move(range));
+    }
+    if (r.at != length) {
+        why = "das Änderungsprotokoll ist unvollständig";
+        return false;
+    }
+    return true;
+}
+
+bool readJournal(const std::string& indexPath, uint64_t indexSize, JournalContent& out,
+                 std::string& why)
+{
+    const std::string path = journalPath(indexPath);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = "kein Änderungsprotokoll (" + path + ")";
+        return false;
+    }
+    struct stat st {
+    };
+    bool ok = io::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+              uint64_t(st.st_size) <= kMaxJournalBytes;
+    std::string bytes;
+    if (ok) {
+        bytes.resize(size_t(st.st_size));
+        ok = preadAll(fd, bytes.data(), bytes.size(), 0);
+    }
+    ::close(fd);
+    if (!ok) {
+        why = "das Änderungsprotokoll " + path + " kann nicht gelesen werden";
+        return false;
+    }
+    return decodeJournal(indexPath, bytes, indexSize, out, why);
+}
+
+JournalFile::~JournalFile()
+{
+    close();
+}
+
+void JournalFile::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+// Opens the journal at `path` for writing (`create`: a new one with `mode`). Only a regular file
+// with one name is taken: writing through a second name would change another file.
+bool JournalFile::openExisting(const std::string& path, bool create, int mode, std::string& why)
+{
+    const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    bool created = false;
+    int fd = -1;
+    if (create) {
+        fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0600);
+        created = fd >= 0;
+    }
+    if (fd < 0 && (!create || errno == EEXIST))
+        fd = ::open(path.c_str(), flags);
+    if (fd < 0) {
+        why = "das Änderungsprotokoll " + path +
+              " kann nicht geöffnet werden: " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {
+    };
+    if (io::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        ::close(fd);
+        why = "das Änderungsprotokoll " + path + " ist keine gewöhnliche Datei";
+        return false;
+    }
+    // A new journal may be written by everyone who may write the index file.
+    if (created && ::fchmod(fd, mode_t(mode)) != 0) {
+        const int e = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        why = "das Änderungsprotokoll " + path + " kann nicht angelegt werden: " + std::strerror(e);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+bool JournalFile::write(const std::string& indexPath, int indexFd, const JournalContent& j,
+                        std::string& why)
+{
+    if (fd_ < 0) {
+        struct stat ist {
+        };
+        const int mode = io::fstat(indexFd, &ist) == 0 ? int(ist.st_mode & 0666) : 0600;
+        if (!openExisting(journalPath(indexPath), true, mode, why))
+            return false;
+    }
+    const std::string bytes = encodeJournal(indexPath, j);
+    if (!pwriteAll(fd_, bytes.data(), bytes.size(), 0)) {
+        why = "das Änderungsprotokoll " + journalPath(indexPath) +
+              " kann nicht geschrieben werden: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool JournalFile::clear(const std::string& indexPath, std::string& why)
+{
+    if (fd_ < 0) {
+        const std::string path = journalPath(indexPath);
+        std::string ignored;
+        if (!openExisting(path, false, 0, ignored)) {
+            // Missing, or nothing a reader would take for a journal (a link, a folder, a second
+            // name): there is nothing to empty. A journal that is there but cannot be opened
+            // for writing could still be read, so it cannot be left as it is.
+            const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                return true;
+            struct stat st {
+            };
+            const bool readable = io::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                                  st.st_nlink == 1 && st.st_size > 0;
+            ::close(fd);
+            if (!readable)
+                return true;
+            why = "das Änderungsprotokoll " + path + " kann nicht geleert werden";
+            return false;
+        }
+    }
+    if (io::ftruncate(fd_, 0) != 0) {
+        why = "das Änderungsprotokoll " + journalPath(indexPath) +
+              " kann nicht geleert werden: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+} // namespace xbase::detail

@@ -1,0 +1,82 @@
+// Internal: the journal of a change to a shared index file, a file of our own beside it.
+//
+// Before a writer changes any page of a shared index file it writes, in one write, the former
+// bytes of every range of the file the change will overwrite, the file's former size and the
+// record the change is for (its number and, for a record that existed, its former image); then
+// it sets the mark of a change in progress (byte 279 of the index header, index_tree.h). When
+// the change is done the mark goes and the journal is emptied. Whoever finds the mark of a
+// writer that died (under the file's update lock) puts the former bytes back from the journal
+// and brings the keys of the named record in line with the record on file; without a journal
+// that passes every check below the index file is rebuilt as before.
+//
+// Promises: a journal is trusted only when it is a regular file with one name, not larger than
+// kMaxJournalBytes, whose checksum matches its contents, that names the index file it lies
+// beside, and whose ranges lie inside the former size, which is not larger than the index file
+// now; so a torn or forged journal is never followed, and following one writes nothing outside
+// its own index file. A writer never follows symbolic links to the journal and never writes a
+// journal that has a second name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace xbase::detail
+{
+
+// The largest journal that is read: a change alters a few pages per level of the tree.
+constexpr uint64_t kMaxJournalBytes = 8u << 20;
+
+// A range of the index file as it was before the change.
+struct JournalRange {
+    uint64_t off = 0;
+    std::string bytes;
+};
+
+struct JournalContent {
+    uint64_t sizeBefore = 0; // the index file's size before the change
+    uint32_t recno = 0;      // the record the change is for
+    bool recordExisted = false;
+    std::string record; // its former image when it existed
+    std::vector<JournalRange> ranges;
+};
+
+// The journal's name beside the index file.
+std::string journalPath(const std::string& indexPath);
+
+// The journal as it is written (for `indexPath`), and the check of one read back: false with the
+// reason when it is torn, names another file or does not fit an index file of `indexSize` bytes.
+std::string encodeJournal(const std::string& indexPath, const JournalContent& j);
+bool decodeJournal(const std::string& indexPath, const std::string& bytes, uint64_t indexSize,
+                   JournalContent& out, std::string& why);
+
+// Reads the journal beside `indexPath` and checks it (decodeJournal); false with the reason
+// when it is missing, empty, not a regular file with one name, too large or fails the check.
+bool readJournal(const std::string& indexPath, uint64_t indexSize, JournalContent& out,
+                 std::string& why);
+
+// The journal of one open index file, opened at its first write and kept open.
+class JournalFile
+{
+  public:
+    JournalFile() = default;
+    ~JournalFile();
+    JournalFile(const JournalFile&) = delete;
+    JournalFile& operator=(const JournalFile&) = delete;
+
+    // Writes `j` as the journal of the index file `indexFd` at `indexPath` in one write; a new
+    // journal gets the permissions of the index file, so that whoever may change the index may
+    // write its journal. False with the reason.
+    bool write(const std::string& indexPath, int indexFd, const JournalContent& j,
+               std::string& why);
+    // Empties the journal (cuts it to nothing); a missing journal is empty already. False with
+    // the reason when a journal stands there that cannot be emptied.
+    bool clear(const std::string& indexPath, std::string& why);
+    void close();
+
+  private:
+    bool openExisting(const std::string& path, bool create, int mode, std::string& why);
+    int fd_ = -1;
+};
+
+} // namespace xbase::detail

@@ -1,0 +1,155 @@
+// What the journal of a shared change costs: per change each index file whose keys change gets
+// its former pages in one write of its journal and one emptying of it. The system calls
+// (xbase::ioCalls) of the journal and of the whole save are printed per driver.
+#include "table_test_util.h"
+
+#include "platform/xbase/fault.h"
+#include "platform/xbase/io_count.h"
+#include "platform/xbase/table.h"
+#include "support/temp_env.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+using namespace xbase;
+using namespace table_test;
+
+namespace
+{
+
+// The system calls made between a journal step of the engine and its next step (or the end of
+// the save), summed per kind of step; and how often each step ran.
+struct JournalCalls {
+    int journalWrites = 0; // "index.journal": the journal of one index file is written
+    int journalClears = 0; // "index.journal.clear": it is emptied
+    IoCalls inWrites, inClears, all;
+};
+
+void add(IoCalls& to, const IoCalls& d)
+{
+    to.reads += d.reads;
+    to.writes += d.writes;
+    to.locks += d.locks;
+    to.stats += d.stats;
+    to.other += d.other;
+}
+
+JournalCalls countOf(const std::function<bool()>& save)
+{
+    JournalCalls c;
+    IoCalls mark = ioCalls();
+    IoCalls* open = nullptr; // the sum the calls since `mark` belong to
+    const auto settle = [&] {
+        const IoCalls now = ioCalls();
+        if (open)
+            add(*open, now - mark);
+        mark = now;
+        open = nullptr;
+    };
+    setFaultHook([&](std::string_view step) {
+        settle();
+        if (step == "index.journal") {
+            ++c.journalWrites;
+            open = &c.inWrites;
+        } else if (step == "index.journal.clear") {
+            ++c.journalClears;
+            open = &c.inClears;
+        }
+        return false;
+    });
+    const IoCalls start = ioCalls();
+    const bool ok = save();
+    settle();
+    setFaultHook({});
+    c.all = ioCalls() - start;
+    EXPECT_TRUE(ok);
+    return c;
+}
+
+class IndexJournalCost : public ::testing::TestWithParam<DriverCase>
+{
+};
+
+// A new record, its fields and memo, and a key change of a stored record, on a shared table with
+// three index files kept open (as a workstation keeps them): each change writes the journal of each
+// index file once and empties it once, one system call each (after the first change, which opens
+// the journals).
+TEST_P(IndexJournalCost, EachChangeWritesTheFormerPagesOfEachIndexInOneWrite)
+{
+    testsupport::TempDir dir;
+    std::string path;
+    std::vector<std::string> indexes;
+    makeIndexedSample(dir, GetParam(), "COST.DBF", 20, path, indexes);
+    addAmountIndex(dir, GetParam(), path, indexes);
+    Error err;
+    Table t;
+    ASSERT_TRUE(t.open(path, ShareMode::Shared, false, err)) << err.message;
+    for (const auto& i : indexes)
+        ASSERT_TRUE(t.openIndex(i, err)) << err.message;
+    const int files = int(indexes.size());
+
+    int n = 0;
+    const auto blank = [&] { return t.appendBlank(err) && t.unlockAll(&err); };
+    const auto fields = [&] {
+        ++n;
+        return t.lockRecord(err) && t.putString("NAME", "Neu " + std::to_string(n), err) &&
+               t.putString("ORT", "Ort " + std::to_string(n % 3), err) &&
+               t.putDouble("BETRAG", n * 1.5, err) &&
+               t.putString("NOTIZ", "Notiz " + std::to_string(n), err) && t.unlockAll(&err);
+    };
+    const auto rename = [&] {
+        ++n;
+        return t.go(uint32_t(1 + n % 50), &err) && t.lockRecord(err) &&
+               t.putString("NAME", "Umbenannt " + std::to_string(n), err) &&
+               t.putDouble("BETRAG", -n, err) && t.unlockAll(&err);
+    };
+    // The journals are opened by the first change and kept open.
+    ASSERT_TRUE(blank() && fields()) << err.message;
+
+    // Each save below is one change of the index files whose keys it changes (the key change
+    // leaves ORT as it is).
+    const struct {
+        const char* label;
+        const std::function<bool()>& save;
+        int changed;
+    } cases[] = {{"a new record (blank)", blank, files},
+                 {"its fields", fields, files},
+                 {"a key change of a stored record", rename, files - 1}};
+    constexpr int kChanges = 20;
+    JournalCalls sums[std::size(cases)];
+    for (int k = 0; k < kChanges; ++k)
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(cases[i].label);
+            const JournalCalls one = countOf(cases[i].save);
+            ASSERT_FALSE(err) << err.message;
+            const int changed = cases[i].changed;
+            EXPECT_EQ(one.journalWrites, changed) << "one journal write per changed file";
+            EXPECT_EQ(one.journalClears, changed) << "one emptying per changed file";
+            EXPECT_EQ(one.inWrites.total(), uint64_t(changed)) << "the journal's write alone";
+            EXPECT_EQ(one.inClears.other, uint64_t(changed)) << "one truncate per changed file";
+            add(sums[i].inWrites, one.inWrites);
+            add(sums[i].inClears, one.inClears);
+            add(sums[i].all, one.all);
+        }
+    const auto per = [&](uint64_t v) { return double(v) / kChanges; };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const JournalCalls& c = sums[i];
+        std::printf(
+            "[ %s ] %s, %d index files changed: journal %.1f writes + %.1f truncates per change"
+            " (of %.1f system calls: %.1f reads, %.1f writes, %.1f locks, %.1f stats,"
+            " %.1f other)\n",
+            GetParam().label, cases[i].label, cases[i].changed, per(c.inWrites.writes),
+            per(c.inClears.other), per(c.all.total()), per(c.all.reads), per(c.all.writes),
+            per(c.all.locks), per(c.all.stats), per(c.all.other));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, IndexJournalCost, ::testing::ValuesIn(kDriverCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace

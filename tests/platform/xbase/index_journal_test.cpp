@@ -1,0 +1,420 @@
+// The journal of a change to a shared index file, at the file layer: a change killed at any of its
+// writes (its journal, its mark, its pages, the clearing of its mark, the emptying of its journal)
+// leaves the file as it was, as it is after the change, or marked beside a journal that puts back
+// exactly the bytes the file had. A journal that is torn, forged, another file's or not a plain
+// file is never followed, and no journal makes anything be written outside its own index file.
+#include "table_test_util.h"
+
+#include "platform/xbase/fault.h"
+#include "platform/xbase/index.h"
+#include "platform/xbase/index_journal.h"
+#include "platform/xbase/table.h"
+#include "support/temp_env.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace xbase;
+using namespace table_test;
+
+namespace
+{
+
+constexpr size_t kMark = 279;
+
+std::string readBytes(const std::string& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeBytes(const std::string& p, const std::string& b)
+{
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(b.data(), std::streamsize(b.size()));
+}
+
+uint64_t sizeOf(const std::string& p)
+{
+    std::error_code ec;
+    const auto n = std::filesystem::file_size(p, ec);
+    return ec ? 0 : uint64_t(n);
+}
+
+std::vector<FieldInfo> nameFields()
+{
+    return {{"NAME", 'C', 30, 0}};
+}
+
+std::string nameOf(uint32_t r)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "Name %04u", r);
+    return b;
+}
+
+// Runs `body` in a child process that is killed (SIGKILL) when the engine reaches its n-th write
+// step (a journal write, a write of the index file, the emptying of a journal); `killedAt` gets
+// the name of that step. Returns -1 when the child was killed, else its exit code.
+int runKilledAt(int n, const std::function<bool()>& body, std::string* killedAt = nullptr)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -2;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        int steps = 0;
+        setFaultHook([&](std::string_view step) {
+            if (step.starts_with("index.") && step != "index.insert" && step != "index.remove" &&
+                ++steps == n) {
+                (void)!::write(fds[1], step.data(), step.size());
+                ::raise(SIGKILL);
+            }
+            return false;
+        });
+        _exit(body() ? 0 : 1);
+    }
+    ::close(fds[1]);
+    char buf[64];
+    const ssize_t got = ::read(fds[0], buf, sizeof buf);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (killedAt)
+        *killedAt = got > 0 ? std::string(buf, size_t(got)) : std::string();
+    return WIFSIGNALED(status) ? -1 : WEXITSTATUS(status);
+}
+
+class IndexJournal : public ::testing::TestWithParam<DriverCase>
+{
+  protected:
+    void SetUp() override
+    {
+        const std::string table = dir.str() + "/LISTE.DBF";
+        index = dir.str() + "/LISTE" + GetParam().ext;
+        Error err;
+        ASSERT_TRUE(Table::create(table, nameFields(), GetParam().table, CodePage::Ansi1252, err))
+            << err.message;
+        Table t;
+        ASSERT_TRUE(t.open(table, ShareMode::Exclusive, false, err));
+        for (uint32_t r = 1; r <= 300; ++r)
+            ASSERT_TRUE(t.appendBlank(err) && t.putString("NAME", nameOf(r), err));
+        IndexOptions byName;
+        byName.keyExpr = "NAME";
+        ASSERT_TRUE(t.createIndex(index, GetParam().index, byName, {}, err)) << err.message;
+        ASSERT_TRUE(t.close(&err));
+        before = readBytes(index);
+        former = std::string(30, ' ');
+        former.replace(0, 9, nameOf(7));
+    }
+
+    std::unique_ptr<Index> open(Error& err) const
+    {
+        return Index::open(index, nameFields(), CodePage::Ansi1252, err);
+    }
+
+    // One journaled change of the index alone: forty new keys (pages split), every second of the
+    // first forty removed, for record 7 whose former image is `former`.
+    bool change() const
+    {
+        Error e;
+        auto ix = open(e);
+        if (!ix || !ix->beginChange(true, e))
+            return false;
+        for (uint32_t k = 0; k < 40; ++k)
+            if (!ix->insert("Neu " + nameOf(k), 1000 + k, e))
+                return false;
+        for (uint32_t r = 2; r <= 40; r += 2)
+            if (!ix->remove(nameOf(r), r, e))
+                return false;
+        if (!ix->commitChange(7, &former, e) || !ix->flush(e) || !ix->clearChangeMark(e))
+            return false;
+        ix->endChange();
+        return true;
+    }
+
+    // Leaves the index marked beside the valid journal of the change (killed at its first page
+    // write); `marked` and `journal` get both files' bytes, and the files are put back as before.
+    void markedWithJournal(std::string& marked, std::string& journal)
+    {
+        std::string at;
+        ASSERT_EQ(runKilledAt(
+                      3, [&] { return change(); }, &at),
+                  -1);
+        ASSERT_EQ(at, "index.write"); // the journal, the mark, then the first page
+        marked = readBytes(index);
+        journal = readBytes(detail::journalPath(index));
+        ASSERT_EQ(marked[kMark], 1);
+        ASSERT_FALSE(journal.empty());
+    }
+
+    testsupport::TempDir dir;
+    std::string index;
+    std::string before;
+    std::string former;
+};
+
+TEST_P(IndexJournal, AChangeKilledAtAnyWriteLeavesTheFileAsBeforeAsAfterOrPutBackExactly)
+{
+    const std::string tpl = before;
+    ASSERT_TRUE(change());
+    const std::string after = readBytes(index);
+    ASSERT_NE(after, before);
+    EXPECT_EQ(after[kMark], 0);
+    EXPECT_EQ(sizeOf(detail::journalPath(index)), 0u) << "the journal is emptied when done";
+
+    int asBefore = 0, asAfter = 0, putBack = 0;
+    std::set<std::string> steps;
+    int n = 1;
+    for (;; ++n) {
+        SCOPED_TRACE("killed at write " + std::to_string(n));
+        ASSERT_LT(n, 200) << "the change never got through";
+        writeBytes(index, tpl);
+        std::filesystem::remove(detail::journalPath(index));
+        std::string at;
+        const int rc = runKilledAt(
+            n, [&] { return change(); }, &at);
+        if (rc == 0) {
+            EXPECT_EQ(readBytes(index), after);
+            EXPECT_EQ(sizeOf(detail::journalPath(index)), 0u);
+            break;
+        }
+        ASSERT_EQ(rc, -1) << "the change failed instead of being killed";
+        steps.insert(at);
+        std::string now = readBytes(index);
+        if (now[kMark] == 0) {
+            // Unmarked: nothing of the change reached the file yet, or all of it did.
+            EXPECT_FALSE(Index::changeInterrupted(index));
+            EXPECT_TRUE(now == before || now == after) << "an unmarked file half changed";
+            asBefore += now == before;
+            asAfter += now == after && now != before;
+            continue;
+        }
+        // Marked: the journal beside it puts back every byte the file had, and names the record.
+        EXPECT_FALSE(Index::changeInterrupted(index)) << "a journaled change left for a rebuild";
+        Error err;
+        auto ix = open(err);
+        ASSERT_TRUE(ix) << err.message;
+        EXPECT_TRUE(ix->interrupted());
+        Index::ChangedRecord r;
+        ASSERT_TRUE(ix->restoreInterrupted(r, err)) << err.message;
+        EXPECT_EQ(r.recno, 7u);
+        EXPECT_TRUE(r.existed);
+        EXPECT_EQ(r.former, former);
+        now = readBytes(index);
+        EXPECT_EQ(now[kMark], 1) << "the mark stays until the record's keys are in line";
+        now[kMark] = 0;
+        EXPECT_EQ(now, before) << "the file is not put back byte for byte";
+        // The record's keys need no change here: the mark and the journal go.
+        ASSERT_TRUE(ix->beginChange(true, err) && ix->commitChange(r.recno, &r.former, err) &&
+                    ix->flush(err) && ix->clearChangeMark(err))
+            << err.message;
+        ix->endChange();
+        ix.reset();
+        EXPECT_EQ(readBytes(index), before);
+        EXPECT_EQ(sizeOf(detail::journalPath(index)), 0u);
+        ++putBack;
+    }
+    std::printf("[ %s ] kill points: %d, unmarked as before: %d, put back from the journal: %d, "
+                "unmarked as after: %d\n",
+                GetParam().label, n - 1, asBefore, putBack, asAfter);
+    EXPECT_EQ(steps,
+              (std::set<std::string>{"index.journal", "index.write", "index.journal.clear"}));
+    EXPECT_GT(asBefore, 0);
+    EXPECT_GT(putBack, 2) << "the kills between the mark and its clearing";
+    EXPECT_GT(asAfter, 0);
+}
+
+TEST_P(IndexJournal, ATornForgedOrForeignJournalIsNeverFollowed)
+{
+    std::string marked, journal;
+    markedWithJournal(marked, journal);
+    const std::string jpath = detail::journalPath(index);
+    detail::JournalContent valid;
+    std::string why;
+    ASSERT_TRUE(detail::decodeJournal(index, journal, marked.size(), valid, why)) << why;
+    ASSERT_FALSE(valid.ranges.empty());
+
+    const std::string elsewhere = dir.str() + "/ANDERSWO.JNL";
+    struct Case {
+        const char* label;
+        std::function<void()> setUp;
+    };
+    const auto forged = [&](const std::function<void(detail::JournalContent&)>& edit) {
+        detail::JournalContent j = valid;
+        edit(j);
+        return detail::encodeJournal(index, j);
+    };
+    const Case cases[] = {
+        {"missing", [&] { std::filesystem::remove(jpath); }},
+        {"emptied", [&] { writeBytes(jpath, ""); }},
+        {"torn", [&] { writeBytes(jpath, journal.substr(0, journal.size() / 2)); }},
+        {"a byte changed",
+         [&] {
+             std::string b = journal;
+             b[b.size() - 3] = char(b[b.size() - 3] ^ 0x20);
+             writeBytes(jpath, b);
+         }},
+        {"another file's journal",
+         [&] {
+             detail::JournalContent j = valid;
+             writeBytes(jpath, detail::encodeJournal(dir.str() + "/ANDERE.CDX", j));
+         }},
+        {"a range past the former size",
+         [&] {
+             writeBytes(jpath, forged([](detail::JournalContent& j) {
+                            j.ranges.push_back({j.sizeBefore - 2, std::string(8, 'X')});
+                        }));
+         }},
+        {"a former size past the file",
+         [&] {
+             writeBytes(jpath, forged([&](detail::JournalContent& j) {
+                            j.sizeBefore = marked.size() + 4096;
+                            j.ranges.push_back({marked.size() + 1024, std::string(512, 'X')});
+                        }));
+         }},
+        {"a symbolic link to a valid journal",
+         [&] {
+             writeBytes(elsewhere, journal);
+             std::filesystem::create_symlink(elsewhere, jpath);
+         }},
+        {"a valid journal with a second name",
+         [&] {
+             writeBytes(jpath, journal);
+             std::filesystem::create_hard_link(jpath, elsewhere);
+         }},
+        {"larger than any journal",
+         [&] {
+             std::string b = journal;
+             b.resize(size_t(detail::kMaxJournalBytes) + 1, '\0');
+             writeBytes(jpath, b);
+         }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(jpath.c_str(), 0600), 0); }},
+        {"a folder", [&] { std::filesystem::create_directory(jpath); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(jpath);
+        std::filesystem::remove(elsewhere);
+        writeBytes(index, marked);
+        c.setUp();
+        const std::string elsewhereBefore = readBytes(elsewhere);
+        EXPECT_TRUE(Index::changeInterrupted(index)) << "the start's check would not rebuild it";
+        Error err;
+        auto ix = open(err);
+        ASSERT_TRUE(ix) << err.message;
+        EXPECT_TRUE(ix->interrupted());
+        Index::ChangedRecord r;
+        EXPECT_FALSE(ix->restoreInterrupted(r, err));
+        EXPECT_EQ(err.code, ErrorCode::CorruptIndex);
+        EXPECT_NE(err.message.find("eine Änderung wurde unterbrochen"), std::string::npos)
+            << err.message;
+        EXPECT_TRUE(ix->interrupted());
+        ix.reset();
+        EXPECT_EQ(readBytes(index), marked) << "a journal that was not trusted changed the file";
+        EXPECT_EQ(readBytes(elsewhere), elsewhereBefore);
+    }
+    std::filesystem::remove_all(jpath);
+    std::filesystem::remove(elsewhere);
+    // The valid journal itself puts the file right.
+    writeBytes(index, marked);
+    writeBytes(jpath, journal);
+    EXPECT_FALSE(Index::changeInterrupted(index));
+}
+
+// A journal path that leads to another file (a symbolic link, a second name) is never written
+// through: a shared change is refused and tells why, a change without a journal (exclusive) goes
+// on, and the other file keeps every byte.
+TEST_P(IndexJournal, NoChangeWritesThroughAJournalThatLeadsToAnotherFile)
+{
+    const std::string table = dir.str() + "/LISTE.DBF";
+    const std::string jpath = detail::journalPath(index);
+    const std::string victim = dir.str() + "/OPFER.TXT";
+    const std::string victimBytes = "Inhalt, der bleiben muss\n";
+    const std::function<void()> kinds[] = {
+        [&] { std::filesystem::create_symlink(victim, jpath); },
+        [&] { std::filesystem::create_hard_link(victim, jpath); },
+    };
+    for (const auto& makeLink : kinds) {
+        std::filesystem::remove(jpath);
+        writeBytes(victim, victimBytes);
+        writeBytes(index, before);
+        makeLink();
+        for (const ShareMode mode : {ShareMode::Shared, ShareMode::Exclusive}) {
+            Table t;
+            Error err;
+            ASSERT_TRUE(t.open(table, mode, false, err) && t.openIndex(index, err)) << err.message;
+            ASSERT_TRUE(t.go(5, &err) && t.lockRecord(err));
+            ASSERT_TRUE(t.putString("NAME", "Anders", err));
+            if (mode == ShareMode::Shared) {
+                EXPECT_FALSE(t.unlockAll(&err));
+                EXPECT_NE(err.message.find("Änderungsprotokoll"), std::string::npos) << err.message;
+                EXPECT_EQ(readBytes(index), before);
+                ASSERT_TRUE(t.putString("NAME", nameOf(5), err));
+            }
+            EXPECT_TRUE(t.unlockAll(&err)) << err.message;
+            EXPECT_TRUE(t.check(err)) << err.message;
+            // The record as it was, so that the next round's index agrees with the table.
+            ASSERT_TRUE(t.go(5, &err) && t.lockRecord(err) && t.putString("NAME", nameOf(5), err) &&
+                        t.unlockAll(&err))
+                << err.message;
+        }
+        EXPECT_EQ(readBytes(victim), victimBytes);
+    }
+}
+
+// A mark set without a journal (an exclusive table, a batch under the file lock) empties a
+// journal left beside the file first: a writer that dies with such a mark leaves its file for a
+// rebuild, never to an older journal that does not describe its change.
+TEST_P(IndexJournal, AMarkWithoutAJournalNeverMeetsAnOlderJournal)
+{
+    // A journal left by a writer killed between its journal and its mark: the file unmarked.
+    std::string at;
+    ASSERT_EQ(runKilledAt(
+                  2, [&] { return change(); }, &at),
+              -1);
+    ASSERT_EQ(at, "index.write");
+    ASSERT_EQ(readBytes(index), before);
+    ASSERT_GT(sizeOf(detail::journalPath(index)), 0u);
+
+    // An exclusive writer killed in the middle of writing its pages.
+    const std::string table = dir.str() + "/LISTE.DBF";
+    ASSERT_EQ(runKilledAt(2,
+                          [&] {
+                              Table t;
+                              Error e;
+                              if (!t.open(table, ShareMode::Exclusive, false, e) ||
+                                  !t.openIndex(index, e))
+                                  return false;
+                              for (uint32_t r = 1; r <= 60; ++r)
+                                  if (!t.go(r, &e) || !t.putString("NAME", "Z" + nameOf(r), e))
+                                      return false;
+                              return t.flush(e);
+                          }),
+              -1);
+    EXPECT_EQ(readBytes(index)[kMark], 1);
+    EXPECT_EQ(sizeOf(detail::journalPath(index)), 0u);
+    EXPECT_TRUE(Index::changeInterrupted(index));
+    Error err;
+    auto ix = open(err);
+    ASSERT_TRUE(ix) << err.message;
+    Index::ChangedRecord r;
+    EXPECT_FALSE(ix->restoreInterrupted(r, err));
+    EXPECT_EQ(err.code, ErrorCode::CorruptIndex);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, IndexJournal, ::testing::ValuesIn(kDriverCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace
