@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
-#include <thread>
 
 namespace xbase
 {
@@ -93,7 +92,7 @@ bool ofdLockTimed(int fd, LockRange r, LockKind kind, int timeoutMs)
             return true;
         if (std::chrono::steady_clock::now() >= end)
             return false;
-        std::this_thread::sleep_for(pause);
+        io::sleepFor(pause);
         pause = std::min(pause * 2, std::chrono::microseconds{2000});
     }
 }

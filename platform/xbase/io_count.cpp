@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <thread>
 #include <unistd.h>
 
 namespace xbase
@@ -12,7 +13,7 @@ namespace xbase
 namespace
 {
 struct Counters {
-    std::atomic<uint64_t> reads{0}, writes{0}, locks{0}, stats{0}, other{0};
+    std::atomic<uint64_t> reads{0}, writes{0}, locks{0}, stats{0}, other{0}, sleeps{0};
 };
 Counters& counters()
 {
@@ -30,7 +31,7 @@ IoCalls ioCalls()
     const Counters& c = counters();
     return {c.reads.load(std::memory_order_relaxed), c.writes.load(std::memory_order_relaxed),
             c.locks.load(std::memory_order_relaxed), c.stats.load(std::memory_order_relaxed),
-            c.other.load(std::memory_order_relaxed)};
+            c.other.load(std::memory_order_relaxed), c.sleeps.load(std::memory_order_relaxed)};
 }
 
 namespace io
@@ -82,6 +83,12 @@ int fsync(int fd)
 {
     bump(counters().other);
     return ::fsync(fd);
+}
+
+void sleepFor(std::chrono::microseconds d)
+{
+    bump(counters().sleeps);
+    std::this_thread::sleep_for(d);
 }
 
 } // namespace io
