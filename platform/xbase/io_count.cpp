@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <thread>
@@ -89,6 +91,24 @@ void sleepFor(std::chrono::microseconds d)
 {
     bump(counters().sleeps);
     std::this_thread::sleep_for(d);
+}
+
+int timerSettime(timer_t t, const struct itimerspec& value)
+{
+    bump(counters().locks);
+    return ::timer_settime(t, 0, &value, nullptr);
+}
+
+int signalAction(int sig, const struct sigaction* act, struct sigaction* old)
+{
+    bump(counters().locks);
+    return ::sigaction(sig, act, old);
+}
+
+int threadSignalMask(int how, const sigset_t* set, sigset_t* old)
+{
+    bump(counters().locks);
+    return ::pthread_sigmask(how, set, old);
 }
 
 } // namespace io

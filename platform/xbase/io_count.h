@@ -9,10 +9,14 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <ctime>
 #include <sys/types.h>
 
 struct flock;
+struct itimerspec;
+struct sigaction;
 struct stat;
 struct statfs;
 
@@ -22,7 +26,8 @@ namespace xbase
 struct IoCalls {
     uint64_t reads = 0;  // pread
     uint64_t writes = 0; // pwrite
-    uint64_t locks = 0;  // fcntl byte-range locks, tests and releases
+    uint64_t locks = 0;  // fcntl byte-range locks, tests and releases; the timer and signal
+                         // calls that bound a lock wait (file_lock.cpp)
     uint64_t stats = 0;  // fstat, fstatfs
     uint64_t other = 0;  // ftruncate, fdatasync, fsync
     uint64_t sleeps = 0; // pauses while waiting for a lock (each one a system call too)
@@ -48,6 +53,10 @@ int ftruncate(int fd, off_t length);
 int fdatasync(int fd);
 int fsync(int fd);
 void sleepFor(std::chrono::microseconds d);
+// The calls that bound a blocking lock wait, counted with the locks.
+int timerSettime(timer_t t, const struct itimerspec& value);
+int signalAction(int sig, const struct sigaction* act, struct sigaction* old);
+int threadSignalMask(int how, const sigset_t* set, sigset_t* old);
 } // namespace io
 
 } // namespace xbase
