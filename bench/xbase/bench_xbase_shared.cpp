@@ -203,14 +203,8 @@ int main(int argc, char** argv)
         ::close(calls[1]);
         IoCalls sum;
         IoCalls one;
-        while (read(calls[0], &one, sizeof one) == ssize_t(sizeof one)) {
-            sum.reads += one.reads;
-            sum.writes += one.writes;
-            sum.locks += one.locks;
-            sum.stats += one.stats;
-            sum.other += one.other;
-            sum.sleeps += one.sleeps;
-        }
+        while (read(calls[0], &one, sizeof one) == ssize_t(sizeof one))
+            sum += one;
         ::close(calls[0]);
         bool ok = true;
         for (pid_t pid : kids) {

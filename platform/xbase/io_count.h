@@ -32,6 +32,16 @@ struct IoCalls {
     uint64_t other = 0;  // ftruncate, fdatasync, fsync
     uint64_t sleeps = 0; // pauses while waiting for a lock (each one a system call too)
     uint64_t total() const { return reads + writes + locks + stats + other + sleeps; }
+    IoCalls& operator+=(const IoCalls& o)
+    {
+        reads += o.reads;
+        writes += o.writes;
+        locks += o.locks;
+        stats += o.stats;
+        other += o.other;
+        sleeps += o.sleeps;
+        return *this;
+    }
     IoCalls operator-(const IoCalls& o) const
     {
         return {reads - o.reads, writes - o.writes, locks - o.locks,
