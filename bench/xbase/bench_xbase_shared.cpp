@@ -3,8 +3,15 @@
 // NTX/DBT) beside the same work done by one process on an exclusive open (the engine's bulk
 // path), measured in the same run, so that the ratio stays comparable on a busy machine.
 //
+// Each format's line gives the shared run's time, its ratio to the exclusive run (goal <= 2.5),
+// the engine's system calls per shared append counted through its counting layer (goal <= 20:
+// reads, writes, locks, stats, truncates and syncs, lock waits with their timer calls, and every
+// pause while waiting for a lock) and the number of those pauses (goal 0); "over" follows a figure
+// past its goal.
+//
 //   bench_xbase_shared [processes] [appends each] [folder]
 #include "platform/system/memory.h"
+#include "platform/xbase/io_count.h"
 #include "platform/xbase/table.h"
 
 #include <chrono>
@@ -176,13 +183,29 @@ int main(int argc, char** argv)
         if (!prepare(d, dir, path, indexes))
             return 1;
         t0 = Clock::now();
+        // Each writer hands the engine's calls of its run to the parent through a pipe.
+        int calls[2];
+        if (pipe(calls) != 0)
+            return 1;
         std::vector<pid_t> kids;
         for (int id = 0; id < procs; ++id) {
             const pid_t pid = fork();
-            if (pid == 0)
-                _exit(openAndWork(path, indexes, ShareMode::Shared, id, each));
+            if (pid == 0) {
+                ::close(calls[0]);
+                const IoCalls before = ioCalls();
+                const int rc = openAndWork(path, indexes, ShareMode::Shared, id, each);
+                const IoCalls used = ioCalls() - before;
+                const bool sent = write(calls[1], &used, sizeof used) == ssize_t(sizeof used);
+                _exit(rc != 0 ? rc : sent ? 0 : 8);
+            }
             kids.push_back(pid);
         }
+        ::close(calls[1]);
+        IoCalls sum;
+        IoCalls one;
+        while (read(calls[0], &one, sizeof one) == ssize_t(sizeof one))
+            sum += one;
+        ::close(calls[0]);
         bool ok = true;
         for (pid_t pid : kids) {
             int status = 0;
@@ -193,11 +216,20 @@ int main(int argc, char** argv)
         ok = ok && verify(path, indexes, uint32_t(procs * each));
         if (!ok)
             ++failures;
+        const double appends = double(procs) * each;
+        const double ratio = shared / exclusive;
+        const double perAppend = double(sum.total()) / appends;
+        const auto over = [](bool past) { return past ? " over" : ""; };
         std::printf("%s: %d processes x %d shared appends (memo, 3 indexes, every 7th a key "
-                    "change): %.2f s; exclusive, one process: %.2f s; ratio %.1f  target <= 3.0 "
-                    "s%s\n",
-                    d.label, procs, each, shared, exclusive, shared / exclusive,
-                    ok ? "" : "  FAILED");
+                    "change): %.2f s; exclusive, one process: %.2f s; ratio %.1f%s (goal <= "
+                    "2.5); %.1f calls/append%s (goal <= 20: %.1f reads, %.1f writes, %.1f "
+                    "locks, %.1f stats, %.1f other); %llu sleeps while waiting for a lock%s "
+                    "(goal 0)%s\n",
+                    d.label, procs, each, shared, exclusive, ratio, over(ratio > 2.5), perAppend,
+                    over(perAppend > 20), double(sum.reads) / appends, double(sum.writes) / appends,
+                    double(sum.locks) / appends, double(sum.stats) / appends,
+                    double(sum.other) / appends, static_cast<unsigned long long>(sum.sleeps),
+                    over(sum.sleeps > 0), ok ? "" : "  FAILED");
     }
     std::filesystem::remove_all(dir);
     return failures == 0 ? 0 : 1;

@@ -194,11 +194,16 @@ void CdxFile::reload()
     unsigned char b[kChangeMarkOffset + 1];
     if (size >= sizeof b) {
         file.read(0, b, sizeof b);
-        freeList = get32(b + 4);
-        changeMark = b[kChangeMarkOffset] != 0;
+        takeFirstHeader(b);
     }
     freeDirty = false;
     freeBroken = false;
+}
+
+void CdxFile::takeFirstHeader(const unsigned char* b)
+{
+    freeList = get32(b + 4);
+    changeMark = b[kChangeMarkOffset] != 0;
 }
 
 void CdxFile::writeChangeMark(bool on)
@@ -1073,9 +1078,30 @@ void CdxTree::flush()
 
 void CdxTree::reloadHeader()
 {
-    f_->reload();
-    h_ = readTagHeader(*f_, h_.headerOff);
+    h_ = reloadHeaders();
     headerDirty_ = false;
+}
+
+// The file's first header (free list, mark and size, CdxFile::reload) and this tag's header read
+// anew. A tag header near the start of the file (as in a file of one tag, where it follows the
+// tag directory) comes with the first header in one read.
+CdxTagHeader CdxTree::reloadHeaders()
+{
+    const uint32_t off = h_.headerOff;
+    if (off < kPage || off > kNearHeader || off % kPage != 0) {
+        f_->reload();
+        return readTagHeader(*f_, off);
+    }
+    const uint64_t size = f_->file.size();
+    f_->fileEnd = size - size % kPage;
+    f_->freeDirty = false;
+    f_->freeBroken = false;
+    if (uint64_t(off) + 2 * kPage > f_->fileEnd)
+        throw CorruptPage("Kopf eines Schlüssels außerhalb der Datei");
+    std::vector<unsigned char> b(size_t(off) + 2 * kPage);
+    f_->file.read(0, b.data(), b.size());
+    f_->takeFirstHeader(b.data());
+    return parseTagHeader(b.data() + off, off, f_->fileEnd);
 }
 
 // Pages with unwritten changes stay; the header and the file size are read anew, and the clean
@@ -1090,8 +1116,7 @@ void CdxTree::dropCache()
     path_.clear();
     const uint64_t endBefore = f_->fileEnd;
     const uint32_t freeBefore = f_->freeList;
-    f_->reload();
-    CdxTagHeader h = readTagHeader(*f_, h_.headerOff);
+    CdxTagHeader h = reloadHeaders();
     const bool unchanged = h.version == h_.version && h.root == h_.root &&
                            f_->fileEnd == endBefore && f_->freeList == freeBefore;
     h_ = std::move(h);

@@ -37,6 +37,8 @@ struct CdxFile {
     void release(uint32_t off);
     void writeFreeList();
     void reload(); // free list, mark and file size anew from disk
+    // Free list and mark from the first `kChangeMarkOffset + 1` bytes of the file.
+    void takeFirstHeader(const unsigned char* b);
     void writeChangeMark(bool on);
 };
 
@@ -97,6 +99,9 @@ class CdxTree final : public PagedTree
 
     RawFile& rawFile() override { return f_->file; }
     void reloadHeader() override;
+    CdxTagHeader reloadHeaders();
+    // A tag header up to this offset is read with the file's first header (reloadHeaders).
+    static constexpr uint32_t kNearHeader = 8 * 512;
     uint64_t fileEnd() const override { return f_->fileEnd; }
     Page readPage(uint32_t off) override;
     uint32_t freeListHead() const override { return f_->freeList; }

@@ -2,12 +2,15 @@
 
 #include "platform/xbase/io_count.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
-#include <thread>
+#include <mutex>
+#include <pthread.h>
+#include <unistd.h>
 
 namespace xbase
 {
@@ -20,6 +23,158 @@ constexpr off_t kClipperBase = 1000000000;
 constexpr off_t kClipperFileLength = 1000000000;
 constexpr int kDefaultUpdateLockWaitMs = 30000;
 std::atomic<int> g_updateLockWaitMs{kDefaultUpdateLockWaitMs};
+
+// The time-out of a blocking lock request. A POSIX timer of the waiting thread sends a
+// real-time signal to that thread alone when the time is up (and every 10 ms after, so that a
+// signal that came just before the request was made cannot leave it waiting); its handler does
+// nothing, so the blocked request ends with EINTR. Nothing of the process changes for other
+// threads: the handler is installed while a thread of this process waits and the former
+// disposition comes back when the last waiter ends; the thread's signal mask lets the signal
+// through for the wait and is put back after it. The signal is the highest real-time signal
+// that nobody else handles when the first wait begins; when another part of the program has
+// taken it since, a lock that is not free at once is refused rather than wait unbounded.
+int g_waitSignal = 0;
+std::mutex g_waitMutex;
+int g_waiters = 0;
+struct sigaction g_savedAction {
+};
+
+extern "C" void onWaitSignal(int) {}
+
+int chooseWaitSignal()
+{
+    for (int sig = SIGRTMAX; sig >= SIGRTMIN; --sig) {
+        struct sigaction cur {
+        };
+        if (io::signalAction(sig, nullptr, &cur) == 0 && !(cur.sa_flags & SA_SIGINFO) &&
+            cur.sa_handler == SIG_DFL)
+            return sig;
+    }
+    return 0;
+}
+
+// The thread's timer, made at its first wait and deleted when the thread ends.
+struct ThreadTimer {
+    timer_t id{};
+    bool made = false;
+    ~ThreadTimer()
+    {
+        if (made)
+            ::timer_delete(id);
+    }
+};
+thread_local ThreadTimer t_timer;
+
+// A forked child has only the thread that forked, and no timer of its parent: it makes its own
+// at its first wait, and a disposition its parent had installed for another thread's wait goes
+// back to what it was. The wait's lock is held across the fork, so that the child finds it free.
+void beforeFork()
+{
+    g_waitMutex.lock();
+}
+void afterForkParent()
+{
+    g_waitMutex.unlock();
+}
+void afterForkChild()
+{
+    t_timer.made = false;
+    if (g_waiters > 0)
+        ::sigaction(g_waitSignal, &g_savedAction, nullptr);
+    g_waiters = 0;
+    g_waitMutex.unlock();
+}
+
+class WaitTimer
+{
+  public:
+    WaitTimer() = default;
+    WaitTimer(const WaitTimer&) = delete;
+    WaitTimer& operator=(const WaitTimer&) = delete;
+    ~WaitTimer()
+    {
+        if (armed_) {
+            const itimerspec off{};
+            io::timerSettime(t_timer.id, off);
+        }
+        if (unmasked_) {
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, sig_);
+            io::threadSignalMask(SIG_BLOCK, &set, nullptr);
+        }
+        if (installed_) {
+            const std::lock_guard<std::mutex> hold(g_waitMutex);
+            if (--g_waiters == 0)
+                io::signalAction(sig_, &g_savedAction, nullptr);
+        }
+    }
+
+    bool start(int timeoutMs)
+    {
+        {
+            static const bool forkHandled =
+                ::pthread_atfork(beforeFork, afterForkParent, afterForkChild) == 0;
+            const std::lock_guard<std::mutex> hold(g_waitMutex);
+            if (!forkHandled)
+                return false;
+            if (g_waitSignal == 0)
+                g_waitSignal = chooseWaitSignal();
+            sig_ = g_waitSignal;
+            if (sig_ == 0)
+                return false;
+            if (g_waiters == 0) {
+                struct sigaction ours {
+                };
+                ours.sa_handler = onWaitSignal;
+                sigemptyset(&ours.sa_mask);
+                ours.sa_flags = 0; // no SA_RESTART: the blocked request is to end
+                struct sigaction before {
+                };
+                if (io::signalAction(sig_, &ours, &before) != 0)
+                    return false;
+                if (before.sa_handler != SIG_DFL || (before.sa_flags & SA_SIGINFO)) {
+                    // Another part of the program handles the signal now: leave it to it.
+                    io::signalAction(sig_, &before, nullptr);
+                    return false;
+                }
+                g_savedAction = before;
+            }
+            ++g_waiters;
+            installed_ = true;
+        }
+        if (!t_timer.made) {
+            struct sigevent ev {
+            };
+            ev.sigev_notify = SIGEV_THREAD_ID;
+            ev.sigev_signo = sig_;
+            ev._sigev_un._tid = ::gettid(); // sigev_notify_thread_id
+            if (::timer_create(CLOCK_MONOTONIC, &ev, &t_timer.id) != 0)
+                return false;
+            t_timer.made = true;
+        }
+        sigset_t set, before;
+        sigemptyset(&set);
+        sigaddset(&set, sig_);
+        if (io::threadSignalMask(SIG_UNBLOCK, &set, &before) != 0)
+            return false;
+        unmasked_ = sigismember(&before, sig_) == 1;
+        itimerspec due{};
+        due.it_value.tv_sec = timeoutMs / 1000;
+        due.it_value.tv_nsec = long(timeoutMs % 1000) * 1000000L;
+        due.it_interval.tv_nsec = 10 * 1000000L;
+        if (io::timerSettime(t_timer.id, due) != 0)
+            return false;
+        armed_ = true;
+        return true;
+    }
+
+  private:
+    int sig_ = 0;
+    bool installed_ = false;
+    bool unmasked_ = false;
+    bool armed_ = false;
+};
 
 bool setLock(int fd, LockRange r, short type, bool wait)
 {
@@ -83,18 +238,30 @@ bool ofdLockedByOther(int fd, LockRange r, LockKind kind)
 
 bool ofdLockTimed(int fd, LockRange r, LockKind kind, int timeoutMs)
 {
+    // A lock that is free costs one try; only a refused one waits.
+    if (ofdLock(fd, r, kind, false))
+        return true;
+    if (errno != EAGAIN && errno != EACCES)
+        return false;
+    if (timeoutMs <= 0)
+        return false;
+    WaitTimer timer;
+    if (!timer.start(timeoutMs))
+        return false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    // Locks of index and memo files are held for some microseconds per record: the first tries
-    // come soon, so that a waiting workstation does not sleep long past the release; a lock
-    // held longer is tried every two milliseconds (a refused try costs one system call).
-    std::chrono::microseconds pause{20};
+    struct flock fl {
+    };
+    fl.l_type = kind == LockKind::Write ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = r.start;
+    fl.l_len = r.length;
     for (;;) {
-        if (ofdLock(fd, r, kind, false))
+        if (io::lock(fd, F_OFD_SETLKW, &fl) == 0)
             return true;
-        if (std::chrono::steady_clock::now() >= end)
+        // Interrupted by the timer (or by another signal before the time is up: the wait goes
+        // on for the rest of the time).
+        if (errno != EINTR || std::chrono::steady_clock::now() >= end)
             return false;
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::microseconds{2000});
     }
 }
 

@@ -51,7 +51,10 @@ void ofdUnlock(int fd, LockRange r);
 // True when another open file description holds a lock that conflicts with `kind` on `r`.
 bool ofdLockedByOther(int fd, LockRange r, LockKind kind);
 
-// Waits for a lock for at most `timeoutMs` milliseconds, trying every few milliseconds.
+// Waits for a lock for at most `timeoutMs` milliseconds: one try, and when that is refused a
+// blocking request that the holder's release wakes at once, ended by a timer of the waiting
+// thread when the time is up (file_lock.cpp). No sleep, no polling; other threads and the
+// process's signal dispositions are left as they were.
 bool ofdLockTimed(int fd, LockRange r, LockKind kind, int timeoutMs);
 
 // How long a writer waits for the update lock of an index or memo file: 30000 ms unless set

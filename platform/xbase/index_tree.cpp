@@ -248,11 +248,17 @@ void RawFile::writeJournal(uint32_t recno, const std::string* record)
 
 void RawFile::writeHeldNow(uint64_t off, size_t n)
 {
-    for (const auto& [at, bytes] : held_) {
+    for (auto it = held_.begin(); it != held_.end();) {
+        const auto& [at, bytes] = *it;
         const uint64_t from = std::max(at, off);
         const uint64_t to = std::min<uint64_t>(at + bytes.size(), off + n);
         if (from < to)
             writeDisk(from, bytes.data() + (from - at), size_t(to - from));
+        // A kept range written whole is not written again by writeHeld (the file shows it now).
+        if (from == at && to == at + bytes.size())
+            it = held_.erase(it);
+        else
+            ++it;
     }
 }
 

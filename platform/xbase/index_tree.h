@@ -85,7 +85,8 @@ class RawFile
     bool holdsChanges() const { return !held_.empty(); }
     // `record`: the former image of record `recno`; nullptr when the change adds it.
     void writeJournal(uint32_t recno, const std::string* record);
-    // Writes the kept bytes that lie in [off, off + n) at once; they stay kept for writeHeld().
+    // Writes the kept bytes that lie in [off, off + n) at once; those of a kept range that only
+    // partly lies there stay kept for writeHeld(), a range written whole is not written again.
     void writeHeldNow(uint64_t off, size_t n);
     void writeHeld(); // and stops holding
     // Puts the file back as it was at holdWrites() and stops holding; the byte at `markOff` gets

@@ -2,8 +2,11 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <thread>
 #include <unistd.h>
 
 namespace xbase
@@ -12,7 +15,7 @@ namespace xbase
 namespace
 {
 struct Counters {
-    std::atomic<uint64_t> reads{0}, writes{0}, locks{0}, stats{0}, other{0};
+    std::atomic<uint64_t> reads{0}, writes{0}, locks{0}, stats{0}, other{0}, sleeps{0};
 };
 Counters& counters()
 {
@@ -30,7 +33,7 @@ IoCalls ioCalls()
     const Counters& c = counters();
     return {c.reads.load(std::memory_order_relaxed), c.writes.load(std::memory_order_relaxed),
             c.locks.load(std::memory_order_relaxed), c.stats.load(std::memory_order_relaxed),
-            c.other.load(std::memory_order_relaxed)};
+            c.other.load(std::memory_order_relaxed), c.sleeps.load(std::memory_order_relaxed)};
 }
 
 namespace io
@@ -82,6 +85,30 @@ int fsync(int fd)
 {
     bump(counters().other);
     return ::fsync(fd);
+}
+
+void sleepFor(std::chrono::microseconds d)
+{
+    bump(counters().sleeps);
+    std::this_thread::sleep_for(d);
+}
+
+int timerSettime(timer_t t, const struct itimerspec& value)
+{
+    bump(counters().locks);
+    return ::timer_settime(t, 0, &value, nullptr);
+}
+
+int signalAction(int sig, const struct sigaction* act, struct sigaction* old)
+{
+    bump(counters().locks);
+    return ::sigaction(sig, act, old);
+}
+
+int threadSignalMask(int how, const sigset_t* set, sigset_t* old)
+{
+    bump(counters().locks);
+    return ::pthread_sigmask(how, set, old);
 }
 
 } // namespace io

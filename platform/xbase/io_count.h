@@ -2,16 +2,21 @@
 // stats of tables, memo and index files. A benchmark or test takes the counts before and after
 // a run and divides by the rows it walked; the figure does not depend on the machine's speed.
 //
-// Every positioned read and write, byte-range lock, fstat, truncate and sync of the engine goes
-// through the wrappers below. The counters are relaxed atomics: one uncontended increment per
-// call, cheap beside the call itself, so they are always on. Opening and closing files is not
-// counted (it happens per table, not per row).
+// Every positioned read and write, byte-range lock, fstat, truncate and sync of the engine, and
+// every pause while it waits for a lock, goes through the wrappers below. The counters are relaxed
+// atomics: one uncontended increment per call, cheap beside the call itself, so they are always on.
+// Opening and closing files is not counted (it happens per table, not per row).
 #pragma once
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <ctime>
 #include <sys/types.h>
 
 struct flock;
+struct itimerspec;
+struct sigaction;
 struct stat;
 struct statfs;
 
@@ -21,14 +26,26 @@ namespace xbase
 struct IoCalls {
     uint64_t reads = 0;  // pread
     uint64_t writes = 0; // pwrite
-    uint64_t locks = 0;  // fcntl byte-range locks, tests and releases
+    uint64_t locks = 0;  // fcntl byte-range locks, tests and releases; the timer and signal
+                         // calls that bound a lock wait (file_lock.cpp)
     uint64_t stats = 0;  // fstat, fstatfs
     uint64_t other = 0;  // ftruncate, fdatasync, fsync
-    uint64_t total() const { return reads + writes + locks + stats + other; }
+    uint64_t sleeps = 0; // pauses while waiting for a lock (each one a system call too)
+    uint64_t total() const { return reads + writes + locks + stats + other + sleeps; }
+    IoCalls& operator+=(const IoCalls& o)
+    {
+        reads += o.reads;
+        writes += o.writes;
+        locks += o.locks;
+        stats += o.stats;
+        other += o.other;
+        sleeps += o.sleeps;
+        return *this;
+    }
     IoCalls operator-(const IoCalls& o) const
     {
-        return {reads - o.reads, writes - o.writes, locks - o.locks, stats - o.stats,
-                other - o.other};
+        return {reads - o.reads, writes - o.writes, locks - o.locks,
+                stats - o.stats, other - o.other,   sleeps - o.sleeps};
     }
 };
 
@@ -45,6 +62,11 @@ int fstatfs(int fd, struct statfs* st);
 int ftruncate(int fd, off_t length);
 int fdatasync(int fd);
 int fsync(int fd);
+void sleepFor(std::chrono::microseconds d);
+// The calls that bound a blocking lock wait, counted with the locks.
+int timerSettime(timer_t t, const struct itimerspec& value);
+int signalAction(int sig, const struct sigaction* act, struct sigaction* old);
+int threadSignalMask(int how, const sigset_t* set, sigset_t* old);
 } // namespace io
 
 } // namespace xbase

@@ -1,8 +1,10 @@
 // Several processes append to and change one shared table with index files attached. Afterwards
 // no record may be lost or doubled, every index must hold every record exactly once in order,
-// and every memo must belong to its record.
+// and every memo must belong to its record. Eight writers append within a bound of system calls
+// per append and never pause while they wait for a lock.
 #include "table_test_util.h"
 
+#include "platform/xbase/io_count.h"
 #include "platform/xbase/table.h"
 #include "support/temp_env.h"
 
@@ -211,6 +213,107 @@ TEST_P(TableConcurrency, ParallelAppendsAndReplacesKeepTableIndexesAndMemosConsi
         EXPECT_EQ(std::adjacent_find(recnos.begin(), recnos.end()), recnos.end())
             << "a record twice in the order";
     }
+}
+
+// Eight processes append to one table with a memo and three index files, each record with its
+// fields, and every 7th append changes a key of a random record. Each counts the engine's system
+// calls (through its counting layer) and hands them over: on average an append stays within a
+// generous bound (the benchmark bench_xbase_shared prints the exact figure against its goal;
+// waits that poll the lock pass the bound), no writer pauses while it waits for a lock, and
+// afterwards every index agrees with the table.
+TEST_P(TableConcurrency, EightWritersAppendWithinTheCallBudgetWithoutPausing)
+{
+    constexpr int kWriters = 8;
+    constexpr int kEach = 60;
+    constexpr double kCallsPerAppend = 120;
+    const auto& c = GetParam();
+    testsupport::TempDir dir;
+    const std::string path = dir.file("SHARED.DBF").toStdString();
+    std::vector<std::string> indexes;
+    Error err;
+    ASSERT_TRUE(Table::create(path, sampleFields(), c.table, CodePage::Ansi1252, err))
+        << err.message;
+    {
+        Table t;
+        ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err));
+        for (const char* key : {"NAME", "ORT", "BETRAG"}) {
+            IndexOptions o;
+            o.keyExpr = key;
+            indexes.push_back(dir.file(QString("BY") + key + c.ext).toStdString());
+            ASSERT_TRUE(t.createIndex(indexes.back(), c.index, o, {}, err)) << err.message;
+        }
+    }
+    int calls[2];
+    ASSERT_EQ(pipe(calls), 0);
+    std::vector<pid_t> kids;
+    for (int id = 0; id < kWriters; ++id) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(calls[0]);
+            const IoCalls before = ioCalls();
+            Table t;
+            Error e;
+            int rc = t.open(path, ShareMode::Shared, false, e) ? 0 : 1;
+            for (const auto& i : indexes)
+                rc = rc == 0 && t.openIndex(i, e) ? 0 : rc == 0 ? 2 : rc;
+            std::mt19937 rng(unsigned(id * 7919 + 1));
+            for (int i = 0; rc == 0 && i < kEach; ++i) {
+                const std::string name = "P" + std::to_string(id) + "-" + std::to_string(1000 + i);
+                if (!t.appendBlank(e) || !t.putString("NAME", name, e) ||
+                    !t.putString("ORT", "Ort " + std::to_string(rng() % 50), e) ||
+                    !t.putDouble("BETRAG", double(rng() % 1000), e) ||
+                    !t.putString("NOTIZ", name + "|" + std::string(40 + rng() % 200, '.'), e) ||
+                    !t.unlockAll(&e))
+                    rc = 3;
+                else if (i % 7 == 6 &&
+                         (!t.go(1 + rng() % t.recordCount(), &e) || !t.lockRecord(e) ||
+                          !t.putString("ORT", "Neu " + std::to_string(rng() % 50), e) ||
+                          !t.unlockAll(&e)))
+                    rc = t.isRecordLocked(t.recno()) ? 4 : 0; // a record another one holds
+            }
+            if (rc == 0 && !t.close(&e))
+                rc = 5;
+            if (rc != 0)
+                std::fprintf(stderr, "writer %d: %d %s\n", id, rc, e.message.c_str());
+            const IoCalls used = ioCalls() - before;
+            const bool sent = ::write(calls[1], &used, sizeof used) == ssize_t(sizeof used);
+            std::fflush(stderr);
+            _exit(rc != 0 ? rc : sent ? 0 : 6);
+        }
+        kids.push_back(pid);
+    }
+    ::close(calls[1]);
+    IoCalls sum, one;
+    int reports = 0;
+    while (::read(calls[0], &one, sizeof one) == ssize_t(sizeof one)) {
+        sum += one;
+        ++reports;
+    }
+    ::close(calls[0]);
+    for (pid_t pid : kids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "writer failed";
+    }
+    ASSERT_EQ(reports, kWriters);
+    const double perAppend = double(sum.total()) / (kWriters * kEach);
+    std::printf("[ %s ] %.1f calls/append (%.1f reads, %.1f writes, %.1f locks, %.1f stats, "
+                "%.1f other), %llu pauses\n",
+                c.label, perAppend, double(sum.reads) / (kWriters * kEach),
+                double(sum.writes) / (kWriters * kEach), double(sum.locks) / (kWriters * kEach),
+                double(sum.stats) / (kWriters * kEach), double(sum.other) / (kWriters * kEach),
+                static_cast<unsigned long long>(sum.sleeps));
+    EXPECT_LE(perAppend, kCallsPerAppend);
+    EXPECT_EQ(sum.sleeps, 0u) << "a writer paused while it waited for a lock";
+
+    Table t;
+    ASSERT_TRUE(t.open(path, ShareMode::Shared, false, err)) << err.message;
+    for (const auto& i : indexes)
+        ASSERT_TRUE(t.openIndex(i, err)) << err.message;
+    EXPECT_EQ(t.recordCount(), uint32_t(kWriters * kEach));
+    EXPECT_TRUE(t.check(err)) << err.message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, TableConcurrency, ::testing::ValuesIn(kDriverCases),
