@@ -27,6 +27,10 @@ constexpr uint64_t kMaxMemo = 256u * 1024u * 1024u; // longest memo we accept
 // Longest text of a dBase III memo without end mark that no later memo bounds (the rest of a
 // damaged file is not taken for one memo).
 constexpr uint64_t kMaxUnterminated = 1024u * 1024u;
+// How far past the end of the file a FoxPro memo cut short may claim blocks that new memos then
+// keep clear of; a longer claim is a damaged header rather than a note, and the file does not
+// grow by it.
+constexpr uint64_t kMaxClaimPastEnd = 1024u * 1024u;
 // The piece in which the headers of the memos are read.
 constexpr size_t kWindow = 64 * 1024;
 
@@ -316,7 +320,16 @@ bool MemoFile::onlyPointerAt(uint32_t block, uint32_t count) const
     const auto from = std::lower_bound(starts_.begin(), starts_.end(), block);
     const auto to = std::lower_bound(from, starts_.end(), uint64_t(block) + count,
                                      [](uint32_t s, uint64_t v) { return s < v; });
-    return to == from || (to - from == 1 && *from == block);
+    if (to != from && (to - from != 1 || *from != block))
+        return false;
+    if (kind_ != MemoKind::Fpt)
+        return true; // a dBase III memo is read no further than the next memo's start
+    // Nor does a FoxPro memo that starts before run into them by its length.
+    if (!reachLoaded_)
+        return false;
+    const auto before = std::lower_bound(claims_.begin(), claims_.end(), block,
+                                         [](const auto& c, uint32_t b) { return c.first < b; });
+    return before == claims_.begin() || (before - 1)->second <= block;
 }
 
 bool MemoFile::endMarkWithin(uint64_t from, uint64_t to) const
@@ -339,6 +352,7 @@ uint64_t MemoFile::claimedReach(uint64_t fileSize) const
         return reach_;
     reachLoaded_ = true;
     reach_ = 0;
+    claims_.clear();
     // The headers are read in large pieces, in the order of the blocks.
     std::string window;
     uint64_t windowAt = 0;
@@ -357,8 +371,12 @@ uint64_t MemoFile::claimedReach(uint64_t fileSize) const
         }
         const uint64_t len =
             get32be(reinterpret_cast<const unsigned char*>(window.data()) + (pos - windowAt) + 4);
-        if (len <= kMaxMemo && pos + 8 + len > fileSize)
-            reach_ = std::max<uint64_t>(reach_, s + uint64_t(blocksFor(8 + len, blockSize_)));
+        if (len > kMaxMemo)
+            continue;
+        const uint64_t end = s + uint64_t(blocksFor(8 + len, blockSize_));
+        if (pos + 8 + len > fileSize && end * blockSize_ <= fileSize + kMaxClaimPastEnd)
+            reach_ = std::max(reach_, end);
+        claims_.emplace_back(s, std::max(end, claims_.empty() ? 0 : claims_.back().second));
     }
     return reach_;
 }

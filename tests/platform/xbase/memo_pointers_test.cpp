@@ -163,8 +163,8 @@ TEST(MemoPointers, MemoFileCutShortKeepsTheLostMemoApart)
     for (const Format& f : kFormats)
         for (const ShareMode mode : kModes) {
             SCOPED_TRACE(std::string(f.label) + ", " + modeName(mode));
-            MemoTable t(f, {"Notiz zu Kandidat 1", "Notiz zu Kandidat 2", "Notiz zu Kandidat 3",
-                            ""});
+            MemoTable t(f,
+                        {"Notiz zu Kandidat 1", "Notiz zu Kandidat 2", "Notiz zu Kandidat 3", ""});
             const uint32_t lost = t.pointer(3);
             t.cutMemoAt(lost);
             EXPECT_EQ(t.notes(), (std::vector<std::string>{"Notiz zu Kandidat 1",
@@ -219,4 +219,54 @@ TEST(MemoPointers, EditOfASharedMemoLeavesTheOtherRecordsNote)
             t.write(mode, 2, "Kurz 2");
             EXPECT_EQ(t.pointer(2) == own, mode == ShareMode::Exclusive);
         }
+}
+
+// A FoxPro memo whose length runs over the start of the next record's memo (a header changed by
+// another program): an edit of that next record that would fit into its blocks goes to new
+// blocks, so that the first record reads as before and never shows the new text.
+TEST(MemoPointers, EditUnderAnEarlierMemosLengthLeavesThatMemo)
+{
+    MemoTable t(kFormats[0], {"Notiz zu Kandidat 1", "Notiz zu Kandidat 2"});
+    const uint32_t first = t.pointer(1), second = t.pointer(2);
+    ASSERT_EQ(second, first + 1);
+    // Record 1's memo claims its own block and the whole next one.
+    QByteArray memo = fileBytes(t.memoPath());
+    const qsizetype lengthAt = qsizetype(first) * t.blockSize() + 4;
+    memo[lengthAt + 2] = 0;
+    memo[lengthAt + 3] = char(2 * t.blockSize() - 8 - 1);
+    setFileBytes(t.memoPath(), memo);
+    const std::string before = t.notes()[0];
+    ASSERT_NE(before.find("Notiz zu Kandidat 2"), std::string::npos);
+
+    t.write(ShareMode::Exclusive, 2, "Kurz");
+    EXPECT_NE(t.pointer(2), second);
+    const std::vector<std::string> after = t.notes();
+    EXPECT_EQ(after[0], before);
+    EXPECT_EQ(after[1], "Kurz");
+    for (const char* library : {"dbfread", "dbf"})
+        EXPECT_EQ(t.peerNotes(library)[0].find("Kurz"), std::string::npos) << library;
+}
+
+// A FoxPro memo cut short whose header claims a length far past the end (a damaged header): the
+// next note goes to the end of the file instead of behind that length, so the file does not grow
+// by hundreds of megabytes, and the damaged memo still reads as an error.
+TEST(MemoPointers, DamagedLengthFarPastTheEndDoesNotGrowTheFile)
+{
+    for (const ShareMode mode : kModes) {
+        SCOPED_TRACE(modeName(mode));
+        MemoTable t(kFormats[0], {"Notiz zu Kandidat 1", ""});
+        QByteArray memo = fileBytes(t.memoPath());
+        const qsizetype lengthAt = qsizetype(t.pointer(1)) * t.blockSize() + 4;
+        const char claim[] = {0x0B, char(0xEB), char(0xC2), 0x00}; // 200,000,000 bytes
+        memo.replace(lengthAt, 4, claim, 4);
+        setFileBytes(t.memoPath(), memo);
+        EXPECT_EQ(t.notes(), (std::vector<std::string>{"<error>", ""}));
+
+        t.write(mode, 2, kNote4);
+        ASSERT_LT(fileBytes(t.memoPath()).size(), 4096);
+        EXPECT_EQ(t.notes(), (std::vector<std::string>{"<error>", kNote4}));
+        // dbfread refuses the table while a memo runs past the end; Python's dbf reads the new
+        // note of record 2 as written.
+        EXPECT_EQ(t.peerNotes("dbf").at(1), kNote4);
+    }
 }
