@@ -42,9 +42,8 @@ class HostileSwapRecord : public ::testing::Test
         put(outside / "victim.txt", "private");
         put(outside / "tree" / "a.txt", "a");
         Error err;
-        ASSERT_TRUE(
-            Table::create(table, table_test::sampleFields(), TableFormat::FoxPro2,
-                          CodePage::Ansi1252, err))
+        ASSERT_TRUE(Table::create(table, table_test::sampleFields(), TableFormat::FoxPro2,
+                                  CodePage::Ansi1252, err))
             << err.message;
         put(data / "EVIL.TXT", "evil");
         put(data / "EVIL.BAK", "evil");
@@ -157,8 +156,8 @@ TEST_F(HostileSwapRecord, RecordIsNeverWrittenWithAFileElsewhere)
     SwapRecord rec;
     Error err;
     ASSERT_TRUE(rec.create(tbl, err)) << err.message;
-    const std::vector<SwapPair> ok = {{tbl, (data / "~PK1_0_T.DBF").string(),
-                                       (data / "~PK1_0_0.BAK").string(), true}};
+    const std::vector<SwapPair> ok = {
+        {tbl, (data / "~PK1_0_T.DBF").string(), (data / "~PK1_0_0.BAK").string(), true}};
     ASSERT_TRUE(rec.write(SwapRecord::Stage::Building, ok, err)) << err.message;
     const auto before = testsupport::treeOf(root.string());
     for (const std::string& elsewhere :
