@@ -1,5 +1,7 @@
 #include "common/tables/Abbruchreste.h"
 
+#include "platform/xbase/file_swap.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -7,8 +9,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -90,20 +92,29 @@ struct Leftover {
     nlink_t links = 1;
 };
 
-// The text of every swap record in `folder`: a run that one of them names is not touched.
-std::string swapRecords(const fs::path& folder)
+// Every name that the swap records in `folder` hold, one a line: a run that one of them names is
+// not touched. Nothing when a record cannot be read or is damaged: what it names is unknown, so
+// nothing of the folder goes.
+std::optional<std::string> swapRecordNames(const fs::path& folder)
 {
     std::string all;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator();
          it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.rfind("~SW_", 0) != 0 || !it->is_regular_file(ec))
+        if (name.rfind("~SW_", 0) != 0)
             continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        all += '\n';
+        const xbase::SwapRecordContents r = xbase::readSwapRecord(
+            (folder / name.substr(4)).string(), xbase::SwapSubject::TableFiles);
+        if (r.state == xbase::SwapRecordContents::State::Missing)
+            continue; // gone meanwhile: its run is over
+        if (r.state != xbase::SwapRecordContents::State::Read)
+            return std::nullopt;
+        for (const xbase::SwapPair& p : r.pairs)
+            all += p.target + '\n' + p.temp + '\n' + p.backup + '\n';
     }
+    if (ec)
+        return std::nullopt;
     return all;
 }
 
@@ -131,10 +142,12 @@ int cleanFolder(const fs::path& folder, bool withImports)
     }
     if (runs.empty())
         return 0;
-    const std::string records = swapRecords(folder);
+    const std::optional<std::string> records = swapRecordNames(folder);
+    if (!records)
+        return 0;
     int removed = 0;
     for (const auto& [tag, files] : runs) {
-        if (records.find(QFile::encodeName(tag).toStdString()) != std::string::npos)
+        if (records->find(QFile::encodeName(tag).toStdString()) != std::string::npos)
             continue;
         bool keep = false, lonelyOld = false, newLeft = false;
         for (const Leftover& l : files) {

@@ -9,6 +9,7 @@
 // is never followed nor removed), and a run's files stay together as long as a swap record still
 // names them, any of them is locked by a process, or a pack was cut off in the middle of its
 // swap (an old file has only its second name left while a new one has not reached its place).
+// A swap record that is damaged or cannot be read keeps every file of its folder.
 #pragma once
 
 #include <QString>

@@ -187,7 +187,8 @@ bool PRUEFDATENPFAD(edk::RunContext& context, QWidget* owner, const QString& pat
     // A restore cut off between its renames leaves the data folder under a hidden name; a
     // table swap cut off, the table beside its copy.
     if (!path.isEmpty())
-        restoreCutOffSwap(context, owner, path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path);
+        restoreCutOffSwap(context, owner, path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path,
+                          xbase::SwapSubject::Folder);
     if (!file.isEmpty() && QFileInfo::exists(path))
         restoreCutOffSwap(context, owner, withSlash(path) + file);
 

@@ -40,7 +40,8 @@ const std::vector<FillRule>& fillRules()
 }
 } // namespace
 
-bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& file)
+bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& file,
+                       xbase::SwapSubject subject)
 {
     const QString caption = QStringLiteral("Datenbank-Überprüfung");
     const auto told = [&](const QString& target, const QString& copy) {
@@ -49,7 +50,7 @@ bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& 
                                      QStringLiteral("wurde aus der Kopie ") + copy + kCrLf +
                                      QStringLiteral("wiederhergestellt."));
     };
-    const xbase::SwapRecovery r = xbase::recoverSwap(file.toStdString());
+    const xbase::SwapRecovery r = xbase::recoverSwap(file.toStdString(), subject);
     if (r.kind == xbase::SwapRecovery::Kind::Failed) {
         context.ui().information(owner, caption, QString::fromStdString(r.message));
         return false;
@@ -57,10 +58,15 @@ bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& 
     for (const auto& [target, copy] : r.restored)
         told(QString::fromStdString(target), QString::fromStdString(copy));
     // A table moved aside by a run that kept no record: its copy goes back under its name,
-    // with the memo file moved aside together with it.
+    // with the memo file moved aside together with it. Only a plain file is taken back: a link
+    // in its place would make a file elsewhere the table.
     const QString copy = file + QStringLiteral(".BAK");
+    const auto plainFile = [](const QString& f) {
+        const QFileInfo fi(f);
+        return !fi.isSymLink() && fi.isFile();
+    };
     if (file.endsWith(QStringLiteral(".DBF"), Qt::CaseInsensitive) && !QFileInfo::exists(file) &&
-        QFileInfo::exists(copy)) {
+        plainFile(copy)) {
         if (!QFile::rename(copy, file)) {
             context.ui().information(owner, caption,
                                      QStringLiteral("Die Datei ") + file +
@@ -72,7 +78,7 @@ bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& 
         for (const char* ext : {".FPT", ".DBT"}) {
             const QString memo = QFileInfo(file).path() + QLatin1Char('/') +
                                  QFileInfo(file).completeBaseName() + QLatin1String(ext);
-            if (!QFileInfo::exists(memo) && QFileInfo::exists(memo + QStringLiteral(".BAK")) &&
+            if (!QFileInfo::exists(memo) && plainFile(memo + QStringLiteral(".BAK")) &&
                 QFile::rename(memo + QStringLiteral(".BAK"), memo))
                 told(memo, memo + QStringLiteral(".BAK"));
         }

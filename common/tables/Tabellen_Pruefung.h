@@ -6,6 +6,8 @@
 #pragma once
 
 #include "common/foundation/RunContext.h"
+#include "platform/xbase/file_swap.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,8 +24,11 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
 // Before a table (or the data folder) is looked at: a run that replaced its files and was cut
 // off is undone or finished by its swap record, and a table whose file is missing while a copy of
 // it stands under the backup name ("<file>.BAK") is taken back from that copy. A box names each
-// file restored and its copy. False when a swap could not be followed (the box says why).
-bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& file);
+// file restored and its copy. False when a swap could not be followed or its record is damaged
+// (the box says why; nothing was changed then). `subject` says what the record beside `file` may
+// name: a table's files, or for the data path itself the folder that a restore replaces.
+bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& file,
+                       xbase::SwapSubject subject = xbase::SwapSubject::TableFiles);
 // Fills `field` of every record of folder + table + ".DBF" with `value` (only empty fields
 // unless overwrite). False when the table or the field is missing.
 bool FUELLENEUEFELDER(edk::RunContext& context, QWidget* owner, const QString& folder,

@@ -207,7 +207,7 @@ void liegengebliebeneWeg(const QString& eltern, const QString& eigene)
     static const QRegularExpression kopie(QStringLiteral(R"(^\.VO21_\d{8}_\d{6}_.+\.tmp$)"));
     const QDir ordner(eltern);
     for (const QString& name : ordner.entryList({QStringLiteral("~SW_VO21_*")}, QDir::Files))
-        (void)xbase::recoverSwap((eltern + name.mid(4)).toStdString());
+        (void)xbase::recoverSwap((eltern + name.mid(4)).toStdString(), xbase::SwapSubject::Folder);
     for (const QFileInfo& fi :
          ordner.entryInfoList({QStringLiteral(".VO21_*.tmp")}, QDir::Dirs | QDir::Hidden)) {
         if (fi.isSymLink() || !kopie.match(fi.fileName()).hasMatch() ||
@@ -275,8 +275,15 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
     };
 
     // A backup into this folder that was cut off between its renames is undone first (its
-    // older folder comes back), then its unfinished copy goes.
-    (void)xbase::recoverSwap(ziel.toStdString());
+    // older folder comes back), then its unfinished copy goes. A record that cannot be followed
+    // stops the backup with its reason.
+    if (const xbase::SwapRecovery w =
+            xbase::recoverSwap(ziel.toStdString(), xbase::SwapSubject::Folder);
+        w.kind == xbase::SwapRecovery::Kind::Failed) {
+        r.problem = ziel;
+        r.grund = QString::fromStdString(w.message);
+        return r;
+    }
     baumEntfernen(tmp);
     if (!QDir().mkpath(tmp))
         return fehler(tmp, QStringLiteral("Der Ordner konnte nicht angelegt werden."));

@@ -468,7 +468,7 @@ OrdnerTausch ordnerTauschen(const QString& ziel, const QString& neu, const QStri
         {ziel.toStdString(), neu.toStdString(), alt.toStdString(), vorher}};
     xbase::SwapRecord protokoll;
     xbase::Error err;
-    if (!protokoll.create(ziel.toStdString(), err) ||
+    if (!protokoll.create(ziel.toStdString(), err, xbase::SwapSubject::Folder) ||
         !protokoll.write(xbase::SwapRecord::Stage::Swapping, paare, err)) {
         protokoll.remove();
         grund = QString::fromStdString(err.message);

@@ -551,7 +551,8 @@ std::shared_ptr<CdxFile> CdxTree::createFile(const std::string& path, const std:
     PageSink out(f->file, base, kPage);
     for (size_t j = 0; j < leaves.size(); ++j) {
         unsigned char* pb = out.next();
-        const auto [from, to] = leaves[j];
+        // Plain copies, not a structured binding: the lambdas below capture them.
+        const size_t from = leaves[j].first, to = leaves[j].second;
         const uint32_t off = base + uint32_t(j) * kPage;
         std::memset(pb, 0, kPage);
         put16(pb, 2u | (off == root ? 1u : 0u));

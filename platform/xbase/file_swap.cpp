@@ -5,11 +5,12 @@
 #include "platform/xbase/file_lock.h"
 #include "platform/xbase/io_count.h"
 
+#include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,31 +23,264 @@ namespace
 {
 
 constexpr LockRange kRecordLock{0, 1};
+constexpr size_t kMaxName = 255;
 
-// Names in the record's own folder are kept as bare names, so that the record holds on every
-// workstation whatever path the share is mounted under.
-std::string relative(const fs::path& folder, const std::string& p)
+enum class Role { Target, Temp, Backup };
+
+std::string upper(std::string s)
 {
-    const fs::path path(p);
-    return path.parent_path() == folder ? path.filename().string() : p;
+    for (char& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
 }
 
-std::string resolve(const fs::path& folder, const std::string& name)
+// The extension of `name` in capitals, without its dot; empty without one.
+std::string extensionOf(const std::string& name)
 {
-    const fs::path p(name);
-    return p.is_absolute() ? name : (folder / p).string();
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? std::string() : upper(name.substr(dot + 1));
 }
 
-std::string encode(SwapRecord::Stage stage, const fs::path& folder,
-                   const std::vector<SwapPair>& pairs)
+std::string named(const std::string& name)
 {
-    std::string out(1, char(stage));
-    out += '\n';
-    for (const auto& p : pairs)
-        out += std::string(p.existed ? "1" : "0") + '\t' + relative(folder, p.target) + '\t' +
-               relative(folder, p.temp) + '\t' + relative(folder, p.backup) + '\n';
-    return out;
+    return "der Name \"" + name + "\"";
 }
+
+// `file` without separators at its end: its last part is the name a record is named after.
+fs::path withoutEndSeparators(const std::string& file)
+{
+    fs::path p(file);
+    while (!p.empty() && !p.has_filename())
+        p = p.parent_path();
+    return p;
+}
+
+std::string subjectNameOf(const std::string& file)
+{
+    return withoutEndSeparators(file).filename().string();
+}
+
+// Why `name` cannot be the file of `role` in a record of `subject`; empty when it can.
+std::string nameFault(const std::string& name, Role role, SwapSubject subject,
+                      const std::string& subjectName)
+{
+    if (name.empty() || name == "." || name == ".." || name.size() > kMaxName)
+        return named(name) + " nennt keine Datei in ihrem Ordner";
+    for (const char c : name)
+        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return named(name) + " ist kein Dateiname in ihrem Ordner";
+    bool ok = false;
+    if (subject == SwapSubject::Folder) {
+        const std::string hidden = "." + subjectName;
+        switch (role) {
+        case Role::Target:
+            ok = name == subjectName;
+            break;
+        case Role::Temp:
+            ok = name == hidden + ".tmp" || name == hidden + ".neu";
+            break;
+        case Role::Backup:
+            ok = name == hidden + ".alt";
+            break;
+        }
+    } else {
+        const std::string ext = extensionOf(name);
+        const std::string own = extensionOf(subjectName);
+        const bool tableKind = ext == "DBF" || ext == "FPT" || ext == "DBT" || ext == "CDX" ||
+                               ext == "NTX" || ext == "IDX" || (!own.empty() && ext == own);
+        switch (role) {
+        case Role::Target:
+            ok = tableKind;
+            break;
+        case Role::Temp:
+            ok = tableKind || ext == "NEU";
+            break;
+        case Role::Backup:
+            ok = ext == "BAK";
+            break;
+        }
+        // Neither the new copy nor the second name of an old file is the file the run replaces.
+        ok = ok && (role == Role::Target || upper(name) != upper(subjectName));
+    }
+    return ok ? std::string() : named(name) + " gehört zu keiner Datei eines solchen Laufs";
+}
+
+// Why `pairs` cannot stand in a record of `subject`; empty when they can. Every name stands once.
+std::string pairsFault(const std::vector<SwapPair>& pairs, SwapSubject subject,
+                       const std::string& subjectName)
+{
+    std::set<std::string> seen;
+    for (const SwapPair& p : pairs)
+        for (const auto& [name, role] :
+             {std::pair<const std::string&, Role>{p.target, Role::Target},
+              {p.temp, Role::Temp},
+              {p.backup, Role::Backup}}) {
+            if (std::string why = nameFault(name, role, subject, subjectName); !why.empty())
+                return why;
+            if (!seen.insert(upper(name)).second)
+                return named(name) + " steht mehrfach darin";
+        }
+    return {};
+}
+
+void setDamaged(SwapRecordContents& out, const std::string& path, const std::string& why)
+{
+    out.state = SwapRecordContents::State::Damaged;
+    out.pairs.clear();
+    out.message = "Die Datei " + path + " ist beschädigt: " + why + ". Es wurde nichts verändert.";
+}
+
+void setUnreadable(SwapRecordContents& out, const std::string& path, const std::string& what, int e)
+{
+    out.state = SwapRecordContents::State::Unreadable;
+    out.pairs.clear();
+    out.message = "Die Datei " + path + " kann nicht " + what + " werden: " + std::strerror(e);
+}
+
+void setTooLarge(SwapRecordContents& out, const std::string& path)
+{
+    setDamaged(out, path,
+               "sie ist größer als " + std::to_string(kSwapRecordMaxBytes / 1024) + " KB");
+}
+
+// Opens the record at `path` for `access` without following a link (and without waiting on a
+// pipe); -1 with `out` telling why, Missing when there is none.
+int openRecord(const std::string& path, int access, SwapRecordContents& out)
+{
+    const int fd = ::open(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+        return fd;
+    const int e = errno;
+    struct stat st {
+    };
+    if (e == ENOENT)
+        out.state = SwapRecordContents::State::Missing;
+    else if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+        setDamaged(out, path, "sie ist eine Verknüpfung");
+    else if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        setDamaged(out, path, "sie ist keine gewöhnliche Datei");
+    else
+        setUnreadable(out, path, "geöffnet", e);
+    return -1;
+}
+
+// Whether the open record is a regular file of at most kSwapRecordMaxBytes; `out` says why not.
+bool plainSmallFile(int fd, const std::string& path, SwapRecordContents& out)
+{
+    struct stat st {
+    };
+    if (io::fstat(fd, &st) != 0) {
+        setUnreadable(out, path, "gelesen", errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        setDamaged(out, path, "sie ist keine gewöhnliche Datei");
+        return false;
+    }
+    if (uint64_t(st.st_size) > kSwapRecordMaxBytes) {
+        setTooLarge(out, path);
+        return false;
+    }
+    return true;
+}
+
+// The stage and files of a record's text; a line cut off at its end (a record cut off while
+// being written) is left out.
+void parseRecord(const std::string& text, const std::string& path, SwapSubject subject,
+                 const std::string& subjectName, SwapRecordContents& out)
+{
+    out.pairs.clear();
+    out.state = SwapRecordContents::State::Read;
+    if (text.empty())
+        return; // made, but cut off before its first write: it names nothing
+    const char stage = text[0];
+    if (stage != char(SwapRecord::Stage::Building) && stage != char(SwapRecord::Stage::Swapping) &&
+        stage != char(SwapRecord::Stage::Done))
+        return setDamaged(out, path, "ihr Stand ist unbekannt");
+    if (text.size() > 1 && text[1] != '\n')
+        return setDamaged(out, path, "ihre erste Zeile ist ungültig");
+    out.stage = SwapRecord::Stage(stage);
+    int lineNo = 1;
+    for (size_t pos = 2, end; (end = text.find('\n', pos)) != std::string::npos; pos = end + 1) {
+        ++lineNo;
+        const std::string line = text.substr(pos, end - pos);
+        std::vector<std::string> cols;
+        size_t s = 0;
+        for (size_t t; (t = line.find('\t', s)) != std::string::npos; s = t + 1)
+            cols.push_back(line.substr(s, t - s));
+        cols.push_back(line.substr(s));
+        if (cols.size() != 4 || (cols[0] != "0" && cols[0] != "1"))
+            return setDamaged(out, path, "ihre Zeile " + std::to_string(lineNo) + " ist ungültig");
+        out.pairs.push_back({cols[1], cols[2], cols[3], cols[0] == "1"});
+    }
+    if (const std::string why = pairsFault(out.pairs, subject, subjectName); !why.empty())
+        setDamaged(out, path, why);
+}
+
+// Reads and checks the open record `fd` at `path`.
+void readRecord(int fd, const std::string& path, SwapSubject subject,
+                const std::string& subjectName, SwapRecordContents& out)
+{
+    if (!plainSmallFile(fd, path, out))
+        return;
+    std::string text(kSwapRecordMaxBytes + 1, '\0');
+    size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = io::pread(fd, text.data() + got, text.size() - got, off_t(got));
+        if (n < 0)
+            return setUnreadable(out, path, "gelesen", errno);
+        if (n == 0)
+            break;
+        got += size_t(n);
+    }
+    if (got > kSwapRecordMaxBytes)
+        return setTooLarge(out, path); // it grew since it was looked at
+    text.resize(got);
+    parseRecord(text, path, subject, subjectName, out);
+}
+
+// Where one file of the record stands now.
+struct Standing {
+    std::string path;
+    bool present = false;
+};
+
+enum class Found { Fine, Damaged, Unreadable };
+
+// Looks `name` up in `folder` without following a link: absent, or standing as the kind the
+// run makes (a regular file, a folder for a Folder record). Anything else is damage; a name that
+// cannot even be looked at is unreadable. Both leave `why`.
+Found lookUp(const fs::path& folder, const std::string& name, SwapSubject subject, Standing& out,
+             std::string& why)
+{
+    out.path = (folder / name).string();
+    struct stat st {
+    };
+    if (::lstat(out.path.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            out.present = false;
+            return Found::Fine;
+        }
+        why = out.path + ": " + std::strerror(errno);
+        return Found::Unreadable;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        why = named(name) + " ist eine Verknüpfung";
+        return Found::Damaged;
+    }
+    if (subject == SwapSubject::Folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) {
+        why = named(name) + (subject == SwapSubject::Folder ? " ist kein Ordner"
+                                                            : " ist keine gewöhnliche Datei");
+        return Found::Damaged;
+    }
+    out.present = true;
+    return Found::Fine;
+}
+
+struct PairOnDisk {
+    Standing target, temp, backup;
+    bool existed = true;
+};
 
 bool sameFile(const std::string& a, const std::string& b)
 {
@@ -56,19 +290,19 @@ bool sameFile(const std::string& a, const std::string& b)
            sa.st_ino == sb.st_ino;
 }
 
-bool present(const std::string& p)
+// Removes a regular file of the run (looked up before); a name gone meanwhile is fine.
+bool removeFile(const Standing& f, std::string& why)
 {
     struct stat st {
     };
-    return ::lstat(p.c_str(), &st) == 0;
-}
-
-bool removeAll(const std::string& p, std::string& why)
-{
-    std::error_code ec;
-    fs::remove_all(p, ec);
-    if (ec && present(p)) {
-        why = p + ": " + ec.message();
+    if (!f.present || ::lstat(f.path.c_str(), &st) != 0)
+        return true;
+    if (!S_ISREG(st.st_mode)) {
+        why = f.path + ": keine gewöhnliche Datei";
+        return false;
+    }
+    if (::unlink(f.path.c_str()) != 0 && errno != ENOENT) {
+        why = f.path + ": " + std::strerror(errno);
         return false;
     }
     return true;
@@ -84,30 +318,81 @@ bool moveTo(const std::string& from, const std::string& to, std::string& why)
 }
 
 // Puts the old file of one pair back under its name; removes the new one.
-bool undoPair(const SwapPair& p, SwapRecovery& out, std::string& why)
+bool undoFilePair(const PairOnDisk& p, SwapRecovery& out, std::string& why)
 {
-    if (present(p.backup)) {
-        if (sameFile(p.backup, p.target)) {
+    if (p.backup.present) {
+        if (p.target.present && sameFile(p.backup.path, p.target.path)) {
             // Only the second name was made: the old file still stands under its own.
-            if (::unlink(p.backup.c_str()) != 0 && present(p.backup)) {
-                why = p.backup + ": " + std::strerror(errno);
+            if (!removeFile(p.backup, why))
                 return false;
-            }
         } else {
-            // A folder cannot be renamed over another: the new one goes back to its temporary
-            // name first and is removed below.
-            if (fs::is_directory(p.target) && !present(p.temp) && !moveTo(p.target, p.temp, why))
+            if (!moveTo(p.backup.path, p.target.path, why))
                 return false;
-            if (!moveTo(p.backup, p.target, why))
-                return false;
-            out.restored.emplace_back(p.target, p.backup);
+            out.restored.emplace_back(p.target.path, p.backup.path);
         }
-    } else if (!p.existed && !present(p.temp) && present(p.target)) {
+    } else if (!p.existed && !p.temp.present && p.target.present) {
         // A file the run added is taken away again.
-        if (!removeAll(p.target, why))
+        if (!removeFile(p.target, why))
             return false;
     }
-    return removeAll(p.temp, why);
+    return removeFile(p.temp, why);
+}
+
+// Removes one of the hidden folders of a Folder record (looked up before: a folder, not a link)
+// with everything in it; links inside are removed, never followed.
+bool removeWorkingFolder(const std::string& path, std::string& why)
+{
+    struct stat st {
+    };
+    if (::lstat(path.c_str(), &st) != 0)
+        return true;
+    if (!S_ISDIR(st.st_mode)) {
+        why = path + ": kein Ordner";
+        return false;
+    }
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (ec && ::lstat(path.c_str(), &st) == 0) {
+        why = path + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+// Puts the old folder of one pair back under its name; the new one goes back to its hidden name
+// (a folder cannot be renamed over another) and is removed from there.
+bool undoFolderPair(const PairOnDisk& p, SwapRecovery& out, std::string& why)
+{
+    if (p.backup.present) {
+        if (p.target.present && !moveTo(p.target.path, p.temp.path, why))
+            return false;
+        if (!moveTo(p.backup.path, p.target.path, why))
+            return false;
+        out.restored.emplace_back(p.target.path, p.backup.path);
+    } else if (!p.existed && !p.temp.present && p.target.present) {
+        // A folder the run added is taken away again.
+        if (!moveTo(p.target.path, p.temp.path, why))
+            return false;
+    }
+    return removeWorkingFolder(p.temp.path, why);
+}
+
+// The name a file of the run has in the record: its bare name when it lies in `folder`, else
+// empty.
+std::string nameIn(const fs::path& folder, const std::string& file)
+{
+    const fs::path p(file);
+    const fs::path parent = p.parent_path();
+    if (!p.has_filename())
+        return {};
+    // The same folder, however the two paths are spelled.
+    struct stat a {
+    }, b{};
+    if (::stat(parent.empty() ? "." : parent.c_str(), &a) == 0 &&
+        ::stat(folder.empty() ? "." : folder.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+        a.st_ino == b.st_ino)
+        return p.filename().string();
+    return {};
 }
 
 } // namespace
@@ -120,16 +405,16 @@ SwapRecord::~SwapRecord()
 
 std::string SwapRecord::pathFor(const std::string& file)
 {
-    fs::path p(file);
-    while (!p.empty() && !p.has_filename())
-        p = p.parent_path();
+    const fs::path p = withoutEndSeparators(file);
     return (p.parent_path() / ("~SW_" + p.filename().string())).string();
 }
 
-bool SwapRecord::create(const std::string& file, Error& err)
+bool SwapRecord::create(const std::string& file, Error& err, SwapSubject subject)
 {
     path_ = pathFor(file);
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    subject_ = subject;
+    subjectName_ = subjectNameOf(file);
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ < 0) {
         const int e = errno;
         err.set(ErrorCode::WriteFailed,
@@ -150,7 +435,40 @@ bool SwapRecord::create(const std::string& file, Error& err)
 
 bool SwapRecord::write(Stage stage, const std::vector<SwapPair>& pairs, Error& err)
 {
-    const std::string text = encode(stage, fs::path(path_).parent_path(), pairs);
+    // Names in the record's own folder are kept as bare names, so that the record holds on
+    // every workstation whatever path the share is mounted under; a file elsewhere is refused,
+    // as the recovery would refuse to follow it.
+    const fs::path folder = fs::path(path_).parent_path();
+    std::vector<SwapPair> bare;
+    for (const SwapPair& p : pairs) {
+        SwapPair& b = bare.emplace_back();
+        b.existed = p.existed;
+        for (const auto& [file, name] :
+             {std::pair<const std::string&, std::string&>{p.target, b.target},
+              {p.temp, b.temp},
+              {p.backup, b.backup}}) {
+            name = nameIn(folder, file);
+            if (name.empty()) {
+                err.set(ErrorCode::WriteFailed,
+                        "Die Datei " + file + " liegt nicht im Ordner " + folder.string() + ".");
+                return false;
+            }
+        }
+    }
+    if (const std::string why = pairsFault(bare, subject_, subjectName_); !why.empty()) {
+        err.set(ErrorCode::WriteFailed,
+                "Die Datei " + path_ + " kann so nicht geschrieben " + "werden: " + why + ".");
+        return false;
+    }
+    std::string text(1, char(stage));
+    text += '\n';
+    for (const SwapPair& p : bare)
+        text += std::string(p.existed ? "1" : "0") + '\t' + p.target + '\t' + p.temp + '\t' +
+                p.backup + '\n';
+    if (text.size() > kSwapRecordMaxBytes) {
+        err.set(ErrorCode::WriteFailed, "Die Datei " + path_ + " würde zu groß.");
+        return false;
+    }
     // The whole text at once, then cut to its length: a record cut off while being written keeps
     // its stage byte and its complete lines.
     if (failAt("swap.record") ||
@@ -174,19 +492,33 @@ void SwapRecord::remove()
 
 bool swapPending(const std::string& file)
 {
-    return present(SwapRecord::pathFor(file));
+    struct stat st {
+    };
+    return ::lstat(SwapRecord::pathFor(file).c_str(), &st) == 0;
 }
 
-SwapRecovery recoverSwap(const std::string& file)
+SwapRecordContents readSwapRecord(const std::string& file, SwapSubject subject)
+{
+    SwapRecordContents out;
+    const std::string path = SwapRecord::pathFor(file);
+    const int fd = openRecord(path, O_RDONLY, out);
+    if (fd < 0)
+        return out;
+    readRecord(fd, path, subject, subjectNameOf(file), out);
+    ::close(fd);
+    return out;
+}
+
+SwapRecovery recoverSwap(const std::string& file, SwapSubject subject)
 {
     SwapRecovery out;
     const std::string path = SwapRecord::pathFor(file);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    SwapRecordContents rec;
+    const int fd = openRecord(path, O_RDWR, rec);
     if (fd < 0) {
-        if (errno != ENOENT) {
+        if (rec.state != SwapRecordContents::State::Missing) {
             out.kind = SwapRecovery::Kind::Failed;
-            out.message =
-                "Die Datei " + path + " kann nicht geöffnet werden: " + std::strerror(errno);
+            out.message = rec.message;
         }
         return out;
     }
@@ -194,58 +526,77 @@ SwapRecovery recoverSwap(const std::string& file)
         int fd;
         ~CloseFd() { ::close(fd); }
     } closer{fd};
-    if (!ofdLock(fd, kRecordLock, LockKind::Write, false)) {
+    // Only a plain file is locked: a lock on anything else says nothing about a run.
+    const bool plain = plainSmallFile(fd, path, rec);
+    if (plain && !ofdLock(fd, kRecordLock, LockKind::Write, false)) {
         out.kind = SwapRecovery::Kind::Busy;
         return out;
     }
-    std::string text;
-    char buf[4096];
-    for (off_t at = 0;;) {
-        const ssize_t n = io::pread(fd, buf, sizeof buf, at);
-        if (n < 0) {
+    if (plain)
+        readRecord(fd, path, subject, subjectNameOf(file), rec);
+    if (rec.state != SwapRecordContents::State::Read) {
+        out.kind = SwapRecovery::Kind::Failed;
+        out.message = rec.message;
+        return out;
+    }
+
+    // Every file is looked up before anything is changed: one that stands as a link or as
+    // another kind of file leaves everything as it is.
+    const fs::path folder = fs::path(path).parent_path();
+    std::vector<PairOnDisk> pairs;
+    std::string why;
+    for (const SwapPair& p : rec.pairs) {
+        PairOnDisk d;
+        d.existed = p.existed;
+        Found found = lookUp(folder, p.target, subject, d.target, why);
+        if (found == Found::Fine)
+            found = lookUp(folder, p.temp, subject, d.temp, why);
+        if (found == Found::Fine)
+            found = lookUp(folder, p.backup, subject, d.backup, why);
+        if (found != Found::Fine) {
             out.kind = SwapRecovery::Kind::Failed;
-            out.message = "Die Datei " + path + " kann nicht gelesen werden.";
+            if (found == Found::Damaged) {
+                setDamaged(rec, path, why);
+                out.message = rec.message;
+            } else {
+                out.message = "Die Datei " + path + " kann nicht befolgt werden: " + why;
+            }
             return out;
         }
-        if (n == 0)
-            break;
-        text.append(buf, size_t(n));
-        at += n;
+        // A folder swap never has all three at once: the old folder moves aside before the new
+        // one takes its name.
+        if (subject == SwapSubject::Folder && d.target.present && d.temp.present &&
+            d.backup.present) {
+            out.kind = SwapRecovery::Kind::Failed;
+            setDamaged(rec, path,
+                       "die Ordner " + p.target + ", " + p.temp + " und " + p.backup +
+                           " stehen alle");
+            out.message = rec.message;
+            return out;
+        }
+        pairs.push_back(std::move(d));
     }
-    const fs::path folder = fs::path(path).parent_path();
-    std::vector<SwapPair> pairs;
-    size_t pos = text.find('\n');
-    while (pos != std::string::npos) {
-        const size_t end = text.find('\n', pos + 1);
-        if (end == std::string::npos)
-            break; // a line cut off while being written
-        const std::string line = text.substr(pos + 1, end - pos - 1);
-        pos = end;
-        std::vector<std::string> cols;
-        size_t s = 0;
-        for (size_t t; (t = line.find('\t', s)) != std::string::npos; s = t + 1)
-            cols.push_back(line.substr(s, t - s));
-        cols.push_back(line.substr(s));
-        if (cols.size() != 4 || cols[1].empty() || cols[2].empty() || cols[3].empty())
-            continue;
-        pairs.push_back({resolve(folder, cols[1]), resolve(folder, cols[2]),
-                         resolve(folder, cols[3]), cols[0] == "1"});
-    }
-    std::string why;
+
+    // Removes the temporary or second name of a pair: a regular file, or a Folder record's
+    // hidden folder.
+    const auto drop = [&](const Standing& f) {
+        return subject == SwapSubject::Folder ? removeWorkingFolder(f.path, why)
+                                              : removeFile(f, why);
+    };
     bool ok = true;
-    const char stage = text.empty() ? 'B' : text[0];
-    if (stage == char(SwapRecord::Stage::Done)) {
-        for (const auto& p : pairs)
-            ok = ok && removeAll(p.backup, why) && removeAll(p.temp, why);
+    if (rec.stage == SwapRecord::Stage::Done) {
+        for (const PairOnDisk& p : pairs)
+            ok = ok && drop(p.backup) && drop(p.temp);
         out.kind = SwapRecovery::Kind::Finished;
-    } else if (stage == char(SwapRecord::Stage::Swapping)) {
-        for (const auto& p : pairs)
-            ok = ok && undoPair(p, out, why);
+    } else if (rec.stage == SwapRecord::Stage::Swapping) {
+        for (const PairOnDisk& p : pairs)
+            ok = ok && (subject == SwapSubject::Folder ? undoFolderPair(p, out, why)
+                                                       : undoFilePair(p, out, why));
         out.kind = SwapRecovery::Kind::Undone;
     } else {
-        // Building (or a record cut off before its first byte): only temporary files exist.
-        for (const auto& p : pairs)
-            ok = ok && removeAll(p.temp, why);
+        // Building: only temporary files exist.
+        for (const PairOnDisk& p : pairs)
+            ok = ok && drop(p.temp);
         out.kind = SwapRecovery::Kind::Undone;
     }
     if (!ok) {

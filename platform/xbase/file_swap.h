@@ -1,6 +1,6 @@
 // The swap record: how a run that replaces files by renaming complete new copies into place
-// (the pack, a whole-file import, a reorganisation, a restore) stays one step for anyone who
-// comes after a run that was cut off.
+// (the pack, a whole-file import, a reorganisation, a backup, a restore) stays one step for
+// anyone who comes after a run that was cut off.
 //
 // The record is a small text file beside the file a run replaces ("~SW_" + its name). It names
 // every file of the run: the name it replaces, the complete new file under its temporary name,
@@ -13,10 +13,17 @@
 // can be had belongs to a run that ended without removing it. Every open of a table, and the
 // start's checks, call recoverSwap() first: it undoes (B, S) or finishes (D) such a run and
 // removes its temporary files.
+//
+// Anyone who may write the folder may put a record there, so a record is followed only as far
+// as a run of this program could have written it (see SwapSubject): every name is a plain name
+// in the record's own folder, of a kind the run writes, and none stands as a link. The record
+// itself is a plain file of a few kilobytes at most, opened without following a link. A record
+// that breaks any of this is damaged: it is reported, and nothing is touched.
 #pragma once
 
 #include "platform/xbase/error.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,6 +35,20 @@ struct SwapPair {
     std::string temp;    // the complete new file, under its temporary name
     std::string backup;  // the old file's second name while the swap runs
     bool existed = true; // false: the target had no old file
+};
+
+// What a run replaces, and so what its record may name.
+enum class SwapSubject {
+    // A table's files: names ending in the table's own extension or in .DBF, .FPT, .DBT, .CDX,
+    // .NTX or .IDX; temporary names may end in .NEU as well, second names end in .BAK and name
+    // no file the run replaces. Each one stands as a regular file or not at all; the recovery
+    // renames and removes regular files only.
+    TableFiles,
+    // A folder replaced whole (a backup folder, the data path) by the name it is replaced under:
+    // the new copy is "." + name + ".tmp" or ".neu", the old one's second name "." + name +
+    // ".alt", each one a folder (not a link) or not there. The recovery removes only these two
+    // hidden folders of the run, as whole trees whose links are removed, never followed.
+    Folder
 };
 
 class SwapRecord
@@ -46,8 +67,10 @@ class SwapRecord
 
     // Writes the record beside `file` and holds its lock. Refused when a record stands there
     // already (a run still going, or one that nobody has undone yet).
-    bool create(const std::string& file, Error& err);
-    // Rewrites the record with its stage and files (whole, then to disk).
+    bool create(const std::string& file, Error& err, SwapSubject subject = SwapSubject::TableFiles);
+    // Rewrites the record with its stage and files (whole, then to disk). Refused, with the
+    // record as it was, for a file that recoverSwap() would not follow: one outside the record's
+    // folder or not of the run's kinds.
     bool write(Stage stage, const std::vector<SwapPair>& pairs, Error& err);
     // Removes the record: the run is over, nothing is left to undo.
     void remove();
@@ -55,8 +78,30 @@ class SwapRecord
 
   private:
     std::string path_;
+    std::string subjectName_; // the name of the file the record is named after
+    SwapSubject subject_ = SwapSubject::TableFiles;
     int fd_ = -1;
 };
+
+// The largest record that is read; a larger one is damaged.
+inline constexpr size_t kSwapRecordMaxBytes = 8192;
+
+// A record as read and checked, its names plain names in its own folder.
+struct SwapRecordContents {
+    enum class State {
+        Missing,   // no record
+        Read,      // `stage` and `pairs` hold it
+        Damaged,   // it breaks the rules above; `message` says how
+        Unreadable // it cannot be opened or read; `message` says why
+    };
+    State state = State::Missing;
+    SwapRecord::Stage stage = SwapRecord::Stage::Building;
+    std::vector<SwapPair> pairs;
+    std::string message;
+};
+
+// Reads and checks the record beside `file`, without its lock and without touching a file.
+SwapRecordContents readSwapRecord(const std::string& file, SwapSubject subject);
 
 // What recoverSwap() found and did.
 struct SwapRecovery {
@@ -65,7 +110,8 @@ struct SwapRecovery {
         Busy,     // the run that wrote it is still going
         Undone,   // the old files are back under their names
         Finished, // the new files stand, the old ones are gone
-        Failed    // the record could not be followed; `message` says why
+        Failed    // the record could not be followed (or is damaged: nothing was touched);
+                  // `message` says why
     };
     Kind kind = Kind::None;
     std::string message;
@@ -73,8 +119,9 @@ struct SwapRecovery {
     std::vector<std::pair<std::string, std::string>> restored;
 };
 
-// Undoes or finishes the run whose record stands beside `file`.
-SwapRecovery recoverSwap(const std::string& file);
+// Undoes or finishes the run whose record stands beside `file`, after reading the record as
+// readSwapRecord() does.
+SwapRecovery recoverSwap(const std::string& file, SwapSubject subject = SwapSubject::TableFiles);
 // True when a record stands beside `file` (one stat).
 bool swapPending(const std::string& file);
 

@@ -27,6 +27,12 @@ constexpr uint64_t kMaxMemo = 256u * 1024u * 1024u; // longest memo we accept
 // Longest text of a dBase III memo without end mark that no later memo bounds (the rest of a
 // damaged file is not taken for one memo).
 constexpr uint64_t kMaxUnterminated = 1024u * 1024u;
+// How far past the end of the file a FoxPro memo cut short may claim blocks that new memos then
+// keep clear of; a longer claim is a damaged header rather than a note, and the file does not
+// grow by it.
+constexpr uint64_t kMaxClaimPastEnd = 1024u * 1024u;
+// The piece in which the headers of the memos are read.
+constexpr size_t kWindow = 64 * 1024;
 
 uint32_t blocksFor(uint64_t bytes, uint32_t bs)
 {
@@ -112,6 +118,7 @@ bool MemoFile::open(const std::string& path, MemoKind kind, bool readOnly, bool 
     shared_ = shared;
     starts_.clear();
     startsLoaded_ = false;
+    reachLoaded_ = false;
     fd_ = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd_ < 0) {
         const int e = errno;
@@ -288,20 +295,132 @@ void MemoFile::setMemoStarts(std::function<std::vector<uint32_t>()> source)
     startsSource_ = std::move(source);
     starts_.clear();
     startsLoaded_ = false;
+    reachLoaded_ = false;
+}
+
+void MemoFile::loadStarts() const
+{
+    if (startsLoaded_ || !startsSource_)
+        return;
+    starts_ = startsSource_();
+    std::sort(starts_.begin(), starts_.end());
+    startsLoaded_ = true;
 }
 
 uint32_t MemoFile::nextMemoStart(uint32_t block) const
 {
-    if (!startsSource_)
-        return 0;
-    if (!startsLoaded_) {
-        starts_ = startsSource_();
-        std::sort(starts_.begin(), starts_.end());
-        starts_.erase(std::unique(starts_.begin(), starts_.end()), starts_.end());
-        startsLoaded_ = true;
-    }
+    loadStarts();
     const auto it = std::upper_bound(starts_.begin(), starts_.end(), block);
     return it == starts_.end() ? 0 : *it;
+}
+
+bool MemoFile::onlyPointerAt(uint32_t block, uint32_t count) const
+{
+    loadStarts();
+    const auto from = std::lower_bound(starts_.begin(), starts_.end(), block);
+    const auto to = std::lower_bound(from, starts_.end(), uint64_t(block) + count,
+                                     [](uint32_t s, uint64_t v) { return s < v; });
+    if (to != from && (to - from != 1 || *from != block))
+        return false;
+    if (kind_ != MemoKind::Fpt)
+        return true; // a dBase III memo is read no further than the next memo's start
+    // Nor does a FoxPro memo that starts before run into them by its length.
+    if (!reachLoaded_)
+        return false;
+    const auto before = std::lower_bound(claims_.begin(), claims_.end(), block,
+                                         [](const auto& c, uint32_t b) { return c.first < b; });
+    return before == claims_.begin() || (before - 1)->second <= block;
+}
+
+bool MemoFile::endMarkWithin(uint64_t from, uint64_t to) const
+{
+    char buf[4096];
+    for (uint64_t at = from; at < to && at - from < kMaxMemo;) {
+        const size_t n = size_t(std::min<uint64_t>(sizeof buf, to - at));
+        if (!preadAll(fd_, buf, n, off_t(at)))
+            return true; // unreadable: nothing is written on a guess
+        if (std::memchr(buf, 0x1A, n))
+            return true;
+        at += n;
+    }
+    return false;
+}
+
+uint64_t MemoFile::claimedReach(uint64_t fileSize) const
+{
+    if (reachLoaded_)
+        return reach_;
+    reachLoaded_ = true;
+    reach_ = 0;
+    claims_.clear();
+    // The headers are read in large pieces, in the order of the blocks.
+    std::string window;
+    uint64_t windowAt = 0;
+    const uint32_t first = blocksFor(kHeaderSize, blockSize_);
+    for (const uint32_t s : starts_) {
+        const uint64_t pos = uint64_t(s) * blockSize_;
+        if (s < first || pos + 8 > fileSize)
+            continue; // in the header or lost: no length to go by
+        if (pos < windowAt || pos + 8 > windowAt + window.size()) {
+            windowAt = pos;
+            window.resize(size_t(std::min<uint64_t>(kWindow, fileSize - pos)));
+            if (!preadAll(fd_, window.data(), window.size(), off_t(pos))) {
+                window.clear();
+                continue;
+            }
+        }
+        const uint64_t len =
+            get32be(reinterpret_cast<const unsigned char*>(window.data()) + (pos - windowAt) + 4);
+        if (len > kMaxMemo)
+            continue;
+        const uint64_t end = s + uint64_t(blocksFor(8 + len, blockSize_));
+        if (pos + 8 + len > fileSize && end * blockSize_ <= fileSize + kMaxClaimPastEnd)
+            reach_ = std::max(reach_, end);
+        claims_.emplace_back(s, std::max(end, claims_.empty() ? 0 : claims_.back().second));
+    }
+    return reach_;
+}
+
+bool MemoFile::placeNewMemo(uint32_t& target, Error& err)
+{
+    loadStarts();
+    struct stat st {
+    };
+    if (io::fstat(fd_, &st) != 0)
+        return fail(err, ErrorCode::ReadFailed, "Lesefehler.");
+    uint64_t size = uint64_t(st.st_size);
+    const uint32_t first = blocksFor(kHeaderSize, blockSize_);
+    // Behind every block a record points at, a lost memo's too, and behind what memos cut short
+    // claim.
+    uint64_t reach = starts_.empty() ? 0 : uint64_t(starts_.back()) + 1;
+    if (kind_ == MemoKind::Fpt) {
+        reach = std::max(reach, claimedReach(size));
+    } else {
+        // Only the last memo inside the file runs on into what is written behind the end: one
+        // cut off before its end mark gets one there.
+        const auto behind =
+            size == 0 ? starts_.begin()
+                      : std::upper_bound(starts_.begin(), starts_.end(), (size - 1) / blockSize_,
+                                         [](uint64_t v, uint32_t s) { return v < s; });
+        if (behind != starts_.begin() && *(behind - 1) >= first &&
+            !endMarkWithin(uint64_t(*(behind - 1)) * blockSize_, size)) {
+            if (!pwriteAll(fd_, "\x1A\x1A", 2, off_t(size)))
+                return fail(err, ErrorCode::WriteFailed, "Schreibfehler.");
+            size += 2;
+        }
+    }
+    const uint32_t byEnd = blocksFor(size, blockSize_);
+    const uint64_t at = std::max<uint64_t>({first, byEnd, reach});
+    if (at >= 0xFFFFFFFFull / blockSize_)
+        return fail(err, ErrorCode::WriteFailed, "Memodatei ist voll.");
+    target = uint32_t(at);
+    // Lost dBase III memos that now come to lie inside the file end where they start.
+    if (kind_ == MemoKind::Dbt3)
+        for (auto it = std::lower_bound(starts_.begin(), starts_.end(), byEnd);
+             it != starts_.end() && *it < target; ++it)
+            if (!pwriteAll(fd_, "\x1A\x1A", 2, off_t(uint64_t(*it) * blockSize_)))
+                return fail(err, ErrorCode::WriteFailed, "Schreibfehler.");
+    return true;
 }
 
 uint32_t MemoFile::usedBlocks(uint32_t block, Error& err) const
@@ -342,6 +461,15 @@ bool MemoFile::write(uint32_t& block, std::string_view text, Error& err)
     const uint32_t need = blocksFor(data.size(), blockSize_);
     data.resize(size_t(need) * blockSize_, '\0');
 
+    // The records' pointers and what FoxPro memos claim beyond the end, read once per open and
+    // before the lock is taken.
+    loadStarts();
+    if (kind_ == MemoKind::Fpt && !reachLoaded_) {
+        struct stat st {
+        };
+        if (io::fstat(fd_, &st) == 0)
+            (void)claimedReach(uint64_t(st.st_size));
+    }
     const LockRange upd{kUpdateLockOffset, 1};
     if (shared_ && !ofdLockTimed(fd_, upd, LockKind::Write, updateLockWaitMs()))
         return fail(err, ErrorCode::LockFailed, "kann nicht gesperrt werden.");
@@ -374,23 +502,17 @@ bool MemoFile::write(uint32_t& block, std::string_view text, Error& err)
         return appended_.size() < (size_t(1) << 20) || spillAppends(err);
     }
     uint32_t target = 0;
-    if (block != 0 && need <= usedBlocks(block, err))
+    if (block != 0 && need <= usedBlocks(block, err) && onlyPointerAt(block, need))
         target = block;
     else {
-        struct stat st {
-        };
-        if (io::fstat(fd_, &st) != 0)
-            return fail(err, ErrorCode::ReadFailed, "Lesefehler.");
-        const uint32_t first = blocksFor(kHeaderSize, blockSize_);
-        // Never trust a next-free pointer that points into the header or into data already there.
-        const uint32_t byEnd = blocksFor(uint64_t(st.st_size), blockSize_);
-        // One beyond the end of the file is damage: the memo goes to the end and the header is
-        // set right below, instead of the file growing by the gap.
-        if (nextFree_ > byEnd)
-            nextFree_ = std::max(first, byEnd);
-        target = std::max({nextFree_, first, byEnd});
+        // Never trust a next-free pointer: one into the header or into data already there would
+        // overwrite memos, one beyond the end (damage) would let the file grow by the gap.
+        if (!placeNewMemo(target, err))
+            return false;
         if (uint64_t(target) + need > 0xFFFFFFFFull / blockSize_)
             return fail(err, ErrorCode::WriteFailed, "Memodatei ist voll.");
+        if (nextFree_ > target)
+            nextFree_ = target; // the header is set right below
     }
     if (!pwriteAll(fd_, data.data(), data.size(), off_t(uint64_t(target) * blockSize_)))
         return fail(err, ErrorCode::WriteFailed, "Schreibfehler.");
@@ -412,18 +534,11 @@ bool MemoFile::beginAppends(Error& err)
 {
     if (fd_ < 0 || readOnly_ || shared_ || kind_ == MemoKind::Dbt4)
         return fail(err, ErrorCode::AccessDenied, "nicht zum Anhängen geöffnet.");
-    struct stat st {
-    };
-    if (io::fstat(fd_, &st) != 0)
-        return fail(err, ErrorCode::ReadFailed, "Lesefehler.");
-    // Behind the end of the file as well as behind the header's pointer, as write() places
-    // them; a pointer beyond the end is damage and is set right with the first memo.
+    // Where write() places a new memo; a header pointer beyond the end is damage and is set
+    // right with the first memo.
     headerNextFree_ = nextFree_;
-    const uint32_t first = blocksFor(kHeaderSize, blockSize_);
-    const uint32_t byEnd = blocksFor(uint64_t(st.st_size), blockSize_);
-    if (nextFree_ > byEnd)
-        nextFree_ = std::max(first, byEnd);
-    nextFree_ = std::max({nextFree_, first, byEnd});
+    if (!placeNewMemo(nextFree_, err))
+        return false;
     appending_ = true;
     appended_.clear();
     return true;

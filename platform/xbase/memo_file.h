@@ -8,11 +8,21 @@
 // DBT dBase IV (read only): block size (little-endian 16 bit) at 20; a memo block starts with
 //   FF FF 08 00 and the length of text plus this 8-byte header (little-endian).
 //
-// A changed memo keeps its blocks when the new text fits into them, else it is written at the
+// A changed memo keeps its blocks when the new text fits into them, no other record points into
+// them and no FoxPro memo before them runs into them by its length; else it is written at the
 // end and the old blocks are left unused (pack reclaims them). Shared tables always hand a
 // changed memo new blocks (Table::putString), so that the record on file keeps its old text
-// until the changed record is written. In shared mode a writer takes the
-// update lock (see file_lock.h) and re-reads the next free block before it allocates.
+// until the changed record is written. In shared mode a writer takes the update lock (see
+// file_lock.h) and re-reads the next free block before it allocates.
+//
+// A new memo goes behind the end of the file and behind the highest block any record points at
+// (the table hands the records' pointers in, setMemoStarts). A record that points past the end
+// of a file cut short keeps a lost memo: it reads as an error while the file ends before it, and
+// no later memo is placed on its block; a dBase III block of such a record that a later memo
+// puts inside the file gets an end mark, so that no reader runs from it into that memo. A memo
+// inside the file that was cut short keeps what it claims: a new FoxPro memo goes behind the
+// length its header gives (up to 1 MiB past the end; a longer length is a damaged header and
+// does not make the file grow), the last dBase III memo cut off before its end mark gets one.
 #pragma once
 
 #include "platform/xbase/dbf_format.h"
@@ -22,6 +32,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace xbase
@@ -67,9 +78,10 @@ class MemoFile
     static bool parseBlock(MemoKind kind, uint32_t blockSize, const unsigned char* data,
                            size_t size, uint32_t block, std::string& out, std::string& why);
 
-    // Where a dBase III memo without its end mark stops: at the next block at which a record's
-    // memo starts. `source` lists those blocks; it is asked once, when a memo runs past its
-    // first block.
+    // The blocks at which the records' memos start (deleted records included), for placing new
+    // memos and for where a dBase III memo without its end mark stops (at the next such block).
+    // `source` is asked once per open, at the first write or at the first memo that runs past
+    // its first block.
     void setMemoStarts(std::function<std::vector<uint32_t>()> source);
 
   private:
@@ -85,9 +97,28 @@ class MemoFile
     bool readOnly_ = false;
     bool shared_ = false;
     std::function<std::vector<uint32_t>()> startsSource_;
-    mutable std::vector<uint32_t> starts_; // sorted; valid when startsLoaded_
+    mutable std::vector<uint32_t> starts_; // sorted, one entry a pointer; valid when startsLoaded_
     mutable bool startsLoaded_ = false;
+    void loadStarts() const;
     uint32_t nextMemoStart(uint32_t block) const; // 0 = none known
+    // Whether at most the record at `block` points into the `count` blocks from `block` on, and
+    // no FoxPro memo that starts before them claims them by its length.
+    bool onlyPointerAt(uint32_t block, uint32_t count) const;
+    // The first block a new memo may take: behind the header, the end of the file, every block
+    // a record points at and what the FoxPro memos inside the file claim. The last dBase III
+    // memo when cut short, and the lost ones between the end and `target`, get their end marks
+    // (see above).
+    bool placeNewMemo(uint32_t& target, Error& err);
+    // Whether a dBase III end mark stands between the offsets `from` and `to`.
+    bool endMarkWithin(uint64_t from, uint64_t to) const;
+    // The block behind everything that FoxPro memos inside the file claim beyond its end
+    // (`fileSize` bytes, read once per open); 0 when none does. Fills claims_ on the way.
+    uint64_t claimedReach(uint64_t fileSize) const;
+    mutable uint64_t reach_ = 0;
+    // Per FoxPro memo whose header lies inside the file, by start: the start and the highest
+    // block end that this memo and those before it claim.
+    mutable std::vector<std::pair<uint32_t, uint64_t>> claims_;
+    mutable bool reachLoaded_ = false;
     bool spillAppends(Error& err);
     // The header's pointer to the next free block.
     bool writeNextFree(uint32_t next, Error& err);

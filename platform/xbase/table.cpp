@@ -274,8 +274,7 @@ bool Table::loadStructure(Error& err)
             fd_ = -1;
             return false;
         }
-        if (mk != MemoKind::Fpt)
-            memo_.setMemoStarts([this] { return memoStarts(); });
+        memo_.setMemoStarts([this] { return memoStarts(); });
     }
     hideDeleted_ = options_.hideDeleted;
     window_.clear();

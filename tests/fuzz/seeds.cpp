@@ -1,12 +1,13 @@
 // Writes the seed corpus of the fuzz drivers from what the program itself writes: tables with
 // memos, CDX and NTX indexes, indexes with the journal of an unfinished change, templates, INI
-// files and packages, plus hand-made damaged inputs that once went wrong. Run: fuzz_seeds
-// tests/fuzz/corpus (existing files are replaced).
+// files, packages, swap records and memo files, plus hand-made damaged inputs that once went
+// wrong. Run: fuzz_seeds tests/fuzz/corpus (existing files are replaced).
 #include "common/foundation/update/IniKlasse.h"
 #include "fuzz_support.h"
 #include "index_records.h"
 #include "platform/wordproc/document.h"
 #include "platform/wordproc/package.h"
+#include "platform/xbase/file_swap.h"
 #include "platform/xbase/index.h"
 #include "platform/xbase/table.h"
 
@@ -18,6 +19,8 @@
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <tuple>
+#include <vector>
 #include <zip.h>
 
 namespace fs = std::filesystem;
@@ -253,6 +256,105 @@ void pakete()
     paket("doppelt", {{"a.txt", "eins"}, {"A.TXT", "zwei"}});
 }
 
+// Swap records as a pack and a restore write them at each stage (the driver's layout byte puts
+// the files they name in place), and records that reach outside their folder.
+void swaps()
+{
+    const fs::path dir = fuzzsupport::leererOrdner("swap_seeds");
+    const fs::path daten = dir / "DATEN";
+    fs::create_directories(daten);
+    const auto record = [&](const std::string& file, SwapSubject subject, SwapRecord::Stage stage,
+                            const std::vector<SwapPair>& pairs) {
+        SwapRecord r;
+        Error err;
+        if (!r.create(file, err, subject) || !r.write(stage, pairs, err)) {
+            std::fprintf(stderr, "fuzz_seeds: %s\n", err.message.c_str());
+            std::exit(1);
+        }
+        const std::string text = lesen(SwapRecord::pathFor(file));
+        r.remove();
+        return text;
+    };
+    const std::string t = (daten / "T.DBF").string();
+    const auto in = [&](const char* name) { return (daten / name).string(); };
+    const std::vector<SwapPair> pack = {
+        {t, in("~PK1_0_T.DBF"), in("~PK1_0_0.BAK"), true},
+        {in("T.FPT"), in("~PK1_0_T.FPT"), in("~PK1_0_1.BAK"), true}};
+    const std::vector<SwapPair> restore = {
+        {daten.string(), (dir / ".DATEN.neu").string(), (dir / ".DATEN.alt").string(), true}};
+    const std::string sep(fuzzsupport::kTrenner);
+    const std::pair<const char*, SwapRecord::Stage> stages[] = {{"B", SwapRecord::Stage::Building},
+                                                                {"S", SwapRecord::Stage::Swapping},
+                                                                {"D", SwapRecord::Stage::Done}};
+    for (const auto& [name, stage] : stages)
+        seed("swap", std::string("lauf_") + name,
+             record(t, SwapSubject::TableFiles, stage, pack) + sep +
+                 record(daten.string(), SwapSubject::Folder, stage, restore) + sep + "\x1f\x03");
+    seed("swap", "ausbruch_relativ",
+         "S\n1\t../../outside/victim.txt\tN.DBF\tT.BAK\n" + sep +
+             "D\n1\tDATEN\t.DATEN.neu\t../outside\n" + sep + "\x01");
+    seed("swap", "ausbruch_absolut", "D\n1\tT.DBF\tN.DBF\t/nicht-da/T.BAK\n" + sep + sep + "\x01");
+    seed("swap", "punkte",
+         "B\n1\tT.DBF\t.\tT.BAK\n1\tT.FPT\t..\tT1.BAK\n" + sep + "B\n1\tDATEN\t..\t.DATEN.alt\n" +
+             sep + "\x00\x01");
+    seed("swap", "verweise",
+         "S\n1\tT.DBF\tN.DBF\tLINK.BAK\n1\tT.FPT\tlink/x.FPT\tX.BAK\n" + sep +
+             "S\n1\tDATEN\t.DATEN.neu\t.DATEN.alt\n" + sep + "\x10\x0f");
+    seed("swap", "unbekannt", "X\n1\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_0.BAK\n" + sep + sep + "\x02");
+}
+
+// Memo files as the engine writes them, with the records' pointers and a few steps: intact, cut
+// short before the third note, a pointer far past the end, two records on one memo.
+void memos()
+{
+    for (const auto& [name, format, ext] : {std::tuple{"fpt", TableFormat::FoxPro2, "T.FPT"},
+                                            std::tuple{"dbt", TableFormat::DBase3Memo, "T.DBT"}}) {
+        const fs::path dir = fuzzsupport::leererOrdner(std::string("memo_") + name);
+        const std::string p = (dir / "T.DBF").string();
+        Error err;
+        Table t;
+        bool ok = Table::create(p, {{"NAME", 'C', 10, 0}, {"NOTIZ", 'M', 10, 0}}, format,
+                                CodePage::Ansi1252, err) &&
+                  t.open(p, ShareMode::Exclusive, false, err);
+        std::vector<uint32_t> zeiger;
+        for (int i = 0; i < 3 && ok; ++i) {
+            ok = t.appendBlank(err) &&
+                 t.putString("NOTIZ", "Notiz zu Kandidat " + std::string(size_t(i * 70), '.'),
+                             err) &&
+                 t.flush(err);
+            zeiger.push_back(uint32_t(std::strtoul(t.rawField(1).c_str(), nullptr, 10)));
+        }
+        t.close();
+        if (!ok) {
+            std::fprintf(stderr, "fuzz_seeds: %s: %s\n", p.c_str(), err.message.c_str());
+            std::exit(1);
+        }
+        const std::string memo = lesen(dir / ext);
+        const uint32_t bs = format == TableFormat::FoxPro2 ? 64 : 512;
+        const auto zeigerTeil = [](const std::vector<uint32_t>& z) {
+            std::string out;
+            for (const uint32_t b : z)
+                out += std::string{char(b & 0xFF), char(b >> 8)};
+            return out;
+        };
+        const std::string sep(fuzzsupport::kTrenner);
+        // Steps: a new note for record 4 (shared), an edit of record 3 (exclusive), a long one.
+        const std::string schritte = std::string("\x03\x05\x02\x04\x00\x1c", 6);
+        std::vector<uint32_t> mit4 = zeiger;
+        mit4.push_back(0);
+        seed("memo", std::string(name) + "_heil", memo + sep + zeigerTeil(mit4) + sep + schritte);
+        seed("memo", std::string(name) + "_abgeschnitten",
+             memo.substr(0, size_t(zeiger[2]) * bs) + sep + zeigerTeil(mit4) + sep + schritte);
+        std::vector<uint32_t> weit = mit4;
+        weit[2] = uint32_t(memo.size() / bs + 9);
+        seed("memo", std::string(name) + "_weit", memo + sep + zeigerTeil(weit) + sep + schritte);
+        std::vector<uint32_t> geteilt = mit4;
+        geteilt[3] = geteilt[1];
+        seed("memo", std::string(name) + "_geteilt",
+             memo + sep + zeigerTeil(geteilt) + sep + std::string("\x01\x00\x03\x01", 4));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -271,5 +373,7 @@ int main(int argc, char** argv)
     vorlagen();
     inis();
     pakete();
+    swaps();
+    memos();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "admin_fixture.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/admin/Wiederherstellung.h"
+#include "support/file_tree.h"
 #include "support/run_context.h"
 #include "support/temp_env.h"
 
@@ -178,6 +179,32 @@ TEST_F(Backup, KilledBetweenItsRenamesTheOlderBackupComesBack)
     EXPECT_FALSE(sichern(SicherungsModus::Komplett, &ordner).ok);
     EXPECT_TRUE(gleich(snap, ordner));
     EXPECT_EQ(eintraege(sich), QStringList{QFileInfo(ordner.chopped(1)).fileName()});
+}
+
+// A swap record beside the backup folder that no backup wrote (a name outside the backup path, a
+// second name that is a link to a folder elsewhere): the next backup into that folder stops with
+// the record named as damaged, and neither the older backup nor anything else is touched.
+TEST_F(Backup, DamagedSwapRecordBesideTheFolderStopsTheBackupAndTouchesNothing)
+{
+    QString ordner;
+    ASSERT_TRUE(sichern(SicherungsModus::Komplett, &ordner).ok);
+    const QString name = QFileInfo(ordner.chopped(1)).fileName();
+    const QString aussen = root.path() + QStringLiteral("/aussen");
+    schreibe(aussen + QStringLiteral("/privat.txt"), "privat");
+    const QString text = QStringLiteral("S\n1\t%1\t.%1.tmp\t%2\n");
+    const std::pair<const char*, QString> faelle[] = {
+        {"second name outside", text.arg(name, QStringLiteral("../aussen"))},
+        {"second name a link", text.arg(name, QStringLiteral(".%1.alt").arg(name))},
+    };
+    ASSERT_TRUE(QFile::link(aussen, sich + QLatin1Char('.') + name + QStringLiteral(".alt")));
+    for (const auto& [was, inhalt] : faelle) {
+        schreibe(sich + QStringLiteral("~SW_") + name, inhalt.toUtf8());
+        const auto vorher = testsupport::treeOf(root.path().toStdString());
+        const SicherungsErgebnis r = sichern(SicherungsModus::Komplett, &ordner);
+        EXPECT_FALSE(r.ok) << was;
+        EXPECT_TRUE(r.grund.contains(QStringLiteral("ist beschädigt"))) << r.grund.toStdString();
+        EXPECT_EQ(testsupport::treeOf(root.path().toStdString()), vorher) << was;
+    }
 }
 
 // The hidden copy of a backup killed while it copied (under another name) goes with the next

@@ -9,24 +9,13 @@
 #include <QFile>
 
 using namespace xbase;
+using table_test::fileBytes;
 using table_test::runCapture;
 using table_test::scriptPath;
+using table_test::setFileBytes;
 
 namespace
 {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void setFileBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 std::vector<FieldInfo> memoFields()
 {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +24,21 @@ inline QString scriptPath(const char* name)
 {
     return QStringLiteral(EDK_SOURCE_DIR "/tests/platform/xbase/scripts/") +
            QString::fromLatin1(name);
+}
+
+// The bytes of a file (empty when it cannot be read).
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Writes a file whole, replacing what it held.
+inline void setFileBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 // Runs a program; returns stdout, fills `errors` with stderr; exit code in `code`.

@@ -1,0 +1,123 @@
+// Swap records that someone put into the data path or beside it: the start's checks show each
+// damaged record in their box and change nothing, neither the files the records name nor the
+// leftovers of runs beside them; a table copy under the backup name that is a link is not taken
+// back.
+#include "tables_test_env.h"
+
+#include "common/tables/Abbruchreste.h"
+#include "common/tables/Datenpfad.h"
+#include "common/tables/Tabellen_Pruefung.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "platform/ui/scripted_ui.h"
+#include "support/file_tree.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace tables;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+void put(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+class SwapRecordsAtStart : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr, {}, false))
+            << ui->log().join("\n").toStdString();
+        DATABASECLOSE(testsupport::context());
+        ui->boxes.clear();
+        QDir().mkpath(home + "/tree");
+        put(home + "/victim.txt", "private");
+        put(home + "/tree/a.txt", "a");
+    }
+    void TearDown() override { DATABASECLOSE(testsupport::context()); }
+
+    // The boxes of the start's checks that name `record` as damaged.
+    bool shownDamaged(const QString& record)
+    {
+        return ui->shown("Datenbank-Überprüfung", record + " ist beschädigt");
+    }
+
+    testtables::DataPathEnv env;
+    QString dp = env.dp;
+    QString root = env.dir.path();
+    QString home = env.dir.path() + "/home";
+    ui::ScopedUi ui;
+};
+
+} // namespace
+
+// Records beside the main tables and beside the data path itself, each of a kind that reached
+// outside its folder: the start shows every one as damaged and the folder tree stays as it was,
+// leftovers of a pack included (a damaged record may name them).
+TEST_F(SwapRecordsAtStart, DamagedRecordsAreShownAndNothingIsTouched)
+{
+    put(dp + "EVIL.BAK", "evil");
+    put(dp + "~SW_PRUEFUNG.DBF", "S\n1\t../home/victim.txt\tN.DBF\tEVIL.BAK\n");
+    put(dp + "~SW_PRUEFER.DBF", "D\n1\tPRUEFER.DBF\tN.DBF\t../home/tree\n");
+    ASSERT_NO_THROW(fs::create_symlink("/dev/zero", (dp + "~SW_BERUFE.DBF").toStdString()));
+    put(dp + "~SW_PARAM.DBF", "X\n1\tPARAM.DBF\tPARAM.FPT.NEU\tPARAM.DBF.BAK\n");
+    put(dp + "~PK4242_0_T.DBF", "left by a pack");
+    // The restore's record beside the data path: its old folder's second name is a link to the
+    // home folder, which the undo would make the data path.
+    ASSERT_NO_THROW(fs::create_directory_symlink("home", (root + "/.DATEN.alt").toStdString()));
+    put(root + "/~SW_DATEN", "S\n1\tDATEN\t.DATEN.neu\t.DATEN.alt\n");
+    const auto before = testsupport::treeOf(root.toStdString());
+
+    PRUEFDATENPFAD(testsupport::context(), nullptr, dp, "PRUEFUNG.DBF");
+    EXPECT_FALSE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
+    DATABASECLOSE(testsupport::context());
+
+    const QString log = ui->log().join("\n");
+    EXPECT_TRUE(shownDamaged(root + "/~SW_DATEN")) << log.toStdString();
+    for (const char* t : {"PRUEFUNG", "PRUEFER", "BERUFE", "PARAM"})
+        EXPECT_TRUE(shownDamaged(dp + "~SW_" + t + ".DBF")) << t << "\n" << log.toStdString();
+    EXPECT_EQ(testsupport::treeOf(root.toStdString()), before);
+}
+
+// A record that reads well keeps only the files of the runs it names; one that cannot be read
+// keeps every leftover of its folder.
+TEST_F(SwapRecordsAtStart, LeftoversStayWhileARecordOfTheirFolderIsDamaged)
+{
+    put(dp + "~PK4242_0_T.DBF", "left by a pack");
+    put(dp + "~PK5151_0_T.DBF", "named by a record");
+    put(dp + "~SW_ANDERE.DBF", "B\n1\tANDERE.DBF\t~PK5151_0_T.DBF\t~PK5151_0_0.BAK\n");
+    EXPECT_EQ(removeCutOffLeftovers(dp), 1);
+    EXPECT_FALSE(QFileInfo::exists(dp + "~PK4242_0_T.DBF"));
+    EXPECT_TRUE(QFileInfo::exists(dp + "~PK5151_0_T.DBF"));
+
+    put(dp + "~PK4242_0_T.DBF", "left by a pack");
+    ASSERT_NO_THROW(fs::create_symlink("/dev/zero", (dp + "~SW_WEITERE.DBF").toStdString()));
+    EXPECT_EQ(removeCutOffLeftovers(dp), 0);
+    EXPECT_TRUE(QFileInfo::exists(dp + "~PK4242_0_T.DBF"));
+}
+
+// A table missing beside its copy under the backup name: a plain copy is taken back, a link in
+// its place is not (it would make a file elsewhere the table).
+TEST_F(SwapRecordsAtStart, CopyUnderTheBackupNameIsTakenBackOnlyAsAPlainFile)
+{
+    const QString table = dp + "PRUEFER.DBF";
+    ASSERT_TRUE(QFile::rename(table, home + "/PRUEFER.DBF"));
+    ASSERT_TRUE(QFile::link(home + "/PRUEFER.DBF", table + ".BAK"));
+    EXPECT_TRUE(restoreCutOffSwap(testsupport::context(), nullptr, table));
+    EXPECT_FALSE(QFileInfo::exists(table));
+    EXPECT_TRUE(QFileInfo(table + ".BAK").isSymLink());
+
+    ASSERT_TRUE(QFile::remove(table + ".BAK"));
+    ASSERT_TRUE(QFile::rename(home + "/PRUEFER.DBF", table + ".BAK"));
+    EXPECT_TRUE(restoreCutOffSwap(testsupport::context(), nullptr, table));
+    EXPECT_TRUE(QFileInfo(table).isFile());
+    EXPECT_TRUE(ui->shown("Datenbank-Überprüfung", "wiederhergestellt"));
+}
