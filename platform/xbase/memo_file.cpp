@@ -257,7 +257,7 @@ dbt3 : {
     // where the next memo of a record starts: a memo that lost its end mark does not take
     // the memos after it along.
     uint64_t limit = std::min<uint64_t>(size, pos + kMaxMemo);
-    bool asked = false, byNext = false;
+    bool asked = false, byNext = false, found = false;
     uint64_t at = pos;
     char buf[4096];
     while (at < limit) {
@@ -268,7 +268,8 @@ dbt3 : {
         const void* e = std::memchr(buf, 0x1A, n);
         if (e) {
             out.append(buf, size_t(static_cast<const char*>(e) - buf));
-            return true;
+            found = true;
+            break;
         }
         out.append(buf, n);
         at += n;
@@ -281,8 +282,9 @@ dbt3 : {
             }
         }
     }
-    // No end mark: the block padding is no text, and a rest that no later memo bounds is cut.
-    if (!byNext && out.size() > kMaxUnterminated)
+    // No end mark: a rest that no later memo bounds is cut. The block padding is no text (an
+    // end mark written behind a memo that had none follows its padding).
+    if (!found && !byNext && out.size() > kMaxUnterminated)
         out.resize(kMaxUnterminated);
     while (!out.empty() && out.back() == '\0')
         out.pop_back();
@@ -420,6 +422,34 @@ bool MemoFile::placeNewMemo(uint32_t& target, Error& err)
              it != starts_.end() && *it < target; ++it)
             if (!pwriteAll(fd_, "\x1A\x1A", 2, off_t(uint64_t(*it) * blockSize_)))
                 return fail(err, ErrorCode::WriteFailed, "Schreibfehler.");
+    return true;
+}
+
+bool MemoFile::endAbandoned(uint32_t block, Error& err)
+{
+    if (fd_ < 0 || readOnly_ || kind_ != MemoKind::Dbt3 ||
+        block <= blocksFor(kHeaderSize, blockSize_))
+        return true;
+    struct stat st {
+    };
+    if (io::fstat(fd_, &st) != 0)
+        return fail(err, ErrorCode::ReadFailed, "Lesefehler.");
+    const uint64_t pos = uint64_t(block) * blockSize_;
+    if (pos + 2 > uint64_t(st.st_size))
+        return true;
+    // A memo that reaches the block before ends there when that block holds an end mark.
+    std::string before(blockSize_, '\0');
+    if (!preadAll(fd_, before.data(), before.size(), off_t(pos - blockSize_)))
+        return fail(err, ErrorCode::ReadFailed, "Lesefehler.");
+    if (before.find('\x1A') != std::string::npos)
+        return true;
+    if (startsSource_) {
+        const std::vector<uint32_t> starts = startsSource_();
+        if (std::find(starts.begin(), starts.end(), block) != starts.end())
+            return true; // still some record's memo
+    }
+    if (!pwriteAll(fd_, "\x1A\x1A", 2, off_t(pos)))
+        return fail(err, ErrorCode::WriteFailed, "Schreibfehler.");
     return true;
 }
 

@@ -84,6 +84,11 @@ class MemoFile
     // its first block.
     void setMemoStarts(std::function<std::vector<uint32_t>()> source);
 
+    // Call once no record points at `block` any more (its memo moved or was emptied). A dBase
+    // III memo before it that has no end mark would now run on into the text left there; such
+    // blocks get an end mark at their start (when no record's memo starts there).
+    bool endAbandoned(uint32_t block, Error& err);
+
   private:
     bool readHeader(Error& err);
     bool fail(Error& err, ErrorCode code, const std::string& why) const;

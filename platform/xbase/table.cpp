@@ -331,6 +331,7 @@ bool Table::close(Error* err)
     window_.clear();
     std::string().swap(backlogBytes_); // written at the unlock above
     std::string().swap(backlogOnFile_);
+    abandonedMemos_.clear();
     keepIndexMarks_ = false;
     backlogFault_ = {};
     dirty_ = pendingInsert_ = headerDirty_ = false;

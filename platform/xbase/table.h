@@ -321,6 +321,10 @@ class Table final : public RecordView
     bool endBatch(Error& err);
     bool writeBacklog(Error& err);
     void dropBacklog();
+    // The memo blocks the changed record `now` no longer points at (`before` pointed there) wait
+    // in `abandonedMemos_` until the record is on file; endAbandonedMemos then ends them off.
+    void noteAbandonedMemos(const std::string& before, const std::string& now);
+    void endAbandonedMemos();
     bool packInto(const std::string& tag, Error& err);
     bool packedAlready();
     Value valueOf(std::string_view rec, int field) const;
@@ -398,6 +402,7 @@ class Table final : public RecordView
     std::map<uint32_t, size_t> backlog_; // record number -> where it stands in backlogBytes_
     std::string backlogBytes_;
     std::string backlogOnFile_;
+    std::vector<uint32_t> abandonedMemos_;
     Error backlogFault_;
     // Index keys that could not be brought back to the records on file: the change marks stay
     // on the index files, so that the next open rebuilds them.

@@ -457,6 +457,10 @@ bool Table::flushRecord(Error& err)
     }
     if (dirty_ && mode_ == ShareMode::Exclusive && !headerDirty_ && !headerIsToday())
         headerDirty_ = true; // the date of the last update (once known, not asked again)
+    if (dirty_ && former)
+        noteAbandonedMemos(*former, rec_);
+    if (backlog_.empty())
+        endAbandonedMemos();
     dirty_ = false;
     pendingInsert_ = false;
     orig_ = rec_;
@@ -549,7 +553,31 @@ bool Table::writeBacklog(Error& err)
     }
     backlogBytes_.clear(); // its memory serves the next batch
     backlogOnFile_.clear();
+    endAbandonedMemos();
     return true;
+}
+
+void Table::noteAbandonedMemos(const std::string& before, const std::string& now)
+{
+    if (!memo_.isOpen() || memo_.kind() != MemoKind::Dbt3)
+        return;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        uint32_t was = 0, is = 0;
+        if (isMemoField(fields_[i]) &&
+            memoPointer(before.data() + offsets_[i], fields_[i].length, was) && was != 0 &&
+            (!memoPointer(now.data() + offsets_[i], fields_[i].length, is) || is != was))
+            abandonedMemos_.push_back(was);
+    }
+}
+
+// A failure leaves the blocks as they were: the record is written all the same.
+void Table::endAbandonedMemos()
+{
+    for (const uint32_t block : abandonedMemos_) {
+        Error ignored;
+        memo_.endAbandoned(block, ignored);
+    }
+    abandonedMemos_.clear();
 }
 
 // Takes back the records of the batch that did not reach the file: their index keys go back to
@@ -574,6 +602,7 @@ void Table::dropBacklog()
     backlog_.clear();
     backlogBytes_.clear();
     backlogOnFile_.clear();
+    abandonedMemos_.clear(); // their records still point at them
     window_.clear();
     lastRead_ = 0;
 }

@@ -428,6 +428,7 @@ bool Table::zap(Error& err)
         return false;
     dirty_ = pendingInsert_ = false;
     backlog_.clear(); // the records go anyway
+    abandonedMemos_.clear();
     backlogBytes_.clear();
     backlogOnFile_.clear();
     count_ = 0;

@@ -270,3 +270,52 @@ TEST(MemoPointers, DamagedLengthFarPastTheEndDoesNotGrowTheFile)
         EXPECT_EQ(t.peerNotes("dbf").at(1), kNote4);
     }
 }
+
+// A dBase III memo without its end mark (written by another program) ends where the next
+// record's memo starts. When that next note moves to new blocks or is emptied, the blocks it
+// leaves get an end mark, so the first note never runs on into the old text of the other
+// candidate, for this engine and the peers, after a new open, in both open modes. Blocks another
+// record still points at keep their note.
+TEST(MemoPointers, UnterminatedMemoNeverRunsIntoANoteLeftBehind)
+{
+    const std::string first = "Notiz zu Kandidat 1", old = "Alte Notiz zu Kandidat 2";
+    const std::string moved(600, 'x'); // longer than a block: it cannot stay in place
+    struct Case {
+        const char* label;
+        std::string text; // record 2's new note
+        bool sharedWith3; // record 3 points at record 2's old note
+    };
+    const Case cases[] = {
+        {"moved", moved, false}, {"emptied", "", false}, {"shared", "Kurz", true}};
+    for (const Case& c : cases)
+        for (const ShareMode mode : kModes) {
+            SCOPED_TRACE(std::string(c.label) + ", " + modeName(mode));
+            MemoTable t(kFormats[1], {first, old, ""});
+            ASSERT_EQ(t.pointer(2), t.pointer(1) + 1);
+            // Record 1's end mark goes: its block holds the text and zeros.
+            QByteArray memo = fileBytes(t.memoPath());
+            const qsizetype markAt =
+                qsizetype(t.pointer(1)) * t.blockSize() + qsizetype(first.size());
+            ASSERT_EQ(memo.mid(markAt, 2), QByteArray("\x1A\x1A"));
+            memo[markAt] = memo[markAt + 1] = 0;
+            setFileBytes(t.memoPath(), memo);
+            if (c.sharedWith3)
+                t.setPointer(3, t.pointer(2));
+            const std::string third = c.sharedWith3 ? old : "";
+            ASSERT_EQ(t.notes(), (std::vector<std::string>{first, old, third}));
+
+            const uint32_t left = t.pointer(2);
+            t.write(mode, 2, c.text);
+            ASSERT_NE(t.pointer(2), left);
+            EXPECT_EQ(t.notes(), (std::vector<std::string>{first, c.text, third}));
+            for (const char* library : {"dbfread", "dbf"}) {
+                const std::vector<std::string> peer = t.peerNotes(library);
+                ASSERT_EQ(peer.size(), 3u) << library;
+                EXPECT_EQ(peer[1], c.text) << library;
+                EXPECT_EQ(peer[2], third) << library;
+                if (!c.sharedWith3) {
+                    EXPECT_EQ(peer[0].find(old), std::string::npos) << library;
+                }
+            }
+        }
+}
