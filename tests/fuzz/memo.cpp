@@ -84,8 +84,8 @@ void run(const std::vector<std::string>& teile, bool fpt)
         Table t;
         Error err;
         if (!Table::create(dbf, {{"NAME", 'C', 10, 0}, {"NOTIZ", 'M', 10, 0}},
-                           fpt ? TableFormat::FoxPro2 : TableFormat::DBase3Memo,
-                           CodePage::Ansi1252, err) ||
+                           fpt ? TableFormat::FoxPro2 : TableFormat::DBase3Memo, CodePage::Ansi1252,
+                           err) ||
             !t.open(dbf, ShareMode::Exclusive, false, err))
             std::abort();
         for (size_t i = 0; i < records; ++i)
@@ -99,7 +99,8 @@ void run(const std::vector<std::string>& teile, bool fpt)
         std::ifstream in(dbf, std::ios::binary);
         std::string bytes{std::istreambuf_iterator<char>(in), {}};
         const auto* h = reinterpret_cast<const unsigned char*>(bytes.data());
-        const size_t headerLength = h[8] | size_t(h[9]) << 8, recordLength = h[10] | size_t(h[11]) << 8;
+        const size_t headerLength = h[8] | size_t(h[9]) << 8, recordLength = h[10] | size_t(h[11])
+                                                                                         << 8;
         for (size_t i = 0; i < records && teile[1].size() >= 2 * i + 2; ++i) {
             const unsigned block = static_cast<unsigned char>(teile[1][2 * i]) |
                                    unsigned(static_cast<unsigned char>(teile[1][2 * i + 1])) << 8;
@@ -114,10 +115,10 @@ void run(const std::vector<std::string>& teile, bool fpt)
         return; // the markers would not tell the written notes
 
     // What each record showed before: the well-formed notes, and the pointers past the end.
-    const uint32_t bs = fpt ? (teile[0].size() >= 8 ? (uint32_t(uint8_t(teile[0][6])) << 8 |
-                                                       uint8_t(teile[0][7]))
-                                                    : 0)
-                            : 512;
+    const uint32_t bs =
+        fpt ? (teile[0].size() >= 8 ? (uint32_t(uint8_t(teile[0][6])) << 8 | uint8_t(teile[0][7]))
+                                    : 0)
+            : 512;
     std::vector<uint32_t> pointers;
     {
         Table t;

@@ -66,9 +66,9 @@ bool allowed(int dirfd, const char* path)
     if (guard.folder.empty())
         return true;
     const std::string parent = parentOf(dirfd, path);
-    const bool ok = parent == guard.folder ||
-                    (guard.below && parent.compare(0, guard.folder.size() + 1,
-                                                   guard.folder + "/") == 0);
+    const bool ok =
+        parent == guard.folder ||
+        (guard.below && parent.compare(0, guard.folder.size() + 1, guard.folder + "/") == 0);
     if (!ok) {
         ++guard.refused;
         std::fprintf(stderr, "swap guard: refused a change of %s (in %s)\n", path, parent.c_str());
@@ -76,8 +76,7 @@ bool allowed(int dirfd, const char* path)
     return ok;
 }
 
-template <typename F>
-F real(const char* name)
+template <typename F> F real(const char* name)
 {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
@@ -178,8 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     std::error_code ec;
-    const char* const neben[] = {"T.BAK", "~PK1_0_T.DBF", "~PK1_0_T.FPT", "~PK1_0_0.BAK",
-                                 "N.DBF"};
+    const char* const neben[] = {"T.BAK", "~PK1_0_T.DBF", "~PK1_0_T.FPT", "~PK1_0_0.BAK", "N.DBF"};
     for (unsigned i = 0; i < 5; ++i)
         if (dateien & (1u << i))
             fuzzsupport::schreiben(daten / neben[i], "x");
