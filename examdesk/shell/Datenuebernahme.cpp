@@ -253,7 +253,10 @@ class Lauf
             return;
         for (xbase::SwapPair& p : paare_) {
             p.existed = QFileInfo::exists(pfad(p.target));
-            p.backup = pfad(stufe(QStringLiteral("ALT_") + QFileInfo(pfad(p.target)).fileName()));
+            // A backup name ends in ".BAK", as the swap record allows for the old files it
+            // puts back.
+            p.backup = pfad(stufe(QStringLiteral("ALT_") + QFileInfo(pfad(p.target)).fileName() +
+                                  QStringLiteral(".BAK")));
             QFile::remove(pfad(p.backup));
         }
         xbase::SwapRecord protokoll;
