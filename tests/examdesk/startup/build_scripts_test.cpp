@@ -30,7 +30,7 @@ TEST(BuildScripts, RunAndTestShareOneConfiguration)
         QDir().mkpath(tree + "/tools");
         ASSERT_TRUE(QFile::copy(QStringLiteral(EDK_SOURCE_DIR "/tools/") + name, to)) << name;
     }
-    for (const char* helper : {"install-deps", "check-format", "test-cups"})
+    for (const char* helper : {"install-deps", "check-format", "test-cups", "fuzz"})
         writeScript(tree + "/tools/" + helper, "exit 0\n");
     writeScript(tree + "/build/examdesk/examdesk", "exit 0\n");
     writeScript(tree + "/build/tests/test_stand_in", "exit 0\n");
