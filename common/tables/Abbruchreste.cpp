@@ -1,6 +1,7 @@
 #include "common/tables/Abbruchreste.h"
 
 #include "platform/xbase/file_swap.h"
+#include "platform/xbase/index.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -52,6 +53,13 @@ const QRegularExpression& workingIndexName()
     return re;
 }
 
+// What the engine's journal of an index file adds to the index file's name.
+const QString& journalSuffix()
+{
+    static const QString suffix = QFile::decodeName(xbase::Index::journalPath("").c_str());
+    return suffix;
+}
+
 // The process still runs here (or its id is taken by another one): its files stay.
 bool processRuns(const QString& id)
 {
@@ -74,7 +82,11 @@ int cleanTempFolder(const fs::path& folder)
         };
         if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
             continue;
-        const auto m = workingIndexName().match(QFile::decodeName(it->path().filename().c_str()));
+        // The journal the engine keeps beside a working index goes with it.
+        QString name = QFile::decodeName(it->path().filename().c_str());
+        if (name.endsWith(journalSuffix(), Qt::CaseInsensitive))
+            name.chop(journalSuffix().size());
+        const auto m = workingIndexName().match(name);
         if (m.hasMatch() && !processRuns(m.captured(1)) &&
             !heldByAnyone(QFile::decodeName(it->path().c_str())))
             gone.push_back(it->path());

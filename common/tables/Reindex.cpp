@@ -71,7 +71,7 @@ void setAside(edk::RunContext& context, Db& db, const QStringList& orders)
     for (const QString& order : orders) {
         const QString path = indexPath(context, order);
         if (QFileInfo::exists(path) && !db.markIndexStale(path))
-            QFile::remove(path);
+            context.engine().removeIndexFile(path);
         QFile::remove(buildPath(context, order));
     }
 }
@@ -208,7 +208,7 @@ RunFailures reindexRun(edk::RunContext& context, QWidget* owner, const QString& 
     // The index files the imports make for themselves go with a run over the candidate table's
     // files (the imports build them again when missing); other programs' index files stay.
     if (candidatesOpen && index.isEmpty())
-        QFile::remove(indexPath(context, QStringLiteral("INPERSNR")));
+        context.engine().removeIndexFile(indexPath(context, QStringLiteral("INPERSNR")));
 
     if (candidatesOpen) {
         // The chain check reads the records the builds just read: the close hands it what the

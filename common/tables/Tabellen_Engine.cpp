@@ -3,6 +3,8 @@
 #include "common/foundation/RunContext.h"
 #include "common/tables/RunTables.h"
 
+#include <QFile>
+
 namespace tables
 {
 
@@ -62,6 +64,11 @@ bool Db::createIndexes(std::vector<IndexJob>& jobs, const std::function<void(siz
         all = all && jobs[i].built;
     }
     return all;
+}
+
+bool Engine::removeIndexFile(const QString& path)
+{
+    return QFile::remove(path);
 }
 
 } // namespace tables

@@ -205,6 +205,8 @@ class Engine
         (void)index;
         return false;
     }
+    // Removes the index file `path` with whatever the engine keeps beside it for that file.
+    virtual bool removeIndexFile(const QString& path);
     // True when another program holds the table file `path` for itself (an exclusive open of
     // another workstation: a re-index, a pack, a reorganisation). An engine that cannot tell
     // answers false.

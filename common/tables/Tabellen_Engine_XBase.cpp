@@ -336,6 +336,8 @@ class XEngine final : public Engine
         return xbase::Index::changeInterrupted(s(path));
     }
 
+    bool removeIndexFile(const QString& path) override { return xbase::Index::removeFile(s(path)); }
+
     bool heldElsewhere(const QString& path) override
     {
         return xbase::Table::heldElsewhere(s(path));

@@ -176,7 +176,7 @@ void ImportTabelle::schliessen()
         context_.runTables().SERVER_PRUEFUNG.reset();
     db = nullptr;
     for (const QString& p : arbeitsIndexe_)
-        QFile::remove(p);
+        context_.engine().removeIndexFile(p);
     arbeitsIndexe_.clear();
 }
 

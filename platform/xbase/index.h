@@ -176,16 +176,23 @@ class Index
     // A change of a shared file is journaled (`journaled`): beginChange keeps the changes in
     // memory; commitChange writes the journal beside the file (the former bytes of every range
     // the change overwrites and the record `recno` it is for, with its former image `record`,
-    // nullptr for a new record) and then the mark, before the table writes the record (nothing
-    // when the change alters nothing in this file); flush writes the pages, clearChangeMark the
-    // mark, and endChange empties the journal. undoChange puts the file back as it was at
-    // beginChange and clears the mark; abandonChange leaves the mark and journal of a committed
-    // change for whoever comes next (the record could not be put back), who puts the file right
-    // from them. Without `journaled` (an exclusive table, a batch under the file lock)
+    // nullptr for a new record; or the records of a batch) and then the mark, before the table
+    // writes the records (nothing when the change alters nothing in this file); flush writes the
+    // pages, clearChangeMark the mark, and endChange empties the journal. undoChange puts the file
+    // back as it was at beginChange and clears the mark; abandonChange leaves the mark and journal
+    // of a committed change for whoever comes next (the record could not be put back), who puts the
+    // file right from them. Without `journaled` (an exclusive table, a batch under the file lock)
     // beginChange empties the journal and sets the mark at once, and undoChange forgets the
     // changes not written while the mark stays. False with err when a write fails.
+    // A record a journaled change is for, as its journal names it.
+    struct ChangedRecord {
+        uint32_t recno = 0;
+        bool existed = false; // false: the change added it
+        std::string former;   // its image before the change (existed)
+    };
     bool beginChange(bool journaled, Error& err);
     bool commitChange(uint32_t recno, const std::string* record, Error& err);
+    bool commitChange(const std::vector<ChangedRecord>& records, Error& err);
     bool clearChangeMark(Error& err);
     void endChange();
     bool undoChange(Error& err);
@@ -195,23 +202,22 @@ class Index
     // its table, so it refuses reads and changes (CorruptIndex) until it is put right
     // (restoreInterrupted) or rebuilt.
     bool interrupted() const;
-    // The record an unfinished change was for, as its journal names it.
-    struct ChangedRecord {
-        uint32_t recno = 0;
-        bool existed = false; // false: the change added it
-        std::string former;   // its image before the change (existed)
-    };
     // Under the update lock held for writing: puts back the pages of the unfinished change from
     // the journal beside the file. The mark stays on until the caller has brought the keys of
-    // the record `out` names from those of its former image in line with the record on file, as
-    // a journaled change of its own (beginChange .. endChange; abandonChange when it cannot).
+    // the records `out` names from those of their former images in line with the records on
+    // file, as a journaled change of its own (beginChange .. endChange; abandonChange when it
+    // cannot).
     // False (CorruptIndex; the index stays interrupted) when the journal is missing, torn or
     // does not fit the file, or the file is open for reading only.
-    bool restoreInterrupted(ChangedRecord& out, Error& err);
+    bool restoreInterrupted(std::vector<ChangedRecord>& out, Error& err);
     // Whether the file at `path` carries the mark while nobody holds its update lock and no
     // journal beside it can put the change right: such a file is rebuilt before anyone uses it.
     // A file that is missing or cannot be read is not reported here.
     static bool changeInterrupted(const std::string& path);
+    // The file beside the index file `path` that keeps the journal of its shared changes. It
+    // belongs to the index file: removeFile removes both (a missing file counts as removed).
+    static std::string journalPath(const std::string& path);
+    static bool removeFile(const std::string& path);
 
   private:
     Index();

@@ -69,11 +69,27 @@ bool Index::beginChange(bool journaled, Error& err)
 
 bool Index::commitChange(uint32_t recno, const std::string* record, Error& err)
 {
+    if (!impl_->marking || !impl_->journaled)
+        return true;
+    std::vector<ChangedRecord> one(1);
+    one[0].recno = recno;
+    one[0].existed = record != nullptr;
+    if (record)
+        one[0].former = *record;
+    return commitChange(one, err);
+}
+
+bool Index::commitChange(const std::vector<ChangedRecord>& records, Error& err)
+{
     IndexImpl& m = *impl_;
     if (!m.marking || !m.journaled)
         return true;
+    std::vector<detail::JournalRecord> named;
+    named.reserve(records.size());
+    for (const ChangedRecord& r : records)
+        named.push_back({r.recno, r.existed, r.former});
     bool wrote = false;
-    if (!m.guard(err, true, [&] { wrote = m.tree->commitJournal(recno, record); }))
+    if (!m.guard(err, true, [&] { wrote = m.tree->commitJournal(named); }))
         return false;
     m.committed = m.committed || wrote;
     return true;
@@ -134,10 +150,10 @@ bool Index::interrupted() const
     return impl_->interrupted;
 }
 
-bool Index::restoreInterrupted(ChangedRecord& out, Error& err)
+bool Index::restoreInterrupted(std::vector<ChangedRecord>& out, Error& err)
 {
     IndexImpl& m = *impl_;
-    out = ChangedRecord{};
+    out.clear();
     if (!m.interrupted)
         return true;
     if (m.readOnly || m.marking)
@@ -153,9 +169,8 @@ bool Index::restoreInterrupted(ChangedRecord& out, Error& err)
         return m.readable(err);
     m.interrupted = false;
     m.structureChecked = false; // the pages are those of the file before the change now
-    out.recno = j.recno;
-    out.existed = j.recordExisted;
-    out.former = std::move(j.record);
+    for (detail::JournalRecord& r : j.records)
+        out.push_back({r.recno, r.existed, std::move(r.former)});
     return true;
 }
 
@@ -182,6 +197,17 @@ bool Index::changeInterrupted(const std::string& path)
     }
     ::close(fd);
     return marked;
+}
+
+std::string Index::journalPath(const std::string& path)
+{
+    return detail::journalPath(path);
+}
+
+bool Index::removeFile(const std::string& path)
+{
+    const bool journalGone = ::unlink(detail::journalPath(path).c_str()) == 0 || errno == ENOENT;
+    return (::unlink(path.c_str()) == 0 || errno == ENOENT) && journalGone;
 }
 
 } // namespace xbase

@@ -1,12 +1,13 @@
 // The journal of a change to a shared index file (see index_journal.h).
 //
 // Layout (little-endian):
-//   0   4  "XBJ1"
+//   0   4  "XBJ1" (a change for one record) or "XBJ2" (for several)
 //   4   4  CRC-32 of every byte from 8 to the length
 //   8   4  length of the journal in bytes (the file may be longer: a journal is written over
 //          an older one without cutting the file first)
 //   12  2  length of the index file's name, then the name (upper case, without folder)
 //   ..  8  the index file's size before the change
+//   ..  4  "XBJ2" only: the number of records, then per record:
 //   ..  4  record number
 //   ..  1  1 when the record existed (its former image follows), else 0
 //   ..  4  length of the record image, then the image
@@ -32,6 +33,7 @@ namespace
 {
 
 constexpr char kMagic[4] = {'X', 'B', 'J', '1'};
+constexpr char kMagicRecords[4] = {'X', 'B', 'J', '2'};
 constexpr size_t kFixedHead = 12;
 
 uint32_t crc32(const unsigned char* p, size_t n)
@@ -128,14 +130,21 @@ std::string encodeJournal(const std::string& indexPath, const JournalContent& j)
     add(name.data(), name.size());
     put64(b, j.sizeBefore);
     add(b, 8);
-    put32(b, j.recno);
-    add(b, 4);
-    b[0] = j.recordExisted ? 1 : 0;
-    add(b, 1);
-    put32(b, uint32_t(j.recordExisted ? j.record.size() : 0));
-    add(b, 4);
-    if (j.recordExisted)
-        add(j.record.data(), j.record.size());
+    const bool several = j.records.size() != 1;
+    if (several) {
+        put32(b, uint32_t(j.records.size()));
+        add(b, 4);
+    }
+    for (const JournalRecord& rec : j.records) {
+        put32(b, rec.recno);
+        add(b, 4);
+        b[0] = rec.existed ? 1 : 0;
+        add(b, 1);
+        put32(b, uint32_t(rec.existed ? rec.former.size() : 0));
+        add(b, 4);
+        if (rec.existed)
+            add(rec.former.data(), rec.former.size());
+    }
     put32(b, uint32_t(j.ranges.size()));
     add(b, 4);
     for (const JournalRange& r : j.ranges) {
@@ -146,7 +155,7 @@ std::string encodeJournal(const std::string& indexPath, const JournalContent& j)
         add(r.bytes.data(), r.bytes.size());
     }
     auto* head = reinterpret_cast<unsigned char*>(out.data());
-    std::memcpy(head, kMagic, 4);
+    std::memcpy(head, several ? kMagicRecords : kMagic, 4);
     put32(head + 8, uint32_t(out.size()));
     put32(head + 4, crc32(head + 8, out.size() - 8));
     return out;
@@ -157,7 +166,8 @@ bool decodeJournal(const std::string& indexPath, const std::string& bytes, uint6
 {
     out = JournalContent{};
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (bytes.size() < kFixedHead || std::memcmp(p, kMagic, 4) != 0) {
+    const bool several = bytes.size() >= kFixedHead && std::memcmp(p, kMagicRecords, 4) == 0;
+    if (bytes.size() < kFixedHead || (!several && std::memcmp(p, kMagic, 4) != 0)) {
         why = "das Änderungsprotokoll ist leer oder kein Änderungsprotokoll";
         return false;
     }
@@ -169,13 +179,27 @@ bool decodeJournal(const std::string& indexPath, const std::string& bytes, uint6
     Reader r{p, length, kFixedHead};
     const std::string name = r.bytes(r.u16());
     out.sizeBefore = r.u64();
-    out.recno = r.u32();
-    const unsigned char* existed = r.take(1);
-    out.recordExisted = existed && *existed == 1;
-    const uint32_t recordLen = r.u32();
-    out.record = r.bytes(recordLen);
+    // Each record takes at least 9 bytes: a count past what the length holds is torn.
+    const uint32_t records = several ? r.u32() : 1;
+    if (!r.ok || records == 0 || records > (length - r.at) / 9) {
+        why = "das Änderungsprotokoll ist unvollständig";
+        return false;
+    }
+    for (uint32_t i = 0; i < records; ++i) {
+        JournalRecord rec;
+        rec.recno = r.u32();
+        const unsigned char* existed = r.take(1);
+        rec.existed = existed && *existed == 1;
+        const uint32_t recordLen = r.u32();
+        rec.former = r.bytes(recordLen);
+        if (!r.ok || *existed > 1 || (!rec.existed && recordLen != 0)) {
+            why = "das Änderungsprotokoll ist unvollständig";
+            return false;
+        }
+        out.records.push_back(std::move(rec));
+    }
     const uint32_t count = r.u32();
-    if (!r.ok || (existed && *existed > 1) || (!out.recordExisted && recordLen != 0)) {
+    if (!r.ok) {
         why = "das Änderungsprotokoll ist unvollständig";
         return false;
     }

@@ -2,11 +2,12 @@
 //
 // Before a writer changes any page of a shared index file it writes, in one write, the former
 // bytes of every range of the file the change will overwrite, the file's former size and the
-// record the change is for (its number and, for a record that existed, its former image); then
+// records the change is for (each one's number and, for a record that existed, its former
+// image: one record, or the records of a batch written under the table's file lock); then
 // it sets the mark of a change in progress (byte 279 of the index header, index_tree.h). When
 // the change is done the mark goes and the journal is emptied. Whoever finds the mark of a
 // writer that died (under the file's update lock) puts the former bytes back from the journal
-// and brings the keys of the named record in line with the record on file; without a journal
+// and brings the keys of the named records in line with the records on file; without a journal
 // that passes every check below the index file is rebuilt as before.
 //
 // Promises: a journal is trusted only when it is a regular file with one name, not larger than
@@ -33,11 +34,16 @@ struct JournalRange {
     std::string bytes;
 };
 
+// A record a change is for.
+struct JournalRecord {
+    uint32_t recno = 0;
+    bool existed = false; // false: the change added it
+    std::string former;   // its image before the change (existed)
+};
+
 struct JournalContent {
-    uint64_t sizeBefore = 0; // the index file's size before the change
-    uint32_t recno = 0;      // the record the change is for
-    bool recordExisted = false;
-    std::string record; // its former image when it existed
+    uint64_t sizeBefore = 0;            // the index file's size before the change
+    std::vector<JournalRecord> records; // the records the change is for (at least one)
     std::vector<JournalRange> ranges;
 };
 

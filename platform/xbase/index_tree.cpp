@@ -223,14 +223,11 @@ void RawFile::holdWrites()
     committed_.reset();
 }
 
-void RawFile::writeJournal(uint32_t recno, const std::string* record)
+void RawFile::writeJournal(const std::vector<JournalRecord>& records)
 {
     JournalContent j;
     j.sizeBefore = sizeAtHold_;
-    j.recno = recno;
-    j.recordExisted = record != nullptr;
-    if (record)
-        j.record = *record;
+    j.records = records;
     for (const auto& [off, bytes] : held_)
         if (off < sizeAtHold_)
             j.ranges.push_back(
@@ -463,7 +460,7 @@ void PagedTree::forgetAll()
     reloadHeader();
 }
 
-bool PagedTree::commitJournal(uint32_t recno, const std::string* record)
+bool PagedTree::commitJournal(const std::vector<JournalRecord>& records)
 {
     RawFile& f = rawFile();
     flush(); // every changed page and header into the kept writes
@@ -472,7 +469,7 @@ bool PagedTree::commitJournal(uint32_t recno, const std::string* record)
         return false;
     }
     setChangeMark(true); // kept over the header writes, so that they carry it
-    f.writeJournal(recno, record);
+    f.writeJournal(records);
     f.writeHeldNow(kChangeMarkOffset, 1);
     return true;
 }

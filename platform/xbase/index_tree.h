@@ -83,8 +83,8 @@ class RawFile
     void holdWrites();
     bool holding() const { return holding_; }
     bool holdsChanges() const { return !held_.empty(); }
-    // `record`: the former image of record `recno`; nullptr when the change adds it.
-    void writeJournal(uint32_t recno, const std::string* record);
+    // `records`: the records the change is for, with their former images.
+    void writeJournal(const std::vector<JournalRecord>& records);
     // Writes the kept bytes that lie in [off, off + n) at once; those of a kept range that only
     // partly lies there stay kept for writeHeld(), a range written whole is not written again.
     void writeHeldNow(uint64_t off, size_t n);
@@ -257,9 +257,9 @@ class Tree
     // beginJournal: the changes from now on stay in memory.
     virtual void beginJournal() = 0;
     // commitJournal: every changed page and header goes to the kept writes, then the journal
-    // naming record `recno` (`record`: its former image, nullptr when the change adds it) and
-    // the mark reach the file. False (nothing written) when the change alters nothing here.
-    virtual bool commitJournal(uint32_t recno, const std::string* record) = 0;
+    // naming the `records` the change is for (with their former images) and the mark reach the
+    // file. False (nothing written) when the change alters nothing here.
+    virtual bool commitJournal(const std::vector<JournalRecord>& records) = 0;
     // writeJournaled: the kept writes reach the file (after commitJournal).
     virtual void writeJournaled() = 0;
     // undoChanges: the file goes back to what it was at beginJournal and every page and header
@@ -331,7 +331,7 @@ class PagedTree : public Tree
     uint64_t pageBudget() const final { return fileEnd() / pageSize_ + 1; }
     void verifyFreePages() final;
     void beginJournal() final { rawFile().holdWrites(); }
-    bool commitJournal(uint32_t recno, const std::string* record) final;
+    bool commitJournal(const std::vector<JournalRecord>& records) final;
     void writeJournaled() final { rawFile().writeHeld(); }
     void undoChanges() final;
     void abandonJournal() final;

@@ -313,6 +313,7 @@ class Table final : public RecordView
     bool journaledChanges() const;
     bool beginIndexChanges(Error& err);
     bool commitIndexChanges(uint32_t recno, const std::string* former, Error& err);
+    bool commitBatchChanges(Error& err);
     void takeBackIndexChanges(std::vector<IndexChange>& done);
     void recoverIndexes();
     bool endIndexChanges(Error& err);
@@ -383,22 +384,29 @@ class Table final : public RecordView
     // The cached index nodes were read under the file lock still held: no other process can
     // change the table or its indexes until it goes, so they stay valid until then.
     bool indexCacheKept_ = false;
-    // A batch of writes under the file lock of a shared table: from the first record written
-    // under it, the index update locks stay held and the change marks set; the changed pages
-    // and the header count go to the files when the batch ends (endBatch: at the unlock, every
-    // few hundred records and after a failure), not once per record. An exclusive table under
-    // its file lock batches too: there the records themselves wait in `backlog_` as well and
-    // reach the file in runs of adjacent records when the batch ends (or before anything reads
-    // the records past readRecord): a write per run, each record whole. The records stand one
+    // A batch of writes under the file lock: from the first record written under it, the index
+    // update locks stay held and the index changes stay in memory; the records themselves wait
+    // in `backlog_` as well. When the batch ends (endBatch: at the unlock, every few hundred
+    // records and after a failure) they reach the files at once: on a shared table first each
+    // index file's journal, naming every record of the batch with the image the file holds of
+    // it (so that whoever finds the mark of a writer that died puts the files right from it, as
+    // after a change outside a batch), then the records, the header count and the pages. The
+    // records go in runs of adjacent records: a write per run, each record whole. They stand one
     // after the other in `backlogBytes_` in the order first written, so that records written in
     // ascending order go to the file straight from there; `backlogOnFile_` holds, at the same
-    // places, each record as the file holds it. When the batch's records cannot be written, the
+    // places, each record as the file holds it. An exclusive table writes them before anything
+    // reads the records past readRecord too. When the batch's records cannot be written, the
     // records not written are taken back (dropBacklog): the table and its index keys are those
     // of the file again, and the failure is reported by the end of the batch (or, when a reader
     // of the mapping met it, by the next unlock through `backlogFault_`).
     bool batchOpen_ = false;
     uint32_t batchRows_ = 0;
     static constexpr uint32_t kBatchRows = 1024; // records written before a batch ends
+    // A shared batch ends before the former images its journals name pass this size, so that
+    // every journal stays well below what a reader takes (kMaxJournalBytes).
+    static constexpr size_t kBatchJournalBytes = 1u << 20;
+    // Shared: the records the batch appended (their keys are new, nothing to put back).
+    std::set<uint32_t> batchAdded_;
     std::map<uint32_t, size_t> backlog_; // record number -> where it stands in backlogBytes_
     std::string backlogBytes_;
     std::string backlogOnFile_;

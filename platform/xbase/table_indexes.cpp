@@ -85,7 +85,7 @@ bool Table::lockIndexes(bool write, Error& err)
 
 // Puts right every attached index that carries the mark of a change whose writer ended in the
 // middle of it (the update locks are held for writing, or the table is open exclusively): its
-// pages go back from the journal beside it, and the keys of the record the journal names go
+// pages go back from the journal beside it, and the keys of each record the journal names go
 // from those of the record's former image to those of the record as the file holds it now (a
 // record the count does not reach was never added, or was taken back). That is a journaled
 // change of its own, so a writer that dies while it runs leaves it to the next one. An index
@@ -97,19 +97,27 @@ void Table::recoverIndexes()
         if (!ix.interrupted())
             continue;
         s->cursorValid = false;
-        Index::ChangedRecord r;
+        std::vector<Index::ChangedRecord> named;
         Error e;
-        if (!ix.restoreInterrupted(r, e))
+        if (!ix.restoreInterrupted(named, e))
             continue;
         refreshCount();
-        const bool exists = r.recno >= 1 && r.recno <= count_;
-        const std::string* former = r.existed ? &r.former : nullptr;
-        std::string now;
+        // The records the header counts: under this object's file lock, the records it appended
+        // itself count only once its batch has ended (their keys follow with it).
+        const uint32_t counted = mode_ == ShareMode::Shared ? hdr_.recordCount : count_;
         std::vector<IndexChange> done;
-        const bool ok = (!r.existed || r.former.size() == hdr_.recordLength) &&
-                        (!exists || readRecord(r.recno, now, &e)) && ix.beginChange(true, e) &&
-                        changeKeys(ix, former, exists ? &now : nullptr, r.recno, done, e) &&
-                        ix.commitChange(r.recno, former, e) && ix.flush(e) && ix.clearChangeMark(e);
+        bool ok = ix.beginChange(true, e);
+        std::string now;
+        for (const Index::ChangedRecord& r : named) {
+            if (!ok)
+                break;
+            const bool exists = r.recno >= 1 && r.recno <= counted;
+            const std::string* former = r.existed ? &r.former : nullptr;
+            ok = (!r.existed || r.former.size() == hdr_.recordLength) &&
+                 (!exists || readRecord(r.recno, now, &e)) &&
+                 changeKeys(ix, former, exists ? &now : nullptr, r.recno, done, e);
+        }
+        ok = ok && ix.commitChange(named, e) && ix.flush(e) && ix.clearChangeMark(e);
         if (ok)
             ix.endChange();
         else
@@ -200,14 +208,14 @@ void Table::undoIndexChanges(std::vector<IndexChange>& done)
     done.clear();
 }
 
-// Whether the changes of this open are journaled (index_journal.h): those of a shared table
-// that does not hold the file lock. An exclusive table keeps its marks from the first change
-// until flush() has written every page; so does a batch under the file lock, whose files keep
-// their marks after a failed write instead of being put back. Neither keeps a journal: a writer
-// that ends in between leaves its files to be rebuilt.
+// Whether the changes of this open are journaled (index_journal.h): those of a shared table, a
+// record at a time or a batch under the file lock at once (commitBatchChanges). An exclusive
+// table keeps its marks from the first change until flush() has written every page, without a
+// journal: nobody else has the files open, and a writer that ends in between leaves them to be
+// rebuilt at the next open.
 bool Table::journaledChanges() const
 {
-    return mode_ == ShareMode::Shared && !(fileLocked_ && !readOnly_);
+    return mode_ == ShareMode::Shared;
 }
 
 // Begins a change of every attached index file before the table writes a record whose keys
@@ -235,6 +243,27 @@ bool Table::commitIndexChanges(uint32_t recno, const std::string* former, Error&
 {
     for (auto& s : indexes_)
         if (!s->index->commitChange(recno, former, err))
+            return false;
+    return true;
+}
+
+// The journaled change of a shared batch, before its records are written: every index file
+// writes the journal naming each record of the batch (a record it added without an image, any
+// other with the image the file holds of it) and then its mark.
+bool Table::commitBatchChanges(Error& err)
+{
+    std::vector<Index::ChangedRecord> named;
+    named.reserve(backlog_.size() + batchAdded_.size());
+    for (const uint32_t recno : batchAdded_)
+        named.push_back({recno, false, {}});
+    const uint32_t rl = hdr_.recordLength;
+    for (const auto& [recno, at] : backlog_)
+        if (!batchAdded_.count(recno))
+            named.push_back({recno, true, backlogOnFile_.substr(at, rl)});
+    batchAdded_.clear();
+    // Every file ends its keeping of writes here; one the batch did not change writes nothing.
+    for (auto& s : indexes_)
+        if (!s->index->commitChange(named, err))
             return false;
     return true;
 }

@@ -216,7 +216,7 @@ bool Table::writeRecord(uint32_t recno, const std::string& rec, Error& err)
         return fail(&err, ErrorCode::WriteFailed,
                     "Satz " + std::to_string(recno) + " gibt es nicht.");
     const uint64_t pos = hdr_.headerLength + uint64_t(recno - 1) * rl;
-    if (batchOpen_ && mode_ == ShareMode::Exclusive) {
+    if (batchOpen_) {
         // Reaches the file when the batch ends (writeBacklog). Only the current record is
         // written: when it first waits, `orig_` is what the file holds.
         const auto [at, added] = backlog_.try_emplace(recno, backlogBytes_.size());
@@ -404,9 +404,9 @@ bool Table::flushRecord(Error& err)
     // change in memory; a shared file then writes the journal of its change and sets the mark of
     // a change in progress before the record is written, and keeps both until its pages are
     // written too: a writer that ends in between leaves them for the next writer, who puts the
-    // file right from the journal. Under the file lock of a shared table the locks and marks
-    // stay for a batch of records (nobody else can write meanwhile); its pages go to the files
-    // when the batch ends.
+    // file right from the journal. Under the file lock the locks stay for a batch of records
+    // (nobody else can write meanwhile): the records wait with the keys until the batch ends,
+    // where one journal per file names them all (endBatch).
     if (!batchOpen_) {
         if (!lockIndexes(true, err))
             return false;
@@ -416,7 +416,7 @@ bool Table::flushRecord(Error& err)
         }
         batchOpen_ = fileLocked_ && !readOnly_;
     }
-    const bool journaled = journaledChanges();
+    const bool journaled = journaledChanges() && !batchOpen_;
     const std::string* former = pendingInsert_ ? nullptr : &orig_;
     std::vector<IndexChange> done;
     bool ok = applyIndexChanges(former, &rec_, recno_, done, err) &&
@@ -442,6 +442,8 @@ bool Table::flushRecord(Error& err)
             endBatch(ignored);
             return false;
         }
+        if (pendingInsert_ && mode_ == ShareMode::Shared)
+            batchAdded_.insert(recno_);
         ++batchRows_;
     } else {
         // A failed write of the index pages puts the files back as they were and the record
@@ -467,7 +469,8 @@ bool Table::flushRecord(Error& err)
     // A batch is bounded, so that the readers of other workstations wait for the index locks
     // only briefly. They try for them every few milliseconds: when others have the table open,
     // the locks stay free that long before the next batch takes them.
-    if (batchOpen_ && batchRows_ >= kBatchRows) {
+    if (batchOpen_ && (batchRows_ >= kBatchRows || (mode_ == ShareMode::Shared &&
+                                                    backlogOnFile_.size() >= kBatchJournalBytes))) {
         const bool ended = endBatch(err);
         if (mode_ == ShareMode::Shared &&
             ofdLockedByOther(fd_, {kOpenMarkOffset, 1}, LockKind::Write))
@@ -477,12 +480,14 @@ bool Table::flushRecord(Error& err)
     return true;
 }
 
-// Ends a batch of writes under the file lock: the header count, then every changed index page,
-// then the marks go; the index locks are given up. When a page cannot be written, the index
-// files are put back as they were at the batch's start and keep their marks: the records the
-// batch wrote stay, and the next open rebuilds the indexes from them. An exclusive table's
-// batch writes its waiting records first and then what flush() writes outside a batch; records
-// that cannot be written are taken back with their keys (writeBacklog).
+// Ends a batch of writes under the file lock and gives up the index locks. An exclusive table
+// writes its waiting records and then what flush() writes outside a batch; records that cannot
+// be written are taken back with their keys (writeBacklog). A shared table writes each index
+// file's journal and mark, then the records, the header count and every changed page, and
+// clears the marks. When the journals cannot be written, nothing of the batch reaches the
+// files (its records are taken back, dropBacklog); when a later step fails, the marks and
+// journals stay: the next writer (this one included) puts the index files back from them and
+// brings the keys of the batch's records in line with the records as the file holds them.
 bool Table::endBatch(Error& err)
 {
     if (!batchOpen_)
@@ -496,15 +501,37 @@ bool Table::endBatch(Error& err)
         const bool flushed = flush(written ? err : flushErr);
         return written && flushed;
     }
-    if (headerDirty_ && mode_ == ShareMode::Shared && !writeHeaderCounters(err)) {
-        undoIndexFiles([] { return false; });
+    const uint32_t countOnFile = hdr_.recordCount;
+    // The records the batch appended count only when the header says so.
+    const auto giveUp = [&](bool keepJournals, bool headerTouched = false) {
+        count_ = countOnFile;
+        if (headerTouched) {
+            Error ignored; // the counter bytes may be half written: they go back as they were
+            writeHeaderCounters(ignored);
+        }
+        hdr_.recordCount = count_;
+        headerDirty_ = false;
+        if (recno_ > count_ && !dirty_ && !pendingInsert_)
+            loadEof();
+        if (!keepJournals)
+            dropBacklog();
+        undoIndexFiles(keepJournals ? std::function<bool()>([] { return false; }) : nullptr);
         unlockIndexes();
         return false;
+    };
+    if (!commitBatchChanges(err))
+        return giveUp(false);
+    if (!writeBacklog(err))
+        return giveUp(true);
+    if (headerDirty_ && (failAt("batch.header") || !writeHeaderCounters(err))) {
+        if (!err)
+            err.set(ErrorCode::WriteFailed, "Schreibfehler im Kopf der Tabelle " + path_ + ".");
+        return giveUp(true, true);
     }
     return flushIndexesAndUnlock(err, [] { return false; });
 }
 
-// Writes the waiting records of an exclusive table's batch, each run of adjacent records in one
+// Writes the waiting records of a batch, each run of adjacent records in one
 // write: straight from the backlog when they stand there one after the other (written in
 // ascending order), otherwise gathered in pieces of up to kRunBytes. A record goes only whole.
 // When a write fails, the run it was writing gets the bytes back that the file held, and the
@@ -591,7 +618,9 @@ void Table::dropBacklog()
         const std::string onFile = backlogOnFile_.substr(at, rl);
         std::vector<IndexChange> done;
         Error e;
-        if (waiting != onFile && !applyIndexChanges(&waiting, &onFile, recno, done, e))
+        // A shared table's index files go back as they were at the batch's start instead.
+        if (mode_ == ShareMode::Exclusive && waiting != onFile &&
+            !applyIndexChanges(&waiting, &onFile, recno, done, e))
             keepIndexMarks_ = true;
         if (recno == recno_ && !eof_) {
             orig_ = onFile;

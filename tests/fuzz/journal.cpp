@@ -31,8 +31,8 @@ void pruefen(const std::filesystem::path& index, const std::string& journal)
         Error err;
         auto idx = Index::open(index.string(), fuzzsupport::indexFelder(), CodePage::Ansi1252, err);
         if (idx) {
-            Index::ChangedRecord r;
-            if (idx->restoreInterrupted(r, err)) {
+            std::vector<Index::ChangedRecord> genannt;
+            if (idx->restoreInterrupted(genannt, err)) {
                 uint64_t schritte = 0;
                 for (uint32_t n = idx->first(err); n && !err && schritte < kMaxSchritte;
                      n = idx->next(err))

@@ -120,27 +120,34 @@ void indexe()
 }
 
 // Indexes left by a writer that ended after it wrote its journal and pages but before it cleared
-// its mark: a change of forty keys (pages split) named for record 7.
+// its mark: a change of forty keys (pages split) named for record 7, and the same change named for
+// the records of a batch (record 7 changed, records 500 to 539 added).
 void journale()
 {
     xbase_test::MemTable t = indexTabelle();
     const fs::path dir = fuzzsupport::leererOrdner("journal");
-    for (const auto& [format, name] :
-         {std::pair{IndexFormat::CDX, "J.CDX"}, {IndexFormat::NTX, "J.NTX"}}) {
+    const std::string former(30, 'x');
+    std::vector<Index::ChangedRecord> batch{{7, true, former}};
+    for (uint32_t k = 0; k < 40; ++k)
+        batch.push_back({500 + k, false, {}});
+    for (const auto& [format, name, several] : {std::tuple{IndexFormat::CDX, "J.CDX", false},
+                                                {IndexFormat::NTX, "J.NTX", false},
+                                                {IndexFormat::CDX, "JB.CDX", true},
+                                                {IndexFormat::NTX, "JB.NTX", true}}) {
         IndexOptions o;
         o.keyExpr = "NAME";
         Error err;
         const fs::path p = dir / name;
         auto idx =
             Index::create(p.string(), format, o, t.fields, CodePage::Ansi1252, t, nullptr, err);
-        const std::string former(30, 'x');
         bool ok = idx && idx->beginChange(true, err);
         for (uint32_t k = 0; ok && k < 40; ++k) {
             char key[16];
             std::snprintf(key, sizeof key, "N%u", k);
             ok = idx->insert(key, 500 + k, err);
         }
-        ok = ok && idx->commitChange(7, &former, err) && idx->flush(err);
+        ok = ok && (several ? idx->commitChange(batch, err) : idx->commitChange(7, &former, err)) &&
+             idx->flush(err);
         idx.reset(); // the mark stays: the writer ended here
         if (!ok) {
             std::fprintf(stderr, "fuzz_seeds: %s: %s\n", p.string().c_str(), err.message.c_str());

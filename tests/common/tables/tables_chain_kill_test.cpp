@@ -12,6 +12,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/scripted_ui.h"
 #include "platform/xbase/fault.h"
+#include "platform/xbase/index.h"
 #include "support/run_context.h"
 
 #include <QDir>
@@ -93,9 +94,16 @@ class ChainRepairCut : public ::testing::Test
         for (const QString& f : QDir(pristine).entryList(QDir::Files | QDir::Hidden))
             ASSERT_TRUE(QFile::copy(pristine + f, dp + f));
     }
+    // The files of `dir`. An index file's journal (the engine keeps it beside the index once a
+    // shared change wrote it) belongs to its index file and is not listed: it is followed only
+    // while the index carries the mark of a change, which disagreeing() sees.
     QStringList files(const QString& dir) const
     {
-        return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QStringList out;
+        for (const QString& f : QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name))
+            if (!f.endsWith(QString::fromStdString(xbase::Index::journalPath(""))))
+                out << f;
+        return out;
     }
     QStringList avnrs(const QString& table)
     {
@@ -342,7 +350,7 @@ TEST_F(ChainRepairCut, KilledAtEveryWriteTheNextStartFindsEveryTableWholeAndEver
             DATABASECLOSE(testsupport::context());
             EXPECT_EQ(avnrs(dp + "PRUEFUNG.DBF"), records);
             EXPECT_EQ(disagreeing(false).join(","), "");
-            EXPECT_EQ(files(dp).join(","), files(pristine).join(","));
+            EXPECT_EQ(files(dp).join(",").toStdString(), files(pristine).join(",").toStdString());
             if (!WIFSIGNALED(status) || HasFailure())
                 break;
         }

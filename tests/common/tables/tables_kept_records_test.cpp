@@ -1,6 +1,6 @@
-// A run that appends candidates under the table's file lock writes each record at once but the
-// header's count only at the end of its batch. Killed in between, it leaves complete records
-// behind the count: the next start takes them into the table (read back with Python's dbf and
+// A run that appends candidates under the table's file lock writes its records at the end of its
+// batch, and the header's count after them. Killed in between, it leaves complete records behind
+// the count: the next start takes them into the table (read back with Python's dbf and
 // dbfread), rebuilds the index files and says so; a table with nothing behind its count stays
 // untouched.
 #include "tables_test_env.h"
@@ -92,8 +92,8 @@ class KeptRecords : public ::testing::Test
     void TearDown() override { DATABASECLOSE(testsupport::context()); }
 
     // A run that appends `rows` candidates (AVNR `prefix` + 1, 2, ...) to the shared table under
-    // its file lock, keeping every index file of the table current, killed right after its last
-    // record was written; with `takeBack`, after it appended one more and took that back, before
+    // its file lock, keeping every index file of the table current, killed right after its
+    // records were written; with `takeBack`, after it appended one more and took that back, before
     // the file was shortened.
     void killedBatch(int rows, const QString& prefix, bool takeBack = false)
     {
@@ -118,8 +118,15 @@ class KeptRecords : public ::testing::Test
                     (void)db->discardAppended();
                 _exit(1);
             }
+            // Killed at the end of its batch, once the records are written and before the
+            // header counts them.
+            xbase::setFaultHook([](std::string_view at) {
+                if (at == "batch.header")
+                    ::raise(SIGKILL);
+                return false;
+            });
             if (ok)
-                ::raise(SIGKILL);
+                (void)db->unlockAll();
             _exit(1);
         }
         int status = 0;

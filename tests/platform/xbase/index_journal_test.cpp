@@ -207,8 +207,10 @@ TEST_P(IndexJournal, AChangeKilledAtAnyWriteLeavesTheFileAsBeforeAsAfterOrPutBac
         auto ix = open(err);
         ASSERT_TRUE(ix) << err.message;
         EXPECT_TRUE(ix->interrupted());
-        Index::ChangedRecord r;
-        ASSERT_TRUE(ix->restoreInterrupted(r, err)) << err.message;
+        std::vector<Index::ChangedRecord> named;
+        ASSERT_TRUE(ix->restoreInterrupted(named, err)) << err.message;
+        ASSERT_EQ(named.size(), 1u);
+        const Index::ChangedRecord& r = named[0];
         EXPECT_EQ(r.recno, 7u);
         EXPECT_TRUE(r.existed);
         EXPECT_EQ(r.former, former);
@@ -315,8 +317,8 @@ TEST_P(IndexJournal, ATornForgedOrForeignJournalIsNeverFollowed)
         auto ix = open(err);
         ASSERT_TRUE(ix) << err.message;
         EXPECT_TRUE(ix->interrupted());
-        Index::ChangedRecord r;
-        EXPECT_FALSE(ix->restoreInterrupted(r, err));
+        std::vector<Index::ChangedRecord> named;
+        EXPECT_FALSE(ix->restoreInterrupted(named, err));
         EXPECT_EQ(err.code, ErrorCode::CorruptIndex);
         EXPECT_NE(err.message.find("eine Änderung wurde unterbrochen"), std::string::npos)
             << err.message;
@@ -336,6 +338,37 @@ TEST_P(IndexJournal, ATornForgedOrForeignJournalIsNeverFollowed)
 // A journal path that leads to another file (a symbolic link, a second name) is never written
 // through: a shared change is refused and tells why, a change without a journal (exclusive) goes
 // on, and the other file keeps every byte.
+// The journal of a batch names each of its records; the one of a single record keeps the layout
+// it always had. Cut anywhere, neither is taken.
+TEST_P(IndexJournal, AJournalNamesEveryRecordOfABatch)
+{
+    std::string marked, journal;
+    markedWithJournal(marked, journal);
+    detail::JournalContent one;
+    std::string why;
+    ASSERT_TRUE(detail::decodeJournal(index, journal, marked.size(), one, why)) << why;
+    ASSERT_EQ(one.records.size(), 1u);
+    EXPECT_EQ(journal.substr(0, 4), "XBJ1");
+
+    detail::JournalContent batch = one;
+    batch.records.push_back({40, false, {}});
+    batch.records.push_back({3, true, std::string(one.records[0].former.size(), 'B')});
+    const std::string bytes = detail::encodeJournal(index, batch);
+    EXPECT_EQ(bytes.substr(0, 4), "XBJ2");
+    detail::JournalContent back;
+    ASSERT_TRUE(detail::decodeJournal(index, bytes, marked.size(), back, why)) << why;
+    ASSERT_EQ(back.records.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(back.records[i].recno, batch.records[i].recno);
+        EXPECT_EQ(back.records[i].existed, batch.records[i].existed);
+        EXPECT_EQ(back.records[i].former, batch.records[i].former);
+    }
+    EXPECT_EQ(back.ranges.size(), one.ranges.size());
+    for (const size_t cut : {size_t(12), bytes.size() / 3, bytes.size() - 1})
+        EXPECT_FALSE(detail::decodeJournal(index, bytes.substr(0, cut), marked.size(), back, why))
+            << cut;
+}
+
 TEST_P(IndexJournal, NoChangeWritesThroughAJournalThatLeadsToAnotherFile)
 {
     const std::string table = dir.str() + "/LISTE.DBF";
@@ -409,8 +442,8 @@ TEST_P(IndexJournal, AMarkWithoutAJournalNeverMeetsAnOlderJournal)
     Error err;
     auto ix = open(err);
     ASSERT_TRUE(ix) << err.message;
-    Index::ChangedRecord r;
-    EXPECT_FALSE(ix->restoreInterrupted(r, err));
+    std::vector<Index::ChangedRecord> named;
+    EXPECT_FALSE(ix->restoreInterrupted(named, err));
     EXPECT_EQ(err.code, ErrorCode::CorruptIndex);
 }
 

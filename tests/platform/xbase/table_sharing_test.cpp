@@ -351,57 +351,80 @@ void saveAndCheck(Table& t, const std::string& name, double amount, int& refused
 
 // A writer killed at each step of its saves in turn (each key change, each journal write, each
 // mark, each page write, the record and count writes, each clearing of a mark and each emptying
-// of a journal) of an append, its fields, and a key change of a stored record: the workstation
-// that has the table open all the while saves its next record without a refusal, every index
-// agrees with the table after it, and no file is left for a rebuild.
+// of a journal) of an append, its fields, and a key change of a stored record: saved record by
+// record, each under the table's file lock (as a candidate's save holds it), or all in one batch
+// under the file lock (as an import or a bulk change writes). The workstation that has the table
+// open all the while saves its next record without a refusal, every index agrees with the table
+// after it, and no file is left for a rebuild.
 TEST_P(TableSharing, AWriterKilledAtAnyStepOfASaveCostsTheOtherWorkstationNothing)
 {
     addNumberIndex();
-    Table survivor;
-    Error err;
-    ASSERT_TRUE(openShared(survivor, err)) << err.message;
-    int marked = 0, refused = 0, leftForRebuild = 0;
-    size_t faults = 0;
-    int n = 1;
-    for (;; ++n) {
-        ASSERT_LT(n, 400) << "the saves never got through";
-        Peer writer([&](Peer&) {
-            Table t;
-            Error e;
-            if (!openShared(t, e))
-                return 1;
-            int steps = 0;
-            setFaultHook([&](std::string_view) {
-                if (++steps == n)
-                    ::raise(SIGKILL);
-                return false;
+    enum class Saves { RecordByRecord, EachUnderTheFileLock, OneBatch };
+    const struct {
+        const char* label;
+        Saves saves;
+    } cases[] = {{"record by record", Saves::RecordByRecord},
+                 {"each save under the file lock", Saves::EachUnderTheFileLock},
+                 {"one batch under the file lock", Saves::OneBatch}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Table survivor;
+        Error err;
+        ASSERT_TRUE(openShared(survivor, err)) << err.message;
+        int marked = 0, refused = 0, leftForRebuild = 0;
+        size_t faults = 0;
+        int n = 1;
+        for (;; ++n) {
+            ASSERT_LT(n, 400) << "the saves never got through";
+            Peer writer([&](Peer&) {
+                Table t;
+                Error e;
+                if (!openShared(t, e))
+                    return 1;
+                int steps = 0;
+                setFaultHook([&](std::string_view) {
+                    if (++steps == n)
+                        ::raise(SIGKILL);
+                    return false;
+                });
+                const auto lock = [&] { return c.saves == Saves::RecordByRecord || t.lockFile(e); };
+                // Within one batch the saves end only at the last unlock.
+                const auto endSave = [&] { return c.saves == Saves::OneBatch || t.unlockAll(&e); };
+                const auto lockStored = [&] {
+                    return c.saves == Saves::OneBatch         ? true
+                           : c.saves == Saves::RecordByRecord ? t.lockRecord(e)
+                                                              : lock();
+                };
+                const bool ok =
+                    lock() && t.appendBlank(e) && t.putString("NAME", "Zuletzt, Gekommen", e) &&
+                    t.putString("ORT", "Irgendwo", e) && t.putDouble("BETRAG", 7.5, e) &&
+                    t.putString("NOTIZ", "Notiz des Satzes", e) && endSave() &&
+                    (c.saves != Saves::OneBatch ||
+                     (t.appendBlank(e) && t.putString("NAME", "Dazu, Gekommen", e))) &&
+                    t.go(1, &e) && lockStored() &&
+                    t.putString("NAME", "Umbenannt " + std::to_string(n), e) &&
+                    t.putDouble("BETRAG", double(n), e) && t.unlockAll(&e);
+                setFaultHook({});
+                return ok ? 0 : 2;
             });
-            const bool ok = t.appendBlank(e) && t.putString("NAME", "Zuletzt, Gekommen", e) &&
-                            t.putString("ORT", "Irgendwo", e) && t.putDouble("BETRAG", 7.5, e) &&
-                            t.putString("NOTIZ", "Notiz des Satzes", e) && t.unlockAll(&e) &&
-                            t.go(1, &e) && t.lockRecord(e) &&
-                            t.putString("NAME", "Umbenannt " + std::to_string(n), e) &&
-                            t.putDouble("BETRAG", double(n), e) && t.unlockAll(&e);
-            setFaultHook({});
-            return ok ? 0 : 2;
-        });
-        const int rc = writer.exitCode();
-        for (const auto& i : indexes)
-            marked += markedOnDisk(i) ? 1 : 0;
-        saveAndCheck(survivor, "Danach " + std::to_string(n), -double(n), refused, faults);
-        for (const auto& i : indexes)
-            leftForRebuild += Index::changeInterrupted(i) ? 1 : 0;
-        if (rc == 0)
-            break; // the saves ran past the last step
-        ASSERT_EQ(rc, -1) << "the writer failed instead of being killed";
+            const int rc = writer.exitCode();
+            for (const auto& i : indexes)
+                marked += markedOnDisk(i) ? 1 : 0;
+            saveAndCheck(survivor, "Danach " + std::to_string(n), -double(n), refused, faults);
+            for (const auto& i : indexes)
+                leftForRebuild += Index::changeInterrupted(i) ? 1 : 0;
+            if (rc == 0)
+                break; // the saves ran past the last step
+            ASSERT_EQ(rc, -1) << "the writer failed instead of being killed";
+        }
+        std::printf("[ %s ] %s: kill points: %d, marks left by the killed writer: %d, refused "
+                    "saves: %d, index faults: %zu, files left for a rebuild: %d\n",
+                    GetParam().label, c.label, n - 1, marked, refused, faults, leftForRebuild);
+        EXPECT_EQ(refused, 0);
+        EXPECT_EQ(faults, 0u);
+        EXPECT_EQ(leftForRebuild, 0);
+        EXPECT_GT(marked, 0) << "no kill left a change half done";
     }
-    std::printf("[ %s ] kill points: %d, marks left by the killed writer: %d, refused saves: %d, "
-                "index faults: %zu, files left for a rebuild: %d\n",
-                GetParam().label, n - 1, marked, refused, faults, leftForRebuild);
-    EXPECT_EQ(refused, 0);
-    EXPECT_EQ(faults, 0u);
-    EXPECT_EQ(leftForRebuild, 0);
-    EXPECT_GT(marked, 0) << "no kill left a change half done";
 }
 
 // Whether the index file at `path` carries the mark of a writer that ended in the middle of a
@@ -420,10 +443,11 @@ bool deadMarkOnDisk(const std::string& path)
     return marked;
 }
 
-// Eight workstations append to one table with a memo and three index files, round after round;
-// in each round one of them is killed at a random moment and another kills itself at a random
-// step of its saves: the others never have an append refused, and after every round every index
-// agrees with the table.
+// Eight workstations append to one table with a memo and three index files, round after round,
+// half of them each save under the table's file lock (as a candidate's save does); in each round
+// one of them is killed at a random moment and another kills itself at a random step of its
+// saves: the others never have an append refused, and after every round every index agrees with
+// the table.
 TEST_P(TableSharing, WritersKilledAtRandomCostTheOthersNoRefusedAppend)
 {
     addNumberIndex();
@@ -458,8 +482,20 @@ TEST_P(TableSharing, WritersKilledAtRandomCostTheOthersNoRefusedAppend)
                     std::string note(name);
                     note.append(size_t(20 + i % 90), '.');
                     const char ort[] = {'O', char('0' + i % 5), '\0'};
-                    if (!(t.appendBlank(e) && t.putString("NAME", name, e) &&
-                          t.putString("ORT", ort, e) && t.putDouble("BETRAG", double(i % 37), e) &&
+                    // The file lock is refused while another holds a record or appends: it is
+                    // asked for again, as a user answers "erneut versuchen".
+                    const auto lockFile = [&] {
+                        for (int tries = 0; tries < 20000; ++tries) {
+                            if (t.lockFile(e))
+                                return true;
+                            ::usleep(500);
+                        }
+                        return false;
+                    };
+                    const bool underFileLock = (w + round) % 2 == 1;
+                    if (!((!underFileLock || lockFile()) && t.appendBlank(e) &&
+                          t.putString("NAME", name, e) && t.putString("ORT", ort, e) &&
+                          t.putDouble("BETRAG", double(i % 37), e) &&
                           t.putString("NOTIZ", note, e) && t.unlockAll(&e))) {
                         ++refusedHere;
                         std::fprintf(stderr, "refused: %s\n", e.message.c_str());
