@@ -181,10 +181,11 @@ class Index
     // pages, clearChangeMark the mark, and endChange empties the journal. undoChange puts the file
     // back as it was at beginChange and clears the mark; abandonChange leaves the mark and journal
     // of a committed change for whoever comes next (the record could not be put back), who puts the
-    // file right from them. Without `journaled` (an exclusive table, a batch under the file lock)
-    // beginChange empties the journal and sets the mark at once, and undoChange forgets the
-    // changes not written while the mark stays. False with err when a write fails.
-    // A record a journaled change is for, as its journal names it.
+    // file right from them. Without `journaled` (an exclusive table) beginChange empties the
+    // journal and sets the mark at once, and undoChange forgets the changes not written while the
+    // mark stays. False with err when a write fails.
+    //
+    // ChangedRecord: a record a journaled change is for, as its journal names it.
     struct ChangedRecord {
         uint32_t recno = 0;
         bool existed = false; // false: the change added it
