@@ -64,6 +64,88 @@ QString rebuiltRecord(const QString& record, const QString& sums, int k, bool te
     return r;
 }
 
+// A table that a reader borrows from GehalteneTabellen: it reads and writes the kept table and
+// hands it back when it goes.
+class Geliehen : public Tabelle
+{
+  public:
+    Geliehen(Tabelle& tabelle, bool& verliehen) : t_(tabelle), verliehen_(verliehen) {}
+    ~Geliehen() override { verliehen_ = false; }
+    Geliehen(const Geliehen&) = delete;
+    Geliehen& operator=(const Geliehen&) = delete;
+
+    QString text(const QString& field) const override { return t_.text(field); }
+    bool hasField(const QString& field) const override { return t_.hasField(field); }
+    int count() const override { return t_.count(); }
+    bool goTo(int recno) override { return t_.goTo(recno); }
+    int recno() const override { return t_.recno(); }
+    bool write(const QString& field, const QString& value) override
+    {
+        return t_.write(field, value);
+    }
+    bool modify(const QString& field,
+                const std::function<std::optional<QString>(const Satz& current)>& change) override
+    {
+        return t_.modify(field, change);
+    }
+
+  private:
+    Tabelle& t_;
+    bool& verliehen_;
+};
+
+// The tables of one record's check, kept open from one tab page to the next: the definition
+// reader opens the period's weighting table once per tab page of both parts, and opening a
+// table costs more than reading its few records. Every record is read from the file again at
+// each visit, so what another workstation saved meanwhile is seen as before. A table that is
+// lent out is opened anew for a second reader. loslassen() closes what is kept, so that no
+// table stays open while the user answers a question.
+class GehalteneTabellen : public Tabellenzugang
+{
+  public:
+    explicit GehalteneTabellen(Tabellenzugang& zugang) : zugang_(zugang) {}
+
+    std::unique_ptr<Tabelle> open(const QString& name) override
+    {
+        auto it = gehalten_.find(name);
+        if (it != gehalten_.end() && it->second.verliehen)
+            return zugang_.open(name);
+        if (it == gehalten_.end()) {
+            std::unique_ptr<Tabelle> t = zugang_.open(name);
+            if (!t)
+                return nullptr; // the opening function has told the user
+            it = gehalten_.emplace(name, Gehalten{std::move(t), false}).first;
+        }
+        it->second.verliehen = true;
+        return std::make_unique<Geliehen>(*it->second.tabelle, it->second.verliehen);
+    }
+    bool exists(const QString& relativeFile) const override { return zugang_.exists(relativeFile); }
+    std::optional<QDate> headerDate(const QString& relativeFile) const override
+    {
+        return zugang_.headerDate(relativeFile);
+    }
+    void zeitraumCopy(QWidget* owner, const QString& installPath, const QString& fileName,
+                      const QString& period, const QDate& referenceDate) override
+    {
+        loslassen(); // the copy may replace a kept file
+        zugang_.zeitraumCopy(owner, installPath, fileName, period, referenceDate);
+    }
+
+    // Closes every kept table that is not lent out.
+    void loslassen()
+    {
+        std::erase_if(gehalten_, [](const auto& e) { return !e.second.verliehen; });
+    }
+
+  private:
+    struct Gehalten {
+        std::unique_ptr<Tabelle> tabelle;
+        bool verliehen = false;
+    };
+    Tabellenzugang& zugang_;
+    std::map<QString, Gehalten> gehalten_;
+};
+
 } // namespace
 
 QString tabName(int position)
@@ -77,11 +159,15 @@ QString tabName(int position)
 }
 
 AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner,
-                                        Tabellenzugang& db, const GradingSettings& settings,
+                                        Tabellenzugang& tabellen, const GradingSettings& settings,
                                         const CancelToken& abbruch, int recno,
                                         const QString& behalten)
 {
     AnforderungsPruefung result;
+    // One record's check keeps the weighting table open across its tab pages; the run over the
+    // whole table reads each definition once anyway and opens each table only while it reads.
+    GehalteneTabellen gehalten(tabellen);
+    Tabellenzugang& db = recno > 0 ? static_cast<Tabellenzugang&>(gehalten) : tabellen;
     std::unique_ptr<Tabelle> t = db.open(QStringLiteral("PRUEFUNG"));
     if (!t) {
         context.ui().information(owner, QStringLiteral("Anforderungen prüfen"),
@@ -228,6 +314,7 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner
                     result.protokoll += entry;
                     continue;
                 }
+                gehalten.loslassen();
                 const bool yes = context.ui().askYesNo(
                     owner, QStringLiteral("Problem"),
                     entry +

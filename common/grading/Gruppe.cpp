@@ -120,7 +120,7 @@ Textzeilen HOLEGRUPPE(edk::RunContext& context, Tabellenzugang& db, const Gradin
 
     const QString teil = a.teil2 ? QStringLiteral("2") : QStringLiteral("1");
     bool found = false;
-    for (int r = 1; r <= table->count(); ++r) {
+    for (int r = 1, n = table->count(); r <= n; ++r) {
         if (!table->goTo(r))
             continue;
         if (table->text(QStringLiteral("TEIL")) == teil &&
@@ -285,7 +285,7 @@ bool PRUEFGRUPPE(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
         return false;
     }
     const QString teil = teil2 ? QStringLiteral("2") : QStringLiteral("1");
-    for (int r = 1; r <= table->count(); ++r) {
+    for (int r = 1, n = table->count(); r <= n; ++r) {
         if (!table->goTo(r))
             continue;
         const QDate d = readDate(table->text(QStringLiteral("DATUM")));

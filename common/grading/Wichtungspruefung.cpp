@@ -58,7 +58,7 @@ std::optional<Wichtungsmangel> wichtungsmangel(Tabellenzugang& db, const QString
     std::unique_ptr<Tabelle> table = db.open(name);
     if (!table)
         return std::nullopt;
-    for (int r = 1; r <= table->count(); ++r) {
+    for (int r = 1, n = table->count(); r <= n; ++r) {
         if (!table->goTo(r))
             continue;
         const QString teil = feld(*table, QStringLiteral("TEIL"));

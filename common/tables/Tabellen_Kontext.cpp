@@ -6,10 +6,39 @@
 #include "common/foundation/Globals.h"
 
 #include <QDir>
+#include <QFile>
 #include <QUuid>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace tables
 {
+
+namespace
+{
+
+// Whether the parts of `below` (a cleaned path relative to the folder `root`, which ends with
+// '/') are free of symbolic links, checked one part after the other with lstat: true when none
+// is a link (a part that does not exist is none, and nothing after it exists either), false
+// when one is a link or a part could not be looked at. The kernel resolves `root` itself.
+bool noLinkBelow(const QString& root, const QString& below)
+{
+    QString at = root;
+    for (const QStringView part : QStringView(below).tokenize(QLatin1Char('/'))) {
+        if (at.size() > root.size())
+            at += QLatin1Char('/');
+        at += part;
+        struct stat st = {};
+        if (::lstat(QFile::encodeName(at).constData(), &st) != 0)
+            return errno == ENOENT || errno == ENOTDIR;
+        if (S_ISLNK(st.st_mode))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 QString dataPath(const edk::RunContext& context)
 {
@@ -80,8 +109,16 @@ bool insideDataPath(const edk::RunContext& context, const QString& path)
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString abs = QDir::cleanPath(QDir(root).absoluteFilePath(p));
-    // The one path-inside rule of the program: symbolic links are resolved, so that a link in
-    // the data path cannot lead out of it. The data path itself is not inside itself.
+    // A path written below the data path whose parts below it are no symbolic links lies
+    // inside the folder the data path names now, whatever links lead to that folder: one lstat
+    // per part, and the data path itself is never resolved on this way (a table is opened and
+    // checked several times in every save).
+    const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    if (abs.size() > prefix.size() && abs.startsWith(prefix) &&
+        noLinkBelow(prefix, abs.mid(prefix.size())))
+        return true;
+    // Otherwise the one path-inside rule of the program: symbolic links are resolved, so that a
+    // link in the data path cannot lead out of it. The data path itself is not inside itself.
     return edk::imPfad(root, abs) && !edk::imPfad(abs, root);
 }
 

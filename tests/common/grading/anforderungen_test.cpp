@@ -290,6 +290,66 @@ TEST(PruefAnforderungen, TwoDifferencesGiveTwoQuestions)
     EXPECT_EQ(e.pruefung->records[0]["ANFORD"], "123452111"); // default answer Yes
 }
 
+// One record's check may keep the weighting tables open from one tab page to the next, but none
+// is open while the user answers a question (another workstation may want it for itself
+// meanwhile), and a correction still reads the weighting table as it is stored after the
+// question.
+TEST(PruefAnforderungen, NoWeightingTableIsOpenWhileTheUserAnswers)
+{
+    // The fake's tables, counting the open ones by name.
+    struct Offene : MemDb {
+        std::map<QString, int> offen;
+        class Gezaehlt : public MemTable
+        {
+          public:
+            Gezaehlt(std::shared_ptr<TableData> d, int& n) : MemTable(std::move(d)), n_(n) { ++n_; }
+            ~Gezaehlt() override { --n_; }
+            Gezaehlt(const Gezaehlt&) = delete;
+            Gezaehlt& operator=(const Gezaehlt&) = delete;
+
+          private:
+            int& n_;
+        };
+        std::unique_ptr<Tabelle> open(const QString& name) override
+        {
+            auto it = tables.find(name);
+            if (it == tables.end())
+                return nullptr;
+            return std::make_unique<Gezaehlt>(it->second, offen[name]);
+        }
+        int offeneWichtungen() const
+        {
+            int n = 0;
+            for (const auto& [name, zahl] : offen)
+                n += name.contains(QLatin1String("WICHTUNG")) ? zahl : 0;
+            return n;
+        }
+    };
+    // Boxes that note the open weighting tables at each question.
+    struct Fragen : ui::ScriptedUi {
+        std::function<void()> beiFrage;
+        ui::Reply box(QWidget* owner, ui::Kind kind, const QString& caption, const QString& text,
+                      ui::Buttons buttons, ui::Reply defaultReply) override
+        {
+            beiFrage();
+            return ScriptedUi::box(owner, kind, caption, text, buttons, defaultReply);
+        }
+    } fragen;
+    Offene db;
+    Env e;
+    db.tables = e.db.tables;
+    std::vector<int> offenBeiFrage;
+    fragen.beiFrage = [&] { offenBeiFrage.push_back(db.offeneWichtungen()); };
+    testsupport::context().setUi(&fragen);
+    e.pruefung->records.push_back(candidate("923452119"));
+
+    PRUEFANFORDERUNGEN(testsupport::context(), nullptr, db, e.settings, e.cancel, 1);
+    EXPECT_EQ(offenBeiFrage, (std::vector<int>{0, 0}));
+    EXPECT_EQ(e.pruefung->records[0]["ANFORD"], "123452111");
+    EXPECT_EQ(db.offeneWichtungen(), 0);
+    EXPECT_EQ(db.offen["PRUEFUNG"], 0);
+}
+
 TEST(PruefAnforderungen, MissingPeriodOrDefinitionIsReportedOnceAndTheRunGoesOn)
 {
     ui::ScopedUi s;

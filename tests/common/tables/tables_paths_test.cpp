@@ -331,3 +331,93 @@ TEST_F(Paths, NoTableIsCreatedOutsideTheDataPath)
         }
     }
 }
+
+// The path-inside rule of the data path: "." and ".." are taken away, links below the data path
+// are followed, and a link that leads out of it (or back to the data path itself) is refused;
+// files and folders that do not exist yet lie inside where their path says.
+TEST_F(Paths, PathsInsideTheDataPathFollowTheLinksBelowIt)
+{
+    const QString other = dir.path() + "/other";
+    touch(other + "/X.DBF");
+    touch(dp + "2024SO/24SO_WICHTUNG.DBF");
+    ASSERT_TRUE(QFile::link(other, dp + "2024WI"));                // a folder link leading out
+    ASSERT_TRUE(QFile::link(other + "/X.DBF", dp + "AUSSEN.DBF")); // a file link leading out
+    ASSERT_TRUE(QFile::link(dp + "2024SO", dp + "INNEN"));         // a link that stays inside
+    ASSERT_TRUE(QFile::link(dp, dp + "SELBST"));                   // the data path itself
+    ASSERT_TRUE(QFile::link(dp, dir.path() + "/DATEN_VERWEIS"));
+
+    struct Case {
+        QString path;
+        bool inside;
+    };
+    const Case direct[] = {
+        {"PRUEFUNG.DBF", true},
+        {"2024SO/24SO_WICHTUNG.DBF", true},
+        {"2024SO\\24SO_WICHTUNG.DBF", true},
+        {"NEU/TIEFER/X.DBF", true},
+        {dp + "2024SO/24SO_WICHTUNG.DBF", true},
+        {dp + "./2024SO/../PRUEFUNG.DBF", true},
+        {"INNEN/24SO_WICHTUNG.DBF", true},
+        {"SELBST/PRUEFUNG.DBF", true},
+        {"", false},
+        {".", false},
+        {dp, false},
+        {"SELBST", false},
+        {"../other/X.DBF", false},
+        {"2024SO/../../other/X.DBF", false},
+        {other + "/X.DBF", false},
+        {"2024WI", false},
+        {"2024WI/X.DBF", false},
+        {"2024WI/NEU/X.DBF", false},
+        {"AUSSEN.DBF", false},
+    };
+    for (const Case& c : direct)
+        EXPECT_EQ(insideDataPath(testsupport::context(), c.path), c.inside) << c.path.toStdString();
+
+    // A data path named through a link: paths written through it and through the folder it
+    // leads to both lie inside; the links below it are judged as before.
+    setDataPath(testsupport::context(), dir.path() + "/DATEN_VERWEIS");
+    const Case linked[] = {
+        {"2024SO/24SO_WICHTUNG.DBF", true},
+        {dir.path() + "/DATEN_VERWEIS/PRUEFUNG.DBF", true},
+        {dp + "PRUEFUNG.DBF", true},
+        {"2024WI/X.DBF", false},
+        {"AUSSEN.DBF", false},
+        {other + "/X.DBF", false},
+    };
+    for (const Case& c : linked)
+        EXPECT_EQ(insideDataPath(testsupport::context(), c.path), c.inside) << c.path.toStdString();
+}
+
+// Nothing of an earlier check decides a later one: a link planted after a file was found inside,
+// a data path switched to another folder, and a data path link turned to another folder are
+// all judged as they are now.
+TEST_F(Paths, PathChecksFollowTheDataPathAsItIsNow)
+{
+    const QString other = dir.path() + "/other";
+    QDir().mkpath(other);
+    touch(dp + "2024SO/24SO_WICHTUNG.DBF");
+    edk::RunContext& context = testsupport::context();
+    EXPECT_TRUE(insideDataPath(context, "2024SO/24SO_WICHTUNG.DBF"));
+    ASSERT_TRUE(QDir(dp + "2024SO").removeRecursively());
+    ASSERT_TRUE(QFile::link(other, dp + "2024SO"));
+    EXPECT_FALSE(insideDataPath(context, "2024SO/24SO_WICHTUNG.DBF"));
+
+    const QString second = dir.path() + "/Daten_B/";
+    touch(second + "2024SO/24SO_WICHTUNG.DBF");
+    setDataPath(context, second);
+    EXPECT_TRUE(insideDataPath(context, "2024SO/24SO_WICHTUNG.DBF"));
+    EXPECT_TRUE(insideDataPath(context, second + "PRUEFUNG.DBF"));
+    EXPECT_FALSE(insideDataPath(context, dp + "PRUEFUNG.DBF"));
+
+    // The data path is a link to the second folder, then to the first, whose period folder
+    // leads out.
+    const QString named = dir.path() + "/DATEN_VERWEIS";
+    ASSERT_TRUE(QFile::link(second, named));
+    setDataPath(context, named);
+    EXPECT_TRUE(insideDataPath(context, "2024SO/24SO_WICHTUNG.DBF"));
+    ASSERT_TRUE(QFile::remove(named));
+    ASSERT_TRUE(QFile::link(dp, named));
+    EXPECT_FALSE(insideDataPath(context, "2024SO/24SO_WICHTUNG.DBF"));
+    EXPECT_TRUE(insideDataPath(context, "PRUEFUNG.DBF"));
+}
