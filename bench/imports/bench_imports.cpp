@@ -26,6 +26,7 @@
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
+#include "common/grading/Gruppe.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Engine.h"
@@ -213,6 +214,13 @@ int main(int argc, char** argv)
     };
     if (!tabelle(context, kandidaten) || !tables::DAT_CREATE(context, nullptr, dp + "PRUEFER"))
         return 1;
+    // The CSV import takes its rows into the current period, whose folder holds a weighting
+    // table.
+    const QString wichtung = edk::wichtungsTabelle(tables::currentPeriod());
+    QDir().mkpath(dp + wichtung.section(QLatin1Char('/'), 0, 0));
+    if (!context.engine().create(dp + wichtung + ".DBF", tables::DBSTRUC_WICHTUNG(), false))
+        return 1;
+    bool unerwartet = false; // a run that did not take every row: the figures mean nothing
     const xbase::IoCalls vorReindex = xbase::ioCalls();
     const double reindex = reindexZeit(context);
     const xbase::IoCalls reindexAufrufe = xbase::ioCalls() - vorReindex;
@@ -258,9 +266,13 @@ int main(int argc, char** argv)
         zeitUi.messen(QStringLiteral("FERTIG !"));
         const CsvLaufErgebnis r = CSVIMPORT_LAUF(context, &fenster, m, fenster.daten);
         const double s = zeitUi.sekunden();
-        if (r.bearbeitet != zeilen || (!vorhanden && r.zugefuegt != zeilen))
+        if (r.bearbeitet != zeilen || (!vorhanden && r.zugefuegt != zeilen)) {
             std::printf("  (unexpected counts: %d processed, %d added)\n", r.bearbeitet,
                         r.zugefuegt);
+            for (const QString& l : zeitUi.log())
+                std::printf("  %s\n", qPrintable(l));
+            unerwartet = true;
+        }
         zeile(vorhanden ? "CSV: 5,000 matching rows, supplements only"
                         : "CSV: 5,000 new rows imported",
               s, vorhanden ? 0.4 : 0.5, vorhanden ? 3 : 4, zeilen, zeitUi.aufrufe());
@@ -289,8 +301,10 @@ int main(int argc, char** argv)
         zeitUi.messen(QStringLiteral("Hinweis"));
         const OdavErgebnis r = m.lauf(nullptr);
         zeile("ODAV: 5,000 new records", zeitUi.sekunden(), 0.5, 3, zeilen, zeitUi.aufrufe());
-        if (r.neu != zeilen)
+        if (r.neu != zeilen) {
             std::printf("  (unexpected count: %d new)\n", r.neu);
+            unerwartet = true;
+        }
     }
 
     // DBF: a copy of 5,000 candidates, row by row and as a whole file.
@@ -306,18 +320,22 @@ int main(int argc, char** argv)
         DbfLaufErgebnis r = DBFIMPORT_LAUF(
             context, nullptr, {kopie, true, true, false, m.gewaehlt()}, composition.groups());
         zeile("DBF: 5,000 rows row by row", zeitUi.sekunden(), 0.5, 4, zeilen, zeitUi.aufrufe());
-        if (r.importiert != zeilen)
+        if (r.importiert != zeilen) {
             std::printf("  (unexpected count: %d imported)\n", r.importiert);
+            unerwartet = true;
+        }
         scripted->replies.push_back(ui::Reply::Yes); // replace the table
         scripted->replies.push_back(ui::Reply::No);  // no task tables
         zeitUi.messen(QStringLiteral("Stopp"));
         r = DBFIMPORT_LAUF(context, nullptr, {kopie, true, true, true, m.gewaehlt()},
                            composition.groups());
         zeile("DBF: whole file", zeitUi.sekunden(), 1.0);
-        if (r.importiert != zeilen)
+        if (r.importiert != zeilen) {
             std::printf("  (unexpected count: %d imported)\n", r.importiert);
+            unerwartet = true;
+        }
     }
     tables::DATABASECLOSE(context);
     context.setUi(nullptr);
-    return 0;
+    return unerwartet ? 1 : 0;
 }
