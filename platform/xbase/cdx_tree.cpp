@@ -1117,12 +1117,17 @@ void CdxTree::dropCache()
     path_.clear();
     const uint64_t endBefore = f_->fileEnd;
     const uint32_t freeBefore = f_->freeList;
+    // The headers read now are the file's under the lock: their bytes stay known for the journal
+    // of the next change also when the pages read before are forgotten.
+    auto older = f_->file.takeReads();
     CdxTagHeader h = reloadHeaders();
     const bool unchanged = h.version == h_.version && h.root == h_.root &&
                            f_->fileEnd == endBefore && f_->freeList == freeBefore;
     h_ = std::move(h);
-    if (!unchanged)
-        dropCleanPagesAndCursor();
+    if (unchanged)
+        f_->file.keepOlderReads(std::move(older));
+    else
+        dropCleanPagesAndCursor(true);
 }
 
 } // namespace xbase::detail

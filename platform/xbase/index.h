@@ -178,7 +178,9 @@ class Index
     // the change overwrites and the record `recno` it is for, with its former image `record`,
     // nullptr for a new record; or the records of a batch) and then the mark, before the table
     // writes the records (nothing when the change alters nothing in this file); flush writes the
-    // pages, clearChangeMark the mark, and endChange empties the journal. undoChange puts the file
+    // pages, clearChangeMark the mark, and endChange ends it (the journal, no longer followed
+    // once the mark is off, stays until the next change writes over it or the file is closed,
+    // which empties it under the update lock). undoChange puts the file
     // back as it was at beginChange and clears the mark; abandonChange leaves the mark and journal
     // of a committed change for whoever comes next (the record could not be put back), who puts the
     // file right from them. Without `journaled` (an exclusive table) beginChange empties the

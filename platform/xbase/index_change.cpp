@@ -3,9 +3,10 @@
 //
 // A journaled change reaches the file in this order: the journal (the former bytes of every
 // range it overwrites and the record it is for), the mark, then (after the table wrote the
-// record) the pages, then the mark goes and the journal is emptied. So whoever finds the mark
-// of a writer that died finds the journal of its change beside the file, and nothing of the
-// change reached the file before its journal did.
+// record) the pages, then the mark goes (the journal stays until the next change writes over it or
+// the file is closed: without the mark nobody follows it). So whoever finds the mark of a writer
+// that died finds the journal of its change beside the file, and nothing of the change reached the
+// file before its journal did.
 #include "platform/xbase/index_impl.h"
 
 #include "platform/xbase/file_lock.h"

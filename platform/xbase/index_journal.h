@@ -5,10 +5,11 @@
 // records the change is for (each one's number and, for a record that existed, its former
 // image: one record, or the records of a batch written under the table's file lock); then
 // it sets the mark of a change in progress (byte 279 of the index header, index_tree.h). When
-// the change is done the mark goes and the journal is emptied. Whoever finds the mark of a
-// writer that died (under the file's update lock) puts the former bytes back from the journal
-// and brings the keys of the named records in line with the records on file; without a journal
-// that passes every check below the index file is rebuilt as before.
+// the change is done the mark goes; the journal is no longer followed then and stays until the
+// next change writes over it or the writer closes the file, which empties it. Whoever finds the
+// mark of a writer that died (under the file's update lock) puts the former bytes back from the
+// journal and brings the keys of the named records in line with the records on file; without a
+// journal that passes every check below the index file is rebuilt as before.
 //
 // Promises: a journal is trusted only when it is a regular file with one name, not larger than
 // kMaxJournalBytes, whose checksum matches its contents, that names the index file it lies

@@ -3,6 +3,7 @@
 
 #include "platform/xbase/bytes.h"
 #include "platform/xbase/fault.h"
+#include "platform/xbase/file_lock.h"
 #include "platform/xbase/io_count.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace xbase::detail
 {
@@ -35,8 +37,10 @@ bool RawFile::open(const std::string& path, bool create, bool readOnly)
 
 void RawFile::close()
 {
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
+        emptyOwnJournal();
         ::close(fd_);
+    }
     fd_ = -1;
     journal_.close();
     held_.clear();
@@ -132,6 +136,36 @@ void RawFile::remember(uint64_t off, const char* buf, size_t n) const
 void RawFile::forgetReads() const
 {
     seen_.clear();
+}
+
+std::map<uint64_t, std::string> RawFile::takeReads() const
+{
+    return std::exchange(seen_, {});
+}
+
+void RawFile::keepOlderReads(std::map<uint64_t, std::string>&& older) const
+{
+    // Each older range goes back in the pieces that no later read covers.
+    for (auto& [off, bytes] : older) {
+        uint64_t at = off;
+        const uint64_t end = off + bytes.size();
+        auto it = seen_.upper_bound(at);
+        if (it != seen_.begin() && std::prev(it)->first + std::prev(it)->second.size() > at)
+            --it;
+        std::vector<std::pair<uint64_t, std::string>> pieces;
+        while (at < end) {
+            if (it != seen_.end() && it->first <= at) {
+                at = std::max<uint64_t>(at, it->first + it->second.size());
+                ++it;
+                continue;
+            }
+            const uint64_t to = it == seen_.end() ? end : std::min<uint64_t>(end, it->first);
+            pieces.emplace_back(at, bytes.substr(size_t(at - off), size_t(to - at)));
+            at = to;
+        }
+        for (auto& [from, piece] : pieces)
+            seen_.emplace(from, std::move(piece));
+    }
 }
 
 std::string RawFile::formerBytes(uint64_t off, size_t n) const
@@ -285,7 +319,7 @@ void RawFile::undo(uint64_t markOff, unsigned char mark)
 
 void RawFile::restore(const JournalContent& j, uint64_t markOff, unsigned char mark)
 {
-    journalOwn_ = true; // emptied when the change that follows it ends
+    journalOwn_ = true; // emptied when the file is closed
     for (const JournalRange& r : j.ranges) {
         std::string bytes = r.bytes;
         if (markOff >= r.off && markOff < r.off + bytes.size())
@@ -306,13 +340,24 @@ void RawFile::dropHeld()
 
 void RawFile::endJournal()
 {
+    // The mark is off: the journal is followed no more and stays until the next change writes
+    // over it, or until the file is closed (emptyOwnJournal), so that a change costs no emptying.
     dropHeld();
-    if (!journalOwn_)
+}
+
+void RawFile::emptyOwnJournal()
+{
+    if (!journalOwn_ || readOnly_)
+        return;
+    // Only while nobody changes the file: a writer that holds the update lock may have written
+    // its journal over ours and set its mark. While another holds the lock the journal stays:
+    // only a set mark makes anyone follow it.
+    if (!ofdLock(fd_, {kUpdateLockOffset, 1}, LockKind::Write, false))
         return;
     std::string why;
-    // The mark is off: a journal that cannot be emptied is never followed.
     if (!failAt("index.journal.clear") && journal_.clear(path_, why))
         journalOwn_ = journalForeign_ = false;
+    ofdUnlock(fd_, {kUpdateLockOffset, 1});
 }
 
 void RawFile::clearJournal()
@@ -513,10 +558,11 @@ bool PagedTree::recoverJournal(JournalContent& out, std::string& why)
     return true;
 }
 
-bool PagedTree::dropCleanPagesAndCursor()
+bool PagedTree::dropCleanPagesAndCursor(bool keepReads)
 {
     dropCleanPages(cache_);
-    rawFile().forgetReads();
+    if (!keepReads)
+        rawFile().forgetReads();
     path_.clear();
     forgetWalk();
     return cache_.empty();

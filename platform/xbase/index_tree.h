@@ -97,7 +97,8 @@ class RawFile
     void restore(const JournalContent& j, uint64_t markOff, unsigned char mark);
     // Stops holding and forgets the change, written or not (its journal stays on disk).
     void dropHeld();
-    // Ends a journaled change: empties the journal when this object wrote or followed one.
+    // Ends a journaled change. Its journal stays beside the file (the mark is off, so nobody
+    // follows it) and is emptied when the file is closed.
     void endJournal();
     // Empties the journal unless it is known to be empty: before a mark without a journal.
     void clearJournal();
@@ -105,12 +106,18 @@ class RawFile
     void noteOtherWriters();
     // The bytes read so far may no longer be the file's (it was read anew).
     void forgetReads() const;
+    // The bytes read so far, taken out: what is read from now on is remembered alone, and
+    // keepOlderReads() puts back those of the taken ranges that no later read overlaps.
+    std::map<uint64_t, std::string> takeReads() const;
+    void keepOlderReads(std::map<uint64_t, std::string>&& older) const;
 
   private:
     void writeDisk(uint64_t off, const char* buf, size_t n);
     void readDisk(uint64_t off, char* buf, size_t n) const;
     std::string formerBytes(uint64_t off, size_t n) const;
     void remember(uint64_t off, const char* buf, size_t n) const;
+    // Empties the journal this object wrote or followed, under the file's update lock.
+    void emptyOwnJournal();
 
     int fd_ = -1;
     bool readOnly_ = false;
@@ -129,6 +136,7 @@ class RawFile
     bool wroteHeld_ = false;
     JournalFile journal_;
     bool journalOwn_ = false;    // this object wrote or followed the journal, not emptied yet
+                                 // (emptied at close)
     bool journalForeign_ = true; // another writer may have left one
 };
 
@@ -269,7 +277,8 @@ class Tree
     // abandonJournal: the change is forgotten without a write: its mark and journal stay on
     // disk for whoever comes next (a write of the change may have reached the file).
     virtual void abandonJournal() = 0;
-    // endJournal: the journal of the change is emptied (the mark is off by then).
+    // endJournal: the change ends (the mark is off by then; its journal stays until the file is
+    // closed).
     virtual void endJournal() = 0;
     // recoverJournal: the pages of the unfinished change whose mark the file carries go back
     // from the journal beside the file, the mark stays on; `out` gets the journal. False (`why`)
@@ -442,8 +451,9 @@ class PagedTree : public Tree
     {
         return writeDirtyPages(cache_, dirtyList_, write);
     }
-    // Forgets the clean pages and the cursor; true when no page with unwritten changes is left.
-    bool dropCleanPagesAndCursor();
+    // Forgets the clean pages and the cursor, and the bytes read so far unless `keepReads` (those
+    // read since the file was last taken anew); true when no page with unwritten changes is left.
+    bool dropCleanPagesAndCursor(bool keepReads = false);
     // True while a page may carry changes that flush() has not written yet.
     bool hasUnwrittenPages() const { return !dirtyList_.empty(); }
 

@@ -719,6 +719,9 @@ void NtxTree::dropCache()
         dropCleanPagesAndCursor();
         return;
     }
+    // The header read now is the file's under the lock: its bytes stay known for the journal of
+    // the next change also when the pages read before are forgotten.
+    auto older = file_.takeReads();
     file_.read(0, b, kPage);
     NtxHeader h = parseHeader(b, size);
     const uint64_t end = size - size % kPage;
@@ -727,8 +730,10 @@ void NtxTree::dropCache()
     h_ = std::move(h);
     fileEnd_ = end;
     freeBroken_ = false;
-    if (!unchanged)
-        dropCleanPagesAndCursor();
+    if (unchanged)
+        file_.keepOlderReads(std::move(older));
+    else
+        dropCleanPagesAndCursor(true);
 }
 
 } // namespace xbase::detail

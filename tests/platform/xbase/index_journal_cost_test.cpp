@@ -1,6 +1,7 @@
 // What the journal of a shared change costs: per change each index file whose keys change gets
-// its former pages in one write of its journal and one emptying of it. The system calls
-// (xbase::ioCalls) of the journal and of the whole save are printed per driver.
+// its former pages in one write of its journal; the journals are emptied once, when the table is
+// closed. The system calls (xbase::ioCalls) of the journal and of the whole save are printed per
+// driver.
 #include "table_test_util.h"
 
 #include "platform/xbase/fault.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -26,7 +28,7 @@ namespace
 // the save), summed per kind of step; and how often each step ran.
 struct JournalCalls {
     int journalWrites = 0; // "index.journal": the journal of one index file is written
-    int journalClears = 0; // "index.journal.clear": it is emptied
+    int journalClears = 0; // "index.journal.clear": it is emptied (at close)
     IoCalls inWrites, inClears, all;
 };
 
@@ -77,8 +79,8 @@ class IndexJournalCost : public ::testing::TestWithParam<DriverCase>
 
 // A new record, its fields and memo, and a key change of a stored record, on a shared table with
 // three index files kept open (as a workstation keeps them): each change writes the journal of each
-// index file once and empties it once, one system call each (after the first change, which opens
-// the journals).
+// index file once, one system call, and leaves it (after the first change, which opens the
+// journals); closing the table empties each journal once.
 TEST_P(IndexJournalCost, EachChangeWritesTheFormerPagesOfEachIndexInOneWrite)
 {
     testsupport::TempDir dir;
@@ -129,23 +131,26 @@ TEST_P(IndexJournalCost, EachChangeWritesTheFormerPagesOfEachIndexInOneWrite)
             ASSERT_FALSE(err) << err.message;
             const int changed = cases[i].changed;
             EXPECT_EQ(one.journalWrites, changed) << "one journal write per changed file";
-            EXPECT_EQ(one.journalClears, changed) << "one emptying per changed file";
+            EXPECT_EQ(one.journalClears, 0) << "a journal is not emptied per change";
             EXPECT_EQ(one.inWrites.total(), uint64_t(changed)) << "the journal's write alone";
-            EXPECT_EQ(one.inClears.other, uint64_t(changed)) << "one truncate per changed file";
             add(sums[i].inWrites, one.inWrites);
             add(sums[i].inClears, one.inClears);
             add(sums[i].all, one.all);
         }
+    const JournalCalls closing = countOf([&] { return t.close(&err); });
+    EXPECT_EQ(closing.journalClears, files) << "the close empties each journal once";
+    EXPECT_EQ(closing.inClears.other, uint64_t(files)) << "one truncate per journal";
+    for (const auto& i : indexes)
+        EXPECT_EQ(std::filesystem::file_size(Index::journalPath(i)), 0u) << i;
     const auto per = [&](uint64_t v) { return double(v) / kChanges; };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const JournalCalls& c = sums[i];
-        std::printf(
-            "[ %s ] %s, %d index files changed: journal %.1f writes + %.1f truncates per change"
-            " (of %.1f system calls: %.1f reads, %.1f writes, %.1f locks, %.1f stats,"
-            " %.1f other)\n",
-            GetParam().label, cases[i].label, cases[i].changed, per(c.inWrites.writes),
-            per(c.inClears.other), per(c.all.total()), per(c.all.reads), per(c.all.writes),
-            per(c.all.locks), per(c.all.stats), per(c.all.other));
+        std::printf("[ %s ] %s, %d index files changed: journal %.1f writes per change"
+                    " (of %.1f system calls: %.1f reads, %.1f writes, %.1f locks, %.1f stats,"
+                    " %.1f other)\n",
+                    GetParam().label, cases[i].label, cases[i].changed, per(c.inWrites.writes),
+                    per(c.all.total()), per(c.all.reads), per(c.all.writes), per(c.all.locks),
+                    per(c.all.stats), per(c.all.other));
     }
 }
 
