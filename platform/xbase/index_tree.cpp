@@ -351,11 +351,15 @@ void RawFile::emptyOwnJournal()
         return;
     // Only while nobody changes the file: a writer that holds the update lock may have written
     // its journal over ours and set its mark. While another holds the lock the journal stays:
-    // only a set mark makes anyone follow it.
+    // only a set mark makes anyone follow it. A file that carries the mark keeps its journal too:
+    // it is the one of a change left unfinished (a recovery or a change that could not be put
+    // back), which the next writer puts right from it.
     if (!ofdLock(fd_, {kUpdateLockOffset, 1}, LockKind::Write, false))
         return;
+    unsigned char mark = 1;
     std::string why;
-    if (!failAt("index.journal.clear") && journal_.clear(path_, why))
+    if (io::pread(fd_, &mark, 1, off_t(kChangeMarkOffset)) == 1 && mark == 0 &&
+        !failAt("index.journal.clear") && journal_.clear(path_, why))
         journalOwn_ = journalForeign_ = false;
     ofdUnlock(fd_, {kUpdateLockOffset, 1});
 }
