@@ -6,6 +6,7 @@
 #include "table_test_util.h"
 
 #include "platform/xbase/fault.h"
+#include "platform/xbase/file_lock.h"
 #include "platform/xbase/index.h"
 #include "platform/xbase/index_journal.h"
 #include "platform/xbase/table.h"
@@ -15,6 +16,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -367,6 +369,64 @@ TEST_P(IndexJournal, AJournalNamesEveryRecordOfABatch)
     for (const size_t cut : {size_t(12), bytes.size() / 3, bytes.size() - 1})
         EXPECT_FALSE(detail::decodeJournal(index, bytes.substr(0, cut), marked.size(), back, why))
             << cut;
+}
+
+// A finished change leaves its journal beside the file (no longer followed: the mark is off) until
+// the file is closed, which empties it under the update lock. A file that still carries a mark
+// keeps its journal when closed, and so does one whose update lock another holds.
+TEST_P(IndexJournal, ClosingEmptiesTheJournalOnlyOfAnUnmarkedFileNobodyChanges)
+{
+    const std::string jpath = detail::journalPath(index);
+    {
+        Error err;
+        auto ix = open(err);
+        ASSERT_TRUE(ix) << err.message;
+        ASSERT_TRUE(ix->beginChange(true, err) && ix->insert("Neu", 1000, err) &&
+                    ix->commitChange(7, &former, err) && ix->flush(err) && ix->clearChangeMark(err))
+            << err.message;
+        ix->endChange();
+        EXPECT_GT(sizeOf(jpath), 0u) << "kept until the close";
+        EXPECT_FALSE(Index::changeInterrupted(index));
+        // Another workstation holds the update lock at the close: the journal stays.
+        const int other = ::open(index.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        ASSERT_TRUE(ofdLock(other, {kUpdateLockOffset, 1}, LockKind::Write, false));
+        ix.reset();
+        EXPECT_GT(sizeOf(jpath), 0u);
+        ::close(other);
+    }
+    {
+        // Its next close, with the lock free, empties it.
+        Error err;
+        auto ix = open(err);
+        ASSERT_TRUE(ix && ix->beginChange(true, err) && ix->insert("Neu 2", 1001, err) &&
+                    ix->commitChange(8, nullptr, err) && ix->flush(err) && ix->clearChangeMark(err))
+            << err.message;
+        ix->endChange();
+        ix.reset();
+        EXPECT_EQ(sizeOf(jpath), 0u);
+    }
+
+    // A writer killed between its mark and its pages; the file is put back from the journal
+    // but closed before the record's keys are in line: the mark and the journal both stay, and
+    // the next writer follows the journal again.
+    std::string marked, journal;
+    markedWithJournal(marked, journal);
+    writeBytes(index, marked);
+    writeBytes(jpath, journal);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Error err;
+        auto ix = open(err);
+        ASSERT_TRUE(ix) << err.message;
+        std::vector<Index::ChangedRecord> named;
+        ASSERT_TRUE(ix->restoreInterrupted(named, err)) << err.message;
+        ASSERT_EQ(named.size(), 1u);
+        ix.reset();
+        EXPECT_EQ(readBytes(index)[kMark], 1);
+        EXPECT_EQ(readBytes(jpath), journal);
+        EXPECT_FALSE(Index::changeInterrupted(index)) << "left for a rebuild";
+    }
 }
 
 TEST_P(IndexJournal, NoChangeWritesThroughAJournalThatLeadsToAnotherFile)
