@@ -338,7 +338,9 @@ class Table final : public RecordView
     bool flushRecord(Error& err);
     bool writable(Error& err, bool needLock = true) const;
     bool visible();
-    bool refreshCount();
+    // `fileSize` (when given) gets the table file's size as seen for the count, 0 when the
+    // count was not read anew.
+    bool refreshCount(uint64_t* fileSize = nullptr);
     bool writeHeaderCounters(Error& err);
     bool headerIsToday() const;
     bool writeEndMark(Error& err);

@@ -27,6 +27,8 @@ bool Table::appendBlank(Error& err)
                     "Die Tabelle " + path_ + " kann zum Anhängen nicht gesperrt werden.");
     const ScopedUnlock release{fd_, appendLock, takeLock};
 
+    // The file's size as read for the count under the append lock (0: not read there).
+    uint64_t seenSize = 0;
     if (shared) {
         // Record locks of this object end with an append (as in the xBase drivers).
         if (!fileLocked_) {
@@ -34,7 +36,7 @@ bool Table::appendBlank(Error& err)
                 ofdUnlock(fd_, recordLockRange(scheme_, r, hdr_.headerLength, hdr_.recordLength));
             recordLocks_.clear();
         }
-        if (!refreshCount())
+        if (!refreshCount(&seenSize))
             return fail(&err, ErrorCode::ReadFailed,
                         "Der Kopf der Tabelle " + path_ + " kann nicht gelesen werden.");
     }
@@ -64,14 +66,18 @@ bool Table::appendBlank(Error& err)
         }
     }
     // What lies behind the last record now (normally the end mark), to put back on failure.
-    // Under the file lock, behind this object's last append lies just the end mark it wrote.
-    const bool knownEnd = deferKeys && sizeAfterAppend_ == pos + 1;
+    // Under the file lock, behind this object's last append lies just the end mark it wrote;
+    // where the file ends one byte behind the last record, that byte is the end mark (and put
+    // back as one).
+    const bool afterOwnAppend = deferKeys && sizeAfterAppend_ == pos + 1;
     sizeAfterAppend_ = 0;
     struct stat st {
     };
-    const uint64_t sizeBefore = knownEnd                   ? pos + 1
+    const uint64_t sizeBefore = afterOwnAppend             ? pos + 1
+                                : seenSize != 0            ? seenSize
                                 : io::fstat(fd_, &st) == 0 ? uint64_t(st.st_size)
                                                            : pos + 1;
+    const bool knownEnd = sizeBefore == pos + 1;
     std::string tail(size_t(sizeBefore > pos ? std::min<uint64_t>(sizeBefore - pos, rl + 1) : 0),
                      '\0');
     if (knownEnd)

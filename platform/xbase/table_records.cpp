@@ -274,8 +274,10 @@ void Table::loadEof()
     eof_ = true;
 }
 
-bool Table::refreshCount()
+bool Table::refreshCount(uint64_t* fileSize)
 {
+    if (fileSize)
+        *fileSize = 0;
     // Under this object's file lock nobody else appends (the append lock lies inside the file
     // lock): the count read when the lock was taken holds until it goes.
     if (mode_ == ShareMode::Exclusive || fd_ < 0 || (fileLocked_ && !readOnly_))
@@ -288,6 +290,8 @@ bool Table::refreshCount()
     };
     if (io::fstat(fd_, &st) != 0)
         return false;
+    if (fileSize)
+        *fileSize = uint64_t(st.st_size);
     const uint64_t present = (uint64_t(st.st_size) - hdr_.headerLength) / hdr_.recordLength;
     count_ = uint32_t(std::min<uint64_t>(c, present));
     hdr_.recordCount = count_;
