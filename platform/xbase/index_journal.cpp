@@ -36,21 +36,33 @@ constexpr char kMagic[4] = {'X', 'B', 'J', '1'};
 constexpr char kMagicRecords[4] = {'X', 'B', 'J', '2'};
 constexpr size_t kFixedHead = 12;
 
+// CRC-32 (the polynomial of zip and PNG), eight bytes per step: a journal is summed on every
+// change under the index file's lock, so the sum is kept short.
 uint32_t crc32(const unsigned char* p, size_t n)
 {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
+    using Tables = std::array<std::array<uint32_t, 256>, 8>;
+    static const Tables t = [] {
+        Tables x{};
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
             for (int k = 0; k < 8; ++k)
                 c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
+            x[0][i] = c;
         }
-        return t;
+        for (uint32_t i = 0; i < 256; ++i)
+            for (size_t k = 1; k < 8; ++k)
+                x[k][i] = (x[k - 1][i] >> 8) ^ x[0][x[k - 1][i] & 0xFF];
+        return x;
     }();
     uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i)
-        c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+    for (; n >= 8; p += 8, n -= 8) {
+        const uint32_t lo = c ^ get32(p);
+        const uint32_t hi = get32(p + 4);
+        c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+            t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+    }
+    for (; n > 0; ++p, --n)
+        c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
@@ -122,7 +134,14 @@ std::string journalPath(const std::string& indexPath)
 std::string encodeJournal(const std::string& indexPath, const JournalContent& j)
 {
     const std::string name = indexName(indexPath);
-    std::string out(kFixedHead, '\0');
+    size_t total = kFixedHead + 2 + name.size() + 8 + 4 + 4;
+    for (const JournalRecord& rec : j.records)
+        total += 9 + (rec.existed ? rec.former.size() : 0);
+    for (const JournalRange& r : j.ranges)
+        total += 12 + r.bytes.size();
+    std::string out;
+    out.reserve(total);
+    out.assign(kFixedHead, '\0');
     unsigned char b[8];
     const auto add = [&](const void* p, size_t k) { out.append(static_cast<const char*>(p), k); };
     put16(b, uint32_t(name.size()));

@@ -507,6 +507,27 @@ TEST_P(IndexJournal, AMarkWithoutAJournalNeverMeetsAnOlderJournal)
     EXPECT_EQ(err.code, ErrorCode::CorruptIndex);
 }
 
+// The journal's checksum is the standard CRC-32 (as zlib computes it), so that journals written
+// by any build of the program stay readable; the expected sum was taken from zlib.
+TEST(IndexJournalFormat, TheChecksumIsTheStandardCrc32)
+{
+    detail::JournalContent j;
+    j.sizeBefore = 4096;
+    std::string former(300, '\0'), range(1000, '\0');
+    for (size_t i = 0; i < former.size(); ++i)
+        former[i] = char((i * 7) % 256);
+    for (size_t i = 0; i < range.size(); ++i)
+        range[i] = char((i * 13 + 5) % 256);
+    j.records.push_back({7, true, former});
+    j.ranges.push_back({512, range});
+    const std::string bytes = detail::encodeJournal("/daten/byname.cdx", j);
+    ASSERT_EQ(bytes.size(), 1357u);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const uint32_t sum =
+        uint32_t(p[4]) | uint32_t(p[5]) << 8 | uint32_t(p[6]) << 16 | uint32_t(p[7]) << 24;
+    EXPECT_EQ(sum, 0xAE9AA464u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, IndexJournal, ::testing::ValuesIn(kDriverCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
