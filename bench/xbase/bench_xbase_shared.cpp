@@ -1,7 +1,8 @@
-// Shared appends: several processes append to one table with a memo and three index files, and
-// after every 7th append each changes a key of a random record. Printed per driver (CDX/FPT and
-// NTX/DBT) beside the same work done by one process on an exclusive open (the engine's bulk
-// path), measured in the same run, so that the ratio stays comparable on a busy machine.
+// Shared appends: several processes append to one table with a memo and three index files (each
+// record with its fields set before it is appended, so that its keys reach the index files with
+// it), and after every 7th append each changes a key of a random record. Printed per driver
+// (CDX/FPT and NTX/DBT) beside the same work done by one process on an exclusive open (the engine's
+// bulk path), measured in the same run, so that the ratio stays comparable on a busy machine.
 //
 // Each format's line gives the shared run's time, its ratio to the exclusive run (goal <= 2.5),
 // the engine's system calls per shared append counted through its counting layer (goal <= 20:
@@ -68,18 +69,23 @@ int work(Table& t, int id, int appends, Error& err)
     for (int i = 0; i < appends; ++i) {
         char pers[32];
         std::snprintf(pers, sizeof pers, "P%d-%d", id, 100000 + i);
-        if (!retry([&] { return t.appendBlank(err); }))
+        // The fields are set before the record is appended, so that its keys reach the index
+        // files with it.
+        const std::string name = "Name " + std::to_string(rng() % 100000) + " " + pers;
+        const std::string ort = "Ort " + std::to_string(rng() % 500);
+        const std::string plz = std::to_string(10000 + rng() % 90000);
+        const std::string note =
+            std::string(pers) + "|Bemerkung " + std::string(40 + rng() % 200, '.');
+        const auto fill = [&](Error& e) {
+            return t.putString(0, pers, e) && t.putString(1, name, e) && t.putString(2, ort, e) &&
+                   t.putString(3, plz, e) && t.putDate(4, "19990101", e) &&
+                   t.putDouble(5, double(i), e) &&
+                   t.putString(7, std::string("Text des Satzes ") + pers, e) &&
+                   t.putString(6, note, e);
+        };
+        if (!retry([&] { return t.appendRecord(fill, err); }))
             return 2;
-        if (!t.putString(0, pers, err) ||
-            !t.putString(1, "Name " + std::to_string(rng() % 100000) + " " + std::string(pers),
-                         err) ||
-            !t.putString(2, "Ort " + std::to_string(rng() % 500), err) ||
-            !t.putString(3, std::to_string(10000 + rng() % 90000), err) ||
-            !t.putDate(4, "19990101", err) || !t.putDouble(5, double(i), err) ||
-            !t.putString(7, std::string("Text des Satzes ") + pers, err) ||
-            !t.putString(6, std::string(pers) + "|Bemerkung " + std::string(40 + rng() % 200, '.'),
-                         err) ||
-            !t.unlockAll(&err))
+        if (!t.unlockAll(&err))
             return 3;
         if (i % 7 == 6) {
             const uint32_t r = 1 + rng() % t.recordCount();

@@ -8,12 +8,13 @@
 // keys and expressions need them.
 //
 // Shared tables: writes need the current record locked (lockRecord) or the file locked
-// (lockFile); appendBlank takes the append lock, the index locks and the new record's lock
-// before the record becomes visible, then writes the record, the index keys and the header
-// count, and keeps the new record locked, as the xBase drivers do. Index files are changed only
-// under their update lock, with the cached nodes read anew when another process wrote the file
-// since (its change counter tells), so several processes may append and replace at the same
-// time. The lock offsets are listed in file_lock.h.
+// (lockFile); appendBlank (and appendRecord, with the fields its caller set first) takes the
+// append lock, the index locks and the new record's lock before the record becomes visible, then
+// writes the record, the index keys and the header count, and keeps the new record locked, as
+// the xBase drivers do. Index files are changed only under their update lock, with the cached
+// nodes read anew when another process wrote the file since (its change counter tells), so
+// several processes may append and replace at the same time. The lock offsets are listed in
+// file_lock.h.
 //
 // A writer that dies costs the others nothing: every change of a shared index file writes the
 // journal of its change beside the file before anything of it reaches the file
@@ -218,6 +219,14 @@ class Table final : public RecordView
     [[nodiscard]] bool putValue(int field, const Value& v, Error& err);
 
     [[nodiscard]] bool appendBlank(Error& err);
+    // Appends a record whose fields `fill` sets first, through the put functions, before anything
+    // is locked or written (but memo text): a shared table then writes the record with its keys
+    // in one change of each index file, where appendBlank writes blank keys that the record's
+    // first flush replaces. Afterwards the table stands on the new record as after appendBlank
+    // (kept locked when shared). While `fill` runs the table stands on no record: moving,
+    // locking and flushing are refused. When `fill` fails nothing is appended (memo text it wrote
+    // stays unused in the memo file) and the table stands where it stood.
+    [[nodiscard]] bool appendRecord(const std::function<bool(Error&)>& fill, Error& err);
     // Takes back the record this object appended last while it still stands on it and holds it
     // (file lock, its record lock, or an exclusive open): its index keys are removed and the
     // record count shrinks again (a record whose keys had not reached the index files yet, as
@@ -336,6 +345,7 @@ class Table final : public RecordView
     bool load(uint32_t recno, Error* err);
     void loadEof();
     bool flushRecord(Error& err);
+    bool appendImage(std::string image, Error& err);
     bool writable(Error& err, bool needLock = true) const;
     bool visible();
     // `fileSize` (when given) gets the table file's size as seen for the count, 0 when the
@@ -376,6 +386,7 @@ class Table final : public RecordView
     std::string rec_, orig_;
     bool dirty_ = false;
     bool pendingInsert_ = false; // appended record whose keys are not in the indexes yet
+    bool staging_ = false;       // appendRecord's fill runs: puts go to the new record's buffer
     bool headerDirty_ = false;   // exclusive: counters to write on flush
     bool hideDeleted_ = false;
     bool found_ = false;

@@ -1,9 +1,10 @@
 // Table: appending a record and taking back an append that was not wanted (see table.h).
 //
-// appendBlank holds the append lock while it reads the count, writes the blank record, its index
-// keys and the new count, and keeps the new record locked afterwards. A failed append leaves the
-// record count as it was. discardAppended shortens the file only while the record is still the
-// last one; otherwise the record stays, marked as deleted.
+// An append holds the append lock while it reads the count, writes the new record (blank, or as
+// appendRecord's fill set it), its index keys and the new count, and keeps the new record locked
+// afterwards. A failed append leaves the record count as it was. discardAppended shortens the
+// file only while the record is still the last one; otherwise the record stays, marked as
+// deleted.
 #include "platform/xbase/table_internal.h"
 
 namespace xbase
@@ -15,6 +16,32 @@ bool Table::appendBlank(Error& err)
 {
     if (!writable(err, false) || !flushRecord(err))
         return false;
+    return appendImage(blankRecord(hdr_), err);
+}
+
+bool Table::appendRecord(const std::function<bool(Error&)>& fill, Error& err)
+{
+    if (!writable(err, false) || !flushRecord(err))
+        return false;
+    // The fields go into a blank buffer while the table still stands where it stood: only the
+    // put functions write to it (staging_), and nothing is locked or written but memo text.
+    std::string before = std::exchange(rec_, blankRecord(hdr_));
+    staging_ = true;
+    const bool filled = fill(err);
+    staging_ = false;
+    std::string image = std::exchange(rec_, std::move(before));
+    dirty_ = false;
+    if (!filled) {
+        if (!err)
+            err.set(ErrorCode::WriteFailed,
+                    "Der neue Satz der Tabelle " + path_ + " kann nicht angelegt werden.");
+        return false;
+    }
+    return appendImage(std::move(image), err);
+}
+
+bool Table::appendImage(std::string image, Error& err)
+{
     const bool shared = mode_ == ShareMode::Shared;
     const LockRange appendLock = appendLockRange(scheme_);
     const bool takeLock = shared && !fileLocked_;
@@ -44,7 +71,6 @@ bool Table::appendBlank(Error& err)
         return fail(&err, ErrorCode::WriteFailed, "Die Tabelle " + path_ + " ist voll.");
     const uint32_t rl = hdr_.recordLength;
     const uint32_t newRecno = count_ + 1;
-    const std::string blank = blankRecord(hdr_);
     const uint64_t pos = hdr_.headerLength + uint64_t(count_) * rl;
 
     // Shared: every lock the new record needs is taken before it becomes visible.
@@ -104,10 +130,10 @@ bool Table::appendBlank(Error& err)
     // The new record's keys change the index files in memory; their journals and marks reach
     // the files before the record does.
     if (indexesLocked &&
-        (!beginIndexChanges(err) || !applyIndexChanges(nullptr, &blank, newRecno, done, err) ||
+        (!beginIndexChanges(err) || !applyIndexChanges(nullptr, &image, newRecno, done, err) ||
          !commitIndexChanges(newRecno, nullptr, err)))
         return undo(false);
-    std::string out = blank;
+    std::string out = image;
     out += '\x1A';
     if (failAt("append.record") || !pwriteAll(fd_, out.data(), out.size(), off_t(pos))) {
         err.set(ErrorCode::WriteFailed,
@@ -153,8 +179,8 @@ bool Table::appendBlank(Error& err)
         headerDirty_ = true;
         pendingInsert_ = true;
     }
-    rec_ = blank;
-    orig_ = blank;
+    orig_ = image;
+    rec_ = std::move(image);
     recno_ = newRecno;
     eof_ = bof_ = false;
     dirty_ = false;

@@ -388,7 +388,7 @@ bool Table::writable(Error& err, bool needLock) const
     if (readOnly_)
         return fail(&err, ErrorCode::AccessDenied,
                     "Die Tabelle " + path_ + " ist nur zum Lesen geöffnet.");
-    if (needLock) {
+    if (needLock && !staging_) {
         if (eof_ || recno_ < 1 || recno_ > count_)
             return fail(&err, ErrorCode::WriteFailed, "Kein Satz ausgewählt (Dateiende).");
         if (mode_ == ShareMode::Shared && !fileLocked_ && !recordLocks_.count(recno_))
@@ -401,6 +401,9 @@ bool Table::writable(Error& err, bool needLock) const
 
 bool Table::flushRecord(Error& err)
 {
+    if (staging_)
+        return fail(&err, ErrorCode::WriteFailed,
+                    "Der neue Satz der Tabelle " + path_ + " ist noch nicht angehängt.");
     if (fd_ < 0 || (!dirty_ && !pendingInsert_))
         return true;
     // The index locks come first: when they cannot be had, nothing is written and the change

@@ -77,10 +77,10 @@ class IndexJournalCost : public ::testing::TestWithParam<DriverCase>
 {
 };
 
-// A new record, its fields and memo, and a key change of a stored record, on a shared table with
-// three index files kept open (as a workstation keeps them): each change writes the journal of each
-// index file once, one system call, and leaves it (after the first change, which opens the
-// journals); closing the table empties each journal once.
+// A new record, its fields and memo, a new record appended with its fields, and a key change of a
+// stored record, on a shared table with three index files kept open (as a workstation keeps them):
+// each change writes the journal of each index file once, one system call, and leaves it (after
+// the first change, which opens the journals); closing the table empties each journal once.
 TEST_P(IndexJournalCost, EachChangeWritesTheFormerPagesOfEachIndexInOneWrite)
 {
     testsupport::TempDir dir;
@@ -110,6 +110,20 @@ TEST_P(IndexJournalCost, EachChangeWritesTheFormerPagesOfEachIndexInOneWrite)
                t.putString("NAME", "Umbenannt " + std::to_string(n), err) &&
                t.putDouble("BETRAG", -n, err) && t.unlockAll(&err);
     };
+    // A new record with its fields set before it is appended: its keys reach each index file
+    // with it, in one change.
+    const auto filled = [&] {
+        ++n;
+        return t.appendRecord(
+                   [&](Error& e) {
+                       return t.putString("NAME", "Gefüllt " + std::to_string(n), e) &&
+                              t.putString("ORT", "Ort " + std::to_string(n % 3), e) &&
+                              t.putDouble("BETRAG", n * 2.5, e) &&
+                              t.putString("NOTIZ", "Notiz " + std::to_string(n), e);
+                   },
+                   err) &&
+               t.unlockAll(&err);
+    };
     // The journals are opened by the first change and kept open.
     ASSERT_TRUE(blank() && fields()) << err.message;
 
@@ -121,6 +135,7 @@ TEST_P(IndexJournalCost, EachChangeWritesTheFormerPagesOfEachIndexInOneWrite)
         int changed;
     } cases[] = {{"a new record (blank)", blank, files},
                  {"its fields", fields, files},
+                 {"a new record with its fields", filled, files},
                  {"a key change of a stored record", rename, files - 1}};
     constexpr int kChanges = 20;
     JournalCalls sums[std::size(cases)];

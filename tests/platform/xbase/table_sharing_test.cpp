@@ -260,6 +260,70 @@ TEST_P(TableSharing, AnIndexLockHeldElsewhereMakesTheWriterTimeOutWithoutWriting
     EXPECT_EQ(memo, "kurz");
 }
 
+// A record appended with its fields reaches the other workstation whole: found by its key, with
+// every field and its memo, and locked by the writer until it unlocks. A fill that fails, or that
+// tries to move the table, appends nothing and leaves the writer on the record it stood on.
+TEST_P(TableSharing, ARecordAppendedWithItsFieldsArrivesWholeOrNotAtAll)
+{
+    Table writer, reader;
+    Error err;
+    ASSERT_TRUE(openShared(writer, err) && openShared(reader, err)) << err.message;
+    ASSERT_TRUE(writer.go(1, &err)) << err.message;
+    const std::string firstName = writer.getTrimmed("NAME");
+    const uint32_t before = reader.recordCount();
+    const struct {
+        const char* label;
+        std::function<bool(Error&)> fill;
+    } refused[] = {
+        {"a field refuses its value",
+         [&](Error& e) {
+             return writer.putString("NAME", "Halb, Gefüllt", e) &&
+                    writer.putString("BETRAG", "keine Zahl", e);
+         }},
+        {"the fill moves the table",
+         [&](Error& e) {
+             return writer.putString("NAME", "Halb, Gefüllt", e) && writer.go(1, &e);
+         }},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.label);
+        err = {};
+        EXPECT_FALSE(writer.appendRecord(c.fill, err));
+        EXPECT_TRUE(err);
+        EXPECT_EQ(reader.recordCount(), before);
+        EXPECT_EQ(writer.recno(), 1u);
+        EXPECT_EQ(writer.getTrimmed("NAME"), firstName);
+    }
+
+    err = {};
+    ASSERT_TRUE(writer.appendRecord(
+        [&](Error& e) {
+            return writer.putString("NAME", "Gefüllt, Ganz", e) &&
+                   writer.putString("ORT", "Mitte", e) && writer.putDouble("BETRAG", 12.5, e) &&
+                   writer.putString("NOTIZ", "Notiz des neuen Satzes", e);
+        },
+        err))
+        << err.message;
+    EXPECT_EQ(writer.recno(), before + 1);
+    EXPECT_TRUE(writer.isRecordLocked(before + 1));
+    ASSERT_TRUE(reader.setOrder(1, &err)) << err.message;
+    ASSERT_TRUE(reader.seek("Gefüllt, Ganz", false, &err)) << err.message;
+    ASSERT_TRUE(reader.found());
+    EXPECT_EQ(reader.recno(), before + 1);
+    EXPECT_EQ(reader.getTrimmed("ORT"), "Mitte");
+    EXPECT_DOUBLE_EQ(reader.getDouble(reader.fieldIndex("BETRAG")), 12.5);
+    std::string memo;
+    EXPECT_TRUE(reader.getMemo(reader.fieldIndex("NOTIZ"), memo, err)) << err.message;
+    EXPECT_EQ(memo, "Notiz des neuen Satzes");
+    EXPECT_FALSE(reader.lockRecord(before + 1, err)) << "the writer holds its new record";
+    ASSERT_TRUE(writer.unlockAll(&err)) << err.message;
+    EXPECT_TRUE(reader.lockRecord(before + 1, err)) << err.message;
+    ASSERT_TRUE(reader.unlockAll(&err)) << err.message;
+    writer.close();
+    reader.close();
+    expectIndexesAgree();
+}
+
 TEST_P(TableSharing, AWriterKilledMidRunLosesNoConfirmedRecordAndNoMemoPointsOutside)
 {
     Peer writer([&](Peer& me) {
@@ -270,7 +334,7 @@ TEST_P(TableSharing, AWriterKilledMidRunLosesNoConfirmedRecordAndNoMemoPointsOut
         for (int i = 0;; ++i) {
             const std::string name = std::string("K").append(std::to_string(10000 + i));
             if (!t.appendBlank(err) || !t.putString("NAME", name, err) ||
-                !t.putString("ORT", "O" + std::to_string(i % 7), err) ||
+                !t.putString("ORT", std::string("O").append(std::to_string(i % 7)), err) ||
                 !t.putString("NOTIZ", name + std::string(size_t(50 + i % 300), 'x'), err) ||
                 !t.unlockAll(&err))
                 return 2;
@@ -363,9 +427,11 @@ TEST_P(TableSharing, AWriterKilledAtAnyStepOfASaveCostsTheOtherWorkstationNothin
     const struct {
         const char* label;
         Saves saves;
-    } cases[] = {{"record by record", Saves::RecordByRecord},
-                 {"each save under the file lock", Saves::EachUnderTheFileLock},
-                 {"one batch under the file lock", Saves::OneBatch}};
+        bool filled; // the new record is appended with its fields (appendRecord)
+    } cases[] = {{"record by record", Saves::RecordByRecord, false},
+                 {"record by record, appended with its fields", Saves::RecordByRecord, true},
+                 {"each save under the file lock", Saves::EachUnderTheFileLock, false},
+                 {"one batch under the file lock", Saves::OneBatch, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         Table survivor;
@@ -395,10 +461,14 @@ TEST_P(TableSharing, AWriterKilledAtAnyStepOfASaveCostsTheOtherWorkstationNothin
                            : c.saves == Saves::RecordByRecord ? t.lockRecord(e)
                                                               : lock();
                 };
+                const auto fill = [&](Error& x) {
+                    return t.putString("NAME", "Zuletzt, Gekommen", x) &&
+                           t.putString("ORT", "Irgendwo", x) && t.putDouble("BETRAG", 7.5, x) &&
+                           t.putString("NOTIZ", "Notiz des Satzes", x);
+                };
                 const bool ok =
-                    lock() && t.appendBlank(e) && t.putString("NAME", "Zuletzt, Gekommen", e) &&
-                    t.putString("ORT", "Irgendwo", e) && t.putDouble("BETRAG", 7.5, e) &&
-                    t.putString("NOTIZ", "Notiz des Satzes", e) && endSave() &&
+                    lock() && (c.filled ? t.appendRecord(fill, e) : t.appendBlank(e) && fill(e)) &&
+                    endSave() &&
                     (c.saves != Saves::OneBatch ||
                      (t.appendBlank(e) && t.putString("NAME", "Dazu, Gekommen", e))) &&
                     t.go(1, &e) && lockStored() &&
@@ -444,7 +514,8 @@ bool deadMarkOnDisk(const std::string& path)
 }
 
 // Eight workstations append to one table with a memo and three index files, round after round,
-// half of them each save under the table's file lock (as a candidate's save does); in each round
+// half of them each save under the table's file lock (as a candidate's save does), every other
+// append with its fields set before the record is appended; in each round
 // one of them is killed at a random moment and another kills itself at a random step of its
 // saves: the others never have an append refused, and after every round every index agrees with
 // the table.
@@ -493,10 +564,16 @@ TEST_P(TableSharing, WritersKilledAtRandomCostTheOthersNoRefusedAppend)
                         return false;
                     };
                     const bool underFileLock = (w + round) % 2 == 1;
-                    if (!((!underFileLock || lockFile()) && t.appendBlank(e) &&
-                          t.putString("NAME", name, e) && t.putString("ORT", ort, e) &&
-                          t.putDouble("BETRAG", double(i % 37), e) &&
-                          t.putString("NOTIZ", note, e) && t.unlockAll(&e))) {
+                    const auto fill = [&](Error& x) {
+                        return t.putString("NAME", name, x) && t.putString("ORT", ort, x) &&
+                               t.putDouble("BETRAG", double(i % 37), x) &&
+                               t.putString("NOTIZ", note, x);
+                    };
+                    // Every other append sets its fields before the record is appended.
+                    const bool filled = i % 2 == 1;
+                    if (!((!underFileLock || lockFile()) &&
+                          (filled ? t.appendRecord(fill, e) : t.appendBlank(e) && fill(e)) &&
+                          t.unlockAll(&e))) {
                         ++refusedHere;
                         std::fprintf(stderr, "refused: %s\n", e.message.c_str());
                     }
