@@ -223,9 +223,9 @@ class Table final : public RecordView
     // is locked or written (but memo text): a shared table then writes the record with its keys
     // in one change of each index file, where appendBlank writes blank keys that the record's
     // first flush replaces. Afterwards the table stands on the new record as after appendBlank
-    // (kept locked when shared). While `fill` runs the table stands on no record: moving,
-    // locking and flushing are refused. When `fill` fails nothing is appended (memo text it wrote
-    // stays unused in the memo file) and the table stands where it stood.
+    // (kept locked when shared). While `fill` runs, the field functions work on the new record
+    // and moving, locking and flushing are refused. When `fill` fails nothing is appended (memo
+    // text it wrote stays unused in the memo file) and the table stands where it stood.
     [[nodiscard]] bool appendRecord(const std::function<bool(Error&)>& fill, Error& err);
     // Takes back the record this object appended last while it still stands on it and holds it
     // (file lock, its record lock, or an exclusive open): its index keys are removed and the
