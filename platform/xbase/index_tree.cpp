@@ -112,9 +112,14 @@ void RawFile::read(uint64_t off, void* buf, size_t n) const
 
 void RawFile::remember(uint64_t off, const char* buf, size_t n) const
 {
-    if (!remembering_ || n == 0)
-        return;
+    if (remembering_ && n != 0)
+        overwriteSeen(off, std::string_view(buf, n));
+}
+
+void RawFile::overwriteSeen(uint64_t off, std::string_view bytes) const
+{
     // The new bytes replace whatever was remembered of their range.
+    const uint64_t n = bytes.size();
     auto it = seen_.upper_bound(off);
     if (it != seen_.begin()) {
         auto before = std::prev(it);
@@ -130,7 +135,7 @@ void RawFile::remember(uint64_t off, const char* buf, size_t n) const
         if (to > off + n)
             seen_.emplace(off + n, piece.substr(size_t(off + n - from)));
     }
-    seen_.emplace(off, std::string(buf, n));
+    seen_.emplace(off, std::string(bytes));
 }
 
 void RawFile::forgetReads() const
@@ -145,27 +150,11 @@ std::map<uint64_t, std::string> RawFile::takeReads() const
 
 void RawFile::keepOlderReads(std::map<uint64_t, std::string>&& older) const
 {
-    // Each older range goes back in the pieces that no later read covers.
-    for (auto& [off, bytes] : older) {
-        uint64_t at = off;
-        const uint64_t end = off + bytes.size();
-        auto it = seen_.upper_bound(at);
-        if (it != seen_.begin() && std::prev(it)->first + std::prev(it)->second.size() > at)
-            --it;
-        std::vector<std::pair<uint64_t, std::string>> pieces;
-        while (at < end) {
-            if (it != seen_.end() && it->first <= at) {
-                at = std::max<uint64_t>(at, it->first + it->second.size());
-                ++it;
-                continue;
-            }
-            const uint64_t to = it == seen_.end() ? end : std::min<uint64_t>(end, it->first);
-            pieces.emplace_back(at, bytes.substr(size_t(at - off), size_t(to - at)));
-            at = to;
-        }
-        for (auto& [from, piece] : pieces)
-            seen_.emplace(from, std::move(piece));
-    }
+    // The reads since takeReads (a header or two) go over the older ones, which may be every
+    // page read since the file last changed: the cost follows the few, not the many.
+    std::swap(seen_, older);
+    for (const auto& [off, bytes] : older)
+        overwriteSeen(off, bytes);
 }
 
 std::string RawFile::formerBytes(uint64_t off, size_t n) const

@@ -116,6 +116,7 @@ class RawFile
     void readDisk(uint64_t off, char* buf, size_t n) const;
     std::string formerBytes(uint64_t off, size_t n) const;
     void remember(uint64_t off, const char* buf, size_t n) const;
+    void overwriteSeen(uint64_t off, std::string_view bytes) const;
     // Empties the journal this object wrote or followed, under the file's update lock.
     void emptyOwnJournal();
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -75,6 +76,22 @@ JournalCalls countOf(const std::function<bool()>& save)
 
 class IndexJournalCost : public ::testing::TestWithParam<DriverCase>
 {
+  protected:
+    // A sample table with three index files, opened shared with all of them (as a workstation
+    // keeps them open).
+    void openSharedSample(const QString& name, int copies, Table& t)
+    {
+        makeIndexedSample(dir, GetParam(), name, copies, path, indexes);
+        addAmountIndex(dir, GetParam(), path, indexes);
+        Error err;
+        ASSERT_TRUE(t.open(path, ShareMode::Shared, false, err)) << err.message;
+        for (const auto& i : indexes)
+            ASSERT_TRUE(t.openIndex(i, err)) << err.message;
+    }
+
+    testsupport::TempDir dir;
+    std::string path;
+    std::vector<std::string> indexes;
 };
 
 // A new record, its fields and memo, a new record appended with its fields, and a key change of a
@@ -83,16 +100,9 @@ class IndexJournalCost : public ::testing::TestWithParam<DriverCase>
 // the first change, which opens the journals); closing the table empties each journal once.
 TEST_P(IndexJournalCost, EachChangeWritesTheFormerPagesOfEachIndexInOneWrite)
 {
-    testsupport::TempDir dir;
-    std::string path;
-    std::vector<std::string> indexes;
-    makeIndexedSample(dir, GetParam(), "COST.DBF", 20, path, indexes);
-    addAmountIndex(dir, GetParam(), path, indexes);
-    Error err;
     Table t;
-    ASSERT_TRUE(t.open(path, ShareMode::Shared, false, err)) << err.message;
-    for (const auto& i : indexes)
-        ASSERT_TRUE(t.openIndex(i, err)) << err.message;
+    ASSERT_NO_FATAL_FAILURE(openSharedSample("COST.DBF", 20, t));
+    Error err;
     const int files = int(indexes.size());
 
     int n = 0;
@@ -167,6 +177,47 @@ TEST_P(IndexJournalCost, EachChangeWritesTheFormerPagesOfEachIndexInOneWrite)
                     per(c.all.total()), per(c.all.reads), per(c.all.writes), per(c.all.locks),
                     per(c.all.stats), per(c.all.other));
     }
+}
+
+// The processor time of one workstation's appends, the only writer on a shared table whose
+// index files it keeps open: the bytes it remembers for its journals grow with every page it
+// reads while nobody else writes, and the work of each change must not grow with them. The last
+// appends of several thousand cost about what the first ones did.
+TEST_P(IndexJournalCost, ALoneWritersChangesCostTheSameAsTheIndexGrows)
+{
+    Table t;
+    ASSERT_NO_FATAL_FAILURE(openSharedSample("GROWTH.DBF", 1, t));
+    Error err;
+    const auto cpuSeconds = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    };
+    constexpr int kAppends = 8000, kBlock = 300;
+    double first = 0, last = 0;
+    for (int n = 0; n < kAppends; ++n) {
+        const double t0 = cpuSeconds();
+        const bool ok =
+            t.appendRecord(
+                [&](Error& e) {
+                    const unsigned k = unsigned(n) * 2654435761u;
+                    return t.putString("NAME", "Name " + std::to_string(k % 1000003), e) &&
+                           t.putString("ORT", "Ort " + std::to_string(k % 997), e) &&
+                           t.putDouble("BETRAG", double(k % 100000), e);
+                },
+                err) &&
+            t.unlockAll(&err);
+        ASSERT_TRUE(ok) << err.message;
+        const double spent = cpuSeconds() - t0;
+        if (n >= 100 && n < 100 + kBlock)
+            first += spent;
+        else if (n >= kAppends - kBlock)
+            last += spent;
+    }
+    std::printf("[ %s ] %d appends by one writer: appends 101-%d %.1f ms, the last %d %.1f ms\n",
+                GetParam().label, kAppends, 100 + kBlock, first * 1e3, kBlock, last * 1e3);
+    EXPECT_LT(last, 2.5 * first);
+    ASSERT_TRUE(t.close(&err)) << err.message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, IndexJournalCost, ::testing::ValuesIn(kDriverCases),
