@@ -11,7 +11,6 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -52,11 +51,10 @@ void RawFile::close()
 
 uint64_t RawFile::size() const
 {
-    struct stat st {
-    };
-    if (fd_ < 0 || io::fstat(fd_, &st) != 0)
+    uint64_t bytes = 0;
+    if (fd_ < 0 || !io::fileSize(fd_, bytes))
         return 0;
-    size_ = uint64_t(st.st_size);
+    size_ = bytes;
     sizeKnown_ = true;
     uint64_t end = size_;
     if (!held_.empty())

@@ -1,6 +1,7 @@
 #include "platform/xbase/io_count.h"
 
 #include <atomic>
+#include <cerrno>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -61,6 +62,26 @@ int fstat(int fd, struct stat* st)
 {
     bump(counters().stats);
     return ::fstat(fd, st);
+}
+
+bool fileSize(int fd, uint64_t& size)
+{
+    bump(counters().stats);
+    struct statx sx {
+    };
+    const int r = ::statx(fd, "", AT_EMPTY_PATH, STATX_SIZE, &sx);
+    if (r == 0 && (sx.stx_mask & STATX_SIZE)) {
+        size = sx.stx_size;
+        return true;
+    }
+    // A kernel without statx, or a file system that does not give the size that way.
+    struct stat st {
+    };
+    if ((r == 0 || errno == ENOSYS) && ::fstat(fd, &st) == 0) {
+        size = uint64_t(st.st_size);
+        return true;
+    }
+    return false;
 }
 
 int fstatfs(int fd, struct statfs* st)

@@ -28,7 +28,7 @@ struct IoCalls {
     uint64_t writes = 0; // pwrite
     uint64_t locks = 0;  // fcntl byte-range locks, tests and releases; the timer and signal
                          // calls that bound a lock wait (file_lock.cpp)
-    uint64_t stats = 0;  // fstat, fstatfs
+    uint64_t stats = 0;  // fstat, fstatfs, statx (fileSize)
     uint64_t other = 0;  // ftruncate, fdatasync, fsync
     uint64_t sleeps = 0; // pauses while waiting for a lock (each one a system call too)
     uint64_t total() const { return reads + writes + locks + stats + other + sleeps; }
@@ -58,6 +58,10 @@ ssize_t pread(int fd, void* buf, size_t n, off_t pos);
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t pos);
 int lock(int fd, int cmd, struct flock* fl);
 int fstat(int fd, struct stat* st);
+// The file's size alone, counted as a stat. It does not ask for the file's times: a file whose
+// times were asked for gets a fine-grained time stamp with its next write, and on ext4 that costs
+// the write an inode update of its own.
+bool fileSize(int fd, uint64_t& size);
 int fstatfs(int fd, struct statfs* st);
 int ftruncate(int fd, off_t length);
 int fdatasync(int fd);

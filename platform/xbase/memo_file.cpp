@@ -216,11 +216,9 @@ bool MemoFile::read(uint32_t block, std::string& out, Error& err) const
         return true;
     if (fd_ < 0)
         return fail(err, ErrorCode::CorruptMemo, "nicht geöffnet.");
-    struct stat st {
-    };
-    if (io::fstat(fd_, &st) != 0)
+    uint64_t size = 0;
+    if (!io::fileSize(fd_, size))
         return fail(err, ErrorCode::ReadFailed, "Lesefehler.");
-    const uint64_t size = uint64_t(st.st_size);
     const uint64_t pos = uint64_t(block) * blockSize_;
     if (pos < kHeaderSize || pos >= size)
         return fail(err, ErrorCode::CorruptMemo,
@@ -386,11 +384,9 @@ uint64_t MemoFile::claimedReach(uint64_t fileSize) const
 bool MemoFile::placeNewMemo(uint32_t& target, Error& err)
 {
     loadStarts();
-    struct stat st {
-    };
-    if (io::fstat(fd_, &st) != 0)
+    uint64_t size = 0;
+    if (!io::fileSize(fd_, size))
         return fail(err, ErrorCode::ReadFailed, "Lesefehler.");
-    uint64_t size = uint64_t(st.st_size);
     const uint32_t first = blocksFor(kHeaderSize, blockSize_);
     // Behind every block a record points at, a lost memo's too, and behind what memos cut short
     // claim.
@@ -430,12 +426,11 @@ bool MemoFile::endAbandoned(uint32_t block, Error& err)
     if (fd_ < 0 || readOnly_ || kind_ != MemoKind::Dbt3 ||
         block <= blocksFor(kHeaderSize, blockSize_))
         return true;
-    struct stat st {
-    };
-    if (io::fstat(fd_, &st) != 0)
+    uint64_t size = 0;
+    if (!io::fileSize(fd_, size))
         return fail(err, ErrorCode::ReadFailed, "Lesefehler.");
     const uint64_t pos = uint64_t(block) * blockSize_;
-    if (pos + 2 > uint64_t(st.st_size))
+    if (pos + 2 > size)
         return true;
     // A memo that reaches the block before ends there when that block holds an end mark.
     std::string before(blockSize_, '\0');
@@ -495,10 +490,9 @@ bool MemoFile::write(uint32_t& block, std::string_view text, Error& err)
     // before the lock is taken.
     loadStarts();
     if (kind_ == MemoKind::Fpt && !reachLoaded_) {
-        struct stat st {
-        };
-        if (io::fstat(fd_, &st) == 0)
-            (void)claimedReach(uint64_t(st.st_size));
+        uint64_t size = 0;
+        if (io::fileSize(fd_, size))
+            (void)claimedReach(size);
     }
     const LockRange upd{kUpdateLockOffset, 1};
     if (shared_ && !ofdLockTimed(fd_, upd, LockKind::Write, updateLockWaitMs()))

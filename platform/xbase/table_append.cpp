@@ -97,12 +97,11 @@ bool Table::appendImage(std::string image, Error& err)
     // back as one).
     const bool afterOwnAppend = deferKeys && sizeAfterAppend_ == pos + 1;
     sizeAfterAppend_ = 0;
-    struct stat st {
-    };
-    const uint64_t sizeBefore = afterOwnAppend             ? pos + 1
-                                : seenSize != 0            ? seenSize
-                                : io::fstat(fd_, &st) == 0 ? uint64_t(st.st_size)
-                                                           : pos + 1;
+    uint64_t sizeOnFile = 0;
+    const uint64_t sizeBefore = afterOwnAppend                  ? pos + 1
+                                : seenSize != 0                 ? seenSize
+                                : io::fileSize(fd_, sizeOnFile) ? sizeOnFile
+                                                                : pos + 1;
     const bool knownEnd = sizeBefore == pos + 1;
     std::string tail(size_t(sizeBefore > pos ? std::min<uint64_t>(sizeBefore - pos, rl + 1) : 0),
                      '\0');

@@ -286,13 +286,12 @@ bool Table::refreshCount(uint64_t* fileSize)
     if (!preadAll(fd_, b, 4, 4))
         return false;
     const uint32_t c = detail::get32(b);
-    struct stat st {
-    };
-    if (io::fstat(fd_, &st) != 0)
+    uint64_t size = 0;
+    if (!io::fileSize(fd_, size))
         return false;
     if (fileSize)
-        *fileSize = uint64_t(st.st_size);
-    const uint64_t present = (uint64_t(st.st_size) - hdr_.headerLength) / hdr_.recordLength;
+        *fileSize = size;
+    const uint64_t present = (size - hdr_.headerLength) / hdr_.recordLength;
     count_ = uint32_t(std::min<uint64_t>(c, present));
     hdr_.recordCount = count_;
     return true;
