@@ -56,6 +56,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace xbase
@@ -318,6 +319,12 @@ class Table final : public RecordView
                            std::vector<IndexChange>& done, Error& err);
     bool changeKeys(Index& ix, const std::string* oldRec, const std::string* newRec, uint32_t recno,
                     std::vector<IndexChange>& done, Error& err);
+    // Index files set aside while a shared change of one record leaves their keys as they are,
+    // each with its place in indexes_.
+    using SetAsideIndexes = std::vector<std::pair<size_t, std::unique_ptr<IndexSlot>>>;
+    SetAsideIndexes setAsideUnchangedIndexes(const std::string* oldRec, const std::string& newRec,
+                                             uint32_t recno);
+    void restoreIndexes(SetAsideIndexes& aside);
     void undoIndexChanges(std::vector<IndexChange>& done);
     bool journaledChanges() const;
     bool beginIndexChanges(Error& err);

@@ -153,22 +153,31 @@ bool Table::applyIndexChanges(const std::string* oldRec, const std::string* newR
     return true;
 }
 
+namespace
+{
+// A record image's key in an index, and whether the index takes the record at all.
+struct KeyEntry {
+    std::string key;
+    bool in = false;
+};
+
+KeyEntry keyEntry(const Table& t, const Index& ix, const std::string* rec, uint32_t recno)
+{
+    if (!rec)
+        return {};
+    const BufferView v(t, *rec, recno);
+    return {ix.keyOf(v), ix.accepts(v)};
+}
+} // namespace
+
 // The same for one index; what it changed is added to `done` (nothing is taken back here).
 bool Table::changeKeys(Index& ix, const std::string* oldRec, const std::string* newRec,
                        uint32_t recno, std::vector<IndexChange>& done, Error& err)
 {
-    std::string nk, okey;
-    bool nin = false, oin = false;
-    if (newRec) {
-        const BufferView nv(*this, *newRec, recno);
-        nk = ix.keyOf(nv);
-        nin = ix.accepts(nv);
-    }
-    if (oldRec) {
-        const BufferView ov(*this, *oldRec, recno);
-        okey = ix.keyOf(ov);
-        oin = ix.accepts(ov);
-    }
+    const KeyEntry now = keyEntry(*this, ix, newRec, recno);
+    const KeyEntry before = keyEntry(*this, ix, oldRec, recno);
+    const bool nin = now.in, oin = before.in;
+    const std::string &nk = now.key, &okey = before.key;
     if (oin == nin && okey == nk && oldRec && newRec)
         return true;
     if (oin) {
@@ -193,6 +202,44 @@ bool Table::changeKeys(Index& ix, const std::string* oldRec, const std::string* 
         done.push_back({&ix, nk, recno, true});
     }
     return true;
+}
+
+// Sets aside, for a shared change of one record from `oldRec` (nullptr: new) to `newRec`, every
+// index file in which no key of the record changes (the tags of one file go together): the change
+// then locks, journals and writes only the others, and the files set aside stay free for other
+// workstations. restoreIndexes puts them back in their places.
+Table::SetAsideIndexes Table::setAsideUnchangedIndexes(const std::string* oldRec,
+                                                       const std::string& newRec, uint32_t recno)
+{
+    std::set<int> changing;
+    for (const auto& s : indexes_) {
+        const KeyEntry now = keyEntry(*this, *s->index, &newRec, recno);
+        const KeyEntry before = keyEntry(*this, *s->index, oldRec, recno);
+        if (!oldRec || now.in != before.in || (now.in && now.key != before.key) || s->lockFd < 0)
+            changing.insert(s->lockFd);
+    }
+    SetAsideIndexes aside;
+    if (changing.count(-1))
+        return aside; // a file without its own lock is never left out
+    std::vector<std::unique_ptr<IndexSlot>> kept;
+    for (size_t k = 0; k < indexes_.size(); ++k) {
+        if (changing.count(indexes_[k]->lockFd)) {
+            kept.push_back(std::move(indexes_[k]));
+        } else {
+            indexes_[k]->cursorValid = false;
+            aside.emplace_back(k, std::move(indexes_[k]));
+        }
+    }
+    indexes_ = std::move(kept);
+    return aside;
+}
+
+void Table::restoreIndexes(SetAsideIndexes& aside)
+{
+    // Ascending places: each goes where it stood among those before it.
+    for (auto& [at, slot] : aside)
+        indexes_.insert(indexes_.begin() + std::ptrdiff_t(at), std::move(slot));
+    aside.clear();
 }
 
 void Table::undoIndexChanges(std::vector<IndexChange>& done)

@@ -3,8 +3,9 @@
 // Records are read through a read-ahead window on exclusive tables (scans), copied from the
 // mapping of the records there on jumps, and read one by one on shared ones; writeRecord keeps
 // the window equal to what it writes (the mapping shows the file as written).
-// flushRecord writes a changed record and its index keys only while every index lock is held;
-// when any step fails, file and indexes keep their former state and the change stays pending.
+// flushRecord writes a changed record and its index keys only while the lock of every index file
+// whose keys change is held; when any step fails, file and indexes keep their former state and the
+// change stays pending.
 #include "platform/xbase/table_internal.h"
 
 #include <chrono>
@@ -413,6 +414,17 @@ bool Table::flushRecord(Error& err)
     // file right from the journal. Under the file lock the locks stay for a batch of records
     // (nobody else can write meanwhile): the records wait with the keys until the batch ends,
     // where one journal per file names them all (endBatch).
+    const std::string* former = pendingInsert_ ? nullptr : &orig_;
+    // A shared change of one record leaves the index files alone in which its keys stay as they
+    // are (a save that changes no key locks none); they are back in their places when it ends.
+    SetAsideIndexes aside;
+    if (!batchOpen_ && mode_ == ShareMode::Shared && !fileLocked_)
+        aside = setAsideUnchangedIndexes(former, rec_, recno_);
+    struct Restore {
+        Table& t;
+        SetAsideIndexes& aside;
+        ~Restore() { t.restoreIndexes(aside); }
+    } const restore{*this, aside};
     if (!batchOpen_) {
         if (!lockIndexes(true, err))
             return false;
@@ -423,7 +435,6 @@ bool Table::flushRecord(Error& err)
         batchOpen_ = fileLocked_ && !readOnly_;
     }
     const bool journaled = journaledChanges() && !batchOpen_;
-    const std::string* former = pendingInsert_ ? nullptr : &orig_;
     std::vector<IndexChange> done;
     bool ok = applyIndexChanges(former, &rec_, recno_, done, err) &&
               (!journaled || commitIndexChanges(recno_, former, err));

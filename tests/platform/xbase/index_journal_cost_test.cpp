@@ -94,10 +94,11 @@ class IndexJournalCost : public ::testing::TestWithParam<DriverCase>
     std::vector<std::string> indexes;
 };
 
-// A new record, its fields and memo, a new record appended with its fields, and a key change of a
-// stored record, on a shared table with three index files kept open (as a workstation keeps them):
-// each change writes the journal of each index file once, one system call, and leaves it (after
-// the first change, which opens the journals); closing the table empties each journal once.
+// A new record, its fields and memo, a new record appended with its fields, a key change of a
+// stored record and a save that changes no key, on a shared table with three index files kept open
+// (as a workstation keeps them): each change writes the journal of each index file once, one system
+// call, and leaves it (after the first change, which opens the journals); closing the table empties
+// each journal once.
 TEST_P(IndexJournalCost, EachChangeWritesTheFormerPagesOfEachIndexInOneWrite)
 {
     Table t;
@@ -119,6 +120,12 @@ TEST_P(IndexJournalCost, EachChangeWritesTheFormerPagesOfEachIndexInOneWrite)
         return t.go(uint32_t(1 + n % 50), &err) && t.lockRecord(err) &&
                t.putString("NAME", "Umbenannt " + std::to_string(n), err) &&
                t.putDouble("BETRAG", -n, err) && t.unlockAll(&err);
+    };
+    // A save of a field no index holds changes no index file and locks none.
+    const auto plain = [&] {
+        ++n;
+        return t.go(uint32_t(1 + n % 50), &err) && t.lockRecord(err) &&
+               t.putDouble("ANZAHL", n, err) && t.unlockAll(&err);
     };
     // A new record with its fields set before it is appended: its keys reach each index file
     // with it, in one change.
@@ -146,7 +153,8 @@ TEST_P(IndexJournalCost, EachChangeWritesTheFormerPagesOfEachIndexInOneWrite)
     } cases[] = {{"a new record (blank)", blank, files},
                  {"its fields", fields, files},
                  {"a new record with its fields", filled, files},
-                 {"a key change of a stored record", rename, files - 1}};
+                 {"a key change of a stored record", rename, files - 1},
+                 {"a field no index holds", plain, 0}};
     constexpr int kChanges = 20;
     JournalCalls sums[std::size(cases)];
     for (int k = 0; k < kChanges; ++k)
@@ -158,6 +166,9 @@ TEST_P(IndexJournalCost, EachChangeWritesTheFormerPagesOfEachIndexInOneWrite)
             EXPECT_EQ(one.journalWrites, changed) << "one journal write per changed file";
             EXPECT_EQ(one.journalClears, 0) << "a journal is not emptied per change";
             EXPECT_EQ(one.inWrites.total(), uint64_t(changed)) << "the journal's write alone";
+            if (changed == 0) {
+                EXPECT_EQ(one.all.locks, 2u) << "the record's lock and its release alone";
+            }
             add(sums[i].inWrites, one.inWrites);
             add(sums[i].inClears, one.inClears);
             add(sums[i].all, one.all);

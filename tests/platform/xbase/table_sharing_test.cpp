@@ -104,6 +104,19 @@ class TableSharing : public ::testing::TestWithParam<DriverCase>
 
     void expectIndexesAgree() { table_test::expectIndexesAgree(path, indexes); }
 
+    // Another workstation that holds the update lock of index file `file` until told to end.
+    static std::function<int(Peer&)> holdingUpdateLock(const std::string& file)
+    {
+        return [file](Peer& me) {
+            const int fd = ::open(file.c_str(), O_RDWR);
+            if (fd < 0 || !ofdLock(fd, {kUpdateLockOffset, 1}, LockKind::Write, false))
+                return 1;
+            me.signal();
+            me.wait();
+            return 0;
+        };
+    }
+
     // A third index file, on a number, for the tests of writers that keep three of them.
     void addNumberIndex() { addAmountIndex(dir, GetParam(), path, indexes); }
 
@@ -203,14 +216,7 @@ TEST_P(TableSharing, AnIndexLockHeldElsewhereMakesTheWriterTimeOutWithoutWriting
     Error err;
     ASSERT_TRUE(openShared(t, err)) << err.message;
     ASSERT_TRUE(openShared(appender, err)) << err.message;
-    Peer locker([&](Peer& me) {
-        const int fd = ::open(indexes[1].c_str(), O_RDWR);
-        if (fd < 0 || !ofdLock(fd, {kUpdateLockOffset, 1}, LockKind::Write, false))
-            return 1;
-        me.signal();
-        me.wait();
-        return 0;
-    });
+    Peer locker(holdingUpdateLock(indexes[1]));
     ASSERT_EQ(locker.wait(), '.');
     Table::setLockTimeout(50);
     struct stat before {
@@ -258,6 +264,53 @@ TEST_P(TableSharing, AnIndexLockHeldElsewhereMakesTheWriterTimeOutWithoutWriting
     std::string memo;
     ASSERT_TRUE(after.getMemo(after.fieldIndex("NOTIZ"), memo, err));
     EXPECT_EQ(memo, "kurz");
+}
+
+// A save locks only the index files whose keys it changes: while another workstation holds the
+// update lock of the ORT index, saves that leave ORT as it is go through at once (a new name, or a
+// field no index holds); one that changes ORT waits, is refused and stays pending, and its retry
+// succeeds once the lock is free.
+TEST_P(TableSharing, AnIndexLockHeldElsewhereStopsOnlyTheSavesThatChangeItsKeys)
+{
+    Table t;
+    Error err;
+    ASSERT_TRUE(openShared(t, err)) << err.message;
+    Peer locker(holdingUpdateLock(indexes[1]));
+    ASSERT_EQ(locker.wait(), '.');
+    Table::setLockTimeout(50);
+
+    const auto save = [&](uint32_t recno, const char* field, const std::string& value) {
+        return t.go(recno, &err) && t.lockRecord(err) && t.putString(field, value, err) &&
+               t.unlockAll(&err);
+    };
+    EXPECT_TRUE(save(2, "NAME", "Anders, Neu")) << err.message;
+    EXPECT_TRUE(t.go(3, &err) && t.lockRecord(err) && t.putDouble("BETRAG", 99.5, err) &&
+                t.putString("NOTIZ", "nur Text", err) && t.unlockAll(&err))
+        << err.message;
+    EXPECT_FALSE(save(1, "ORT", "Neustadt"));
+    EXPECT_EQ(err.code, ErrorCode::LockFailed);
+    EXPECT_TRUE(t.isRecordLocked(1)) << "the pending change keeps its lock";
+    {
+        Table check;
+        ASSERT_TRUE(check.open(path, ShareMode::Shared, true, err)) << err.message;
+        ASSERT_TRUE(check.go(2, &err));
+        EXPECT_EQ(check.getTrimmed("NAME"), "Anders, Neu");
+        ASSERT_TRUE(check.go(3, &err));
+        EXPECT_DOUBLE_EQ(check.getDouble("BETRAG"), 99.5);
+        ASSERT_TRUE(check.go(1, &err));
+        EXPECT_EQ(check.getTrimmed("ORT"), sampleRows()[0].ort) << "the refused save wrote nothing";
+    }
+
+    // Once the lock is free the pending change goes through: the ORT index finds it, and every
+    // index agrees with the table.
+    locker.signal();
+    ASSERT_EQ(locker.exitCode(), 0);
+    EXPECT_TRUE(t.unlockAll(&err)) << err.message;
+    ASSERT_TRUE(t.setOrder(2, &err)) << err.message;
+    EXPECT_TRUE(t.seek("Neustadt", false, &err)) << err.message;
+    EXPECT_EQ(t.recno(), 1u);
+    t.close();
+    expectIndexesAgree();
 }
 
 // A record appended with its fields reaches the other workstation whole: found by its key, with
