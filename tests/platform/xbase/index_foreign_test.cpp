@@ -3,7 +3,9 @@
 // shuffled item slots and equal keys out of record order. They are read here, changed here, and
 // the changed files read again by Perl's XBase::Index.
 #include "platform/system/codepage.h"
+#include "platform/xbase/file_lock.h"
 #include "platform/xbase/index.h"
+#include "platform/xbase/table.h"
 #include "support/temp_env.h"
 #include "test_records.h"
 
@@ -11,9 +13,11 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <fcntl.h>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <unistd.h>
 
 using namespace xbase;
 using testsupport::TempDir;
@@ -224,6 +228,65 @@ TEST_F(ForeignIndex, CompoundFileWithThreeTagsIsReadAndChanged)
     again.clear();
     EXPECT_EQ(perlRecnos(cdx, "C", "NAME"), wantName);
     EXPECT_EQ(perlRecnos(cdx, "N", "BETRAG"), wantAmount);
+}
+
+// A shared save locks a compound file as a whole when any one of its tags changes, through the
+// lock of the file that its first tag holds: with the other writer's file attached to a table
+// beside an index file of our own (by ORT), a save of DATUM alone waits for the compound file and
+// leaves the ORT file alone, and a save of ORT alone does the reverse.
+TEST_F(ForeignIndex, ASharedSaveLocksTheCompoundFileWhenAnyOfItsTagsChanges)
+{
+    const std::string path = dir.str() + "/FREMD.DBF", byOrt = dir.str() + "/BYORT.CDX";
+    std::vector<FieldInfo> fields = t.fields;
+    fields.push_back({"ORT", 'C', 10, 0});
+    Error err;
+    ASSERT_TRUE(Table::create(path, fields, TableFormat::FoxPro2, cp, err)) << err.message;
+    {
+        Table w;
+        ASSERT_TRUE(w.open(path, ShareMode::Exclusive, false, err)) << err.message;
+        for (const auto& row : visible.rows)
+            ASSERT_TRUE(w.appendBlank(err) && w.putValue(0, row[0], err) &&
+                        w.putValue(1, row[1], err) && w.putValue(2, row[2], err) &&
+                        w.putString(3, "Ort", err))
+                << err.message;
+        IndexOptions o;
+        o.keyExpr = "ORT";
+        ASSERT_TRUE(w.createIndex(byOrt, IndexFormat::CDX, o, {}, err)) << err.message;
+        ASSERT_TRUE(w.close(&err)) << err.message;
+    }
+    Table s;
+    ASSERT_TRUE(s.open(path, ShareMode::Shared, false, err)) << err.message;
+    ASSERT_TRUE(s.openIndex(cdx, err) && s.openIndex(byOrt, err)) << err.message;
+    ASSERT_EQ(s.indexCount(), 4);
+    Table::setLockTimeout(50);
+    const auto save = [&](uint32_t recno, bool day) {
+        return s.go(recno, &err) && s.lockRecord(err) &&
+               (day ? s.putDate("DATUM", "20010203", err) : s.putString("ORT", "Neustadt", err)) &&
+               s.unlockAll(&err);
+    };
+    // Another workstation holds `file`'s update lock while `body` runs.
+    const auto whileHeld = [&](const std::string& file, const std::function<void()>& body) {
+        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(ofdLock(fd, {kUpdateLockOffset, 1}, LockKind::Write, false));
+        body();
+        ::close(fd);
+    };
+    whileHeld(cdx, [&] {
+        EXPECT_TRUE(save(3, false)) << err.message;
+        EXPECT_FALSE(save(4, true)) << "the DATUM tag's file is held elsewhere";
+        EXPECT_EQ(err.code, ErrorCode::LockFailed);
+    });
+    EXPECT_TRUE(s.unlockAll(&err)) << err.message; // the pending save, now that it is free
+    whileHeld(byOrt, [&] { EXPECT_TRUE(save(5, true)) << err.message; });
+    Table::setLockTimeout(0);
+
+    EXPECT_TRUE(s.check(err)) << err.message;
+    for (uint32_t r : {4u, 5u}) {
+        ASSERT_TRUE(s.go(r, &err));
+        EXPECT_EQ(s.getTrimmed("DATUM"), "20010203") << r;
+    }
+    ASSERT_TRUE(s.close(&err)) << err.message;
 }
 
 TEST_F(ForeignIndex, ClipperFileWithShuffledSlotsIsReadAndChanged)
