@@ -259,6 +259,9 @@ TEST_F(ForeignIndex, ASharedSaveLocksTheCompoundFileWhenAnyOfItsTagsChanges)
     ASSERT_TRUE(s.openIndex(cdx, err) && s.openIndex(byOrt, err)) << err.message;
     ASSERT_EQ(s.indexCount(), 4);
     Table::setLockTimeout(50);
+    const struct Reset {
+        ~Reset() { Table::setLockTimeout(0); }
+    } reset;
     const auto save = [&](uint32_t recno, bool day) {
         return s.go(recno, &err) && s.lockRecord(err) &&
                (day ? s.putDate("DATUM", "20010203", err) : s.putString("ORT", "Neustadt", err)) &&
@@ -279,7 +282,6 @@ TEST_F(ForeignIndex, ASharedSaveLocksTheCompoundFileWhenAnyOfItsTagsChanges)
     });
     EXPECT_TRUE(s.unlockAll(&err)) << err.message; // the pending save, now that it is free
     whileHeld(byOrt, [&] { EXPECT_TRUE(save(5, true)) << err.message; });
-    Table::setLockTimeout(0);
 
     EXPECT_TRUE(s.check(err)) << err.message;
     for (uint32_t r : {4u, 5u}) {
