@@ -168,6 +168,12 @@ KeyEntry keyEntry(const Table& t, const Index& ix, const std::string* rec, uint3
     const BufferView v(t, *rec, recno);
     return {ix.keyOf(v), ix.accepts(v)};
 }
+
+// Whether an index must change when a record goes from `before` to `now`.
+bool keyChanges(const KeyEntry& before, const KeyEntry& now)
+{
+    return now.in != before.in || (now.in && now.key != before.key);
+}
 } // namespace
 
 // The same for one index; what it changed is added to `done` (nothing is taken back here).
@@ -178,7 +184,7 @@ bool Table::changeKeys(Index& ix, const std::string* oldRec, const std::string* 
     const KeyEntry before = keyEntry(*this, ix, oldRec, recno);
     const bool nin = now.in, oin = before.in;
     const std::string &nk = now.key, &okey = before.key;
-    if (oin == nin && okey == nk && oldRec && newRec)
+    if (oldRec && newRec && !keyChanges(before, now))
         return true;
     if (oin) {
         Error e;
@@ -215,7 +221,7 @@ Table::SetAsideIndexes Table::setAsideUnchangedIndexes(const std::string* oldRec
     for (const auto& s : indexes_) {
         const KeyEntry now = keyEntry(*this, *s->index, &newRec, recno);
         const KeyEntry before = keyEntry(*this, *s->index, oldRec, recno);
-        if (!oldRec || now.in != before.in || (now.in && now.key != before.key) || s->lockFd < 0)
+        if (!oldRec || keyChanges(before, now) || s->lockFd < 0)
             changing.insert(s->lockFd);
     }
     SetAsideIndexes aside;
