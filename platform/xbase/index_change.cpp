@@ -169,7 +169,11 @@ bool Index::restoreInterrupted(std::vector<ChangedRecord>& out, Error& err)
     if (!found)
         return m.readable(err);
     m.interrupted = false;
-    m.structureChecked = false; // the pages are those of the file before the change now
+    // The pages are those of the file before the change now: what was read of the unfinished
+    // change (a header whose root lies in a page its writer never wrote) is no damage of the
+    // file, and the structure check before the next change walks the file as it is.
+    m.damage.clear();
+    m.structureChecked = false;
     for (detail::JournalRecord& r : j.records)
         out.push_back({r.recno, r.existed, std::move(r.former)});
     return true;

@@ -697,6 +697,9 @@ void NtxTree::reloadHeader()
     if (size < 2 * kPage)
         throw CorruptPage("Datei ist zu kurz");
     file_.read(0, b, kPage);
+    // The mark counts also when the rest of the header does not pass (a writer died while it
+    // wrote it): the file is then put back from its journal.
+    h_.changeMark = b[kChangeMarkOffset] != 0;
     h_ = parseHeader(b, size);
     fileEnd_ = size - size % kPage;
     headerDirty_ = false;
@@ -723,6 +726,7 @@ void NtxTree::dropCache()
     // the next change also when the pages read before are forgotten.
     auto older = file_.takeReads();
     file_.read(0, b, kPage);
+    h_.changeMark = b[kChangeMarkOffset] != 0; // as in reloadHeader
     NtxHeader h = parseHeader(b, size);
     const uint64_t end = size - size % kPage;
     const bool unchanged = h.version == h_.version && h.root == h_.root &&

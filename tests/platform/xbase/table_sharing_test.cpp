@@ -712,6 +712,64 @@ TEST_P(TableSharing, ASearchAfterAWriterDiedFindsTheRecordOrReportsTheIndexDamag
     EXPECT_TRUE(reader.seek("Gesucht", false, &err)) << err.message;
 }
 
+// A writer can die after its new header reached the file and before the page that header makes
+// the root: a workstation that kept the table open reads that header when it locks the index
+// next. Once the file is put back from the journal, that workstation saves and checks as before:
+// what it read of the unfinished change is not kept as damage of the file.
+TEST_P(TableSharing, AHeaderLeftHalfWrittenByADeadWriterIsNoLastingDamage)
+{
+    Table survivor;
+    Error err;
+    ASSERT_TRUE(openShared(survivor, err)) << err.message;
+    ASSERT_TRUE(survivor.go(2, &err) && survivor.lockRecord(err) &&
+                survivor.putString("NAME", "Vorher, Gespeichert", err) && survivor.unlockAll(&err))
+        << err.message;
+
+    Peer writer([&](Peer&) {
+        Table t;
+        Error e;
+        if (!openShared(t, e) || !t.go(1, &e) || !t.lockRecord(e) ||
+            !t.putString("NAME", "Halb, Geschrieben", e))
+            return 1;
+        bool recordWritten = false;
+        setFaultHook([&](std::string_view step) {
+            if (recordWritten && step == "index.write")
+                ::raise(SIGKILL);
+            recordWritten = recordWritten || step == "record.write";
+            return false;
+        });
+        return t.unlockAll(&e) ? 0 : 2;
+    });
+    ASSERT_EQ(writer.exitCode(), -1);
+    ASSERT_TRUE(markedOnDisk(indexes[0]));
+    // The dead writer's header as it was written: its root is a page at the end of the file that
+    // the writer never wrote (the journal holds the header as it was).
+    {
+        const bool cdx = std::string(GetParam().ext) == ".CDX";
+        const long rootAt = cdx ? 1536 : 4; // this engine's single tag header, the NTX header
+        std::FILE* f = std::fopen(indexes[0].c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fseek(f, 0, SEEK_END), 0);
+        const uint32_t end = uint32_t(std::ftell(f));
+        const unsigned char root[4] = {uint8_t(end), uint8_t(end >> 8), uint8_t(end >> 16),
+                                       uint8_t(end >> 24)};
+        ASSERT_EQ(std::fseek(f, rootAt, SEEK_SET), 0);
+        ASSERT_EQ(std::fwrite(root, 1, 4, f), 4u);
+        std::fclose(f);
+    }
+
+    ASSERT_TRUE(survivor.appendBlank(err) &&
+                survivor.putString("NAME", "Danach, Gespeichert", err) && survivor.unlockAll(&err))
+        << err.message;
+    EXPECT_FALSE(markedOnDisk(indexes[0]));
+    EXPECT_TRUE(survivor.check(err)) << err.message;
+    ASSERT_TRUE(survivor.go(1, &err) && survivor.lockRecord(err) &&
+                survivor.putString("NAME", "Wieder, Gespeichert", err) && survivor.unlockAll(&err))
+        << err.message;
+    ASSERT_TRUE(survivor.close(&err)) << err.message;
+    expectIndexesAgree();
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, TableSharing, ::testing::ValuesIn(kDriverCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
