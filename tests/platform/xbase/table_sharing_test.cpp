@@ -117,6 +117,27 @@ class TableSharing : public ::testing::TestWithParam<DriverCase>
         };
     }
 
+    // Another workstation that renames record 1 to `name` and dies at the first index page it
+    // writes after the record: its marks and journals stay.
+    std::function<int(Peer&)> dyingAfterTheRecord(const std::string& name)
+    {
+        return [this, name](Peer&) {
+            Table t;
+            Error e;
+            if (!openShared(t, e) || !t.go(1, &e) || !t.lockRecord(e) ||
+                !t.putString("NAME", name, e))
+                return 1;
+            bool recordWritten = false;
+            setFaultHook([&](std::string_view step) {
+                if (recordWritten && step == "index.write")
+                    ::raise(SIGKILL);
+                recordWritten = recordWritten || step == "record.write";
+                return false;
+            });
+            return t.unlockAll(&e) ? 0 : 2;
+        };
+    }
+
     // A third index file, on a number, for the tests of writers that keep three of them.
     void addNumberIndex() { addAmountIndex(dir, GetParam(), path, indexes); }
 
@@ -672,21 +693,7 @@ TEST_P(TableSharing, WritersKilledAtRandomCostTheOthersNoRefusedAppend)
 // that the record is not there.
 TEST_P(TableSharing, ASearchAfterAWriterDiedFindsTheRecordOrReportsTheIndexDamaged)
 {
-    Peer writer([&](Peer&) {
-        Table t;
-        Error e;
-        if (!openShared(t, e) || !t.go(1, &e) || !t.lockRecord(e) ||
-            !t.putString("NAME", "Gesucht, Gefunden", e))
-            return 1;
-        bool recordWritten = false;
-        setFaultHook([&](std::string_view step) {
-            if (recordWritten && step == "index.write")
-                ::raise(SIGKILL);
-            recordWritten = recordWritten || step == "record.write";
-            return false;
-        });
-        return t.unlockAll(&e) ? 0 : 2;
-    });
+    Peer writer(dyingAfterTheRecord("Gesucht, Gefunden"));
     ASSERT_EQ(writer.exitCode(), -1);
     ASSERT_TRUE(markedOnDisk(indexes[0]));
 
@@ -725,21 +732,7 @@ TEST_P(TableSharing, AHeaderLeftHalfWrittenByADeadWriterIsNoLastingDamage)
                 survivor.putString("NAME", "Vorher, Gespeichert", err) && survivor.unlockAll(&err))
         << err.message;
 
-    Peer writer([&](Peer&) {
-        Table t;
-        Error e;
-        if (!openShared(t, e) || !t.go(1, &e) || !t.lockRecord(e) ||
-            !t.putString("NAME", "Halb, Geschrieben", e))
-            return 1;
-        bool recordWritten = false;
-        setFaultHook([&](std::string_view step) {
-            if (recordWritten && step == "index.write")
-                ::raise(SIGKILL);
-            recordWritten = recordWritten || step == "record.write";
-            return false;
-        });
-        return t.unlockAll(&e) ? 0 : 2;
-    });
+    Peer writer(dyingAfterTheRecord("Halb, Geschrieben"));
     ASSERT_EQ(writer.exitCode(), -1);
     ASSERT_TRUE(markedOnDisk(indexes[0]));
     // The dead writer's header as it was written: its root is a page at the end of the file that
