@@ -181,9 +181,11 @@ void CdxFile::writeFreeList()
 {
     if (!freeDirty)
         return;
-    unsigned char b[4];
-    put32(b, freeList);
-    file.write(4, b, 4);
+    unsigned char b[kFirstHeadSpan];
+    std::memcpy(b, head.data(), kFirstHeadSpan);
+    putFirstHeader(b);
+    file.write(4, b + 4, kFirstHeadSpan - 4);
+    std::memcpy(head.data(), b, kFirstHeadSpan);
     freeDirty = false;
 }
 
@@ -191,7 +193,7 @@ void CdxFile::reload()
 {
     const uint64_t size = file.size();
     fileEnd = size - size % kPage;
-    unsigned char b[kChangeMarkOffset + 1];
+    unsigned char b[kFirstHeadSpan];
     if (size >= sizeof b) {
         file.read(0, b, sizeof b);
         takeFirstHeader(b);
@@ -202,17 +204,37 @@ void CdxFile::reload()
 
 void CdxFile::takeFirstHeader(const unsigned char* b)
 {
+    std::memcpy(head.data(), b, kFirstHeadSpan);
     freeList = get32(b + 4);
+    counter = get32be(b + 8);
     changeMark = b[kChangeMarkOffset] != 0;
+    changeId = uint64_t(get32(b + kCdxChangeIdOffset)) | uint64_t(get32(b + kCdxChangeIdOffset + 4))
+                                                             << 32;
+}
+
+void CdxFile::putFirstHeader(unsigned char* b) const
+{
+    put32(b + 4, freeList);
+    put32be(b + 8, counter);
+    b[kChangeMarkOffset] = changeMark ? 1 : 0;
+    put32(b + kCdxChangeIdOffset, uint32_t(changeId));
+    put32(b + kCdxChangeIdOffset + 4, uint32_t(changeId >> 32));
 }
 
 void CdxFile::writeChangeMark(bool on)
 {
     if (changeMark == on)
         return;
-    const unsigned char b = on ? 1 : 0;
-    file.write(kChangeMarkOffset, &b, 1);
     changeMark = on;
+    freeDirty = true;
+    writeFreeList();
+}
+
+void CdxTree::setChangeId(uint64_t id)
+{
+    f_->changeId = id;
+    f_->freeDirty = true;
+    f_->writeFreeList();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -279,11 +301,16 @@ void CdxTree::writeHeader()
     put16(b + 510, uint32_t(key.size() + 1)); // key expression length
     std::memcpy(b + 512, key.data(), key.size());
     std::memcpy(b + 512 + key.size() + 1, fe.data(), fe.size());
-    if (h_.headerOff == 0)
-        b[kChangeMarkOffset] = f_->changeMark ? 1 : 0;
+    if (h_.headerOff == 0) {
+        // What other writers keep in the reserved bytes stays.
+        std::memcpy(b + 16, f_->head.data() + 16, kChangeMarkOffset - 16);
+        f_->putFirstHeader(b);
+    }
     f_->file.write(h_.headerOff, b, sizeof b);
-    if (h_.headerOff == 0)
+    if (h_.headerOff == 0) {
+        std::memcpy(f_->head.data(), b, kFirstHeadSpan);
         f_->freeDirty = false;
+    }
     headerDirty_ = false;
 }
 
@@ -536,6 +563,7 @@ std::shared_ptr<CdxFile> CdxTree::createFile(const std::string& path, const std:
     h.root = root;
     f->fileEnd = next;
     f->freeList = kCdxNone;
+    f->counter = dh.version;
 
     CdxTree dir(f, dh, false);
     CdxTree tag(f, h, binaryKeys);
@@ -606,7 +634,8 @@ CdxTree::readDirectory(const std::shared_ptr<CdxFile>& f)
 // Tree
 
 CdxTree::CdxTree(std::shared_ptr<CdxFile> file, CdxTagHeader header, bool binaryKeys)
-    : PagedTree(kPage), f_(std::move(file)), h_(std::move(header)), binary_(binaryKeys)
+    : PagedTree(kPage), f_(std::move(file)), h_(std::move(header)), binary_(binaryKeys),
+      seenCounter_(f_->counter)
 {
 }
 
@@ -1073,6 +1102,9 @@ void CdxTree::flush()
     if (any) {
         h_.version += 1;
         writeHeader();
+        f_->counter += 1;
+        f_->freeDirty = true;
+        seenCounter_ = f_->counter;
     }
     f_->writeFreeList();
 }
@@ -1080,6 +1112,7 @@ void CdxTree::flush()
 void CdxTree::reloadHeader()
 {
     h_ = reloadHeaders();
+    seenCounter_ = f_->counter;
     headerDirty_ = false;
 }
 
@@ -1107,7 +1140,7 @@ CdxTagHeader CdxTree::reloadHeaders()
 
 // Pages with unwritten changes stay; the header and the file size are read anew, and the clean
 // pages are kept only while they show that nobody wrote the tag since: every writer raises the
-// version with each written change.
+// file's counter (and this engine the tag's version too) with each written change.
 void CdxTree::dropCache()
 {
     if (hasUnwrittenPages() || headerDirty_ || f_->freeDirty) {
@@ -1122,8 +1155,10 @@ void CdxTree::dropCache()
     auto older = f_->file.takeReads();
     CdxTagHeader h = reloadHeaders();
     const bool unchanged = h.version == h_.version && h.root == h_.root &&
-                           f_->fileEnd == endBefore && f_->freeList == freeBefore;
+                           f_->fileEnd == endBefore && f_->freeList == freeBefore &&
+                           f_->counter == seenCounter_;
     h_ = std::move(h);
+    seenCounter_ = f_->counter;
     if (unchanged)
         f_->file.keepOlderReads(std::move(older));
     else

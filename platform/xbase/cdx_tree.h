@@ -13,32 +13,54 @@
 
 #include "platform/xbase/index_tree.h"
 
+#include <array>
+
 namespace xbase::detail
 {
 
 constexpr uint32_t kCdxNone = 0xFFFFFFFFu;
+// The id of the change whose mark is set (8 bytes, little-endian), right after the mark in the
+// reserved bytes of the file's first header, which other xBase software leaves alone.
+constexpr uint64_t kCdxChangeIdOffset = kChangeMarkOffset + 1;
+// The part of the file's first header that its fields (free list at 4, change counter at 8, the
+// mark at kChangeMarkOffset and the change id) lie in: read and written as one piece.
+constexpr size_t kFirstHeadSpan = kCdxChangeIdOffset + 8;
 
 // The file shared by the tags of one compound index.
 struct CdxFile {
     RawFile file;
     uint32_t freeList = kCdxNone;
     uint64_t fileEnd = 0;
+    // The fields of the first header kept here (free list, change counter, mark) changed and
+    // are not written yet.
     bool freeDirty = false;
     // The list met a page that is not free: it is no longer followed (pages come from the end
     // of the file) and stays on disk as it is, for the structure check to report.
     bool freeBroken = false;
-    // The mark of a change in progress (kChangeMarkOffset), as read last or written.
+    // The change counter of the whole file (first header, offset 8, big-endian), as read last
+    // or written: every writer of the file raises it with each change it writes, so that the
+    // others know their cached pages are stale. The tags' own counters are raised too.
+    uint32_t counter = 0;
+    // The mark of a change in progress (kChangeMarkOffset) and the id of that change, as read
+    // last or written.
     bool changeMark = false;
+    uint64_t changeId = 0;
+    // The first header's bytes up to kFirstHeadSpan as read last or written: bytes between the
+    // fields above that other writers keep there are written back as they were.
+    std::array<unsigned char, kFirstHeadSpan> head{};
 
     uint32_t alloc();
     uint32_t allocAtEnd();
     // True when the page at `off` has the form of a free page; `next` gets its link.
     bool looksFree(uint32_t off, uint32_t& next) const;
     void release(uint32_t off);
+    // Writes the first header's fields (free list, counter, mark) in one write when they changed.
     void writeFreeList();
-    void reload(); // free list, mark and file size anew from disk
-    // Free list and mark from the first `kChangeMarkOffset + 1` bytes of the file.
+    void reload(); // free list, counter, mark and file size anew from disk
+    // Free list, counter and mark from the first kFirstHeadSpan bytes of the file.
     void takeFirstHeader(const unsigned char* b);
+    // The fields kept here into `b`, the first kFirstHeadSpan bytes of the first header.
+    void putFirstHeader(unsigned char* b) const;
     void writeChangeMark(bool on);
 };
 
@@ -93,6 +115,12 @@ class CdxTree final : public PagedTree
     uint32_t changeCount() const override { return h_.version; }
     void setChangeMark(bool on) override { f_->writeChangeMark(on); }
     bool changeMarkFound() const override { return f_->changeMark; }
+    uint64_t changeId() const override { return f_->changeId; }
+    void setChangeId(uint64_t id) override;
+    std::vector<std::pair<uint64_t, size_t>> stampRanges() const override
+    {
+        return {{8, 4}, {kChangeMarkOffset, 9}};
+    }
 
   private:
     using Pos = PathPos;
@@ -113,6 +141,8 @@ class CdxTree final : public PagedTree
     CdxTagHeader h_;
     bool binary_;
     bool headerDirty_ = false;
+    // The file's change counter when this tag's pages were last known to be the file's.
+    uint32_t seenCounter_ = 0;
     Page& newPage(bool leaf);
     void dropPage(uint32_t off);
     bool fits(const Page& p) const;

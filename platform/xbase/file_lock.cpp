@@ -208,6 +208,11 @@ LockRange fileLockRange(LockScheme s)
                                    : LockRange{kClipperBase, kClipperFileLength};
 }
 
+LockRange indexUpdateLock(LockScheme s)
+{
+    return s == LockScheme::FoxPro ? LockRange{0x7FFFFFFE, 1} : LockRange{kClipperBase, 1};
+}
+
 LockRange appendLockRange(LockScheme s)
 {
     return s == LockScheme::FoxPro ? LockRange{kFoxBase, 1} : LockRange{kClipperBase, 1};

@@ -16,11 +16,13 @@
 //   lock excludes appends and record locks of others and the reverse.
 //   Open mark: byte 0x7FFFFFFF. Every open takes a read lock on it, an exclusive open a write
 //   lock; so an exclusive open fails while others have the table open and the reverse.
-// Offsets in memo and index files:
-//   Update lock: byte 0x7FFFFFFE, write-locked while a process changes the file (memo block
-//   allocation, index insert/remove), read-locked while it opens or reads an index in shared
-//   mode. A table locks all its index files at once, in the order of their device and inode
-//   numbers, so that processes that attached them in different orders cannot deadlock.
+// Offsets in memo and index files (the update lock, 1 byte):
+//   memo files (FPT and DBT): byte 0, write-locked while a process allocates or writes a memo;
+//   CDX index files: byte 0x7FFFFFFE; NTX index files: byte 1000000000 (the Clipper place).
+//   An index's lock is write-locked while a process changes the file and read-locked while it
+//   opens or reads it in shared mode. A table locks all its index files at once, in the order of
+//   their device and inode numbers, so that processes that attached them in different orders
+//   cannot deadlock.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +43,10 @@ LockRange recordLockRange(LockScheme s, uint32_t recno, uint32_t headerLength,
 LockRange fileLockRange(LockScheme s);
 LockRange appendLockRange(LockScheme s);
 constexpr off_t kOpenMarkOffset = 0x7FFFFFFF;
-constexpr off_t kUpdateLockOffset = 0x7FFFFFFE;
+// The update lock of an index file of the scheme's format (FoxPro: CDX, Clipper: NTX) and the
+// one of a memo file.
+LockRange indexUpdateLock(LockScheme s);
+constexpr LockRange kMemoUpdateLock{0, 1};
 
 enum class LockKind { Read, Write };
 

@@ -111,6 +111,11 @@ bool looksLikeNtx(const std::string& path)
 
 } // namespace
 
+LockRange Index::updateLock(const std::string& path)
+{
+    return indexUpdateLock(looksLikeNtx(path) ? LockScheme::Clipper : LockScheme::FoxPro);
+}
+
 std::unique_ptr<Index> Index::open(const std::string& path, const std::vector<FieldInfo>& fields,
                                    CodePage cp, Error& err, const std::string& tag, bool readOnly)
 {

@@ -38,6 +38,8 @@
 namespace xbase
 {
 
+struct LockRange; // file_lock.h
+
 enum class IndexFormat { CDX, NTX };
 
 // What the table hands to an index build: every record, by record number 1..recordCount().
@@ -221,6 +223,9 @@ class Index
     // belongs to the index file: removeFile removes both (a missing file counts as removed).
     static std::string journalPath(const std::string& path);
     static bool removeFile(const std::string& path);
+    // The update lock of the index file at `path`: the place its format's other writers lock
+    // (file_lock.h), so that they and this engine exclude each other.
+    static LockRange updateLock(const std::string& path);
 
   private:
     Index();

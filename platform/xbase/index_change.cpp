@@ -184,7 +184,7 @@ bool Index::changeInterrupted(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const LockRange update{kUpdateLockOffset, 1};
+    const LockRange update = updateLock(path);
     bool marked = false;
     // A writer holds the update lock for as long as its mark is set: when the lock can be had,
     // nobody is changing the file.
@@ -196,7 +196,8 @@ bool Index::changeInterrupted(const std::string& path)
         detail::JournalContent j;
         std::string why;
         if (marked && io::fstat(fd, &st) == 0 &&
-            detail::readJournal(path, uint64_t(st.st_size), j, why))
+            detail::readJournal(path, uint64_t(st.st_size), j, why) &&
+            detail::journalBelongs(fd, j, why))
             marked = false; // the next writer or reader puts it right from the journal
         ofdUnlock(fd, update);
     }

@@ -12,14 +12,20 @@
 //   ..  1  1 when the record existed (its former image follows), else 0
 //   ..  4  length of the record image, then the image
 //   ..  4  number of ranges, then per range: offset (8), length (4), the former bytes
+//   ..  4  number of stamp ranges, then per range: offset (8), length (4), the bytes the file
+//          carries there while the change's mark is set
+// A journal without the stamp (as earlier versions of the program wrote) is bound to no change
+// and not followed; those versions take a journal with one for torn and do not follow it either.
 #include "platform/xbase/index_journal.h"
 
 #include "platform/xbase/bytes.h"
 #include "platform/xbase/io_count.h"
 
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -134,9 +140,11 @@ std::string journalPath(const std::string& indexPath)
 std::string encodeJournal(const std::string& indexPath, const JournalContent& j)
 {
     const std::string name = indexName(indexPath);
-    size_t total = kFixedHead + 2 + name.size() + 8 + 4 + 4;
+    size_t total = kFixedHead + 2 + name.size() + 8 + 4 + 4 + (j.stamp.empty() ? 0 : 4);
     for (const JournalRecord& rec : j.records)
         total += 9 + (rec.existed ? rec.former.size() : 0);
+    for (const JournalRange& r : j.stamp)
+        total += 12 + r.bytes.size();
     for (const JournalRange& r : j.ranges)
         total += 12 + r.bytes.size();
     std::string out;
@@ -164,14 +172,18 @@ std::string encodeJournal(const std::string& indexPath, const JournalContent& j)
         if (rec.existed)
             add(rec.former.data(), rec.former.size());
     }
-    put32(b, uint32_t(j.ranges.size()));
-    add(b, 4);
-    for (const JournalRange& r : j.ranges) {
-        put64(b, r.off);
-        add(b, 8);
-        put32(b, uint32_t(r.bytes.size()));
+    for (const auto* list : {&j.ranges, &j.stamp}) {
+        if (list->empty() && list == &j.stamp)
+            break;
+        put32(b, uint32_t(list->size()));
         add(b, 4);
-        add(r.bytes.data(), r.bytes.size());
+        for (const JournalRange& r : *list) {
+            put64(b, r.off);
+            add(b, 8);
+            put32(b, uint32_t(r.bytes.size()));
+            add(b, 4);
+            add(r.bytes.data(), r.bytes.size());
+        }
     }
     auto* head = reinterpret_cast<unsigned char*>(out.data());
     std::memcpy(head, several ? kMagicRecords : kMagic, 4);
@@ -230,6 +242,7 @@ bool decodeJournal(const std::string& indexPath, const std::string& bytes, uint6
         why = "das Änderungsprotokoll passt nicht zur Größe der Indexdatei";
         return false;
     }
+
     for (uint32_t i = 0; i < count; ++i) {
         JournalRange range;
         range.off = r.u64();
@@ -241,7 +254,26 @@ bool decodeJournal(const std::string& indexPath, const std::string& bytes, uint6
         }
         out.ranges.push_back(std::move(range));
     }
-    if (r.at != length) {
+    if (r.at == length) {
+        why = "das Änderungsprotokoll ist an keine Änderung gebunden";
+        return false;
+    }
+    const uint32_t stamps = r.u32();
+    // Each range takes at least 12 bytes: a count past what the length holds is torn.
+    for (uint32_t i = 0; r.ok && i < stamps && stamps <= (length - r.at) / 12 + i; ++i) {
+        JournalRange range;
+        range.off = r.u64();
+        range.bytes = r.bytes(r.u32());
+        if (!r.ok)
+            break;
+        if (range.bytes.empty() || range.off > indexSize ||
+            range.bytes.size() > indexSize - range.off) {
+            why = "das Änderungsprotokoll nennt Bereiche außerhalb der Indexdatei";
+            return false;
+        }
+        out.stamp.push_back(std::move(range));
+    }
+    if (!r.ok || stamps == 0 || out.stamp.size() != stamps || r.at != length) {
         why = "das Änderungsprotokoll ist unvollständig";
         return false;
     }
@@ -272,6 +304,40 @@ bool readJournal(const std::string& indexPath, uint64_t indexSize, JournalConten
         return false;
     }
     return decodeJournal(indexPath, bytes, indexSize, out, why);
+}
+
+bool journalBelongs(int fd, const JournalContent& j, std::string& why)
+{
+    for (const JournalRange& range : j.stamp) {
+        std::string now(range.bytes.size(), '\0');
+        if (!preadAll(fd, now.data(), now.size(), off_t(range.off))) {
+            why = "der Kopf der Indexdatei kann nicht gelesen werden";
+            return false;
+        }
+        if (now != range.bytes) {
+            why = "das Änderungsprotokoll gehört zu einer anderen Änderung der Indexdatei";
+            return false;
+        }
+    }
+    if (j.stamp.empty()) {
+        why = "das Änderungsprotokoll ist an keine Änderung gebunden";
+        return false;
+    }
+    return true;
+}
+
+uint64_t newChangeId(uint64_t previous)
+{
+    // Unique enough to tell two changes of one file apart: the time, the process, a counter of
+    // this process and the id before it, mixed (splitmix64).
+    static std::atomic<uint64_t> drawn{0};
+    uint64_t x = previous ^ (uint64_t(::getpid()) << 40) ^
+                 uint64_t(std::chrono::system_clock::now().time_since_epoch().count()) ^
+                 (drawn.fetch_add(1) + 1) * 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    return x == 0 || x == previous ? previous + 1 + (previous + 1 == 0) : x;
 }
 
 JournalFile::~JournalFile()

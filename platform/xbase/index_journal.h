@@ -3,13 +3,16 @@
 // Before a writer changes any page of a shared index file it writes, in one write, the former
 // bytes of every range of the file the change will overwrite, the file's former size and the
 // records the change is for (each one's number and, for a record that existed, its former
-// image: one record, or the records of a batch written under the table's file lock); then
-// it sets the mark of a change in progress (byte 279 of the index header, index_tree.h). When
+// image: one record, or the records of a batch written under the table's file lock) and the
+// stamp of its change (the mark, a change id and the file's change counter as the change sets
+// them); then it sets the mark of a change in progress (byte 279 of the index header,
+// index_tree.h) with that id and counter in one write. When
 // the change is done the mark goes; the journal is no longer followed then and stays until the
 // next change writes over it or the writer closes the file, which empties it. Whoever finds the
 // mark of a writer that died (under the file's update lock) puts the former bytes back from the
-// journal and brings the keys of the named records in line with the records on file; without a
-// journal that passes every check below the index file is rebuilt as before.
+// journal and brings the keys of the named records in line with the records on file, when the
+// file still carries the journal's stamp; without a journal that passes every check below and
+// belongs to the file's change the index file is rebuilt as before.
 //
 // Promises: a journal is trusted only when it is a regular file with one name, not larger than
 // kMaxJournalBytes, whose checksum matches its contents, that names the index file it lies
@@ -46,6 +49,13 @@ struct JournalContent {
     uint64_t sizeBefore = 0;            // the index file's size before the change
     std::vector<JournalRecord> records; // the records the change is for (at least one)
     std::vector<JournalRange> ranges;
+    // The bytes of the index file's header that bind the journal to its change, as the change
+    // writes them together with its mark: the mark, the change's id beside it (a number drawn
+    // for each change) and the file's change counter, which every writer of the format raises
+    // with each change. The journal belongs to the change whose mark the file carries only
+    // while the file holds every one of these bytes (journalBelongs): a journal of an earlier
+    // change, or one written before another program changed the file, is never followed.
+    std::vector<JournalRange> stamp;
 };
 
 // The journal's name beside the index file.
@@ -61,6 +71,13 @@ bool decodeJournal(const std::string& indexPath, const std::string& bytes, uint6
 // when it is missing, empty, not a regular file with one name, too large or fails the check.
 bool readJournal(const std::string& indexPath, uint64_t indexSize, JournalContent& out,
                  std::string& why);
+
+// Whether the index file open at `fd` holds the journal's stamp (its change's mark, id and
+// counter); false with the reason when it does not or cannot be read.
+bool journalBelongs(int fd, const JournalContent& j, std::string& why);
+
+// A new change id, other than `previous` and other than 0.
+uint64_t newChangeId(uint64_t previous);
 
 // The journal of one open index file, opened at its first write and kept open.
 class JournalFile

@@ -244,11 +244,17 @@ void RawFile::holdWrites()
     committed_.reset();
 }
 
-void RawFile::writeJournal(const std::vector<JournalRecord>& records)
+void RawFile::writeJournal(const std::vector<JournalRecord>& records,
+                           const std::vector<std::pair<uint64_t, size_t>>& stamp)
 {
     JournalContent j;
     j.sizeBefore = sizeAtHold_;
     j.records = records;
+    for (const auto& [off, n] : stamp) {
+        std::string bytes(n, '\0');
+        read(off, bytes.data(), n);
+        j.stamp.push_back({off, std::move(bytes)});
+    }
     for (const auto& [off, bytes] : held_)
         if (off < sizeAtHold_)
             j.ranges.push_back(
@@ -292,29 +298,39 @@ void RawFile::writeHeld()
     }
 }
 
-void RawFile::undo(uint64_t markOff, unsigned char mark)
+void RawFile::undo()
 {
     held_.clear();
     holding_ = false;
     std::optional<JournalContent> j = std::move(committed_);
     committed_.reset();
-    // Before writeHeld nothing but the mark reached the file.
+    // Before writeHeld nothing but the stamp reached the file.
     if (j && wroteHeld_)
-        restore(*j, markOff, mark);
+        restore(*j);
     wroteHeld_ = false;
 }
 
-void RawFile::restore(const JournalContent& j, uint64_t markOff, unsigned char mark)
+void RawFile::restore(const JournalContent& j)
 {
     journalOwn_ = true; // emptied when the file is closed
     for (const JournalRange& r : j.ranges) {
         std::string bytes = r.bytes;
-        if (markOff >= r.off && markOff < r.off + bytes.size())
-            bytes[size_t(markOff - r.off)] = char(mark);
+        for (const JournalRange& s : j.stamp) {
+            const uint64_t from = std::max(r.off, s.off);
+            const uint64_t to = std::min(r.off + bytes.size(), s.off + s.bytes.size());
+            if (from < to)
+                std::memcpy(bytes.data() + (from - r.off), s.bytes.data() + (from - s.off),
+                            size_t(to - from));
+        }
         writeDisk(r.off, bytes.data(), bytes.size());
     }
     if (!sizeKnown_ || size_ > j.sizeBefore)
         truncate(j.sizeBefore);
+}
+
+bool RawFile::belongs(const JournalContent& j, std::string& why) const
+{
+    return journalBelongs(fd_, j, why);
 }
 
 void RawFile::dropHeld()
@@ -341,14 +357,14 @@ void RawFile::emptyOwnJournal()
     // only a set mark makes anyone follow it. A file that carries the mark keeps its journal too:
     // it is the one of a change left unfinished (a recovery or a change that could not be put
     // back), which the next writer puts right from it.
-    if (!ofdLock(fd_, {kUpdateLockOffset, 1}, LockKind::Write, false))
+    if (!ofdLock(fd_, updateLock_, LockKind::Write, false))
         return;
     unsigned char mark = 1;
     std::string why;
     if (io::pread(fd_, &mark, 1, off_t(kChangeMarkOffset)) == 1 && mark == 0 &&
         !failAt("index.journal.clear") && journal_.clear(path_, why))
         journalOwn_ = journalForeign_ = false;
-    ofdUnlock(fd_, {kUpdateLockOffset, 1});
+    ofdUnlock(fd_, updateLock_);
 }
 
 void RawFile::clearJournal()
@@ -504,9 +520,15 @@ bool PagedTree::commitJournal(const std::vector<JournalRecord>& records)
         f.writeHeld(); // nothing to write: the file takes writes again (the mark's)
         return false;
     }
-    setChangeMark(true); // kept over the header writes, so that they carry it
-    f.writeJournal(records);
-    f.writeHeldNow(kChangeMarkOffset, 1);
+    // The mark and a new change id are kept over the header writes, so that they carry them;
+    // the journal names them with the file's change counter, and all of them reach the file in
+    // one write.
+    setChangeId(newChangeId(changeId()));
+    setChangeMark(true);
+    const auto stamp = stampRanges();
+    f.writeJournal(records, stamp);
+    f.writeHeldNow(stamp.front().first,
+                   size_t(stamp.back().first + stamp.back().second - stamp.front().first));
     return true;
 }
 
@@ -531,7 +553,7 @@ template <class Step> void PagedTree::thenForgetAll(Step step)
 
 void PagedTree::undoChanges()
 {
-    thenForgetAll([&] { rawFile().undo(kChangeMarkOffset, 1); });
+    thenForgetAll([&] { rawFile().undo(); });
 }
 
 void PagedTree::abandonJournal()
@@ -543,9 +565,9 @@ bool PagedTree::recoverJournal(JournalContent& out, std::string& why)
 {
     RawFile& f = rawFile();
     f.dropHeld();
-    if (!readJournal(f.path(), f.size(), out, why))
+    if (!readJournal(f.path(), f.size(), out, why) || !f.belongs(out, why))
         return false;
-    thenForgetAll([&] { f.restore(out, kChangeMarkOffset, 1); });
+    thenForgetAll([&] { f.restore(out); });
     return true;
 }
 

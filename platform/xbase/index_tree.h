@@ -10,6 +10,7 @@
 #pragma once
 
 #include "platform/xbase/error.h"
+#include "platform/xbase/file_lock.h"
 #include "platform/xbase/index_journal.h"
 
 #include <cstdint>
@@ -68,6 +69,8 @@ class RawFile
 
     bool open(const std::string& path, bool create, bool readOnly);
     void close();
+    // The file's update lock (file_lock.h), taken by the layout that opens it.
+    void setUpdateLock(LockRange r) { updateLock_ = r; }
     bool isOpen() const { return fd_ >= 0; }
     bool readOnly() const { return readOnly_; }
     const std::string& path() const { return path_; }
@@ -83,18 +86,23 @@ class RawFile
     void holdWrites();
     bool holding() const { return holding_; }
     bool holdsChanges() const { return !held_.empty(); }
-    // `records`: the records the change is for, with their former images.
-    void writeJournal(const std::vector<JournalRecord>& records);
+    // `records`: the records the change is for, with their former images; `stamp`: the
+    // ranges of the header that bind the journal to the change (JournalContent::stamp), read
+    // as the kept writes show them.
+    void writeJournal(const std::vector<JournalRecord>& records,
+                      const std::vector<std::pair<uint64_t, size_t>>& stamp);
     // Writes the kept bytes that lie in [off, off + n) at once; those of a kept range that only
     // partly lies there stay kept for writeHeld(), a range written whole is not written again.
     void writeHeldNow(uint64_t off, size_t n);
     void writeHeld(); // and stops holding
-    // Puts the file back as it was at holdWrites() and stops holding; the byte at `markOff` gets
-    // `mark` wherever a former range covers it, so that the mark stays on until its owner
-    // clears it.
-    void undo(uint64_t markOff, unsigned char mark);
-    // Puts the file back from a journal read from disk (see undo for the mark).
-    void restore(const JournalContent& j, uint64_t markOff, unsigned char mark);
+    // Puts the file back as it was at holdWrites() and stops holding; the bytes of the journal's
+    // stamp stay as the change wrote them wherever a former range covers them, so that the
+    // mark stays on until its owner clears it and the journal still belongs to the file.
+    void undo();
+    // Puts the file back from a journal read from disk (see undo for the stamp).
+    void restore(const JournalContent& j);
+    // Whether the file carries the journal's stamp (journalBelongs).
+    bool belongs(const JournalContent& j, std::string& why) const;
     // Stops holding and forgets the change, written or not (its journal stays on disk).
     void dropHeld();
     // Ends a journaled change. Its journal stays beside the file (the mark is off, so nobody
@@ -123,6 +131,7 @@ class RawFile
     int fd_ = -1;
     bool readOnly_ = false;
     std::string path_;
+    LockRange updateLock_ = indexUpdateLock(LockScheme::FoxPro);
     // The file's size as last seen (sizeKnown_), kept up to date by this object's writes.
     mutable uint64_t size_ = 0;
     mutable bool sizeKnown_ = false;
@@ -260,6 +269,13 @@ class Tree
     virtual void setChangeMark(bool on) = 0;
     // Whether the header as read last (at open or by dropCache) carried the mark.
     virtual bool changeMarkFound() const = 0;
+    // The id of the change beside the mark, as read last or written; setChangeId writes a new
+    // one at once (throws IoFailure).
+    virtual uint64_t changeId() const = 0;
+    virtual void setChangeId(uint64_t id) = 0;
+    // The header ranges the mark, the change id and the file's change counter lie in: the stamp
+    // of a journaled change (JournalContent::stamp), in file order.
+    virtual std::vector<std::pair<uint64_t, size_t>> stampRanges() const = 0;
 
     // A journaled change of a shared file (RawFile, index_journal.h). Each throws IoFailure when
     // a write fails.

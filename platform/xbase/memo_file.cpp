@@ -494,7 +494,7 @@ bool MemoFile::write(uint32_t& block, std::string_view text, Error& err)
         if (io::fileSize(fd_, size))
             (void)claimedReach(size);
     }
-    const LockRange upd{kUpdateLockOffset, 1};
+    const LockRange upd = kMemoUpdateLock;
     if (shared_ && !ofdLockTimed(fd_, upd, LockKind::Write, updateLockWaitMs()))
         return fail(err, ErrorCode::LockFailed, "kann nicht gesperrt werden.");
     struct Unlock {

@@ -60,6 +60,8 @@ NtxHeader NtxTree::parseHeader(const unsigned char* b, uint64_t fileSize)
     h.unique = b[278] != 0;
     h.descending = b[280] != 0;
     h.changeMark = b[kChangeMarkOffset] != 0;
+    h.changeId =
+        uint64_t(get32(b + kNtxChangeIdOffset)) | uint64_t(get32(b + kNtxChangeIdOffset + 4)) << 32;
     h.forExpr = cString(b + 282, 256);
     h.tagName = cString(b + 538, 12);
     if ((h.signature & 0xFF) != 6 && (h.signature & 0xFF) != 7 && h.signature != 3)
@@ -152,6 +154,8 @@ void NtxTree::writeHeader()
     b[278] = h_.unique ? 1 : 0;
     b[280] = h_.descending ? 1 : 0;
     b[kChangeMarkOffset] = h_.changeMark ? 1 : 0;
+    put32(b + kNtxChangeIdOffset, uint32_t(h_.changeId));
+    put32(b + kNtxChangeIdOffset + 4, uint32_t(h_.changeId >> 32));
     std::memcpy(b + 282, h_.forExpr.data(), std::min<size_t>(h_.forExpr.size(), 255));
     std::memcpy(b + 538, h_.tagName.data(), std::min<size_t>(h_.tagName.size(), 11));
     file_.write(0, b, kPage);
@@ -239,7 +243,10 @@ std::unique_ptr<NtxTree> NtxTree::open(const std::string& path, bool readOnly)
     return t;
 }
 
-NtxTree::NtxTree() : PagedTree(kPage) {}
+NtxTree::NtxTree() : PagedTree(kPage)
+{
+    file_.setUpdateLock(indexUpdateLock(LockScheme::Clipper));
+}
 
 Page NtxTree::readPage(uint32_t off)
 {
@@ -688,6 +695,15 @@ void NtxTree::setChangeMark(bool on)
     const unsigned char b = on ? 1 : 0;
     file_.write(kChangeMarkOffset, &b, 1);
     h_.changeMark = on;
+}
+
+void NtxTree::setChangeId(uint64_t id)
+{
+    unsigned char b[8];
+    put32(b, uint32_t(id));
+    put32(b + 4, uint32_t(id >> 32));
+    file_.write(kNtxChangeIdOffset, b, 8);
+    h_.changeId = id;
 }
 
 void NtxTree::reloadHeader()

@@ -29,7 +29,12 @@ struct NtxHeader {
     bool unique = false;
     bool descending = false;
     bool changeMark = false; // kChangeMarkOffset
+    uint64_t changeId = 0;   // kNtxChangeIdOffset
 };
+
+// The id of the change whose mark is set (8 bytes, little-endian): the last bytes of the header,
+// which the format leaves unused and other xBase software leaves alone.
+constexpr uint64_t kNtxChangeIdOffset = 1016;
 
 class NtxTree final : public PagedTree
 {
@@ -60,6 +65,12 @@ class NtxTree final : public PagedTree
     uint32_t changeCount() const override { return h_.version; }
     void setChangeMark(bool on) override;
     bool changeMarkFound() const override { return h_.changeMark; }
+    uint64_t changeId() const override { return h_.changeId; }
+    void setChangeId(uint64_t id) override;
+    std::vector<std::pair<uint64_t, size_t>> stampRanges() const override
+    {
+        return {{2, 2}, {kChangeMarkOffset, 1}, {kNtxChangeIdOffset, 8}};
+    }
 
     // Decodes one page image (validated); public for the fuzz tests.
     static Page decodePage(const unsigned char* buf, uint32_t off, const NtxHeader& h);

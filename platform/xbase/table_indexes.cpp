@@ -33,6 +33,7 @@ bool Table::lockIndexes(bool write, Error& err)
         uint64_t dev;
         uint64_t ino;
         int fd;
+        LockRange lock;
         const Index* index;
     };
     std::vector<Item> items;
@@ -48,16 +49,16 @@ bool Table::lockIndexes(bool write, Error& err)
             s->ino = uint64_t(st.st_ino);
             s->identified = true;
         }
-        items.push_back({s->dev, s->ino, s->lockFd, s->index.get()});
+        items.push_back({s->dev, s->ino, s->lockFd, s->lock, s->index.get()});
     }
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino;
     });
     const LockKind kind = write && !readOnly_ ? LockKind::Write : LockKind::Read;
     for (size_t k = 0; k < items.size(); ++k) {
-        if (!ofdLockTimed(items[k].fd, {kUpdateLockOffset, 1}, kind, indexLockWait())) {
+        if (!ofdLockTimed(items[k].fd, items[k].lock, kind, indexLockWait())) {
             for (size_t j = 0; j < k; ++j)
-                ofdUnlock(items[j].fd, {kUpdateLockOffset, 1});
+                ofdUnlock(items[j].fd, items[j].lock);
             return fail(&err, ErrorCode::LockFailed,
                         "Die Indexdatei " + items[k].index->path() +
                             " kann nicht gesperrt werden.");
@@ -132,7 +133,7 @@ void Table::unlockIndexes()
     for (auto& s : indexes_) {
         s->cursorValid = false;
         if (!batchOpen_ && s->ownsFd && s->lockFd >= 0)
-            ofdUnlock(s->lockFd, {kUpdateLockOffset, 1});
+            ofdUnlock(s->lockFd, s->lock);
     }
 }
 
@@ -413,7 +414,7 @@ bool Table::openIndexLocked(const std::string& path, Error& err)
     // On a shared table the file is read under its update lock: another workstation may be in
     // the middle of changing it.
     int lockFd = -1;
-    const LockRange upd{kUpdateLockOffset, 1};
+    const LockRange upd = Index::updateLock(path);
     if (mode_ == ShareMode::Shared) {
         lockFd = ::open(path.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
         if (lockFd >= 0 && !ofdLockTimed(lockFd, upd, LockKind::Read, indexLockWait())) {
@@ -437,6 +438,7 @@ bool Table::openIndexLocked(const std::string& path, Error& err)
         auto slot = std::make_unique<IndexSlot>();
         slot->index = std::move(t);
         slot->lockFd = lockFd;
+        slot->lock = upd;
         slot->ownsFd = owns;
         owns = false;
         indexes_.push_back(std::move(slot));
@@ -551,6 +553,7 @@ bool Table::createIndexes(const std::vector<IndexBuild>& builds, const IndexProg
         slot->index = std::move(built[i]);
         if (mode_ == ShareMode::Shared) {
             slot->lockFd = ::open(go[i].path.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+            slot->lock = Index::updateLock(go[i].path);
             slot->ownsFd = slot->lockFd >= 0;
         }
         indexes_.push_back(std::move(slot));

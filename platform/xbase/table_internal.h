@@ -44,6 +44,7 @@ struct Table::IndexChange {
 struct Table::IndexSlot {
     std::unique_ptr<Index> index;
     int lockFd = -1; // shared by the tags of one file (the first slot owns it)
+    LockRange lock;  // the file's update lock (Index::updateLock)
     bool ownsFd = false;
     bool cursorValid = false;
     // Identity of the file on disk (device, inode), which orders the locks; read once.

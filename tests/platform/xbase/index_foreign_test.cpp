@@ -271,7 +271,7 @@ TEST_F(ForeignIndex, ASharedSaveLocksTheCompoundFileWhenAnyOfItsTagsChanges)
     const auto whileHeld = [&](const std::string& file, const std::function<void()>& body) {
         const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(fd, 0);
-        ASSERT_TRUE(ofdLock(fd, {kUpdateLockOffset, 1}, LockKind::Write, false));
+        ASSERT_TRUE(ofdLock(fd, Index::updateLock(file), LockKind::Write, false));
         body();
         ::close(fd);
     };

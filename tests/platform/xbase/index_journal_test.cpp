@@ -169,6 +169,13 @@ class IndexJournal : public ::testing::TestWithParam<DriverCase>
 
 TEST_P(IndexJournal, AChangeKilledAtAnyWriteLeavesTheFileAsBeforeAsAfterOrPutBackExactly)
 {
+    // The change's counter and id stay on the file when it is put back (so that its journal
+    // still belongs to it), and each run draws another id: they are left out of the comparisons.
+    const bool ntx = GetParam().index == IndexFormat::NTX;
+    const auto unstamped = [&](std::string b) {
+        clearChangeStamp(b, ntx);
+        return b;
+    };
     const std::string tpl = before;
     ASSERT_TRUE(change());
     const std::string after = readBytes(index);
@@ -188,7 +195,7 @@ TEST_P(IndexJournal, AChangeKilledAtAnyWriteLeavesTheFileAsBeforeAsAfterOrPutBac
         const int rc = runKilledAt(
             n, [&] { return change(); }, &at);
         if (rc == 0) {
-            EXPECT_EQ(readBytes(index), after);
+            EXPECT_EQ(unstamped(readBytes(index)), unstamped(after));
             EXPECT_EQ(sizeOf(detail::journalPath(index)), 0u);
             break;
         }
@@ -198,9 +205,11 @@ TEST_P(IndexJournal, AChangeKilledAtAnyWriteLeavesTheFileAsBeforeAsAfterOrPutBac
         if (now[kMark] == 0) {
             // Unmarked: nothing of the change reached the file yet, or all of it did.
             EXPECT_FALSE(Index::changeInterrupted(index));
-            EXPECT_TRUE(now == before || now == after) << "an unmarked file half changed";
-            asBefore += now == before;
-            asAfter += now == after && now != before;
+            now = unstamped(now);
+            EXPECT_TRUE(now == unstamped(before) || now == unstamped(after))
+                << "an unmarked file half changed";
+            asBefore += now == unstamped(before);
+            asAfter += now == unstamped(after) && now != unstamped(before);
             continue;
         }
         // Marked: the journal beside it puts back every byte the file had, and names the record.
@@ -219,14 +228,14 @@ TEST_P(IndexJournal, AChangeKilledAtAnyWriteLeavesTheFileAsBeforeAsAfterOrPutBac
         now = readBytes(index);
         EXPECT_EQ(now[kMark], 1) << "the mark stays until the record's keys are in line";
         now[kMark] = 0;
-        EXPECT_EQ(now, before) << "the file is not put back byte for byte";
+        EXPECT_EQ(unstamped(now), unstamped(before)) << "the file is not put back byte for byte";
         // The record's keys need no change here: the mark and the journal go.
         ASSERT_TRUE(ix->beginChange(true, err) && ix->commitChange(r.recno, &r.former, err) &&
                     ix->flush(err) && ix->clearChangeMark(err))
             << err.message;
         ix->endChange();
         ix.reset();
-        EXPECT_EQ(readBytes(index), before);
+        EXPECT_EQ(unstamped(readBytes(index)), unstamped(before));
         EXPECT_EQ(sizeOf(detail::journalPath(index)), 0u);
         ++putBack;
     }
@@ -390,7 +399,7 @@ TEST_P(IndexJournal, ClosingEmptiesTheJournalOnlyOfAnUnmarkedFileNobodyChanges)
         // Another workstation holds the update lock at the close: the journal stays.
         const int other = ::open(index.c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(other, 0);
-        ASSERT_TRUE(ofdLock(other, {kUpdateLockOffset, 1}, LockKind::Write, false));
+        ASSERT_TRUE(ofdLock(other, Index::updateLock(index), LockKind::Write, false));
         ix.reset();
         EXPECT_GT(sizeOf(jpath), 0u);
         ::close(other);
@@ -490,9 +499,12 @@ TEST_P(IndexJournal, AMarkWithoutAJournalNeverMeetsAnOlderJournal)
                               if (!t.open(table, ShareMode::Exclusive, false, e) ||
                                   !t.openIndex(index, e))
                                   return false;
-                              for (uint32_t r = 1; r <= 60; ++r)
-                                  if (!t.go(r, &e) || !t.putString("NAME", "Z" + nameOf(r), e))
+                              for (uint32_t r = 1; r <= 60; ++r) {
+                                  std::string name = nameOf(r);
+                                  name.insert(name.begin(), 'Z');
+                                  if (!t.go(r, &e) || !t.putString("NAME", name, e))
                                       return false;
+                              }
                               return t.flush(e);
                           }),
               -1);

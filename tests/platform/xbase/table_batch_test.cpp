@@ -155,6 +155,8 @@ TEST_P(TableBatch, UnderOneFileLockRecordsCostFewCallsAndTheFilesMatchRecordByRe
         ASSERT_GT(a.size(), GetParam().counterAt + GetParam().counterLength);
         for (int k = 0; k < GetParam().counterLength; ++k)
             a[GetParam().counterAt + k] = b[GetParam().counterAt + k] = 0;
+        clearChangeStamp(a, GetParam().index == IndexFormat::NTX);
+        clearChangeStamp(b, GetParam().index == IndexFormat::NTX);
         EXPECT_TRUE(a == b) << "the pages differ";
     }
 }
@@ -220,6 +222,8 @@ TEST_P(TableBatch, AnExclusiveTableWritesItsRecordsInRunsAtTheUnlockAndEndsEqual
         ASSERT_EQ(a.size(), b.size()) << i;
         for (int k = 0; k < GetParam().counterLength; ++k)
             a[GetParam().counterAt + k] = b[GetParam().counterAt + k] = 0;
+        clearChangeStamp(a, GetParam().index == IndexFormat::NTX);
+        clearChangeStamp(b, GetParam().index == IndexFormat::NTX);
         EXPECT_TRUE(a == b) << i << ": the pages differ";
     }
 }

@@ -109,7 +109,7 @@ class TableSharing : public ::testing::TestWithParam<DriverCase>
     {
         return [file](Peer& me) {
             const int fd = ::open(file.c_str(), O_RDWR);
-            if (fd < 0 || !ofdLock(fd, {kUpdateLockOffset, 1}, LockKind::Write, false))
+            if (fd < 0 || !ofdLock(fd, Index::updateLock(file), LockKind::Write, false))
                 return 1;
             me.signal();
             me.wait();
@@ -579,9 +579,9 @@ bool deadMarkOnDisk(const std::string& path)
     if (fd < 0)
         return false;
     bool marked = false;
-    if (ofdLockTimed(fd, {kUpdateLockOffset, 1}, LockKind::Read, 5000)) {
+    if (ofdLockTimed(fd, Index::updateLock(path), LockKind::Read, 5000)) {
         marked = markedOnDisk(path);
-        ofdUnlock(fd, {kUpdateLockOffset, 1});
+        ofdUnlock(fd, Index::updateLock(path));
     }
     ::close(fd);
     return marked;

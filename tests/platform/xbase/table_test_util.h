@@ -58,6 +58,19 @@ inline QByteArray runCapture(const QString& program, const QStringList& args, in
     return p.readAllStandardOutput();
 }
 
+// Clears the bytes of an index file's first header that each change sets anew however it is
+// written: the file's change counter and the id of the last change (CDX: counter at 8, id at
+// 280; NTX: counter at 2, id at 1016), so that files written by different runs compare.
+template <class Bytes> void clearChangeStamp(Bytes& b, bool ntx)
+{
+    const std::pair<size_t, size_t> ranges[] = {ntx ? std::pair<size_t, size_t>{2, 2}
+                                                    : std::pair<size_t, size_t>{8, 4},
+                                                {ntx ? size_t(1016) : size_t(280), 8}};
+    for (const auto& [at, n] : ranges)
+        for (size_t k = at; k < at + n && k < size_t(b.size()); ++k)
+            b[k] = 0;
+}
+
 // One record of the sample data, as text the way the peer readers normalise it.
 struct SampleRow {
     std::string name;   // C(30)

@@ -1,0 +1,485 @@
+// Writers of this engine and of an independent xBase engine (its DBFCDX and DBFNTX drivers in
+// their default settings, ../shared/xbase-peer) append to one shared table with a memo and three
+// index files at the same time, record by record or in batches under the table's file lock.
+// Afterwards both engines' checks find every record once, every key in every index in order and
+// every note as its writer wrote it; no writer was refused and none hung.
+#include "table_test_util.h"
+
+#include "platform/xbase/fault.h"
+#include "platform/xbase/index.h"
+#include "platform/xbase/table.h"
+#include "support/temp_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace xbase;
+using namespace table_test;
+
+namespace
+{
+
+const std::string kPeerDir = EDK_SOURCE_DIR "/../shared/xbase-peer";
+constexpr int kWritersEach = 4;   // of each engine
+constexpr int kHangSeconds = 600; // a round that takes longer hangs
+
+// The run's size: a few hundred records per writer and two rounds here; the full run
+// (bench/xbase/mixed_writers.sh) sets more.
+int setting(const char* name, int fallback)
+{
+    const char* v = std::getenv(name);
+    return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
+}
+
+// The processes of one round: ended (KILL) and reaped on every way out of the test.
+class Crew
+{
+  public:
+    Crew() = default;
+    Crew(const Crew&) = delete;
+    Crew& operator=(const Crew&) = delete;
+    ~Crew()
+    {
+        for (auto& [pid, status] : members_)
+            if (status == kRunning) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+    }
+    void add(pid_t pid)
+    {
+        if (pid > 0)
+            members_[pid] = kRunning;
+    }
+    // Waits for every member until `deadline`; false when one still runs then.
+    bool waitAll(std::chrono::steady_clock::time_point deadline)
+    {
+        for (;;) {
+            bool running = false;
+            for (auto& [pid, status] : members_) {
+                if (status != kRunning)
+                    continue;
+                int st = 0;
+                if (::waitpid(pid, &st, WNOHANG) == pid)
+                    status = WIFEXITED(st) ? WEXITSTATUS(st) : 256;
+                else
+                    running = true;
+            }
+            if (!running)
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    // Exit status (256: killed by a signal, kRunning: still running).
+    int status(pid_t pid) const { return members_.at(pid); }
+    static constexpr int kRunning = -1;
+
+  private:
+    std::map<pid_t, int> members_;
+};
+
+// Starts a program of the peer with its output into `out`; the pid, or -1.
+pid_t startPeer(const std::string& program, const std::vector<std::string>& args,
+                const std::string& out)
+{
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    std::vector<std::string> all{program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+std::string readText(const std::string& path)
+{
+    return fileBytes(QString::fromStdString(path)).toStdString();
+}
+
+// The note a writer gives record I (the peer's rule: every 5th record).
+std::string noteFor(int i, char letter)
+{
+    return i % 5 == 0 ? std::string(size_t(i % 700), letter) : std::string();
+}
+
+const char* const kIndexNames[] = {"LW", "LN", "LI"};
+
+struct Format {
+    const char* label;
+    const char* driver;
+    const char* indexExt;
+    const char* memoExt;
+};
+
+struct Mode {
+    const char* label;
+    int batch; // records appended under one file lock (0: record by record)
+};
+
+class MixedWriters : public ::testing::TestWithParam<std::tuple<Format, Mode>>
+{
+  protected:
+    testsupport::TempDir dir;
+};
+
+// One of this engine's writers: appends `count` records with W = `w`, I = 0 .. count-1 and the
+// peer's names and notes (its notes in the letter `letter`), then changes every 7th record's
+// name under a record lock; 0 when every save went through.
+int ourWriter(const std::string& path, const std::vector<std::string>& indexes, int w, int count,
+              int batch)
+{
+    Table t;
+    Error e;
+    if (!t.open(path, ShareMode::Shared, false, e))
+        return 10;
+    for (const auto& i : indexes)
+        if (!t.openIndex(i, e))
+            return 11;
+    const auto again = [](auto f) {
+        for (int tries = 0; tries < 60000; ++tries) {
+            if (f())
+                return true;
+            ::usleep(500);
+        }
+        return false;
+    };
+    const std::string ws = std::to_string(w);
+    for (int i = 0; i < count; ++i) {
+        if (batch > 0 && i % batch == 0 && !again([&] { return t.lockFile(e); }))
+            return 12;
+        const auto fill = [&](Error& x) {
+            return t.putString("W", ws, x) && t.putDouble("I", double(i), x) &&
+                   t.putString("NAME", "Pruefling " + ws + "-" + std::to_string(i), x) &&
+                   t.putString("NOTIZ", noteFor(i, 'o'), x);
+        };
+        if (!again([&] { return t.appendRecord(fill, e); }))
+            return 13;
+        const std::string changed = "Zaenker " + ws + "-" + std::to_string(i);
+        if (batch > 0) {
+            // Under the file lock the record is changed within the batch.
+            if (i % 7 == 3 && !t.putString("NAME", changed, e))
+                return 15;
+            if ((i % batch == batch - 1 || i == count - 1) && !t.unlockAll(&e))
+                return 14;
+            continue;
+        }
+        if (!t.unlockAll(&e))
+            return 14;
+        if (i % 7 == 3) {
+            const uint32_t r = t.recno();
+            if (!t.go(r, &e) || !again([&] { return t.lockRecord(e); }) ||
+                !t.putString("NAME", changed, e) || !t.unlockAll(&e))
+                return 15;
+        }
+    }
+    return t.close(&e) ? 0 : 16;
+}
+
+// Makes the other engine's table in `folder` (emptied first) and the upper-case names this
+// engine opens; false when it could not.
+bool makePeerTable(const testsupport::TempDir& dir, const Format& format)
+{
+    for (const auto& f : QDir(dir.path()).entryList(QDir::Files | QDir::System))
+        QFile::remove(dir.file(f));
+    int code = 0;
+    runCapture(QString::fromStdString(kPeerDir + "/hmk"),
+               {dir.path(), QString::fromLatin1(format.driver)}, code);
+    if (code != 0)
+        return false;
+    std::vector<std::string> upper = {"LOAD.DBF", std::string("LOAD") + format.memoExt};
+    for (const char* n : kIndexNames)
+        upper.push_back(std::string(n) + format.indexExt);
+    for (const auto& up : upper) {
+        const std::string low = QString::fromStdString(up).toLower().toStdString();
+        if (::symlink(low.c_str(), (dir.str() + "/" + up).c_str()) != 0)
+            return false;
+    }
+    return true;
+}
+
+TEST_P(MixedWriters, BothEnginesFindEveryRecordKeyAndNoteAsWritten)
+{
+    const auto& [format, mode] = GetParam();
+    if (!QFile::exists(QString::fromStdString(kPeerDir + "/hload")))
+        GTEST_SKIP() << "no independent xBase engine at " << kPeerDir
+                     << ": the mixed writers are not run";
+    const int records = setting("EDK_MIXED_RECORDS", 300);
+    const int rounds = setting("EDK_MIXED_ROUNDS", 1);
+    const std::string folder = dir.str();
+    std::vector<std::string> indexes;
+    for (const char* n : kIndexNames)
+        indexes.push_back(folder + "/" + n + format.indexExt);
+    const std::string path = folder + "/LOAD.DBF";
+
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(makePeerTable(dir, format)) << "the other engine made no table";
+
+        Crew crew;
+        std::vector<pid_t> peers, ours;
+        for (int w = 1; w <= kWritersEach; ++w) {
+            const pid_t p =
+                startPeer(kPeerDir + "/hload",
+                          {folder, format.driver, std::to_string(w), std::to_string(records)},
+                          folder + "/hload" + std::to_string(w) + ".out");
+            ASSERT_GT(p, 0);
+            crew.add(p);
+            peers.push_back(p);
+            const int ourW = kWritersEach + w;
+            std::fflush(nullptr);
+            const pid_t o = fork();
+            if (o == 0)
+                _exit(ourWriter(path, indexes, ourW, records, mode.batch));
+            ASSERT_GT(o, 0);
+            crew.add(o);
+            ours.push_back(o);
+        }
+        const bool finished =
+            crew.waitAll(std::chrono::steady_clock::now() + std::chrono::seconds(kHangSeconds));
+        EXPECT_TRUE(finished) << "a writer hung";
+        // While a batch of this engine holds the table's file lock, the other engine's record
+        // locks are refused (a file lock excludes them, as its own does) and its writer does not
+        // ask again: it reports each such rename as failed and leaves the record's name. Those
+        // are counted apart; appends are never refused.
+        int refused = 0, peerFails = 0;
+        for (size_t k = 0; k < peers.size(); ++k) {
+            const std::string out = readText(folder + "/hload" + std::to_string(k + 1) + ".out");
+            int w = 0, fails = -1;
+            const size_t at = out.find("writer ");
+            if (at != std::string::npos)
+                std::sscanf(out.c_str() + at, "writer %d fails %d", &w, &fails);
+            EXPECT_EQ(crew.status(peers[k]), 0) << "the other engine's writer: " << out;
+            EXPECT_GE(fails, 0) << "the other engine's writer: " << out;
+            if (mode.batch == 0) {
+                EXPECT_EQ(fails, 0) << "the other engine's writer: " << out;
+            }
+            peerFails += std::max(fails, 0);
+            refused += crew.status(peers[k]) != 0;
+        }
+        for (size_t k = 0; k < ours.size(); ++k) {
+            EXPECT_EQ(crew.status(ours[k]), 0) << "this engine's writer " << k + 1;
+            refused += crew.status(ours[k]) != 0;
+        }
+
+        // The other engine's check: every note read, every index walked.
+        std::vector<std::string> checkArgs = {folder, "load", format.driver, "lw", "ln", "li"};
+        const pid_t c = startPeer(kPeerDir + "/check", checkArgs, folder + "/check.out");
+        ASSERT_GT(c, 0);
+        crew.add(c);
+        EXPECT_TRUE(
+            crew.waitAll(std::chrono::steady_clock::now() + std::chrono::seconds(kHangSeconds)));
+        const std::string checked = readText(folder + "/check.out");
+        long peerRecords = -1, peerIndexes = -1, memoBytes = -1, peerFaults = -1;
+        const size_t at = checked.find("records ");
+        if (at != std::string::npos)
+            std::sscanf(checked.c_str() + at, "records %ld indexes %ld memo bytes %ld faults %ld",
+                        &peerRecords, &peerIndexes, &memoBytes, &peerFaults);
+        EXPECT_EQ(peerFaults, 0) << checked;
+        EXPECT_EQ(crew.status(c), 0) << checked;
+
+        // This engine's check, and every record and note against what its writer wrote.
+        Table t;
+        Error err;
+        ASSERT_TRUE(t.open(path, ShareMode::Shared, true, err)) << err.message;
+        for (const auto& i : indexes)
+            ASSERT_TRUE(t.openIndex(i, err)) << err.message;
+        std::vector<KeyFault> found;
+        const bool sound = t.check(err, &found);
+        EXPECT_TRUE(sound) << err.message;
+        const size_t ourFaults = sound ? 0 : std::max<size_t>(found.size(), 1);
+        std::map<std::pair<int, int>, int> seen;
+        int wrongNotes = 0, wrongNames = 0, renamesRefused = 0;
+        for (uint32_t r = 1; r <= t.recordCount(); ++r) {
+            ASSERT_TRUE(t.go(r, &err)) << err.message;
+            const int w = std::atoi(t.getTrimmed("W").c_str());
+            const int i = int(t.getDouble("I"));
+            ++seen[{w, i}];
+            const std::string note = t.getString("NOTIZ");
+            if (note != noteFor(i, w > kWritersEach ? 'o' : 'n')) {
+                ++wrongNotes;
+                ADD_FAILURE() << "record " << r << " (writer " << w << ", " << i << "): note of "
+                              << note.size() << " characters";
+            }
+            const std::string name = (i % 7 == 3 ? "Zaenker " : "Pruefling ") + std::to_string(w) +
+                                     "-" + std::to_string(i);
+            const bool refusedRename =
+                w <= kWritersEach && i % 7 == 3 &&
+                t.getTrimmed("NAME") == "Pruefling " + std::to_string(w) + "-" + std::to_string(i);
+            renamesRefused += refusedRename;
+            if (t.getTrimmed("NAME") != name && !refusedRename) {
+                ++wrongNames;
+                ADD_FAILURE() << "record " << r << ": " << t.getTrimmed("NAME");
+            }
+        }
+        int lost = 0, doubled = 0;
+        for (int w = 1; w <= 2 * kWritersEach; ++w)
+            for (int i = 0; i < records; ++i) {
+                const auto it = seen.find({w, i});
+                lost += it == seen.end();
+                doubled += it != seen.end() && it->second > 1;
+            }
+        EXPECT_EQ(renamesRefused, peerFails) << "a rename reported done is not on file";
+        EXPECT_EQ(lost, 0);
+        EXPECT_EQ(doubled, 0);
+        EXPECT_EQ(seen.size(), size_t(2 * kWritersEach * records)) << "records of nobody";
+        std::printf("[ %s, %s ] round %d: records %u of %d, lost %d, doubled %d, refused or hung "
+                    "writers %d, index faults: other engine %ld, this engine %zu; notes wrong "
+                    "%d, names wrong %d; the other engine's record locks refused during a "
+                    "batch: %d\n",
+                    format.label, mode.label, round, t.recordCount(), 2 * kWritersEach * records,
+                    lost, doubled, refused + (finished ? 0 : 1), peerFaults, ourFaults, wrongNotes,
+                    wrongNames, peerFails);
+    }
+}
+
+class AfterACrash : public ::testing::TestWithParam<Format>
+{
+  protected:
+    testsupport::TempDir dir;
+};
+
+// A writer of this engine dies after its record and the mark of its index change, before its
+// index pages; the other engine then appends to the same table (it knows no mark, and this
+// engine's dead writer holds no lock). The dead writer's journal no longer belongs to the files:
+// it is not followed (that would put back pages the other engine has changed since), the
+// indexes are left for the rebuild the start makes, and after it both engines find every record.
+TEST_P(AfterACrash, AJournalIsNotFollowedOverTheOtherEnginesChanges)
+{
+    const Format& format = GetParam();
+    if (!QFile::exists(QString::fromStdString(kPeerDir + "/hload")))
+        GTEST_SKIP() << "no independent xBase engine at " << kPeerDir
+                     << ": the mixed writers are not run";
+    ASSERT_TRUE(makePeerTable(dir, format));
+    const std::string folder = dir.str();
+    const std::string path = folder + "/LOAD.DBF";
+    std::vector<std::string> indexes;
+    for (const char* n : kIndexNames)
+        indexes.push_back(folder + "/" + n + format.indexExt);
+    constexpr int kBefore = 20, kPeerRecords = 60;
+
+    Crew crew;
+    const auto within = [] {
+        return std::chrono::steady_clock::now() + std::chrono::seconds(kHangSeconds);
+    };
+    std::fflush(nullptr);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        Table t;
+        Error e;
+        if (!t.open(path, ShareMode::Shared, false, e))
+            _exit(1);
+        for (const auto& i : indexes)
+            if (!t.openIndex(i, e))
+                _exit(2);
+        for (int i = 0; i <= kBefore; ++i) {
+            bool recordWritten = false;
+            if (i == kBefore)
+                setFaultHook([&](std::string_view step) {
+                    if (recordWritten && step == "index.write")
+                        ::raise(SIGKILL);
+                    recordWritten =
+                        recordWritten || step == "record.write" || step == "append.record";
+                    return false;
+                });
+            const auto fill = [&](Error& x) {
+                return t.putString("W", "9", x) && t.putDouble("I", double(i), x) &&
+                       t.putString("NAME", "Pruefling 9-" + std::to_string(i), x);
+            };
+            if (!t.appendRecord(fill, e) || !t.unlockAll(&e))
+                _exit(3);
+        }
+        _exit(4);
+    }
+    ASSERT_GT(writer, 0);
+    crew.add(writer);
+    ASSERT_TRUE(crew.waitAll(within()));
+    ASSERT_EQ(crew.status(writer), 256) << "the writer was not killed in its save";
+
+    const pid_t peer =
+        startPeer(kPeerDir + "/hload", {folder, format.driver, "1", std::to_string(kPeerRecords)},
+                  folder + "/hload.out");
+    ASSERT_GT(peer, 0);
+    crew.add(peer);
+    ASSERT_TRUE(crew.waitAll(within())) << "the other engine's writer hung";
+    EXPECT_EQ(crew.status(peer), 0) << readText(folder + "/hload.out");
+
+    for (const auto& i : indexes)
+        EXPECT_TRUE(Index::changeInterrupted(i))
+            << i << ": the dead writer's journal would be followed";
+    {
+        // A workstation that opens the table now is refused, never served from a journal that
+        // no longer fits.
+        Table t;
+        Error err;
+        ASSERT_TRUE(t.open(path, ShareMode::Shared, false, err)) << err.message;
+        for (const auto& i : indexes)
+            ASSERT_TRUE(t.openIndex(i, err)) << err.message;
+        const bool saved = t.appendBlank(err);
+        EXPECT_FALSE(saved) << "a save went through an index left by the dead writer";
+        if (!saved) {
+            EXPECT_EQ(err.code, ErrorCode::CorruptIndex) << err.message;
+        }
+    }
+    {
+        // The rebuild the start makes.
+        Table t;
+        Error err;
+        ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
+        for (const auto& i : indexes)
+            ASSERT_TRUE(t.openIndex(i, err)) << err.message;
+        ASSERT_TRUE(t.reindex(err)) << err.message;
+        EXPECT_EQ(t.recordCount(), uint32_t(kBefore + 1 + kPeerRecords));
+        EXPECT_TRUE(t.check(err)) << err.message;
+    }
+    const pid_t c =
+        startPeer(kPeerDir + "/check", {folder, "load", format.driver, "lw", "ln", "li"},
+                  folder + "/check.out");
+    ASSERT_GT(c, 0);
+    crew.add(c);
+    ASSERT_TRUE(crew.waitAll(within()));
+    EXPECT_EQ(crew.status(c), 0) << readText(folder + "/check.out");
+}
+
+const Format kFormats[] = {{"CDX/FPT", "DBFCDX", ".CDX", ".FPT"},
+                           {"NTX/DBT", "DBFNTX", ".NTX", ".DBT"}};
+const Mode kModes[] = {{"record by record", 0}, {"batches of 10 under the file lock", 10}};
+
+INSTANTIATE_TEST_SUITE_P(Engines, MixedWriters,
+                         ::testing::Combine(::testing::ValuesIn(kFormats),
+                                            ::testing::ValuesIn(kModes)),
+                         [](const auto& info) {
+                             const Format& f = std::get<0>(info.param);
+                             const Mode& m = std::get<1>(info.param);
+                             return std::string(f.driver) + (m.batch ? "Batches" : "Single");
+                         });
+INSTANTIATE_TEST_SUITE_P(Engines, AfterACrash, ::testing::ValuesIn(kFormats),
+                         [](const auto& info) { return std::string(info.param.driver); });
+
+} // namespace
