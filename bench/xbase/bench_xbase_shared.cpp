@@ -8,7 +8,9 @@
 // the engine's system calls per shared append counted through its counting layer (goal <= 20:
 // reads, writes, locks, stats, truncates and syncs, lock waits with their timer calls, and every
 // pause while waiting for a lock) and the number of those pauses (goal 0); "over" follows a figure
-// past its goal.
+// past its goal. A second line per format gives the price of bringing a save to the disk in order
+// (fdatasync of the journal before the mark, or of the journal, the mark and the pages), measured
+// in the same folder.
 //
 //   bench_xbase_shared [processes] [appends each] [folder]
 #include "platform/system/memory.h"
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -159,6 +162,27 @@ bool verify(const std::string& path, const std::vector<std::string>& indexes, ui
     return ok;
 }
 
+// Seconds one fdatasync of a freshly written journal-sized piece takes in `dir`: the price of
+// a save that brings its journal to the disk before its mark, paid per index file it changes.
+double syncSeconds(const std::string& dir)
+{
+    const std::string file = dir + "/SYNC.JNL";
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return 0;
+    const std::string piece(2048, 'j');
+    constexpr int kRuns = 200;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kRuns; ++i)
+        if (::pwrite(fd, piece.data(), piece.size(), 0) != ssize_t(piece.size()) ||
+            ::fdatasync(fd) != 0)
+            break;
+    const double each = std::chrono::duration<double>(Clock::now() - t0).count() / kRuns;
+    ::close(fd);
+    ::unlink(file.c_str());
+    return each;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -236,6 +260,16 @@ int main(int argc, char** argv)
                     double(sum.locks) / appends, double(sum.stats) / appends,
                     double(sum.other) / appends, static_cast<unsigned long long>(sum.sleeps),
                     over(sum.sleeps > 0), ok ? "" : "  FAILED");
+        // What a save would pay to reach the disk in order at a power cut, per index file: the
+        // journal synced before the mark (1 call), or the journal, the mark before the pages and
+        // the pages before the mark goes (3 calls).
+        const double sync = syncSeconds(dir);
+        const double perSave = shared / appends * procs; // one writer's time per append
+        std::printf("%s: one fdatasync %.3f ms; journal synced before the mark: +3 calls, "
+                    "+%.3f ms per append (+%.0f %%); journal, mark and pages synced: +9 calls, "
+                    "+%.3f ms per append (+%.0f %%)\n",
+                    d.label, sync * 1e3, 3 * sync * 1e3, 300 * sync / perSave, 9 * sync * 1e3,
+                    900 * sync / perSave);
     }
     std::filesystem::remove_all(dir);
     return failures == 0 ? 0 : 1;
