@@ -747,7 +747,7 @@ void SUCH_WND::PSHCANCEL()
     if (lNeuRec_) {
         // Typed values of the new candidate are dropped only when the user says so.
         if (neuerSatzGetippt()) {
-            if (!context_.ui().askYesNo(
+            if (!context_.ui().askAboutUnsavedInput(
                     this, QStringLiteral("Neuer Datensatz"),
                     QStringLiteral("Die Eingaben des neuen Prüflings sind noch nicht gespeichert "
                                    "!\r\nMöchten Sie die Eingaben verwerfen ?"),

@@ -71,7 +71,7 @@ void ErfassungGP1::PSHSUCH(int recno)
         lturn_ = false;
     };
     if (eingabe_.pending() &&
-        context_.ui().askYesNo(
+        context_.ui().askAboutUnsavedInput(
             d_.besitzer, QStringLiteral("Anfrage"),
             QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
                 QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "

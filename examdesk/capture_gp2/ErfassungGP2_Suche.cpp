@@ -62,7 +62,7 @@ class ErfassungGP2::Suchlauf
         m_.ltest_ = false;
         m_.z_.setAktiv(QStringLiteral("PSHTEST"), false);
         if (offen_ &&
-            context_.ui().askYesNo(
+            context_.ui().askAboutUnsavedInput(
                 m_.d_.besitzer, QStringLiteral("Anfrage"),
                 QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
                     QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
