@@ -509,6 +509,12 @@ bool SUCH_WND::eventFilter(QObject* watched, QEvent* event)
             listKey();
             return true;
         }
+        // In pick mode Enter on the chosen row hands it over as a double-click does.
+        if (!lModus_ && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            if (lv->currentItem() && lv->currentItem()->isSelected())
+                listDoubleClick(lv->indexOfTopLevelItem(lv->currentItem()));
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
