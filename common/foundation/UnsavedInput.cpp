@@ -13,14 +13,12 @@ bool UnsavedInput::dropAsked(RunContext& context, QWidget* owner, const QString&
         return true;
     const QString then =
         afterwards.isEmpty() ? QStringLiteral("das Fenster ohne Speichern schließen") : afterwards;
-    const bool drop =
-        context.ui().box(
-            owner, ui::Kind::Question, QStringLiteral("Hinweis"),
-            QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") + kCrLf +
-                QStringLiteral("Bitte speichern Sie erst die aktuellen Daten.") + kCrLf + kCrLf +
-                QStringLiteral("Möchten Sie die Eingaben verwerfen und ") + then +
-                QStringLiteral(" ?"),
-            ui::Buttons::YesNo, ui::Reply::No) == ui::Reply::Yes;
+    const bool drop = context.ui().askAboutUnsavedInput(
+        owner, QStringLiteral("Hinweis"),
+        QStringLiteral("Es wurden Änderungen in den Eingabefeldern durchgeführt !") + kCrLf +
+            QStringLiteral("Bitte speichern Sie erst die aktuellen Daten.") + kCrLf + kCrLf +
+            QStringLiteral("Möchten Sie die Eingaben verwerfen und ") + then + QStringLiteral(" ?"),
+        ui::Reply::No);
     if (drop)
         pending_ = false;
     return drop;

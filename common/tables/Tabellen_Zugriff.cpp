@@ -96,6 +96,21 @@ bool OPENDB(edk::RunContext& context, const QString& name, bool lShared, bool lM
     return true;
 }
 
+std::unique_ptr<Db> openOwn(edk::RunContext& context, const QString& name, bool lShared, bool lMsg)
+{
+    std::unique_ptr<Db>* slot = slotFor(context, name);
+    if (!slot) {
+        OPENDB(context, name, lShared, lMsg); // tells the user of the unknown name
+        return nullptr;
+    }
+    std::unique_ptr<Db> held = std::move(*slot);
+    std::unique_ptr<Db> own;
+    if (OPENDB(context, name, lShared, lMsg))
+        own = std::move(*slot);
+    *slot = std::move(held);
+    return own;
+}
+
 int ZEITSCHLEIFE(edk::RunContext& context, int seconds)
 {
     context.ui().wait(seconds * 1000);

@@ -28,6 +28,12 @@ namespace tables
 // `kept`: what the last open of the table left for this one (Db::closeKeepingRecords).
 bool OPENDB(edk::RunContext& context, const QString& name, bool lShared = true, bool lMsg = true,
             std::unique_ptr<Db::KeptRecords> kept = nullptr);
+// OPENDB's checks and messages, but the table object belongs to the caller alone and the slot
+// keeps what it held: an operation that shows boxes while it reads (other windows live on under
+// them) cannot have its table closed by a window that opens the same table into the slot
+// meanwhile, nor close that window's. Null when the table could not be opened.
+std::unique_ptr<Db> openOwn(edk::RunContext& context, const QString& name, bool lShared = true,
+                            bool lMsg = true);
 // The slot a name selects, or nullptr for an unknown name.
 std::unique_ptr<Db>* slotFor(const edk::RunContext& context, const QString& name);
 

@@ -509,6 +509,12 @@ bool SUCH_WND::eventFilter(QObject* watched, QEvent* event)
             listKey();
             return true;
         }
+        // In pick mode Enter on the chosen row hands it over as a double-click does.
+        if (!lModus_ && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            if (lv->currentItem() && lv->currentItem()->isSelected())
+                listDoubleClick(lv->indexOfTopLevelItem(lv->currentItem()));
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -747,7 +753,7 @@ void SUCH_WND::PSHCANCEL()
     if (lNeuRec_) {
         // Typed values of the new candidate are dropped only when the user says so.
         if (neuerSatzGetippt()) {
-            if (!context_.ui().askYesNo(
+            if (!context_.ui().askAboutUnsavedInput(
                     this, QStringLiteral("Neuer Datensatz"),
                     QStringLiteral("Die Eingaben des neuen Prüflings sind noch nicht gespeichert "
                                    "!\r\nMöchten Sie die Eingaben verwerfen ?"),

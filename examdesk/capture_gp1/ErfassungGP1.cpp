@@ -235,7 +235,7 @@ void ErfassungGP1::EDITCHANGE(const QString& control, const QString& text)
 void ErfassungGP1::PSHCLEAR(bool keepSearch)
 {
     if (eingabe_.pending()) {
-        if (context_.ui().askYesNo(
+        if (context_.ui().askAboutUnsavedInput(
                 d_.besitzer, QStringLiteral("Anfrage"),
                 QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
                     QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "

@@ -20,16 +20,10 @@ namespace edk::gp1
 namespace
 {
 
-// Closes the candidate table on every way out of the load.
+// Closes the load's candidate table on every way out of the load.
 struct Schliesser {
-    const RunContext& context;
-    ~Schliesser()
-    {
-        if (context.runTables().SERVER_PRUEFUNG) {
-            context.runTables().SERVER_PRUEFUNG->close();
-            context.runTables().SERVER_PRUEFUNG.reset();
-        }
-    }
+    tables::Db& db;
+    ~Schliesser() { db.close(); }
 };
 
 QString trimmed(tables::Db& db, const char* field)
@@ -71,7 +65,7 @@ void ErfassungGP1::PSHSUCH(int recno)
         lturn_ = false;
     };
     if (eingabe_.pending() &&
-        context_.ui().askYesNo(
+        context_.ui().askAboutUnsavedInput(
             d_.besitzer, QStringLiteral("Anfrage"),
             QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
                 QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
@@ -106,9 +100,11 @@ void ErfassungGP1::PSHSUCH(int recno)
     }
 
     bool endwertAnders = false;
-    if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
-        Schliesser schliesser{context_};
-        tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
+    // The load reads through a table object of its own: its boxes run while other windows live.
+    if (const std::unique_ptr<tables::Db> eigene =
+            tables::openOwn(context_, QStringLiteral("PRUEFUNG"))) {
+        tables::Db& db = *eigene;
+        Schliesser schliesser{db};
         db.attachIndex(tables::dataPath(context_) + QStringLiteral("INNR") +
                        tables::indexExtension(context_));
         db.attachIndex(tables::dataPath(context_) + QStringLiteral("INNAME") +

@@ -36,7 +36,7 @@ void Bereichsseite::BUTTONCLICK(int box, bool ticked)
     const bool vorher = eingabe().pending();
     eingabe().mark();
     if (ticked) {
-        if (!context_.ui().askYesNo(
+        if (!context_.ui().askAboutUnsavedInput(
                 nullptr, QStringLiteral("Anfrage"),
                 QStringLiteral("Sie haben die Checkbox * WISO befreit * angeklickt !\r\n"
                                "\r\nMöchten Sie diesen Modus wirklich speichern ?"))) {

@@ -274,7 +274,7 @@ void ErfassungGP2::PSHCLEAR(bool keepSearch)
 {
     panel_.lok = false;
     if (eingabe_.pending() && !ltest_) {
-        if (context_.ui().askYesNo(
+        if (context_.ui().askAboutUnsavedInput(
                 d_.besitzer, QStringLiteral("Anfrage"),
                 QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
                     QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "

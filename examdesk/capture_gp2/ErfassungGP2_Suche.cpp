@@ -62,7 +62,7 @@ class ErfassungGP2::Suchlauf
         m_.ltest_ = false;
         m_.z_.setAktiv(QStringLiteral("PSHTEST"), false);
         if (offen_ &&
-            context_.ui().askYesNo(
+            context_.ui().askAboutUnsavedInput(
                 m_.d_.besitzer, QStringLiteral("Anfrage"),
                 QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
                     QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
@@ -113,11 +113,14 @@ class ErfassungGP2::Suchlauf
         m_.abbruch_.reset();
         m_.panel_.zuruecksetzen();
         m_.z_.setAktiv(QStringLiteral("PSHDRUCK"), false);
-        if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
+        // The load reads through a table object of its own: its boxes and questions (the
+        // requirement check among them) run while the candidate list of a pick is still open.
+        eigene_ = tables::openOwn(context_, QStringLiteral("PRUEFUNG"));
+        if (!eigene_) {
             m_.lturn_ = false;
             return false;
         }
-        db_ = context_.runTables().SERVER_PRUEFUNG.get();
+        db_ = eigene_.get();
         return true;
     }
 
@@ -339,8 +342,10 @@ class ErfassungGP2::Suchlauf
 
     void schliessen()
     {
-        context_.runTables().SERVER_PRUEFUNG->close();
-        context_.runTables().SERVER_PRUEFUNG.reset();
+        if (eigene_)
+            eigene_->close();
+        eigene_.reset();
+        db_ = nullptr;
         m_.lturn_ = false;
     }
 
@@ -410,6 +415,9 @@ class ErfassungGP2::Suchlauf
     bool ohneT1Punkte_ = true;
     bool gewichteAnders_ = false;
     bool nachrechnen_ = false;
+
+    // The load's own object of the candidate table, which db_ points to while it is open.
+    std::unique_ptr<tables::Db> eigene_;
 };
 
 void ErfassungGP2::PSHSUCH(int recno)

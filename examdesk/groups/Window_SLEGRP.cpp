@@ -534,13 +534,13 @@ void SLEGRP_WND::EDITFOCUSCHANGE(QLineEdit* field)
             return !z[P1].isEmpty() || !z[P2].isEmpty() || !z[P3].isEmpty();
         });
         if (punkte &&
-            !context_.ui().askYesNo(this, QStringLiteral("Hinweis"),
-                                    QStringLiteral("Die Tabelle enthält bereits erfasste "
-                                                   "Punkte.") +
-                                        kCrLf + QStringLiteral("Soll eine neue Tabelle mit ") +
-                                        QString::number(anzahl) +
-                                        QStringLiteral(" Aufgaben erzeugt werden ?"),
-                                    ui::Reply::No)) {
+            !context_.ui().askAboutUnsavedInput(
+                this, QStringLiteral("Hinweis"),
+                QStringLiteral("Die Tabelle enthält bereits erfasste "
+                               "Punkte.") +
+                    kCrLf + QStringLiteral("Soll eine neue Tabelle mit ") +
+                    QString::number(anzahl) + QStringLiteral(" Aufgaben erzeugt werden ?"),
+                ui::Reply::No)) {
             field->setText(QString::number(alist_.size()));
             return;
         }

@@ -301,7 +301,7 @@ void CSVIN_WND::PSHCANCEL()
     }
     m_.abbruch.reset();
     if (m_.geaendert &&
-        context_.ui().askYesNo(
+        context_.ui().askAboutUnsavedInput(
             this, QStringLiteral("Anfrage"),
             QStringLiteral("Sie haben die Verknüpfungsstruktur geändert aber noch nicht "
                            "gespeichert.\r\nMöchten Sie diese jetzt abspeichern ?")))

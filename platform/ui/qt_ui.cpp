@@ -2,14 +2,17 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCompleter>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QThread>
+#include <memory>
 
 namespace ui
 {
@@ -66,6 +69,7 @@ QMessageBox::StandardButtons buttonsOf(Buttons b)
     case Buttons::OkCancel:
         return QMessageBox::Ok | QMessageBox::Cancel;
     case Buttons::YesNo:
+    case Buttons::YesNoOnly:
         return QMessageBox::Yes | QMessageBox::No;
     case Buttons::YesNoCancel:
         return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
@@ -109,6 +113,25 @@ QMessageBox::Icon iconOf(Kind kind)
     return QMessageBox::Information;
 }
 
+// A box that only its buttons answer: Escape and the close box (or Alt+F4) leave it open, where
+// a plain box would take them for its escape button (No of a Yes/No box).
+class ButtonsOnlyBox : public QMessageBox
+{
+  public:
+    using QMessageBox::QMessageBox;
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->matches(QKeySequence::Cancel)) {
+            e->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(e);
+    }
+    void closeEvent(QCloseEvent* e) override { e->ignore(); }
+};
+
 QString shownText(const QString& text)
 {
     QString shown = text;
@@ -139,11 +162,15 @@ QString titleOf(Kind kind, const QString& caption)
 Reply QtUi::box(QWidget* owner, Kind kind, const QString& caption, const QString& text,
                 Buttons buttons, Reply defaultReply)
 {
-    QMessageBox mb(iconOf(kind), titleOf(kind, caption), shownText(text), buttonsOf(buttons),
-                   owner);
-    if (mb.standardButtons() & toQt(defaultReply))
-        mb.setDefaultButton(toQt(defaultReply));
-    return fromQt(mb.exec());
+    std::unique_ptr<QMessageBox> mb =
+        buttons == Buttons::YesNoOnly
+            ? std::make_unique<ButtonsOnlyBox>(iconOf(kind), titleOf(kind, caption),
+                                               shownText(text), buttonsOf(buttons), owner)
+            : std::make_unique<QMessageBox>(iconOf(kind), titleOf(kind, caption), shownText(text),
+                                            buttonsOf(buttons), owner);
+    if (mb->standardButtons() & toQt(defaultReply))
+        mb->setDefaultButton(toQt(defaultReply));
+    return fromQt(mb->exec());
 }
 
 void QtUi::tone(int /*hz*/, int ms)

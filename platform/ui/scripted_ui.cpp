@@ -2,20 +2,53 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <optional>
 
 namespace ui
 {
+
+namespace
+{
+// What Escape answers in a Qt box with these buttons (YesNoOnly: none, the box stays).
+std::optional<Reply> escapeReply(Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::Ok:
+        return Reply::Ok;
+    case Buttons::OkCancel:
+    case Buttons::YesNoCancel:
+    case Buttons::RetryCancel:
+        return Reply::Cancel;
+    case Buttons::YesNo:
+        return Reply::No;
+    case Buttons::AbortRetryIgnore:
+        return Reply::Abort;
+    case Buttons::YesNoOnly:
+        break;
+    }
+    return std::nullopt;
+}
+} // namespace
 
 Reply ScriptedUi::box(QWidget*, Kind kind, const QString& caption, const QString& text,
                       Buttons buttons, Reply defaultReply)
 {
     Reply r = Reply::Ok;
     if (buttons != Buttons::Ok) {
-        if (!replies.empty()) {
+        for (;;) {
+            if (replies.empty()) {
+                r = defaultReply;
+                break;
+            }
             r = replies.front();
             replies.pop_front();
-        } else {
-            r = defaultReply;
+            if (r != kEscape)
+                break;
+            if (const std::optional<Reply> answer = escapeReply(buttons)) {
+                r = *answer;
+                break;
+            }
+            ++escapesIgnored;
         }
     }
     boxes.push_back({kind, caption, text, buttons, r});

@@ -1,5 +1,8 @@
 // A user interface for tests: records every box, tone and dialog and answers from scripts.
-// Questions take the next queued reply (or the box's default when the queue is empty); file
+// Questions take the next queued reply (or the box's default when the queue is empty); a queued
+// kEscape presses Escape (or the close box): a box answers it as the Qt box does (Cancel where
+// there is one, else No of a Yes/No box, Abort, Ok), a YesNoOnly box stays open and takes the
+// reply queued after it (counted in escapesIgnored); file
 // dialogs take the next queued path (or "" = cancelled); modal dialogs are handed to the next
 // queued handler, which may drive the dialog and returns its result (no handler: Rejected).
 // Install it with ScopedUi so that it is removed again when the test ends.
@@ -24,6 +27,9 @@ struct ShownBox {
     Reply reply;
 };
 
+// The user's Escape (or the close box) in a reply queue.
+inline constexpr Reply kEscape = static_cast<Reply>(-1);
+
 class ScriptedUi : public Ui
 {
   public:
@@ -36,6 +42,7 @@ class ScriptedUi : public Ui
         readOnlyAnswers; // the read-only check box of openFileNameReadOnly (default off)
     std::deque<std::function<int(QDialog&)>> dialogHandlers;
     int processEventsCalls = 0;
+    int escapesIgnored = 0; // Escapes that left a YesNoOnly box open
 
     Reply box(QWidget* owner, Kind kind, const QString& caption, const QString& text,
               Buttons buttons, Reply defaultReply) override;

@@ -33,7 +33,9 @@ enum class Reply { Abort = 0, Cancel = 1, Ignore = 2, No = 3, Ok = 4, Retry = 5,
 
 enum class Kind { Information, Warning, Error, Question };
 
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+// YesNoOnly: Yes and No, and nothing else answers: Escape and the close box leave the box open.
+// For a question that decides over unsaved input, where either answer would save or drop it.
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore, YesNoOnly };
 
 class Ui
 {
@@ -62,6 +64,14 @@ class Ui
                   Reply defaultReply = Reply::Yes)
     {
         return box(owner, Kind::Question, caption, text, Buttons::YesNo, defaultReply) ==
+               Reply::Yes;
+    }
+    // A Yes/No question that decides over unsaved input (save it, drop it, go on without it);
+    // true for Yes. Escape and the close box answer neither: the box stays until Yes or No.
+    bool askAboutUnsavedInput(QWidget* owner, const QString& caption, const QString& text,
+                              Reply defaultReply = Reply::Yes)
+    {
+        return box(owner, Kind::Question, caption, text, Buttons::YesNoOnly, defaultReply) ==
                Reply::Yes;
     }
     // A tone of `hz` for `ms` milliseconds (serious warnings use 1000 Hz).
@@ -120,6 +130,12 @@ inline bool askYesNo(QWidget* owner, const QString& caption, const QString& text
                      Reply defaultReply = Reply::Yes)
 {
     return current().askYesNo(owner, caption, text, defaultReply);
+}
+
+inline bool askAboutUnsavedInput(QWidget* owner, const QString& caption, const QString& text,
+                                 Reply defaultReply = Reply::Yes)
+{
+    return current().askAboutUnsavedInput(owner, caption, text, defaultReply);
 }
 
 } // namespace ui

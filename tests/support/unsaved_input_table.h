@@ -2,8 +2,9 @@
 // deliberately dropped, however often the user closes. One row per window: the test opens it with
 // a record loaded and changes a field; then the close box, "Ende", Escape and (where the window
 // has a list) a click on another row, each twice, every time ask, keep the window open and leave
-// the stored data as they were; the dropping answer to "Ende" closes the window, and the stored
-// data are still as they were.
+// the stored data as they were; Escape on the question of "Ende" answers nothing (the question
+// stays) or is its cancel, and the input stays; the dropping answer to "Ende" closes the window,
+// and the stored data are still as they were.
 #pragma once
 
 #include "platform/ui/scripted_ui.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -76,6 +78,26 @@ inline void expectUnsavedInputKept(ui::ScriptedUi& ui, const UnsavedInputWindow&
             EXPECT_TRUE(w->isVisible());
             EXPECT_EQ(row.stored(), before);
         }
+    }
+    {
+        SCOPED_TRACE("Escape on the question");
+        ui.boxes.clear();
+        ui.escapesIgnored = 0;
+        ui.replies = {ui::kEscape, row.keep};
+        ende->click();
+        const auto question = std::find_if(ui.boxes.begin(), ui.boxes.end(), [](const auto& box) {
+            return box.buttons != ui::Buttons::Ok;
+        });
+        ASSERT_NE(question, ui.boxes.end()) << "no question";
+        const ui::Buttons b = question->buttons;
+        if (b == ui::Buttons::YesNoOnly)
+            EXPECT_EQ(ui.escapesIgnored, 1);
+        else
+            EXPECT_TRUE(b == ui::Buttons::YesNoCancel || b == ui::Buttons::OkCancel)
+                << "Escape answers a question without a cancel";
+        ui.replies.clear();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(row.stored(), before);
     }
     ui.boxes.clear();
     ui.replies = {row.drop};

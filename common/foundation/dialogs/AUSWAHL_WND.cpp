@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTableWidget>
 
@@ -25,6 +26,7 @@ AUSWAHL_WND::AUSWAHL_WND(edk::RunContext& context, QWidget* oOwner)
     lv->setShowGrid(true);
     lv->verticalHeader()->setVisible(false);
     lv->viewport()->installEventFilter(this);
+    lv->installEventFilter(this);
     ui_->ODCMLE1->setAlignment(Qt::AlignCenter);
     dialogs::hintergrund(ui_->ODCMLE1, context_.PINSEL_NURLESEN);
 }
@@ -95,6 +97,15 @@ bool AUSWAHL_WND::eventFilter(QObject* watched, QEvent* event)
         const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
         if (!ui_->ODCLISTVIEW1->indexAt(at).isValid())
             ui_->ODCLISTVIEW1->clearSelection();
+    }
+    if (watched == ui_->ODCLISTVIEW1 && event->type() == QEvent::KeyPress) {
+        // Enter on the chosen row hands it over as a double-click does.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (!ui_->ODCLISTVIEW1->selectedRanges().isEmpty())
+                LISTVIEWMOUSEBUTTONDOUBLECLICK();
+            return true;
+        }
     }
     if (watched == ui_->ODCLISTVIEW1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         // Let the list select the row under the mouse first.

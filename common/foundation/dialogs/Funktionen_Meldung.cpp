@@ -59,6 +59,7 @@ ui::Reply defaultOf(ui::Buttons b)
     switch (b) {
     case ui::Buttons::YesNo:
     case ui::Buttons::YesNoCancel:
+    case ui::Buttons::YesNoOnly:
         return ui::Reply::Yes;
     case ui::Buttons::RetryCancel:
         return ui::Reply::Retry;

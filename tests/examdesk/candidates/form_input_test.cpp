@@ -1,6 +1,7 @@
 // The candidate window's record form and its unsaved input, offscreen: an empty capture date is
-// stored empty, a dropped new candidate leaves no text behind, and kept edits survive what would
-// otherwise empty the form (a filter, a refused exam number); PRUEFUNG is read back by dbfread.
+// stored empty, a dropped new candidate leaves no text behind (Escape on the question drops
+// nothing), and kept edits survive what would otherwise empty the form (a filter, a refused exam
+// number); PRUEFUNG is read back by dbfread.
 #include "examdesk/support/candidates_fixture.h"
 
 #include "examdesk/candidates/Pruefling_Liste.h"
@@ -108,6 +109,25 @@ TEST_F(CandidateForm, ADroppedNewCandidateLeavesNoTextBehind)
         EXPECT_TRUE(f->isReadOnly()) << n;
     }
     EXPECT_FALSE(w->control<QPushButton>("PSHSAVE")->isEnabled());
+    EXPECT_EQ(records().size(), 3);
+}
+
+// Escape on the question before a half-typed new candidate is dropped answers nothing: the
+// question stays, and "Nein" after it keeps the new candidate's input in the window.
+TEST_F(CandidateForm, EscapeOnTheQuestionKeepsANewCandidate)
+{
+    auto w = open();
+    w->control<QPushButton>("PSHNEU")->click();
+    QTest::keyClicks(w->control<QLineEdit>("SLE1"), "2000");
+    QTest::keyClicks(w->control<QLineEdit>("SLE2"), "Neu, Nina");
+    ui->replies = {ui::kEscape, Reply::No};
+    w->control<QPushButton>("PSHCANCEL")->click();
+    ASSERT_TRUE(ui->shown("Neuer Datensatz", "Möchten Sie die Eingaben verwerfen ?"));
+    EXPECT_EQ(ui->boxes.back().buttons, ui::Buttons::YesNoOnly);
+    EXPECT_EQ(ui->escapesIgnored, 1);
+    EXPECT_TRUE(w->newRecord());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->control<QLineEdit>("SLE2")->text(), "Neu, Nina");
     EXPECT_EQ(records().size(), 3);
 }
 

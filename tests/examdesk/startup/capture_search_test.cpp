@@ -1,7 +1,7 @@
 // "Suchen" in both capture windows while a candidate is loaded, offscreen: the candidate typed in
 // the name or number field is loaded (after the save question when input is unsaved), or the
 // user is told why nothing was loaded and the fields name the candidate the window still holds;
-// PRUEFUNG is read back by dbfread.
+// Escape on a question about unsaved points answers nothing; PRUEFUNG is read back by dbfread.
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/capture_gp1/Window_TC1_PAGE.h"
 #include "examdesk/capture_gp2/Window_ERFGP2.h"
@@ -216,5 +216,70 @@ TEST_F(CaptureSearch, UnsavedPointsAndASearchForAnother)
         EXPECT_EQ(name->text(), "Bebel, Bernd");
         EXPECT_EQ(stored(), before);
         w->hide();
+    }
+}
+
+// Escape on a question that decides over unsaved points answers nothing: the question stays and
+// the answer after it decides. "Ja" to saving (which stops: no examiners) and "Nein" to
+// dropping keep the points and the candidate; the next "Ende" asks again.
+TEST_F(CaptureSearch, EscapeOnAQuestionAboutUnsavedPointsKeepsThem)
+{
+    daten(true);
+    const QString before = stored();
+    struct Weg {
+        const char* name;
+        const char* frage; // part of the question's text
+        ui::Reply danach;  // the answer after Escape
+        std::function<void(QWidget&)> tun;
+    };
+    auto klick = [](const char* knopf) {
+        return [knopf](QWidget& w) {
+            QTest::mouseClick(w.findChild<QPushButton*>(QLatin1String(knopf)), Qt::LeftButton);
+        };
+    };
+    const Weg wege[] = {
+        {"Suchen", "vor der Wahl eines anderen Prüflings speichern", ui::Reply::Yes,
+         [](QWidget& w) {
+             tippe(w.findChild<QLineEdit*>(QStringLiteral("SLE1")), QStringLiteral("Bebel"));
+             QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("PSHSUCH")),
+                               Qt::LeftButton);
+         }},
+        {"Felder leeren", "vor der Wahl eines anderen Prüflings speichern", ui::Reply::Yes,
+         klick("PSHCLEAR")},
+        {"Ende", "Möchten Sie die Eingaben verwerfen", ui::Reply::No, klick("PSHCANCEL")},
+        {"close box", "Möchten Sie die Eingaben verwerfen", ui::Reply::No,
+         [](QWidget& w) { testsupport::closeBox(w); }},
+    };
+    for (const Fenster& f : fenster()) {
+        for (const Weg& weg : wege) {
+            SCOPED_TRACE(std::string(f.name) + ", " + weg.name);
+            std::unique_ptr<QWidget> w = f.open(groups, candidateServices);
+            ASSERT_TRUE(w);
+            f.tippePunkte(*w, "90");
+            ui->boxes.clear();
+            ui->escapesIgnored = 0;
+            ui->replies = {ui::kEscape, weg.danach};
+            weg.tun(*w);
+            const auto frage =
+                std::find_if(ui->boxes.begin(), ui->boxes.end(), [&](const ui::ShownBox& b) {
+                    return b.text.contains(QString::fromUtf8(weg.frage));
+                });
+            ASSERT_NE(frage, ui->boxes.end()) << ui->log().join('\n').toStdString();
+            EXPECT_EQ(frage->buttons, ui::Buttons::YesNoOnly);
+            EXPECT_EQ(ui->escapesIgnored, 1);
+            EXPECT_EQ(frage->reply, weg.danach);
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(f.satz(*w), 1);
+            EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("SLE1"))->text(), "Abel, Anna");
+            EXPECT_EQ(stored(), before);
+            // The points are still unsaved input: "Ende" asks again.
+            ui->boxes.clear();
+            ui->replies = {ui::Reply::No};
+            QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("PSHCANCEL")),
+                              Qt::LeftButton);
+            EXPECT_TRUE(ui->shown("Hinweis", "Möchten Sie die Eingaben verwerfen"))
+                << ui->log().join('\n').toStdString();
+            w->hide();
+        }
     }
 }

@@ -1,9 +1,14 @@
 // The real message box: a box shows its caption as its title, and a box without a caption the
-// word of its kind, never the name of the program's file.
+// word of its kind, never the name of the program's file. Escape and the close box answer a box
+// with its escape button, except a question that decides over unsaved input: that one stays
+// until Yes or No is clicked.
 #include "platform/ui/qt_ui.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -39,6 +44,47 @@ TEST(QtUiBox, TheTitleIsTheCaptionOrTheWordOfTheBoxsKind)
         qt.box(nullptr, c.kind, QString::fromUtf8(c.caption), QStringLiteral("Text"),
                ui::Buttons::Ok, ui::Reply::Ok);
         EXPECT_EQ(seen, QString::fromUtf8(c.title));
+    }
+}
+
+// Escape, then the close box, then (when the box is still open) a click on No.
+TEST(QtUiBox, EscapeAndTheCloseBoxAnswerOnlyBoxesThatHaveAnEscape)
+{
+    const struct {
+        const char* name;
+        ui::Buttons buttons;
+        ui::Reply escape; // what Escape answers; Ok here: the box stayed and No was clicked
+        bool stays;
+    } cases[] = {
+        {"Yes/No", ui::Buttons::YesNo, ui::Reply::No, false},
+        {"Yes/No/Cancel", ui::Buttons::YesNoCancel, ui::Reply::Cancel, false},
+        {"unsaved input", ui::Buttons::YesNoOnly, ui::Reply::No, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool closeBox : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (closeBox ? ", close box" : ", Escape"));
+            bool stayed = false;
+            QTimer::singleShot(0, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_TRUE(box);
+                if (closeBox) {
+                    QCloseEvent e;
+                    QApplication::sendEvent(box, &e);
+                } else {
+                    QTest::keyClick(box, Qt::Key_Escape);
+                }
+                QCoreApplication::processEvents();
+                stayed = box->isVisible();
+                if (stayed)
+                    box->button(QMessageBox::No)->click();
+            });
+            ui::QtUi qt;
+            const ui::Reply r = qt.box(nullptr, ui::Kind::Question, QStringLiteral("Anfrage"),
+                                       QStringLiteral("Möchten Sie die Daten speichern ?"),
+                                       c.buttons, ui::Reply::Yes);
+            EXPECT_EQ(stayed, c.stays);
+            EXPECT_EQ(r, c.escape);
+        }
     }
 }
 

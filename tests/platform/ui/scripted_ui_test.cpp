@@ -27,3 +27,29 @@ TEST(ScriptedUi, RunsModalDialogsThroughHandlers)
     EXPECT_EQ(ui::current().exec(d), 7);
     EXPECT_EQ(s->dialogs.size(), 2u);
 }
+
+// A queued Escape answers a box as its escape button does; a question about unsaved input stays
+// and takes the reply queued after it.
+TEST(ScriptedUi, EscapeAnswersOnlyBoxesThatHaveAnEscape)
+{
+    const struct {
+        ui::Buttons buttons;
+        ui::Reply reply;
+        int ignored;
+    } cases[] = {
+        {ui::Buttons::YesNo, ui::Reply::No, 0},
+        {ui::Buttons::YesNoCancel, ui::Reply::Cancel, 0},
+        {ui::Buttons::OkCancel, ui::Reply::Cancel, 0},
+        {ui::Buttons::AbortRetryIgnore, ui::Reply::Abort, 0},
+        {ui::Buttons::YesNoOnly, ui::Reply::Yes, 2},
+    };
+    for (const auto& c : cases) {
+        ui::ScopedUi s;
+        s->replies = {ui::kEscape, ui::kEscape, ui::Reply::Yes};
+        EXPECT_EQ(
+            s->box(nullptr, ui::Kind::Question, "Frage", "Speichern ?", c.buttons, ui::Reply::No),
+            c.reply);
+        EXPECT_EQ(s->escapesIgnored, c.ignored);
+        ASSERT_EQ(s->boxes.size(), 1u);
+    }
+}
