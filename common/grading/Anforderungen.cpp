@@ -34,13 +34,18 @@ int slotStart(int k, bool teil2)
 // Rebuilds the group record of a tab page that now has one sub-area from the stored weighted
 // sums of the three examiners. Entries 16 to 21 (talk phases, Fachgespräch, oral examination)
 // and everything from position 64 on except the points stay. Returns the new record, or a null
-// string when the record already holds these entries, marks the exemption from WiSo or the
-// tab page has no stored sums.
+// string when the record already holds these entries, holds no sub-area points, marks the
+// exemption from WiSo or the tab page has no stored sums.
 QString rebuiltRecord(const QString& record, const QString& sums, int k, bool teil2)
 {
     // The WiSo record of a candidate exempt from WiSo holds the exemption mark instead of
     // points; writing points over it would silently end the exemption and change the result.
     if (teil2 && k == 4 && record.startsWith(QLatin1Char('F')))
+        return QString();
+    // No sub-area points (entries 1 to 15): nothing was captured under the old count. This is
+    // the area a repeat attempt emptied to be examined anew; the sums it still carries are the
+    // failed attempt's, and points made from them would show the area as captured.
+    if (record.left(45).trimmed().isEmpty())
         return QString();
     const QString slot = slice(sums, slotStart(k, teil2), 21);
     // No stored sums (a record captured or imported without them): nothing to rebuild from,
