@@ -39,6 +39,10 @@ void Lauf::doppeltePruefnummern()
             ++besucht;
             const QString pnr = db_->strAt(pf).trimmed();
             const auto it = liste.constFind(pnr);
+            // A closed attempt keeps the numbers its successor copied: no double.
+            if (it != liste.constEnd() && db_->logAt(p_.zu1) && db_->logAt(p_.zu2) &&
+                eineFolge(r, it->recno))
+                continue;
             if (it != liste.constEnd()) {
                 t += QStringLiteral("Satz >") + links(r, 4) + QStringLiteral("< AVNr.>") +
                      db_->strAt(p_.avnr).trimmed() + QStringLiteral("< >") +
