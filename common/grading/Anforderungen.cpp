@@ -34,13 +34,18 @@ int slotStart(int k, bool teil2)
 // Rebuilds the group record of a tab page that now has one sub-area from the stored weighted
 // sums of the three examiners. Entries 16 to 21 (talk phases, Fachgespräch, oral examination)
 // and everything from position 64 on except the points stay. Returns the new record, or a null
-// string when the record already holds these entries, marks the exemption from WiSo or the
-// tab page has no stored sums.
+// string when the record already holds these entries, holds no sub-area points, marks the
+// exemption from WiSo or the tab page has no stored sums.
 QString rebuiltRecord(const QString& record, const QString& sums, int k, bool teil2)
 {
     // The WiSo record of a candidate exempt from WiSo holds the exemption mark instead of
     // points; writing points over it would silently end the exemption and change the result.
     if (teil2 && k == 4 && record.startsWith(QLatin1Char('F')))
+        return QString();
+    // No sub-area points (entries 1 to 15): nothing was captured under the old count. This is
+    // the area a repeat attempt emptied to be examined anew; the sums it still carries are the
+    // failed attempt's, and points made from them would show the area as captured.
+    if (record.left(45).trimmed().isEmpty())
         return QString();
     const QString slot = slice(sums, slotStart(k, teil2), 21);
     // No stored sums (a record captured or imported without them): nothing to rebuild from,
@@ -367,8 +372,11 @@ QStringList aenderungsZeilen(const std::vector<Anforderungsaenderung>& aenderung
 }
 
 QString ANFORDERUNGSBERICHT(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
-                            const GradingSettings& settings, const CancelToken& abbruch)
+                            const GradingSettings& settings, const CancelToken& abbruch,
+                            bool* geschrieben)
 {
+    if (geschrieben)
+        *geschrieben = false;
     const AnforderungsPruefung p = PRUEFANFORDERUNGEN(context, owner, db, settings, abbruch);
     QString bericht;
     if (!p.protokoll.isEmpty())
@@ -401,14 +409,15 @@ QString ANFORDERUNGSBERICHT(edk::RunContext& context, QWidget* owner, Tabellenzu
     std::unique_ptr<Tabelle> t = db.open(QStringLiteral("PRUEFUNG"));
     for (const Anforderungsaenderung& a : p.aenderungen) {
         // A value another workstation changed since the check read it is left as it is.
-        const bool geschrieben =
-            t && t->goTo(a.satz) &&
-            t->modify(a.feld, [&](const Satz& jetzt) -> std::optional<QString> {
-                if (jetzt.text(a.feld) != a.alt)
-                    return std::nullopt;
-                return a.neu;
-            });
-        if (!geschrieben)
+        const bool ok = t && t->goTo(a.satz) &&
+                        t->modify(a.feld, [&](const Satz& jetzt) -> std::optional<QString> {
+                            if (jetzt.text(a.feld) != a.alt)
+                                return std::nullopt;
+                            return a.neu;
+                        });
+        if (ok && geschrieben)
+            *geschrieben = true;
+        if (!ok)
             nicht += QStringLiteral("Satz >") + QString::number(a.satz) + QStringLiteral("< ") +
                      a.feld +
                      QStringLiteral(" wurde nicht geschrieben (inzwischen geändert oder "

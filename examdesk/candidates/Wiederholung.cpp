@@ -91,6 +91,10 @@ WhAenderung neuerWiederholer(const WhVorgaenger& v, const WhEingabe& e)
         for (const char* f : {"P1", "P2", "P3", "G1", "G2", "G3", "G4", "G5", "PP", "PP100", "GGW"})
             a.texte[QLatin1String(f)] = QString();
     }
+    // Positions 1-5 hold the Teil-1 tab pages, 6-9 the Teil-2 areas.
+    QString anford = v.anford.leftJustified(9, QLatin1Char(' '), true);
+    if (t1)
+        anford.replace(0, 5, QString(5, QLatin1Char(' ')));
     const QString g5G = t1 ? v.g5G.left(65) : v.g5G;
     if (t1 && !t2)
         a.texte[QStringLiteral("G5_G")] = g5G;
@@ -114,7 +118,11 @@ WhAenderung neuerWiederholer(const WhVorgaenger& v, const WhEingabe& e)
         }
         a.texte[QStringLiteral("PP_G")] = QString();
         a.texte[QStringLiteral("G5_G")] = flags + g5G.mid(4);
+        for (int i = 0; i < 4; ++i)
+            if (flags[i] == QLatin1Char(' '))
+                anford[5 + i] = QLatin1Char(' ');
     }
+    a.texte[QStringLiteral("ANFORD")] = anford.trimmed().isEmpty() ? QString() : anford;
     a.logik[QStringLiteral("OK")] = false;
     a.texte[QStringLiteral("VPJAHR")] = e.modus == WhModus::Teil1 ? v.jahr : v.jahrG;
     a.vrecno = v.recno;
@@ -127,10 +135,12 @@ WhAenderung neuerWiederholer(const WhVorgaenger& v, const WhEingabe& e)
     return a;
 }
 
-QString prognoseText(const QString& t1Text, const QString& t2Text, double wichtungT1,
-                     double wichtungT2, const Bereiche& ticked,
+QString prognoseText(const QString& t1Stored, const QString& t2Stored, const QString& kundenauftrag,
+                     double wichtungT1, double wichtungT2, const Bereiche& ticked,
                      const std::array<QString, 3>& notenBlock2)
 {
+    // The texts as shown (PP as stored keeps the blanks of its field).
+    const QString t1Text = t1Stored.trimmed(), t2Text = t2Stored.trimmed();
     const double t1 = zahlWert(t1Text), t2 = zahlWert(t2Text);
     const double l1 = 50 * wichtungT1 / 100, l2 = 50 * wichtungT2 / 100;
     const bool area = ticked[0] || ticked[1] || ticked[2] || ticked[3];
@@ -159,7 +169,8 @@ QString prognoseText(const QString& t1Text, const QString& t2Text, double wichtu
              QStringLiteral(" Punkten gleich/größer 50% erreicht wurde.") + kCrLf;
     } else if (area) {
         if (ticked[0])
-            s += QStringLiteral("Der Kundenauftrag muss wiederholt werden, da mit ") + t2Text +
+            s += QStringLiteral("Der Kundenauftrag muss wiederholt werden, da mit ") +
+                 kundenauftrag.trimmed() +
                  QStringLiteral(" Punkten weniger als 50% erreicht wurde.") + kCrLf;
         if (ticked[1] || ticked[2] || ticked[3]) {
             s +=

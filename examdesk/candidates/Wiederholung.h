@@ -44,11 +44,15 @@ struct WhEingabe {
 struct WhVorgaenger {
     uint32_t recno = 0;
     QString avnr, persnr, tindex, jahr, jahrG, g4G, g5G;
+    QString anford; // the requirement counts per tab page
 };
 
 // The changes applied to the copy of the previous record. A repeated part keeps nothing of its
 // earlier result: a repeat of Teil 1 also empties PP100 and GGW and the Teil-1 tail of G5_G
-// (from 66 on), so that neither the result list nor the capture counts an old credit.
+// (from 66 on), so that neither the result list nor the capture counts an old credit. The
+// requirement counts (ANFORD) of the tab pages examined anew start blank: the first save under
+// the new period's weighting stores them, and no check compares the new attempt with the
+// count of the old one.
 struct WhAenderung {
     std::map<QString, QString> texte;
     std::map<QString, bool> logik;
@@ -66,7 +70,10 @@ struct PersnrNeu {
 PersnrNeu naechstePersnr(const WhVorgaenger& v, const WhEingabe& e);
 
 // PSHPROGNOSE: the text of the box "Bestehens-Prognose".
-QString prognoseText(const QString& t1, const QString& t2, double wichtungT1, double wichtungT2,
-                     const Bereiche& ticked, const std::array<QString, 3>& notenBlock2);
+// `kundenauftrag`: the points of the Kundenauftrag area, which its sentence quotes. Every
+// number is quoted without surrounding blanks.
+QString prognoseText(const QString& t1, const QString& t2, const QString& kundenauftrag,
+                     double wichtungT1, double wichtungT2, const Bereiche& ticked,
+                     const std::array<QString, 3>& notenBlock2);
 
 } // namespace edk::candidates

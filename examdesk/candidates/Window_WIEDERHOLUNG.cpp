@@ -317,7 +317,8 @@ class WIEDER_WND::Einrichtung
                      db.str(QStringLiteral("JAHR")),
                      db.str(QStringLiteral("JAHR_G")),
                      db.str(QStringLiteral("G4_G")),
-                     db.str(QStringLiteral("G5_G"))};
+                     db.str(QStringLiteral("G5_G")),
+                     db.str(QStringLiteral("ANFORD"))};
     }
 
     // The number of the new attempt; one handed in by an import must be the next in line.
@@ -677,7 +678,7 @@ void WIEDER_WND::PSHOK()
 void WIEDER_WND::PSHPROGNOSE()
 {
     context_.ui().information(this, QStringLiteral("Bestehens-Prognose"),
-                              prognoseText(txt(104)->text(), txt(105)->text(),
+                              prognoseText(txt(104)->text(), txt(105)->text(), txt(106)->text(),
                                            context_.settings().WichtungT1,
                                            context_.settings().WichtungT2, ticked(),
                                            {txt(111)->text(), txt(112)->text(), txt(113)->text()}));

@@ -188,6 +188,9 @@ bool SLEGRP_WND::PSHSAVE()
 
 void SLEGRP_WND::PSHLADE()
 {
+    // The rows on show are replaced: unsaved ones only after the question the close asks.
+    if (eingabe_.pending() && WARNSAVE())
+        return;
     QString name = TABELLENNAME(QStringLiteral("NAME"));
     if (!QFileInfo::exists(name) && name.contains(QChar(127)))
         name = aelteresNamensformat(name);
@@ -225,6 +228,8 @@ void SLEGRP_WND::PSHLADE()
 
 void SLEGRP_WND::PSHLADELEER()
 {
+    if (eingabe_.pending() && WARNSAVE())
+        return;
     chk(5)->setChecked(false);
     const QString name = seite_ ? TABELLENNAME(QStringLiteral("LEER")) : QString();
     cDatei_ = name;

@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Anforderungen.h"
 #include "common/grading/Ergebnis.h"
@@ -86,9 +87,38 @@ void Lauf::zurueck(uint32_t rec)
 
 QString Lauf::doppelteNummer(uint32_t rec, bool teil2, const QString& jahr, const QString& pnr)
 {
-    const QHash<QString, Erster>& nummern = nummern_[teil2 ? 1 : 0];
+    const QHash<QString, std::vector<Erster>>& nummern = nummern_[teil2 ? 1 : 0];
     const auto it = nummern.constFind(jahr + pnr);
-    return it != nummern.constEnd() && it->recno != rec ? it->name : QString();
+    if (it == nummern.constEnd())
+        return QString();
+    for (const Erster& e : *it) {
+        if (e.abgeschlossen && eineFolge(e.recno, rec))
+            continue;
+        return e.recno != rec ? e.name : QString();
+    }
+    return QString();
+}
+
+bool Lauf::eineFolge(uint32_t a, uint32_t b)
+{
+    if (a == b)
+        return true;
+    const Zeile za = zeileVon(a), zb = zeileVon(b);
+    const QString ka = personenSchluessel(za.persnr, za.persnr.trimmed());
+    if (!ka.trimmed().isEmpty() && ka == personenSchluessel(zb.persnr, zb.persnr.trimmed()) &&
+        za.name == zb.name)
+        return true;
+    // Along the earlier attempts of one record to the other; a chain has at most n_ links.
+    const auto fuehrtZu = [this](const Zeile& von, uint32_t zu) {
+        double v = von.vrecno;
+        for (uint32_t schritt = 0; schritt < n_ && v > 0 && v <= double(n_); ++schritt) {
+            if (uint32_t(v) == zu)
+                return true;
+            v = zeileVon(uint32_t(v)).vrecno;
+        }
+        return false;
+    };
+    return fuehrtZu(za, b) || fuehrtZu(zb, a);
 }
 
 // One record's protocol entry, built a step at a time: the record's identity, its trade area,
@@ -506,8 +536,7 @@ void Lauf::personenAufbauen()
                 continue;
             const QString nummer = teil == 0 ? db_->strAt(p_.jahr) + db_->strAt(p_.pnr)
                                              : db_->strAt(p_.jahr_g) + db_->strAt(p_.pnr_g);
-            if (!nummern_[teil].contains(nummer))
-                nummern_[teil].insert(nummer, {r, name});
+            nummern_[teil][nummer].push_back({r, name, db_->logAt(p_.zu1) && db_->logAt(p_.zu2)});
         }
     }
 }
@@ -679,9 +708,13 @@ PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptione
         run.ausgeben();
         db->close();
     }
-    plaus::anforderungen(context, owner, file, abbruch);
+    // Corrections the user agreed to are saved candidate data: the end of the program offers a
+    // backup for them as for every other save.
+    bool geschrieben = plaus::anforderungen(context, owner, file, abbruch);
     if (o.wiederholer)
-        plaus::wiederholer(context, owner, file);
+        geschrieben = plaus::wiederholer(context, owner, file) || geschrieben;
+    if (geschrieben)
+        context.mainWindow().noteDataSaved();
     return out;
 }
 

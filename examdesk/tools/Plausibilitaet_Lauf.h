@@ -122,6 +122,11 @@ class Lauf
     // The current record's key in the list order, from its contract number and name as stored.
     QString folgeSchluessel(const QString& avnr, const QString& name);
     QString doppelteNummer(uint32_t rec, bool teil2, const QString& jahr, const QString& pnr);
+    // Whether two records are attempts of one person: one names the other as an earlier attempt
+    // (VRECNO, along the chain), or both carry the same personal-number stem under one name. A
+    // closed record of the same chain shares its exam numbers with the attempt that follows
+    // it (the part not repeated is copied): that is no double.
+    bool eineFolge(uint32_t a, uint32_t b);
     bool unvollstaendig(bool teil2, const QString& zeitraum, bool& ohneParameter)
     {
         return erfassungUnvollstaendig(context_, adapter_, gs_, *db_, teil2, zeitraum,
@@ -166,14 +171,16 @@ class Lauf
         QString avnr, name, vrecno;
     };
     QHash<QString, std::vector<Person>> personen_;
-    // Per part, period + exam number as stored -> the first record in the order of INNR (INNRG2)
-    // that is not deleted (equal numbers in record order), with its trimmed name: what a seek in
-    // that index finds, taken in one walk. Empty when the index file is missing.
+    // Per part, period + exam number as stored -> the records in the order of INNR (INNRG2) that
+    // are not deleted (equal numbers in record order), with their trimmed names and whether they
+    // are closed: the first is what a seek in that index finds, taken in one walk. Empty when
+    // the index file is missing.
     struct Erster {
         uint32_t recno;
         QString name;
+        bool abgeschlossen;
     };
-    QHash<QString, Erster> nummern_[2];
+    QHash<QString, std::vector<Erster>> nummern_[2];
     // The records of every contract number in the order of INAVNR (equal keys in record order),
     // not deleted, taken in the same walk instead of one index look-up per record.
     struct Vertrag {
@@ -189,9 +196,10 @@ class Lauf
 };
 
 // The two sections whose services may write: the requirements per tab page and the repeater
-// chains; each appends its text to the protocol `file`.
-void anforderungen(RunContext& context, QWidget* owner, const QString& file,
+// chains; each appends its text to the protocol `file` and is true when it wrote to the table
+// (the user agreed to the corrections).
+bool anforderungen(RunContext& context, QWidget* owner, const QString& file,
                    const CancelToken& abbruch);
-void wiederholer(RunContext& context, QWidget* owner, const QString& file);
+bool wiederholer(RunContext& context, QWidget* owner, const QString& file);
 
 } // namespace edk::tools::plaus

@@ -262,6 +262,8 @@ TEST(PruefAnforderungen, CorrectionKeepsRecordsThatHoldNothingToRebuildFrom)
     const Case cases[] = {
         {"exempt from WiSo: the mark stays", exempt, "  60,00  66,00  72,00"},
         {"no weighted sums stored: the points stay", captured, "                     "},
+        {"no points (an area a repeat emptied): the old sums stay sums", QString(),
+         "  45,00  45,00  45,00"},
     };
     for (const Case& c : cases) {
         ui::ScopedUi s;

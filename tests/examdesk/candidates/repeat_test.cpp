@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 using namespace edk::candidates;
 using ui::Reply;
@@ -28,8 +29,9 @@ QString g5(const QString& head, bool tail = true)
 
 WhVorgaenger vorgaenger(const QString& persnr = "C4711_000")
 {
-    return {7,        "4711",   persnr,    "20230301_101010_000007_00",
-            "2023SO", "2024WI", "G4DATEN", g5("    T1CREDIT")};
+    return {7,          "4711",   persnr,    "20230301_101010_000007_00",
+            "2023SO",   "2024WI", "G4DATEN", g5("    T1CREDIT"),
+            "111111211"};
 }
 
 WhEingabe eingabe(WhModus m, Bereiche t = {})
@@ -69,7 +71,8 @@ TEST(RepeatRecord, ChangesPerMode)
           {"GGW", ""},
           {"G5_G", g5("    T1CREDIT", false)},
           {"VPJAHR", "2023SO"},
-          {"WH", "11"}},
+          {"WH", "11"},
+          {"ANFORD", "     1211"}},
          false,
          true},
         {"Teil 2, areas 1 and 3",
@@ -82,7 +85,8 @@ TEST(RepeatRecord, ChangesPerMode)
           {"PP_G", ""},
           {"G5_G", g5(" 1 1T1CREDIT")},
           {"VPJAHR", "2024WI"},
-          {"WH", "21"}},
+          {"WH", "21"},
+          {"ANFORD", "11111 2 1"}},
          true,
          false},
         {"both, WiSo exempt is kept",
@@ -93,13 +97,14 @@ TEST(RepeatRecord, ChangesPerMode)
           {"PP100", ""},
           {"GGW", ""},
           {"G5_G", g5("1111T1CREDIT", false)},
-          {"WH", "31"}},
+          {"WH", "31"},
+          {"ANFORD", "     1211"}},
          false,
          false},
         {"both, WiSo repeated",
          eingabe(WhModus::Beide, {false, false, false, true}),
          "G4DATEN",
-         {{"G4_G", ""}, {"G5_G", g5("111 T1CREDIT", false)}},
+         {{"G4_G", ""}, {"G5_G", g5("111 T1CREDIT", false)}, {"ANFORD", "     121 "}},
          false,
          false},
     };
@@ -168,15 +173,16 @@ TEST(RepeatRecord, MarksReadyCheckAndPrognosis)
     EXPECT_FALSE(CONTROLCHANGE(WhModus::Beide, "1", "", {true}));
 
     const QString p =
-        prognoseText("12", "30", 30, 70, {true, false, false, false}, {"4", "5", "5"});
+        prognoseText("12    ", "30", "21,60", 30, 70, {true, false, false, false}, {"4", "5", "5"});
     EXPECT_EQ(p,
               "Die Prognose-Methode wird künftig weiter ausgebaut !\r\n\r\n"
               "Die Teil1-Prüfung kann wiederholt werden, da mit 12 Punkten weniger als 50% "
               "erreicht.\r\nAuf die Wiederholung kann verzichtet werden, wenn im Teil2 mehr als  "
               "38,00 Punkte erreicht werden.\r\n"
-              "Der Kundenauftrag muss wiederholt werden, da mit 30 Punkten weniger als 50% "
+              "Der Kundenauftrag muss wiederholt werden, da mit 21,60 Punkten weniger als 50% "
               "erreicht wurde.\r\n");
-    const QString q = prognoseText("20", "40", 30, 70, {false, true, false, true}, {"5", "6", "5"});
+    const QString q =
+        prognoseText("20", "40", "60,00", 30, 70, {false, true, false, true}, {"5", "6", "5"});
     EXPECT_TRUE(q.contains("Die Teil1-Prüfung kann nicht wiederholt werden, da mit 20 Punkten"));
     EXPECT_TRUE(q.endsWith("Die markierten Teil2-Block2-Prüfungsteile können/müssen wiederholt "
                            "werden, die Note 5 ist 2 mal, die Note 6 ist 1 mal vorhanden.\r\n"));
@@ -316,6 +322,61 @@ TEST_F(RepeatWindow, FailedFlushKeepsThePreviousAttemptOpenAndTheDialog)
     EXPECT_EQ(w.result(), 1);
     EXPECT_EQ(records().size(), 6);
     expectIndexesMatch();
+}
+
+} // namespace
+
+namespace
+{
+
+// A stored Teil-2 area: points, maximum and grade at their places in the packed record.
+QString bereich(const QString& punkte, const QString& max, const QString& note)
+{
+    return QString(71, ' ') + punkte.rightJustified(8) + ' ' + max.rightJustified(8) + ' ' + note;
+}
+
+// A candidate whose Kundenauftrag failed (43,20 of 108) while Teil 2 as a whole reached 35,20
+// of 70 and Teil 1 21 points: the prognosis names the area's own points and numbers without the
+// blanks of their fields; the record made for the repeat leaves the Kundenauftrag's requirement
+// count blank, so that the new period's weighting fills it.
+TEST_F(RepeatWindow, PrognosisQuotesTheAreaAndTheNewAttemptStartsWithoutTheOldCount)
+{
+    auto r = kandidat("4716", "Falk, Fritz", "2023WI", "07", "2024WI", "08");
+    r["PP"] = "21";
+    r["PP100"] = "70";
+    r["PP_G"] = "35,20";
+    r["GGW_G"] = "70";
+    r["G1_G"] = bereich("43,20", "108,00", "5");
+    r["G2_G"] = bereich("30,00", "60,00", "4");
+    r["G3_G"] = bereich("30,00", "60,00", "4");
+    r["ANFORD"] = "111111211";
+    add("PRUEFUNG", {r});
+    WIEDER_WND w(context(), nullptr);
+    ASSERT_TRUE(w.SETUP("6")) << ui->log().join("\n").toStdString();
+    EXPECT_EQ(w.modus(), WhModus::Teil2);
+    ASSERT_TRUE(w.control<QCheckBox>("CHK1")->isChecked());
+    ASSERT_TRUE(w.control<QPushButton>("PSHPROGNOSE")->isEnabled());
+    QTest::mouseClick(w.control<QPushButton>("PSHPROGNOSE"), Qt::LeftButton);
+    ASSERT_FALSE(ui->boxes.empty());
+    const QString text = ui->boxes.back().text;
+    EXPECT_EQ(ui->boxes.back().caption, "Bestehens-Prognose");
+    EXPECT_TRUE(text.contains("Der Kundenauftrag muss wiederholt werden, da mit 43,20 Punkten "
+                              "weniger als 50% erreicht wurde."))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("Die Teil1-Prüfung kann nicht wiederholt werden, da mit 21 Punkten "
+                              "gleich/größer 50% erreicht."))
+        << text.toStdString();
+
+    w.control<QLineEdit>("SLE1")->setText("55");
+    ASSERT_TRUE(w.control<QPushButton>("PSHOK")->isEnabled());
+    w.PSHOK();
+    EXPECT_EQ(w.result(), 1);
+    const QJsonArray recs = records();
+    ASSERT_EQ(recs.size(), 7);
+    const QJsonObject neu = recs[6].toObject();
+    EXPECT_EQ(neu["G1_G"].toString().trimmed(), "");
+    EXPECT_EQ(neu["ANFORD"].toString(), "11111 211");
+    EXPECT_EQ(recs[5].toObject()["ANFORD"].toString(), "111111211");
 }
 
 } // namespace

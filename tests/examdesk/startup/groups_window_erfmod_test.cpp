@@ -292,6 +292,49 @@ print('|'.join(rows[3]), '|'.join(rows[5]), len(rows[6]))
     EXPECT_TRUE(w->chk(5)->isChecked());
 }
 
+// "Tabelle des Prüflings laden" and "leere Tabelle laden" replace the rows on show: unsaved rows
+// only after the question every close asks. "Abbrechen" keeps rows and file, "Nein" drops them
+// for the loaded table.
+TEST_F(TasktablesWindow, LoadButtonsAskBeforeReplacingUnsavedRows)
+{
+    oeffne("SLE1");
+    const QString master = tabellen + "24SO1GP1_Planung_14_LEER.TAB";
+    const QString eigene = w->TABELLENNAME("NAME");
+    schreibe(master, tabelle({{{"", "", "", "100", "Leer"}}}));
+    schreibe(eigene, tabelle({{{"10", "20", "30", "100", "Eigene"}}}));
+    const struct {
+        const char* button;
+        ui::Reply reply;
+        QString task; // the first row's text afterwards; empty: the rows typed are kept
+    } cases[] = {
+        {"PSHLADE", ui::Reply::Cancel, ""},
+        {"PSHLADELEER", ui::Reply::Cancel, ""},
+        {"PSHLADE", ui::Reply::No, "Eigene"},
+        {"PSHLADELEER", ui::Reply::No, "Leer"},
+    };
+    for (const auto& c : cases) {
+        oeffne("SLE1", 2);
+        tippe(w->sle(1), "80");
+        ASSERT_TRUE(w->changed());
+        const QString datei = w->datei();
+        ui->boxes.clear();
+        ui->replies = {c.reply};
+        w->button(c.button)->click();
+        EXPECT_TRUE(ui->shown("Wichtige Warnung !", "seit letztem Aufruf nicht erneut gespeichert"))
+            << c.button;
+        EXPECT_TRUE(ui->replies.empty()) << c.button;
+        ASSERT_FALSE(w->zeilen().empty()) << c.button;
+        if (!c.task.isEmpty()) {
+            EXPECT_EQ(w->zeilen().front()[AUFG], c.task) << c.button;
+        } else {
+            EXPECT_EQ(w->zeilen().size(), 2u) << c.button;
+            EXPECT_EQ(w->sle(1)->text(), "80") << c.button;
+            EXPECT_EQ(w->datei(), datei) << c.button;
+            EXPECT_TRUE(w->changed()) << c.button;
+        }
+    }
+}
+
 TEST_F(TasktablesWindow, IncompleteTablesSaveOnlyAsMaster)
 {
     oeffne("SLE1", 2);

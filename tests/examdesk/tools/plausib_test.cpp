@@ -1,3 +1,4 @@
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "support/run_context.h"
 #include "tools_fixture.h"
@@ -284,6 +285,7 @@ TEST_F(Plausib, ChainCheckAsksOnceAndKeepsTwoNamesOnOneNumberApart)
             person("2023SO", "051", "Wolf, Kandidat052", "X10052", "X10052_000", 3, ""),
             person("2024SO", "052", "Wolf, Kandidat052", "X10052", "X10052_001", 4, "21"),
         });
+        testsupport::context().mainWindow().forgetDataSaved();
         ui->boxes.clear();
         ui->replies = {answer};
         PlausOptionen o;
@@ -309,6 +311,7 @@ TEST_F(Plausib, ChainCheckAsksOnceAndKeepsTwoNamesOnOneNumberApart)
             EXPECT_NE(r["ZU2"].toString(), "T");
         }
         const bool yes = answer == ui::Reply::Yes;
+        EXPECT_EQ(testsupport::context().mainWindow().dataSaved(), yes) << "the backup offer";
         EXPECT_EQ(recs[3].toObject()["VRECNO"].toString().toInt(), yes ? 3 : 0);
         EXPECT_EQ(recs[2].toObject()["ZU1"].toString() == "T", yes);
         EXPECT_TRUE(t.contains("Korrekturen der Satzfolge:\r\nSatz >3<  ZU1 >F< -> >T<"))
@@ -399,6 +402,7 @@ TEST_F(Plausib, RequirementChangesAreAskedForAndZeroResultsCountAsComputed)
             voll(kandidat("2024SO", "002", {{"NAME", "Bert"}, {"AVNR", "2222"}, {"TINDEX", "B"}})),
             null,
         });
+        testsupport::context().mainWindow().forgetDataSaved();
         ui->boxes.clear();
         ui->replies = {answer};
         PlausOptionen o;
@@ -423,6 +427,8 @@ TEST_F(Plausib, RequirementChangesAreAskedForAndZeroResultsCountAsComputed)
                                     : "Die Änderungen wurden nicht geschrieben.\r\n")))
             << t.toStdString();
         EXPECT_EQ(column("WH"), (QStringList{yes ? "" : "14", "", ""}));
+        // written corrections are saved data: the end of the program offers a backup
+        EXPECT_EQ(testsupport::context().mainWindow().dataSaved(), yes);
         EXPECT_EQ(column("ANFORD"),
                   (yes ? QStringList{"11111", "11111", "11111"} : QStringList{"", "", ""}));
         EXPECT_TRUE(
@@ -566,3 +572,63 @@ TEST_F(Plausib, LongProtocolKeepsEveryEntryInOrder)
     EXPECT_EQ(t.count("< AVNr.>"), kAnzahl);
     EXPECT_GT(t.indexOf("es wurden 3000 von 3000 Datensätzen geprüft.\r\n", at), at);
 }
+
+namespace
+{
+
+// A repeater keeps the exam number of the part it does not repeat, which its closed first
+// attempt holds too: a closed record of the same chain (linked through VRECNO or by the
+// personal-number stem under one name) is no double, in the record's entry and in the section
+// on doubled exam numbers; a closed record of another person still is.
+TEST_F(Plausib, AClosedAttemptOfTheSameChainIsNoDouble)
+{
+    makeWeights("2024SO");
+    const Satz zu{{"ZU1", "T"}, {"ZU2", "T"}};
+    auto mit = [](Satz s, const Satz& extra) {
+        for (const auto& [k, v] : extra)
+            s[k] = v;
+        return s;
+    };
+    makeCandidates({
+        // 1, 2: Anna's closed first attempt and her repeat of Teil 2, linked through VRECNO
+        voll(mit(kandidat("2024SO", "007", {{"NAME", "Anna"}, {"AVNR", "1001"}}), zu)),
+        voll(kandidat("2024SO", "007",
+                      {{"NAME", "Anna"}, {"AVNR", "1001"}, {"WH", "21"}, {"VRECNO", "1"}})),
+        // 3, 4: Carl's closed record and Dora's open one share a number: a double
+        voll(mit(kandidat("2024SO", "008",
+                          {{"NAME", "Carl"}, {"AVNR", "1003"}, {"PERSNR", "A1003_000"}}),
+                 zu)),
+        voll(kandidat("2024SO", "008",
+                      {{"NAME", "Dora"}, {"AVNR", "1004"}, {"PERSNR", "A1004_000"}})),
+        // 5, 6: Emil's repeat stands before his closed first attempt (one stem, one name)
+        voll(kandidat("2024SO", "009",
+                      {{"NAME", "Emil"}, {"AVNR", "1005"}, {"PERSNR", "A1005_001"}, {"WH", "21"}})),
+        voll(mit(kandidat("2024SO", "009",
+                          {{"NAME", "Emil"}, {"AVNR", "1005"}, {"PERSNR", "A1005_000"}}),
+                 zu)),
+    });
+    PLAUS_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP());
+    w.findChild<QCheckBox*>("CHK2")->setChecked(false);
+    ASSERT_TRUE(w.findChild<QRadioButton*>("RDB1")->isChecked()); // "nur Zeitraum" 2024SO
+    w.findChild<QRadioButton*>("RDB6")->click();
+    w.PSHOK();
+    ASSERT_EQ(geoeffnet.size(), 1);
+    const QString t = edk::fromAnsi(importstest::readAll(geoeffnet.back()));
+    const struct {
+        const char* zeile;
+        bool da;
+    } faelle[] = {
+        {" *** Die Prüfnummer 007 ist in Teil1 2024SO Satz 2 ", false},
+        {" *** Die Prüfnummer 008 ist in Teil1 2024SO Satz 4 Carl doppelt vorhanden !!", true},
+        {" *** Die Prüfnummer 009 ist in Teil1 2024SO Satz 5 ", false},
+        {"doppelt vorhandene Prüfnummer >009<", false},
+        {"doppelt vorhandene Prüfnummer >008<", false}, // Carl is closed: never a reference
+        {" 0 Fehler in der Prüfnummer Zuteilung.", true},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(t.contains(QString::fromUtf8(f.zeile)), f.da) << f.zeile << "\n"
+                                                                << t.toStdString();
+}
+
+} // namespace
