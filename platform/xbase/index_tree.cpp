@@ -522,13 +522,12 @@ bool PagedTree::commitJournal(const std::vector<JournalRecord>& records)
     }
     // The mark and a new change id are kept over the header writes, so that they carry them;
     // the journal names them with the file's change counter, and all of them reach the file in
-    // one write.
+    // one write (with the rest of the header that holds them, which is then not written again).
     setChangeId(newChangeId(changeId()));
     setChangeMark(true);
     const auto stamp = stampRanges();
     f.writeJournal(records, stamp);
-    f.writeHeldNow(stamp.front().first,
-                   size_t(stamp.back().first + stamp.back().second - stamp.front().first));
+    f.writeHeldNow(0, size_t(stamp.back().first + stamp.back().second));
     return true;
 }
 
