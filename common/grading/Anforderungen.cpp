@@ -372,8 +372,11 @@ QStringList aenderungsZeilen(const std::vector<Anforderungsaenderung>& aenderung
 }
 
 QString ANFORDERUNGSBERICHT(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
-                            const GradingSettings& settings, const CancelToken& abbruch)
+                            const GradingSettings& settings, const CancelToken& abbruch,
+                            bool* geschrieben)
 {
+    if (geschrieben)
+        *geschrieben = false;
     const AnforderungsPruefung p = PRUEFANFORDERUNGEN(context, owner, db, settings, abbruch);
     QString bericht;
     if (!p.protokoll.isEmpty())
@@ -406,14 +409,15 @@ QString ANFORDERUNGSBERICHT(edk::RunContext& context, QWidget* owner, Tabellenzu
     std::unique_ptr<Tabelle> t = db.open(QStringLiteral("PRUEFUNG"));
     for (const Anforderungsaenderung& a : p.aenderungen) {
         // A value another workstation changed since the check read it is left as it is.
-        const bool geschrieben =
-            t && t->goTo(a.satz) &&
-            t->modify(a.feld, [&](const Satz& jetzt) -> std::optional<QString> {
-                if (jetzt.text(a.feld) != a.alt)
-                    return std::nullopt;
-                return a.neu;
-            });
-        if (!geschrieben)
+        const bool ok = t && t->goTo(a.satz) &&
+                        t->modify(a.feld, [&](const Satz& jetzt) -> std::optional<QString> {
+                            if (jetzt.text(a.feld) != a.alt)
+                                return std::nullopt;
+                            return a.neu;
+                        });
+        if (ok && geschrieben)
+            *geschrieben = true;
+        if (!ok)
             nicht += QStringLiteral("Satz >") + QString::number(a.satz) + QStringLiteral("< ") +
                      a.feld +
                      QStringLiteral(" wurde nicht geschrieben (inzwischen geändert oder "

@@ -72,8 +72,10 @@ QStringList aenderungsZeilen(const std::vector<Anforderungsaenderung>& aenderung
 // differences under their heading and, when the check would change fields, their list, one
 // question (default "Nein") and, on "Ja", the writes, each under its record lock and only where
 // the record still holds the value the check read; the text says what was written and what not.
-// Empty when there is nothing to report.
+// Empty when there is nothing to report. `geschrieben` (when given) tells whether a change was
+// written.
 QString ANFORDERUNGSBERICHT(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
-                            const GradingSettings& settings, const CancelToken& abbruch);
+                            const GradingSettings& settings, const CancelToken& abbruch,
+                            bool* geschrieben = nullptr);
 
 } // namespace edk

@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Anforderungen.h"
 #include "common/grading/Ergebnis.h"
@@ -707,9 +708,13 @@ PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptione
         run.ausgeben();
         db->close();
     }
-    plaus::anforderungen(context, owner, file, abbruch);
+    // Corrections the user agreed to are saved candidate data: the end of the program offers a
+    // backup for them as for every other save.
+    bool geschrieben = plaus::anforderungen(context, owner, file, abbruch);
     if (o.wiederholer)
-        plaus::wiederholer(context, owner, file);
+        geschrieben = plaus::wiederholer(context, owner, file) || geschrieben;
+    if (geschrieben)
+        context.mainWindow().noteDataSaved();
     return out;
 }
 

@@ -153,18 +153,20 @@ void Lauf::doppelteAvnr()
           QStringLiteral(" Fehler in der AVNR Zuteilung.") + kCrLf);
 }
 
-void anforderungen(RunContext& context, QWidget* owner, const QString& file,
+bool anforderungen(RunContext& context, QWidget* owner, const QString& file,
                    const CancelToken& abbruch)
 {
     // A check: what it would fill or clear is listed and written only when the user agrees.
     Tabellenadapter adapter(context, owner);
-    const QString bericht =
-        ANFORDERUNGSBERICHT(context, owner, adapter, gradingSettings(context), abbruch);
+    bool geschrieben = false;
+    const QString bericht = ANFORDERUNGSBERICHT(context, owner, adapter, gradingSettings(context),
+                                                abbruch, &geschrieben);
     if (!bericht.isEmpty())
         WRITE_STREAM(context, owner, kCrLf + bericht, file);
+    return geschrieben;
 }
 
-void wiederholer(RunContext& context, QWidget* owner, const QString& file)
+bool wiederholer(RunContext& context, QWidget* owner, const QString& file)
 {
     // A check: the chain repair is listed and written only when the user agrees.
     const tables::FolgenErgebnis f = tables::FOLGENUMMER(context, owner, true, 0, true);
@@ -209,6 +211,7 @@ void wiederholer(RunContext& context, QWidget* owner, const QString& file)
                             : QStringLiteral("Die Korrekturen wurden nicht geschrieben.")) +
              kCrLf;
     WRITE_STREAM(context, owner, t + kCrLf, file);
+    return f.geschrieben && !f.korrekturen.isEmpty();
 }
 
 } // namespace edk::tools::plaus

@@ -196,9 +196,10 @@ class Lauf
 };
 
 // The two sections whose services may write: the requirements per tab page and the repeater
-// chains; each appends its text to the protocol `file`.
-void anforderungen(RunContext& context, QWidget* owner, const QString& file,
+// chains; each appends its text to the protocol `file` and is true when it wrote to the table
+// (the user agreed to the corrections).
+bool anforderungen(RunContext& context, QWidget* owner, const QString& file,
                    const CancelToken& abbruch);
-void wiederholer(RunContext& context, QWidget* owner, const QString& file);
+bool wiederholer(RunContext& context, QWidget* owner, const QString& file);
 
 } // namespace edk::tools::plaus

@@ -255,7 +255,12 @@ TEST(HelpPages, HalfYearBoxAndPasswordProtectionAsTheProgramHasThem)
     QString all;
     for (const QString& page : QDir(testsupport::helpSource()).entryList({"*.html"}))
         all += readText(testsupport::helpSource() + page).simplified() + '\n';
-    for (const char* wrong : {"leer bedeutet Winter", "markiert bedeutet Sommer"})
+    for (const char* wrong :
+         {"leer bedeutet Winter", "markiert bedeutet Sommer",
+          // promises the windows do not keep
+          "„Punkte an“ übernimmt die Punkte", "Rot hinterlegt ist eine Note unter",
+          "Registerkarten zeigen; „Prüfung“ nennt den eingestellten Zeitraum",
+          "„OK“ zeigt die Auswahl", "Haben Sie seit dem Start Daten geändert"})
         EXPECT_FALSE(all.contains(QString::fromUtf8(wrong))) << wrong;
     EXPECT_TRUE(all.contains(QString::fromUtf8(
         "markiert bedeutet Winter (Beschriftung „WINTER [S]“), leer bedeutet Sommer")));
@@ -304,6 +309,16 @@ TEST(HelpPages, MessagesAreQuotedAsTheProgramShowsThemAndNoPageSpeaksOfWindowsOn
          "examdesk/imports/Punkteimport_Lauf.cpp"},
         {"Wiederholung.html", "Der Wiederholer kann jetzt angelegt werden",
          "examdesk/candidates/Window_WIEDERHOLUNG.cpp"},
+        {"Wiederholung.html", "Der Kundenauftrag muss wiederholt werden, da mit ",
+         "examdesk/candidates/Wiederholung.cpp"},
+        {"ErfassungGP2.html", "hat ein Problem mit der Anzahl der Anforderungen.",
+         "common/grading/Anforderungen.cpp"},
+        {"ErfassungGP2.html", "Soll das Problem jetzt korrigiert werden ?",
+         "common/grading/Anforderungen.cpp"},
+        {"ErfassungGP2.html", " ist zu alt !", "common/grading/Gruppe.cpp"},
+        {"Plausibilitaet.html", " doppelt vorhanden !!", "examdesk/tools/Plausibilitaet.cpp"},
+        {"Plausibilitaet.html", "Prot_Plaus_", "examdesk/tools/Plausibilitaet.cpp"},
+        {"Such.html", "Gesellenprüfung Teil 2  [1]", "examdesk/candidates/Window_PRUEFLING.cpp"},
         {"Zeitbox.html", "Geänderte Daten wurden gespeichert !",
          "examdesk/capture_gp1/ErfassungGP1_Speichern.cpp"},
         {"Zugang.html", "Der erste Administrator kann nicht gelöscht werden !",

@@ -1,3 +1,4 @@
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "support/run_context.h"
 #include "tools_fixture.h"
@@ -284,6 +285,7 @@ TEST_F(Plausib, ChainCheckAsksOnceAndKeepsTwoNamesOnOneNumberApart)
             person("2023SO", "051", "Wolf, Kandidat052", "X10052", "X10052_000", 3, ""),
             person("2024SO", "052", "Wolf, Kandidat052", "X10052", "X10052_001", 4, "21"),
         });
+        testsupport::context().mainWindow().forgetDataSaved();
         ui->boxes.clear();
         ui->replies = {answer};
         PlausOptionen o;
@@ -309,6 +311,7 @@ TEST_F(Plausib, ChainCheckAsksOnceAndKeepsTwoNamesOnOneNumberApart)
             EXPECT_NE(r["ZU2"].toString(), "T");
         }
         const bool yes = answer == ui::Reply::Yes;
+        EXPECT_EQ(testsupport::context().mainWindow().dataSaved(), yes) << "the backup offer";
         EXPECT_EQ(recs[3].toObject()["VRECNO"].toString().toInt(), yes ? 3 : 0);
         EXPECT_EQ(recs[2].toObject()["ZU1"].toString() == "T", yes);
         EXPECT_TRUE(t.contains("Korrekturen der Satzfolge:\r\nSatz >3<  ZU1 >F< -> >T<"))
@@ -399,6 +402,7 @@ TEST_F(Plausib, RequirementChangesAreAskedForAndZeroResultsCountAsComputed)
             voll(kandidat("2024SO", "002", {{"NAME", "Bert"}, {"AVNR", "2222"}, {"TINDEX", "B"}})),
             null,
         });
+        testsupport::context().mainWindow().forgetDataSaved();
         ui->boxes.clear();
         ui->replies = {answer};
         PlausOptionen o;
@@ -423,6 +427,8 @@ TEST_F(Plausib, RequirementChangesAreAskedForAndZeroResultsCountAsComputed)
                                     : "Die Änderungen wurden nicht geschrieben.\r\n")))
             << t.toStdString();
         EXPECT_EQ(column("WH"), (QStringList{yes ? "" : "14", "", ""}));
+        // written corrections are saved data: the end of the program offers a backup
+        EXPECT_EQ(testsupport::context().mainWindow().dataSaved(), yes);
         EXPECT_EQ(column("ANFORD"),
                   (yes ? QStringList{"11111", "11111", "11111"} : QStringList{"", "", ""}));
         EXPECT_TRUE(
