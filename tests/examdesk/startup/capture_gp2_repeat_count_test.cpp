@@ -49,25 +49,26 @@ TEST_F(Gp2RepeatCount, YesToTheCountQuestionLeavesTheReExaminedAreaEmpty)
     };
     int recno = 0;
     for (const auto& c : cases) {
-        capturetest::Fields rec{{"JAHR_G", "2024SO"},
-                                {"PNR_G", "7"},
-                                {"NAME", "Abel"},
-                                {"P1_G", "Lehrer"},
-                                {"P2_G", "Meister"},
-                                {"P3_G", "Geselle"},
-                                {"PP", "27"},
-                                {"VERSION", "VO2021"},
-                                {"WH", c.g5.isEmpty() ? "" : "21"},
-                                {"G1_G", bereichssatz({"80", "80", "80", "", "", "", "", "", "",
-                                                       "", "", "", "", "", "", "80", "80", "80"},
-                                                      true)},
-                                {"G2_G", c.g2},
-                                {"G3_G", c.g3},
-                                {"G4_G", bereichssatz({"70", "70", "70"}, false)},
-                                {"G5_G", c.g5},
-                                {"ANFORD", c.anford},
-                                // the slots of Systementwurf (43) and Fu/Sys-Analyse (64)
-                                {"GGW_G", QString(42, ' ') + gewSummen("45,00") + gewSummen("55,00")}};
+        capturetest::Fields rec{
+            {"JAHR_G", "2024SO"},
+            {"PNR_G", "7"},
+            {"NAME", "Abel"},
+            {"P1_G", "Lehrer"},
+            {"P2_G", "Meister"},
+            {"P3_G", "Geselle"},
+            {"PP", "27"},
+            {"VERSION", "VO2021"},
+            {"WH", c.g5.isEmpty() ? "" : "21"},
+            {"G1_G", bereichssatz({"80", "80", "80", "", "", "", "", "", "", "", "", "", "", "", "",
+                                   "80", "80", "80"},
+                                  true)},
+            {"G2_G", c.g2},
+            {"G3_G", c.g3},
+            {"G4_G", bereichssatz({"70", "70", "70"}, false)},
+            {"G5_G", c.g5},
+            {"ANFORD", c.anford},
+            // the slots of Systementwurf (43) and Fu/Sys-Analyse (64)
+            {"GGW_G", QString(42, ' ') + gewSummen("45,00") + gewSummen("55,00")}};
         candidates({rec});
         ++recno;
         ui->boxes.clear();

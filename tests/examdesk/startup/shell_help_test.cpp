@@ -259,8 +259,8 @@ TEST(HelpPages, HalfYearBoxAndPasswordProtectionAsTheProgramHasThem)
          {"leer bedeutet Winter", "markiert bedeutet Sommer",
           // promises the windows do not keep
           "„Punkte an“ übernimmt die Punkte", "Rot hinterlegt ist eine Note unter",
-          "„Prüfung“ nennt den eingestellten Zeitraum", "„OK“ zeigt die Auswahl",
-          "Haben Sie seit dem Start Daten geändert"})
+          "Registerkarten zeigen; „Prüfung“ nennt den eingestellten Zeitraum",
+          "„OK“ zeigt die Auswahl", "Haben Sie seit dem Start Daten geändert"})
         EXPECT_FALSE(all.contains(QString::fromUtf8(wrong))) << wrong;
     EXPECT_TRUE(all.contains(QString::fromUtf8(
         "markiert bedeutet Winter (Beschriftung „WINTER [S]“), leer bedeutet Sommer")));
