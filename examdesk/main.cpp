@@ -5,6 +5,9 @@
 // EDK_SCREENSHOT=<file.png> saves pictures of the start hints (<file>_hints.png) and of the shown
 // main window, then ends the program without the closing questions; EDK_CLOSE_WHEN_SHOWN=1 ends
 // it the same way as soon as the main window is shown.
+//
+// The exit status is 0 when the main window ran (or an update installer took over), 1 when a
+// check of the start ended the program after its box.
 #include "common/foundation/Bildschirmschrift.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
@@ -76,5 +79,8 @@ int main(int argc, char** argv)
     edk::startup::wireApplication(app);
     installReviewHooks(app);
     app.START();
-    return 0;
+    // A start that a check ended tells its caller so; the update step ends it on purpose, for
+    // the installer it started.
+    const int step = app.endedAtStep();
+    return step == 0 || step == 13 ? 0 : 1;
 }

@@ -40,6 +40,14 @@ const std::vector<FillRule>& fillRules()
 }
 } // namespace
 
+QString whatToDoWithUnusableFile()
+{
+    return QStringLiteral("Was zu tun ist: Holen Sie die Datei aus der letzten Datensicherung "
+                          "zurück oder lassen Sie sie vom Administrator prüfen und entfernen. Ist "
+                          "sie nur gerade von einem anderen Arbeitsplatz belegt, starten Sie das "
+                          "Programm später erneut.");
+}
+
 bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& file,
                        xbase::SwapSubject subject)
 {
@@ -52,7 +60,9 @@ bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& 
     };
     const xbase::SwapRecovery r = xbase::recoverSwap(file.toStdString(), subject);
     if (r.kind == xbase::SwapRecovery::Kind::Failed) {
-        context.ui().information(owner, caption, QString::fromStdString(r.message));
+        context.ui().information(owner, caption,
+                                 QString::fromStdString(r.message) + kCrLf + kCrLf +
+                                     whatToDoWithUnusableFile());
         return false;
     }
     for (const auto& [target, copy] : r.restored)
@@ -220,6 +230,20 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
             // DAT_CREATE has told the reason when it fails; the start must not go on without
             // the table.
             ok = DAT_CREATE(context, owner, dp + name) && ok;
+            continue;
+        }
+        // A table that cannot be opened (its memo file missing, its header damaged, a file this
+        // user may not read) is named with the reason; it is neither taken for an old layout
+        // nor reorganised, and the start does not go on without it.
+        if (std::unique_ptr<Db> probe = context.engine().open(file, Share::Shared, true);
+            !probe || !probe->isOpen()) {
+            const QString why = probe ? probe->lastError() : context.engine().lastError();
+            context.ui().error(owner, QStringLiteral("Datenbank-Überprüfung"),
+                               QStringLiteral("Die Datenbank ") + file + kCrLf +
+                                   QStringLiteral("kann nicht geöffnet werden:") + kCrLf + why +
+                                   kCrLf + kCrLf + whatToDoWithUnusableFile() + kCrLf +
+                                   QStringLiteral("Das Programm wird beendet."));
+            ok = false;
             continue;
         }
         if (keepRecordsBehindCount(context, owner, file))

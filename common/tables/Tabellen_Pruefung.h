@@ -21,6 +21,9 @@ namespace tables
 // its current layout (and the re-index after a reorganisation succeeded).
 bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tables = {},
                bool reindex = true);
+// What the user does about a table file or swap record that cannot be used (said at the end of
+// the box that names the file and the reason).
+QString whatToDoWithUnusableFile();
 // Before a table (or the data folder) is looked at: a run that replaced its files and was cut
 // off is undone or finished by its swap record, and a table whose file is missing while a copy of
 // it stands under the backup name ("<file>.BAK") is taken back from that copy. A box names each

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -138,6 +139,18 @@ class Lauf
 
     void fehler(const QString& name, const QString& grund) { r_.fehler << name + ": " + grund; }
 
+    // The table (upper-case base name) whose file `p` replaces: a table or memo file by its
+    // base name, an index file by the table its order belongs to.
+    static QString tabelleDes(const xbase::SwapPair& p)
+    {
+        const QFileInfo ziel(pfad(p.target));
+        const QString basis = ziel.completeBaseName().toUpper();
+        for (const tables::IndexOrder& o : tables::indexOrders())
+            if (o.order.compare(basis, Qt::CaseInsensitive) == 0)
+                return o.table.toUpper();
+        return basis;
+    }
+
     // Stages the table `name` (and its memo file) beside the target under the file lock of the
     // source, then builds its index files from the staged copy.
     void vorbereiten(const QString& name)
@@ -259,14 +272,33 @@ class Lauf
                                   QStringLiteral(".BAK")));
             QFile::remove(pfad(p.backup));
         }
-        xbase::SwapRecord protokoll;
+        // One swap record per table, beside it: a record names only its own table's files.
+        std::map<QString, std::vector<xbase::SwapPair>> jeTabelle;
+        for (const xbase::SwapPair& p : paare_)
+            jeTabelle[tabelleDes(p)].push_back(p);
+        std::vector<std::unique_ptr<xbase::SwapRecord>> protokolle;
+        const auto alleWeg = [&] {
+            for (auto& p : protokolle)
+                p->remove();
+        };
+        // Every record says that its swap is done; false when one cannot.
+        const auto alleFertig = [&](xbase::Error& e) {
+            bool ok = true;
+            size_t i = 0;
+            for (const auto& [basis, paare] : jeTabelle)
+                ok = protokolle[i++]->write(xbase::SwapRecord::Stage::Done, paare, e) && ok;
+            return ok;
+        };
         xbase::Error err;
-        const std::string anker = pfad(imZiel(to_, QStringLiteral("PRUEFUNG.DBF")));
-        if (!protokoll.create(anker, err) ||
-            !protokoll.write(xbase::SwapRecord::Stage::Swapping, paare_, err)) {
-            protokoll.remove();
-            r_.fehler << QString::fromStdString(err.message);
-            return;
+        for (const auto& [basis, paare] : jeTabelle) {
+            auto& protokoll = *protokolle.emplace_back(std::make_unique<xbase::SwapRecord>());
+            const std::string anker = pfad(imZiel(to_, basis + QStringLiteral(".DBF")));
+            if (!protokoll.create(anker, err) ||
+                !protokoll.write(xbase::SwapRecord::Stage::Swapping, paare, err)) {
+                alleWeg();
+                r_.fehler << QString::fromStdString(err.message);
+                return;
+            }
         }
         size_t fertig = 0;
         bool ok = true;
@@ -292,16 +324,16 @@ class Lauf
                     zurueck = umbenennen(p.backup, p.target) && zurueck;
             }
             if (zurueck)
-                protokoll.remove();
+                alleWeg();
             else
-                gestuft_.clear(); // the record stays and names them: the next open puts back
+                gestuft_.clear(); // the records stay and name them: the next open puts back
             r_.fehler << QDir::toNativeSeparators(pfad(paare_[fertig].target)) +
                              QStringLiteral(": konnte nicht ersetzt werden");
             return;
         }
         // The old files go; the targets' holds end with them.
-        if (!protokoll.write(xbase::SwapRecord::Stage::Done, paare_, err))
-            protokoll.remove();
+        if (!alleFertig(err))
+            alleWeg();
         for (Tabelle& t : tabellen_) {
             if (t.halter)
                 t.halter->close();
@@ -313,7 +345,7 @@ class Lauf
         for (const xbase::SwapPair& p : paare_)
             if (p.existed)
                 QFile::remove(pfad(p.backup));
-        protokoll.remove();
+        alleWeg();
     }
 
     void aufraeumen()

@@ -85,6 +85,11 @@ void afterForkChild()
     g_waitMutex.unlock();
 }
 
+// Registered while the program loads, before any thread can wait or fork: a registration on
+// first use would run inside a guarded static initialisation, and a child forked meanwhile would
+// find the guard taken for good.
+const bool g_forkHandled = ::pthread_atfork(beforeFork, afterForkParent, afterForkChild) == 0;
+
 class WaitTimer
 {
   public:
@@ -113,10 +118,8 @@ class WaitTimer
     bool start(int timeoutMs)
     {
         {
-            static const bool forkHandled =
-                ::pthread_atfork(beforeFork, afterForkParent, afterForkChild) == 0;
             const std::lock_guard<std::mutex> hold(g_waitMutex);
-            if (!forkHandled)
+            if (!g_forkHandled)
                 return false;
             if (g_waitSignal == 0)
                 g_waitSignal = chooseWaitSignal();

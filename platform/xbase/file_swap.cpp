@@ -1,12 +1,15 @@
 // The swap record (see file_swap.h).
 #include "platform/xbase/file_swap.h"
 
+#include "platform/xbase/data_file.h"
 #include "platform/xbase/fault.h"
 #include "platform/xbase/file_lock.h"
 #include "platform/xbase/io_count.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -60,9 +63,44 @@ std::string subjectNameOf(const std::string& file)
     return withoutEndSeparators(file).filename().string();
 }
 
-// Why `name` cannot be the file of `role` in a record of `subject`; empty when it can.
+// The part of `name` before its first dot, in capitals: the stem its table's files share.
+std::string baseStem(const std::string& name)
+{
+    return upper(name.substr(0, name.find('.')));
+}
+
+bool tableKindExt(const std::string& ext, const std::string& own)
+{
+    return ext == "DBF" || ext == "FPT" || ext == "DBT" || ext == "CDX" || ext == "NTX" ||
+           ext == "IDX" || (!own.empty() && ext == own);
+}
+
+// Whether `name` is one of the working names the runs give the files of the table `stem`: the
+// pack's and the copy-back's names (they begin with "~"), a new memo file (".NEU"), the
+// import's temporary table (the stem and "_IMP"), a name made of one of the table's own and a
+// further extension (its stem and a dot), and the reorganisation's ("RG" and six hexadecimal
+// digits).
+bool workingNameOf(const std::string& name, const std::string& stem)
+{
+    const std::string n = upper(name);
+    if (n.rfind('~', 0) == 0 || extensionOf(n) == "NEU" || n.rfind(stem + "_IMP", 0) == 0 ||
+        n.rfind(stem + ".", 0) == 0)
+        return true;
+    if (n.size() < 8 || n.compare(0, 2, "RG") != 0)
+        return false;
+    for (size_t i = 2; i < 8; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(n[i])))
+            return false;
+    return true;
+}
+
+// Why `name` cannot be the file of `role` in a record of `subject`; empty when it can. A record
+// beside a table names only that table's files: its data files (the table's stem), index files
+// of its stem or of a name that no other table of the folder has (`otherTables`: their stems),
+// and working and second names made for them; never a live file of the table as a working or
+// second name.
 std::string nameFault(const std::string& name, Role role, SwapSubject subject,
-                      const std::string& subjectName)
+                      const std::string& subjectName, const std::set<std::string>& otherTables)
 {
     if (name.empty() || name == "." || name == ".." || name.size() > kMaxName)
         return named(name) + " nennt keine Datei in ihrem Ordner";
@@ -83,39 +121,67 @@ std::string nameFault(const std::string& name, Role role, SwapSubject subject,
             ok = name == hidden + ".alt";
             break;
         }
-    } else {
-        const std::string ext = extensionOf(name);
-        const std::string own = extensionOf(subjectName);
-        const bool tableKind = ext == "DBF" || ext == "FPT" || ext == "DBT" || ext == "CDX" ||
-                               ext == "NTX" || ext == "IDX" || (!own.empty() && ext == own);
-        switch (role) {
-        case Role::Target:
-            ok = tableKind;
-            break;
-        case Role::Temp:
-            ok = tableKind || ext == "NEU";
-            break;
-        case Role::Backup:
-            ok = ext == "BAK";
-            break;
-        }
-        // Neither the new copy nor the second name of an old file is the file the run replaces.
-        ok = ok && (role == Role::Target || upper(name) != upper(subjectName));
+        return ok ? std::string() : named(name) + " gehört zu keiner Datei eines solchen Laufs";
     }
-    return ok ? std::string() : named(name) + " gehört zu keiner Datei eines solchen Laufs";
+    const std::string ext = extensionOf(name);
+    const std::string own = extensionOf(subjectName);
+    const std::string stem = baseStem(subjectName);
+    const bool tableKind = tableKindExt(ext, own);
+    const bool indexKind = ext == "CDX" || ext == "NTX" || ext == "IDX";
+    const bool ownStem = baseStem(name) == stem;
+    // A live file of the table: a data file or index file under the table's stem alone.
+    const bool liveFile = tableKind && upper(name) == stem + "." + ext;
+    switch (role) {
+    case Role::Target:
+        ok = tableKind && (ownStem || (indexKind && !otherTables.count(baseStem(name))));
+        break;
+    case Role::Temp:
+        ok = (tableKind || ext == "NEU") && !liveFile && workingNameOf(name, stem);
+        break;
+    case Role::Backup:
+        ok = ext == "BAK" && workingNameOf(name, stem);
+        break;
+    }
+    return ok ? std::string()
+              : named(name) + " gehört zu keiner Datei der Tabelle " + subjectName +
+                    " eines solchen Laufs";
 }
 
-// Why `pairs` cannot stand in a record of `subject`; empty when they can. Every name stands once.
-std::string pairsFault(const std::vector<SwapPair>& pairs, SwapSubject subject,
-                       const std::string& subjectName)
+// The stems of the tables in `folder` other than `subjectName`'s: files ending in .DBF or in the
+// subject's own extension.
+std::set<std::string> otherTablesIn(const fs::path& folder, const std::string& subjectName)
 {
+    std::set<std::string> out;
+    const std::string own = extensionOf(subjectName);
+    const std::string stem = baseStem(subjectName);
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string n = it->path().filename().string();
+        const std::string ext = extensionOf(n);
+        if ((ext == "DBF" || (!own.empty() && ext == own)) && baseStem(n) != stem &&
+            !workingNameOf(n, stem))
+            out.insert(baseStem(n));
+    }
+    return out;
+}
+
+// Why `pairs` cannot stand in a record of `subject` in `folder`; empty when they can. Every name
+// stands once.
+std::string pairsFault(const std::vector<SwapPair>& pairs, SwapSubject subject,
+                       const std::string& subjectName, const fs::path& folder)
+{
+    const std::set<std::string> otherTables = subject == SwapSubject::TableFiles
+                                                  ? otherTablesIn(folder, subjectName)
+                                                  : std::set<std::string>();
     std::set<std::string> seen;
     for (const SwapPair& p : pairs)
         for (const auto& [name, role] :
              {std::pair<const std::string&, Role>{p.target, Role::Target},
               {p.temp, Role::Temp},
               {p.backup, Role::Backup}}) {
-            if (std::string why = nameFault(name, role, subject, subjectName); !why.empty())
+            if (std::string why = nameFault(name, role, subject, subjectName, otherTables);
+                !why.empty())
                 return why;
             if (!seen.insert(upper(name)).second)
                 return named(name) + " steht mehrfach darin";
@@ -213,7 +279,9 @@ void parseRecord(const std::string& text, const std::string& path, SwapSubject s
             return setDamaged(out, path, "ihre Zeile " + std::to_string(lineNo) + " ist ungültig");
         out.pairs.push_back({cols[1], cols[2], cols[3], cols[0] == "1"});
     }
-    if (const std::string why = pairsFault(out.pairs, subject, subjectName); !why.empty())
+    if (const std::string why =
+            pairsFault(out.pairs, subject, subjectName, fs::path(path).parent_path());
+        !why.empty())
         setDamaged(out, path, why);
 }
 
@@ -243,6 +311,7 @@ void readRecord(int fd, const std::string& path, SwapSubject subject,
 struct Standing {
     std::string path;
     bool present = false;
+    uid_t owner = 0; // of the file, when present
 };
 
 enum class Found { Fine, Damaged, Unreadable };
@@ -274,6 +343,7 @@ Found lookUp(const fs::path& folder, const std::string& name, SwapSubject subjec
         return Found::Damaged;
     }
     out.present = true;
+    out.owner = st.st_uid;
     return Found::Fine;
 }
 
@@ -399,8 +469,12 @@ std::string nameIn(const fs::path& folder, const std::string& file)
 
 SwapRecord::~SwapRecord()
 {
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
+        // A record never linked into place names nothing: its working name goes.
+        if (!linked_ && !workPath_.empty())
+            ::unlink(workPath_.c_str());
         ::close(fd_);
+    }
 }
 
 std::string SwapRecord::pathFor(const std::string& file)
@@ -409,28 +483,93 @@ std::string SwapRecord::pathFor(const std::string& file)
     return (p.parent_path() / ("~SW_" + p.filename().string())).string();
 }
 
+namespace
+{
+std::string runningRecord(const std::string& file, const std::string& path)
+{
+    return "Ein abgebrochener Lauf an " + file + " ist noch nicht rückgängig gemacht (" + path +
+           ").";
+}
+} // namespace
+
 bool SwapRecord::create(const std::string& file, Error& err, SwapSubject subject)
 {
     path_ = pathFor(file);
+    file_ = file;
     subject_ = subject;
     subjectName_ = subjectNameOf(file);
-    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    linked_ = false;
+    struct stat st {
+    };
+    if (::lstat(path_.c_str(), &st) == 0) {
+        err.set(ErrorCode::WriteFailed, runningRecord(file, path_));
+        return false;
+    }
+    // The record is made, locked and filled without its name, and only then linked into place
+    // (write): nobody can remove it between its making and its lock, and no workstation ever
+    // reads a record that is not yet filled. A file without a name leaves nothing behind when
+    // the run ends before; a share that cannot make one gets a working name of this process.
+    const fs::path p(path_);
+    const std::string folder = p.parent_path().empty() ? "." : p.parent_path().string();
+    workPath_.clear();
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ >= 0) {
+        giveModeOf(fd_, file, folder);
+    } else {
+        static std::atomic<unsigned> counter{0};
+        workPath_ =
+            (p.parent_path() / ("~SN_" + p.filename().string().substr(4) + "." +
+                                std::to_string(::getpid()) + "_" + std::to_string(counter++)))
+                .string();
+        fd_ = createDataFile(workPath_, O_RDWR | O_EXCL | O_NOFOLLOW | O_CLOEXEC, file);
+    }
     if (fd_ < 0) {
-        const int e = errno;
         err.set(ErrorCode::WriteFailed,
-                e == EEXIST
-                    ? "Ein abgebrochener Lauf an " + file + " ist noch nicht rückgängig gemacht (" +
-                          path_ + ")."
-                    : "Die Datei " + path_ + " kann nicht angelegt werden: " + std::strerror(e));
+                "Die Datei " + path_ + " kann nicht angelegt werden: " + std::strerror(errno));
         return false;
     }
     if (!ofdLock(fd_, kRecordLock, LockKind::Write, false)) {
+        if (!workPath_.empty())
+            ::unlink(workPath_.c_str());
         ::close(fd_);
         fd_ = -1;
         err.set(ErrorCode::AccessDenied, "Die Datei " + path_ + " ist gesperrt.");
         return false;
     }
     return true;
+}
+
+bool SwapRecord::linkIntoPlace(Error& err)
+{
+    int e = 0;
+    if (workPath_.empty()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            linked_ = true;
+            return true;
+        }
+        e = errno;
+    } else if (::link(workPath_.c_str(), path_.c_str()) == 0) {
+        ::unlink(workPath_.c_str());
+        linked_ = true;
+        return true;
+    } else {
+        e = errno;
+        if (e != EEXIST) {
+            // A share without hard links: a rename that never replaces a record standing there.
+            if (::renameat2(AT_FDCWD, workPath_.c_str(), AT_FDCWD, path_.c_str(),
+                            RENAME_NOREPLACE) == 0) {
+                linked_ = true;
+                return true;
+            }
+            e = errno;
+        }
+    }
+    err.set(ErrorCode::WriteFailed,
+            e == EEXIST
+                ? runningRecord(file_, path_)
+                : "Die Datei " + path_ + " kann nicht angelegt werden: " + std::strerror(e));
+    return false;
 }
 
 bool SwapRecord::write(Stage stage, const std::vector<SwapPair>& pairs, Error& err)
@@ -455,7 +594,7 @@ bool SwapRecord::write(Stage stage, const std::vector<SwapPair>& pairs, Error& e
             }
         }
     }
-    if (const std::string why = pairsFault(bare, subject_, subjectName_); !why.empty()) {
+    if (const std::string why = pairsFault(bare, subject_, subjectName_, folder); !why.empty()) {
         err.set(ErrorCode::WriteFailed,
                 "Die Datei " + path_ + " kann so nicht geschrieben " + "werden: " + why + ".");
         return false;
@@ -478,16 +617,20 @@ bool SwapRecord::write(Stage stage, const std::vector<SwapPair>& pairs, Error& e
                 "Die Datei " + path_ + " kann nicht geschrieben werden: " + std::strerror(errno));
         return false;
     }
-    return true;
+    return linked_ || linkIntoPlace(err);
 }
 
 void SwapRecord::remove()
 {
     if (fd_ < 0)
         return;
-    ::unlink(path_.c_str());
+    if (linked_)
+        ::unlink(path_.c_str());
+    else if (!workPath_.empty())
+        ::unlink(workPath_.c_str());
     ::close(fd_);
     fd_ = -1;
+    linked_ = false;
 }
 
 bool swapPending(const std::string& file)
@@ -577,6 +720,31 @@ SwapRecovery recoverSwap(const std::string& file, SwapSubject subject)
         pairs.push_back(std::move(d));
     }
 
+    // A file of another user than the one who made the record is never removed or renamed
+    // over: the working names go in every stage, the second names once the run is done, and
+    // the names a swap is undone into are taken over (a second name that is only a link of the
+    // file under its name shares that file's owner).
+    struct stat recordStat {
+    };
+    if (io::fstat(fd, &recordStat) != 0) {
+        out.kind = SwapRecovery::Kind::Failed;
+        out.message = "Die Datei " + path + " kann nicht gelesen werden: " + std::strerror(errno);
+        return out;
+    }
+    for (const PairOnDisk& p : pairs)
+        for (const Standing* f : {&p.temp, &p.backup, &p.target}) {
+            const bool touched = f == &p.temp ||
+                                 (f == &p.backup && rec.stage == SwapRecord::Stage::Done) ||
+                                 (f == &p.target && rec.stage == SwapRecord::Stage::Swapping);
+            if (!f->present || !touched || f->owner == recordStat.st_uid)
+                continue;
+            out.kind = SwapRecovery::Kind::Failed;
+            setDamaged(rec, path,
+                       "die Datei " + f->path + " gehört einem anderen Benutzer als sie selbst");
+            out.message = rec.message;
+            return out;
+        }
+
     // Removes the temporary or second name of a pair: a regular file, or a Folder record's
     // hidden folder.
     const auto drop = [&](const Standing& f) {
@@ -605,7 +773,10 @@ SwapRecovery recoverSwap(const std::string& file, SwapSubject subject)
             "Ein abgebrochener Lauf an " + file + " kann nicht rückgängig gemacht werden: " + why;
         return out;
     }
-    ::unlink(path.c_str());
+    // Another user's record in a folder where only owners remove files (the sticky bit) is
+    // emptied instead: a record that names nothing leaves nothing to follow.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        (void)io::ftruncate(fd, 0);
     return out;
 }
 

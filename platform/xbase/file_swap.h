@@ -65,8 +65,9 @@ class SwapRecord
     // The record's name for a run that replaces `file` (and the files that go with it).
     static std::string pathFor(const std::string& file);
 
-    // Writes the record beside `file` and holds its lock. Refused when a record stands there
-    // already (a run still going, or one that nobody has undone yet).
+    // Makes the record for `file` under a working name and holds its lock; the first write()
+    // links it into place beside `file`. Refused when a record stands there already (a run
+    // still going, or one that nobody has undone yet), then or at the first write.
     bool create(const std::string& file, Error& err, SwapSubject subject = SwapSubject::TableFiles);
     // Rewrites the record with its stage and files (whole, then to disk). Refused, with the
     // record as it was, for a file that recoverSwap() would not follow: one outside the record's
@@ -77,7 +78,14 @@ class SwapRecord
     bool isOpen() const { return fd_ >= 0; }
 
   private:
+    bool linkIntoPlace(Error& err);
+
     std::string path_;
+    // Where it is made and filled before it is linked to path_: empty for a file without a
+    // name (O_TMPFILE).
+    std::string workPath_;
+    std::string file_;
+    bool linked_ = false;
     std::string subjectName_; // the name of the file the record is named after
     SwapSubject subject_ = SwapSubject::TableFiles;
     int fd_ = -1;

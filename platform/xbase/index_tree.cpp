@@ -1,5 +1,6 @@
 // Page file access shared by the CDX and NTX trees.
 #include "platform/xbase/index_tree.h"
+#include "platform/xbase/data_file.h"
 
 #include "platform/xbase/bytes.h"
 #include "platform/xbase/fault.h"
@@ -27,8 +28,9 @@ bool RawFile::open(const std::string& path, bool create, bool readOnly)
     close();
     int flags = readOnly ? O_RDONLY : O_RDWR;
     if (create)
-        flags |= O_CREAT | O_TRUNC;
-    fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+        flags |= O_TRUNC;
+    fd_ = create ? createDataFile(path, flags | O_CLOEXEC, path)
+                 : ::open(path.c_str(), flags | O_CLOEXEC);
     readOnly_ = readOnly;
     path_ = path;
     return fd_ >= 0;

@@ -1,6 +1,7 @@
 #include "memo_file.h"
 
 #include "platform/xbase/bytes.h"
+#include "platform/xbase/data_file.h"
 #include "platform/xbase/file_lock.h"
 
 #include <algorithm>
@@ -86,7 +87,7 @@ bool MemoFile::create(const std::string& path, MemoKind kind, Error& err, uint32
                 "Memodatei " + path + ": dieses Memoformat wird nicht geschrieben.");
         return false;
     }
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = createDataFile(path, O_RDWR | O_TRUNC | O_CLOEXEC, path);
     if (fd < 0) {
         err.set(ErrorCode::OpenFailed,
                 "Memodatei " + path + " kann nicht angelegt werden: " + std::strerror(errno));

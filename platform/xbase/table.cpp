@@ -4,6 +4,7 @@
 // and an exclusive open never meet, and only then reads and checks the structure. close() writes
 // the pending record, the header counters and every attached index before it gives up locks and
 // handles; afterwards the object is ready for the next open().
+#include "platform/xbase/data_file.h"
 #include "platform/xbase/file_swap.h"
 #include "platform/xbase/table_internal.h"
 
@@ -96,7 +97,7 @@ bool Table::create(const std::string& path, const std::vector<FieldInfo>& fields
         return false;
     std::string bytes = buildDbfHeader(h);
     bytes += '\x1A';
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = createDataFile(path, O_RDWR | O_CLOEXEC, path);
     if (fd < 0) {
         err.set(errno == EACCES ? ErrorCode::AccessDenied : ErrorCode::OpenFailed,
                 "Die Tabelle " + path + " kann nicht angelegt werden: " + std::strerror(errno));

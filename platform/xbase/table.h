@@ -351,6 +351,8 @@ class Table final : public RecordView
     bool writeRecord(uint32_t recno, const std::string& rec, Error& err);
     bool load(uint32_t recno, Error* err);
     void loadEof();
+    // Drops the change that cannot be written under the file lock (see unlockAll).
+    void dropPendingChange();
     bool flushRecord(Error& err);
     bool appendImage(std::string image, Error& err);
     bool writable(Error& err, bool needLock = true) const;

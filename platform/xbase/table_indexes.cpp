@@ -3,6 +3,7 @@
 // Index files are locked in the order of their identity on disk, so that two processes never
 // wait for each other, and their cached nodes are dropped under the lock. Every record change
 // reaches all attached indexes or none: a failing index change takes back the ones made before.
+#include "platform/xbase/data_file.h"
 #include "platform/xbase/table_internal.h"
 
 namespace xbase
@@ -497,7 +498,7 @@ bool Table::createIndexes(const std::vector<IndexBuild>& builds, const IndexProg
     std::vector<size_t> goFrom;
     for (size_t b = 0; b < builds.size(); ++b) {
         const std::string& path = builds[b].path;
-        const int claim = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int claim = createDataFile(path, O_RDWR | O_EXCL | O_CLOEXEC, path_);
         if (claim >= 0) {
             ::close(claim);
             claimed[b] = true;

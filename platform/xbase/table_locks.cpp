@@ -2,9 +2,10 @@
 //
 // Taking a lock first writes the pending change and then reads the record anew, so that what
 // another workstation wrote before the lock is seen (a table held alone skips the read). Only a
-// shared, writable table locks byte ranges in the file; otherwise a lock is just noted. A lock is
-// given up only after the pending change went to the file; when that write fails, the lock stays so
-// that a retry can write it.
+// shared, writable table locks byte ranges in the file; otherwise a lock is just noted. A record
+// lock is given up only after the pending change went to the file; when that write fails, the lock
+// stays so that a retry can write it. The file lock is always given up by unlockAll: a change that
+// cannot be written under it is dropped, and the failure is named.
 #include "platform/xbase/table_internal.h"
 
 namespace xbase
@@ -91,10 +92,16 @@ bool Table::unlockAll(Error* err)
     Error e;
     const bool ok = flush(e);
     if (!ok && (dirty_ || pendingInsert_)) {
-        // The change is still pending: its locks stay, so that a retry can write it.
-        if (err)
-            *err = e;
-        return false;
+        if (!fileLocked_ || mode_ != ShareMode::Shared) {
+            // The change is still pending: its record lock stays, so that a retry can write it.
+            if (err)
+                *err = e;
+            return false;
+        }
+        // Under the file lock every other workstation waits for this one: the change that
+        // cannot be written is dropped (a record appended under the lock is taken back), and
+        // the locks go below with the failure still named.
+        dropPendingChange();
     }
     // The batch's pages and count reach the files before anybody else may write.
     bool batchOk = endBatch(e);
@@ -126,6 +133,22 @@ bool Table::unlockAll(Error* err)
     if ((!ok || !batchOk) && err)
         *err = e;
     return ok && batchOk;
+}
+
+void Table::dropPendingChange()
+{
+    Error ignored;
+    if (pendingInsert_ && recno_ == count_ && discardAppended(ignored))
+        return;
+    if (!pendingInsert_ && recno_ >= 1 && recno_ <= count_) {
+        rec_ = orig_; // the record as the file holds it
+        dirty_ = false;
+        return;
+    }
+    // An appended record that cannot be taken back stays on file, its keys waiting: the table
+    // check names it.
+    dirty_ = pendingInsert_ = false;
+    loadEof();
 }
 
 bool Table::isRecordLocked(uint32_t recno) const

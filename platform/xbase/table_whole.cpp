@@ -5,6 +5,7 @@
 // files under temporary names and swaps them in only when all are complete; a failing swap puts
 // the old files back. The swap record beside the table (file_swap.h) names every file of the
 // run, so that a pack cut off at any step is undone (or finished) by the next open.
+#include "platform/xbase/data_file.h"
 #include "platform/xbase/file_swap.h"
 #include "platform/xbase/table_internal.h"
 
@@ -262,7 +263,7 @@ bool Table::packInto(const std::string& tag, Error& err)
     if (!preadAll(fd_, head.data(), head.size(), 0))
         return fail(&err, ErrorCode::ReadFailed,
                     "Der Kopf der Tabelle " + path_ + " kann nicht gelesen werden.");
-    const int out = ::open(tmpTable.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int out = createDataFile(tmpTable, O_RDWR | O_EXCL | O_CLOEXEC, path_);
     if (out < 0)
         return writeFail(tmpTable + ": " + std::strerror(errno));
     struct CloseFd {

@@ -5,12 +5,14 @@
 #include "platform/xbase/file_swap.h"
 #include "platform/xbase/table.h"
 #include "support/file_tree.h"
+#include "support/other_users.h"
 #include "table_test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,6 +116,151 @@ TEST_F(HostileSwapRecord, NamesOutsideTheFolderOrOfOtherKindsAreNeverFollowed)
     };
     for (const Case& c : cases)
         expectRefused(c.label, [&] { put(record, c.text); });
+}
+
+// A record beside the table T names only T's files and their working and second names: a record
+// that reaches another table's data, memo or index file, or makes a live file of T a working
+// name, is damaged, and the open of T touches nothing. Each of these records was followed before:
+// another table removed or replaced by a planted file, its memo file removed, T's own memo file
+// removed.
+TEST_F(HostileSwapRecord, ARecordBesideOneTableNeverReachesAnotherTablesFiles)
+{
+    const auto others = [&] {
+        Error err;
+        for (const char* t : {"ZUGANG.DBF", "PRUEFUNG.DBF"})
+            ASSERT_TRUE(Table::create((data / t).string(), table_test::sampleFields(),
+                                      TableFormat::FoxPro2, CodePage::Ansi1252, err))
+                << err.message;
+        put(data / "PRUEFUNG.CDX", "index");
+        put(data / "PRUEFUNG.DBF.BAK", "copy");
+        put(data / "~PLANT.BAK", "planted");
+        ASSERT_TRUE(fs::exists(data / "PRUEFUNG.FPT") && fs::exists(data / "T.FPT"));
+    };
+    struct Case {
+        const char* label;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"B, another table's memo file as a working name",
+         "B\n1\tT.DBF\tPRUEFUNG.FPT\t~PK1_0_0.BAK\n"},
+        {"B, another table as a working name", "B\n1\tT.DBF\tZUGANG.DBF\t~PK1_0_0.BAK\n"},
+        {"B, the table's own memo file as a working name", "B\n1\tT.DBF\tT.FPT\t~PK1_0_0.BAK\n"},
+        {"S, another table added by the run", "S\n0\tZUGANG.DBF\t~PK1_0_T.DBF\t~PK1_0_0.BAK\n"},
+        {"S, another table replaced by a planted file",
+         "S\n1\tZUGANG.DBF\t~PK1_0_T.DBF\t~PLANT.BAK\n"},
+        {"S, another table's index file added by the run",
+         "S\n0\tPRUEFUNG.CDX\t~PK1_0_I.CDX\t~PK1_0_0.BAK\n"},
+        {"D, another table's second name", "D\n1\tT.DBF\t~PK1_0_T.DBF\tPRUEFUNG.DBF.BAK\n"},
+    };
+    for (const Case& c : cases)
+        expectRefused(c.label, [&] {
+            others();
+            put(record, c.text);
+        });
+}
+
+// A record is made under a working name, locked and filled, and only then stands beside the
+// table: before its first write nobody sees it (nor can remove it between its making and its
+// lock), after it the record stands with its text and its lock, and the working name is gone.
+TEST_F(HostileSwapRecord, ARecordStandsBesideTheTableOnlyOnceItIsLockedAndFilled)
+{
+    layOut();
+    const std::string tbl = table.string();
+    const auto names = [&] {
+        std::set<std::string> out;
+        for (const auto& e : fs::directory_iterator(data))
+            out.insert(e.path().filename().string());
+        return out;
+    };
+    const std::set<std::string> before = names();
+    Error err;
+    {
+        SwapRecord rec;
+        ASSERT_TRUE(rec.create(tbl, err)) << err.message;
+        EXPECT_FALSE(swapPending(tbl)) << "an empty record stands beside the table";
+        EXPECT_EQ(recoverSwap(tbl).kind, SwapRecovery::Kind::None);
+        const std::vector<SwapPair> pairs = {
+            {tbl, (data / "~PK1_0_T.DBF").string(), (data / "~PK1_0_0.BAK").string(), true}};
+        ASSERT_TRUE(rec.write(SwapRecord::Stage::Building, pairs, err)) << err.message;
+        EXPECT_TRUE(swapPending(tbl));
+        EXPECT_EQ(recoverSwap(tbl).kind, SwapRecovery::Kind::Busy) << "its lock is held";
+        std::set<std::string> now = names();
+        EXPECT_EQ(now.erase("~SW_T.DBF"), 1u);
+        EXPECT_EQ(now, before) << "the working name stays behind";
+
+        // A second run at the same table is refused while the record stands.
+        SwapRecord second;
+        EXPECT_FALSE(second.create(tbl, err));
+        EXPECT_NE(err.message.find("noch nicht rückgängig gemacht"), std::string::npos)
+            << err.message;
+        rec.remove();
+    }
+    {
+        // A record that is never written leaves nothing behind.
+        SwapRecord unused;
+        ASSERT_TRUE(unused.create(tbl, err)) << err.message;
+    }
+    EXPECT_EQ(names(), before);
+}
+
+// Two users share the folder (sticky, as the data folders of several users are set up): a record
+// that one user leaves never removes or replaces a file of the other. The other user's open
+// reports it damaged and touches nothing; the same record over the user's own files is followed.
+TEST_F(HostileSwapRecord, ARecordNeverRemovesOrReplacesAnotherUsersFile)
+{
+    if (!testsupport::runsAsRoot())
+        GTEST_SKIP() << "needs root, to act as a second user";
+    const auto asOther = [&](const std::function<void()>& body) {
+        ASSERT_TRUE(testsupport::asUser(testsupport::kFirstOtherUser, [&] {
+            body();
+            return true;
+        }));
+    };
+    const testsupport::PassableFor passable(QString::fromStdString(root.string()));
+    struct Case {
+        const char* label;
+        std::string text;
+        const char* file; // made by the other user or by this one
+        bool othersFile;
+    };
+    const Case cases[] = {
+        {"working name of this user's", "B\n1\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_0.BAK\n", "~PK1_0_T.DBF",
+         false},
+        {"second name of this user's after the run", "D\n1\tT.DBF\t~PK1_0_T.DBF\tT.DBF.BAK\n",
+         "T.DBF.BAK", false},
+        {"a file of this user's renamed over", "S\n1\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_0.BAK\n",
+         "~PK1_0_0.BAK", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        layOut();
+        fs::permissions(data, fs::perms::all | fs::perms::sticky_bit);
+        fs::permissions(table, fs::perms::owner_read | fs::perms::owner_write |
+                                   fs::perms::group_read | fs::perms::others_read);
+        if (c.othersFile)
+            asOther([&] { put(data / c.file, "other"); });
+        else
+            put(data / c.file, "mine");
+        asOther([&] { put(record, c.text); });
+        const auto before = testsupport::treeOf(root.string());
+        Table t;
+        Error err;
+        EXPECT_FALSE(t.open(table.string(), ShareMode::Shared, false, err));
+        EXPECT_NE(err.message.find("gehört einem anderen Benutzer"), std::string::npos)
+            << err.message;
+        EXPECT_EQ(testsupport::treeOf(root.string()), before) << "the open changed files";
+    }
+    // The other user's record over his own working file is followed.
+    layOut();
+    fs::permissions(data, fs::perms::all | fs::perms::sticky_bit);
+    asOther([&] {
+        put(data / "~PK1_0_T.DBF", "other");
+        put(record, "B\n1\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_0.BAK\n");
+    });
+    Table t;
+    Error err;
+    EXPECT_TRUE(t.open(table.string(), ShareMode::Shared, false, err)) << err.message;
+    EXPECT_FALSE(fs::exists(data / "~PK1_0_T.DBF"));
 }
 
 // The record itself opened without following a link, as a plain file of a few kilobytes: a link

@@ -350,6 +350,62 @@ TEST_P(TableBatch, AnExclusiveBatchWhoseWriteFailsLeavesEachRecordOldOrNewAndThe
     }
 }
 
+// A batch of appends under the file lock of a shared table meets an index whose root page is
+// damaged: the save fails, and the unlock names the damage and gives back every lock it took, so
+// that another workstation can lock the table and append at once. The record that could not be
+// written is taken back: the table holds what it held before.
+TEST_P(TableBatch, ABatchThatFailsOnADamagedIndexGivesBackItsLocksAndNamesTheDamage)
+{
+    make("damaged");
+    const std::string damaged = file("damaged", "B") + GetParam().ext;
+    QByteArray b = bytes(damaged);
+    // The key count of the root page (NTX: the page the header names; CDX: the tag's root).
+    const auto at32 = [&](int at) {
+        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
+               uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
+    };
+    const int root = GetParam().index == IndexFormat::NTX ? int(at32(4)) : int(at32(1536));
+    ASSERT_LT(root + 4, b.size());
+    b[root + 2] = char(0xFF);
+    b[root + 3] = char(0x7F);
+    ASSERT_NO_FATAL_FAILURE(setFileBytes(QString::fromStdString(damaged), b));
+
+    Table t;
+    ASSERT_TRUE(t.open(file("damaged", "T.DBF"), ShareMode::Shared, false, err)) << err.message;
+    ASSERT_TRUE(t.openIndex(file("damaged", "A") + GetParam().ext, err)) << err.message;
+    Error indexErr;
+    const bool indexOpened = t.openIndex(damaged, indexErr);
+    ASSERT_TRUE(t.lockFile(err)) << err.message;
+    bool failed = !indexOpened;
+    for (int i = 0; i < 5 && !failed; ++i)
+        failed = !(t.appendBlank(err) && t.putString("ORT", "Ort " + std::to_string(i), err) &&
+                   t.putString("NAME", "Neu " + std::to_string(i), err) && t.flush(err));
+    ASSERT_TRUE(indexOpened) << "the damage is met by the batch, not at the open: "
+                             << indexErr.message;
+    ASSERT_TRUE(failed) << "the damaged index fails the batch";
+    Error unlockErr;
+    EXPECT_FALSE(t.unlockAll(&unlockErr));
+    EXPECT_EQ(unlockErr.code, ErrorCode::CorruptIndex) << unlockErr.message;
+    EXPECT_FALSE(t.isFileLocked());
+
+    // Another workstation's open of the same table locks it and appends while this one stays
+    // open.
+    Table other;
+    ASSERT_TRUE(other.open(file("damaged", "T.DBF"), ShareMode::Shared, false, err)) << err.message;
+    ASSERT_TRUE(other.openIndex(file("damaged", "A") + GetParam().ext, err)) << err.message;
+    EXPECT_EQ(other.recordCount(), 3u) << "the record that failed is taken back";
+    Table::setLockTimeout(50);
+    const struct Reset {
+        ~Reset() { Table::setLockTimeout(0); }
+    } reset;
+    EXPECT_TRUE(other.lockFile(err)) << err.message;
+    EXPECT_TRUE(other.unlockAll(&err)) << err.message;
+    EXPECT_TRUE(other.go(1, &err) && other.lockRecord(err)) << err.message;
+    EXPECT_TRUE(other.unlockAll(&err)) << err.message;
+    other.close();
+    t.close();
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, TableBatch, ::testing::ValuesIn(kBatchCases),
                          [](const auto& info) { return std::string(info.param.label); });
 

@@ -1,0 +1,54 @@
+// Files made in a shared data path (see data_file.h).
+#include "platform/xbase/data_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace xbase
+{
+
+void giveModeOf(int fd, const std::string& belongsTo, const std::string& folder)
+{
+    struct stat model {
+    };
+    mode_t mode = 0;
+    struct stat self {
+    };
+    // A file made for itself (a new table) goes by its folder.
+    const bool itself = ::fstat(fd, &self) == 0 && ::stat(belongsTo.c_str(), &model) == 0 &&
+                        model.st_dev == self.st_dev && model.st_ino == self.st_ino;
+    if (!itself && ::stat(belongsTo.c_str(), &model) == 0 && S_ISREG(model.st_mode)) {
+        mode = model.st_mode & 0666;
+    } else {
+        if (::stat(folder.empty() ? "." : folder.c_str(), &model) != 0)
+            return; // stays as made
+        // Whoever may write the folder may read and write the file.
+        mode = ((model.st_mode & S_IWGRP) ? 0060 : 0) | ((model.st_mode & S_IWOTH) ? 0006 : 0);
+    }
+    const int saved = errno;
+    // The owner keeps reading and writing what he made.
+    mode |= 0600;
+    // A group this user cannot give: the group the file got has no more rights than everyone.
+    if (::fchown(fd, uid_t(-1), model.st_gid) != 0)
+        mode = (mode & 0606) | ((mode & 0006) << 3);
+    (void)::fchmod(fd, mode);
+    errno = saved;
+}
+
+int createDataFile(const std::string& path, int flags, const std::string& belongsTo)
+{
+    // Made closed to everyone else, then opened to those the file belongs to: nobody outside
+    // them sees it in between.
+    struct stat before {
+    };
+    const bool existed = (flags & O_EXCL) == 0 && ::stat(path.c_str(), &before) == 0;
+    const int fd = ::open(path.c_str(), flags | O_CREAT, 0600);
+    if (fd >= 0 && !existed)
+        giveModeOf(fd, belongsTo, std::filesystem::path(path).parent_path().string());
+    return fd;
+}
+
+} // namespace xbase

@@ -1,0 +1,23 @@
+// Files made in a data path that several users share: every user who may write a table may also
+// write and replace each file the program makes for it (a journal, a swap record, a second name,
+// a temporary or new table, an index file), so that no file one user leaves behind stops the
+// others.
+//
+// A file made for an existing file gets that file's read and write bits and group; a file made
+// for a file that does not stand yet (a new table) gets those of the folder it is made in: its
+// group, and read and write bits for whoever may write the folder. A group that this user
+// cannot give a file (not one of his groups) stays the group the system gave it.
+#pragma once
+
+#include <string>
+
+namespace xbase
+{
+
+// Opens `path` with `flags` | O_CREAT; a file the call makes is given the mode and group of
+// `belongsTo` (see above). Returns the descriptor, or -1 with errno set.
+int createDataFile(const std::string& path, int flags, const std::string& belongsTo);
+// Gives the file open as `fd`, made in `folder`, the mode and group of `belongsTo` (see above).
+void giveModeOf(int fd, const std::string& belongsTo, const std::string& folder);
+
+} // namespace xbase

@@ -1,0 +1,89 @@
+// Tests that need a second and a third user on the machine: a child process drops to another
+// user and group with setresgid/setresuid (no account needs to exist), and the folders from the
+// test's private home down to a data folder are opened for it to pass through. Only for a test
+// run as root; the tests skip with a reason otherwise.
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <grp.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace testsupport
+{
+
+// Two users that no account on a test machine uses (the first is "nobody").
+inline constexpr uid_t kFirstOtherUser = 65534;
+inline constexpr uid_t kSecondOtherUser = 64999;
+
+inline bool runsAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+// Runs `body` in a child process as user and group `id`; true when it ended with status 0. The
+// child ends with _exit: nothing of the test process runs in it after `body`.
+inline bool asUser(uid_t id, const std::function<bool()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        const gid_t g = gid_t(id);
+        const bool dropped = ::setgroups(0, nullptr) == 0 && ::setresgid(g, g, g) == 0 &&
+                             ::setresuid(id, id, id) == 0;
+        ::_exit(dropped && body() ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Lets every user pass through the folders from the test's private home (HOME) down to
+// `folder`, for as long as it lives; their modes come back at its end.
+class PassableFor
+{
+  public:
+    explicit PassableFor(const QString& folder)
+    {
+        const QString home = QDir(QString::fromLocal8Bit(qgetenv("HOME"))).absolutePath();
+        QString p = QDir(folder).absolutePath();
+        while (p.startsWith(home)) {
+            struct stat st {
+            };
+            const QByteArray path = QFile::encodeName(p);
+            if (::stat(path.constData(), &st) == 0) {
+                saved_.emplace_back(path.toStdString(), st.st_mode & 07777);
+                ::chmod(path.constData(), (st.st_mode & 07777) | 0011);
+            }
+            if (p == home)
+                break;
+            p = QFileInfo(p).absolutePath();
+        }
+    }
+    ~PassableFor()
+    {
+        for (const auto& [path, mode] : saved_)
+            ::chmod(path.c_str(), mode);
+    }
+    PassableFor(const PassableFor&) = delete;
+    PassableFor& operator=(const PassableFor&) = delete;
+
+  private:
+    std::vector<std::pair<std::string, mode_t>> saved_;
+};
+
+} // namespace testsupport
