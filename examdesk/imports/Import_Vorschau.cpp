@@ -235,6 +235,7 @@ void ImportVorschau::setup(const QStringList& spalten, CsvZeilen& zeilen, const 
     selektText = kAlleInitial;
     markiert.assign(zeilen.size(), false);
     listeNeu = true;
+    umordnung.clear();
     txt101 = QString::number(anzahl());
     txt103 = teil;
     mle1 = QStringLiteral("Prüfen Sie die Daten optisch auf Richtigkeit. Ein Prüflauf auf grobe "
@@ -319,6 +320,7 @@ void ImportVorschau::spaltenKlick(int spalte, const std::vector<bool>& sel)
     }
     *zeilen_ = std::move(sortiert);
     listeNeu = true;
+    umordnung = folge;
     mle1 = QStringLiteral("Neue Sortierung- Prüfen Sie die Daten optisch auf Richtigkeit. Ein "
                           "Prüflauf auf grobe Fehler wird automatisch ausgelöst.") +
            kCrLf;
