@@ -25,13 +25,14 @@ inline void growth(const char* what, const int* sizes, const double* seconds, in
 {
     std::printf("  growth of %s:", what);
     for (int i = 0; i < count; ++i)
-        std::printf("  %d: %.3f s (%.1f us each)", sizes[i], seconds[i], seconds[i] * 1e6 / sizes[i]);
+        std::printf("  %d: %.3f s (%.1f us each)", sizes[i], seconds[i],
+                    seconds[i] * 1e6 / sizes[i]);
     for (int i = 1; i < count; ++i) {
         if (seconds[i - 1] <= 0)
             continue;
         const double g = (seconds[i] / seconds[i - 1]) / (double(sizes[i]) / sizes[i - 1]);
-        std::printf("  %d->%d: %.2fx linear (goal <= %.1fx)%s", sizes[i - 1], sizes[i], g,
-                    kLinear, over(g, kLinear));
+        std::printf("  %d->%d: %.2fx linear (goal <= %.1fx)%s", sizes[i - 1], sizes[i], g, kLinear,
+                    over(g, kLinear));
     }
     std::printf("\n");
 }
