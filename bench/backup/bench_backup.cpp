@@ -6,6 +6,7 @@
 // both see the same state of the machine.
 //
 // Usage: bench_backup [candidates=20000] [runs=3]
+#include "bench/goal.h"
 #include "bench/private_home.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -39,6 +40,9 @@
 
 namespace
 {
+
+// A restore against one plain copy of the data path (cp -a) in the same run.
+constexpr double kRestoreRatio = 2.5;
 
 double sekunden(const QElapsedTimer& t)
 {
@@ -153,15 +157,20 @@ int main(int argc, char** argv)
     const double ratio = median(cp) > 0 ? median(tKpl) / median(cp) : 0.0;
     std::printf("candidates %d, files %d, rounds %d\n", candidates, a.dateien, runs);
     std::printf("backup _kpl with verification: %.2f s, cp -a: %.2f s, ratio %.2f (target <= "
-                "1.4: %s)  [%s]\n",
-                median(tKpl), median(cp), ratio, ratio <= 1.4 ? "met" : "MISSED",
+                "1.4)%s  [%s]\n",
+                median(tKpl), median(cp), ratio, benchgoal::over(ratio, 1.4),
                 a.ok ? "ok" : "FAILED");
-    std::printf("backup _DBFTab: %.2f s (target < 3 s), task tables %d  [%s]\n", median(tTab),
-                b.tabellen, b.ok ? "ok" : "FAILED");
-    std::printf("restore (check, stage, verify, swap, DAT_PRUEF): %.2f s, %.2f times cp -a "
-                "(target <= 2 s: %s)  [%s]\n",
-                median(tRestore), median(cp) > 0 ? median(tRestore) / median(cp) : 0.0,
-                median(tRestore) <= 2.0 ? "met" : "MISSED", geprueft ? "ok" : "FAILED");
+    std::printf("backup _DBFTab: %.2f s (target < 3 s)%s, task tables %d  [%s]\n", median(tTab),
+                benchgoal::over(median(tTab), 3), b.tabellen, b.ok ? "ok" : "FAILED");
+    // A restore copies the backup into a staging folder (one cp -a), reads the copy back against
+    // the backup and checks the tables: its goal stands against cp -a in the same run (2 s on
+    // a quiet machine, printed beside it).
+    const double restoreRatio = median(cp) > 0 ? median(tRestore) / median(cp) : 0.0;
+    std::printf("restore (check, stage, verify, swap, DAT_PRUEF): %.2f s (2 s on a quiet "
+                "machine)%s, %.2f times cp -a (target <= %.1f)%s  [%s]\n",
+                median(tRestore), benchgoal::over(median(tRestore), 2.0), restoreRatio,
+                kRestoreRatio, benchgoal::over(restoreRatio, kRestoreRatio),
+                geprueft ? "ok" : "FAILED");
     context.setUi(nullptr);
     return a.ok && b.ok && geprueft ? 0 : 1;
 }

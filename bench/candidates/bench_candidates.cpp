@@ -4,6 +4,7 @@
 // 2,000 rows to PDF (under 2 s). Each figure is the median of several runs.
 //
 // Usage: bench_candidates [candidates=20000] [runs=5]
+#include "bench/goal.h"
 #include "bench/private_home.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -58,8 +59,8 @@ double timed(int runs, const std::function<void()>& f)
 
 void report(const char* what, double ms, double targetMs)
 {
-    std::printf("%-44s %9.1f ms   (target %6.0f ms) %s\n", what, ms, targetMs,
-                ms < targetMs ? "ok" : "OVER");
+    std::printf("%-44s %9.1f ms   (target %6.0f ms)%s\n", what, ms, targetMs,
+                benchgoal::over(ms, targetMs));
 }
 
 QString name(int i, int count)

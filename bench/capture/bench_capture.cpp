@@ -10,6 +10,7 @@
 //
 // Usage: bench_capture [candidates=20000] [runs=21]
 #include "bench/capture/capture_data_path.h"
+#include "bench/goal.h"
 #include "bench/private_home.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
 #include "examdesk/capture_gp2/ErfassungGP2.h"
@@ -104,12 +105,15 @@ int main(int argc, char** argv)
         save2.push_back(w2.PSHSAVE(true) ? st.nsecsElapsed() / 1e6 : -1.0);
     }
 
-    std::printf("load by exam number     %8.2f ms  (target < 100 ms)\n", median(byNumber));
-    std::printf("load by name            %8.2f ms  (target < 100 ms)\n", median(byName));
-    std::printf("page recomputation      %8.3f ms  (target < 1 ms, with the summary panel)\n",
-                recompute);
-    std::printf("save with reload        %8.2f ms  (target < 200 ms)\n", median(save));
-    std::printf("Teil 2: load with checks %8.2f ms  (target < 150 ms)\n", median(load2));
-    std::printf("Teil 2: save with reload %8.2f ms  (target < 200 ms)\n", median(save2));
+    const auto zeile = [](const char* was, double ms, double ziel, const char* zusatz = "") {
+        std::printf("%-24s %8.3f ms  (target < %.0f ms%s)%s\n", was, ms, ziel, zusatz,
+                    benchgoal::over(ms, ziel));
+    };
+    zeile("load by exam number", median(byNumber), 100);
+    zeile("load by name", median(byName), 100);
+    zeile("page recomputation", recompute, 1, ", with the summary panel");
+    zeile("save with reload", median(save), 200);
+    zeile("Teil 2: load with checks", median(load2), 150);
+    zeile("Teil 2: save with reload", median(save2), 200);
     return 0;
 }

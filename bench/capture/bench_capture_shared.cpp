@@ -15,6 +15,7 @@
 //
 // Usage: bench_capture_shared [candidates=20000] [saves per writer=40]
 #include "bench/capture/capture_data_path.h"
+#include "bench/goal.h"
 #include "bench/private_home.h"
 #include "examdesk/capture_gp1/ErfassungGP1.h"
 #include "examdesk/capture_gp2/ErfassungGP2.h"
@@ -315,6 +316,6 @@ int main(int argc, char** argv)
     }
     const double p95 = percentile(r.saves, 0.95);
     std::printf("a save at 8 writers %.2f ms (95%%), target < 50 ms%s\n", p95,
-                p95 < 50 ? "" : "  over");
+                benchgoal::over(p95, 50));
     return 0;
 }

@@ -5,6 +5,7 @@
 // really waits.
 //
 // Usage: bench_certdesk [candidates=20000] [runs=5]
+#include "bench/goal.h"
 #include "bench/private_home.h"
 #include "certdesk/App_Druck.h"
 #include "certdesk/Context.h"
@@ -150,10 +151,11 @@ int main(int argc, char** argv)
     }
     context.setUi(nullptr);
     std::printf("candidates in the data path: %d, listed rows: %d\n", anzahl, anzahl / 10);
-    std::printf("start to shown window (500 ms pause included): %.1f ms (target < 1000)\n",
-                median(start));
-    std::printf("list a period of %d candidates: %.1f ms (target < 300)\n", anzahl / 10,
-                median(liste));
-    std::printf("sort a column: %.2f ms (target < 50)\n", median(sortierung));
+    std::printf("start to shown window (500 ms pause included): %.1f ms (target < 1000)%s\n",
+                median(start), benchgoal::over(median(start), 1000));
+    std::printf("list a period of %d candidates: %.1f ms (target < 300)%s\n", anzahl / 10,
+                median(liste), benchgoal::over(median(liste), 300));
+    std::printf("sort a column: %.2f ms (target < 50)%s\n", median(sortierung),
+                benchgoal::over(median(sortierung), 50));
     return 0;
 }

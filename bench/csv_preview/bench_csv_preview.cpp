@@ -1,8 +1,11 @@
-// The CSV import preview on 5,000 rows of 20 columns: opening with the pre-check (the window
-// filled and the check run), and one column sort (rows sorted, list refilled, check run again).
-// Targets: opening under 1 s, a sort under 0.5 s. Each figure is the median of several runs.
+// The CSV import preview on 20,000 rows of 20 columns: opening with the pre-check (the window
+// filled and the check run), one column sort (rows sorted, list refilled, check run again), and
+// the selection of every row by the toggle button and back (each until the list shows it).
+// Targets: opening under 1 s for 5,000 rows (scaled to the rows), a sort and each toggle under
+// 0.5 s. Each figure is the median of several runs; a figure past its target is marked "over".
 //
-// Usage: bench_csv_preview [rows=5000] [runs=5]
+// Usage: bench_csv_preview [rows=20000] [runs=5]
+#include "bench/goal.h"
 #include "bench/private_home.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/imports/Window_IMPORT.h"
@@ -14,6 +17,8 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
@@ -28,7 +33,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    const int n = argc > 1 ? std::atoi(argv[1]) : 5000;
+    const int n = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
     edk::RunContext context;
     ui::ScopedUi scripted;
@@ -52,7 +57,7 @@ int main(int argc, char** argv)
         vorlage.push_back(z);
     }
 
-    std::vector<double> oeffnen, sortieren;
+    std::vector<double> oeffnen, sortieren, alle, keine, liste;
     for (int r = 0; r < runs; ++r) {
         CsvZeilen rows = vorlage;
         QElapsedTimer t;
@@ -66,13 +71,47 @@ int main(int argc, char** argv)
         sortieren.push_back(t.nsecsElapsed() / 1e6);
         if (!ok || !w.form().PSHSELEKT->isEnabled())
             std::printf("unexpected findings\n");
+        // The toggle twice: every row selected and none (the sound list starts with every row
+        // selected), each until the list shows it.
+        for (int k = 0; k < 2; ++k) {
+            t.restart();
+            w.PSHSELEKT();
+            QApplication::processEvents();
+            const double ms = t.nsecsElapsed() / 1e6;
+            const qsizetype gewaehlt = w.form().LISTVIEW1->selectionModel()->selection().size();
+            const bool an = w.modell().selektText == ImportVorschau::kReset;
+            (an ? alle : keine).push_back(ms);
+            if ((gewaehlt == 0) == an)
+                std::printf("unexpected selection\n");
+        }
+        // Every row selected in the list itself (Ctrl+A), then read by the window as after a
+        // click.
+        t.restart();
+        QTreeWidget* lv = w.form().LISTVIEW1;
+        lv->selectAll();
+        QMouseEvent los(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(lv->viewport(), &los);
+        QApplication::processEvents();
+        liste.push_back(t.nsecsElapsed() / 1e6);
+        if (w.modell().txt102 != QString::number(n))
+            std::printf("unexpected selection after Ctrl+A: %s rows\n",
+                        qPrintable(w.modell().txt102));
     }
-    std::sort(oeffnen.begin(), oeffnen.end());
-    std::sort(sortieren.begin(), sortieren.end());
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
     std::printf("csv preview, %d rows x 20 columns, median of %d runs\n", n, runs);
-    std::printf("  opening with pre-check: %8.1f ms (target < 1000 ms)\n",
-                oeffnen[oeffnen.size() / 2]);
-    std::printf("  column sort:            %8.1f ms (target < 500 ms)\n",
-                sortieren[sortieren.size() / 2]);
+    const double zielOeffnen = 1000.0 * std::max(1, n) / 5000;
+    const auto zeile = [](const char* was, double ms, double ziel) {
+        std::printf("  %-24s %8.1f ms (target < %.0f ms)%s\n", was, ms, ziel,
+                    benchgoal::over(ms, ziel));
+    };
+    zeile("opening with pre-check:", median(oeffnen), zielOeffnen);
+    zeile("column sort:", median(sortieren), 500);
+    zeile("select all:", median(alle), 500);
+    zeile("select none:", median(keine), 500);
+    zeile("select all in the list:", median(liste), 500);
     return 0;
 }

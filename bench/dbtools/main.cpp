@@ -10,6 +10,7 @@
 // (xbase::ioCalls), a figure that does not depend on the machine's speed.
 //
 //   bench_dbtools [records=20000]   (a quarter of them are moved out)
+#include "bench/goal.h"
 #include "bench/private_home.h"
 #include "common/foundation/CancelToken.h"
 #include "common/foundation/Funktionen_Datum.h"
@@ -71,10 +72,10 @@ void start(QElapsedTimer& t)
 void report(const char* what, qint64 ms, qint64 target, int records)
 {
     const xbase::IoCalls c = xbase::ioCalls() - seit;
-    std::printf("%-58s %8lld ms (target < %lld ms: %s)  %.2f calls/record (%.2f read %.2f write "
+    std::printf("%-58s %8lld ms (target < %lld ms)%s  %.2f calls/record (%.2f read %.2f write "
                 "%.2f lock %.2f stat)\n",
                 what, static_cast<long long>(ms), static_cast<long long>(target),
-                ms < target ? "met" : "MISSED", double(c.total()) / records,
+                benchgoal::over(double(ms), double(target)), double(c.total()) / records,
                 double(c.reads) / records, double(c.writes) / records, double(c.locks) / records,
                 double(c.stats) / records);
 }

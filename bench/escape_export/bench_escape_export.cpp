@@ -4,6 +4,7 @@
 //
 // Usage: bench_escape_export [candidates=500] [runs=3]
 #include "bench/escape_bench.h"
+#include "bench/goal.h"
 #include "bench/private_home.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/escape_odav/ESC_Export.h"
@@ -102,7 +103,7 @@ int main(int argc, char** argv)
     }
     std::sort(ms.begin(), ms.end());
     std::printf("escape export, %d candidates x 13 pieces, %d written: median %.1f ms "
-                "(target < 2000 ms)\n",
-                count, geschrieben, ms[ms.size() / 2]);
+                "(target < 2000 ms)%s\n",
+                count, geschrieben, ms[ms.size() / 2], benchgoal::over(ms[ms.size() / 2], 2000));
     return 0;
 }

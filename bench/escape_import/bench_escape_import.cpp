@@ -7,6 +7,7 @@
 //
 // Usage: bench_escape_import [candidates=20000] [participants=500] [runs=3]
 #include "bench/engine_reference.h"
+#include "bench/goal.h"
 #include "bench/private_home.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -163,7 +164,8 @@ int main(int argc, char** argv)
     }
     std::sort(ms.begin(), ms.end());
     std::printf("escape import, %d participants into %d candidates incl. indexes and re-index: "
-                "median %.1f ms, %.1fx ref (target < 3000 ms)\n",
-                participants, count, ms[ms.size() / 2], ms[ms.size() / 2] / referenz);
+                "median %.1f ms, %.1fx ref (target < 3000 ms)%s\n",
+                participants, count, ms[ms.size() / 2], ms[ms.size() / 2] / referenz,
+                benchgoal::over(ms[ms.size() / 2], 3000));
     return 0;
 }

@@ -5,9 +5,12 @@
 //   ODAV  5,000 new records (target 0.5 s);
 //   DBF   5,000 rows row by row (target 0.5 s) and the whole file (target 1 s);
 //   the closing re-index of both tables, with the record-chain check (target 0.5 s).
-// Each time runs from the start of the run (CSV: from the confirmed preview) to the box that
-// follows the closing entry; the re-index of the tables after it is timed apart.
-// Every box and question is answered by the scripted UI.
+// Each import time runs from the start of the run (CSV: from the confirmed preview) to the box
+// that follows the closing entry; beside it stands the whole run as the user waits for it, to
+// the run's return (the closing re-index and its boxes included), against its floor: the
+// engine's bulk append of the same rows and the build of the index files (target 4x that floor).
+// Every run starts from the same data path: the candidate table and its index files are put
+// back from a copy before each run. Every box and question is answered by the scripted UI.
 //
 // Beside each figure stands its ratio to the engine's exclusive bulk path over the same records,
 // measured in the same run (times on a shared machine vary from run to run): the rows appended
@@ -15,12 +18,16 @@
 // re-index, the index files of that copy built anew.
 //
 // Each row also shows the engine's system calls on its files per row walked over the same span as
-// its time (reads, writes, locks, stats; xbase::ioCalls), a figure that does not depend on the
-// machine's speed. A figure past its
-// time, its ratio or its budget of calls per row is marked OVER.
+// its time (reads, writes, locks, stats, others; xbase::ioCalls), a figure that does not depend
+// on the machine's speed. A figure past its time, its ratio or its budget of calls per row is
+// marked "over".
+//
+// Then each import runs at a quarter and at four times the rows, and the growth of its time from
+// one size to the next is printed against linear growth (target: within 1.5x of linear).
 //
 // Usage: bench_imports [candidates=20000] [rows=5000]
 #include "bench/engine_reference.h"
+#include "bench/goal.h"
 #include "bench/private_home.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -151,6 +158,7 @@ class OhneDesktop : public edk::MainWindowServices
 double bezug = 0; // the reference time of the figures that follow
 
 constexpr double kAufrufeJeZeile = 3.0; // the budget of system calls per row
+constexpr double kGanzFaktor = 4.0;     // the whole run against its floor
 
 // One figure: its time against `ziel` seconds, its ratio to the reference against `zielFaktor`
 // (0: none), and the engine's calls `c` per row against the budget (rows 0: none).
@@ -158,21 +166,190 @@ void zeile(const char* was, double s, double ziel, double zielFaktor = 0, int ze
            const xbase::IoCalls& c = {})
 {
     const double faktor = s / bezug;
-    std::printf("%-46s %7.3f s (target %.1f)%s", was, s, ziel, s <= ziel ? "" : " OVER");
+    std::printf("%-46s %7.3f s (target %.1f)%s", was, s, ziel, benchgoal::over(s, ziel));
     if (zielFaktor > 0)
         std::printf("  %5.1fx ref (target %.0fx)%s", faktor, zielFaktor,
-                    faktor <= zielFaktor ? "" : " OVER");
+                    benchgoal::over(faktor, zielFaktor));
     else
         std::printf("  %5.1fx ref", faktor);
     if (zeilen > 0) {
         const double jeZeile = double(c.total()) / zeilen;
-        std::printf("  %6.2f calls/row (%.2f read %.2f write %.2f lock %.2f stat, target %.0f)%s",
+        std::printf("  %6.2f calls/row (%.2f read %.2f write %.2f lock %.2f stat %.2f other, "
+                    "target %.0f)%s",
                     jeZeile, double(c.reads) / zeilen, double(c.writes) / zeilen,
-                    double(c.locks) / zeilen, double(c.stats) / zeilen, kAufrufeJeZeile,
-                    jeZeile <= kAufrufeJeZeile ? "" : " OVER");
+                    double(c.locks) / zeilen, double(c.stats) / zeilen,
+                    double(c.other + c.sleeps) / zeilen, kAufrufeJeZeile,
+                    benchgoal::over(jeZeile, kAufrufeJeZeile));
     }
     std::printf("\n");
 }
+
+// The whole run to its return against its floor `boden` (bulk append and index build).
+void ganz(double s, double boden)
+{
+    std::printf("%-46s %7.3f s  %5.1fx floor %.3f s (target %.0fx)%s\n", "  whole run to its end",
+                s, s / boden, boden, kGanzFaktor, benchgoal::over(s / boden, kGanzFaktor));
+}
+
+// What one run measured: to the box after the closing entry, and to the run's return.
+struct Messung {
+    double bisBox = 0, ganz = 0;
+    xbase::IoCalls aufrufe;
+    bool erwartet = true; // every row was taken as expected
+};
+
+// The data path's candidate table with its index files, copied aside once and put back before
+// every run.
+struct Stand {
+    QString dp, kopie;
+    QStringList dateien() const { return QDir(dp).entryList({"PRUEFUNG.*", "IN*.*"}, QDir::Files); }
+    void sichern()
+    {
+        QDir().mkpath(kopie);
+        for (const QString& f : dateien())
+            if (!QFile::copy(dp + f, kopie + f))
+                std::abort();
+    }
+    void zurueck(edk::RunContext& context)
+    {
+        tables::DATABASECLOSE(context);
+        for (const QString& f : dateien())
+            QFile::remove(dp + f);
+        for (const QString& f : QDir(kopie).entryList(QDir::Files))
+            if (!QFile::copy(kopie + f, dp + f))
+                std::abort();
+    }
+};
+
+class Laeufe
+{
+  public:
+    Laeufe(edk::RunContext& context, edk::startup::Composition& composition, ZeitUi& ui,
+           const QString& root)
+        : context_(context), composition_(composition), ui_(ui), root_(root)
+    {
+    }
+
+    // CSV: `n` rows, new ones (AVNR from 900000 on) or all matching stored candidates.
+    Messung csv(int n, bool vorhanden, double* lesen = nullptr)
+    {
+        const QString datei = root_ + "/aus/import.csv";
+        QFile f(datei);
+        f.open(QIODevice::WriteOnly);
+        f.write("AVNR;NAME;STRASSE;PLZ;ORT;GEBDATUM\r\n");
+        for (int i = 0; i < n; ++i)
+            f.write(QStringLiteral("%1;Name %2;Weg %2;12345;Ort;2000-01-%3\r\n")
+                        .arg(vorhanden ? 100000 + i : 900000 + i)
+                        .arg(i)
+                        .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                        .toLatin1());
+        f.close();
+        CsvImport m(context_);
+        m.pruefVerzoegerung = 0;
+        m.setup();
+        QElapsedTimer t;
+        t.start();
+        m.dateiLesen(nullptr, datei);
+        std::vector<std::pair<QString, char>> typen;
+        for (const tables::StructField& s : tables::DBSTRUC_PRUEFUNG())
+            typen.push_back({s.name, s.type});
+        ui_.replies.push_back(ui::Reply::Yes);
+        m.PSHFELDER(nullptr);
+        const CsvUmwandlung u = csvUmwandeln(m, typen);
+        (void)u;
+        if (lesen)
+            *lesen = t.nsecsElapsed() / 1e9;
+        Empfaenger fenster;
+        ui_.dialogHandlers.push_back([this](QDialog& d) {
+            auto& w = static_cast<IMPORT_WND&>(d);
+            w.timerTick();
+            w.form().LISTVIEW1->selectAll();
+            w.PSHOK();
+            ui_.jetztStart(); // the preview is confirmed
+            return w.result();
+        });
+        ui_.messen(QStringLiteral("FERTIG !"));
+        const CsvLaufErgebnis r = CSVIMPORT_LAUF(context_, &fenster, m, fenster.daten);
+        Messung e = ende();
+        if (r.bearbeitet != n || (!vorhanden && r.zugefuegt != n)) {
+            std::printf("  (unexpected counts: %d processed, %d added)\n", r.bearbeitet,
+                        r.zugefuegt);
+            for (const QString& l : ui_.log())
+                std::printf("  %s\n", qPrintable(l));
+            e.erwartet = false;
+        }
+        return e;
+    }
+
+    // ODAV: `n` new records.
+    Messung odav(int n)
+    {
+        const QString datei = root_ + "/aus/AZUBI-B.TXT";
+        QFile f(datei);
+        f.open(QIODevice::WriteOnly);
+        QStringList kopf(74);
+        f.write(kopf.join(';').toLatin1() + "\r\n");
+        for (int i = 0; i < n; ++i) {
+            QStringList z(74);
+            z[1] = QStringLiteral("%1").arg(700000000 + i, 16, 10, QLatin1Char('0'));
+            z[2] = "4711";
+            z[3] = "01012000";
+            z[4] = QStringLiteral("Vor Name%1").arg(i);
+            f.write(z.join(';').toLatin1() + "\r\n");
+        }
+        f.close();
+        OdavImport m(context_);
+        m.setup();
+        m.dateiLesen(nullptr, datei);
+        ui_.messen(QStringLiteral("Hinweis"));
+        const OdavErgebnis r = m.lauf(nullptr);
+        Messung e = ende();
+        if (r.neu != n) {
+            std::printf("  (unexpected count: %d new)\n", r.neu);
+            e.erwartet = false;
+        }
+        return e;
+    }
+
+    // DBF: a copy of `n` candidates, row by row or as a whole file.
+    Messung dbf(int n, bool ganzeDatei)
+    {
+        const QString kopie = root_ + "/aus/KOPIE.DBF";
+        if (!fuellen(context_, kopie, n, 500000))
+            std::abort();
+        DbfImport m(context_);
+        m.dateiWahl(nullptr, kopie);
+        m.rb1();
+        if (ganzeDatei)
+            ui_.replies.push_back(ui::Reply::Yes); // replace the table
+        ui_.replies.push_back(ui::Reply::No);      // no task tables
+        ui_.messen(QStringLiteral("Stopp"));
+        const DbfLaufErgebnis r =
+            DBFIMPORT_LAUF(context_, nullptr, {kopie, true, true, ganzeDatei, m.gewaehlt()},
+                           composition_.groups());
+        Messung e = ende();
+        if (r.importiert != n) {
+            std::printf("  (unexpected count: %d imported)\n", r.importiert);
+            e.erwartet = false;
+        }
+        return e;
+    }
+
+  private:
+    Messung ende()
+    {
+        Messung e;
+        e.ganz = (ui_.uhr.elapsed() - ui_.start) / 1000.0;
+        e.bisBox = ui_.sekunden();
+        e.aufrufe = ui_.aufrufe();
+        return e;
+    }
+
+    edk::RunContext& context_;
+    edk::startup::Composition& composition_;
+    ZeitUi& ui_;
+    QString root_;
+};
 
 } // namespace
 
@@ -199,19 +376,8 @@ int main(int argc, char** argv)
     context.setTempFolder(root.path() + "/temp/");
     ZeitUi zeitUi;
     context.setUi(&zeitUi);
-    ZeitUi* scripted = &zeitUi;
     OhneDesktop desktop(context);
     context.setMainWindow(&desktop);
-    auto vorschauAlle = [scripted, &zeitUi] {
-        scripted->dialogHandlers.push_back([&zeitUi](QDialog& d) {
-            auto& w = static_cast<IMPORT_WND&>(d);
-            w.timerTick();
-            w.form().LISTVIEW1->selectAll();
-            w.PSHOK();
-            zeitUi.jetztStart(); // the preview is confirmed
-            return w.result();
-        });
-    };
     if (!tabelle(context, kandidaten) || !tables::DAT_CREATE(context, nullptr, dp + "PRUEFER"))
         return 1;
     // The CSV import takes its rows into the current period, whose folder holds a weighting
@@ -233,107 +399,71 @@ int main(int argc, char** argv)
     bezug = ref.index;
     zeile("re-index of both tables", reindex, 0.5, 4, kandidaten, reindexAufrufe);
     bezug = ref.append;
+    const double boden = ref.append + ref.index;
 
-    // CSV: new rows, then rows that all match stored candidates.
-    for (const bool vorhanden : {false, true}) {
-        const QString csv = root.path() + (vorhanden ? "/aus/alt.csv" : "/aus/neu.csv");
-        QFile f(csv);
-        f.open(QIODevice::WriteOnly);
-        f.write("AVNR;NAME;STRASSE;PLZ;ORT;GEBDATUM\r\n");
-        for (int i = 0; i < zeilen; ++i)
-            f.write(QStringLiteral("%1;Name %2;Weg %2;12345;Ort;2000-01-%3\r\n")
-                        .arg(vorhanden ? 100000 + i : 900000 + i)
-                        .arg(i)
-                        .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
-                        .toLatin1());
-        f.close();
-        CsvImport m(context);
-        m.pruefVerzoegerung = 0;
-        m.setup();
-        QElapsedTimer t;
-        t.start();
-        m.dateiLesen(nullptr, csv);
-        std::vector<std::pair<QString, char>> typen;
-        for (const tables::StructField& s : tables::DBSTRUC_PRUEFUNG())
-            typen.push_back({s.name, s.type});
-        scripted->replies.push_back(ui::Reply::Yes);
-        m.PSHFELDER(nullptr);
-        const CsvUmwandlung u = csvUmwandeln(m, typen);
-        if (!vorhanden)
-            zeile("CSV: 5,000 rows read and converted", t.nsecsElapsed() / 1e9, 0.5);
-        Empfaenger fenster;
-        vorschauAlle();
-        zeitUi.messen(QStringLiteral("FERTIG !"));
-        const CsvLaufErgebnis r = CSVIMPORT_LAUF(context, &fenster, m, fenster.daten);
-        const double s = zeitUi.sekunden();
-        if (r.bearbeitet != zeilen || (!vorhanden && r.zugefuegt != zeilen)) {
-            std::printf("  (unexpected counts: %d processed, %d added)\n", r.bearbeitet,
-                        r.zugefuegt);
-            for (const QString& l : zeitUi.log())
-                std::printf("  %s\n", qPrintable(l));
-            unerwartet = true;
+    Stand stand{dp, root.path() + "/stand/"};
+    tables::DATABASECLOSE(context);
+    stand.sichern();
+    Laeufe laeufe(context, composition, zeitUi, root.path());
+    // The kinds of run, each at the sizes of the growth: a quarter, the rows, four times.
+    enum Art { CsvNeu, CsvVorhanden, Odav, DbfZeilen, DbfGanz };
+    const auto lauf = [&](Art art, int n, double* lesen = nullptr) {
+        stand.zurueck(context);
+        Messung m;
+        switch (art) {
+        case CsvNeu:
+            m = laeufe.csv(n, false, lesen);
+            break;
+        case CsvVorhanden:
+            m = laeufe.csv(n, true);
+            break;
+        case Odav:
+            m = laeufe.odav(n);
+            break;
+        case DbfZeilen:
+            m = laeufe.dbf(n, false);
+            break;
+        case DbfGanz:
+            m = laeufe.dbf(n, true);
+            break;
         }
-        zeile(vorhanden ? "CSV: 5,000 matching rows, supplements only"
-                        : "CSV: 5,000 new rows imported",
-              s, vorhanden ? 0.4 : 0.5, vorhanden ? 3 : 4, zeilen, zeitUi.aufrufe());
-        (void)u;
+        unerwartet = unerwartet || !m.erwartet;
+        return m;
+    };
+
+    // Each kind at the rows: its figure against its targets, then the whole run.
+    struct Figur {
+        Art art;
+        const char *titel, *name;
+        double ziel, faktor;
+        double zeit = 0; // to the closing box, for the growth
+    };
+    Figur arten[] = {
+        {CsvNeu, "CSV: 5,000 new rows imported", "CSV new rows", 0.5, 4},
+        {CsvVorhanden, "CSV: 5,000 matching rows, supplements only", "CSV matching rows", 0.4, 3},
+        {Odav, "ODAV: 5,000 new records", "ODAV new records", 0.5, 3},
+        {DbfZeilen, "DBF: 5,000 rows row by row", "DBF row by row", 0.5, 4},
+        {DbfGanz, "DBF: whole file", "DBF whole file", 1.0, 0},
+    };
+    for (Figur& a : arten) {
+        double lesen = 0;
+        const Messung m = lauf(a.art, zeilen, &lesen);
+        if (a.art == CsvNeu)
+            zeile("CSV: 5,000 rows read and converted", lesen, 0.5);
+        zeile(a.titel, m.bisBox, a.ziel, a.faktor, zeilen, m.aufrufe);
+        ganz(m.ganz, boden);
+        a.zeit = m.bisBox;
     }
 
-    // ODAV: new records.
-    {
-        const QString datei = root.path() + "/aus/AZUBI-B.TXT";
-        QFile f(datei);
-        f.open(QIODevice::WriteOnly);
-        QStringList kopf(74);
-        f.write(kopf.join(';').toLatin1() + "\r\n");
-        for (int i = 0; i < zeilen; ++i) {
-            QStringList z(74);
-            z[1] = QStringLiteral("%1").arg(700000000 + i, 16, 10, QLatin1Char('0'));
-            z[2] = "4711";
-            z[3] = "01012000";
-            z[4] = QStringLiteral("Vor Name%1").arg(i);
-            f.write(z.join(';').toLatin1() + "\r\n");
-        }
-        f.close();
-        OdavImport m(context);
-        m.setup();
-        m.dateiLesen(nullptr, datei);
-        zeitUi.messen(QStringLiteral("Hinweis"));
-        const OdavErgebnis r = m.lauf(nullptr);
-        zeile("ODAV: 5,000 new records", zeitUi.sekunden(), 0.5, 3, zeilen, zeitUi.aufrufe());
-        if (r.neu != zeilen) {
-            std::printf("  (unexpected count: %d new)\n", r.neu);
-            unerwartet = true;
-        }
-    }
-
-    // DBF: a copy of 5,000 candidates, row by row and as a whole file.
-    {
-        const QString kopie = root.path() + "/aus/KOPIE.DBF";
-        if (!fuellen(context, kopie, zeilen, 500000))
-            return 1;
-        DbfImport m(context);
-        m.dateiWahl(nullptr, kopie);
-        m.rb1();
-        scripted->replies.push_back(ui::Reply::No); // no task tables
-        zeitUi.messen(QStringLiteral("Stopp"));
-        DbfLaufErgebnis r = DBFIMPORT_LAUF(
-            context, nullptr, {kopie, true, true, false, m.gewaehlt()}, composition.groups());
-        zeile("DBF: 5,000 rows row by row", zeitUi.sekunden(), 0.5, 4, zeilen, zeitUi.aufrufe());
-        if (r.importiert != zeilen) {
-            std::printf("  (unexpected count: %d imported)\n", r.importiert);
-            unerwartet = true;
-        }
-        scripted->replies.push_back(ui::Reply::Yes); // replace the table
-        scripted->replies.push_back(ui::Reply::No);  // no task tables
-        zeitUi.messen(QStringLiteral("Stopp"));
-        r = DBFIMPORT_LAUF(context, nullptr, {kopie, true, true, true, m.gewaehlt()},
-                           composition.groups());
-        zeile("DBF: whole file", zeitUi.sekunden(), 1.0);
-        if (r.importiert != zeilen) {
-            std::printf("  (unexpected count: %d imported)\n", r.importiert);
-            unerwartet = true;
-        }
+    // The growth of each import's time (to its closing box) from a quarter to four times the
+    // rows; the matching rows go up to the stored candidates.
+    std::printf("growth from a quarter to four times the rows (time to the closing box):\n");
+    for (const auto& a : arten) {
+        const int gross = a.art == CsvVorhanden ? std::min(4 * zeilen, kandidaten) : 4 * zeilen;
+        const int groessen[] = {std::max(1, zeilen / 4), zeilen, gross};
+        const double zeiten[] = {lauf(a.art, groessen[0]).bisBox, a.zeit,
+                                 lauf(a.art, groessen[2]).bisBox};
+        benchgoal::growth(a.name, groessen, zeiten, 3);
     }
     tables::DATABASECLOSE(context);
     context.setUi(nullptr);

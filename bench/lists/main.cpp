@@ -11,6 +11,7 @@
 //   CSV   - the engine scanning the table and writing the same records' raw fields to a file.
 //
 //   bench_lists [candidates] [records] [copy of the big list's PDF]
+#include "bench/goal.h"
 #include "bench/private_home.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -101,6 +102,7 @@ QList<int> pruefung(edk::RunContext& context, int candidates, int records)
     auto db = context.engine().open(tables::tableFile(context, QStringLiteral("PRUEFUNG")),
                                     tables::Share::Exclusive);
     QList<int> liste;
+    const int vorher = int(db->recordCount()); // the records are appended behind these
     const int step = std::max(1, records / std::max(1, candidates));
     for (int r = 1; r <= records; ++r) {
         if (!(db->appendBlank()))
@@ -138,17 +140,13 @@ QList<int> pruefung(edk::RunContext& context, int candidates, int records)
         if (!(db->putStr("G4_G", gruppe(v, 18, "TF", "10"))))
             std::abort();
         if (mine)
-            liste << r;
+            liste << vorher + r;
     }
     db->close();
     return liste;
 }
 
-// " over" when a figure misses its target, so a slower machine cannot hide a regression.
-const char* over(double value, double target)
-{
-    return value > target ? " over" : "";
-}
+using benchgoal::over;
 
 int pages(const QString& pdf)
 {
@@ -347,9 +345,9 @@ int main(int argc, char** argv)
 
     const Lauf small =
         run(context, liste.mid(0, 150), tmp.filePath(QStringLiteral("klein.pdf")), ui);
-    std::printf("150 candidates end to end: %.2f s for %d pages (target < 4 s; compare "
-                "bench_printkit 300)\n",
-                small.totalMs / 1000, small.pages);
+    std::printf("150 candidates end to end: %.2f s for %d pages (target < 4 s)%s; compare "
+                "bench_printkit 300\n",
+                small.totalMs / 1000, small.pages, over(small.totalMs / 1000, 4));
 
     edk::Tabellenadapter db(context);
     edk::printing::CsvAuftrag c;
@@ -376,6 +374,19 @@ int main(int argc, char** argv)
     std::printf("peak memory after the big list: %.0f MB (target <= %.0f MB)%s, %.1f KB a page\n",
                 peakMb, targetMb, over(peakMb, targetMb),
                 big.pages > 0 ? u.ru_maxrss / double(big.pages) : 0.0);
+
+    // The growth of the list end to end from a quarter to four times its candidates: the table
+    // gets three times as many candidates of the period again behind its records.
+    const QList<int> mehr = liste + pruefung(context, 3 * int(liste.size()), 3 * int(liste.size()));
+    const int groessen[] = {std::max(1, int(liste.size()) / 4), int(liste.size()),
+                            int(mehr.size())};
+    double zeiten[3];
+    for (int i = 0; i < 3; ++i)
+        zeiten[i] =
+            run(context, mehr.mid(0, groessen[i]), tmp.filePath(QStringLiteral("wachstum.pdf")), ui)
+                .totalMs /
+            1000;
+    benchgoal::growth("the list end to end", groessen, zeiten, 3);
     context.setUi(nullptr);
     return 0;
 }

@@ -3,6 +3,7 @@
 //
 // Usage: bench_odav_export [candidates=2000] [runs=3]
 #include "bench/escape_bench.h"
+#include "bench/goal.h"
 #include "bench/private_home.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/escape_odav/ODAV_Export.h"
@@ -86,8 +87,9 @@ int main(int argc, char** argv)
         }
         std::sort(ms.begin(), ms.end());
         std::printf("odav export part %d, %d listed candidates, %d lines: median %.1f ms "
-                    "(target < 3000 ms)\n",
-                    teil2 ? 2 : 1, count, geschrieben, ms[ms.size() / 2]);
+                    "(target < 3000 ms)%s\n",
+                    teil2 ? 2 : 1, count, geschrieben, ms[ms.size() / 2],
+                    benchgoal::over(ms[ms.size() / 2], 3000));
     }
     return 0;
 }

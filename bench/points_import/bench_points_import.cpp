@@ -4,6 +4,7 @@
 // the scripted UI; the protocol file is written.
 //
 // Usage: bench_points_import [candidates=20000] [rows=2000]
+#include "bench/goal.h"
 #include "bench/private_home.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -135,7 +136,7 @@ int main(int argc, char** argv)
     const PunkteLaufErgebnis r = PUNKTEIMPORT_LAUF(context, nullptr, in, composition.groups());
     const double ms = t.nsecsElapsed() / 1e6;
     std::printf("points import, %d marked rows against %d candidates\n", zeilen, kandidaten);
-    std::printf("  run: %8.1f ms (target < 2000 ms); found %d, changed %d, refused %d\n", ms,
-                r.gefunden, r.geaendert, r.abgelehnt);
+    std::printf("  run: %8.1f ms (target < 2000 ms)%s; found %d, changed %d, refused %d\n", ms,
+                benchgoal::over(ms, 2000), r.gefunden, r.geaendert, r.abgelehnt);
     return r.geaendert == zeilen ? 0 : 2;
 }

@@ -3,6 +3,7 @@
 // the build and of the output. Target: the PDF of 300 pages in under 3 seconds.
 //
 //   bench_printkit [pages] [output.pdf]
+#include "bench/goal.h"
 #include "bench/private_home.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/print/AUSGABE.h"
@@ -82,8 +83,8 @@ int main(int argc, char** argv)
     const qint64 allMs = total.elapsed();
     std::printf("pages %d, result %d, file %lld bytes\n", doc.DOC_ANZAHL_SEITEN(), result,
                 static_cast<long long>(QFileInfo(pdf).size()));
-    std::printf("build %lld ms, PDF output %lld ms, total %lld ms (target < 3000 ms: %s)\n",
+    std::printf("build %lld ms, PDF output %lld ms, total %lld ms (target < 3000 ms)%s\n",
                 static_cast<long long>(buildMs), static_cast<long long>(outMs),
-                static_cast<long long>(allMs), allMs < 3000 ? "met" : "MISSED");
+                static_cast<long long>(allMs), benchgoal::over(double(allMs), 3000));
     return result == 0 ? 0 : 1;
 }

@@ -6,9 +6,14 @@
 // runs: the whole program as a process (launch to the shown main window, which the program
 // closes at once when EDK_CLOSE_WHEN_SHOWN is set), including the fixed pause of 500 ms before
 // the settings are read and the end of the process; and the start-up sequence inside one process
-// under the scripted UI, whose pause returns at once.
+// under the scripted UI, whose pause returns at once. The whole is then told in its parts: the
+// process start and end (the whole less the sequence and the pause), the pause of 500 ms, the
+// start's index check (timed on its own over the same data path, against its floor: one read of
+// the candidate table's file with read() in 1 MB pieces) and the rest of the sequence.
+// A figure past its target is marked "over".
 //
 // Usage: bench_startup [candidates=20000] [runs=5]
+#include "bench/goal.h"
 #include "bench/private_home.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -31,6 +36,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -77,6 +84,21 @@ bool fillCandidates(edk::RunContext& context, int count)
     db.close();
     tables::DATABASECLOSE(context);
     return flushed;
+}
+
+// Seconds to read the file `path` whole with read() in 1 MB pieces.
+double rawRead(const QString& path)
+{
+    QElapsedTimer t;
+    t.start();
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+    std::vector<char> buf(1 << 20);
+    ssize_t n = 0;
+    while (fd >= 0 && (n = ::read(fd, buf.data(), buf.size())) > 0) {
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
 } // namespace
@@ -175,6 +197,22 @@ int main(int argc, char** argv)
         process.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
     }
 
+    // The start's index check on its own, and its floor.
+    std::vector<double> check, floor;
+    for (int r = 0; r < runs; ++r) {
+        floor.push_back(rawRead(data + QStringLiteral("PRUEFUNG.DBF")));
+        QElapsedTimer t;
+        t.start();
+        const bool ok = tables::INDEX_PRUEF(context, nullptr);
+        check.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+        tables::DATABASECLOSE(context);
+        if (!ok || !scripted->boxes.empty()) {
+            std::fprintf(stderr, "the index check found something: %s\n",
+                         scripted->log().join(QStringLiteral("\n")).toLocal8Bit().constData());
+            return 1;
+        }
+    }
+
     const double inProc = median(inProcess);
     const double proc = median(process);
     std::printf("start-up sequence to the shown main window (in process, without the pause of "
@@ -182,6 +220,12 @@ int main(int argc, char** argv)
                 runs, inProc);
     std::printf("launch of examdesk to the shown main window and its end (median of %d): %.1f ms\n",
                 runs, proc);
-    std::printf("target < 1000 ms: %s\n", proc < 1000 ? "met" : "MISSED");
+    std::printf("target < 1000 ms%s\n", benchgoal::over(proc, 1000));
+    const double indexCheck = median(check), raw = median(floor);
+    std::printf("  parts: process start and end %.1f ms, pause 500 ms, index check %.1f ms, rest "
+                "of the sequence %.1f ms\n",
+                proc - inProc - 500, indexCheck, inProc - indexCheck);
+    std::printf("  index check %.1f ms = %.1fx one read of the candidate table's file (%.1f ms)\n",
+                indexCheck, indexCheck / raw, raw);
     return 0;
 }

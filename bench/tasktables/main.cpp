@@ -5,6 +5,7 @@
 //      of 99 rows (< 20 ms, the mean of 200 steps).
 //
 //   bench_tasktables [tables=100] [candidates=500] [output.pdf]
+#include "bench/goal.h"
 #include "bench/private_home.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/RunContext.h"
@@ -39,8 +40,8 @@ namespace
 
 void report(const char* what, qint64 ms, qint64 target, const char* unit = "ms")
 {
-    std::printf("%-58s %8lld %s (target < %lld %s: %s)\n", what, static_cast<long long>(ms), unit,
-                static_cast<long long>(target), unit, ms < target ? "met" : "MISSED");
+    std::printf("%-58s %8lld %s (target < %lld %s)%s\n", what, static_cast<long long>(ms), unit,
+                static_cast<long long>(target), unit, benchgoal::over(double(ms), double(target)));
 }
 
 void write(const QString& path, const QByteArray& bytes)
@@ -171,8 +172,8 @@ int main(int argc, char** argv)
                                      .toUtf8();
     report(eraseText.constData(), erase(context, dataPath, candidates), 2000);
     const double step = entryStep(context);
-    std::printf("%-58s %8.2f ms (target < 20 ms: %s)\n", "one entry step on 99 rows", step,
-                step < 20 ? "met" : "MISSED");
+    std::printf("%-58s %8.2f ms (target < 20 ms)%s\n", "one entry step on 99 rows", step,
+                benchgoal::over(step, 20));
     context.setUi(nullptr);
     return 0;
 }

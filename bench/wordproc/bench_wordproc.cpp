@@ -3,6 +3,7 @@
 // grows), and apart from it the conversion of the result to DOC by LibreOffice.
 //
 // Usage: bench_wordproc [forms=500] [convert=1]   (0: without the conversion by LibreOffice)
+#include "bench/goal.h"
 #include "bench/private_home.h"
 #include "certdesk/VBA_Word.h"
 #include "common/foundation/RunContext.h"
@@ -89,10 +90,10 @@ int main(int argc, char** argv)
     const double first = sum(0, n), last = sum(forms - n, forms);
     std::printf("forms: %d, bookmarks per form: %lld\n", forms,
                 static_cast<long long>(marks.size() - 2));
-    std::printf("whole document (set-up, forms, protection, save): %.0f ms (target < 5000 ms) %s\n",
-                totalMs, totalMs < 5000 ? "OK" : "MISSED");
-    std::printf("first %d forms: %.1f ms, last %d forms: %.1f ms, ratio %.2f (target <= 1.5) %s\n",
-                n, first, n, last, last / first, last / first <= 1.5 ? "OK" : "MISSED");
+    std::printf("whole document (set-up, forms, protection, save): %.0f ms (target < 5000 ms)%s\n",
+                totalMs, benchgoal::over(totalMs, 5000));
+    std::printf("first %d forms: %.1f ms, last %d forms: %.1f ms, ratio %.2f (target <= 1.5)%s\n",
+                n, first, n, last, last / first, benchgoal::over(last / first, 1.5));
     std::printf("document size: %lld bytes\n", static_cast<long long>(QFileInfo(out).size()));
     if (!convert) {
         std::printf("DOC conversion: left out\n");

@@ -3,6 +3,7 @@
 // same run on the same file (raw system calls), since absolute times vary on a busy machine.
 //
 //   bench_xbase [records] [folder]
+#include "bench/goal.h"
 #include "bench/private_home.h"
 #include "platform/system/memory.h"
 #include "platform/xbase/table.h"
@@ -22,6 +23,11 @@ using Clock = std::chrono::steady_clock;
 
 namespace
 {
+
+// A seek against one raw pread() of a record; appends with five indexes against one raw
+// pwrite() per record.
+constexpr double kSeekRatio = 1.5;
+constexpr double kAppendRatio = 4;
 
 double seconds(Clock::time_point a, Clock::time_point b)
 {
@@ -155,9 +161,13 @@ int main(int argc, char** argv)
         ::close(fd);
         std::filesystem::remove(scratch);
     }
-    std::printf("append with 5 indexes:   %8.0f records/s  (%.2f s); raw pwrite() per record %.3f "
-                "s; ratio %.1f  target >= 20000/s\n",
-                appendRate, seconds(t0, t1), rawWrite, seconds(t0, t1) / rawWrite);
+    // The rate depends on the machine; the ratio to one pwrite() per record, measured in the same
+    // run, does not: each record costs its own write and the keys of five indexes.
+    const double appendRatio = seconds(t0, t1) / rawWrite;
+    std::printf("append with 5 indexes:   %8.0f records/s  (%.2f s; target >= 20000/s)%s; raw "
+                "pwrite() per record %.3f s; ratio %.1f (target <= %.0f)%s\n",
+                appendRate, seconds(t0, t1), benchgoal::over(appendRate, 20000, false), rawWrite,
+                appendRatio, kAppendRatio, benchgoal::over(appendRatio, kAppendRatio));
 
     // 2. Rebuild of all five indexes, against reading the file raw.
     const double rawBefore = rawRead(path);
@@ -169,8 +179,8 @@ int main(int argc, char** argv)
     std::printf(
         "rebuild 5 indexes:       %8.3f s, %.4f s per index of %d keys%s; raw read() %.4f s; "
         "ratio %.2f%s  target <= 0.045 s per index and ratio <= 1\n",
-        seconds(t0, t1), perIndex, n, perIndex <= 0.045 ? "" : " OVER", rawBefore,
-        perIndex / rawBefore, perIndex <= rawBefore ? "" : " OVER");
+        seconds(t0, t1), perIndex, n, benchgoal::over(perIndex, 0.045), rawBefore,
+        perIndex / rawBefore, benchgoal::over(perIndex, rawBefore));
 
     // 3. Seeks by upper-case name, against reading a record at a random place with pread().
     check(t.setOrder("INNAME", &err), err, "order");
@@ -201,9 +211,12 @@ int main(int argc, char** argv)
         preadUs = seconds(p0, Clock::now()) * 1e6 / double(probes.size());
         ::close(fd);
     }
+    // A seek walks pages the cache holds; its time follows the machine's system calls as a raw
+    // pread() of a record does, so its goal is stated against that read in the same run.
     std::printf("seek:                    %8.2f us per seek (%d of %zu found); raw pread() of a "
-                "record %.2f us; ratio %.2f  target <= 1.5 us\n",
-                seekUs, hits, probes.size(), preadUs, seekUs / preadUs);
+                "record %.2f us; ratio %.2f  target <= %.1fx the raw pread()%s\n",
+                seekUs, hits, probes.size(), preadUs, seekUs / preadUs, kSeekRatio,
+                benchgoal::over(seekUs / preadUs, kSeekRatio));
 
     // 4. Full scan with a filter, against reading the file raw.
     check(t.setOrder(0, &err), err, "order 0");
@@ -218,8 +231,8 @@ int main(int argc, char** argv)
     t1 = Clock::now();
     const double scan = seconds(t0, t1);
     std::printf("filtered scan:           %8.3f s (%d of %d match); raw read() %.3f s; ratio %.2f  "
-                "target <= 3\n",
-                scan, matched, n, raw, scan / raw);
+                "target <= 3%s\n",
+                scan, matched, n, raw, scan / raw, benchgoal::over(scan / raw, 3));
     check(t.setFilter("", err), err, "filter off");
 
     // 5. Pack after deleting every tenth record (indexes attached and rebuilt).

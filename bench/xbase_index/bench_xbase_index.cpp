@@ -6,6 +6,7 @@
 // code 1 when an index operation failed.
 //
 //   bench_xbase_index [keys=50000]
+#include "bench/goal.h"
 #include "bench/private_home.h"
 #include "platform/system/memory.h"
 #include "platform/xbase/index.h"
@@ -24,6 +25,11 @@ using Clock = std::chrono::steady_clock;
 
 namespace
 {
+
+// A rebuild sorts the keys and writes their pages (an NTX file, without key compression, about
+// twice the bytes of a CDX file): against std::sort of the same keys in memory,
+// measured in the same run.
+constexpr double kRebuildRatio = 3;
 
 class Row : public RecordView
 {
@@ -144,9 +150,9 @@ int main(int argc, char** argv)
         for (uint32_t r = idx->first(err); r != 0; r = idx->next(err))
             ++walked;
         const double walk = seconds(t0);
-        std::printf("%s: walk over %llu keys %.4f s (ratio to the pass %.0f, target <= 0.02)%s\n",
+        std::printf("%s: walk over %llu keys %.4f s (ratio to the pass %.0f, target <= 0.02)%s%s\n",
                     ext + 1, (unsigned long long)walked, walk, walk / walkRef,
-                    err ? " FAILED" : "");
+                    benchgoal::over(walk, 0.02), err ? " FAILED" : "");
         const int seeks = 200000;
         t0 = Clock::now();
         uint32_t hits = 0;
@@ -181,11 +187,14 @@ int main(int argc, char** argv)
         for (auto& ix : five)
             ix->flush(err);
         const double app = appends / seconds(t0);
-        std::printf("%s: rebuild %u keys %.4f s (ratio to std::sort %.1f, target <= 0.045)%s, "
-                    "seek %.2f us (ratio %.1f, target < 20, %u hits), appends with 5 indexes "
-                    "%.0f/s (ratio %.2f, target >= 20000)\n",
-                    ext + 1, count, build, build / sortRef, build <= 0.045 ? "" : " OVER", seek,
-                    seek / seekRef, hits, app, app / insertRef);
+        std::printf("%s: rebuild %u keys %.4f s (target <= 0.045)%s, ratio to std::sort %.1f "
+                    "(target <= %.0f)%s, seek %.2f us (ratio %.1f, target < 20)%s, %u hits, "
+                    "appends with 5 indexes %.0f/s (target >= 20000)%s, ratio %.2f to 5 ordered "
+                    "sets\n",
+                    ext + 1, count, build, benchgoal::over(build, 0.045), build / sortRef,
+                    kRebuildRatio, benchgoal::over(build / sortRef, kRebuildRatio), seek,
+                    seek / seekRef, benchgoal::over(seek, 20), hits, app,
+                    benchgoal::over(app, 20000, false), app / insertRef);
         if (err) {
             std::printf("%s: FAILED: %s\n", ext + 1, err.message.c_str());
             ++failures;

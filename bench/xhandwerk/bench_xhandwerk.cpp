@@ -6,6 +6,7 @@
 // every question is answered by the scripted UI. Each figure is the median of several runs.
 //
 // Usage: bench_xhandwerk [candidates=20000] [exported=3000] [participants=1000] [runs=3]
+#include "bench/goal.h"
 #include "bench/private_home.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -238,8 +239,8 @@ int main(int argc, char** argv)
                                           "fling>"));
     }
     std::printf("export of %d Teil-2 candidates (median of %d): %.1f ms, %d written "
-                "(target < 3000 ms)\n",
-                exported, runs, median(exportMs), written);
+                "(target < 3000 ms)%s\n",
+                exported, runs, median(exportMs), written, benchgoal::over(median(exportMs), 3000));
     // A run that exported or imported fewer candidates than asked measured something else.
     bool complete = written == exported;
 
@@ -266,8 +267,8 @@ int main(int argc, char** argv)
         }
     }
     std::printf("import of %d participants into %d+ candidates with the index rebuild "
-                "(median of %d): %.1f ms (target < 5000 ms)\n",
-                people, count, runs, median(importMs));
+                "(median of %d): %.1f ms (target < 5000 ms)%s\n",
+                people, count, runs, median(importMs), benchgoal::over(median(importMs), 5000));
     tables::DATABASECLOSE(context);
     return complete ? 0 : 1;
 }

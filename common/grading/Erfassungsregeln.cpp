@@ -19,10 +19,23 @@ bool wertZulaessig(const QString& text, double grenze)
 
 bool prueferwertZulaessig(const QString& text)
 {
-    // The capture's fields take up to three digits; the 100-point limit is wertZulaessig's.
-    static const QRegularExpression form(QStringLiteral("^ *([0-9]{0,3}) *$"));
-    const QRegularExpressionMatch m = form.match(text);
-    return m.hasMatch() && (m.captured(1).isEmpty() || wertZulaessig(m.captured(1), 100));
+    // A plain scan, since an import checks 21 entries of nine fields on every row: blanks, up to
+    // three digits 0-9 (the capture's fields take no more) of at most 100, blanks. As a pattern
+    // anchored with "$", a single line feed may end the text.
+    qsizetype ende = text.size();
+    if (ende > 0 && text[ende - 1] == QLatin1Char('\n'))
+        --ende;
+    qsizetype i = 0;
+    while (i < ende && text[i] == QLatin1Char(' '))
+        ++i;
+    int wert = 0;
+    for (int ziffern = 0;
+         ziffern < 3 && i < ende && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9');
+         ++ziffern, ++i)
+        wert = wert * 10 + (text[i].unicode() - '0');
+    while (i < ende && text[i] == QLatin1Char(' '))
+        ++i;
+    return i == ende && wert <= 100;
 }
 
 const QStringList& gruppenfelder(bool teil2)

@@ -251,17 +251,18 @@ struct TableFindings {
 TableFindings examine(edk::RunContext& context, const QString& table)
 {
     TableFindings f;
-    const QString tablePath = tableFile(context, table);
+    QStringList present; // the files to compare with the records, read once for all of them
     for (const QString& order : ordersOf(table)) {
         const QString path = indexPath(context, order);
         if (!QFileInfo::exists(path) || QFileInfo::exists(buildPath(context, order)) ||
-            context.engine().indexInterrupted(path)) {
+            context.engine().indexInterrupted(path))
             f.due = true;
-        } else if (context.engine().indexDisagrees(tablePath, path)) {
-            f.disagreeing << path;
-            f.due = true;
-        }
+        else
+            present << path;
     }
+    if (!present.isEmpty())
+        f.disagreeing = context.engine().indexesDisagreeing(tableFile(context, table), present);
+    f.due = f.due || !f.disagreeing.isEmpty();
     return f;
 }
 } // namespace

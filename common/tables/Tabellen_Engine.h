@@ -205,6 +205,16 @@ class Engine
         (void)index;
         return false;
     }
+    // The files of `indexes` (index files of the table `table`) for which indexDisagrees holds,
+    // in their order. An engine that can reads the table's records once for all of them.
+    virtual QStringList indexesDisagreeing(const QString& table, const QStringList& indexes)
+    {
+        QStringList out;
+        for (const QString& index : indexes)
+            if (indexDisagrees(table, index))
+                out << index;
+        return out;
+    }
     // Removes the index file `path` with whatever the engine keeps beside it for that file.
     virtual bool removeIndexFile(const QString& path);
     // True when another program holds the table file `path` for itself (an exclusive open of

@@ -361,6 +361,43 @@ class XEngine final : public Engine
         return !t.check(e);
     }
 
+    QStringList indexesDisagreeing(const QString& table, const QStringList& indexes) override
+    {
+        xbase::Table t;
+        xbase::Error e;
+        // Judged as indexDisagrees judges each file, with the table opened once: the files that
+        // open beside it are checked in one pass over its records, a file by all its orders.
+        if (!t.open(s(table), xbase::ShareMode::Exclusive, false, e, openOptions(context_)) &&
+            !t.open(s(table), xbase::ShareMode::Exclusive, true, e, openOptions(context_)))
+            return {};
+        // Orders the open attached by itself are checked with every file, as each file alone
+        // would be checked with them.
+        const int eigene = t.indexCount();
+        std::vector<std::pair<int, int>> orders; // each file's attached orders [first, end)
+        for (const QString& index : indexes) {
+            const int first = t.indexCount();
+            if (!QFileInfo::exists(index))
+                orders.push_back({first, first});
+            else if (xbase::Error ie; t.openIndex(s(index), ie))
+                orders.push_back({first, t.indexCount()});
+            else
+                orders.push_back({-1, -1}); // does not even open beside the table
+        }
+        const std::vector<bool> disagree = t.checkEach();
+        QStringList out;
+        for (qsizetype i = 0; i < indexes.size(); ++i) {
+            const auto [first, end] = orders[size_t(i)];
+            bool bad = first < 0;
+            for (int k = 0; k < eigene && !bad && first < end; ++k)
+                bad = size_t(k) >= disagree.size() || disagree[size_t(k)];
+            for (int k = first; k < end && !bad; ++k)
+                bad = size_t(k) >= disagree.size() || disagree[size_t(k)];
+            if (bad)
+                out << indexes[i];
+        }
+        return out;
+    }
+
     long long appendFrom(Db& dst, const QString& srcPath) override
     {
         auto* x = dynamic_cast<XDb*>(&dst);

@@ -165,12 +165,21 @@ std::vector<size_t> sortierFolge(const CsvZeilen& zeilen, int spalte)
     std::vector<size_t> folge(zeilen.size());
     for (size_t n = 0; n < folge.size(); ++n)
         folge[n] = n;
-    std::stable_sort(folge.begin(), folge.end(), [&zeilen, i](size_t a, size_t b) {
-        const CsvZeile& x = zeilen[a];
-        const CsvZeile& y = zeilen[b];
-        const QVariant vx = i < x.size() ? x[i] : QVariant();
-        const QVariant vy = i < y.size() ? y[i] : QVariant();
-        return csvWertKleiner(vx, vy);
+    // csvWertKleiner's order, with each text's name-order key made once per row instead of twice
+    // per comparison, and the values compared where they stand.
+    const QVariant leer;
+    std::vector<const QVariant*> werte(zeilen.size());
+    std::vector<QString> schluessel(zeilen.size());
+    for (size_t n = 0; n < zeilen.size(); ++n) {
+        werte[n] = i < zeilen[n].size() ? &zeilen[n][i] : &leer;
+        if (artRang(*werte[n]) == 3)
+            schluessel[n] = namensfolge(werte[n]->toString());
+    }
+    std::stable_sort(folge.begin(), folge.end(), [&](size_t a, size_t b) {
+        const int ra = artRang(*werte[a]), rb = artRang(*werte[b]);
+        if (ra == 3 && rb == 3)
+            return schluessel[a] < schluessel[b];
+        return csvWertKleiner(*werte[a], *werte[b]);
     });
     return folge;
 }
@@ -235,6 +244,7 @@ void ImportVorschau::setup(const QStringList& spalten, CsvZeilen& zeilen, const 
     selektText = kAlleInitial;
     markiert.assign(zeilen.size(), false);
     listeNeu = true;
+    umordnung.clear();
     txt101 = QString::number(anzahl());
     txt103 = teil;
     mle1 = QStringLiteral("Prüfen Sie die Daten optisch auf Richtigkeit. Ein Prüflauf auf grobe "
@@ -319,6 +329,7 @@ void ImportVorschau::spaltenKlick(int spalte, const std::vector<bool>& sel)
     }
     *zeilen_ = std::move(sortiert);
     listeNeu = true;
+    umordnung = folge;
     mle1 = QStringLiteral("Neue Sortierung- Prüfen Sie die Daten optisch auf Richtigkeit. Ein "
                           "Prüflauf auf grobe Fehler wird automatisch ausgelöst.") +
            kCrLf;

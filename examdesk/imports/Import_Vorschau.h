@@ -102,6 +102,9 @@ class ImportVorschau
     QString txt101, txt102, txt103, txt104, txt105;
     int sichtbar = 0;      // row to scroll into view (0: none)
     bool listeNeu = false; // the list must be refilled from the rows
+    // After a sort: the former position (0-based) of the row now at each position, so that the
+    // list can move its lines instead of making them anew; empty when it must make them anew.
+    std::vector<size_t> umordnung;
 
   private:
     // Shows a pre-check's findings; with none found and `alleWaehlen` the toggle selects every

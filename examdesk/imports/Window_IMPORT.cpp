@@ -170,6 +170,21 @@ bool IMPORT_WND::eventFilter(QObject* obj, QEvent* e)
 void IMPORT_WND::FILLLISTVIEW()
 {
     QTreeWidget* lv = ui_->LISTVIEW1;
+    // After a sort the lines move to their rows' new places; made anew they would cost a text
+    // per cell again.
+    if (!m_.umordnung.empty() && m_.umordnung.size() == size_t(lv->topLevelItemCount())) {
+        lv->selectionModel()->clear();
+        const QList<QTreeWidgetItem*> alt = lv->invisibleRootItem()->takeChildren();
+        QList<QTreeWidgetItem*> neu;
+        neu.reserve(alt.size());
+        for (size_t n : m_.umordnung)
+            neu << alt[qsizetype(n)];
+        lv->addTopLevelItems(neu);
+        m_.umordnung.clear();
+        m_.listeNeu = false;
+        return;
+    }
+    m_.umordnung.clear();
     lv->clear();
     QList<QTreeWidgetItem*> items;
     items.reserve(qsizetype(m_.zeilen().size()));

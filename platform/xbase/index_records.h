@@ -31,6 +31,13 @@ struct KeyFault {
 bool compareIndexWithRecords(Index& index, RecordSource& records, std::vector<KeyFault>& faults,
                              Error& err);
 
+// compareIndexWithRecords for several indexes of one table, reading each record once for all of
+// them: faults[i] and errors[i] (set when index i or a record could not be read) as that function
+// gives them for indexes[i].
+void compareIndexesWithRecords(const std::vector<Index*>& indexes, RecordSource& records,
+                               std::vector<std::vector<KeyFault>>& faults,
+                               std::vector<Error>& errors);
+
 // The faults as German text for a message, the first `max` of them by record number.
 std::string describeKeyFaults(const std::vector<KeyFault>& faults, size_t max = 10);
 

@@ -287,6 +287,9 @@ class Table final : public RecordView
     // and the records) at the first index that disagrees; `faults` gets that index's list. An
     // index left by a writer that ended in the middle of a change (Index::interrupted) fails too.
     bool check(Error& err, std::vector<KeyFault>* faults = nullptr);
+    // check() for each attached index on its own, the records read once for all of them: true
+    // at the place of every index that check() alone would refuse.
+    std::vector<bool> checkEach();
     int indexCount() const { return int(indexes_.size()); }
     Index* index(int n) const; // 1-based, nullptr when out of range
     // 0 = record order; n = the n-th attached tag.

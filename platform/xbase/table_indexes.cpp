@@ -705,6 +705,32 @@ bool Table::check(Error& err, std::vector<KeyFault>* faults)
     return ok;
 }
 
+std::vector<bool> Table::checkEach()
+{
+    std::vector<bool> disagree(indexes_.size(), true);
+    Error err;
+    if (fd_ < 0 || !flushRecord(err) || !lockIndexes(false, err))
+        return disagree;
+    refreshCount();
+    std::vector<Index*> sound; // the indexes whose structure passed, with their places
+    std::vector<size_t> at;
+    for (size_t k = 0; k < indexes_.size(); ++k) {
+        indexes_[k]->cursorValid = false;
+        if (Error e; indexes_[k]->index->check(e)) {
+            sound.push_back(indexes_[k]->index.get());
+            at.push_back(k);
+        }
+    }
+    std::vector<std::vector<KeyFault>> faults;
+    std::vector<Error> errors;
+    TableRecordSource src(*this, true);
+    compareIndexesWithRecords(sound, src, faults, errors);
+    for (size_t i = 0; i < sound.size(); ++i)
+        disagree[at[i]] = bool(errors[i]) || !faults[i].empty();
+    unlockIndexes();
+    return disagree;
+}
+
 bool Table::setOrder(int n, Error* err)
 {
     if (n < 0 || n > int(indexes_.size()))

@@ -35,6 +35,13 @@ TEST(Prueferwert, TakesWhatTheCaptureFieldsTake)
         {"F", false},
         {QStringLiteral("\u0663"), false}, // an Arabic-Indic 3
         {"0100", false},
+        {"100 ", true},
+        {" 7\n", true}, // a line feed that ends the text, as an anchored pattern takes it
+        {"\n", true},
+        {"7\n\n", false},
+        {"\n7", false},
+        {"7\r", false},
+        {QStringLiteral("\u0037\u0301"), false}, // a 7 with a combining mark
     };
     for (const auto& [text, ok] : faelle)
         EXPECT_EQ(prueferwertZulaessig(text), ok) << text.toStdString();

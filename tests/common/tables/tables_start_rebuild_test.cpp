@@ -328,3 +328,53 @@ TEST_F(StartRebuild, AStartThatCannotRebuildSaysWhichFileWhyAndWhatToDo)
 }
 
 } // namespace
+
+// The start reads the candidate table once for all its index files and judges each file as it
+// is judged alone: exactly the files whose keys went stale or that do not open are named, in one
+// box, and rebuilt; the others are not named.
+TEST_F(StartRebuild, TheIndexCheckNamesExactlyTheFilesThatDisagreeEachJudgedAlone)
+{
+    const struct Fall {
+        QStringList stale; // fields changed without their index file: one per order
+        QStringList cut;   // index files cut off
+        QStringList named; // the files the check names
+    } faelle[] = {
+        {{}, {}, {}},
+        {{"NAME"}, {}, {"INNAME"}},
+        {{}, {"INAVNR"}, {"INAVNR"}},
+        {{"JAHR", "TINDEX"}, {"INNAME"}, {"INNR", "INNAME", "INTIND"}},
+        {{"AVNR", "NAME", "JAHR", "JAHR_G", "TINDEX"}, {}, candidateOrders()},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE((f.stale + f.cut).join(",").toStdString());
+        restore();
+        {
+            std::unique_ptr<Db> db = engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
+            ASSERT_TRUE(db && db->goTo(3));
+            for (const QString& feld : f.stale)
+                ASSERT_TRUE(db->putStr(feld, feld == "JAHR" || feld == "JAHR_G" ? "2020SO" : "Xq"));
+            ASSERT_TRUE(db->flush());
+            db->close();
+        }
+        for (const QString& o : f.cut)
+            ASSERT_TRUE(QFile::resize(dp + o + ".CDX", 100));
+        QStringList files, alone, expected;
+        for (const QString& o : candidateOrders()) {
+            files << dp + o + ".CDX";
+            if (engine().indexDisagrees(dp + "PRUEFUNG.DBF", files.back()))
+                alone << files.back();
+            if (f.named.contains(o))
+                expected << files.back();
+        }
+        EXPECT_EQ(alone, expected);
+        EXPECT_EQ(engine().indexesDisagreeing(dp + "PRUEFUNG.DBF", files), expected);
+
+        ui->boxes.clear();
+        EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr));
+        DATABASECLOSE(testsupport::context());
+        EXPECT_EQ(boxes("stimm"), expected.isEmpty() ? 0 : 1) << ui->log().join("\n").toStdString();
+        for (const QString& file : files)
+            EXPECT_EQ(boxes(file), expected.contains(file) ? 1 : 0) << file.toStdString();
+        EXPECT_EQ(disagreeing(), QStringList());
+    }
+}

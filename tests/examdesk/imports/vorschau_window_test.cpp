@@ -189,3 +189,54 @@ TEST_F(ImportsPreviewWindow, TheRunReachesThePreviewThroughCsvVorschau)
 }
 
 } // namespace
+
+// Sorts by one column after another move every line with its row: each line shows its row's
+// values, and the chosen candidates (runs of rows and single ones) stay chosen wherever they go.
+// Every row chosen in the list itself counts as chosen.
+TEST_F(ImportsPreviewWindow, SortsMoveEveryLineWithItsRowAndKeepTheChosenRows)
+{
+    const QStringList namen = {"Gina", "Anna", "Egon", "Carl", "Fritz", "Bert", "Dora"};
+    CsvZeilen data;
+    for (int i = 0; i < int(namen.size()); ++i)
+        data.push_back({QString::number(7000 - i * 37 % 100), namen[i],
+                        QStringLiteral("Weg %1").arg((i * 3) % 7), QStringLiteral("1111%1").arg(i),
+                        QStringLiteral("Ort"), QDate(2000 + (i * 5) % 7, 1, 1)});
+    IMPORT_WND w(context, &owner, 0);
+    ASSERT_TRUE(w.SETUP(kSpalten, data, "1", sys::CodePage::Oem850));
+    w.timerTick();
+    w.show();
+    auto& f = w.form();
+    QTreeWidget* lv = f.LISTVIEW1;
+    // Two runs and a single row: Gina, Anna; Carl; Bert, Dora.
+    clickRow(lv, 0);
+    for (int r : {1, 3, 5, 6})
+        clickRow(lv, r, Qt::ControlModifier);
+    ASSERT_EQ(f.TXT102->text(), "5");
+    const QStringList gewaehlt = {"Anna", "Bert", "Carl", "Dora", "Gina"};
+    QHeaderView* h = lv->header();
+    for (int spalte : {1, 5, 2, 0, 3, 1}) {
+        SCOPED_TRACE(spalte);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(spalte) + 5, h->height() / 2));
+        ASSERT_EQ(lv->topLevelItemCount(), int(data.size()));
+        QStringList jetzt;
+        for (int r = 0; r < lv->topLevelItemCount(); ++r) {
+            for (int c = 0; c < int(kSpalten.size()); ++c)
+                EXPECT_EQ(lv->topLevelItem(r)->text(c), zellenText(data[size_t(r)][c]))
+                    << r << " " << c;
+            if (lv->selectionModel()->isRowSelected(r, QModelIndex()))
+                jetzt << lv->topLevelItem(r)->text(1);
+        }
+        for (int r = 1; r < int(data.size()); ++r)
+            EXPECT_FALSE(csvWertKleiner(data[size_t(r)][spalte], data[size_t(r - 1)][spalte]));
+        jetzt.sort();
+        EXPECT_EQ(jetzt, gewaehlt);
+        EXPECT_EQ(f.TXT102->text(), "5");
+    }
+    lv->selectAll(); // Ctrl+A
+    QTest::mouseRelease(lv->viewport(), Qt::LeftButton, {}, QPoint(1, 1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.TXT102->text(), "7");
+    f.PSHOK->click();
+    EXPECT_EQ(owner.erhalten.size(), data.size());
+}
