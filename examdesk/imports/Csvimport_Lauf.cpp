@@ -648,9 +648,11 @@ struct Lauf {
             u = csvUmwandeln(m, typen);
         }
         felder = u.felder;
+        QString zurueckgehalten;
         if (CSVVORSCHAU(context_, w, felder, u.zeilen,
                         m.teil2 ? QStringLiteral("2") : QStringLiteral("1"), codepage,
-                        m.pruefVerzoegerung, &m.abbruch) != IMPORT_WND::Ausfuehren) {
+                        m.pruefVerzoegerung, &m.abbruch,
+                        &zurueckgehalten) != IMPORT_WND::Ausfuehren) {
             sperren(true);
             return;
         }
@@ -667,7 +669,11 @@ struct Lauf {
             m.datei.trimmed() + kCrLf + kCrLf + QStringLiteral("Prüfzeitraum Teil1:") +
             m.zeitraeume.periode1() + kCrLf + QStringLiteral("Prüfzeitraum Teil2:") +
             m.zeitraeume.periode2() + kCrLf + m.txt103 +
-            QStringLiteral(" Prüflinge einlesebereit.") + kCrLf + kCrLf;
+            QStringLiteral(" Prüflinge einlesebereit.") + kCrLf + kCrLf +
+            (zurueckgehalten.isEmpty()
+                 ? QString()
+                 : QStringLiteral("Zurückgehalten, nicht eingelesen (Zeilen der Vorschau):") +
+                       kCrLf + zurueckgehalten + kCrLf);
         if (context_.tempFolder().isEmpty() || !prot.anlegen(m.cdatei, kopf)) {
             context_.ui().information(w, QStringLiteral("Fehler"),
                                       QStringLiteral("Kann die Protokolldatei nicht erzeugen !"));
