@@ -261,6 +261,77 @@ TEST_F(ImportsCsvWindow, HeldBackRowsAreNamedAndTheMarkedGoodRowsGoIn)
     }
 }
 
+// A row with the name, postcode and date of birth of a stored candidate under another AVNR: the
+// chain repair after the import changes the stored candidate only on "Ja" to one question that
+// lists what it writes (record, field, old -> new) and answers "Nein" by default; the protocol
+// keeps the list. The table is read back with python3-dbfread.
+TEST_F(ImportsCsvWindow, TheChainRepairAfterTheImportAsksFirstAndTheProtocolKeepsTheList)
+{
+    struct Fall {
+        const char* was;
+        std::deque<ui::Reply> antworten; // after the automatic links
+        bool geschrieben;
+    };
+    const Fall faelle[] = {{"the default", {}, false}, {"Ja", {ui::Reply::Yes}, true}};
+    int n = 0;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        makePruefung({{{"AVNR", "1001"},
+                       {"NAME", "Weber"},
+                       {"STRASSE", "Weg 1"},
+                       {"PLZ", "12345"},
+                       {"ORT", "Stadt"},
+                       {"GEBDATUM", "20040201"},
+                       {"JAHR", "2024SO"},
+                       {"PNR", "007"}}});
+        const QString csv = aus + "Pruefung_2024WI_T1_kette" + QString::number(++n) + ".csv";
+        pyCsv(csv, {{"AVNR", "NAME", "STRASSE", "PLZ", "ORT", "GEBDATUM"},
+                    {"2002", "Weber", "Weg 1", "12345", "Stadt", "01.02.2004"}});
+        const QJsonObject vorher = dbfread(dp + "PRUEFUNG.DBF")[0].toObject();
+        CSVIN_WND w(context, nullptr);
+        w.modell().pruefVerzoegerung = 0;
+        ASSERT_TRUE(w.SETUP());
+        ui->paths = {csv, QString()};
+        w.PSHDATEI();
+        ui->replies = {ui::Reply::Yes};
+        w.PSHFELDER();
+        ui->boxes.clear();
+        ui->replies = f.antworten;
+        ui->dialogHandlers.push_back([](QDialog& d) {
+            auto& p = static_cast<IMPORT_WND&>(d);
+            p.timerTick();
+            p.form().LISTVIEW1->selectAll();
+            p.PSHOK();
+            return p.result();
+        });
+        w.PSHOK();
+        ASSERT_TRUE(ui->shown("FERTIG !")) << ui->log().join("\n").toStdString();
+        const auto frage = std::find_if(ui->boxes.begin(), ui->boxes.end(), [](const auto& b) {
+            return b.caption == QStringLiteral("Satzfolge korrigieren");
+        });
+        ASSERT_NE(frage, ui->boxes.end()) << ui->log().join("\n").toStdString();
+        EXPECT_EQ(frage->reply, f.geschrieben ? ui::Reply::Yes : ui::Reply::No);
+        EXPECT_TRUE(frage->text.contains("Satz >1<  PERSNR >")) << frage->text.toStdString();
+        EXPECT_TRUE(frage->text.contains("ZU1 >F< -> >T<")) << frage->text.toStdString();
+
+        const QJsonArray nachher = dbfread(dp + "PRUEFUNG.DBF");
+        ASSERT_EQ(nachher.size(), 2);
+        const QJsonObject alt = nachher[0].toObject();
+        if (f.geschrieben) {
+            EXPECT_EQ(alt["ZU1"].toString(), "T");
+            EXPECT_NE(alt["PERSNR"], vorher["PERSNR"]);
+        } else {
+            EXPECT_EQ(alt, vorher);
+        }
+        const QString protokoll = edk::fromAnsi(readAll(w.modell().cdatei));
+        EXPECT_TRUE(protokoll.contains(f.geschrieben ? "Die Satzfolge wurde korrigiert"
+                                                     : "Die Satzfolge wurde NICHT korrigiert"))
+            << protokoll.toStdString();
+        EXPECT_TRUE(protokoll.contains("Satz >1<  PERSNR >")) << protokoll.toStdString();
+        w.PSHCANCEL();
+    }
+}
+
 // The mapping file offered after reading is taken over; its name presets the Teil.
 TEST_F(ImportsCsvWindow, OfferedMappingFileIsApplied)
 {
