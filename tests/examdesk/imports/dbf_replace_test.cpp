@@ -1,15 +1,24 @@
 // The whole-file DBF import as the user meets it: through the window, with the main window as
-// owner.
+// owner, and as another workstation meets it while it replaces the candidate table.
 #include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/tables/Tabellen_Zugriff.h"
 #include "csv_fixture.h"
 #include "examdesk/imports/Dbfimport.h"
 #include "examdesk/imports/Dbfimport_Lauf.h"
 #include "examdesk/imports/Window_IN_DBF.h"
 #include "examdesk/shell/Standard_Shell.h"
+#include "platform/xbase/fault.h"
 
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "ui_DBFIn_wnd.h"
 
@@ -106,4 +115,75 @@ TEST_F(ImportsDbfReplace, WholeFileThroughTheWindowChecksGroupFieldsAndKeepsTask
         }
         EXPECT_TRUE(QFile::exists(tabelle));
     }
+}
+
+// Another workstation saves while a whole-file import replaces the candidate table: the open
+// that every save makes is refused with a box that names the import, while the import fills its
+// new table and while it swaps it in. A table held for itself by a re-index (beside the left-over
+// table of an import that was cut off) is still named as re-indexed.
+TEST_F(ImportsDbfReplace, ASaveWhileAnImportReplacesTheTableNamesTheImport)
+{
+    const QString import = "durch einen Import ersetzt.";
+    const QString reindex = "neu indiziert oder reorganisiert.";
+    pyDbf(aus + "KOPIE.DBF", "fp", {{{"AVNR", "A1"}, {"NAME", "Eins"}}});
+    struct Fall {
+        const char* was;
+        std::vector<std::string_view> schritte; // the import's steps at the first of which the
+                                                // other workstation saves
+        const QString& text;
+    };
+    const Fall faelle[] = {
+        {"the new table is filled",
+         {"batch.records", "append.record", "append.header", "record.write"},
+         import},
+        {"the new table is swapped in", {"import.rename"}, import}};
+    // The other workstation: the open of its save, in a process of its own; 1 when its box
+    // names `text`, 2 for any other box, 3 when the table opened.
+    const auto andererPlatz = [&](const QString& text) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            ui->boxes.clear();
+            if (tables::OPENDB(context, "PRUEFUNG"))
+                _exit(3);
+            _exit(ui->shown("Tabelle öffnen", text) ? 1 : 2);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 4;
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
+        DbfImport m{context};
+        m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+        m.rb1();
+        int andere = -1;
+        xbase::setFaultHook([&](std::string_view at) {
+            if (andere < 0 && std::find(f.schritte.begin(), f.schritte.end(), at) !=
+                                  f.schritte.end()) {
+                andere = 0; // the other workstation's own steps pass the hook by
+                andere = andererPlatz(f.text);
+            }
+            return false;
+        });
+        ui->replies = {ui::Reply::Yes, ui::Reply::No};
+        const DbfLaufErgebnis r = DBFIMPORT_LAUF(
+            context, nullptr, {m.datei, true, true, true, m.gewaehlt()}, gruppen, [](QWidget*) {});
+        xbase::setFaultHook({});
+        EXPECT_TRUE(r.beendet) << ui->log().join("\n").toStdString();
+        EXPECT_EQ(andere, 1);
+        tables::DATABASECLOSE(context);
+    }
+
+    SCOPED_TRACE("a re-index beside a left-over import table");
+    makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
+    ASSERT_TRUE(
+        context.engine().create(dp + "PRUEFUNG_IMP1.DBF", tables::DBSTRUC_PRUEFUNG(), false));
+    {
+        std::unique_ptr<tables::Db> allein =
+            context.engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
+        ASSERT_TRUE(allein && allein->isOpen());
+        EXPECT_EQ(andererPlatz(reindex), 1);
+    }
+    QFile::remove(dp + "PRUEFUNG_IMP1.DBF");
 }
