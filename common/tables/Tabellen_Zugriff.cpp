@@ -3,6 +3,10 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "platform/ui/ui.h"
 
+#include "platform/xbase/file_swap.h"
+
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace tables
@@ -85,8 +89,12 @@ bool OPENDB(edk::RunContext& context, const QString& name, bool lShared, bool lM
                 QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + file +
                     (share == Share::Shared && context.engine().heldElsewhere(file)
                          ? kCrLf + kCrLf +
-                               QStringLiteral("Die Tabelle wird gerade an einem anderen "
-                                              "Arbeitsplatz neu indiziert oder reorganisiert.") +
+                               (importErsetzt(context, file)
+                                    ? QStringLiteral("Die Tabelle wird gerade an einem anderen "
+                                                     "Arbeitsplatz durch einen Import ersetzt.")
+                                    : QStringLiteral("Die Tabelle wird gerade an einem anderen "
+                                                     "Arbeitsplatz neu indiziert oder "
+                                                     "reorganisiert.")) +
                                kCrLf +
                                QStringLiteral("Bitte versuchen Sie es noch einmal, wenn dies "
                                               "dort beendet ist.")
@@ -109,6 +117,28 @@ std::unique_ptr<Db> openOwn(edk::RunContext& context, const QString& name, bool 
         own = std::move(*slot);
     *slot = std::move(held);
     return own;
+}
+
+QString importTabelle(const QString& base, qint64 prozess)
+{
+    return base + QStringLiteral("_IMP") + QString::number(prozess);
+}
+
+QString importTabellenMuster(const QString& tabelle)
+{
+    return tabelle + QStringLiteral("_IMP*.DBF");
+}
+
+bool importErsetzt(edk::RunContext& context, const QString& file)
+{
+    const QFileInfo f(file);
+    const bool tauscht = QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(
+        xbase::SwapRecord::pathFor(QFile::encodeName(file).toStdString()))));
+    for (const QString& name : QDir(f.path()).entryList(
+             {importTabellenMuster(f.completeBaseName())}, QDir::Files | QDir::CaseSensitive))
+        if (tauscht || context.engine().heldElsewhere(f.path() + QLatin1Char('/') + name))
+            return true;
+    return false;
 }
 
 int ZEITSCHLEIFE(edk::RunContext& context, int seconds)

@@ -57,6 +57,18 @@ int ZEITSCHLEIFE(edk::RunContext& context, int seconds);
 // Closes every slot of `context` that holds an open table and empties it.
 void DATABASECLOSE(const edk::RunContext& context);
 
+// The temporary table under which an import builds the complete new table that replaces the
+// table `base` (its path without extension): base + "_IMP" + the importing process's id. The
+// import holds it for itself while it fills it.
+QString importTabelle(const QString& base, qint64 prozess);
+// The file-name pattern of every such temporary table of the table file name `tabelle`
+// ("PRUEFUNG" gives "PRUEFUNG_IMP*.DBF").
+QString importTabellenMuster(const QString& tabelle);
+// True when an import of another workstation is replacing the table file `file` (its path with
+// ".DBF"): a temporary table of an import beside it is held by another program, or stands there
+// while the swap record of `file` names the swap in progress.
+bool importErsetzt(edk::RunContext& context, const QString& file);
+
 // Full path of a table of the data path: data path + name + ".DBF".
 QString tableFile(edk::RunContext& context, const QString& name);
 

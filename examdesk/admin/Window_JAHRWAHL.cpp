@@ -16,6 +16,7 @@
 #include "examdesk/admin/Systemeinstellungen.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Icons.h"
+#include "examdesk/shell/Uebernahmestand.h"
 #include "platform/ui/ui.h"
 #include "ui_Jahrwahl_wnd.h"
 
@@ -217,6 +218,9 @@ bool JAHRWAHL_WND::PFADWECHSEL(const QString& neuPfad, const QString& vorher, bo
                                "abgebrochen. Wählen Sie einen anderen Pfad."));
         return false;
     }
+    // What the new data path and the installation's hold alike now: the copy-back at the end
+    // replaces nothing of the installation's that was written there since.
+    shell::uebernahmestandNotieren(context_, neu, context_.settings().InstallPath.trimmed());
     const auto lies = [this](const char* name) {
         return GETREG_EINZELWERT(context_, this, QStringLiteral("HKCU"), QString(),
                                  QLatin1String(name), false);

@@ -69,45 +69,72 @@ bool keinZeichen(QChar c)
     return u == 0xFFFD || (u >= 0x80 && u <= 0x9F);
 }
 
+namespace
+{
+
+// The length of the valid UTF-8 sequence that begins at `i` (1 for ASCII), or 0 when none does
+// (no overlong form, no surrogate, nothing beyond U+10FFFF, nothing cut off at the end).
+int utf8Laenge(const unsigned char* p, qsizetype n, qsizetype i)
+{
+    const unsigned char b = p[i];
+    if (b < 0x80)
+        return 1;
+    int folge = 0;
+    unsigned char min = 0x80, max = 0xBF; // the allowed range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+        folge = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        folge = 2;
+        if (b == 0xE0)
+            min = 0xA0; // no overlong form
+        else if (b == 0xED)
+            max = 0x9F; // no surrogate
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        folge = 3;
+        if (b == 0xF0)
+            min = 0x90;
+        else if (b == 0xF4)
+            max = 0x8F; // nothing beyond U+10FFFF
+    } else {
+        return 0;
+    }
+    if (i + folge >= n || p[i + 1] < min || p[i + 1] > max)
+        return 0;
+    for (int k = 2; k <= folge; ++k)
+        if ((p[i + k] & 0xC0) != 0x80)
+            return 0;
+    return folge + 1;
+}
+
+} // namespace
+
 bool gueltigesUtf8(QByteArrayView bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n;) {
-        const unsigned char b = p[i];
-        if (b < 0x80) {
+    for (qsizetype i = 0; i < bytes.size();) {
+        const int l = utf8Laenge(p, bytes.size(), i);
+        if (l == 0)
+            return false;
+        i += l;
+    }
+    return true;
+}
+
+bool meistUtf8(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    qsizetype gueltig = 0, fremd = 0;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const int l = utf8Laenge(p, bytes.size(), i);
+        if (l == 0) {
+            ++fremd;
             ++i;
             continue;
         }
-        int folge = 0;
-        unsigned char min = 0x80, max = 0xBF; // the allowed range of the second byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            folge = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            folge = 2;
-            if (b == 0xE0)
-                min = 0xA0; // no overlong form
-            else if (b == 0xED)
-                max = 0x9F; // no surrogate
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            folge = 3;
-            if (b == 0xF0)
-                min = 0x90;
-            else if (b == 0xF4)
-                max = 0x8F; // nothing beyond U+10FFFF
-        } else {
-            return false;
-        }
-        if (i + folge >= n)
-            return false;
-        if (p[i + 1] < min || p[i + 1] > max)
-            return false;
-        for (int k = 2; k <= folge; ++k)
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-        i += folge + 1;
+        gueltig += l > 1 ? 1 : 0;
+        i += l;
     }
-    return true;
+    return gueltig > fremd;
 }
 
 CsvLeser::CsvLeser(QIODevice& in, bool oem, qint64 maxBytes) : oem_(oem)
@@ -127,10 +154,9 @@ CsvLeser::CsvLeser(QIODevice& in, bool oem, qint64 maxBytes) : oem_(oem)
         utf8_ = true;
         rohPos_ = 3;
     } else {
-        const bool nurAscii = std::all_of(roh_.cbegin(), roh_.cend(), [](char c) {
-            return static_cast<unsigned char>(c) < 0x80;
-        });
-        utf8_ = !nurAscii && gueltigesUtf8(roh_);
+        // Mostly valid UTF-8 is UTF-8 with stray bytes: those become U+FFFD, which the
+        // pre-check holds back with their rows, and every other row arrives as written.
+        utf8_ = meistUtf8(roh_);
     }
 }
 

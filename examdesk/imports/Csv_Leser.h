@@ -1,9 +1,10 @@
 // Reading of ";"-separated files record by record, for the CSV import. The bytes (at most the
 // size cap, whatever the source) are read first and their encoding decided once for the whole
-// file: UTF-8 after a byte-order mark, and UTF-8 when the file holds bytes beyond ASCII and is
-// valid UTF-8 throughout (a spreadsheet's "CSV UTF-8" without the mark); otherwise ANSI (CP1252)
-// or, with the OEM box, OEM (CP850). The text is then decoded a block at a time and cut into
-// records at line ends outside quoted fields.
+// file: UTF-8 after a byte-order mark, and UTF-8 when most of the file's characters beyond ASCII
+// are valid UTF-8 sequences (a spreadsheet's "CSV UTF-8" without the mark, also with a few
+// stray bytes of another code page in it); otherwise ANSI (CP1252) or, with the OEM box, OEM
+// (CP850). A file is never read in the other code, so nothing is stored garbled. The text is then
+// decoded a block at a time and cut into records at line ends outside quoted fields.
 //
 // A byte that is no character of the file's encoding comes out as a character the import's
 // pre-check refuses (see keinZeichen): U+FFFD for a broken UTF-8 sequence, the C1 control of the
@@ -42,6 +43,10 @@ bool keinZeichen(QChar c);
 // True when `bytes` are valid UTF-8 (no overlong form, no surrogate, nothing beyond U+10FFFF,
 // no sequence cut off at the end).
 bool gueltigesUtf8(QByteArrayView bytes);
+
+// True when `bytes` hold more valid UTF-8 sequences beyond ASCII than bytes that begin none
+// (stray bytes of a single-byte code page).
+bool meistUtf8(QByteArrayView bytes);
 
 class CsvLeser
 {

@@ -9,6 +9,7 @@
 #include "common/foundation/RunContext.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Reindex.h"
+#include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -575,6 +576,28 @@ struct Lauf {
         return context_.mainWindow().hasChild(QStringLiteral("Such_wnd"));
     }
 
+    // The chain repair after the import changes stored candidates only when the user agrees:
+    // what it would write (record, field, old -> new) is listed in one question ("Nein" by
+    // default), and the protocol keeps the list with the answer.
+    void satzfolge()
+    {
+        const tables::FolgenErgebnis f = tables::FOLGENUMMER(context_, w, true, 0, true);
+        if (!f.berichte.empty())
+            context_.mainWindow().showReport(w, tables::folgeBerichtText(f.berichte));
+        if (f.korrekturen.isEmpty() || m.cdatei.isEmpty())
+            return;
+        WRITE_STREAM(context_, w,
+                     kCrLf + QStringLiteral("Prüfung der Satzfolge bei Wiederholern: ") +
+                         (f.geschrieben
+                              ? QStringLiteral("Die Satzfolge wurde korrigiert (Satz, Feld, "
+                                               "alter -> neuer Wert):")
+                              : QStringLiteral("Die Satzfolge wurde NICHT korrigiert; eine "
+                                               "Korrektur würde schreiben (Satz, Feld, alter -> "
+                                               "neuer Wert):")) +
+                         kCrLf + f.korrekturen,
+                     m.cdatei);
+    }
+
     void wiederholer()
     {
         if (warteschlange.empty())
@@ -648,9 +671,11 @@ struct Lauf {
             u = csvUmwandeln(m, typen);
         }
         felder = u.felder;
+        QString zurueckgehalten;
         if (CSVVORSCHAU(context_, w, felder, u.zeilen,
                         m.teil2 ? QStringLiteral("2") : QStringLiteral("1"), codepage,
-                        m.pruefVerzoegerung, &m.abbruch) != IMPORT_WND::Ausfuehren) {
+                        m.pruefVerzoegerung, &m.abbruch,
+                        &zurueckgehalten) != IMPORT_WND::Ausfuehren) {
             sperren(true);
             return;
         }
@@ -667,7 +692,11 @@ struct Lauf {
             m.datei.trimmed() + kCrLf + kCrLf + QStringLiteral("Prüfzeitraum Teil1:") +
             m.zeitraeume.periode1() + kCrLf + QStringLiteral("Prüfzeitraum Teil2:") +
             m.zeitraeume.periode2() + kCrLf + m.txt103 +
-            QStringLiteral(" Prüflinge einlesebereit.") + kCrLf + kCrLf;
+            QStringLiteral(" Prüflinge einlesebereit.") + kCrLf + kCrLf +
+            (zurueckgehalten.isEmpty()
+                 ? QString()
+                 : QStringLiteral("Zurückgehalten, nicht eingelesen (Zeilen der Vorschau):") +
+                       kCrLf + zurueckgehalten + kCrLf);
         if (context_.tempFolder().isEmpty() || !prot.anlegen(m.cdatei, kopf)) {
             context_.ui().information(w, QStringLiteral("Fehler"),
                                       QStringLiteral("Kann die Protokolldatei nicht erzeugen !"));
@@ -712,7 +741,9 @@ struct Lauf {
                 QString::number(r.bearbeitet) +
                     QStringLiteral(" Datensätze bearbeitet. Siehe Protokoll."));
             wiederholer();
-            tables::REINDEX(context_, w, false);
+            // The index files without the chain repair, which this run asks for first.
+            tables::REINDEX(context_, w, false, {}, {}, false);
+            satzfolge();
         } else {
             tab.schliessen();
         }

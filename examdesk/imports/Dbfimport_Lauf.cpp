@@ -154,6 +154,11 @@ struct Lauf {
                                            "-Datenbank löschen- zu markieren."));
             return false;
         }
+        if (in.kandidaten && !gruppenwerteZulaessig(*t)) {
+            t->close();
+            tausch.temporaerWeg();
+            return false;
+        }
         const QString version = quellVerordnung();
         bool ok = true;
         for (uint32_t i = 1; i <= t->recordCount() && ok; ++i) {
@@ -194,6 +199,46 @@ struct Lauf {
         context_.ui().information(w, kHinweis, prot);
         nachDemLeeren();
         return true;
+    }
+
+    // The whole file passes the check of the row-by-row road: every row whose group fields hold
+    // an examiner entry the capture windows refuse is named in the protocol, and one such row
+    // keeps the target as it was (false, after the box).
+    bool gruppenwerteZulaessig(tables::Db& t)
+    {
+        std::vector<std::pair<QString, int>> felder; // the group fields the table has
+        for (const bool teil2 : {false, true})
+            for (const QString& feld : gruppenfelder(teil2))
+                if (const int pos = t.fieldPos(feld); pos >= 0)
+                    felder.emplace_back(feld, pos);
+        uint32_t erster = 0;
+        for (uint32_t i = 1; i <= t.recordCount(); ++i) {
+            if (!t.goTo(i)) {
+                nichtEingelesen();
+                return false;
+            }
+            QStringList falsch;
+            for (const auto& [feld, pos] : felder)
+                falsch << unzulaessigePrueferwerte(feld, t.strAt(pos));
+            if (falsch.isEmpty())
+                continue;
+            erster = erster ? erster : i;
+            if (!schreiben(QStringLiteral("Datensatz ") + QString::number(i) +
+                           QStringLiteral(", AVNummer ") + t.str("AVNR").trimmed() +
+                           QStringLiteral(" ** ") + t.str("NAME").trimmed() + QStringLiteral(": ") +
+                           falsch.join(QStringLiteral(", ")) +
+                           QStringLiteral(" unzulässig, nicht zugefügt.") + kCrLf))
+                return false;
+        }
+        if (!erster)
+            return true;
+        const QString bleibt =
+            QStringLiteral("die Datenbank ") + ziel + QStringLiteral(" bleibt unverändert.");
+        if (!schreiben(QStringLiteral("Die Datei enthält unzulässige Punkte, ") + bleibt + kCrLf))
+            return false;
+        nichtEingelesen(kCrLf + QStringLiteral("Datensatz ") + QString::number(erster) +
+                        QStringLiteral(" enthält unzulässige Punkte, ") + bleibt);
+        return false;
     }
 
     QString quellVerordnung()

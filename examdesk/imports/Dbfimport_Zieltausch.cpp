@@ -5,6 +5,7 @@
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
+#include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
 #include "platform/xbase/fault.h"
 #include "platform/xbase/file_swap.h"
@@ -38,7 +39,7 @@ QString Zieltausch::basis() const
 }
 QString Zieltausch::temporaer() const
 {
-    return basis() + QStringLiteral("_IMP%1").arg(QCoreApplication::applicationPid());
+    return tables::importTabelle(basis(), QCoreApplication::applicationPid());
 }
 // Removes the temporary table with its memo and duplicate-check index files.
 void Zieltausch::temporaerWeg() const
@@ -53,7 +54,7 @@ void Zieltausch::liegengebliebeneWeg() const
 {
     const QFileInfo b(basis());
     for (const QString& name :
-         QDir(b.path()).entryList({b.fileName() + QStringLiteral("_IMP*.DBF")}, QDir::Files)) {
+         QDir(b.path()).entryList({tables::importTabellenMuster(b.fileName())}, QDir::Files)) {
         const QString rest = b.path() + QLatin1Char('/') + name.chopped(4);
         if (rest == temporaer())
             continue;

@@ -91,7 +91,7 @@ Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen, sys::Code
         for (int c = 0; c < zeile.size(); ++c) {
             const QVariant& v = zeile[c];
             const QString feld = c < spalten.size() ? spalten[c] : QString();
-            QStringList zeilenText;
+            QStringList zeilenText, zurueck;
             if (istText(v)) {
                 const QString t = v.toString();
                 if (t.contains(QLatin1Char(';')))
@@ -113,14 +113,14 @@ Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen, sys::Code
                     zeilenText << kopf(r, feld) + kurz;
                 // Nothing is stored with a character replaced: the row stays out of the import.
                 if (std::any_of(t.cbegin(), t.cend(), keinZeichen))
-                    zeilenText << kopf(r, feld) +
-                                      QStringLiteral("Unlesbares Zeichen (kein Zeichen der "
-                                                     "Dateikodierung) >") +
-                                      gezeigt(t) + QLatin1Char('<');
+                    zurueck << kopf(r, feld) +
+                                   QStringLiteral("Unlesbares Zeichen (kein Zeichen der "
+                                                  "Dateikodierung) >") +
+                                   gezeigt(t) + QLatin1Char('<');
                 else if (const QString z = ohnePlatz(t, tabelle); !z.isEmpty())
-                    zeilenText << kopf(r, feld) + QStringLiteral("Zeichen >") + z +
-                                      QStringLiteral("< nicht im Zeichensatz der Tabelle >") +
-                                      t.trimmed() + QLatin1Char('<');
+                    zurueck << kopf(r, feld) + QStringLiteral("Zeichen >") + z +
+                                   QStringLiteral("< nicht im Zeichensatz der Tabelle >") +
+                                   t.trimmed() + QLatin1Char('<');
             } else if (v.typeId() == QMetaType::QDate && v.toDate().isNull()) {
                 zeilenText << kopf(r, feld) + QStringLiteral("Fehlerhaftes Datum >") +
                                   DTOC(QDate()).trimmed() + QLatin1Char('<');
@@ -129,6 +129,10 @@ Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen, sys::Code
                 b.text += z + kCrLf;
             if (!zeilenText.isEmpty() && b.ersteZeile == 0)
                 b.ersteZeile = r;
+            for (const QString& z : zurueck)
+                b.zurueck += z + kCrLf;
+            if (!zurueck.isEmpty() && (b.zurueckZeilen.empty() || b.zurueckZeilen.back() != r))
+                b.zurueckZeilen.push_back(r);
         }
     }
     return b;
@@ -238,6 +242,8 @@ void ImportVorschau::setup(const QStringList& spalten, CsvZeilen& zeilen, const 
     spalten_ = spalten;
     tabelle_ = tabelle;
     zeilen_ = &zeilen;
+    gesperrt.clear();
+    zurueckText.clear();
     lok = true;
     okAktiv = false;
     selektAktiv = true;
@@ -254,19 +260,32 @@ void ImportVorschau::setup(const QStringList& spalten, CsvZeilen& zeilen, const 
 
 bool ImportVorschau::pruefen()
 {
-    return befundZeigen(PRUEFDATEN(spalten_, *zeilen_, tabelle_), true);
+    return befundZeigen(PRUEFDATEN(spalten_, *zeilen_, tabelle_), true) && zurueckText.isEmpty();
 }
 
 bool ImportVorschau::befundZeigen(const Befund& b, bool alleWaehlen)
 {
+    gesperrt.assign(zeilen_->size(), false);
+    for (const int r : b.zurueckZeilen)
+        gesperrt[size_t(r - 1)] = true;
+    zurueckText = b.zurueck;
+    const QString zurueck = b.zurueck.isEmpty()
+                                ? QString()
+                                : b.zurueck +
+                                      QStringLiteral("Diese Zeilen werden zurückgehalten und nicht "
+                                                     "eingelesen.") +
+                                      kCrLf;
     if (b.ersteZeile == 0) {
-        mle1 += QStringLiteral("Prüflauf >keine Fehler erkannt.");
+        mle1 += zurueck.isEmpty() ? QStringLiteral("Prüflauf >keine Fehler erkannt.")
+                                  : kCrLf + zurueck +
+                                        QStringLiteral("Die übrigen Zeilen können eingelesen "
+                                                       "werden.");
         if (alleWaehlen)
             umschalten();
         return true;
     }
     sichtbar = b.ersteZeile;
-    mle1 += kCrLf + b.text +
+    mle1 += kCrLf + b.text + zurueck +
             QStringLiteral("Beheben Sie die angezeigten Fehler in der CSV-Datei per Text-Editor "
                            "(nicht mit Excel) !");
     selektAktiv = false;
@@ -286,8 +305,7 @@ void ImportVorschau::umschalten()
     } else {
         alleMarkieren(true);
         selektText = kReset;
-        if (lok)
-            okAktiv = true;
+        okAktiv = lok && (zeilen_->empty() || einlesbar());
     }
     txt102 = QString::number(zaehle());
     txt104.clear();
@@ -308,7 +326,7 @@ bool ImportVorschau::klick(const std::vector<bool>& neu)
         txt104 = QString::number(p);
         txt105 = nameInZeile(p);
     }
-    okAktiv = etwas && lok;
+    okAktiv = lok && einlesbar();
     return etwas;
 }
 
@@ -336,7 +354,7 @@ void ImportVorschau::spaltenKlick(int spalte, const std::vector<bool>& sel)
     // The check runs again (its first faulty row has moved); a sound list keeps its selection.
     if (befundZeigen(PRUEFDATEN(spalten_, *zeilen_, tabelle_), false)) {
         const int n = zaehle();
-        okAktiv = lok && n > 0;
+        okAktiv = lok && einlesbar();
         txt102 = QString::number(n);
         txt104.clear();
         txt105.clear();
@@ -357,7 +375,7 @@ CsvZeilen ImportVorschau::ausgewaehlt(const std::vector<bool>& sel) const
 {
     CsvZeilen out;
     for (size_t i = 0; i < zeilen_->size() && i < sel.size(); ++i)
-        if (sel[i])
+        if (sel[i] && !(i < gesperrt.size() && gesperrt[i]))
             out.push_back((*zeilen_)[i]);
     return out;
 }
@@ -374,6 +392,14 @@ QString ImportVorschau::nameInZeile(int p) const
 void ImportVorschau::alleMarkieren(bool an)
 {
     markiert.assign(zeilen_->size(), an);
+}
+
+bool ImportVorschau::einlesbar() const
+{
+    for (size_t i = 0; i < markiert.size(); ++i)
+        if (markiert[i] && !(i < gesperrt.size() && gesperrt[i]))
+            return true;
+    return false;
 }
 
 int ImportVorschau::zaehle() const

@@ -22,17 +22,20 @@ using CsvZeile = QVariantList;
 using CsvZeilen = std::vector<CsvZeile>;
 
 // What the pre-check found: the finding lines (each ending in CR LF) and the first faulty row
-// (0 when none).
+// (0 when none) of the faults that hold the whole file; apart from them the rows held back
+// alone, because a text would not arrive as written, with their finding lines.
 struct Befund {
     QString text;
     int ersteZeile = 0;
+    QString zurueck;
+    std::vector<int> zurueckZeilen; // 1-based, ascending
 };
 
 // The pre-check over all rows in list order, and within a row over its values in column order.
 // `spalten` holds the field name of every column; `tabelle` is the code page of the candidate
 // table the rows go into. Beside the coarse faults it finds the texts that would not arrive as
 // written: a character that stands for no character of the file's encoding, and a character the
-// table's code page has no place for.
+// table's code page has no place for; those hold back their own row only.
 Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen, sys::CodePage tabelle);
 
 // Strict order of two cell values for the column sort: texts over their whole length, the
@@ -85,7 +88,7 @@ class ImportVorschau
     // A key pressed in the list, before the list moves (`k` rows per page, `t` first visible
     // row); `markiert` is the selection at that moment.
     void taste(Taste taste, const std::vector<bool>& markiert, int k, int t);
-    // The selected rows in list order.
+    // The selected rows in list order, without the rows held back.
     CsvZeilen ausgewaehlt(const std::vector<bool>& markiert) const;
 
     const QStringList& spalten() const { return spalten_; }
@@ -94,8 +97,10 @@ class ImportVorschau
 
     // Window state, read by the view after every step.
     std::vector<bool> markiert; // the list's selection as the model last set it
-    bool lok = true;            // no pre-check found a fault
-    bool okAktiv = false;       // "Aus&führen"
+    std::vector<bool> gesperrt; // the rows the last pre-check holds back
+    QString zurueckText;        // their finding lines, for the run's protocol
+    bool lok = true;            // no pre-check found a fault that holds the whole file
+    bool okAktiv = false;       // "Aus&führen": a row that is not held back is selected
     bool selektAktiv = true;    // the toggle button
     QString selektText = kAlleInitial;
     QString mle1;
@@ -113,6 +118,7 @@ class ImportVorschau
     QString nameInZeile(int p) const;
     void alleMarkieren(bool an);
     int zaehle() const;
+    bool einlesbar() const; // a selected row is not held back
 
     QStringList spalten_;
     CsvZeilen* zeilen_ = nullptr;

@@ -224,13 +224,17 @@ std::vector<bool> IMPORT_WND::auswahl() const
 
 int CSVVORSCHAU(RunContext& context, QWidget* owner, const QStringList& spalten, CsvZeilen& zeilen,
                 const QString& teil, sys::CodePage tabelle, int pruefVerzoegerung,
-                CancelToken* abbruch)
+                CancelToken* abbruch, QString* zurueckgehalten)
 {
     IMPORT_WND w(context, owner, pruefVerzoegerung, abbruch);
     if (!w.SETUP(spalten, zeilen, teil, tabelle))
         return IMPORT_WND::Abbrechen;
     const int r = context.ui().exec(w);
-    return r == IMPORT_WND::Ausfuehren ? r : int(IMPORT_WND::Abbrechen);
+    if (r != IMPORT_WND::Ausfuehren)
+        return IMPORT_WND::Abbrechen;
+    if (zurueckgehalten)
+        *zurueckgehalten = w.modell().zurueckText;
+    return r;
 }
 
 } // namespace edk::imports

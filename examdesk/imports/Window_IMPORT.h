@@ -88,9 +88,12 @@ class IMPORT_WND : public QDialog
 
 // Opens the preview modally with `owner` as owner (which should offer CSVDATEN) and returns its
 // result: 1 after "Aus&führen" (the rows have been handed to the owner), 2 after cancelling.
-// The CSV import run calls this between converting the lines and writing them.
+// The CSV import run calls this between converting the lines and writing them. After
+// "Aus&führen", `zurueckgehalten` (when given) receives the finding lines of the rows the
+// pre-check held back, for the run's protocol.
 int CSVVORSCHAU(RunContext& context, QWidget* owner, const QStringList& spalten, CsvZeilen& zeilen,
                 const QString& teil, sys::CodePage tabelle,
-                int pruefVerzoegerung = kPruefVerzoegerungMs, CancelToken* abbruch = nullptr);
+                int pruefVerzoegerung = kPruefVerzoegerungMs, CancelToken* abbruch = nullptr,
+                QString* zurueckgehalten = nullptr);
 
 } // namespace edk::imports

@@ -6,15 +6,18 @@
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
+#include "examdesk/shell/Uebernahmestand.h"
 #include "platform/xbase/file_swap.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace edk::shell
@@ -34,6 +37,8 @@ struct Tabelle {
     QString ziel, zielMemo;
     QString stufe, stufeMemo;
     std::unique_ptr<Db> halter; // the target, held exclusively until the swap
+    bool auslassen = false;     // the target holds records written since the switch
+    QSet<QByteArray> inhalte;   // the record contents of the copy
 };
 
 // A file of the target under the name it has there in any case, or under `name`.
@@ -232,8 +237,11 @@ class Lauf
         paare_.push_back({pfad(t.ziel), pfad(t.stufe), {}, true});
         if (!t.stufeMemo.isEmpty())
             paare_.push_back({pfad(t.zielMemo), pfad(t.stufeMemo), {}, true});
-        if (!QFileInfo::exists(t.ziel))
+        if (!QFileInfo::exists(t.ziel)) {
+            if (std::unique_ptr<Db> kopie = context_.engine().open(t.stufe, Share::Exclusive, true))
+                t.inhalte = satzInhalte(*kopie);
             return true;
+        }
         t.halter = context_.engine().open(t.ziel, Share::Exclusive);
         if (!t.halter || !t.halter->isOpen()) {
             const QString why = context_.engine().lastError();
@@ -251,18 +259,102 @@ class Lauf
         int eigene = 0;
         for (const QString& k : schluesselAller(*t.halter, t.basis))
             eigene += bekannt.contains(k) ? 0 : 1;
-        if (eigene == 0)
+        if (eigene == 0) {
+            t.inhalte = satzInhalte(*kopie);
+            seitherGeschrieben(t, *kopie);
             return true;
+        }
         r_.eigeneDaten = QDir::toNativeSeparators(t.ziel) + QStringLiteral(" enthält ") +
                          QString::number(eigene) +
                          QStringLiteral(" Datensätze, die in der Kopie nicht vorkommen");
         return false;
     }
 
+    // A record of the target that holds neither what it held alike with this data path at the
+    // switch nor what the copy brings was written there since (another workstation): it is
+    // never replaced. Each is named with the fields in which the two versions differ, and
+    // nothing of its table is taken.
+    void seitherGeschrieben(Tabelle& t, Db& kopie)
+    {
+        const QSet<QByteArray> stand = uebernahmestand(from_, to_, t.basis);
+        const tables::Structure felder = kopie.structure();
+        QHash<QString, uint32_t> gegenstueck; // the copy's records by their key
+        for (uint32_t r = 1; r <= kopie.recordCount(); ++r)
+            if (kopie.goTo(r) && !kopie.deleted())
+                gegenstueck.insert(schluessel(kopie, t.basis, felder), r);
+        Db& ziel = *t.halter;
+        for (uint32_t r = 1; r <= ziel.recordCount(); ++r) {
+            if (!ziel.goTo(r))
+                continue;
+            const QByteArray inhalt = satzInhalt(ziel);
+            if (stand.contains(inhalt) || t.inhalte.contains(inhalt))
+                continue;
+            const auto k = gegenstueck.constFind(schluessel(ziel, t.basis, felder));
+            if (k == gegenstueck.constEnd()) {
+                if (ziel.deleted())
+                    continue; // a deleted record the copy does not know: nothing is lost
+            } else if (!kopie.goTo(*k)) {
+                continue;
+            }
+            t.auslassen = true;
+            r_.abweichend << t.name + QStringLiteral(", ") + satzName(ziel, t.basis, r) +
+                                 QStringLiteral(": ") +
+                                 unterschiede(ziel, k == gegenstueck.constEnd() ? nullptr : &kopie);
+        }
+    }
+
+    static QString satzName(Db& db, const QString& basis, uint32_t r)
+    {
+        QString out = QStringLiteral("Satz ") + QString::number(r);
+        if (basis == QLatin1String("PRUEFUNG"))
+            out += QStringLiteral(" (AVNR ") + db.str(QStringLiteral("AVNR")).trimmed() +
+                   QStringLiteral(", ") + db.str(QStringLiteral("NAME")).trimmed() +
+                   QLatin1Char(')');
+        else if (basis == QLatin1String("PRUEFER"))
+            out += QStringLiteral(" (") + db.str(QStringLiteral("PRNAME")).trimmed() +
+                   QLatin1Char(')');
+        return out;
+    }
+
+    // The fields in which the target's record differs from the copy's (none: only here).
+    static QString unterschiede(Db& ziel, Db* kopie)
+    {
+        if (!kopie)
+            return QStringLiteral("nur hier vorhanden");
+        const auto ja = [](bool b) { return b ? QStringLiteral("ja") : QStringLiteral("nein"); };
+        QStringList out;
+        if (ziel.deleted() != kopie->deleted())
+            out << QStringLiteral("gelöscht hier ") + ja(ziel.deleted()) +
+                       QStringLiteral(", im Nutzer-Datenpfad ") + ja(kopie->deleted());
+        for (const tables::StructField& f : ziel.structure()) {
+            const QString hier = ziel.str(f.name).trimmed();
+            const QString dort = kopie->hasField(f.name) ? kopie->str(f.name).trimmed() : QString();
+            if (hier != dort)
+                out << f.name + QStringLiteral(" hier \"") + hier +
+                           QStringLiteral("\", im Nutzer-Datenpfad \"") + dort + QLatin1Char('"');
+        }
+        return out.join(QStringLiteral("; "));
+    }
+
+    // Leaves the files of a table that is not taken out of the swap.
+    void auslassen(const Tabelle& t)
+    {
+        std::set<std::string> stufen{pfad(t.stufe)};
+        if (!t.stufeMemo.isEmpty())
+            stufen.insert(pfad(t.stufeMemo));
+        for (const tables::IndexOrder& o : tables::indexOrders())
+            if (o.table == t.basis)
+                stufen.insert(pfad(stufe(o.order + tables::indexExtension(context_))));
+        std::erase_if(paare_, [&](const xbase::SwapPair& p) { return stufen.contains(p.temp); });
+    }
+
     // Every new file to its place in one swap; undone as a whole when a rename fails.
     void tauschen()
     {
-        if (tabellen_.empty())
+        for (const Tabelle& t : tabellen_)
+            if (t.auslassen)
+                auslassen(t);
+        if (tabellen_.empty() || paare_.empty())
             return;
         for (xbase::SwapPair& p : paare_) {
             p.existed = QFileInfo::exists(pfad(p.target));
@@ -334,10 +426,14 @@ class Lauf
         // The old files go; the targets' holds end with them.
         if (!alleFertig(err))
             alleWeg();
+        std::map<QString, QSet<QByteArray>> stand;
         for (Tabelle& t : tabellen_) {
             if (t.halter)
                 t.halter->close();
+            if (t.auslassen)
+                continue;
             r_.uebernommen << t.name;
+            stand[t.basis] = t.inhalte;
             if (t.basis == QLatin1String("PRUEFUNG"))
                 QFile::remove(
                     imZiel(to_, QStringLiteral("INPERSNR") + tables::indexExtension(context_)));
@@ -346,6 +442,7 @@ class Lauf
             if (p.existed)
                 QFile::remove(pfad(p.backup));
         alleWeg();
+        uebernahmestandErneuern(from_, to_, stand);
     }
 
     void aufraeumen()

@@ -13,6 +13,10 @@
 //   and replace the target's in the same swap as the tables: one swap record beside the target's
 //   candidate table names every file, so that a copy cut off half-way is undone by the next open
 //   of that table; the imports' INPERSNR of the target goes with the old candidate table;
+// - a record of the target that holds neither what it held alike with this data path when the
+//   user switched here (Uebernahmestand) nor what the copy brings was written there since, by
+//   another workstation: it is never replaced; it is named with both versions' differing
+//   fields and its table is not taken (the other tables are);
 // - index files, period folders and task tables are never copied.
 #pragma once
 
@@ -34,6 +38,9 @@ struct Datenuebernahme {
     QString eigeneDaten;
     // Not empty: nothing was copied, because of these failures ("NAME.DBF: reason").
     QStringList fehler;
+    // Records of the target written since the switch that the copy holds otherwise ("TABLE.DBF,
+    // record: differing fields"); their tables were not taken.
+    QStringList abweichend;
 };
 
 // Copies the tables of `from` into `to` (both folders; the same folder copies nothing).

@@ -103,7 +103,8 @@ void STANDARDSHELLWINDOW::TABELLENLOESCH()
             this, QStringLiteral("Anfrage"),
             QStringLiteral("Alle Prüflinge wurden aus der Datenbank PRUEFUNG gelöscht.\r\n"
                            "Die zugehörigen Tabellen (Erfassung der Einzelaufgaben) sind jetzt "
-                           "überflüssig.\r\nMöchten Sie diese Tabellen jetzt ebenfalls löschen ?")))
+                           "überflüssig.\r\nMöchten Sie diese Tabellen jetzt ebenfalls löschen ?"),
+            ui::Reply::No))
         return;
     // Periods: names whose first six characters are four digits starting "20" and SO or WI.
     const QDir data(dataPath());

@@ -222,7 +222,11 @@ TEST_F(ImportsCsvLauf, CancelledPreviewWritesNothing)
 // already: the new ones are appended in list order with the new-record rules.
 TEST_F(ImportsCsvLauf, ImportsTheKeptRowsInListOrder)
 {
-    makePruefung({{{"AVNR", "200"}, {"NAME", "Berg"}, {"PERSNR", "C200_000"}, {"ORT", "Altort"}}});
+    makePruefung({{{"AVNR", "200"},
+                   {"NAME", "Berg"},
+                   {"PERSNR", "C200_000"},
+                   {"ORT", "Altort"},
+                   {"TINDEX", "20200101_101010_000001_00"}}});
     lesen({"AVNR", "NAME", "VORNAME", "STRASSE", "PLZ", "ORT", "GEBDATUM", "PP100", "PERSNR"},
           {{"400", "Dorn", "Dora", "Weg 4", "44444", "D-Stadt", "2004-04-04T08:00", "80,00", "X"},
            {"100", "Adler", "Anna", "Weg 1", "11111", "A-Stadt", "01.01.89", "", ""},

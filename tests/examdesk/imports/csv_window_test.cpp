@@ -1,6 +1,7 @@
 // The CSV import window driven offscreen: file choice, the offered mapping file, linking by
 // double-click, the run through the preview, the last protocol, closing, the menu command and a
 // screenshot for review.
+#include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/RunContext.h"
 #include "csv_fixture.h"
 #include "examdesk/imports/Window_IN_CSV.h"
@@ -10,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTreeWidget>
+#include <map>
 
 #include "ui_CSVIn_wnd.h"
 #include "ui_Import_wnd.h"
@@ -168,6 +170,164 @@ TEST_F(ImportsCsvWindow, NamesArriveAsWrittenOrTheFileIsHeldWithAFinding)
         EXPECT_FALSE(ausfuehrbar);
         EXPECT_TRUE(hinweise.contains(QString::fromUtf8(f.befund))) << hinweise.toStdString();
         EXPECT_EQ(nachher, vorher);
+        w.PSHCANCEL();
+    }
+}
+
+// A file with rows that would not arrive as written: a UTF-8 file with one stray byte of
+// another code page is read as UTF-8, and a row with a character the table cannot hold stands
+// beside good rows. The preview names the row held back (never "keine Fehler"), "Ausführen" is
+// open with only the good rows marked, the good rows arrive as written (read back with
+// python3-dbfread) and the protocol names the row held back.
+TEST_F(ImportsCsvWindow, HeldBackRowsAreNamedAndTheMarkedGoodRowsGoIn)
+{
+    const QByteArray kopf = "AVNR;NAME;STRASSE;PLZ;ORT;FIRMA\r\n";
+    struct Fall {
+        const char* name;
+        QByteArray bytes;
+        int gut;                    // the good row (0-based)
+        const char* gutName;        // its NAME as stored
+        const char* gutOrt;         // its ORT as stored
+        const char* gutFirma;       // its FIRMA as stored
+        const char* zurueckAvnr;    // the row held back
+        const char* befund;         // its finding in the preview
+        const char* protokollZeile; // the start of its line in the protocol
+    };
+    const Fall faelle[] = {
+        {"utf8 with a stray byte",
+         kopf + QStringLiteral("5001;Jürgen Kühn;Weg 1;12345;Köln;Bäckerei Möller\r\n").toUtf8() +
+             "5002;Ren\xE9"
+             "e Roth;Weg 2;12345;Ort;Firma\r\n",
+         0, "Jürgen Kühn", "Köln", "Bäckerei Möller", "5002",
+         "Zeile >2< Spalte >NAME< Unlesbares Zeichen (kein Zeichen der Dateikodierung) >Ren"
+         "\xEF\xBF\xBD"
+         "e Roth<",
+         "Zeile >2< Spalte >NAME< Unlesbares Zeichen"},
+        {"a character the table cannot hold",
+         kopf + QStringLiteral("6001;Anna Łódź;Weg 1;12345;Ort;F\r\n"
+                               "6002;Bernd Bär;Weg 2;12345;Münster;Möbel Groß\r\n")
+                    .toUtf8(),
+         1, "Bernd Bär", "Münster", "Möbel Groß", "6001",
+         "Zeile >1< Spalte >NAME< Zeichen >Ł< nicht im Zeichensatz der Tabelle >Anna Łódź<",
+         "Zeile >1< Spalte >NAME< Zeichen >"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        const QString csv = aus + "Pruefung_2024WI_T1_" + QString::number(f.gut) + ".csv";
+        writeAll(csv, f.bytes);
+        CSVIN_WND w(context, nullptr);
+        w.modell().pruefVerzoegerung = 0;
+        ASSERT_TRUE(w.SETUP());
+        ui->paths = {csv, QString()};
+        w.PSHDATEI();
+        ui->replies.push_back(ui::Reply::Yes);
+        w.PSHFELDER();
+        QString hinweise;
+        bool ausfuehrbar = false;
+        ui->dialogHandlers.push_back([&](QDialog& d) {
+            auto& p = static_cast<IMPORT_WND&>(d);
+            p.timerTick();
+            hinweise = p.form().MLE1->toPlainText();
+            p.show();
+            QTreeWidget* lv = p.form().LISTVIEW1;
+            const QRect r = lv->visualItemRect(lv->topLevelItem(f.gut));
+            QTest::mouseClick(lv->viewport(), Qt::LeftButton, {}, r.center());
+            QCoreApplication::processEvents();
+            ausfuehrbar = p.form().PSHOK->isEnabled();
+            if (!ausfuehrbar) {
+                p.PSHCANCEL();
+                return p.result();
+            }
+            p.PSHOK();
+            return p.result();
+        });
+        w.PSHOK();
+        EXPECT_TRUE(hinweise.contains(QString::fromUtf8(f.befund))) << hinweise.toStdString();
+        EXPECT_FALSE(hinweise.contains("keine Fehler erkannt")) << hinweise.toStdString();
+        EXPECT_TRUE(ausfuehrbar) << hinweise.toStdString();
+        std::map<QString, QJsonObject> neu;
+        for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))
+            neu[v.toObject()["AVNR"].toString()] = v.toObject();
+        EXPECT_EQ(neu.count(QString::fromLatin1(f.zurueckAvnr)), 0u);
+        const QString gut = f.gut == 0 ? "5001" : "6002";
+        ASSERT_EQ(neu.count(gut), 1u);
+        EXPECT_EQ(neu[gut]["NAME"].toString(), QString::fromUtf8(f.gutName));
+        EXPECT_EQ(neu[gut]["ORT"].toString(), QString::fromUtf8(f.gutOrt));
+        EXPECT_EQ(neu[gut]["FIRMA"].toString(), QString::fromUtf8(f.gutFirma));
+        const QString protokoll = edk::fromAnsi(readAll(w.modell().cdatei));
+        EXPECT_TRUE(protokoll.contains(QString::fromUtf8(f.protokollZeile)))
+            << protokoll.toStdString();
+        w.PSHCANCEL();
+    }
+}
+
+// A row with the name, postcode and date of birth of a stored candidate under another AVNR: the
+// chain repair after the import changes the stored candidate only on "Ja" to one question that
+// lists what it writes (record, field, old -> new) and answers "Nein" by default; the protocol
+// keeps the list. The table is read back with python3-dbfread.
+TEST_F(ImportsCsvWindow, TheChainRepairAfterTheImportAsksFirstAndTheProtocolKeepsTheList)
+{
+    struct Fall {
+        const char* was;
+        std::deque<ui::Reply> antworten; // after the automatic links
+        bool geschrieben;
+    };
+    const Fall faelle[] = {{"the default", {}, false}, {"Ja", {ui::Reply::Yes}, true}};
+    int n = 0;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        makePruefung({{{"AVNR", "1001"},
+                       {"NAME", "Weber"},
+                       {"STRASSE", "Weg 1"},
+                       {"PLZ", "12345"},
+                       {"ORT", "Stadt"},
+                       {"GEBDATUM", "20040201"},
+                       {"JAHR", "2024SO"},
+                       {"PNR", "007"}}});
+        const QString csv = aus + "Pruefung_2024WI_T1_kette" + QString::number(++n) + ".csv";
+        pyCsv(csv, {{"AVNR", "NAME", "STRASSE", "PLZ", "ORT", "GEBDATUM"},
+                    {"2002", "Weber", "Weg 1", "12345", "Stadt", "01.02.2004"}});
+        const QJsonObject vorher = dbfread(dp + "PRUEFUNG.DBF")[0].toObject();
+        CSVIN_WND w(context, nullptr);
+        w.modell().pruefVerzoegerung = 0;
+        ASSERT_TRUE(w.SETUP());
+        ui->paths = {csv, QString()};
+        w.PSHDATEI();
+        ui->replies = {ui::Reply::Yes};
+        w.PSHFELDER();
+        ui->boxes.clear();
+        ui->replies = f.antworten;
+        ui->dialogHandlers.push_back([](QDialog& d) {
+            auto& p = static_cast<IMPORT_WND&>(d);
+            p.timerTick();
+            p.form().LISTVIEW1->selectAll();
+            p.PSHOK();
+            return p.result();
+        });
+        w.PSHOK();
+        ASSERT_TRUE(ui->shown("FERTIG !")) << ui->log().join("\n").toStdString();
+        const auto frage = std::find_if(ui->boxes.begin(), ui->boxes.end(), [](const auto& b) {
+            return b.caption == QStringLiteral("Satzfolge korrigieren");
+        });
+        ASSERT_NE(frage, ui->boxes.end()) << ui->log().join("\n").toStdString();
+        EXPECT_EQ(frage->reply, f.geschrieben ? ui::Reply::Yes : ui::Reply::No);
+        EXPECT_TRUE(frage->text.contains("Satz >1<  PERSNR >")) << frage->text.toStdString();
+        EXPECT_TRUE(frage->text.contains("ZU1 >F< -> >T<")) << frage->text.toStdString();
+
+        const QJsonArray nachher = dbfread(dp + "PRUEFUNG.DBF");
+        ASSERT_EQ(nachher.size(), 2);
+        const QJsonObject alt = nachher[0].toObject();
+        if (f.geschrieben) {
+            EXPECT_EQ(alt["ZU1"].toString(), "T");
+            EXPECT_NE(alt["PERSNR"], vorher["PERSNR"]);
+        } else {
+            EXPECT_EQ(alt, vorher);
+        }
+        const QString protokoll = edk::fromAnsi(readAll(w.modell().cdatei));
+        EXPECT_TRUE(protokoll.contains(f.geschrieben ? "Die Satzfolge wurde korrigiert"
+                                                     : "Die Satzfolge wurde NICHT korrigiert"))
+            << protokoll.toStdString();
+        EXPECT_TRUE(protokoll.contains("Satz >1<  PERSNR >")) << protokoll.toStdString();
         w.PSHCANCEL();
     }
 }

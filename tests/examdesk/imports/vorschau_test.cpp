@@ -100,16 +100,23 @@ TEST(ImportsPrecheck, CharactersTheTableCannotTakeAreFindings)
         const Befund b = PRUEFDATEN(kSpalten, rows, c.tabelle);
         QString erwartet = c.erwartet;
         erwartet.replace("Zeile >1<", "Zeile >2<");
-        EXPECT_EQ(b.text, erwartet) << c.wert.toStdString();
-        EXPECT_EQ(b.ersteZeile, erwartet.isEmpty() ? 0 : 2);
+        // Such a finding holds back its own row, not the whole file.
+        EXPECT_EQ(b.zurueck, erwartet) << c.wert.toStdString();
+        EXPECT_EQ(b.zurueckZeilen, erwartet.isEmpty() ? std::vector<int>{} : std::vector<int>{2});
+        EXPECT_EQ(b.text, "");
+        EXPECT_EQ(b.ersteZeile, 0);
     }
-    // Any finding keeps the whole preview from importing.
+    // The row held back is named and never handed on; the good row may go in alone.
     CsvZeilen rows{zeile(), zeile("4712", "Łukasz")};
     ImportVorschau m;
     m.setup(kSpalten, rows, "1", kOem);
     EXPECT_FALSE(m.pruefen());
-    EXPECT_FALSE(m.okAktiv);
+    EXPECT_TRUE(m.okAktiv);
     EXPECT_TRUE(m.mle1.contains("Zeile >2< Spalte >NAME< Zeichen >Ł<"));
+    EXPECT_FALSE(m.mle1.contains("keine Fehler erkannt"));
+    EXPECT_EQ(m.ausgewaehlt(m.markiert).size(), 1u);
+    EXPECT_TRUE(m.klick({false, true}));
+    EXPECT_FALSE(m.okAktiv);
 }
 
 TEST(ImportsPrecheck, LinesFollowRowsThenColumnsAndNameTheFirstFaultyRow)

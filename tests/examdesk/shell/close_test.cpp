@@ -217,9 +217,10 @@ TEST_F(ShellTest, CopyBackTakesTablesWithMemoAndBuildsTheirIndexFiles)
         for (const char* f : {"notes.txt", "ORPHAN.FPT", "FREMD.CDX", "INNR.CDX", "INNR.NTX"})
             writeFile(d + f);
         writeFile(d + "2024SO/Liesmich.Txt");
-        // The installation: an older copy of this data path, the candidates' table spelt in
-        // another case, with an INPERSNR of the imports.
-        table(i + "Pruefung.DBF", tables::DBSTRUC_PRUEFUNG(), {{{"AVNR", "A-1"}}});
+        // The installation: an older copy of this data path (it lacks the second candidate),
+        // the candidates' table spelt in another case, with an INPERSNR of the imports.
+        table(i + "Pruefung.DBF", tables::DBSTRUC_PRUEFUNG(),
+              {{{"AVNR", "A-1"}, {"NAME", "Erster"}, {"NOTIZ", "Notiz eins"}}});
         writeFile(i + "INPERSNR" + index);
 
         makeShell();

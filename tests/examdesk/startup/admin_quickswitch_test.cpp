@@ -215,6 +215,8 @@ TEST_F(QuickSwitch, ChoiceOfAnEmptyFolderOffersTheCopy)
     ui->paths = {leer};
     ui->replies = {ui::Reply::Yes};
     w.PSHWAHL();
+    // Beside the copy, the switch's note of what the two data paths hold alike.
+    QFile::remove(leer + QStringLiteral("UEBERNAHME.STD"));
     EXPECT_TRUE(gleich(start, leer));
     EXPECT_FALSE(QFileInfo::exists(leer + QStringLiteral("2024SO")));
     auto kandidaten = testsupport::context().engine().open(leer + QStringLiteral("PRUEFUNG.DBF"),

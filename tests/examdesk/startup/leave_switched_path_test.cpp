@@ -20,6 +20,9 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <map>
 
 using startuptest::StartupTest;
@@ -94,6 +97,52 @@ class LeavingASwitchedPath : public StartupTest
                         db->putStr(QStringLiteral("PNR"), a.right(3)) && db->flush())
                 << db->lastError().toStdString();
         db->close();
+    }
+    // A save of one candidate's fields as a workstation of the program makes it: under the
+    // record lock, with every index file kept current.
+    static void setFields(const QString& path, const QString& avnr,
+                          const std::vector<std::pair<const char*, const char*>>& values)
+    {
+        std::unique_ptr<tables::Db> db =
+            engine().open(path + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Shared);
+        ASSERT_TRUE(db) << engine().lastError().toStdString();
+        for (const tables::IndexOrder& o : tables::indexOrders()) {
+            if (o.table == QLatin1String("PRUEFUNG")) {
+                ASSERT_GT(db->attachIndex(path + o.order + QStringLiteral(".CDX")), 0);
+            }
+        }
+        ASSERT_TRUE(db->setOrder(0));
+        for (uint32_t r = 1; r <= db->recordCount(); ++r) {
+            ASSERT_TRUE(db->goTo(r));
+            if (db->str(QStringLiteral("AVNR")).trimmed() != avnr)
+                continue;
+            ASSERT_TRUE(db->lockRecord());
+            for (const auto& [field, value] : values)
+                ASSERT_TRUE(db->putStr(QString::fromLatin1(field), QString::fromLatin1(value)));
+            ASSERT_TRUE(db->flush() && db->unlockAll());
+            return;
+        }
+        FAIL() << avnr.toStdString() << " not found";
+    }
+    // The candidates of `path` by AVNR as python3-dbfread reads them (texts without the blanks
+    // that fill them).
+    static std::map<QString, QJsonObject> dbfread(const QString& path)
+    {
+        const QString script = QStringLiteral(
+            "import sys, json, dbfread\n"
+            "t = dbfread.DBF(sys.argv[1], encoding='cp850', char_decode_errors='strict')\n"
+            "print(json.dumps([{k: v.rstrip() for k, v in r.items() if isinstance(v, str)} "
+            "for r in t]))\n");
+        QString out;
+        EXPECT_EQ(testsupport::runProgram(
+                      testsupport::systemPython(),
+                      {QStringLiteral("-c"), script, path + QStringLiteral("PRUEFUNG.DBF")}, &out),
+                  0)
+            << out.toStdString();
+        std::map<QString, QJsonObject> rows;
+        for (const QJsonValue& v : QJsonDocument::fromJson(out.toUtf8()).array())
+            rows[v.toObject()[QStringLiteral("AVNR")].toString()] = v.toObject();
+        return rows;
     }
     static QStringList avnrs(const QString& path)
     {
@@ -250,6 +299,87 @@ TEST_F(LeavingASwitchedPath, AnInstallationThatCopiesThisPathGetsItsTablesAndInd
     EXPECT_EQ(indexProblems(install), QStringList());
     EXPECT_EQ(QDir(install).entryList({QStringLiteral("~*")}, QDir::Files | QDir::Hidden),
               QStringList());
+}
+
+// A switch to a copy of the installation's data path, then another workstation saves Teil-1
+// points of a candidate there while this one works on the copy and changes another candidate;
+// "Ja" to the copy offer at the end. What the other workstation saved stays (read back with
+// python3-dbfread), the box names the record with both versions of its differing fields, and
+// the candidates' table is not taken; without that save the changed candidate arrives.
+TEST_F(LeavingASwitchedPath, ACopyBackKeepsWhatAnotherWorkstationSavedSinceTheSwitch)
+{
+    struct Case {
+        const char* what;
+        bool otherSaves;
+        const char* firstA102Name; // in the installation's data path afterwards
+    };
+    const Case cases[] = {
+        {"another workstation saved points of A-101", true, "Name A-102"},
+        {"nothing saved there since the switch", false, "Geaendert"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        registry::setLocations(root.file(QStringLiteral("user%1.ini").arg(round)),
+                               root.file(QStringLiteral("machine%1.ini").arg(round)));
+        qputenv("XDG_DATA_HOME", root.file(QStringLiteral("userdata%1").arg(round)).toLocal8Bit());
+        set("StartInfo", QStringLiteral("FALSE"));
+        ++round;
+        const QString first = firstStart();
+        set("InstallPath", first);
+        const QString second = QFileInfo(first + QStringLiteral("..")).canonicalFilePath() +
+                               QStringLiteral("/DATEN_B/");
+        QDirIterator it(first, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString f = it.next();
+            const QString to = second + f.mid(first.size());
+            QDir().mkpath(QFileInfo(to).absolutePath());
+            ASSERT_TRUE(QFile::copy(f, to)) << f.toStdString();
+        }
+        // "Wahl" of the copy: it holds the tables, so the switch asks nothing.
+        whileShown = [&](edk::shell::STANDARDSHELLWINDOW& shell) {
+            edk::admin::JAHRWAHL_WND w(testsupport::context(), &shell);
+            ASSERT_TRUE(w.SETUP());
+            ui->paths = {second};
+            w.PSHWAHL();
+        };
+        ASSERT_EQ(start(), 0) << boxes().toStdString();
+        ASSERT_EQ(get("UserPath"), second) << boxes().toStdString();
+
+        if (c.otherSaves)
+            setFields(first, QStringLiteral("A-101"),
+                      {{"P1", "058"}, {"G1", "090080"}, {"GGW", "55,00"}, {"ANFORD", "11"}});
+        ui->boxes.clear();
+        whileShown = [&](edk::shell::STANDARDSHELLWINDOW& shell) {
+            setFields(second, QStringLiteral("A-102"), {{"NAME", "Geaendert"}});
+            shell.noteDataSaved();
+            ui->replies = {ui::Reply::No, ui::Reply::Yes, ui::Reply::Yes};
+            shell.close();
+        };
+        ASSERT_EQ(start(), 0) << boxes().toStdString();
+        whileShown = {};
+
+        const std::map<QString, QJsonObject> rows = dbfread(first);
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows.at("A-101")["P1"].toString(), c.otherSaves ? "058" : "");
+        EXPECT_EQ(rows.at("A-101")["G1"].toString(), c.otherSaves ? "090080" : "");
+        EXPECT_EQ(rows.at("A-101")["ANFORD"].toString(), c.otherSaves ? "11" : "");
+        EXPECT_EQ(rows.at("A-102")["NAME"].toString(), c.firstA102Name);
+        const auto box = std::find_if(ui->boxes.begin(), ui->boxes.end(), [](const auto& b) {
+            return b.caption == QStringLiteral("Transfer");
+        });
+        ASSERT_EQ(box != ui->boxes.end(), c.otherSaves) << boxes().toStdString();
+        if (c.otherSaves) {
+            for (const char* part : {"PRUEFUNG.DBF, Satz 1 (AVNR A-101",
+                                     "P1 hier \"058\", im "
+                                     "Nutzer-Datenpfad \"\"",
+                                     "G1 hier \"090080\""})
+                EXPECT_TRUE(box->text.contains(QString::fromUtf8(part))) << part << "\n"
+                                                                         << box->text.toStdString();
+            EXPECT_FALSE(box->text.contains(QStringLiteral("A-102"))) << box->text.toStdString();
+        }
+        EXPECT_EQ(indexProblems(first), QStringList());
+    }
 }
 
 } // namespace

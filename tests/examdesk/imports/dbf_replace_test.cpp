@@ -1,0 +1,189 @@
+// The whole-file DBF import as the user meets it: through the window, with the main window as
+// owner, and as another workstation meets it while it replaces the candidate table.
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "csv_fixture.h"
+#include "examdesk/imports/Dbfimport.h"
+#include "examdesk/imports/Dbfimport_Lauf.h"
+#include "examdesk/imports/Window_IN_DBF.h"
+#include "examdesk/shell/Standard_Shell.h"
+#include "platform/xbase/fault.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "ui_DBFIn_wnd.h"
+
+using namespace edk::imports;
+using namespace importstest;
+
+namespace
+{
+
+class ImportsDbfReplace : public ImportsTest
+{
+  protected:
+    QStringList protokoll(const QString& datei) const
+    {
+        return edk::fromAnsi(readAll(datei)).split("\r\n");
+    }
+};
+
+} // namespace
+
+// The whole file with "bestehende Prüflings-Datenbank löschen" and "alle Daten übernehmen"
+// through the window, owned by the main window: a row whose group fields hold an examiner entry
+// the capture refuses keeps the table as it was (read back with python3-dbfread) and the protocol
+// names the row; a clean file replaces the table, and the question whether the task tables go
+// too keeps them when it is answered by its default.
+TEST_F(ImportsDbfReplace, WholeFileThroughTheWindowChecksGroupFieldsAndKeepsTaskTablesByDefault)
+{
+    struct Fall {
+        const char* was;
+        const char* g2;
+        bool ersetzt;
+    };
+    const Fall faelle[] = {{"a refused examiner entry", "8a0 6x 58", false},
+                           {"every entry allowed", "080060058", true}};
+    const QString tabelle = dp + "2024SO/Tabellen/1_EnGeb/A1_0815.TAB";
+    int n = 0;
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        const QString kopie = aus + QString::number(++n) + "/KOPIE.DBF";
+        pyDbf(kopie, "fp",
+              {{{"AVNR", "A1"}, {"NAME", "Eins"}}, {{"AVNR", "B2"}, {"NAME", "Zwei"}, {"G2", f.g2}}});
+        makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
+        QDir().mkpath(QFileInfo(tabelle).absolutePath());
+        QFile t(tabelle);
+        ASSERT_TRUE(t.open(QIODevice::WriteOnly) && t.write("x") == 1);
+        t.close();
+        const QByteArray vorher = readAll(dp + "PRUEFUNG.DBF");
+        for (const QString& p : QDir(temp).entryList({"Prot_Dat_IMP_*"}))
+            QFile::remove(temp + p);
+
+        edk::shell::STANDARDSHELLWINDOW hauptfenster(context);
+        DBFIN_WND w(context, &hauptfenster, gruppen);
+        ASSERT_TRUE(w.SETUP());
+        ui->paths = {kopie};
+        w.PSHDATEI();
+        Ui::DBFIn_wnd& form = w.form();
+        form.CHK1->click();
+        form.RB1->click();
+        ASSERT_TRUE(form.PSHOK->isEnabled());
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::Yes}; // replace the table; every later box takes its default
+        w.PSHOK();
+
+        const QStringList protokolle = QDir(temp).entryList({"Prot_Dat_IMP_*"});
+        ASSERT_EQ(protokolle.size(), 1);
+        const QStringList p = protokoll(temp + protokolle[0]);
+        const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+        EXPECT_TRUE(QDir(dp).entryList({"PRUEFUNG_IMP*"}).isEmpty());
+        if (!f.ersetzt) {
+            EXPECT_EQ(readAll(dp + "PRUEFUNG.DBF"), vorher);
+            ASSERT_EQ(recs.size(), 1);
+            EXPECT_EQ(recs[0].toObject()["AVNR"].toString(), "ALT");
+            EXPECT_TRUE(p.contains("Datensatz 2, AVNummer B2 ** Zwei: Feld G2 Prüferwert 1 Wert "
+                                   ">8a0<, Feld G2 Prüferwert 2 Wert >6x< unzulässig, nicht "
+                                   "zugefügt."))
+                << p.join('\n').toStdString();
+            EXPECT_TRUE(p.contains("Die Datei enthält unzulässige Punkte, die Datenbank "
+                                   "PRUEFUNG.DBF bleibt unverändert."))
+                << p.join('\n').toStdString();
+            EXPECT_TRUE(ui->shown("Fehler", "Datensatz 2 enthält unzulässige Punkte, die "
+                                            "Datenbank PRUEFUNG.DBF bleibt unverändert."))
+                << ui->log().join('\n').toStdString();
+            EXPECT_FALSE(ui->shown("Import beendet"));
+            EXPECT_FALSE(ui->shown("Anfrage"));
+        } else {
+            ASSERT_EQ(recs.size(), 2);
+            EXPECT_EQ(recs[1].toObject()["G2"].toString(), "080060058");
+            const auto frage =
+                std::find_if(ui->boxes.begin(), ui->boxes.end(), [](const ui::ShownBox& b) {
+                    return b.text.contains("Möchten Sie diese Tabellen jetzt ebenfalls löschen ?");
+                });
+            ASSERT_NE(frage, ui->boxes.end()) << ui->log().join('\n').toStdString();
+            EXPECT_EQ(frage->reply, ui::Reply::No);
+        }
+        EXPECT_TRUE(QFile::exists(tabelle));
+    }
+}
+
+// Another workstation saves while a whole-file import replaces the candidate table: the open
+// that every save makes is refused with a box that names the import, while the import fills its
+// new table and while it swaps it in. A table held for itself by a re-index (beside the left-over
+// table of an import that was cut off) is still named as re-indexed.
+TEST_F(ImportsDbfReplace, ASaveWhileAnImportReplacesTheTableNamesTheImport)
+{
+    const QString import = "durch einen Import ersetzt.";
+    const QString reindex = "neu indiziert oder reorganisiert.";
+    pyDbf(aus + "KOPIE.DBF", "fp", {{{"AVNR", "A1"}, {"NAME", "Eins"}}});
+    struct Fall {
+        const char* was;
+        std::vector<std::string_view> schritte; // the import's steps at the first of which the
+                                                // other workstation saves
+        const QString& text;
+    };
+    const Fall faelle[] = {
+        {"the new table is filled",
+         {"batch.records", "append.record", "append.header", "record.write"},
+         import},
+        {"the new table is swapped in", {"import.rename"}, import}};
+    // The other workstation: the open of its save, in a process of its own; 1 when its box
+    // names `text`, 2 for any other box, 3 when the table opened.
+    const auto andererPlatz = [&](const QString& text) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            ui->boxes.clear();
+            if (tables::OPENDB(context, "PRUEFUNG"))
+                _exit(3);
+            _exit(ui->shown("Tabelle öffnen", text) ? 1 : 2);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 4;
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
+        DbfImport m{context};
+        m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+        m.rb1();
+        int andere = -1;
+        xbase::setFaultHook([&](std::string_view at) {
+            if (andere < 0 && std::find(f.schritte.begin(), f.schritte.end(), at) !=
+                                  f.schritte.end()) {
+                andere = 0; // the other workstation's own steps pass the hook by
+                andere = andererPlatz(f.text);
+            }
+            return false;
+        });
+        ui->replies = {ui::Reply::Yes, ui::Reply::No};
+        const DbfLaufErgebnis r = DBFIMPORT_LAUF(
+            context, nullptr, {m.datei, true, true, true, m.gewaehlt()}, gruppen, [](QWidget*) {});
+        xbase::setFaultHook({});
+        EXPECT_TRUE(r.beendet) << ui->log().join("\n").toStdString();
+        EXPECT_EQ(andere, 1);
+        tables::DATABASECLOSE(context);
+    }
+
+    SCOPED_TRACE("a re-index beside a left-over import table");
+    makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
+    ASSERT_TRUE(
+        context.engine().create(dp + "PRUEFUNG_IMP1.DBF", tables::DBSTRUC_PRUEFUNG(), false));
+    {
+        std::unique_ptr<tables::Db> allein =
+            context.engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
+        ASSERT_TRUE(allein && allein->isOpen());
+        EXPECT_EQ(andererPlatz(reindex), 1);
+    }
+    QFile::remove(dp + "PRUEFUNG_IMP1.DBF");
+}
