@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <tuple>
 
 namespace edk::certdesk
 {
@@ -72,6 +73,7 @@ void VorlagenModell::RESET()
     }
     LNEU_ = LEDIT_ = false;
     eingabe.clear();
+    getippt_ = false;
 }
 
 void VorlagenModell::BUTTONSET()
@@ -123,6 +125,7 @@ void VorlagenModell::LISTVIEWMOUSEBUTTONDOWN(int row)
     if (!eingabe.dropAsked(context_, owner, QStringLiteral("die gewählte Vorlage anzeigen")))
         return;
     const VorlagenZeile& z = ALIST_[static_cast<size_t>(row)];
+    getippt_ = false;
     textuebernahmeAktiv = true;
     LNEU_ = false;
     bearbeitbar = true;
@@ -158,8 +161,19 @@ void VorlagenModell::schluesselGeaendert()
         FILLBOX();
 }
 
+bool VorlagenModell::schluesselWechselErlaubt()
+{
+    if (!getippt_ || !eingabe.pending())
+        return true;
+    if (!eingabe.dropAsked(context_, owner, QStringLiteral("die Auswahl wechseln")))
+        return false;
+    RESET();
+    return true;
+}
+
 void VorlagenModell::BUTTONCLICK(Knopf k, bool an)
 {
+    const auto vorher = std::tuple(CSEL_, teil2, zeugnis, nichtBestanden, nichtBestandenAktiv);
     auto setzeArt = [&](QChar c) { CSEL_[2] = c; };
     switch (k) {
     case Teil1:
@@ -201,13 +215,17 @@ void VorlagenModell::BUTTONCLICK(Knopf k, bool an)
         textuebernahme = an;
         break;
     }
+    if (CSEL_.left(3) != std::get<0>(vorher).left(3) && !schluesselWechselErlaubt()) {
+        std::tie(CSEL_, teil2, zeugnis, nichtBestanden, nichtBestandenAktiv) = vorher;
+        return;
+    }
     schluesselGeaendert();
 }
 
 void VorlagenModell::LISTBOXSELECT(int index)
 {
     // Trade-area codes are one character: the list holds the eight areas 1 to 8.
-    if (index < 0 || index > 8)
+    if (index < 0 || index > 8 || (index != berufIndex && !schluesselWechselErlaubt()))
         return;
     berufIndex = index;
     CSEL_[0] = QString::number(index + 1).at(0);
@@ -272,7 +290,7 @@ void VorlagenModell::PSHWAHL(const QString& gewaehlt)
         }
     }
     datei = name;
-    EDITCHANGE();
+    feldGeaendert();
 }
 
 void VorlagenModell::EDITCHANGE()
@@ -281,6 +299,13 @@ void VorlagenModell::EDITCHANGE()
         eingabe.mark();
     okAktiv = false;
     saveAktiv = !beschreibung.isEmpty() && !datei.isEmpty();
+}
+
+void VorlagenModell::feldGeaendert()
+{
+    if (LNEU_ || LEDIT_)
+        getippt_ = true;
+    EDITCHANGE();
 }
 
 void VorlagenModell::beschreibungVerlassen()

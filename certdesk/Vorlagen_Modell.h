@@ -93,15 +93,24 @@ class VorlagenModell
     // dropping them closes.
     bool PSHCANCEL();
     void EDITCHANGE();
+    // A field's text changed by the user (typed or chosen by "Wahl"): an edit of the entry.
+    void feldGeaendert();
     void beschreibungVerlassen(); // EDITFOCUSCHANGE of SLE1 losing the focus
 
   private:
+    // Before the key (trade area, part, kind) changes: typed edits belong to the key they were
+    // made under, so they are never carried to another one unasked. False: the key stays.
+    bool schluesselWechselErlaubt();
     void RESET();
     void BUTTONSET();
     void schluesselGeaendert();
     // The picked row still stands as listed (the table is left on it).
     bool zeileUnveraendert(tables::Db& db);
     void meldeGeaendert(const QString& wozu);
+
+    // The entry's fields were typed into (or "Wahl" chose a file) since it began; a key changed
+    // on its own is no such edit: picking a row and then another key moves that row.
+    bool getippt_ = false;
 };
 
 } // namespace edk::certdesk

@@ -49,7 +49,7 @@ VORL_WND::VORL_WND(edk::RunContext& context, QWidget* owner, const QString& date
     auto edit = [this](QString VorlagenModell::*field, QLineEdit* e) {
         connect(e, &QLineEdit::textEdited, this, [this, field, e] {
             m_.*field = e->text();
-            m_.EDITCHANGE();
+            m_.feldGeaendert();
             zeigen();
         });
     };

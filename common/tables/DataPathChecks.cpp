@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/Funktionen_REG.h"
 #include "common/tables/Reindex.h"
 #include "platform/ui/ui.h"
 
@@ -22,10 +23,34 @@ QString fileStamp(const QString& file)
     return QFileInfo(file).lastModified().toString(QStringLiteral("yyyyMMdd HH:mm:ss"));
 }
 
+QString userDateStamp(const QString& dataPath)
+{
+    const QString table = fileNoCase(dataPath, QStringLiteral("Pruefung.DBF"));
+    return table.isEmpty() ? QString() : fileStamp(table);
+}
+
+edk::RegWerte userDateValues(const QString& dataPath)
+{
+    return {{QStringLiteral("UserDate"), userDateStamp(dataPath)},
+            {QStringLiteral("UserDatePath"), dataPath}};
+}
+
+void recordUserDate(edk::RunContext& context, const QString& dataPath)
+{
+    const edk::RegWerte values = userDateValues(dataPath);
+    context.settings().UserDate = values[0].text;
+    // A failed write is not reported: the next start then compares with an older stamp.
+    (void)edk::SAVEREGISTRY(context, nullptr, QStringLiteral("HKCU"), QString(), values, false);
+}
+
 bool PRUEFUSERDATE(edk::RunContext& context, QWidget* oOwner, const QString& dataPath,
                    const QString& userDate)
 {
     if (userDate.isEmpty())
+        return false;
+    const QString userDatePath = edk::GETREG_EINZELWERT(
+        context, nullptr, QStringLiteral("HKCU"), QString(), QStringLiteral("UserDatePath"), false);
+    if (!userDatePath.isEmpty() && !edk::samePath(userDatePath, dataPath))
         return false;
     const QString table = fileNoCase(dataPath, QStringLiteral("Pruefung.DBF"));
     if (table.isEmpty())

@@ -6,6 +6,7 @@
 // Every function that shows something takes the owner of its boxes; none ends the program.
 #pragma once
 
+#include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/RunContext.h"
 #include <QString>
 
@@ -16,9 +17,25 @@ namespace tables
 
 // The stamp of a file as the settings keep it in `UserDate`: yyyymmdd, a blank, hh:mm:ss.
 QString fileStamp(const QString& file);
-// Workstation check: when `userDate` is not empty and the candidate table "Pruefung.DBF" (any
-// case) lies in `dataPath` with another stamp, a tone and the warning "Warnung und Hinweis".
-// True when the warning was shown.
+// The stamp of the candidate table "Pruefung.DBF" (any case) in `dataPath`; empty when it is
+// missing.
+QString userDateStamp(const QString& dataPath);
+
+// What this workstation last saw of the candidate table: `UserDate` (its stamp) and
+// `UserDatePath` (the data path it is the stamp of), as the settings keep them. Recorded at the
+// start after the workstation check, after every save the windows report and at the end, so a
+// session that ends without its closing (a crash, a switched-off machine) leaves the stamp of its
+// own last write, not of an earlier end.
+edk::RegWerte userDateValues(const QString& dataPath);
+// Stores userDateValues(dataPath) in the user's settings and the run's copy.
+void recordUserDate(edk::RunContext& context, const QString& dataPath);
+
+// Workstation check: when `userDate` is not empty, was taken of `dataPath` (the stored
+// `UserDatePath` names it, or is empty) and the candidate table "Pruefung.DBF" (any case) lies in
+// `dataPath` with another stamp, a tone and the warning "Warnung und Hinweis": another workstation
+// or program changed it since this one last wrote or saw it. A stamp of another data path says
+// nothing of this one (the quick switch's successor starts on a path it has not seen yet). True
+// when the warning was shown.
 bool PRUEFUSERDATE(edk::RunContext& context, QWidget* oOwner, const QString& dataPath,
                    const QString& userDate);
 

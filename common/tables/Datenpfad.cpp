@@ -177,6 +177,18 @@ bool PRUEFDATENPFADNAME(edk::RunContext& context, QWidget* owner, const QString&
     return false;
 }
 
+namespace
+{
+// The last lines of a fatal finding: the program ends, but only after the rescue that follows
+// the box (the data path shown, the offer of a restore).
+QString programmEnde()
+{
+    return QStringLiteral("Abbruch des Programms") + kCrLf +
+           QStringLiteral("Zuvor können Sie nachfolgend den Datenpfad prüfen oder eine "
+                          "Datensicherung einspielen.");
+}
+} // namespace
+
 bool PRUEFDATENPFAD(edk::RunContext& context, QWidget* owner, const QString& pathIn,
                     const QString& file)
 {
@@ -215,7 +227,7 @@ bool PRUEFDATENPFAD(edk::RunContext& context, QWidget* owner, const QString& pat
                     ? QStringLiteral("ist nicht vorhanden")
                     : QStringLiteral("enthält keine gültige Verzeichnisstruktur (Jahres-Ordner ") +
                           period + QStringLiteral(" fehlt)");
-        text += QStringLiteral("!") + kCrLf + kCrLf + QStringLiteral("Abbruch des Programms");
+        text += QStringLiteral("!") + kCrLf + kCrLf + programmEnde();
         context.ui().information(owner, caption, text);
         return false;
     }
@@ -232,7 +244,7 @@ bool PRUEFDATENPFAD(edk::RunContext& context, QWidget* owner, const QString& pat
                                                 QString::fromLocal8Bit(std::strerror(err)) +
                                                 QStringLiteral(")")
                                           : QString()) +
-                                     kCrLf + kCrLf + QStringLiteral("Abbruch des Programms"));
+                                     kCrLf + kCrLf + programmEnde());
         return false;
     }
     f.close();
@@ -243,7 +255,7 @@ bool PRUEFDATENPFAD(edk::RunContext& context, QWidget* owner, const QString& pat
                                  QStringLiteral("Die Datei ") + file +
                                      QStringLiteral(" konnte nicht im Verzeichnis") + kCrLf +
                                      pathIn + kCrLf + QStringLiteral("gefunden werden!") + kCrLf +
-                                     kCrLf + QStringLiteral("Abbruch des Programms"));
+                                     kCrLf + programmEnde());
         return false;
     }
 

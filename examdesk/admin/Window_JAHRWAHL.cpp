@@ -50,8 +50,9 @@ QString JAHRWAHL_WND::elternOrdner() const
 
 bool JAHRWAHL_WND::SETUP()
 {
-    // The installation's start data, never a user's data path.
-    ui_->TXT102->setText(tables::startdatenPfad(context_));
+    // The installation's data path as the settings name it ("InstallPath"); the copy of start
+    // data for a new folder takes its source apart (PFADINHALTCOPY), never a user's data path.
+    ui_->TXT102->setText(edk::BACKSLASH2PFAD(context_.settings().InstallPath.trimmed()));
     ui_->TXT103->setText(context_.settings().UserPath);
     ui_->LISTVIEW1->clear();
     for (const ArchivEintrag& e : NEXTARCHIVE(elternOrdner()))

@@ -96,6 +96,9 @@ void KONFBERUF_WND::EDITCHANGE(int)
 
 void KONFBERUF_WND::PSHNEU()
 {
+    // Typed changes of the area shown are not cleared away unasked.
+    if (!eingabe_.dropAsked(context_, this, QStringLiteral("einen neuen Beruf anlegen")))
+        return;
     knoepfe(false, false, false);
     for (QLineEdit* e : {ui_->SLE1, ui_->SLE2, ui_->SLE3, ui_->SLE4})
         e->clear();

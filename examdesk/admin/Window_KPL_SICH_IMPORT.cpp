@@ -62,12 +62,12 @@ void SICHIMPORT_WND::PSHPFAD()
 
 QString SICHIMPORT_WND::FOLDER(const QString& start)
 {
-    const QString von = start.isEmpty() ? context_.PROGRAMMPFAD : start;
+    // Without a folder the dialog opens in the user's home (ui::dialogStartFolder).
     const QString wahl =
         context_.ui()
-            .folder(this, QStringLiteral("Ursprungs-Pfad der Datensicherung auswählen"), von)
+            .folder(this, QStringLiteral("Ursprungs-Pfad der Datensicherung auswählen"), start)
             .trimmed();
-    return wahl.isEmpty() ? von : BACKSLASH2PFAD(wahl);
+    return wahl.isEmpty() ? start : BACKSLASH2PFAD(wahl);
 }
 
 void SICHIMPORT_WND::DIRINFO(bool meldung)

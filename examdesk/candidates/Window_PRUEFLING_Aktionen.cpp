@@ -117,11 +117,11 @@ void SUCH_WND::PSHAUSLAG()
     k.wiederholer = ui_->CHK9->isChecked();
     k.gruppe = ui_->SLE12->text();
     const QString name = exportName(this, k);
-    const QString start = context_.settings().SichPath.isEmpty() ? context_.PROGRAMMPFAD
-                                                                 : context_.settings().SichPath;
-    // A cancelled folder choice ends the export.
+    // The backup folder, or the user's home when it is missing (ui::dialogStartFolder). A
+    // cancelled folder choice ends the export.
     const QString parent = context_.ui().folder(
-        this, QStringLiteral("Export-Pfad für die Auslagerungs-Datei auswählen"), start);
+        this, QStringLiteral("Export-Pfad für die Auslagerungs-Datei auswählen"),
+        context_.settings().SichPath);
     if (parent.trimmed().isEmpty())
         return;
     const ExportErgebnis r =

@@ -35,15 +35,16 @@ int startjahr(RunContext& context, QWidget* owner, QString& setting, const QStri
 }
 
 bool ungespeichertGewarnt(RunContext& context, QWidget* owner, UnsavedInput& eingabe, int nrecno,
-                          Prueferfamilie& pruefer, Steuerzustand& z)
+                          Prueferfamilie& pruefer, Steuerzustand&)
 {
     if (!eingabe.pending() || nrecno <= 0)
         return false;
     // The typed points stay until they are saved or deliberately dropped: every "Ende" asks.
     if (eingabe.dropAsked(context, owner))
         return false;
-    if (!pruefer.PRUEFCBEX())
-        z.setAktiv(QStringLiteral("PSHSAVE"), true);
+    // Kept: "Speichern" follows the examiners by the same rule as typing does; the examiner
+    // check's boxes belong to a save, which the user has not asked for here.
+    pruefer.PRUEFCHANGE();
     return true;
 }
 

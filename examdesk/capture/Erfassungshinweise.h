@@ -25,9 +25,9 @@ int startjahr(RunContext& context, QWidget* owner, QString& setting, const QStri
 
 // "Ende" of a capture window with unsaved input of a loaded candidate (record `nrecno`): the
 // question "Hinweis" whether to drop the input. "Nein" (the default) keeps the window open with
-// the input and its unsaved-input flag, "Speichern" enabled when the examiners pass; only "Ja"
-// drops the input (the flag is cleared) and lets the window close. True when the window stays
-// open.
+// the input and its unsaved-input flag, "Speichern" set by the examiner rule of typing (no box of
+// the examiner check: nobody asked to save); only "Ja" drops the input (the flag is cleared) and
+// lets the window close. True when the window stays open.
 bool ungespeichertGewarnt(RunContext& context, QWidget* owner, UnsavedInput& eingabe, int nrecno,
                           Prueferfamilie& pruefer, Steuerzustand& z);
 

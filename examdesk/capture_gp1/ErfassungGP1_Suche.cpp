@@ -126,6 +126,8 @@ void ErfassungGP1::PSHSUCH(int recno)
         }
         const int satz = static_cast<int>(db.recno());
         z_.setText(QStringLiteral("TXT25"), QString::number(satz));
+        // "von": the table as it is now; others may have appended or removed records.
+        z_.setText(QStringLiteral("TXT26"), QString::number(db.recordCount()));
         z_.setText(QStringLiteral("SLE2"), trimmed(db, "PNR"));
         z_.setText(QStringLiteral("SLE1"), trimmed(db, "NAME"));
         kopf_.merken(z_);

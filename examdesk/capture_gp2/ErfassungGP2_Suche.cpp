@@ -200,6 +200,8 @@ class ErfassungGP2::Suchlauf
         m_.panel_.cneu = m_.cneu_;
         m_.z_.setText(QStringLiteral("TXT122"), verordnungsDatum(m_.cneu_));
         m_.z_.setText(QStringLiteral("TXT25"), QString::number(recno_));
+        // "von": the table as it is now; others may have appended or removed records.
+        m_.z_.setText(QStringLiteral("TXT26"), QString::number(db_->recordCount()));
         m_.z_.setText(QStringLiteral("SLE2"), satz.text(QStringLiteral("PNR_G")).trimmed());
         m_.z_.setText(QStringLiteral("SLE1"), satz.text(QStringLiteral("NAME")).trimmed());
         m_.kopf_.merken(m_.z_);

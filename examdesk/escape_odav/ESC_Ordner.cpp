@@ -66,7 +66,9 @@ bool kopienUnveraendert(const QString& ordner, const QStringList& namen)
 QString FOLDER(RunContext& context, QWidget* owner, const QString& caption, const QString& aktuell,
                bool neuerOrdner)
 {
-    const QString start = aktuell.trimmed().isEmpty() ? context.PROGRAMMPFAD : aktuell;
+    // Without a folder the dialog opens in the user's home (ui::dialogStartFolder); cancelled, the
+    // folder stays as it was.
+    const QString start = aktuell;
     QString gewaehlt = context.ui().folder(owner, caption, start, neuerOrdner);
     while (gewaehlt.endsWith(QLatin1Char(' ')))
         gewaehlt.chop(1);

@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/Systempruefung.h"
+#include "common/tables/DataPathChecks.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/shell/ChildMenu.h"
 #include "examdesk/shell/Datenuebernahme.h"
@@ -280,9 +281,12 @@ bool ShellServices::dataSaved() const
 
 void ShellServices::noteDataSaved()
 {
-    if (shell_)
+    // A save also records the candidate table's stamp as this workstation's own, so that a
+    // session ending without its closing warns of nothing at the next start.
+    if (shell_) {
         shell_->noteDataSaved();
-    else
+        tables::recordUserDate(context_, tables::dataPath(context_));
+    } else
         MainWindowServices::noteDataSaved();
 }
 
@@ -527,10 +531,7 @@ void STANDARDSHELLWINDOW::closeEvent(QCloseEvent* event)
 bool STANDARDSHELLWINDOW::QUERYCLOSE()
 {
     // The stamp of the candidates' table lets the next start notice changes made elsewhere.
-    QString userDate;
-    if (const QString table = fileNoCase(dataPath(), QStringLiteral("Pruefung.DBF"));
-        !table.isEmpty())
-        userDate = QFileInfo(table).lastModified().toString(QStringLiteral("yyyyMMdd HH:mm:ss"));
+    const edk::RegWerte userDate = tables::userDateValues(dataPath());
     const QDateTime now = edk::jetzt(); // the program's clock, as every other time stamp
     const QString lastSession = now.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
     writeSettings({{QStringLiteral("LastSession"), lastSession},
@@ -538,7 +539,8 @@ bool STANDARDSHELLWINDOW::QUERYCLOSE()
                    {QStringLiteral("OriginY"), QString::number(y())},
                    {QStringLiteral("Breite"), QString::number(width())},
                    {QStringLiteral("Hoehe"), QString::number(height())},
-                   {QStringLiteral("UserDate"), userDate}});
+                   {userDate[0].name, userDate[0].text},
+                   {userDate[1].name, userDate[1].text}});
 
     if (endWithoutQuestions_)
         return true;

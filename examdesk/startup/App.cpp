@@ -241,8 +241,10 @@ void APP::START()
     // down before they were made (after the templates, which leave a board's own "Formular").
     layDownStandardFolders(dataPath);
 
-    // 16. Another workstation may have changed the candidate table since this one last ended.
+    // 16. Another workstation may have changed the candidate table since this one last wrote
+    // or saw it; from here on the stamp seen now is the one to compare with.
     PRUEFUSERDATE(context, shell_.get(), dataPath, settings.UserDate);
+    tables::recordUserDate(context, dataPath);
 
     // 17. The time of this session.
     SAVEREG_EINZELWERT(

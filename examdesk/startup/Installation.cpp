@@ -105,12 +105,8 @@ bool DATENPFADEINRICHTEN_ERSTSTART(edk::RunContext& context, QWidget* owner)
     if (!tables::DATENPFADANLEGEN(context, owner, data))
         return false;
     // The candidate table is this workstation's own: its stamp is the one to compare with.
-    const QString table = fileNoCase(settings.UserPath, QStringLiteral("PRUEFUNG.DBF"));
-    if (!table.isEmpty()) {
-        settings.UserDate = fileStamp(table);
-        SAVEREG_EINZELWERT(context, nullptr, kUser, QString(), QStringLiteral("UserDate"),
-                           settings.UserDate, false);
-    }
+    if (!fileNoCase(settings.UserPath, QStringLiteral("PRUEFUNG.DBF")).isEmpty())
+        tables::recordUserDate(context, settings.UserPath);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ui/qt_ui.h"
 
+#include "platform/ui/start_folder.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -87,7 +89,7 @@ QMessageBox::StandardButtons buttonsOf(Buttons b)
 QString chooseFolder(QWidget* owner, const QString& caption, const QString& dir,
                      QFileDialog::Options options)
 {
-    QFileDialog dialog(owner, caption, dir);
+    QFileDialog dialog(owner, caption, dialogStartFolder(dir));
     dialog.setOptions(options | QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::Directory);
     if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -188,14 +190,14 @@ void QtUi::processEvents()
 QString QtUi::openFileName(QWidget* owner, const QString& caption, const QString& dir,
                            const QString& filter)
 {
-    return QFileDialog::getOpenFileName(owner, caption, dir, filter);
+    return QFileDialog::getOpenFileName(owner, caption, dialogStartFolder(dir), filter);
 }
 
 QString QtUi::openFileNameReadOnly(QWidget* owner, const QString& caption, const QString& dir,
                                    const QString& filter, bool* readOnly)
 {
     // Qt's own dialog (not the desktop's) so that the check box can join its layout.
-    QFileDialog dialog(owner, caption, dir, filter);
+    QFileDialog dialog(owner, caption, dialogStartFolder(dir), filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     auto* check = new QCheckBox(QStringLiteral("Schreibgeschützt öffnen"), &dialog);
@@ -210,13 +212,13 @@ QString QtUi::openFileNameReadOnly(QWidget* owner, const QString& caption, const
 QStringList QtUi::openFileNames(QWidget* owner, const QString& caption, const QString& dir,
                                 const QString& filter)
 {
-    return QFileDialog::getOpenFileNames(owner, caption, dir, filter);
+    return QFileDialog::getOpenFileNames(owner, caption, dialogStartFolder(dir), filter);
 }
 
 QString QtUi::saveFileName(QWidget* owner, const QString& caption, const QString& dir,
                            const QString& filter)
 {
-    return QFileDialog::getSaveFileName(owner, caption, dir, filter);
+    return QFileDialog::getSaveFileName(owner, caption, dialogStartFolder(dir), filter);
 }
 
 QString QtUi::folder(QWidget* owner, const QString& caption, const QString& dir)

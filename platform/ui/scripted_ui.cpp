@@ -1,5 +1,7 @@
 #include "platform/ui/scripted_ui.h"
 
+#include "platform/ui/start_folder.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <optional>
@@ -78,8 +80,9 @@ QString takePath(std::deque<QString>& q)
 }
 } // namespace
 
-QString ScriptedUi::openFileName(QWidget*, const QString&, const QString&, const QString&)
+QString ScriptedUi::openFileName(QWidget*, const QString&, const QString& dir, const QString&)
 {
+    dialogFolders.push_back(dialogStartFolder(dir));
     return takePath(paths);
 }
 
@@ -95,25 +98,29 @@ QString ScriptedUi::openFileNameReadOnly(QWidget* owner, const QString& caption,
     return path;
 }
 
-QStringList ScriptedUi::openFileNames(QWidget*, const QString&, const QString&, const QString&)
+QStringList ScriptedUi::openFileNames(QWidget*, const QString&, const QString& dir, const QString&)
 {
+    dialogFolders.push_back(dialogStartFolder(dir));
     QString p = takePath(paths);
     return p.isEmpty() ? QStringList{} : p.split(QLatin1Char('\n'));
 }
 
-QString ScriptedUi::saveFileName(QWidget*, const QString&, const QString&, const QString&)
+QString ScriptedUi::saveFileName(QWidget*, const QString&, const QString& dir, const QString&)
 {
+    dialogFolders.push_back(dialogStartFolder(dir));
     return takePath(paths);
 }
 
-QString ScriptedUi::folder(QWidget*, const QString&, const QString&)
+QString ScriptedUi::folder(QWidget*, const QString&, const QString& dir)
 {
+    dialogFolders.push_back(dialogStartFolder(dir));
     folderNewButton.push_back(true);
     return takePath(paths);
 }
 
-QString ScriptedUi::folder(QWidget*, const QString&, const QString&, bool newFolderButton)
+QString ScriptedUi::folder(QWidget*, const QString&, const QString& dir, bool newFolderButton)
 {
+    dialogFolders.push_back(dialogStartFolder(dir));
     folderNewButton.push_back(newFolderButton);
     return takePath(paths);
 }

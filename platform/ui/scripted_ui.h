@@ -38,6 +38,9 @@ class ScriptedUi : public Ui
     std::vector<std::pair<int, int>> tones;
     std::deque<Reply> replies;
     std::deque<QString> paths;
+    // Where each file and folder dialog opened (ui::dialogStartFolder of the folder it was
+    // given), in order.
+    std::vector<QString> dialogFolders;
     std::deque<bool>
         readOnlyAnswers; // the read-only check box of openFileNameReadOnly (default off)
     std::deque<std::function<int(QDialog&)>> dialogHandlers;

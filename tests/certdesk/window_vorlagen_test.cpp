@@ -316,3 +316,78 @@ TEST_F(DocsWindow, UnsavedEntriesStayUntilSavedOrDropped)
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(rows().size(), 2);
 }
+
+// Typed edits belong to the key they were typed under: choosing another trade area, part or kind
+// over them asks. "Nein" keeps the edits, the key and the buttons, and a save files them under
+// the key they were typed for; "Ja" drops them and lists the other key's rows.
+TEST_F(DocsWindow, AnotherKeyOverTypedEditsAsksAndNeverCarriesThem)
+{
+    vorlage("Niederschrift", "Niederschrift_T1.dotx", "1", "11", "05");
+    struct Fall {
+        const char* name;
+        bool neu; // a new entry, else the listed row picked
+        std::function<void()> wechsel;
+        const char* andereKennung;
+    };
+    const Fall faelle[] = {
+        {"Zeugnis", false, [&] { f->RDB4->click(); }, "112"},
+        {"Teil 2", false, [&] { f->RDB2->click(); }, "121"},
+        {"trade area", false, [&] { QTest::keyClick(f->CB1, Qt::Key_Down); }, "211"},
+        {"Zeugnis, new entry", true, [&] { f->RDB4->click(); }, "112"},
+        {"trade area, new entry", true, [&] { QTest::keyClick(f->CB1, Qt::Key_Down); }, "211"},
+    };
+    for (const Fall& c : faelle)
+        for (const bool verwerfen : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (verwerfen ? " / Ja" : " / Nein"));
+            open();
+            ASSERT_EQ(f->LISTVIEW1->topLevelItemCount(), 1);
+            if (c.neu)
+                neu(QStringLiteral("Neue Niederschrift"), QStringLiteral("Zeugnis_nb.dotx"), "3");
+            else {
+                waehle(0);
+                tippe(f->SLE1, QStringLiteral("Neue Niederschrift"));
+            }
+            ui->boxes.clear();
+            ui->replies = {verwerfen ? ui::Reply::Yes : ui::Reply::No};
+            c.wechsel();
+            EXPECT_TRUE(ui->replies.empty()) << "no question";
+            EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                                  QStringLiteral("Eingaben verwerfen und die Auswahl wechseln")));
+            if (!verwerfen) {
+                EXPECT_EQ(f->TXT11->text(), "111");
+                EXPECT_TRUE(f->RDB1->isChecked());
+                EXPECT_TRUE(f->RDB3->isChecked());
+                EXPECT_EQ(f->CB1->currentIndex(), 0);
+                EXPECT_EQ(f->SLE1->text(), "Neue Niederschrift");
+                // Saved under the key typed for: the picked row is rewritten; a new entry meets
+                // the row that holds that key already and is refused.
+                f->PSHSAVE->click();
+                if (c.neu) {
+                    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
+                                          QStringLiteral("bereits ein solches Dokument")));
+                    EXPECT_EQ(rows(), QStringList{"Niederschrift|Niederschrift_T1.dotx|1|11|05"});
+                } else {
+                    EXPECT_EQ(rows(),
+                              QStringList{"Neue Niederschrift|Niederschrift_T1.dotx|1|11|05"});
+                }
+            } else {
+                EXPECT_EQ(f->TXT11->text(), c.andereKennung);
+                EXPECT_TRUE(f->SLE1->text().isEmpty());
+                EXPECT_TRUE(f->SLE1->isReadOnly());
+                EXPECT_EQ(rows(), QStringList{"Niederschrift|Niederschrift_T1.dotx|1|11|05"});
+            }
+            ui->replies.clear();
+            w.reset();
+            bereite();
+            vorlage("Niederschrift", "Niederschrift_T1.dotx", "1", "11", "05");
+        }
+    // A picked row not typed into takes another key without a question: the row moves there
+    // when it is saved (and the save asks).
+    open();
+    waehle(0);
+    ui->boxes.clear();
+    f->RDB4->click();
+    EXPECT_TRUE(ui->boxes.empty());
+    EXPECT_EQ(f->TXT11->text(), "112");
+    EXPECT_EQ(f->SLE1->text(), "Niederschrift");
+}

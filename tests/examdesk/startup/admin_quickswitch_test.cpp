@@ -173,8 +173,9 @@ TEST_F(QuickSwitch, ChoiceOfAnEmptyFolderOffersTheCopy)
     testsupport::context().PROGRAMMPFAD = prog;
     JAHRWAHL_WND w(testsupport::context(), shell.get());
     ASSERT_TRUE(w.SETUP());
-    // The installation's start data are shown, never the user's data path.
-    EXPECT_EQ(w.form().TXT102->text(), QString());
+    // "Standard-Installations-Datenpfad" shows the installation's data path the settings name,
+    // here the user's own one; the start data of a new folder come from elsewhere (below).
+    EXPECT_EQ(w.form().TXT102->text(), dp);
 
     // No start data: the offer of a new data path, declined; nothing is copied, the user's data
     // least of all.

@@ -9,6 +9,8 @@
 #include "support/run_context.h"
 #include "ui_KonfBeruf_wnd.h"
 
+#include <QTest>
+
 using namespace edk::admin;
 
 namespace
@@ -240,3 +242,44 @@ TEST_F(TradeAreas, ChangesSetTheOwningGroupConfigurationUpAgain)
 }
 
 } // namespace
+
+// "Neu" over typed changes asks first: "Nein" keeps the typed text and the record shown, "Ja"
+// drops it and begins an empty new area; without changes it begins at once.
+TEST_F(TradeAreas, NewAreaOverTypedChangesAsksFirst)
+{
+    struct Fall {
+        const char* name;
+        const char* getippt;
+        std::deque<ui::Reply> antworten;
+        bool neu;
+    };
+    const Fall faelle[] = {
+        {"nothing typed", "", {}, true},
+        {"typed, Nein", " neu", {ui::Reply::No}, false},
+        {"typed, Ja", " neu", {ui::Reply::Yes}, true},
+    };
+    for (const Fall& c : faelle) {
+        SCOPED_TRACE(c.name);
+        const QStringList vorher = kurz();
+        KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
+        ASSERT_TRUE(w.SETUP(QStringLiteral("1")));
+        w.setAttribute(Qt::WA_DontShowOnScreen);
+        w.show();
+        const QString geladen = w.form().SLE3->text();
+        w.form().SLE3->setFocus();
+        w.form().SLE3->end(false);
+        QTest::keyClicks(w.form().SLE3, QString::fromUtf8(c.getippt));
+        ui->boxes.clear();
+        ui->replies = c.antworten;
+        QTest::mouseClick(w.form().PSHNEU, Qt::LeftButton);
+        EXPECT_TRUE(ui->replies.empty()) << "the question was not asked";
+        EXPECT_EQ(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("einen neuen Beruf anlegen")),
+                  !c.antworten.empty());
+        EXPECT_EQ(w.neuerSatz(), c.neu);
+        EXPECT_EQ(w.form().SLE3->text(),
+                  c.neu ? QString() : geladen + QString::fromUtf8(c.getippt));
+        EXPECT_EQ(w.aenderung(), !c.neu);
+        EXPECT_EQ(kurz(), vorher);
+        ui->replies.clear();
+    }
+}

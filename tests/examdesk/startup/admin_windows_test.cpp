@@ -7,6 +7,8 @@
 #include "examdesk/admin/Window_SICHERN.h"
 #include "examdesk/admin/admin_fixture.h"
 #include "examdesk/groups/Window_KONFIG.h"
+#include "examdesk/imports/Window_IN_DBF.h"
+#include "examdesk/imports/Window_PUNKTEIMP.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/startup/CompositionRoot.h"
 #include "examdesk/support/program_commands.h"
@@ -15,6 +17,7 @@
 #include "ui_SichImPORT_wnd.h"
 #include "ui_Sich_wnd.h"
 
+#include <QAbstractButton>
 #include <QTest>
 
 using namespace edk::admin;
@@ -205,6 +208,81 @@ TEST_F(Windows, MainWindowGetsBackupAndRestoreCommands)
     ui->dialogs.clear();
     shell.runCommand(28767);
     EXPECT_TRUE(ui->dialogs.empty());
+}
+
+// The file and folder dialogs of the backup and of the imports from backup copies start in the
+// backup folder of the settings, or in the user's home while that folder is missing; the second
+// choice of a window starts where the first did, never in the program's folder.
+TEST_F(Windows, BackupFolderDialogsStartInTheBackupFolderOrTheHome)
+{
+    const QString fehlt = root.path() + QStringLiteral("/fehlt/Sicherung/");
+    const QString home = QDir::homePath();
+    testsupport::ShellContext env(testsupport::context(), root.file(QStringLiteral("shell.ini")));
+    env.data = dp;
+    env.programDir = root.path() + QStringLiteral("/program/");
+    env.apply();
+    QDir().mkpath(env.programDir);
+    struct Fall {
+        const char* what;
+        std::function<void()> run;
+    };
+    const auto knopf = [](QWidget& w, const char* name) {
+        auto* b = w.findChild<QAbstractButton*>(QLatin1String(name));
+        ASSERT_TRUE(b) << name;
+        b->click();
+    };
+    const Fall faelle[] = {
+        {"the backup offered at the end",
+         [&] {
+             edk::shell::STANDARDSHELLWINDOW shell(testsupport::context());
+             edk::startup::Composition& composition = testsupport::wireProgramCommands(shell);
+             edk::startup::installAdminCommands(shell, composition);
+             shell.askClosingQuestions();
+             shell.noteDataSaved();
+             ui->replies = {ui::Reply::Yes, ui::Reply::No, ui::Reply::No, ui::Reply::No};
+             shell.close();
+             shell.endWithoutQuestions();
+         }},
+        {"the backup window's Ziel",
+         [&] {
+             SICH_WND w(testsupport::context(), groups, nullptr);
+             ASSERT_TRUE(w.SETUP());
+             ui->dialogFolders.clear();
+             knopf(w, "PSHZIEL");
+         }},
+        {"the DBF import's file button, twice",
+         [&] {
+             edk::imports::DBFIN_WND w(testsupport::context(), nullptr, groups);
+             ASSERT_TRUE(w.SETUP());
+             knopf(w, "PSHDATEI");
+             knopf(w, "PSHDATEI");
+         }},
+        {"the points import's file button",
+         [&] {
+             edk::imports::PUNKTEIMP_WND w(testsupport::context(), nullptr, groups);
+             ASSERT_TRUE(w.SETUP());
+             knopf(w, "PSHDATEI");
+         }},
+    };
+    for (const Fall& c : faelle)
+        for (const QString& ordner : {sich, fehlt}) {
+            SCOPED_TRACE(std::string(c.what) + " / " + ordner.toStdString());
+            testsupport::context().settings().SichPath = ordner;
+            ui->dialogFolders.clear();
+            ui->paths.clear();
+            c.run();
+            ui->replies.clear();
+            const bool da = ordner == sich;
+            // The backup window opens its folder choice by itself only while the folder is
+            // missing.
+            if (!da || QLatin1String(c.what) != QLatin1String("the backup offered at the end")) {
+                ASSERT_FALSE(ui->dialogFolders.empty());
+            }
+            for (const QString& start : ui->dialogFolders) {
+                EXPECT_EQ(start.toStdString(), (da ? sich : home).toStdString());
+                EXPECT_FALSE(start.startsWith(env.programDir));
+            }
+        }
 }
 
 } // namespace

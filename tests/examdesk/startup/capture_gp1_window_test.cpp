@@ -322,3 +322,39 @@ TEST_F(WindowTest, SavingWithoutExaminersSaysWhy)
     EXPECT_TRUE(w->modell().eingabe().pending()); // the input stays
     EXPECT_EQ(record(1)["G1"].toString().trimmed(), "");
 }
+
+// Closing over typed points of a candidate without examiners: the question alone, whatever the
+// answer; the examiner check speaks only when the user saves.
+TEST_F(WindowTest, ClosingQuestionAloneWithoutExaminers)
+{
+    candidates({{{"PNR", "1"}, {"NAME", "Abel"}, {"JAHR", "2024SO"}}});
+    open();
+    search("SLE2", "1");
+    ASSERT_EQ(w->SATZNUMMER(), 1);
+    type(1, 1, "90");
+    const std::pair<const char*, std::function<void()>> wege[] = {
+        {"Ende", [&] { QTest::mouseClick(c<QPushButton>("PSHCANCEL"), Qt::LeftButton); }},
+        {"close box",
+         [&] {
+             QCloseEvent e;
+             QApplication::sendEvent(w->windowHandle(), &e);
+         }},
+    };
+    for (const auto& [wie, schliessen] : wege) {
+        SCOPED_TRACE(wie);
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::No};
+        schliessen();
+        EXPECT_TRUE(ui->replies.empty());
+        EXPECT_TRUE(ui->shown("Hinweis", "Bitte speichern Sie erst die aktuellen Daten."));
+        EXPECT_FALSE(ui->shown("Prüfer"));
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(on("PSHSAVE"));
+    }
+    ui->boxes.clear();
+    ui->replies = {ui::Reply::Yes};
+    QTest::mouseClick(c<QPushButton>("PSHCANCEL"), Qt::LeftButton);
+    EXPECT_FALSE(ui->shown("Prüfer"));
+    EXPECT_EQ(record(1)["G1"].toString().trimmed(), "");
+}

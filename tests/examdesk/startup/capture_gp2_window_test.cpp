@@ -306,3 +306,40 @@ TEST_F(Gp2ShellTest, HelpKeyOpensTheTopicOfTheFocusedControl)
     }
     delete w.data();
 }
+
+// F1 in the entry-mode dialog, opened by the button "Erfassungsmodus" of either capture window,
+// opens the page of that dialog whichever of its controls has the key.
+TEST_F(Gp2ShellTest, HelpKeyInTheEntryModeDialog)
+{
+    append(dp + "2024SO/24SO_WICHTUNG.DBF", {gp2test::teil2Definition()});
+    testsupport::installHelp(env->programDir);
+    for (const int befehl : {28752, 28753}) {
+        SCOPED_TRACE(befehl);
+        main->runCommand(befehl);
+        ASSERT_EQ(main->childWindows().size(), 1);
+        QPointer<QWidget> w = main->childWindows().first();
+        QStringList seiten;
+        ui->dialogHandlers.push_back([&](QDialog& d) {
+            d.setAttribute(Qt::WA_DontShowOnScreen);
+            d.show();
+            QApplication::setActiveWindow(&d);
+            for (const char* name : {"RB3", "RB1", "PSHCANCEL"}) {
+                auto* c = d.findChild<QWidget*>(QLatin1String(name));
+                if (!c)
+                    continue;
+                c->setFocus();
+                QTest::keyClick(c, Qt::Key_F1);
+                seiten << (main->help().window() ? main->help().window()->currentPage()
+                                                 : QStringLiteral("(none)"));
+            }
+            return int(QDialog::Rejected);
+        });
+        auto* knopf = w->findChild<QPushButton*>("PSHERFMODUS");
+        ASSERT_TRUE(knopf);
+        knopf->click();
+        EXPECT_TRUE(ui->dialogHandlers.empty()) << "the dialog was not opened";
+        EXPECT_EQ(seiten,
+                  QStringList({"ErfassModus.html", "ErfassModus.html", "ErfassModus.html"}));
+        delete w.data();
+    }
+}

@@ -10,6 +10,7 @@
 #include "support/unsaved_input_table.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -281,5 +282,49 @@ TEST_F(CaptureSearch, EscapeOnAQuestionAboutUnsavedPointsKeepsThem)
                 << ui->log().join('\n').toStdString();
             w->hide();
         }
+    }
+}
+
+// The record count beside the loaded record ("Satz … von …") is the table's when a candidate is
+// loaded: records appended or removed by another workstation or a tool while the window is open
+// count at the next load.
+TEST_F(CaptureSearch, TheRecordCountFollowsTheTableAtEachLoad)
+{
+    daten(false);
+    const auto anzahl = [](QWidget& w) {
+        auto* l = w.findChild<QLabel*>(QStringLiteral("TXT26"));
+        return l ? l->text() : QStringLiteral("?");
+    };
+    const auto lade = [](QWidget& w, const char* nummer) {
+        tippe(w.findChild<QLineEdit*>(QStringLiteral("SLE2")), QLatin1String(nummer));
+        QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("PSHSUCH")), Qt::LeftButton);
+    };
+    for (const Fenster& f : fenster()) {
+        SCOPED_TRACE(f.name);
+        std::unique_ptr<QWidget> w = f.open(groups, candidateServices);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(anzahl(*w), "2");
+        // Elsewhere: three candidates appended.
+        candidates({{{"JAHR", "2023WI"}, {"PNR", "1"}, {"NAME", "Cebel"}},
+                    {{"JAHR", "2023WI"}, {"PNR", "2"}, {"NAME", "Debel"}},
+                    {{"JAHR", "2023WI"}, {"PNR", "3"}, {"NAME", "Ebel"}}});
+        lade(*w, "8");
+        ASSERT_EQ(f.satz(*w), 2);
+        EXPECT_EQ(anzahl(*w), "5");
+        // Elsewhere: the three removed for good.
+        {
+            std::unique_ptr<tables::Db> db = context().engine().open(
+                dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+            ASSERT_TRUE(db);
+            for (uint32_t r = 3; r <= 5; ++r)
+                ASSERT_TRUE(db->goTo(r) && db->deleteRecord());
+            ASSERT_TRUE(db->pack());
+            db->close();
+            indexes();
+        }
+        lade(*w, "7");
+        ASSERT_EQ(f.satz(*w), 1);
+        EXPECT_EQ(anzahl(*w), "2");
+        w.reset();
     }
 }
