@@ -12,8 +12,8 @@ namespace edk
 {
 
 struct PageSetup {
-    QString printer;    // empty: the system's default printer
-    int width = 2100;   // paper as it lies (orientation applied), tenths of a millimetre
+    QString printer;  // empty: the system's default printer
+    int width = 2100; // paper as it lies (orientation applied), tenths of a millimetre
     int height = 2970;
     PageMargins margins; // tenths of a millimetre
 

@@ -50,7 +50,8 @@ Raender raender(const pdfprobe::Layout& l)
 QSizeF pdfinfoSeite(const QString& pdf)
 {
     QString out;
-    EXPECT_EQ(testsupport::runProgram(QStringLiteral("pdfinfo"), {pdf}, &out), 0) << out.toStdString();
+    EXPECT_EQ(testsupport::runProgram(QStringLiteral("pdfinfo"), {pdf}, &out), 0)
+        << out.toStdString();
     const QRegularExpressionMatch m =
         QRegularExpression(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts")).match(out);
     EXPECT_TRUE(m.hasMatch()) << out.toStdString();
@@ -139,13 +140,11 @@ TEST_F(PageSetupTest, SetUpHoldsForTheFile)
     EXPECT_TRUE(gleich(pdfinfoSeite(vorher), kA4)) << text(pdfinfoSeite(vorher));
     EXPECT_NEAR(raender(pdfprobe::read(vorher)).oben, 100, 12) << "the settings' top margin";
 
-
     einrichten();
     const QString nachher = root.file(QStringLiteral("nachher.pdf"));
     druckInDatei(nachher);
     liste();
     pruefe(nachher, kLetter, 200);
-
 }
 
 namespace
