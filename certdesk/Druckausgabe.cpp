@@ -536,20 +536,15 @@ void Formularlauf::dokumentSpeichern()
                                 edk::FILENAME(endname) + CRLF + o.lastError());
         abbrechenOhneMeldung(w_, arbeitsdateien_);
     } else {
-        context_.ui().information(
-            nullptr, QStringLiteral("Fertig"),
-            QStringLiteral("Druckvorgang mit ") + QString::number(druckbar_) +
-                QStringLiteral(" Prüflingen ausgeführt") + CRLF + QStringLiteral("Davon konnten ") +
-                QString::number(erstellt_) + QLatin1Char(' ') + artWort_ +
-                QStringLiteral(" erstellt werden.") + CRLF +
-                QString::number(druckbar_ - erstellt_) +
-                QStringLiteral(" Datensätze sind fehlerhaft.") + CRLF + CRLF +
-                QStringLiteral("Wichtig ! Bestätigen Sie erst diesen OK-Button, "
-                               "bevor Sie mit der Bearbeitung der Druckausgabe "
-                               "fortschreiten.") +
-                CRLF +
-                QStringLiteral("Es kann sonst zu einem Laufzeitfehler des "
-                               "Winword-Automation-Servers kommen."));
+        context_.ui().information(nullptr, QStringLiteral("Fertig"),
+                                  QStringLiteral("Druckvorgang mit ") + QString::number(druckbar_) +
+                                      QStringLiteral(" Prüflingen ausgeführt") + CRLF +
+                                      QStringLiteral("Davon konnten ") +
+                                      QString::number(erstellt_) + QLatin1Char(' ') + artWort_ +
+                                      QStringLiteral(" erstellt werden.") + CRLF +
+                                      QString::number(druckbar_ - erstellt_) +
+                                      QStringLiteral(" Datensätze sind fehlerhaft.") + CRLF + CRLF +
+                                      QStringLiteral("Nach OK öffnet sich das Dokument."));
         o.setFENSTERFORMAT(0);
         // The document now lives under its final name: the working copies are done with.
         for (const QString& f : arbeitsdateien_)

@@ -50,6 +50,7 @@ class Liste
     double zahl(int r, int c) const { return toDouble(zelle(r, c)); }
 
     void add(const QString& name, const QString& wert) { liste_.push_back({name, wert}); }
+    void add(Wertepaar paar) { liste_.push_back(std::move(paar)); }
     void add(const char* name, const QString& wert) { add(QString::fromLatin1(name), wert); }
 
     Werteliste fertig() { return std::move(liste_); }
@@ -268,7 +269,9 @@ Werteliste niederschriftWerte(const Formulardaten& d)
         l.add("SP11", Liste::dez2(l.zahl(11, 5) + l.zahl(9, 4)));
         l.add("W11", Liste::ganz(l.zahl(11, 16)));
         l.add("PP11", dez2(11, 3));
-        l.add("N11", l.zahl(11, 13) > 4 ? QStringLiteral("nicht bestanden") : l.zelle(11, 13));
+        // The grade of Teil 2 in the same form for every candidate: whether the examination is
+        // passed stands in the rows below ("N13", "X", "Y").
+        l.add("N11", l.zelle(11, 13));
         l.add("PP13", dez2(13, 12));
         l.add("N13", ok ? l.zelle(13, 13) : QStringLiteral("nicht bestanden"));
         l.add("WiSo", l.feld("G4_G").startsWith(QLatin1Char('F'))
@@ -277,6 +280,11 @@ Werteliste niederschriftWerte(const Formulardaten& d)
                           : kBlank);
         l.add("X", ok ? QStringLiteral("X") : kBlank);
         l.add("Y", ok ? kBlank : QStringLiteral("X"));
+        // The lines the written row of each area 2 to 4 sums up, each with its designation and
+        // share, one line each; templates without these bookmarks keep their own label.
+        for (int r = 3; r <= 7; r += 2)
+            l.add({QStringLiteral("BZ") + nr(r),
+                   d.matrix.teilbereiche[static_cast<size_t>((r + 1) / 2)].join(kCrLf), true});
         return l.fertig();
     }
 

@@ -8,7 +8,7 @@ bool TEXTMARKE(VBA_WORD& word, const Werteliste& liste)
     bool fehlt = false;
     for (const Wertepaar& paar : liste) {
         if (!word.TEXTMARKEPRUEFEN(paar.name)) {
-            fehlt = true;
+            fehlt = fehlt || !paar.freiwillig;
             continue;
         }
         word.TEXTMARKEGEHE(paar.name);

@@ -38,15 +38,16 @@ QString VBA_WORD::layerVersion()
 VBA_WORD::VBA_WORD(edk::RunContext& context, QWidget* owner, std::optional<bool> visible)
     : context_(context), owner_(owner)
 {
+    // The documents are made by this program itself: the box names its own module and says
+    // only what holds before the run (the document opens after the run's closing box).
     context_.ui().information(
-        owner_, QStringLiteral("Word-Versions-Information"),
+        owner_, QStringLiteral("Dokumentausgabe"),
         layerName() + QStringLiteral("  Version: ") + layerVersion() + CRLF + CRLF +
-            QStringLiteral("Die Ausgabe über Winword ist relativ langsam. Greifen "
+            QStringLiteral("Die Ausgabe der Dokumente dauert einige Zeit. Greifen "
                            "Sie nicht in den Ablauf ein.") +
             CRLF +
             QStringLiteral("Bitte warten Sie bis die Fertigstellung der Ausgabe "
-                           "angezeigt wird.") +
-            CRLF + QStringLiteral("Nach OK öffnet sich das Dokument."));
+                           "angezeigt wird."));
     if (visible)
         visible_ = *visible;
 }

@@ -13,11 +13,14 @@
 // hands itself to the run context (RunContext::setMainWindow).
 #pragma once
 
+#include "common/foundation/PageSetup.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -131,6 +134,12 @@ class MainWindowServices
     virtual bool dataSaved() const { return dataSaved_; }
     virtual void noteDataSaved() { dataSaved_ = true; }
     virtual void forgetDataSaved() { dataSaved_ = false; }
+    // --- Printing device ---------------------------------------------------------------------
+    // The page set-up the user confirmed with the printer set-up of the main window in this run
+    // (printer, paper, margins); every list prints with it. Empty until then; held here for the
+    // rest of the run and stored nowhere.
+    const std::optional<PageSetup>& pageSetup() const { return pageSetup_; }
+    void setPageSetup(const PageSetup& setup) { pageSetup_ = setup; }
 
   protected:
     RunContext& context_;
@@ -138,6 +147,7 @@ class MainWindowServices
   private:
     bool endWithoutQuestions_ = true;
     bool dataSaved_ = false;
+    std::optional<PageSetup> pageSetup_;
 };
 
 } // namespace edk

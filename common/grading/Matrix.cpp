@@ -127,6 +127,7 @@ class Matrixlauf
     bool partOneRepeated_ = false;
     Entscheidung entscheidung_;
     Ergebniswerte werte_;
+    std::array<QStringList, 6> teilbereiche_;
 };
 
 Matrixwerte Matrixlauf::lauf()
@@ -147,6 +148,7 @@ Matrixwerte Matrixlauf::lauf()
     Matrixwerte out = m_.werte(s_.displayNull);
     out.entscheidung = entscheidung_;
     out.ergebniswerte = werte_;
+    out.teilbereiche = teilbereiche_;
     return out;
 }
 
@@ -157,6 +159,7 @@ bool Matrixlauf::gruppenRechnen()
         const Gruppenwerte* p = gruppen_.gruppe(g);
         if (!p)
             return false;
+        teilbereiche_[static_cast<size_t>(g)] = p->teilbereiche;
         const QString record = cand_.text(fieldName(g, teil2_));
         const Gruppenpunktwerte pts = LIESWERTE(record);
         if (teil2_ && g == 1)
@@ -491,8 +494,11 @@ Gruppenwerte::Gruppenwerte(Textzeilen p)
       phase1(zellwert(parameter, 6, 1)), phase2(zellwert(parameter, 7, 1)),
       fachgespraech(zellwert(parameter, 9, 1))
 {
-    for (int j : zeilen)
+    for (int j : zeilen) {
         gewichte[static_cast<size_t>(j)] = zellwert(parameter, j, 3);
+        teilbereiche << zelltext(parameter, j, 2).trimmed() + QLatin1Char(' ') +
+                            formatPlain(gewichte[static_cast<size_t>(j)]) + QStringLiteral(" %");
+    }
 }
 
 const Gruppenwerte* Gruppendefinitionen::gruppe(int g)
@@ -541,6 +547,7 @@ Ergebnismatrix Matrixwerte::texte() const
 {
     Ergebnismatrix out;
     out.entscheidung = entscheidung;
+    out.teilbereiche = teilbereiche;
     out.zeilen.resize(zellen_.size());
     for (size_t r = 0; r < zellen_.size(); ++r)
         for (size_t c = 0; c < 16; ++c)

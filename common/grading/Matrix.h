@@ -21,6 +21,7 @@
 #include "common/grading/Zahl.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <optional>
@@ -36,6 +37,9 @@ struct Ergebnismatrix {
     std::vector<Matrixzeile> zeilen;
     // Teil 2: the decision the pass marks were taken from.
     Entscheidung entscheidung;
+    // The weighted sub-area lines of group g (index g, 1..5) that the group's first row sums
+    // up: each its designation and its weight in percent ("Schriftlich 60 %").
+    std::array<QStringList, 6> teilbereiche;
 
     bool empty() const { return zeilen.empty(); }
     // Cell text, 1-based.
@@ -79,6 +83,8 @@ class Matrixwerte
     // (ergebniswerteDesVersuchs), for a caller that words the verdict.
     Entscheidung entscheidung;
     Ergebniswerte ergebniswerte;
+    // The sub-area lines of each group, as Ergebnismatrix gives them.
+    std::array<QStringList, 6> teilbereiche;
 
   private:
     const Matrixzelle& zelle(int row, int col) const
@@ -105,6 +111,7 @@ struct Gruppenwerte {
     double phase1 = 0;                // row 6, column 1
     double phase2 = 0;                // row 7, column 1
     double fachgespraech = 0;         // row 9, column 1
+    QStringList teilbereiche;         // "designation weight %" of each weighted sub-area row
 };
 
 // The group definitions of a run of matrices (a list, an export): each group is taken from the

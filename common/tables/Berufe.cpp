@@ -61,7 +61,7 @@ void HOLEBERUFE(edk::RunContext& context, QWidget* owner, bool withJobTitle)
     Db& db = *context.runTables().SERVER_BERUFE;
     if (db.recordCount() == 0) {
         context.ui().information(
-            owner, QStringLiteral("Fehler"),
+            owner, QStringLiteral("Berufe-Datenbank"),
             QStringLiteral("Es bestehen keine Einträge in der Berufe-Datenbank !\r\n"
                            "Die im Programm vordefinierten Berufe werden jetzt importiert.\r\n"
                            "Wählen Sie im Menü: OPTIONEN-Gruppenkonfiguration wenn Sie etwas "

@@ -5,11 +5,13 @@
 #include "common/foundation/RunContext.h"
 #include "common/tables/Abbruchreste.h"
 #include "common/tables/Berufe.h"
+#include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Reorg.h"
 #include "common/tables/Tabellen_Struktur.h"
+#include "common/tables/Tabellen_Zugriff.h"
 #include "common/tables/Zeitraumordner.h"
 #include "platform/ui/ui.h"
 #include "platform/xbase/dbf_tail.h"
@@ -229,7 +231,13 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
                     QStringLiteral("Die Datei wird jetzt neu angelegt !"));
             // DAT_CREATE has told the reason when it fails; the start must not go on without
             // the table.
-            ok = DAT_CREATE(context, owner, dp + name) && ok;
+            const bool made = DAT_CREATE(context, owner, dp + name);
+            ok = made && ok;
+            if (made && name == QLatin1String("PARAM") && OPENDB(context, name)) {
+                std::unique_ptr<Db> db = std::move(context.runTables().SERVER_PARAM);
+                PARAM_VORBELEGEN(context, owner, *db);
+                db->close();
+            }
             continue;
         }
         // A table that cannot be opened (its memo file missing, its header damaged, a file this
@@ -300,6 +308,20 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
         return false;
     }
     return ok;
+}
+
+void PARAM_VORBELEGEN(edk::RunContext& context, QWidget* owner, Db& db)
+{
+    for (const ParamRow& row : builtInParamRows()) {
+        const bool added = ADD_REC(context, owner, &db, [&row](Db& r) {
+            return r.putStr(QStringLiteral("TEIL"), QString::fromUtf8(row.teil)) &&
+                   r.putStr(QStringLiteral("FOLGE"), QString::fromUtf8(row.folge)) &&
+                   r.putStr(QStringLiteral("BEZ"), QString::fromUtf8(row.bez)) &&
+                   r.putStr(QStringLiteral("WICHT"), QString::fromUtf8(row.wicht));
+        });
+        if (!added)
+            break;
+    }
 }
 
 bool DATENPFADEINRICHTEN(edk::RunContext& context, QWidget* owner)

@@ -16,6 +16,8 @@ class QWidget;
 namespace tables
 {
 
+class Db;
+
 // tables empty: PRUEFUNG, PRUEFER, BERUFE, PARAM (and ZUGANG with the login on); then the files
 // that cut-off runs left in the data path go (Abbruchreste.h). True when every table exists in
 // its current layout (and the re-index after a reorganisation succeeded).
@@ -42,5 +44,10 @@ bool FUELLENEUEFELDER(edk::RunContext& context, QWidget* owner, const QString& f
 // none), the main tables, the trade areas, the index files and the folders of the coming
 // periods. Used for a new, empty data path. False with the reason shown when a step failed.
 bool DATENPFADEINRICHTEN(edk::RunContext& context, QWidget* owner);
+
+// Appends the program's built-in default groups (builtInParamRows) to the open, empty PARAM
+// table, row by row; a row whose append fails is left out. A new PARAM table gets them when it is
+// made, so that the group configuration of a new data path finds its defaults.
+void PARAM_VORBELEGEN(edk::RunContext& context, QWidget* owner, Db& db);
 
 } // namespace tables

@@ -8,6 +8,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace tables
 {
@@ -56,19 +57,47 @@ bool seedWeightingTable(edk::RunContext& context, QWidget* owner, Db& db)
     return true;
 }
 
-WeightingSave saveWeighting(edk::RunContext& context, QWidget* owner, Db& db, const QString& teil,
-                            const QString& kz,
-                            const std::vector<std::pair<QString, QString>>& values, QString* error)
+namespace
 {
-    uint32_t found = 0;
-    for (uint32_t r = 1; r <= db.recordCount() && !found; ++r) {
+// The record number of the part's record of trade area `kz` and the current regulation; 0 when
+// the table has none.
+uint32_t weightingRecord(Db& db, const QString& teil, const QString& kz)
+{
+    for (uint32_t r = 1; r <= db.recordCount(); ++r) {
         if (!db.goTo(r) || db.deleted())
             continue;
         if (db.str(QStringLiteral("TEIL")) == teil &&
             db.str(QStringLiteral("KZ")).remove(QLatin1Char(' ')) == kz &&
             db.str(QStringLiteral("VO")).trimmed() == kWichtungVO)
-            found = r;
+            return r;
     }
+    return 0;
+}
+} // namespace
+
+bool weightingHasEntries(Db& db, const QString& teil, const QString& kz,
+                         const std::vector<std::pair<QString, QString>>& fields)
+{
+    const uint32_t found = weightingRecord(db, teil, kz);
+    if (!found || !db.goTo(found))
+        return false;
+    const Structure structure = db.structure();
+    for (const auto& [field, value] : fields) {
+        if (field == QLatin1String("WIG"))
+            continue;
+        const bool known = std::any_of(structure.begin(), structure.end(),
+                                       [&](const StructField& f) { return f.name == field; });
+        if (known && !db.str(field).trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+WeightingSave saveWeighting(edk::RunContext& context, QWidget* owner, Db& db, const QString& teil,
+                            const QString& kz,
+                            const std::vector<std::pair<QString, QString>>& values, QString* error)
+{
+    const uint32_t found = weightingRecord(db, teil, kz);
     if (!found)
         return WeightingSave::Missing;
     if (!db.goTo(found) || !LOCK(context, owner, &db, QStringLiteral("R")))

@@ -33,6 +33,12 @@ extern const QString kWichtungVO;
 // records afterwards.
 [[nodiscard]] bool seedWeightingTable(edk::RunContext& context, QWidget* owner, Db& db);
 
+// True when the table holds the record of part `teil`, trade area `kz` and the current regulation
+// and one of `fields` other than the part weight WIG is not blank there: a save of that record
+// overwrites a weighting. A record the table was only seeded with holds none.
+bool weightingHasEntries(Db& db, const QString& teil, const QString& kz,
+                         const std::vector<std::pair<QString, QString>>& fields);
+
 enum class WeightingSave {
     Written,    // every value is stored
     Incomplete, // the record was locked but not every value could be stored

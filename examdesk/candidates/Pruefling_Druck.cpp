@@ -5,6 +5,7 @@
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/print/AUSGABE.h"
+#include "common/foundation/print/PrintSettings.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -24,11 +25,11 @@ constexpr int kRechts = -200000;
 
 DruckMasse druckMasse(const RunContext& context)
 {
-    const Settings& s = context.settings();
+    const PrintSettings s = printSettings(context);
     DruckMasse m;
     m.schritt = s.SG2 + s.SG2 / 7;
-    m.breite = 2100 - (s.margins.LSR + s.margins.RSR);
-    m.unten = 2970 - (s.margins.OSR + s.margins.USR + m.schritt);
+    m.breite = s.usableWidth();
+    m.unten = s.usableHeight() - m.schritt;
     return m;
 }
 
@@ -40,9 +41,7 @@ QString logoDatei(const RunContext& context)
 void seitenAnfang(const RunContext& context, AUSGABE& doc)
 {
     const Settings& s = context.settings();
-    doc.SEITE_NEUE_SEITE();
-    doc.SEITE_WAEHLE_PAPIERFORMAT(9, 1);
-    doc.SEITE_SETZE_RAENDER(s.margins.LSR, s.margins.OSR, s.margins.RSR, s.margins.USR);
+    beginListPage(doc, printSettings(context));
     doc.WAEHLE_SCHRIFT(s.SName, s.SG1, 48, 1);
     // A missing logo would stop the whole print in the kit: it is left out instead.
     if (QFileInfo::exists(logoDatei(context))) {

@@ -43,9 +43,7 @@ std::int32_t grenze(const Druckseite& seite)
 void kopfZeichnen(const Druckseite& seite, AUSGABE& doc, const DruckKopf& kopf, bool alle,
                   const QString& logo, const PrintSettings& ps)
 {
-    doc.SEITE_NEUE_SEITE();
-    doc.SEITE_WAEHLE_PAPIERFORMAT(9, 1);
-    doc.SEITE_SETZE_RAENDER(ps.margins.LSR, ps.margins.OSR, ps.margins.RSR, ps.margins.USR);
+    beginListPage(doc, ps);
     doc.WAEHLE_SCHRIFT(ps.SName, ps.SG1, kPitch, 1);
     if (!logo.isEmpty() && QFileInfo(logo).isFile())
         doc.DI_BITMAP_BLT(seite.DRUCK_SEITENBREITE - 100, 70, seite.DRUCK_SEITENBREITE, 192, logo);

@@ -4,6 +4,7 @@
 #include "common/grading/Wichtung.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Zugriff.h"
 
 namespace edk::groups
@@ -64,24 +65,14 @@ std::optional<FieldTexts> DefaultGroups::load(bool part2, bool newTable,
     std::unique_ptr<tables::Db> db = std::move(ctx_.run.runTables().SERVER_PARAM);
     if (db->recordCount() == 0) {
         ctx_.tell(
-            QStringLiteral("Fehler"),
+            QStringLiteral("Parameter-Datenbank"),
             QStringLiteral("Es bestehen keine Einträge in der Parameter-Datenbank !") + kCrLf +
                 QStringLiteral(
                     "Die im Programm vordefinierten Parameter werden jetzt importiert.") +
                 kCrLf +
                 QStringLiteral("Wählen Sie im Menü: OPTIONEN-Gruppenkonfiguration wenn Sie etwas "
                                "ändern möchten."));
-        for (const tables::ParamRow& row : tables::builtInParamRows()) {
-            const bool added =
-                tables::ADD_REC(ctx_.run, ctx_.owner, db.get(), [&row](tables::Db& r) {
-                    return r.putStr(QStringLiteral("TEIL"), QString::fromUtf8(row.teil)) &&
-                           r.putStr(QStringLiteral("FOLGE"), QString::fromUtf8(row.folge)) &&
-                           r.putStr(QStringLiteral("BEZ"), QString::fromUtf8(row.bez)) &&
-                           r.putStr(QStringLiteral("WICHT"), QString::fromUtf8(row.wicht));
-                });
-            if (!added)
-                break;
-        }
+        tables::PARAM_VORBELEGEN(ctx_.run, ctx_.owner, *db);
     }
     const QString teil = part2 ? QStringLiteral("2") : QStringLiteral("1");
     const int groups = part2 ? 4 : 5;

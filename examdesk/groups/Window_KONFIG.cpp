@@ -516,6 +516,21 @@ void KONFIG_WND::PSHINFO()
 
 // ---- saving -------------------------------------------------------------------------------
 
+QString KONFIG_WND::ueberschreibenFrage(const QString& file) const
+{
+    const QString shown = ui_->TXT101->text();
+    // Paths are shown and compared as they are: on this file system another case names
+    // another file.
+    if (file != shown)
+        return QStringLiteral("Ein Gruppen-Eintrag ist in der Datei") + kCrLf + file + kCrLf +
+               QStringLiteral("bereits vorhanden !") + kCrLf + kCrLf +
+               QStringLiteral("Soll dieser Eintrag mit dem Inhalt der Datei") + kCrLf + shown +
+               kCrLf + QStringLiteral("überschrieben werden ?");
+    return QStringLiteral("Die bestehenden Einträge in der Gruppen-Datei") + kCrLf + file + kCrLf +
+           QStringLiteral("soll überschrieben werden !") + kCrLf + kCrLf +
+           QStringLiteral("Eintrag überschreiben ?");
+}
+
 void KONFIG_WND::PSHSAVE()
 {
     const QString period = periodOfControls();
@@ -533,29 +548,23 @@ void KONFIG_WND::PSHSAVE()
     if (!DIR_DAT(file, period))
         return;
 
-    const QString shown = ui_->TXT101->text();
-    QString question;
-    // Paths are shown and compared as they are: on this file system another case names
-    // another file.
-    if (file != shown)
-        question = QStringLiteral("Ein Gruppen-Eintrag ist in der Datei") + kCrLf + file + kCrLf +
-                   QStringLiteral("bereits vorhanden !") + kCrLf + kCrLf +
-                   QStringLiteral("Soll dieser Eintrag mit dem Inhalt der Datei") + kCrLf + shown +
-                   kCrLf + QStringLiteral("überschrieben werden ?");
-    else
-        question = QStringLiteral("Die bestehenden Einträge in der Gruppen-Datei") + kCrLf + file +
-                   kCrLf + QStringLiteral("soll überschrieben werden !") + kCrLf + kCrLf +
-                   QStringLiteral("Eintrag überschreiben ?");
-    if (!context_.ui().askYesNo(nullptr, QStringLiteral("Achtung"), question)) {
-        context_.ui().information(this, QStringLiteral("Hinweis"),
-                                  QStringLiteral("Die Daten wurden nicht gespeichert !"));
-        return;
-    }
-
     const QString tableName =
         period + QLatin1Char('\\') + period.right(4) + QStringLiteral("_WICHTUNG");
     if (tables::OPENDB(context_, tableName)) {
         std::unique_ptr<tables::Db> db = std::move(context_.runTables().SERVER_WICHTUNG);
+        const std::vector<std::pair<QString, QString>> values = wichtungWerte(part2, feld);
+        const QString teil = teilText(part2);
+        const QString code = QString::number(ui_->CB1->currentIndex() + 1);
+        // Asked only where the save replaces a weighting: a new table, or a part the table only
+        // holds the empty record of, has nothing to overwrite.
+        if (tables::weightingHasEntries(*db, teil, code, values) &&
+            !context_.ui().askYesNo(nullptr, QStringLiteral("Wichtung überschreiben"),
+                                    ueberschreibenFrage(file))) {
+            db->close();
+            context_.ui().information(this, QStringLiteral("Hinweis"),
+                                      QStringLiteral("Die Daten wurden nicht gespeichert !"));
+            return;
+        }
         if (!tables::seedWeightingTable(context_, this, *db)) {
             // Nothing is stored; the input stays in the window.
             context_.ui().error(
@@ -567,9 +576,6 @@ void KONFIG_WND::PSHSAVE()
             db->close();
             return;
         }
-        const std::vector<std::pair<QString, QString>> values = wichtungWerte(part2, feld);
-        const QString teil = teilText(part2);
-        const QString code = QString::number(ui_->CB1->currentIndex() + 1);
         QString why;
         switch (tables::saveWeighting(context_, this, *db, teil, code, values, &why)) {
         case tables::WeightingSave::Written:

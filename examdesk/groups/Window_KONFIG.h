@@ -105,6 +105,8 @@ class KONFIG_WND : public QDialog
     // Buttons.
     void PSHCANCEL();
     void PSHSAVE();
+    // The question before a save that replaces the weighting of `file`.
+    QString ueberschreibenFrage(const QString& file) const;
     void PSHHOLE();
     void PSHCLEAR();
     void PSHDRUCK();

@@ -350,10 +350,10 @@ void CsvImport::nachStrukturAngebot(QWidget* owner)
     felderAktiv = false;
     if (n > 2 && txt104.isEmpty()) {
         context_.ui().information(
-            owner, QStringLiteral("Hinweis"),
+            owner, QStringLiteral("Gleichnamige Spalten"),
             QStringLiteral("In der CSV-Datei und in der Datenbank sind ") + QString::number(n) +
                 QStringLiteral(" Spalten gleichnamig.") + kCrLf +
-                QStringLiteral("Diese können per Button 'autm.Felder' automatisch "
+                QStringLiteral("Diese können per Button 'automatische Verknüpfung' automatisch "
                                "verlinkt werden, wenn Sie noch keine Strukturdatei "
                                "angelegt haben."));
         felderAktiv = true;

@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/Systempruefung.h"
+#include "common/foundation/print/Druckereinrichtung.h"
 #include "common/tables/DataPathChecks.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/shell/ChildMenu.h"
@@ -27,7 +28,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaMethod>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
 #include <QStatusBar>
@@ -356,8 +356,7 @@ QPrinter* STANDARDSHELLWINDOW::PRINTER() const
 
 void STANDARDSHELLWINDOW::FILEPRINTERSETUP()
 {
-    QPrintDialog dialog(PRINTER(), this);
-    context_.ui().exec(dialog);
+    edk::DRUCKEREINRICHTUNG(context_, *PRINTER(), this);
 }
 
 void STANDARDSHELLWINDOW::setAboutBoxFactory(std::function<QWidget*(QWidget*)> factory)

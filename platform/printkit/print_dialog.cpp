@@ -55,10 +55,16 @@ PrintDialog::PrintDialog(const PrintDialogRecord& record, QWidget* parent)
                                 ? driverName(record.document)
                                 : chosenPrinter(record.document);
     const QString fallback = QPrinterInfo::defaultPrinterName();
-    printer_->addItems(QPrinterInfo::availablePrinterNames());
-    const int index = printer_->findText(current.isEmpty() ? fallback : current);
+    // Each entry carries the printer's name as its data; the entry of a machine without printer
+    // carries none, so that it is never taken for a printer.
+    for (const QString& name : QPrinterInfo::availablePrinterNames())
+        printer_->addItem(name, name);
+    const int index = printer_->findData(current.isEmpty() ? fallback : current);
     if (index >= 0)
         printer_->setCurrentIndex(index);
+    const bool noPrinter = printer_->count() == 0;
+    if (noPrinter)
+        printer_->addItem(QStringLiteral("(kein Drucker eingerichtet – Ausgabe als Datei)"));
     printer_->setEnabled(on & EnablePrinterChoice);
     settings_ = new QPushButton(QStringLiteral("Eigenschaften..."), printerBox);
     settings_->setObjectName(QStringLiteral("printerSettings"));
@@ -160,7 +166,7 @@ PrintDialog::PrintDialog(const PrintDialogRecord& record, QWidget* parent)
     }
     // With no printer installed the file is the preselected output, also where the caller
     // named the printer.
-    if (printer_->count() == 0 && (!target || target == toPrinter_))
+    if (noPrinter && (!target || target == toPrinter_))
         target = toFile_;
     for (QRadioButton* b : {toPrinter_, toScreen_, toFile_})
         if (!target && b->isEnabled())
@@ -205,7 +211,7 @@ bool PrintDialog::printerFound()
         return true;
     // The printer the output will use: the one picked here, else the document's, else the
     // system's default printer.
-    QString name = printer_->currentText();
+    QString name = printer_->currentData().toString();
     if (name.isEmpty())
         name = chosenPrinter(preset_.document);
     if (name.isEmpty())
@@ -237,7 +243,7 @@ void PrintDialog::browse()
 
 void PrintDialog::printerSettings()
 {
-    const QPrinterInfo info = QPrinterInfo::printerInfo(printer_->currentText());
+    const QPrinterInfo info = QPrinterInfo::printerInfo(printer_->currentData().toString());
     QPrinter printer(info);
     QPageSetupDialog dialog(&printer, this);
     boxes().exec(dialog);
@@ -287,7 +293,8 @@ std::int32_t dlgPrint(PrintDialogRecord& record)
     if (boxesOf(record).exec(dialog) != QDialog::Accepted)
         return 0;
     dialog.writeBack(record);
-    const QString printer = dialog.findChild<QComboBox*>(QStringLiteral("printer"))->currentText();
+    const QString printer =
+        dialog.findChild<QComboBox*>(QStringLiteral("printer"))->currentData().toString();
     if (record.target == TargetPrinter && !printer.isEmpty())
         choosePrinter(record.document, printer);
     return 1;

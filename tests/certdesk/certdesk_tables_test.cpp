@@ -193,7 +193,8 @@ TEST_F(CertdeskTest, BuiltInTradeAreas)
 {
     tabelle("BERUFE", tables::DBSTRUC_BERUFE());
     cd::HOLEBERUFE(testsupport::context(), nullptr);
-    EXPECT_TRUE(ui->shown("Fehler", "Es bestehen keine Einträge in der Berufe-Datenbank !"));
+    EXPECT_TRUE(
+        ui->shown("Berufe-Datenbank", "Es bestehen keine Einträge in der Berufe-Datenbank !"));
     QStringList paare;
     for (const QJsonValue& v : dbfread(daten + "BERUFE.DBF")["records"].toArray()) {
         const QJsonObject o = v.toObject();

@@ -408,7 +408,10 @@ TEST(CertdeskValues, MinutesTeil2)
              << "N13"
              << "WiSo"
              << "X"
-             << "Y";
+             << "Y"
+             << "BZ3"
+             << "BZ5"
+             << "BZ7";
     EXPECT_EQ(namen(bestanden), erwartet);
 
     const QStringList schluessel = {
@@ -443,7 +446,8 @@ TEST(CertdeskValues, MinutesTeil2)
                      {"PP9", "24,62"},
                      {"SP11", "82,80"},
                      {"W11", "70"},
-                     {"N11", "nicht bestanden"},
+                     // The grade of Teil 2, as for every other candidate.
+                     {"N11", "5"},
                      {"N13", "3"},
                      {"WiSo", " "},
                      {"X", "X"},

@@ -63,13 +63,17 @@ TEST_F(DocsRun, CertificatesOfPassedAndFailedCandidatesMakeOneProtectedDocument)
     EXPECT_TRUE(doc.endsWith(QLatin1String(".DOCX")));
     // The working copies of both templates are gone; the finished document stays.
     EXPECT_EQ(tempFiles(), QStringList{QFileInfo(doc).fileName()});
-    EXPECT_EQ(fertig(), QStringLiteral(
-                            "Druckvorgang mit 3 Prüflingen ausgeführt\r\nDavon konnten 3 "
-                            "Zeugniss/e erstellt werden.\r\n0 Datensätze sind fehlerhaft.\r\n\r\n"
-                            "Wichtig ! Bestätigen Sie erst diesen OK-Button, bevor Sie mit der "
-                            "Bearbeitung der Druckausgabe fortschreiten.\r\nEs kann sonst zu einem "
-                            "Laufzeitfehler des Winword-Automation-Servers kommen."));
-    EXPECT_TRUE(ui->shown(QStringLiteral("Word-Versions-Information")));
+    EXPECT_EQ(fertig(),
+              QStringLiteral("Druckvorgang mit 3 Prüflingen ausgeführt\r\nDavon konnten 3 "
+                             "Zeugniss/e erstellt werden.\r\n0 Datensätze sind fehlerhaft.\r\n\r\n"
+                             "Nach OK öffnet sich das Dokument."));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Dokumentausgabe"), QStringLiteral("Version: ")));
+    // No word processor runs: no box of the run speaks of one.
+    for (const ui::ShownBox& b : ui->boxes)
+        for (const char* wort : {"Winword", "Word-", "Automation"})
+            EXPECT_FALSE(b.caption.contains(QLatin1String(wort)) ||
+                         b.text.contains(QLatin1String(wort)))
+                << b.caption.toStdString() << ": " << b.text.toStdString();
     const QJsonObject s = peers::docxSummary(doc, QStringLiteral("Test-Kennwort-12345!"));
     ASSERT_FALSE(s.isEmpty());
     EXPECT_EQ(s["page_breaks"].toInt(), 2);

@@ -88,7 +88,7 @@ TEST(DocsTemplates, EveryTableFitsThePageBetweenTheMargins)
     }
 }
 
-// A cross column ("mindestens ausreichend", "NW") promises a mark: every bookmark in it must be
+// A cross column ("NW") promises a mark: every bookmark in it must be
 // one that the run fills with "X" when the grading marks every area (the grading sets marks in
 // the area rows 4, 6, 8 and 10 only; the part rows' mark cells stay blank by design).
 TEST(DocsTemplates, CrossColumnsHoldOnlyBookmarksThatCanReceiveACross)
@@ -114,8 +114,7 @@ TEST(DocsTemplates, CrossColumnsHoldOnlyBookmarksThatCanReceiveACross)
             const QJsonArray kopf = rows.first().toArray();
             for (int c = 0; c < kopf.size(); ++c) {
                 const QString titel = kopf[c].toObject()["text"].toString();
-                if (titel != QStringLiteral("mindestens ausreichend") &&
-                    titel != QStringLiteral("NW"))
+                if (titel != QStringLiteral("NW"))
                     continue;
                 ++spalten;
                 for (int r = 1; r < rows.size(); ++r)

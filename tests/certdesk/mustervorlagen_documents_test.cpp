@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace docs;
@@ -368,7 +369,7 @@ TEST_F(DocsProof, MinutesCertificatesAndNoticesFromTheShippedTemplates)
         bool teil2;
         const char* kopf; // the head of the last column of the widest table
     } faelle[] = {
-        {FormularArt::Zeugnis, true, "mindestens"},
+        {FormularArt::Zeugnis, true, "NW"},
         {FormularArt::Niederschrift, true, "NW"},
         {FormularArt::Zeugnis, false, "Note"},
         {FormularArt::Niederschrift, false, "Note"},
@@ -389,8 +390,8 @@ TEST_F(DocsProof, MinutesCertificatesAndNoticesFromTheShippedTemplates)
             // The notices (the failed candidates in list order): the parts apart from the cross
             // column, a cross for each area passed, none for an area failed.
             const std::vector<QJsonArray> teile = tabellen(d, {"Teil", "Prozent", "Note"});
-            const std::vector<QJsonArray> kreuzTabellen = tabellen(
-                d, {"Prüfungsbereich Teil 2", "Prozent", "Note", "mindestens ausreichend"});
+            const std::vector<QJsonArray> kreuzTabellen =
+                tabellen(d, {"Prüfungsbereich Teil 2", "Prozent", "Note", "NW"});
             ASSERT_EQ(teile.size(), 3u);
             ASSERT_EQ(kreuzTabellen.size(), 3u);
             std::vector<QStringList> kreuze;
@@ -468,8 +469,9 @@ class MinutesMarks : public ErsterStart
         QStringList nw;       // NW of the Kundenauftrag, areas 2 to 4 and Teil 1
     };
 
-    // The weighting of 2024SO as a fresh installation writes it: one task line an area, the
-    // Kundenauftrag at 70 with the Fachgespräch at 30.
+    // The weighting of 2024SO as a fresh installation writes it, one task line an area (the
+    // Kundenauftrag at 70 with the Fachgespräch at 30), but for Systementwurf with two lines:
+    // "Schriftlich" at 60 and "Praktisch" at 40.
     void wichtung()
     {
         const QString file = dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF");
@@ -489,7 +491,10 @@ class MinutesMarks : public ErsterStart
                       {"GW2", "12"},
                       {"U21", "1"},
                       {"B21", "Schriftlich"},
-                      {"G21", "100"},
+                      {"G21", "60"},
+                      {"U22", "2"},
+                      {"B22", "Praktisch"},
+                      {"G22", "40"},
                       {"GT3", "Analyse"},
                       {"GW3", "12"},
                       {"U31", "1"},
@@ -502,45 +507,54 @@ class MinutesMarks : public ErsterStart
                       {"G41", "100"}});
     }
 
-    // A packed area: three examiners' points, the Fachgespräch's for the Kundenauftrag, the
-    // area weight where the capture stores it.
+    // A packed area: three examiners' points on the first two task lines, the Fachgespräch's
+    // for the Kundenauftrag, the area weight where the capture stores it.
     static QString bereich(int p, const QString& gewicht, bool fachgespraech)
     {
-        QString s = QStringLiteral("%1%1%1").arg(p, 3);
+        QString s = QStringLiteral("%1%1%1%1%1%1").arg(p, 3);
         s = s.leftJustified(45);
         if (fachgespraech)
             s += QStringLiteral("%1%1%1").arg(p, 3);
         s = s.leftJustified(63) + (fachgespraech ? QStringLiteral("TF") : QStringLiteral("FF"));
         return s.leftJustified(91) + gewicht.rightJustified(8);
     }
-};
 
-TEST_F(MinutesMarks, NwColumnAgreesWithItsLegendForEveryRowOfEveryCandidate)
-{
-    wichtung();
-    const Kandidat alle[] = {
+    // The candidates of both tests: passed, failed, failed with an area made good by the others,
+    // failed without Teil-1 points.
+    static inline const Kandidat alle[] = {
         {"Gut, Anna", true, 90, 90, 90, 90, 90, {"", "", "", "", ""}},
         {"Vier, Paula", false, 60, 70, 40, 40, 60, {"X", "X", "", "", "X"}},
         {"Ausgleich, Otto", false, 45, 80, 45, 70, 70, {"", "X", "X", "X", "X"}},
         {"Null, Dieter", false, 20, 15, 25, 10, 0, {"", "", "", "", ""}},
     };
-    std::vector<uint32_t> saetze;
-    for (const Kandidat& k : alle)
-        saetze.push_back(kandidat({{"NAME", QString::fromUtf8(k.name)},
-                                   {"ANREDE", "Frau"},
-                                   {"BERUF", "1"},
-                                   {"VERSION", "VO2021"},
-                                   {"JAHR_G", "2024SO"},
-                                   {"OK", k.bestanden ? "T" : "F"},
-                                   {"PP100", QString::number(k.teil1)},
-                                   {"PP", edk::formatPlain(k.teil1 * 0.3)},
-                                   {"PP_G", "1"},
-                                   {"G1_G", bereich(k.ka, "36", true)},
-                                   {"G2_G", bereich(k.se, "12", false)},
-                                   {"G3_G", bereich(k.fa, "12", false)},
-                                   {"G4_G", bereich(k.wiso, "10", false)}}));
-    w.echteBewertung = true;
-    w.liste_aus(saetze);
+
+    // The weighting and the candidates' records, graded by the print run itself.
+    void datenAnlegen()
+    {
+        wichtung();
+        std::vector<uint32_t> saetze;
+        for (const Kandidat& k : alle)
+            saetze.push_back(kandidat({{"NAME", QString::fromUtf8(k.name)},
+                                       {"ANREDE", "Frau"},
+                                       {"BERUF", "1"},
+                                       {"VERSION", "VO2021"},
+                                       {"JAHR_G", "2024SO"},
+                                       {"OK", k.bestanden ? "T" : "F"},
+                                       {"PP100", QString::number(k.teil1)},
+                                       {"PP", edk::formatPlain(k.teil1 * 0.3)},
+                                       {"PP_G", "1"},
+                                       {"G1_G", bereich(k.ka, "36", true)},
+                                       {"G2_G", bereich(k.se, "12", false)},
+                                       {"G3_G", bereich(k.fa, "12", false)},
+                                       {"G4_G", bereich(k.wiso, "10", false)}}));
+        w.echteBewertung = true;
+        w.liste_aus(saetze);
+    }
+};
+
+TEST_F(MinutesMarks, NwColumnAgreesWithItsLegendForEveryRowOfEveryCandidate)
+{
+    datenAnlegen();
     const QString doc = lauf(FormularArt::Niederschrift, true, 4);
     ASSERT_FALSE(doc.isEmpty());
     const QJsonObject d = lies(doc);
@@ -582,4 +596,115 @@ TEST_F(MinutesMarks, NwColumnAgreesWithItsLegendForEveryRowOfEveryCandidate)
     // without marks.
     EXPECT_EQ(zeile(tabellen_[1], "Teil 1").mid(10), QStringList({"4", "X"}));
     EXPECT_EQ(zeile(tabellen_[1], "Teil 2").mid(10), QStringList({"4", "\u2013"}));
+}
+
+// The notice of a failed candidate and the minutes say the same about the same cross: read with
+// python-docx, the notice's NW column carries the grading's mark for every area (also an area
+// made good by the others although graded "mangelhaft"), its legend says so in the words of the
+// minutes' legend, and a passed candidate's certificate has neither the column nor the legend.
+TEST_F(MinutesMarks, NoticeCrossesAndLegendSayWhatTheMinutesSay)
+{
+    datenAnlegen();
+    const QString niederschrift = lauf(FormularArt::Niederschrift, true, 4);
+    ASSERT_FALSE(niederschrift.isEmpty());
+    const QString bescheide = lauf(FormularArt::Zeugnis, true, 4);
+    ASSERT_FALSE(bescheide.isEmpty());
+    const QJsonObject n = lies(niederschrift);
+    const QJsonObject b = lies(bescheide);
+
+    // The sentence that says what X and an empty cell mean, as each paper words it.
+    const auto bedeutung = [](const QJsonObject& d) {
+        QStringList saetze;
+        static const QRegularExpression satz(QStringLiteral("X = [^;]*; leer = [^;.]*"));
+        for (const QString& p : peers::strings(d["paragraphs"])) {
+            const QRegularExpressionMatch m = satz.match(p);
+            if (m.hasMatch())
+                saetze << m.captured(0);
+        }
+        return saetze;
+    };
+    QStringList imProtokoll = bedeutung(n);
+    ASSERT_EQ(imProtokoll.size(), 4) << "one legend on each candidate's minutes";
+    imProtokoll.removeDuplicates();
+    const QStringList imBescheid = bedeutung(b);
+    EXPECT_EQ(imBescheid.size(), 3) << "one legend on each failed candidate's notice";
+    for (const QString& s : imBescheid)
+        EXPECT_EQ(s, imProtokoll.first());
+    for (const QString& p : peers::strings(b["paragraphs"]))
+        EXPECT_FALSE(p.contains(QStringLiteral("die mindestens mit"))) << p.toStdString();
+
+    // The notices stand in list order for the failed candidates; the passed one's certificate
+    // carries no cross column.
+    const std::vector<QJsonArray> kreuzTabellen =
+        tabellen(b, {"Prüfungsbereich Teil 2", "Prozent", "Note", "NW"});
+    ASSERT_EQ(kreuzTabellen.size(), 3u);
+    const QStringList bereiche = {"Kundenauftrag", "Systementwurf", "Funktions- und Systemanalyse",
+                                  "Wirtschafts- und Sozialkunde"};
+    size_t t = 0;
+    for (const Kandidat& k : alle) {
+        SCOPED_TRACE(k.name);
+        if (k.bestanden)
+            continue;
+        QStringList nw, noten;
+        for (const QString& bereich : bereiche) {
+            const QStringList z = zeile(kreuzTabellen[t], bereich);
+            ASSERT_EQ(z.size(), 4) << bereich.toStdString();
+            noten << z[2];
+            nw << z[3];
+        }
+        EXPECT_EQ(nw, k.nw.mid(0, 4)) << noten.join(QStringLiteral(", ")).toStdString();
+        ++t;
+    }
+    // The balanced area of the report: "mangelhaft" and still crossed, as the legend says.
+    EXPECT_EQ(zeile(kreuzTabellen[1], "Funktions- und Systemanalyse"),
+              QStringList({"Funktions- und Systemanalyse", "45", "mangelhaft", "X"}));
+}
+
+// The Teil-2 minutes read with python-docx: each area opens with its own bold result row and the
+// rows with the examiners' points follow it, the written row names every task line it sums up
+// with its share (Systementwurf: "Schriftlich 60 %" and "Praktisch 40 %"), and the grade cell of
+// "Teil 2" holds the grade for every candidate, passed or failed.
+TEST_F(MinutesMarks, AreasStandUnderTheirResultRowWithEveryLineAndItsShare)
+{
+    datenAnlegen();
+    const QString doc = lauf(FormularArt::Niederschrift, true, 4);
+    ASSERT_FALSE(doc.isEmpty());
+    const std::vector<QJsonArray> punkte =
+        tabellen(lies(doc), {"Bereich", "Pr. 1", "Pr. 2", "Pr. 3", "Sum.", "Fakt.", "Pkt.", "%",
+                             "Gew.", "Ant.", "Note", "NW"});
+    ASSERT_EQ(punkte.size(), std::size(alle));
+    const QStringList folge = {
+        "Bereich",
+        "Kundenauftrag",
+        "Arbeitsaufgabe",
+        "Fachgespräch",
+        "Systementwurf",
+        "Schriftlich 60 % | Praktisch 40 %",
+        "mündlich",
+        "Funktions- und Systemanalyse",
+        "Schriftlich 100 %",
+        "mündlich",
+        "Wirtschafts- und Sozialkunde",
+        "Schriftlich 100 %",
+        "mündlich",
+        "Bereiche 2 bis 4",
+        "Teil 2",
+        "Teil 1",
+        "Gesamtergebnis",
+    };
+    static const QRegularExpression note(QStringLiteral("^[1-6]$"));
+    for (size_t i = 0; i < std::size(alle); ++i) {
+        SCOPED_TRACE(alle[i].name);
+        QStringList bezeichnungen;
+        for (const QJsonValue& r : punkte[i]) {
+            QStringList zeilen = r.toArray().first().toString().split(QLatin1Char('\n'));
+            for (QString& z : zeilen)
+                z = z.trimmed();
+            zeilen.removeAll(QString());
+            bezeichnungen << zeilen.join(QStringLiteral(" | "));
+        }
+        EXPECT_EQ(bezeichnungen, folge);
+        const QString teil2Note = zeile(punkte[i], "Teil 2").value(10);
+        EXPECT_TRUE(note.match(teil2Note).hasMatch()) << teil2Note.toStdString();
+    }
 }

@@ -22,7 +22,7 @@ TEST(DocsVbaUnits, CentimetresAndPoints)
 TEST_F(DocsFixture, VbaSessionSaveRulesAndProtection)
 {
     VBA_WORD w(testsupport::context(), nullptr, true);
-    EXPECT_TRUE(ui->shown(QStringLiteral("Word-Versions-Information"), VBA_WORD::layerName()));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Dokumentausgabe"), VBA_WORD::layerName()));
     EXPECT_EQ(w.DOCCOUNT(), 0);
     ASSERT_TRUE(w.DOKUMENTNEU());
     w.setDEFAULTTABSTOP(4.0);

@@ -1,4 +1,5 @@
 #include "common/foundation/print/AUSGABE.h"
+#include "common/foundation/MainWindowServices.h"
 #include "common/foundation/print/Window_DLG_PREVIEW.h"
 #include "common/foundation/print/Window_MDIDRUCKVORSCHAU.h"
 #include "platform/printkit/kit.h"
@@ -17,6 +18,11 @@ QString druckFehlerText(std::int32_t number, const QString& text)
 AUSGABE::AUSGABE(edk::RunContext& context, const QString& name) : context_(context)
 {
     DOC_START_DRUCK(name);
+    // The printer of the run's page set-up counts as picked by the user: the print dialogs of
+    // this document (the list's and the preview's) offer it first.
+    if (const std::optional<PageSetup>& setup = context.mainWindow().pageSetup();
+        setup && !setup->printer.isEmpty() && key_ != 0)
+        pk::choosePrinter(key_, setup->printer);
 }
 
 AUSGABE::~AUSGABE()

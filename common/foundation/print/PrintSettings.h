@@ -1,6 +1,6 @@
-// The settings the printed lists lay out with: font, margins and font heights, in tenths of a
-// millimetre. printSettings() fills them from the run's settings; the defaults are the settings'
-// defaults.
+// The settings the printed lists lay out with: font, paper, margins and font heights, in tenths
+// of a millimetre. printSettings() fills them from the run's settings and the run's page set-up;
+// the defaults are the settings' defaults on A4 portrait.
 #pragma once
 
 #include "common/foundation/PageMargins.h"
@@ -16,13 +16,15 @@ class AUSGABE;
 struct PrintSettings {
     QString SName = QStringLiteral("ARIAL"); // font of the printed lists
     PageMargins margins;
+    int paperWidth = 2100; // the paper as it lies
+    int paperHeight = 2970;
     int SG1 = 55; // first font height
     int SG2 = 35; // second font height
     int SG3 = 28; // third font height
 
-    // Usable width and height of an A4 portrait page between the margins.
-    int usableWidth() const { return 2100 - margins.LSR - margins.RSR; }
-    int usableHeight() const { return 2970 - margins.OSR - margins.USR; }
+    // Usable width and height of the page between the margins.
+    int usableWidth() const { return paperWidth - margins.LSR - margins.RSR; }
+    int usableHeight() const { return paperHeight - margins.OSR - margins.USR; }
 };
 
 // The line height of a list at font height `fontHeight`: the height and the whole part of a
@@ -32,8 +34,9 @@ constexpr int lineHeight(int fontHeight)
     return fontHeight + fontHeight / 7;
 }
 
-// The list settings of the run, as start-up read them into the context's settings().
-PrintSettings printSettings(edk::RunContext& context);
+// The list settings of the run, as start-up read them into the context's settings(), with the
+// paper and margins of the run's page set-up once the user made one.
+PrintSettings printSettings(const edk::RunContext& context);
 
 // The page of the list being laid out, in tenths of a millimetre: the current font height and the
 // printable height and width between the margins. The print routine that lays out a list holds
@@ -44,13 +47,14 @@ struct Druckseite {
     int DRUCK_SEITENBREITE = 0;
 };
 
-// The page of the settings at font height `fontHeight`: the printable width (2100 less the side
-// margins) and height (2970 less the top and bottom margins and one line of `lineHeight`) of an
-// A4 portrait page.
+// The page of the settings at font height `fontHeight`: the printable width (the paper less the
+// side margins) and height (the paper less the top and bottom margins and one line of
+// `lineHeight`).
 Druckseite pageValues(const PrintSettings& settings, int fontHeight, int lineHeight);
 
-// Starts a page of a list: a new page, A4 portrait and the margins of the settings. Returns the
-// first result above 0 of the three calls, else 0.
+// Starts a page of a list: a new page with the paper and the margins of the settings (A4
+// portrait by its paper number, any other paper by its size). Returns the first result above 0
+// of the three calls, else 0.
 std::int32_t beginListPage(AUSGABE& doc, const PrintSettings& settings);
 
 } // namespace edk

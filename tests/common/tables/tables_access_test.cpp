@@ -223,7 +223,8 @@ TEST_F(Access, TradeAreasFillEmptyTableAndBuildCleanFolderNames)
     auto t = make("BERUFE", DBSTRUC_BERUFE());
     HOLEBERUFE(testsupport::context(), nullptr);
     EXPECT_EQ(ui->boxes.size(), 1u);
-    EXPECT_TRUE(ui->shown("Fehler", "Es bestehen keine Einträge in der Berufe-Datenbank !"));
+    EXPECT_TRUE(
+        ui->shown("Berufe-Datenbank", "Es bestehen keine Einträge in der Berufe-Datenbank !"));
     ASSERT_EQ(testsupport::context().runTables().BERUFSORDNER.size(), 8);
     EXPECT_EQ(testsupport::context().runTables().BERUFSORDNER.first(), "1_EnGeb");
     EXPECT_EQ(testsupport::context().runTables().BERUFSORDNER.last(), "8_Masch");

@@ -523,7 +523,8 @@ TEST_F(ImportsCsv, EqualNamesHintFromThreeUp)
         ASSERT_TRUE(m.dateiLesen(nullptr, pfad));
         m.nachStrukturAngebot(nullptr);
         EXPECT_EQ(m.felderAktiv, n > 2);
-        EXPECT_EQ(ui->shown("Hinweis", QStringLiteral("sind %1 Spalten gleichnamig.").arg(n)),
+        EXPECT_EQ(ui->shown("Gleichnamige Spalten",
+                            QStringLiteral("sind %1 Spalten gleichnamig.").arg(n)),
                   n > 2);
     }
 }

@@ -70,7 +70,11 @@ TEST_F(ImportsCsvWindow, ReadLinkRunAndClose)
     EXPECT_EQ(f.DTP4->date().year(), 2026);
     EXPECT_EQ(f.CHK4->text(), "SOMMER [W]");
     EXPECT_TRUE(f.PSHFELDER->isEnabled()); // five equal names
-    EXPECT_TRUE(ui->shown("Hinweis", "sind 5 Spalten gleichnamig."));
+    EXPECT_TRUE(ui->shown("Gleichnamige Spalten", "sind 5 Spalten gleichnamig."));
+    // The hint names the button by the label the window shows.
+    EXPECT_TRUE(ui->shown(QStringLiteral("Gleichnamige Spalten"),
+                          QLatin1Char('\'') + f.PSHFELDER->text() + QLatin1Char('\'')))
+        << ui->log().join("\n").toStdString();
 
     // Link AVNR by double-clicks: first the field on the right, then the column on the left.
     w.show();

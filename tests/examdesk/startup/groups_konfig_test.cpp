@@ -1,6 +1,7 @@
 // The group configuration window driven offscreen: loading, editing, saving and reloading a
 // definition (read back with dbfread as well), the weight checks, the default groups, a new
 // period, the take-over of a single group file and the rebuild of an outdated table.
+#include "common/tables/Tabellen_Pruefung.h"
 #include "examdesk/support/groups_fixture.h"
 #include "examdesk/tools/Window_DATINFO.h"
 #include "support/run_context.h"
@@ -74,7 +75,8 @@ TEST_F(GroupsTest, LoadEditSaveReloadKeepsOtherRegulation)
 
     ui->replies.push_back(ui::Reply::Yes);
     w.PSHSAVE();
-    EXPECT_TRUE(ui->shown(QStringLiteral("Achtung"), QStringLiteral("Eintrag überschreiben ?")))
+    EXPECT_TRUE(ui->shown(QStringLiteral("Wichtung überschreiben"),
+                          QStringLiteral("Eintrag überschreiben ?")))
         << ui->log().join('\n').toStdString();
     EXPECT_TRUE(
         ui->shown(QStringLiteral("Hinweis"),
@@ -452,7 +454,7 @@ TEST_F(GroupsTest, DefaultGroupsFromParam)
     w.sle(6)->setText(QStringLiteral("40"));
     w.PSHSTANDARD();
     EXPECT_TRUE(
-        ui->shown(QStringLiteral("Fehler"),
+        ui->shown(QStringLiteral("Parameter-Datenbank"),
                   QStringLiteral("Es bestehen keine Einträge in der Parameter-Datenbank !")));
     const QStringList titles{"Planung", "Montage", "Sicherheit", "Fehlersuche",
                              QStringLiteral("Übergabe")};
@@ -488,7 +490,7 @@ TEST_F(GroupsTest, DefaultGroupsFromParam)
 TEST_F(GroupsTest, NewPeriodIsCreatedFilledAndStored)
 {
     KONFIG_WND w(testsupport::context(), nullptr);
-    ui->replies = {ui::Reply::Yes /* create */, ui::Reply::Yes /* overwrite */};
+    ui->replies = {ui::Reply::Yes /* create; nothing is there to overwrite */};
     ASSERT_TRUE(w.SETUP(QStringLiteral("2025WI")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Info"), table("2025WI")));
     EXPECT_FALSE(QFileInfo::exists(dp + QStringLiteral("2025WI/Liesmich.Txt")));
@@ -656,7 +658,7 @@ TEST_F(GroupsTest, SavingIntoAnotherPeriodCopiesTheShownDefinition)
     w.PSHSAVE();
     ASSERT_FALSE(ui->boxes.empty());
     const ui::ShownBox& q = ui->boxes.front();
-    EXPECT_EQ(q.caption, "Achtung");
+    EXPECT_EQ(q.caption, "Wichtung überschreiben");
     EXPECT_EQ(
         q.text,
         QStringLiteral("Ein Gruppen-Eintrag ist in der Datei\r\n") + table("2025SO") +
@@ -703,7 +705,7 @@ TEST_F(GroupsTest, OverwriteQuestionNamesTheFileAsItIs)
         ui->replies.push_back(ui::Reply::No);
         w.PSHSAVE();
         ASSERT_FALSE(ui->boxes.empty());
-        EXPECT_EQ(ui->boxes.front().caption, "Achtung");
+        EXPECT_EQ(ui->boxes.front().caption, "Wichtung überschreiben");
         EXPECT_EQ(ui->boxes.front().text, c.text);
         EXPECT_TRUE(ui->shown("Hinweis", "Die Daten wurden nicht gespeichert !"));
         EXPECT_EQ(groupstest::readAll(table("2024SO")) + groupstest::readAll(table("2025SO")),
@@ -850,4 +852,73 @@ TEST_F(GroupsTest, FailedRebuildKeepsTheOldTable)
     EXPECT_EQ(groupstest::readAll(table("2024SO")), before);
     EXPECT_EQ(QDir(dp + QStringLiteral("2024SO")).entryList(QDir::Files),
               QStringList{QStringLiteral("24SO_WICHTUNG.DBF")});
+}
+
+// A first configuration as a newcomer meets it: a new data path (whose check makes the default
+// groups' table), a new period opened, "Gruppen-Standard" of Teil 2 and its first save, a second
+// save, "Hole Wichtungen" for another new period. No notice is titled "Fehler", none sends the
+// user to the window he is in, and the overwrite question comes only where a stored weighting of
+// the part would be replaced.
+TEST_F(GroupsTest, FirstConfigurationAsksOnlyWhereAWeightingIsOverwritten)
+{
+    ASSERT_TRUE(QFile::remove(dp + QStringLiteral("PARAM.DBF")));
+    ASSERT_TRUE(
+        tables::DAT_PRUEF(testsupport::context(), nullptr, {QStringLiteral("PARAM")}, false));
+    KONFIG_WND w(testsupport::context(), nullptr);
+    const struct Schritt {
+        const char* was;
+        std::deque<ui::Reply> antworten;
+        std::function<void()> tun;
+        bool frage; // the overwrite question is asked
+    } schritte[] = {
+        {"a new period",
+         {ui::Reply::Yes},
+         [&] { ASSERT_TRUE(w.SETUP(QStringLiteral("2025WI"))); },
+         false},
+        {"Gruppen-Standard of Teil 2 and its first save",
+         {},
+         [&] {
+             check(w, "CHK2")->setChecked(true);
+             w.PSHSTANDARD();
+             w.PSHSAVE();
+         },
+         false},
+        {"a second save of Teil 2",
+         {ui::Reply::Yes},
+         [&] {
+             w.sle(80)->setText(QStringLiteral("Entwurf"));
+             w.PSHSAVE();
+         },
+         true},
+        {"Hole Wichtungen for another new period",
+         {ui::Reply::Yes},
+         [&] {
+             w.findChild<QDateEdit*>(QStringLiteral("DTP1"))->setDate(QDate(2026, 1, 1));
+             w.PSHHOLE();
+         },
+         false},
+    };
+    for (const Schritt& s : schritte) {
+        SCOPED_TRACE(s.was);
+        ui->boxes.clear();
+        ui->replies = s.antworten;
+        s.tun();
+        const QString log = ui->log().join('\n');
+        bool gefragt = false;
+        for (const ui::ShownBox& b : ui->boxes) {
+            gefragt = gefragt || b.text.contains(QStringLiteral("überschrieben werden"));
+            EXPECT_NE(b.caption, QStringLiteral("Fehler")) << log.toStdString();
+            EXPECT_FALSE(b.text.contains(QStringLiteral("OPTIONEN-Gruppenkonfiguration")))
+                << log.toStdString();
+        }
+        EXPECT_EQ(gefragt, s.frage) << log.toStdString();
+        EXPECT_TRUE(ui->replies.empty()) << "every answer was asked for: " << log.toStdString();
+        EXPECT_FALSE(ui->shown(QStringLiteral("Hinweis"),
+                               QStringLiteral("Die Daten wurden nicht gespeichert !")))
+            << log.toStdString();
+    }
+    const QJsonObject teil2 = findRecord(dbfread(table("2025WI")), "2", "1");
+    EXPECT_EQ(teil2.value("GT1").toString().trimmed(), "Kundenauftrag");
+    EXPECT_EQ(teil2.value("GT2").toString().trimmed(), "Entwurf");
+    EXPECT_TRUE(QFileInfo::exists(table("2026WI")));
 }

@@ -359,3 +359,58 @@ TEST(HelpPages, MessagesAreQuotedAsTheProgramShowsThemAndNoPageSpeaksOfWindowsOn
             EXPECT_FALSE(readText(testsupport::helpSource() + page).contains(word))
                 << page.toStdString() << ": " << word;
 }
+
+// What a first season meets in each window stands on the window's page: the messages and
+// questions it shows on a new data path, for a new period and at a first save, quoted as the
+// window's source has them, and what the window does on a key (no source: the page's own words).
+TEST(HelpPages, FirstSeasonMessagesOfEachWindowAreOnItsPage)
+{
+    const struct {
+        const char* page;
+        const char* quote;
+        const char* source; // nullptr: a statement of the page alone
+    } cases[] = {
+        {"Konfig.html", "Die Gruppen-Datei für die Bewertung bzw. der Ordner fehlt.",
+         "examdesk/groups/WeightingTableFolder.cpp"},
+        {"Konfig.html", "Soll diese Datei/Ordner jetzt automatisch angelegt werden ?",
+         "examdesk/groups/WeightingTableFolder.cpp"},
+        {"Konfig.html", "Editieren Sie jetzt die Anforderungen.",
+         "examdesk/groups/WeightingTableFolder.cpp"},
+        {"Konfig.html", "Es bestehen keine Einträge in der Parameter-Datenbank !",
+         "examdesk/groups/DefaultGroups.cpp"},
+        {"Konfig.html", "Parameter-Datenbank", "examdesk/groups/DefaultGroups.cpp"},
+        {"Konfig.html", "Wichtung überschreiben", "examdesk/groups/Window_KONFIG.cpp"},
+        {"Konfig.html", "Die bestehenden Einträge in der Gruppen-Datei",
+         "examdesk/groups/Window_KONFIG.cpp"},
+        {"Konfig.html", "Ein Gruppen-Eintrag ist in der Datei",
+         "examdesk/groups/Window_KONFIG.cpp"},
+        {"Konfig.html", "Die Daten wurden in der Datei -WICHTUNG- gespeichert !",
+         "examdesk/groups/Window_KONFIG.cpp"},
+        {"ErfassungGP1.html", "Es soll ein in der Prüfer-Datenbank nicht bekannter",
+         "examdesk/capture/Prueferfamilie.cpp"},
+        {"ErfassungGP1.html", "Möchten Sie diesen Prüfer in die Datenbank",
+         "examdesk/capture/Prueferfamilie.cpp"},
+        {"ErfassungGP1.html", "suche in der Prüflings-Datenbank", "resources/forms/ERFGP1_WND.ui"},
+        {"ErfassungGP1.html", "Fehlende Wichtung", "common/grading/Wichtungspruefung.cpp"},
+        {"Vorschau.html", "die Taste Esc tut dasselbe", nullptr},
+        {"File_Printer_Setup.html",
+         "für jede Liste, ob sie auf den Drucker, in eine Datei oder in "
+         "die Vorschau geht",
+         nullptr},
+        {"File_Printer_Setup.html", "(kein Drucker eingerichtet – Ausgabe als Datei)",
+         "platform/printkit/print_dialog.cpp"},
+    };
+    for (const auto& c : cases) {
+        const QString quote = QString::fromUtf8(c.quote);
+        EXPECT_TRUE(readText(testsupport::helpSource() + c.page).simplified().contains(quote))
+            << c.page << ": " << c.quote;
+        if (c.source) {
+            EXPECT_TRUE(readText(QStringLiteral(EDK_SOURCE_DIR "/") + c.source).contains(quote))
+                << c.source << ": " << c.quote;
+        }
+    }
+    // The search button of the Teil-1 capture shows an icon only: the page does not send the
+    // user to a button labelled "Suchen".
+    EXPECT_FALSE(readText(testsupport::helpSource() + "ErfassungGP1.html")
+                     .contains(QString::fromUtf8("oder „Suchen“")));
+}

@@ -3,6 +3,7 @@
 #include "platform/printkit/print_dialog.h"
 #include "platform/ui/scripted_ui.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -137,6 +138,11 @@ TEST(PrintDialog, WithoutPrinterTheFileIsTheDefaultAndThePrinterErrorKeepsTheDia
         EXPECT_TRUE(child<QRadioButton>(dialog, c.checked)->isChecked());
         EXPECT_TRUE(child<QLineEdit>(dialog, "fileName")->isEnabled() ==
                     (QLatin1String(c.checked) == QLatin1String("toFile")));
+        // The printer list is not left empty: it says why the file is preselected.
+        auto* printer = child<QComboBox>(dialog, "printer");
+        ASSERT_EQ(printer->count(), 1);
+        EXPECT_EQ(printer->currentText(),
+                  QStringLiteral("(kein Drucker eingerichtet – Ausgabe als Datei)"));
     }
 
     // The printer error: one box with the kit's text; nothing closes, nothing is reset. The
