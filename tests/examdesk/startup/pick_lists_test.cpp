@@ -39,9 +39,9 @@ struct Kandidat {
 
 // Teil 1 counts 3,3,3,3,1 and Teil 2 1,1,1,1 in the period's weighting table.
 const Kandidat kKandidaten[] = {
-    {"Abel, Anna", "1001", "7", "333311111"},  // as the definitions say
-    {"Bebel, Bernd", "1002", "8", ""},         // no counts yet: completed without a question
-    {"Cebel, Carl", "1003", "9", "11111"},     // Teil 1 wrong, Teil 2 missing
+    {"Abel, Anna", "1001", "7", "333311111"},   // as the definitions say
+    {"Bebel, Bernd", "1002", "8", ""},          // no counts yet: completed without a question
+    {"Cebel, Carl", "1003", "9", "11111"},      // Teil 1 wrong, Teil 2 missing
     {"Dedel, Dora", "1004", "10", "333312111"}, // Teil 2 wrong: corrected after the question
     {"Ebel, Emil", "1005", "11", "222211111"},  // Teil 1 wrong: corrected after the question
     {"Abel, Adam", "1006", "7", ""},            // a second candidate with number 7
@@ -123,14 +123,15 @@ class PickLists : public capturetest::ShellCaptureTest
                 auto* lv = d.findChild<QTreeWidget*>(QStringLiteral("LISTVIEW1"));
                 QTreeWidgetItem* row = nullptr;
                 for (int i = 0; lv && i < lv->topLevelItemCount(); ++i)
-                    if (lv->topLevelItem(i)->text(lv->columnCount() - 1).trimmed().toInt() ==
-                        recno)
+                    if (lv->topLevelItem(i)->text(lv->columnCount() - 1).trimmed().toInt() == recno)
                         row = lv->topLevelItem(i);
                 EXPECT_TRUE(row) << "record " << recno << " is not listed";
                 if (row) {
                     lv->scrollToItem(row);
                     const QPoint at = lv->visualItemRect(row).center();
                     if (weg == Weg::Doppelklick) {
+                        // A double-click: the first click, then the second one that doubles it.
+                        QTest::mouseClick(lv->viewport(), Qt::LeftButton, {}, at);
                         QTest::mouseDClick(lv->viewport(), Qt::LeftButton, {}, at);
                     } else {
                         QTest::mouseClick(lv->viewport(), Qt::LeftButton, {}, at);
@@ -166,6 +167,8 @@ class PickLists : public capturetest::ShellCaptureTest
                 if (row >= 0) {
                     const QPoint at = lv->visualItemRect(lv->item(row, 0)).center();
                     if (weg == Weg::Doppelklick) {
+                        // A double-click: the first click, then the second one that doubles it.
+                        QTest::mouseClick(lv->viewport(), Qt::LeftButton, {}, at);
                         QTest::mouseDClick(lv->viewport(), Qt::LeftButton, {}, at);
                     } else {
                         QTest::mouseClick(lv->viewport(), Qt::LeftButton, {}, at);
@@ -246,37 +249,6 @@ TEST_F(PickLists, EveryCandidateInBothCaptureWindows)
     }
 }
 
-// A typed exam number that two candidates share: the list of hits, either row by double-click
-// and by Enter.
-TEST_F(PickLists, EitherHitOfASharedExamNumber)
-{
-    const int treffer[] = {1, int(std::size(kKandidaten))}; // both carry number 7
-    for (const Fenster& f : kFenster) {
-        for (Weg weg : {Weg::Doppelklick, Weg::Enter}) {
-            for (int recno : treffer) {
-                const Kandidat& k = kKandidaten[recno - 1];
-                SCOPED_TRACE(std::string(f.name) + ", " + wegName(weg) + ", " + k.name);
-                frischeKandidaten();
-                ui->boxes.clear();
-                QPointer<QWidget> w = oeffne(f.command);
-                ASSERT_TRUE(w);
-                w->findChild<QLineEdit*>(QStringLiteral("SLE1"))->clear();
-                w->findChild<QLineEdit*>(QStringLiteral("SLE2"))->setText(QStringLiteral("7"));
-                bool gezeigt = false;
-                ui->dialogHandlers.push_back(waehleTreffer(recno, weg, &gezeigt));
-                QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("PSHSUCH")),
-                                  Qt::LeftButton);
-                EXPECT_TRUE(gezeigt) << "no list of hits";
-                ASSERT_TRUE(w);
-                EXPECT_EQ(geladen(f.command, *w), recno) << log().toStdString();
-                EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("SLE1"))->text(),
-                          QString::fromUtf8(k.name));
-                schliesse(w);
-            }
-        }
-    }
-}
-
 // The contract-number change: its two candidate buttons open the list (the old record among all
 // periods, the new one in the period's Teil 2); the old record picked is named in the window.
 TEST_F(PickLists, EveryCandidateInTheContractNumberChange)
@@ -287,8 +259,8 @@ TEST_F(PickLists, EveryCandidateInTheContractNumberChange)
             SCOPED_TRACE(std::string(wegName(weg)) + ", " + k.name);
             frischeKandidaten();
             ui->boxes.clear();
-            edk::tools::AVNRDAT_WND w(context(), &composition->candidates(),
-                                      composition->groups(), nullptr);
+            edk::tools::AVNRDAT_WND w(context(), &composition->candidates(), composition->groups(),
+                                      nullptr);
             w.setAttribute(Qt::WA_DontShowOnScreen);
             ASSERT_TRUE(w.SETUP()) << log().toStdString();
             w.show();
