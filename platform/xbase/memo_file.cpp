@@ -28,10 +28,6 @@ constexpr uint64_t kMaxMemo = 256u * 1024u * 1024u; // longest memo we accept
 // Longest text of a dBase III memo without end mark that no later memo bounds (the rest of a
 // damaged file is not taken for one memo).
 constexpr uint64_t kMaxUnterminated = 1024u * 1024u;
-// How far past the end of the file a FoxPro memo cut short may claim blocks that new memos then
-// keep clear of; a longer claim is a damaged header rather than a note, and the file does not
-// grow by it.
-constexpr uint64_t kMaxClaimPastEnd = 1024u * 1024u;
 // The piece in which the headers of the memos are read.
 constexpr size_t kWindow = 64 * 1024;
 
@@ -76,6 +72,13 @@ void MemoFile::close()
 bool MemoFile::fail(Error& err, ErrorCode code, const std::string& why) const
 {
     err.set(code, "Memodatei " + path_ + ": " + why);
+    return false;
+}
+
+bool MemoFile::damaged(Error& err, const std::string& why) const
+{
+    err.set(ErrorCode::CorruptMemo, "Die Memodatei \"" + path_ + "\" ist beschädigt: " + why +
+                                        ". Die Notiz wurde nicht gespeichert.");
     return false;
 }
 
@@ -347,12 +350,12 @@ bool MemoFile::endMarkWithin(uint64_t from, uint64_t to) const
     return false;
 }
 
-uint64_t MemoFile::claimedReach(uint64_t fileSize) const
+void MemoFile::loadClaims(uint64_t fileSize) const
 {
     if (reachLoaded_)
-        return reach_;
+        return;
     reachLoaded_ = true;
-    reach_ = 0;
+    cut_ = 0;
     claims_.clear();
     // The headers are read in large pieces, in the order of the blocks.
     std::string window;
@@ -372,14 +375,13 @@ uint64_t MemoFile::claimedReach(uint64_t fileSize) const
         }
         const uint64_t len =
             get32be(reinterpret_cast<const unsigned char*>(window.data()) + (pos - windowAt) + 4);
+        if (pos + 8 + len > fileSize && cut_ == 0)
+            cut_ = s;
         if (len > kMaxMemo)
             continue;
         const uint64_t end = s + uint64_t(blocksFor(8 + len, blockSize_));
-        if (pos + 8 + len > fileSize && end * blockSize_ <= fileSize + kMaxClaimPastEnd)
-            reach_ = std::max(reach_, end);
         claims_.emplace_back(s, std::max(end, claims_.empty() ? 0 : claims_.back().second));
     }
-    return reach_;
 }
 
 bool MemoFile::placeNewMemo(uint32_t& target, Error& err)
@@ -389,11 +391,23 @@ bool MemoFile::placeNewMemo(uint32_t& target, Error& err)
     if (!io::fileSize(fd_, size))
         return fail(err, ErrorCode::ReadFailed, "Lesefehler.");
     const uint32_t first = blocksFor(kHeaderSize, blockSize_);
-    // Behind every block a record points at, a lost memo's too, and behind what memos cut short
-    // claim.
-    uint64_t reach = starts_.empty() ? 0 : uint64_t(starts_.back()) + 1;
+    // A record that points at or past the end keeps a lost memo, a FoxPro memo that claims more
+    // than the file holds was cut: a new memo at the end would come to lie under either, and one
+    // behind them would make the file grow by whatever the damage says. Nothing is written while
+    // the file is damaged so; its damaged memos stay errors until the file is repaired.
+    const uint64_t headerEnd = kind_ == MemoKind::Fpt ? 8 : 1;
+    const auto lost = std::find_if(starts_.begin(), starts_.end(), [&](uint32_t s) {
+        return s >= first && uint64_t(s) * blockSize_ + headerEnd > size;
+    });
+    if (lost != starts_.end())
+        return damaged(err, "ein Datensatz verweist auf Block " + std::to_string(*lost) +
+                                " hinter dem Dateiende");
+    const uint64_t reach = starts_.empty() ? 0 : uint64_t(starts_.back()) + 1;
     if (kind_ == MemoKind::Fpt) {
-        reach = std::max(reach, claimedReach(size));
+        loadClaims(size);
+        if (cut_ != 0)
+            return damaged(err, "die Notiz in Block " + std::to_string(cut_) +
+                                    " reicht über das Dateiende hinaus");
     } else {
         // Only the last memo inside the file runs on into what is written behind the end: one
         // cut off before its end mark gets one there.
@@ -493,7 +507,7 @@ bool MemoFile::write(uint32_t& block, std::string_view text, Error& err)
     if (kind_ == MemoKind::Fpt && !reachLoaded_) {
         uint64_t size = 0;
         if (io::fileSize(fd_, size))
-            (void)claimedReach(size);
+            loadClaims(size);
     }
     const LockRange upd = kMemoUpdateLock;
     if (shared_ && !ofdLockTimed(fd_, upd, LockKind::Write, updateLockWaitMs()))

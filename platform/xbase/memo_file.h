@@ -16,13 +16,12 @@
 // file_lock.h) and re-reads the next free block before it allocates.
 //
 // A new memo goes behind the end of the file and behind the highest block any record points at
-// (the table hands the records' pointers in, setMemoStarts). A record that points past the end
-// of a file cut short keeps a lost memo: it reads as an error while the file ends before it, and
-// no later memo is placed on its block; a dBase III block of such a record that a later memo
-// puts inside the file gets an end mark, so that no reader runs from it into that memo. A memo
-// inside the file that was cut short keeps what it claims: a new FoxPro memo goes behind the
-// length its header gives (up to 1 MiB past the end; a longer length is a damaged header and
-// does not make the file grow), the last dBase III memo cut off before its end mark gets one.
+// (the table hands the records' pointers in, setMemoStarts); a next-free pointer beyond the end
+// is set right with it. A damaged file takes no new memo: while a record points at or past the
+// end (a lost memo) or a FoxPro memo claims more than the file holds (cut short, or a damaged
+// length), a memo that needs new blocks is refused, so that the file never grows by the damage,
+// no memo comes to lie under the damaged one and that one stays an error when read. The last
+// dBase III memo cut off before its end mark gets one.
 #pragma once
 
 #include "platform/xbase/dbf_format.h"
@@ -92,6 +91,8 @@ class MemoFile
   private:
     bool readHeader(Error& err);
     bool fail(Error& err, ErrorCode code, const std::string& why) const;
+    // Refuses a write into a damaged file, naming the damage.
+    bool damaged(Error& err, const std::string& why) const;
     uint32_t usedBlocks(uint32_t block, Error& err) const; // blocks the memo at `block` occupies
 
     int fd_ = -1;
@@ -109,17 +110,16 @@ class MemoFile
     // Whether at most the record at `block` points into the `count` blocks from `block` on, and
     // no FoxPro memo that starts before them claims them by its length.
     bool onlyPointerAt(uint32_t block, uint32_t count) const;
-    // The first block a new memo may take: behind the header, the end of the file, every block
-    // a record points at and what the FoxPro memos inside the file claim. The last dBase III
-    // memo when cut short, and the lost ones between the end and `target`, get their end marks
-    // (see above).
+    // The first block a new memo may take: behind the header, the end of the file and every
+    // block a record points at; false (CorruptMemo) while a memo is lost or cut (see above). The
+    // last dBase III memo when cut short gets its end mark.
     bool placeNewMemo(uint32_t& target, Error& err);
     // Whether a dBase III end mark stands between the offsets `from` and `to`.
     bool endMarkWithin(uint64_t from, uint64_t to) const;
-    // The block behind everything that FoxPro memos inside the file claim beyond its end
-    // (`fileSize` bytes, read once per open); 0 when none does. Fills claims_ on the way.
-    uint64_t claimedReach(uint64_t fileSize) const;
-    mutable uint64_t reach_ = 0;
+    // Reads what the FoxPro memos inside the file (`fileSize` bytes) claim, once per open:
+    // claims_ and cut_.
+    void loadClaims(uint64_t fileSize) const;
+    mutable uint32_t cut_ = 0; // the first FoxPro memo that claims more than the file holds
     // Per FoxPro memo whose header lies inside the file, by start: the start and the highest
     // block end that this memo and those before it claim.
     mutable std::vector<std::pair<uint32_t, uint64_t>> claims_;

@@ -286,6 +286,8 @@ class Table final : public RecordView
     // expression evaluated on its record (index_records.h). False (CorruptIndex, naming the file
     // and the records) at the first index that disagrees; `faults` gets that index's list. An
     // index left by a writer that ended in the middle of a change (Index::interrupted) fails too.
+    // With the indexes sound, every record's notes are read: False (CorruptMemo) naming each note
+    // that is lost or cut.
     bool check(Error& err, std::vector<KeyFault>* faults = nullptr);
     // check() for each attached index on its own, the records read once for all of them: true
     // at the place of every index that check() alone would refuse.
@@ -374,6 +376,8 @@ class Table final : public RecordView
     bool positionFromIndex(uint32_t r, int dir, Error* err);
     bool goEnd(int dir, Error* err);
     bool checkField(int field, Error& err) const;
+    // Reads every record's notes; names each one that cannot be read (lost or cut).
+    bool checkMemos(Error& err);
     bool putRaw(int field, std::string_view bytes, Error& err);
     bool copyRecordsTo(Table& dst, const Expression* filter, Error& err);
     bool seekEncoded(const std::string& key, bool prefix, bool soft, Error* err);

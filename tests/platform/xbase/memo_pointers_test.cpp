@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <functional>
 
 using namespace xbase;
 using table_test::fileBytes;
@@ -155,50 +156,95 @@ const std::string kNote4 = "Neue Bemerkung zu Kandidat 4, wichtig";
 
 } // namespace
 
-// A memo file cut short before the note of record 3 (the table's header still names the blocks
-// it had): the note is lost and reads as an error; candidate 4's new note goes behind the block
-// record 3 points at instead of onto it, and an edit of record 3 leaves candidate 4's note alone.
-TEST(MemoPointers, MemoFileCutShortKeepsTheLostMemoApart)
+// A damaged memo file: a record points at or past its end (a lost note), or a FoxPro note claims
+// more than the file holds (a note cut short, or a damaged length). A new note is refused with a
+// message naming the file as damaged and nothing is written: the file never grows by the damage
+// (a pointer 4 million blocks past the end), no new note comes to lie under the lost or cut one,
+// the damaged note stays an error on every later read, and the table check names it.
+TEST(MemoPointers, DamagedMemoFileTakesNoNewNoteAndTheCheckNamesTheDamage)
 {
-    for (const Format& f : kFormats)
+    const std::string longNote(300, 'n'); // five FoxPro blocks
+    struct Case {
+        const char* label;
+        const Format& format;
+        std::function<void(MemoTable&)> damage; // record 2's note is the damaged one
+    };
+    const auto claim = [](MemoTable& t, uint32_t length) {
+        QByteArray memo = fileBytes(t.memoPath());
+        const qsizetype at = qsizetype(t.pointer(2)) * t.blockSize() + 4;
+        for (int k = 0; k < 4; ++k)
+            memo[at + k] = char(length >> (24 - 8 * k));
+        setFileBytes(t.memoPath(), memo);
+    };
+    const Case cases[] = {
+        {"FPT, file cut before the note", kFormats[0],
+         [](MemoTable& t) { t.cutMemoAt(t.pointer(2)); }},
+        {"DBT, file cut before the note", kFormats[1],
+         [](MemoTable& t) { t.cutMemoAt(t.pointer(2)); }},
+        {"FPT, pointer far past the end", kFormats[0],
+         [](MemoTable& t) { t.setPointer(2, t.pointer(2) + 4000000); }},
+        {"DBT, pointer far past the end", kFormats[1],
+         [](MemoTable& t) { t.setPointer(2, t.pointer(2) + 400000); }},
+        {"FPT, note cut in the middle", kFormats[0],
+         [](MemoTable& t) {
+             setFileBytes(
+                 t.memoPath(),
+                 fileBytes(t.memoPath()).left(qsizetype(t.pointer(2) + 2) * t.blockSize()));
+         }},
+        {"FPT, length 2.3 MB", kFormats[0], [&](MemoTable& t) { claim(t, 2300000); }},
+        {"FPT, length 200 MB", kFormats[0], [&](MemoTable& t) { claim(t, 200000000); }},
+    };
+    for (const Case& c : cases)
         for (const ShareMode mode : kModes) {
-            SCOPED_TRACE(std::string(f.label) + ", " + modeName(mode));
-            MemoTable t(f,
-                        {"Notiz zu Kandidat 1", "Notiz zu Kandidat 2", "Notiz zu Kandidat 3", ""});
-            const uint32_t lost = t.pointer(3);
-            t.cutMemoAt(lost);
-            EXPECT_EQ(t.notes(), (std::vector<std::string>{"Notiz zu Kandidat 1",
-                                                           "Notiz zu Kandidat 2", "<error>", ""}));
+            SCOPED_TRACE(std::string(c.label) + ", " + modeName(mode));
+            MemoTable t(c.format, {"Notiz zu Kandidat 1", longNote, "", ""});
+            c.damage(t);
+            const QByteArray damaged = fileBytes(t.memoPath());
+            const std::vector<std::string> want = {"Notiz zu Kandidat 1", "<error>", "", ""};
+            ASSERT_EQ(t.notes(), want);
 
-            t.write(mode, 4, kNote4);
-            EXPECT_GT(t.pointer(4), lost);
-            // The lost memo's block now lies inside the file: it holds no text of anyone.
-            expectNotes(t, {"Notiz zu Kandidat 1", "Notiz zu Kandidat 2", "", kNote4},
-                        "after the new note of candidate 4");
-            std::printf("[ %s, %s ] record 3 -> block %u (past the end), new note of record 4 -> "
-                        "block %u\n",
-                        f.label, modeName(mode), lost, t.pointer(4));
+            // Notes that would grow the file past the damaged note's claim, one after another.
+            for (const uint32_t r : {3u, 4u, 3u}) {
+                Table table;
+                Error err;
+                ASSERT_TRUE(table.open(t.path(), mode, false, err)) << err.message;
+                if (mode == ShareMode::Shared) {
+                    ASSERT_TRUE(table.lockRecord(r, err)) << err.message;
+                }
+                ASSERT_TRUE(table.go(r, &err)) << err.message;
+                EXPECT_FALSE(table.putString("NOTIZ", std::string(1200000, 'x'), err) &&
+                             table.flush(err));
+                EXPECT_EQ(err.code, ErrorCode::CorruptMemo);
+                EXPECT_NE(err.message.find("ist beschädigt"), std::string::npos) << err.message;
+                EXPECT_NE(err.message.find(t.memoPath().toStdString()), std::string::npos)
+                    << err.message;
+                (void)table.unlockAll();
+                (void)table.close(&err);
+            }
+            EXPECT_EQ(fileBytes(t.memoPath()), damaged) << "nothing is written";
+            EXPECT_EQ(t.notes(), want);
 
-            t.write(mode, 3, "Kurz");
-            expectNotes(t, {"Notiz zu Kandidat 1", "Notiz zu Kandidat 2", "Kurz", kNote4},
-                        "after the edit of candidate 3");
+            Table table;
+            Error err;
+            ASSERT_TRUE(table.open(t.path(), mode, true, err)) << err.message;
+            EXPECT_FALSE(table.check(err));
+            EXPECT_EQ(err.code, ErrorCode::CorruptMemo);
+            EXPECT_NE(err.message.find("1 Notiz"), std::string::npos) << err.message;
+            EXPECT_NE(err.message.find("NOTIZ im Satz 2:"), std::string::npos) << err.message;
         }
 }
 
-// A record pointing far past the end of an intact memo file: a new memo goes behind that block.
-TEST(MemoPointers, NewMemoGoesBehindTheHighestPointer)
+// The check passes a sound table with notes.
+TEST(MemoPointers, CheckPassesSoundNotes)
 {
-    for (const Format& f : kFormats)
-        for (const ShareMode mode : kModes) {
-            SCOPED_TRACE(std::string(f.label) + ", " + modeName(mode));
-            MemoTable t(f, {"Notiz zu Kandidat 1", "", "", ""});
-            const uint32_t end = uint32_t(fileBytes(t.memoPath()).size() / t.blockSize());
-            t.setPointer(3, end + 7);
-            EXPECT_EQ(t.notes()[2], "<error>");
-            t.write(mode, 4, kNote4);
-            EXPECT_EQ(t.pointer(4), end + 8);
-            expectNotes(t, {"Notiz zu Kandidat 1", "", "", kNote4}, "after the new note");
-        }
+    for (const Format& f : kFormats) {
+        SCOPED_TRACE(f.label);
+        MemoTable t(f, {"Notiz zu Kandidat 1", "", std::string(700, 'y')});
+        Table table;
+        Error err;
+        ASSERT_TRUE(table.open(t.path(), ShareMode::Shared, true, err)) << err.message;
+        EXPECT_TRUE(table.check(err)) << err.message;
+    }
 }
 
 // Two records pointing at the same memo (a record copied by another program): an edit of one of
@@ -245,30 +291,6 @@ TEST(MemoPointers, EditUnderAnEarlierMemosLengthLeavesThatMemo)
     EXPECT_EQ(after[1], "Kurz");
     for (const char* library : {"dbfread", "dbf"})
         EXPECT_EQ(t.peerNotes(library)[0].find("Kurz"), std::string::npos) << library;
-}
-
-// A FoxPro memo cut short whose header claims a length far past the end (a damaged header): the
-// next note goes to the end of the file instead of behind that length, so the file does not grow
-// by hundreds of megabytes, and the damaged memo still reads as an error.
-TEST(MemoPointers, DamagedLengthFarPastTheEndDoesNotGrowTheFile)
-{
-    for (const ShareMode mode : kModes) {
-        SCOPED_TRACE(modeName(mode));
-        MemoTable t(kFormats[0], {"Notiz zu Kandidat 1", ""});
-        QByteArray memo = fileBytes(t.memoPath());
-        const qsizetype lengthAt = qsizetype(t.pointer(1)) * t.blockSize() + 4;
-        const char claim[] = {0x0B, char(0xEB), char(0xC2), 0x00}; // 200,000,000 bytes
-        memo.replace(lengthAt, 4, claim, 4);
-        setFileBytes(t.memoPath(), memo);
-        EXPECT_EQ(t.notes(), (std::vector<std::string>{"<error>", ""}));
-
-        t.write(mode, 2, kNote4);
-        ASSERT_LT(fileBytes(t.memoPath()).size(), 4096);
-        EXPECT_EQ(t.notes(), (std::vector<std::string>{"<error>", kNote4}));
-        // dbfread refuses the table while a memo runs past the end; Python's dbf reads the new
-        // note of record 2 as written.
-        EXPECT_EQ(t.peerNotes("dbf").at(1), kNote4);
-    }
 }
 
 // A dBase III memo without its end mark (written by another program) ends where the next
