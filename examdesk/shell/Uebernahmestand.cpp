@@ -122,7 +122,8 @@ void uebernahmestandNotieren(edk::RunContext& context, const QString& datenpfad,
         for (const QByteArray& i : gleich)
             neu.push_back({ziel, tabelle, i});
     }
-    schreiben(datenpfad, [](const Zeile&) { return true; }, neu);
+    schreiben(
+        datenpfad, [](const Zeile&) { return true; }, neu);
 }
 
 QSet<QByteArray> uebernahmestand(const QString& datenpfad, const QString& install,
@@ -147,7 +148,9 @@ void uebernahmestandErneuern(const QString& datenpfad, const QString& install,
             neu.push_back({ziel, tabelle, i});
     schreiben(
         datenpfad,
-        [&](const Zeile& z) { return !(tabellen.count(z.tabelle) && samePath(z.install, install)); },
+        [&](const Zeile& z) {
+            return !(tabellen.count(z.tabelle) && samePath(z.install, install));
+        },
         neu);
 }
 

@@ -58,8 +58,9 @@ TEST_F(ImportsDbfReplace, WholeFileThroughTheWindowChecksGroupFieldsAndKeepsTask
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.was);
         const QString kopie = aus + QString::number(++n) + "/KOPIE.DBF";
-        pyDbf(kopie, "fp",
-              {{{"AVNR", "A1"}, {"NAME", "Eins"}}, {{"AVNR", "B2"}, {"NAME", "Zwei"}, {"G2", f.g2}}});
+        pyDbf(
+            kopie, "fp",
+            {{{"AVNR", "A1"}, {"NAME", "Eins"}}, {{"AVNR", "B2"}, {"NAME", "Zwei"}, {"G2", f.g2}}});
         makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
         QDir().mkpath(QFileInfo(tabelle).absolutePath());
         QFile t(tabelle);
@@ -132,11 +133,10 @@ TEST_F(ImportsDbfReplace, ASaveWhileAnImportReplacesTheTableNamesTheImport)
                                                 // other workstation saves
         const QString& text;
     };
-    const Fall faelle[] = {
-        {"the new table is filled",
-         {"batch.records", "append.record", "append.header", "record.write"},
-         import},
-        {"the new table is swapped in", {"import.rename"}, import}};
+    const Fall faelle[] = {{"the new table is filled",
+                            {"batch.records", "append.record", "append.header", "record.write"},
+                            import},
+                           {"the new table is swapped in", {"import.rename"}, import}};
     // The other workstation: the open of its save, in a process of its own; 1 when its box
     // names `text`, 2 for any other box, 3 when the table opened.
     const auto andererPlatz = [&](const QString& text) {
@@ -159,8 +159,8 @@ TEST_F(ImportsDbfReplace, ASaveWhileAnImportReplacesTheTableNamesTheImport)
         m.rb1();
         int andere = -1;
         xbase::setFaultHook([&](std::string_view at) {
-            if (andere < 0 && std::find(f.schritte.begin(), f.schritte.end(), at) !=
-                                  f.schritte.end()) {
+            if (andere < 0 &&
+                std::find(f.schritte.begin(), f.schritte.end(), at) != f.schritte.end()) {
                 andere = 0; // the other workstation's own steps pass the hook by
                 andere = andererPlatz(f.text);
             }

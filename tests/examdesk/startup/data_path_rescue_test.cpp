@@ -18,10 +18,7 @@ struct Desktop : edk::shell::ShellOpener {
         opened << url;
         return true;
     }
-    bool startDetached(const QString&, const QStringList&, const QString&) override
-    {
-        return true;
-    }
+    bool startDetached(const QString&, const QStringList&, const QString&) override { return true; }
 };
 
 class DataPathRescue : public StartupTest
@@ -48,7 +45,7 @@ TEST_F(DataPathRescue, TheBoxesSayWhatFollowsAndShowOnlyAFolderThatIsThere)
     struct Case {
         const char* what;
         QString path;
-        const char* finding;  // part of the box "Benutzer-Datenpfad"
+        const char* finding;    // part of the box "Benutzer-Datenpfad"
         const char* serverpfad; // part of the box "Serverpfad"
         bool shown;             // the folder is opened
     };

@@ -95,14 +95,16 @@ TEST_F(WorkstationStamp, WarnsOnlyOfChangesMadeElsewhereSinceThisWorkstationLast
         bool warned;
     };
     const Case cases[] = {
-        {"a session that saved, then died", [&](auto& s) {
+        {"a session that saved, then died",
+         [&](auto& s) {
              save(s);
              dies(s);
          },
          0, false},
         {"a session that only looked, then died", [&](auto& s) { dies(s); }, 0, false},
         {"a session that ended properly", {}, 0, false},
-        {"another program after a session that saved and died", [&](auto& s) {
+        {"another program after a session that saved and died",
+         [&](auto& s) {
              save(s);
              dies(s);
          },

@@ -70,8 +70,11 @@ TEST_F(DialogStart, TheRealDialogsOpenThereAndNeverInTheProgramsFolder)
     const std::pair<const char*, Dialog> dialogs[] = {
         {"open", [&](const QString& d) { (void)ui.openFileName(nullptr, "a", d, filter); }},
         {"open read-only",
-         [&](const QString& d) { (void)ui.openFileNameReadOnly(nullptr, "a", d, filter, nullptr); }},
-        {"open several", [&](const QString& d) { (void)ui.openFileNames(nullptr, "a", d, filter); }},
+         [&](const QString& d) {
+             (void)ui.openFileNameReadOnly(nullptr, "a", d, filter, nullptr);
+         }},
+        {"open several",
+         [&](const QString& d) { (void)ui.openFileNames(nullptr, "a", d, filter); }},
         {"save", [&](const QString& d) { (void)ui.saveFileName(nullptr, "a", d, filter); }},
         {"folder", [&](const QString& d) { (void)ui.folder(nullptr, "a", d); }},
         {"folder, read-only", [&](const QString& d) { (void)ui.folder(nullptr, "a", d, false); }},
