@@ -278,13 +278,22 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query,
         if (result.korrekturen.isEmpty())
             result.geschrieben = true; // nothing to write
         // Not written: the listings show the records as they are stored, not as the repair
-        // would have written them.
+        // would have written them, and a report whose chain the repair would have changed
+        // says first that its lines name what was planned, not what was done.
         if (!result.geschrieben)
             for (const auto& [k, saetze] : reportMembers) {
                 std::vector<FolgeGlied> stored;
-                for (uint32_t j : saetze)
+                bool changed = false;
+                for (uint32_t j : saetze) {
                     stored.push_back(run.member(j, true));
+                    changed = changed || run.planned().count(j) > 0;
+                }
                 result.berichte[k].liste = folgeListe(stored);
+                if (changed)
+                    result.berichte[k].protokoll =
+                        QStringLiteral("Die Satzfolge wurde NICHT korrigiert. Die folgenden "
+                                       "Zeilen nennen, was die Korrektur geändert hätte:") +
+                        kCrLf + result.berichte[k].protokoll;
             }
     }
     run.releaseTable();

@@ -317,6 +317,15 @@ TEST_F(ImportsCsvWindow, TheChainRepairAfterTheImportAsksFirstAndTheProtocolKeep
         EXPECT_EQ(frage->reply, f.geschrieben ? ui::Reply::Yes : ui::Reply::No);
         EXPECT_TRUE(frage->text.contains("Satz >1<  PERSNR >")) << frage->text.toStdString();
         EXPECT_TRUE(frage->text.contains("ZU1 >F< -> >T<")) << frage->text.toStdString();
+        // The report of the chains shown after the question says whether its lines were
+        // written: after "Nein" they name what the repair would have changed.
+        const auto bericht = std::find_if(frage, ui->boxes.end(), [](const auto& b) {
+            return b.caption == QStringLiteral("Information") &&
+                   b.text.contains(QStringLiteral("Prüfung der Satzfolge bei Wiederholern"));
+        });
+        ASSERT_NE(bericht, ui->boxes.end()) << ui->log().join("\n").toStdString();
+        EXPECT_EQ(bericht->text.contains("Die Satzfolge wurde NICHT korrigiert"), !f.geschrieben)
+            << bericht->text.toStdString();
 
         const QJsonArray nachher = dbfread(dp + "PRUEFUNG.DBF");
         ASSERT_EQ(nachher.size(), 2);
