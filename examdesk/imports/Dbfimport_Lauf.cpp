@@ -178,14 +178,14 @@ struct Lauf {
             }
         }
         ok = t->flush() && ok;
-        t->close();
         r.gefunden = r.importiert = int(sichtbar);
         if (!ok) {
+            t->close();
             tausch.temporaerWeg();
             nichtEingelesen();
             return false;
         }
-        if (!tausch.tauschen()) {
+        if (!tausch.tauschen(*t)) {
             nichtEingelesen();
             return false;
         }
@@ -667,8 +667,9 @@ class Zeilenimport
             return true;
         }
         const bool fest = t_->flush();
-        t_->close();
-        if (!fest || !l_.tausch.tauschen()) {
+        if (!fest)
+            t_->close();
+        if (!fest || !l_.tausch.tauschen(*t_)) {
             l_.nichtEingelesen();
             return false;
         }

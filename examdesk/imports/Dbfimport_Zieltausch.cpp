@@ -103,12 +103,16 @@ bool Zieltausch::neuesZiel()
 
 // Swap: the old files become ".BAK", the complete temporary table takes the target's names.
 // Undone file by file when a rename fails; false then, with the target as it was.
-bool Zieltausch::tauschen()
+bool Zieltausch::tauschen(tables::Db& neu)
 {
     const QString b = basis();
     const QString tmp = temporaer();
-    for (const char* e : {"_X.CDX", "_X.NTX"})
-        QFile::remove(tmp + QString::fromLatin1(e));
+    if (xbase::failAt("import.swap")) {
+        neu.close();
+        zielHalter.reset();
+        temporaerWeg();
+        return false;
+    }
     // The swap record names every rename below, so that an import cut off between two of
     // them is undone by the next open of the table or the next start.
     std::vector<xbase::SwapPair> paare;
@@ -122,9 +126,16 @@ bool Zieltausch::tauschen()
         QFile::remove(QString::fromStdString(p.backup));
     xbase::SwapRecord protokoll;
     xbase::Error err;
-    if (!protokoll.create((b + ".DBF").toStdString(), err) ||
-        !protokoll.write(xbase::SwapRecord::Stage::Swapping, paare, err)) {
+    const bool steht = protokoll.create((b + ".DBF").toStdString(), err) &&
+                       protokoll.write(xbase::SwapRecord::Stage::Swapping, paare, err);
+    // From here the swap record tells others of the import; the new table is renamed closed,
+    // without its duplicate-check index.
+    neu.close();
+    for (const char* e : {"_X.CDX", "_X.NTX"})
+        QFile::remove(tmp + QString::fromLatin1(e));
+    if (!steht) {
         protokoll.remove();
+        zielHalter.reset();
         temporaerWeg();
         return false;
     }

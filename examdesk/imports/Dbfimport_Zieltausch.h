@@ -7,6 +7,8 @@
 // - the target is held exclusively from the check that nobody else uses it until the swap is
 //   done (or the run gave up), so no other workstation can write into the table the swap sets
 //   aside; a target that another program holds is refused with the usual box;
+// - the new table is held while it is filled and until the swap record is written, so that a
+//   refused open can always tell an import from a re-index;
 // - a swap record names every rename of the swap, so that an import cut off between two of them
 //   is undone by the next open of the table or the next start; a rename that fails puts back
 //   what was moved;
@@ -47,8 +49,10 @@ class Zieltausch
     // Removes the temporary table with its memo and duplicate-check index files.
     void temporaerWeg() const;
     // Swaps the complete new table in; false (the target as it was) when that fails. The target
-    // is given free either way.
-    bool tauschen();
+    // is given free either way. `neu` is the new table, still open: it stays held until the swap
+    // record stands beside the target, so that another workstation's open is told of the import
+    // at every moment of the swap, and is closed here.
+    bool tauschen(tables::Db& neu);
     // Gives the target free for others (the run gave up).
     void freigeben();
 

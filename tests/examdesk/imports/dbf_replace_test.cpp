@@ -120,8 +120,9 @@ TEST_F(ImportsDbfReplace, WholeFileThroughTheWindowChecksGroupFieldsAndKeepsTask
 
 // Another workstation saves while a whole-file import replaces the candidate table: the open
 // that every save makes is refused with a box that names the import, while the import fills its
-// new table and while it swaps it in. A table held for itself by a re-index (beside the left-over
-// table of an import that was cut off) is still named as re-indexed.
+// new table, between its last write and the swap, and while it swaps it in. A table held for itself
+// by a re-index (beside the left-over table of an import that was cut off) is still named as
+// re-indexed.
 TEST_F(ImportsDbfReplace, ASaveWhileAnImportReplacesTheTableNamesTheImport)
 {
     const QString import = "durch einen Import ersetzt.";
@@ -136,6 +137,7 @@ TEST_F(ImportsDbfReplace, ASaveWhileAnImportReplacesTheTableNamesTheImport)
     const Fall faelle[] = {{"the new table is filled",
                             {"batch.records", "append.record", "append.header", "record.write"},
                             import},
+                           {"the new table is complete", {"import.swap"}, import},
                            {"the new table is swapped in", {"import.rename"}, import}};
     // The other workstation: the open of its save, in a process of its own; 1 when its box
     // names `text`, 2 for any other box, 3 when the table opened.
