@@ -276,6 +276,19 @@ struct Lauf {
     {
         quelle = in.datei.toUpper();
         ziel = in.kandidaten ? QStringLiteral("PRUEFUNG.DBF") : QStringLiteral("PRUEFER.DBF");
+        // Declined, the run has done nothing: no protocol, and the window may start it again.
+        if (in.leeren &&
+            !context_.ui().askYesNo(
+                w, QStringLiteral("Achtung !!!"),
+                QStringLiteral("Die Datenbank ") + ziel +
+                    (in.alle ? QStringLiteral(" wird durch den Inhalt der Datei ersetzt.")
+                             : QStringLiteral(
+                                   " wird durch die markierten Datensätze der Datei ersetzt.")) +
+                    kCrLf + QStringLiteral("Sind Sie sicher ? Datensicherung erfolgt ?"),
+                ui::Reply::No)) {
+            r.abgelehnt = true;
+            return;
+        }
         const QDateTime jetztZeit = jetzt();
         r.protokoll = context_.tempFolder() + QStringLiteral("Prot_Dat_IMP_") +
                       jetztZeit.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
@@ -292,16 +305,6 @@ struct Lauf {
                                       QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
             return;
         }
-        if (in.leeren &&
-            !context_.ui().askYesNo(
-                w, QStringLiteral("Achtung !!!"),
-                QStringLiteral("Die Datenbank ") + ziel +
-                    (in.alle ? QStringLiteral(" wird durch den Inhalt der Datei ersetzt.")
-                             : QStringLiteral(
-                                   " wird durch die markierten Datensätze der Datei ersetzt.")) +
-                    kCrLf + QStringLiteral("Sind Sie sicher ? Datensicherung erfolgt ?"),
-                ui::Reply::No))
-            return;
         const bool weiter = in.leeren && in.alle ? ganzeDatei() : zeilenweise();
         if (!weiter || fehler || !protokollFlush())
             return;

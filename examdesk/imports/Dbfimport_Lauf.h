@@ -44,7 +44,8 @@ struct DbfLaufEingabe {
 };
 
 struct DbfLaufErgebnis {
-    bool beendet = false; // the run reached its end (re-index and closing box)
+    bool beendet = false;   // the run reached its end (re-index and closing box)
+    bool abgelehnt = false; // the user declined the replacement of the table: nothing was done
     int gefunden = 0, importiert = 0, teil1 = 0, teil2 = 0;
     QString protokoll;
 };

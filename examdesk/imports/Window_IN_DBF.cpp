@@ -125,6 +125,7 @@ void DBFIN_WND::PSHOK()
     laeuft_ = true;
     const DbfLaufErgebnis r = DBFIMPORT_LAUF(context_, this, in, gruppen_);
     laeuft_ = false;
+    m_.okAktiv = r.abgelehnt; // only a run that did nothing may be started again as it stands
     if (r.beendet) {
         m_.chk1 = false;
         if (QFileInfo(r.protokoll).isFile())

@@ -118,6 +118,38 @@ TEST_F(ImportsDbfReplace, WholeFileThroughTheWindowChecksGroupFieldsAndKeepsTask
     }
 }
 
+// "Nein" or Escape to the question whether the table is replaced leaves the table as it was and no
+// protocol behind, and "Ausführen" stays available: the next click replaces the table without the
+// file chosen again.
+TEST_F(ImportsDbfReplace, DeclinedReplacementLeavesNothingAndTheRunCanStartAgain)
+{
+    const QString kopie = aus + "KOPIE.DBF";
+    pyDbf(kopie, "fp", {{{"AVNR", "A1"}, {"NAME", "Eins"}}});
+    makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
+    const QByteArray vorher = readAll(dp + "PRUEFUNG.DBF");
+    edk::shell::STANDARDSHELLWINDOW hauptfenster(context);
+    DBFIN_WND w(context, &hauptfenster, gruppen);
+    ASSERT_TRUE(w.SETUP());
+    ui->paths = {kopie};
+    w.PSHDATEI();
+    w.form().CHK1->click();
+    w.form().RB1->click();
+    for (const ui::Reply antwort : {ui::Reply::No, ui::Reply::Cancel}) {
+        SCOPED_TRACE(antwort == ui::Reply::No ? "Nein" : "Escape");
+        ui->replies = {antwort};
+        w.PSHOK();
+        EXPECT_TRUE(ui->shown("Achtung !!!", "wird durch den Inhalt der Datei ersetzt"));
+        EXPECT_EQ(readAll(dp + "PRUEFUNG.DBF"), vorher);
+        EXPECT_TRUE(QDir(temp).entryList({"Prot_Dat_IMP_*"}).isEmpty());
+        EXPECT_TRUE(w.form().PSHOK->isEnabled());
+    }
+    ui->replies = {ui::Reply::Yes};
+    w.PSHOK();
+    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+    ASSERT_EQ(recs.size(), 1);
+    EXPECT_EQ(recs[0].toObject()["AVNR"].toString(), "A1");
+}
+
 // Another workstation saves while a whole-file import replaces the candidate table: the open
 // that every save makes is refused with a box that names the import, while the import fills its
 // new table, between its last write and the swap, and while it swaps it in. A table held for itself
