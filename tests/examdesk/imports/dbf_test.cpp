@@ -7,6 +7,7 @@
 #include "examdesk/imports/Window_IN_DBF.h"
 #include "examdesk/support/stoer_engine.h"
 
+#include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -689,6 +690,35 @@ TEST_F(ImportsDbf, MarkedExaminersReplaceTheEmptiedTable)
     EXPECT_TRUE(protokoll(r.protokoll)
                     .contains("Der Prüfer Anna Alt ist schon vorhanden, nicht zugefügt."));
     EXPECT_TRUE(QDir(dp).entryList({"PRUEFER_IMP*"}).isEmpty());
+}
+
+// Into the shared examiner table row by row: only a stored examiner of exactly the row's name is
+// a duplicate; a name that begins another stored name ("Meier" beside "Meierhofer") goes in.
+TEST_F(ImportsDbf, ExaminerDuplicatesAreWholeNames)
+{
+    ASSERT_TRUE(tables::DAT_CREATE(context, nullptr, dp + "PRUEFER"));
+    makePruefung({});
+    {
+        std::unique_ptr<tables::Db> t =
+            context.engine().open(dp + "PRUEFER.DBF", tables::Share::Exclusive);
+        ASSERT_TRUE(t && t->appendBlank() && t->putStr("PRNAME", "Meierhofer") &&
+                    t->appendBlank() && t->putStr("PRNAME", "Anna Alt") && t->flush());
+    }
+    // The examiners' index files as the program keeps them.
+    ASSERT_TRUE(tables::REINDEX(context, nullptr, false, "PRUEFER", "INPRNAME", false));
+    prueferKopie(aus + "NEU_PRUEFER.DBF", {"Meier", "Anna Alt"});
+    m.dateiWahl(nullptr, aus + "NEU_PRUEFER.DBF");
+    ASSERT_TRUE(m.klick({true, true}));
+    const DbfLaufErgebnis r = DBFIMPORT_LAUF(
+        context, nullptr, {m.datei, false, false, false, m.gewaehlt()}, gruppen, [](QWidget*) {});
+    EXPECT_TRUE(r.beendet) << ui->log().join("\n").toStdString();
+    EXPECT_EQ(r.importiert, 1);
+    QStringList namen;
+    for (const QJsonValue& v : dbfread(dp + "PRUEFER.DBF"))
+        namen << v.toObject()["PRNAME"].toString();
+    EXPECT_EQ(namen, (QStringList{"Meierhofer", "Anna Alt", "Meier"}));
+    EXPECT_TRUE(protokoll(r.protokoll)
+                    .contains("Der Prüfer Anna Alt ist schon vorhanden, nicht zugefügt."));
 }
 
 TEST_F(ImportsDbf, ExaminersAndTheWindow)
