@@ -306,6 +306,23 @@ TEST_F(ImportsCsvLauf, ImportsTheKeptRowsInListOrder)
 
 // Automatic exam numbers never repeat a number that a record of the same period holds, nor one
 // the run has written; other periods and deleted records do not count.
+// A Teil-1 weight of 0 in the settings derives no Teil-1 points from the percentage: the row's
+// PP100 is stored, PP stays empty instead of a share of a weight that is not set.
+TEST_F(ImportsCsvLauf, NoTeil1WeightDerivesNoPoints)
+{
+    context.settings().WichtungT1 = 0;
+    makePruefung({});
+    lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT", "PP100"},
+          {{"400", "Dorn", "Weg 4", "44444", "D-Stadt", "80,00"}});
+    vorschau({0});
+    const CsvLaufErgebnis r = lauf();
+    EXPECT_EQ(r.zugefuegt, 1) << ui->log().join("\n").toStdString();
+    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+    ASSERT_EQ(recs.size(), 1);
+    EXPECT_EQ(recs[0].toObject()["PP100"].toString(), "80,00");
+    EXPECT_EQ(recs[0].toObject()["PP"].toString(), "");
+}
+
 TEST_F(ImportsCsvLauf, AutomaticNumbersSkipNumbersTaken)
 {
     struct Fall {
