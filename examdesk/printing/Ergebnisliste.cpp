@@ -188,6 +188,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     gs_ = gradingSettings(context_);
     ps_ = printSettings(context_);
     ps_.SName = QStringLiteral("ARIAL");
+    ps_.fitToWidth(kSpaltenBreite);
     context_.settings().SName = ps_.SName; // in memory only, for the rest of the run of the program
     gruppen_.clear();
     matrixGruppen_.emplace([this](int g) -> Textzeilen { return gruppe(g, QString()); });

@@ -8,7 +8,9 @@
 // packed points and the period's group definition; the only write is the Teil-1 tail of G5_G
 // (weight, credited points and percentage), done read-modify-write under the record lock.
 //
-// Coordinates are tenths of a millimetre inside the page margins; a row is 50 high.
+// Coordinates are tenths of a millimetre inside the page margins; a row is 50 high. The columns
+// take 180 mm: where the page set-up leaves less between the side margins, the pages are drawn
+// scaled down to that width, so the list keeps inside the margins on every paper.
 #pragma once
 
 #include "common/foundation/CancelToken.h"
@@ -139,6 +141,8 @@ class Ergebnisliste
 
   private:
     static constexpr int kRechterRand = -200000; // x of the right edge of the printable area
+    // The width the list's columns take; a narrower printable area draws the list scaled down.
+    static constexpr int kSpaltenBreite = 1800;
 
     // The candidate's texts in the page head, read from the record once per candidate.
     struct Kopf {

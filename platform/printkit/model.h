@@ -254,6 +254,7 @@ struct DrawList {
 struct Page {
     int width = 2100, height = 2970;
     int left = 0, top = 0, right = 0, bottom = 0;
+    double scale = 1; // drawing scale about the top left margin corner (setPageScale)
     bool header = true, footer = true;
     DrawList list;
 };
