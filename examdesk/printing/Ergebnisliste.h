@@ -163,6 +163,9 @@ class Ergebnisliste
     bool pruefeTeil2(Tabelle& t);
     bool pruefeDefinition(Tabelle& t, const Textzeilen& def, const QString& key);
     void wichtungMelden(Tabelle& t, const Textzeilen& def);
+    // Tells when the candidate's stored area weights differ from the definition's (the last
+    // pruefeTeil2 that returned true).
+    void wichtungVergleichen(Tabelle& t);
     void kandidat(Tabelle& t);
     class Gruppenblock; // one group's block of the list, a step per method
     void gruppenblock(Tabelle& t, int g);
@@ -199,7 +202,8 @@ class Ergebnisliste
     // The matrix's group definitions (the run's trade area, current regulation), read once.
     std::optional<Gruppendefinitionen> matrixGruppen_;
     std::map<QString, Textzeilen> definitionen_; // whole definitions by period, trade, regulation
-    std::set<QString> gemeldet_;                 // definitions whose weighting was told
+    std::set<QString> gemeldet_;                 // definitions told unusable in this run
+    std::vector<double> gewichteTeil2_;          // the area weights of the candidate's definition
     std::optional<bool> logoDa_;                 // the logo file exists (looked at once per run)
     mutable NullTrimTexte zahlen_;               // the run's number texts, each written once
 };
