@@ -674,7 +674,6 @@ std::int32_t newPage(DocKey key)
         page.top = prev.top;
         page.right = prev.right;
         page.bottom = prev.bottom;
-        page.scale = prev.scale;
         DrawList& done = doc->pages.back().list;
         if (!doc->stream) {
             // A long document holds every page until it is output: the finished page gives
@@ -714,17 +713,6 @@ std::int32_t setMargins(DocKey key, std::int32_t left, std::int32_t top, std::in
     page->top = top;
     page->right = right;
     page->bottom = bottom;
-    return Ok;
-}
-
-std::int32_t setPageScale(DocKey key, double scale)
-{
-    Page* page = nullptr;
-    if (const auto r = currentPage(key, &page); r != Ok)
-        return r;
-    if (!(scale > 0 && scale <= 1))
-        return UnknownError;
-    page->scale = scale;
     return Ok;
 }
 

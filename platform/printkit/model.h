@@ -254,7 +254,6 @@ struct DrawList {
 struct Page {
     int width = 2100, height = 2970;
     int left = 0, top = 0, right = 0, bottom = 0;
-    double scale = 1; // drawing scale about the top left margin corner (setPageScale)
     bool header = true, footer = true;
     DrawList list;
 };
@@ -283,6 +282,7 @@ struct Document {
     QString chosenPrinter;
     int holders = 1;
     Mode mode = Mode::None;
+    double scale = 1; // every page's drawing scale about its top left margin corner (setScale)
     bool headerDefined = false, footerDefined = false;
     std::uint32_t options1 = 0, options2 = 0;
     DrawList header, footer;

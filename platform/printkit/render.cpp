@@ -2,6 +2,7 @@
 // device, so text layout is the same on every output; positions are resolved against the margins
 // of the page being rendered.
 #include "platform/printkit/render.h"
+#include "platform/printkit/kit.h"
 #include "platform/printkit/model.h"
 
 #include <QFontMetricsF>
@@ -33,7 +34,7 @@ struct Frame {
         return texts.width(font, fm, s);
     }
 
-    // Position in tenths of a millimetre from the paper's left (top) edge, before the page's
+    // Position in tenths of a millimetre from the paper's left (top) edge, before the document's
     // scale about the top left margin corner: the far margin edges lie at the printable width
     // and height divided by the scale.
     double x(int v) const
@@ -46,11 +47,11 @@ struct Frame {
     {
         if (v >= 0)
             return page.top + v;
-        return page.top + (page.height - page.top - page.bottom) / page.scale + v + kFarEdge;
+        return page.top + (page.height - page.top - page.bottom) / doc.scale + v + kFarEdge;
     }
     double rightEdge() const
     {
-        return page.left + (page.width - page.left - page.right) / page.scale;
+        return page.left + (page.width - page.left - page.right) / doc.scale;
     }
     QString text(const QString& raw) const
     {
@@ -468,6 +469,17 @@ void TextCache::draw(QPainter& painter, const QFont& font, const QPointF& origin
     ++glyphTexts_;
 }
 
+std::int32_t setScale(DocKey key, double scale)
+{
+    Document* doc = find(key);
+    if (!doc)
+        return InvalidHandle;
+    if (!(scale > 0 && scale <= 1))
+        return UnknownError;
+    doc->scale = scale;
+    return Ok;
+}
+
 QSizeF pageSizeTenths(DocKey key, int index)
 {
     const Document* doc = find(key);
@@ -493,9 +505,9 @@ bool renderPage(DocKey key, int index, QPainter& painter, double pixelsPerTenth,
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const double scale = pixelsPerTenth / kRefPerTenth;
     painter.scale(scale, scale);
-    if (page.scale != 1) {
+    if (doc->scale != 1) {
         painter.translate(R(page.left), R(page.top));
-        painter.scale(page.scale, page.scale);
+        painter.scale(doc->scale, doc->scale);
         painter.translate(-R(page.left), -R(page.top));
     }
     if (page.header && doc->headerDefined)

@@ -178,7 +178,7 @@ std::int32_t AUSGABE::SEITE_SETZE_RAENDER(std::int32_t left, std::int32_t top, s
 
 std::int32_t AUSGABE::SEITE_SETZE_MASSSTAB(double scale)
 {
-    return gated([&] { return pk::setPageScale(key_, scale); });
+    return gated([&] { return pk::setScale(key_, scale); });
 }
 
 std::int32_t AUSGABE::SEITE_VERSTECKE_FUSSZEILE()
