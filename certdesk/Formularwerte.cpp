@@ -280,11 +280,25 @@ Werteliste niederschriftWerte(const Formulardaten& d)
                           : kBlank);
         l.add("X", ok ? QStringLiteral("X") : kBlank);
         l.add("Y", ok ? kBlank : QStringLiteral("X"));
-        // The lines the written row of each area 2 to 4 sums up, each with its designation and
-        // share, one line each; templates without these bookmarks keep their own label.
-        for (int r = 3; r <= 7; r += 2)
-            l.add({QStringLiteral("BZ") + nr(r),
-                   d.matrix.teilbereiche[static_cast<size_t>((r + 1) / 2)].join(kCrLf), true});
+        // The lines the written row of each area 2 to 4 sums up, one text line each: its
+        // designation and share (BZ), the points of examiners 1 to 3 (LP1, LP2, LP3) and their
+        // sum (LS), so that a template row shows every line with its own points above the
+        // area's written row. Templates without these bookmarks keep their own rows.
+        for (int r = 3; r <= 7; r += 2) {
+            const auto g = static_cast<size_t>((r + 1) / 2);
+            l.add({QStringLiteral("BZ") + nr(r), d.matrix.teilbereiche[g].join(kCrLf), true});
+            const std::vector<std::array<double, 3>>& zeilen = d.matrix.teilbereichPunkte[g];
+            QStringList summen;
+            for (const std::array<double, 3>& p : zeilen)
+                summen << Liste::dez2(p[0] + p[1] + p[2]);
+            for (int j = 1; j <= 3; ++j) {
+                QStringList punkte;
+                for (const std::array<double, 3>& p : zeilen)
+                    punkte << Liste::dez2(p[static_cast<size_t>(j - 1)]);
+                l.add({QStringLiteral("LP") + nr(j) + nr(r), punkte.join(kCrLf), true});
+            }
+            l.add({QStringLiteral("LS") + nr(r), summen.join(kCrLf), true});
+        }
         return l.fertig();
     }
 

@@ -128,6 +128,7 @@ class Matrixlauf
     Entscheidung entscheidung_;
     Ergebniswerte werte_;
     std::array<QStringList, 6> teilbereiche_;
+    std::array<std::vector<std::array<double, 3>>, 6> teilbereichPunkte_;
 };
 
 Matrixwerte Matrixlauf::lauf()
@@ -149,6 +150,7 @@ Matrixwerte Matrixlauf::lauf()
     out.entscheidung = entscheidung_;
     out.ergebniswerte = werte_;
     out.teilbereiche = teilbereiche_;
+    out.teilbereichPunkte = teilbereichPunkte_;
     return out;
 }
 
@@ -162,6 +164,14 @@ bool Matrixlauf::gruppenRechnen()
         teilbereiche_[static_cast<size_t>(g)] = p->teilbereiche;
         const QString record = cand_.text(fieldName(g, teil2_));
         const Gruppenpunktwerte pts = LIESWERTE(record);
+        std::vector<std::array<double, 3>>& zeilenPunkte =
+            teilbereichPunkte_[static_cast<size_t>(g)];
+        for (int j : p->zeilen) {
+            std::array<double, 3> punkte{};
+            for (int k = 1; k <= 3; ++k)
+                punkte[static_cast<size_t>(k - 1)] = takenOver(g) ? 0.0 : pts.wert(3 * (j - 1) + k);
+            zeilenPunkte.push_back(punkte);
+        }
         if (teil2_ && g == 1)
             kundenauftragZeilen(*p, pts);
         else
@@ -548,6 +558,7 @@ Ergebnismatrix Matrixwerte::texte() const
     Ergebnismatrix out;
     out.entscheidung = entscheidung;
     out.teilbereiche = teilbereiche;
+    out.teilbereichPunkte = teilbereichPunkte;
     out.zeilen.resize(zellen_.size());
     for (size_t r = 0; r < zellen_.size(); ++r)
         for (size_t c = 0; c < 16; ++c)

@@ -40,6 +40,9 @@ struct Ergebnismatrix {
     // The weighted sub-area lines of group g (index g, 1..5) that the group's first row sums
     // up: each its designation and its weight in percent ("Schriftlich 60 %").
     std::array<QStringList, 6> teilbereiche;
+    // The points examiners 1 to 3 gave on each of those lines, in the same order (0 for an
+    // area kept from an earlier attempt, as its first row holds).
+    std::array<std::vector<std::array<double, 3>>, 6> teilbereichPunkte;
 
     bool empty() const { return zeilen.empty(); }
     // Cell text, 1-based.
@@ -83,8 +86,10 @@ class Matrixwerte
     // (ergebniswerteDesVersuchs), for a caller that words the verdict.
     Entscheidung entscheidung;
     Ergebniswerte ergebniswerte;
-    // The sub-area lines of each group, as Ergebnismatrix gives them.
+    // The sub-area lines of each group and their examiners' points, as Ergebnismatrix gives
+    // them.
     std::array<QStringList, 6> teilbereiche;
+    std::array<std::vector<std::array<double, 3>>, 6> teilbereichPunkte;
 
   private:
     const Matrixzelle& zelle(int row, int col) const

@@ -188,6 +188,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     gs_ = gradingSettings(context_);
     ps_ = printSettings(context_);
     ps_.SName = QStringLiteral("ARIAL");
+    ps_.fitToWidth(kSpaltenBreite);
     context_.settings().SName = ps_.SName; // in memory only, for the rest of the run of the program
     gruppen_.clear();
     matrixGruppen_.emplace([this](int g) -> Textzeilen { return gruppe(g, QString()); });
@@ -250,6 +251,12 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
                 }
                 if (abbruch_.requested())
                     break;
+                // A Teil-2 definition that cannot grade the candidate has been told once for
+                // the run, with every candidate it leaves out: nothing more is said of them.
+                if (a_.teil2 && erreichbar && !pruefeTeil2(*t)) {
+                    res.abgearbeitet = i + 1;
+                    continue;
+                }
                 const QString pp =
                     erreichbar ? t->text(a_.teil2 ? QStringLiteral("PP_G") : QStringLiteral("PP"))
                                : QString();
@@ -264,10 +271,8 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
                     res.abgearbeitet = i + 1;
                     continue;
                 }
-                if (a_.teil2 && !pruefeTeil2(*t)) {
-                    res.abgearbeitet = i + 1;
-                    continue;
-                }
+                if (a_.teil2)
+                    wichtungVergleichen(*t);
                 // Only a candidate that is printed counts.
                 ++res.gedruckt;
                 kandidat(*t);
@@ -290,7 +295,9 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     } else if (abbruch_.requested()) {
         context_.ui().information(nullptr, QStringLiteral("Abbruch"),
                                   QStringLiteral("Druckvorgang abgebrochen"));
-    } else if (liste.size() >= 2) {
+    } else if (liste.size() >= 2 &&
+               (res.gedruckt > 0 || (gemeldet_.empty() && ohnePunkte.empty()))) {
+        // A run that printed nothing after a box said why gives no count that says it again.
         context_.ui().information(owner_, QStringLiteral("Hinweis"),
                                   QString::number(res.gedruckt) + QStringLiteral(" Berichte von ") +
                                       QString::number(res.abgearbeitet) +

@@ -8,7 +8,9 @@
 // packed points and the period's group definition; the only write is the Teil-1 tail of G5_G
 // (weight, credited points and percentage), done read-modify-write under the record lock.
 //
-// Coordinates are tenths of a millimetre inside the page margins; a row is 50 high.
+// Coordinates are tenths of a millimetre inside the page margins; a row is 50 high. The columns
+// take 180 mm: where the page set-up leaves less between the side margins, the pages are drawn
+// scaled down to that width, so the list keeps inside the margins on every paper.
 #pragma once
 
 #include "common/foundation/CancelToken.h"
@@ -139,6 +141,8 @@ class Ergebnisliste
 
   private:
     static constexpr int kRechterRand = -200000; // x of the right edge of the printable area
+    // The width the list's columns take; a narrower printable area draws the list scaled down.
+    static constexpr int kSpaltenBreite = 1800;
 
     // The candidate's texts in the page head, read from the record once per candidate.
     struct Kopf {
@@ -159,6 +163,9 @@ class Ergebnisliste
     bool pruefeTeil2(Tabelle& t);
     bool pruefeDefinition(Tabelle& t, const Textzeilen& def, const QString& key);
     void wichtungMelden(Tabelle& t, const Textzeilen& def);
+    // Tells when the candidate's stored area weights differ from the definition's (the last
+    // pruefeTeil2 that returned true).
+    void wichtungVergleichen(Tabelle& t);
     void kandidat(Tabelle& t);
     class Gruppenblock; // one group's block of the list, a step per method
     void gruppenblock(Tabelle& t, int g);
@@ -195,7 +202,8 @@ class Ergebnisliste
     // The matrix's group definitions (the run's trade area, current regulation), read once.
     std::optional<Gruppendefinitionen> matrixGruppen_;
     std::map<QString, Textzeilen> definitionen_; // whole definitions by period, trade, regulation
-    std::set<QString> gemeldet_;                 // definitions whose weighting was told
+    std::set<QString> gemeldet_;                 // definitions told unusable in this run
+    std::vector<double> gewichteTeil2_;          // the area weights of the candidate's definition
     std::optional<bool> logoDa_;                 // the logo file exists (looked at once per run)
     mutable NullTrimTexte zahlen_;               // the run's number texts, each written once
 };

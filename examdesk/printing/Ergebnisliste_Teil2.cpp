@@ -1,6 +1,10 @@
 // The result list's check of a Teil-2 candidate's weighting definition: read once per period,
-// trade area and regulation; a definition without a Fachgespräch weight in range (or without
-// group weights) is told once per run and its candidates are left out of the list.
+// trade area and regulation; a definition that cannot be read, has no Fachgespräch weight in
+// range (or no group weights) or too few lines is told once per run and its candidates are left
+// out of the list without a further word (the box has said that none of them is printed). The
+// definition is checked before the candidate's points, so a candidate without points under such
+// a definition is not named again; the comparison of the candidate's stored weights follows for
+// each candidate that is printed.
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
@@ -31,16 +35,22 @@ bool Ergebnisliste::pruefeTeil2(Tabelle& t)
     q.beruf = t.text(QStringLiteral("BERUF"));
     q.vo = vo;
     // The whole definition is the same for every candidate of a period, trade area and
-    // regulation: read once per run (a failed read is not kept, so it is tried and told again).
+    // regulation: read once per run (a failed read is kept as told, so its box comes once).
     const QString key = q.zeitraum + QLatin1Char('|') + q.beruf + QLatin1Char('|') + vo;
+    // A definition told unusable in this run leaves its candidates out without another box.
+    if (gemeldet_.count(key))
+        return false;
     auto it = definitionen_.find(key);
     if (it == definitionen_.end()) {
         bool abbruch = false;
         Textzeilen gelesen = HOLEGRUPPE(context_, db_, gs_, abbruch, q);
         abbruch_.requestIf(abbruch);
-        // The reader has told why there is no definition.
-        if (abbruch || gelesen.empty())
+        // The reader has told why there is no definition: once for the run.
+        if (abbruch || gelesen.empty()) {
+            if (!abbruch)
+                gemeldet_.insert(key);
             return false;
+        }
         it = definitionen_.emplace(key, std::move(gelesen)).first;
     }
     return pruefeDefinition(t, it->second, key);
@@ -59,6 +69,7 @@ bool Ergebnisliste::pruefeDefinition(Tabelle& t, const Textzeilen& def, const QS
     aaAnteil_ = (100 - gewichtFachgespraech_) / 100;
     fgAnteil_ = 1 - aaAnteil_;
     if (def.size() < 31) {
+        gemeldet_.insert(key);
         context_.ui().information(
             owner_, QStringLiteral("Fehler"),
             t.text(QStringLiteral("NAME")).trimmed() + kCrLf +
@@ -66,12 +77,17 @@ bool Ergebnisliste::pruefeDefinition(Tabelle& t, const Textzeilen& def, const QS
                                "Zeitraum der Prüfung."));
         return false;
     }
-    std::vector<double> weights;
+    gewichteTeil2_.clear();
     for (int r = 28; r <= 31; ++r)
-        weights.push_back(roundCommercial(zellwert(def, r, 3), 4));
+        gewichteTeil2_.push_back(roundCommercial(zellwert(def, r, 3), 4));
     if (wiso_)
-        weights[3] = 0;
-    const QString diff = WICHTUNGSVERGLEICH(weights, t, t.recno(), 4);
+        gewichteTeil2_[3] = 0;
+    return true;
+}
+
+void Ergebnisliste::wichtungVergleichen(Tabelle& t)
+{
+    const QString diff = WICHTUNGSVERGLEICH(gewichteTeil2_, t, t.recno(), 4);
     if (!diff.isEmpty())
         context_.ui().information(
             owner_, QStringLiteral("Fehler im Wichtungsvergleich"),
@@ -80,7 +96,6 @@ bool Ergebnisliste::pruefeDefinition(Tabelle& t, const Textzeilen& def, const QS
                                "Verordnung für diesen Prüfling umgeschaltet.") +
                 kCrLf + QStringLiteral("Rechnen und speichern Sie im T2-Dialog neu.") + kCrLf +
                 diff);
-    return true;
 }
 
 void Ergebnisliste::wichtungMelden(Tabelle& t, const Textzeilen& def)

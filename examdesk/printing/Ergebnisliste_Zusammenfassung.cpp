@@ -143,9 +143,10 @@ void Ergebnisliste::zusammenfassung(Tabelle& t)
     o.displayNull = gs_.displayNull;
     const QString urteil = ERGEBNIS(context_, owner_, matrix_.ergebniswerte, o).text;
     // Every line of the verdict is printed, wrapped between words at 100 characters as the
-    // report's texts are; the wrapped lines count in the page-break test.
+    // report's texts are; the wrapped lines and the blank line above them count in the
+    // page-break test, so the last line ends above the foot.
     const QStringList zeilen = umbrechen(urteil, 100);
-    if (y_ + 50 * zeilen.size() >= fussY_)
+    if (y_ + 50 * (zeilen.size() + 2) >= fussY_)
         y_ = neueSeite();
     font(ps_.SG2, true);
     y_ += 50;

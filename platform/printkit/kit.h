@@ -82,6 +82,11 @@ std::int32_t countPages(DocKey doc);
 std::int32_t newPage(DocKey doc);
 std::int32_t setMargins(DocKey doc, std::int32_t left, std::int32_t top, std::int32_t right,
                         std::int32_t bottom);
+// Draws every page of the document at `scale` (0 < scale <= 1) about its top left margin
+// corner: pages laid out for a wider printable area than the paper leaves fit it whole.
+// Positions stay what the drawing calls give; the far margin edges lie at the printable width
+// and height divided by the scale. The renderer applies it (render.cpp).
+std::int32_t setScale(DocKey doc, double scale);
 std::int32_t hideHeader(DocKey doc);
 std::int32_t showHeader(DocKey doc);
 std::int32_t hideFooter(DocKey doc);

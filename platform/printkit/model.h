@@ -282,6 +282,7 @@ struct Document {
     QString chosenPrinter;
     int holders = 1;
     Mode mode = Mode::None;
+    double scale = 1; // every page's drawing scale about its top left margin corner (setScale)
     bool headerDefined = false, footerDefined = false;
     std::uint32_t options1 = 0, options2 = 0;
     DrawList header, footer;

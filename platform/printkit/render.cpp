@@ -2,6 +2,7 @@
 // device, so text layout is the same on every output; positions are resolved against the margins
 // of the page being rendered.
 #include "platform/printkit/render.h"
+#include "platform/printkit/kit.h"
 #include "platform/printkit/model.h"
 
 #include <QFontMetricsF>
@@ -33,18 +34,24 @@ struct Frame {
         return texts.width(font, fm, s);
     }
 
-    // Position in tenths of a millimetre from the paper's left (top) edge.
+    // Position in tenths of a millimetre from the paper's left (top) edge, before the document's
+    // scale about the top left margin corner: the far margin edges lie at the printable width
+    // and height divided by the scale.
     double x(int v) const
     {
         if (v >= 0)
             return page.left + v;
-        return page.left + (page.width - page.left - page.right) + v + kFarEdge;
+        return rightEdge() + v + kFarEdge;
     }
     double y(int v) const
     {
         if (v >= 0)
             return page.top + v;
-        return page.top + (page.height - page.top - page.bottom) + v + kFarEdge;
+        return page.top + (page.height - page.top - page.bottom) / doc.scale + v + kFarEdge;
+    }
+    double rightEdge() const
+    {
+        return page.left + (page.width - page.left - page.right) / doc.scale;
     }
     QString text(const QString& raw) const
     {
@@ -195,7 +202,7 @@ void drawText(QPainter& p, const Frame& f, const DrawList& list, const Tools& to
     }
     case Text::Formatted: {
         const double left = f.page.left;
-        const double right = f.page.width - f.page.right;
+        const double right = f.rightEdge();
         const QRectF r(R(left), R(f.y(t.y1)), R(right - left), fm.height());
         drawLine(p, f, tools.font, r, hAlign(t.align()) | Qt::AlignTop, text, fm,
                  f.width(tools.font, fm, text));
@@ -462,6 +469,17 @@ void TextCache::draw(QPainter& painter, const QFont& font, const QPointF& origin
     ++glyphTexts_;
 }
 
+std::int32_t setScale(DocKey key, double scale)
+{
+    Document* doc = find(key);
+    if (!doc)
+        return InvalidHandle;
+    if (!(scale > 0 && scale <= 1))
+        return UnknownError;
+    doc->scale = scale;
+    return Ok;
+}
+
 QSizeF pageSizeTenths(DocKey key, int index)
 {
     const Document* doc = find(key);
@@ -487,6 +505,11 @@ bool renderPage(DocKey key, int index, QPainter& painter, double pixelsPerTenth,
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const double scale = pixelsPerTenth / kRefPerTenth;
     painter.scale(scale, scale);
+    if (doc->scale != 1) {
+        painter.translate(R(page.left), R(page.top));
+        painter.scale(doc->scale, doc->scale);
+        painter.translate(-R(page.left), -R(page.top));
+    }
     if (page.header && doc->headerDefined)
         drawList(painter, frame, doc->header);
     if (page.footer && doc->footerDefined)

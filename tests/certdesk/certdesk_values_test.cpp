@@ -408,10 +408,12 @@ TEST(CertdeskValues, MinutesTeil2)
              << "N13"
              << "WiSo"
              << "X"
-             << "Y"
-             << "BZ3"
-             << "BZ5"
-             << "BZ7";
+             << "Y";
+    // Then each area's task lines: designation and share, examiners' points and their sums.
+    for (int r = 3; r <= 7; r += 2) {
+        const QString a = QString::number(r);
+        erwartet << "BZ" + a << "LP1" + a << "LP2" + a << "LP3" + a << "LS" + a;
+    }
     EXPECT_EQ(namen(bestanden), erwartet);
 
     const QStringList schluessel = {

@@ -661,9 +661,10 @@ TEST_F(MinutesMarks, NoticeCrossesAndLegendSayWhatTheMinutesSay)
 }
 
 // The Teil-2 minutes read with python-docx: each area opens with its own bold result row and the
-// rows with the examiners' points follow it, the written row names every task line it sums up
-// with its share (Systementwurf: "Schriftlich 60 %" and "Praktisch 40 %"), and the grade cell of
-// "Teil 2" holds the grade for every candidate, passed or failed.
+// rows with the examiners' points follow it, a row names every task line of the area with its
+// share (Systementwurf: "Schriftlich 60 %" and "Praktisch 40 %") above the written row that
+// sums them up, and the grade cell of "Teil 2" holds the grade for every candidate, passed or
+// failed.
 TEST_F(MinutesMarks, AreasStandUnderTheirResultRowWithEveryLineAndItsShare)
 {
     datenAnlegen();
@@ -680,12 +681,15 @@ TEST_F(MinutesMarks, AreasStandUnderTheirResultRowWithEveryLineAndItsShare)
         "Fachgespräch",
         "Systementwurf",
         "Schriftlich 60 % | Praktisch 40 %",
+        "schriftlich gesamt",
         "mündlich",
         "Funktions- und Systemanalyse",
         "Schriftlich 100 %",
+        "schriftlich gesamt",
         "mündlich",
         "Wirtschafts- und Sozialkunde",
         "Schriftlich 100 %",
+        "schriftlich gesamt",
         "mündlich",
         "Bereiche 2 bis 4",
         "Teil 2",
@@ -706,5 +710,75 @@ TEST_F(MinutesMarks, AreasStandUnderTheirResultRowWithEveryLineAndItsShare)
         EXPECT_EQ(bezeichnungen, folge);
         const QString teil2Note = zeile(punkte[i], "Teil 2").value(10);
         EXPECT_TRUE(note.match(teil2Note).hasMatch()) << teil2Note.toStdString();
+    }
+}
+
+// Every task line of an area stands on the minutes with its own designation, share and
+// examiners' points, each on a text line of its own, above the written row that holds what the
+// lines give together (read with python-docx): Systementwurf with "Schriftlich 60 %" given 80,
+// 70 and 90 and "Praktisch 40 %" given 50, 40 and 60 by examiners 1 to 3.
+TEST_F(MinutesMarks, EveryTaskLineOfAnAreaShowsItsOwnPoints)
+{
+    wichtung();
+    QString entwurf = QStringLiteral(" 80 70 90 50 40 60").leftJustified(63) + QStringLiteral("FF");
+    entwurf = entwurf.leftJustified(91) + QStringLiteral("12").rightJustified(8);
+    w.echteBewertung = true;
+    w.liste_aus({kandidat({{"NAME", "Linie, Lea"},
+                           {"ANREDE", "Frau"},
+                           {"BERUF", "1"},
+                           {"VERSION", "VO2021"},
+                           {"JAHR_G", "2024SO"},
+                           {"OK", "T"},
+                           {"PP100", "80"},
+                           {"PP", "24"},
+                           {"PP_G", "1"},
+                           {"G1_G", bereich(80, "36", true)},
+                           {"G2_G", entwurf},
+                           {"G3_G", bereich(75, "12", false)},
+                           {"G4_G", bereich(90, "10", false)}})});
+    const QString doc = lauf(FormularArt::Niederschrift, true, 1);
+    ASSERT_FALSE(doc.isEmpty());
+    const std::vector<QJsonArray> punkte =
+        tabellen(lies(doc), {"Bereich", "Pr. 1", "Pr. 2", "Pr. 3", "Sum.", "Fakt.", "Pkt.", "%",
+                             "Gew.", "Ant.", "Note", "NW"});
+    ASSERT_EQ(punkte.size(), 1u);
+    // The rows below an area's result row, as text lines: designation, examiners 1 to 3, sum,
+    // factor and weighted points.
+    const auto unter = [&](const QString& bereich, int abstand) {
+        const QJsonArray rows = punkte[0];
+        for (qsizetype i = 0; i + abstand < rows.size(); ++i) {
+            if (rows[i].toArray().first().toString().trimmed() != bereich)
+                continue;
+            QStringList zellen;
+            const QJsonArray r = rows[i + abstand].toArray();
+            for (int c = 0; c < 7; ++c)
+                zellen << r[c].toString().trimmed().replace(QLatin1Char('\n'),
+                                                            QStringLiteral(" | "));
+            return zellen;
+        }
+        return QStringList();
+    };
+    const struct {
+        const char* bereich;
+        int abstand;
+        QStringList zellen;
+    } faelle[] = {
+        {"Systementwurf",
+         1,
+         {"Schriftlich 60 % | Praktisch 40 %", "80,00 | 50,00", "70,00 | 40,00", "90,00 | 60,00",
+          "240,00 | 150,00", "", ""}},
+        {"Systementwurf",
+         2,
+         {"schriftlich gesamt", "68,00", "58,00", "78,00", "204,00", "1,00", "204,00"}},
+        {"Funktions- und Systemanalyse",
+         1,
+         {"Schriftlich 100 %", "75,00", "75,00", "75,00", "225,00", "", ""}},
+        {"Funktions- und Systemanalyse",
+         2,
+         {"schriftlich gesamt", "75,00", "75,00", "75,00", "225,00", "1,00", "225,00"}},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.bereich);
+        EXPECT_EQ(unter(QString::fromUtf8(f.bereich), f.abstand), f.zellen);
     }
 }

@@ -176,6 +176,11 @@ std::int32_t AUSGABE::SEITE_SETZE_RAENDER(std::int32_t left, std::int32_t top, s
     return gated([&] { return pk::setMargins(key_, left, top, right, bottom); });
 }
 
+std::int32_t AUSGABE::SEITE_SETZE_MASSSTAB(double scale)
+{
+    return gated([&] { return pk::setScale(key_, scale); });
+}
+
 std::int32_t AUSGABE::SEITE_VERSTECKE_FUSSZEILE()
 {
     return gated([&] { return pk::hideFooter(key_); });

@@ -81,6 +81,8 @@ class AUSGABE : public std::enable_shared_from_this<AUSGABE>
     virtual std::int32_t SEITE_NEUE_SEITE();
     virtual std::int32_t SEITE_SETZE_RAENDER(std::int32_t left, std::int32_t top,
                                              std::int32_t right, std::int32_t bottom);
+    // The drawing scale of every page of the document (printkit::setScale).
+    std::int32_t SEITE_SETZE_MASSSTAB(double scale);
     virtual std::int32_t SEITE_VERSTECKE_FUSSZEILE();
     virtual std::int32_t SEITE_VERSTECKE_KOPFZEILE();
     virtual std::int32_t SEITE_WAEHLE_PAPIERFORMAT(std::uint32_t paper, std::uint32_t orientation);

@@ -25,9 +25,17 @@ PrintSettings printSettings(const edk::RunContext& context)
     return p;
 }
 
+void PrintSettings::fitToWidth(int layoutWidth)
+{
+    scale = 1;
+    if (layoutWidth > 0 && usableWidth() < layoutWidth)
+        scale = double(usableWidth()) / layoutWidth;
+}
+
 Druckseite pageValues(const PrintSettings& settings, int fontHeight, int lineHeight)
 {
-    return {fontHeight, settings.usableHeight() - lineHeight, settings.usableWidth()};
+    return {fontHeight, static_cast<int>(settings.usableHeight() / settings.scale) - lineHeight,
+            static_cast<int>(settings.usableWidth() / settings.scale)};
 }
 
 std::int32_t beginListPage(AUSGABE& doc, const PrintSettings& settings)
@@ -42,6 +50,7 @@ std::int32_t beginListPage(AUSGABE& doc, const PrintSettings& settings)
                                                                                             : 1),
         doc.SEITE_SETZE_RAENDER(settings.margins.LSR, settings.margins.OSR, settings.margins.RSR,
                                 settings.margins.USR),
+        settings.scale != 1 ? doc.SEITE_SETZE_MASSSTAB(settings.scale) : 0,
     };
     for (const std::int32_t r : results)
         if (r > 0)

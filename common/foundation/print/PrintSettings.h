@@ -25,6 +25,13 @@ struct PrintSettings {
     // Usable width and height of the page between the margins.
     int usableWidth() const { return paperWidth - margins.LSR - margins.RSR; }
     int usableHeight() const { return paperHeight - margins.OSR - margins.USR; }
+
+    // The scale (at most 1) the list's pages are drawn at, so that a list whose columns need
+    // more than the usable width keeps inside the margins; beginListPage gives it to every page
+    // and pageValues lays out on the page as the scaled list sees it.
+    double scale = 1;
+    // Sets `scale` for columns of `layoutWidth`: 1 where the usable width holds them.
+    void fitToWidth(int layoutWidth);
 };
 
 // The line height of a list at font height `fontHeight`: the height and the whole part of a
@@ -49,11 +56,11 @@ struct Druckseite {
 
 // The page of the settings at font height `fontHeight`: the printable width (the paper less the
 // side margins) and height (the paper less the top and bottom margins and one line of
-// `lineHeight`).
+// `lineHeight`), both as the list drawn at the settings' scale sees them.
 Druckseite pageValues(const PrintSettings& settings, int fontHeight, int lineHeight);
 
-// Starts a page of a list: a new page with the paper and the margins of the settings (A4
-// portrait by its paper number, any other paper by its size). Returns the first result above 0
+// Starts a page of a list: a new page with the paper, the margins and the scale of the settings
+// (A4 portrait by its paper number, any other paper by its size). Returns the first result above 0
 // of the three calls, else 0.
 std::int32_t beginListPage(AUSGABE& doc, const PrintSettings& settings);
 

@@ -1,8 +1,10 @@
 // The result list of Teil 2 over a period whose weighting cannot compute Teil 2: one box for the
-// run (not one per candidate) that names what the definition lacks and where it is set, no box
-// with the name of a routine, and nothing printed.
+// run (not one per candidate, and no further box on the candidates it leaves out) that names
+// what the definition lacks and where it is set, no box with the name of a routine, and nothing
+// printed.
 #include "common/grading/Tabellenadapter.h"
 #include "examdesk/printing/Ergebnisliste.h"
+#include "examdesk/printing/Window_DRUCK.h"
 #include "examdesk/printing/printing_fixture.h"
 
 using namespace printingtest;
@@ -104,5 +106,52 @@ TEST_F(Teil2Wichtung, OneBoxPerRunNamesWhatIsMissing)
         EXPECT_EQ(weightBoxes, 1) << log().toStdString();
         EXPECT_EQ(r.gedruckt, 0);
         EXPECT_FALSE(QFileInfo::exists(pdf));
+    }
+}
+
+// Printed through the list's window with a Teil-2 weighting that was never set: the weighting's
+// box is the only one, whether the candidates have points or not (a candidate without points is
+// not named again as one that "kann nicht gedruckt werden", and no count repeats that nothing
+// was printed), for the whole period and for one candidate handed over by the capture.
+TEST_F(Teil2Wichtung, WindowSaysItOnceInOneBox)
+{
+    const struct {
+        const char* name;
+        std::vector<bool> mitPunkten;
+        bool einzeln;
+    } faelle[] = {
+        {"all with points", {true, true, true}, false},
+        {"some without points", {true, false, false}, false},
+        {"none with points", {false, false, false}, false},
+        {"one without points from the capture", {false}, true},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        ASSERT_TRUE(testsupport::context().engine().create(
+            tables::tableFile(testsupport::context(), QStringLiteral("PRUEFUNG")),
+            tables::DBSTRUC_PRUEFUNG(), true));
+        wichtung();
+        teil2OhneWichtung();
+        for (size_t i = 0; i < f.mitPunkten.size(); ++i) {
+            Fields k = teil2(QStringLiteral("Kandidat %1").arg(i + 1), QString::number(i + 1));
+            if (!f.mitPunkten[i])
+                k["PP_G"] = QString();
+            kandidat(k);
+        }
+        indizieren();
+        ui->boxes.clear();
+        const QString pdf = root.file(QStringLiteral("%1.pdf").arg(f.name));
+        druckInDatei(pdf);
+        edk::printing::DRUCK_WND w(testsupport::context(), nullptr);
+        ASSERT_TRUE(w.SETUP(f.einzeln ? 1 : 0, QStringLiteral("2024SO"), true));
+        w.PSHDRUCK();
+
+        ASSERT_EQ(ui->boxes.size(), 1u) << log().toStdString();
+        EXPECT_EQ(ui->boxes.front().caption, QStringLiteral("Fehlende Wichtung"));
+        EXPECT_TRUE(ui->boxes.front().text.contains(QStringLiteral(
+            "Ohne sie wird für die Prüflinge dieses Zeitraums keine Ergebnisliste gedruckt.")));
+        EXPECT_EQ(w.letzterLauf().gedruckt, 0);
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+        ui->dialogHandlers.clear();
     }
 }

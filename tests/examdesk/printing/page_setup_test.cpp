@@ -1,16 +1,23 @@
 // The page set-up of the run ("Drucker Setup", F11): what the user sets under "Eigenschaften"
-// (Letter, 20 mm on every side) holds for the result list of Teil 2 printed through its window:
-// into a file (page size read with pdfinfo, the margins the words keep read with pdftotext
-// -bbox-layout), and on the printer queue that
-// tools/test-cups starts, which the set-up picks and the list's print dialog then offers first.
+// (Letter or A4, 20 mm on every side) holds for the result lists printed through their window:
+// into a file (page size read with pdfinfo, the margins every word keeps read with pdftotext
+// -bbox-layout), in the preview (its page read back and rendered as the preview renders it), and
+// on the printer queue that tools/test-cups starts, which the set-up picks and the list's print
+// dialog then offers first.
 #include "common/foundation/RunContext.h"
 #include "common/foundation/print/Druckereinrichtung.h"
+#include "common/foundation/print/Funktionen_Vorschau.h"
+#include "common/foundation/print/Window_MDIDRUCKVORSCHAU.h"
 #include "examdesk/printing/Window_DRUCK.h"
+#include "platform/printkit/preview.h"
+#include "platform/printkit/render.h"
 #include "printing_fixture.h"
 #include "support/run_context.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRadioButton>
@@ -77,14 +84,16 @@ class PageSetupTest : public PrintingTest
     {
         PrintingTest::SetUp();
         kandidat(teil2(QStringLiteral("Köhler, Anna"), QStringLiteral("1")));
+        kandidat(teil1(QStringLiteral("Brandt, Jonas"), QStringLiteral("2")));
         indizieren();
     }
 
-    // "Drucker Setup": under "Eigenschaften" the user takes Letter with 20 mm on every side and
-    // (when given) another printer, then OK.
-    void einrichten(const QString& druckerName = {})
+    // "Drucker Setup": under "Eigenschaften" the user takes the paper (Letter unless told) with
+    // 20 mm on every side and (when given) another printer, then OK.
+    void einrichten(const QString& druckerName = {},
+                    QPageSize::PageSizeId papier = QPageSize::Letter)
     {
-        ui->dialogHandlers.push_back([druckerName](QDialog& d) {
+        ui->dialogHandlers.push_back([druckerName, papier](QDialog& d) {
             auto* dialog = qobject_cast<QPrintDialog*>(&d);
             EXPECT_TRUE(dialog) << "the system's printer dialog";
             if (!dialog)
@@ -92,18 +101,18 @@ class PageSetupTest : public PrintingTest
             QPrinter* p = dialog->printer();
             if (!druckerName.isEmpty())
                 p->setPrinterName(druckerName);
-            p->setPageSize(QPageSize(QPageSize::Letter));
+            p->setPageSize(QPageSize(papier));
             p->setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
             return int(QDialog::Accepted);
         });
         ASSERT_TRUE(edk::DRUCKEREINRICHTUNG(testsupport::context(), drucker, nullptr));
     }
 
-    // The result list of Teil 2 through its window.
-    void liste()
+    // The result list of the Teil-2 (or the Teil-1) candidate through its window.
+    void liste(bool teil2 = true)
     {
         DRUCK_WND w(testsupport::context(), nullptr);
-        ASSERT_TRUE(w.SETUP(1, QStringLiteral("2024SO"), true));
+        ASSERT_TRUE(w.SETUP(teil2 ? 1 : 2, QStringLiteral("2024SO"), teil2));
         w.PSHDRUCK();
         EXPECT_TRUE(w.letzterLauf().ausgegeben) << log().toStdString();
     }
@@ -130,6 +139,107 @@ class PageSetupTest : public PrintingTest
 };
 
 } // namespace
+
+// Every word of every page of both result lists keeps inside the set-up's margins, on A4 and on
+// Letter: the list lays out against the set-up's paper, not against A4.
+TEST_F(PageSetupTest, EveryWordOfBothListsKeepsInsideTheSetUpsMargins)
+{
+    const double rand = 200;
+    const double toleranz = 5; // half a millimetre
+    const struct {
+        bool teil2;
+        QPageSize::PageSizeId papier;
+        QSizeF groesse;
+    } faelle[] = {{false, QPageSize::A4, kA4},
+                  {true, QPageSize::A4, kA4},
+                  {false, QPageSize::Letter, kLetter},
+                  {true, QPageSize::Letter, kLetter}};
+    for (const auto& f : faelle) {
+        const std::string fall = std::string(f.teil2 ? "Teil 2 on " : "Teil 1 on ") +
+                                 (f.papier == QPageSize::A4 ? "A4" : "Letter");
+        SCOPED_TRACE(fall);
+        einrichten({}, f.papier);
+        const QString pdf = root.file(QString::fromStdString(fall).replace(' ', '_') + ".pdf");
+        druckInDatei(pdf);
+        liste(f.teil2);
+        EXPECT_TRUE(gleich(pdfinfoSeite(pdf), f.groesse)) << text(pdfinfoSeite(pdf));
+        const pdfprobe::Layout l = pdfprobe::read(pdf);
+        ASSERT_TRUE(l.ok) << l.error.toStdString();
+        ASSERT_GE(l.pageCount(), 1);
+        for (const pdfprobe::Box& w : l.words) {
+            const QSizeF paper = l.pages.at(size_t(w.page - 1));
+            EXPECT_GE(w.xMin, rand - toleranz) << "page " << w.page << ": " << w.text.toStdString();
+            EXPECT_GE(w.yMin, rand - toleranz) << "page " << w.page << ": " << w.text.toStdString();
+            EXPECT_LE(w.xMax, paper.width() - rand + toleranz)
+                << "page " << w.page << ": " << w.text.toStdString();
+            EXPECT_LE(w.yMax, paper.height() - rand + toleranz)
+                << "page " << w.page << ": " << w.text.toStdString();
+        }
+    }
+}
+
+// The preview of the list after the set-up shows the set-up's paper (the size its rulers and
+// pages take) and, rendered as the preview renders it, has every mark inside the set-up's
+// margins, the first ones at the left and top margin.
+TEST_F(PageSetupTest, PreviewShowsTheSetUpsPaperAndMargins)
+{
+    // The preview's window classes, registered for this test only.
+    struct Angemeldet {
+        Angemeldet() { edk::VORSCHAU_ANMELDEN(); }
+        ~Angemeldet()
+        {
+            edk::VORSCHAU_ABMELDEN();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    } angemeldet;
+    const struct {
+        bool teil2;
+        QPageSize::PageSizeId papier;
+        QSizeF groesse;
+    } faelle[] = {{false, QPageSize::Letter, kLetter},
+                  {true, QPageSize::Letter, kLetter},
+                  {true, QPageSize::A4, kA4}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.teil2 ? "Teil 2" : "Teil 1");
+        SCOPED_TRACE(f.papier == QPageSize::A4 ? "A4" : "Letter");
+        einrichten({}, f.papier);
+        ui->dialogHandlers.push_back(printtest::answer({"toScreen"}));
+        DRUCK_WND w(testsupport::context(), nullptr);
+        ASSERT_TRUE(w.SETUP(f.teil2 ? 1 : 2, QStringLiteral("2024SO"), f.teil2));
+        w.PSHDRUCK();
+        EXPECT_TRUE(w.letzterLauf().ausgegeben) << log().toStdString();
+        edk::MDIDRUCKVORSCHAU* vorschau =
+            edk::MDIDRUCKVORSCHAU::open(testsupport::context(), QStringLiteral("GP"));
+        ASSERT_TRUE(vorschau && vorschau->preview());
+        const printkit::DocKey doc = vorschau->preview()->document();
+        const QSizeF papier = printkit::pageSizeTenths(doc, 0);
+        EXPECT_TRUE(gleich(papier, f.groesse)) << text(papier);
+
+        // One pixel per tenth of a millimetre.
+        QImage bild(papier.toSize(), QImage::Format_RGB32);
+        bild.fill(Qt::white);
+        {
+            QPainter painter(&bild);
+            ASSERT_TRUE(
+                printkit::renderPage(doc, 0, painter, 1.0, 1, vorschau->preview()->pageCount()));
+        }
+        int links = bild.width(), oben = bild.height(), rechts = 0, unten = 0;
+        for (int y = 0; y < bild.height(); ++y)
+            for (int x = 0; x < bild.width(); ++x)
+                if (qGray(bild.pixel(x, y)) < 128) {
+                    links = std::min(links, x);
+                    oben = std::min(oben, y);
+                    rechts = std::max(rechts, x);
+                    unten = std::max(unten, y);
+                }
+        EXPECT_NEAR(links, 200, 8);
+        EXPECT_NEAR(oben, 200, 12);
+        EXPECT_LE(rechts, bild.width() - 200 + 5);
+        EXPECT_LE(unten, bild.height() - 200 + 5);
+        vorschau->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
 
 // Before the set-up the file is A4 with the settings' margins; after it, Letter with 20 mm.
 TEST_F(PageSetupTest, SetUpHoldsForTheFile)

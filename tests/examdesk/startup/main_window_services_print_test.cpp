@@ -1,7 +1,8 @@
 // The main window is the print previews' shell: a screen preview opens as a child in its MDI
 // area in the asked show state, the registered child windows are told to make room and to come
 // back, a list previewed again from the menu comes into its open preview, which Escape closes
-// and whose F1 opens its help page, and a main window that goes takes its services with it.
+// and whose F1 opens its help page, a page set-up made with F11 holds for the next list printed
+// to a file, and a main window that goes takes its services with it.
 #include "common/foundation/RunContext.h"
 #include "common/foundation/help/Window_HILFE.h"
 #include "common/foundation/print/AUSGABE.h"
@@ -15,9 +16,12 @@
 #include "examdesk/shell/Gradientfill.h"
 #include "main_window_services_fixture.h"
 #include "support/help_pages.h"
+#include "support/pdf_probe.h"
 
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -206,3 +210,63 @@ TEST_F(MainWindowServicesTest, MainWindowThatGoesLeavesNoPrintShellBehind)
 
 #include "main_window_services_print_test.moc"
 #include "support/run_context.h"
+
+// F11 in the main window opens the printer set-up; Letter with 20 mm on every side, taken there,
+// is the paper and the margins of the next list printed from the menu into a file (the page
+// size and the place of the first words read back with pdftotext).
+TEST_F(MainWindowServicesTest, PrinterSetUpOnF11HoldsForTheNextListToFile)
+{
+    const QString table = env->data + QStringLiteral("PRUEFUNG");
+    ASSERT_TRUE(tables::DAT_CREATE(testsupport::context(), nullptr, table));
+    {
+        std::unique_ptr<tables::Db> db = testsupport::context().engine().open(
+            table + QStringLiteral(".DBF"), tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->appendBlank());
+        EXPECT_TRUE(db->putStr(QStringLiteral("NAME"), QStringLiteral("Abel")));
+        db->close();
+    }
+    shell->setAttribute(Qt::WA_DontShowOnScreen, false);
+    shell->show();
+    shell->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shell.get()));
+
+    bool eingerichtet = false;
+    ui->dialogHandlers.push_back([&eingerichtet](QDialog& d) {
+        auto* dialog = qobject_cast<QPrintDialog*>(&d);
+        EXPECT_TRUE(dialog) << "the printer set-up";
+        if (!dialog)
+            return int(QDialog::Rejected);
+        eingerichtet = true;
+        dialog->printer()->setPageSize(QPageSize(QPageSize::Letter));
+        dialog->printer()->setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+        return int(QDialog::Accepted);
+    });
+    QTest::keyClick(shell.get(), Qt::Key_F11);
+    EXPECT_TRUE(eingerichtet) << ui->log().join('\n').toStdString();
+
+    testsupport::TempDir dir;
+    const QString pdf = dir.file(QStringLiteral("liste.pdf"));
+    ui->dialogHandlers.push_back([](QDialog& d) {
+        d.findChild<QPushButton*>(QStringLiteral("PSHDRUCK"))->click();
+        return d.result();
+    });
+    ui->dialogHandlers.push_back(printtest::answer({"toFile", pdf}));
+    shell->runCommand(28791);
+    const pdfprobe::Layout l = pdfprobe::read(pdf);
+    ASSERT_TRUE(l.ok) << l.error.toStdString() << ui->log().join('\n').toStdString();
+    ASSERT_GE(l.pageCount(), 1);
+    EXPECT_NEAR(l.pages[0].width(), 2159, 3);
+    EXPECT_NEAR(l.pages[0].height(), 2794, 3);
+    double links = 1e9, oben = 1e9;
+    for (const pdfprobe::Box& w : l.words) {
+        if (w.page == 1) {
+            links = std::min(links, w.xMin);
+            oben = std::min(oben, w.yMin);
+        }
+        EXPECT_LE(w.xMax, 2159 - 200 + 5) << w.text.toStdString();
+        EXPECT_LE(w.yMax, 2794 - 200 + 5) << w.text.toStdString();
+    }
+    EXPECT_NEAR(links, 200, 8);
+    EXPECT_NEAR(oben, 200, 12);
+    shell->endWithoutQuestions();
+}

@@ -339,7 +339,9 @@ TEST_F(ListeTest, RunCases)
          "Fehlerhafte Wichtung|Die Wichtung für das Fachgespräch 19 ist nicht im Bereich 20-30.",
          false, false},
         {"weight 30", true, "30", 1, "", "44", 0, false, "", true, true},
-        {"weight 31", true, "31", 2, "", "44", 0, false, "Hinweis|0 Berichte von 2 ausgegeben.",
+        // The weighting's box says that nothing is printed; no count says it again.
+        {"weight 31", true, "31", 2, "", "44", 0, false,
+         "Fehlerhafte Wichtung|Die Wichtung für das Fachgespräch 31 ist nicht im Bereich 20-30.",
          false, false},
         {"zero points", false, "20", 1, "", "0", 0, false, "Hinweis|kann nicht gedruckt werden !",
          false, false},
