@@ -425,11 +425,18 @@ void VorlagenModell::PSHSAVE()
         db->putStr(QStringLiteral("ART"), kennung.mid(1, 2)) &&
         db->putStr(QStringLiteral("POS"), position.trimmed().rightJustified(2, QLatin1Char('0'))) &&
         db->flush();
+    // A new row whose write failed leaves no blank record behind.
+    if (!ok && LNEU_)
+        db->deleteRecord();
     db->unlockAll();
     db->close();
-    if (!ok)
+    if (!ok) {
         context_.ui().information(owner, QStringLiteral("Hinweis"),
                                   QStringLiteral("Die Vorlage konnte nicht gespeichert werden !"));
+        // What was typed stays for another try.
+        bearbeitbar = saveAktiv = true;
+        return;
+    }
     LNEU_ = LEDIT_ = false;
     FILLBOX();
 }

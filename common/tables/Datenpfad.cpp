@@ -177,17 +177,12 @@ bool PRUEFDATENPFADNAME(edk::RunContext& context, QWidget* owner, const QString&
     return false;
 }
 
-namespace
-{
-// The last lines of a fatal finding: the program ends, but only after the rescue that follows
-// the box (the data path shown, the offer of a restore).
-QString programmEnde()
+QString programmEndeNachRettung()
 {
     return QStringLiteral("Abbruch des Programms") + kCrLf +
            QStringLiteral("Zuvor können Sie nachfolgend den Datenpfad prüfen oder eine "
                           "Datensicherung einspielen.");
 }
-} // namespace
 
 bool PRUEFDATENPFAD(edk::RunContext& context, QWidget* owner, const QString& pathIn,
                     const QString& file)
@@ -227,7 +222,7 @@ bool PRUEFDATENPFAD(edk::RunContext& context, QWidget* owner, const QString& pat
                     ? QStringLiteral("ist nicht vorhanden")
                     : QStringLiteral("enthält keine gültige Verzeichnisstruktur (Jahres-Ordner ") +
                           period + QStringLiteral(" fehlt)");
-        text += QStringLiteral("!") + kCrLf + kCrLf + programmEnde();
+        text += QStringLiteral("!") + kCrLf + kCrLf + programmEndeNachRettung();
         context.ui().information(owner, caption, text);
         return false;
     }
@@ -244,7 +239,7 @@ bool PRUEFDATENPFAD(edk::RunContext& context, QWidget* owner, const QString& pat
                                                 QString::fromLocal8Bit(std::strerror(err)) +
                                                 QStringLiteral(")")
                                           : QString()) +
-                                     kCrLf + kCrLf + programmEnde());
+                                     kCrLf + kCrLf + programmEndeNachRettung());
         return false;
     }
     f.close();
@@ -255,7 +250,7 @@ bool PRUEFDATENPFAD(edk::RunContext& context, QWidget* owner, const QString& pat
                                  QStringLiteral("Die Datei ") + file +
                                      QStringLiteral(" konnte nicht im Verzeichnis") + kCrLf +
                                      pathIn + kCrLf + QStringLiteral("gefunden werden!") + kCrLf +
-                                     kCrLf + programmEnde());
+                                     kCrLf + programmEndeNachRettung());
         return false;
     }
 

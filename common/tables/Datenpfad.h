@@ -11,6 +11,10 @@ class QWidget;
 namespace tables
 {
 
+// The last lines of a fatal finding at the start: the program ends, but only after the rescue
+// that follows the box (the data path shown, the offer of a restore).
+QString programmEndeNachRettung();
+
 // True when the program may go on; false after a fatal message ("Abbruch des Programms").
 bool PRUEFDATENPFAD(edk::RunContext& context, QWidget* owner, const QString& path,
                     const QString& file = {});

@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Prozess.h"
 #include "common/tables/Berufe.h"
+#include "common/tables/Datenpfad.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "platform/ui/ui.h"
@@ -229,30 +230,33 @@ bool ZEITORDNERCOPY(edk::RunContext& context, QWidget* owner, const QString& use
     for (const QString& n :
          QDir(userPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
         userNames << n.trimmed();
-    bool result = true;
-    QString list;
+    QString copied, failed;
     for (const QString& n :
          QDir(installPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
         const QString name = n.trimmed();
         // Only period folders are copied; a period is the only data that may name a folder here.
         if (name.size() != 6 || userNames.contains(name) || !isPeriodId(name))
             continue;
-        list += name + kCrLf;
-        if (!edk::ORDNERKOPIE(context, owner, installPath + n, userPath + name))
-            result = false;
+        (edk::ORDNERKOPIE(context, owner, installPath + n, userPath + name) ? copied : failed) +=
+            name + kCrLf;
     }
-    if (!list.isEmpty()) {
-        context.ui().information(
-            owner, QStringLiteral("Hinweis"),
-            QStringLiteral(
-                "Es liegt ein von der Standardinstallation abweichendes Daten-Verzeichnis vor.") +
-                kCrLf + userPathIn + kCrLf +
-                QStringLiteral(
-                    "in dem nachfolgende Ordner (vermutlich nach einem Setup) fehlten.") +
-                kCrLf + list + kCrLf +
-                QStringLiteral("Die Ordner wurden aus dem Standardinstallations-Pfad kopiert."));
+    if (copied.isEmpty() && failed.isEmpty())
+        return true;
+    QString text =
+        QStringLiteral(
+            "Es liegt ein von der Standardinstallation abweichendes Daten-Verzeichnis vor.") +
+        kCrLf + userPathIn + kCrLf +
+        QStringLiteral("in dem nachfolgende Ordner (vermutlich nach einem Setup) fehlten.") +
+        kCrLf + copied + failed + kCrLf;
+    // The box says what really happened: a copy that failed is never reported as made.
+    if (failed.isEmpty()) {
+        text += QStringLiteral("Die Ordner wurden aus dem Standardinstallations-Pfad kopiert.");
+    } else {
+        text += QStringLiteral("Nicht kopiert werden konnten:") + kCrLf + failed + kCrLf +
+                programmEndeNachRettung();
     }
-    return result;
+    context.ui().information(owner, QStringLiteral("Hinweis"), text);
+    return failed.isEmpty();
 }
 
 QDate dbfHeaderDate(const QString& file)

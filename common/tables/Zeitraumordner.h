@@ -28,7 +28,8 @@ void PFADGENZEITRAUM(edk::RunContext& context, QWidget* owner, const QString& so
 // when it exists already.
 bool PFADGEN1(edk::RunContext& context, QWidget* owner, const QString& path);
 // Copies the period folders that the installation data path has and the user data path lacks.
-// False when a copy failed.
+// False when a copy failed; the box then names the folders that could not be copied and that
+// the program ends after the rescue that follows.
 bool ZEITORDNERCOPY(edk::RunContext& context, QWidget* owner, const QString& userPath,
                     const QString& installPath);
 // Copies one period folder from the installation data path into the data path when its

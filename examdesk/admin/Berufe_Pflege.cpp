@@ -9,8 +9,10 @@
 #include "platform/xbase/table.h"
 
 #include <QDir>
+
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 namespace edk::admin
 {
@@ -52,21 +54,32 @@ QStringList basisOrdner(const QString& pfad, QString& probleme)
     return out;
 }
 
-// Highest code found in field `feld` of a table, 0 when none or unreadable.
-int hoechsterCode(const QString& datei, const char* feld)
+// Highest code found in field `feld` of a table: 0 when the table is not there or has no such
+// field; nothing (and `grund` says why) when the table is there but cannot be read, since then
+// nobody can tell what uses the codes.
+std::optional<int> hoechsterCode(const QString& datei, const char* feld, QString& grund)
 {
     if (datei.isEmpty())
         return 0;
     xbase::Table t;
     xbase::Error err;
-    if (!t.open(datei.toStdString(), xbase::ShareMode::Shared, true, err) || t.fieldIndex(feld) < 0)
+    if (!t.open(datei.toStdString(), xbase::ShareMode::Shared, true, err)) {
+        grund = QString::fromStdString(err.message);
+        return std::nullopt;
+    }
+    if (t.fieldIndex(feld) < 0)
         return 0;
     int hoechster = 0;
     const uint32_t n = t.recordCount();
-    for (uint32_t r = 1; r <= n; ++r)
-        if (t.go(r) && !t.deleted())
+    for (uint32_t r = 1; r <= n; ++r) {
+        if (!t.go(r)) {
+            grund = QStringLiteral("Satz %1 kann nicht gelesen werden.").arg(r);
+            return std::nullopt;
+        }
+        if (!t.deleted())
             hoechster =
                 std::max(hoechster, QString::fromStdString(t.getTrimmed(feld)).trimmed().toInt());
+    }
     t.close();
     return hoechster;
 }
@@ -183,17 +196,33 @@ QString loeschSperre(const QString& datenpfad, int code, const QString& installa
                        "höher).\r\nDer Beruf kann nicht entfernt werden, weil sich "
                        "dadurch die Nummern der folgenden Berufe verschieben würden.")
             .arg(code);
-    if (hoechsterCode(fileNoCase(dp, QStringLiteral("PRUEFUNG.DBF")), "BERUF") >= code)
-        return QStringLiteral("Prüflinge") + grund;
+    // The reason of a table that cannot be read, or of one that uses the code or a later one.
+    const auto sperre = [&](const QString& datei, const char* feld, const QString& wer) -> QString {
+        QString fehler;
+        const std::optional<int> hoechster = hoechsterCode(datei, feld, fehler);
+        if (!hoechster)
+            return QStringLiteral("Die Tabelle ") + QDir::toNativeSeparators(datei) +
+                   QStringLiteral(" kann nicht gelesen werden: ") + fehler +
+                   QStringLiteral("\r\nDer Beruf kann erst entfernt werden, wenn feststeht, "
+                                  "dass sie weder ihn noch einen späteren Beruf benutzt. Versuchen "
+                                  "Sie es später noch einmal oder reorganisieren Sie die Tabelle.");
+        return *hoechster >= code ? wer + grund : QString();
+    };
+    if (QString s = sperre(fileNoCase(dp, QStringLiteral("PRUEFUNG.DBF")), "BERUF",
+                           QStringLiteral("Prüflinge"));
+        !s.isEmpty())
+        return s;
     for (const QString& e : periodenEintraege(dp)) {
         const QString ordner = dp + e + QLatin1Char('/');
-        const QString datei = fileNoCase(ordner, e.mid(2, 4) + QStringLiteral("_WICHTUNG.DBF"));
-        if (hoechsterCode(datei, "KZ") >= code)
-            return QStringLiteral("Gewichtungen des Zeitraums ") + e + grund;
+        if (QString s = sperre(fileNoCase(ordner, e.mid(2, 4) + QStringLiteral("_WICHTUNG.DBF")),
+                               "KZ", QStringLiteral("Gewichtungen des Zeitraums ") + e);
+            !s.isEmpty())
+            return s;
     }
-    const QString vorlagen = fileNoCase(dp, QStringLiteral("VORLAGEN.DBF"));
-    if (hoechsterCode(vorlagen, "FACHB") >= code)
-        return QStringLiteral("Vorlagen") + grund;
+    if (QString s = sperre(fileNoCase(dp, QStringLiteral("VORLAGEN.DBF")), "FACHB",
+                           QStringLiteral("Vorlagen"));
+        !s.isEmpty())
+        return s;
     if (installationsBeruf.trimmed().toInt() > code)
         return QStringLiteral("Die Einstellung des Fachbereichs dieser Installation") + grund;
     return {};

@@ -121,8 +121,9 @@ void JAHRWAHL_WND::PSHWAHL()
 
 bool JAHRWAHL_WND::PFADINHALTCOPY(const QString& pfad)
 {
-    if (!fileNoCase(pfad, QStringLiteral("PRUEFUNG.DBF")).isEmpty() &&
-        !fileNoCase(pfad, QStringLiteral("PRUEFER.DBF")).isEmpty())
+    // A folder with a candidate table is a data path: the start lays down any other table it
+    // lacks. Nothing is ever copied over it.
+    if (!fileNoCase(pfad, QStringLiteral("PRUEFUNG.DBF")).isEmpty())
         return true;
     const QString install = tables::startdatenPfad(context_);
     if (install.isEmpty())
@@ -141,7 +142,24 @@ bool JAHRWAHL_WND::PFADINHALTCOPY(const QString& pfad)
                                   QStringLiteral("der Vorgang wurde nicht ausgeführt."));
         return false;
     }
-    if (!ORDNERKOPIE(context_, this, install, pfad)) {
+    const auto eintraege = [&pfad] {
+        return QDir(pfad).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                    QDir::System);
+    };
+    const QStringList vorher = eintraege();
+    // What the folder holds already stays; only what it lacks is copied.
+    if (!ORDNERKOPIE(context_, this, install, pfad, false, false, true)) {
+        // What this copy laid down is taken back, so that a half copy never passes for a data
+        // path at the next choice.
+        for (const QString& e : eintraege()) {
+            if (vorher.contains(e))
+                continue;
+            const QString ziel = withSlash(pfad) + e;
+            if (QFileInfo(ziel).isDir() && !QFileInfo(ziel).isSymLink())
+                ORDNERLOESCHEN(context_, this, ziel, false, false, pfad);
+            else
+                QFile::remove(ziel);
+        }
         context_.ui().information(
             this, QStringLiteral("Datenpfad einrichten"),
             QStringLiteral("Die Daten konnten nicht vollständig kopiert werden.\r\nder Vorgang "

@@ -226,6 +226,7 @@ void APP::START()
     const QString installPath = tables::startdatenPfad(context);
     if (!installPath.isEmpty() && samePathForm(dataPath) != samePathForm(installPath)) {
         if (!tables::ZEITORDNERCOPY(context, shell_.get(), dataPath, installPath)) {
+            shell_->KPLSICHIMPORTNOT();
             end(14);
             return;
         }

@@ -2,6 +2,7 @@
 // through the real controls, the table read back with python3-dbfread.
 #include "certdesk/Window_VORLAGEN.h"
 #include "druckausgabe_fixture.h"
+#include "examdesk/support/stoer_engine.h"
 #include "platform/wordproc/docx_peers.h"
 #include "support/run_context.h"
 #include "support/unsaved_input_table.h"
@@ -390,4 +391,30 @@ TEST_F(DocsWindow, AnotherKeyOverTypedEditsAsksAndNeverCarriesThem)
     EXPECT_TRUE(ui->boxes.empty());
     EXPECT_EQ(f->TXT11->text(), "112");
     EXPECT_EQ(f->SLE1->text(), "Niederschrift");
+}
+
+// A save whose write fails keeps what was typed for another try and leaves no blank row behind;
+// the next save files it.
+TEST_F(DocsWindow, AFailedWriteKeepsTheTypedRowAndLeavesNoBlankRow)
+{
+    vorlage("Zeugnis Teil 2", "Zeugnis.dotx", "1", "22", "02");
+    open();
+    const QStringList vorher = rows();
+    neu(QStringLiteral("Neue Vorlage"), QStringLiteral("Zeugnis_nb.dotx"), "3");
+    {
+        importstest::StoerEngine e(testsupport::context().engine());
+        e.s.feld = QStringLiteral("DATEI");
+        testsupport::context().setEngine(&e);
+        f->PSHSAVE->click();
+        testsupport::context().setEngine(nullptr);
+    }
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                          QStringLiteral("Die Vorlage konnte nicht gespeichert werden !")));
+    EXPECT_EQ(rows(), vorher);
+    EXPECT_EQ(f->SLE1->text(), QStringLiteral("Neue Vorlage"));
+    EXPECT_EQ(f->SLE2->text(), QStringLiteral("Zeugnis_nb.dotx"));
+    ASSERT_TRUE(f->PSHSAVE->isEnabled());
+    f->PSHSAVE->click();
+    EXPECT_EQ(rows().size(), vorher.size() + 1);
+    EXPECT_TRUE(rows().join('\n').contains(QStringLiteral("Neue Vorlage|Zeugnis_nb.dotx")));
 }

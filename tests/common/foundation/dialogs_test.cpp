@@ -334,6 +334,35 @@ TEST_F(DialogsTest, ListSelectionPicksTheDoubleClickedRow)
     EXPECT_TRUE(ui->boxes.empty());
 }
 
+TEST_F(DialogsTest, ListSelectionHandsOverTheChosenRowOnEnter)
+{
+    // Enter (main key and keypad) on a chosen row hands it over as the double click does.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        QWidget owner;
+        EXPECT_EQ(runSelection(owner, kRows,
+                               [key](AUSWAHL_WND& w) {
+                                   auto* lv = w.findChild<QTableWidget*>("ODCLISTVIEW1");
+                                   QTest::mouseClick(lv->viewport(), Qt::LeftButton, {},
+                                                     cellCentre(w, 0));
+                                   QTest::keyClick(lv, key);
+                                   EXPECT_TRUE(w.picked());
+                               }),
+                  "7");
+    }
+    // Enter with no row chosen hands nothing over and leaves the list open.
+    QWidget owner;
+    const QString got = runSelection(owner, kRows, [](AUSWAHL_WND& w) {
+        auto* lv = w.findChild<QTableWidget*>("ODCLISTVIEW1");
+        lv->clearSelection();
+        QTest::keyClick(lv, Qt::Key_Return);
+        EXPECT_FALSE(w.picked());
+        EXPECT_TRUE(w.isVisible());
+        w.close();
+    });
+    EXPECT_EQ(got, "12");
+    EXPECT_TRUE(ui->boxes.empty());
+}
+
 TEST_F(DialogsTest, ListSelectionClosedWithoutAPick)
 {
     QWidget owner;

@@ -243,3 +243,51 @@ TEST_F(QuickSwitch, ADataPathWithoutNeighboursIsToldUnderTheWindowsName)
     EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Datenpfad-Schnellwahl"));
     EXPECT_TRUE(ui->boxes[0].text.startsWith(QStringLiteral("Es ist nur 1 Prüflingspfad")));
 }
+
+// A chosen folder with a candidate table is a data path, whatever other table it lacks: the copy
+// of the start data is never offered over it. A copy of the start data that fails midway takes
+// back what it laid down, so that the half copy never passes for a data path.
+TEST_F(QuickSwitch, StartDataNeverGoOverACandidateTableAndAFailedCopyIsTakenBack)
+{
+    const QString prog = root.path() + QStringLiteral("/prog/");
+    const QString start = prog + QStringLiteral("DATEN/");
+    testsupport::context().PROGRAMMPFAD = prog;
+    QDir().mkpath(start);
+    for (const char* t : {"PRUEFUNG", "PRUEFER"})
+        ASSERT_TRUE(testsupport::context().engine().create(start + t + QStringLiteral(".DBF"),
+                                                           tables::DBSTRUC_PRUEFUNG(), false));
+    schreibe(start + QStringLiteral("2023WI/3WI_WICHTUNG.DBF"), "Wichtung");
+    JAHRWAHL_WND w(testsupport::context(), shell.get());
+    ASSERT_TRUE(w.SETUP());
+
+    // The copy fails (a file stands where the start data have a folder): the folder holds what
+    // it held before, nothing else.
+    const QString teil = root.path() + QStringLiteral("/DATEN_teil/");
+    schreibe(teil + QStringLiteral("2023WI"), "eigene Datei");
+    schreibe(teil + QStringLiteral("notiz.txt"), "eigene Notiz");
+    ui->paths = {teil};
+    ui->replies = {ui::Reply::Yes};
+    w.PSHWAHL();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Datenpfad einrichten"),
+                          QStringLiteral("nicht vollständig kopiert")));
+    EXPECT_EQ(QDir(teil).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{QStringLiteral("2023WI"), QStringLiteral("notiz.txt")}));
+    EXPECT_TRUE(starter.programme.isEmpty());
+
+    // A data path whose examiner table is lost keeps its candidates: no copy is offered.
+    ui->boxes.clear();
+    const QString ohnePruefer = root.path() + QStringLiteral("/DATEN_ohnePruefer/");
+    ASSERT_EQ(run(QStringLiteral("cp"), {QStringLiteral("-a"), neu, ohnePruefer}), 0);
+    ASSERT_TRUE(QFile::remove(ohnePruefer + QStringLiteral("PRUEFER.DBF")));
+    QFile kandidaten(ohnePruefer + QStringLiteral("PRUEFUNG.DBF"));
+    ASSERT_TRUE(kandidaten.open(QIODevice::ReadOnly));
+    const QByteArray vorher = kandidaten.readAll();
+    kandidaten.close();
+    ui->paths = {ohnePruefer};
+    ui->replies = {ui::Reply::Yes};
+    w.PSHWAHL();
+    EXPECT_FALSE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("keine Prüflingsdatei")));
+    ASSERT_TRUE(kandidaten.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kandidaten.readAll(), vorher);
+    EXPECT_FALSE(QFileInfo::exists(ohnePruefer + QStringLiteral("PRUEFER.DBF")));
+}

@@ -212,6 +212,19 @@ TEST_F(TradeAreas, RemovalOnlyWhenNothingUsesTheCodeOrALaterOne)
     EXPECT_TRUE(loeschSperre(dp, 7, QStringLiteral("7")).isEmpty());
     makeTable(dp + QStringLiteral("2023WI/23WI_WICHTUNG.DBF"), {{{"KZ", "7"}, {"TEIL", "1"}}});
     EXPECT_TRUE(loeschSperre(dp, 7, QStringLiteral("1")).contains(QLatin1String("2023WI")));
+
+    // A weighting table that cannot be read blocks the removal: nobody can tell which areas it
+    // uses. The box names the table; the area and its folders stay.
+    {
+        QFile kaputt(dp + QStringLiteral("2023WI/23WI_WICHTUNG.DBF"));
+        ASSERT_TRUE(kaputt.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        kaputt.write("kein dBase");
+    }
+    ui->boxes.clear();
+    loeschen("7");
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("23WI_WICHTUNG.DBF")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("kann nicht gelesen werden")));
+    EXPECT_EQ(kurz().size(), 7);
 }
 
 // A save sets the owning group configuration up again with its area; removing the

@@ -42,15 +42,24 @@ TEST_F(DataPathRescue, TheBoxesSayWhatFollowsAndShowOnlyAFolderThatIsThere)
     const QString broken = dir(QStringLiteral("DATEN_kaputt"));
     QDir().mkpath(broken);
     startuptest::touch(broken + QStringLiteral("notes.txt"));
+    // A data path the start cannot lay down (a file stands where its parent folder should be):
+    // the period folders cannot be copied into it, and there is no folder to show.
+    const QString blocker = dir(QStringLiteral("Laufwerk")).chopped(1);
+    startuptest::touch(blocker);
+    const QString missing = blocker + QStringLiteral("/DATEN/");
     struct Case {
         const char* what;
         QString path;
-        const char* finding;    // part of the box "Benutzer-Datenpfad"
+        const char* finding;    // part of the box with the finding
         const char* serverpfad; // part of the box "Serverpfad"
         bool shown;             // the folder is opened
+        int status;             // the start's end
     };
     const Case cases[] = {
-        {"broken", broken, "Jahres-Ordner", "Nachfolgend öffnet sich der Ordner", true},
+        {"broken", broken, "PRUEFUNG.DBF konnte nicht", "Nachfolgend öffnet sich der Ordner", true,
+         15},
+        // The period folders cannot be copied into it: the box says so, not that they were.
+        {"missing", missing, "Nicht kopiert werden konnten:", "ist nicht vorhanden.", false, 14},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -58,7 +67,7 @@ TEST_F(DataPathRescue, TheBoxesSayWhatFollowsAndShowOnlyAFolderThatIsThere)
         ui->boxes.clear();
         desktop.opened.clear();
         ui->replies = {ui::Reply::Yes}; // "Anfrage": the user will repair it himself
-        EXPECT_EQ(start(), 15);
+        EXPECT_EQ(start(), c.status);
         // The finding (whichever test of the data path failed), then the rescue.
         QStringList captions;
         for (const auto& b : ui->boxes)
@@ -72,6 +81,16 @@ TEST_F(DataPathRescue, TheBoxesSayWhatFollowsAndShowOnlyAFolderThatIsThere)
                                  : QStringLiteral("Befund"));
         EXPECT_EQ(captions, (QStringList{"Befund", "Serverpfad", "Anfrage"}))
             << boxes().toStdString();
+        bool found = false;
+        for (const auto& b : ui->boxes)
+            found = found || (b.text.contains(QString::fromUtf8(c.finding)) &&
+                              b.text.contains(QStringLiteral("Abbruch des Programms")));
+        EXPECT_TRUE(found) << boxes().toStdString();
+        if (c.status == 14) {
+            EXPECT_FALSE(ui->shown(QStringLiteral("Hinweis"),
+                                   QStringLiteral("Die Ordner wurden aus dem Standardinstallations-"
+                                                  "Pfad kopiert.")));
+        }
         EXPECT_TRUE(ui->shown(QStringLiteral("Serverpfad"), QString::fromUtf8(c.serverpfad)));
         ASSERT_EQ(desktop.opened.size(), c.shown ? 1 : 0);
         if (c.shown) {
