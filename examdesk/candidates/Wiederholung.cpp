@@ -3,6 +3,8 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "examdesk/candidates/Pruefling_Tabelle.h"
 
+#include <algorithm>
+
 namespace edk::candidates
 {
 
@@ -35,6 +37,10 @@ bool CONTROLCHANGE(WhModus m, const QString& pnr2, const QString& pnr1, const Be
 PersnrNeu naechstePersnr(const WhVorgaenger& v, const WhEingabe& e)
 {
     PersnrNeu r;
+    // The new attempt's time index names its place in the chain behind the chain's 22 characters,
+    // as the chain check writes it: a copied "_00" would be a correction that check proposes for
+    // every repeat. A previous record without a whole time index passes its value on.
+    r.tindexKopiert = v.tindex.trimmed().size() < 22;
     const QString p = v.persnr.trimmed();
     if (p.isEmpty()) {
         // A record without person number gets the form of a new record, numbered by the
@@ -75,10 +81,12 @@ WhAenderung neuerWiederholer(const WhVorgaenger& v, const WhEingabe& e)
     const PersnrNeu p = naechstePersnr(v, e);
     a.texte[QStringLiteral("PERSNR")] = p.persnr;
     a.persnrHinweis = p.hinweis;
+    // The chain numbers its records from 00 (the first attempt) on, as the chain check does:
+    // the new record's place, counted from 1, less one.
     if (!p.tindexKopiert)
         a.texte[QStringLiteral("TINDEX")] =
             v.tindex.left(22) + QLatin1Char('_') +
-            QString::number(e.folge).rightJustified(2, QLatin1Char('0'));
+            QString::number(std::max(0, e.folge - 1)).rightJustified(2, QLatin1Char('0'));
     const bool t1 = e.modus == WhModus::Teil1 || e.modus == WhModus::Beide;
     const bool t2 = e.modus == WhModus::Teil2 || e.modus == WhModus::Beide;
     if (t1) {

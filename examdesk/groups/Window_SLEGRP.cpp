@@ -643,8 +643,17 @@ bool SLEGRP_WND::eventFilter(QObject* watched, QEvent* event)
         for (const QUrl& u : d->mimeData()->urls())
             if (u.isLocalFile())
                 files << u.toLocalFile();
-        DROP(qobject_cast<QWidget*>(watched), files);
         d->acceptProposedAction();
+        // The drop is taken once the drag has ended: loading it may ask about unsaved rows, and
+        // the program the file came from waits for the drop's end.
+        QPointer<QWidget> target(qobject_cast<QWidget*>(watched));
+        QMetaObject::invokeMethod(
+            this,
+            [this, target, files] {
+                if (target)
+                    DROP(target, files);
+            },
+            Qt::QueuedConnection);
         return true;
     }
     default:

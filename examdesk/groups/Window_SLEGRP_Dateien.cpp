@@ -296,6 +296,10 @@ void SLEGRP_WND::DROP(QWidget* target, const QStringList& files)
     if ((target != ui_->LISTVIEW1 && target != ui_->LISTVIEW1->viewport() && target != ui_->TXT5) ||
         files.isEmpty() || !QFileInfo(files.first()).isFile())
         return;
+    // A dropped table replaces the rows on show as the load buttons do: unsaved ones only after
+    // the question the close asks ("Abbrechen" keeps rows and file).
+    if (eingabe_.pending() && WARNSAVE())
+        return;
     cDatei_ = files.first();
     const std::optional<GeleseneTabelle> t = TABELLELESEN();
     if (t && !t->zeilen.empty()) {

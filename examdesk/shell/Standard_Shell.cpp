@@ -143,6 +143,11 @@ void STANDARDSHELLWINDOW::writeSettings(const std::vector<std::pair<QString, QSt
 
 STANDARDSHELLWINDOW::~STANDARDSHELLWINDOW()
 {
+    // Windows still registered end with this window's own widgets, after its members are gone:
+    // what they would call here when they end must not reach it any more.
+    for (const QPointer<QWidget>& child : childWindows_)
+        if (child)
+            QObject::disconnect(child, nullptr, this, nullptr);
     setServices(nullptr);
 }
 
@@ -519,12 +524,23 @@ void STANDARDSHELLWINDOW::closeEvent(QCloseEvent* event)
         return;
     }
     closing_ = true;
-    const bool mayClose = QUERYCLOSE();
+    // The capture windows beside this one end first, with their questions about unsaved input:
+    // ending the program never drops what was typed there unasked.
+    const bool mayClose = closeChildWindows() && QUERYCLOSE();
     closing_ = false;
     if (mayClose)
         event->accept();
     else
         event->ignore();
+}
+
+bool STANDARDSHELLWINDOW::closeChildWindows()
+{
+    const std::vector<QPointer<QWidget>> children = childWindows_;
+    for (const QPointer<QWidget>& child : children)
+        if (child && child->isVisible() && !child->close())
+            return false;
+    return true;
 }
 
 bool STANDARDSHELLWINDOW::QUERYCLOSE()

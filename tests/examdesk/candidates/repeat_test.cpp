@@ -4,6 +4,7 @@
 #include "common/foundation/RunContext.h"
 #include "examdesk/support/candidates_fixture.h"
 
+#include "common/tables/Satzfolge.h"
 #include "examdesk/candidates/Wiederholung.h"
 #include "examdesk/candidates/Window_WIEDERHOLUNG.h"
 #include "examdesk/support/stoer_engine.h"
@@ -131,21 +132,27 @@ TEST(RepeatRecord, ChangesPerMode)
 
 TEST(RepeatRecord, PersonNumberAndTimeIndex)
 {
+    // The time index takes the chain place behind the chain's 22 characters (the form the chain
+    // check writes); only a previous record without a whole time index passes its value on.
     struct Case {
         const char* persnr;
         const char* expected;
         bool tindexCopied;
         bool hint;
+        const char* tindex = "20230301_101010_000007_00";
     } cases[] = {
-        {"C4711_000", "C4711_001", true, false},
-        {"A4711_009", "A4711_010", true, false}, // three digits kept
-        {"X4711", "X4711", true, false},         // no "_": the last character becomes 1
-        {"", "A4711_001", true, false},          // none yet: the form of a new record
-        {"9876_123", "9876_000", false, true},   // ESCAPE form with another exam number
+        {"C4711_000", "C4711_001", false, false},
+        {"A4711_009", "A4711_010", false, false}, // three digits kept
+        {"X4711", "X4711", false, false},         // no "_": the last character becomes 1
+        {"", "A4711_001", false, false},          // none yet: the form of a new record
+        {"9876_123", "9876_000", false, true},    // ESCAPE form with another exam number
         {"9876_000", "9876_000", false, false},
+        {"A4711_000", "A4711_001", true, false, ""},        // no time index: nothing to build on
+        {"A4711_000", "A4711_001", true, false, "2023031"}, // a cut one is passed on as it is
     };
     for (const Case& c : cases) {
         WhVorgaenger v = vorgaenger(c.persnr);
+        v.tindex = c.tindex;
         const WhEingabe e = eingabe(WhModus::Teil1);
         const PersnrNeu p = naechstePersnr(v, e);
         EXPECT_EQ(p.persnr, c.expected) << c.persnr;
@@ -154,7 +161,7 @@ TEST(RepeatRecord, PersonNumberAndTimeIndex)
         const WhAenderung a = neuerWiederholer(v, e);
         EXPECT_EQ(a.texte.count("TINDEX") == 0, c.tindexCopied);
         if (!c.tindexCopied) {
-            EXPECT_EQ(a.texte.at("TINDEX"), "20230301_101010_000007_02");
+            EXPECT_EQ(a.texte.at("TINDEX"), "20230301_101010_000007_01"); // place 2 of the chain
         }
     }
     EXPECT_TRUE(naechstePersnr(vorgaenger("9876_123"), eingabe(WhModus::Teil2))
@@ -267,10 +274,28 @@ TEST_F(RepeatWindow, Teil1RepeatIsCreatedAndThePreviousRecordClosed)
     EXPECT_EQ(neu["VPJAHR"].toString().trimmed(), "2023WI");
     EXPECT_EQ(neu["VRECNO"].toDouble(), 1);
     EXPECT_EQ(neu["PERSNR"].toString().trimmed(), "C4711_001");
+    // The chain check finds the new attempt in its place: nothing to correct.
+    EXPECT_EQ(neu["TINDEX"].toString().trimmed(),
+              prev["TINDEX"].toString().trimmed().left(22) + "_01");
+    EXPECT_EQ(tables::FOLGENUMMER(context(), nullptr, true, 6).korrekturen, "");
     EXPECT_EQ(neu["NAME"].toString().trimmed(), "Adler, Anna");
     EXPECT_FALSE(neu["ZU1"].toBool());
     EXPECT_TRUE(neu["ZU2"].toBool());
     expectIndexesMatch();
+}
+
+// The window checks the right to change candidates itself, whatever opened it.
+TEST_F(RepeatWindow, CreatingNeedsTheRightToChangeCandidates)
+{
+    context().RECHTESTRING = "NJNN"; // capture and lists only
+    WIEDER_WND w(context(), nullptr);
+    ASSERT_TRUE(w.SETUP("1", "77"));
+    ASSERT_TRUE(w.control<QPushButton>("PSHOK")->isEnabled());
+    ui->boxes.clear();
+    w.PSHOK();
+    EXPECT_FALSE(ui->boxes.empty());
+    EXPECT_EQ(records().size(), 5);
+    EXPECT_FALSE(records()[0].toObject()["ZU1"].toBool());
 }
 
 TEST_F(RepeatWindow, TheSamePeriodIsRefusedAndNothingWritten)

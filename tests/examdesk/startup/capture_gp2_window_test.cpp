@@ -343,3 +343,67 @@ TEST_F(Gp2ShellTest, HelpKeyInTheEntryModeDialog)
         delete w.data();
     }
 }
+
+// Ending the program with a capture window open ends that window first, with its own notice about
+// unsaved points: typed points keep the window, its input and the program; without them the
+// window has ended before the main window's end goes on.
+TEST_F(Gp2ShellTest, EndingTheProgramEndsTheCaptureWindowFirst)
+{
+    append(dp + "2024SO/24SO_WICHTUNG.DBF", {gp2test::teil2Definition()});
+    examiners({{{"PRNAME", "Lehrer"}, {"GRUPPE", "1"}},
+               {{"PRNAME", "Meister"}, {"GRUPPE", "2"}},
+               {{"PRNAME", "Geselle"}, {"GRUPPE", "3"}}});
+    candidates({{{"NAME", "Abel"},
+                 {"JAHR", "2024SO"},
+                 {"PNR", "1"},
+                 {"JAHR_G", "2024SO"},
+                 {"PNR_G", "1"},
+                 {"VERSION", "VO2021"},
+                 {"PP", "27"},
+                 {"P1", "Lehrer"},
+                 {"P2", "Meister"},
+                 {"P3", "Geselle"},
+                 {"P1_G", "Lehrer"},
+                 {"P2_G", "Meister"},
+                 {"P3_G", "Geselle"}}});
+    const struct {
+        int command; // 28752 Teil 1, 28753 Teil 2
+        bool typed;
+    } cases[] = {{28752, true}, {28752, false}, {28753, true}, {28753, false}};
+    for (const auto& c : cases) {
+        const std::string wie = std::to_string(c.command) + (c.typed ? " typed" : " saved");
+        main->runCommand(c.command);
+        ASSERT_EQ(main->childWindows().size(), 1) << wie;
+        QPointer<QWidget> w = main->childWindows().first();
+        auto* nummer = w->findChild<QLineEdit*>("SLE2");
+        ASSERT_TRUE(nummer) << wie;
+        nummer->setFocus();
+        QTest::keyClicks(nummer, "1");
+        QTest::keyClick(nummer, Qt::Key_Return);
+        ui->boxes.clear();
+        if (c.typed) {
+            auto* punkte = w->findChild<QTabWidget*>()->widget(0)->findChild<QLineEdit*>("SLE1");
+            ASSERT_TRUE(punkte && punkte->isEnabled()) << wie;
+            punkte->setFocus();
+            punkte->selectAll();
+            QTest::keyClicks(punkte, "90");
+            QTest::keyClick(punkte, Qt::Key_Tab);
+        }
+        const bool beendet = main->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(beendet, !c.typed) << wie;
+        if (c.typed) {
+            EXPECT_TRUE(ui->shown("Hinweis", "Bitte speichern Sie erst die aktuellen Daten."))
+                << wie << ui->log().join('\n').toStdString();
+            ASSERT_TRUE(w) << wie;
+            EXPECT_TRUE(w->isVisible()) << wie;
+            EXPECT_EQ(w->findChild<QTabWidget*>()->widget(0)->findChild<QLineEdit*>("SLE1")->text(),
+                      "90")
+                << wie;
+            delete w.data();
+        } else {
+            EXPECT_FALSE(w) << wie << ": the window ends before the main window";
+        }
+        EXPECT_TRUE(main->childWindows().isEmpty()) << wie;
+    }
+}

@@ -44,6 +44,21 @@ void tippe(QLineEdit* e, const QString& text, Qt::Key key = Qt::Key_Tab)
     pump();
 }
 
+// Drags `files` onto `target` and lets the window take the drop, as the mouse does.
+void dropFiles(QWidget* target, const QStringList& files)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& f : files)
+        urls << QUrl::fromLocalFile(f);
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDropEvent ev(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &ev);
+    pump();
+}
+
 QStringList spalte(const Zeilen& z, int c)
 {
     QStringList out;
@@ -292,25 +307,27 @@ print('|'.join(rows[3]), '|'.join(rows[5]), len(rows[6]))
     EXPECT_TRUE(w->chk(5)->isChecked());
 }
 
-// "Tabelle des Prüflings laden" and "leere Tabelle laden" replace the rows on show: unsaved rows
-// only after the question every close asks. "Abbrechen" keeps rows and file, "Nein" drops them
-// for the loaded table.
-TEST_F(TasktablesWindow, LoadButtonsAskBeforeReplacingUnsavedRows)
+// "Tabelle des Prüflings laden", "leere Tabelle laden" and a file dropped onto the list replace
+// the rows on show: unsaved rows only after the question every close asks. "Abbrechen" keeps rows
+// and file, "Nein" drops them for the loaded table.
+TEST_F(TasktablesWindow, LoadButtonsAndDropsAskBeforeReplacingUnsavedRows)
 {
     oeffne("SLE1");
     const QString master = tabellen + "24SO1GP1_Planung_14_LEER.TAB";
     const QString eigene = w->TABELLENNAME("NAME");
     schreibe(master, tabelle({{{"", "", "", "100", "Leer"}}}));
     schreibe(eigene, tabelle({{{"10", "20", "30", "100", "Eigene"}}}));
+    const QString gezogen = root.file("gezogen.TAB");
+    schreibe(gezogen, tabelle({{{"1", "2", "3", "100", "Gezogen"}}}));
     const struct {
-        const char* button;
+        const char* button; // nullptr: the file is dropped onto the list
         ui::Reply reply;
         QString task; // the first row's text afterwards; empty: the rows typed are kept
     } cases[] = {
-        {"PSHLADE", ui::Reply::Cancel, ""},
-        {"PSHLADELEER", ui::Reply::Cancel, ""},
-        {"PSHLADE", ui::Reply::No, "Eigene"},
-        {"PSHLADELEER", ui::Reply::No, "Leer"},
+        {"PSHLADE", ui::Reply::Cancel, ""},   {"PSHLADELEER", ui::Reply::Cancel, ""},
+        {nullptr, ui::Reply::Cancel, ""},     {nullptr, ui::kEscape, ""},
+        {"PSHLADE", ui::Reply::No, "Eigene"}, {"PSHLADELEER", ui::Reply::No, "Leer"},
+        {nullptr, ui::Reply::No, "Gezogen"},
     };
     for (const auto& c : cases) {
         oeffne("SLE1", 2);
@@ -319,18 +336,22 @@ TEST_F(TasktablesWindow, LoadButtonsAskBeforeReplacingUnsavedRows)
         const QString datei = w->datei();
         ui->boxes.clear();
         ui->replies = {c.reply};
-        w->button(c.button)->click();
+        const char* wie = c.button ? c.button : "drop";
+        if (c.button)
+            w->button(c.button)->click();
+        else
+            dropFiles(w->liste()->viewport(), {gezogen});
         EXPECT_TRUE(ui->shown("Wichtige Warnung !", "seit letztem Aufruf nicht erneut gespeichert"))
-            << c.button;
-        EXPECT_TRUE(ui->replies.empty()) << c.button;
-        ASSERT_FALSE(w->zeilen().empty()) << c.button;
+            << wie;
+        EXPECT_TRUE(ui->replies.empty()) << wie;
+        ASSERT_FALSE(w->zeilen().empty()) << wie;
         if (!c.task.isEmpty()) {
-            EXPECT_EQ(w->zeilen().front()[AUFG], c.task) << c.button;
+            EXPECT_EQ(w->zeilen().front()[AUFG], c.task) << wie;
         } else {
-            EXPECT_EQ(w->zeilen().size(), 2u) << c.button;
-            EXPECT_EQ(w->sle(1)->text(), "80") << c.button;
-            EXPECT_EQ(w->datei(), datei) << c.button;
-            EXPECT_TRUE(w->changed()) << c.button;
+            EXPECT_EQ(w->zeilen().size(), 2u) << wie;
+            EXPECT_EQ(w->sle(1)->text(), "80") << wie;
+            EXPECT_EQ(w->datei(), datei) << wie;
+            EXPECT_TRUE(w->changed()) << wie;
         }
     }
 }
@@ -366,22 +387,10 @@ TEST_F(TasktablesWindow, DroppedFilesAndTexts)
     schreibe(a, tabelle({{{"10", "20", "30", "40", "Eins"}}, {{"", "", "", "60", "Zwei"}}}));
     schreibe(b, tabelle({{{"1", "1", "1", "100", "B"}}}));
     schreibe(c, "T;kein Inhalt\r\n");
-    auto drop = [&](QWidget* target, const QStringList& files) {
-        auto* mime = new QMimeData;
-        QList<QUrl> urls;
-        for (const QString& f : files)
-            urls << QUrl::fromLocalFile(f);
-        mime->setUrls(urls);
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &enter);
-        QDropEvent ev(QPointF(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &ev);
-        delete mime;
-    };
-    drop(w->sle(6), {b});
+    dropFiles(w->sle(6), {b});
     EXPECT_TRUE(w->zeilen().empty()) << "only the list and the loaded-table field take drops";
     w->chk(5)->setChecked(true); // the drop keeps the box as it is
-    drop(w->liste()->viewport(), {a, b, c});
+    dropFiles(w->liste()->viewport(), {a, b, c});
     EXPECT_EQ(w->datei(), a);
     EXPECT_EQ(w->txt(5)->text(), a);
     EXPECT_EQ(spalte(w->zeilen(), AUFG), QStringList({"Eins", "Zwei"}));
@@ -397,7 +406,11 @@ TEST_F(TasktablesWindow, DroppedFilesAndTexts)
     QTest::keyClicks(w->sle(6), "a;b");
     EXPECT_EQ(w->sle(6)->text(), "ab");
 
-    drop(w->txt(5), {c});
+    // The texts are not saved: the drop asks first, and after "Nein" it takes the file.
+    ui->replies = {ui::Reply::No};
+    dropFiles(w->txt(5), {c});
+    EXPECT_TRUE(ui->shown("Wichtige Warnung !", "seit letztem Aufruf nicht erneut gespeichert"));
+    EXPECT_TRUE(ui->replies.empty());
     EXPECT_TRUE(ui->shown("Fehler", "Keine gültige Tabelle !"));
     EXPECT_TRUE(w->zeilen().empty());
     EXPECT_TRUE(w->sle(5)->isEnabled());
