@@ -540,6 +540,10 @@ bool STANDARDSHELLWINDOW::closeChildWindows()
     for (const QPointer<QWidget>& child : children)
         if (child && child->isVisible() && !child->close())
             return false;
+    // The windows of the client area too (a table browser with edits, a preview).
+    for (QMdiSubWindow* sub : client_->subWindowList(QMdiArea::StackingOrder))
+        if (!sub->close())
+            return false;
     return true;
 }
 

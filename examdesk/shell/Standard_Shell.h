@@ -185,8 +185,9 @@ class STANDARDSHELLWINDOW : public QMainWindow, public edk::MenuCommands
     // The closing handler: stores the place and time stamps, then (unless the program ends
     // itself) asks the closing questions. True when the window may close.
     bool QUERYCLOSE();
-    // Closes the registered windows beside this one, each with its own question about unsaved
-    // input. False when one of them stays open (its input kept): the program goes on.
+    // Closes the registered windows beside this one and the windows of the client area, each
+    // with its own question about unsaved input. False when one of them stays open (its input
+    // kept): the program goes on.
     bool closeChildWindows();
 
     // ---- menu commands built here ----------------------------------------------------------

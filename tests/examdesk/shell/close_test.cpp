@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDirIterator>
+#include <QPointer>
 #include <QRegularExpression>
 #include <functional>
 #include <map>
@@ -88,6 +89,83 @@ TEST_F(ShellTest, ClosingQuestionsDependOnSavedChangesAndDataPaths)
             EXPECT_EQ(b.caption, QStringLiteral("Programm-Ende"));
         EXPECT_EQ(backups, c.backups);
         shell->endWithoutQuestions(); // let the fixture's window go without questions
+        shell->close();
+    }
+}
+
+// A window in the client area with typed input asks, on every close, whether to drop it; "Nein"
+// keeps the window open.
+class TypedWindow : public QWidget
+{
+  public:
+    bool typed = true;
+    int asked = 0;
+
+  protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        if (typed) {
+            ++asked;
+            if (!testsupport::context().ui().askAboutUnsavedInput(
+                    this, QStringLiteral("Hinweis"),
+                    QStringLiteral("Möchten Sie die Eingaben verwerfen ?"), ui::Reply::No)) {
+                e->ignore();
+                return;
+            }
+        }
+        e->accept();
+    }
+};
+
+// The end of the program closes the open windows first, each with its own question: a window
+// that keeps its typed input keeps the program running, before any closing question is asked.
+TEST_F(ShellTest, TheEndClosesTheWindowsFirstAndAWindowKeptOpenKeepsTheProgram)
+{
+    struct Case {
+        const char* name;
+        bool inClientArea; // else a window of its own that the main window knows
+        bool typed;
+        std::vector<ui::Reply> replies;
+        QStringList questions;
+        bool closes;
+    };
+    const QString drop = QStringLiteral("Möchten Sie die Eingaben verwerfen ?");
+    const std::vector<Case> cases = {
+        {"kept", true, true, {ui::Reply::No}, {drop}, false},
+        {"dropped", true, true, {ui::Reply::Yes, ui::Reply::Yes}, {drop, kFinal}, true},
+        {"nothing typed", true, false, {ui::Reply::Yes}, {kFinal}, true},
+        {"kept, own window", false, true, {ui::Reply::No}, {drop}, false},
+        {"dropped, own window",
+         false,
+         true,
+         {ui::Reply::Yes, ui::Reply::Yes},
+         {drop, kFinal},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui->boxes.clear();
+        makeShell();
+        shell->show();
+        auto* window = new TypedWindow;
+        window->typed = c.typed;
+        QPointer<TypedWindow> alive(window);
+        if (c.inClientArea) {
+            ASSERT_TRUE(shell->addMdiChild(window, 1));
+        } else {
+            window->setParent(shell.get(), Qt::Dialog);
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            shell->REGISTERCHILD(window);
+            window->show();
+        }
+        ui->replies.assign(c.replies.begin(), c.replies.end());
+        EXPECT_EQ(shell->close(), c.closes);
+        EXPECT_EQ(texts(ui.get()), c.questions);
+        EXPECT_EQ(shell->isVisible(), !c.closes);
+        EXPECT_EQ(!alive.isNull() && alive->isVisible(), !c.closes);
+        if (alive)
+            alive->typed = false;
+        shell->endWithoutQuestions();
         shell->close();
     }
 }

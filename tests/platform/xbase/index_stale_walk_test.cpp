@@ -168,7 +168,7 @@ TEST_P(LoopingIndexWalk, EndsWithDamageReportBeforeAnyRecordComesTwice)
         Table t;
         ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
         for (int i = 1; i <= kRecords; ++i) {
-            char name[12];
+            char name[16];
             std::snprintf(name, sizeof name, "K%04d", i);
             ASSERT_TRUE(t.appendBlank(err) && t.putString("NAME", name, err)) << err.message;
         }
