@@ -267,7 +267,7 @@ void RawFile::writeJournal(const std::vector<JournalRecord>& records,
     if (failAt("index.journal"))
         throw IoFailure("das Änderungsprotokoll kann nicht geschrieben werden: " +
                         std::string(std::strerror(ENOSPC)));
-    if (!journal_.write(path_, fd_, j, why))
+    if (!journal_.write(path_, j, why))
         throw IoFailure(why);
     committed_ = std::move(j);
 }

@@ -32,17 +32,22 @@ inline bool runsAsRoot()
     return ::geteuid() == 0;
 }
 
-// Runs `body` in a child process as user and group `id`; true when it ended with status 0. The
-// child ends with _exit: nothing of the test process runs in it after `body`.
-inline bool asUser(uid_t id, const std::function<bool()>& body)
+// A group that no account on a test machine uses, for users who share a data folder by it.
+inline constexpr gid_t kSharedGroup = 64998;
+
+// Runs `body` in a child process as user and group `id`, member of `groups` besides; true when
+// it ended with status 0. The child ends with _exit: nothing of the test process runs in it
+// after `body`.
+inline bool asUser(uid_t id, const std::function<bool()>& body,
+                   const std::vector<gid_t>& groups = {})
 {
     const pid_t pid = ::fork();
     if (pid < 0)
         return false;
     if (pid == 0) {
         const gid_t g = gid_t(id);
-        const bool dropped = ::setgroups(0, nullptr) == 0 && ::setresgid(g, g, g) == 0 &&
-                             ::setresuid(id, id, id) == 0;
+        const bool dropped = ::setgroups(groups.size(), groups.data()) == 0 &&
+                             ::setresgid(g, g, g) == 0 && ::setresuid(id, id, id) == 0;
         ::_exit(dropped && body() ? 0 : 1);
     }
     int status = 0;
