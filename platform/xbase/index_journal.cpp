@@ -20,6 +20,7 @@
 
 #include "platform/xbase/bytes.h"
 #include "platform/xbase/data_file.h"
+#include "platform/xbase/error.h"
 #include "platform/xbase/io_count.h"
 
 #include <array>
@@ -361,14 +362,17 @@ bool JournalFile::openExisting(const std::string& path, const std::string& belon
 {
     const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     const bool create = !belongsTo.empty();
+    denied_.clear();
     int fd = -1;
     if (create)
         fd = createDataFile(path, flags | O_EXCL, belongsTo);
     if (fd < 0 && (!create || errno == EEXIST))
         fd = ::open(path.c_str(), flags);
     if (fd < 0) {
-        why = "das Änderungsprotokoll " + path +
-              " kann nicht geöffnet werden: " + std::strerror(errno);
+        const int e = errno;
+        why = "das Änderungsprotokoll " + path + " kann nicht geöffnet werden: " + std::strerror(e);
+        if (Error::refusedForRights(e))
+            denied_ = path;
         return false;
     }
     struct stat st {

@@ -96,10 +96,14 @@ class JournalFile
     // the reason when a journal stands there that cannot be emptied.
     bool clear(const std::string& indexPath, std::string& why);
     void close();
+    // The journal this user may not open for writing, when that made the last write or clear
+    // fail; empty otherwise.
+    const std::string& deniedFile() const { return denied_; }
 
   private:
     bool openExisting(const std::string& path, const std::string& belongsTo, std::string& why);
     int fd_ = -1;
+    std::string denied_;
 };
 
 } // namespace xbase::detail

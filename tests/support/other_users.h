@@ -57,6 +57,30 @@ inline bool asUser(uid_t id, const std::function<bool()>& body,
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Makes this process act as user and group `id` (its effective ids) for as long as it lives,
+// so that what it opens meets the rights of an ordinary user; root's effective ids come back at
+// its end. For a window driven in the test process itself, which a child could not drive.
+class ActingAs
+{
+  public:
+    explicit ActingAs(uid_t id)
+        : ok_(::setresgid(gid_t(-1), gid_t(id), gid_t(-1)) == 0 &&
+              ::setresuid(uid_t(-1), id, uid_t(-1)) == 0)
+    {
+    }
+    ~ActingAs()
+    {
+        (void)::setresuid(uid_t(-1), 0, uid_t(-1));
+        (void)::setresgid(gid_t(-1), 0, gid_t(-1));
+    }
+    ActingAs(const ActingAs&) = delete;
+    ActingAs& operator=(const ActingAs&) = delete;
+    bool ok() const { return ok_; }
+
+  private:
+    bool ok_;
+};
+
 // Lets every user pass through the folders from the test's private home (HOME) down to
 // `folder`, for as long as it lives; their modes come back at its end.
 class PassableFor

@@ -201,3 +201,53 @@ TEST(SharedFolderUsers, WhatOneGroupMemberMakesTheOtherUsesAndReplaces)
         EXPECT_EQ(t.getString("NOTIZ"), "Erster wieder");
     }
 }
+
+// A save that needs a file this user may not write (another user's journal, table or memo file
+// left open to nobody else) fails and names that file as the one denied, so that the program's
+// box can say whose rights are missing. Run as root, with the save in a child as another user.
+TEST(SharedFolderUsers, ASaveNamesTheFileThisUserMayNotWrite)
+{
+    if (!testsupport::runsAsRoot())
+        GTEST_SKIP() << "needs root, to act as another user";
+    testsupport::TempDir dir;
+    const fs::path data = fs::path(dir.str()) / "DATEN";
+    fs::create_directories(data);
+    const testsupport::PassableFor passable(QString::fromStdString(data.string()));
+    const std::string table = (data / "T.DBF").string();
+    const std::string index = (data / "T.CDX").string();
+    {
+        Error err;
+        Table t;
+        IndexOptions byName;
+        byName.keyExpr = "UPPER(NAME)";
+        ASSERT_TRUE(Table::create(table, table_test::sampleFields(), TableFormat::FoxPro2,
+                                  CodePage::Ansi1252, err) &&
+                    t.open(table, ShareMode::Exclusive, false, err) &&
+                    t.createIndex(index, IndexFormat::CDX, byName, {}, err) && t.close(&err) &&
+                    t.open(table, ShareMode::Shared, false, err) && t.openIndex(index, err) &&
+                    t.appendBlank(err) && t.putString("NAME", "Erster", err) && t.unlockAll(&err) &&
+                    t.close(&err))
+            << err.message;
+    }
+    const std::string journal = index + ".JNL";
+    ASSERT_TRUE(fs::exists(journal));
+    for (const std::string& denied : {journal, table, (data / "T.FPT").string()}) {
+        SCOPED_TRACE(denied);
+        ::chmod(data.c_str(), 0777);
+        for (const auto& e : fs::directory_iterator(data))
+            ::chmod(e.path().c_str(), 0666);
+        ::chmod(denied.c_str(), 0644);
+        EXPECT_TRUE(testsupport::asUser(testsupport::kFirstOtherUser, [&] {
+            Error err;
+            Table t;
+            const bool saved = t.open(table, ShareMode::Shared, false, err) &&
+                               t.openIndex(index, err) && t.appendBlank(err) &&
+                               t.putString("NAME", "Zweiter", err) && t.unlockAll(&err);
+            if (saved || err.deniedFile != denied)
+                std::fprintf(stderr, "saved: %d, denied: %s, %s\n", int(saved),
+                             err.deniedFile.c_str(), err.message.c_str());
+            return !saved && err.deniedFile == denied &&
+                   err.message.find(denied) != std::string::npos;
+        }));
+    }
+}
