@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "platform/system/process.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/data_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,15 +75,20 @@ fs::path toPath(const QString& p)
     return fs::path(QFile::encodeName(p).toStdString());
 }
 
-// Copies one file over an existing (possibly read-only) one and checks the size of the copy.
+// Copies one file over an existing (possibly read-only) one and checks the size of the copy. A
+// file the copy makes gets the mode and group of the folder it is made in, so that in a shared
+// data path every user who may write there may write it.
 bool copyOneFile(const fs::path& from, const fs::path& to, std::error_code& ec)
 {
-    if (fs::exists(fs::symlink_status(to, ec))) {
+    const bool existed = fs::exists(fs::symlink_status(to, ec));
+    if (existed) {
         fs::permissions(to, fs::perms::owner_write, fs::perm_options::add, ec);
         ec.clear();
     }
     if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec))
         return false;
+    if (!existed)
+        xbase::giveModeOfPath(to.string(), to.string());
     const auto a = fs::file_size(from, ec);
     if (ec)
         return false;
@@ -105,9 +111,13 @@ bool copyTree(const fs::path& from, const fs::path& to, bool keepExisting, std::
             ec = std::make_error_code(std::errc::no_such_file_or_directory);
         return false;
     }
+    const bool made = !fs::exists(fs::symlink_status(to, ec));
     fs::create_directories(to, ec);
     if (ec)
         return false;
+    // A folder the copy makes is open to those who may write the folder it is made in.
+    if (made)
+        xbase::giveModeOfPath(to.string(), to.string());
     for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path dst = to / it->path().filename();
         const fs::file_status st = it->symlink_status(ec);

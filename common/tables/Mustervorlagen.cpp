@@ -5,6 +5,7 @@
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
+#include "platform/xbase/data_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,8 +137,12 @@ bool MUSTERVORLAGEN_ANLEGEN(edk::RunContext& context, const QString& programFold
         if (!ok || !edk::fileNoCase(ziel, d).isEmpty())
             continue;
         ok = QFile::copy(quelle + d, ziel + d);
-        if (ok)
+        if (ok) {
+            // Open to every user who may write the folder.
+            xbase::giveModeOfPath(QFile::encodeName(ziel + d).toStdString(),
+                                  QFile::encodeName(ziel + d).toStdString());
             kopiert << ziel + d;
+        }
     }
     ok = ok && registriere(*db, bereiche(context, dataPath));
     db->close();

@@ -226,6 +226,9 @@ class Engine
         return false;
     }
     virtual QString lastError() const = 0;
+    // The file that the last failure found this user may not open or write (lastError() then
+    // names it and says what to do); empty otherwise.
+    virtual QString deniedFile() const { return {}; }
 };
 
 } // namespace tables

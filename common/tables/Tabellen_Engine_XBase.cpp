@@ -1,6 +1,8 @@
 // The table functions' engine over platform/xbase.
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/tables/RunTables.h"
 #include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Pruefung.h"
 
 #include "platform/system/codepage.h"
 #include "platform/xbase/table.h"
@@ -23,6 +25,14 @@ std::string s(const QString& q)
 QString q(const std::string& s)
 {
     return QString::fromStdString(s);
+}
+// The text of a failure; one on a file that this user may not open or write names the file and
+// says what to do.
+QString errorText(const xbase::Error& e)
+{
+    if (e.deniedFile.empty())
+        return q(e.message);
+    return q(e.message) + edk::kCrLf + edk::kCrLf + whatToDoWithUnusableFile(q(e.deniedFile));
 }
 
 class XDb final : public Db
@@ -53,7 +63,7 @@ class XDb final : public Db
         return m ? std::make_unique<KeptMap>(std::move(m)) : nullptr;
     }
     QString path() const override { return q(t_->path()); }
-    QString lastError() const override { return q(err_.message); }
+    QString lastError() const override { return errorText(err_); }
 
     Structure structure() const override
     {
@@ -461,7 +471,8 @@ class XEngine final : public Engine
         return ok;
     }
 
-    QString lastError() const override { return q(err_.message); }
+    QString lastError() const override { return errorText(err_); }
+    QString deniedFile() const override { return q(err_.deniedFile); }
 
   private:
     const edk::RunContext& context_;

@@ -42,8 +42,13 @@ const std::vector<FillRule>& fillRules()
 }
 } // namespace
 
-QString whatToDoWithUnusableFile()
+QString whatToDoWithUnusableFile(const QString& denied)
 {
+    if (!denied.isEmpty())
+        return QStringLiteral("Dieser Benutzer darf die Datei ") + denied +
+               QStringLiteral(" nicht schreiben.") + kCrLf +
+               QStringLiteral("Was zu tun ist: Bitten Sie den Verwalter des Datenordners, die "
+                              "Rechte dieser Datei für alle Nutzer der Datenbank freizugeben.");
     return QStringLiteral("Was zu tun ist: Holen Sie die Datei aus der letzten Datensicherung "
                           "zurück oder lassen Sie sie vom Administrator prüfen und entfernen. Ist "
                           "sie nur gerade von einem anderen Arbeitsplatz belegt, starten Sie das "
@@ -246,11 +251,14 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
         if (std::unique_ptr<Db> probe = context.engine().open(file, Share::Shared, true);
             !probe || !probe->isOpen()) {
             const QString why = probe ? probe->lastError() : context.engine().lastError();
+            // A file this user may not use: the reason says what to do already.
+            const QString whatToDo = context.engine().deniedFile().isEmpty()
+                                         ? kCrLf + kCrLf + whatToDoWithUnusableFile()
+                                         : QString();
             context.ui().error(owner, QStringLiteral("Datenbank-Überprüfung"),
                                QStringLiteral("Die Datenbank ") + file + kCrLf +
                                    QStringLiteral("kann nicht geöffnet werden:") + kCrLf + why +
-                                   kCrLf + kCrLf + whatToDoWithUnusableFile() + kCrLf +
-                                   QStringLiteral("Das Programm wird beendet."));
+                                   whatToDo + kCrLf + QStringLiteral("Das Programm wird beendet."));
             ok = false;
             continue;
         }

@@ -24,8 +24,9 @@ class Db;
 bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tables = {},
                bool reindex = true);
 // What the user does about a table file or swap record that cannot be used (said at the end of
-// the box that names the file and the reason).
-QString whatToDoWithUnusableFile();
+// the box that names the file and the reason). With `denied`, the file that this user may not
+// open or write: it says so and asks for the file's rights.
+QString whatToDoWithUnusableFile(const QString& denied = {});
 // Before a table (or the data folder) is looked at: a run that replaced its files and was cut
 // off is undone or finished by its swap record, and a table whose file is missing while a copy of
 // it stands under the backup name ("<file>.BAK") is taken back from that copy. A box names each

@@ -98,6 +98,9 @@ bool OPENDB(edk::RunContext& context, const QString& name, bool lShared, bool lM
                                kCrLf +
                                QStringLiteral("Bitte versuchen Sie es noch einmal, wenn dies "
                                               "dort beendet ist.")
+                     // A file this user may not use is named with what to do.
+                     : !context.engine().deniedFile().isEmpty()
+                         ? kCrLf + kCrLf + context.engine().lastError()
                          : QString()));
         return false;
     }

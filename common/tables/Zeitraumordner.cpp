@@ -7,6 +7,7 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/data_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,11 +39,13 @@ void copyFailed(edk::RunContext& context, QWidget* owner, const QString& name)
 }
 
 // Copies a file that the target lacks; a file there already is kept (a period folder being
-// completed may hold its own weighting table).
+// completed may hold its own weighting table). A copy it makes gets the mode and group of its
+// folder, for every user of the data path.
 bool copyFile(const QString& from, const QString& to)
 {
     std::error_code ec;
-    fs::copy_file(toFs(from), toFs(to), fs::copy_options::skip_existing, ec);
+    if (fs::copy_file(toFs(from), toFs(to), fs::copy_options::skip_existing, ec))
+        xbase::giveModeOfPath(toFs(to).string(), toFs(to).string());
     return !ec;
 }
 
@@ -53,7 +56,10 @@ bool writeMarker(const QString& file, const QString& text)
     QFile f(file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    return f.write(text.toUtf8()) >= 0;
+    const bool ok = f.write(text.toUtf8()) >= 0;
+    f.close();
+    xbase::giveModeOfPath(toFs(file).string(), toFs(file).string());
+    return ok;
 }
 
 } // namespace
@@ -73,8 +79,11 @@ bool PFADGEN1(edk::RunContext& context, QWidget* owner, const QString& path)
     // A folder that exists already (an incomplete period folder) counts as made, so that it
     // can be completed.
     std::error_code ec;
-    const bool made =
-        !p.isEmpty() && (fs::create_directory(toFs(p), ec) || fs::is_directory(toFs(p), ec));
+    const bool fresh = !p.isEmpty() && fs::create_directory(toFs(p), ec);
+    // A new folder is open to every user who may write the data path.
+    if (fresh)
+        xbase::giveModeOfPath(toFs(p).string(), toFs(p).string());
+    const bool made = fresh || (!p.isEmpty() && fs::is_directory(toFs(p), ec));
     if (!made) {
         context.ui().error(owner, QString(),
                            QStringLiteral("Pfad ") + path +
@@ -320,6 +329,9 @@ void ZEITRAUMCOPY(edk::RunContext& context, QWidget* owner, const QString& setup
         QFile::remove(neu);
         ok = QFile::copy(weighting, neu);
         if (ok) {
+            // The new weighting table gets the mode and group of the one it replaces.
+            xbase::giveModeOfPath(QFile::encodeName(neu).toStdString(),
+                                  QFile::encodeName(ziel + file).toStdString());
             std::error_code ec;
             std::filesystem::rename(QFile::encodeName(neu).toStdString(),
                                     QFile::encodeName(ziel + file).toStdString(), ec);

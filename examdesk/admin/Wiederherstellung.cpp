@@ -9,6 +9,7 @@
 #include "examdesk/admin/Sicherung.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/data_file.h"
 #include "platform/xbase/dbf_format.h"
 #include "platform/xbase/table.h"
 
@@ -419,10 +420,23 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
     for (const QString& v : verweise)
         if (!verweisUebernehmen(dp + v, stufe + QLatin1Char('/') + v))
             return fehler(v, QStringLiteral("Die Verknüpfung konnte nicht übernommen werden."));
+    // Every folder and file of the new data path gets the mode and group of the one it replaces
+    // (a new one those of the folder it comes into), so that every user who could write the
+    // data path can write it as before. Folders come before what they hold.
+    const QString dpName = ohneSlash(dp);
+    const auto wieImDatenpfad = [&](const QString& rel, const QString& vorbild) {
+        const QString pfad = rel.isEmpty() ? stufe : stufe + QLatin1Char('/') + rel;
+        xbase::giveModeOfPath(QFile::encodeName(pfad).toStdString(),
+                              QFile::encodeName(vorbild).toStdString());
+    };
+    wieImDatenpfad({}, dpName);
+    for (const QString& o : ordnerListe)
+        wieImDatenpfad(ohneSlash(o), dp + ohneSlash(o));
+    for (const Datei& d : dateien)
+        wieImDatenpfad(d.rel, dp + d.rel);
 
     // The swap: two renames on one file system; the old contents go only after both succeeded.
     // Its record beside the data path lets the next start undo a run cut off between them.
-    const QString dpName = ohneSlash(dp);
     QString grund;
     const auto freigeben = [&] {
         for (Halt& h : halte)

@@ -11,6 +11,7 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/groups/STRING_LES.h"
 #include "examdesk/groups/Window_KONFIG.h"
+#include "platform/xbase/data_file.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -243,7 +244,12 @@ bool tabelleSchreiben(const QString& pfad, const QString& text)
         f.cancelWriting();
         return false;
     }
-    return f.commit();
+    if (!f.commit())
+        return false;
+    // Every user who may write the period folder may write the task table after this one.
+    xbase::giveModeOfPath(QFile::encodeName(pfad).toStdString(),
+                          QFile::encodeName(pfad).toStdString());
+    return true;
 }
 
 QString pfadAnzeige(const QString& pfad)

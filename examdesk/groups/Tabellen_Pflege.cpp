@@ -6,6 +6,7 @@
 #include "common/tables/Berufe.h"
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/data_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,6 +80,9 @@ void verschieben(edk::RunContext& context, QWidget* owner, const QString& teil,
             const QString nach = ziel + neuZeitraum.right(4) + fi.fileName().mid(4);
             if (!ziel.isEmpty() && !QFileInfo::exists(nach) &&
                 QFile::copy(fi.absoluteFilePath(), nach)) {
+                // The copy takes the place of the table: its mode and group go with it.
+                xbase::giveModeOfPath(QFile::encodeName(nach).toStdString(),
+                                      QFile::encodeName(fi.absoluteFilePath()).toStdString());
                 zuLoeschen << fi;
                 continue;
             }

@@ -10,6 +10,7 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/groups/Services.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/data_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,6 +102,11 @@ TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const Q
                         QFile::encodeName(fi.absoluteFilePath()).toStdString(),
                         QFile::encodeName(tmp).toStdString(),
                         std::filesystem::copy_options::overwrite_existing, ec);
+                    // The copy gets the mode and group of the folder it comes into, for
+                    // every user of the data path.
+                    if (!ec)
+                        xbase::giveModeOfPath(QFile::encodeName(tmp).toStdString(),
+                                              QFile::encodeName(nach + name).toStdString());
                     if (!ec)
                         std::filesystem::rename(QFile::encodeName(tmp).toStdString(),
                                                 QFile::encodeName(nach + name).toStdString(), ec);

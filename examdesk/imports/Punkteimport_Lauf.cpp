@@ -17,6 +17,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/groups/Services.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/data_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -248,6 +249,10 @@ struct Lauf {
         QFile::remove(tmp);
         if (!QFile::copy(von, tmp))
             return false;
+        // The copy gets the mode and group of the table it replaces, or of the folder, for
+        // every user of the data path.
+        xbase::giveModeOfPath(QFile::encodeName(tmp).toStdString(),
+                              QFile::encodeName(nach).toStdString());
         std::error_code ec;
         std::filesystem::rename(QFile::encodeName(tmp).toStdString(),
                                 QFile::encodeName(nach).toStdString(), ec);

@@ -7,6 +7,7 @@
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/shell/Uebernahmestand.h"
+#include "platform/xbase/data_file.h"
 #include "platform/xbase/file_swap.h"
 
 #include <QDir>
@@ -90,11 +91,17 @@ QList<QString> schluesselAller(Db& db, const QString& basis)
     return out;
 }
 
-// Copies a file to `ziel` (replacing what is there) and checks its size.
-bool kopieren(const QString& quelle, const QString& ziel)
+// Copies a file to `ziel` (replacing what is there) and checks its size. The copy gets the mode
+// and group of `vorbild`, the file it is to replace (or of its folder), so that every user of
+// the target's data path may write it.
+bool kopieren(const QString& quelle, const QString& ziel, const QString& vorbild)
 {
     QFile::remove(ziel);
-    return QFile::copy(quelle, ziel) && QFileInfo(ziel).size() == QFileInfo(quelle).size();
+    if (!QFile::copy(quelle, ziel))
+        return false;
+    xbase::giveModeOfPath(QFile::encodeName(ziel).toStdString(),
+                          QFile::encodeName(vorbild).toStdString());
+    return QFileInfo(ziel).size() == QFileInfo(quelle).size();
 }
 
 class Lauf
@@ -191,8 +198,9 @@ class Lauf
             gestuft_ << t.stufe;
             if (!t.stufeMemo.isEmpty())
                 gestuft_ << t.stufeMemo;
-            const bool kopiert = kopieren(t.quelle, t.stufe) &&
-                                 (t.quelleMemo.isEmpty() || kopieren(t.quelleMemo, t.stufeMemo));
+            const bool kopiert =
+                kopieren(t.quelle, t.stufe, t.ziel) &&
+                (t.quelleMemo.isEmpty() || kopieren(t.quelleMemo, t.stufeMemo, t.zielMemo));
             q->unlockAll();
             q->close();
             if (!kopiert) {

@@ -4,6 +4,7 @@
 #include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
+#include "platform/xbase/data_file.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -65,9 +66,12 @@ void schreiben(const QString& datenpfad, Behalten behalten, const QList<Zeile>& 
     for (const Zeile& z : neu)
         if (!gesehen.contains(z.install + z.tabelle + QString::fromLatin1(z.inhalt)))
             zeile(z);
-    QSaveFile f(standDatei(datenpfad));
-    if (f.open(QIODevice::WriteOnly) && f.write(text) == text.size())
-        f.commit();
+    const QString datei = standDatei(datenpfad);
+    QSaveFile f(datei);
+    // Every user of the data path may write the file after this one.
+    if (f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit())
+        xbase::giveModeOfPath(QFile::encodeName(datei).toStdString(),
+                              QFile::encodeName(datei).toStdString());
 }
 
 QList<QString> tabellen(const QString& pfad)

@@ -9,6 +9,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/data_file.h"
 #include "platform/xbase/table.h"
 
 #include <QDir>
@@ -317,6 +318,14 @@ bool Tabellenbrowser::appendDbf(const QString& source, bool zap)
     const QString memo = memoDatei(file_);
     const QString sicherung = file_ + QStringLiteral(".sich");
     const QString memoSicherung = memo + QStringLiteral(".sich");
+    // Every copy gets the mode and group of the table's file, for every user of the data path.
+    const auto kopieren = [](const QString& von, const QString& nach, const QString& vorbild) {
+        if (!QFile::copy(von, nach))
+            return false;
+        xbase::giveModeOfPath(QFile::encodeName(nach).toStdString(),
+                              QFile::encodeName(vorbild).toStdString());
+        return true;
+    };
     db_->close();
     db_.reset();
     QFile::remove(sicherung);
@@ -326,10 +335,10 @@ bool Tabellenbrowser::appendDbf(const QString& source, bool zap)
             db_->close();
         db_.reset();
         QFile::remove(file_);
-        QFile::copy(sicherung, file_);
+        kopieren(sicherung, file_, sicherung);
         if (!memo.isEmpty()) {
             QFile::remove(memo);
-            QFile::copy(memoSicherung, memo);
+            kopieren(memoSicherung, memo, memoSicherung);
         }
         QFile::remove(sicherung);
         QFile::remove(memoSicherung);
@@ -338,7 +347,8 @@ bool Tabellenbrowser::appendDbf(const QString& source, bool zap)
                             why + kCrLf + QStringLiteral("Die Tabelle wurde wiederhergestellt."));
         return false;
     };
-    if (!QFile::copy(file_, sicherung) || (!memo.isEmpty() && !QFile::copy(memo, memoSicherung))) {
+    if (!kopieren(file_, sicherung, file_) ||
+        (!memo.isEmpty() && !kopieren(memo, memoSicherung, memo))) {
         QFile::remove(sicherung);
         reopen(tables::Share::Shared);
         context_.ui().error(

@@ -9,6 +9,7 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/groups/Services.h"
+#include "platform/xbase/data_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -265,8 +266,12 @@ int TABELLENCOPY(groups::Services& groups, const AvnrSeite& alt, const QString& 
             continue;
         if (QFileInfo::exists(ziel))
             QFile::remove(ziel);
-        if (QFile::copy(fi.absoluteFilePath(), ziel))
+        if (QFile::copy(fi.absoluteFilePath(), ziel)) {
+            // Whoever may write the table may write its copy.
+            xbase::giveModeOfPath(QFile::encodeName(ziel).toStdString(),
+                                  QFile::encodeName(fi.absoluteFilePath()).toStdString());
             ++n;
+        }
     }
     return n;
 }

@@ -601,7 +601,8 @@ std::shared_ptr<CdxFile> CdxTree::openFile(const std::string& path, bool readOnl
 {
     auto f = std::make_shared<CdxFile>();
     if (!f->file.open(path, false, readOnly))
-        throw IoFailure("Datei kann nicht geöffnet werden");
+        throw IoFailure("Datei kann nicht geöffnet werden",
+                        Error::refusedForRights(errno) ? path : std::string());
     f->reload();
     if (f->fileEnd < 3 * kPage)
         throw CorruptPage("Datei ist zu kurz");

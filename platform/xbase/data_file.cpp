@@ -38,6 +38,41 @@ void giveModeOf(int fd, const std::string& belongsTo, const std::string& folder)
     errno = saved;
 }
 
+void giveModeOfPath(const std::string& path, const std::string& belongsTo,
+                    const std::string& folder)
+{
+    const int saved = errno;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat self {
+    };
+    if (fd < 0 || ::fstat(fd, &self) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        errno = saved;
+        return;
+    }
+    const std::string home =
+        folder.empty() ? std::filesystem::path(path).parent_path().string() : folder;
+    if (S_ISREG(self.st_mode)) {
+        giveModeOf(fd, belongsTo, home);
+    } else if (S_ISDIR(self.st_mode)) {
+        struct stat model {
+        };
+        // A folder made for itself goes by the folder it is made in.
+        const bool other = ::stat(belongsTo.c_str(), &model) == 0 && S_ISDIR(model.st_mode) &&
+                           (model.st_dev != self.st_dev || model.st_ino != self.st_ino);
+        if (other || ::stat(home.empty() ? "." : home.c_str(), &model) == 0) {
+            mode_t mode = (model.st_mode & 07777) | 0700;
+            // Without the group, its bits are no more than everyone's.
+            if (::fchown(fd, uid_t(-1), model.st_gid) != 0)
+                mode = (mode & 07707) | ((mode & 0007) << 3);
+            (void)::fchmod(fd, mode);
+        }
+    }
+    ::close(fd);
+    errno = saved;
+}
+
 int createDataFile(const std::string& path, int flags, const std::string& belongsTo)
 {
     // Made closed to everyone else, then opened to those the file belongs to: nobody outside

@@ -1,6 +1,7 @@
 // Error reporting of the table engine: a code for the caller and a German sentence for the user.
 #pragma once
 
+#include <cerrno>
 #include <string>
 
 namespace xbase
@@ -30,17 +31,38 @@ enum class ErrorCode {
 struct Error {
     ErrorCode code = ErrorCode::None;
     std::string message; // German, UTF-8; empty when code == None
+    // The file that this user may not open or write (the system refused it for want of rights),
+    // when that is why the call failed; empty otherwise.
+    std::string deniedFile;
+
+    Error() = default;
+    Error(ErrorCode c, std::string msg) : code(c), message(std::move(msg)) {}
 
     explicit operator bool() const { return code != ErrorCode::None; }
     void set(ErrorCode c, std::string msg)
     {
         code = c;
         message = std::move(msg);
+        deniedFile.clear();
+    }
+    // As set(), naming `file` as the one this user may not use when `errnoValue` says that the
+    // system refused it for want of rights.
+    void set(ErrorCode c, std::string msg, int errnoValue, const std::string& file)
+    {
+        set(c, std::move(msg));
+        if (refusedForRights(errnoValue))
+            deniedFile = file;
     }
     void clear()
     {
         code = ErrorCode::None;
         message.clear();
+        deniedFile.clear();
+    }
+    // Whether an errno value says that the system refused a file for want of rights.
+    static bool refusedForRights(int errnoValue)
+    {
+        return errnoValue == EACCES || errnoValue == EPERM;
     }
 };
 

@@ -201,6 +201,8 @@ void setUnreadable(SwapRecordContents& out, const std::string& path, const std::
     out.state = SwapRecordContents::State::Unreadable;
     out.pairs.clear();
     out.message = "Die Datei " + path + " kann nicht " + what + " werden: " + std::strerror(e);
+    if (Error::refusedForRights(e))
+        out.deniedFile = path;
 }
 
 void setTooLarge(SwapRecordContents& out, const std::string& path)
@@ -524,8 +526,10 @@ bool SwapRecord::create(const std::string& file, Error& err, SwapSubject subject
         fd_ = createDataFile(workPath_, O_RDWR | O_EXCL | O_NOFOLLOW | O_CLOEXEC, file);
     }
     if (fd_ < 0) {
+        const int e = errno;
         err.set(ErrorCode::WriteFailed,
-                "Die Datei " + path_ + " kann nicht angelegt werden: " + std::strerror(errno));
+                "Die Datei " + path_ + " kann nicht angelegt werden: " + std::strerror(e), e,
+                path_);
         return false;
     }
     if (!ofdLock(fd_, kRecordLock, LockKind::Write, false)) {
@@ -566,9 +570,9 @@ bool SwapRecord::linkIntoPlace(Error& err)
         }
     }
     err.set(ErrorCode::WriteFailed,
-            e == EEXIST
-                ? runningRecord(file_, path_)
-                : "Die Datei " + path_ + " kann nicht angelegt werden: " + std::strerror(e));
+            e == EEXIST ? runningRecord(file_, path_)
+                        : "Die Datei " + path_ + " kann nicht angelegt werden: " + std::strerror(e),
+            e, path_);
     return false;
 }
 
@@ -662,6 +666,7 @@ SwapRecovery recoverSwap(const std::string& file, SwapSubject subject)
         if (rec.state != SwapRecordContents::State::Missing) {
             out.kind = SwapRecovery::Kind::Failed;
             out.message = rec.message;
+            out.deniedFile = rec.deniedFile;
         }
         return out;
     }

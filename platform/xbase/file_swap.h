@@ -106,6 +106,7 @@ struct SwapRecordContents {
     SwapRecord::Stage stage = SwapRecord::Stage::Building;
     std::vector<SwapPair> pairs;
     std::string message;
+    std::string deniedFile; // the record, when this user may not open it
 };
 
 // Reads and checks the record beside `file`, without its lock and without touching a file.
@@ -123,6 +124,7 @@ struct SwapRecovery {
     };
     Kind kind = Kind::None;
     std::string message;
+    std::string deniedFile; // the record, when this user may not open it
     // For an undone swap: (name, the second name it was put back from), one per file.
     std::vector<std::pair<std::string, std::string>> restored;
 };

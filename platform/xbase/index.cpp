@@ -182,6 +182,7 @@ std::unique_ptr<Index> Index::open(const std::string& path, const std::vector<Fi
     } catch (const IoFailure& e) {
         err.set(ErrorCode::OpenFailed,
                 "Die Indexdatei \"" + path + "\" kann nicht geöffnet werden: " + e.what());
+        err.deniedFile = e.deniedFile;
         return nullptr;
     }
     return finishOpen(std::move(idx), m, fields, cp, err);
@@ -234,6 +235,7 @@ std::vector<std::unique_ptr<Index>> Index::openTags(const std::string& path,
         out.clear();
         err.set(ErrorCode::OpenFailed,
                 "Die Indexdatei \"" + path + "\" kann nicht geöffnet werden: " + e.what());
+        err.deniedFile = e.deniedFile;
     }
     return out;
 }
@@ -259,6 +261,7 @@ std::vector<std::string> Index::tagNames(const std::string& path, Error& err)
     } catch (const IoFailure& e) {
         err.set(ErrorCode::OpenFailed,
                 "Die Indexdatei \"" + path + "\" kann nicht geöffnet werden: " + e.what());
+        err.deniedFile = e.deniedFile;
         names.clear();
     }
     return names;

@@ -72,6 +72,7 @@ class IndexImpl
         } catch (const detail::IoFailure& e) {
             tree->resetCursor();
             ioError(err, e.what(), writing);
+            err.deniedFile = e.deniedFile;
         } catch (const std::bad_alloc&) {
             tree->resetCursor();
             damage = "unmögliche Größe";

@@ -19,6 +19,8 @@
 #include "platform/xbase/index_journal.h"
 
 #include "platform/xbase/bytes.h"
+#include "platform/xbase/data_file.h"
+#include "platform/xbase/error.h"
 #include "platform/xbase/io_count.h"
 
 #include <array>
@@ -352,22 +354,25 @@ void JournalFile::close()
     fd_ = -1;
 }
 
-// Opens the journal at `path` for writing (`create`: a new one with `mode`). Only a regular file
-// with one name is taken: writing through a second name would change another file.
-bool JournalFile::openExisting(const std::string& path, bool create, int mode, std::string& why)
+// Opens the journal at `path` for writing; with `belongsTo` (the index file) a missing one is
+// made with that file's mode and group. Only a regular file with one name is taken: writing
+// through a second name would change another file.
+bool JournalFile::openExisting(const std::string& path, const std::string& belongsTo,
+                               std::string& why)
 {
     const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    bool created = false;
+    const bool create = !belongsTo.empty();
+    denied_.clear();
     int fd = -1;
-    if (create) {
-        fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0600);
-        created = fd >= 0;
-    }
+    if (create)
+        fd = createDataFile(path, flags | O_EXCL, belongsTo);
     if (fd < 0 && (!create || errno == EEXIST))
         fd = ::open(path.c_str(), flags);
     if (fd < 0) {
-        why = "das Änderungsprotokoll " + path +
-              " kann nicht geöffnet werden: " + std::strerror(errno);
+        const int e = errno;
+        why = "das Änderungsprotokoll " + path + " kann nicht geöffnet werden: " + std::strerror(e);
+        if (Error::refusedForRights(e))
+            denied_ = path;
         return false;
     }
     struct stat st {
@@ -377,28 +382,14 @@ bool JournalFile::openExisting(const std::string& path, bool create, int mode, s
         why = "das Änderungsprotokoll " + path + " ist keine gewöhnliche Datei";
         return false;
     }
-    // A new journal may be written by everyone who may write the index file.
-    if (created && ::fchmod(fd, mode_t(mode)) != 0) {
-        const int e = errno;
-        ::close(fd);
-        ::unlink(path.c_str());
-        why = "das Änderungsprotokoll " + path + " kann nicht angelegt werden: " + std::strerror(e);
-        return false;
-    }
     fd_ = fd;
     return true;
 }
 
-bool JournalFile::write(const std::string& indexPath, int indexFd, const JournalContent& j,
-                        std::string& why)
+bool JournalFile::write(const std::string& indexPath, const JournalContent& j, std::string& why)
 {
-    if (fd_ < 0) {
-        struct stat ist {
-        };
-        const int mode = io::fstat(indexFd, &ist) == 0 ? int(ist.st_mode & 0666) : 0600;
-        if (!openExisting(journalPath(indexPath), true, mode, why))
-            return false;
-    }
+    if (fd_ < 0 && !openExisting(journalPath(indexPath), indexPath, why))
+        return false;
     const std::string bytes = encodeJournal(indexPath, j);
     if (!pwriteAll(fd_, bytes.data(), bytes.size(), 0)) {
         why = "das Änderungsprotokoll " + journalPath(indexPath) +
@@ -413,7 +404,7 @@ bool JournalFile::clear(const std::string& indexPath, std::string& why)
     if (fd_ < 0) {
         const std::string path = journalPath(indexPath);
         std::string ignored;
-        if (!openExisting(path, false, 0, ignored)) {
+        if (!openExisting(path, {}, ignored)) {
             // Missing, or nothing a reader would take for a journal (a link, a folder, a second
             // name): there is nothing to empty. A journal that is there but cannot be opened
             // for writing could still be read, so it cannot be left as it is.

@@ -88,19 +88,22 @@ class JournalFile
     JournalFile(const JournalFile&) = delete;
     JournalFile& operator=(const JournalFile&) = delete;
 
-    // Writes `j` as the journal of the index file `indexFd` at `indexPath` in one write; a new
-    // journal gets the permissions of the index file, so that whoever may change the index may
-    // write its journal. False with the reason.
-    bool write(const std::string& indexPath, int indexFd, const JournalContent& j,
-               std::string& why);
+    // Writes `j` as the journal of the index file at `indexPath` in one write; a new
+    // journal gets the mode and group of the index file, so that whoever may change the index
+    // may write and replace its journal. False with the reason.
+    bool write(const std::string& indexPath, const JournalContent& j, std::string& why);
     // Empties the journal (cuts it to nothing); a missing journal is empty already. False with
     // the reason when a journal stands there that cannot be emptied.
     bool clear(const std::string& indexPath, std::string& why);
     void close();
+    // The journal this user may not open for writing, when that made the last write or clear
+    // fail; empty otherwise.
+    const std::string& deniedFile() const { return denied_; }
 
   private:
-    bool openExisting(const std::string& path, bool create, int mode, std::string& why);
+    bool openExisting(const std::string& path, const std::string& belongsTo, std::string& why);
     int fd_ = -1;
+    std::string denied_;
 };
 
 } // namespace xbase::detail

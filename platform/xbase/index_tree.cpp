@@ -267,8 +267,8 @@ void RawFile::writeJournal(const std::vector<JournalRecord>& records,
     if (failAt("index.journal"))
         throw IoFailure("das Änderungsprotokoll kann nicht geschrieben werden: " +
                         std::string(std::strerror(ENOSPC)));
-    if (!journal_.write(path_, fd_, j, why))
-        throw IoFailure(why);
+    if (!journal_.write(path_, j, why))
+        throw IoFailure(why, journal_.deniedFile());
     committed_ = std::move(j);
 }
 
@@ -375,7 +375,7 @@ void RawFile::clearJournal()
         return;
     std::string why;
     if (!journal_.clear(path_, why))
-        throw IoFailure(why);
+        throw IoFailure(why, journal_.deniedFile());
     journalOwn_ = journalForeign_ = false;
 }
 

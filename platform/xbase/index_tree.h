@@ -33,6 +33,12 @@ struct CorruptPage : std::runtime_error {
 };
 struct IoFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
+    // `denied`: the file this user may not write, when that is why the write failed.
+    IoFailure(const std::string& what, std::string denied)
+        : std::runtime_error(what), deniedFile(std::move(denied))
+    {
+    }
+    std::string deniedFile;
 };
 
 // The mark of a change in progress: one byte of the file's first header, 0 when the file agrees

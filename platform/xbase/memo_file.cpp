@@ -126,9 +126,12 @@ bool MemoFile::open(const std::string& path, MemoKind kind, bool readOnly, bool 
     fd_ = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd_ < 0) {
         const int e = errno;
-        return fail(err, e == ENOENT ? ErrorCode::FileNotFound : ErrorCode::OpenFailed,
-                    e == ENOENT ? "nicht vorhanden."
-                                : std::string("kann nicht geöffnet werden: ") + std::strerror(e));
+        fail(err, e == ENOENT ? ErrorCode::FileNotFound : ErrorCode::OpenFailed,
+             e == ENOENT ? "nicht vorhanden."
+                         : std::string("kann nicht geöffnet werden: ") + std::strerror(e));
+        if (Error::refusedForRights(e))
+            err.deniedFile = path;
+        return false;
     }
     if (!readHeader(err)) {
         close();

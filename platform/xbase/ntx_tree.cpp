@@ -232,7 +232,8 @@ std::unique_ptr<NtxTree> NtxTree::open(const std::string& path, bool readOnly)
 {
     auto t = std::unique_ptr<NtxTree>(new NtxTree());
     if (!t->file_.open(path, false, readOnly))
-        throw IoFailure("Datei kann nicht geöffnet werden");
+        throw IoFailure("Datei kann nicht geöffnet werden",
+                        Error::refusedForRights(errno) ? path : std::string());
     unsigned char b[kPage];
     const uint64_t size = t->file_.size();
     if (size < 2 * kPage)

@@ -147,8 +147,11 @@ bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& 
     // A run that replaced this table's files and was cut off is undone (or finished) first.
     if (swapPending(path)) {
         const SwapRecovery r = recoverSwap(path);
-        if (r.kind == SwapRecovery::Kind::Failed)
-            return fail(&err, ErrorCode::OpenFailed, r.message);
+        if (r.kind == SwapRecovery::Kind::Failed) {
+            fail(&err, ErrorCode::OpenFailed, r.message);
+            err.deniedFile = r.deniedFile;
+            return false;
+        }
     }
     // An exclusive open holds the write lock on the open mark, read-only or not, so that no
     // shared open can start while it counts, copies or swaps. A write lock needs a descriptor
@@ -167,9 +170,10 @@ bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& 
         if (e == ENOENT)
             return fail(&err, ErrorCode::FileNotFound,
                         "Die Tabelle " + path + " ist nicht vorhanden.");
-        return fail(&err,
-                    e == EACCES || e == EROFS ? ErrorCode::AccessDenied : ErrorCode::OpenFailed,
-                    "Die Tabelle " + path + " kann nicht geöffnet werden: " + std::strerror(e));
+        err.set(e == EACCES || e == EROFS ? ErrorCode::AccessDenied : ErrorCode::OpenFailed,
+                "Die Tabelle " + path + " kann nicht geöffnet werden: " + std::strerror(e), e,
+                path);
+        return false;
     }
     if (!ofdLock(fd_, {kOpenMarkOffset, 1}, writeMark ? LockKind::Write : LockKind::Read, false) ||
         (exclusive && !writeMark && ofdLockedByOther(fd_, {kOpenMarkOffset, 1}, LockKind::Write))) {

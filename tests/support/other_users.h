@@ -32,17 +32,22 @@ inline bool runsAsRoot()
     return ::geteuid() == 0;
 }
 
-// Runs `body` in a child process as user and group `id`; true when it ended with status 0. The
-// child ends with _exit: nothing of the test process runs in it after `body`.
-inline bool asUser(uid_t id, const std::function<bool()>& body)
+// A group that no account on a test machine uses, for users who share a data folder by it.
+inline constexpr gid_t kSharedGroup = 64998;
+
+// Runs `body` in a child process as user and group `id`, member of `groups` besides; true when
+// it ended with status 0. The child ends with _exit: nothing of the test process runs in it
+// after `body`.
+inline bool asUser(uid_t id, const std::function<bool()>& body,
+                   const std::vector<gid_t>& groups = {})
 {
     const pid_t pid = ::fork();
     if (pid < 0)
         return false;
     if (pid == 0) {
         const gid_t g = gid_t(id);
-        const bool dropped = ::setgroups(0, nullptr) == 0 && ::setresgid(g, g, g) == 0 &&
-                             ::setresuid(id, id, id) == 0;
+        const bool dropped = ::setgroups(groups.size(), groups.data()) == 0 &&
+                             ::setresgid(g, g, g) == 0 && ::setresuid(id, id, id) == 0;
         ::_exit(dropped && body() ? 0 : 1);
     }
     int status = 0;
@@ -51,6 +56,30 @@ inline bool asUser(uid_t id, const std::function<bool()>& body)
             return false;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// Makes this process act as user and group `id` (its effective ids) for as long as it lives,
+// so that what it opens meets the rights of an ordinary user; root's effective ids come back at
+// its end. For a window driven in the test process itself, which a child could not drive.
+class ActingAs
+{
+  public:
+    explicit ActingAs(uid_t id)
+        : ok_(::setresgid(gid_t(-1), gid_t(id), gid_t(-1)) == 0 &&
+              ::setresuid(uid_t(-1), id, uid_t(-1)) == 0)
+    {
+    }
+    ~ActingAs()
+    {
+        (void)::setresuid(uid_t(-1), 0, uid_t(-1));
+        (void)::setresgid(gid_t(-1), 0, gid_t(-1));
+    }
+    ActingAs(const ActingAs&) = delete;
+    ActingAs& operator=(const ActingAs&) = delete;
+    bool ok() const { return ok_; }
+
+  private:
+    bool ok_;
+};
 
 // Lets every user pass through the folders from the test's private home (HOME) down to
 // `folder`, for as long as it lives; their modes come back at its end.

@@ -1,6 +1,7 @@
 // ERFGP1_WND offscreen on a DBF data path: opened by command 28752 of the main window, search by
 // number, name and list, load, typing, save and reload, the button states, the neighbours'
-// call-backs through stand-ins, closing, and screenshots for review.
+// call-backs through stand-ins, closing, a save refused for want of rights, and screenshots for
+// review.
 #include "common/foundation/RunContext.h"
 #include "examdesk/support/capture_gp1_fixture.h"
 
@@ -12,11 +13,13 @@
 #include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "support/help_pages.h"
+#include "support/other_users.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +28,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QWindow>
+
+#include <sys/stat.h>
 
 using namespace edk;
 using namespace edk::gp1;
@@ -357,4 +362,61 @@ TEST_F(WindowTest, ClosingQuestionAloneWithoutExaminers)
     QTest::mouseClick(c<QPushButton>("PSHCANCEL"), Qt::LeftButton);
     EXPECT_FALSE(ui->shown("Prüfer"));
     EXPECT_EQ(record(1)["G1"].toString().trimmed(), "");
+}
+
+// A save by a user who may not write one of the files of the candidate table (another user's
+// file that is not open to him): the box names the file, says that this user may not write it
+// and what to do, and the typed input stays. Run as root; the window acts as another user for
+// the save.
+TEST_F(WindowTest, TheBoxNamesTheFileThisUserMayNotWriteAndWhatToDo)
+{
+    if (!testsupport::runsAsRoot())
+        GTEST_SKIP() << "needs root, to act as another user";
+    Fields rec = abel();
+    rec["NOTIZ"] = "Hinweis";
+    candidates({rec});
+    examiners({{{"PRNAME", "Lehrer"}, {"GRUPPE", "1"}},
+               {{"PRNAME", "Meister"}, {"GRUPPE", "2"}},
+               {{"PRNAME", "Geselle"}, {"GRUPPE", "3"}}});
+    const testsupport::PassableFor passable(dp);
+    // Everything of the data path is open to the other user but the one file of each case.
+    const auto openAll = [&] {
+        ::chmod(QFile::encodeName(dp).constData(), 0777);
+        for (const QString& f : QDir(dp).entryList(QDir::Files))
+            ::chmod(QFile::encodeName(dp + f).constData(), 0666);
+    };
+    const char* const cases[] = {"PRUEFUNG.DBF", "PRUEFUNG.FPT"};
+    open();
+    search("SLE2", "1");
+    ASSERT_EQ(w->SATZNUMMER(), 1);
+    type(1, 1, "90");
+    for (const char* file : cases) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(w->modell().eingabe().pending());
+        openAll();
+        const QString path = dp + QString::fromLatin1(file);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        ui->boxes.clear();
+        {
+            const testsupport::ActingAs other(testsupport::kFirstOtherUser);
+            ASSERT_TRUE(other.ok());
+            QTest::mouseClick(c<QPushButton>("PSHSAVE"), Qt::LeftButton);
+        }
+        // One box says it all.
+        const QString log = ui->log().join("\n");
+        int told = 0;
+        for (const auto& b : ui->boxes)
+            told += b.text.contains("Dieser Benutzer darf die Datei " + path +
+                                    " nicht schreiben.\r\nWas zu tun ist: Bitten Sie den "
+                                    "Verwalter des Datenordners, die Rechte dieser Datei für "
+                                    "alle Nutzer der Datenbank freizugeben.");
+        EXPECT_EQ(told, 1) << log.toStdString();
+        EXPECT_TRUE(w->modell().eingabe().pending());
+        EXPECT_TRUE(c<QPushButton>("PSHSAVE")->isEnabled());
+    }
+    // Open to this user again, the same input is saved.
+    openAll();
+    ui->boxes.clear();
+    QTest::mouseClick(c<QPushButton>("PSHSAVE"), Qt::LeftButton);
+    EXPECT_FALSE(w->modell().eingabe().pending()) << ui->log().join("\n").toStdString();
 }
