@@ -30,7 +30,6 @@
 #include "examdesk/printing/Ergebnis_CSV.h"
 #include "examdesk/printing/Ergebnisliste.h"
 #include "platform/printkit/preview.h"
-#include "platform/system/memory.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QApplication>
@@ -357,10 +356,7 @@ void printPreview(const Vorschau& preview, double peakMb, bool peakReset, double
 
 int main(int argc, char** argv)
 {
-    sys::heapOnHugePages();
-    benchsupport::usePrivateHome();
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::startBenchmark();
     QApplication app(argc, argv);
     edk::RunContext context;
     // "--preview-only" first: only the list to the preview is measured.
