@@ -402,6 +402,7 @@ bool Table::packInto(const std::string& tag, Error& err)
     packed.unmapRecords();
     packed.memo_.close();
     window_.clear();
+    sizeAfterAppend_ = 0;
     dirty_ = pendingInsert_ = headerDirty_ = false;
     const bool hide = hideDeleted_;
     if (!loadStructure(err))
@@ -428,6 +429,7 @@ bool Table::zap(Error& err)
     if (!canRebuildIndexes(err))
         return false;
     dirty_ = pendingInsert_ = false;
+    sizeAfterAppend_ = 0;
     backlog_.clear(); // the records go anyway
     abandonedMemos_.clear();
     backlogBytes_.clear();
