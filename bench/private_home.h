@@ -6,6 +6,8 @@
 // (a return from main or std::exit).
 #pragma once
 
+#include "platform/system/memory.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +67,17 @@ inline const std::string& usePrivateHome()
 {
     static const PrivateHome home;
     return home.path();
+}
+
+// What a benchmark's main does first, before its QApplication: the heap on huge pages (see
+// sys::heapOnHugePages), its own home, and the offscreen platform unless one was named.
+inline void startBenchmark()
+{
+    sys::heapOnHugePages();
+    usePrivateHome();
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform == nullptr || *platform == '\0')
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
 } // namespace benchsupport

@@ -46,7 +46,6 @@
 #include "examdesk/imports/Odavimport.h"
 #include "examdesk/imports/Window_IMPORT.h"
 #include "examdesk/startup/Composition.h"
-#include "platform/system/memory.h"
 #include "platform/ui/scripted_ui.h"
 #include "platform/xbase/io_count.h"
 #include "ui_Import_wnd.h"
@@ -355,10 +354,7 @@ class Laeufe
 
 int main(int argc, char** argv)
 {
-    sys::heapOnHugePages();
-    benchsupport::usePrivateHome();
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::startBenchmark();
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     const int kandidaten = argc > 1 ? std::atoi(argv[1]) : 20000;

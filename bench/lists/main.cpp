@@ -10,12 +10,17 @@
 //   PDF   - Qt's PDF writer alone writing as many pages of plain texts and lines;
 //   CSV   - the engine scanning the table and writing the same records' raw fields to a file.
 //
-//   bench_lists [candidates] [records] [copy of the big list's PDF]
+// Then the list to the preview (the whole document built, the preview opened and turned to the
+// middle and the last page), with its peak memory against the same memory target.
+//
+//   bench_lists [--preview-only] [candidates] [records] [copy of the big list's PDF]
 #include "bench/goal.h"
 #include "bench/private_home.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/print/Funktionen_Vorschau.h"
+#include "common/foundation/print/Window_MDIDRUCKVORSCHAU.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_Datei.h"
@@ -24,7 +29,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/printing/Ergebnis_CSV.h"
 #include "examdesk/printing/Ergebnisliste.h"
-#include "platform/system/memory.h"
+#include "platform/printkit/preview.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QApplication>
@@ -272,18 +277,94 @@ Lauf run(edk::RunContext& context, const QList<int>& liste, const QString& pdf, 
     return l;
 }
 
+// The peak of the process's resident memory since the last reset, in MB (VmHWM); -1 unknown.
+double peakResidentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+// Starts the peak of the resident memory afresh at what the process holds now; false when the
+// system does not let it.
+bool resetPeakResident()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+struct Vorschau {
+    double totalMs = 0;
+    int pages = 0;
+    bool shown = false;
+};
+
+// The list to the screen: the whole document is built, then the preview opens on its first page
+// and is turned to the middle and the last page, each painted, and closed.
+Vorschau vorschau(edk::RunContext& context, const QList<int>& liste, ui::ScriptedUi& ui)
+{
+    ui.dialogHandlers.push_back([](QDialog& d) {
+        d.findChild<QRadioButton*>(QStringLiteral("toScreen"))->setChecked(true);
+        d.findChild<QRadioButton*>(QStringLiteral("rangeAll"))->setChecked(true);
+        d.accept();
+        return d.result();
+    });
+    Vorschau v;
+    QElapsedTimer t;
+    t.start();
+    {
+        edk::Tabellenadapter db(context);
+        edk::printing::Ergebnisliste list(context, nullptr, db);
+        edk::printing::Listenauftrag a;
+        a.zeitraum = QStringLiteral("2024SO");
+        a.teil2 = true;
+        a.liste = liste;
+        a.druckdatum = QDate(2024, 7, 1);
+        list.DRUCKLISTE(a);
+    }
+    if (edk::MDIDRUCKVORSCHAU* window = edk::MDIDRUCKVORSCHAU::open(context, QStringLiteral("GP"));
+        window && window->preview()) {
+        printkit::PreviewWidget* preview = window->preview();
+        v.pages = preview->pageCount();
+        for (const int page : {1, v.pages / 2, v.pages}) {
+            window->ZEIGESEITE(page);
+            v.shown = !preview->grab().isNull() && preview->currentPage() == page;
+        }
+        window->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    v.totalMs = double(t.nsecsElapsed()) / 1e6;
+    return v;
+}
+
+void printPreview(const Vorschau& preview, double peakMb, bool peakReset, double targetMb)
+{
+    if (!preview.shown)
+        std::printf("preview: no preview window showed the list's pages\n");
+    std::printf("preview of the list: %d pages in %.2f s, peak memory %.0f MB%s (target <= %.0f "
+                "MB)%s, %.1f KB a page\n",
+                preview.pages, preview.totalMs / 1000, peakMb,
+                peakReset ? "" : " (peak of the whole run: could not start it afresh)", targetMb,
+                over(peakMb, targetMb), preview.pages > 0 ? peakMb * 1024 / preview.pages : 0.0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    sys::heapOnHugePages();
-    benchsupport::usePrivateHome();
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::startBenchmark();
     QApplication app(argc, argv);
     edk::RunContext context;
-    const int candidates = argc > 1 ? std::max(1, atoi(argv[1])) : 2000;
-    const int records = argc > 2 ? std::max(candidates, atoi(argv[2])) : 20000;
+    // "--preview-only" first: only the list to the preview is measured.
+    const bool previewOnly = argc > 1 && qstrcmp(argv[1], "--preview-only") == 0;
+    const int n = previewOnly ? argc - 1 : argc;
+    char** args = previewOnly ? argv + 1 : argv;
+    const int candidates = n > 1 ? std::max(1, atoi(args[1])) : 2000;
+    const int records = n > 2 ? std::max(candidates, atoi(args[2])) : 20000;
     QTemporaryDir tmp;
     const QString dp = tmp.filePath(QStringLiteral("DATEN/"));
     QDir().mkpath(dp);
@@ -296,6 +377,7 @@ int main(int argc, char** argv)
         context.runTables().BERUFSLISTE << b.beruf;
     ui::ScriptedUi ui;
     context.setUi(&ui);
+    edk::VORSCHAU_ANMELDEN();
 
     wichtung(context, dp);
     if (!(context.engine().create(tables::tableFile(context, QStringLiteral("PRUEFUNG")),
@@ -307,14 +389,30 @@ int main(int argc, char** argv)
     std::printf("table: %d records, %lld candidates of 2024SO (filled in %.1f s)\n", records,
                 static_cast<long long>(liste.size()), fill.elapsed() / 1000.0);
 
+    // Memory that does not grow with the list: 100 MB for 2,000 candidates, 300 MB for 20,000.
+    const double targetMb = liste.size() <= 2000 ? 100 : 300;
+    if (previewOnly) {
+        const bool peakReset = resetPeakResident();
+        const Vorschau preview = vorschau(context, liste, ui);
+        printPreview(preview, peakResidentMb(), peakReset, targetMb);
+        edk::VORSCHAU_ABMELDEN();
+        context.setUi(nullptr);
+        return 0;
+    }
+
     // The list as the program writes it: each page reaches the file as it is finished. The peak
     // memory is taken right after it.
     Lauf big = run(context, liste, tmp.filePath(QStringLiteral("gross.pdf")), ui);
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
+    // The list to the preview: its peak memory alone, from what the process holds after the
+    // streamed list.
+    const bool peakReset = resetPeakResident();
+    const Vorschau preview = vorschau(context, liste, ui);
+    const double previewPeakMb = peakResidentMb();
     // The copy lets two builds' outputs be compared page stream by page stream.
-    if (argc > 3)
-        QFile::copy(tmp.filePath(QStringLiteral("gross.pdf")), QString::fromLocal8Bit(argv[3]));
+    if (n > 3)
+        QFile::copy(tmp.filePath(QStringLiteral("gross.pdf")), QString::fromLocal8Bit(args[3]));
     // With the pages output while the list is built, the build alone is timed on a run that
     // builds the whole document first (the same pages); the PDF is the rest of the first run.
     const Lauf ganz = run(context, liste, tmp.filePath(QStringLiteral("ganz.pdf")), ui, false);
@@ -368,12 +466,12 @@ int main(int argc, char** argv)
         if (!b.startsWith(QLatin1String("Hinweis|")) ||
             !b.contains(QLatin1String(" Berichte von ")))
             std::printf("unexpected box: %s\n", qPrintable(b.left(300)));
-    // Memory that does not grow with the list: 100 MB for 2,000 candidates, 300 MB for 20,000.
     const double peakMb = u.ru_maxrss / 1024.0;
-    const double targetMb = liste.size() <= 2000 ? 100 : 300;
     std::printf("peak memory after the big list: %.0f MB (target <= %.0f MB)%s, %.1f KB a page\n",
                 peakMb, targetMb, over(peakMb, targetMb),
                 big.pages > 0 ? u.ru_maxrss / double(big.pages) : 0.0);
+
+    printPreview(preview, previewPeakMb, peakReset, targetMb);
 
     // The growth of the list end to end from a quarter to four times its candidates: the table
     // gets three times as many candidates of the period again behind its records.
@@ -387,6 +485,7 @@ int main(int argc, char** argv)
                 .totalMs /
             1000;
     benchgoal::growth("the list end to end", groessen, zeiten, 3);
+    edk::VORSCHAU_ABMELDEN();
     context.setUi(nullptr);
     return 0;
 }

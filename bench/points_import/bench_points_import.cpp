@@ -17,7 +17,6 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/imports/Punkteimport_Lauf.h"
 #include "examdesk/startup/Composition.h"
-#include "platform/system/memory.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QApplication>
@@ -67,10 +66,7 @@ class OhneDesktop : public edk::MainWindowServices
 
 int main(int argc, char** argv)
 {
-    sys::heapOnHugePages();
-    benchsupport::usePrivateHome();
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::startBenchmark();
     QApplication app(argc, argv);
     const int kandidaten = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int zeilen = argc > 2 ? std::atoi(argv[2]) : 2000;

@@ -10,7 +10,6 @@
 #include "common/foundation/print/DOC_TABELLE.h"
 #include "common/foundation/print/PrintSettings.h"
 #include "platform/printkit/kit.h"
-#include "platform/system/memory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,10 +20,7 @@
 
 int main(int argc, char** argv)
 {
-    sys::heapOnHugePages();
-    benchsupport::usePrivateHome();
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::startBenchmark();
     QApplication app(argc, argv);
     edk::RunContext context;
     const int pages = argc > 1 ? std::max(1, atoi(argv[1])) : 300;

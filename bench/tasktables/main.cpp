@@ -18,7 +18,6 @@
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/groups/Window_SLEGRP.h"
 #include "platform/printkit/kit.h"
-#include "platform/system/memory.h"
 #include "platform/ui/scripted_ui.h"
 
 #include <QApplication>
@@ -146,10 +145,7 @@ double entryStep(edk::RunContext& context)
 
 int main(int argc, char** argv)
 {
-    sys::heapOnHugePages();
-    benchsupport::usePrivateHome();
-    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchsupport::startBenchmark();
     QApplication app(argc, argv);
     edk::RunContext context;
     ui::ScopedUi quiet;

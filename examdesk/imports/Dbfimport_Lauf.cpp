@@ -379,8 +379,8 @@ class Zeilenimport
                           kCrLf))
             return false;
         int i = 0;
-        for (const std::vector<QVariant>& s : saetze_)
-            if (!zeile(++i, s))
+        for (const QByteArray& block : saetze_)
+            if (!zeile(++i, entpacken(qs_, block)))
                 return false;
         return abschliessen();
     }
@@ -390,7 +390,7 @@ class Zeilenimport
     RunContext& context_;
     const DbfLaufEingabe& in_;
     tables::Structure qs_;                          // the source's fields
-    std::vector<std::vector<QVariant>> saetze_;     // the chosen source records' values
+    std::vector<QByteArray> saetze_;                // the chosen source records' values (packen)
     std::unique_ptr<tables::Db> t_;                 // the target
     int ordnung_ = 0;                               // the target's order for duplicates, 0: none
     tables::Structure ts_;                          // the target's fields
@@ -429,9 +429,10 @@ class Zeilenimport
                 return false;
             }
             std::vector<QVariant> werte;
+            werte.reserve(qs_.size());
             for (size_t k = 0; k < qs_.size(); ++k)
                 werte.push_back(lesen(q, qs_[k], stellen[k]));
-            saetze_.push_back(werte);
+            saetze_.push_back(packen(qs_, werte));
         }
         return true;
     }

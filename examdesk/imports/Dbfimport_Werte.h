@@ -4,7 +4,9 @@
 
 #include "common/tables/Tabellen_Engine.h"
 
+#include <QByteArray>
 #include <QVariant>
+#include <vector>
 
 namespace edk::imports
 {
@@ -18,5 +20,12 @@ bool umwandeln(const QVariant& q, const tables::StructField& f, QVariant& v);
 
 // The value of the field `f` at position `pos` (Db::fieldPos) of the current record.
 QVariant lesen(tables::Db& db, const tables::StructField& f, int pos);
+
+// A record's values as `lesen` read them, field by field of `s`, held in one block until its row
+// is written (a run reads every chosen record before its first write): a date as its day number,
+// a number as its eight bytes, a logical as one byte, a text as UTF-8 after its length.
+// `entpacken` gives the same values back.
+QByteArray packen(const tables::Structure& s, const std::vector<QVariant>& werte);
+std::vector<QVariant> entpacken(const tables::Structure& s, const QByteArray& block);
 
 } // namespace edk::imports

@@ -1,21 +1,18 @@
-// Recording side of the print kit: documents, modes, pages, drawing tools and drawing calls.
-// Each call checks the document's state and appends to the display list of the current target.
+// Recording side of the print kit: documents, modes, pages, texts and shapes (the drawing tools,
+// tables and bitmaps are kit_tools.cpp, kit_tables.cpp and kit_bitmaps.cpp). Each call checks
+// the document's state and appends to the display list of the current target.
 #include "platform/printkit/kit.h"
 #include "platform/printkit/model.h"
 
 #include <QCursor>
-#include <QDateTime>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
-#include <QImageReader>
 #include <QRegularExpression>
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <numeric>
 
 namespace printkit
 {
@@ -30,12 +27,6 @@ std::map<DocKey, std::unique_ptr<Document>>& documents()
 {
     static std::map<DocKey, std::unique_ptr<Document>> docs;
     return docs;
-}
-
-std::map<std::uint32_t, QImage>& bitmaps()
-{
-    static std::map<std::uint32_t, QImage> images;
-    return images;
 }
 
 QString resolveFamily(const QString& face)
@@ -83,12 +74,14 @@ Document* find(DocKey key)
     return last.doc;
 }
 
-const Page* pageAt(const Document& doc, int index)
+void takePaper(const Page& from, Page& to)
 {
-    const int at = index - doc.flushed;
-    if (at < 0 || at >= int(doc.pages.size()))
-        return nullptr;
-    return &doc.pages[std::size_t(at)];
+    to.width = from.width;
+    to.height = from.height;
+    to.left = from.left;
+    to.top = from.top;
+    to.right = from.right;
+    to.bottom = from.bottom;
 }
 
 QFont makeFont(const QString& face, double heightTenths, int weight, bool italic, bool underline,
@@ -168,8 +161,19 @@ namespace
 {
 
 DocKey g_nextKey = 1;
-std::uint32_t g_nextBitmap = 1;
 int g_waitCursors = 0;
+
+// The allocated block holding a text's characters, nullptr for a literal or raw data (reading it
+// leaves the text as it is).
+const void* blockOf(const QString& text)
+{
+    return const_cast<QString&>(text).data_ptr().d_ptr();
+}
+
+} // namespace
+
+namespace detail
+{
 
 // The display list drawing goes to, or a result number why there is none.
 std::int32_t target(Document* doc, DrawList** list)
@@ -199,13 +203,6 @@ std::int32_t target(DocKey key, DrawList** list)
     return target(find(key), list);
 }
 
-// The allocated block holding a text's characters, nullptr for a literal or raw data (reading it
-// leaves the text as it is).
-const void* blockOf(const QString& text)
-{
-    return const_cast<QString&>(text).data_ptr().d_ptr();
-}
-
 // The number an operation of the list holds the text by: of one copy of each distinct text in
 // the document for the pages that stay until the output, of the list's own copy on a page that
 // streams out (dropped with the page).
@@ -233,6 +230,29 @@ std::uint32_t kept(Document& doc, DrawList& list, const QString& text)
         seen = {block, text.constData(), text.size(), keep, found->second};
     return found->second;
 }
+
+// The tools used for measuring: those of the current target, else the defaults.
+const Tools& measuringTools(const Document* doc)
+{
+    switch (doc->mode) {
+    case Mode::Header:
+        return doc->header.tools;
+    case Mode::Footer:
+        return doc->footer.tools;
+    case Mode::Page:
+        if (!doc->pages.empty())
+            return doc->pages.back().list.tools;
+        break;
+    case Mode::None:
+        break;
+    }
+    return doc->defaults;
+}
+
+} // namespace detail
+
+namespace
+{
 
 template <class T> std::int32_t record(Document* doc, T&& op)
 {
@@ -273,206 +293,6 @@ std::int32_t currentPage(DocKey key, Page** page)
     if (doc->pages.empty())
         return NoPage;
     *page = &doc->pages.back();
-    return Ok;
-}
-
-// The tools used for measuring: those of the current target, else the defaults.
-const Tools& measuringTools(const Document* doc)
-{
-    switch (doc->mode) {
-    case Mode::Header:
-        return doc->header.tools;
-    case Mode::Footer:
-        return doc->footer.tools;
-    case Mode::Page:
-        if (!doc->pages.empty())
-            return doc->pages.back().list.tools;
-        break;
-    case Mode::None:
-        break;
-    }
-    return doc->defaults;
-}
-
-// A table with the list it is drawn on and its number in that list.
-struct TableAt {
-    Document* doc = nullptr;
-    DrawList* list = nullptr;
-    Table* table = nullptr;
-    std::uint32_t index = 0;
-};
-
-std::int32_t lookupTable(DocKey key, std::int32_t tab, TableAt* out)
-{
-    Document* doc = find(key);
-    if (!doc)
-        return InvalidHandle;
-    if (tab < 1 || std::size_t(tab) > doc->tables.size())
-        return UnknownTable;
-    const Document::TableLoc& at = doc->tables[std::size_t(tab - 1)];
-    if (at.page >= 0 && at.page < doc->flushed)
-        return UnknownTable; // its page was output
-    *out = {doc, at.list, &at.list->tables[std::size_t(at.index)], std::uint32_t(at.index)};
-    return Ok;
-}
-
-// The number of the brush in the document's shared brushes (added when it is new).
-std::uint32_t brushId(Document& doc, const Brush& b)
-{
-    const auto key = std::make_tuple(int(b.kind), b.color.rgba(), b.hatch, b.image.cacheKey());
-    const auto it = doc.brushIds.find(key);
-    if (it != doc.brushIds.end())
-        return it->second;
-    doc.brushes.push_back(b);
-    const auto id = std::uint32_t(doc.brushes.size() - 1);
-    doc.brushIds.emplace(key, id);
-    return id;
-}
-
-QColor paletteColor(std::int32_t index)
-{
-    static const int palette[13][3] = {
-        {100, 0, 0},     {0, 0, 100},     {0, 100, 0}, {180, 180, 0}, {150, 150, 0},
-        {100, 100, 100}, {255, 255, 255}, {0, 0, 0},   {200, 0, 0},   {0, 0, 200},
-        {0, 200, 0},     {200, 200, 200}, {50, 50, 50}};
-    if (index < 0 || index > 12)
-        return QColor(0, 0, 0);
-    return QColor(palette[index][0], palette[index][1], palette[index][2]);
-}
-
-bool isTool(const Op& op)
-{
-    return std::holds_alternative<SetFont>(op) || std::holds_alternative<SetColor>(op) ||
-           std::holds_alternative<SetPen>(op) || std::holds_alternative<SetBrush>(op);
-}
-
-// Records a tool selection. Drawing reads the tools in force, each kind (font, colour, pen,
-// brush) apart, so a selection that nothing was drawn with before the next one of its kind has
-// no effect: the next one takes its place. A list that shades cell after cell (colour, brush,
-// colour back) then keeps one selection of each kind between two drawings.
-void recordTool(DrawList& list, Op op)
-{
-    for (std::size_t i = 0; i < 4; ++i) {
-        Op* before = list.ops.fromBack(i);
-        if (!before || !isTool(*before))
-            break;
-        if (before->index() == op.index()) {
-            *before = std::move(op);
-            return;
-        }
-    }
-    list.ops.push_back(std::move(op));
-}
-
-std::int32_t setColor(DocKey key, const QColor& color)
-{
-    DrawList* list = nullptr;
-    if (const auto r = target(key, &list); r != Ok)
-        return r;
-    list->tools.color = color;
-    recordTool(*list, SetColor{color.rgba()});
-    return Ok;
-}
-
-std::int32_t setPen(DocKey key, int style, int width)
-{
-    DrawList* list = nullptr;
-    if (const auto r = target(key, &list); r != Ok)
-        return r;
-    list->tools.penStyle = style;
-    list->tools.penWidth = width;
-    recordTool(*list, SetPen{style, width});
-    return Ok;
-}
-
-std::int32_t setBrush(DocKey key, const Brush& brush)
-{
-    Document* doc = find(key);
-    DrawList* list = nullptr;
-    if (const auto r = target(doc, &list); r != Ok)
-        return r;
-    list->tools.brush = brush;
-    list->tools.brushId = brushId(*doc, brush);
-    recordTool(*list, SetBrush{list->tools.brushId});
-    return Ok;
-}
-
-// Selects the font a request describes. A long list selects the same few fonts thousands of
-// times: each request is built once per document, and equal fonts share one copy.
-std::int32_t selectRequested(DocKey key, const FontRequest& request)
-{
-    DrawList* list = nullptr;
-    if (const auto r = target(key, &list); r != Ok)
-        return r;
-    Document* doc = find(key);
-    auto built = doc->builtFonts.find(request);
-    if (built == doc->builtFonts.end()) {
-        const auto& [face, height, weight, italic, underline, strikeOut, width] = request;
-        const QFont font = makeFont(face, height, weight, italic, underline, strikeOut, width);
-        auto same = std::find(doc->fonts.begin(), doc->fonts.end(), font);
-        if (same == doc->fonts.end())
-            same = doc->fonts.insert(doc->fonts.end(), font);
-        built = doc->builtFonts.emplace(request, std::uint32_t(same - doc->fonts.begin())).first;
-    }
-    list->tools.font = doc->fonts[built->second];
-    list->tools.fontId = built->second;
-    recordTool(*list, SetFont{built->second});
-    return Ok;
-}
-
-QImage readImage(const QString& file);
-
-// Bitmap files are read once per path and file state: a logo drawn on every page is then one
-// shared image, decoded once and embedded once in a PDF.
-QImage loadImage(const QString& file)
-{
-    struct Entry {
-        QDateTime modified;
-        qint64 size;
-        QImage image;
-    };
-    static std::map<QString, Entry> cache;
-    const QFileInfo info(file);
-    if (!info.isFile())
-        return {};
-    const QString path = info.absoluteFilePath();
-    const auto hit = cache.find(path);
-    if (hit != cache.end() && hit->second.modified == info.lastModified() &&
-        hit->second.size == info.size())
-        return hit->second.image;
-    QImage image = readImage(path);
-    if (image.isNull())
-        return image;
-    if (cache.size() >= 32)
-        cache.clear();
-    cache[path] = Entry{info.lastModified(), info.size(), image};
-    return image;
-}
-
-QImage readImage(const QString& file)
-{
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull())
-        return image;
-    // Opaque images keep a compact format; the PDF writer embeds each distinct image once.
-    if (!image.hasAlphaChannel())
-        image = image.convertToFormat(QImage::Format_RGB32);
-    return image;
-}
-
-std::int32_t recordImage(DocKey key, int x, int y, int w, int h, const QImage& image)
-{
-    if (!find(key))
-        return InvalidHandle;
-    if (image.isNull())
-        return UnknownError;
-    DrawList* list = nullptr;
-    if (const auto r = target(key, &list); r != Ok)
-        return r;
-    list->images.emplace_back(image);
-    list->ops.emplace_back(Image{x, y, w, h, std::uint32_t(list->images.size() - 1)});
     return Ok;
 }
 
@@ -667,22 +487,8 @@ std::int32_t newPage(DocKey key)
     Page page;
     if (!doc->pages.empty()) {
         // A new page keeps the paper and margins of the one before.
-        const Page& prev = doc->pages.back();
-        page.width = prev.width;
-        page.height = prev.height;
-        page.left = prev.left;
-        page.top = prev.top;
-        page.right = prev.right;
-        page.bottom = prev.bottom;
-        DrawList& done = doc->pages.back().list;
-        if (!doc->stream) {
-            // A long document holds every page until it is output: the finished page gives
-            // back the spare room its lists grew by (a table on it can still take cells later).
-            done.ops.compact();
-            done.cells.compact();
-            done.tables.shrink_to_fit();
-            done.sizes.shrink_to_fit();
-        }
+        takePaper(doc->pages.back(), page);
+        const DrawList& done = doc->pages.back().list;
         // Pages of a list are much alike, and a list of two-page reports alternates two kinds:
         // room for the segments of as many operations as the page two back (else the page
         // before) spares growing the list of segments while the page is drawn.
@@ -692,6 +498,16 @@ std::int32_t newPage(DocKey key)
         page.list.cells.reserve(done.cells.size());
         page.list.tables.reserve(done.tables.size());
         page.list.sizes.reserve(done.sizes.size());
+        if (!doc->stream) {
+            // A long document holds every page until it is output: the finished page is packed
+            // (a table on it that takes cells later unpacks it again until the next page), and
+            // so is every page a table unpacked since the last new page.
+            const int last = countPages(key) - 1;
+            for (const int reopened : std::exchange(doc->reopened, {}))
+                if (reopened != last)
+                    packPage(*doc, reopened);
+            packPage(*doc, last);
+        }
     }
     page.list.tools = doc->defaults;
     page.list.ownTexts = doc->stream != nullptr;
@@ -879,290 +695,6 @@ std::int32_t ellipse(DocKey key, std::int32_t x1, std::int32_t y1, std::int32_t 
 std::int32_t circle(DocKey key, std::int32_t x, std::int32_t y, std::int32_t radius)
 {
     return record(key, Shape{Shape::Circle, x, y, radius, 0});
-}
-
-std::uint32_t createBitmap(const QImage& image)
-{
-    if (image.isNull())
-        return 0;
-    const std::uint32_t handle = g_nextBitmap++;
-    bitmaps()[handle] = image;
-    return handle;
-}
-
-void deleteBitmap(std::uint32_t handle)
-{
-    bitmaps().erase(handle);
-}
-
-namespace
-{
-QImage bitmapOf(std::uint32_t handle)
-{
-    const auto it = bitmaps().find(handle);
-    return it == bitmaps().end() ? QImage() : it->second;
-}
-} // namespace
-
-std::int32_t bitmap(DocKey key, std::int32_t x, std::int32_t y, std::uint32_t handle)
-{
-    return recordImage(key, x, y, -1, -1, bitmapOf(handle));
-}
-
-std::int32_t bitmapBlt(DocKey key, std::int32_t x, std::int32_t y, std::int32_t width,
-                       std::int32_t height, std::uint32_t handle)
-{
-    return recordImage(key, x, y, width, height, bitmapOf(handle));
-}
-
-std::int32_t diBitmap(DocKey key, std::int32_t x, std::int32_t y, const QString& file)
-{
-    if (!find(key))
-        return InvalidHandle;
-    return recordImage(key, x, y, -1, -1, loadImage(file));
-}
-
-std::int32_t diBitmapBlt(DocKey key, std::int32_t x, std::int32_t y, std::int32_t width,
-                         std::int32_t height, const QString& file)
-{
-    if (!find(key))
-        return InvalidHandle;
-    return recordImage(key, x, y, width, height, loadImage(file));
-}
-
-// --- drawing tools ---------------------------------------------------------------------------
-
-std::int32_t selectFont(DocKey key, const QString& face, std::int32_t height,
-                        std::uint32_t /*pitchAndFamily*/, std::uint32_t flags)
-{
-    const int weight = (flags & 2) ? 900 : (flags & 1) ? 700 : 400;
-    return selectRequested(key, FontRequest{face, std::abs(height), weight, (flags & 8) != 0,
-                                            (flags & 4) != 0, (flags & 16) != 0, 0});
-}
-
-std::int32_t selectFontDirect(DocKey key, std::int32_t height, std::int32_t width,
-                              std::int32_t /*escapement*/, std::int32_t /*orientation*/,
-                              std::int32_t weight, std::uint32_t italic, std::uint32_t underline,
-                              std::uint32_t strikeOut, std::uint32_t /*charSet*/,
-                              std::uint32_t /*outPrecision*/, std::uint32_t /*clipPrecision*/,
-                              std::uint32_t /*quality*/, std::uint32_t /*pitchAndFamily*/,
-                              const QString& face)
-{
-    return selectRequested(key, FontRequest{face, std::abs(height) ? std::abs(height) : 35,
-                                            weight > 0 ? weight : 400, italic != 0, underline != 0,
-                                            strikeOut != 0, std::abs(width)});
-}
-
-std::int32_t selectColor(DocKey key, std::int32_t index)
-{
-    return setColor(key, paletteColor(index));
-}
-
-std::int32_t selectColorRGB(DocKey key, std::int32_t red, std::int32_t green, std::int32_t blue)
-{
-    return setColor(
-        key, QColor(std::clamp(red, 0, 255), std::clamp(green, 0, 255), std::clamp(blue, 0, 255)));
-}
-
-std::int32_t selectPen(DocKey key, std::uint32_t style, std::int32_t width)
-{
-    return setPen(key, style > 5 ? 0 : int(style), std::max(0, width));
-}
-
-std::int32_t selectColorBrush(DocKey key)
-{
-    DrawList* list = nullptr;
-    if (const auto r = target(key, &list); r != Ok)
-        return r;
-    Brush b;
-    b.kind = Brush::Solid;
-    b.color = list->tools.color;
-    return setBrush(key, b);
-}
-
-std::int32_t selectPatternBrush(DocKey key, std::uint32_t pattern)
-{
-    DrawList* list = nullptr;
-    if (const auto r = target(key, &list); r != Ok)
-        return r;
-    if (pattern > 5)
-        return UnknownError;
-    Brush b;
-    b.kind = Brush::Hatch;
-    b.color = list->tools.color;
-    b.hatch = int(pattern);
-    return setBrush(key, b);
-}
-
-std::int32_t selectBitmapBrush(DocKey key, std::uint32_t handle)
-{
-    DrawList* list = nullptr;
-    if (const auto r = target(key, &list); r != Ok)
-        return r;
-    const QImage image = bitmapOf(handle);
-    if (image.isNull())
-        return UnknownError;
-    Brush b;
-    b.kind = Brush::Pattern;
-    b.image = image;
-    return setBrush(key, b);
-}
-
-// --- tables ----------------------------------------------------------------------------------
-
-std::int32_t table(DocKey key, std::int32_t x, std::int32_t y, std::int32_t columns,
-                   std::int32_t rows)
-{
-    Document* doc = find(key);
-    DrawList* list = nullptr;
-    if (!doc || target(key, &list) != Ok || columns <= 0 || rows <= 0 || columns > 1000 ||
-        rows > 10000)
-        return 0;
-    list->tables.push_back(Table{x, y, columns, rows, list->sizes.size()});
-    list->sizes.insert(list->sizes.end(), std::size_t(columns), 200);
-    list->sizes.insert(list->sizes.end(), std::size_t(rows), 50);
-    const int index = int(list->tables.size()) - 1;
-    list->ops.emplace_back(TableRef{index});
-    const int page = doc->mode == Mode::Page ? countPages(key) - 1 : -1;
-    doc->tables.push_back({list, index, page});
-    return int(doc->tables.size());
-}
-
-std::int32_t tableBorder(DocKey key, std::int32_t tab, std::int32_t firstCol, std::int32_t firstRow,
-                         std::int32_t lastCol, std::int32_t lastRow, std::uint32_t rowPen,
-                         std::uint32_t colPen, std::int32_t width, std::int32_t sides)
-{
-    TableAt at;
-    if (const auto r = lookupTable(key, tab, &at); r != Ok)
-        return r;
-    const Table* t = at.table;
-    if (firstCol < 1 || firstRow < 1 || lastCol > t->cols || lastRow > t->rows ||
-        firstCol > lastCol || firstRow > lastRow)
-        return CellOutsideTable;
-    const Tools& tools = measuringTools(at.doc);
-    // Only the five side and fill bits are drawn.
-    at.list->cells.emplace_back(
-        CellBorder{at.index, std::uint16_t(firstCol), std::uint16_t(firstRow),
-                   std::uint16_t(lastCol), std::uint16_t(lastRow), std::max(0, width),
-                   tools.color.rgba(), tools.brushId, std::uint8_t(rowPen > 5 ? 0 : rowPen),
-                   std::uint8_t(colPen > 5 ? 0 : colPen), std::uint8_t(sides & 31)});
-    return Ok;
-}
-
-std::int32_t setCellWidth(DocKey key, std::int32_t tab, std::int32_t col, std::int32_t width)
-{
-    TableAt at;
-    if (const auto r = lookupTable(key, tab, &at); r != Ok)
-        return r;
-    if (col < 1 || col > at.table->cols)
-        return CellOutsideTable;
-    at.list->widths(*at.table)[col - 1] = std::max(0, width);
-    return Ok;
-}
-
-std::int32_t setCellHeight(DocKey key, std::int32_t tab, std::int32_t row, std::int32_t height)
-{
-    TableAt at;
-    if (const auto r = lookupTable(key, tab, &at); r != Ok)
-        return r;
-    if (row < 1 || row > at.table->rows)
-        return CellOutsideTable;
-    at.list->heights(*at.table)[row - 1] = std::max(0, height);
-    return Ok;
-}
-
-namespace
-{
-// One size (negative taken as 0) for every column or every row of a table.
-std::int32_t setAllSizes(DocKey key, std::int32_t tab, bool widths, std::int32_t size)
-{
-    TableAt at;
-    if (const auto r = lookupTable(key, tab, &at); r != Ok)
-        return r;
-    const Table& t = *at.table;
-    int* first = widths ? at.list->widths(t) : at.list->heights(t);
-    std::fill(first, first + (widths ? t.cols : t.rows), std::max(0, size));
-    return Ok;
-}
-} // namespace
-
-std::int32_t setAllCellWidths(DocKey key, std::int32_t tab, std::int32_t width)
-{
-    return setAllSizes(key, tab, true, width);
-}
-
-std::int32_t setAllCellHeights(DocKey key, std::int32_t tab, std::int32_t height)
-{
-    return setAllSizes(key, tab, false, height);
-}
-
-std::int32_t setCell(DocKey key, std::int32_t tab, std::int32_t col, std::int32_t row,
-                     std::int32_t inset, const QString& text, std::int32_t align)
-{
-    TableAt at;
-    if (const auto r = lookupTable(key, tab, &at); r != Ok)
-        return r;
-    if (col < 1 || col > at.table->cols || row < 1 || row > at.table->rows)
-        return CellOutsideTable;
-    const Tools& tools = measuringTools(at.doc);
-    int flags = Qt::AlignTop;
-    int insetX = inset;
-    if (align == 2)
-        flags |= Qt::AlignRight;
-    else if (align == 3) {
-        flags |= Qt::AlignHCenter;
-        insetX = 0;
-    } else
-        flags |= Qt::AlignLeft;
-    at.list->cells.emplace_back(
-        CellText{kept(*at.doc, *at.list, text), insetX, 0, tools.color.rgba(), tools.fontId,
-                 at.index, std::uint16_t(col), std::uint16_t(row), std::uint16_t(flags), true});
-    return Ok;
-}
-
-std::int32_t setCellEx(DocKey key, std::int32_t tab, std::int32_t col, std::int32_t row,
-                       std::int32_t insetX, std::int32_t insetY, std::uint32_t format,
-                       const QString& text)
-{
-    TableAt at;
-    if (const auto r = lookupTable(key, tab, &at); r != Ok)
-        return r;
-    if (col < 1 || col > at.table->cols || row < 1 || row > at.table->rows)
-        return CellOutsideTable;
-    const Tools& tools = measuringTools(at.doc);
-    int flags = (format & 1) ? Qt::AlignHCenter : (format & 2) ? Qt::AlignRight : Qt::AlignLeft;
-    const bool singleLine = (format & 32) != 0;
-    if (format & 4)
-        flags |= singleLine ? Qt::AlignVCenter : Qt::AlignTop;
-    else if (format & 8)
-        flags |= singleLine ? Qt::AlignBottom : Qt::AlignTop;
-    else
-        flags |= Qt::AlignTop;
-    if ((format & 16) && !singleLine)
-        flags |= Qt::TextWordWrap;
-    at.list->cells.emplace_back(CellText{kept(*at.doc, *at.list, text), insetX, insetY,
-                                         tools.color.rgba(), tools.fontId, at.index,
-                                         std::uint16_t(col), std::uint16_t(row),
-                                         std::uint16_t(flags), !(format & 16) || singleLine});
-    return Ok;
-}
-
-std::int32_t getTableRight(DocKey key, std::int32_t tab)
-{
-    TableAt at;
-    if (lookupTable(key, tab, &at) != Ok)
-        return 0;
-    const int* w = at.list->widths(*at.table);
-    return std::accumulate(w, w + at.table->cols, at.table->x);
-}
-
-std::int32_t getTableBottom(DocKey key, std::int32_t tab)
-{
-    TableAt at;
-    if (lookupTable(key, tab, &at) != Ok)
-        return 0;
-    const int* h = at.list->heights(*at.table);
-    return std::accumulate(h, h + at.table->rows, at.table->y);
 }
 
 // --- cursor ----------------------------------------------------------------------------------

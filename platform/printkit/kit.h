@@ -79,6 +79,10 @@ std::int32_t headerMode(DocKey doc); // only before the first page and only once
 std::int32_t footerMode(DocKey doc); // only before the first page and only once
 // Page count; 0 for a key the kit does not hold.
 std::int32_t countPages(DocKey doc);
+// Pages held whole: the current page, the pages unpacked for reading (an output or a preview
+// reads one page at a time) and pages a table took cells on since the last new page. Every
+// other finished page of a document that is output at its end is held packed.
+std::int32_t openPages(DocKey doc);
 std::int32_t newPage(DocKey doc);
 std::int32_t setMargins(DocKey doc, std::int32_t left, std::int32_t top, std::int32_t right,
                         std::int32_t bottom);

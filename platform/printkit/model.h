@@ -251,11 +251,21 @@ struct DrawList {
     const int* heights(const Table& t) const { return sizes.data() + t.sizesAt + t.cols; }
 };
 
+// A finished page's list in its packed form (see page_pack.h).
+struct PackedList {
+    std::vector<std::uint8_t> bytes;
+    std::vector<QImage> images; // the list's bitmaps (shared, not copied)
+    // How many of each the list holds, so that unpacking reserves its room once.
+    std::uint32_t ops = 0, cells = 0, tables = 0, sizes = 0;
+};
+
 struct Page {
     int width = 2100, height = 2970;
     int left = 0, top = 0, right = 0, bottom = 0;
     bool header = true, footer = true;
+    // While `packed` is set, `list` is empty and the page's drawing is in the packed form.
     DrawList list;
+    std::unique_ptr<PackedList> packed;
 };
 
 enum class Mode { None, Page, Header, Footer };
@@ -287,9 +297,17 @@ struct Document {
     std::uint32_t options1 = 0, options2 = 0;
     DrawList header, footer;
     // The pages not yet output: page number `flushed` + 1 is the first of them. Without a
-    // stream nothing is flushed and every page stays until the document is freed.
+    // stream nothing is flushed and every page stays until the document is freed, each finished
+    // page packed.
     std::deque<Page> pages;
     int flushed = 0;
+    // Packed pages unpacked for reading (an output or a preview renders one page at a time),
+    // the last one read at the back; at most kOpenedPages of them.
+    static constexpr std::size_t kOpenedPages = 2;
+    mutable std::deque<std::pair<int, Page>> opened;
+    // Packed pages unpacked in place because a table on them took more cells; packed again
+    // when the next page begins.
+    std::vector<int> reopened;
     std::unique_ptr<Stream> stream;
     struct TableLoc {
         DrawList* list;
@@ -336,7 +354,26 @@ inline const QString& textOf(const Document& doc, const DrawList& list, std::uin
 
 // The document for a key, or nullptr.
 Document* find(DocKey key);
+// The display list drawing goes to (the current page, the header or the footer), or a result
+// number why there is none.
+std::int32_t target(Document* doc, DrawList** list);
+std::int32_t target(DocKey key, DrawList** list);
+// The number an operation of `list` holds `text` by: of one copy of each distinct text in the
+// document for the pages that stay until the output, of the list's own copy on a page that
+// streams out (dropped with the page).
+std::uint32_t kept(Document& doc, DrawList& list, const QString& text);
+// The tools used for measuring: those of the current target, else the defaults.
+const Tools& measuringTools(const Document* doc);
+// The bitmap registered under `handle`; a null image for an unknown handle.
+QImage bitmapOf(std::uint32_t handle);
+// Packs the finished page `index` (from 0) / unpacks it in place for a table that takes more
+// cells (packed again when the next page begins); nothing for a page output already.
+void packPage(Document& doc, int index);
+void unpackPage(Document& doc, int index);
+// Gives `to` the paper size and margins of `from`.
+void takePaper(const Page& from, Page& to);
 // Page `index` (from 0) of the document, or nullptr when there is none or it was output already.
+// A packed page is unpacked for the reading: the page stays valid until the next call.
 const Page* pageAt(const Document& doc, int index);
 // Outputs the finished pages to the document's stream (all pages with `all`, else all but the
 // current one); Ok, or the stream's first failure.

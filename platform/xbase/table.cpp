@@ -333,6 +333,7 @@ bool Table::close(Error* err)
     locate_.reset();
     recordLocks_.clear();
     fileLocked_ = indexCacheKept_ = false;
+    sizeAfterAppend_ = 0;
     window_.clear();
     std::string().swap(backlogBytes_); // written at the unlock above
     std::string().swap(backlogOnFile_);

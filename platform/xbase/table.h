@@ -444,8 +444,8 @@ class Table final : public RecordView
     // Index keys that could not be brought back to the records on file: the change marks stay
     // on the index files, so that the next open rebuilds them.
     bool keepIndexMarks_ = false;
-    // Under the file lock: the file's size after this object's last append (0: unknown), so
-    // that the next append needs neither a stat nor a read of the end mark.
+    // Under the file lock or an exclusive open: the file's size after this object's last append
+    // (0: unknown), so that the next append needs neither a stat nor a read of the end mark.
     uint64_t sizeAfterAppend_ = 0;
     std::set<uint32_t> recordLocks_;
 

@@ -92,10 +92,10 @@ bool Table::appendImage(std::string image, Error& err)
         }
     }
     // What lies behind the last record now (normally the end mark), to put back on failure.
-    // Under the file lock, behind this object's last append lies just the end mark it wrote;
-    // where the file ends one byte behind the last record, that byte is the end mark (and put
-    // back as one).
-    const bool afterOwnAppend = deferKeys && sizeAfterAppend_ == pos + 1;
+    // Under the file lock or an exclusive open, behind this object's last append lies just the
+    // end mark it wrote; where the file ends one byte behind the last record, that byte is the
+    // end mark (and put back as one).
+    const bool afterOwnAppend = (deferKeys || !shared) && sizeAfterAppend_ == pos + 1;
     sizeAfterAppend_ = 0;
     uint64_t sizeOnFile = 0;
     const uint64_t sizeBefore = afterOwnAppend                  ? pos + 1
@@ -177,6 +177,7 @@ bool Table::appendImage(std::string image, Error& err)
         ++count_;
         headerDirty_ = true;
         pendingInsert_ = true;
+        sizeAfterAppend_ = std::max<uint64_t>(sizeBefore, pos + rl + 1);
     }
     orig_ = image;
     rec_ = std::move(image);

@@ -402,6 +402,7 @@ bool Table::packInto(const std::string& tag, Error& err)
     packed.unmapRecords();
     packed.memo_.close();
     window_.clear();
+    sizeAfterAppend_ = 0;
     dirty_ = pendingInsert_ = headerDirty_ = false;
     const bool hide = hideDeleted_;
     if (!loadStructure(err))
@@ -428,6 +429,7 @@ bool Table::zap(Error& err)
     if (!canRebuildIndexes(err))
         return false;
     dirty_ = pendingInsert_ = false;
+    sizeAfterAppend_ = 0;
     backlog_.clear(); // the records go anyway
     abandonedMemos_.clear();
     backlogBytes_.clear();
@@ -604,9 +606,8 @@ bool Table::appendFrom(Table& src, Error& err)
     const uint32_t saved = src.recno_;
     if (!src.goTop(&err))
         return false;
-    while (!src.eof()) {
-        if (!appendBlank(err))
-            return false;
+    // Each record is filled before it is appended, so that it reaches the file in one write.
+    const auto fill = [&](Error& fillErr) {
         for (const auto& m : map) {
             const FieldInfo& sf = src.fields_[size_t(m.from)];
             const FieldInfo& df = fields_[size_t(m.to)];
@@ -614,7 +615,7 @@ bool Table::appendFrom(Table& src, Error& err)
             if (isMemoField(df) || isMemoField(sf)) {
                 std::string text;
                 if (isMemoField(sf)) {
-                    if (!src.getMemo(m.from, text, err))
+                    if (!src.getMemo(m.from, text, fillErr))
                         return false;
                 } else {
                     text = rtrim(src.getString(m.from));
@@ -625,32 +626,35 @@ bool Table::appendFrom(Table& src, Error& err)
                         raw.resize(size_t(df.length));
                     text = sys::toUtf8(raw, cp_);
                 }
-                ok = text.empty() || putString(m.to, text, err);
+                ok = text.empty() || putString(m.to, text, fillErr);
             } else if (df.type == 'C' && sf.type == 'C') {
                 std::string raw = sys::convert(src.rawField(m.from), src.cp_, cp_);
                 raw.resize(size_t(df.length), ' ');
-                ok = putRaw(m.to, raw, err);
+                ok = putRaw(m.to, raw, fillErr);
             } else if (isNumericField(df) && isNumericField(sf)) {
-                ok = putDouble(m.to, src.getDouble(m.from), err);
+                ok = putDouble(m.to, src.getDouble(m.from), fillErr);
             } else if ((df.type == 'D' || df.type == 'T') && (sf.type == 'D' || sf.type == 'T')) {
-                ok = putJulian(m.to, src.getJulian(m.from), err);
+                ok = putJulian(m.to, src.getJulian(m.from), fillErr);
             } else if (df.type == 'L' && sf.type == 'L') {
-                ok = putBool(m.to, src.getBool(m.from), err);
+                ok = putBool(m.to, src.getBool(m.from), fillErr);
             } else if (df.type == 'C') {
                 std::string raw = sys::fromUtf8(src.getString(m.from), cp_);
                 raw.resize(size_t(df.length), ' ');
-                ok = putRaw(m.to, raw, err);
+                ok = putRaw(m.to, raw, fillErr);
             }
             if (!ok) {
-                err.message = "Satz " + std::to_string(src.recno()) + ", Feld " + df.name + ": " +
-                              err.message;
+                fillErr.message = "Satz " + std::to_string(src.recno()) + ", Feld " + df.name +
+                                  ": " + fillErr.message;
                 return false;
             }
         }
-        if (src.deleted()) {
+        if (src.deleted())
             rec_[0] = '*';
-            dirty_ = true;
-        }
+        return true;
+    };
+    while (!src.eof()) {
+        if (!appendRecord(fill, err))
+            return false;
         if (!src.skip(1, &err))
             return false;
     }

@@ -5,6 +5,7 @@
 #include "common/foundation/print/Window_DLG_PREVIEW.h"
 #include "common/foundation/print/Window_MDIDRUCKVORSCHAU.h"
 #include "platform/printkit/preview.h"
+#include "platform/printkit/render.h"
 #include "platform/ui/scripted_ui.h"
 #include "print_sample.h"
 #include "support/main_window_fake.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QScreen>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -158,6 +160,59 @@ TEST(PrintPreview, ScreenOutputOpensTheMdiPreviewThatTurnsPagesAndZooms)
     EXPECT_TRUE(shell.area.subWindowList().isEmpty());
     EXPECT_EQ(shell.sent,
               (QStringList{QStringLiteral("ICONIZECHILD"), QStringLiteral("RESIZECHILD")}));
+}
+
+// A long list in the MDI preview: any page shows as the kit renders it, with the page count,
+// and paging through keeps only the pages near the one shown whole.
+TEST(PrintPreview, LongListShowsEveryPageAndKeepsFewWhole)
+{
+    testsupport::TempDir dir;
+    Registered registered;
+    FakeShell shell;
+    ui::ScopedUi ui;
+    ui->dialogHandlers.push_back(printtest::answer({"toScreen"}));
+    constexpr int kPages = 150;
+    auto doc = sampleDocument(dir, kPages);
+    const printkit::DocKey key = doc->DOCUMENT_HANDLE();
+    ASSERT_TRUE(doc->DOC_DRUCKER_DIALOG(&shell.area, 1022, nullptr));
+    ASSERT_TRUE(doc->DOC_VERARBEITEN());
+    ASSERT_EQ(shell.area.subWindowList().size(), 1);
+    auto* window = qobject_cast<MDIDRUCKVORSCHAU*>(shell.area.subWindowList()[0]->widget());
+    ASSERT_TRUE(window && window->preview());
+    auto* preview = window->preview();
+    ASSERT_TRUE(window->SEITEEINPASSEN());
+
+    // The paper as the preview shows it (inside its frame line) against a direct render.
+    auto shown = [&] {
+        const double s = preview->pixelsPerTenth();
+        const QSize paper(qCeil(2100 * s), qCeil(2970 * s));
+        const QImage grabbed = preview->grab(QRect(preview->paperOrigin(), paper)).toImage();
+        QImage direct(paper, QImage::Format_RGB32);
+        direct.fill(Qt::white);
+        QPainter painter(&direct);
+        EXPECT_TRUE(printkit::renderPage(key, preview->currentPage() - 1, painter, s,
+                                         preview->currentPage(), kPages));
+        painter.end();
+        const QRect inside = QRect(QPoint(0, 0), paper).adjusted(1, 1, -2, -2);
+        return grabbed.copy(inside).convertToFormat(QImage::Format_RGB32) == direct.copy(inside);
+    };
+    for (const int page : {1, 97, kPages, 2}) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(window->ZEIGESEITE(page));
+        EXPECT_EQ(pageText(window->toolbar()),
+                  QStringLiteral("Seite %1 von %2").arg(page).arg(kPages));
+        EXPECT_TRUE(shown());
+        EXPECT_GT(inkIn(preview), 50);
+    }
+    for (int page = 3; page <= 40; ++page) {
+        click(window->toolbar(), "next");
+        ASSERT_EQ(preview->currentPage(), page);
+        preview->grab();
+        EXPECT_LE(printkit::openPages(key), 3) << page;
+    }
+    EXPECT_TRUE(shown());
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(PrintPreview, ClosingThroughTheFrameSendsNothing)

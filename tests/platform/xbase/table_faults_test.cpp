@@ -186,22 +186,30 @@ TEST_P(TableFaults, ChangeOrAppendWithAFailingStepLeavesTableAndIndexesAgreeing)
         bool append;
         const char* step;
         int n;
+        bool ownAppendFirst; // the open appends a record of its own before the failing step
     };
     const Case cases[] = {
-        {"shared change, record write", ShareMode::Shared, false, "record.write", 1},
-        {"shared change, first index", ShareMode::Shared, false, "index.insert", 1},
-        {"shared change, second index", ShareMode::Shared, false, "index.insert", 2},
-        {"shared change, removing the old key", ShareMode::Shared, false, "index.remove", 2},
-        {"exclusive change, second index", ShareMode::Exclusive, false, "index.insert", 2},
-        {"shared append, record", ShareMode::Shared, true, "append.record", 1},
-        {"shared append, second index", ShareMode::Shared, true, "index.insert", 2},
-        {"shared append, header", ShareMode::Shared, true, "append.header", 1},
+        {"shared change, record write", ShareMode::Shared, false, "record.write", 1, false},
+        {"shared change, first index", ShareMode::Shared, false, "index.insert", 1, false},
+        {"shared change, second index", ShareMode::Shared, false, "index.insert", 2, false},
+        {"shared change, removing the old key", ShareMode::Shared, false, "index.remove", 2, false},
+        {"exclusive change, second index", ShareMode::Exclusive, false, "index.insert", 2, false},
+        {"shared append, record", ShareMode::Shared, true, "append.record", 1, false},
+        {"shared append, second index", ShareMode::Shared, true, "index.insert", 2, false},
+        {"shared append, header", ShareMode::Shared, true, "append.header", 1, false},
+        // Behind its own append an exclusive open knows the file's end without asking.
+        {"exclusive append behind an own append, record", ShareMode::Exclusive, true,
+         "append.record", 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         Table t;
         Error err;
         ASSERT_TRUE(openWithIndexes(t, c.mode, err)) << err.message;
+        if (c.ownAppendFirst) {
+            ASSERT_TRUE(t.appendBlank(err) && t.putString("NAME", "Vorher", err) && t.flush(err))
+                << err.message;
+        }
         const uint32_t count = t.recordCount();
         const std::string name = sampleRows()[0].name;
         {
@@ -238,6 +246,11 @@ TEST_P(TableFaults, ChangeOrAppendWithAFailingStepLeavesTableAndIndexesAgreeing)
             ASSERT_TRUE(check.go(count + 1, &err));
             EXPECT_EQ(check.getTrimmed("NAME"), "Angehängt");
             ASSERT_TRUE(check.deleteRecord(err));
+            if (c.ownAppendFirst) {
+                ASSERT_TRUE(check.go(count, &err));
+                EXPECT_EQ(check.getTrimmed("NAME"), "Vorher");
+                ASSERT_TRUE(check.deleteRecord(err));
+            }
         } else {
             ASSERT_TRUE(check.go(1, &err));
             EXPECT_EQ(check.getTrimmed("NAME"), "Geändert");
