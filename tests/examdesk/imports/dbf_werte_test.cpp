@@ -13,11 +13,11 @@ namespace
 TEST(DbfWerte, PackedRecordValuesComeBackAsRead)
 {
     const tables::Structure s = {
-        {QStringLiteral("NAME"), 'C', 40, 0},  {QStringLiteral("LEER"), 'C', 10, 0},
-        {QStringLiteral("NICHTS"), 'C', 5, 0}, {QStringLiteral("GEBDAT"), 'D', 8, 0},
-        {QStringLiteral("OHNE"), 'D', 8, 0},   {QStringLiteral("PUNKTE"), 'N', 6, 2},
+        {QStringLiteral("NAME"), 'C', 40, 0},    {QStringLiteral("LEER"), 'C', 10, 0},
+        {QStringLiteral("NICHTS"), 'C', 5, 0},   {QStringLiteral("GEBDAT"), 'D', 8, 0},
+        {QStringLiteral("OHNE"), 'D', 8, 0},     {QStringLiteral("PUNKTE"), 'N', 6, 2},
         {QStringLiteral("DRITTEL"), 'F', 20, 5}, {QStringLiteral("OK"), 'L', 1, 0},
-        {QStringLiteral("NEIN"), 'L', 1, 0},   {QStringLiteral("NOTIZ"), 'M', 10, 0},
+        {QStringLiteral("NEIN"), 'L', 1, 0},     {QStringLiteral("NOTIZ"), 'M', 10, 0},
     };
     const std::vector<QVariant> werte = {
         QVariant(QStringLiteral("Jürgen Groß ½ ")),
