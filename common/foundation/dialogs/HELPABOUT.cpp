@@ -112,7 +112,10 @@ void HELPABOUT::POSTINIT()
         os = QSysInfo::prettyProductName().trimmed();
     ui_->ODCTXT11->setText(os);
     ui_->ODCTXT12->setText(QStringLiteral("Qt ") + QString::fromLatin1(qVersion()));
-    ui_->ODCTXT14->setText(context_.PROGRAMMPFAD);
+    // A long program folder is shortened in its middle to the field; the whole path is its tip.
+    ui_->ODCTXT14->setText(ui_->ODCTXT14->fontMetrics().elidedText(
+        context_.PROGRAMMPFAD, Qt::ElideMiddle, ui_->ODCTXT14->contentsRect().width()));
+    ui_->ODCTXT14->setToolTip(context_.PROGRAMMPFAD);
     VIEWMEMORY();
     timer_.start(1000);
 }

@@ -568,6 +568,7 @@ TEST_F(DialogsTest, AboutBoxTextsMailAndClose)
                                 .arg(QString(mode) == "ADMIN" ? "ADMIN" : "USER", user));
         EXPECT_TRUE(lines.last().endsWith(HELPABOUT::SUPPORT_MAIL));
         EXPECT_EQ(child<QLabel>(w, "ODCTXT14")->text(), "/opt/examdesk/");
+        EXPECT_EQ(child<QLabel>(w, "ODCTXT14")->toolTip(), "/opt/examdesk/");
         EXPECT_FALSE(child<QLabel>(w, "ODCTXT11")->text().isEmpty());
         EXPECT_EQ(child<QLabel>(w, "LBL_ODCTXT1")->text(), "max. phys. Speicher 32bit");
         EXPECT_EQ(child<QLabel>(w, "UNIT_ODCTXT3")->text(), "%");
