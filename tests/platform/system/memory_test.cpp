@@ -80,6 +80,10 @@ int childRun()
 
 TEST(HeapOnHugePages, LargeBlocksComeFromHugePageRoomAndFreedRoomIsKept)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP()
+        << "the address sanitizer's own allocator takes the place of the heap measured here";
+#endif
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0)
