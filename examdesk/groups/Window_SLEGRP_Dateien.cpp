@@ -349,16 +349,16 @@ void SLEGRP_WND::PSHDRUCK(const QStringList* files)
         PSHOK(true);
     if (eingabe_.pending() && WARNSAVE())
         return;
-    PrintSettings ps = printSettings(context_);
-    ps.SName = QStringLiteral("ARIAL");
-    Druckseite seite = pageValues(ps, ps.SG2, ps.SG2 + ps.SG2 / 7);
-
     QPointer<SLEGRP_WND> self(this);
     QStringList ohneAufgaben;
     auto doc = std::make_shared<AUSGABE>(context_, QStringLiteral("Stapel"));
     QWidget* hauptfenster = context_.mainWindow().window();
     if (doc->DOC_DRUCKER_DIALOG(hauptfenster ? hauptfenster : this, 1022, nullptr) &&
         doc->DOC_DRUCKEN_TRUE()) {
+        // The page set-up as the print dialog leaves it ("Eigenschaften..." may have changed it).
+        PrintSettings ps = printSettings(context_);
+        ps.SName = QStringLiteral("ARIAL");
+        Druckseite seite = pageValues(ps, ps.SG2, ps.SG2 + ps.SG2 / 7);
         doc->DOC_SEITEN_MODUS();
         for (int i = 0; i < anzahl && self; ++i) {
             if (files) {

@@ -506,15 +506,16 @@ BerichtErgebnis BERICHTSBOGEN(edk::RunContext& context, QWidget* owner, const Be
     if (!PRUEFGRUPPE(context, owner, db, gradingSettings(context), a.zeitraum, a.teil2))
         return res;
     res.geprueft = true;
-    PrintSettings ps = printSettings(context);
-    ps.SName = QStringLiteral("ARIAL");
-    context.settings().SName = ps.SName; // in memory only
-    const Druckseite seite = pageValues(ps, ps.SG2, lh(ps.SG2));
     auto doc = std::make_shared<AUSGABE>(context,
                                          QStringLiteral("GPStatistik_T") +
                                              (a.teil2 ? QStringLiteral("2") : QStringLiteral("1")));
     if (!doc->DOC_DRUCKER_DIALOG(owner, 1022, nullptr) || !doc->DOC_DRUCKEN_TRUE())
         return res;
+    // The page set-up as the print dialog leaves it ("Eigenschaften..." may have changed it).
+    PrintSettings ps = printSettings(context);
+    ps.SName = QStringLiteral("ARIAL");
+    context.settings().SName = ps.SName; // in memory only
+    const Druckseite seite = pageValues(ps, ps.SG2, lh(ps.SG2));
     doc->DOC_SEITEN_MODUS();
     try {
         // One evaluation for the overview and the report page; the recomputed grades are

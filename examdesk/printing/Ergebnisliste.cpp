@@ -186,10 +186,6 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     Listenergebnis res;
     a_ = auftrag;
     gs_ = gradingSettings(context_);
-    ps_ = printSettings(context_);
-    ps_.SName = QStringLiteral("ARIAL");
-    ps_.fitToWidth(kSpaltenBreite);
-    context_.settings().SName = ps_.SName; // in memory only, for the rest of the run of the program
     gruppen_.clear();
     matrixGruppen_.emplace([this](int g) -> Textzeilen { return gruppe(g, QString()); });
     definitionen_.clear();
@@ -197,10 +193,6 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
     logoDa_.reset();
     zahlen_.reset(gs_.displayNull);
     abbruch_.reset();
-    const int lH = lineHeight(ps_.SG2);
-    seite_ = pageValues(ps_, ps_.SG2, lH);
-    fussY_ = seite_.DRUCK_SEITENHOEHE;
-    breite_ = seite_.DRUCK_SEITENBREITE;
     y_ = 0;
 
     auto ende = [&] { abbruch_.reset(); };
@@ -212,6 +204,14 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
         ende();
         return res;
     }
+    // The page set-up as the print dialog leaves it ("Eigenschaften..." may have changed it).
+    ps_ = printSettings(context_);
+    ps_.SName = QStringLiteral("ARIAL");
+    ps_.fitToWidth(kSpaltenBreite);
+    context_.settings().SName = ps_.SName; // in memory only, for the rest of the run of the program
+    seite_ = pageValues(ps_, ps_.SG2, lineHeight(ps_.SG2));
+    fussY_ = seite_.DRUCK_SEITENHOEHE;
+    breite_ = seite_.DRUCK_SEITENBREITE;
     if (seitenweise)
         doc_->streamPages();
     const QList<int> liste = a_.einzeln ? QList<int>{a_.recno} : a_.liste;

@@ -139,14 +139,15 @@ LaufzettelErgebnis LAUFZETTEL(edk::RunContext& context, QWidget* owner, const QS
     const GradingSettings gs = gradingSettings(context);
     if (!PRUEFGRUPPE(context, owner, db, gs, period, teil2))
         return res;
+    auto doc = std::make_shared<AUSGABE>(context, QStringLiteral("GPLauf"));
+    if (!doc->DOC_DRUCKER_DIALOG(owner, 1022, nullptr) || !doc->DOC_DRUCKEN_TRUE())
+        return res;
+    // The page set-up as the print dialog leaves it ("Eigenschaften..." may have changed it).
     PrintSettings ps = printSettings(context);
     ps.SName = QStringLiteral("ARIAL");
     context.settings().SName = ps.SName; // in memory only
     const int h = ps.SG2 + ps.SG2 / 7;
     Druckseite seite = pageValues(ps, ps.SG2, h);
-    auto doc = std::make_shared<AUSGABE>(context, QStringLiteral("GPLauf"));
-    if (!doc->DOC_DRUCKER_DIALOG(owner, 1022, nullptr) || !doc->DOC_DRUCKEN_TRUE())
-        return res;
     doc->DOC_SEITEN_MODUS();
     try {
         // All groups first: a group without parameters prints nothing at all.

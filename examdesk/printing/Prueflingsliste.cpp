@@ -315,13 +315,6 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
 {
     PListeErgebnis res;
     a_ = auftrag;
-    ps_ = printSettings(context_);
-    ps_.SName = QStringLiteral("ARIAL");
-    context_.settings().SName = ps_.SName; // in memory only
-    schritt_ = ps_.SG2 + ps_.SG2 / 7;
-    seite_ = pageValues(ps_, ps_.SG2, schritt_);
-    fussY_ = seite_.DRUCK_SEITENHOEHE;
-    breite_ = seite_.DRUCK_SEITENBREITE;
     const bool rang = a_.sortierung == PListeAuftrag::Sortierung::Rangfolge;
     int vorschau = rang ? 0
                         : (a_.person ? 4 : 0) + (a_.firma ? 3 : 0) + (a_.pruefung ? 10 : 0) +
@@ -332,6 +325,14 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
         doc_.reset();
         return res;
     }
+    // The page set-up as the print dialog leaves it ("Eigenschaften..." may have changed it).
+    ps_ = printSettings(context_);
+    ps_.SName = QStringLiteral("ARIAL");
+    context_.settings().SName = ps_.SName; // in memory only
+    schritt_ = ps_.SG2 + ps_.SG2 / 7;
+    seite_ = pageValues(ps_, ps_.SG2, schritt_);
+    fussY_ = seite_.DRUCK_SEITENHOEHE;
+    breite_ = seite_.DRUCK_SEITENBREITE;
     doc_->DOC_FUSSZEILEN_MODUS();
     doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 0);
     doc_->TXT_GERICHTET(fussY_, 2, QStringLiteral("Seite %s von %g"));

@@ -41,7 +41,7 @@ ui::Ui& boxesOf(const PrintDialogRecord& record)
 } // namespace
 
 PrintDialog::PrintDialog(const PrintDialogRecord& record, QWidget* parent)
-    : QDialog(parent), preset_(record)
+    : QDialog(parent), preset_(record), paper_(record.paper)
 {
     setWindowTitle(QStringLiteral("Drucken"));
     setObjectName(QStringLiteral("printDialog"));
@@ -68,7 +68,7 @@ PrintDialog::PrintDialog(const PrintDialogRecord& record, QWidget* parent)
     printer_->setEnabled(on & EnablePrinterChoice);
     settings_ = new QPushButton(QStringLiteral("Eigenschaften..."), printerBox);
     settings_->setObjectName(QStringLiteral("printerSettings"));
-    settings_->setEnabled(on & EnablePrinterSettings);
+    settings_->setEnabled((on & EnablePrinterSettings) && record.paper.given());
     connect(settings_, &QPushButton::clicked, this, &PrintDialog::printerSettings);
     auto* docName = new QLabel(documentName(record.document), printerBox);
     docName->setObjectName(QStringLiteral("documentName"));
@@ -245,8 +245,12 @@ void PrintDialog::printerSettings()
 {
     const QPrinterInfo info = QPrinterInfo::printerInfo(printer_->currentData().toString());
     QPrinter printer(info);
+    // The dialog starts from the paper and margins the pages will be laid out on, and what the
+    // user confirms there is what they are laid out on.
+    applyPaper(paper_, printer);
     QPageSetupDialog dialog(&printer, this);
-    boxes().exec(dialog);
+    if (boxes().exec(dialog) == QDialog::Accepted)
+        paper_ = paperOf(printer);
 }
 
 void PrintDialog::accept()
@@ -278,6 +282,7 @@ void PrintDialog::writeBack(PrintDialogRecord& record) const
                    : list_->isChecked()    ? RangeList
                                            : RangeNone;
     record.copies = copies_->value();
+    record.paper = paper_;
     record.fileName = fileName_->text().left(kTextLimit);
     if (record.range == RangeList)
         record.pageList = pages_->text().left(kTextLimit);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "platform/printkit/kit.h"
+#include "platform/printkit/paper_layout.h"
 #include "platform/printkit/preview.h"
 #include "platform/ui/ui.h"
 
@@ -71,6 +72,10 @@ struct PrintDialogRecord {
     QString fileName; // at most 255 characters
     // The message-box layer of the run; nullptr: the process-wide one.
     ui::Ui* ui = nullptr;
+    // The paper and margins the pages will be laid out on. "Eigenschaften..." shows them and the
+    // user's change comes back here. Not given (a document whose pages are laid out already, as
+    // in a preview): "Eigenschaften..." is not offered, since a change could not reach the pages.
+    PaperLayout paper{};
 };
 
 // Shows the print dialog for the record; 1 when it was closed with OK (the record then holds the
@@ -110,6 +115,7 @@ class PrintDialog : public QDialog
     QLineEdit* pages_ = nullptr;
     QSpinBox* copies_ = nullptr;
     QPushButton* help_ = nullptr;
+    PaperLayout paper_;
 };
 
 } // namespace printkit

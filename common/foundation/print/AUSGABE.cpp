@@ -1,5 +1,6 @@
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/MainWindowServices.h"
+#include "common/foundation/print/Druckereinrichtung.h"
 #include "common/foundation/print/Window_DLG_PREVIEW.h"
 #include "common/foundation/print/Window_MDIDRUCKVORSCHAU.h"
 #include "platform/printkit/kit.h"
@@ -336,9 +337,20 @@ bool AUSGABE::DOC_DRUCKER_DIALOG(QWidget* owner, std::uint32_t enableFlags,
     record.enableFlags = enableFlags;
     record.givenFields = 0;
     record.ui = &context_.ui();
+    // Before its pages are laid out the document offers the run's paper and margins under
+    // "Eigenschaften..."; a change there becomes the run's page set-up, which the list then lays
+    // its pages out on, as after "Drucker Setup".
+    const bool laidOut = preview || pk::countPages(key_) > 0;
+    if (!laidOut)
+        record.paper = paperOf(currentPageSetup(context_));
     owner_ = owner;
     if (pk::dlgPrint(record) != 1)
         return false;
+    if (!laidOut && record.paper.given() && record.paper != paperOf(currentPageSetup(context_))) {
+        PageSetup setup = currentPageSetup(context_);
+        takePaper(setup, record.paper);
+        context_.mainWindow().setPageSetup(setup);
+    }
     dialogConfirmed_ = true;
     pk::waitingCursor();
     dialogResult_ = record;

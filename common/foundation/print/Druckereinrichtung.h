@@ -7,6 +7,7 @@
 
 #include "common/foundation/PageSetup.h"
 #include "common/foundation/RunContext.h"
+#include "platform/printkit/paper_layout.h"
 
 class QPrinter;
 class QWidget;
@@ -17,6 +18,11 @@ namespace edk
 // The page set-up the run's lists print with now: the user's, else the system's default printer
 // on A4 portrait with the settings' margins.
 PageSetup currentPageSetup(const RunContext& context);
+
+// The paper and margins of the set-up in the print kit's terms, and back into a set-up (its
+// printer stays).
+printkit::PaperLayout paperOf(const PageSetup& setup);
+void takePaper(PageSetup& setup, const printkit::PaperLayout& paper);
 
 // Gives the printing device the printer, paper and margins of `setup`.
 void applyPageSetup(const PageSetup& setup, QPrinter& printer);

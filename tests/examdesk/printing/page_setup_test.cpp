@@ -17,11 +17,14 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
+#include <optional>
 
 using namespace printingtest;
 using edk::printing::DRUCK_WND;
@@ -135,6 +138,14 @@ class PageSetupTest : public PrintingTest
             if (w.page == 1 && w.yMin < r.oben + 20)
                 kopfRechts = std::max(kopfRechts, w.xMax);
         EXPECT_NEAR(l.pages.at(0).width() - kopfRechts, rand, 8);
+
+        // The single candidate's list carries its page footer, as the preview shows it.
+        QStringList seite1;
+        for (const pdfprobe::Box& w : l.words)
+            if (w.page == 1)
+                seite1 << w.text;
+        EXPECT_TRUE(seite1.join(' ').contains(QStringLiteral("Seite 1 von %1").arg(l.pageCount())))
+            << seite1.join(' ').toStdString();
     }
 };
 
@@ -255,6 +266,44 @@ TEST_F(PageSetupTest, SetUpHoldsForTheFile)
     druckInDatei(nachher);
     liste();
     pruefe(nachher, kLetter, 200);
+}
+
+// "Eigenschaften..." in the list's print dialog starts from the run's set-up (Letter with 20 mm
+// after "Drucker Setup"), and what the user changes there (A4 with 15 mm) is what the file is laid
+// out on, and the next list of the run too.
+TEST_F(PageSetupTest, PropertiesInThePrintDialogShowAndChangeTheSetUp)
+{
+    einrichten();
+    std::optional<QPageLayout> gezeigt;
+    const QString pdf = root.file(QStringLiteral("eigenschaften.pdf"));
+    ui->dialogHandlers.push_back([pdf](QDialog& d) {
+        auto* eigenschaften = d.findChild<QPushButton*>(QStringLiteral("printerSettings"));
+        EXPECT_TRUE(eigenschaften && eigenschaften->isEnabled());
+        if (eigenschaften)
+            eigenschaften->click();
+        return printtest::answer({"toFile", pdf})(d);
+    });
+    ui->dialogHandlers.push_back([&gezeigt](QDialog& d) {
+        auto* dialog = qobject_cast<QPageSetupDialog*>(&d);
+        EXPECT_TRUE(dialog) << "the page set-up of the printer";
+        if (!dialog)
+            return int(QDialog::Rejected);
+        QPrinter* p = dialog->printer();
+        gezeigt = p->pageLayout();
+        p->setPageSize(QPageSize(QPageSize::A4));
+        p->setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+        return int(QDialog::Accepted);
+    });
+    liste();
+    ASSERT_TRUE(gezeigt) << "\"Eigenschaften...\" showed no page set-up";
+    EXPECT_EQ(gezeigt->pageSize().id(), QPageSize::Letter);
+    EXPECT_EQ(gezeigt->margins(QPageLayout::Millimeter).toMargins(), QMargins(20, 20, 20, 20));
+    pruefe(pdf, kA4, 150);
+
+    const QString naechste = root.file(QStringLiteral("naechste.pdf"));
+    druckInDatei(naechste);
+    liste();
+    pruefe(naechste, kA4, 150);
 }
 
 namespace

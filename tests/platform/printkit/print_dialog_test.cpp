@@ -54,6 +54,7 @@ TEST(PrintDialog, EnableFlagsSwitchEachControl)
     for (const auto& c : controls) {
         SCOPED_TRACE(c.control);
         PrintDialogRecord on{nullptr, doc.key, {}, 0, 0, 0, 1023u, 0, {}, {}};
+        on.paper = {2100, 2970, 200, 100, 100, 150};
         PrintDialog all(on, nullptr);
         EXPECT_TRUE(child<QWidget>(all, c.control)->isEnabled());
         PrintDialogRecord off = on;
@@ -61,6 +62,10 @@ TEST(PrintDialog, EnableFlagsSwitchEachControl)
         PrintDialog without(off, nullptr);
         EXPECT_FALSE(child<QWidget>(without, c.control)->isEnabled());
     }
+    // Pages laid out already (no paper given): "Eigenschaften..." could change nothing of them.
+    PrintDialogRecord laidOut{nullptr, doc.key, {}, 0, 0, 0, 1023u, 0, {}, {}};
+    PrintDialog withoutPaper(laidOut, nullptr);
+    EXPECT_FALSE(child<QWidget>(withoutPaper, "printerSettings")->isEnabled());
     // The PDF file needs no printer: it is offered also where the caller's flags leave it out.
     PrintDialogRecord noFileFlag{nullptr, doc.key, {}, 0, 0, 0, 1023u & ~EnableFile, 0, {}, {}};
     PrintDialog dialog(noFileFlag, nullptr);
