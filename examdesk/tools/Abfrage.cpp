@@ -279,6 +279,8 @@ AbfrageLauf abfrageAusfuehren(RunContext& context, QWidget* owner, xbase::Table&
         namen.push_back(toAnsi(QString::fromStdString(f.name)).toStdString() + ':');
     Feldschreiber schreiber(t);
     std::string rumpf;
+    // One pass from top to bottom that writes nothing: the records are read in windows.
+    const xbase::Table::ScanAhead pass(t);
     for (t.goTop(&err); !err && !t.eof(); t.skip(1, &err)) {
         for (int i = 0; i < n; ++i) {
             if (csv) {

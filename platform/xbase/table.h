@@ -177,6 +177,26 @@ class Table final : public RecordView
     // holds; not found = eof(). continueLocate() goes on after the current record.
     bool locate(std::string_view condition, Error& err);
     bool continueLocate(Error& err);
+    // While it lives, a shared table reads runs of neighbouring records in windows, as an
+    // exclusive one does: for one pass from top to bottom that writes nothing (a query, an
+    // export). Each record read is the record as the file held it when its window was read, at
+    // most one window earlier in the pass. The window goes with the pass, so no later read sees
+    // it.
+    class ScanAhead
+    {
+      public:
+        explicit ScanAhead(Table& table) : table_(table) { table_.scanAhead_ = true; }
+        ~ScanAhead()
+        {
+            table_.scanAhead_ = false;
+            table_.window_.clear();
+        }
+        ScanAhead(const ScanAhead&) = delete;
+        ScanAhead& operator=(const ScanAhead&) = delete;
+
+      private:
+        Table& table_;
+    };
 
     // ---- reading the current record ----
     // C padded as stored, M the memo text, N/F/I/Y/B as trimmed number text, D as "YYYYMMDD"
@@ -452,7 +472,9 @@ class Table final : public RecordView
     std::vector<std::unique_ptr<IndexSlot>> indexes_;
     int order_ = 0;
 
-    // Read-ahead window for record reads of exclusive or read-only tables.
+    // Read-ahead window for record reads of exclusive tables, of shared ones under this object's
+    // file lock, and of a pass under ScanAhead.
+    bool scanAhead_ = false;
     std::string window_;
     uint64_t windowStart_ = 0;
     uint32_t lastRead_ = 0;

@@ -59,7 +59,8 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err)
             return true;
         }
     }
-    if (alone && (sequential || inWindow)) {
+    // A pass under ScanAhead reads in windows too; a jump in it reads afresh.
+    if ((alone && (sequential || inWindow)) || (scanAhead_ && sequential)) {
         if (!inWindow || pos < windowStart_ || pos + rl > windowStart_ + window_.size()) {
             const uint64_t end = hdr_.headerLength + uint64_t(count_) * rl;
             const uint64_t want =
