@@ -9,6 +9,7 @@
 // that follows the closing entry; beside it stands the whole run as the user waits for it, to
 // the run's return (the closing re-index and its boxes included), against its floor: the
 // engine's bulk append of the same rows and the build of the index files (target 4x that floor).
+// The time targets are stated for 5,000 rows; another row count scales them.
 // Every run starts from the same data path: the candidate table and its index files are put
 // back from a copy before each run. Every box and question is answered by the scripted UI.
 //
@@ -56,6 +57,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <string>
 
 using namespace edk::imports;
 
@@ -165,7 +167,7 @@ void zeile(const char* was, double s, double ziel, double zielFaktor = 0, int ze
            const xbase::IoCalls& c = {})
 {
     const double faktor = s / bezug;
-    std::printf("%-46s %7.3f s (target %.1f)%s", was, s, ziel, benchgoal::over(s, ziel));
+    std::printf("%-46s %7.3f s (target %.2f)%s", was, s, ziel, benchgoal::over(s, ziel));
     if (zielFaktor > 0)
         std::printf("  %5.1fx ref (target %.0fx)%s", faktor, zielFaktor,
                     benchgoal::over(faktor, zielFaktor));
@@ -435,18 +437,26 @@ int main(int argc, char** argv)
         double zeit = 0; // to the closing box, for the growth
     };
     Figur arten[] = {
-        {CsvNeu, "CSV: 5,000 new rows imported", "CSV new rows", 0.5, 4},
-        {CsvVorhanden, "CSV: 5,000 matching rows, supplements only", "CSV matching rows", 0.4, 3},
-        {Odav, "ODAV: 5,000 new records", "ODAV new records", 0.5, 3},
-        {DbfZeilen, "DBF: 5,000 rows row by row", "DBF row by row", 0.5, 4},
-        {DbfGanz, "DBF: whole file", "DBF whole file", 1.0, 0},
+        {CsvNeu, "CSV: %d new rows imported", "CSV new rows", 0.5, 4},
+        {CsvVorhanden, "CSV: %d matching rows, supplements only", "CSV matching rows", 0.4, 3},
+        {Odav, "ODAV: %d new records", "ODAV new records", 0.5, 3},
+        {DbfZeilen, "DBF: %d rows row by row", "DBF row by row", 0.5, 4},
+        {DbfGanz, "DBF: whole file of %d rows", "DBF whole file", 1.0, 0},
+    };
+    // The time targets are those of 5,000 rows, scaled to the rows measured (time grows
+    // linearly, which the growth below checks).
+    const double massstab = zeilen / 5000.0;
+    const auto titel = [zeilen](const char* format) {
+        char text[80];
+        std::snprintf(text, sizeof text, format, zeilen);
+        return std::string(text);
     };
     for (Figur& a : arten) {
         double lesen = 0;
         const Messung m = lauf(a.art, zeilen, &lesen);
         if (a.art == CsvNeu)
-            zeile("CSV: 5,000 rows read and converted", lesen, 0.5);
-        zeile(a.titel, m.bisBox, a.ziel, a.faktor, zeilen, m.aufrufe);
+            zeile(titel("CSV: %d rows read and converted").c_str(), lesen, 0.5 * massstab);
+        zeile(titel(a.titel).c_str(), m.bisBox, a.ziel * massstab, a.faktor, zeilen, m.aufrufe);
         ganz(m.ganz, boden);
         a.zeit = m.bisBox;
     }
