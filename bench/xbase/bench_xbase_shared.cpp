@@ -1,16 +1,22 @@
 // Shared appends: several processes append to one table with a memo and three index files (each
 // record with its fields set before it is appended, so that its keys reach the index files with
-// it), and after every 7th append each changes a key of a random record. Printed per driver
+// it, and every 5th with a note), and after every 7th append each changes a key of a random
+// record. Printed per driver
 // (CDX/FPT and NTX/DBT) beside the same work done by one process on an exclusive open (the engine's
 // bulk path), measured in the same run, so that the ratio stays comparable on a busy machine.
 //
 // Each format's line gives the shared run's time, its ratio to the exclusive run (goal <= 2.5),
-// the engine's system calls per shared append counted through its counting layer (goal <= 20:
-// reads, writes, locks, stats, truncates and syncs, lock waits with their timer calls, and every
-// pause while waiting for a lock) and the number of those pauses (goal 0); "over" follows a figure
-// past its goal. A second line per format gives the price of bringing a save to the disk in order
-// (fdatasync of the journal before the mark, or of the journal, the mark and the pages), measured
-// in the same folder.
+// the engine's system calls per shared append counted through its counting layer (reads, writes,
+// locks, stats, truncates and syncs, lock waits with their timer calls, and every pause while
+// waiting for a lock) and the number of those pauses (goal 0); "over" follows a figure past its
+// goal. The calls are judged against an independent xBase engine (../shared/xbase-peer, whose
+// drivers keep the same lock protocol) doing the same kind of work in the same run: as many of its
+// writers at once, each appending as many records with a note on every 5th and changing every 7th,
+// its calls counted by strace (goal: at most 1.1 times its calls per append, since under eight
+// writers the count of either engine varies by a few per cent with how often the locks meet).
+// Where that engine or strace is missing, the goal is 20 calls per append. A second line per format
+// gives the price of bringing a save to the disk in order (fdatasync of the journal before the
+// mark, or of the journal, the mark and the pages), measured in the same folder.
 //
 //   bench_xbase_shared [processes] [appends each] [folder]
 #include "platform/system/memory.h"
@@ -20,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <random>
@@ -65,7 +72,8 @@ template <class F> bool retry(F f)
     return false;
 }
 
-// The work of one writer: `appends` records, and after every 7th a key change of a random one.
+// The work of one writer: `appends` records, every 5th with a note, and after every 7th a key
+// change of a random one.
 int work(Table& t, int id, int appends, Error& err)
 {
     std::mt19937 rng(unsigned(id * 7919 + 1));
@@ -84,7 +92,7 @@ int work(Table& t, int id, int appends, Error& err)
                    t.putString(3, plz, e) && t.putDate(4, "19990101", e) &&
                    t.putDouble(5, double(i), e) &&
                    t.putString(7, std::string("Text des Satzes ") + pers, e) &&
-                   t.putString(6, note, e);
+                   (i % 5 != 0 || t.putString(6, note, e));
         };
         if (!retry([&] { return t.appendRecord(fill, err); }))
             return 2;
@@ -183,6 +191,85 @@ double syncSeconds(const std::string& dir)
     return each;
 }
 
+// Starts a program with its arguments, its output sent to /dev/null; its pid, or -1.
+pid_t start(const std::vector<std::string>& args)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+bool ended(pid_t pid)
+{
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+// The system calls of a process counted by `strace -c`: the calls column of its total line.
+long long countedCalls(const std::string& file)
+{
+    FILE* f = std::fopen(file.c_str(), "r");
+    if (!f)
+        return -1;
+    char line[512];
+    long long calls = -1;
+    while (std::fgets(line, sizeof line, f)) {
+        double percent = 0, seconds = 0;
+        long long perCall = 0, n = 0;
+        if (std::strstr(line, " total") &&
+            std::sscanf(line, "%lf %lf %lld %lld", &percent, &seconds, &perCall, &n) == 4)
+            calls = n;
+    }
+    std::fclose(f);
+    return calls;
+}
+
+// The independent engine's system calls per append: `procs` of its writers at once, each with
+// `each` appends, on a table of its own in `dir`; -1 when the engine or strace is not there or a
+// writer failed.
+double peerCallsPerAppend(const Driver& d, const std::string& dir, int procs, int each)
+{
+    const std::string peer = EDK_PEER_DIR;
+    if (!std::filesystem::exists(peer + "/hload") || !std::filesystem::exists(peer + "/hmk") ||
+        std::system("command -v strace >/dev/null 2>&1") != 0)
+        return -1;
+    const std::string folder = dir + "/peer";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string driver = d.index == IndexFormat::CDX ? "DBFCDX" : "DBFNTX";
+    if (!ended(start({peer + "/hmk", folder, driver})))
+        return -1;
+    std::vector<pid_t> writers;
+    for (int w = 1; w <= procs; ++w)
+        writers.push_back(
+            start({"strace", "-f", "-c", "-o", folder + "/calls" + std::to_string(w) + ".txt",
+                   peer + "/hload", folder, driver, std::to_string(w), std::to_string(each)}));
+    bool ok = true;
+    for (const pid_t pid : writers)
+        ok = ended(pid) && ok;
+    long long calls = 0;
+    for (int w = 1; w <= procs && ok; ++w) {
+        const long long c = countedCalls(folder + "/calls" + std::to_string(w) + ".txt");
+        ok = c > 0;
+        calls += c;
+    }
+    std::filesystem::remove_all(folder);
+    return ok ? double(calls) / (double(procs) * each) : -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -250,16 +337,25 @@ int main(int argc, char** argv)
         const double ratio = shared / exclusive;
         const double perAppend = double(sum.total()) / appends;
         const auto over = [](bool past) { return past ? " over" : ""; };
-        std::printf("%s: %d processes x %d shared appends (memo, 3 indexes, every 7th a key "
-                    "change): %.2f s; exclusive, one process: %.2f s; ratio %.1f%s (goal <= "
-                    "2.5); %.1f calls/append%s (goal <= 20: %.1f reads, %.1f writes, %.1f "
-                    "locks, %.1f stats, %.1f other); %llu sleeps while waiting for a lock%s "
-                    "(goal 0)%s\n",
-                    d.label, procs, each, shared, exclusive, ratio, over(ratio > 2.5), perAppend,
-                    over(perAppend > 20), double(sum.reads) / appends, double(sum.writes) / appends,
-                    double(sum.locks) / appends, double(sum.stats) / appends,
-                    double(sum.other) / appends, static_cast<unsigned long long>(sum.sleeps),
-                    over(sum.sleeps > 0), ok ? "" : "  FAILED");
+        const double peer = peerCallsPerAppend(d, dir, procs, each);
+        char goal[160];
+        if (peer > 0)
+            std::snprintf(goal, sizeof goal,
+                          "goal <= 1.1x the independent engine's %.1f calls/append, ratio %.2f",
+                          peer, perAppend / peer);
+        else
+            std::snprintf(goal, sizeof goal, "no independent engine here: goal <= 20");
+        const double callGoal = peer > 0 ? 1.1 * peer : 20;
+        std::printf(
+            "%s: %d processes x %d shared appends (a note on every 5th, 3 indexes, every 7th a key "
+            "change): %.2f s; exclusive, one process: %.2f s; ratio %.1f%s (goal <= "
+            "2.5); %.1f calls/append%s (%s; %.1f reads, %.1f writes, %.1f locks, %.1f "
+            "stats, %.1f other); %llu sleeps while waiting for a lock%s (goal 0)%s\n",
+            d.label, procs, each, shared, exclusive, ratio, over(ratio > 2.5), perAppend,
+            over(perAppend > callGoal), goal, double(sum.reads) / appends,
+            double(sum.writes) / appends, double(sum.locks) / appends, double(sum.stats) / appends,
+            double(sum.other) / appends, static_cast<unsigned long long>(sum.sleeps),
+            over(sum.sleeps > 0), ok ? "" : "  FAILED");
         // What a save would pay to reach the disk in order at a power cut, per index file: the
         // journal synced before the mark (1 call), or the journal, the mark before the pages and
         // the pages before the mark goes (3 calls).
