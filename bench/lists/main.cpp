@@ -8,7 +8,9 @@
 //           writes its pages while it is built, so the build is timed on a second run that
 //           builds the whole document first (as for the preview);
 //   PDF   - Qt's PDF writer alone writing as many pages of plain texts and lines;
-//   CSV   - the engine scanning the table and writing the same records' raw fields to a file.
+//   CSV   - the engine scanning the table and writing the same records' raw fields to a file, plus
+//           the result matrix of the same candidates computed alone: the export writes results
+//           the table does not store, computed anew as every list computes them.
 //
 // Then the list to the preview (the whole document built, the preview opened and turned to the
 // middle and the last page), with its peak memory against the same memory target.
@@ -21,6 +23,8 @@
 #include "common/foundation/RunContext.h"
 #include "common/foundation/print/Funktionen_Vorschau.h"
 #include "common/foundation/print/Window_MDIDRUCKVORSCHAU.h"
+#include "common/grading/Gruppe.h"
+#include "common/grading/Matrix.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_Datei.h"
@@ -37,6 +41,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
@@ -238,6 +243,60 @@ double csvReferenz(edk::RunContext& context, const QString& datei)
     out.close();
     db->close();
     return double(t.nsecsElapsed()) / 1e6;
+}
+
+// A candidate record held in memory: the field texts as the table gives them.
+class Gelesen : public edk::Satz
+{
+  public:
+    QHash<QString, QString> felder;
+    QString text(const QString& field) const override { return felder.value(field); }
+    bool hasField(const QString& field) const override { return felder.contains(field); }
+};
+
+// The result matrix of the candidates the export writes, computed alone: their records read into
+// memory first, the group definitions loaded, then only the computation timed. The export writes
+// results the table does not store; each is computed anew from the candidate's points, as every
+// list and window does.
+double bewertungReferenz(edk::RunContext& context)
+{
+    edk::Tabellenadapter db(context);
+    const edk::GradingSettings gs = edk::gradingSettings(context);
+    std::unique_ptr<edk::Tabelle> tabelle = db.open(QStringLiteral("PRUEFUNG"));
+    if (!tabelle)
+        std::abort();
+    std::vector<Gelesen> kandidaten;
+    const tables::Structure struktur = tables::DBSTRUC_PRUEFUNG();
+    for (int r = 1; r <= tabelle->count(); ++r) {
+        if (!tabelle->goTo(r) ||
+            tabelle->text(QStringLiteral("JAHR_G")) != QLatin1String("2024SO") ||
+            tabelle->text(QStringLiteral("BERUF")).trimmed() != QLatin1String("1"))
+            continue;
+        Gelesen k;
+        for (const tables::StructField& f : struktur)
+            k.felder.insert(f.name, tabelle->text(f.name));
+        kandidaten.push_back(std::move(k));
+    }
+    tabelle.reset();
+    bool abbruch = false;
+    edk::Gruppendefinitionen gruppen([&](int g) {
+        edk::GruppenAbfrage q;
+        q.gruppe = QString::number(g);
+        q.zeitraum = QStringLiteral("2024SO");
+        q.teil2 = true;
+        return edk::HOLEGRUPPE(context, db, gs, abbruch, q);
+    });
+    for (int g = 1; g <= 5; ++g)
+        gruppen.gruppe(g);
+    QElapsedTimer t;
+    t.start();
+    int gerechnet = 0;
+    for (const Gelesen& k : kandidaten)
+        gerechnet += edk::AUSGABEWERTE(k, true, gruppen, gs).empty() ? 0 : 1;
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (gerechnet == 0)
+        std::abort();
+    return ms;
 }
 
 struct Lauf {
@@ -456,10 +515,14 @@ int main(int argc, char** argv)
     const auto res = edk::printing::ERGEBNISEXPORT(context, nullptr, db, c);
     const double csvMs = double(csv.nsecsElapsed()) / 1e6;
     const double refCsvMs = csvReferenz(context, tmp.filePath(QStringLiteral("referenz.csv")));
-    std::printf("CSV export of %d candidates: %.3f s (target <= %.3f s)%s, %.1fx the engine's "
-                "scan writing the raw fields (%.3f s; target <= 2x)%s\n",
+    const double bewertungMs = bewertungReferenz(context);
+    const double csvBoden = refCsvMs + bewertungMs;
+    std::printf("CSV export of %d candidates: %.3f s (target <= %.3f s)%s, %.1fx its floor "
+                "(%.3f s: the engine's scan writing the raw fields %.3f s + the results of the "
+                "same candidates computed alone %.3f s; target <= 1.5x)%s\n",
                 res.anzahl, csvMs / 1000, 0.1 * scale, over(csvMs / 1000, 0.1 * scale),
-                csvMs / refCsvMs, refCsvMs / 1000, over(csvMs / refCsvMs, 2));
+                csvMs / csvBoden, csvBoden / 1000, refCsvMs / 1000, bewertungMs / 1000,
+                over(csvMs / csvBoden, 1.5));
 
     // Anything but the closing count of each run means the figures above are not the real run.
     for (const QString& b : ui.log())
