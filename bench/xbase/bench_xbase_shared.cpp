@@ -1,22 +1,23 @@
 // Shared appends: several processes append to one table with a memo and three index files (each
 // record with its fields set before it is appended, so that its keys reach the index files with
 // it, and every 5th with a note), and after every 7th append each changes a key of a random
-// record. Printed per driver
-// (CDX/FPT and NTX/DBT) beside the same work done by one process on an exclusive open (the engine's
-// bulk path), measured in the same run, so that the ratio stays comparable on a busy machine.
+// record. Printed per driver (CDX/FPT and NTX/DBT) beside two references measured in the same
+// run: the same work done by one process on an exclusive open (the engine's bulk path), and an
+// independent xBase engine (../shared/xbase-peer, whose drivers keep the same lock protocol) doing
+// the same kind of work with as many writers at once.
 //
-// Each format's line gives the shared run's time, its ratio to the exclusive run (goal <= 2.5),
-// the engine's system calls per shared append counted through its counting layer (reads, writes,
-// locks, stats, truncates and syncs, lock waits with their timer calls, and every pause while
-// waiting for a lock) and the number of those pauses (goal 0); "over" follows a figure past its
-// goal. The calls are judged against an independent xBase engine (../shared/xbase-peer, whose
-// drivers keep the same lock protocol) doing the same kind of work in the same run: as many of its
-// writers at once, each appending as many records with a note on every 5th and changing every 7th,
-// its calls counted by strace (goal: at most 1.1 times its calls per append, since under eight
-// writers the count of either engine varies by a few per cent with how often the locks meet).
-// Where that engine or strace is missing, the goal is 20 calls per append. A second line per format
-// gives the price of bringing a save to the disk in order (fdatasync of the journal before the
-// mark, or of the journal, the mark and the pages), measured in the same folder.
+// Each format's line gives the shared run's time with its ratio to the exclusive run and to the
+// independent engine's writers (goal <= 1; where that engine is missing the ratio to the exclusive
+// run is judged, goal <= 2.5, though beside a run that takes no lock at all it mostly measures how
+// often the locks meet on the machine); the engine's system calls per shared append counted
+// through its counting layer (reads, writes, locks, stats, truncates and syncs, lock waits with
+// their timer calls, and every pause while waiting for a lock), judged against the independent
+// engine's calls counted by strace (goal <= 1.1 times them, since under eight writers either
+// engine's count varies by a few per cent with how often the locks meet; without that engine or
+// strace, goal <= 20); and the number of those pauses (goal 0). "over" follows a figure past its
+// goal. A second line per format gives the price of bringing a save to the disk in order
+// (fdatasync of the journal before the mark, or of the journal, the mark and the pages), measured
+// in the same folder.
 //
 //   bench_xbase_shared [processes] [appends each] [folder]
 #include "platform/system/memory.h"
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <sys/wait.h>
@@ -237,37 +239,61 @@ long long countedCalls(const std::string& file)
     return calls;
 }
 
-// The independent engine's system calls per append: `procs` of its writers at once, each with
-// `each` appends, on a table of its own in `dir`; -1 when the engine or strace is not there or a
+// The independent engine's run of the same work: `procs` of its writers at once, each with `each`
+// appends, on a table of its own in `dir`: its wall time, and its system calls per append
+// counted by strace in a second run. Each is -1 when the engine (or strace) is not there or a
 // writer failed.
-double peerCallsPerAppend(const Driver& d, const std::string& dir, int procs, int each)
+struct PeerRun {
+    double seconds = -1;
+    double callsPerAppend = -1;
+};
+
+PeerRun peerRun(const Driver& d, const std::string& dir, int procs, int each)
 {
+    PeerRun run;
     const std::string peer = EDK_PEER_DIR;
-    if (!std::filesystem::exists(peer + "/hload") || !std::filesystem::exists(peer + "/hmk") ||
-        std::system("command -v strace >/dev/null 2>&1") != 0)
-        return -1;
+    if (!std::filesystem::exists(peer + "/hload") || !std::filesystem::exists(peer + "/hmk"))
+        return run;
     const std::string folder = dir + "/peer";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
     const std::string driver = d.index == IndexFormat::CDX ? "DBFCDX" : "DBFNTX";
-    if (!ended(start({peer + "/hmk", folder, driver})))
-        return -1;
-    std::vector<pid_t> writers;
-    for (int w = 1; w <= procs; ++w)
-        writers.push_back(
-            start({"strace", "-f", "-c", "-o", folder + "/calls" + std::to_string(w) + ".txt",
-                   peer + "/hload", folder, driver, std::to_string(w), std::to_string(each)}));
-    bool ok = true;
-    for (const pid_t pid : writers)
-        ok = ended(pid) && ok;
-    long long calls = 0;
-    for (int w = 1; w <= procs && ok; ++w) {
-        const long long c = countedCalls(folder + "/calls" + std::to_string(w) + ".txt");
-        ok = c > 0;
-        calls += c;
+    // One run of the writers, each started through `prefix` (with the writer's number).
+    const auto writers = [&](const std::function<std::vector<std::string>(int)>& prefix) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        if (!ended(start({peer + "/hmk", folder, driver})))
+            return false;
+        std::vector<pid_t> pids;
+        for (int w = 1; w <= procs; ++w) {
+            std::vector<std::string> args = prefix(w);
+            for (const std::string& a :
+                 {peer + "/hload", folder, driver, std::to_string(w), std::to_string(each)})
+                args.push_back(a);
+            pids.push_back(start(args));
+        }
+        bool ok = true;
+        for (const pid_t pid : pids)
+            ok = ended(pid) && ok;
+        return ok;
+    };
+    const auto t0 = Clock::now();
+    if (writers([](int) { return std::vector<std::string>{}; }))
+        run.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    const auto countFile = [&](int w) { return folder + "/calls" + std::to_string(w) + ".txt"; };
+    if (std::system("command -v strace >/dev/null 2>&1") == 0 && writers([&](int w) {
+            return std::vector<std::string>{"strace", "-f", "-c", "-o", countFile(w)};
+        })) {
+        long long calls = 0;
+        bool ok = true;
+        for (int w = 1; w <= procs && ok; ++w) {
+            const long long c = countedCalls(countFile(w));
+            ok = c > 0;
+            calls += c;
+        }
+        if (ok)
+            run.callsPerAppend = double(calls) / (double(procs) * each);
     }
     std::filesystem::remove_all(folder);
-    return ok ? double(calls) / (double(procs) * each) : -1;
+    return run;
 }
 
 } // namespace
@@ -337,21 +363,30 @@ int main(int argc, char** argv)
         const double ratio = shared / exclusive;
         const double perAppend = double(sum.total()) / appends;
         const auto over = [](bool past) { return past ? " over" : ""; };
-        const double peer = peerCallsPerAppend(d, dir, procs, each);
+        const PeerRun peer = peerRun(d, dir, procs, each);
+        char timeGoal[160];
+        if (peer.seconds > 0)
+            std::snprintf(timeGoal, sizeof timeGoal,
+                          "ratio %.1f; the independent engine's writers: %.2f s, ratio %.2f "
+                          "(goal <= 1)%s",
+                          ratio, peer.seconds, shared / peer.seconds, over(shared > peer.seconds));
+        else
+            std::snprintf(timeGoal, sizeof timeGoal, "ratio %.1f (goal <= 2.5)%s", ratio,
+                          over(ratio > 2.5));
         char goal[160];
-        if (peer > 0)
+        if (peer.callsPerAppend > 0)
             std::snprintf(goal, sizeof goal,
                           "goal <= 1.1x the independent engine's %.1f calls/append, ratio %.2f",
-                          peer, perAppend / peer);
+                          peer.callsPerAppend, perAppend / peer.callsPerAppend);
         else
             std::snprintf(goal, sizeof goal, "no independent engine here: goal <= 20");
-        const double callGoal = peer > 0 ? 1.1 * peer : 20;
+        const double callGoal = peer.callsPerAppend > 0 ? 1.1 * peer.callsPerAppend : 20;
         std::printf(
             "%s: %d processes x %d shared appends (a note on every 5th, 3 indexes, every 7th a key "
-            "change): %.2f s; exclusive, one process: %.2f s; ratio %.1f%s (goal <= "
-            "2.5); %.1f calls/append%s (%s; %.1f reads, %.1f writes, %.1f locks, %.1f "
-            "stats, %.1f other); %llu sleeps while waiting for a lock%s (goal 0)%s\n",
-            d.label, procs, each, shared, exclusive, ratio, over(ratio > 2.5), perAppend,
+            "change): %.2f s; exclusive, one process: %.2f s; %s; %.1f calls/append%s (%s; %.1f "
+            "reads, %.1f writes, %.1f locks, %.1f stats, %.1f other); %llu sleeps while waiting "
+            "for a lock%s (goal 0)%s\n",
+            d.label, procs, each, shared, exclusive, timeGoal, perAppend,
             over(perAppend > callGoal), goal, double(sum.reads) / appends,
             double(sum.writes) / appends, double(sum.locks) / appends, double(sum.stats) / appends,
             double(sum.other) / appends, static_cast<unsigned long long>(sum.sleeps),
