@@ -8,6 +8,8 @@
 #include "platform/system/memory.h"
 #include "platform/xbase/table.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,10 +27,14 @@ namespace
 {
 
 // A seek against one raw pread() of a record; appends with five indexes against their floor in
-// the same run: one raw pwrite() per record plus the build of the five indexes from the finished
-// table, which is what the same records and keys cost when they are written in bulk.
+// the same run: one raw pwrite() per record and per note plus the build of the five indexes from
+// the finished table, which is what the same records, notes and keys cost when written in bulk.
 constexpr double kSeekRatio = 1.5;
 constexpr double kAppendRatio = 4;
+// A rebuild of five indexes against its floor in the same run: one raw read of the file (the
+// rebuild reads the records once for all five) and std::sort of each index's keys in memory; the
+// rebuild also writes the five index files, which the floor leaves out.
+constexpr double kRebuildRatio = 2;
 
 double seconds(Clock::time_point a, Clock::time_point b)
 {
@@ -65,6 +71,33 @@ double rawRead(const std::string& path)
     ::close(fd);
     if (total == 0)
         std::printf("empty file?\n");
+    return seconds(start, Clock::now());
+}
+
+// The keys of the five indexes as their expressions make them, read from the table (ASCII upper
+// case for the names: the floor needs their length and order, not the code page).
+std::vector<std::vector<std::string>> indexKeys(Table& t, Error& err)
+{
+    std::vector<std::vector<std::string>> keys(5);
+    for (t.goTop(&err); !err && !t.eof(); t.skip(1, &err)) {
+        std::string name = t.getString("NAME");
+        for (char& c : name)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        keys[0].push_back(t.getString("JAHR") + t.getString("PNR"));
+        keys[1].push_back(t.getString("JAHR_G") + t.getString("PNR_G"));
+        keys[2].push_back(name);
+        keys[3].push_back(t.getString("AVNR"));
+        keys[4].push_back(t.getString("TINDEX"));
+    }
+    return keys;
+}
+
+// Seconds std::sort takes to order each key set (the sets are sorted in place: pass copies).
+double sortSeconds(std::vector<std::vector<std::string>> keys)
+{
+    const auto start = Clock::now();
+    for (auto& k : keys)
+        std::sort(k.begin(), k.end());
     return seconds(start, Clock::now());
 }
 
@@ -148,15 +181,19 @@ int main(int argc, char** argv)
     check(t.flush(err), err, "flush");
     auto t1 = Clock::now();
     const double appendRate = n / seconds(t0, t1);
-    // Reference: the same number of records written with one pwrite() each.
+    // Reference: the same records written with one pwrite() each, and every 4th record's note
+    // with one more (as the appends above write them).
     double rawWrite = 0;
     {
         const std::string scratch = dir + "/ROH.BIN";
         const int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const std::string rec(recordLength, 'x');
+        const std::string note(128, 'n');
         const auto w0 = Clock::now();
         for (int i = 0; i < n; ++i)
-            if (::pwrite(fd, rec.data(), rec.size(), off_t(i) * off_t(rec.size())) < 0)
+            if (::pwrite(fd, rec.data(), rec.size(), off_t(i) * off_t(rec.size())) < 0 ||
+                (i % 4 == 0 &&
+                 ::pwrite(fd, note.data(), note.size(), off_t(n + i / 4) * off_t(rec.size())) < 0))
                 break;
         rawWrite = seconds(w0, Clock::now());
         ::close(fd);
@@ -164,8 +201,11 @@ int main(int argc, char** argv)
     }
     const double appendTime = seconds(t0, t1);
 
-    // 2. Rebuild of all five indexes, against reading the file raw.
+    // 2. Rebuild of all five indexes, against its floor: reading the file raw once and sorting
+    // the five indexes' keys in memory.
     const double rawBefore = rawRead(path);
+    const double sortKeys = sortSeconds(indexKeys(t, err));
+    check(!err, err, "keys");
     t0 = Clock::now();
     check(t.reindex(err), err, "reindex");
     t1 = Clock::now();
@@ -174,18 +214,21 @@ int main(int argc, char** argv)
     // not: each append costs its record's own write and one key in each of five indexes.
     const double appendFloor = rawWrite + seconds(t0, t1);
     const double appendRatio = appendTime / appendFloor;
-    std::printf("append with 5 indexes:   %8.0f records/s  (%.2f s; target >= 20000/s)%s; floor "
-                "%.3f s (raw pwrite() per record %.3f s + the 5 indexes built %.3f s); ratio "
-                "%.1f (target <= %.0f)%s\n",
-                appendRate, appendTime, benchgoal::over(appendRate, 20000, false), appendFloor,
-                rawWrite, seconds(t0, t1), appendRatio, kAppendRatio,
-                benchgoal::over(appendRatio, kAppendRatio));
-    // Both goals hold: the time per index, and at most one raw read of the file per index.
     std::printf(
-        "rebuild 5 indexes:       %8.3f s, %.4f s per index of %d keys%s; raw read() %.4f s; "
-        "ratio %.2f%s  target <= 0.045 s per index and ratio <= 1\n",
-        seconds(t0, t1), perIndex, n, benchgoal::over(perIndex, 0.045), rawBefore,
-        perIndex / rawBefore, benchgoal::over(perIndex, rawBefore));
+        "append with 5 indexes:   %8.0f records/s  (%.2f s; target >= 20000/s)%s; floor "
+        "%.3f s (raw pwrite() per record and note %.3f s + the 5 indexes built %.3f s); ratio "
+        "%.1f (target <= %.0f)%s\n",
+        appendRate, appendTime, benchgoal::over(appendRate, 20000, false), appendFloor, rawWrite,
+        seconds(t0, t1), appendRatio, kAppendRatio, benchgoal::over(appendRatio, kAppendRatio));
+    // Both goals hold: the time per index, and the whole rebuild against its floor.
+    const double rebuildFloor = rawBefore + sortKeys;
+    const double rebuildRatio = seconds(t0, t1) / rebuildFloor;
+    std::printf(
+        "rebuild 5 indexes:       %8.3f s, %.4f s per index of %d keys (target <= 0.045)%s; "
+        "floor %.4f s (raw read() %.4f s + std::sort of the keys %.4f s); ratio %.2f "
+        "(target <= %.1f)%s\n",
+        seconds(t0, t1), perIndex, n, benchgoal::over(perIndex, 0.045), rebuildFloor, rawBefore,
+        sortKeys, rebuildRatio, kRebuildRatio, benchgoal::over(rebuildRatio, kRebuildRatio));
 
     // 3. Seeks by upper-case name, against reading a record at a random place with pread().
     check(t.setOrder("INNAME", &err), err, "order");
