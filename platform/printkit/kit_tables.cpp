@@ -5,6 +5,7 @@
 #include "platform/printkit/model.h"
 
 #include <numeric>
+#include <optional>
 
 namespace printkit
 {
@@ -81,51 +82,47 @@ std::int32_t tableBorder(DocKey key, std::int32_t tab, std::int32_t firstCol, st
     return Ok;
 }
 
-std::int32_t setCellWidth(DocKey key, std::int32_t tab, std::int32_t col, std::int32_t width)
-{
-    TableAt at;
-    if (const auto r = lookupTable(key, tab, &at); r != Ok)
-        return r;
-    if (col < 1 || col > at.table->cols)
-        return CellOutsideTable;
-    at.list->widths(*at.table)[col - 1] = std::max(0, width);
-    return Ok;
-}
-
-std::int32_t setCellHeight(DocKey key, std::int32_t tab, std::int32_t row, std::int32_t height)
-{
-    TableAt at;
-    if (const auto r = lookupTable(key, tab, &at); r != Ok)
-        return r;
-    if (row < 1 || row > at.table->rows)
-        return CellOutsideTable;
-    at.list->heights(*at.table)[row - 1] = std::max(0, height);
-    return Ok;
-}
-
 namespace
 {
-// One size (negative taken as 0) for every column or every row of a table.
-std::int32_t setAllSizes(DocKey key, std::int32_t tab, bool widths, std::int32_t size)
+// The size (negative taken as 0) of column or row `index` (from 1), or of every column or every
+// row without one.
+std::int32_t setSizes(DocKey key, std::int32_t tab, bool widths, std::optional<std::int32_t> index,
+                      std::int32_t size)
 {
     TableAt at;
     if (const auto r = lookupTable(key, tab, &at); r != Ok)
         return r;
     const Table& t = *at.table;
+    const int count = widths ? t.cols : t.rows;
+    if (index && (*index < 1 || *index > count))
+        return CellOutsideTable;
     int* first = widths ? at.list->widths(t) : at.list->heights(t);
-    std::fill(first, first + (widths ? t.cols : t.rows), std::max(0, size));
+    if (index)
+        first[*index - 1] = std::max(0, size);
+    else
+        std::fill(first, first + count, std::max(0, size));
     return Ok;
 }
 } // namespace
 
+std::int32_t setCellWidth(DocKey key, std::int32_t tab, std::int32_t col, std::int32_t width)
+{
+    return setSizes(key, tab, true, col, width);
+}
+
+std::int32_t setCellHeight(DocKey key, std::int32_t tab, std::int32_t row, std::int32_t height)
+{
+    return setSizes(key, tab, false, row, height);
+}
+
 std::int32_t setAllCellWidths(DocKey key, std::int32_t tab, std::int32_t width)
 {
-    return setAllSizes(key, tab, true, width);
+    return setSizes(key, tab, true, std::nullopt, width);
 }
 
 std::int32_t setAllCellHeights(DocKey key, std::int32_t tab, std::int32_t height)
 {
-    return setAllSizes(key, tab, false, height);
+    return setSizes(key, tab, false, std::nullopt, height);
 }
 
 std::int32_t setCell(DocKey key, std::int32_t tab, std::int32_t col, std::int32_t row,
