@@ -180,7 +180,8 @@ void CdxTree::setChangeId(uint64_t id)
 // ---------------------------------------------------------------------------------------------
 // Headers
 
-CdxTagHeader CdxTree::parseTagHeader(const unsigned char* b, uint32_t off, uint64_t fileSize)
+CdxTagHeader CdxTree::parseTagHeader(const unsigned char* b, uint32_t off, uint64_t fileSize,
+                                     bool marked)
 {
     CdxTagHeader h;
     h.headerOff = off;
@@ -193,7 +194,7 @@ CdxTagHeader CdxTree::parseTagHeader(const unsigned char* b, uint32_t off, uint6
     h.descending = get16(b + 502) != 0;
     if (h.keyLen < 1 || h.keyLen > 240)
         throw CorruptPage("unmögliche Schlüssellänge " + std::to_string(h.keyLen));
-    if (h.root % kPage != 0 || h.root < kPage || uint64_t(h.root) + kPage > fileSize)
+    if (!marked && (h.root % kPage != 0 || h.root < kPage || uint64_t(h.root) + kPage > fileSize))
         throw CorruptPage("Wurzelseite außerhalb der Datei");
     const unsigned char* pool = b + 512;
     const unsigned forPos = get16(b + 504), forLen = get16(b + 506);
@@ -220,7 +221,7 @@ CdxTagHeader CdxTree::readTagHeader(CdxFile& f, uint32_t off)
         throw CorruptPage("Kopf eines Schlüssels außerhalb der Datei");
     unsigned char b[2 * kPage];
     f.file.read(off, b, sizeof b);
-    return parseTagHeader(b, off, f.fileEnd);
+    return parseTagHeader(b, off, f.fileEnd, f.changeMark);
 }
 
 void CdxTree::writeHeader()

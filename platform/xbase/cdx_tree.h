@@ -91,8 +91,12 @@ class CdxTree final : public PagedTree
     // The tags of a file: name (upper case, trimmed) and header offset.
     static std::vector<std::pair<std::string, uint32_t>>
     readDirectory(const std::shared_ptr<CdxFile>& f);
+    // A tag header of a file that carries the mark of a change is not trusted for where its
+    // root lies (see NtxTree::parseHeader): `marked` leaves that to the journal and to the
+    // check of every page read.
     static CdxTagHeader readTagHeader(CdxFile& f, uint32_t off);
-    static CdxTagHeader parseTagHeader(const unsigned char* buf, uint32_t off, uint64_t fileSize);
+    static CdxTagHeader parseTagHeader(const unsigned char* buf, uint32_t off, uint64_t fileSize,
+                                       bool marked = false);
     // Decodes one page image (validated); public for the fuzz tests.
     static Page decodePage(const unsigned char* buf, uint32_t off, int keyLen, bool binaryKeys);
 
@@ -117,10 +121,9 @@ class CdxTree final : public PagedTree
     bool changeMarkFound() const override { return f_->changeMark; }
     uint64_t changeId() const override { return f_->changeId; }
     void setChangeId(uint64_t id) override;
-    std::vector<std::pair<uint64_t, size_t>> stampRanges() const override
-    {
-        return {{8, 4}, {kChangeMarkOffset, 9}};
-    }
+    std::vector<std::pair<uint64_t, size_t>> stampRanges() const override { return shape().stamp; }
+    JournalShape journalShape() const override { return shape(); }
+    static JournalShape shape() { return {512, 1024, {{8, 4}, {kChangeMarkOffset, 9}}}; }
 
   private:
     using Pos = PathPos;

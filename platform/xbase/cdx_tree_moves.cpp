@@ -518,7 +518,7 @@ CdxTagHeader CdxTree::reloadHeaders()
     std::vector<unsigned char> b(size_t(off) + 2 * kPage);
     f_->file.read(0, b.data(), b.size());
     f_->takeFirstHeader(b.data());
-    return parseTagHeader(b.data() + off, off, f_->fileEnd);
+    return parseTagHeader(b.data() + off, off, f_->fileEnd, f_->changeMark);
 }
 
 // Pages with unwritten changes stay; the header and the file size are read anew, and the clean

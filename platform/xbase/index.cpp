@@ -3,6 +3,8 @@
 // and journals of changes in index_change.cpp.
 #include "platform/xbase/index_impl.h"
 
+#include "platform/xbase/fault.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -94,6 +96,8 @@ std::unique_ptr<Index> finishOpen(std::unique_ptr<Index> idx, IndexImpl& m,
     return idx;
 }
 
+} // namespace
+
 bool looksLikeNtx(const std::string& path)
 {
     if (hasExtension(path, ".NTX"))
@@ -108,8 +112,6 @@ bool looksLikeNtx(const std::string& path)
     const unsigned itemSize = b[12] | b[13] << 8, keySize = b[14] | b[15] << 8;
     return itemSize == keySize + 8;
 }
-
-} // namespace
 
 LockRange Index::updateLock(const std::string& path)
 {
@@ -344,6 +346,8 @@ bool Index::insert(std::string_view key, uint32_t recno, Error& err)
              m.keyType == Type::Character || m.keyType == Type::Logical ? ' ' : '\0');
     m.found = false;
     return m.guard(err, true, [&] {
+        if (failAt("memory.index"))
+            throw std::bad_alloc();
         if (m.unique && m.tree->seekGE(k) && m.tree->current().key == k) {
             m.tree->resetCursor();
             return;

@@ -195,9 +195,10 @@ bool Index::changeInterrupted(const std::string& path)
         };
         detail::JournalContent j;
         std::string why;
+        const detail::JournalShape shape =
+            looksLikeNtx(path) ? detail::NtxTree::shape() : detail::CdxTree::shape();
         if (marked && io::fstat(fd, &st) == 0 &&
-            detail::readJournal(path, uint64_t(st.st_size), j, why) &&
-            detail::journalBelongs(fd, j, why))
+            detail::journalToFollow(fd, path, uint64_t(st.st_size), shape, j, why))
             marked = false; // the next writer or reader puts it right from the journal
         ofdUnlock(fd, update);
     }

@@ -74,9 +74,18 @@ class IndexImpl
             ioError(err, e.what(), writing);
             err.deniedFile = e.deniedFile;
         } catch (const std::bad_alloc&) {
+            // Memory ran out: no damage of the file. A read fails; a change kept in memory
+            // (journaled) fails and is taken back by its caller. Only where changed pages may
+            // have been half made in a cache that goes to the file as it is (a change without
+            // a journal) the index takes no more changes.
             tree->resetCursor();
-            damage = "unmögliche Größe";
-            corrupt(err, damage);
+            if (writing && !(marking && journaled)) {
+                damage = "zu wenig Arbeitsspeicher während einer Änderung";
+                corrupt(err, damage);
+            } else {
+                err.set(writing ? ErrorCode::WriteFailed : ErrorCode::ReadFailed,
+                        "Zu wenig Arbeitsspeicher für die Indexdatei \"" + path + "\"");
+            }
         } catch (const std::length_error&) {
             tree->resetCursor();
             damage = "unmögliche Größe";
@@ -121,6 +130,9 @@ inline std::string upperAscii(std::string s)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
+
+// Whether the index file at `path` is an NTX file (by its name, else by its header).
+bool looksLikeNtx(const std::string& path);
 
 // The file's base name in upper case: the tag name of a file that names none.
 inline std::string baseName(const std::string& path)

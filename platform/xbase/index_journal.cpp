@@ -14,8 +14,13 @@
 //   ..  4  number of ranges, then per range: offset (8), length (4), the former bytes
 //   ..  4  number of stamp ranges, then per range: offset (8), length (4), the bytes the file
 //          carries there while the change's mark is set
-// A journal without the stamp (as earlier versions of the program wrote) is bound to no change
-// and not followed; those versions take a journal with one for torn and do not follow it either.
+//   ..  8  the index file's size after the change
+//   ..  4  the page size the sums below are taken by
+//   ..  4  per range (in the order above) and per piece of it between two multiples of the
+//          page size: the CRC-32 of the piece as the change writes it, with the stamp over it
+// A journal without the stamp or without the sums of the ranges after the change (as earlier
+// versions of the program wrote) is not followed; those versions take a journal with them for
+// torn and do not follow it either.
 #include "platform/xbase/index_journal.h"
 
 #include "platform/xbase/bytes.h"
@@ -23,6 +28,7 @@
 #include "platform/xbase/error.h"
 #include "platform/xbase/io_count.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cctype>
@@ -142,7 +148,9 @@ std::string journalPath(const std::string& indexPath)
 std::string encodeJournal(const std::string& indexPath, const JournalContent& j)
 {
     const std::string name = indexName(indexPath);
-    size_t total = kFixedHead + 2 + name.size() + 8 + 4 + 4 + (j.stamp.empty() ? 0 : 4);
+    size_t total = kFixedHead + 2 + name.size() + 8 + 4 + 4 + (j.stamp.empty() ? 0 : 4 + 8 + 4);
+    for (const JournalRange& r : j.ranges)
+        total += j.stamp.empty() ? 0 : 4 * r.afterSums.size();
     for (const JournalRecord& rec : j.records)
         total += 9 + (rec.existed ? rec.former.size() : 0);
     for (const JournalRange& r : j.stamp)
@@ -186,6 +194,17 @@ std::string encodeJournal(const std::string& indexPath, const JournalContent& j)
             add(b, 4);
             add(r.bytes.data(), r.bytes.size());
         }
+    }
+    if (!j.stamp.empty()) {
+        put64(b, j.sizeAfter);
+        add(b, 8);
+        put32(b, j.pageSize);
+        add(b, 4);
+        for (const JournalRange& r : j.ranges)
+            for (const uint32_t sum : r.afterSums) {
+                put32(b, sum);
+                add(b, 4);
+            }
     }
     auto* head = reinterpret_cast<unsigned char*>(out.data());
     std::memcpy(head, several ? kMagicRecords : kMagic, 4);
@@ -275,11 +294,153 @@ bool decodeJournal(const std::string& indexPath, const std::string& bytes, uint6
         }
         out.stamp.push_back(std::move(range));
     }
-    if (!r.ok || stamps == 0 || out.stamp.size() != stamps || r.at != length) {
+    if (!r.ok || stamps == 0 || out.stamp.size() != stamps) {
         why = "das Änderungsprotokoll ist unvollständig";
         return false;
     }
+    if (r.at == length) {
+        why = "das Änderungsprotokoll stammt von einer früheren Programmversion";
+        return false;
+    }
+    out.sizeAfter = r.u64();
+    out.pageSize = r.u32();
+    if (!r.ok || out.pageSize == 0 || out.pageSize > 65536) {
+        why = "das Änderungsprotokoll ist unvollständig";
+        return false;
+    }
+    for (JournalRange& range : out.ranges) {
+        const uint64_t pieces = (range.off + range.bytes.size() + out.pageSize - 1) / out.pageSize -
+                                range.off / out.pageSize;
+        if (pieces > (length - r.at) / 4) {
+            why = "das Änderungsprotokoll ist unvollständig";
+            return false;
+        }
+        for (uint64_t k = 0; k < pieces; ++k)
+            range.afterSums.push_back(r.u32());
+    }
+    if (!r.ok || r.at != length) {
+        why = "das Änderungsprotokoll ist unvollständig";
+        return false;
+    }
+    if (out.sizeAfter < out.sizeBefore) {
+        why = "das Änderungsprotokoll passt nicht zur Größe der Indexdatei";
+        return false;
+    }
     return true;
+}
+
+bool journalFits(const JournalContent& j, const JournalShape& shape, std::string& why)
+{
+    const auto refuse = [&](const std::string& what) {
+        why = "das Änderungsprotokoll passt nicht zur Indexdatei (" + what + ")";
+        return false;
+    };
+    if (j.records.empty() || j.records.size() > kMaxJournalRecords)
+        return refuse(std::to_string(j.records.size()) + " Sätze");
+    const uint64_t page = shape.pageSize;
+    if (j.pageSize != page)
+        return refuse("Seitengröße " + std::to_string(j.pageSize));
+    uint64_t bytes = 0;
+    for (const JournalRange& r : j.ranges) {
+        const uint64_t end = r.off + r.bytes.size();
+        const bool wholePages = r.off % page == 0 && r.bytes.size() % page == 0;
+        if (!wholePages && end > shape.headerSpan)
+            return refuse("Bereich bei " + std::to_string(r.off) + " ist keine ganze Seite");
+        bytes += r.bytes.size();
+    }
+    // A change writes at most the pages its journal could hold; a growth past that is no
+    // change of this program.
+    if (j.sizeAfter - j.sizeBefore > kMaxJournalBytes + bytes)
+        return refuse("Größe nach der Änderung");
+    if (j.stamp.size() != shape.stamp.size())
+        return refuse("Kennung der Änderung");
+    for (size_t i = 0; i < j.stamp.size(); ++i)
+        if (j.stamp[i].off != shape.stamp[i].first ||
+            j.stamp[i].bytes.size() != shape.stamp[i].second)
+            return refuse("Kennung der Änderung");
+    return true;
+}
+
+void layStamp(uint64_t off, std::string& bytes, const std::vector<JournalRange>& stamp)
+{
+    for (const JournalRange& s : stamp) {
+        const uint64_t from = std::max(off, s.off);
+        const uint64_t to = std::min<uint64_t>(off + bytes.size(), s.off + s.bytes.size());
+        if (from < to)
+            std::memcpy(bytes.data() + (from - off), s.bytes.data() + (from - s.off),
+                        size_t(to - from));
+    }
+}
+
+namespace
+{
+// Calls f(at, n) for each piece of [off, off + n) between two multiples of `page`.
+template <class F> void forEachPiece(uint64_t off, uint64_t n, uint64_t page, F f)
+{
+    for (uint64_t at = off; at < off + n;) {
+        const uint64_t to = std::min(off + n, (at / page + 1) * page);
+        f(at, to - at);
+        at = to;
+    }
+}
+} // namespace
+
+std::vector<uint32_t> pageSums(uint64_t off, std::string bytes,
+                               const std::vector<JournalRange>& stamp, uint32_t pageSize)
+{
+    layStamp(off, bytes, stamp);
+    std::vector<uint32_t> sums;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    forEachPiece(off, bytes.size(), pageSize,
+                 [&](uint64_t at, uint64_t n) { sums.push_back(crc32(p + (at - off), n)); });
+    return sums;
+}
+
+bool journalMatchesFile(int fd, const JournalContent& j, std::string& why)
+{
+    struct stat st {
+    };
+    if (io::fstat(fd, &st) != 0) {
+        why = "die Indexdatei kann nicht gelesen werden";
+        return false;
+    }
+    if (uint64_t(st.st_size) > j.sizeAfter) {
+        why = "die Indexdatei ist nach der Änderung weiter gewachsen";
+        return false;
+    }
+    for (const JournalRange& r : j.ranges) {
+        std::string now(r.bytes.size(), '\0');
+        if (!preadAll(fd, now.data(), now.size(), off_t(r.off))) {
+            why = "die Indexdatei kann nicht gelesen werden";
+            return false;
+        }
+        layStamp(r.off, now, j.stamp);
+        std::string before = r.bytes;
+        layStamp(r.off, before, j.stamp);
+        // Page by page: each holds its former bytes or the change's.
+        const std::vector<uint32_t> sums = pageSums(r.off, now, {}, j.pageSize);
+        size_t k = 0;
+        bool ok = sums.size() == r.afterSums.size();
+        forEachPiece(r.off, now.size(), j.pageSize, [&](uint64_t at, uint64_t n) {
+            const size_t from = size_t(at - r.off);
+            ok = ok && (now.compare(from, size_t(n), before, from, size_t(n)) == 0 ||
+                        sums[k] == r.afterSums[k]);
+            ++k;
+        });
+        if (!ok) {
+            why = "die Indexdatei enthält bei " + std::to_string(r.off) +
+                  " Bytes einer anderen Änderung";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool journalToFollow(int fd, const std::string& indexPath, uint64_t indexSize,
+                     const JournalShape& shape, JournalContent& out, std::string& why)
+{
+    return readJournal(indexPath, indexSize, out, why) && journalFits(out, shape, why) &&
+           journalBelongs(fd, out, why) && journalMatchesFile(fd, out, why);
 }
 
 bool readJournal(const std::string& indexPath, uint64_t indexSize, JournalContent& out,

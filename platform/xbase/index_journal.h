@@ -16,10 +16,13 @@
 //
 // Promises: a journal is trusted only when it is a regular file with one name, not larger than
 // kMaxJournalBytes, whose checksum matches its contents, that names the index file it lies
-// beside, and whose ranges lie inside the former size, which is not larger than the index file
-// now; so a torn or forged journal is never followed, and following one writes nothing outside
-// its own index file. A writer never follows symbolic links to the journal and never writes a
-// journal that has a second name.
+// beside, whose ranges lie inside the former size, which is not larger than the index file
+// now, that has the shape of a change of its index file (journalFits: whole pages, a bounded
+// number of records, the format's full stamp), that carries the stamp the file carries, and
+// each of whose ranges the file holds as it was before the change or as the change wrote it;
+// so a torn, forged or outdated journal is never followed, and following one writes nothing
+// outside its own index file. A writer never follows symbolic links to the journal and never writes
+// a journal that has a second name.
 #pragma once
 
 #include <cstdint>
@@ -32,10 +35,20 @@ namespace xbase::detail
 // The largest journal that is read: a change alters a few pages per level of the tree.
 constexpr uint64_t kMaxJournalBytes = 8u << 20;
 
-// A range of the index file as it was before the change.
+// The most records one journal names: a batch under the table's file lock ends before it names
+// more (Table::kBatchRows), so a journal that names more is not one of ours.
+constexpr uint32_t kMaxJournalRecords = 1024;
+
+// A range of the index file as it was before the change (`bytes`), and the CRC-32 of each page
+// of the same range as the change writes it (`afterSums`, one per piece of the range between
+// two multiples of the page size, with the journal's stamp over it as the file carries it while
+// the mark is set). A range is put back only while the file holds, page by page, one of the two
+// images there: anything else is a write of another change (a power cut kept some of the writes
+// of a later change and not its journal) or a torn page, and the file is left for a rebuild.
 struct JournalRange {
     uint64_t off = 0;
     std::string bytes;
+    std::vector<uint32_t> afterSums;
 };
 
 // A record a change is for.
@@ -47,6 +60,8 @@ struct JournalRecord {
 
 struct JournalContent {
     uint64_t sizeBefore = 0;            // the index file's size before the change
+    uint64_t sizeAfter = 0;             // and after it (not smaller than sizeBefore)
+    uint32_t pageSize = 0;              // the page size the sums of the ranges are taken by
     std::vector<JournalRecord> records; // the records the change is for (at least one)
     std::vector<JournalRange> ranges;
     // The bytes of the index file's header that bind the journal to its change, as the change
@@ -72,9 +87,42 @@ bool decodeJournal(const std::string& indexPath, const std::string& bytes, uint6
 bool readJournal(const std::string& indexPath, uint64_t indexSize, JournalContent& out,
                  std::string& why);
 
+// The shape of the index file a journal must fit: its page size, the span of its first header
+// (where the fields of the header are written on their own) and the ranges of its stamp.
+struct JournalShape {
+    uint32_t pageSize = 512;
+    uint32_t headerSpan = 1024;
+    std::vector<std::pair<uint64_t, size_t>> stamp;
+};
+
+// Whether a decoded journal has the shape of a change of this index file: every range whole
+// pages (or inside the first header), inside the former size, the growth not larger than the
+// journal could describe, the records not more than a change names, and the stamp exactly the
+// format's. False with the reason otherwise; nothing of such a journal is followed.
+bool journalFits(const JournalContent& j, const JournalShape& shape, std::string& why);
+
 // Whether the index file open at `fd` holds the journal's stamp (its change's mark, id and
 // counter); false with the reason when it does not or cannot be read.
 bool journalBelongs(int fd, const JournalContent& j, std::string& why);
+
+// Whether every range of the journal holds, in the index file open at `fd`, its former bytes or
+// the bytes its change wrote (afterSum), and the file is not longer than the change left it;
+// false with the reason otherwise. Together with journalBelongs: the journal may be followed.
+bool journalMatchesFile(int fd, const JournalContent& j, std::string& why);
+
+// The CRC-32 of each page of a range as a journal keeps them: `bytes` at `off` with the stamp
+// laid over them, cut at the multiples of `pageSize`.
+std::vector<uint32_t> pageSums(uint64_t off, std::string bytes,
+                               const std::vector<JournalRange>& stamp, uint32_t pageSize);
+
+// The bytes at `off` with the stamp's bytes laid over them where they meet.
+void layStamp(uint64_t off, std::string& bytes, const std::vector<JournalRange>& stamp);
+
+// Reads, checks and binds the journal beside the index file `indexPath` open at `fd` (of
+// `indexSize` bytes): readJournal, journalFits, journalBelongs and journalMatchesFile. The
+// one test every path applies before it follows a journal or counts on it.
+bool journalToFollow(int fd, const std::string& indexPath, uint64_t indexSize,
+                     const JournalShape& shape, JournalContent& out, std::string& why);
 
 // A new change id, other than `previous` and other than 0.
 uint64_t newChangeId(uint64_t previous);

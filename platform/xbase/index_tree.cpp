@@ -247,7 +247,7 @@ void RawFile::holdWrites()
 }
 
 void RawFile::writeJournal(const std::vector<JournalRecord>& records,
-                           const std::vector<std::pair<uint64_t, size_t>>& stamp)
+                           const std::vector<std::pair<uint64_t, size_t>>& stamp, uint32_t pageSize)
 {
     JournalContent j;
     j.sizeBefore = sizeAtHold_;
@@ -255,13 +255,18 @@ void RawFile::writeJournal(const std::vector<JournalRecord>& records,
     for (const auto& [off, n] : stamp) {
         std::string bytes(n, '\0');
         read(off, bytes.data(), n);
-        j.stamp.push_back({off, std::move(bytes)});
+        j.stamp.push_back({off, std::move(bytes), {}});
     }
-    for (const auto& [off, bytes] : held_)
-        if (off < sizeAtHold_)
-            j.ranges.push_back(
-                {off,
-                 formerBytes(off, size_t(std::min<uint64_t>(bytes.size(), sizeAtHold_ - off)))});
+    j.sizeAfter = sizeAtHold_;
+    j.pageSize = pageSize;
+    for (const auto& [off, bytes] : held_) {
+        j.sizeAfter = std::max<uint64_t>(j.sizeAfter, off + bytes.size());
+        if (off >= sizeAtHold_)
+            continue;
+        const size_t n = size_t(std::min<uint64_t>(bytes.size(), sizeAtHold_ - off));
+        j.ranges.push_back(
+            {off, formerBytes(off, n), pageSums(off, bytes.substr(0, n), j.stamp, pageSize)});
+    }
     std::string why;
     journalOwn_ = true;
     if (failAt("index.journal"))
@@ -272,31 +277,35 @@ void RawFile::writeJournal(const std::vector<JournalRecord>& records,
     committed_ = std::move(j);
 }
 
-void RawFile::writeHeldNow(uint64_t off, size_t n)
+void RawFile::writeStamp(const std::vector<std::pair<uint64_t, size_t>>& stamp)
 {
-    for (auto it = held_.begin(); it != held_.end();) {
-        const auto& [at, bytes] = *it;
-        const uint64_t from = std::max(at, off);
-        const uint64_t to = std::min<uint64_t>(at + bytes.size(), off + n);
-        if (from < to)
-            writeDisk(from, bytes.data() + (from - at), size_t(to - from));
-        // A kept range written whole is not written again by writeHeld (the file shows it now).
-        if (from == at && to == at + bytes.size())
-            it = held_.erase(it);
-        else
-            ++it;
-    }
+    if (stamp.empty())
+        return;
+    const uint64_t from = stamp.front().first;
+    const uint64_t to = stamp.back().first + stamp.back().second;
+    std::string bytes = formerBytes(from, size_t(to - from));
+    for (const auto& [off, n] : stamp)
+        read(off, bytes.data() + (off - from), n);
+    writeDisk(from, bytes.data(), bytes.size());
 }
 
 void RawFile::writeHeld()
 {
     holding_ = false;
     wroteHeld_ = wroteHeld_ || !held_.empty();
+    // The pages the file grows by go first, then the others from the back of the file to its
+    // header: a page or header that points at a page reaches the file after it, so that a
+    // writer cut off in between leaves no pointer past the end for another program to follow.
     // What is not written yet stays kept, so that read() shows it until undo() forgets it.
+    const auto growth = held_.lower_bound(sizeAtHold_);
+    for (auto it = growth; it != held_.end();) {
+        writeDisk(it->first, it->second.data(), it->second.size());
+        it = held_.erase(it);
+    }
     while (!held_.empty()) {
-        const auto& [off, bytes] = *held_.begin();
-        writeDisk(off, bytes.data(), bytes.size());
-        held_.erase(held_.begin());
+        const auto last = std::prev(held_.end());
+        writeDisk(last->first, last->second.data(), last->second.size());
+        held_.erase(last);
     }
 }
 
@@ -317,22 +326,17 @@ void RawFile::restore(const JournalContent& j)
     journalOwn_ = true; // emptied when the file is closed
     for (const JournalRange& r : j.ranges) {
         std::string bytes = r.bytes;
-        for (const JournalRange& s : j.stamp) {
-            const uint64_t from = std::max(r.off, s.off);
-            const uint64_t to = std::min(r.off + bytes.size(), s.off + s.bytes.size());
-            if (from < to)
-                std::memcpy(bytes.data() + (from - r.off), s.bytes.data() + (from - s.off),
-                            size_t(to - from));
-        }
+        layStamp(r.off, bytes, j.stamp);
         writeDisk(r.off, bytes.data(), bytes.size());
     }
     if (!sizeKnown_ || size_ > j.sizeBefore)
         truncate(j.sizeBefore);
 }
 
-bool RawFile::belongs(const JournalContent& j, std::string& why) const
+bool RawFile::journalToFollow(const JournalShape& shape, JournalContent& out,
+                              std::string& why) const
 {
-    return journalBelongs(fd_, j, why);
+    return detail::journalToFollow(fd_, path_, size(), shape, out, why);
 }
 
 void RawFile::dropHeld()
@@ -524,12 +528,13 @@ bool PagedTree::commitJournal(const std::vector<JournalRecord>& records)
     }
     // The mark and a new change id are kept over the header writes, so that they carry them;
     // the journal names them with the file's change counter, and all of them reach the file in
-    // one write (with the rest of the header that holds them, which is then not written again).
+    // one write over the header as it was: the new header (its root, its free list) follows
+    // the pages it points at (writeHeld).
     setChangeId(newChangeId(changeId()));
     setChangeMark(true);
     const auto stamp = stampRanges();
-    f.writeJournal(records, stamp);
-    f.writeHeldNow(0, size_t(stamp.back().first + stamp.back().second));
+    f.writeJournal(records, stamp, pageSize_);
+    f.writeStamp(stamp);
     return true;
 }
 
@@ -566,7 +571,7 @@ bool PagedTree::recoverJournal(JournalContent& out, std::string& why)
 {
     RawFile& f = rawFile();
     f.dropHeld();
-    if (!readJournal(f.path(), f.size(), out, why) || !f.belongs(out, why))
+    if (!f.journalToFollow(journalShape(), out, why))
         return false;
     thenForgetAll([&] { f.restore(out); });
     return true;

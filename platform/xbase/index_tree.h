@@ -60,8 +60,11 @@ constexpr uint64_t kChangeMarkOffset = 279;
 // A change of a shared file is journaled: from holdWrites() on, write() keeps what it is given
 // in memory, and read() and size() show the kept bytes over the file's. The change then reaches
 // the file in three steps: writeJournal() writes the journal beside the file (the former bytes
-// of every kept range, the file's former size and the record the change is for) in one write,
-// writeHeldNow() writes the mark, writeHeld() the rest. undo() puts the file back as it was at
+// of every kept range with the sum of what the change writes there, the file's sizes before and
+// after and the record the change is for) in one write, writeStamp() writes the mark with the
+// rest of the stamp over the header as it was (nothing else of the header: its root still
+// points at pages on file), writeHeld() the rest: the pages the file grows by first, then the
+// others from the back of the file to its header. undo() puts the file back as it was at
 // holdWrites(). The former bytes come from the reads of the file made since it was last read
 // anew (forgetReads), so that a journal costs no read of its own; only a range that was never
 // read is read for it.
@@ -96,10 +99,10 @@ class RawFile
     // ranges of the header that bind the journal to the change (JournalContent::stamp), read
     // as the kept writes show them.
     void writeJournal(const std::vector<JournalRecord>& records,
-                      const std::vector<std::pair<uint64_t, size_t>>& stamp);
-    // Writes the kept bytes that lie in [off, off + n) at once; those of a kept range that only
-    // partly lies there stay kept for writeHeld(), a range written whole is not written again.
-    void writeHeldNow(uint64_t off, size_t n);
+                      const std::vector<std::pair<uint64_t, size_t>>& stamp, uint32_t pageSize);
+    // Writes the kept bytes of the stamp's ranges at once, in one write over the former bytes
+    // between them; the kept writes stay for writeHeld().
+    void writeStamp(const std::vector<std::pair<uint64_t, size_t>>& stamp);
     void writeHeld(); // and stops holding
     // Puts the file back as it was at holdWrites() and stops holding; the bytes of the journal's
     // stamp stay as the change wrote them wherever a former range covers them, so that the
@@ -107,8 +110,8 @@ class RawFile
     void undo();
     // Puts the file back from a journal read from disk (see undo for the stamp).
     void restore(const JournalContent& j);
-    // Whether the file carries the journal's stamp (journalBelongs).
-    bool belongs(const JournalContent& j, std::string& why) const;
+    // The journal beside the file when it may be followed (journalToFollow).
+    bool journalToFollow(const JournalShape& shape, JournalContent& out, std::string& why) const;
     // Stops holding and forgets the change, written or not (its journal stays on disk).
     void dropHeld();
     // Ends a journaled change. Its journal stays beside the file (the mark is off, so nobody
@@ -282,6 +285,8 @@ class Tree
     // The header ranges the mark, the change id and the file's change counter lie in: the stamp
     // of a journaled change (JournalContent::stamp), in file order.
     virtual std::vector<std::pair<uint64_t, size_t>> stampRanges() const = 0;
+    // The shape a journal of this file must have (journalFits).
+    virtual JournalShape journalShape() const = 0;
 
     // A journaled change of a shared file (RawFile, index_journal.h). Each throws IoFailure when
     // a write fails.

@@ -444,6 +444,18 @@ bool MemoFile::endAbandoned(uint32_t block, Error& err)
     if (fd_ < 0 || readOnly_ || kind_ != MemoKind::Dbt3 ||
         block <= blocksFor(kHeaderSize, blockSize_))
         return true;
+    // Under the memo lock, as every write of the file: another writer may be placing a memo at
+    // the block meanwhile.
+    if (shared_ && !ofdLockTimed(fd_, kMemoUpdateLock, LockKind::Write, updateLockWaitMs()))
+        return fail(err, ErrorCode::LockFailed, "kann nicht gesperrt werden.");
+    struct Unlock {
+        const MemoFile* m;
+        ~Unlock()
+        {
+            if (m->shared_)
+                ofdUnlock(m->fd_, kMemoUpdateLock);
+        }
+    } unlock{this};
     uint64_t size = 0;
     if (!io::fileSize(fd_, size))
         return fail(err, ErrorCode::ReadFailed, "Lesefehler.");

@@ -72,7 +72,8 @@ NtxHeader NtxTree::parseHeader(const unsigned char* b, uint64_t fileSize)
         throw CorruptPage("unmögliche Schlüsselzahl je Seite im Kopf");
     if (h.halfPage < 1 || h.halfPage > h.maxItem)
         h.halfPage = uint16_t(h.maxItem / 2);
-    if (h.root < kPage || h.root % kPage != 0 || uint64_t(h.root) + kPage > fileSize)
+    if (!h.changeMark &&
+        (h.root < kPage || h.root % kPage != 0 || uint64_t(h.root) + kPage > fileSize))
         throw CorruptPage("Wurzelseite außerhalb der Datei");
     if (h.freePage != 0 && (h.freePage % kPage != 0 || uint64_t(h.freePage) + kPage > fileSize))
         h.freePage = 0; // a broken free list is dropped, not followed

@@ -45,6 +45,9 @@ class NtxTree final : public PagedTree
                                            const SortedKeys& sorted);
     static std::unique_ptr<NtxTree> open(const std::string& path, bool readOnly);
     // Header of a file in memory (for the open path and the fuzz tests); throws CorruptPage.
+    // A header that carries the mark of a change is not trusted for where its root lies (its
+    // writer may have died before the root page reached the file): the journal puts the header
+    // right before anything is read through it, and every page read is checked on its own.
     static NtxHeader parseHeader(const unsigned char* buf, uint64_t fileSize);
 
     const NtxHeader& header() const { return h_; }
@@ -67,9 +70,11 @@ class NtxTree final : public PagedTree
     bool changeMarkFound() const override { return h_.changeMark; }
     uint64_t changeId() const override { return h_.changeId; }
     void setChangeId(uint64_t id) override;
-    std::vector<std::pair<uint64_t, size_t>> stampRanges() const override
+    std::vector<std::pair<uint64_t, size_t>> stampRanges() const override { return shape().stamp; }
+    JournalShape journalShape() const override { return shape(); }
+    static JournalShape shape()
     {
-        return {{2, 2}, {kChangeMarkOffset, 1}, {kNtxChangeIdOffset, 8}};
+        return {1024, 1024, {{2, 2}, {kChangeMarkOffset, 1}, {kNtxChangeIdOffset, 8}}};
     }
 
     // Decodes one page image (validated); public for the fuzz tests.

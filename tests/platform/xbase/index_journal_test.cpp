@@ -287,14 +287,44 @@ TEST_P(IndexJournal, ATornForgedOrForeignJournalIsNeverFollowed)
         {"a range past the former size",
          [&] {
              writeBytes(jpath, forged([](detail::JournalContent& j) {
-                            j.ranges.push_back({j.sizeBefore - 2, std::string(8, 'X')});
+                            j.ranges.push_back({j.sizeBefore - 2, std::string(8, 'X'), {}});
                         }));
          }},
         {"a former size past the file",
          [&] {
              writeBytes(jpath, forged([&](detail::JournalContent& j) {
                             j.sizeBefore = marked.size() + 4096;
-                            j.ranges.push_back({marked.size() + 1024, std::string(512, 'X')});
+                            j.ranges.push_back({marked.size() + 1024, std::string(512, 'X'), {}});
+                        }));
+         }},
+        // Journals whose checksum, name and stamp bytes match but whose content is no change
+        // of this file: each is refused before a byte is written.
+        {"a range not on a page of the file",
+         [&] {
+             writeBytes(jpath, forged([&](detail::JournalContent& j) {
+                            const uint64_t off = j.sizeBefore / 2 + 3;
+                            const std::string now = marked.substr(size_t(off), 100);
+                            j.ranges.push_back({off, std::string(100, 'X'),
+                                                detail::pageSums(off, now, j.stamp, j.pageSize)});
+                        }));
+         }},
+        {"more records than a change names",
+         [&] {
+             writeBytes(jpath, forged([&](detail::JournalContent& j) {
+                            for (uint32_t r = 1; r <= detail::kMaxJournalRecords; ++r)
+                                j.records.push_back({1000 + r, false, {}});
+                        }));
+         }},
+        {"a one-byte stamp",
+         [&] {
+             writeBytes(jpath, forged([&](detail::JournalContent& j) {
+                            j.stamp = {{kMark, std::string(1, '\x01'), {}}};
+                        }));
+         }},
+        {"a growth no change makes",
+         [&] {
+             writeBytes(jpath, forged([&](detail::JournalContent& j) {
+                            j.sizeAfter = j.sizeBefore + 2 * detail::kMaxJournalBytes;
                         }));
          }},
         {"a symbolic link to a valid journal",
@@ -531,7 +561,7 @@ TEST(IndexJournalFormat, TheChecksumIsTheStandardCrc32)
     for (size_t i = 0; i < range.size(); ++i)
         range[i] = char((i * 13 + 5) % 256);
     j.records.push_back({7, true, former});
-    j.ranges.push_back({512, range});
+    j.ranges.push_back({512, range, {}});
     const std::string bytes = detail::encodeJournal("/daten/byname.cdx", j);
     ASSERT_EQ(bytes.size(), 1357u);
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());

@@ -719,10 +719,12 @@ TEST_P(TableSharing, ASearchAfterAWriterDiedFindsTheRecordOrReportsTheIndexDamag
     EXPECT_TRUE(reader.seek("Gesucht", false, &err)) << err.message;
 }
 
-// A writer can die after its new header reached the file and before the page that header makes
-// the root: a workstation that kept the table open reads that header when it locks the index
-// next. Once the file is put back from the journal, that workstation saves and checks as before:
-// what it read of the unfinished change is not kept as damage of the file.
+// A header whose root lies past the end of the file beside the mark of a dead writer: no kill
+// leaves it (a header follows the pages it points at), and it is neither the header the change
+// found nor the one it writes, so its journal is not followed. A workstation that kept the table
+// open reads that header when it locks the index next: its save is refused, the start's check
+// rebuilds the index, and after that the workstation saves and checks as before: what it read of
+// the unfinished change is not kept as damage of the file.
 TEST_P(TableSharing, AHeaderLeftHalfWrittenByADeadWriterIsNoLastingDamage)
 {
     Table survivor;
@@ -751,6 +753,13 @@ TEST_P(TableSharing, AHeaderLeftHalfWrittenByADeadWriterIsNoLastingDamage)
         std::fclose(f);
     }
 
+    EXPECT_FALSE(survivor.appendBlank(err) &&
+                 survivor.putString("NAME", "Danach, Gespeichert", err) && survivor.unlockAll(&err))
+        << "a save went through a header no journal accounts for";
+    EXPECT_EQ(err.code, ErrorCode::CorruptIndex) << err.message;
+    ASSERT_TRUE(survivor.close(&err)) << err.message;
+    ASSERT_GT(rebuildInterrupted(path, indexes), 0) << "the start's check would not rebuild it";
+    ASSERT_TRUE(openShared(survivor, err)) << err.message;
     ASSERT_TRUE(survivor.appendBlank(err) &&
                 survivor.putString("NAME", "Danach, Gespeichert", err) && survivor.unlockAll(&err))
         << err.message;

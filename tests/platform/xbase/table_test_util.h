@@ -1,6 +1,7 @@
 // Helpers of the table tests: running the peer readers and writers, and a sample data set.
 #pragma once
 
+#include "platform/xbase/index.h"
 #include "platform/xbase/table.h"
 #include "support/temp_env.h"
 
@@ -177,6 +178,25 @@ inline void addAmountIndex(const testsupport::TempDir& folder, const DriverCase&
     byAmount.keyExpr = "BETRAG";
     indexes.push_back(folder.file(QString("BYBETRAG") + c.ext).toStdString());
     ASSERT_TRUE(t.createIndex(indexes.back(), c.index, byAmount, {}, err)) << err.message;
+}
+
+// What the start does with a table's index files as a dead writer or a power cut left them:
+// when any of them carries a change that no journal can put right, all are rebuilt (on an
+// exclusive open). Returns how many called for it.
+inline int rebuildInterrupted(const std::string& path, const std::vector<std::string>& indexes)
+{
+    int interrupted = 0;
+    for (const auto& i : indexes)
+        interrupted += xbase::Index::changeInterrupted(i) ? 1 : 0;
+    if (interrupted == 0)
+        return 0;
+    xbase::Table t;
+    xbase::Error err;
+    EXPECT_TRUE(t.open(path, xbase::ShareMode::Exclusive, false, err)) << err.message;
+    for (const auto& i : indexes)
+        EXPECT_TRUE(t.openIndex(i, err)) << err.message;
+    EXPECT_TRUE(t.reindex(err)) << err.message;
+    return interrupted;
 }
 
 // Both index files of makeIndexedSample hold exactly the keys of the records, in order, and

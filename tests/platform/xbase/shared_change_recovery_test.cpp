@@ -1,0 +1,407 @@
+// What a shared change leaves behind when its writer dies or the server loses power, and what the
+// next writer makes of it: a change killed at any of its writes is put right from its journal (or
+// left for the start's rebuild) and never keeps a writer out; a power cut that keeps any subset of
+// the writes of two changes in a row makes the recovery put back only ranges that hold one of the
+// two images its journal knows, and refuse everything else, never leaving a silently wrong index.
+#include "table_test_util.h"
+
+#include "platform/xbase/fault.h"
+#include "platform/xbase/index.h"
+#include "platform/xbase/table.h"
+#include "support/temp_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+
+using namespace xbase;
+using namespace table_test;
+
+namespace
+{
+
+// Every file of a folder by name, with its bytes.
+using Files = std::map<QString, QByteArray>;
+
+Files filesOf(const testsupport::TempDir& dir)
+{
+    Files out;
+    for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
+        out[f] = fileBytes(dir.file(f));
+    return out;
+}
+
+// Makes the folder hold exactly `files`.
+void setFiles(const testsupport::TempDir& dir, const Files& files)
+{
+    for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
+        if (!files.count(f))
+            QFile::remove(dir.file(f));
+    for (const auto& [name, bytes] : files)
+        setFileBytes(dir.file(name), bytes);
+}
+
+bool openShared(Table& t, const std::string& path, const std::vector<std::string>& indexes,
+                Error& err)
+{
+    if (!t.open(path, ShareMode::Shared, false, err))
+        return false;
+    for (const auto& i : indexes)
+        if (!t.openIndex(i, err))
+            return false;
+    return true;
+}
+
+bool rename(Table& t, uint32_t recno, const std::string& name, Error& err)
+{
+    return t.go(recno, &err) && t.lockRecord(err) && t.putString("NAME", name, err) &&
+           t.unlockAll(&err);
+}
+
+// A save of one workstation, run in a child killed (SIGKILL) at the n-th step of the engine
+// that writes a file; -1 when it was killed, else its exit code (0: the save went through).
+int saveKilledAt(int n, const std::function<bool()>& save)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int steps = 0;
+        setFaultHook([&](std::string_view step) {
+            if (step != "index.insert" && step != "index.remove" && ++steps == n)
+                ::raise(SIGKILL);
+            return false;
+        });
+        _exit(save() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) ? -1 : WEXITSTATUS(status);
+}
+
+struct SaveCase {
+    const char* label;
+    int records; // in the table before the save (of the sample's four rows, repeated)
+    int appends; // appended by the save
+    bool batch;  // under the table's file lock
+};
+
+const SaveCase kSaves[] = {
+    {"one append to an empty table", 0, 1, false},
+    {"one append to 32 records", 32, 1, false},
+    {"a batch of 16 appends to an empty table", 0, 16, true},
+    {"a batch of 16 appends to 32 records", 32, 16, true},
+};
+
+class KilledSave : public ::testing::TestWithParam<DriverCase>
+{
+  protected:
+    testsupport::TempDir dir;
+};
+
+// A writer killed at any write of its save (whatever the root and the free list of the index are
+// by then) keeps no other writer out: the next one opens the table and saves, with or without a
+// rebuild at the start, and every index agrees with the table afterwards.
+TEST_P(KilledSave, NoKillPointKeepsTheNextWriterOut)
+{
+    for (const SaveCase& c : kSaves) {
+        SCOPED_TRACE(c.label);
+        for (const auto& f : QDir(dir.path()).entryList(QDir::Files))
+            QFile::remove(dir.file(f));
+        std::string path;
+        std::vector<std::string> indexes;
+        makeIndexedSample(dir, GetParam(), "KILL.DBF", c.records / 4, path, indexes);
+        const Files fixture = filesOf(dir);
+        const auto save = [&] {
+            Table t;
+            Error e;
+            if (!openShared(t, path, indexes, e) || (c.batch && !t.lockFile(e)))
+                return false;
+            for (int i = 0; i < c.appends; ++i) {
+                const std::string name = "Neu " + std::to_string(100 + i);
+                if (!t.appendRecord([&](Error& x) { return t.putString("NAME", name, x); }, e) ||
+                    (!c.batch && !t.unlockAll(&e)))
+                    return false;
+            }
+            return t.unlockAll(&e) && t.close(&e);
+        };
+        int killPoints = 0, rebuilds = 0;
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE("killed at step " + std::to_string(n));
+            ASSERT_LT(n, 400) << "the save never got through";
+            setFiles(dir, fixture);
+            const int rc = saveKilledAt(n, save);
+            if (rc == 0)
+                break;
+            ASSERT_EQ(rc, -1) << "the save failed instead of being killed";
+            ++killPoints;
+            rebuilds += rebuildInterrupted(path, indexes);
+            Table t;
+            Error err;
+            ASSERT_TRUE(openShared(t, path, indexes, err)) << err.message;
+            EXPECT_TRUE(
+                t.appendRecord([&](Error& x) { return t.putString("NAME", "Danach", x); }, err) &&
+                t.unlockAll(&err))
+                << "the next writer is refused: " << err.message;
+            EXPECT_TRUE(t.check(err)) << err.message;
+        }
+        std::printf("[ %s ] %s: kill points %d, indexes rebuilt at the start %d\n",
+                    GetParam().label, c.label, killPoints, rebuilds);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, KilledSave, ::testing::ValuesIn(kDriverCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Memory that runs out in the middle of an index change of a shared table fails that save: the
+// index is not taken for damaged, the next save goes through and the indexes agree.
+TEST_P(KilledSave, MemoryRunningOutFailsTheSaveAndDamagesNothing)
+{
+    std::string path;
+    std::vector<std::string> indexes;
+    makeIndexedSample(dir, GetParam(), "MEM.DBF", 2, path, indexes);
+    Table t;
+    Error err;
+    ASSERT_TRUE(openShared(t, path, indexes, err)) << err.message;
+    bool failed = false;
+    setFaultHook([&](std::string_view step) {
+        return step == "memory.index" && !std::exchange(failed, true);
+    });
+    EXPECT_FALSE(rename(t, 1, "Neu, Erste", err)) << "the save went through without memory";
+    setFaultHook({});
+    ASSERT_TRUE(failed);
+    EXPECT_NE(err.code, ErrorCode::CorruptIndex) << err.message;
+    EXPECT_TRUE(rename(t, 1, "Neu, Erste", err)) << err.message;
+    EXPECT_TRUE(rename(t, 2, "Neu, Zweite", err)) << err.message;
+    EXPECT_TRUE(t.check(err)) << err.message;
+    ASSERT_TRUE(t.close(&err)) << err.message;
+    expectIndexesAgree(path, indexes);
+}
+
+// One write of a save as the disk may keep it or not: the bytes of one block of one file as the
+// step that wrote them left them.
+struct Unit {
+    int change;     // 0: the first change, 1: the one after it
+    QString file;   // file name in the folder
+    qsizetype at;   // block offset
+    QByteArray now; // the block after the write (shorter at the end of a file)
+    qsizetype size; // the file's size after the write
+    bool journal;   // a write of a journal
+    bool header;    // a write of an index file's first header (stamp, mark, counters)
+    bool record;    // a write of the table
+};
+
+class PowerCut : public ::testing::TestWithParam<DriverCase>
+{
+  protected:
+    void SetUp() override { makeIndexedSample(dir, GetParam(), "CUT.DBF", 1, path, indexes); }
+
+    // Runs two renames in a row (of records 1 and 2, whose keys lie on one page) and cuts what
+    // reached the disk into units, in the order they were written.
+    void record()
+    {
+        const qsizetype block = GetParam().index == IndexFormat::NTX ? 1024 : 512;
+        start = filesOf(dir);
+        std::vector<Files> shots{start};
+        std::vector<int> changeOf;
+        int change = 0;
+        setFaultHook([&](std::string_view) {
+            shots.push_back(filesOf(dir));
+            changeOf.push_back(change);
+            return false;
+        });
+        Table t;
+        Error err;
+        ASSERT_TRUE(openShared(t, path, indexes, err)) << err.message;
+        ASSERT_TRUE(rename(t, 1, "Zander, Erste", err)) << err.message;
+        change = 1;
+        ASSERT_TRUE(rename(t, 2, "Zander, Zweite", err)) << err.message;
+        setFaultHook({});
+        shots.push_back(filesOf(dir));
+        changeOf.push_back(change);
+        ASSERT_TRUE(t.close(&err)) << err.message;
+        for (size_t k = 1; k < shots.size(); ++k) {
+            // The bytes a step wrote show up in the next picture.
+            for (const auto& [name, bytes] : shots[k]) {
+                const QByteArray before = shots[k - 1].count(name) ? shots[k - 1].at(name) : "";
+                if (bytes == before)
+                    continue;
+                if (name.endsWith(".JNL")) {
+                    units.push_back(
+                        {changeOf[k - 1], name, 0, bytes, bytes.size(), true, false, false});
+                    continue;
+                }
+                const bool table = name.endsWith(".DBF");
+                const bool isIndex = !table && !name.endsWith(".DBT") && !name.endsWith(".FPT");
+                for (qsizetype at = 0; at < bytes.size(); at += block) {
+                    const QByteArray now = bytes.mid(at, block);
+                    if (now == before.mid(at, block))
+                        continue;
+                    units.push_back({changeOf[k - 1], name, at, now, bytes.size(), false,
+                                     isIndex && at < 1024, table});
+                }
+            }
+        }
+    }
+
+    // The files as the disk holds them when only the units `keep` picks reached it.
+    Files cut(const std::function<bool(size_t)>& keep) const
+    {
+        Files f = start;
+        for (size_t u = 0; u < units.size(); ++u) {
+            if (!keep(u))
+                continue;
+            const Unit& w = units[u];
+            QByteArray& b = f[w.file];
+            if (w.journal) {
+                b = w.now;
+                continue;
+            }
+            if (b.size() < w.size)
+                b.resize(w.size, '\0');
+            b.replace(w.at, w.now.size(), w.now);
+        }
+        return f;
+    }
+
+    // The files of `state` after the start's check and the first writer's recovery: either an
+    // index is left for the rebuild, or every index agrees with the table. Returns whether the
+    // state was rebuilt; fails the test on a silently wrong index.
+    bool silentWrongNowhere(const Files& state, const std::string& label)
+    {
+        SCOPED_TRACE(label);
+        setFiles(dir, state);
+        bool refused = false;
+        for (const auto& i : indexes)
+            refused = Index::changeInterrupted(i) || refused;
+        if (refused)
+            return true;
+        Table t;
+        Error err;
+        EXPECT_TRUE(openShared(t, path, indexes, err)) << err.message;
+        std::vector<KeyFault> faults;
+        EXPECT_TRUE(t.check(err, &faults))
+            << "an index the start takes for sound disagrees with the table: " << err.message;
+        return false;
+    }
+
+    testsupport::TempDir dir;
+    std::string path;
+    std::vector<std::string> indexes;
+    Files start;
+    std::vector<Unit> units;
+};
+
+// The first change reached the disk whole but for the clearing of its mark (or with it); of the
+// change after it the record and the pages reached the disk, and any subset of its journal and
+// header writes. The first change's journal is never put back over the second change's pages.
+TEST_P(PowerCut, AnOlderJournalIsNeverPutBackOverALaterChangesPages)
+{
+    record();
+    std::vector<size_t> free; // the second change's journal and header writes
+    size_t lastHeaderOfFirst = units.size();
+    for (size_t u = 0; u < units.size(); ++u) {
+        if (units[u].change == 1 && (units[u].journal || units[u].header))
+            free.push_back(u);
+        if (units[u].change == 0 && units[u].header)
+            lastHeaderOfFirst = u;
+    }
+    ASSERT_LT(lastHeaderOfFirst, units.size());
+    ASSERT_LE(free.size(), 10u);
+    int states = 0, refused = 0;
+    for (const bool firstCleared : {false, true})
+        for (uint32_t mask = 0; mask < (1u << free.size()); ++mask) {
+            const Files state = cut([&](size_t u) {
+                if (units[u].change == 0)
+                    return firstCleared || u != lastHeaderOfFirst;
+                for (size_t k = 0; k < free.size(); ++k)
+                    if (free[k] == u)
+                        return (mask >> k & 1) != 0;
+                return true; // the second change's record and pages
+            });
+            refused += silentWrongNowhere(state, "first change's mark " +
+                                                     std::string(firstCleared ? "cleared" : "set") +
+                                                     ", subset " + std::to_string(mask))
+                           ? 1
+                           : 0;
+            ++states;
+        }
+    std::printf("[ %s ] power-cut states %d, left for the rebuild %d\n", GetParam().label, states,
+                refused);
+    EXPECT_GT(refused, 0);
+}
+
+// Of one change, its journal and its mark reached the disk, and any subset of its other writes
+// (its record, its pages, its header): each range holds one of the two images the journal knows,
+// so it is put right without a rebuild. A page that holds neither (torn) is refused.
+TEST_P(PowerCut, AChangesOwnJournalPutsRightAnySubsetOfItsWrites)
+{
+    record();
+    size_t journal = units.size(), stamp = units.size();
+    std::vector<size_t> free;
+    for (size_t u = 0; u < units.size() && units[u].change == 0; ++u) {
+        if (units[u].journal && journal == units.size())
+            journal = u;
+        else if (journal < u && units[u].header && stamp == units.size())
+            stamp = u;
+        else if (journal < u)
+            free.push_back(u);
+    }
+    ASSERT_LT(stamp, units.size());
+    ASSERT_LE(free.size(), 10u);
+    int putRight = 0, marked = 0;
+    for (uint32_t mask = 0; mask < (1u << free.size()); ++mask) {
+        const Files state = cut([&](size_t u) {
+            if (units[u].change == 1)
+                return false;
+            if (u <= stamp)
+                return true;
+            for (size_t k = 0; k < free.size(); ++k)
+                if (free[k] == u)
+                    return (mask >> k & 1) != 0;
+            return false;
+        });
+        // The mark must still be set for the journal to count: a subset that cleared it (the
+        // last header write of the change) with pages missing is a power cut no journal sees.
+        const QByteArray& ix = state.at(QFileInfo(QString::fromStdString(indexes[0])).fileName());
+        if (ix.size() <= 279 || ix[279] == 0)
+            continue;
+        ++marked;
+        putRight += silentWrongNowhere(state, "subset " + std::to_string(mask)) ? 0 : 1;
+    }
+    EXPECT_GT(marked, 0);
+    EXPECT_EQ(putRight, marked) << "a subset of the change's own writes was left for a rebuild";
+
+    // A page of the change torn: as before but for its first changed byte, which is as after.
+    size_t page = units.size();
+    for (const size_t u : free)
+        if (!units[u].header && !units[u].journal && !units[u].record &&
+            units[u].file == QFileInfo(QString::fromStdString(indexes[0])).fileName() &&
+            units[u].at + units[u].now.size() <= start.at(units[u].file).size())
+            page = u;
+    ASSERT_LT(page, units.size());
+    Files torn = cut([&](size_t u) { return units[u].change == 0 && u <= stamp; });
+    QByteArray& b = torn[units[page].file];
+    const QByteArray& after = units[page].now;
+    qsizetype d = 0;
+    while (d < after.size() && b[units[page].at + d] == after[d])
+        ++d;
+    ASSERT_LT(d, after.size());
+    b[units[page].at + d] = after[d];
+    ASSERT_NE(b.mid(units[page].at, after.size()), after) << "the page differs in one byte";
+    EXPECT_TRUE(silentWrongNowhere(torn, "a torn page")) << "a torn page was taken as the change's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, PowerCut, ::testing::ValuesIn(kDriverCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace
