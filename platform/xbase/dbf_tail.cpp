@@ -43,7 +43,7 @@ TailRepair keepRecordsBehindCount(const std::string& path)
     }
     // Nobody else has the table open while this holds the open mark: no writer of a batch is
     // alive, and nobody reads the count while it changes.
-    if (!ofdLock(f.fd, {kOpenMarkOffset, 1}, LockKind::Write, false)) {
+    if (!takeOpenMark(f.fd, LockKind::Write, true)) {
         out.kind = TailRepair::Kind::Busy;
         return out;
     }

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <pthread.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace xbase
@@ -271,6 +272,61 @@ bool ofdLockTimed(int fd, LockRange r, LockKind kind, int timeoutMs)
         if (errno != EINTR || std::chrono::steady_clock::now() >= end)
             return false;
     }
+}
+
+namespace
+{
+bool takeFlock(int fd, int op)
+{
+    for (;;) {
+        if (io::flock(fd, op | LOCK_NB) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+} // namespace
+
+bool takeOpenMark(int fd, LockKind kind, bool exclusive)
+{
+    const LockRange mark{kOpenMarkOffset, 1};
+    if (!ofdLock(fd, mark, kind, false))
+        return false;
+    if (takeFlock(fd, exclusive ? LOCK_EX : LOCK_SH))
+        return true;
+    const int e = errno;
+    ofdUnlock(fd, mark);
+    errno = e;
+    return false;
+}
+
+bool raiseOpenMark(int fd)
+{
+    const LockRange mark{kOpenMarkOffset, 1};
+    if (!ofdLock(fd, mark, LockKind::Write, false))
+        return false;
+    if (takeFlock(fd, LOCK_EX))
+        return true;
+    // A refused conversion may have given up the shared flock(): it is taken again.
+    ofdLock(fd, mark, LockKind::Read, false);
+    takeFlock(fd, LOCK_SH);
+    return false;
+}
+
+void lowerOpenMark(int fd)
+{
+    takeFlock(fd, LOCK_SH);
+    ofdLock(fd, {kOpenMarkOffset, 1}, LockKind::Read, false);
+}
+
+bool openMarkHeldByOther(int fd, LockKind kind)
+{
+    if (ofdLockedByOther(fd, {kOpenMarkOffset, 1}, kind))
+        return true;
+    if (!takeFlock(fd, kind == LockKind::Write ? LOCK_EX : LOCK_SH))
+        return errno == EWOULDBLOCK;
+    io::flock(fd, LOCK_UN);
+    return false;
 }
 
 int updateLockWaitMs()

@@ -15,7 +15,11 @@
 //   Both schemes: the append lock lies inside the file lock, every record lock too, so a file
 //   lock excludes appends and record locks of others and the reverse.
 //   Open mark: byte 0x7FFFFFFF. Every open takes a read lock on it, an exclusive open a write
-//   lock; so an exclusive open fails while others have the table open and the reverse.
+//   lock; so an exclusive open fails while others have the table open and the reverse. Beside
+//   it every open takes the whole-file flock() that the other xBase engines take on every open
+//   (shared; exclusive for an exclusive open): on Linux a flock() and a byte-range lock never
+//   see each other, so only both together keep an exclusive open of either engine apart from
+//   every open of the other.
 // Offsets in memo and index files (the update lock, 1 byte):
 //   memo files (FPT and DBT): byte 0, write-locked while a process allocates or writes a memo;
 //   CDX index files: byte 0x7FFFFFFE; NTX index files: byte 1000000000 (the Clipper place).
@@ -49,6 +53,19 @@ LockRange indexUpdateLock(LockScheme s);
 constexpr LockRange kMemoUpdateLock{0, 1};
 
 enum class LockKind { Read, Write };
+
+// The open mark of a table open at `fd` (see above), taken without waiting: the byte-range lock
+// of `kind` and the flock(), exclusive when `exclusive` (a descriptor opened for reading only
+// can hold the exclusive flock() beside a read lock). False (nothing held) when either is
+// refused.
+bool takeOpenMark(int fd, LockKind kind, bool exclusive);
+// Raises the shared open mark held at `fd` to an exclusive one; false (the shared mark still
+// held) while another open holds either lock. lowerOpenMark makes it shared again.
+bool raiseOpenMark(int fd);
+void lowerOpenMark(int fd);
+// Whether another open holds an open mark that conflicts with `kind` (Write: any open; Read: an
+// exclusive one). For a descriptor that holds no open mark itself.
+bool openMarkHeldByOther(int fd, LockKind kind);
 
 // Tries the lock once (wait = false) or waits for it. Returns false when refused.
 bool ofdLock(int fd, LockRange r, LockKind kind, bool wait);

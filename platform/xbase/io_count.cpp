@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <thread>
@@ -56,6 +57,12 @@ int lock(int fd, int cmd, struct flock* fl)
 {
     bump(counters().locks);
     return ::fcntl(fd, cmd, fl);
+}
+
+int flock(int fd, int op)
+{
+    bump(counters().locks);
+    return ::flock(fd, op);
 }
 
 int fstat(int fd, struct stat* st)

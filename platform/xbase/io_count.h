@@ -26,10 +26,10 @@ namespace xbase
 struct IoCalls {
     uint64_t reads = 0;  // pread
     uint64_t writes = 0; // pwrite
-    uint64_t locks = 0;  // fcntl byte-range locks, tests and releases; the timer and signal
-                         // calls that bound a lock wait (file_lock.cpp)
-    uint64_t stats = 0;  // fstat, fstatfs, statx (fileSize)
-    uint64_t other = 0;  // ftruncate, fdatasync, fsync
+    uint64_t locks = 0; // fcntl byte-range locks, flock(), tests and releases; the timer and signal
+                        // calls that bound a lock wait (file_lock.cpp)
+    uint64_t stats = 0; // fstat, fstatfs, statx (fileSize)
+    uint64_t other = 0; // ftruncate, fdatasync, fsync
     uint64_t sleeps = 0; // pauses while waiting for a lock (each one a system call too)
     uint64_t total() const { return reads + writes + locks + stats + other + sleeps; }
     IoCalls& operator+=(const IoCalls& o)
@@ -57,6 +57,8 @@ namespace io
 ssize_t pread(int fd, void* buf, size_t n, off_t pos);
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t pos);
 int lock(int fd, int cmd, struct flock* fl);
+// A whole-file flock(), counted with the locks.
+int flock(int fd, int op);
 int fstat(int fd, struct stat* st);
 // The file's size alone, counted as a stat. It does not ask for the file's times: a file whose
 // times were asked for gets a fine-grained time stamp with its next write, and on ext4 that costs

@@ -104,7 +104,7 @@ bool Table::create(const std::string& path, const std::vector<FieldInfo>& fields
         return false;
     }
     // A table that another program holds open is not replaced under it.
-    if (ofdLockedByOther(fd, {kOpenMarkOffset, 1}, LockKind::Write)) {
+    if (openMarkHeldByOther(fd, LockKind::Write)) {
         ::close(fd);
         err.set(ErrorCode::AccessDenied,
                 "Die Tabelle " + path + " wird von einem anderen Programm benutzt.");
@@ -175,7 +175,7 @@ bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& 
                 path);
         return false;
     }
-    if (!ofdLock(fd_, {kOpenMarkOffset, 1}, writeMark ? LockKind::Write : LockKind::Read, false) ||
+    if (!takeOpenMark(fd_, writeMark ? LockKind::Write : LockKind::Read, exclusive) ||
         (exclusive && !writeMark && ofdLockedByOther(fd_, {kOpenMarkOffset, 1}, LockKind::Write))) {
         ::close(fd_);
         fd_ = -1;
@@ -351,8 +351,8 @@ bool Table::heldElsewhere(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    // An exclusive open holds the write lock on the open mark.
-    const bool held = ofdLockedByOther(fd, {kOpenMarkOffset, 1}, LockKind::Read);
+    // An exclusive open holds the open mark exclusively.
+    const bool held = openMarkHeldByOther(fd, LockKind::Read);
     ::close(fd);
     return held;
 }

@@ -132,9 +132,15 @@ bool Table::appendImage(std::string image, Error& err)
         (!beginIndexChanges(err) || !applyIndexChanges(nullptr, &image, newRecno, done, err) ||
          !commitIndexChanges(newRecno, nullptr, err)))
         return undo(false);
+    // Under the file lock of a shared table the new record waits with the batch, which writes
+    // it after the journals that name it: another program counts a table's records by the
+    // file's size, and a record on file before the batch's journals and marks would enter the
+    // table unkeyed (blank, before its fields are set) if this writer died.
+    const bool waits = deferKeys;
     std::string out = image;
     out += '\x1A';
-    if (failAt("append.record") || !pwriteAll(fd_, out.data(), out.size(), off_t(pos))) {
+    if (!waits &&
+        (failAt("append.record") || !pwriteAll(fd_, out.data(), out.size(), off_t(pos)))) {
         err.set(ErrorCode::WriteFailed,
                 "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
         return undo(true);
@@ -171,8 +177,6 @@ bool Table::appendImage(std::string image, Error& err)
         if (recordLockTaken)
             recordLocks_.insert(newRecno);
         pendingInsert_ = deferKeys;
-        if (deferKeys)
-            sizeAfterAppend_ = std::max<uint64_t>(sizeBefore, pos + rl + 1);
     } else {
         ++count_;
         headerDirty_ = true;
@@ -183,7 +187,7 @@ bool Table::appendImage(std::string image, Error& err)
     rec_ = std::move(image);
     recno_ = newRecno;
     eof_ = bof_ = false;
-    dirty_ = false;
+    dirty_ = waits; // goes to the batch with its keys at the next flush
     return true;
 }
 

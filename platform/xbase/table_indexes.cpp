@@ -600,15 +600,15 @@ bool Table::canRebuildIndexes(Error& err) const
     return true;
 }
 
-// True when this object holds the table alone: an exclusive open, or a shared open whose read
-// lock on the open mark could be raised to a write lock (nobody else has the table open). The
-// raised lock is lowered again by releaseAlone.
+// True when this object holds the table alone: an exclusive open, or a shared open whose open
+// mark could be raised to an exclusive one (nobody else, of this engine or another, has the table
+// open). The raised mark is lowered again by releaseAlone.
 bool Table::holdAlone(bool& upgraded, Error& err)
 {
     upgraded = false;
     if (mode_ == ShareMode::Exclusive)
         return true;
-    if (!ofdLock(fd_, {kOpenMarkOffset, 1}, LockKind::Write, false))
+    if (!raiseOpenMark(fd_))
         return fail(&err, ErrorCode::AccessDenied, busyText(path_));
     upgraded = true;
     return true;
@@ -617,7 +617,7 @@ bool Table::holdAlone(bool& upgraded, Error& err)
 void Table::releaseAlone(bool upgraded)
 {
     if (upgraded && fd_ >= 0)
-        ofdLock(fd_, {kOpenMarkOffset, 1}, LockKind::Read, false);
+        lowerOpenMark(fd_);
 }
 
 bool Table::rebuildIndexes(Error& err, const IndexProgress& progress)

@@ -62,7 +62,10 @@ bool Table::readRecord(uint32_t recno, std::string& out, Error* err)
     // A pass under ScanAhead reads in windows too; a jump in it reads afresh.
     if ((alone && (sequential || inWindow)) || (scanAhead_ && sequential)) {
         if (!inWindow || pos < windowStart_ || pos + rl > windowStart_ + window_.size()) {
-            const uint64_t end = hdr_.headerLength + uint64_t(count_) * rl;
+            // Records a shared batch appended wait in the batch (read above), not on file.
+            const uint32_t onFile =
+                mode_ == ShareMode::Shared ? std::min(count_, hdr_.recordCount) : count_;
+            const uint64_t end = hdr_.headerLength + uint64_t(std::max(onFile, recno)) * rl;
             const uint64_t want =
                 std::min<uint64_t>(std::max<uint64_t>(kWindowSize / rl, 1) * rl, end - pos);
             window_.resize(size_t(want));
@@ -539,7 +542,8 @@ bool Table::endBatch(Error& err)
     };
     if (!commitBatchChanges(err))
         return giveUp(false);
-    if (!writeBacklog(err))
+    // The records, the end mark behind the last one appended, then the count.
+    if (!writeBacklog(err) || (count_ > countOnFile && !writeEndMark(err)))
         return giveUp(true);
     if (headerDirty_ && (failAt("batch.header") || !writeHeaderCounters(err))) {
         if (!err)

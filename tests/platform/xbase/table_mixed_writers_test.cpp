@@ -359,10 +359,28 @@ TEST_P(MixedWriters, BothEnginesFindEveryRecordKeyAndNoteAsWritten)
     }
 }
 
-class AfterACrash : public ::testing::TestWithParam<Format>
+// A table of the other engine's (hmk) with its three indexes, opened by both engines.
+class PeerTable : public ::testing::TestWithParam<Format>
 {
   protected:
+    void SetUp() override
+    {
+        if (!QFile::exists(QString::fromStdString(kPeerDir + "/hload")))
+            GTEST_SKIP() << "no independent xBase engine at " << kPeerDir
+                         << ": the mixed writers are not run";
+        ASSERT_TRUE(makePeerTable(dir, GetParam()));
+        folder = dir.str();
+        path = folder + "/LOAD.DBF";
+        for (const char* n : kIndexNames)
+            indexes.push_back(folder + "/" + n + GetParam().indexExt);
+    }
     testsupport::TempDir dir;
+    std::string folder, path;
+    std::vector<std::string> indexes;
+};
+
+class AfterACrash : public PeerTable
+{
 };
 
 // A writer of this engine dies after its record and the mark of its index change, before its
@@ -373,15 +391,6 @@ class AfterACrash : public ::testing::TestWithParam<Format>
 TEST_P(AfterACrash, AJournalIsNotFollowedOverTheOtherEnginesChanges)
 {
     const Format& format = GetParam();
-    if (!QFile::exists(QString::fromStdString(kPeerDir + "/hload")))
-        GTEST_SKIP() << "no independent xBase engine at " << kPeerDir
-                     << ": the mixed writers are not run";
-    ASSERT_TRUE(makePeerTable(dir, format));
-    const std::string folder = dir.str();
-    const std::string path = folder + "/LOAD.DBF";
-    std::vector<std::string> indexes;
-    for (const char* n : kIndexNames)
-        indexes.push_back(folder + "/" + n + format.indexExt);
     constexpr int kBefore = 20, kPeerRecords = 60;
 
     Crew crew;
@@ -467,6 +476,144 @@ TEST_P(AfterACrash, AJournalIsNotFollowedOverTheOtherEnginesChanges)
     EXPECT_EQ(crew.status(c), 0) << readText(folder + "/check.out");
 }
 
+// A batch of this engine under the table's file lock, killed at any of its steps, then one
+// append of the other engine (which counts the records by the file's size): no record enters the
+// table that the batch did not write whole, and after the start's check (which rebuilds what no
+// journal can put right) both engines' checks pass and every record carries its writer's name.
+TEST_P(AfterACrash, ABatchKilledAtAnyStepLeavesNoBlankRecordToTheOtherEngine)
+{
+    const Format& format = GetParam();
+    const auto within = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(60); };
+    constexpr int kBatch = 8;
+    int killPoints = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE("killed at step " + std::to_string(n));
+        ASSERT_LT(n, 300) << "the batch never got through";
+        ASSERT_TRUE(makePeerTable(dir, format));
+        Crew crew;
+        std::fflush(nullptr);
+        const pid_t writer = fork();
+        if (writer == 0) {
+            Table t;
+            Error e;
+            if (!t.open(path, ShareMode::Shared, false, e))
+                _exit(1);
+            for (const auto& i : indexes)
+                if (!t.openIndex(i, e))
+                    _exit(2);
+            int steps = 0;
+            setFaultHook([&](std::string_view step) {
+                if (step != "index.insert" && step != "index.remove" && ++steps == n)
+                    ::raise(SIGKILL);
+                return false;
+            });
+            if (!t.lockFile(e))
+                _exit(3);
+            for (int i = 0; i < kBatch; ++i) {
+                const auto fill = [&](Error& x) {
+                    return t.putString("W", "9", x) && t.putDouble("I", double(i), x) &&
+                           t.putString("NAME", "Pruefling 9-" + std::to_string(i), x);
+                };
+                if (!(i % 2 == 0 ? t.appendRecord(fill, e) : t.appendBlank(e) && fill(e)))
+                    _exit(4);
+            }
+            _exit(t.unlockAll(&e) && t.close(&e) ? 0 : 5);
+        }
+        ASSERT_GT(writer, 0);
+        crew.add(writer);
+        ASSERT_TRUE(crew.waitAll(within()));
+        const bool done = crew.status(writer) == 0;
+        ASSERT_TRUE(done || crew.status(writer) == 256) << "the batch failed instead of dying";
+        killPoints += done ? 0 : 1;
+        const pid_t peer = startPeer(kPeerDir + "/hload", {folder, format.driver, "1", "1"},
+                                     folder + "/hload.out");
+        ASSERT_GT(peer, 0);
+        crew.add(peer);
+        ASSERT_TRUE(crew.waitAll(within())) << "the other engine's writer hung";
+        EXPECT_EQ(crew.status(peer), 0) << readText(folder + "/hload.out");
+        rebuildInterrupted(path, indexes);
+        {
+            Table t;
+            Error err;
+            ASSERT_TRUE(t.open(path, ShareMode::Shared, false, err)) << err.message;
+            for (const auto& i : indexes)
+                ASSERT_TRUE(t.openIndex(i, err)) << err.message;
+            EXPECT_TRUE(t.check(err)) << err.message;
+            for (uint32_t r = 1; r <= t.recordCount(); ++r) {
+                ASSERT_TRUE(t.go(r, &err)) << err.message;
+                EXPECT_FALSE(t.getTrimmed("NAME").empty())
+                    << "record " << r << " entered the table blank";
+            }
+            EXPECT_TRUE(t.recordCount() == 1 || t.recordCount() == kBatch + 1)
+                << t.recordCount() << " records: part of the batch entered the table";
+        }
+        const pid_t c =
+            startPeer(kPeerDir + "/check", {folder, "load", format.driver, "lw", "ln", "li"},
+                      folder + "/check.out");
+        ASSERT_GT(c, 0);
+        crew.add(c);
+        ASSERT_TRUE(crew.waitAll(within()));
+        EXPECT_EQ(crew.status(c), 0) << readText(folder + "/check.out");
+        if (done)
+            break;
+    }
+    std::printf("[ %s ] batch kill points: %d\n", format.driver, killPoints);
+}
+
+class OpenMarks : public PeerTable
+{
+};
+
+// An exclusive open of either engine keeps every open of the other out: while the other engine
+// appends, this engine's exclusive open and its rebuild of a shared table's indexes (which needs
+// the table alone) are refused; while this engine holds the table exclusively, the other cannot
+// open it and appends nothing.
+TEST_P(OpenMarks, AnExclusiveOpenOfEitherEngineKeepsTheOtherOut)
+{
+    const Format& format = GetParam();
+    const auto sizeOf = [&] { return fileBytes(QString::fromStdString(path)).size(); };
+    const auto within = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(60); };
+    {
+        Crew crew;
+        const qsizetype empty = sizeOf();
+        const pid_t peer = startPeer(kPeerDir + "/hload", {folder, format.driver, "1", "100000"},
+                                     folder + "/hload.out");
+        ASSERT_GT(peer, 0);
+        crew.add(peer);
+        const auto deadline = within();
+        while (sizeOf() == empty && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GT(sizeOf(), empty) << "the other engine never appended";
+        Table alone;
+        Error err;
+        EXPECT_FALSE(alone.open(path, ShareMode::Exclusive, false, err))
+            << "an exclusive open was granted while the other engine appends";
+        EXPECT_EQ(err.code, ErrorCode::AccessDenied) << err.message;
+        Table t;
+        ASSERT_TRUE(t.open(path, ShareMode::Shared, false, err)) << err.message;
+        for (const auto& i : indexes)
+            ASSERT_TRUE(t.openIndex(i, err)) << err.message;
+        EXPECT_FALSE(t.reindex(err)) << "the indexes were rebuilt under the other engine";
+        EXPECT_EQ(err.code, ErrorCode::AccessDenied) << err.message;
+        EXPECT_FALSE(crew.waitAll(std::chrono::steady_clock::now()))
+            << "the other engine ended before the checks: " << readText(folder + "/hload.out");
+    }
+    ASSERT_TRUE(makePeerTable(dir, format));
+    Table t;
+    Error err;
+    ASSERT_TRUE(t.open(path, ShareMode::Exclusive, false, err)) << err.message;
+    Crew crew;
+    const pid_t peer =
+        startPeer(kPeerDir + "/hload", {folder, format.driver, "1", "5"}, folder + "/hload.out");
+    ASSERT_GT(peer, 0);
+    crew.add(peer);
+    ASSERT_TRUE(crew.waitAll(within()));
+    EXPECT_NE(crew.status(peer), 0) << "the other engine opened a table held exclusively";
+    ASSERT_TRUE(t.close(&err)) << err.message;
+    ASSERT_TRUE(t.open(path, ShareMode::Shared, true, err)) << err.message;
+    EXPECT_EQ(t.recordCount(), 0u) << "the other engine appended to a table held exclusively";
+}
+
 const Format kFormats[] = {{"CDX/FPT", "DBFCDX", ".CDX", ".FPT"},
                            {"NTX/DBT", "DBFNTX", ".NTX", ".DBT"}};
 const Mode kModes[] = {{"record by record", 0}, {"batches of 10 under the file lock", 10}};
@@ -479,6 +626,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, MixedWriters,
                              const Mode& m = std::get<1>(info.param);
                              return std::string(f.driver) + (m.batch ? "Batches" : "Single");
                          });
+INSTANTIATE_TEST_SUITE_P(Engines, OpenMarks, ::testing::ValuesIn(kFormats),
+                         [](const auto& info) { return std::string(info.param.driver); });
 INSTANTIATE_TEST_SUITE_P(Engines, AfterACrash, ::testing::ValuesIn(kFormats),
                          [](const auto& info) { return std::string(info.param.driver); });
 
