@@ -2,8 +2,9 @@
 // whole program: start-up, message loop of the main window, and the release at the end.
 //
 // Two environment variables serve reviews and measurements and change nothing else:
-// EDK_SCREENSHOT=<file.png> saves pictures of the start hints (<file>_hints.png) and of the shown
-// main window, then ends the program without the closing questions; EDK_CLOSE_WHEN_SHOWN=1 ends
+// EDK_SCREENSHOT=<file.png> saves pictures of the start hints (<file>_hints.png, which it closes)
+// and of the shown main window, then ends the program without the closing questions (every other
+// box of the start stays up until the user answers it); EDK_CLOSE_WHEN_SHOWN=1 ends
 // it the same way as soon as the main window is shown.
 //
 // The exit status is 0 when the main window ran (or an update installer took over), 1 when a
@@ -11,6 +12,7 @@
 #include "common/foundation/Bildschirmschrift.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/dialogs/START_WND.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/startup/App.h"
 #include "examdesk/startup/Composition.h"
@@ -18,7 +20,6 @@
 #include "platform/system/memory.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -36,14 +37,16 @@ void installReviewHooks(edk::startup::APP& app)
 {
     const QString shot = qEnvironmentVariable("EDK_SCREENSHOT");
     if (!shot.isEmpty()) {
-        // A modal window before the main window (the start hints) is pictured and closed.
+        // The start hints before the main window are pictured and closed. Any other modal window
+        // is a box of the start (a check that failed, a question): it is left to the user, as in
+        // every run, so that a start a check ends waits for the answer to its box.
         auto* poll = new QTimer(qApp);
         QObject::connect(poll, &QTimer::timeout, [shot] {
-            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            if (auto* hints = qobject_cast<edk::START_WND*>(QApplication::activeModalWidget())) {
                 QString name = shot;
                 name.replace(QStringLiteral(".png"), QStringLiteral("_hints.png"));
-                modal->grab().save(name);
-                modal->reject();
+                hints->grab().save(name);
+                static_cast<QDialog*>(hints)->reject();
             }
         });
         poll->start(700);

@@ -19,6 +19,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tables
 {
@@ -155,17 +157,29 @@ QString startdatenPfad(edk::RunContext& context)
     return {};
 }
 
-bool PRUEFDATENPFADNAME(edk::RunContext& context, QWidget* owner, const QString& path)
+namespace
+{
+// The last folder of `path` with its leading separator, in upper case ("/DATEN_2013"); a final
+// separator is ignored.
+QString letzterOrdner(const QString& path)
 {
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    // The part from the last separator before the final character on, so that a final
-    // separator is ignored.
     const int from = p.size() >= 2 ? p.lastIndexOf(QLatin1Char('/'), p.size() - 2) : -1;
-    const QString part = (from >= 0 ? p.mid(from) : QLatin1Char('/') + p).toUpper();
-    if (part.contains(QLatin1String("/DATEN")))
+    return (from >= 0 ? p.mid(from) : QLatin1Char('/') + p).toUpper();
+}
+} // namespace
+
+bool datenOrdnerName(const QString& path)
+{
+    return letzterOrdner(path).contains(QLatin1String("/DATEN"));
+}
+
+bool PRUEFDATENPFADNAME(edk::RunContext& context, QWidget* owner, const QString& path)
+{
+    if (datenOrdnerName(path))
         return true;
-    QString shown = part;
+    QString shown = letzterOrdner(path);
     shown.replace(QLatin1Char('/'), QLatin1Char('\\'));
     context.ui().information(
         owner, QStringLiteral("Fehler"),
@@ -177,11 +191,81 @@ bool PRUEFDATENPFADNAME(edk::RunContext& context, QWidget* owner, const QString&
     return false;
 }
 
+QString datenpfadHindernis(const QString& pathIn)
+{
+    QString path = pathIn.trimmed();
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (path.isEmpty())
+        return {};
+    // Each folder from the root down: the first part that is missing ends the walk (the rest
+    // could be made), the first that is no folder or cannot be entered is the reason.
+    const QString full = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString above = QStringLiteral("/");
+    for (qsizetype from = 1;;) {
+        const qsizetype slash = full.indexOf(QLatin1Char('/'), from);
+        const QString part = slash < 0 ? full : full.left(slash);
+        const QString shown = QDir::toNativeSeparators(part);
+        struct stat st {
+        };
+        if (::stat(QFile::encodeName(part).constData(), &st) != 0) {
+            const int err = errno;
+            if (err == ENOENT)
+                return {};
+            if (err == EACCES)
+                return QStringLiteral("Der Ordner ") + QDir::toNativeSeparators(above) +
+                       QStringLiteral(" darf von diesem Benutzer nicht geöffnet werden.");
+            if (err == ELOOP)
+                return shown + QStringLiteral(" ist eine Verknüpfung, die im Kreis verweist.");
+            if (err == ENAMETOOLONG)
+                return QStringLiteral("Der Pfad ist zu lang.");
+            return shown + QStringLiteral(" kann nicht gelesen werden (Systemfehler ") +
+                   QString::number(err) + QStringLiteral(").");
+        }
+        if (!S_ISDIR(st.st_mode))
+            return shown + (S_ISREG(st.st_mode) ? QStringLiteral(" ist eine Datei und kein Ordner.")
+                                                : QStringLiteral(" ist kein Ordner."));
+        if (slash < 0) {
+            if (::access(QFile::encodeName(part).constData(), R_OK | X_OK) != 0)
+                return QStringLiteral("Der Ordner ") + shown +
+                       QStringLiteral(" darf von diesem Benutzer nicht gelesen werden.");
+            return {};
+        }
+        above = part;
+        from = slash + 1;
+    }
+}
+
 QString programmEndeNachRettung()
 {
     return QStringLiteral("Abbruch des Programms") + kCrLf +
            QStringLiteral("Zuvor können Sie nachfolgend den Datenpfad prüfen oder eine "
                           "Datensicherung einspielen.");
+}
+
+bool PRUEFDATENPFADORDNER(edk::RunContext& context, QWidget* owner, const QString& pathIn)
+{
+    QString path = pathIn.trimmed();
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString caption = QStringLiteral("Benutzer-Datenpfad");
+    const QString named =
+        QStringLiteral("Der in den Einstellungen gespeicherte Datenpfad ") + kCrLf + pathIn + kCrLf;
+    if (const QString why = datenpfadHindernis(path); !why.isEmpty()) {
+        context.ui().information(owner, caption,
+                                 named + QStringLiteral("kann nicht verwendet werden:") + kCrLf +
+                                     why + kCrLf + kCrLf + programmEndeNachRettung());
+        return false;
+    }
+    // A restore cut off between its renames leaves the data folder under a hidden name.
+    if (!path.isEmpty())
+        restoreCutOffSwap(context, owner, path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path,
+                          xbase::SwapSubject::Folder);
+    if (path.isEmpty() || !QFileInfo(path).isDir()) {
+        context.ui().information(owner, caption,
+                                 named + QStringLiteral("ist nicht vorhanden!") + kCrLf + kCrLf +
+                                     programmEndeNachRettung());
+        return false;
+    }
+    return true;
 }
 
 bool PRUEFDATENPFAD(edk::RunContext& context, QWidget* owner, const QString& pathIn,
@@ -191,12 +275,10 @@ bool PRUEFDATENPFAD(edk::RunContext& context, QWidget* owner, const QString& pat
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString caption = QStringLiteral("Benutzer-Datenpfad");
 
-    // A restore cut off between its renames leaves the data folder under a hidden name; a
-    // table swap cut off, the table beside its copy.
-    if (!path.isEmpty())
-        restoreCutOffSwap(context, owner, path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path,
-                          xbase::SwapSubject::Folder);
-    if (!file.isEmpty() && QFileInfo::exists(path))
+    if (!PRUEFDATENPFADORDNER(context, owner, pathIn))
+        return false;
+    // A table swap cut off leaves the table beside its copy.
+    if (!file.isEmpty())
         restoreCutOffSwap(context, owner, withSlash(path) + file);
 
     // The entries of the folder; a path without its final separator names only the folder's

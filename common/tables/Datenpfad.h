@@ -15,6 +15,20 @@ namespace tables
 // that follows the box (the data path shown, the offer of a restore).
 QString programmEndeNachRettung();
 
+// Why `path` cannot be a data folder at all, in German, naming the part of the path that stands
+// in the way (a plain file where a folder must be, a folder this user may not enter); empty when
+// `path` is a folder, or is missing below a folder (that it is missing is told elsewhere).
+QString datenpfadHindernis(const QString& path);
+
+// The data folder itself, before anything is read or copied into it: a path that cannot be a
+// folder is named with its reason in one box, a restore cut off between its renames is put
+// right, and a folder that is not there is named. True when the folder is there; false after
+// the box, which ends with the rescue that follows ("Abbruch des Programms ...").
+bool PRUEFDATENPFADORDNER(edk::RunContext& context, QWidget* owner, const QString& path);
+
+// True when the last folder's name begins with "DATEN" in any case (no box).
+bool datenOrdnerName(const QString& path);
+
 // True when the program may go on; false after a fatal message ("Abbruch des Programms").
 bool PRUEFDATENPFAD(edk::RunContext& context, QWidget* owner, const QString& path,
                     const QString& file = {});

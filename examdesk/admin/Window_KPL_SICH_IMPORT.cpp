@@ -17,10 +17,24 @@
 #include "platform/ui/ui.h"
 #include "ui_SichImPORT_wnd.h"
 
+#include <QAbstractButton>
 #include <QFileInfo>
 
 namespace edk::admin
 {
+
+namespace
+{
+// A button's caption as the user reads it: without the marks of its shortcut letter.
+QString buttonName(const QAbstractButton& button)
+{
+    QString text = button.text();
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+} // namespace
 
 SICHIMPORT_WND::SICHIMPORT_WND(RunContext& context, QWidget* owner)
     : RunWindow(context, owner), ui_(new Ui::SichImPORT_wnd)
@@ -72,17 +86,33 @@ QString SICHIMPORT_WND::FOLDER(const QString& start)
 
 void SICHIMPORT_WND::DIRINFO(bool meldung)
 {
-    adirx_ = zeitraumOrdner(ui_->MLE1->toPlainText().trimmed());
+    const QString ordner = ui_->MLE1->toPlainText().trimmed();
+    adirx_ = zeitraumOrdner(ordner);
     if (!adirx_.isEmpty()) {
         ui_->TXT101->setText(adirx_.first());
         ui_->TXT102->setText(adirx_.last());
         ui_->TXT103->setText(QString::number(adirx_.size()));
         zeigeAusnahme();
-        ui_->PSHOK->setEnabled(true);
-        if (meldung)
+        // A folder that the restore would refuse is refused when it is chosen, with the reason,
+        // not only after the user has confirmed the restore.
+        const QString unvollstaendig = SICHERUNGVOLLSTAENDIG(ordner);
+        ui_->PSHOK->setEnabled(unvollstaendig.isEmpty());
+        if (!meldung)
+            return;
+        if (!unvollstaendig.isEmpty())
             context_.ui().information(
-                this, QStringLiteral("Hinweis"),
-                QStringLiteral("Sie können den Vorgang jetzt per OK-Button ausführen."));
+                this, QStringLiteral("Keine vollständige Datensicherung"),
+                QStringLiteral("Aus dem Ordner\r\n") + ordner +
+                    QStringLiteral("\r\nkann keine Datensicherung eingespielt werden:\r\n") +
+                    unvollstaendig +
+                    QStringLiteral("\r\nWählen Sie einen anderen Pfad mit gültiger "
+                                   "Datensicherung."));
+        else
+            context_.ui().information(this, QStringLiteral("Hinweis"),
+                                      QStringLiteral("Sie können den Vorgang jetzt mit der "
+                                                     "Schaltfläche \"") +
+                                          buttonName(*ui_->PSHOK) +
+                                          QStringLiteral("\" ausführen."));
         return;
     }
     ui_->PSHOK->setEnabled(false);

@@ -161,25 +161,21 @@ void STANDARDSHELLWINDOW::KPLSICHIMPORT(bool exception)
 void STANDARDSHELLWINDOW::KPLSICHIMPORTNOT()
 {
     endWithoutQuestions();
-    // Only a folder that is there can be shown; a missing one is named instead.
+    // Only a folder that is there can be shown. A data path that is not there (or cannot be a
+    // folder) has been named with its reason by the data-path check already: the question
+    // follows without a second box about it.
     const QString folder = dataPath();
-    const bool da = !folder.isEmpty() && QFileInfo(folder).isDir();
-    context_.ui().information(
-        this, QStringLiteral("Serverpfad"),
-        da ? QStringLiteral(
-                 "Es gibt ein Problem in der Datenstruktur Ihres Serverpfades.\r\n"
-                 "Nachfolgend öffnet sich der Ordner des in den Einstellungen "
-                 "eingetragenen Datenpfades.\r\nWenn Sie den Fehler dort nicht manuell beheben "
-                 "können, folgen Sie dem weiteren Programmablauf.")
-           : QStringLiteral("Es gibt ein Problem mit Ihrem Serverpfad.\r\nDer in den "
-                            "Einstellungen eingetragene Datenpfad\r\n") +
-                 QDir::toNativeSeparators(folder) +
-                 QStringLiteral("\r\nist nicht vorhanden.\r\nWenn Sie den Fehler nicht manuell "
-                                "beheben können, folgen Sie dem weiteren Programmablauf."));
-    // The path is handed over as it is: on a case-sensitive file system an upper-cased path
-    // would name another folder.
-    if (da)
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+        context_.ui().information(
+            this, QStringLiteral("Serverpfad"),
+            QStringLiteral("Es gibt ein Problem in der Datenstruktur Ihres Serverpfades.\r\n"
+                           "Nachfolgend öffnet sich der Ordner des in den Einstellungen "
+                           "eingetragenen Datenpfades.\r\nWenn Sie den Fehler dort nicht manuell "
+                           "beheben können, folgen Sie dem weiteren Programmablauf."));
+        // The path is handed over as it is: on a case-sensitive file system an upper-cased
+        // path would name another folder.
         CALLEXPLORER(this, folder);
+    }
     if (!context_.ui().askYesNo(
             this, QStringLiteral("Anfrage"),
             QStringLiteral("Konnten Sie den Fehler beheben?\r\n mit (JA) Vorgang beenden und "

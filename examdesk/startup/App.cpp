@@ -221,6 +221,14 @@ void APP::START()
         }
     }
 
+    // The data folder itself comes first: a path that cannot be a folder, or a folder that is
+    // not there, is named once with its reason before anything is copied into it.
+    if (!tables::PRUEFDATENPFADORDNER(context, shell_.get(), dataPath)) {
+        shell_->KPLSICHIMPORTNOT();
+        end(15);
+        return;
+    }
+
     // 14. Period folders missing in a user data path apart from the installation's, taken from
     // the installation's start data only: never from another data path with candidates.
     const QString installPath = tables::startdatenPfad(context);

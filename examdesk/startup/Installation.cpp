@@ -1,11 +1,13 @@
 #include "examdesk/startup/Installation.h"
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Datenpfad.h"
 #include "examdesk/startup/Startchecks.h"
+#include "platform/ui/ui.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -91,22 +93,39 @@ bool DATENPFADEINRICHTEN_ERSTSTART(edk::RunContext& context, QWidget* owner)
     Settings& settings = context.settings();
     const QString data = settings.UserPath.trimmed();
     const QString install = settings.InstallPath.trimmed();
-    const bool firstStartsOwn = !defaultDataPath().isEmpty() && !data.isEmpty() &&
-                                samePathForm(data) == samePathForm(defaultDataPath());
-    const bool installations =
-        !data.isEmpty() && !install.isEmpty() && samePathForm(data) == samePathForm(install);
-    if (!firstStartsOwn && !installations)
+    if (data.isEmpty())
         return false;
+    const bool firstStartsOwn =
+        !defaultDataPath().isEmpty() && samePathForm(data) == samePathForm(defaultDataPath());
+    const bool installations = !install.isEmpty() && samePathForm(data) == samePathForm(install);
     const QDir dir(data);
-    if (dir.exists() &&
-        !dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
-             .isEmpty())
+    // A folder that cannot be listed is not taken for an empty one.
+    const bool missingOrEmpty =
+        !dir.exists() ||
+        (dir.isReadable() &&
+         dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+             .isEmpty());
+    if (!missingOrEmpty)
+        return false;
+    // Any other data path is laid down only as the folder an administrator made for it: there,
+    // empty, and named as a data folder. A folder that is missing may be a share that is not
+    // mounted; it fails the data-path check instead.
+    const bool namedEmptyFolder = QFileInfo(data).isDir() && tables::datenOrdnerName(data);
+    if (!firstStartsOwn && !installations && !namedEmptyFolder)
         return false;
     if (!tables::DATENPFADANLEGEN(context, owner, data))
         return false;
     // The candidate table is this workstation's own: its stamp is the one to compare with.
     if (!fileNoCase(settings.UserPath, QStringLiteral("PRUEFUNG.DBF")).isEmpty())
         tables::recordUserDate(context, settings.UserPath);
+    if (!firstStartsOwn && !installations)
+        context.ui().information(owner, QStringLiteral("Benutzer-Datenpfad"),
+                                 QStringLiteral("Der in den Einstellungen gespeicherte "
+                                                "Datenpfad") +
+                                     edk::kCrLf + data + edk::kCrLf +
+                                     QStringLiteral("war leer. Er wurde als neuer Datenpfad mit "
+                                                    "leeren Tabellen und dem Ordner des "
+                                                    "aktuellen Zeitraums eingerichtet."));
     return true;
 }
 

@@ -10,15 +10,17 @@
 //   `Setup`;
 // - DATENPFADEINRICHTEN_ERSTSTART, after the single-instance check: when the data path in use is
 //   that folder of the first start or the installation's own data path and is missing or holds
-//   nothing yet, it is laid down (tables::DATENPFADANLEGEN) with the tables, index files and
-//   period folder that a fresh installation brings and the print program's sample templates in
-//   "Formular/", registered in its template table;
+//   nothing yet, or any other data path whose folder an administrator made for it (there, empty,
+//   its name beginning with "DATEN": the first workstation on a shared data path), it is laid
+//   down (tables::DATENPFADANLEGEN) with the tables, index files and period folder that a fresh
+//   installation brings and the print program's sample templates in "Formular/", registered in
+//   its template table; a folder named by the user's settings is followed by a box saying so;
 // - layDownStandardFolders, once the data path has passed its check: the folders the dialogs
 //   open in ("Escape", "Struktur", "Formular", "Temp"), made where they are missing.
 //
-// A data path that holds anything at all, or a user data path apart from the installation's, is
-// never filled here: a broken or unreachable data folder must still fail the data-path check
-// instead of being replaced by an empty one.
+// A data path that holds anything at all, or a missing user data path apart from the
+// installation's (a share that is not mounted), is never filled here: a broken or unreachable
+// data folder must still fail the data-path check instead of being replaced by an empty one.
 #pragma once
 
 #include <QString>

@@ -127,6 +127,66 @@ TEST_F(Paths, DataPathCheckFailsFatallyInOrder)
     EXPECT_TRUE(ui->shown("Fehler", "ist so nicht zulässig!"));
 }
 
+// A data path that cannot be a folder is named once, with the part of the path that stands in
+// the way, in German and without the name of any internal file; a missing folder below a folder
+// is only "nicht vorhanden", and a folder that is there passes.
+TEST_F(Paths, ADataPathThatCannotBeAFolderIsNamedOnceWithItsReason)
+{
+    const QString file = dir.path() + "/Laufwerk";
+    touch(file);
+    const QString locked = dir.path() + "/gesperrt";
+    QDir().mkpath(locked + "/DATEN");
+    QFile::setPermissions(locked, QFile::WriteOwner);
+    const bool lockedHolds = !QFileInfo(locked + "/DATEN").isDir(); // not so for root
+    const struct {
+        const char* label;
+        QString path;
+        const char* reason; // "": the folder may be used (or is only missing)
+        const char* box;    // part of the one box of the folder check; "": no box
+    } cases[] = {
+        {"folder", dp, "", ""},
+        {"missing below a folder", dir.path() + "/DATEN_neu/", "", "ist nicht vorhanden!"},
+        {"under a plain file", file + "/DATEN/", "Laufwerk ist eine Datei und kein Ordner.",
+         "kann nicht verwendet werden:"},
+        {"deeper under a plain file", file + "/x/DATEN", "Laufwerk ist eine Datei und kein Ordner.",
+         "kann nicht verwendet werden:"},
+        {"a plain file itself", file, "Laufwerk ist eine Datei und kein Ordner.",
+         "kann nicht verwendet werden:"},
+        {"under a folder this user may not enter", locked + "/DATEN/",
+         lockedHolds ? "gesperrt darf von diesem Benutzer nicht geöffnet werden." : "",
+         lockedHolds ? "kann nicht verwendet werden:" : ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QString why = datenpfadHindernis(c.path);
+        EXPECT_EQ(why.isEmpty(), !*c.reason) << why.toStdString();
+        if (*c.reason) {
+            EXPECT_TRUE(why.endsWith(QString::fromUtf8(c.reason))) << why.toStdString();
+        }
+        ui->boxes.clear();
+        EXPECT_EQ(PRUEFDATENPFADORDNER(testsupport::context(), nullptr, c.path), !*c.box);
+        EXPECT_EQ(ui->boxes.size(), *c.box ? 1u : 0u) << ui->log().join("\n").toStdString();
+        if (*c.box && !ui->boxes.empty()) {
+            const ui::ShownBox& b = ui->boxes.front();
+            EXPECT_EQ(b.caption, "Benutzer-Datenpfad");
+            EXPECT_TRUE(b.text.contains(c.path));
+            EXPECT_TRUE(b.text.contains(QString::fromUtf8(c.box)));
+            EXPECT_TRUE(b.text.contains(why));
+            EXPECT_TRUE(b.text.endsWith(programmEndeNachRettung()));
+            EXPECT_FALSE(b.text.contains("~SW_"));
+            EXPECT_FALSE(b.text.contains("directory", Qt::CaseInsensitive));
+        }
+        // The whole check says the same once and touches nothing.
+        ui->boxes.clear();
+        EXPECT_EQ(PRUEFDATENPFAD(testsupport::context(), nullptr, c.path, "PRUEFUNG.DBF"), false);
+        if (*c.box) {
+            EXPECT_EQ(ui->boxes.size(), 1u) << ui->log().join("\n").toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/DATEN_neu"));
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 TEST_F(Paths, MissingPeriodsAreCreatedFromTheirSeason)
 {
     makePeriod("2024SO");

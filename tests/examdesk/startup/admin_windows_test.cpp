@@ -123,11 +123,18 @@ TEST_F(Windows, RestoreWindowListsPeriodsRestoresAndLowersTheEarliestPeriods)
     EXPECT_FALSE(w.form().PSHOK->isEnabled());
 
     ui->paths = {backup};
+    ui->boxes.clear();
     w.PSHPFAD();
     EXPECT_EQ(w.form().TXT101->text(), QStringLiteral("2023WI"));
     EXPECT_EQ(w.form().TXT102->text(), QStringLiteral("2024SO"));
     EXPECT_EQ(w.form().TXT103->text(), QStringLiteral("2"));
     ASSERT_TRUE(w.form().PSHOK->isEnabled());
+    // The note names the button the window really has.
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                          QStringLiteral("Sie können den Vorgang jetzt mit der Schaltfläche "
+                                         "\"Ausführen\" ausführen.")))
+        << ui->log().join('\n').toStdString();
+    EXPECT_FALSE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("OK-Button")));
 
     testsupport::context().settings().ZeitGP1 = QStringLiteral("2024SO");
     testsupport::context().settings().ZeitGP2 = QStringLiteral("2018SO");
@@ -169,18 +176,40 @@ TEST_F(Windows, ExceptedPeriodMissingFromTheDataPathIsCreated)
 
 TEST_F(Windows, RestoreWindowRefusals)
 {
-    QString tab;
+    QString tab, kpl;
     ASSERT_TRUE(sichern(SicherungsModus::DbfTab, &tab).ok);
+    ASSERT_TRUE(sichern(SicherungsModus::Komplett, &kpl).ok);
+    // A complete backup without its manifest whose folder name does not say "_kpl".
+    const QString umbenannt = sich + QStringLiteral("umbenannt/");
+    ASSERT_TRUE(QDir().rename(kpl, umbenannt));
+    QFile::remove(umbenannt + kManifest);
     SICHIMPORT_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
-    ui->paths = {tab};
-    w.PSHPFAD();
-    ASSERT_TRUE(w.form().PSHOK->isEnabled());
     const QString snap = schnappschuss(dp);
-    ui->replies = {ui::Reply::Yes};
-    w.PSHOK();
-    EXPECT_TRUE(ui->shown(QStringLiteral("Problem"), QStringLiteral("BERUFE.DBF")));
-    EXPECT_TRUE(gleich(snap, dp));
+    // A folder with period folders that the restore would refuse is refused when it is chosen,
+    // with the reason, and cannot be started; a confirmed start is refused all the same.
+    const struct {
+        QString folder;
+        const char* reason;
+    } cases[] = {
+        {tab, "BERUFE.DBF"},
+        {umbenannt, "Der Ordner ist keine vollständige Datensicherung (_kpl)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        ui->boxes.clear();
+        ui->paths = {c.folder};
+        w.PSHPFAD();
+        EXPECT_FALSE(w.form().PSHOK->isEnabled());
+        EXPECT_TRUE(ui->shown(QStringLiteral("Keine vollständige Datensicherung"),
+                              QString::fromUtf8(c.reason)))
+            << ui->log().join('\n').toStdString();
+        EXPECT_FALSE(ui->shown(QStringLiteral("Hinweis"))) << ui->log().join('\n').toStdString();
+        ui->replies = {ui::Reply::Yes};
+        w.PSHOK();
+        EXPECT_TRUE(ui->shown(QStringLiteral("Problem"), QString::fromUtf8(c.reason)));
+        EXPECT_TRUE(gleich(snap, dp));
+    }
 
     // A data folder with a suffix is not a restore target.
     w.form().TXT100->setText(root.path() + QStringLiteral("/DATEN_2013/"));

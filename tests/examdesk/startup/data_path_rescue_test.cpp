@@ -3,6 +3,7 @@
 // data path's folder is shown only where it exists, and nothing else is opened in its place.
 #include "startup_fixture.h"
 
+#include <QFileInfo>
 #include <QUrl>
 
 using startuptest::StartupTest;
@@ -42,24 +43,24 @@ TEST_F(DataPathRescue, TheBoxesSayWhatFollowsAndShowOnlyAFolderThatIsThere)
     const QString broken = dir(QStringLiteral("DATEN_kaputt"));
     QDir().mkpath(broken);
     startuptest::touch(broken + QStringLiteral("notes.txt"));
-    // A data path the start cannot lay down (a file stands where its parent folder should be):
-    // the period folders cannot be copied into it, and there is no folder to show.
+    // A data path the start cannot lay down (a file stands where its parent folder should be),
+    // and one that is not there: nothing is copied into either, and there is no folder to show.
     const QString blocker = dir(QStringLiteral("Laufwerk")).chopped(1);
     startuptest::touch(blocker);
-    const QString missing = blocker + QStringLiteral("/DATEN/");
+    const QString underAFile = blocker + QStringLiteral("/DATEN/");
+    const QString missing = dir(QStringLiteral("Server")) + QStringLiteral("DATEN/");
     struct Case {
         const char* what;
         QString path;
         const char* finding;    // part of the box with the finding
-        const char* serverpfad; // part of the box "Serverpfad"
-        bool shown;             // the folder is opened
+        const char* serverpfad; // part of the box "Serverpfad"; none: no such box
         int status;             // the start's end
     };
     const Case cases[] = {
-        {"broken", broken, "PRUEFUNG.DBF konnte nicht", "Nachfolgend öffnet sich der Ordner", true,
-         15},
-        // The period folders cannot be copied into it: the box says so, not that they were.
-        {"missing", missing, "Nicht kopiert werden konnten:", "ist nicht vorhanden.", false, 14},
+        {"broken", broken, "PRUEFUNG.DBF konnte nicht", "Nachfolgend öffnet sich der Ordner", 15},
+        // One box names the path and why it cannot be used, in German; then the question.
+        {"under a file", underAFile, "Laufwerk ist eine Datei und kein Ordner.", nullptr, 15},
+        {"missing", missing, "ist nicht vorhanden!", nullptr, 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -79,23 +80,32 @@ TEST_F(DataPathRescue, TheBoxesSayWhatFollowsAndShowOnlyAFolderThatIsThere)
                                      b.caption == QLatin1String("Anfrage")
                                  ? b.caption
                                  : QStringLiteral("Befund"));
-        EXPECT_EQ(captions, (QStringList{"Befund", "Serverpfad", "Anfrage"}))
-            << boxes().toStdString();
+        // A path that is no folder gets its one box and the question, nothing else.
+        if (!c.serverpfad) {
+            EXPECT_EQ(ui->boxes.size(), 2u) << boxes().toStdString();
+        }
+        const QStringList expected = c.serverpfad ? QStringList{"Befund", "Serverpfad", "Anfrage"}
+                                                  : QStringList{"Befund", "Anfrage"};
+        EXPECT_EQ(captions, expected) << boxes().toStdString();
         bool found = false;
         for (const auto& b : ui->boxes)
-            found = found || (b.text.contains(QString::fromUtf8(c.finding)) &&
-                              b.text.contains(QStringLiteral("Abbruch des Programms")));
+            found = found ||
+                    (b.text.contains(QString::fromUtf8(c.finding)) && b.text.contains(c.path) &&
+                     b.text.contains(QStringLiteral("Abbruch des Programms")));
         EXPECT_TRUE(found) << boxes().toStdString();
-        if (c.status == 14) {
-            EXPECT_FALSE(ui->shown(QStringLiteral("Hinweis"),
-                                   QStringLiteral("Die Ordner wurden aus dem Standardinstallations-"
-                                                  "Pfad kopiert.")));
+        // No internal file and no system message in English.
+        EXPECT_FALSE(boxes().contains(QStringLiteral("~SW_"))) << boxes().toStdString();
+        EXPECT_FALSE(boxes().contains(QStringLiteral("directory"), Qt::CaseInsensitive))
+            << boxes().toStdString();
+        if (c.serverpfad) {
+            EXPECT_TRUE(ui->shown(QStringLiteral("Serverpfad"), QString::fromUtf8(c.serverpfad)));
         }
-        EXPECT_TRUE(ui->shown(QStringLiteral("Serverpfad"), QString::fromUtf8(c.serverpfad)));
-        ASSERT_EQ(desktop.opened.size(), c.shown ? 1 : 0);
-        if (c.shown) {
+        ASSERT_EQ(desktop.opened.size(), c.serverpfad ? 1 : 0);
+        if (c.serverpfad) {
             EXPECT_EQ(QDir::cleanPath(desktop.opened.first().toLocalFile()),
                       QDir::cleanPath(c.path));
         }
     }
+    // Nothing was made where the data path is missing.
+    EXPECT_FALSE(QFileInfo::exists(missing));
 }

@@ -5,7 +5,6 @@
 #include "startup_fixture.h"
 
 #include <QFile>
-#include <QTextStream>
 
 using startuptest::StartupTest;
 
@@ -29,16 +28,7 @@ class SecondWorkstation : public StartupTest
     // The second workstation's own settings file, written by hand: `lines` below [INIFolder].
     void settingsFile(const QStringList& lines)
     {
-        const QString file = root.file(QStringLiteral("platz2.ini"));
-        QFile::remove(file);
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
-        QTextStream out(&f);
-        out << "[INIFolder]\n";
-        for (const QString& l : lines)
-            out << l << '\n';
-        f.close();
-        registry::setLocations(file, root.file(QStringLiteral("platz2-machine.ini")));
+        StartupTest::settingsFile(QStringLiteral("platz2"), lines);
     }
 
     // No box of the run speaks of the registry or of a Windows key.

@@ -110,6 +110,21 @@ class StartupTest : public ::testing::Test
     }
 
     QString boxes() { return ui.get().log().join(QStringLiteral("\n")); }
+
+    // A workstation's own settings file `name`, written by hand (`lines` below [INIFolder]), in
+    // use from now on, with an empty machine file beside it.
+    void settingsFile(const QString& name, const QStringList& lines)
+    {
+        const QString file = root.file(name + QStringLiteral(".ini"));
+        QFile::remove(file);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
+        f.write("[INIFolder]\n");
+        for (const QString& l : lines)
+            f.write((l + QLatin1Char('\n')).toUtf8());
+        f.close();
+        registry::setLocations(file, root.file(name + QStringLiteral("-machine.ini")));
+    }
 };
 
 inline void touch(const QString& path, const QByteArray& content = "x")
