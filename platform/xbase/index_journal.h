@@ -105,9 +105,9 @@ bool journalFits(const JournalContent& j, const JournalShape& shape, std::string
 // counter); false with the reason when it does not or cannot be read.
 bool journalBelongs(int fd, const JournalContent& j, std::string& why);
 
-// Whether every range of the journal holds, in the index file open at `fd`, its former bytes or
-// the bytes its change wrote (afterSum), and the file is not longer than the change left it;
-// false with the reason otherwise. Together with journalBelongs: the journal may be followed.
+// Whether every page of every range of the journal holds, in the index file open at `fd`, its
+// former bytes or the bytes its change wrote (afterSums), and the file is not longer than the
+// change left it; false with the reason otherwise.
 bool journalMatchesFile(int fd, const JournalContent& j, std::string& why);
 
 // The CRC-32 of each page of a range as a journal keeps them: `bytes` at `off` with the stamp
