@@ -74,6 +74,9 @@ struct OpenOptions {
     bool hideDeleted = false;
     // The code page of a table whose header carries no code-page mark (byte 29 = 0).
     CodePage codePage = CodePage::Ansi1252;
+    // The index files beyond those of the table's own stem that its definition opens (bare
+    // names): a swap record beside the table may name these besides the table's own files.
+    std::vector<std::string> indexFiles;
 };
 
 // The mapping of an exclusive open's records, handed from one open of a table to the next open

@@ -48,8 +48,12 @@ class PackFiles
                 record_.remove();
         }
     }
-    // Writes the swap record beside `table` before the first temporary file is made.
-    bool begin(const std::string& table, Error& err) { return record_.create(table, err); }
+    // Writes the swap record beside `table` before the first temporary file is made; the
+    // record may name the index files `indexFiles` besides the table's own files.
+    bool begin(const std::string& table, SwapIndexFiles indexFiles, Error& err)
+    {
+        return record_.create(table, err, SwapSubject::TableFiles, std::move(indexFiles));
+    }
     // A temporary name in the folder of `target`: the run's tag, `stem` and `ext`.
     std::string add(const std::string& target, const std::string& stem, const std::string& ext,
                     Error& err)
@@ -233,7 +237,10 @@ bool Table::packInto(const std::string& tag, Error& err)
             memoFields.push_back(int(i));
     const bool withMemo = memo_.isOpen() && !memoFields.empty();
     PackFiles files(tag);
-    if (!files.begin(path_, err))
+    SwapIndexFiles attached;
+    for (const auto& s : indexes_)
+        attached.push_back(std::filesystem::path(s->index->path()).filename().string());
+    if (!files.begin(path_, std::move(attached), err))
         return false;
     const std::string tableExt = std::filesystem::path(path_).extension().string();
     const bool lowerExt =
