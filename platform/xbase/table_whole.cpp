@@ -315,6 +315,12 @@ bool Table::packInto(const std::string& tag, Error& err)
             if (!ok)
                 err.set(ErrorCode::CorruptMemo, "Der Memoverweis ist beschädigt.");
             ok = ok && memo_.read(b, text, err);
+            // A lost note (its pointer in the header or past the end) is gone: the pack
+            // empties its pointer.
+            if (!ok && memoPointer(p, f.length, b) && memo_.lost(b)) {
+                text.clear();
+                ok = true;
+            }
             if (ok && failAt("pack.memo")) {
                 err.set(ErrorCode::WriteFailed, "Schreibfehler in der Memodatei.");
                 ok = false;
@@ -622,8 +628,12 @@ bool Table::appendFrom(Table& src, Error& err)
             if (isMemoField(df) || isMemoField(sf)) {
                 std::string text;
                 if (isMemoField(sf)) {
-                    if (!src.getMemo(m.from, text, fillErr))
-                        return false;
+                    // A lost note is gone: the copy gets an empty one.
+                    if (!src.getMemo(m.from, text, fillErr)) {
+                        if (!src.memoLost(m.from))
+                            return false;
+                        text.clear();
+                    }
                 } else {
                     text = rtrim(src.getString(m.from));
                 }
