@@ -1,5 +1,6 @@
 #include "common/tables/Abbruchreste.h"
 
+#include "common/tables/Reindex.h"
 #include "platform/xbase/file_swap.h"
 #include "platform/xbase/index.h"
 
@@ -117,7 +118,8 @@ std::optional<std::string> swapRecordNames(const fs::path& folder)
         if (name.rfind("~SW_", 0) != 0)
             continue;
         const xbase::SwapRecordContents r = xbase::readSwapRecord(
-            (folder / name.substr(4)).string(), xbase::SwapSubject::TableFiles);
+            (folder / name.substr(4)).string(), xbase::SwapSubject::TableFiles,
+            definedIndexFiles(QFile::decodeName(name.substr(4).c_str())));
         if (r.state == xbase::SwapRecordContents::State::Missing)
             continue; // gone meanwhile: its run is over
         if (r.state != xbase::SwapRecordContents::State::Read)

@@ -282,6 +282,22 @@ const std::vector<IndexOrder>& indexOrders()
     return orders;
 }
 
+std::vector<std::string> definedIndexFiles(const QString& table)
+{
+    const QString stem = QFileInfo(table).completeBaseName().toUpper();
+    QStringList orders;
+    for (const IndexOrder& o : indexOrders())
+        if (o.table == stem)
+            orders << o.order;
+    if (stem == QLatin1String("PRUEFUNG"))
+        orders << QStringLiteral("INPERSNR");
+    std::vector<std::string> files;
+    for (const QString& o : orders)
+        for (const char* ext : {".CDX", ".NTX"})
+            files.push_back(QFile::encodeName(o + QLatin1String(ext)).toStdString());
+    return files;
+}
+
 bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk, const QString& table,
              const QString& index, bool chains)
 {

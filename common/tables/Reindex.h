@@ -12,6 +12,7 @@
 
 #include "common/foundation/RunContext.h"
 #include <QString>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -26,6 +27,10 @@ struct IndexOrder {
     bool startupTest;
 };
 const std::vector<IndexOrder>& indexOrders();
+// The index files (bare names, with either driver's extension) that the definition of the table
+// file `table` opens beyond those of its own stem: its orders and, for the candidates, the
+// imports' INPERSNR. The files a swap record beside the table may name besides its own.
+std::vector<std::string> definedIndexFiles(const QString& table);
 
 // lAsk: ask first and confirm the end; table: "PRUEFUNG", "PRUEFER" or empty for both; index:
 // one order name or empty for all (a pack that removes records renumbers them, and then every

@@ -36,8 +36,9 @@ struct RunTables {
 };
 
 // The options of an open in `context`: the lock scheme of its table driver (FoxPro's for
-// DBFCDX, Clipper's for DBFNTX), its switch for records marked as deleted, and the ANSI code
-// page for tables without a code-page mark.
-xbase::OpenOptions openOptions(const edk::RunContext& context);
+// DBFCDX, Clipper's for DBFNTX), its switch for records marked as deleted, the ANSI code
+// page for tables without a code-page mark, and for the table file `table` the index files its
+// definition opens (definedIndexFiles).
+xbase::OpenOptions openOptions(const edk::RunContext& context, const QString& table = {});
 
 } // namespace tables

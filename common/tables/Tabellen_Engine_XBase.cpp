@@ -1,5 +1,6 @@
 // The table functions' engine over platform/xbase.
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/tables/Reindex.h"
 #include "common/tables/RunTables.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Pruefung.h"
@@ -320,7 +321,7 @@ class XEngine final : public Engine
         if (!t->open(s(path),
                      share == Share::Shared ? xbase::ShareMode::Shared
                                             : xbase::ShareMode::Exclusive,
-                     readOnly, err_, openOptions(context_)))
+                     readOnly, err_, openOptions(context_, path)))
             return nullptr;
         return std::make_unique<XDb>(std::move(t));
     }
@@ -363,8 +364,9 @@ class XEngine final : public Engine
         // is first put right from its journal when a writer left a change half done (as every
         // writer would), so that only real disagreement is reported.
         if (!QFileInfo::exists(index) ||
-            (!t.open(s(table), xbase::ShareMode::Exclusive, false, e, openOptions(context_)) &&
-             !t.open(s(table), xbase::ShareMode::Exclusive, true, e, openOptions(context_))))
+            (!t.open(s(table), xbase::ShareMode::Exclusive, false, e,
+                     openOptions(context_, table)) &&
+             !t.open(s(table), xbase::ShareMode::Exclusive, true, e, openOptions(context_, table))))
             return false;
         if (!t.openIndex(s(index), e))
             return true;
@@ -377,8 +379,9 @@ class XEngine final : public Engine
         xbase::Error e;
         // Judged as indexDisagrees judges each file, with the table opened once: the files that
         // open beside it are checked in one pass over its records, a file by all its orders.
-        if (!t.open(s(table), xbase::ShareMode::Exclusive, false, e, openOptions(context_)) &&
-            !t.open(s(table), xbase::ShareMode::Exclusive, true, e, openOptions(context_)))
+        if (!t.open(s(table), xbase::ShareMode::Exclusive, false, e,
+                    openOptions(context_, table)) &&
+            !t.open(s(table), xbase::ShareMode::Exclusive, true, e, openOptions(context_, table)))
             return {};
         // Orders the open attached by itself are checked with every file, as each file alone
         // would be checked with them.
@@ -416,7 +419,8 @@ class XEngine final : public Engine
             return -1;
         }
         xbase::Table src;
-        if (!src.open(s(srcPath), xbase::ShareMode::Exclusive, true, err_, openOptions(context_)))
+        if (!src.open(s(srcPath), xbase::ShareMode::Exclusive, true, err_,
+                      openOptions(context_, srcPath)))
             return -1;
         src.setHideDeleted(true);
         const uint32_t before = x->table().recordCount();
@@ -431,7 +435,8 @@ class XEngine final : public Engine
     bool sortTo(const QString& srcPath, const QString& dstPath, const QStringList& fields) override
     {
         xbase::Table src;
-        if (!src.open(s(srcPath), xbase::ShareMode::Exclusive, true, err_, openOptions(context_)))
+        if (!src.open(s(srcPath), xbase::ShareMode::Exclusive, true, err_,
+                      openOptions(context_, srcPath)))
             return false;
         src.setHideDeleted(true);
         const bool ok = src.sortTo(s(dstPath), s(fields.join(QLatin1Char('+'))), false, err_);
@@ -486,9 +491,10 @@ std::unique_ptr<Engine> makeEngine(const edk::RunContext& context)
     return std::make_unique<XEngine>(context);
 }
 
-xbase::OpenOptions openOptions(const edk::RunContext& context)
+xbase::OpenOptions openOptions(const edk::RunContext& context, const QString& table)
 {
     xbase::OpenOptions o;
+    o.indexFiles = definedIndexFiles(table);
     o.lockScheme =
         driver(context) == Driver::DBFCDX ? xbase::LockScheme::FoxPro : xbase::LockScheme::Clipper;
     o.hideDeleted = context.runTables().hideDeleted;

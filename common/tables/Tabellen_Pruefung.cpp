@@ -22,6 +22,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <vector>
 
 namespace tables
 {
@@ -55,6 +58,57 @@ QString whatToDoWithUnusableFile(const QString& denied)
                           "Programm später erneut.");
 }
 
+namespace
+{
+// The name of the user `uid`, else its number.
+QString userName(uid_t uid)
+{
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found && pw.pw_name &&
+        *pw.pw_name)
+        return QString::fromLocal8Bit(pw.pw_name);
+    return QStringLiteral("mit der Nummer ") + QString::number(uid);
+}
+} // namespace
+
+QString refusedSwapRecordText(const xbase::SwapRecovery& r, const QString& file)
+{
+    const QString record = QString::fromStdString(r.refusedRecord);
+    const QString folder = QFileInfo(record).absolutePath();
+    struct stat rec {
+    }, dir{};
+    const bool known = ::lstat(QFile::encodeName(record).constData(), &rec) == 0;
+    const bool sticky =
+        ::stat(QFile::encodeName(folder).constData(), &dir) == 0 && (dir.st_mode & S_ISVTX);
+    QString text = r.deniedFile.empty() ? QString::fromStdString(r.message)
+                                        : QStringLiteral("Dieser Benutzer darf die Datei ") +
+                                              record + QStringLiteral(" nicht lesen.");
+    text += kCrLf + kCrLf + QStringLiteral("Die Datei ") + record +
+            QStringLiteral(" ist der Vermerk eines abgebrochenen Laufs an ") + file +
+            QStringLiteral(". Das Programm folgt ihm nicht; solange er dort steht, kann ") + file +
+            QStringLiteral(" nicht geöffnet werden.");
+    const QString owner = known ? userName(rec.st_uid) : QString();
+    if (known)
+        text += kCrLf + QStringLiteral("Der Vermerk gehört dem Benutzer ") + owner +
+                QStringLiteral(".");
+    text += kCrLf + kCrLf + QStringLiteral("Was zu tun ist: Entfernen darf den Vermerk ");
+    if (sticky)
+        text += (known ? QStringLiteral("nur der Benutzer ") + owner +
+                             QStringLiteral(" oder der Eigentümer des Ordners ")
+                       : QStringLiteral("nur sein Eigentümer oder der Eigentümer des Ordners ")) +
+                userName(dir.st_uid);
+    else
+        text += QStringLiteral("jeder Benutzer, der im Ordner ") + folder +
+                QStringLiteral(" schreiben darf");
+    text += QStringLiteral(". Bitten Sie ihn, die Datei ") + record +
+            QStringLiteral(" zu löschen, und starten Sie das Programm danach erneut; die "
+                           "Datenbank-Überprüfung prüft dann die Tabelle. Ist sie beschädigt "
+                           "oder fehlt sie, holen Sie sie aus der letzten Datensicherung zurück.");
+    return text;
+}
+
 bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& file,
                        xbase::SwapSubject subject)
 {
@@ -65,11 +119,16 @@ bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& 
                                      QStringLiteral("wurde aus der Kopie ") + copy + kCrLf +
                                      QStringLiteral("wiederhergestellt."));
     };
-    const xbase::SwapRecovery r = xbase::recoverSwap(file.toStdString(), subject);
+    const xbase::SwapRecovery r =
+        xbase::recoverSwap(file.toStdString(), subject,
+                           subject == xbase::SwapSubject::TableFiles ? definedIndexFiles(file)
+                                                                     : xbase::SwapIndexFiles());
     if (r.kind == xbase::SwapRecovery::Kind::Failed) {
         context.ui().information(owner, caption,
-                                 QString::fromStdString(r.message) + kCrLf + kCrLf +
-                                     whatToDoWithUnusableFile());
+                                 r.refusedRecord.empty()
+                                     ? QString::fromStdString(r.message) + kCrLf + kCrLf +
+                                           whatToDoWithUnusableFile()
+                                     : refusedSwapRecordText(r, file));
         return false;
     }
     for (const auto& [target, copy] : r.restored)

@@ -299,8 +299,12 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
     };
     xbase::SwapRecord record;
     {
+        xbase::SwapIndexFiles indexFiles;
+        for (const ReorgPlan::Index& ix : plan.indexes)
+            indexFiles.push_back(QFile::encodeName(QFileInfo(ix.path).fileName()).toStdString());
         xbase::Error err;
-        if (!record.create(file.toStdString(), err) ||
+        if (!record.create(file.toStdString(), err, xbase::SwapSubject::TableFiles,
+                           std::move(indexFiles)) ||
             !record.write(xbase::SwapRecord::Stage::Building, pairsOf(false), err)) {
             record.remove();
             out.failed = ReorgStep::MoveAside;

@@ -315,7 +315,8 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
             const QString dbf = wurzelDatei(dp, gruppe == 1 ? QStringLiteral("PRUEFUNG.DBF")
                                                             : QStringLiteral("PRUEFER.DBF"));
             QString grund;
-            if (!dbf.isEmpty() && !sperre.nehmen(dp + dbf, tables::openOptions(context), grund))
+            if (!dbf.isEmpty() &&
+                !sperre.nehmen(dp + dbf, tables::openOptions(context, dp + dbf), grund))
                 return fehler(dbf, grund);
         }
         std::vector<Kopierauftrag> auftraege;

@@ -393,7 +393,8 @@ class Lauf
         for (const auto& [basis, paare] : jeTabelle) {
             auto& protokoll = *protokolle.emplace_back(std::make_unique<xbase::SwapRecord>());
             const std::string anker = pfad(imZiel(to_, basis + QStringLiteral(".DBF")));
-            if (!protokoll.create(anker, err) ||
+            if (!protokoll.create(anker, err, xbase::SwapSubject::TableFiles,
+                                  tables::definedIndexFiles(pfad(anker))) ||
                 !protokoll.write(xbase::SwapRecord::Stage::Swapping, paare, err)) {
                 alleWeg();
                 r_.fehler << QString::fromStdString(err.message);

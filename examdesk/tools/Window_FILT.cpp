@@ -160,7 +160,7 @@ void FILT_WND::PSHWAHL(bool lStart)
     auto t = std::make_unique<xbase::Table>();
     xbase::Error err;
     if (!t->open(file.toStdString(), xbase::ShareMode::Shared, true, err,
-                 tables::openOptions(context_))) {
+                 tables::openOptions(context_, file))) {
         context_.ui().error(this, QStringLiteral("Fehler"),
                             QStringLiteral("Die Tabelle ") + file +
                                 QStringLiteral(" kann nicht geöffnet werden.") + kCrLf +

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <sys/stat.h>
 
 namespace xbase
 {
@@ -27,5 +28,14 @@ void giveModeOf(int fd, const std::string& belongsTo, const std::string& folder)
 // stays as it is.
 void giveModeOfPath(const std::string& path, const std::string& belongsTo,
                     const std::string& folder = {});
+
+// Whether a file that the program reads from a data path and acts on (an index journal, a swap
+// record) stands as the program makes it: a regular file under one name. A second name (a hard
+// link) is refused: anyone who may write the folder could give a file of another user, whose
+// content he may write, the name of such a file, and so make it act with that user's rights.
+inline bool soleRegularFile(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
 
 } // namespace xbase

@@ -1,11 +1,13 @@
 // The swap record (see file_swap.h).
 #include "platform/xbase/file_swap.h"
+#include "platform/xbase/file_swap_names.h"
 
 #include "platform/xbase/data_file.h"
 #include "platform/xbase/fault.h"
 #include "platform/xbase/file_lock.h"
 #include "platform/xbase/io_count.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -22,32 +24,14 @@ namespace fs = std::filesystem;
 namespace xbase
 {
 
+using detail::named;
+using detail::ownerFault;
+using detail::pairsFault;
+
 namespace
 {
 
 constexpr LockRange kRecordLock{0, 1};
-constexpr size_t kMaxName = 255;
-
-enum class Role { Target, Temp, Backup };
-
-std::string upper(std::string s)
-{
-    for (char& c : s)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// The extension of `name` in capitals, without its dot; empty without one.
-std::string extensionOf(const std::string& name)
-{
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? std::string() : upper(name.substr(dot + 1));
-}
-
-std::string named(const std::string& name)
-{
-    return "der Name \"" + name + "\"";
-}
 
 // `file` without separators at its end: its last part is the name a record is named after.
 fs::path withoutEndSeparators(const std::string& file)
@@ -61,132 +45,6 @@ fs::path withoutEndSeparators(const std::string& file)
 std::string subjectNameOf(const std::string& file)
 {
     return withoutEndSeparators(file).filename().string();
-}
-
-// The part of `name` before its first dot, in capitals: the stem its table's files share.
-std::string baseStem(const std::string& name)
-{
-    return upper(name.substr(0, name.find('.')));
-}
-
-bool tableKindExt(const std::string& ext, const std::string& own)
-{
-    return ext == "DBF" || ext == "FPT" || ext == "DBT" || ext == "CDX" || ext == "NTX" ||
-           ext == "IDX" || (!own.empty() && ext == own);
-}
-
-// Whether `name` is one of the working names the runs give the files of the table `stem`: the
-// pack's and the copy-back's names (they begin with "~"), a new memo file (".NEU"), the
-// import's temporary table (the stem and "_IMP"), a name made of one of the table's own and a
-// further extension (its stem and a dot), and the reorganisation's ("RG" and six hexadecimal
-// digits).
-bool workingNameOf(const std::string& name, const std::string& stem)
-{
-    const std::string n = upper(name);
-    if (n.rfind('~', 0) == 0 || extensionOf(n) == "NEU" || n.rfind(stem + "_IMP", 0) == 0 ||
-        n.rfind(stem + ".", 0) == 0)
-        return true;
-    if (n.size() < 8 || n.compare(0, 2, "RG") != 0)
-        return false;
-    for (size_t i = 2; i < 8; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(n[i])))
-            return false;
-    return true;
-}
-
-// Why `name` cannot be the file of `role` in a record of `subject`; empty when it can. A record
-// beside a table names only that table's files: its data files (the table's stem), index files
-// of its stem or of a name that no other table of the folder has (`otherTables`: their stems),
-// and working and second names made for them; never a live file of the table as a working or
-// second name.
-std::string nameFault(const std::string& name, Role role, SwapSubject subject,
-                      const std::string& subjectName, const std::set<std::string>& otherTables)
-{
-    if (name.empty() || name == "." || name == ".." || name.size() > kMaxName)
-        return named(name) + " nennt keine Datei in ihrem Ordner";
-    for (const char c : name)
-        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            return named(name) + " ist kein Dateiname in ihrem Ordner";
-    bool ok = false;
-    if (subject == SwapSubject::Folder) {
-        const std::string hidden = "." + subjectName;
-        switch (role) {
-        case Role::Target:
-            ok = name == subjectName;
-            break;
-        case Role::Temp:
-            ok = name == hidden + ".tmp" || name == hidden + ".neu";
-            break;
-        case Role::Backup:
-            ok = name == hidden + ".alt";
-            break;
-        }
-        return ok ? std::string() : named(name) + " gehört zu keiner Datei eines solchen Laufs";
-    }
-    const std::string ext = extensionOf(name);
-    const std::string own = extensionOf(subjectName);
-    const std::string stem = baseStem(subjectName);
-    const bool tableKind = tableKindExt(ext, own);
-    const bool indexKind = ext == "CDX" || ext == "NTX" || ext == "IDX";
-    const bool ownStem = baseStem(name) == stem;
-    // A live file of the table: a data file or index file under the table's stem alone.
-    const bool liveFile = tableKind && upper(name) == stem + "." + ext;
-    switch (role) {
-    case Role::Target:
-        ok = tableKind && (ownStem || (indexKind && !otherTables.count(baseStem(name))));
-        break;
-    case Role::Temp:
-        ok = (tableKind || ext == "NEU") && !liveFile && workingNameOf(name, stem);
-        break;
-    case Role::Backup:
-        ok = ext == "BAK" && workingNameOf(name, stem);
-        break;
-    }
-    return ok ? std::string()
-              : named(name) + " gehört zu keiner Datei der Tabelle " + subjectName +
-                    " eines solchen Laufs";
-}
-
-// The stems of the tables in `folder` other than `subjectName`'s: files ending in .DBF or in the
-// subject's own extension.
-std::set<std::string> otherTablesIn(const fs::path& folder, const std::string& subjectName)
-{
-    std::set<std::string> out;
-    const std::string own = extensionOf(subjectName);
-    const std::string stem = baseStem(subjectName);
-    std::error_code ec;
-    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
-         !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string n = it->path().filename().string();
-        const std::string ext = extensionOf(n);
-        if ((ext == "DBF" || (!own.empty() && ext == own)) && baseStem(n) != stem &&
-            !workingNameOf(n, stem))
-            out.insert(baseStem(n));
-    }
-    return out;
-}
-
-// Why `pairs` cannot stand in a record of `subject` in `folder`; empty when they can. Every name
-// stands once.
-std::string pairsFault(const std::vector<SwapPair>& pairs, SwapSubject subject,
-                       const std::string& subjectName, const fs::path& folder)
-{
-    const std::set<std::string> otherTables = subject == SwapSubject::TableFiles
-                                                  ? otherTablesIn(folder, subjectName)
-                                                  : std::set<std::string>();
-    std::set<std::string> seen;
-    for (const SwapPair& p : pairs)
-        for (const auto& [name, role] :
-             {std::pair<const std::string&, Role>{p.target, Role::Target},
-              {p.temp, Role::Temp},
-              {p.backup, Role::Backup}}) {
-            if (std::string why = nameFault(name, role, subject, subjectName, otherTables);
-                !why.empty())
-                return why;
-            if (!seen.insert(upper(name)).second)
-                return named(name) + " steht mehrfach darin";
-        }
-    return {};
 }
 
 void setDamaged(SwapRecordContents& out, const std::string& path, const std::string& why)
@@ -232,11 +90,10 @@ int openRecord(const std::string& path, int access, SwapRecordContents& out)
     return -1;
 }
 
-// Whether the open record is a regular file of at most kSwapRecordMaxBytes; `out` says why not.
-bool plainSmallFile(int fd, const std::string& path, SwapRecordContents& out)
+// Whether the open record is a regular file of at most kSwapRecordMaxBytes; `out` says why not,
+// `st` gets its status.
+bool plainSmallFile(int fd, const std::string& path, SwapRecordContents& out, struct stat& st)
 {
-    struct stat st {
-    };
     if (io::fstat(fd, &st) != 0) {
         setUnreadable(out, path, "gelesen", errno);
         return false;
@@ -255,7 +112,8 @@ bool plainSmallFile(int fd, const std::string& path, SwapRecordContents& out)
 // The stage and files of a record's text; a line cut off at its end (a record cut off while
 // being written) is left out.
 void parseRecord(const std::string& text, const std::string& path, SwapSubject subject,
-                 const std::string& subjectName, SwapRecordContents& out)
+                 const std::string& subjectName, const SwapIndexFiles& indexFiles,
+                 SwapRecordContents& out)
 {
     out.pairs.clear();
     out.state = SwapRecordContents::State::Read;
@@ -281,18 +139,28 @@ void parseRecord(const std::string& text, const std::string& path, SwapSubject s
             return setDamaged(out, path, "ihre Zeile " + std::to_string(lineNo) + " ist ungültig");
         out.pairs.push_back({cols[1], cols[2], cols[3], cols[0] == "1"});
     }
-    if (const std::string why =
-            pairsFault(out.pairs, subject, subjectName, fs::path(path).parent_path());
+    if (const std::string why = pairsFault(out.pairs, subject, subjectName, indexFiles);
         !why.empty())
         setDamaged(out, path, why);
 }
 
-// Reads and checks the open record `fd` at `path`.
+// Reads and checks the open record `fd` at `path`: a plain small file under one name, whose owner
+// may replace what it is named after, with a text of names it may hold.
 void readRecord(int fd, const std::string& path, SwapSubject subject,
-                const std::string& subjectName, SwapRecordContents& out)
+                const std::string& subjectName, const SwapIndexFiles& indexFiles,
+                SwapRecordContents& out)
 {
-    if (!plainSmallFile(fd, path, out))
+    struct stat st {
+    };
+    if (!plainSmallFile(fd, path, out, st))
         return;
+    if (!soleRegularFile(st))
+        return setDamaged(out, path,
+                          "sie hat einen zweiten Namen (eine harte Verknüpfung) und kann so "
+                          "eine andere Datei sein");
+    if (const std::string why = ownerFault(st, fs::path(path).parent_path(), subjectName);
+        !why.empty())
+        return setDamaged(out, path, why);
     std::string text(kSwapRecordMaxBytes + 1, '\0');
     size_t got = 0;
     while (got < text.size()) {
@@ -306,7 +174,7 @@ void readRecord(int fd, const std::string& path, SwapSubject subject,
     if (got > kSwapRecordMaxBytes)
         return setTooLarge(out, path); // it grew since it was looked at
     text.resize(got);
-    parseRecord(text, path, subject, subjectName, out);
+    parseRecord(text, path, subject, subjectName, indexFiles, out);
 }
 
 // Where one file of the record stands now.
@@ -494,11 +362,13 @@ std::string runningRecord(const std::string& file, const std::string& path)
 }
 } // namespace
 
-bool SwapRecord::create(const std::string& file, Error& err, SwapSubject subject)
+bool SwapRecord::create(const std::string& file, Error& err, SwapSubject subject,
+                        SwapIndexFiles indexFiles)
 {
     path_ = pathFor(file);
     file_ = file;
     subject_ = subject;
+    indexFiles_ = std::move(indexFiles);
     subjectName_ = subjectNameOf(file);
     linked_ = false;
     struct stat st {
@@ -598,7 +468,8 @@ bool SwapRecord::write(Stage stage, const std::vector<SwapPair>& pairs, Error& e
             }
         }
     }
-    if (const std::string why = pairsFault(bare, subject_, subjectName_, folder); !why.empty()) {
+    if (const std::string why = pairsFault(bare, subject_, subjectName_, indexFiles_);
+        !why.empty()) {
         err.set(ErrorCode::WriteFailed,
                 "Die Datei " + path_ + " kann so nicht geschrieben " + "werden: " + why + ".");
         return false;
@@ -644,19 +515,21 @@ bool swapPending(const std::string& file)
     return ::lstat(SwapRecord::pathFor(file).c_str(), &st) == 0;
 }
 
-SwapRecordContents readSwapRecord(const std::string& file, SwapSubject subject)
+SwapRecordContents readSwapRecord(const std::string& file, SwapSubject subject,
+                                  const SwapIndexFiles& indexFiles)
 {
     SwapRecordContents out;
     const std::string path = SwapRecord::pathFor(file);
     const int fd = openRecord(path, O_RDONLY, out);
     if (fd < 0)
         return out;
-    readRecord(fd, path, subject, subjectNameOf(file), out);
+    readRecord(fd, path, subject, subjectNameOf(file), indexFiles, out);
     ::close(fd);
     return out;
 }
 
-SwapRecovery recoverSwap(const std::string& file, SwapSubject subject)
+SwapRecovery recoverSwap(const std::string& file, SwapSubject subject,
+                         const SwapIndexFiles& indexFiles)
 {
     SwapRecovery out;
     const std::string path = SwapRecord::pathFor(file);
@@ -667,6 +540,7 @@ SwapRecovery recoverSwap(const std::string& file, SwapSubject subject)
             out.kind = SwapRecovery::Kind::Failed;
             out.message = rec.message;
             out.deniedFile = rec.deniedFile;
+            out.refusedRecord = path;
         }
         return out;
     }
@@ -674,17 +548,21 @@ SwapRecovery recoverSwap(const std::string& file, SwapSubject subject)
         int fd;
         ~CloseFd() { ::close(fd); }
     } closer{fd};
-    // Only a plain file is locked: a lock on anything else says nothing about a run.
-    const bool plain = plainSmallFile(fd, path, rec);
+    // Only a plain file is locked: a lock on anything else says nothing about a run. (A run's
+    // own record has a second name for a moment while it is put in place, under its lock.)
+    struct stat recordStat {
+    };
+    const bool plain = plainSmallFile(fd, path, rec, recordStat);
     if (plain && !ofdLock(fd, kRecordLock, LockKind::Write, false)) {
         out.kind = SwapRecovery::Kind::Busy;
         return out;
     }
     if (plain)
-        readRecord(fd, path, subject, subjectNameOf(file), rec);
+        readRecord(fd, path, subject, subjectNameOf(file), indexFiles, rec);
     if (rec.state != SwapRecordContents::State::Read) {
         out.kind = SwapRecovery::Kind::Failed;
         out.message = rec.message;
+        out.refusedRecord = path;
         return out;
     }
 
@@ -706,6 +584,7 @@ SwapRecovery recoverSwap(const std::string& file, SwapSubject subject)
             if (found == Found::Damaged) {
                 setDamaged(rec, path, why);
                 out.message = rec.message;
+                out.refusedRecord = path;
             } else {
                 out.message = "Die Datei " + path + " kann nicht befolgt werden: " + why;
             }
@@ -720,6 +599,7 @@ SwapRecovery recoverSwap(const std::string& file, SwapSubject subject)
                        "die Ordner " + p.target + ", " + p.temp + " und " + p.backup +
                            " stehen alle");
             out.message = rec.message;
+            out.refusedRecord = path;
             return out;
         }
         pairs.push_back(std::move(d));
@@ -729,13 +609,6 @@ SwapRecovery recoverSwap(const std::string& file, SwapSubject subject)
     // over: the working names go in every stage, the second names once the run is done, and
     // the names a swap is undone into are taken over (a second name that is only a link of the
     // file under its name shares that file's owner).
-    struct stat recordStat {
-    };
-    if (io::fstat(fd, &recordStat) != 0) {
-        out.kind = SwapRecovery::Kind::Failed;
-        out.message = "Die Datei " + path + " kann nicht gelesen werden: " + std::strerror(errno);
-        return out;
-    }
     for (const PairOnDisk& p : pairs)
         for (const Standing* f : {&p.temp, &p.backup, &p.target}) {
             const bool touched = f == &p.temp ||
@@ -747,6 +620,7 @@ SwapRecovery recoverSwap(const std::string& file, SwapSubject subject)
             setDamaged(rec, path,
                        "die Datei " + f->path + " gehört einem anderen Benutzer als sie selbst");
             out.message = rec.message;
+            out.refusedRecord = path;
             return out;
         }
 

@@ -17,8 +17,10 @@
 // Anyone who may write the folder may put a record there, so a record is followed only as far
 // as a run of this program could have written it (see SwapSubject): every name is a plain name
 // in the record's own folder, of a kind the run writes, and none stands as a link. The record
-// itself is a plain file of a few kilobytes at most, opened without following a link. A record
-// that breaks any of this is damaged: it is reported, and nothing is touched.
+// itself is a plain file of a few kilobytes at most under one name (never a second name of
+// another file), opened without following a link, and its owner may replace the file it is
+// named after (in a folder where only owners remove files: owns that file or the folder). A
+// record that breaks any of this is damaged: it is reported, and nothing is touched.
 #pragma once
 
 #include "platform/xbase/error.h"
@@ -39,10 +41,12 @@ struct SwapPair {
 
 // What a run replaces, and so what its record may name.
 enum class SwapSubject {
-    // A table's files: names ending in the table's own extension or in .DBF, .FPT, .DBT, .CDX,
-    // .NTX or .IDX; temporary names may end in .NEU as well, second names end in .BAK and name
-    // no file the run replaces. Each one stands as a regular file or not at all; the recovery
-    // renames and removes regular files only.
+    // A table's files: the files it replaces are the table's own (its stem with the table's
+    // own extension or .DBF, .FPT, .DBT, .CDX, .NTX or .IDX) and the index files that the
+    // table's definition opens (SwapIndexFiles); temporary names are working names of the run
+    // ending in one of these extensions or .NEU, second names working names ending in .BAK; none
+    // names a file the run replaces or another run's record. Each one stands as a regular file
+    // or not at all; the recovery renames and removes regular files only.
     TableFiles,
     // A folder replaced whole (a backup folder, the data path) by the name it is replaced under:
     // the new copy is "." + name + ".tmp" or ".neu", the old one's second name "." + name +
@@ -50,6 +54,10 @@ enum class SwapSubject {
     // hidden folders of the run, as whole trees whose links are removed, never followed.
     Folder
 };
+
+// The index files beyond those of its own stem that a table's definition opens, as bare names
+// (letter case aside): a record of the table's files may name these and no other.
+using SwapIndexFiles = std::vector<std::string>;
 
 class SwapRecord
 {
@@ -68,7 +76,8 @@ class SwapRecord
     // Makes the record for `file` under a working name and holds its lock; the first write()
     // links it into place beside `file`. Refused when a record stands there already (a run
     // still going, or one that nobody has undone yet), then or at the first write.
-    bool create(const std::string& file, Error& err, SwapSubject subject = SwapSubject::TableFiles);
+    bool create(const std::string& file, Error& err, SwapSubject subject = SwapSubject::TableFiles,
+                SwapIndexFiles indexFiles = {});
     // Rewrites the record with its stage and files (whole, then to disk). Refused, with the
     // record as it was, for a file that recoverSwap() would not follow: one outside the record's
     // folder or not of the run's kinds.
@@ -88,6 +97,7 @@ class SwapRecord
     bool linked_ = false;
     std::string subjectName_; // the name of the file the record is named after
     SwapSubject subject_ = SwapSubject::TableFiles;
+    SwapIndexFiles indexFiles_;
     int fd_ = -1;
 };
 
@@ -110,7 +120,8 @@ struct SwapRecordContents {
 };
 
 // Reads and checks the record beside `file`, without its lock and without touching a file.
-SwapRecordContents readSwapRecord(const std::string& file, SwapSubject subject);
+SwapRecordContents readSwapRecord(const std::string& file, SwapSubject subject,
+                                  const SwapIndexFiles& indexFiles = {});
 
 // What recoverSwap() found and did.
 struct SwapRecovery {
@@ -124,6 +135,9 @@ struct SwapRecovery {
     };
     Kind kind = Kind::None;
     std::string message;
+    // For a record that is refused as it stands (damaged or unreadable, nothing touched): its
+    // path; empty when the record was followed and a step of the recovery failed.
+    std::string refusedRecord;
     std::string deniedFile; // the record, when this user may not open it
     // For an undone swap: (name, the second name it was put back from), one per file.
     std::vector<std::pair<std::string, std::string>> restored;
@@ -131,7 +145,8 @@ struct SwapRecovery {
 
 // Undoes or finishes the run whose record stands beside `file`, after reading the record as
 // readSwapRecord() does.
-SwapRecovery recoverSwap(const std::string& file, SwapSubject subject = SwapSubject::TableFiles);
+SwapRecovery recoverSwap(const std::string& file, SwapSubject subject = SwapSubject::TableFiles,
+                         const SwapIndexFiles& indexFiles = {});
 // True when a record stands beside `file` (one stat).
 bool swapPending(const std::string& file);
 

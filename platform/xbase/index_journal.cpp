@@ -454,8 +454,8 @@ bool readJournal(const std::string& indexPath, uint64_t indexSize, JournalConten
     }
     struct stat st {
     };
-    bool ok = io::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-              uint64_t(st.st_size) <= kMaxJournalBytes;
+    bool ok =
+        io::fstat(fd, &st) == 0 && soleRegularFile(st) && uint64_t(st.st_size) <= kMaxJournalBytes;
     std::string bytes;
     if (ok) {
         bytes.resize(size_t(st.st_size));
@@ -538,7 +538,7 @@ bool JournalFile::openExisting(const std::string& path, const std::string& belon
     }
     struct stat st {
     };
-    if (io::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+    if (io::fstat(fd, &st) != 0 || !soleRegularFile(st)) {
         ::close(fd);
         why = "das Änderungsprotokoll " + path + " ist keine gewöhnliche Datei";
         return false;
@@ -574,8 +574,7 @@ bool JournalFile::clear(const std::string& indexPath, std::string& why)
                 return true;
             struct stat st {
             };
-            const bool readable = io::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                                  st.st_nlink == 1 && st.st_size > 0;
+            const bool readable = io::fstat(fd, &st) == 0 && soleRegularFile(st) && st.st_size > 0;
             ::close(fd);
             if (!readable)
                 return true;

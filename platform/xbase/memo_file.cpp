@@ -30,6 +30,14 @@ constexpr uint64_t kMaxMemo = 256u * 1024u * 1024u; // longest memo we accept
 constexpr uint64_t kMaxUnterminated = 1024u * 1024u;
 // The piece in which the headers of the memos are read.
 constexpr size_t kWindow = 64 * 1024;
+// The end a dBase III note cut off before its end mark gets when a note is written behind it:
+// the end mark every reader stops at, and behind it the mark by which the check still tells
+// the cut.
+constexpr std::string_view kCutEnd{"\x1A\x1A<abgeschnitten>", 17};
+// The smallest block size a FoxPro or dBase IV memo file can have: a block holds at least the
+// 8-byte header of a note, and the drivers set sizes from 32 bytes on (smaller settings are
+// counted in 512-byte units).
+constexpr uint32_t kMinBlockSize = 32;
 
 uint32_t blocksFor(uint64_t bytes, uint32_t bs)
 {
@@ -72,6 +80,16 @@ void MemoFile::close()
 bool MemoFile::fail(Error& err, ErrorCode code, const std::string& why) const
 {
     err.set(code, "Memodatei " + path_ + ": " + why);
+    return false;
+}
+
+bool MemoFile::badBlockSize(Error& err) const
+{
+    // Read with another block size, every pointer would land inside other notes.
+    err.set(ErrorCode::CorruptMemo, "Die Memodatei \"" + path_ +
+                                        "\" ist beschädigt: ihre Blockgröße " +
+                                        std::to_string(blockSize_) + " ist kleiner als " +
+                                        std::to_string(kMinBlockSize) + " Bytes.");
     return false;
 }
 
@@ -149,8 +167,8 @@ bool MemoFile::readHeader(Error& err)
     case MemoKind::Fpt:
         nextFree_ = get32be(h);
         blockSize_ = (uint32_t(h[6]) << 8) | h[7];
-        if (blockSize_ == 0)
-            return fail(err, ErrorCode::CorruptMemo, "Blockgröße 0.");
+        if (blockSize_ < kMinBlockSize)
+            return badBlockSize(err);
         break;
     case MemoKind::Dbt3:
         nextFree_ = get32(h);
@@ -161,6 +179,8 @@ bool MemoFile::readHeader(Error& err)
         blockSize_ = uint32_t(h[20]) | (uint32_t(h[21]) << 8);
         if (blockSize_ == 0)
             blockSize_ = 512;
+        if (blockSize_ < kMinBlockSize)
+            return badBlockSize(err);
         break;
     case MemoKind::None:
         return fail(err, ErrorCode::Unsupported, "unbekanntes Memoformat.");
@@ -387,55 +407,121 @@ void MemoFile::loadClaims(uint64_t fileSize) const
     }
 }
 
-bool MemoFile::placeNewMemo(uint32_t& target, Error& err)
+bool MemoFile::lost(uint32_t block) const
+{
+    uint64_t size = 0;
+    const uint64_t pos = uint64_t(block) * blockSize_;
+    const uint64_t headerEnd = kind_ == MemoKind::Fpt ? 8 : 1;
+    return block != 0 && fd_ >= 0 && io::fileSize(fd_, size) &&
+           (pos < kHeaderSize || pos + headerEnd > size);
+}
+
+bool MemoFile::noteEnd(uint32_t block, uint64_t& end, std::string& why) const
+{
+    uint64_t size = 0;
+    if (fd_ < 0 || !io::fileSize(fd_, size)) {
+        why = "Lesefehler";
+        return false;
+    }
+    const uint64_t pos = uint64_t(block) * blockSize_;
+    end = pos;
+    if (block == 0 || pos < kHeaderSize || pos >= size)
+        return true; // no note there: read() names it
+    unsigned char h[8];
+    const bool header = size - pos >= 8 && preadAll(fd_, h, 8, off_t(pos));
+    if (kind_ == MemoKind::Fpt) {
+        if (header)
+            end = pos + 8 + get32be(h + 4);
+        return true; // a header or length past the end: read() names it
+    }
+    if (kind_ == MemoKind::Dbt4 && header && h[0] == 0xFF && h[1] == 0xFF && h[2] == 0x08 &&
+        h[3] == 0x00) {
+        end = pos + get32(h + 4);
+        return true;
+    }
+    // dBase III: the text runs to its end mark.
+    char buf[4096];
+    for (uint64_t at = pos; at < size && at - pos <= kMaxMemo;) {
+        const size_t n = size_t(std::min<uint64_t>(sizeof buf, size - at));
+        if (!preadAll(fd_, buf, n, off_t(at))) {
+            why = "Lesefehler";
+            return false;
+        }
+        if (const void* e = std::memchr(buf, 0x1A, n)) {
+            end = at + uint64_t(static_cast<const char*>(e) - buf) + 1;
+            std::string tail(kCutEnd.size(), '\0');
+            if (end - 1 + tail.size() <= size &&
+                preadAll(fd_, tail.data(), tail.size(), off_t(end - 1)) && tail == kCutEnd)
+                break; // the end a cut note got
+            return true;
+        }
+        at += n;
+    }
+    why = "die Notiz in Block " + std::to_string(block) + " ist abgeschnitten";
+    return false;
+}
+
+bool MemoFile::placeNewMemo(uint32_t need, uint32_t& target, Error& err)
 {
     loadStarts();
     uint64_t size = 0;
     if (!io::fileSize(fd_, size))
         return fail(err, ErrorCode::ReadFailed, "Lesefehler.");
     const uint32_t first = blocksFor(kHeaderSize, blockSize_);
-    // A record that points at or past the end keeps a lost memo, a FoxPro memo that claims more
-    // than the file holds was cut: a new memo at the end would come to lie under either, and one
-    // behind them would make the file grow by whatever the damage says. Nothing is written while
-    // the file is damaged so; its damaged memos stay errors until the file is repaired.
+    // A record that points at or past the end keeps a lost note: its text is gone, and it costs
+    // that note alone. A new note never comes to lie on a lost one's block (that record would
+    // show the new text) nor behind the highest lost one (the file would grow by whatever the
+    // damage says): it goes to the end of the file, past each lost block it would cover, and a
+    // lost block that so comes to lie inside the file gets an empty note.
     const uint64_t headerEnd = kind_ == MemoKind::Fpt ? 8 : 1;
-    const auto lost = std::find_if(starts_.begin(), starts_.end(), [&](uint32_t s) {
-        return s >= first && uint64_t(s) * blockSize_ + headerEnd > size;
-    });
-    if (lost != starts_.end())
-        return damaged(err, "ein Datensatz verweist auf Block " + std::to_string(*lost) +
-                                " hinter dem Dateiende");
-    const uint64_t reach = starts_.empty() ? 0 : uint64_t(starts_.back()) + 1;
+    const auto inFile = [&](uint32_t s) { return uint64_t(s) * blockSize_ + headerEnd <= size; };
+    uint64_t reach = 0;
+    for (auto it = starts_.rbegin(); it != starts_.rend(); ++it)
+        if (inFile(*it)) {
+            reach = uint64_t(*it) + 1;
+            break;
+        }
     if (kind_ == MemoKind::Fpt) {
+        // A FoxPro note that claims more than the file holds was cut (or its length damaged):
+        // a new note at the end would come to lie under its claim. Nothing is written while the
+        // file is so damaged; the cut note stays an error until the file is repaired (pack).
         loadClaims(size);
         if (cut_ != 0)
             return damaged(err, "die Notiz in Block " + std::to_string(cut_) +
                                     " reicht über das Dateiende hinaus");
     } else {
-        // Only the last memo inside the file runs on into what is written behind the end: one
-        // cut off before its end mark gets one there.
+        // Only the last dBase III note inside the file runs on into what is written behind the
+        // end: one cut off before its end mark gets one there, with the cut mark behind it, so
+        // that it costs that note's lost end alone and the check still names it.
         const auto behind =
             size == 0 ? starts_.begin()
                       : std::upper_bound(starts_.begin(), starts_.end(), (size - 1) / blockSize_,
                                          [](uint64_t v, uint32_t s) { return v < s; });
         if (behind != starts_.begin() && *(behind - 1) >= first &&
             !endMarkWithin(uint64_t(*(behind - 1)) * blockSize_, size)) {
-            if (!pwriteAll(fd_, "\x1A\x1A", 2, off_t(size)))
+            if (!pwriteAll(fd_, kCutEnd.data(), kCutEnd.size(), off_t(size)))
                 return fail(err, ErrorCode::WriteFailed, "Schreibfehler.");
-            size += 2;
+            size += kCutEnd.size();
         }
     }
     const uint32_t byEnd = blocksFor(size, blockSize_);
-    const uint64_t at = std::max<uint64_t>({first, byEnd, reach});
+    uint64_t at = std::max<uint64_t>({first, byEnd, reach});
+    for (auto it = std::lower_bound(starts_.begin(), starts_.end(), at);
+         it != starts_.end() && *it < at + need; ++it)
+        at = uint64_t(*it) + 1;
     if (at >= 0xFFFFFFFFull / blockSize_)
         return fail(err, ErrorCode::WriteFailed, "Memodatei ist voll.");
     target = uint32_t(at);
-    // Lost dBase III memos that now come to lie inside the file end where they start.
-    if (kind_ == MemoKind::Dbt3)
-        for (auto it = std::lower_bound(starts_.begin(), starts_.end(), byEnd);
-             it != starts_.end() && *it < target; ++it)
-            if (!pwriteAll(fd_, "\x1A\x1A", 2, off_t(uint64_t(*it) * blockSize_)))
-                return fail(err, ErrorCode::WriteFailed, "Schreibfehler.");
+    // Lost notes that now come to lie inside the file read as empty notes.
+    std::string empty(kind_ == MemoKind::Fpt ? 8 : 2, '\0');
+    if (kind_ == MemoKind::Fpt)
+        put32be(reinterpret_cast<unsigned char*>(empty.data()), 1);
+    else
+        empty = "\x1A\x1A";
+    for (auto it = std::lower_bound(starts_.begin(), starts_.end(), byEnd);
+         it != starts_.end() && *it < target; ++it)
+        if (!pwriteAll(fd_, empty.data(), empty.size(), off_t(uint64_t(*it) * blockSize_)))
+            return fail(err, ErrorCode::WriteFailed, "Schreibfehler.");
     return true;
 }
 
@@ -561,7 +647,7 @@ bool MemoFile::write(uint32_t& block, std::string_view text, Error& err)
     else {
         // Never trust a next-free pointer: one into the header or into data already there would
         // overwrite memos, one beyond the end (damage) would let the file grow by the gap.
-        if (!placeNewMemo(target, err))
+        if (!placeNewMemo(need, target, err))
             return false;
         if (uint64_t(target) + need > 0xFFFFFFFFull / blockSize_)
             return fail(err, ErrorCode::WriteFailed, "Memodatei ist voll.");
@@ -591,7 +677,7 @@ bool MemoFile::beginAppends(Error& err)
     // Where write() places a new memo; a header pointer beyond the end is damage and is set
     // right with the first memo.
     headerNextFree_ = nextFree_;
-    if (!placeNewMemo(nextFree_, err))
+    if (!placeNewMemo(1, nextFree_, err))
         return false;
     appending_ = true;
     appended_.clear();

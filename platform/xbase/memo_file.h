@@ -15,13 +15,17 @@
 // until the changed record is written. In shared mode a writer takes the update lock (see
 // file_lock.h) and re-reads the next free block before it allocates.
 //
-// A new memo goes behind the end of the file and behind the highest block any record points at
-// (the table hands the records' pointers in, setMemoStarts); a next-free pointer beyond the end
-// is set right with it. A damaged file takes no new memo: while a record points at or past the
-// end (a lost memo) or a FoxPro memo claims more than the file holds (cut short, or a damaged
-// length), a memo that needs new blocks is refused, so that the file never grows by the damage,
-// no memo comes to lie under the damaged one and that one stays an error when read. The last
-// dBase III memo cut off before its end mark gets one.
+// A new memo goes behind the end of the file and behind the highest block inside it that any
+// record points at (the table hands the records' pointers in, setMemoStarts); a next-free
+// pointer beyond the end is set right with it. A record that points at or past the end keeps a
+// lost memo: it costs that memo alone. New memos go past each lost block they would cover (a
+// lost block that so comes inside the file gets an empty memo), never behind the highest one,
+// so that the file never grows by the damage and no record shows another's text; the pack
+// empties lost pointers. While a FoxPro memo claims more than the file holds (cut short, or a
+// damaged length), a memo that needs new blocks is refused, so that no memo comes to lie under
+// the cut one and that one stays an error when read. The last dBase III memo cut off before its
+// end mark gets one, with a mark behind it by which the check still names it as cut. A FoxPro
+// or dBase IV block size under 32 bytes is damage: the file does not open.
 #pragma once
 
 #include "platform/xbase/dbf_format.h"
@@ -51,6 +55,14 @@ class MemoFile
 
     // Whether the file holds nothing but the header create() writes for its kind and block size.
     bool isEmptyAsCreated() const;
+    // Whether a record pointing at `block` keeps a lost memo: one that starts in the header or
+    // at or past the end of the file.
+    bool lost(uint32_t block) const;
+    // Where the memo at `block` ends as written (behind its length, or behind its dBase III end
+    // mark), for telling memos that overlap. False with `why` for a dBase III memo cut off: no end
+    // mark up to the end of the file, or the end a cut memo got. A memo that read() refuses gets
+    // its start.
+    bool noteEnd(uint32_t block, uint64_t& end, std::string& why) const;
 
     bool open(const std::string& path, MemoKind kind, bool readOnly, bool shared, Error& err);
     void close();
@@ -93,6 +105,7 @@ class MemoFile
     bool fail(Error& err, ErrorCode code, const std::string& why) const;
     // Refuses a write into a damaged file, naming the damage.
     bool damaged(Error& err, const std::string& why) const;
+    bool badBlockSize(Error& err) const;
     uint32_t usedBlocks(uint32_t block, Error& err) const; // blocks the memo at `block` occupies
 
     int fd_ = -1;
@@ -110,10 +123,11 @@ class MemoFile
     // Whether at most the record at `block` points into the `count` blocks from `block` on, and
     // no FoxPro memo that starts before them claims them by its length.
     bool onlyPointerAt(uint32_t block, uint32_t count) const;
-    // The first block a new memo may take: behind the header, the end of the file and every
-    // block a record points at; false (CorruptMemo) while a memo is lost or cut (see above). The
-    // last dBase III memo when cut short gets its end mark.
-    bool placeNewMemo(uint32_t& target, Error& err);
+    // The first block a new memo of `need` blocks may take: behind the header, the end of the
+    // file and every block inside it a record points at, on no lost memo's block; false
+    // (CorruptMemo) while a FoxPro memo is cut (see above). The last dBase III memo when cut
+    // short gets its end mark.
+    bool placeNewMemo(uint32_t need, uint32_t& target, Error& err);
     // Whether a dBase III end mark stands between the offsets `from` and `to`.
     bool endMarkWithin(uint64_t from, uint64_t to) const;
     // Reads what the FoxPro memos inside the file (`fileSize` bytes) claim, once per open:

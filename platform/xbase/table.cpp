@@ -146,7 +146,7 @@ bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& 
     options_ = options;
     // A run that replaced this table's files and was cut off is undone (or finished) first.
     if (swapPending(path)) {
-        const SwapRecovery r = recoverSwap(path);
+        const SwapRecovery r = recoverSwap(path, SwapSubject::TableFiles, options.indexFiles);
         if (r.kind == SwapRecovery::Kind::Failed) {
             fail(&err, ErrorCode::OpenFailed, r.message);
             err.deniedFile = r.deniedFile;

@@ -74,6 +74,9 @@ struct OpenOptions {
     bool hideDeleted = false;
     // The code page of a table whose header carries no code-page mark (byte 29 = 0).
     CodePage codePage = CodePage::Ansi1252;
+    // The index files beyond those of the table's own stem that its definition opens (bare
+    // names): a swap record beside the table may name these besides the table's own files.
+    std::vector<std::string> indexFiles;
 };
 
 // The mapping of an exclusive open's records, handed from one open of a table to the next open
@@ -307,7 +310,8 @@ class Table final : public RecordView
     // and the records) at the first index that disagrees; `faults` gets that index's list. An
     // index left by a writer that ended in the middle of a change (Index::interrupted) fails too.
     // With the indexes sound, every record's notes are read: False (CorruptMemo) naming each note
-    // that is lost or cut.
+    // that is lost or cut, that shares its note with another record or that starts inside
+    // another record's note.
     bool check(Error& err, std::vector<KeyFault>* faults = nullptr);
     // check() for each attached index on its own, the records read once for all of them: true
     // at the place of every index that check() alone would refuse.
@@ -396,8 +400,11 @@ class Table final : public RecordView
     bool positionFromIndex(uint32_t r, int dir, Error* err);
     bool goEnd(int dir, Error* err);
     bool checkField(int field, Error& err) const;
-    // Reads every record's notes; names each one that cannot be read (lost or cut).
+    // Reads every record's notes; names each one that cannot be read (lost or cut) or that
+    // overlaps another (table_memos.cpp).
     bool checkMemos(Error& err);
+    // Whether the current record's note in `field` is lost (MemoFile::lost).
+    bool memoLost(int field) const;
     bool putRaw(int field, std::string_view bytes, Error& err);
     bool copyRecordsTo(Table& dst, const Expression* filter, Error& err);
     bool seekEncoded(const std::string& key, bool prefix, bool soft, Error* err);

@@ -705,43 +705,6 @@ bool Table::check(Error& err, std::vector<KeyFault>* faults)
     return ok && checkMemos(err);
 }
 
-bool Table::checkMemos(Error& err)
-{
-    std::vector<int> memoFields;
-    for (size_t i = 0; i < fields_.size(); ++i)
-        if (isMemoField(fields_[i]))
-            memoFields.push_back(int(i));
-    if (memoFields.empty())
-        return true;
-    // Every note that is lost or cut is named, deleted records' too.
-    const uint32_t at = recno_;
-    std::string faults;
-    size_t count = 0;
-    for (uint32_t r = 1; r <= count_; ++r) {
-        Error e;
-        if (!go(r, &e))
-            return fail(&err, e.code, e.message);
-        for (const int i : memoFields) {
-            std::string text;
-            if (getMemo(i, text, e))
-                continue;
-            if (++count <= 20)
-                faults += "\n" + fields_[size_t(i)].name + " im Satz " + std::to_string(r) + ": " +
-                          e.message;
-        }
-    }
-    Error e;
-    (void)go(at, &e);
-    if (count == 0)
-        return true;
-    if (count > 20)
-        faults += "\n… und " + std::to_string(count - 20) + " weitere.";
-    return fail(&err, ErrorCode::CorruptMemo,
-                std::to_string(count) + (count == 1 ? " Notiz" : " Notizen") + " der Tabelle " +
-                    path_ + " " + (count == 1 ? "ist" : "sind") +
-                    " verloren oder abgeschnitten:" + faults);
-}
-
 std::vector<bool> Table::checkEach()
 {
     std::vector<bool> disagree(indexes_.size(), true);

@@ -48,8 +48,12 @@ class PackFiles
                 record_.remove();
         }
     }
-    // Writes the swap record beside `table` before the first temporary file is made.
-    bool begin(const std::string& table, Error& err) { return record_.create(table, err); }
+    // Writes the swap record beside `table` before the first temporary file is made; the
+    // record may name the index files `indexFiles` besides the table's own files.
+    bool begin(const std::string& table, SwapIndexFiles indexFiles, Error& err)
+    {
+        return record_.create(table, err, SwapSubject::TableFiles, std::move(indexFiles));
+    }
     // A temporary name in the folder of `target`: the run's tag, `stem` and `ext`.
     std::string add(const std::string& target, const std::string& stem, const std::string& ext,
                     Error& err)
@@ -233,7 +237,10 @@ bool Table::packInto(const std::string& tag, Error& err)
             memoFields.push_back(int(i));
     const bool withMemo = memo_.isOpen() && !memoFields.empty();
     PackFiles files(tag);
-    if (!files.begin(path_, err))
+    SwapIndexFiles attached;
+    for (const auto& s : indexes_)
+        attached.push_back(std::filesystem::path(s->index->path()).filename().string());
+    if (!files.begin(path_, std::move(attached), err))
         return false;
     const std::string tableExt = std::filesystem::path(path_).extension().string();
     const bool lowerExt =
@@ -308,6 +315,12 @@ bool Table::packInto(const std::string& tag, Error& err)
             if (!ok)
                 err.set(ErrorCode::CorruptMemo, "Der Memoverweis ist beschädigt.");
             ok = ok && memo_.read(b, text, err);
+            // A lost note (its pointer in the header or past the end) is gone: the pack
+            // empties its pointer.
+            if (!ok && memoPointer(p, f.length, b) && memo_.lost(b)) {
+                text.clear();
+                ok = true;
+            }
             if (ok && failAt("pack.memo")) {
                 err.set(ErrorCode::WriteFailed, "Schreibfehler in der Memodatei.");
                 ok = false;
@@ -615,8 +628,12 @@ bool Table::appendFrom(Table& src, Error& err)
             if (isMemoField(df) || isMemoField(sf)) {
                 std::string text;
                 if (isMemoField(sf)) {
-                    if (!src.getMemo(m.from, text, fillErr))
-                        return false;
+                    // A lost note is gone: the copy gets an empty one.
+                    if (!src.getMemo(m.from, text, fillErr)) {
+                        if (!src.memoLost(m.from))
+                            return false;
+                        text.clear();
+                    }
                 } else {
                     text = rtrim(src.getString(m.from));
                 }

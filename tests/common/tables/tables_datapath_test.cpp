@@ -696,7 +696,10 @@ TEST_F(RealTables, ReorganisationKilledAtAnyStepOfItsSwapIsUndoneByTheNextStart)
         QDir().mkpath(copy);
         for (const QString& f : QDir(dp).entryList(QDir::Files | QDir::Hidden))
             ASSERT_TRUE(QFile::copy(dp + f, copy + f));
-        ASSERT_NE(xbase::recoverSwap((copy + "PRUEFUNG.DBF").toStdString()).kind,
+        ASSERT_NE(xbase::recoverSwap((copy + "PRUEFUNG.DBF").toStdString(),
+                                     xbase::SwapSubject::TableFiles,
+                                     definedIndexFiles(copy + "PRUEFUNG.DBF"))
+                      .kind,
                   xbase::SwapRecovery::Kind::Failed);
         const auto after = files(copy);
         if (after != before) {

@@ -10,11 +10,15 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/file_tree.h"
+#include "support/other_users.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tables;
 namespace fs = std::filesystem;
@@ -120,4 +124,76 @@ TEST_F(SwapRecordsAtStart, CopyUnderTheBackupNameIsTakenBackOnlyAsAPlainFile)
     EXPECT_TRUE(restoreCutOffSwap(testsupport::context(), nullptr, table));
     EXPECT_TRUE(QFileInfo(table).isFile());
     EXPECT_TRUE(ui->shown("Datenbank-Überprüfung", "wiederhergestellt"));
+}
+
+// A record beside one table acts only on that table's files: beside BERUFE it may not put a copy
+// of another index over the candidates' INNR (the start shows it damaged and both files stay);
+// beside PRUEFUNG, whose definition opens INNR, the same record is followed.
+TEST_F(SwapRecordsAtStart, ARecordActsOnlyOnTheIndexFilesOfItsOwnTable)
+{
+    const QString record = "S\n1\tINNR.CDX\t~PK1_0_I.CDX\t~PK1_0_0.BAK\n";
+    put(dp + "INNR.CDX", "index of the candidates");
+    put(dp + "~PK1_0_0.BAK", "copy of INAVNR.CDX");
+    put(dp + "~SW_BERUFE.DBF", record.toUtf8());
+    const auto before = testsupport::treeOf(root.toStdString());
+    EXPECT_FALSE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
+    DATABASECLOSE(testsupport::context());
+    EXPECT_TRUE(shownDamaged(dp + "~SW_BERUFE.DBF")) << ui->log().join("\n").toStdString();
+    EXPECT_EQ(testsupport::treeOf(root.toStdString()), before);
+
+    ASSERT_TRUE(QFile::remove(dp + "~SW_BERUFE.DBF"));
+    put(dp + "~SW_PRUEFUNG.DBF", record.toUtf8());
+    EXPECT_TRUE(restoreCutOffSwap(testsupport::context(), nullptr, dp + "PRUEFUNG.DBF"))
+        << ui->log().join("\n").toStdString();
+    QFile innr(dp + "INNR.CDX");
+    ASSERT_TRUE(innr.open(QIODevice::ReadOnly));
+    EXPECT_EQ(innr.readAll(), QByteArray("copy of INAVNR.CDX"));
+    EXPECT_FALSE(QFileInfo::exists(dp + "~SW_PRUEFUNG.DBF"));
+}
+
+// A record that the program may not follow stops the start: the box names the record, its owner,
+// that the table cannot be opened while it stands and who may remove it: in a folder where only
+// owners remove files its owner or the folder's owner, else whoever may write the folder. A
+// record this user may not even read is said so in German, not as the system's bare reason.
+TEST_F(SwapRecordsAtStart, ARefusedRecordIsNamedWithItsOwnerAndWhoMayRemoveIt)
+{
+    const auto nameOf = [](uid_t uid) {
+        const passwd* pw = ::getpwuid(uid);
+        return pw ? QString::fromLocal8Bit(pw->pw_name) : "mit der Nummer " + QString::number(uid);
+    };
+    const QString record = dp + "~SW_PRUEFER.DBF";
+    put(record, "S\n1\t../home/victim.txt\tN.DBF\tEVIL.BAK\n");
+    EXPECT_FALSE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
+    DATABASECLOSE(testsupport::context());
+    const QString box = ui->log().join("\n");
+    for (const QString& part :
+         {record + " ist beschädigt", "Der Vermerk gehört dem Benutzer " + nameOf(::geteuid()),
+          QString("kann ") + dp + "PRUEFER.DBF nicht geöffnet werden",
+          "Entfernen darf den Vermerk jeder Benutzer, der im Ordner " + dp.chopped(1) +
+              " schreiben darf"})
+        EXPECT_TRUE(box.contains(part)) << part.toStdString() << "\n" << box.toStdString();
+
+    if (!testsupport::runsAsRoot())
+        GTEST_SKIP() << "needs root, to act as a second user";
+    // Another user's record that this user may not read, in a folder where only owners remove.
+    ui->boxes.clear();
+    const testsupport::PassableFor passable(dp);
+    ASSERT_EQ(::chown(QFile::encodeName(record).constData(), testsupport::kFirstOtherUser,
+                      testsupport::kFirstOtherUser),
+              0);
+    ASSERT_TRUE(QFile::setPermissions(record, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_EQ(::chmod(QFile::encodeName(dp).constData(), 01777), 0);
+    {
+        const testsupport::ActingAs other(testsupport::kSecondOtherUser);
+        ASSERT_TRUE(other.ok());
+        EXPECT_FALSE(restoreCutOffSwap(testsupport::context(), nullptr, dp + "PRUEFER.DBF"));
+    }
+    const QString denied = ui->log().join("\n");
+    for (const QString& part :
+         {"Dieser Benutzer darf die Datei " + record + " nicht lesen",
+          "Der Vermerk gehört dem Benutzer " + nameOf(testsupport::kFirstOtherUser),
+          "Entfernen darf den Vermerk nur der Benutzer " + nameOf(testsupport::kFirstOtherUser) +
+              " oder der Eigentümer des Ordners " + nameOf(::geteuid())})
+        EXPECT_TRUE(denied.contains(part)) << part.toStdString() << "\n" << denied.toStdString();
+    EXPECT_FALSE(denied.contains("Permission denied")) << denied.toStdString();
 }

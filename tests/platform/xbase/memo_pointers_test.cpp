@@ -156,12 +156,11 @@ const std::string kNote4 = "Neue Bemerkung zu Kandidat 4, wichtig";
 
 } // namespace
 
-// A damaged memo file: a record points at or past its end (a lost note), or a FoxPro note claims
-// more than the file holds (a note cut short, or a damaged length). A new note is refused with a
-// message naming the file as damaged and nothing is written: the file never grows by the damage
-// (a pointer 4 million blocks past the end), no new note comes to lie under the lost or cut one,
-// the damaged note stays an error on every later read, and the table check names it.
-TEST(MemoPointers, DamagedMemoFileTakesNoNewNoteAndTheCheckNamesTheDamage)
+// A memo file with a cut note: a FoxPro note claims more than the file holds (a note cut short,
+// or a damaged length). A new note is refused with a message naming the file as damaged and
+// nothing is written: the file never grows by the damage, no new note comes to lie under the cut
+// one, the damaged note stays an error on every later read, and the table check names it.
+TEST(MemoPointers, CutNoteTakesNoNewNoteAndTheCheckNamesIt)
 {
     const std::string longNote(300, 'n'); // five FoxPro blocks
     struct Case {
@@ -177,14 +176,6 @@ TEST(MemoPointers, DamagedMemoFileTakesNoNewNoteAndTheCheckNamesTheDamage)
         setFileBytes(t.memoPath(), memo);
     };
     const Case cases[] = {
-        {"FPT, file cut before the note", kFormats[0],
-         [](MemoTable& t) { t.cutMemoAt(t.pointer(2)); }},
-        {"DBT, file cut before the note", kFormats[1],
-         [](MemoTable& t) { t.cutMemoAt(t.pointer(2)); }},
-        {"FPT, pointer far past the end", kFormats[0],
-         [](MemoTable& t) { t.setPointer(2, t.pointer(2) + 4000000); }},
-        {"DBT, pointer far past the end", kFormats[1],
-         [](MemoTable& t) { t.setPointer(2, t.pointer(2) + 400000); }},
         {"FPT, note cut in the middle", kFormats[0],
          [](MemoTable& t) {
              setFileBytes(
@@ -234,6 +225,46 @@ TEST(MemoPointers, DamagedMemoFileTakesNoNewNoteAndTheCheckNamesTheDamage)
         }
 }
 
+// A dBase III note cut in the middle with the end of the file (its end mark gone with it) reads
+// as far as it survived. The check names it as cut, before and after a note is written behind it
+// (which gives it an end, never running into that note); the pack repairs it, and every reader
+// then reads what survived.
+TEST(MemoPointers, CutDbase3NoteIsNamedUntilThePackRepairsIt)
+{
+    const std::string survived(512, 'n'), third = "Notiz zu Kandidat 3";
+    const auto expectNamed = [](const MemoTable& t, const char* step) {
+        SCOPED_TRACE(step);
+        Table table;
+        Error err;
+        ASSERT_TRUE(table.open(t.path(), ShareMode::Shared, true, err)) << err.message;
+        EXPECT_FALSE(table.check(err));
+        EXPECT_EQ(err.code, ErrorCode::CorruptMemo);
+        EXPECT_NE(err.message.find("NOTIZ im Satz 2: die Notiz in Block " +
+                                   std::to_string(t.pointer(2)) + " ist abgeschnitten"),
+                  std::string::npos)
+            << err.message;
+    };
+    for (const ShareMode mode : kModes) {
+        SCOPED_TRACE(modeName(mode));
+        MemoTable t(kFormats[1], {"Notiz zu Kandidat 1", std::string(1300, 'n'), "", ""});
+        t.cutMemoAt(t.pointer(2) + 1);
+        ASSERT_EQ(t.notes(), (std::vector<std::string>{"Notiz zu Kandidat 1", survived, "", ""}));
+        expectNamed(t, "cut");
+        t.write(mode, 3, third);
+        EXPECT_EQ(t.notes(),
+                  (std::vector<std::string>{"Notiz zu Kandidat 1", survived, third, ""}));
+        expectNamed(t, "a note written behind it");
+        {
+            Table table;
+            Error err;
+            ASSERT_TRUE(table.open(t.path(), ShareMode::Exclusive, false, err)) << err.message;
+            ASSERT_TRUE(table.pack(err)) << err.message;
+            EXPECT_TRUE(table.check(err)) << err.message;
+        }
+        expectNotes(t, {"Notiz zu Kandidat 1", survived, third, ""}, "after the pack");
+    }
+}
+
 // The check passes a sound table with notes.
 TEST(MemoPointers, CheckPassesSoundNotes)
 {
@@ -244,6 +275,147 @@ TEST(MemoPointers, CheckPassesSoundNotes)
         Error err;
         ASSERT_TRUE(table.open(t.path(), ShareMode::Shared, true, err)) << err.message;
         EXPECT_TRUE(table.check(err)) << err.message;
+    }
+}
+
+// A record whose memo pointer is lost (the memo file cut before its note, or a pointer far past
+// the end) costs that one note: notes of other records are saved on, in both modes, never on
+// the lost block (that record would show them) and without growing the file by the damage. The
+// check names the lost note while it is lost; the pack empties its pointer, and then the check
+// passes and every reader, the peers too, reads the other notes as saved.
+TEST(MemoPointers, LostNoteCostsThatNoteAloneAndThePackRepairsIt)
+{
+    const std::string third(700, 'c'), fourth = "Notiz zu Kandidat 4";
+    struct Case {
+        const char* label;
+        const Format& format;
+        std::function<void(MemoTable&)> damage; // record 2's note is lost
+    };
+    const Case cases[] = {
+        {"FPT, file cut before the note", kFormats[0],
+         [](MemoTable& t) { t.cutMemoAt(t.pointer(2)); }},
+        {"DBT, file cut before the note", kFormats[1],
+         [](MemoTable& t) { t.cutMemoAt(t.pointer(2)); }},
+        {"FPT, pointer one block past the end", kFormats[0],
+         [](MemoTable& t) { t.setPointer(2, t.pointer(2) + 6); }},
+        {"FPT, pointer far past the end", kFormats[0],
+         [](MemoTable& t) { t.setPointer(2, t.pointer(2) + 4000000); }},
+        {"DBT, pointer far past the end", kFormats[1],
+         [](MemoTable& t) { t.setPointer(2, t.pointer(2) + 400000); }},
+    };
+    for (const Case& c : cases)
+        for (const ShareMode mode : kModes) {
+            SCOPED_TRACE(std::string(c.label) + ", " + modeName(mode));
+            MemoTable t(c.format, {"Notiz zu Kandidat 1", std::string(300, 'n'), "", ""});
+            c.damage(t);
+            ASSERT_EQ(t.notes(),
+                      (std::vector<std::string>{"Notiz zu Kandidat 1", "<error>", "", ""}));
+            {
+                Table table;
+                Error err;
+                ASSERT_TRUE(table.open(t.path(), mode, true, err)) << err.message;
+                EXPECT_FALSE(table.check(err));
+                EXPECT_NE(err.message.find("NOTIZ im Satz 2:"), std::string::npos) << err.message;
+            }
+            const qsizetype before = fileBytes(t.memoPath()).size();
+
+            t.write(mode, 3, third);
+            t.write(mode, 4, fourth);
+            const std::vector<std::string> after = t.notes();
+            ASSERT_EQ(after.size(), 4u);
+            EXPECT_EQ(after[0], "Notiz zu Kandidat 1");
+            EXPECT_TRUE(after[1] == "<error>" || after[1].empty()) << "the lost note shows text";
+            EXPECT_EQ(after[2], third);
+            EXPECT_EQ(after[3], fourth);
+            EXPECT_LT(fileBytes(t.memoPath()).size(), before + 4096)
+                << "the file grows by the damage";
+
+            {
+                Table table;
+                Error err;
+                ASSERT_TRUE(table.open(t.path(), ShareMode::Exclusive, false, err)) << err.message;
+                ASSERT_TRUE(table.pack(err)) << err.message;
+                EXPECT_TRUE(table.check(err)) << err.message;
+            }
+            expectNotes(t, {"Notiz zu Kandidat 1", "", third, fourth}, "after the pack");
+        }
+}
+
+// Notes that overlap: two records on one note (a record copied by another program), a dBase III
+// pointer into the middle of another note, a FoxPro pointer into another note's text, a FoxPro
+// length that runs over the next note. Each reads the other's text, and the check names the
+// record whose note starts inside another one.
+TEST(MemoPointers, CheckNamesNotesThatShareOrOverlap)
+{
+    const std::string longNote(1300, 'n');
+    struct Case {
+        const char* label;
+        const Format& format;
+        std::function<void(MemoTable&)> damage;
+        const char* named; // the record the check names
+    };
+    const Case cases[] = {
+        {"FPT, two records on one note", kFormats[0],
+         [](MemoTable& t) { t.setPointer(3, t.pointer(2)); }, "NOTIZ im Satz 3:"},
+        {"DBT, two records on one note", kFormats[1],
+         [](MemoTable& t) { t.setPointer(3, t.pointer(2)); }, "NOTIZ im Satz 3:"},
+        {"DBT, pointer into the middle of a note", kFormats[1],
+         [](MemoTable& t) { t.setPointer(3, t.pointer(2) + 1); }, "NOTIZ im Satz 3:"},
+        {"FPT, pointer into the middle of a note", kFormats[0],
+         [](MemoTable& t) { t.setPointer(3, t.pointer(2) + 4); }, "NOTIZ im Satz 3:"},
+        {"FPT, length over the next note", kFormats[0],
+         [](MemoTable& t) {
+             QByteArray memo = fileBytes(t.memoPath());
+             const qsizetype at = qsizetype(t.pointer(1)) * t.blockSize() + 4;
+             memo[at + 2] = 0x01; // 256 bytes more than its 19
+             setFileBytes(t.memoPath(), memo);
+         },
+         "NOTIZ im Satz 2:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MemoTable t(c.format, {"Notiz zu Kandidat 1", longNote, "Notiz zu Kandidat 3"});
+        {
+            Table table;
+            Error err;
+            ASSERT_TRUE(table.open(t.path(), ShareMode::Shared, true, err)) << err.message;
+            ASSERT_TRUE(table.check(err)) << err.message;
+        }
+        c.damage(t);
+        Table table;
+        Error err;
+        ASSERT_TRUE(table.open(t.path(), ShareMode::Shared, true, err)) << err.message;
+        EXPECT_FALSE(table.check(err));
+        EXPECT_EQ(err.code, ErrorCode::CorruptMemo);
+        EXPECT_NE(err.message.find(c.named), std::string::npos) << err.message;
+        std::printf("[ %s ] %s\n", c.label, err.message.c_str());
+    }
+}
+
+// A FoxPro memo file's block size under 32 bytes (0, 1, 8, 16) is damage: the table does not
+// open, and the message names the memo file and its block size; 32 and 64 open.
+TEST(MemoPointers, BlockSizeOutsideTheFormatsRangeIsDamage)
+{
+    for (const int size : {0, 1, 8, 16, 31, 32, 64}) {
+        SCOPED_TRACE(size);
+        MemoTable t(kFormats[0], {"Notiz zu Kandidat 1", "Notiz zu Kandidat 2"});
+        QByteArray memo = fileBytes(t.memoPath());
+        memo[6] = char(size >> 8);
+        memo[7] = char(size & 0xFF);
+        setFileBytes(t.memoPath(), memo);
+        for (const ShareMode mode : kModes) {
+            Table table;
+            Error err;
+            const bool opened = table.open(t.path(), mode, true, err);
+            EXPECT_EQ(opened, size >= 32) << err.message;
+            if (!opened) {
+                EXPECT_EQ(err.code, ErrorCode::CorruptMemo) << err.message;
+                EXPECT_NE(err.message.find(t.memoPath().toStdString()), std::string::npos)
+                    << err.message;
+                EXPECT_NE(err.message.find("Blockgröße " + std::to_string(size)), std::string::npos)
+                    << err.message;
+            }
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -119,10 +120,11 @@ TEST_F(HostileSwapRecord, NamesOutsideTheFolderOrOfOtherKindsAreNeverFollowed)
 }
 
 // A record beside the table T names only T's files and their working and second names: a record
-// that reaches another table's data, memo or index file, or makes a live file of T a working
-// name, is damaged, and the open of T touches nothing. Each of these records was followed before:
-// another table removed or replaced by a planted file, its memo file removed, T's own memo file
-// removed.
+// that reaches another table's data, memo or index file (an index file that T's definition does
+// not open), another run's record or working file, or makes a live file of T a working name, is
+// damaged, and the open of T touches nothing. Each of these records was followed before: another
+// table removed or replaced by a planted file, its memo file removed, T's own memo file removed,
+// another table's index file replaced by a copy of a third one, another table's record removed.
 TEST_F(HostileSwapRecord, ARecordBesideOneTableNeverReachesAnotherTablesFiles)
 {
     const auto others = [&] {
@@ -132,6 +134,10 @@ TEST_F(HostileSwapRecord, ARecordBesideOneTableNeverReachesAnotherTablesFiles)
                                       TableFormat::FoxPro2, CodePage::Ansi1252, err))
                 << err.message;
         put(data / "PRUEFUNG.CDX", "index");
+        put(data / "INNR.CDX", "index of PRUEFUNG");
+        put(data / "~PK1_0_0.BAK", "copy of INAVNR.CDX");
+        put(data / "~SW_ZUGANG.DBF", "B\n");
+        put(data / "ZUGANG.FPT.NEU", "new memo file of ZUGANG");
         put(data / "PRUEFUNG.DBF.BAK", "copy");
         put(data / "~PLANT.BAK", "planted");
         ASSERT_TRUE(fs::exists(data / "PRUEFUNG.FPT") && fs::exists(data / "T.FPT"));
@@ -151,12 +157,40 @@ TEST_F(HostileSwapRecord, ARecordBesideOneTableNeverReachesAnotherTablesFiles)
         {"S, another table's index file added by the run",
          "S\n0\tPRUEFUNG.CDX\t~PK1_0_I.CDX\t~PK1_0_0.BAK\n"},
         {"D, another table's second name", "D\n1\tT.DBF\t~PK1_0_T.DBF\tPRUEFUNG.DBF.BAK\n"},
+        {"S, an index file of another table's definition replaced",
+         "S\n1\tINNR.CDX\t~PK1_0_I.CDX\t~PK1_0_0.BAK\n"},
+        {"B, another table's swap record as a working name",
+         "B\n1\tT.DBF\t~SW_ZUGANG.DBF\t~PK1_0_1.BAK\n"},
+        {"B, another table's new memo file as a working name",
+         "B\n1\tT.DBF\tZUGANG.FPT.NEU\t~PK1_0_1.BAK\n"},
     };
     for (const Case& c : cases)
         expectRefused(c.label, [&] {
             others();
             put(record, c.text);
         });
+}
+
+// A record that names an index file of another stem is followed when the table's definition
+// opens that file (the open names it), and refused otherwise.
+TEST_F(HostileSwapRecord, ARecordActsOnTheIndexFilesOfItsTablesDefinition)
+{
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "named by the open" : "not named");
+        layOut();
+        put(data / "INNR.CDX", "new");
+        put(data / "~PK1_0_0.BAK", "old");
+        put(record, "S\n1\tINNR.CDX\t~PK1_0_I.CDX\t~PK1_0_0.BAK\n");
+        OpenOptions options;
+        if (named)
+            options.indexFiles = {"innr.cdx"};
+        Table t;
+        Error err;
+        EXPECT_EQ(t.open(table.string(), ShareMode::Shared, false, err, options), named)
+            << err.message;
+        EXPECT_EQ(testsupport::treeOf(data.string())["INNR.CDX"], named ? "old" : "new");
+        EXPECT_EQ(fs::exists(record), !named);
+    }
 }
 
 // A record is made under a working name, locked and filled, and only then stands beside the
@@ -250,17 +284,69 @@ TEST_F(HostileSwapRecord, ARecordNeverRemovesOrReplacesAnotherUsersFile)
             << err.message;
         EXPECT_EQ(testsupport::treeOf(root.string()), before) << "the open changed files";
     }
-    // The other user's record over his own working file is followed.
+    // The other user's record over his own working file: followed when he may replace the
+    // table (it is his), refused and named when he may not (the table is this user's, and the
+    // folder lets only owners replace files).
+    for (const bool hisTable : {true, false}) {
+        SCOPED_TRACE(hisTable ? "his table" : "this user's table");
+        layOut();
+        fs::permissions(data, fs::perms::all | fs::perms::sticky_bit);
+        if (hisTable) {
+            ASSERT_EQ(
+                ::chown(table.c_str(), testsupport::kFirstOtherUser, testsupport::kFirstOtherUser),
+                0);
+        }
+        asOther([&] {
+            put(data / "~PK1_0_T.DBF", "other");
+            put(record, "B\n1\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_0.BAK\n");
+        });
+        const auto before = testsupport::treeOf(root.string());
+        Table t;
+        Error err;
+        EXPECT_EQ(t.open(table.string(), ShareMode::Shared, false, err), hisTable) << err.message;
+        if (hisTable) {
+            EXPECT_FALSE(fs::exists(data / "~PK1_0_T.DBF"));
+        } else {
+            EXPECT_NE(err.message.find("gehört einem anderen Benutzer"), std::string::npos)
+                << err.message;
+            EXPECT_EQ(testsupport::treeOf(root.string()), before) << "the open changed files";
+        }
+    }
+}
+
+// In the protected set-up (a sticky folder, the table this user's), another user who may write
+// a file of this user's (a group-writable journal) writes a record's text into it and gives it
+// the record's name as a second name. By its owner the record would be this user's: it is
+// refused as a second name, named, and the table stays.
+TEST_F(HostileSwapRecord, ARecordThatIsASecondNameOfAnotherUsersFileIsRefused)
+{
+    if (!testsupport::runsAsRoot())
+        GTEST_SKIP() << "needs root, to act as a second user";
+    const testsupport::PassableFor passable(QString::fromStdString(root.string()));
     layOut();
     fs::permissions(data, fs::perms::all | fs::perms::sticky_bit);
-    asOther([&] {
-        put(data / "~PK1_0_T.DBF", "other");
-        put(record, "B\n1\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_0.BAK\n");
-    });
+    const fs::path journal = data / "T.CDX.JNL";
+    put(journal, "");
+    fs::permissions(journal, fs::perms::owner_read | fs::perms::owner_write |
+                                 fs::perms::group_read | fs::perms::group_write |
+                                 fs::perms::others_read | fs::perms::others_write);
+    ASSERT_TRUE(testsupport::asUser(testsupport::kFirstOtherUser, [&] {
+        const std::string text = "S\n0\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_0.BAK\n";
+        const int fd = ::open(journal.c_str(), O_WRONLY | O_TRUNC);
+        const bool written =
+            fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+        if (fd >= 0)
+            ::close(fd);
+        return written && ::link(journal.c_str(), record.c_str()) == 0;
+    }));
+    const auto before = testsupport::treeOf(root.string());
     Table t;
     Error err;
-    EXPECT_TRUE(t.open(table.string(), ShareMode::Shared, false, err)) << err.message;
-    EXPECT_FALSE(fs::exists(data / "~PK1_0_T.DBF"));
+    EXPECT_FALSE(t.open(table.string(), ShareMode::Shared, false, err));
+    EXPECT_NE(err.message.find("zweiten Namen"), std::string::npos) << err.message;
+    EXPECT_NE(err.message.find(record.string()), std::string::npos) << err.message;
+    EXPECT_TRUE(fs::exists(table));
+    EXPECT_EQ(testsupport::treeOf(root.string()), before) << "the open changed files";
 }
 
 // The record itself opened without following a link, as a plain file of a few kilobytes: a link
@@ -282,6 +368,12 @@ TEST_F(HostileSwapRecord, RecordThatIsNoSmallPlainFileIsDamaged)
          }},
         {"record is a pipe", [&] { ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0); }},
         {"record is a folder", [&] { fs::create_directory(record); }},
+        {"record is a second name of a file elsewhere",
+         [&] {
+             // It would remove the table.
+             put(outside / "journal", "S\n0\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_0.BAK\n");
+             fs::create_hard_link(outside / "journal", record);
+         }},
         {"record of 1 GiB",
          [&] {
              put(record, "B\n");

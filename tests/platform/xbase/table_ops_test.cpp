@@ -520,9 +520,14 @@ TEST_F(TableOps, DamagedFilesGiveClearErrors)
         EXPECT_FALSE(t.getMemo(t.fieldIndex("NOTIZ"), memo, e)) << bad;
         EXPECT_EQ(e.code, ErrorCode::CorruptMemo) << bad;
         EXPECT_FALSE(e.message.empty());
-        // Pack refuses before it changes anything.
-        EXPECT_FALSE(t.pack(e));
-        EXPECT_EQ(t.recordCount(), 5u);
+        // The note is lost: the pack repairs the table, its pointer emptied, the records that
+        // are not deleted kept.
+        EXPECT_TRUE(t.pack(e)) << e.message;
+        EXPECT_EQ(t.recordCount(), 3u);
+        ASSERT_TRUE(t.go(1, &e));
+        EXPECT_TRUE(t.getMemo(t.fieldIndex("NOTIZ"), memo, e)) << e.message;
+        EXPECT_EQ(memo, "");
+        EXPECT_TRUE(t.check(e)) << e.message;
     }
     t.close();
 

@@ -121,9 +121,13 @@ class TableSwap : public ::testing::TestWithParam<DriverCase>
         ASSERT_TRUE(t.createIndex(indexes[1], GetParam().index, byOrt, {}, err));
     }
 
+    // Opened as its definition opens it: with its index files, which its swap records may name.
     bool openWithIndexes(Table& t, Error& err)
     {
-        if (!t.open(path, ShareMode::Exclusive, false, err))
+        OpenOptions options;
+        for (const auto& i : indexes)
+            options.indexFiles.push_back(std::filesystem::path(i).filename().string());
+        if (!t.open(path, ShareMode::Exclusive, false, err, options))
             return false;
         for (const auto& i : indexes)
             if (!t.openIndex(i, err))
