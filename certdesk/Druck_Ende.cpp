@@ -80,7 +80,9 @@ void TEMPDATEIENLOESCHEN(edk::RunContext& context, QWidget* owner, const QString
                 QStringLiteral("Möchten Sie die ") + QString::number(dateien.size()) +
                     QStringLiteral(" der im Verzeichnis") + kCrLf + s.ordner + kCrLf +
                     QStringLiteral("temporär erstellten und verbliebenen ") + s.endung +
-                    QStringLiteral("-Dateien löschen?")))
+                    QStringLiteral("-Dateien löschen?"),
+                // Return keeps the files: only a deliberate "Ja" deletes.
+                ui::Reply::No))
             continue;
         for (const QString& datei : dateien)
             QFile::remove(QDir(s.ordner).filePath(datei));

@@ -69,6 +69,16 @@ bool hatNamensmarke(const QString& datei)
     return !doc || doc->hasBookmark(kNamensmarke);
 }
 
+// The closing line of a run's "Fertig" box: where the file lies, and that it is opened next
+// when a program for it is set up (no promise that one is).
+QString gespeichertUnter(const QString& datei)
+{
+    return QStringLiteral("Gespeichert unter:") + CRLF + QDir::toNativeSeparators(datei) + CRLF +
+           CRLF +
+           QStringLiteral("Nach OK wird die Datei mit dem dafür eingerichteten Programm "
+                          "geöffnet, falls eines eingerichtet ist.");
+}
+
 QString zahlText(double v)
 {
     QString s = QString::number(v, 'f', 2);
@@ -93,7 +103,6 @@ Laufeinstellungen laufEinstellungen(Context& kontext)
     e.berufe = kontext.run().runTables().BERUFSLISTE;
     e.officeDocx = kontext.einstellungen().Office_DOCX;
     e.schutzPasswort = DOKUMENTPASSWORT(kontext.run());
-    e.tempDateien = &kontext.tempDateien();
     return e;
 }
 
@@ -299,19 +308,19 @@ bool Formularlauf::wordOeffnen()
 
 bool Formularlauf::tabelleAnlegen()
 {
-    // Without a temp path the table goes where the documents go.
-    const QString ordner = e_.tempPfad.isEmpty() ? tempOrdner_ : e_.tempPfad;
-    // A temp folder the settings name but that is gone is made for the owner only.
-    edk::eigenenOrdnerAnlegen(ordner);
-    tabelle_ = csvDateiname(ordner, QDateTime::currentDateTime());
-    if (!edk::WRITE_STREAM(context_, owner_, QString(), tabelle_, true, true)) {
-        context_.ui().information(owner_, QStringLiteral("Fehler"),
-                                  QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
+    // The table is a result of the board, kept where its documents are kept: in the data
+    // path's folder of the period (made when missing), never in the temp path that is cleared.
+    const QString ordner = ergebnisOrdner(e_.datenpfad, w_.zeitraum());
+    if (!QDir().mkpath(ordner)) {
+        context_.ui().error(owner_, QStringLiteral("Fehler"),
+                            QStringLiteral("Der Ordner für die Ergebnistabelle kann nicht angelegt "
+                                           "werden:") +
+                                CRLF + QDir::toNativeSeparators(ordner));
         return false;
     }
-    if (e_.tempDateien)
-        e_.tempDateien->append(tabelle_); // the end of the program offers it for deletion
-    return true;
+    tabelle_ = csvDateiname(ordner, QDateTime::currentDateTime());
+    // WRITE_STREAM names the file and the reason when it cannot be made: no second box.
+    return edk::WRITE_STREAM(context_, owner_, QString(), tabelle_, true, true);
 }
 
 bool Formularlauf::kandidatenDrucken()
@@ -544,7 +553,7 @@ void Formularlauf::dokumentSpeichern()
                                       QStringLiteral(" erstellt werden.") + CRLF +
                                       QString::number(druckbar_ - erstellt_) +
                                       QStringLiteral(" Datensätze sind fehlerhaft.") + CRLF + CRLF +
-                                      QStringLiteral("Nach OK öffnet sich das Dokument."));
+                                      gespeichertUnter(endname));
         o.setFENSTERFORMAT(0);
         // The document now lives under its final name: the working copies are done with.
         for (const QString& f : arbeitsdateien_)
@@ -594,6 +603,14 @@ void Formularlauf::abschliessen()
         dokumentSpeichern();
     } else if (QFileInfo::exists(tabelle_)) {
         ausgegeben_ = true;
+        // Where the table lies is said before it is opened: where no program opens it, the
+        // user still finds it. (A run without candidates only opens its empty table.)
+        if (druckbar_ > 0)
+            context_.ui().information(nullptr, QStringLiteral("Fertig"),
+                                      QStringLiteral("Druckvorgang mit ") +
+                                          QString::number(druckbar_) +
+                                          QStringLiteral(" Prüflingen ausgeführt.") + CRLF + CRLF +
+                                          gespeichertUnter(tabelle_));
         w_.oeffne(tabelle_);
     }
     w_.cancel.reset();

@@ -41,9 +41,6 @@ struct Laufeinstellungen {
     QStringList berufe; // trade-area names, entry n-1 for code n
     bool officeDocx = true;
     QString schutzPasswort;
-    // The files of the temp path this run of certdesk wrote (Context::tempDateien): the table
-    // files are added here; null: not noted.
-    QStringList* tempDateien = nullptr;
 };
 
 // The settings as certdesk holds them (the settings of the run context, certdesk's own

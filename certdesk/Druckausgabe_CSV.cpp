@@ -2,6 +2,7 @@
 
 #include "certdesk/Druckausgabe.h"
 #include "common/foundation/CSV_Feld.h"
+#include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 
 #include <QVariantList>
@@ -23,11 +24,19 @@ QString wiederholung(const QString& wh, const QString& marke)
 
 } // namespace
 
-QString csvDateiname(const QString& tempPfad, const QDateTime& jetzt)
+QString csvDateiname(const QString& ordner, const QDateTime& jetzt)
 {
     const QString stem =
         QStringLiteral("Prot_AusgabeMatrix_") + jetzt.toString(QStringLiteral("yyyyMMdd_HH_mm_ss"));
-    return freierName(tempPfad, stem, QStringLiteral(".csv"));
+    return freierName(ordner, stem, QStringLiteral(".csv"));
+}
+
+QString ergebnisOrdner(const QString& datenpfad, const QString& zeitraum)
+{
+    QString d = datenpfad;
+    if (!d.isEmpty() && !d.endsWith(QLatin1Char('/')))
+        d += QLatin1Char('/');
+    return istZeitraum(zeitraum) ? d + zeitraum + QLatin1Char('/') : d;
 }
 
 QString csvBlock(const CsvKandidat& k, const edk::Ergebnismatrix& m)

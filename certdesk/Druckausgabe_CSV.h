@@ -21,8 +21,11 @@ struct CsvKandidat {
     QString wh;         // repeat code as stored
 };
 
-// "Prot_AusgabeMatrix_yyyymmdd_hh_mm_ss.csv" in `tempPfad`; a taken name gets "_2", "_3", ...
-QString csvDateiname(const QString& tempPfad, const QDateTime& jetzt);
+// "Prot_AusgabeMatrix_yyyymmdd_hh_mm_ss.csv" in `ordner`; a taken name gets "_2", "_3", ...
+QString csvDateiname(const QString& ordner, const QDateTime& jetzt);
+// The folder a result table is written to: the data path's folder of `zeitraum` (a period of
+// four digits and SO/WI), or the data path itself for any other text. Ends with '/'.
+QString ergebnisOrdner(const QString& datenpfad, const QString& zeitraum);
 
 // The block of one candidate in "Tabelle CSV".
 QString csvBlock(const CsvKandidat& k, const edk::Ergebnismatrix& m);

@@ -66,6 +66,10 @@ class Db
     [[nodiscard]] virtual bool putNum(const QString& field, double value) = 0;
     virtual QDate date(const QString& field) = 0;
     [[nodiscard]] virtual bool putDate(const QString& field, const QDate& value) = 0;
+    // The field's characters as the file holds them, trimmed: for a date field its eight
+    // characters also when they name no date (date() gives the null date then), so that a reader
+    // of another program's table can tell an empty date from one it cannot read. By default str().
+    virtual QString storedText(const QString& field) { return str(field).trimmed(); }
 
     // Reads by position, for runs that read the same fields of many records: `fieldPos` gives
     // the position once (-1 when the table has no such field), the reads then skip the name.

@@ -108,6 +108,11 @@ class XDb final : public Db
     {
         return byField(name, [&](auto f) { return t_->putDouble(f, value, err_); });
     }
+    QString storedText(const QString& name) override
+    {
+        const int f = field(name);
+        return f >= 0 && t_->isOpen() ? q(t_->rawField(f)).trimmed() : str(name).trimmed();
+    }
     QDate date(const QString& name) override
     {
         return dateOf(byField(name, [&](auto f) { return t_->getDate(f); }));

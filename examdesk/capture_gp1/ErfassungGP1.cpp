@@ -112,11 +112,12 @@ QStringList ErfassungGP1::PRUEFUNG() const
             cavnr_};
 }
 
-void ErfassungGP1::seitenEinrichten(const QString& period, int from)
+void ErfassungGP1::seitenEinrichten(const QString& period, int from, bool wichtungMelden)
 {
     for (int n = from; n <= 5; ++n)
         seite(n).SETUP(n, period);
-    fehlendeWichtungMelden(period);
+    if (wichtungMelden)
+        fehlendeWichtungMelden(period);
 }
 
 void ErfassungGP1::fehlendeWichtungMelden(const QString& period)
@@ -158,7 +159,9 @@ bool ErfassungGP1::SETUP(const QString& periodArg)
     z_.setText(QStringLiteral("DTP2"), QString::number(jahr_));
     z_.setHaken(QStringLiteral("CHK2"), period.right(2) != QLatin1String("SO"));
     saisonText();
-    d_.pruefgruppe(period);
+    // A group file the check refused has been reported by it: the weightings it lacks for
+    // that reason get no second box.
+    const bool gruppeGeprueft = d_.pruefgruppe(period);
     if (const QString hoechste = hoechsteSatznummer(context_); !hoechste.isNull())
         z_.setText(txt(26), hoechste);
     z_.setHaken(QStringLiteral("CHK1"), true);
@@ -177,7 +180,7 @@ bool ErfassungGP1::SETUP(const QString& periodArg)
         lturn_ = false;
         return false;
     }
-    seitenEinrichten(period, 2);
+    seitenEinrichten(period, 2, gruppeGeprueft);
     pruefer_.SETCB(false);
     nrecno_ = 0;
     eingabe_.clear();

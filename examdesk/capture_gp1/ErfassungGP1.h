@@ -158,7 +158,9 @@ class ErfassungGP1 : public SeitenBesitzer, public PrueferFenster
     int wahl() const { return nwahl_; }
 
   private:
-    void seitenEinrichten(const QString& period, int from);
+    // Sets up pages `from` to 5; `wichtungMelden` false: a missing weighting is not reported
+    // (the group check before has reported the group file it comes from).
+    void seitenEinrichten(const QString& period, int from, bool wichtungMelden = true);
     // One box for all pages whose group weight the period's definition lacks: which groups,
     // and where the weighting is set.
     void fehlendeWichtungMelden(const QString& period);

@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Importzeile.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Reindex.h"
@@ -165,10 +166,14 @@ class EscapeImportRun
         if (reindex)
             tables::REINDEX(context_, fenster_, false, {}, {}, false);
         writeOrTell(QStringLiteral("Ausdrucken und überprüfen !!") + CRLF);
-        context_.ui().information(
-            fenster_, QStringLiteral("FERTIG !"),
-            QString::number(e_.gelesen) + QStringLiteral(" Datensätze gelesen,") + CRLF +
-                QString::number(e_.zugefuegt) + QStringLiteral(" Prüflings-Datensätze zugefügt"));
+        QString text = QString::number(e_.gelesen) + QStringLiteral(" Datensätze gelesen,") + CRLF +
+                       QString::number(e_.zugefuegt) +
+                       QStringLiteral(" Prüflings-Datensätze zugefügt");
+        if (e_.zurueckgehalten > 0)
+            text += CRLF + CRLF + QString::number(e_.zurueckgehalten) +
+                    QStringLiteral(" Datensätze wurden wegen fehlender oder unlesbarer Daten "
+                                   "nicht übernommen, das Protokoll nennt sie.");
+        context_.ui().information(fenster_, QStringLiteral("FERTIG !"), text);
         cancel_.reset();
     }
 
@@ -316,6 +321,11 @@ class EscapeImportRun
             return;
         }
         const bool neu = !ziel;
+        // (A repeater without a stored record is passed over by appendCandidate with its own
+        // line.)
+        const PhSatz* person = persnummer.isEmpty() ? nullptr : person_.value(persnummer);
+        if (!(neu && wdh) && heldBack(ll, person, neu, persnummer, avnr, pos))
+            return;
         if (neu && !appendCandidate(persnummer, avnr, wdh, pos, ziel))
             return;
         if (!lockTarget(ziel, avnr, neu))
@@ -333,6 +343,39 @@ class EscapeImportRun
                   QStringLiteral("< Daten wurden geschrieben: ")))
             return;
         reportSamePerson(ziel, persnr, verknuepft);
+    }
+
+    // A contract that would make a candidate without a name (a new one without its person in
+    // PHADRESS, or a person without a name) or that carries a date that cannot be read is held
+    // back: nothing is written for it, the protocol names it and the closing box counts it.
+    bool heldBack(const PhSatz& ll, const PhSatz* person, bool neu, const QString& persnummer,
+                  const QString& avnr, int pos)
+    {
+        QStringList befunde;
+        if (neu && !person)
+            befunde << QStringLiteral("keine Personendaten in PHADRESS (Personal-Nr. >") +
+                           persnummer + QStringLiteral("<)");
+        else if (person &&
+                 nameFehlt(person->t(QStringLiteral("NAME1")) + person->t(QStringLiteral("VNAME"))))
+            befunde << nameBefund() + QStringLiteral(" (PHADRESS, Personal-Nr. >") + persnummer +
+                           QStringLiteral("<)");
+        const auto datum = [&](const PhSatz& s, const char* feld, const char* text) {
+            const QString roh = s.datumText.value(QLatin1String(feld));
+            if (!importDatum(roh).lesbar)
+                befunde << datumBefund(QLatin1String(text), roh);
+        };
+        if (person)
+            datum(*person, "GEBURTSTAG", "Geburtsdatum");
+        datum(ll, "A0_R_VON", "Beginn der Ausbildung");
+        datum(ll, "A0_R_BIS", "Ende der Ausbildung");
+        if (befunde.isEmpty())
+            return false;
+        ++e_.zurueckgehalten;
+        line(QStringLiteral("Datensatz ") + QString::number(pos) +
+             QStringLiteral(": Für Ausb.VertragNr. > ") + avnr + QStringLiteral(" ") +
+             befunde.join(QStringLiteral(", ")) +
+             QStringLiteral(". Der Datensatz wurde nicht übernommen !"));
+        return true;
     }
 
     // A known candidate marked as repeater is collected for the repeat dialogs after the loop.

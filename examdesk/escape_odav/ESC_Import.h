@@ -52,7 +52,8 @@ struct EscImportErgebnis {
     int gelesen = 0;
     int zugefuegt = 0;
     int wiederholerZugefuegt = 0;
-    QString protokoll; // full path (CDATEI_)
+    int zurueckgehalten = 0; // contracts held back for missing name or unreadable date (named)
+    QString protokoll;       // full path (CDATEI_)
 };
 
 // One repeat candidate handed to the repeat-examination window: record number in PRUEFUNG,

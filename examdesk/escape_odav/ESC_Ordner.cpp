@@ -162,6 +162,7 @@ bool phLesen(RunContext& context, const QString& datei, std::vector<PhSatz>& sae
             }
             case 'D':
                 satz.datum.insert(name, db->date(f.name));
+                satz.datumText.insert(name, db->storedText(f.name));
                 break;
             case 'C': {
                 const QString roh = db->str(f.name);

@@ -70,6 +70,7 @@ struct PhSatz {
     QHash<QString, QString> roh;
     QHash<QString, double> zahl;
     QHash<QString, QDate> datum;
+    QHash<QString, QString> datumText; // date fields as stored ("yyyymmdd", blank when empty)
     QString t(const QString& f) const { return text.value(f); }
     // A number; a character field that holds one is read as well.
     double z(const QString& f) const

@@ -1,6 +1,6 @@
 #include "examdesk/imports/Csv_Umwandlung.h"
 
-#include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Importzeile.h"
 #include "common/grading/Zahl.h"
 #include "examdesk/imports/Csvimport.h"
 #include "examdesk/imports/Import_Schreiben.h"
@@ -66,7 +66,9 @@ CsvUmwandlung csvUmwandeln(const CsvImport& m, const std::vector<std::pair<QStri
             const QString text = i < zeile.size() ? zeile[i] : QString();
             switch (t) {
             case 'D':
-                werte << XSTRING2DATE(text, spaetester);
+                // The reader all imports share; a text that names no date gives the null date,
+                // which the preview's check names as a faulty date.
+                werte << importDatum(text, spaetester).datum;
                 break;
             case 'N':
                 werte << toDouble(text);

@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Importzeile.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
@@ -18,6 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QWidget>
+#include <algorithm>
+#include <tuple>
 
 namespace edk::imports
 {
@@ -33,9 +36,19 @@ QString feld(const QStringList& z, int pos)
     return pos - 1 < z.size() ? z[pos - 1] : QString();
 }
 
-QDate ddmmyyyy(const QString& t)
+// The lines from `erste` (1-based) to `letzte` that a stop left unread, as a sentence; empty
+// when none is left.
+QString nichtGelesen(qsizetype erste, qsizetype letzte)
 {
-    return CTOD(t.left(2) + QLatin1Char('.') + t.mid(2, 2) + QLatin1Char('.') + t.mid(4));
+    const qsizetype n = letzte - erste + 1;
+    if (n <= 0)
+        return {};
+    if (n == 1)
+        return QStringLiteral("Die Zeile ") + QString::number(erste) +
+               QStringLiteral(" (1 Prüfling) wurde nicht eingelesen.");
+    return QStringLiteral("Die Zeilen ") + QString::number(erste) + QStringLiteral(" bis ") +
+           QString::number(letzte) + QStringLiteral(" (") + QString::number(n) +
+           QStringLiteral(" Prüflinge) wurden nicht eingelesen.");
 }
 
 } // namespace
@@ -69,6 +82,7 @@ bool OdavImport::dateiLesen(QWidget* owner, const QString& pfadIn)
     txt102.clear();
     txt103.clear();
     txt104.clear();
+    leseBefund.clear();
     const QString pfad = pfadIn.trimmed();
     if (pfad.isEmpty())
         return false;
@@ -87,35 +101,46 @@ bool OdavImport::dateiLesen(QWidget* owner, const QString& pfadIn)
     f.reset();
     if (!linien.isEmpty() && linien.last().isEmpty())
         linien.removeLast(); // the line end of the last line
-    auto feldzahlFehler = [&](int teile) {
-        context_.ui().information(
-            owner, kOdavBox,
-            QStringLiteral("Die Anzahl der notwendigen Felder ist ") +
-                (teile < kFelder ? QStringLiteral("kleiner ") : QStringLiteral("größer ")) +
-                QString::number(kFelder) + QStringLiteral(" !") + kCrLf + kAbbruch);
+    // A stop at line `i` (0-based; the first line is the heading) names the line and the lines
+    // left unread, in the box and in the protocol of the run.
+    auto stopp = [&](qsizetype i, const QString& grund, const QString& zeile) {
+        const QString rest = nichtGelesen(std::max<qsizetype>(i, 1) + 1, linien.size());
+        leseBefund = zeile + QLatin1Char(' ') + rest;
+        context_.ui().information(owner, kOdavBox,
+                                  grund + kCrLf + zeile + kCrLf + rest + kCrLf + kAbbruch);
+    };
+    auto feldzahlFehler = [&](qsizetype i, int teile) {
+        stopp(i,
+              QStringLiteral("Die Anzahl der notwendigen Felder ist ") +
+                  (teile < kFelder ? QStringLiteral("kleiner ") : QStringLiteral("größer ")) +
+                  QString::number(kFelder) + QStringLiteral(" !"),
+              QStringLiteral("Zeile ") + QString::number(i + 1) + QStringLiteral(" hat ") +
+                  QString::number(teile) + QStringLiteral(" statt ") + QString::number(kFelder) +
+                  QStringLiteral(" Felder."));
     };
     for (qsizetype i = 0; i < linien.size() && !abbruch.requested(); ++i) {
         QString linie = linien[i];
         if (linie.endsWith(QLatin1Char('\r')))
             linie.chop(1);
         if (linie.size() > kZeilenLaenge) {
-            context_.ui().information(owner, kOdavBox,
-                                      QStringLiteral("Die Zeile ") + QString::number(i + 1) +
-                                          QStringLiteral(" ist länger als 1000 Zeichen !") + kCrLf +
-                                          kAbbruch);
+            stopp(i,
+                  QStringLiteral("Die Zeile ") + QString::number(i + 1) +
+                      QStringLiteral(" ist länger als 1000 Zeichen !"),
+                  QStringLiteral("Zeile ") + QString::number(i + 1) + QStringLiteral(" hat ") +
+                      QString::number(linie.size()) + QStringLiteral(" Zeichen."));
             break;
         }
         const int teile = int(linie.count(QLatin1Char(';'))) + 1;
         if (i == 0) {
             txt102 = QString::number(teile);
             if (teile != kFelder) {
-                feldzahlFehler(teile);
+                feldzahlFehler(i, teile);
                 return false;
             }
             continue;
         }
         if (teile != kFelder) {
-            feldzahlFehler(teile);
+            feldzahlFehler(i, teile);
             break;
         }
         zeilen.push_back(linie.split(QLatin1Char(';')));
@@ -136,7 +161,8 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
     QString prot = QStringLiteral("Protokoll zum ODAV-Import") + kCrLf +
                    t.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
                    t.toString(QStringLiteral("HH:mm:ss")) + kCrLf + QString::number(zeilen.size()) +
-                   QStringLiteral(" Prüflinge einlesebereit.") + kCrLf + kCrLf;
+                   QStringLiteral(" Prüflinge einlesebereit.") + kCrLf +
+                   (leseBefund.isEmpty() ? QString() : leseBefund + kCrLf) + kCrLf;
     ImportTabelle tab(context_);
     if (!tab.oeffnen(owner, false)) {
         abbruch.reset();
@@ -154,9 +180,28 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
             break;
         ++n;
         const QString betrnr = feld(z, 3);
-        if (betrnr.isEmpty() || toDouble(betrnr) == 0 || feld(z, 5).isEmpty()) {
+        // A row without firm number or name, or with a date that cannot be read, is held back.
+        QStringList befunde;
+        if (betrnr.isEmpty() || toDouble(betrnr) == 0)
+            befunde << QStringLiteral("keine Betriebsnummer");
+        if (nameFehlt(feld(z, 5)))
+            befunde << nameBefund();
+        const ImportDatum geb = importDatum(feld(z, 4), QDate::currentDate());
+        const ImportDatum lz1 = importDatum(feld(z, 26)), lz2 = importDatum(feld(z, 27));
+        for (const auto& [d, text, pos] :
+             {std::tuple{geb, "Geburtsdatum", 4}, std::tuple{lz1, "Ausbildungsbeginn", 26},
+              std::tuple{lz2, "Ausbildungsende", 27}})
+            if (!d.lesbar)
+                befunde << datumBefund(QString::fromUtf8(text), feld(z, pos));
+        if (!befunde.isEmpty()) {
+            ++r.zurueckgehalten;
             prot += QStringLiteral("Fehlerhafte Daten im Satz >") + QString::number(n) +
-                    QStringLiteral("<. Daten nicht übernommen !") + kCrLf;
+                    QLatin1Char('<') +
+                    (feld(z, 2).trimmed().isEmpty() ? QString()
+                                                    : QStringLiteral(" (Ausb.VertragNr. > ") +
+                                                          feld(z, 2).trimmed() + QLatin1Char(')')) +
+                    QStringLiteral(": ") + befunde.join(QStringLiteral(", ")) +
+                    QStringLiteral(". Daten nicht übernommen !") + kCrLf;
             continue;
         }
         const QString nummer =
@@ -174,9 +219,12 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
             };
             setze("AVNR", nummer);
             setze("BETRNR", betrnr);
-            setze("GEBDATUM", ddmmyyyy(feld(z, 4)));
-            setze("LZ1DATUM", ddmmyyyy(feld(z, 26)));
-            setze("LZ2DATUM", ddmmyyyy(feld(z, 27)));
+            // A date the row leaves empty keeps the one stored.
+            for (const auto& [name, d] :
+                 {std::pair{"GEBDATUM", geb.datum}, std::pair{"LZ1DATUM", lz1.datum},
+                  std::pair{"LZ2DATUM", lz2.datum}})
+                if (d.isValid())
+                    setze(name, d);
             setze("NAME", drehen ? DREHNAME(feld(z, 5)) : feld(z, 5));
             setze("STRASSE", feld(z, 7));
             setze("ORT", feld(z, 11));
@@ -297,9 +345,14 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
                                   QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
     shell::updateOwner(owner ? owner->parentWidget() : nullptr);
     tables::REINDEX(context_, owner, false);
-    context_.ui().information(nullptr, QStringLiteral("FERTIG !"),
-                              QString::number(r.geschrieben) +
-                                  QStringLiteral(" Datensätze eingelesen"));
+    context_.ui().information(
+        nullptr, QStringLiteral("FERTIG !"),
+        QString::number(r.geschrieben) + QStringLiteral(" Datensätze eingelesen") +
+            (r.zurueckgehalten > 0
+                 ? kCrLf + kCrLf + QString::number(r.zurueckgehalten) +
+                       QStringLiteral(" Datensätze wurden wegen fehlerhafter Daten nicht "
+                                      "übernommen, das Protokoll nennt sie.")
+                 : QString()));
     protAktiv = true;
     abbruch.reset();
     return r;

@@ -23,7 +23,8 @@ namespace edk::imports
 struct OdavErgebnis {
     bool gelaufen = false; // PRUEFUNG was opened and the loop ran
     int behandelt = 0, geschrieben = 0, neu = 0, uebersprungen = 0;
-    bool protokoll = false; // the protocol file was written
+    int zurueckgehalten = 0; // rows held back for faulty data (named in the protocol)
+    bool protokoll = false;  // the protocol file was written
 };
 
 class OdavImport : public ImportVorgaben
@@ -47,6 +48,9 @@ class OdavImport : public ImportVorgaben
     std::vector<QStringList> zeilen; // ALIST_
     QString datei;                   // MLE1
     QString txt102, txt103, txt104;
+    // Why reading stopped before the end of the file: the line, its fault and the lines left
+    // unread; empty when every line was read. The run's protocol repeats it.
+    QString leseBefund;
     bool drehen = true;    // CHK2
     bool gleicheNr = true; // CHK5
     bool okAktiv = false, protAktiv = false, ansehenAktiv = false;

@@ -200,10 +200,10 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
         return res;
     const QString kopf = a.komplex ? QString() : csvKopf(a.teil2, gs);
     if (!WRITE_STREAM(context, owner, kopf, datei, true, true)) {
+        // WRITE_STREAM has named the file and the reason: the result file is no protocol, and
+        // one fact gets one box.
         t.reset();
         QFile::remove(datei);
-        context.ui().information(owner, QStringLiteral("Fehler"),
-                                 QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
         return res;
     }
     const QString jahrFeld = a.teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR");

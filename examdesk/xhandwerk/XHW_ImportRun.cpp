@@ -1,13 +1,15 @@
 // The participant import run: every participant element of the file taken into the candidate
 // table, known candidates found by their exact training-contract number, new ones appended with
-// their chain keys, the user asked before a record of the same period and part is overwritten,
-// and the repeat-examination dialog run for every repeater afterwards. Everything goes into the
-// import log beside the exchange file; the converted file is removed however the run ends.
+// their chain keys, the user asked before any stored record is overwritten, participants without
+// a name or with an unreadable birth date held back, and the repeat-examination dialog run for
+// every repeater afterwards. Everything goes into the import log beside the exchange file; the
+// converted file is removed however the run ends.
 #include "examdesk/xhandwerk/XHW_Import.h"
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Importzeile.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -67,7 +69,12 @@ class ParticipantImportRun
         fenster_.nachLauf();
         context_.ui().information(
             nullptr, QStringLiteral("FERTIG !"),
-            a_.anzahl + QStringLiteral(" Datensätze gelesen, lesen Sie das Protokoll !"));
+            a_.anzahl + QStringLiteral(" Datensätze gelesen, lesen Sie das Protokoll !") +
+                (zurueckgehalten_ > 0
+                     ? CRLF + CRLF + QString::number(zurueckgehalten_) +
+                           QStringLiteral(" Prüflinge wurden wegen fehlender oder unlesbarer "
+                                          "Daten nicht übernommen, das Protokoll nennt sie.")
+                     : QString()));
         fenster_.protokollZeigen(imp_.CPDATEI);
         ende();
     }
@@ -187,6 +194,8 @@ class ParticipantImportRun
         QString avnr;
         if (!readAvnr(element, avnr))
             return true;
+        if (heldBack(element, avnr))
+            return true;
         bool istNeu = false;
         uint32_t ziel = 0;
         const std::vector<Satz> saetze = knownRecords(avnr);
@@ -232,6 +241,32 @@ class ParticipantImportRun
                                      "AVNR >") +
                       xmlWert(n.remove(QLatin1Char('"'))) +
                       QStringLiteral("< importiert worden, bitte prüfen !") + CRLF;
+        return true;
+    }
+
+    // A participant without a name or with a birth date that cannot be read makes no candidate
+    // and changes none: it is held back (logged, counted as passed over and in the closing box).
+    bool heldBack(const QString& element, const QString& avnr)
+    {
+        const auto wert = [&](const char* auf, const char* zu) {
+            return xmlWert(
+                TAGEINZEL2STRING(element, {QLatin1String(auf), QLatin1String(zu), false, {}}));
+        };
+        QStringList befunde;
+        if (nameFehlt(wert("<Nachname>", "</Nachname>") + wert("<Vorname>", "</Vorname>")))
+            befunde << nameBefund();
+        const QString geb = wert("<Geburtsdatum>", "</Geburtsdatum>");
+        if (!importDatum(geb).lesbar)
+            befunde << datumBefund(QStringLiteral("Geburtsdatum"), geb);
+        if (befunde.isEmpty())
+            return false;
+        offen_ += QStringLiteral("Prüfling mit AVNR >") + avnr + QStringLiteral("<: ") +
+                  befunde.join(QStringLiteral(", ")) +
+                  QStringLiteral(". Die Daten wurden nicht übernommen, Import übersprungen.") +
+                  CRLF;
+        ++imp_.uebergangen;
+        ++zurueckgehalten_;
+        zaehlen();
         return true;
     }
 
@@ -311,21 +346,27 @@ class ParticipantImportRun
                   QString::number(saetze.size()) + QStringLiteral(" mal im Datenbestand") +
                   (treffer > 0 ? QStringLiteral(", mit korrespondierendem Zeitraum,") : QString()) +
                   QStringLiteral(" vorhanden.");
-        if (traegt(g)) {
-            const Wahl w = askOverwrite(saetze.size(), avnr, i);
-            if (w != Wahl::Schreiben)
-                return w;
-        }
+        // Every stored candidate is overwritten only after the question, also one stored for
+        // another period or part.
+        const Wahl w = askOverwrite(saetze.size(), avnr, i, traegt(g), g);
+        if (w != Wahl::Schreiben)
+            return w;
         offen_ += CRLF;
         return Wahl::Schreiben;
     }
-    Wahl askOverwrite(size_t anzahl, const QString& avnr, int i)
+    // `korrespondierend`: the chosen record carries the file's period for the file's part.
+    Wahl askOverwrite(size_t anzahl, const QString& avnr, int i, bool korrespondierend,
+                      const Satz& g)
     {
         QString frage =
             QStringLiteral("Ein Prüfling >") + db_->str(QStringLiteral("NAME")).trimmed() +
             QStringLiteral("< mit Ausbildungsvertragsnummer >") + avnr +
             QStringLiteral("< ist bereits ") + QString::number(anzahl) + QStringLiteral(" mal ") +
-            QStringLiteral(", mit korrespondierendem Zeitraum, ") + QStringLiteral(" vorhanden!") +
+            (korrespondierend
+                 ? QStringLiteral(", mit korrespondierendem Zeitraum, ") +
+                       QStringLiteral(" vorhanden!")
+                 : QStringLiteral("vorhanden (gespeicherter Zeitraum Teil 1 >") + g.jahr +
+                       QStringLiteral("<, Teil 2 >") + g.jahrG + QStringLiteral("<)!")) +
             CRLF + CRLF;
         frage += QStringLiteral("Sie haben die Wahl, die vorhandenen Werte") + CRLF +
                  QStringLiteral("zu überschreiben (JA),") + CRLF +
@@ -495,8 +536,9 @@ class ParticipantImportRun
     ImportKontext k_;
     QStringList teilnehmer_; // the participant elements of the file
     std::vector<Wiederholer> wiederholer_;
-    QString offen_;     // the log block of the participant in work
-    int behandelt_ = 0; // participants evaluated
+    QString offen_;           // the log block of the participant in work
+    int behandelt_ = 0;       // participants evaluated
+    int zurueckgehalten_ = 0; // participants held back for a missing name or unreadable date
 };
 
 } // namespace

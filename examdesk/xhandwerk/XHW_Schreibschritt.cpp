@@ -5,6 +5,7 @@
 #include "examdesk/xhandwerk/XHW_Import.h"
 
 #include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Importzeile.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Erfassungsregeln.h"
 #include "common/grading/Gruppe.h"
@@ -62,6 +63,12 @@ class Felder
                     QStringLiteral(" können nicht gespeichert werden und werden ersetzt.") + CRLF;
         const int n = laenge_.count(feld) ? laenge_[feld] : 0;
         ok_ = db_.putStr(feld, n > 0 ? wert.left(n) : wert) && ok_;
+    }
+    // A value the file carries; an empty one keeps what the record holds.
+    void getragen(const QString& feld, const QString& wert)
+    {
+        if (!wert.trimmed().isEmpty())
+            text(feld, wert);
     }
     void datum(const QString& feld, const QDate& d)
     {
@@ -156,12 +163,17 @@ class ParticipantWriter
     {
         f_.text(QStringLiteral("AVNR"), avnr_);
         f_.text(QStringLiteral("NAME"), name_);
-        f_.datum(QStringLiteral("GEBDATUM"), SQLDATUM2DATE(kind(5)));
-        f_.text(QStringLiteral("STRASSE"), kind(6));
-        f_.text(QStringLiteral("ORT"), kind(8));
-        f_.text(QStringLiteral("ANREDE"),
-                kind(4) == QLatin1String("1") ? QStringLiteral("Herr") : QStringLiteral("Frau"));
-        f_.text(QStringLiteral("PLZ"), kind(7));
+        // A field the file does not carry keeps the stored value; the run has held back a
+        // participant whose birth date cannot be read.
+        if (!kind(5).trimmed().isEmpty())
+            f_.datum(QStringLiteral("GEBDATUM"), importDatum(kind(5), QDate::currentDate()).datum);
+        f_.getragen(QStringLiteral("STRASSE"), kind(6));
+        f_.getragen(QStringLiteral("ORT"), kind(8));
+        if (neu_ || !kind(4).trimmed().isEmpty())
+            f_.text(QStringLiteral("ANREDE"), kind(4) == QLatin1String("1")
+                                                  ? QStringLiteral("Herr")
+                                                  : QStringLiteral("Frau"));
+        f_.getragen(QStringLiteral("PLZ"), kind(7));
         f_.datum(QStringLiteral("DATUM"), heute());
     }
 
@@ -177,14 +189,15 @@ class ParticipantWriter
             log_ += QStringLiteral("Die Adresse des Betriebs konnte nicht gelesen werden.") + CRLF;
         else
             TAGS2ARRAY(adresse, firma);
-        f_.text(QStringLiteral("BETRNR"), firmenKind(10, "<Betriebsnummer>", "</Betriebsnummer>"));
-        f_.text(QStringLiteral("FIRMA"), firmenKind(11, "<Betriebsname>", "</Betriebsname>"));
-        f_.text(QStringLiteral("FIRMA2"), QString());
-        f_.text(QStringLiteral("FINH"), QString());
-        f_.text(QStringLiteral("FSTRASSE"),
-                xmlWert(firma[0].wert) + QLatin1Char(' ') + xmlWert(firma[1].wert));
-        f_.text(QStringLiteral("FPLZ"), xmlWert(firma[2].wert));
-        f_.text(QStringLiteral("FORT"), xmlWert(firma[3].wert));
+        // The file carries no second firm name and no owner: FIRMA2 and FINH keep their values,
+        // as does every firm field the file leaves empty.
+        f_.getragen(QStringLiteral("BETRNR"),
+                    firmenKind(10, "<Betriebsnummer>", "</Betriebsnummer>"));
+        f_.getragen(QStringLiteral("FIRMA"), firmenKind(11, "<Betriebsname>", "</Betriebsname>"));
+        f_.getragen(QStringLiteral("FSTRASSE"),
+                    (xmlWert(firma[0].wert) + QLatin1Char(' ') + xmlWert(firma[1].wert)).trimmed());
+        f_.getragen(QStringLiteral("FPLZ"), xmlWert(firma[2].wert));
+        f_.getragen(QStringLiteral("FORT"), xmlWert(firma[3].wert));
     }
 
     void readRepetition()

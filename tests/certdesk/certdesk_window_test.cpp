@@ -376,6 +376,23 @@ TEST_F(CertdeskWindow, EndNeverOffersFinishedDocuments)
         EXPECT_FALSE(edk::certdesk::fertigesDokument(n)) << n.toStdString();
 }
 
+// Return on a deletion question keeps the files: every question of the end has "Nein" as its
+// default, so that no key press deletes what the user did not choose to delete.
+TEST_F(CertdeskWindow, EndDeletesNothingOnTheDefaultAnswer)
+{
+    const QString temp = daten + "Temp/";
+    for (const char* n : {"a.CSV", "b.DOCX"})
+        datei(temp + n);
+    w->starter = [](const QString&, const QStringList&, const QString&) { return true; };
+    ui->replies.clear(); // every question takes its default
+    w->ui().PSHCANCEL->click();
+    ASSERT_GE(ui->boxes.size(), 2u) << boxes().toStdString();
+    EXPECT_EQ(ui->boxes[0].caption, "Temporäre CSV-Dateien löschen");
+    EXPECT_EQ(ui->boxes[0].reply, ui::Reply::No);
+    EXPECT_EQ(ui->boxes[1].reply, ui::Reply::No);
+    EXPECT_EQ(QDir(temp).entryList(QDir::Files, QDir::Name), QStringList({"a.CSV", "b.DOCX"}));
+}
+
 // A picture of the window with a loaded list for review: saved as certdesk_window.png when
 // EDK_SCREENSHOT_DIR names a folder (for example under xvfb-run).
 TEST_F(CertdeskWindow, Screenshot)

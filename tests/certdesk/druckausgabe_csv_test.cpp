@@ -55,26 +55,30 @@ class DocsCsv : public DocsFixture
     }
 };
 
-// A temp folder the settings name but that is gone is made again for its owner only (0700),
-// with every folder above it that the run had to make; the table lands in it.
-TEST_F(DocsCsv, AMissingTempFolderIsMadeForItsOwnerOnly)
+// The result table is a result of the board: it is written into the data path's folder of the
+// period (made when missing), not the temp path that the end of the program clears, and the
+// "Fertig" box says where it lies before it is opened.
+TEST_F(DocsCsv, TheTableIsKeptInThePeriodFolderAndTheBoxSaysWhere)
 {
     w.art = FormularArt::TabelleCsv;
     w.matrix = matrix(13);
     w.liste_aus({pruefling(QStringLiteral("Anna"), QString())});
     edk::certdesk::Laufeinstellungen e = einstellungen();
-    const QString oben = root.path() + QStringLiteral("/weg");
-    e.tempPfad = oben + QStringLiteral("/temp/");
-    ASSERT_FALSE(QFileInfo::exists(oben));
+    ASSERT_FALSE(QFileInfo::exists(dp + QStringLiteral("2024SO")));
     edk::certdesk::FORMULARDRUCK(w, e);
     ASSERT_EQ(w.geoeffnet.size(), 1) << ui->log().join("\n").toStdString();
-    EXPECT_EQ(QFileInfo(w.geoeffnet.first()).absolutePath(), oben + QStringLiteral("/temp"));
-    for (const QString& ordner : {oben, oben + QStringLiteral("/temp")}) {
-        ASSERT_TRUE(QFileInfo(ordner).isDir()) << ordner.toStdString();
-        // owner only: no bit of group (0x0070) or others (0x0007)
-        EXPECT_EQ(int(QFile::permissions(ordner)) & 0x77, 0) << ordner.toStdString();
-        EXPECT_EQ(int(QFile::permissions(ordner)) & 0x7000, 0x7000) << ordner.toStdString();
-    }
+    const QString tabelle = w.geoeffnet.first();
+    EXPECT_EQ(QFileInfo(tabelle).absolutePath(), QDir::cleanPath(dp + QStringLiteral("2024SO")));
+    EXPECT_TRUE(QDir(e.tempPfad).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fertig"), QStringLiteral("Gespeichert unter:\r\n") +
+                                                        QDir::toNativeSeparators(tabelle)))
+        << ui->log().join("\n").toStdString();
+    for (const ui::ShownBox& b : ui->boxes)
+        EXPECT_FALSE(b.text.contains(QStringLiteral("öffnet sich"))) << b.text.toStdString();
+    EXPECT_EQ(edk::certdesk::ergebnisOrdner(QStringLiteral("/d/"), QStringLiteral("2024WI")),
+              QStringLiteral("/d/2024WI/"));
+    EXPECT_EQ(edk::certdesk::ergebnisOrdner(QStringLiteral("/d"), QStringLiteral("../x")),
+              QStringLiteral("/d/"));
 }
 
 TEST_F(DocsCsv, BothTablesForBothParts)
@@ -97,18 +101,14 @@ TEST_F(DocsCsv, BothTablesForBothParts)
         w.matrix = matrix(c.teil2 ? 13 : 11);
         w.liste_aus({pruefling(QStringLiteral("Müller; Jörg"), QString()),
                      pruefling(QStringLiteral("=SUMME(1)"), QStringLiteral("21"))});
-        QStringList geschrieben;
         edk::certdesk::Laufeinstellungen e = einstellungen();
-        e.tempDateien = &geschrieben;
         testsupport::context().setTempFolder(e.tempPfad);
         edk::certdesk::FORMULARDRUCK(w, e);
         ASSERT_EQ(w.geoeffnet.size(), 1) << ui->log().join("\n").toStdString();
         const QString file = w.geoeffnet.first();
         EXPECT_TRUE(QFileInfo(file).fileName().startsWith(QLatin1String("Prot_AusgabeMatrix_")));
-        // noted for the end of the program, and only its owner reads it (group and others:
-        // 0x0070 | 0x0007 of the permissions)
-        EXPECT_EQ(geschrieben, QStringList{file});
-        EXPECT_EQ(int(QFile::permissions(file)) & 0x77, 0);
+        // kept beside the period's data of the data path
+        EXPECT_EQ(QFileInfo(file).absolutePath(), QDir::cleanPath(dp + w.zeit));
         const QJsonArray rows = pythonRows(file);
         const QString period = c.teil2 ? QStringLiteral("2024SO") : QStringLiteral("2023SO");
         if (c.art == FormularArt::TabelleCsv) {

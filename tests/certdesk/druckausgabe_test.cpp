@@ -66,7 +66,10 @@ TEST_F(DocsRun, CertificatesOfPassedAndFailedCandidatesMakeOneProtectedDocument)
     EXPECT_EQ(fertig(),
               QStringLiteral("Druckvorgang mit 3 Prüflingen ausgeführt\r\nDavon konnten 3 "
                              "Zeugniss/e erstellt werden.\r\n0 Datensätze sind fehlerhaft.\r\n\r\n"
-                             "Nach OK öffnet sich das Dokument."));
+                             "Gespeichert unter:\r\n") +
+                  QDir::toNativeSeparators(doc) +
+                  QStringLiteral("\r\n\r\nNach OK wird die Datei mit dem dafür eingerichteten "
+                                 "Programm geöffnet, falls eines eingerichtet ist."));
     EXPECT_TRUE(ui->shown(QStringLiteral("Dokumentausgabe"), QStringLiteral("Version: ")));
     // No word processor runs: no box of the run speaks of one.
     for (const ui::ShownBox& b : ui->boxes)

@@ -38,14 +38,18 @@ struct Besitzer : QWidget, shell::HasUpdate {
 class EscapeImport : public escapetest::EscapeTest
 {
   protected:
-    // Participants: `n` records of one examination (header values from the first).
+    // Participants: `n` records of one examination (header values from the first), each with
+    // its person.
     QByteArray teilnehmer(int n, const QString& periode = QStringLiteral("SOMMER"),
                           const QString& fach = QStringLiteral("Gebäudetechnik"))
     {
-        QJsonArray ll, pt;
+        QJsonArray ll, pt, adr;
         for (int i = 1; i <= n; ++i) {
             ll.append(QJsonObject{
                 {"PERSNUMMER", QString::number(100 + i)}, {"BAV_NR", 500 + i}, {"BAV_INTERN", 1}});
+            adr.append(QJsonObject{{"PERSNUMMER", QString::number(100 + i)},
+                                   {"NAME1", QStringLiteral("Person%1").arg(i)},
+                                   {"VNAME", "Paula"}});
             QJsonObject p{{"PERSNUMMER", QString::number(100 + i)}, {"P_NUMMER", 1}};
             if (i == 1) {
                 p["PR_KREIS"] = "Nord";
@@ -56,7 +60,8 @@ class EscapeImport : public escapetest::EscapeTest
             }
             pt.append(p);
         }
-        return QJsonDocument(QJsonObject{{"PHLLROLL", ll}, {"PHPRTEIL", pt}}).toJson();
+        return QJsonDocument(QJsonObject{{"PHLLROLL", ll}, {"PHPRTEIL", pt}, {"PHADRESS", adr}})
+            .toJson();
     }
     QMap<QString, QByteArray> phHashes()
     {

@@ -38,7 +38,7 @@ QByteArray kandidat(const QString& avnr, const QString& betrnr, const QString& n
                  {11, "Ort"},
                  {12, anrede},
                  {26, "01082016"},
-                 {27, "31132019"},
+                 {27, "31122019"},
                  {32, "12345"}});
 }
 
@@ -62,19 +62,27 @@ class ImportsOdav : public ImportsTest
     QStringList protokoll() const { return edk::fromAnsi(readAll(m.cdatei)).split("\r\n"); }
 };
 
+// Reading stops at the first line with the wrong field count; the box and the run's protocol
+// name that line, its field count and the lines left unread.
 TEST_F(ImportsOdav, ReadsRecordsUpToTheFirstBadLine)
 {
     struct Fall {
         QByteArray inhalt;
         int saetze;
-        const char* box; // the field-count box says "kleiner 74" or "größer 74", or none
+        const char* box;    // the field-count box says "kleiner 74" or "größer 74", or none
+        const char* befund; // the line, its count and the lines left unread
     } faelle[] = {
         {odav({}) + kandidat("a", "1", "A") + kandidat("b", "1", "B") + kandidat("c", "1", "C") +
              kandidat("d", "1", "D") + odav({{3, "1"}}, 75) + kandidat("e", "1", "E"),
-         4, "größer 74"},
-        {odav({}, 75) + kandidat("a", "1", "A"), 0, "größer 74"},
-        {odav({}) + kandidat("a", "1", "A") + "\r\n" + kandidat("b", "1", "B"), 1, "kleiner 74"},
-        {odav({}) + kandidat("a", "1", "A"), 1, nullptr},
+         4, "größer 74",
+         "Zeile 6 hat 75 statt 74 Felder. Die Zeilen 6 bis 7 (2 Prüflinge) wurden nicht "
+         "eingelesen."},
+        {odav({}, 75) + kandidat("a", "1", "A"), 0, "größer 74",
+         "Zeile 1 hat 75 statt 74 Felder. Die Zeile 2 (1 Prüfling) wurde nicht eingelesen."},
+        {odav({}) + kandidat("a", "1", "A") + "\r\n" + kandidat("b", "1", "B"), 1, "kleiner 74",
+         "Zeile 3 hat 1 statt 74 Felder. Die Zeilen 3 bis 4 (2 Prüflinge) wurden nicht "
+         "eingelesen."},
+        {odav({}) + kandidat("a", "1", "A"), 1, nullptr, ""},
     };
     for (const Fall& f : faelle) {
         ui->boxes.clear();
@@ -84,13 +92,25 @@ TEST_F(ImportsOdav, ReadsRecordsUpToTheFirstBadLine)
         QFile::setPermissions(datei, QFile::ReadOwner | QFile::WriteOwner);
         EXPECT_EQ(int(m.zeilen.size()), f.saetze);
         EXPECT_EQ(m.okAktiv, f.saetze > 0);
+        const QString befund = QString::fromUtf8(f.befund);
+        EXPECT_EQ(m.leseBefund, befund);
         for (const char* art : {"kleiner 74", "größer 74"})
             EXPECT_EQ(ui->shown("ODAV-Datei", "Die Anzahl der notwendigen Felder ist " +
-                                                  QString::fromUtf8(art) +
-                                                  " !\r\nDer Einlese-Vorgang wird abgebrochen / "
+                                                  QString::fromUtf8(art) + " !\r\n" +
+                                                  QString(befund).replace(". ", ".\r\n") +
+                                                  "\r\nDer Einlese-Vorgang wird abgebrochen / "
                                                   "beendet."),
                       f.box && QByteArray(f.box) == art)
-                << art;
+                << art << " " << ui->log().join('\n').toStdString();
+        // The protocol counts the rows ready and names what was left unread.
+        if (f.saetze > 0 && f.box) {
+            makePruefung({});
+            m.lauf(nullptr);
+            const QStringList p = protokoll();
+            ASSERT_GE(p.size(), 4);
+            EXPECT_EQ(p[2], QString::number(f.saetze) + " Prüflinge einlesebereit.");
+            EXPECT_EQ(p[3], befund);
+        }
     }
     EXPECT_EQ(context.settings().ImExportPath, aus);
 }
@@ -151,7 +171,7 @@ TEST_F(ImportsOdav, RunAppendsOverwritesAndSkips)
     EXPECT_EQ(anna["ANREDE"].toString(), "Herr");
     EXPECT_EQ(anna["GEBDATUM"].toString(), "1999-06-05");
     EXPECT_EQ(anna["LZ1DATUM"].toString(), "2016-08-01");
-    EXPECT_EQ(anna["LZ2DATUM"].toString(), ""); // 31.13.2019 is no date
+    EXPECT_EQ(anna["LZ2DATUM"].toString(), "2019-12-31");
     EXPECT_EQ(anna["PNR"].toString(), "005");
     EXPECT_EQ(anna["PNR_G"].toString(), "005");
     EXPECT_EQ(anna["PERSNR"].toString(), "O1111111111111111_000");
@@ -178,7 +198,8 @@ TEST_F(ImportsOdav, RunAppendsOverwritesAndSkips)
         "",
         "AVNummer nicht im Datenbestand gefunden, neuer Satz angehangen !",
         "Daten zu Prüfling mit Ausb.VertragNr. > 1111111111111111 geschrieben: ",
-        "Fehlerhafte Daten im Satz >2<. Daten nicht übernommen !",
+        "Fehlerhafte Daten im Satz >2< (Ausb.VertragNr. > x): keine Betriebsnummer. Daten nicht "
+        "übernommen !",
         "AVNummer nicht im Datenbestand gefunden, neuer Satz angehangen !",
         "Daten zu Prüfling mit Ausb.VertragNr. > 4711_003 geschrieben: ",
         "Daten zu Prüfling mit Ausb.VertragNr. > 2222222222222222 überschrieben: ",

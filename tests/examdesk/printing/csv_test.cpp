@@ -219,13 +219,16 @@ TEST_F(CsvTest, FailedWriteLeavesNoFileAndClaimsNoSuccess)
     EXPECT_TRUE(
         QDir(testsupport::context().tempFolder()).entryList(QDir::Files | QDir::System).isEmpty());
 
-    // A temp folder that cannot take the file: the header fails, nothing is left either.
+    // A temp folder that cannot take the file: the header fails, nothing is left either. One
+    // box names the result file and why; none speaks of a protocol that did not fail.
     ui->boxes.clear();
     testsupport::context().setTempFolder(root.path() + QStringLiteral("/missing/"));
     w.zwischen = {};
     w.PSHOK();
-    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
-                          QStringLiteral("Kann Protokolldatei nicht erzeugen !")));
+    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"), root.path() + QStringLiteral("/missing/")))
+        << log().toStdString();
+    for (const ui::ShownBox& b : ui->boxes)
+        EXPECT_FALSE(b.text.contains(QStringLiteral("Protokoll"))) << b.text.toStdString();
     EXPECT_FALSE(ui->shown(QStringLiteral("Fertig")));
 }
 

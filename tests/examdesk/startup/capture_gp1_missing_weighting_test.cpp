@@ -41,3 +41,17 @@ TEST_F(MissingWeightingTest, OneBoxNamesTheMissingGroupsAndWhereToSetThem)
               "mit 'Gruppen-Standard' und 'Speichern'.");
     delete w.data();
 }
+
+// A group file without any record (as a fresh data path holds it): the group check says so, and
+// the weightings missing for that reason get no second box.
+TEST_F(MissingWeightingTest, AnEmptyGroupFileGetsOneBox)
+{
+    makeTable(dp + "2024SO/24SO_WICHTUNG.DBF", tables::DBSTRUC_WICHTUNG(), {});
+    testsupport::context().settings().WarnGrDat = true; // the group file's checks run
+    ui->boxes.clear();
+    main->runCommand(28752);
+    ASSERT_EQ(ui->boxes.size(), 1u) << ui->log().join('\n').toStdString();
+    EXPECT_EQ(ui->boxes[0].text, "Die Gruppen-Datei für die Bewertung enthält keine Datensätze.");
+    for (QWidget* w : main->childWindows())
+        delete w;
+}

@@ -165,10 +165,17 @@ TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)
     EXPECT_TRUE(ui->shown("BUE-Datei-Hinweis"));
     EXPECT_FALSE(ui->shown("Beruf"));
 
-    ui->replies.push_back(ui::Reply::No); // overwrite the known candidate of this period? No
+    ui->replies.push_back(ui::Reply::No);  // overwrite the known candidate of this period? No
+    ui->replies.push_back(ui::Reply::Yes); // the one stored for another period? Yes
     w.PSHOK();
     EXPECT_TRUE(ui->shown("Anfrage", "Ein Prüfling >Bekannt, Ben< mit Ausbildungsvertragsnummer "
                                      ">AV200003< ist bereits 1 mal "));
+    // A candidate stored for another period is overwritten only after the question too.
+    EXPECT_TRUE(ui->shown("Anfrage", QStringLiteral("Ein Prüfling >Früher, Fred< mit "
+                                                    "Ausbildungsvertragsnummer >AV300006< ist "
+                                                    "bereits 1 mal vorhanden (gespeicherter "
+                                                    "Zeitraum Teil 1 >2023WI<, Teil 2 ><)!")))
+        << ui->log().join('\n').toStdString();
     EXPECT_EQ(f.TXT102->text(), "2");
     EXPECT_EQ(f.TXT103->text(), "3");
     EXPECT_EQ(f.TXT104->text(), "1");
@@ -511,7 +518,8 @@ TEST_F(XhwImport, RefusedLockAndAppendSkipTheParticipant)
     t->deleted.push_back(false);
     t->refuseLocks = 11;
     t->failAppends = 1000;
-    ui->replies.assign(20, ui::Reply::No); // give up each retry question
+    ui->replies.assign(20, ui::Reply::No); // give up each retry question ...
+    ui->replies.front() = ui::Reply::Yes;  // ... after overwriting the known candidate
     BUE_IN_WND w(testsupport::context(), nullptr);
     w.SETUP();
     w.PSHDATEI(copy("teilnahme.xml"));
@@ -547,6 +555,7 @@ TEST_F(XhwImport, ParticipantThatCannotBeWrittenIsLoggedAsNotStored)
         t->failAppends = 1000; // only the known candidate is written
         t->failFlushes = f.failFlushes;
         ui->replies.assign(20, ui::Reply::No);
+        ui->replies.front() = ui::Reply::Yes; // overwrite the known candidate
         BUE_IN_WND w(testsupport::context(), nullptr);
         w.SETUP();
         w.PSHDATEI(copy("teilnahme.xml"));

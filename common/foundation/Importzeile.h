@@ -1,0 +1,40 @@
+// The checks every candidate import makes on one row of its file before the row becomes a
+// candidate, shared by the CSV, ODAV, xHandwerk and chamber-software (ESCAPE) imports so that a
+// row is judged the same way whichever path it comes by.
+//
+// A date text is read in every form the program itself writes (dd.mm.yyyy as shown and exported,
+// ddmmyyyy of the ODAV files, yyyy-mm-dd of the XML files, yyyymmdd of DBF date fields) and the
+// other forms of XSTRING2DATE. A text that names no date, or a day before 1900, is unreadable:
+// the import holds the row back and names the text, it never stores an empty date in its place.
+// An empty text (or the blank mask "  .  .    ") is an empty date, not an error. An XML date's
+// time or zone after yyyy-mm-dd is ignored.
+//
+// A row that carries no name makes no candidate: it is held back and named, never stored as a
+// nameless record.
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+namespace edk
+{
+
+struct ImportDatum {
+    QDate datum;        // the date read; null for an empty or unreadable text
+    bool lesbar = true; // false: the text is not empty and names no date
+};
+
+// Reads `text` as described above. `nichtNach` as for XSTRING2DATE (a birth date with a
+// two-digit year lies on or before that day).
+ImportDatum importDatum(const QString& text, const QDate& nichtNach = QDate());
+
+// The finding for protocol and box: "Geburtsdatum >20041345< ist kein gültiges Datum".
+QString datumBefund(const QString& feldText, const QString& text);
+
+// True when `name` (as it would be stored, e.g. "Nachname, Vorname") holds no letter or digit.
+bool nameFehlt(const QString& name);
+
+// The finding for a row without a name ("kein Name angegeben"); the caller names the row.
+QString nameBefund();
+
+} // namespace edk

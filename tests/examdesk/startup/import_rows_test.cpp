@@ -1,0 +1,271 @@
+// What every candidate import does with a row that makes no candidate, over the import paths
+// of the chamber software (ESCAPE, PH tables written by python3-dbf), ODAV (AZUBI text file) and
+// xHandwerk (participant XML): a row without a name or with a birth date that cannot be read is
+// held back and named in the protocol and the closing box, the other row is stored with its date
+// read in the form the program itself writes; and a stored candidate is overwritten only after
+// the question, a field the file does not carry keeping its stored value. The candidate table is
+// read back with dbfread.
+#include "examdesk/escape_odav/escape_fixture.h"
+
+#include "common/foundation/Funktionen_Low_Datei.h"
+#include "examdesk/escape_odav/ESC_Import.h"
+#include "examdesk/imports/Odavimport.h"
+#include "examdesk/xhandwerk/Window_IN_XHW.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace edk;
+
+namespace
+{
+
+enum class Weg { Escape, Odav, Xhandwerk };
+enum class Fehler { KeinName, Geburtsdatum };
+
+const char* wegName(Weg w)
+{
+    return w == Weg::Escape ? "ESCAPE" : w == Weg::Odav ? "ODAV" : "xHandwerk";
+}
+
+// One row of a file: number, surname, first name, birth date as the path writes it (empty: the
+// row carries none), firm name.
+struct Zeile {
+    QString nummer, nachname, vorname, geburt, firma;
+};
+
+class ImportRows : public escapetest::EscapeTest
+{
+  protected:
+    // Runs the import of `zeilen` on path `weg`; the protocol text and the closing box come back.
+    // `rohDatum`: the birth date of the second row as the DBF field's bytes (ESCAPE only).
+    QString importiere(Weg weg, const std::vector<Zeile>& zeilen, const QString& rohDatum = {})
+    {
+        switch (weg) {
+        case Weg::Escape:
+            return escape(zeilen, rohDatum);
+        case Weg::Odav:
+            return odav(zeilen);
+        case Weg::Xhandwerk:
+            return xhandwerk(zeilen);
+        }
+        return {};
+    }
+
+    QString escape(const std::vector<Zeile>& zeilen, const QString& rohDatum)
+    {
+        QJsonArray ll, adr, pt, bet;
+        int i = 0;
+        for (const Zeile& z : zeilen) {
+            const QString pers = QString::number(101 + i);
+            ll.append(QJsonObject{{"PERSNUMMER", pers},
+                                  {"BAV_NR", z.nummer.toInt()},
+                                  {"BAV_INTERN", 1},
+                                  {"BETRIEBSNR", "B" + pers}});
+            // A person without a name is missing from PHADRESS, as the chamber software
+            // leaves it.
+            if (!z.nachname.isEmpty()) {
+                QJsonObject p{{"PERSNUMMER", pers}, {"NAME1", z.nachname}, {"VNAME", z.vorname}};
+                if (!z.geburt.isEmpty())
+                    p["GEBURTSTAG"] = z.geburt;
+                adr.append(p);
+            }
+            if (!z.firma.isEmpty())
+                bet.append(QJsonObject{{"BETRIEBSNR", "B" + pers}, {"NAME1", z.firma}});
+            QJsonObject t{{"PERSNUMMER", pers}, {"P_NUMMER", 1}};
+            if (i == 0) {
+                t["PR_KREIS"] = "Nord";
+                t["PRUEF_ART"] = QStringLiteral("Zwischenprüfung");
+                t["JAHR"] = "2024";
+                t["PERIODE"] = "SOMMER";
+            }
+            pt.append(t);
+            ++i;
+        }
+        QJsonObject spec{{"PHLLROLL", ll}, {"PHADRESS", adr}, {"PHPRTEIL", pt}, {"PHBETRIE", bet}};
+        if (!rohDatum.isEmpty())
+            spec["raw"] = QJsonArray{QJsonArray{"PHADRESS", 1, "GEBURTSTAG", rohDatum}};
+        phTabellen(QJsonDocument(spec).toJson());
+        escape::EscImportAuftrag a;
+        a.ordner = ordner;
+        a.kreis = "Nord";
+        a.art = QStringLiteral("Zwischenprüfung");
+        a.jahr = "2024";
+        a.periode = "SOMMER";
+        a.zusatz = "Innung";
+        const escape::EscImportErgebnis e =
+            escape::ESCAPEIMPORTLAUF(testsupport::context(), nullptr, a);
+        return edk::fromAnsi(groupstest::readAll(e.protokoll));
+    }
+
+    QString odav(const std::vector<Zeile>& zeilen)
+    {
+        QByteArray inhalt =
+            edk::toAnsi(QStringList(imports::OdavImport::kFelder).join(';')) + "\r\n";
+        for (const Zeile& z : zeilen) {
+            QStringList f(imports::OdavImport::kFelder);
+            f[1] = z.nummer;
+            f[2] = "4711";
+            f[3] = z.geburt;
+            f[4] = (z.vorname + " " + z.nachname).trimmed();
+            f[6] = "Weg 1";
+            f[10] = "Ort";
+            f[11] = "1";
+            f[31] = "12345";
+            inhalt += edk::toAnsi(f.join(';')) + "\r\n";
+        }
+        const QString datei = ordner + "AZUBI-1.TXT";
+        QFile out(datei);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(inhalt);
+        out.close();
+        imports::OdavImport m(testsupport::context());
+        m.setup();
+        EXPECT_TRUE(m.dateiLesen(nullptr, datei));
+        m.lauf(nullptr);
+        return edk::fromAnsi(groupstest::readAll(m.cdatei));
+    }
+
+    QString xhandwerk(const std::vector<Zeile>& zeilen)
+    {
+        QString xml = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Teilnehmerliste>\n<Teilnahme "
+            "jahr=\"2024\" zeitraum=\"Sommer\" zeitpunkt=\"GP/AP\" "
+            "referenz=\"urn:xhwk:Beruf/BGBLI/2008/1413/1/fs/1\">\n");
+        for (const Zeile& z : zeilen) {
+            xml += "<Pruefling><Ausbildungsnummer>" + z.nummer + "</Ausbildungsnummer>";
+            if (!z.nachname.isEmpty())
+                xml += "<Nachname>" + z.nachname + "</Nachname>";
+            if (!z.vorname.isEmpty())
+                xml += "<Vorname>" + z.vorname + "</Vorname>";
+            xml += "<Geschlecht>2</Geschlecht>";
+            if (!z.geburt.isEmpty())
+                xml += "<Geburtsdatum>" + z.geburt + "</Geburtsdatum>";
+            if (!z.firma.isEmpty())
+                xml += "<Betriebsname>" + z.firma + "</Betriebsname>";
+            xml += "</Pruefling>\n";
+        }
+        xml += "</Teilnahme>\n</Teilnehmerliste>\n";
+        const QString datei = ordner + "teilnahme.xml";
+        QFile out(datei);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(xml.toUtf8());
+        out.close();
+        xhw::BUE_IN_WND w(testsupport::context(), nullptr);
+        EXPECT_TRUE(w.SETUP());
+        w.PSHDATEI(datei);
+        w.PSHOK();
+        return edk::fromAnsi(groupstest::readAll(w.protokoll()));
+    }
+
+    // The birth date of 1 January 2004 as each path's own export writes it.
+    static QString eigenesDatum(Weg w)
+    {
+        return w == Weg::Odav ? QStringLiteral("01.01.2004") : QStringLiteral("2004-01-01");
+    }
+    static QString nummer(Weg w, int i)
+    {
+        return w == Weg::Escape ? QString::number(500 + i)
+               : w == Weg::Odav ? QStringLiteral("100000000000000%1").arg(i)
+                                : QStringLiteral("AV50000%1").arg(i);
+    }
+    static QString gespeicherteNummer(Weg w, int i)
+    {
+        return w == Weg::Escape ? nummer(w, i) + "_1" : nummer(w, i);
+    }
+
+    QString boxen() { return ui->log().join('\n'); }
+
+    // A fresh data path, exchange folder and box record for the next case.
+    void neu()
+    {
+        TearDown();
+        for (const QString& d : {dp, ordner, testsupport::context().tempFolder()})
+            QDir(d).removeRecursively();
+        ui->boxes.clear();
+        ui->replies.clear();
+        SetUp();
+    }
+};
+
+QJsonObject satz(const QJsonArray& recs, const QString& avnr)
+{
+    for (const QJsonValue& v : recs)
+        if (v.toObject().value("AVNR").toString().trimmed() == avnr)
+            return v.toObject();
+    return {};
+}
+
+TEST_F(ImportRows, ARowWithoutNameOrReadableBirthDateIsHeldBackAndNamedOnEveryPath)
+{
+    const struct {
+        Weg weg;
+        Fehler fehler;
+        QString geburt; // the second row's birth date as the file carries it
+        QString befund; // what the protocol says of it
+    } faelle[] = {
+        {Weg::Escape, Fehler::KeinName, "2004-01-01", "keine Personendaten in PHADRESS"},
+        {Weg::Odav, Fehler::KeinName, "01012004", "kein Name angegeben"},
+        {Weg::Xhandwerk, Fehler::KeinName, "2004-01-01", "kein Name angegeben"},
+        {Weg::Escape, Fehler::Geburtsdatum, "20041345",
+         "Geburtsdatum >20041345< ist kein gültiges Datum"},
+        {Weg::Odav, Fehler::Geburtsdatum, "20041345",
+         "Geburtsdatum >20041345< ist kein gültiges Datum"},
+        {Weg::Odav, Fehler::Geburtsdatum, "31.02.2004",
+         "Geburtsdatum >31.02.2004< ist kein gültiges Datum"},
+        {Weg::Xhandwerk, Fehler::Geburtsdatum, "2004-13-45",
+         "Geburtsdatum >2004-13-45< ist kein gültiges Datum"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(std::string(wegName(f.weg)) + " " + f.befund.toStdString());
+        neu();
+        const bool keinName = f.fehler == Fehler::KeinName;
+        const Zeile gut{nummer(f.weg, 1), "Gut", "Anna", eigenesDatum(f.weg), "Firma Gut"};
+        const Zeile schlecht{
+            nummer(f.weg, 2), keinName ? QString() : "Falsch", keinName ? QString() : "Fritz",
+            f.weg == Weg::Escape ? QStringLiteral("2004-01-01") : f.geburt, "Firma Falsch"};
+        const QString protokoll = importiere(
+            f.weg, {gut, schlecht}, f.weg == Weg::Escape && !keinName ? f.geburt : QString());
+        const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+        ASSERT_EQ(recs.size(), 1) << protokoll.toStdString() << boxen().toStdString();
+        const QJsonObject r = satz(recs, gespeicherteNummer(f.weg, 1));
+        EXPECT_EQ(r.value("GEBDATUM").toString(), "2004-01-01");
+        EXPECT_FALSE(r.value("NAME").toString().isEmpty());
+        EXPECT_TRUE(protokoll.contains(f.befund)) << protokoll.toStdString();
+        EXPECT_TRUE(protokoll.contains(nummer(f.weg, 2))) << protokoll.toStdString();
+        EXPECT_TRUE(ui->shown("FERTIG !", "nicht übernommen")) << boxen().toStdString();
+    }
+}
+
+// A stored candidate of another period: the file's row overwrites it only after the question,
+// and the firm's name, which the row does not carry, stays.
+TEST_F(ImportRows, AStoredCandidateIsOverwrittenOnlyAfterTheQuestionAndKeepsWhatTheFileLacks)
+{
+    for (const Weg weg : {Weg::Odav, Weg::Xhandwerk}) {
+        for (const ui::Reply antwort : {ui::Reply::No, ui::Reply::Yes}) {
+            SCOPED_TRACE(std::string(wegName(weg)) + (antwort == ui::Reply::Yes ? " Ja" : " Nein"));
+            neu();
+            stored({{{"AVNR", gespeicherteNummer(weg, 1)},
+                     {"NAME", "Alt, Anna"},
+                     {"JAHR", "2023WI"},
+                     {"FIRMA", "Alte Firma"},
+                     {"FINH", "Inhaber Alt"},
+                     {"GEBDATUM", "20040101"}}});
+            ui->replies = {antwort};
+            const QString protokoll =
+                importiere(weg, {{nummer(weg, 1), "Neu", "Anna", QString(), QString()}});
+            EXPECT_TRUE(ui->shown("Anfrage", gespeicherteNummer(weg, 1))) << boxen().toStdString();
+            const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+            ASSERT_EQ(recs.size(), 1) << protokoll.toStdString();
+            const QJsonObject r = recs[0].toObject();
+            EXPECT_EQ(r.value("NAME").toString(),
+                      antwort == ui::Reply::Yes ? "Neu, Anna" : "Alt, Anna");
+            EXPECT_EQ(r.value("FIRMA").toString(), "Alte Firma");
+            EXPECT_EQ(r.value("FINH").toString(), "Inhaber Alt");
+            EXPECT_EQ(r.value("GEBDATUM").toString(), "2004-01-01");
+        }
+    }
+}
+
+} // namespace
