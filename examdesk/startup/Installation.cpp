@@ -1,5 +1,6 @@
 #include "examdesk/startup/Installation.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -52,7 +53,7 @@ bool layDownStandardFolders(const QString& dataPath)
 {
     bool made = true;
     for (const QString& name : standardFolders())
-        made = QDir().mkpath(withSlash(dataPath) + name) && made;
+        made = ordnerAnlegen(withSlash(dataPath) + name) && made;
     return made;
 }
 
