@@ -6,6 +6,7 @@
 #include "certdesk/Kandidatensatz.h"
 #include "certdesk/Tabellen_Druck.h"
 #include "certdesk/Vorlagen_Suche.h"
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -283,7 +284,7 @@ bool Formularlauf::wordOeffnen()
     anfrage_.bestanden = true;
     if (VORLAGEN(context_, owner_, anfrage_, zeugnis_).isEmpty())
         return false;
-    if (!QDir().mkpath(tempOrdner_)) {
+    if (!edk::ordnerAnlegen(tempOrdner_)) {
         context_.ui().error(owner_, QStringLiteral("Fehler"),
                             QStringLiteral("Der Ordner kann nicht angelegt werden:") + CRLF +
                                 tempOrdner_);

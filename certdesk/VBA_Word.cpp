@@ -1,4 +1,5 @@
 #include "certdesk/VBA_Word.h"
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/RunContext.h"
 
 #include "platform/ui/ui.h"
@@ -127,6 +128,9 @@ bool VBA_WORD::SAVEAS(const QString& file)
         error_ = why;
         return false;
     }
+    // A document saved into the data path is open to every user of the data folder.
+    if (edk::imDatenpfad(context_, file))
+        edk::wieSeinOrdner(file);
     names_[docIndex_] = QFileInfo(file).absoluteFilePath();
     return true;
 }

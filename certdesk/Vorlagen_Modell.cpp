@@ -2,6 +2,7 @@
 #include "common/foundation/RunContext.h"
 
 #include "certdesk/Vorlagen_Suche.h"
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "platform/ui/ui.h"
 
@@ -281,7 +282,9 @@ void VorlagenModell::PSHWAHL(const QString& gewaehlt)
                                         ordner + CRLF +
                                         QStringLiteral("Soll sie dorthin kopiert werden ?")))
             return;
-        if (!QDir().mkpath(ordner) || !QFile::copy(gewaehlt, ordner + QLatin1Char('/') + name)) {
+        // The template folder and the copy are open to every user of the data folder.
+        if (!edk::ordnerAnlegen(ordner) ||
+            !edk::dateiKopieren(gewaehlt, ordner + QLatin1Char('/') + name)) {
             context_.ui().error(
                 owner, QStringLiteral("Fehler"),
                 QStringLiteral("Die Datei ") + name +

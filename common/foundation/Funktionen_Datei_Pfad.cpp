@@ -1,5 +1,6 @@
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "platform/ui/ui.h"
 
@@ -126,7 +127,11 @@ bool PFADPRUEF(edk::RunContext& context, QWidget* owner, const QString& pathIn)
         const QString folder = path.left(i);
         if (QFileInfo(folder).isDir())
             continue;
-        if (!QDir().mkdir(folder)) {
+        if (QDir().mkdir(folder)) {
+            // A folder of the data path is open to every user the data folder is open to.
+            if (imDatenpfad(context, folder))
+                wieSeinOrdner(folder);
+        } else {
             context.ui().information(owner, QStringLiteral("Benutzer-Datenpfad"),
                                      QStringLiteral("akt.Laufwerk /") + kCrLf +
                                          QStringLiteral("Das Verzeichnis") + kCrLf + folder +

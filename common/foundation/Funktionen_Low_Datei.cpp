@@ -1,5 +1,6 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
@@ -244,6 +245,20 @@ void DOS_ERRORBOX(edk::RunContext& context, QWidget* owner, int error, const QSt
     context.ui().error(owner, QStringLiteral("Fehler"), message);
 }
 
+namespace
+{
+// The box of a file that cannot be opened for writing; a missing right is named with the file's
+// owner and what to do.
+void schreibFehler(edk::RunContext& context, QWidget* owner, int err, const QString& fileName)
+{
+    QString text = QStringLiteral("Schreib-Fehler in Binär-Datei !");
+    if (err == EACCES || err == EPERM)
+        if (const QString recht = fehlendesRecht({}, fileName); !recht.isEmpty())
+            text += kCrLf + recht;
+    DOS_ERRORBOX(context, owner, dosFehlerAusErrno(err, fileName), fileName, text);
+}
+} // namespace
+
 bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const QByteArray& textIn,
                   const QString& fileName, bool asIs, bool newFile)
 {
@@ -252,14 +267,18 @@ bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const QByteArray& te
     // Files in the program's temp folder hold candidates' data (protocols, exports, working
     // tables): only their owner may read them, also when the setting names a shared folder.
     const bool privat = imTempOrdner(context.tempFolder(), fileName);
+    // A file this call makes in the data path is open to every user of the data folder.
+    const bool geteilt = create && !privat && imDatenpfad(context, fileName);
+    const bool neu = geteilt && !QFileInfo::exists(fileName);
     const int fd = openFile(fileName, create ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDWR, &err,
                             privat ? 0600 : 0666);
     gezaehlt(newFile ? 1 : 2); // the open, and the stat before it
     if (fd < 0) {
-        DOS_ERRORBOX(context, owner, dosFehlerAusErrno(err, fileName), fileName,
-                     QStringLiteral("Schreib-Fehler in Binär-Datei !"));
+        schreibFehler(context, owner, err, fileName);
         return false;
     }
+    if (neu)
+        wieSeinOrdner(fileName);
     if (privat && create) {
         (void)::fchmod(fd, 0600); // a file that was there keeps no wider mode
         gezaehlt();
@@ -300,14 +319,16 @@ bool Protokolldatei::anlegen(const QString& fileName, const QString& kopf)
     int err = 0;
     // Files in the program's temp folder hold candidates' data: only their owner may read them.
     const bool privat = imTempOrdner(context_.tempFolder(), fileName);
+    const bool neu = !privat && imDatenpfad(context_, fileName) && !QFileInfo::exists(fileName);
     fd_ = openFile(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, &err, privat ? 0600 : 0666);
     gezaehlt();
     if (fd_ < 0) {
         fehler_ = true;
-        DOS_ERRORBOX(context_, owner_, dosFehlerAusErrno(err, fileName), fileName,
-                     QStringLiteral("Schreib-Fehler in Binär-Datei !"));
+        schreibFehler(context_, owner_, err, fileName);
         return false;
     }
+    if (neu)
+        wieSeinOrdner(fileName);
     if (privat) {
         (void)::fchmod(fd_, 0600); // a file that was there keeps no wider mode
         gezaehlt();

@@ -1,5 +1,6 @@
 #include "common/tables/Datenpfad.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
@@ -94,7 +95,7 @@ bool leererOrdner(const QString& path)
 bool DATENPFADANLEGEN(edk::RunContext& context, QWidget* owner, const QString& path)
 {
     const QString neu = withSlash(path);
-    if (neu.isEmpty() || !leererOrdner(neu) || !QDir().mkpath(neu))
+    if (neu.isEmpty() || !leererOrdner(neu) || !edk::ordnerAnlegen(neu))
         return false;
     // The run's own data path, driver and trade areas come back whatever happens; the tables
     // opened for the new path are closed first.

@@ -1,11 +1,11 @@
 #include "common/tables/Mustervorlagen.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
-#include "platform/xbase/data_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,17 +132,14 @@ bool MUSTERVORLAGEN_ANLEGEN(edk::RunContext& context, const QString& programFold
 
     // The samples missing from "Formular/"; a file there, in any letter case, is never replaced.
     QStringList kopiert;
-    bool ok = QDir().mkpath(ziel);
+    // The folder and the copies are open to every user who may write the data folder.
+    bool ok = edk::ordnerAnlegen(ziel);
     for (const QString& d : dateien) {
         if (!ok || !edk::fileNoCase(ziel, d).isEmpty())
             continue;
-        ok = QFile::copy(quelle + d, ziel + d);
-        if (ok) {
-            // Open to every user who may write the folder.
-            xbase::giveModeOfPath(QFile::encodeName(ziel + d).toStdString(),
-                                  QFile::encodeName(ziel + d).toStdString());
+        ok = edk::dateiKopieren(quelle + d, ziel + d);
+        if (ok)
             kopiert << ziel + d;
-        }
     }
     ok = ok && registriere(*db, bereiche(context, dataPath));
     db->close();

@@ -1,5 +1,6 @@
 #include "common/tables/Tabellen_Pruefung.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
@@ -394,7 +395,7 @@ void PARAM_VORBELEGEN(edk::RunContext& context, QWidget* owner, Db& db)
 bool DATENPFADEINRICHTEN(edk::RunContext& context, QWidget* owner)
 {
     const QString dp = dataPath(context);
-    if (dp.isEmpty() || !QDir().mkpath(dp))
+    if (dp.isEmpty() || !edk::ordnerAnlegen(dp))
         return false;
     if (!DAT_PRUEF(context, owner, {}, false))
         return false;

@@ -1,5 +1,6 @@
 #include "common/tables/Tabellen_Reorg.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
@@ -144,6 +145,25 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
         out.failed = ReorgStep::Open;
         return out;
     }
+    // Every file the swap renames must be this user's to rename: in a folder with the sticky bit
+    // another's file stops the run here, before anything is built or removed.
+    {
+        const QString memo = existingMemo(context, file);
+        QStringList renamed{file, file + QStringLiteral(".BAK")};
+        if (!memo.isEmpty())
+            renamed << memo << memo + QStringLiteral(".BAK");
+        for (const ReorgPlan::Index& ix : plan.indexes)
+            renamed << ix.path;
+        for (const QString& f : renamed) {
+            if (!QFileInfo::exists(f))
+                continue;
+            out.rights = edk::umbenennenVerweigert(f, QStringLiteral("Die Reorganisation"));
+            if (!out.rights.isEmpty()) {
+                out.failed = ReorgStep::MoveAside;
+                return out;
+            }
+        }
+    }
     removeLeftovers(context, QFileInfo(file).absolutePath());
 
     const QString tmpBase = QFileInfo(file).absolutePath() + QStringLiteral("/RG") +
@@ -228,9 +248,6 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
     const QString memo = existingMemo(context, file);
     const QString backup = file + QStringLiteral(".BAK");
     const QString memoBackup = memo.isEmpty() ? QString() : memo + QStringLiteral(".BAK");
-    QFile::remove(backup);
-    if (!memoBackup.isEmpty())
-        QFile::remove(memoBackup);
     const QString freshMemo = memoOf(context, fresh);
     const QString newMemo = memoOf(context, file);
     const bool freshHasMemo = QFileInfo::exists(freshMemo);
@@ -243,6 +260,7 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
         QString index{};                       // the index file this is about, else empty
         bool dropBackup = true;                // the old file goes once the swap is done
         bool aside = false, moved = false;     // how far the swap got with it
+        QString earlier{}; // an older backup under the run's own name while the swap runs
     };
     std::vector<Move> moves{{.target = file,
                              .temp = fresh,
@@ -360,6 +378,8 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
                 back = QFile::remove(m->target) && back;
             if (m->aside)
                 back = rename(m->backup, m->target) && back;
+            if (!m->earlier.isEmpty())
+                back = rename(m->earlier, m->backup) && back;
         }
         if (back)
             record.remove();
@@ -370,6 +390,18 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
         xbase::Error err;
         if (!record.write(xbase::SwapRecord::Stage::Swapping, pairsOf(false), err))
             return abandon(ReorgStep::MoveAside, {});
+    }
+    // An older backup goes aside under the run's own name and comes back if the swap fails: a
+    // refused step removes nothing.
+    for (Move& m : moves) {
+        if (!m.existed || !QFileInfo::exists(m.backup))
+            continue;
+        const QString earlier = tmpBase + QStringLiteral("E_") + QFileInfo(m.backup).fileName();
+        if (!rename(m.backup, earlier)) {
+            out.failed = m.asideFail;
+            return rollBack(m);
+        }
+        m.earlier = earlier;
     }
     for (Move& m : moves) {
         if (!m.existed)
@@ -398,6 +430,8 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
             record.remove();
     }
     for (const Move& m : moves) {
+        if (!m.earlier.isEmpty())
+            QFile::remove(m.earlier);
         if (!m.dropBackup || !m.aside)
             continue;
         const bool removed = QFile::remove(m.backup);
@@ -462,6 +496,8 @@ bool REORG(edk::RunContext& context, QWidget* owner, const QString& tableIn,
     if (baseName.toUpper() == QLatin1String("PRUEFUNG"))
         plan.indexes.push_back({folder + QStringLiteral("INPERSNR") + indexExtension(context), {}});
     const ReorgOutcome r = reorganiseFile(context, owner, file, plan);
+    if (!r.rights.isEmpty())
+        return fail(r.rights);
     if (!r.index.isEmpty() && r.failed == ReorgStep::Copy)
         return faulty(QStringLiteral("Fehler bei Indizierung") + kCrLf + QStringLiteral("Datei ") +
                       file + kCrLf + QStringLiteral("Index ") + r.index);

@@ -1,5 +1,6 @@
 #include "common/tables/Zeitraumordner.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Prozess.h"
 #include "common/tables/Berufe.h"
@@ -31,11 +32,15 @@ fs::path toFs(const QString& p)
     return fs::path(p.toStdString());
 }
 
-void copyFailed(edk::RunContext& context, QWidget* owner, const QString& name)
+// A copy that failed for want of a right says which and what to do.
+void copyFailed(edk::RunContext& context, QWidget* owner, const QString& name, const QString& from,
+                const QString& to)
 {
+    const QString recht = edk::fehlendesRecht(from, to);
     context.ui().information(owner, QStringLiteral("Fehler bei Kopie"),
                              QStringLiteral("Die Datei \\") + name +
-                                 QStringLiteral(" konnte nicht kopiert werden !"));
+                                 QStringLiteral(" konnte nicht kopiert werden !") +
+                                 (recht.isEmpty() ? QString() : kCrLf + recht));
 }
 
 // Copies a file that the target lacks; a file there already is kept (a period folder being
@@ -106,15 +111,15 @@ bool createPeriodFolder(edk::RunContext& context, QWidget* owner, const QString&
         dst + QLatin1Char('/') + period.right(4) + QStringLiteral("_WICHTUNG");
     if (!QFileInfo::exists(weighting + QStringLiteral(".DBF")))
         ok = DAT_CREATE(context, owner, weighting) && ok;
-    QDir().mkpath(dst + QStringLiteral("/Dokumente"));
+    edk::ordnerAnlegen(dst + QStringLiteral("/Dokumente"));
     ok = writeMarker(dst + QStringLiteral("/Dokumente/Leer.doc"), QString()) && ok;
     for (const QString& sub : {QStringLiteral("PDF"), QStringLiteral("Tabellen")}) {
         for (const QString& f : context.runTables().BERUFSORDNER) {
             const QString folder = dst + QLatin1Char('/') + sub + QLatin1Char('/') + f;
-            ok = QDir().mkpath(folder) && ok;
+            ok = edk::ordnerAnlegen(folder) && ok;
             ok = writeMarker(folder + QLatin1Char('/') + kMarker, f + kCrLf) && ok;
         }
-        ok = QDir().mkpath(dst + QLatin1Char('/') + sub) && ok;
+        ok = edk::ordnerAnlegen(dst + QLatin1Char('/') + sub) && ok;
     }
     return ok;
 }
@@ -158,12 +163,15 @@ void PFADGENZEITRAUM(edk::RunContext& context, QWidget* owner, const QString& so
 
     for (const QFileInfo& fi : QDir(src).entryInfoList({QStringLiteral("*.DBF")}, QDir::Files)) {
         if (!copyFile(fi.filePath(), dst + QLatin1Char('/') + renamed(fi.fileName())))
-            copyFailed(context, owner, fi.fileName());
+            copyFailed(context, owner, fi.fileName(), fi.filePath(),
+                       dst + QLatin1Char('/') + renamed(fi.fileName()));
     }
     if (PFADGEN1(context, owner, dst + QStringLiteral("/Dokumente"))) {
         if (!copyFile(src + QStringLiteral("/Dokumente/Leer.doc"),
                       dst + QStringLiteral("/Dokumente/Leer.doc")))
-            copyFailed(context, owner, QStringLiteral("Dokumente\\Leer.doc"));
+            copyFailed(context, owner, QStringLiteral("Dokumente\\Leer.doc"),
+                       src + QStringLiteral("/Dokumente/Leer.doc"),
+                       dst + QStringLiteral("/Dokumente/Leer.doc"));
     }
     if (PFADGEN1(context, owner, dst + QStringLiteral("/PDF"))) {
         for (const QString& f : context.runTables().BERUFSORDNER) {
@@ -172,7 +180,8 @@ void PFADGENZEITRAUM(edk::RunContext& context, QWidget* owner, const QString& so
             const QString rel = QStringLiteral("/PDF/") + f + QLatin1Char('/') + kMarker;
             if (!copyFile(src + rel, dst + rel))
                 copyFailed(context, owner,
-                           QStringLiteral("PDF\\") + f + QLatin1Char('\\') + kMarker);
+                           QStringLiteral("PDF\\") + f + QLatin1Char('\\') + kMarker, src + rel,
+                           dst + rel);
         }
     }
     if (PFADGEN1(context, owner, dst + QStringLiteral("/Tabellen"))) {
@@ -183,12 +192,15 @@ void PFADGENZEITRAUM(edk::RunContext& context, QWidget* owner, const QString& so
             if (!copyFile(src + folder + QLatin1Char('/') + kMarker,
                           dst + folder + QLatin1Char('/') + kMarker))
                 copyFailed(context, owner,
-                           QStringLiteral("Tabellen\\") + f + QLatin1Char('\\') + kMarker);
+                           QStringLiteral("Tabellen\\") + f + QLatin1Char('\\') + kMarker,
+                           src + folder + QLatin1Char('/') + kMarker,
+                           dst + folder + QLatin1Char('/') + kMarker);
             for (const QFileInfo& fi :
                  QDir(src + folder).entryInfoList({QStringLiteral("*_LEER.TAB")}, QDir::Files)) {
                 if (!copyFile(fi.filePath(),
                               dst + folder + QLatin1Char('/') + renamed(fi.fileName())))
-                    copyFailed(context, owner, QLatin1Char('\\') + fi.fileName());
+                    copyFailed(context, owner, QLatin1Char('\\') + fi.fileName(), fi.filePath(),
+                               dst + folder + QLatin1Char('/') + renamed(fi.fileName()));
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "examdesk/admin/Berufe_Pflege.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/RunContext.h"
@@ -125,7 +126,7 @@ bool DIRRENAMESTRUC(RunContext& context, QWidget* owner, const QString& pfadIn,
                                     QStringLiteral("nicht entfernen."));
             continue;
         }
-        if (!QFileInfo(neu).isDir() && !QDir().mkdir(neu)) {
+        if (!QFileInfo(neu).isDir() && !ordnerAnlegen(neu)) {
             probleme += problem(QStringLiteral("* Konnte den Ordner "), neu,
                                 QStringLiteral("nicht erstellen!"));
             continue;

@@ -286,7 +286,7 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
     }
     baumEntfernen(tmp);
     if (!QDir().mkpath(tmp))
-        return fehler(tmp, QStringLiteral("Der Ordner konnte nicht angelegt werden."));
+        return fehler(tmp, ordnerfehlerGrund(tmp));
     const LaufMarke marke(tmp);
     liegengebliebeneWeg(eltern, QFileInfo(tmp).absoluteFilePath());
 
@@ -297,7 +297,7 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
 
     for (const QString& o : plan.ordner)
         if (!QDir().mkpath(tmp + QLatin1Char('/') + o))
-            return fehler(o, QStringLiteral("Der Ordner konnte nicht angelegt werden."));
+            return fehler(o, ordnerfehlerGrund(tmp + QLatin1Char('/') + o));
 
     // Locked tables first, each under its own file lock, then everything else.
     QStringList reihe[3];
@@ -340,8 +340,7 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
         }
         if (lauf.ende != Kopierlauf::Ende::Fertig)
             return fehler(reihe[gruppe].at(qsizetype(lauf.fertig)),
-                          QStringLiteral("Die Kopie stimmt nicht mit der Quelle überein oder "
-                                         "konnte nicht geschrieben werden."));
+                          kopierfehlerGrund(auftraege[lauf.fertig]));
     }
     r.kopiert = r.vorhanden;
     r.tabellen = int(tabellen.size());

@@ -1,5 +1,6 @@
 #include "examdesk/admin/Sicherung_Datei.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/RunContext.h"
 #include "platform/ui/ui.h"
 #include "platform/xbase/file_swap.h"
@@ -254,6 +255,20 @@ bool kopiereGeprueft(const QString& from, const QString& to, QByteArray* hash,
     if (hash)
         *hash = source;
     return true;
+}
+
+QString kopierfehlerGrund(const Kopierauftrag& a)
+{
+    const QString recht = fehlendesRecht(a.von, a.nach);
+    return !recht.isEmpty() ? recht
+                            : QStringLiteral("Die Kopie stimmt nicht mit der Quelle überein oder "
+                                             "konnte nicht geschrieben werden.");
+}
+
+QString ordnerfehlerGrund(const QString& ordner)
+{
+    const QString recht = fehlendesRecht({}, ordner);
+    return !recht.isEmpty() ? recht : QStringLiteral("Der Ordner konnte nicht angelegt werden.");
 }
 
 std::function<bool()> ohneAbbruch(RunContext& context, const CancelToken& abbruch)

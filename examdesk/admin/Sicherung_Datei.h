@@ -101,6 +101,14 @@ Kopierlauf kopiereAlle(const std::vector<Kopierauftrag>& auftraege, const FileOp
                        const std::function<bool()>& weiter,
                        const std::function<void(size_t)>& nachDatei);
 
+// Why the copy `a` failed: the right this user lacks to read its source or write its target,
+// named with the file's owner and what to do; else that the copy does not match its source or
+// could not be written.
+QString kopierfehlerGrund(const Kopierauftrag& a);
+
+// Why the folder `ordner` could not be made: the right this user lacks, else that it could not.
+QString ordnerfehlerGrund(const QString& ordner);
+
 // The `weiter` of a run of `context`: lets the window's events through at the first file and then
 // at most every 25 ms (an event round per file costs more than the copy of a small file), and
 // answers false once `abbruch` is raised.

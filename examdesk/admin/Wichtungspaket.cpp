@@ -1,5 +1,6 @@
 #include "examdesk/admin/Wichtungspaket.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -226,8 +227,10 @@ bool WICHTUNGSPAKET(RunContext& context, QWidget* owner, const QString& url,
     const QString beiseite = stufe + QStringLiteral("alt/");
     bool ok = true;
     for (const QString& rel : baumEintraege(entpackt)) {
+        // What comes into the installation's data path is open to every user of it: a new
+        // folder or file as its folder gives, a replacement as the file it replaces.
         if (rel.endsWith(QLatin1Char('/'))) {
-            QDir().mkpath(install + rel);
+            ordnerAnlegen(install + rel);
             continue;
         }
         const QString ziel = pfadInnerhalb(install, rel);
@@ -238,6 +241,8 @@ bool WICHTUNGSPAKET(RunContext& context, QWidget* owner, const QString& url,
             ok = DiskFiles().rename(ziel, alt);
         }
         ok = ok && DiskFiles().rename(entpackt + rel, ziel);
+        if (ok)
+            wieDasErsetzte(ziel, alt.isEmpty() ? ziel : alt);
         if (!ok) {
             if (!alt.isEmpty())
                 DiskFiles().rename(alt, ziel);

@@ -1,7 +1,9 @@
 #include "examdesk/admin/Wiederherstellung.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
@@ -195,6 +197,34 @@ QStringList alleZeitraumOrdner(const QString& ordner)
             out << e;
     return out;
 }
+
+// Empty when this user may build the new data path beside `datenpfad` and swap it in; otherwise
+// the right that is missing, why the restore needs it and what to do.
+QString rechtZumTausch(const QString& datenpfad)
+{
+    const QString eltern = QFileInfo(datenpfad).absolutePath();
+    const bool schreiben = fehlendesRecht({}, eltern + QStringLiteral("/.neu")).isEmpty();
+    if (schreiben && darfUmbenennen(datenpfad))
+        return {};
+    const QString warum =
+        QStringLiteral("Die Wiederherstellung baut den neuen Datenpfad neben dem alten auf, prüft "
+                       "ihn und tauscht ihn erst dann durch Umbenennen gegen den alten aus, damit "
+                       "ein Fehler oder Abbruch nie einen halben Datenpfad hinterlässt.");
+    const QString tun = QStringLiteral(
+        "Was zu tun ist: Lassen Sie die Wiederherstellung von einem Benutzer ausführen, der "
+        "dieses Recht hat (z. B. dem Verwalter des Datenordners), oder bitten Sie ihn, es Ihnen "
+        "zu geben.");
+    if (!schreiben)
+        return QStringLiteral("Für die Wiederherstellung brauchen Sie das Schreibrecht im Ordner") +
+               kCrLf + QDir::toNativeSeparators(eltern) + kCrLf + besitzText(eltern) + kCrLf +
+               QStringLiteral("in dem der Datenpfad liegt. ") + warum + kCrLf + tun;
+    return QStringLiteral("Der Ordner") + kCrLf + QDir::toNativeSeparators(eltern) + kCrLf +
+           besitzText(eltern) + kCrLf +
+           QStringLiteral("ist geschützt (Sticky-Bit): Den Datenpfad") + kCrLf +
+           QDir::toNativeSeparators(datenpfad) + kCrLf + besitzText(datenpfad) + kCrLf +
+           QStringLiteral("darf darin nur sein Eigentümer oder der des Ordners umbenennen. ") +
+           warum + kCrLf + tun;
+}
 } // namespace
 
 QStringList zeitraumOrdner(const QString& ordner)
@@ -271,6 +301,8 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
     const QString unvollstaendig = SICHERUNGVOLLSTAENDIG(quelle);
     if (!unvollstaendig.isEmpty())
         return fehler(quelle, unvollstaendig);
+    if (const QString recht = rechtZumTausch(ohneSlash(dp)); !recht.isEmpty())
+        return fehler(ohneSlash(dp), recht);
 
     // No table of this program stays open; the two main tables are held exclusively.
     tables::DATABASECLOSE(context);
@@ -389,10 +421,10 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
 
     baumEntfernen(stufe);
     if (!QDir().mkpath(stufe))
-        return fehler(stufe, QStringLiteral("Der Ordner konnte nicht angelegt werden."));
+        return fehler(stufe, ordnerfehlerGrund(stufe));
     for (const QString& o : ordnerListe)
         if (!QDir().mkpath(stufe + QLatin1Char('/') + o))
-            return fehler(o, QStringLiteral("Der Ordner konnte nicht angelegt werden."));
+            return fehler(o, ordnerfehlerGrund(stufe + QLatin1Char('/') + o));
     std::vector<Kopierauftrag> auftraege;
     for (const Datei& d : dateien)
         auftraege.push_back({d.von, stufe + QLatin1Char('/') + d.rel, d.soll});
@@ -409,9 +441,7 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
         return fehler(dateien[lauf.fertig].rel,
                       QStringLiteral("Die Wiederherstellung wurde abgebrochen."));
     case Kopierlauf::Ende::Kopierfehler:
-        return fehler(dateien[lauf.fertig].rel,
-                      QStringLiteral("Die Kopie stimmt nicht mit der Quelle überein oder "
-                                     "konnte nicht geschrieben werden."));
+        return fehler(dateien[lauf.fertig].rel, kopierfehlerGrund(auftraege[lauf.fertig]));
     case Kopierlauf::Ende::Pruefsummenfehler:
         return fehler(dateien[lauf.fertig].rel,
                       QStringLiteral("Die Datei stimmt nicht mehr mit ihrer Prüfsumme "

@@ -1,5 +1,6 @@
 #include "examdesk/escape_odav/Window_ESCOUT.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
@@ -176,9 +177,11 @@ bool ESCOUT_WND::ZEIGPZPR()
         const QString ziel = ordner + arbeitskopie(n);
         const QString neu = ziel + QStringLiteral(".neu");
         QFile::remove(neu);
-        const bool ok = QFile::copy(ordner + n, neu) &&
-                        (!QFileInfo::exists(ziel) || QFile::remove(ziel)) &&
-                        QFile::rename(neu, ziel);
+        bool ok = QFile::copy(ordner + n, neu);
+        // In the data path the copy is open to every user of the data folder.
+        if (ok && imDatenpfad(context_, neu))
+            wieDasErsetzte(neu, ziel);
+        ok = ok && (!QFileInfo::exists(ziel) || QFile::remove(ziel)) && QFile::rename(neu, ziel);
         if (!ok) {
             QFile::remove(neu);
             context_.ui().error(this, QString(),

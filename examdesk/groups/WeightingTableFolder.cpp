@@ -101,6 +101,7 @@ void WeightingTableFolder::rebuild(const QString& fileName) const
         ctx_.fail(QString(),
                   QStringLiteral("Die Datei") + kCrLf + fileName + kCrLf +
                       QStringLiteral("konnte zur Reorganisation nicht umbenannt werden !") + kCrLf +
+                      (r.rights.isEmpty() ? QString() : r.rights + kCrLf) +
                       QStringLiteral("Der Vorgang wird abgebrochen."));
         return;
     case tables::ReorgStep::Create:

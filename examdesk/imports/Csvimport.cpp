@@ -1,5 +1,6 @@
 #include "examdesk/imports/Csvimport.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
@@ -485,7 +486,12 @@ void CsvImport::strukturSpeichern(QWidget* owner, const QString& pfad)
     for (const CsvSpalte& s : spalten)
         if (s.verknuepft())
             text += s.nr + QLatin1Char(';') + s.feldNr + kCrLf;
-    QDir().mkpath(QFileInfo(pfad).absolutePath());
+    // The data path's folder of mapping files is open to every user of the data folder.
+    const QString ordner = QFileInfo(pfad).absolutePath();
+    if (imDatenpfad(context_, ordner))
+        ordnerAnlegen(ordner);
+    else
+        QDir().mkpath(ordner);
     const bool ok = WRITE_STREAM(context_, owner, text, pfad, true, true);
     context_.ui().information(
         owner, QStringLiteral("Struktur schreiben"),

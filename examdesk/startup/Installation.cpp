@@ -1,5 +1,6 @@
 #include "examdesk/startup/Installation.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
@@ -54,7 +55,7 @@ bool layDownStandardFolders(const QString& dataPath)
 {
     bool made = true;
     for (const QString& name : standardFolders())
-        made = QDir().mkpath(withSlash(dataPath) + name) && made;
+        made = ordnerAnlegen(withSlash(dataPath) + name) && made;
     return made;
 }
 

@@ -11,6 +11,7 @@
 #include "common/foundation/RunContext.h"
 #include "examdesk/tools/Werkzeug_Laeufe.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
@@ -384,12 +385,9 @@ class Auslagerung
             for (const Tabelle& t : tabellenDesSatzes(context_, groups_, *db_, ziel_, listen_)) {
                 if (inGruppe.contains(t.alt))
                     continue;
-                std::error_code ec;
-                fs::create_directories(pfad(QFileInfo(t.neu).absolutePath()), ec);
-                if (!ec)
-                    fs::copy_file(pfad(t.alt), pfad(t.neu), fs::copy_options::overwrite_existing,
-                                  ec);
-                if (ec)
+                // Folders and copies in the target data path are open to all of its users.
+                if (!ordnerAnlegen(QFileInfo(t.neu).absolutePath()) ||
+                    !dateiKopieren(t.alt, t.neu, true))
                     return QStringLiteral("Die Tabelle\r\n") + t.datei + kCrLf +
                            QStringLiteral("vom Prüfling") +
                            db_->str(QStringLiteral("NAME")).trimmed() + kCrLf +

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
@@ -57,28 +58,37 @@ inline bool asUser(uid_t id, const std::function<bool()>& body,
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Makes this process act as user and group `id` (its effective ids) for as long as it lives,
-// so that what it opens meets the rights of an ordinary user; root's effective ids come back at
-// its end. For a window driven in the test process itself, which a child could not drive.
+// Makes this process act as user and group `id` (its effective ids), member of `groups` when
+// they are given, for as long as it lives, so that what it opens meets the rights of an ordinary
+// user; root's effective ids and groups come back at its end. For a window or run driven in the
+// test process itself, which a child could not drive.
 class ActingAs
 {
   public:
-    explicit ActingAs(uid_t id)
-        : ok_(::setresgid(gid_t(-1), gid_t(id), gid_t(-1)) == 0 &&
-              ::setresuid(uid_t(-1), id, uid_t(-1)) == 0)
+    explicit ActingAs(uid_t id, const std::vector<gid_t>& groups = {})
+        : saved_(std::size_t(std::max(0, ::getgroups(0, nullptr))))
     {
+        saved_.resize(std::size_t(std::max(0, ::getgroups(int(saved_.size()), saved_.data()))));
+        ok_ = (groups.empty() || ::setgroups(groups.size(), groups.data()) == 0) &&
+              ::setresgid(gid_t(-1), gid_t(id), gid_t(-1)) == 0 &&
+              ::setresuid(uid_t(-1), id, uid_t(-1)) == 0;
+        withGroups_ = !groups.empty();
     }
     ~ActingAs()
     {
         (void)::setresuid(uid_t(-1), 0, uid_t(-1));
         (void)::setresgid(gid_t(-1), 0, gid_t(-1));
+        if (withGroups_)
+            (void)::setgroups(saved_.size(), saved_.data());
     }
     ActingAs(const ActingAs&) = delete;
     ActingAs& operator=(const ActingAs&) = delete;
     bool ok() const { return ok_; }
 
   private:
-    bool ok_;
+    std::vector<gid_t> saved_;
+    bool ok_ = false;
+    bool withGroups_ = false;
 };
 
 // Lets every user pass through the folders from the test's private home (HOME) down to

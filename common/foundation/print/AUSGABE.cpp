@@ -1,4 +1,5 @@
 #include "common/foundation/print/AUSGABE.h"
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/print/Druckereinrichtung.h"
 #include "common/foundation/print/Window_DLG_PREVIEW.h"
@@ -411,8 +412,13 @@ std::int32_t AUSGABE::DOC_DRUCKEN_DATEI(const QString& file, const QString& page
         ONDRUCKCANCEL();
         return result;
     }
-    if (result == 0)
+    if (result == 0) {
+        // A file written into the data path (a list into the period's PDF folder) is open to
+        // every user of the data folder.
+        if (imDatenpfad(context_, file))
+            wieSeinOrdner(file);
         ONDRUCKOK();
+    }
     return DRUCKFEHLERAUSWERTUNG(result);
 }
 

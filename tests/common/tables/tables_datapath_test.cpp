@@ -563,6 +563,8 @@ TEST_F(RealTables, NtxDriverWritesDbtMemosAndNtxIndexes)
     EXPECT_EQ(keys, (QStringList{"A-050", "A-100", "A-200", "A-300"}));
 }
 
+// Every failure keeps the original table and memo, and the backup copies of an earlier run (a
+// refused step removes nothing): with earlier backups, the first two renames set them aside.
 TEST_F(RealTables, EveryReorganisationFailureKeepsTheOriginal)
 {
     struct Case {
@@ -571,6 +573,7 @@ TEST_F(RealTables, EveryReorganisationFailureKeepsTheOriginal)
         int failRename; // 1-based number of the rename that fails, 0 none
         bool holdOpen;  // another open holds the table
         bool physicalSort;
+        bool earlierBackups = false; // PRUEFUNG.DBF.BAK and .FPT.BAK of an earlier run stand
     } cases[] = {
         {"creation fails", FailingEngine::Create, 0, false, false},
         {"append fails", FailingEngine::Append, 0, false, false},
@@ -581,6 +584,14 @@ TEST_F(RealTables, EveryReorganisationFailureKeepsTheOriginal)
         {"new table cannot take the name", FailingEngine::None, 3, false, false},
         {"new memo cannot take the name", FailingEngine::None, 4, false, false},
         {"table in use elsewhere", FailingEngine::None, 0, true, false},
+        {"append fails, earlier backups", FailingEngine::Append, 0, false, false, true},
+        {"earlier backup cannot be set aside", FailingEngine::None, 1, false, false, true},
+        {"earlier memo backup cannot be set aside", FailingEngine::None, 2, false, false, true},
+        {"table cannot be moved aside, earlier backups", FailingEngine::None, 3, false, false,
+         true},
+        {"new memo cannot take the name, earlier backups", FailingEngine::None, 6, false, false,
+         true},
+        {"in use elsewhere, earlier backups", FailingEngine::None, 0, true, false, true},
     };
     for (const Case& c : cases) {
         QDir(dp).removeRecursively();
@@ -591,6 +602,13 @@ TEST_F(RealTables, EveryReorganisationFailureKeepsTheOriginal)
         const QByteArray dbf = digest(dp + "PRUEFUNG.DBF");
         const QByteArray fpt = digest(dp + "PRUEFUNG.FPT");
         ASSERT_FALSE(fpt.isEmpty());
+        for (const char* bak : {"PRUEFUNG.DBF.BAK", "PRUEFUNG.FPT.BAK"}) {
+            QFile f(dp + bak);
+            if (c.earlierBackups) {
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(QByteArray("earlier ") + bak);
+            }
+        }
 
         FailingEngine failing;
         failing.fail = c.fail;
@@ -608,6 +626,12 @@ TEST_F(RealTables, EveryReorganisationFailureKeepsTheOriginal)
         holder.reset();
         EXPECT_EQ(digest(dp + "PRUEFUNG.DBF"), dbf) << c.what;
         EXPECT_EQ(digest(dp + "PRUEFUNG.FPT"), fpt) << c.what;
+        for (const char* bak : {"PRUEFUNG.DBF.BAK", "PRUEFUNG.FPT.BAK"}) {
+            QFile f(dp + bak);
+            EXPECT_EQ(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing"),
+                      c.earlierBackups ? QByteArray("earlier ") + bak : QByteArray("missing"))
+                << c.what << " " << bak;
+        }
         EXPECT_TRUE(leftovers().isEmpty()) << c.what << leftovers().join(",").toStdString();
         EXPECT_TRUE(
             ui->log().join("\n").contains("Die ursprüngliche Datei ist unverändert erhalten."))

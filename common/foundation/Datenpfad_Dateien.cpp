@@ -1,0 +1,239 @@
+// Folders and files made in a shared data path (see Datenpfad_Dateien.h).
+#include "common/foundation/Datenpfad_Dateien.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/RunContext.h"
+#include "platform/xbase/data_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace edk
+{
+
+namespace
+{
+
+std::string lokal(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// "rwxr-sr-x", as a folder listing shows the bits.
+QString rechteText(mode_t m)
+{
+    QString s;
+    const char* buchstaben = "rwxrwxrwx";
+    for (int i = 0; i < 9; ++i)
+        s += (m & (0400 >> i)) ? QLatin1Char(buchstaben[i]) : QLatin1Char('-');
+    if (m & S_ISUID)
+        s[2] = (m & S_IXUSR) ? QLatin1Char('s') : QLatin1Char('S');
+    if (m & S_ISGID)
+        s[5] = (m & S_IXGRP) ? QLatin1Char('s') : QLatin1Char('S');
+    if (m & S_ISVTX)
+        s[8] = (m & S_IXOTH) ? QLatin1Char('t') : QLatin1Char('T');
+    return s;
+}
+
+QString benutzerName(uid_t uid)
+{
+    const passwd* pw = ::getpwuid(uid);
+    return pw && pw->pw_name && *pw->pw_name ? QString::fromLocal8Bit(pw->pw_name)
+                                             : QString::number(uid);
+}
+
+QString gruppenName(gid_t gid)
+{
+    const group* gr = ::getgrgid(gid);
+    return gr && gr->gr_name && *gr->gr_name ? QString::fromLocal8Bit(gr->gr_name)
+                                             : QString::number(gid);
+}
+
+// Whether this user (by the effective ids, as the open itself) may do `was` on `path`.
+bool darf(const QString& path, int was)
+{
+    return ::faccessat(AT_FDCWD, lokal(path).c_str(), was, AT_EACCESS) == 0 || errno != EACCES;
+}
+
+// The sentence for `path`, which lacks the right `recht` ("das Leserecht für die Datei", ...);
+// `chmod` is the change that gives it to the group.
+QString fehlt(const QString& path, const QString& recht, const QString& chmod)
+{
+    const QString wem = besitzText(path);
+    return QStringLiteral("Ihnen fehlt ") + recht + kCrLf + QDir::toNativeSeparators(path) + kCrLf +
+           (wem.isEmpty() ? QString() : wem + kCrLf) +
+           QStringLiteral("Was zu tun ist: Bitten Sie den Eigentümer oder den Verwalter des "
+                          "Datenordners, allen Benutzern des Datenpfads dieses Recht zu geben "
+                          "(z. B. mit der Gruppe des Datenordners: chmod ") +
+           chmod +
+           QStringLiteral("), und wiederholen Sie dann den Vorgang. Was das Programm von nun an "
+                          "anlegt, erhält die Rechte des Datenordners.");
+}
+
+// The first folder above `path` (from the root down) that this user may not enter, or empty.
+QString gesperrterOrdner(const QString& path)
+{
+    const QString voll = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (int i = voll.indexOf(QLatin1Char('/'), 1); i > 0;
+         i = voll.indexOf(QLatin1Char('/'), i + 1)) {
+        const QString ordner = voll.left(i);
+        if (QFileInfo(ordner).isDir() && !darf(ordner, X_OK))
+            return ordner;
+    }
+    return {};
+}
+
+} // namespace
+
+QString besitzText(const QString& path)
+{
+    struct stat st {
+    };
+    if (::lstat(lokal(path).c_str(), &st) != 0)
+        return {};
+    return QStringLiteral("(Eigentümer: ") + benutzerName(st.st_uid) +
+           QStringLiteral(", Gruppe: ") + gruppenName(st.st_gid) + QStringLiteral(", Rechte: ") +
+           rechteText(st.st_mode) + QStringLiteral(")");
+}
+
+QString eigentuemer(const QString& path)
+{
+    struct stat st {
+    };
+    return ::lstat(lokal(path).c_str(), &st) == 0 ? benutzerName(st.st_uid) : QString();
+}
+
+QString umbenennenVerweigert(const QString& path, const QString& lauf)
+{
+    if (darfUmbenennen(path))
+        return {};
+    const QString ordner = QFileInfo(QDir::cleanPath(path)).absolutePath();
+    if (const QString recht = fehlendesRecht({}, ordner + QLatin1Char('/')); !recht.isEmpty())
+        return recht;
+    return QStringLiteral("Die Datei") + kCrLf + QDir::toNativeSeparators(path) + kCrLf +
+           besitzText(path) + kCrLf +
+           QStringLiteral("darf in ihrem Ordner (geschützt durch das Sticky-Bit) nur ihr "
+                          "Eigentümer oder der Eigentümer des Ordners umbenennen. ") +
+           lauf + QStringLiteral(" ersetzt sie durch Umbenennen.") + kCrLf +
+           QStringLiteral("Was zu tun ist: Lassen Sie ") + lauf.left(1).toLower() + lauf.mid(1) +
+           QStringLiteral(" vom Eigentümer der Datei (") + eigentuemer(path) +
+           QStringLiteral(") ausführen.");
+}
+
+bool darfUmbenennen(const QString& path)
+{
+    const QString ordner = QFileInfo(QDir::cleanPath(path)).absolutePath();
+    struct stat o {
+    };
+    struct stat e {
+    };
+    if (!darf(ordner, W_OK | X_OK) || ::stat(lokal(ordner).c_str(), &o) != 0 ||
+        ::lstat(lokal(path).c_str(), &e) != 0)
+        return false;
+    const uid_t ich = ::geteuid();
+    return !(o.st_mode & S_ISVTX) || ich == 0 || e.st_uid == ich || o.st_uid == ich;
+}
+
+bool ordnerAnlegen(const QString& path)
+{
+    if (path.trimmed().isEmpty())
+        return false;
+    const QString voll = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    if (QFileInfo(voll).isDir())
+        return true;
+    // The folders to make, from the outermost missing one inwards.
+    QStringList fehlend;
+    for (QString p = voll; !QFileInfo::exists(p); p = QFileInfo(p).absolutePath()) {
+        fehlend.prepend(p);
+        if (QFileInfo(p).absolutePath() == p)
+            break;
+    }
+    for (const QString& p : fehlend) {
+        std::error_code ec;
+        if (fs::create_directory(lokal(p), ec))
+            wieSeinOrdner(p);
+        else if (!QFileInfo(p).isDir())
+            return false;
+    }
+    return QFileInfo(voll).isDir();
+}
+
+void wieSeinOrdner(const QString& path)
+{
+    const std::string p = lokal(path);
+    xbase::giveModeOfPath(p, p);
+}
+
+void wieDasErsetzte(const QString& neu, const QString& ziel)
+{
+    xbase::giveModeOfPath(lokal(neu), lokal(ziel), lokal(QFileInfo(ziel).absolutePath()));
+}
+
+bool imDatenpfad(const RunContext& context, const QString& path)
+{
+    const QString daten = context.settings().UserPath.trimmed();
+    if (daten.isEmpty() || path.isEmpty())
+        return false;
+    const QString wurzel = QDir::cleanPath(QDir(daten).absolutePath()) + QLatin1Char('/');
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(wurzel);
+}
+
+bool dateiKopieren(const QString& from, const QString& to, bool ersetzen)
+{
+    std::error_code ec;
+    const bool stand = fs::exists(fs::symlink_status(lokal(to), ec));
+    if (stand && !ersetzen)
+        return false;
+    if (!fs::copy_file(lokal(from), lokal(to),
+                       ersetzen ? fs::copy_options::overwrite_existing : fs::copy_options::none,
+                       ec))
+        return false;
+    if (!stand)
+        wieSeinOrdner(to);
+    return true;
+}
+
+QString fehlendesRecht(const QString& quelle, const QString& ziel)
+{
+    if (!quelle.isEmpty()) {
+        if (const QString ordner = gesperrterOrdner(quelle); !ordner.isEmpty())
+            return fehlt(ordner, QStringLiteral("das Recht, den Ordner zu öffnen:"),
+                         QStringLiteral("g+rx"));
+        if (QFileInfo::exists(quelle) && !darf(quelle, R_OK))
+            return fehlt(quelle, QStringLiteral("das Leserecht für die Datei"),
+                         QStringLiteral("g+r"));
+    }
+    if (!ziel.isEmpty()) {
+        if (const QString ordner = gesperrterOrdner(ziel); !ordner.isEmpty())
+            return fehlt(ordner, QStringLiteral("das Recht, den Ordner zu öffnen:"),
+                         QStringLiteral("g+rx"));
+        if (QFileInfo::exists(ziel)) {
+            if (!QFileInfo(ziel).isDir() && !darf(ziel, W_OK))
+                return fehlt(ziel, QStringLiteral("das Schreibrecht für die Datei"),
+                             QStringLiteral("g+rw"));
+            if (!QFileInfo(ziel).isDir())
+                return {};
+        }
+        QString ordner = QFileInfo(ziel).isDir() ? ziel : QFileInfo(ziel).absolutePath();
+        while (!QFileInfo(ordner).isDir() && QFileInfo(ordner).absolutePath() != ordner)
+            ordner = QFileInfo(ordner).absolutePath();
+        if (!darf(ordner, W_OK | X_OK))
+            return fehlt(
+                ordner, QStringLiteral("das Recht, in diesem Ordner Dateien und Ordner anzulegen:"),
+                QStringLiteral("g+rwx"));
+    }
+    return {};
+}
+
+} // namespace edk

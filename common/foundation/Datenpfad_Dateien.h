@@ -1,0 +1,64 @@
+// Folders and files that the program makes in a data path several users share.
+//
+// Whatever window or run makes one, it takes the mode and group its data folder gives
+// (xbase::giveModeOfPath, the rule the tables follow): a folder gets the permission bits of the
+// folder it is made in, the setgid bit included, and its group; a file gets that group and read
+// and write bits for whoever may write its folder. So every member of the data folder's group
+// reads, writes and replaces what another member's program laid down, with any umask.
+//
+// A copy or write that fails because this user lacks a right names the file or folder, its
+// owner, group and rights, and what to do; any other failure keeps its own words.
+#pragma once
+
+#include <QString>
+
+namespace edk
+{
+
+class RunContext;
+
+// Makes `path` and every missing folder above it; each folder made gets the mode and group of
+// the folder it is made in. True when `path` is a folder afterwards.
+bool ordnerAnlegen(const QString& path);
+
+// Gives the file or folder this program has just made at `path` the mode and group its folder
+// gives. A path that cannot be opened stays as it is.
+void wieSeinOrdner(const QString& path);
+
+// Gives the file `neu`, made to take the place of `ziel`, the mode and group of `ziel`; those its
+// folder gives when `ziel` does not stand.
+void wieDasErsetzte(const QString& neu, const QString& ziel);
+
+// True when `path` lies below the data path of `context` (written below it; links are not
+// resolved).
+bool imDatenpfad(const RunContext& context, const QString& path);
+
+// Copies the file `from` to `to`; an existing `to` is replaced only with `ersetzen` (it keeps its
+// own mode), a file the copy makes gets the mode and group of its folder. True when `to` holds
+// the copy.
+bool dateiKopieren(const QString& from, const QString& to, bool ersetzen = false);
+
+// "(Eigentümer: anna, Gruppe: pruefung, Rechte: rwxrws---)" for the file or folder at `path`;
+// empty when it cannot be looked at.
+QString besitzText(const QString& path);
+
+// The name of the owner of the file or folder at `path` (his number when he has no name).
+QString eigentuemer(const QString& path);
+
+// Empty when this user may rename or remove `path` (see darfUmbenennen); otherwise German lines
+// naming the file, its owner and the right that is missing, for a run that replaces the file by
+// renaming (`lauf`: "Die Reorganisation"), and what to do.
+QString umbenennenVerweigert(const QString& path, const QString& lauf);
+
+// True when this user (by the effective ids) may rename or remove the entry `path` of its folder:
+// he may write the folder, and where the folder lets only owners do that (the sticky bit), he
+// owns the entry or the folder.
+bool darfUmbenennen(const QString& path);
+
+// Empty when this user may read `quelle` (empty: nothing to read) and write `ziel` (an existing
+// file, or a file to make: its nearest existing folder; empty: nothing to write). Otherwise
+// German lines that name the file or folder whose right is missing, its owner, group and rights,
+// and what to do.
+QString fehlendesRecht(const QString& quelle, const QString& ziel = {});
+
+} // namespace edk
