@@ -107,6 +107,30 @@ QByteArray toAnsi(const QString& text)
     return out;
 }
 
+QByteArray protokollAnsi(const QString& text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    const QChar* d = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t u = d[i].unicode();
+        if (u < 0x80) {
+            out += char(u);
+            continue;
+        }
+        if (d[i].isHighSurrogate() && i + 1 < n && d[i + 1].isLowSurrogate()) {
+            u = QChar::surrogateToUcs4(d[i], d[i + 1]);
+            ++i;
+        }
+        if (const unsigned char b = sys::fromUnicode(u, sys::CodePage::Ansi1252); b != 0)
+            out += char(b);
+        else
+            out += "[U+" + QByteArray::number(uint(u), 16).toUpper().rightJustified(4, '0') + "]";
+    }
+    return out;
+}
+
 QString fromAnsi(const QByteArray& bytes)
 {
     return QString::fromStdString(sys::toUtf8(
@@ -342,7 +366,7 @@ bool Protokolldatei::schreiben(const QString& text)
     constexpr qsizetype kBlock = 1 << 16;
     if (fehler_ || fd_ < 0)
         return false;
-    puffer_ += toAnsi(text);
+    puffer_ += protokollAnsi(text);
     return puffer_.size() < kBlock || flush();
 }
 

@@ -43,8 +43,9 @@ inline bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const char* t
 // run; the entries collect in memory and reach the file in one write when they are many, at
 // flush() and at schliessen() (also when the writer ends), so that the protocol is complete when
 // the run ends or fails. A run flushes before a box that waits for the user. The bytes are those
-// WRITE_STREAM writes for the same texts (ANSI, unconverted), the file has the same mode, and a
-// failure shows the same box; after a failure every call gives false and writes nothing more.
+// WRITE_STREAM writes for the same texts (ANSI, unconverted), except that a character ANSI lacks
+// is written as its code point (protokollAnsi); the file has the same mode, and a failure shows
+// the same box; after a failure every call gives false and writes nothing more.
 class Protokolldatei
 {
   public:
@@ -132,6 +133,9 @@ QByteArray BIN_LES(edk::RunContext& context, QWidget* owner, QFile* handle, qint
 
 // ANSI (Windows-1252) <-> text. Characters that code page lacks become '?'.
 QByteArray toAnsi(const QString& text);
+// ANSI for a protocol: a character that code page lacks is written as its code point
+// in brackets ("[U+2019]"), so that the protocol names what it could not show.
+QByteArray protokollAnsi(const QString& text);
 QString fromAnsi(const QByteArray& bytes);
 
 } // namespace edk

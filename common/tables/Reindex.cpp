@@ -52,6 +52,7 @@ QStringList ordersOf(const QString& table)
 struct RunFailures {
     QStringList lines;
     bool tableInUse = false;
+    QString chainReport; // the chain check's report (what it wrote or would have written)
 };
 
 // True when the open table holds a record marked as deleted (the pack renumbers the records).
@@ -225,10 +226,13 @@ RunFailures reindexRun(edk::RunContext& context, QWidget* owner, const QString& 
         }
         if (chains) {
             // The table was held alone for its index files a moment ago: the check holds it
-            // alone again when it can.
-            const FolgenErgebnis r = FOLGENUMMER(context, owner, false, 0, true, std::move(kept));
-            if (!r.berichte.empty())
-                main.showReport(owner, folgeBerichtText(r.berichte));
+            // alone again when it can. It changes stored records only when the user agrees:
+            // what it would write is listed in one question ("Nein" by default), and its report
+            // says what was written.
+            const FolgenErgebnis r = FOLGENUMMER(context, owner, true, 0, true, std::move(kept));
+            failures.chainReport = folgeProtokollText(r);
+            if (!failures.chainReport.isEmpty())
+                main.showReport(owner, failures.chainReport);
         }
     }
     if (examinersOpen)
@@ -299,12 +303,14 @@ std::vector<std::string> definedIndexFiles(const QString& table)
 }
 
 bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk, const QString& table,
-             const QString& index, bool chains)
+             const QString& index, bool chains, QString* chainReport)
 {
     if (lAsk && !context.ui().askYesNo(owner, QStringLiteral("Anfrage"),
                                        QStringLiteral("Wünschen Sie eine erneute Indizierung ?")))
         return false;
     const RunFailures failures = reindexRun(context, owner, table, index, chains, false);
+    if (chainReport)
+        *chainReport = failures.chainReport;
     if (!failures.lines.isEmpty()) {
         context.ui().information(owner, QStringLiteral("Problem !"),
                                  QStringLiteral("beim Indizieren sind ") +

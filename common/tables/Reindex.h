@@ -34,14 +34,18 @@ std::vector<std::string> definedIndexFiles(const QString& table);
 
 // lAsk: ask first and confirm the end; table: "PRUEFUNG", "PRUEFER" or empty for both; index:
 // one order name or empty for all (a pack that removes records renumbers them, and then every
-// file of the table is built); chains: run the record-chain repair after the candidate table.
+// file of the table is built); chains: run the record-chain check after the candidate table.
+// The chain check writes nothing unasked, whoever calls: what its repair would change is listed
+// in one question ("Nein" by default) and written only on "Ja"; its report (shown, and handed
+// to `chainReport` for the caller's protocol) says what was written or would have been.
 // False when the user declined, a selected table could not be had alone or an index file could
 // not be built.
 bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk = true, const QString& table = {},
-             const QString& index = {}, bool chains = true);
+             const QString& index = {}, bool chains = true, QString* chainReport = nullptr);
 // The start's index check: a table with any index file missing (INTIND included), left in the
 // middle of a change, left by a cut-off build or disagreeing with its records gets every index
-// file built anew in one run (one pack, one pass, one chain check). False, after one box that
+// file built anew in one run (one pack, one pass, one chain check that asks before it writes,
+// as the re-index's does). False, after one box that
 // names the files, the reason and what to do, when that could not be done.
 bool INDEX_PRUEF(edk::RunContext& context, QWidget* owner);
 

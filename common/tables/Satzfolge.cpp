@@ -119,6 +119,27 @@ QString folgeBerichtText(const std::vector<FolgeBericht>& reports)
     return out;
 }
 
+QString folgeKorrekturText(const FolgenErgebnis& result)
+{
+    if (result.korrekturen.isEmpty())
+        return {};
+    return kCrLf + QStringLiteral("Prüfung der Satzfolge bei Wiederholern: ") +
+           (result.geschrieben
+                ? QStringLiteral("Die Satzfolge wurde korrigiert (Satz, Feld, alter -> neuer "
+                                 "Wert):")
+                : QStringLiteral("Die Satzfolge wurde NICHT korrigiert; eine Korrektur würde "
+                                 "schreiben (Satz, Feld, alter -> neuer Wert):")) +
+           kCrLf + result.korrekturen;
+}
+
+QString folgeProtokollText(const FolgenErgebnis& result)
+{
+    QString out = folgeKorrekturText(result);
+    if (!result.berichte.empty())
+        out += folgeBerichtText(result.berichte);
+    return out;
+}
+
 int ASCANEXACT(const QStringList& a, const QString& value, int start, int count)
 {
     const int from = std::max(start - 1, 0);

@@ -77,6 +77,12 @@ QString neuerZeitindex(const QDate& datum, uint32_t recno, const QTime& time);
 QString folgeListe(const std::vector<FolgeGlied>& members);
 // The chain report text that the re-index shows.
 QString folgeBerichtText(const std::vector<FolgeBericht>& reports);
+// What a check that asked wrote: a heading that says whether the repair was written, then its
+// lines (record, field, old -> new value); empty when the check planned no change.
+QString folgeKorrekturText(const FolgenErgebnis& result);
+// The whole report of a check that asked: what it wrote (folgeKorrekturText), then the chains
+// it found (folgeBerichtText); empty when there is neither.
+QString folgeProtokollText(const FolgenErgebnis& result);
 
 // Sorts aArray[start-1 .. start-1+count) with exact comparison (or `order`); returns it.
 template <typename T>

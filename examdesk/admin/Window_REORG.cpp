@@ -117,9 +117,10 @@ void REORG_WND::pruefeKandidaten()
         ANFORDERUNGSBERICHT(context_, owner, tabellen, gradingSettings(context_), keinAbbruch);
     if (!report.isEmpty())
         main.showReport(owner, report);
-    const tables::FolgenErgebnis r = tables::FOLGENUMMER(context_, owner, false, 0, true);
-    if (!r.berichte.empty())
-        main.showReport(owner, tables::folgeBerichtText(r.berichte));
+    // The chain repair, too, is listed and written only on "Ja".
+    const tables::FolgenErgebnis r = tables::FOLGENUMMER(context_, owner, true, 0, true);
+    if (const QString text = tables::folgeProtokollText(r); !text.isEmpty())
+        main.showReport(owner, text);
 }
 
 void REORG_WND::neuIndizieren()

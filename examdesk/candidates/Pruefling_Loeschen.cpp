@@ -41,7 +41,8 @@ void packenUndPruefen(RunContext& context, QWidget* owner, tables::Db& db)
                            "werden; gelöschte Sätze bleiben als gelöscht markiert.") +
                 kCrLf + db.lastError());
     db.close();
-    tables::FOLGENUMMER(context, owner);
+    // The pack renumbered the records: the chain repair is listed and written only on "Ja".
+    tables::FOLGENUMMER(context, owner, true);
     context.mainWindow().noteDataSaved();
 }
 } // namespace
@@ -56,9 +57,13 @@ bool loescheSatz(RunContext& context, groups::Services* groups, QWidget* owner, 
 {
     if (!shell::requireRight(context, owner, 28757))
         return false;
-    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false))
+    // The table is the run's own: its questions wait for the user while other windows (the
+    // pick list) open and close the table's shared slot.
+    const std::unique_ptr<tables::Db> eigen =
+        tables::openOwn(context, QStringLiteral("PRUEFUNG"), false);
+    if (!eigen)
         return true;
-    tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
+    tables::Db& db = *eigen;
     const std::map<QString, int> orders = indexeAnhaengen(context, db);
     db.setOrder(0);
     if (recno == 0 || !db.goTo(recno) || db.deleted() ||
@@ -158,9 +163,12 @@ bool loescheListe(RunContext& context, groups::Services* groups, QWidget* owner,
         return false;
     if (!shell::requireRight(context, owner, 28757))
         return false;
-    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false))
+    // The run's own table, as above: its questions wait for the user.
+    const std::unique_ptr<tables::Db> eigen =
+        tables::openOwn(context, QStringLiteral("PRUEFUNG"), false);
+    if (!eigen)
         return true;
-    tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
+    tables::Db& db = *eigen;
     indexeAnhaengen(context, db);
     db.setOrder(0);
     for (const ListenZeile& row : rows) {

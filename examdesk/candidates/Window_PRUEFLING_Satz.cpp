@@ -77,8 +77,11 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
     }
     QString wiederholung;
     bool gesperrt = false, bestanden = false;
-    if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
-        tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
+    // The load's own table: its question waits for the user while other windows (the pick
+    // list) open and close the table's shared slot.
+    if (const std::unique_ptr<tables::Db> eigen =
+            tables::openOwn(context_, QStringLiteral("PRUEFUNG"))) {
+        tables::Db& db = *eigen;
         nRecno_ = recordNumber.toUInt();
         db.goTo(nRecno_);
         const QString beruf = db.str(QStringLiteral("BERUF")).trimmed();

@@ -102,15 +102,18 @@ bool ErfassungGP1::PSHSAVE(bool reload)
     for (int n = 1; n <= 5; ++n)
         if (seite(n).ueber100Abgelehnt())
             return nichtGespeichert();
-    if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG")))
+    // The save's own table: its boxes wait for the user while other windows (the pick list)
+    // open and close the table's shared slot.
+    std::unique_ptr<tables::Db> eigen = tables::openOwn(context_, QStringLiteral("PRUEFUNG"));
+    if (!eigen)
         return nichtGespeichert();
-    tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
+    tables::Db& db = *eigen;
     if (!db.goTo(static_cast<uint32_t>(nrecno_))) {
-        schliessen(context_.runTables().SERVER_PRUEFUNG);
+        schliessen(eigen);
         return nichtGespeichert();
     }
     if (db.log(QStringLiteral("ZU1"))) {
-        schliessen(context_.runTables().SERVER_PRUEFUNG);
+        schliessen(eigen);
         context_.ui().information(
             d_.besitzer, QStringLiteral("Prüfungsabschluss"),
             QStringLiteral("Die Prüfung ist abgeschlossen !") + kCrLf +
@@ -124,18 +127,18 @@ bool ErfassungGP1::PSHSAVE(bool reload)
     for (int n = 1; n <= 5; ++n)
         lueckenSammeln(seite(n), stellen);
     if (!lueckenSpeichern(context_, d_.besitzer, stellen)) {
-        schliessen(context_.runTables().SERVER_PRUEFUNG);
+        schliessen(eigen);
         return nichtGespeichert();
     }
     if (!tables::LOCK(context_, d_.besitzer, &db, QStringLiteral("R"))) {
-        schliessen(context_.runTables().SERVER_PRUEFUNG);
+        schliessen(eigen);
         return nichtGespeichert();
     }
     // Another workstation saved this record since the load: writing the window's state would
     // put back what it had loaded. Refused; the input stays for the user to compare.
     if (!geladen_.unveraendert(db)) {
         db.unlockAll();
-        schliessen(context_.runTables().SERVER_PRUEFUNG);
+        schliessen(eigen);
         inzwischenGeaendertMelden(context_, d_.besitzer);
         return nichtGespeichert();
     }
@@ -144,7 +147,7 @@ bool ErfassungGP1::PSHSAVE(bool reload)
     if (!schreiber.abschliessen()) {
         const QString ursache = db.lastError();
         db.unlockAll();
-        schliessen(context_.runTables().SERVER_PRUEFUNG);
+        schliessen(eigen);
         nichtGespeichertMelden(context_, d_.besitzer, QStringLiteral("Die geänderten Daten"),
                                ursache);
         return nichtGespeichert();
@@ -154,7 +157,7 @@ bool ErfassungGP1::PSHSAVE(bool reload)
     if (d_.hinweis)
         d_.hinweis(QStringLiteral("Speichern"),
                    QStringLiteral("Geänderte Daten wurden gespeichert !"));
-    schliessen(context_.runTables().SERVER_PRUEFUNG);
+    schliessen(eigen);
     eingabe_.clear();
     lclear_ = false;
     if (reload)

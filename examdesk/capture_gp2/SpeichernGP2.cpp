@@ -86,15 +86,19 @@ Speicherung speichernGP2(RunContext& context, QWidget* owner, tables::Satzstand&
     const auto recno = static_cast<int>(geladen.recno());
     if (!shell::requireRight(context, owner, shell::Right::Capture))
         return Speicherung::KeinRecht;
-    if (recno <= 0 || !tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
+    // The save's own table: its boxes wait for the user while other windows (the pick list)
+    // open and close the table's shared slot.
+    std::unique_ptr<tables::Db> eigen =
+        recno > 0 ? tables::openOwn(context, QStringLiteral("PRUEFUNG")) : nullptr;
+    if (!eigen)
         return Speicherung::NichtGeoeffnet;
-    auto schliessen = [&context] {
-        if (context.runTables().SERVER_PRUEFUNG) {
-            context.runTables().SERVER_PRUEFUNG->close();
-            context.runTables().SERVER_PRUEFUNG.reset();
+    auto schliessen = [&eigen] {
+        if (eigen) {
+            eigen->close();
+            eigen.reset();
         }
     };
-    tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
+    tables::Db& db = *eigen;
     if (!db.goTo(static_cast<uint32_t>(recno))) {
         schliessen();
         return Speicherung::NichtGeoeffnet;

@@ -8,6 +8,7 @@
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Zahl.h"
+#include "common/tables/Pruefnummern.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Engine.h"
@@ -15,6 +16,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Services.h"
 #include "examdesk/imports/Csvimport.h"
+#include "examdesk/imports/Csvimport_Vergleich.h"
 #include "examdesk/imports/Import_Schreiben.h"
 #include "examdesk/imports/Window_IMPORT.h"
 #include "examdesk/shell/Owner.h"
@@ -45,61 +47,6 @@ const Pflicht kPflicht[] = {{"AVNR", "Ausbildungsvertragsnummer"},
                             {"STRASSE", "Straße"},
                             {"PLZ", "Postleitzahl"},
                             {"ORT", "Wohnort"}};
-
-bool leer(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::QString:
-        return v.toString().trimmed().isEmpty();
-    case QMetaType::QDate:
-        return v.toDate().isNull();
-    case QMetaType::Double:
-        return v.toDouble() == 0.0;
-    case QMetaType::Bool:
-        return !v.toBool();
-    default:
-        return !v.isValid();
-    }
-}
-
-// A value as text for the protocol and the question: texts unchanged, numbers as digits,
-// logicals "True"/"False", dates dd.mm.yyyy.
-QString alsText(const QVariant& v)
-{
-    return USUALTYPE2STRING(v);
-}
-
-QVariant lesen(tables::Db& db, const QString& feld, char typ)
-{
-    switch (typ) {
-    case 'D':
-        return db.date(feld);
-    case 'N':
-    case 'F':
-        return db.num(feld);
-    case 'L':
-        return db.log(feld);
-    default:
-        return db.str(feld);
-    }
-}
-
-bool textGleich(const QVariant& gespeichert, const QVariant& neu)
-{
-    if (gespeichert.typeId() == QMetaType::QString || neu.typeId() == QMetaType::QString)
-        return gespeichert.toString().trimmed() == neu.toString().trimmed();
-    return gespeichert == neu;
-}
-
-// Whether a row's value changes a stored one: a text only when the stored text does not begin
-// with the row's text (its own case), so that a row holding the start of a stored text ("Größ"
-// against "Größ, Änne") never shortens it; other values when they are unequal.
-bool geaendert(const QVariant& gespeichert, const QVariant& neu)
-{
-    if (gespeichert.typeId() == QMetaType::QString || neu.typeId() == QMetaType::QString)
-        return !gespeichert.toString().trimmed().startsWith(neu.toString().trimmed());
-    return gespeichert != neu;
-}
 
 QString sechs(int n)
 {
@@ -320,7 +267,8 @@ struct Lauf {
             QVariant alt, neu;
         };
         std::vector<Vergleich> liste;
-        QString unterschied, ergaenzt;
+        QStringList unterschiede; // one entry per field: the question lists them line by line
+        QString ergaenzt;
         QStringList hinweise;
         QString nichtGespeichert;
         bool gesperrt = false;
@@ -334,9 +282,10 @@ struct Lauf {
                 if (!leer(alt)) {
                     if (!leer(neu) && geaendert(alt, neu)) {
                         liste.push_back({&f, alt, neu});
-                        unterschied += QStringLiteral("Feld ") + f.name + QStringLiteral(" > ") +
-                                       alsText(neu) + QStringLiteral(" ist ungleich > ") +
-                                       alsText(alt);
+                        unterschiede << QStringLiteral("Feld ") + f.name + QStringLiteral(" > ") +
+                                            alsText(neu).trimmed() +
+                                            QStringLiteral(" ist ungleich > ") +
+                                            alsText(alt).trimmed();
                     }
                 } else if (!leer(neu)) {
                     if (feldSchreiben(*db, f, neu))
@@ -357,20 +306,20 @@ struct Lauf {
         const QString erg = ergaenzt.isEmpty() ? QString() : ergaenzt + QStringLiteral(" ergänzt.");
         if (gesperrt) {
             ergebnis = QStringLiteral("Satz gesperrt, keine Übernahme.");
-        } else if (unterschied.isEmpty()) {
+        } else if (unterschiede.isEmpty()) {
             ergebnis = QStringLiteral("Keine Übernahme. ") + erg;
         } else {
             const QString frage =
                 QStringLiteral("AVNR >") + text("AVNR") + QStringLiteral(" Prüfling >") +
                 text("NAME") + kCrLf + kCrLf +
                 QStringLiteral("Die nachfolgend aufgeführten Daten haben sich geändert.") + kCrLf +
-                kCrLf + unterschied + kCrLf + kCrLf +
+                kCrLf + unterschiede.join(kCrLf) + kCrLf + kCrLf +
                 QStringLiteral("Möchten Sie diese übernehmen?");
             tab.sperre.freigeben(); // the question waits for the user
             if (!protokollFlush())
                 return false;
             if (!context_.ui().askYesNo(w, QStringLiteral("Anfrage"), frage)) {
-                ergebnis = unterschied;
+                ergebnis = unterschiede.join(QStringLiteral("; "));
             } else if (!tables::LOCK(context_, w, db, QStringLiteral("R"))) {
                 ergebnis =
                     QStringLiteral("Satz gesperrt, geänderte Werte nicht übernommen. ") + erg;
@@ -441,6 +390,47 @@ struct Lauf {
         const auto it = belegt.find(text(jahrFeld()));
         if (const long long n = nummerWert(text(nummerFeld())); it != belegt.end() && n >= 0)
             it->second.insert(n);
+    }
+
+    // The exam numbers a row gives, in the periods they go into: the row's own, else the
+    // stored candidate's (`gespeichert`, the current record) or the ones chosen in the window.
+    tables::Pruefnummer zeilenNummern(const CsvZeile& z, int pos, bool gespeichert)
+    {
+        auto periode = [&](const char* f, const QString& vorgabe) {
+            const QString t = zeilenWert(z, QString::fromLatin1(f)).toString().trimmed();
+            if (t.contains(QLatin1String("SO")) || t.contains(QLatin1String("WI")))
+                return t;
+            return gespeichert ? text(f) : vorgabe;
+        };
+        return {periode("JAHR", m.zeitraeume.periode1()),
+                zeilenWert(z, QStringLiteral("PNR")).toString().trimmed(),
+                periode("JAHR_G", m.zeitraeume.periode2()),
+                zeilenWert(z, QStringLiteral("PNR_G")).toString().trimmed(),
+                QStringLiteral("Datensatz ") + QString::number(pos) +
+                    QStringLiteral(" der Datei (") +
+                    zeilenWert(z, QStringLiteral("NAME")).toString().trimmed() + QLatin1Char(')')};
+    }
+    // 1 when the row's exam numbers are free (for the stored candidate `eigener`, 0 for a new
+    // one); else the row is named in the protocol and held back: 0, or -1 when the protocol
+    // failed.
+    int nummernFrei(const CsvZeile& z, int pos, uint32_t eigener)
+    {
+        const QString befund = tab.nummern->pruefen(zeilenNummern(z, pos, eigener != 0), eigener);
+        if (befund.isEmpty())
+            return 1;
+        ++r.doppelteNummern;
+        return protokoll(QStringLiteral("Datensatz ") + QString::number(pos) +
+                         QStringLiteral(" (") +
+                         zeilenWert(z, QStringLiteral("NAME")).toString().trimmed() +
+                         QStringLiteral(") nicht übernommen: ") + befund.trimmed())
+                   ? 0
+                   : -1;
+    }
+    // The current record's exam numbers count as taken from now on.
+    void nummernMerken()
+    {
+        if (tab.nummern)
+            tab.nummern->merken(tables::Pruefnummer::ausSatz(*db), db->recno());
     }
 
     // Appends the new record and fills it under the file lock. 0 done, 1 found meanwhile,
@@ -517,11 +507,17 @@ struct Lauf {
             const QString kennung = wiederholerKennung(wh, m.teil2);
             bool gefunden = suchen(avnr);
             if (!gefunden && kennung.isEmpty()) {
+                if (const int frei = nummernFrei(z, pos, 0); frei <= 0) {
+                    if (frei < 0)
+                        return;
+                    continue;
+                }
                 if (m.automatisch)
                     belegungLesen(zeilenPeriode(z));
                 const int n = neu(pos, z);
                 if (n == 0) {
                     ++r.zugefuegt;
+                    nummernMerken();
                     if (!protokoll(QStringLiteral("Datensatz ") + QString::number(pos) +
                                    QStringLiteral(" - ") + text("AVNR") + QLatin1Char(' ') +
                                    text("NAME") + QStringLiteral(" wurde zu Teil ") +
@@ -564,9 +560,15 @@ struct Lauf {
                                          text("PERSNR").remove(QLatin1Char(' '))});
                 continue;
             }
+            if (const int frei = nummernFrei(z, pos, db->recno()); frei <= 0) {
+                if (frei < 0)
+                    return;
+                continue;
+            }
             if (!aktualisieren(pos, z))
                 return;
             nummerVergeben(); // a number the row supplied to the stored candidate
+            nummernMerken();
         }
     }
 
@@ -586,16 +588,7 @@ struct Lauf {
             context_.mainWindow().showReport(w, tables::folgeBerichtText(f.berichte));
         if (f.korrekturen.isEmpty() || m.cdatei.isEmpty())
             return;
-        WRITE_STREAM(context_, w,
-                     kCrLf + QStringLiteral("Prüfung der Satzfolge bei Wiederholern: ") +
-                         (f.geschrieben
-                              ? QStringLiteral("Die Satzfolge wurde korrigiert (Satz, Feld, "
-                                               "alter -> neuer Wert):")
-                              : QStringLiteral("Die Satzfolge wurde NICHT korrigiert; eine "
-                                               "Korrektur würde schreiben (Satz, Feld, alter -> "
-                                               "neuer Wert):")) +
-                         kCrLf + f.korrekturen,
-                     m.cdatei);
+        WRITE_STREAM(context_, w, tables::folgeKorrekturText(f), m.cdatei);
     }
 
     void wiederholer()

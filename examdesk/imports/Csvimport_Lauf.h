@@ -39,12 +39,13 @@ namespace edk::imports
 
 // The outcome of a run.
 struct CsvLaufErgebnis {
-    bool gestartet = false; // links sufficed and the preview was confirmed
-    bool protokoll = false; // the protocol head was written
-    int bearbeitet = 0;     // rows taken up by the loop
-    int zugefuegt = 0;      // new records
-    int wiederholer = 0;    // repeat dialogs completed
-    int warteschlange = 0;  // rows queued for the repeat dialog
+    bool gestartet = false;  // links sufficed and the preview was confirmed
+    bool protokoll = false;  // the protocol head was written
+    int bearbeitet = 0;      // rows taken up by the loop
+    int zugefuegt = 0;       // new records
+    int wiederholer = 0;     // repeat dialogs completed
+    int warteschlange = 0;   // rows queued for the repeat dialog
+    int doppelteNummern = 0; // rows held back: an exam number taken in its period
 };
 
 // PSHOK. `fenster` is the import window: owner of the preview (it receives the kept rows through

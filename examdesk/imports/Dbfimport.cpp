@@ -180,6 +180,10 @@ void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
     } else {
         txt103.clear();
         okAktiv = false;
+        context_.ui().information(owner, kHinweis,
+                                  QStringLiteral("Die Datei ") + pfad +
+                                      QStringLiteral(" enthält keine Datensätze.") + kCrLf +
+                                      QStringLiteral("Es gibt nichts einzulesen."));
     }
     txt101 = QString::number(zeilen.size());
     txt102 = QStringLiteral("0");
@@ -221,7 +225,7 @@ void DbfImport::rb1()
     txt102 = QString::number(zeilen.size());
     rb1An = true;
     rb2An = false;
-    okAktiv = true;
+    okAktiv = !zeilen.empty();
 }
 
 void DbfImport::rb2()

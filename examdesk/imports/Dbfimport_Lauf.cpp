@@ -7,13 +7,16 @@
 #include "common/grading/Erfassungsregeln.h"
 #include "common/grading/Namensschluessel.h"
 #include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Pruefnummern.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/groups/Services.h"
+#include "examdesk/imports/Dbf_Zeichensatz.h"
 #include "examdesk/imports/Dbfimport_Tabellen.h"
 #include "examdesk/imports/Dbfimport_Werte.h"
 #include "examdesk/imports/Dbfimport_Zieltausch.h"
+#include "examdesk/imports/Dbfimport_Zurueck.h"
 #include "examdesk/imports/Import_Schreiben.h"
 #include "examdesk/shell/Owner.h"
 #include "examdesk/shell/Standard_Shell.h"
@@ -22,7 +25,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 #include <algorithm>
 
 namespace edk::imports
@@ -59,7 +61,9 @@ struct Lauf {
     Laufsperre* sperre = nullptr; // the row-by-row run's file lock on the target, while it runs
     // The protocol r.protokoll, open over the run; flushed before every box of the run's end.
     Protokolldatei protDatei{context_, w};
-    const QTimeZone zone = QTimeZone::systemTimeZone(); // read once for the new records' times
+    DbfZeichensatz zeichensatz{};                         // the code page of the file's texts
+    sys::CodePage leseCodepage = sys::CodePage::Ansi1252; // the engine's reading of the file
+    const QTimeZone zone = QTimeZone::systemTimeZone();   // read once for the new records' times
 
     bool schreiben(const QString& text) { return protDatei.schreiben(text) || schreibFehler(); }
     // Before a box that waits for the user and before others write to the protocol.
@@ -83,25 +87,6 @@ struct Lauf {
         return d.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_') +
                t.toString(QStringLiteral("HHmmss")) + QLatin1Char('_') +
                QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0')) + QStringLiteral("_00");
-    }
-
-    // After a failed write: the reason when the data path's disk has less room left than the
-    // copy (table and memo file) needs, else empty.
-    QString keinPlatz() const
-    {
-        const QStorageInfo platz(tables::dataPath(context_));
-        const QFileInfo quellDatei(in.datei);
-        qint64 bedarf = quellDatei.size();
-        for (const char* e : {".FPT", ".DBT", ".fpt", ".dbt"})
-            bedarf += QFileInfo(quellDatei.path() + QLatin1Char('/') +
-                                quellDatei.completeBaseName() + QLatin1String(e))
-                          .size();
-        if (!platz.isValid() || platz.bytesAvailable() >= bedarf)
-            return {};
-        return QStringLiteral("Auf dem Laufwerk des Datenpfads ist nicht genügend Speicherplatz "
-                              "frei (frei: ") +
-               QString::number(platz.bytesAvailable() / 1024) + QStringLiteral(" KB, benötigt: ") +
-               QString::number(bedarf / 1024) + QStringLiteral(" KB).");
     }
 
     // The failure box of a take-over that left the target as it was.
@@ -132,18 +117,12 @@ struct Lauf {
         std::unique_ptr<tables::Db> t =
             context_.engine().open(tausch.temporaer() + ".DBF", tables::Share::Exclusive);
         long long n = t ? context_.engine().appendFrom(*t, in.datei) : -1;
-        uint32_t sichtbar = 0;
-        if (std::unique_ptr<tables::Db> q =
-                context_.engine().open(in.datei, tables::Share::Exclusive, true)) {
-            for (uint32_t i = 1; i <= q->recordCount(); ++i)
-                if (q->goTo(i) && !q->deleted())
-                    ++sichtbar;
-        }
+        const uint32_t sichtbar = uint32_t(std::max(0LL, dbfSichtbareSaetze(context_, in.datei)));
         if (n < 0 || uint32_t(n) != sichtbar || t->recordCount() != sichtbar) {
             if (t)
                 t->close();
             tausch.temporaerWeg();
-            if (const QString voll = keinPlatz(); !voll.isEmpty()) {
+            if (const QString voll = dbfKeinPlatz(context_, in.datei); !voll.isEmpty()) {
                 nichtEingelesen(kCrLf + voll);
                 return false;
             }
@@ -157,6 +136,21 @@ struct Lauf {
         if (in.kandidaten && !gruppenwerteZulaessig(*t)) {
             t->close();
             tausch.temporaerWeg();
+            return false;
+        }
+        // A record whose texts would not arrive as written, or whose exam number an earlier
+        // record of the file holds in its period, stays out, named in the protocol; the others
+        // go in.
+        const auto protokolliert = [this](const QString& text) { return schreiben(text); };
+        const int ohneText = dbfTexteZurueck(context_, *t, in.datei, in.kandidaten, leseCodepage,
+                                             zeichensatz, protokolliert);
+        const int ohneNummer =
+            ohneText >= 0 && in.kandidaten ? dbfDoppelteNummernZurueck(*t, protokolliert) : 0;
+        const int zurueck = ohneText < 0 || ohneNummer < 0 ? -1 : ohneText + ohneNummer;
+        if (zurueck < 0 || (zurueck > 0 && !t->pack())) {
+            t->close();
+            tausch.temporaerWeg();
+            nichtEingelesen();
             return false;
         }
         const QString version = quellVerordnung();
@@ -178,7 +172,8 @@ struct Lauf {
             }
         }
         ok = t->flush() && ok;
-        r.gefunden = r.importiert = int(sichtbar);
+        r.gefunden = int(sichtbar);
+        r.importiert = int(sichtbar) - zurueck;
         if (!ok) {
             t->close();
             tausch.temporaerWeg();
@@ -192,7 +187,7 @@ struct Lauf {
         prot = QStringLiteral("Datei ") + quelle + QStringLiteral(" wurde eingelesen !") + kCrLf +
                QStringLiteral("Die ") +
                (in.kandidaten ? QStringLiteral("Prüflings") : QStringLiteral("Prüfer")) +
-               QStringLiteral("-Datei hat ") + QString::number(sichtbar) +
+               QStringLiteral("-Datei hat ") + QString::number(r.importiert) +
                QStringLiteral(" Datensätze.");
         if (!schreiben(prot + kCrLf) || !protokollFlush())
             return false;
@@ -272,10 +267,31 @@ struct Lauf {
         return {};
     }
 
+    // The records the run would take: every record of the file that is not marked as deleted
+    // (the whole file), else the chosen ones; -1 when the file cannot be read.
+    long long einzulesen() const
+    {
+        return in.leeren && in.alle ? dbfSichtbareSaetze(context_, in.datei)
+                                    : (long long)in.gewaehlt.size();
+    }
+
     void lauf()
     {
         quelle = in.datei.toUpper();
         ziel = in.kandidaten ? QStringLiteral("PRUEFUNG.DBF") : QStringLiteral("PRUEFER.DBF");
+        // A file without records (or no record chosen) changes nothing: no question, no
+        // protocol, no re-index; the box says so.
+        if (einzulesen() == 0) {
+            r.leer = true;
+            context_.ui().information(
+                w, kHinweis,
+                QStringLiteral("Die Datei ") + quelle +
+                    (in.leeren && in.alle ? QStringLiteral(" enthält keine Datensätze.")
+                                          : QStringLiteral(": es ist kein Datensatz gewählt.")) +
+                    kCrLf + QStringLiteral("Es wurde nichts eingelesen, die Datenbank ") + ziel +
+                    QStringLiteral(" bleibt unverändert."));
+            return;
+        }
         // Declined, the run has done nothing: no protocol, and the window may start it again.
         if (in.leeren &&
             !context_.ui().askYesNo(
@@ -287,6 +303,26 @@ struct Lauf {
                     kCrLf + QStringLiteral("Sind Sie sicher ? Datensicherung erfolgt ?"),
                 ui::Reply::No)) {
             r.abgelehnt = true;
+            return;
+        }
+        // The texts are read by the code page the file's header names; a mark that names none
+        // known here keeps everything as it is.
+        if (std::unique_ptr<tables::Db> q =
+                context_.engine().open(in.datei, tables::Share::Exclusive, true);
+            q && q->isOpen())
+            leseCodepage = q->codePage();
+        zeichensatz = dbfZeichensatz(in.datei, leseCodepage);
+        if (!zeichensatz.bekannt) {
+            context_.ui().error(
+                w, QStringLiteral("Fehler"),
+                QStringLiteral("Die Datei ") + quelle +
+                    QStringLiteral(" nennt einen unbekannten Zeichensatz (Kennung 0x") +
+                    QStringLiteral("%1")
+                        .arg(zeichensatz.kennung, 2, 16, QLatin1Char('0'))
+                        .toUpper() +
+                    QStringLiteral(").") + kCrLf +
+                    QStringLiteral("Es wurde nichts eingelesen, die Datenbank ") + ziel +
+                    QStringLiteral(" bleibt unverändert."));
             return;
         }
         const QDateTime jetztZeit = jetzt();
@@ -310,10 +346,16 @@ struct Lauf {
             return;
         context_.ui().information(w, QStringLiteral("Stopp"), QStringLiteral("Stopp vor Reindex"));
         // The index files of the table that was written; a run whose closing re-index failed
-        // is not finished: its boxes have said why.
-        if (!tables::REINDEX(context_, w, false,
-                             in.kandidaten ? QStringLiteral("PRUEFUNG")
-                                           : QStringLiteral("PRUEFER"))) {
+        // is not finished: its boxes have said why. Its chain check asks before it changes a
+        // stored candidate, and the protocol keeps what it wrote or would have written.
+        QString ketten;
+        const bool indiziert =
+            tables::REINDEX(context_, w, false,
+                            in.kandidaten ? QStringLiteral("PRUEFUNG") : QStringLiteral("PRUEFER"),
+                            {}, true, &ketten);
+        if (!ketten.isEmpty() && !schreiben(ketten + kCrLf))
+            return;
+        if (!indiziert) {
             context_.ui().information(
                 w, QStringLiteral("Fehler"),
                 QStringLiteral("Die Indexdateien konnten nach dem Import nicht neu erstellt "
@@ -368,6 +410,7 @@ class Zeilenimport
         if (!(in_.leeren ? neueTabelleOeffnen() : zielOeffnen()))
             return false;
         zielFelderSuchen();
+        nummern_ = std::make_unique<tables::Pruefnummern>(t_.get());
         Laufsperre laufsperre(t_.get());
         l_.sperre = &laufsperre;
         const struct Ende {
@@ -395,6 +438,8 @@ class Zeilenimport
     int ordnung_ = 0;                               // the target's order for duplicates, 0: none
     tables::Structure ts_;                          // the target's fields
     std::vector<const tables::StructField*> ziele_; // the target field of each source field
+    // The exam numbers taken per period: the target's and those of the rows taken so far.
+    std::unique_ptr<tables::Pruefnummern> nummern_;
 
     // The source, exclusively and read-only; nullptr (after the box) when it cannot be read.
     // A source that cannot be opened ends the run like one that cannot be read: nothing was
@@ -430,8 +475,12 @@ class Zeilenimport
             }
             std::vector<QVariant> werte;
             werte.reserve(qs_.size());
-            for (size_t k = 0; k < qs_.size(); ++k)
-                werte.push_back(lesen(q, qs_[k], stellen[k]));
+            for (size_t k = 0; k < qs_.size(); ++k) {
+                QVariant v = lesen(q, qs_[k], stellen[k]);
+                if (v.typeId() == QMetaType::QString)
+                    v = dbfText(v.toString(), l_.leseCodepage, l_.zeichensatz);
+                werte.push_back(std::move(v));
+            }
             saetze_.push_back(packen(qs_, werte));
         }
         return true;
@@ -527,6 +576,20 @@ class Zeilenimport
                                l_.ziel + QStringLiteral(" bleibt unverändert."));
             return false;
         }
+        // A text that would not arrive as written holds its row back, named; the others go on.
+        QString zeichen;
+        for (size_t k = 0; k < qs_.size(); ++k)
+            if (ziele_[k] && s[k].typeId() == QMetaType::QString)
+                if (const QString b = zeichenBefund(s[k].toString(), t_->codePage()); !b.isEmpty())
+                    zeichen +=
+                        QStringLiteral(" Feld ") + ziele_[k]->name + QStringLiteral(": ") + b;
+        if (!zeichen.isEmpty())
+            return l_.schreiben(QStringLiteral("Datensatz ") + QString::number(i) +
+                                (in_.kandidaten
+                                     ? QStringLiteral(", AVNummer ") + quellWert(s, "AVNR") +
+                                           QStringLiteral(" ** ") + quellWert(s, "NAME")
+                                     : QStringLiteral(" ** ") + quellWert(s, "PRNAME")) +
+                                QStringLiteral(" nicht zugefügt:") + zeichen + kCrLf);
         QString eintrag;
         if (ordnung_) {
             t_->setOrder(ordnung_);
@@ -535,6 +598,18 @@ class Zeilenimport
             if (!doppelt.isEmpty())
                 return l_.schreiben(doppelt);
         }
+        // A row whose exam number is taken in its period stays out, named; the others go on.
+        const tables::Pruefnummer nummer{quellWert(s, "JAHR"), quellWert(s, "PNR"),
+                                         quellWert(s, "JAHR_G"), quellWert(s, "PNR_G"),
+                                         QStringLiteral("Datensatz ") + QString::number(i) +
+                                             QStringLiteral(" der Datei (") + quellWert(s, "NAME") +
+                                             QLatin1Char(')')};
+        if (const QString befund = in_.kandidaten ? nummern_->pruefen(nummer) : QString();
+            !befund.isEmpty())
+            return l_.schreiben(QStringLiteral("Datensatz ") + QString::number(i) +
+                                QStringLiteral(", AVNummer ") + quellWert(s, "AVNR") +
+                                QStringLiteral(" ** ") + quellWert(s, "NAME") +
+                                QStringLiteral(" nicht zugefügt: ") + befund);
         QStringList nicht;
         const bool ok = neuerSatz(
             context_, l_.w, *t_, [&] { return fuellen(i, s, nicht, eintrag); }, {}, l_.sperre);
@@ -550,6 +625,8 @@ class Zeilenimport
                                 QStringLiteral(" konnte nicht angehängt werden, nicht zugefügt.") +
                                 kCrLf);
         ++l_.r.importiert;
+        if (in_.kandidaten)
+            nummern_->merken(tables::Pruefnummer::ausSatz(*t_), t_->recno());
         if (!nicht.isEmpty())
             eintrag += QStringLiteral("Nicht umwandelbar, nicht übernommen: ") +
                        nicht.join(QStringLiteral(", ")) + kCrLf;

@@ -46,6 +46,7 @@ struct DbfLaufEingabe {
 struct DbfLaufErgebnis {
     bool beendet = false;   // the run reached its end (re-index and closing box)
     bool abgelehnt = false; // the user declined the replacement of the table: nothing was done
+    bool leer = false;      // the file held no record to take (or none was chosen): nothing done
     int gefunden = 0, importiert = 0, teil1 = 0, teil2 = 0;
     QString protokoll;
 };

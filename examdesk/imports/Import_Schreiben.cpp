@@ -164,11 +164,13 @@ bool ImportTabelle::oeffnen(QWidget* owner, bool mitPersnr)
     }
     db->setOrder(ordAvnr);
     sperre.setzen(db);
+    nummern = std::make_unique<tables::Pruefnummern>(db);
     return true;
 }
 
 void ImportTabelle::schliessen()
 {
+    nummern.reset();
     sperre.setzen(nullptr);
     if (db && db->isOpen())
         db->close();
@@ -178,6 +180,16 @@ void ImportTabelle::schliessen()
     for (const QString& p : arbeitsIndexe_)
         context_.engine().removeIndexFile(p);
     arbeitsIndexe_.clear();
+}
+
+QString ImportTabelle::nummerNehmen(const QString& avnr, int n, const tables::Pruefnummer& row)
+{
+    const uint32_t eigener = !avnr.trimmed().isEmpty() && suchen(avnr) ? db->recno() : 0;
+    const QString befund = nummern ? nummern->nehmen(row, eigener) : QString();
+    if (befund.isEmpty())
+        return {};
+    return QStringLiteral("Satz >") + QString::number(n) + QStringLiteral("< nicht übernommen: ") +
+           befund;
 }
 
 bool ImportTabelle::suchen(const QString& avnr)

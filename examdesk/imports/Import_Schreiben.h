@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/foundation/RunContext.h"
+#include "common/tables/Pruefnummern.h"
 #include "common/tables/Tabellen_Engine.h"
 
 #include <QStringList>
@@ -81,8 +82,15 @@ class ImportTabelle
     void schliessen();
     // Stands on the first record whose trimmed AVNR equals `avnr` trimmed; false when none.
     bool suchen(const QString& avnr);
+    // The exam-number check of row `n`, stored under the AV number `avnr` (a stored candidate
+    // with it is the row's own record): empty when the numbers of `row` are free in their
+    // periods (they count as taken from now on), else the protocol entry that names the row and
+    // why it stays out. Moves the record pointer.
+    QString nummerNehmen(const QString& avnr, int n, const tables::Pruefnummer& row);
 
     tables::Db* db = nullptr;
+    // The exam numbers taken per period, read from the table at the first check.
+    std::unique_ptr<tables::Pruefnummern> nummern;
     int ordAvnr = 0, ordPersnr = 0;
     Laufsperre sperre; // the run's file lock on `db`, given up when the table closes
 

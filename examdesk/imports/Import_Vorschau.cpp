@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Namensfolge.h"
+#include "common/tables/Funktionen_Datei.h"
 #include "examdesk/imports/Csv_Leser.h"
 
 #include <QDate>
@@ -44,7 +45,8 @@ QString gezeigt(const QString& v)
     return t;
 }
 
-// The first character of `t` that the code page `cp` has no place for, or an empty text.
+} // namespace
+
 QString ohnePlatz(const QString& t, sys::CodePage cp)
 {
     for (qsizetype i = 0; i < t.size(); ++i) {
@@ -59,6 +61,30 @@ QString ohnePlatz(const QString& t, sys::CodePage cp)
         i += laenge - 1;
     }
     return {};
+}
+
+namespace
+{
+
+// True for a column whose field holds one line: every field of the candidate table but its
+// memo.
+bool einzeilig(const QString& feld)
+{
+    static const tables::Structure struktur = tables::DBSTRUC_PRUEFUNG();
+    for (const tables::StructField& f : struktur)
+        if (f.name.compare(feld, Qt::CaseInsensitive) == 0)
+            return f.type != 'M';
+    return true;
+}
+
+// The value with its line breaks shown as " | ", for a finding line that stays one line.
+QString ohneUmbruch(const QString& t)
+{
+    QString out = t.trimmed();
+    out.replace(QLatin1String("\r\n"), QLatin1String(" | "));
+    out.replace(QLatin1Char('\r'), QLatin1String(" | "));
+    out.replace(QLatin1Char('\n'), QLatin1String(" | "));
+    return out;
 }
 
 // 0 for logicals, 1 numbers, 2 dates, 3 texts, 4 anything else: the order of different kinds.
@@ -94,9 +120,7 @@ Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen, sys::Code
             QStringList zeilenText, zurueck;
             if (istText(v)) {
                 const QString t = v.toString();
-                if (t.contains(QLatin1Char(';')))
-                    zeilenText << kopf(r, feld) + QStringLiteral("Semikolon enthalten >") +
-                                      t.trimmed() + QLatin1Char('<');
+                // A ";" inside quotes is data: the reader split the line right.
                 if (t.contains(QLatin1Char('+')))
                     zeilenText << kopf(r, feld) + QStringLiteral("Plus enthalten >") + t.trimmed() +
                                       QLatin1Char('<');
@@ -112,7 +136,12 @@ Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen, sys::Code
                 if (!kurz.isEmpty())
                     zeilenText << kopf(r, feld) + kurz;
                 // Nothing is stored with a character replaced: the row stays out of the import.
-                if (std::any_of(t.cbegin(), t.cend(), keinZeichen))
+                const bool umbruch = t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r'));
+                if (umbruch && einzeilig(feld))
+                    zurueck << kopf(r, feld) +
+                                   QStringLiteral("Zeilenumbruch in einem einzeiligen Feld >") +
+                                   ohneUmbruch(t) + QLatin1Char('<');
+                else if (std::any_of(t.cbegin(), t.cend(), keinZeichen))
                     zurueck << kopf(r, feld) +
                                    QStringLiteral("Unlesbares Zeichen (kein Zeichen der "
                                                   "Dateikodierung) >") +

@@ -38,6 +38,10 @@ struct Befund {
 // table's code page has no place for; those hold back their own row only.
 Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen, sys::CodePage tabelle);
 
+// The first character of `t` that the code page `cp` has no place for (a character beyond the
+// 16-bit range whole), or an empty text.
+QString ohnePlatz(const QString& t, sys::CodePage cp);
+
 // Strict order of two cell values for the column sort: texts over their whole length, the
 // empty date before every date, numbers and logicals by value; values of different kinds by
 // kind. Rows with equal values keep their order (the sort is stable).

@@ -210,6 +210,20 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
                 : betrnr + QLatin1Char('_') +
                       QStringLiteral("%1").arg(n, sle5.toInt(), 10, QLatin1Char('0'));
 
+        // A row whose exam number is taken in its period stays out, named in the protocol.
+        if (const QString belegt = tab.nummerNehmen(
+                nummer, n,
+                {zeitraeume.periode1(),
+                 automatisch ? QString::number(sle1.toLongLong() + n - 1) : QString(),
+                 zeitraeume.periode2(),
+                 automatisch && gleicheNr ? QString::number(sle1.toLongLong() + n - 1) : QString(),
+                 QStringLiteral("Satz ") + QString::number(n) + QStringLiteral(" der Datei (") +
+                     feld(z, 5) + QLatin1Char(')')});
+            !belegt.isEmpty()) {
+            prot += belegt;
+            continue;
+        }
+
         // The fields every taken record gets.
         auto schreiben = [&] {
             bool ok = true;

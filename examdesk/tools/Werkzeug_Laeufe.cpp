@@ -120,7 +120,8 @@ bool doppelteLoeschen(RunContext& context, QWidget* owner)
                 QStringLiteral("Die doppelten Sätze bleiben als gelöscht markiert."));
     }
     db->close();
-    tables::FOLGENUMMER(context, owner);
+    // The chain repair is listed and written only on "Ja".
+    tables::FOLGENUMMER(context, owner, true);
     context.ui().information(
         owner, QStringLiteral("Fertig !"),
         QStringLiteral("Es wurden ") + zahl(geloescht) + QStringLiteral(" Datensätze gelöscht !") +

@@ -199,8 +199,11 @@ void AVNRDAT_WND::PSHPRUEFLALT()
     nrecno2_ = 0;
     bool offen = true;
     ui_->PSHMERGE->setEnabled(false);
-    if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
-        tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
+    // The window's own table: its notices wait for the user while other windows (the pick
+    // list) open and close the table's shared slot.
+    if (const std::unique_ptr<tables::Db> eigen =
+            tables::openOwn(context_, QStringLiteral("PRUEFUNG"))) {
+        tables::Db& db = *eigen;
         alt_ = leseSeite(context_, db, nrecno1_);
         ui_->TXT4->setText(alt_.persnr);
         ui_->TXT10->setText(alt_.beruf);

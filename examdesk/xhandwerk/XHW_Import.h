@@ -18,12 +18,14 @@
 #include "common/foundation/CancelToken.h"
 #include "common/grading/Einstellungen.h"
 #include "common/grading/Tabellenzugang.h"
+#include "common/tables/Pruefnummern.h"
 #include "examdesk/xhandwerk/XML_Scanner.h"
 #include "platform/system/codepage.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QWidget;
@@ -118,6 +120,8 @@ struct ImportKontext {
     Nummerierung nummer;
     GradingSettings settings;                       // WichtungT1, Beruf, ...
     sys::CodePage codepage = sys::CodePage::Oem850; // of the candidate table
+    // The exam numbers taken per period; null: numbers are not checked.
+    std::shared_ptr<tables::Pruefnummern> nummern;
 };
 
 // One repeater handed to the repeat-examination dialog after the run's loop.

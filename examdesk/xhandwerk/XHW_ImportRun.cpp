@@ -161,6 +161,7 @@ class ParticipantImportRun
         k_.nummer = fenster_.nummerierung();
         k_.zeitraum = a_.zeitraum;
         k_.teil = a_.teil;
+        k_.nummern = std::make_shared<tables::Pruefnummern>(db_);
     }
 
     // --- the participant loop ---

@@ -336,6 +336,8 @@ class ParticipantWriter
         if (nummer.isEmpty())
             return;
         const bool t1 = teil_ == QLatin1String("1"), t2 = teil_ == QLatin1String("2");
+        if ((t1 || t2) && !nummerFrei(t1, nummer))
+            return;
         if (t1 || t2) {
             const QString eigen = t1 ? QStringLiteral("PNR") : QStringLiteral("PNR_G");
             const QString andere = t1 ? QStringLiteral("PNR_G") : QStringLiteral("PNR");
@@ -343,6 +345,33 @@ class ParticipantWriter
             if (k_.nummer.andererTeil && f_.lies(andere).trimmed().isEmpty())
                 f_.text(andere, nummer);
         }
+    }
+
+    // False, with the finding in the log, when the number (and the other part's, when it is
+    // taken over too) is taken in its period by another record or an earlier participant.
+    bool nummerFrei(bool t1, const QString& nummer)
+    {
+        if (!k_.nummern)
+            return true;
+        const auto periode = [&](const char* feld, bool eigenerTeil) {
+            const QString p = f_.lies(QString::fromLatin1(feld)).trimmed();
+            return p.isEmpty() && eigenerTeil ? zeitraum_ : p;
+        };
+        const bool andere =
+            k_.nummer.andererTeil &&
+            f_.lies(t1 ? QStringLiteral("PNR_G") : QStringLiteral("PNR")).trimmed().isEmpty();
+        tables::Pruefnummer n;
+        n.jahr = periode("JAHR", t1);
+        n.jahrG = periode("JAHR_G", !t1);
+        n.pnr = t1 || andere ? nummer : QString();
+        n.pnrG = !t1 || andere ? nummer : QString();
+        n.wer =
+            QStringLiteral("Prüfling ") + avnr_ + QStringLiteral(" (") + name_ + QLatin1Char(')');
+        const QString befund = k_.nummern->nehmen(n, db_.recno());
+        if (befund.isEmpty())
+            return true;
+        log_ += QStringLiteral("Prüfnummer nicht übernommen: ") + befund;
+        return false;
     }
 
     // Trade area, regulation, period.

@@ -288,3 +288,28 @@ TEST(FileNames, NamesAndFolders)
 }
 
 } // namespace
+
+// A protocol names what its code page (ANSI) cannot show by the character's code point instead
+// of a "?"; what ANSI holds is written as ANSI.
+TEST_F(FileHelpers, ProtocolsWriteCharactersAnsiLacksAsCodePoints)
+{
+    struct Case {
+        QString text;
+        QByteArray bytes;
+    } cases[] = {
+        {QStringLiteral("Müller 5 €"), QByteArray("M\xFCller 5 \x80")},
+        {QStringLiteral("D’Or"), QByteArray("D\x92Or")}, // in ANSI: 0x92
+        {QStringLiteral("Zeichen >Ł< >Dług 2<"), QByteArray("Zeichen >[U+0141]< >D[U+0142]ug 2<")},
+        {QStringLiteral("Иван"), QByteArray("[U+0418][U+0432][U+0430][U+043D]")},
+        {QString::fromUcs4(U"Ort \U0001F600"), QByteArray("Ort [U+1F600]")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(protokollAnsi(c.text), c.bytes) << c.text.toStdString();
+        const QString datei = dir.file("prot.txt");
+        {
+            Protokolldatei p(testsupport::context(), nullptr);
+            ASSERT_TRUE(p.anlegen(datei, c.text));
+        }
+        EXPECT_EQ(contents(datei), c.bytes);
+    }
+}

@@ -1205,6 +1205,8 @@ TEST_F(RealTables, TimeIndexFileHoldsTheTimeIndexesTheChainCheckWrote)
                  {"22222", "Zwei, B", "2", "2024SO", "3", "2024SO", "3", ""},
                  {"12345", "Muster, Max", "80331", "2024WI", "4", "2025SO", "4", ""},
              });
+        if (reindex)
+            ui->replies.push_back(ui::Reply::Yes); // the chain repair is written
         ASSERT_TRUE(REINDEX(context, nullptr, false, {}, {}, reindex));
         if (!reindex)
             FOLGENUMMER(context, nullptr);

@@ -117,6 +117,7 @@ TEST_P(ReindexOnePass, TheClosingReindexWithItsChainCheckCostsFewFileCallsPerRec
         ASSERT_TRUE(db->flush());
         db->close();
     }
+    ui->replies.push_back(ui::Reply::Yes); // the chain check writes the time indexes
     const xbase::IoCalls before = xbase::ioCalls();
     ASSERT_TRUE(REINDEX(context, nullptr, false));
     const xbase::IoCalls c = xbase::ioCalls() - before;
@@ -163,6 +164,7 @@ TEST_P(ReindexOnePass, TheChainCheckReadsWhatTheRequirementCheckWroteBeforeIt)
     } services(context);
     services.table = table;
     context.setMainWindow(&services);
+    ui->replies.push_back(ui::Reply::Yes); // the chain repair is written
     const bool done = REINDEX(context, nullptr, false);
     context.setMainWindow(nullptr);
     ASSERT_TRUE(done);

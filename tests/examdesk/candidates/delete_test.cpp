@@ -146,3 +146,28 @@ TEST_F(CandidateDelete, ListDeletionLeavesRepeatRecordsAndAsksAboutFiles)
 }
 
 } // namespace
+
+// While a deletion's question waits for the user, another window (the pick list) opens and
+// closes the candidate table through its shared slot: the deletion goes on with its own table.
+TEST_F(CandidateDelete, TheQuestionKeepsItsTableWhileThePickListReopensTheSlot)
+{
+    struct PickList : ui::ScriptedUi {
+        ui::Reply box(QWidget* o, ui::Kind k, const QString& c, const QString& t, ui::Buttons b,
+                      ui::Reply d) override
+        {
+            if (c == "Anfrage") {
+                tables::OPENDB(testsupport::context(), "PRUEFUNG", true, false);
+                tables::DATABASECLOSE(testsupport::context());
+            }
+            return ScriptedUi::box(o, k, c, t, b, d);
+        }
+    } pickList;
+    pickList.replies = {Reply::Yes};
+    context().setUi(&pickList);
+    const bool ok = loescheSatz(context(), &groups, nullptr, 2, tindex(2), "1001");
+    context().setUi(&ui.get());
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(pickList.shown("Anfrage", "Möchten Sie den Satz wirklich löschen ?"));
+    EXPECT_EQ(records().size(), 2) << pickList.log().join("\n").toStdString();
+    expectIndexesMatch();
+}

@@ -187,10 +187,9 @@ TEST_F(ImportsCsvLauf, ImportsTheKeptRowsInListOrder)
         "4 Prüflinge einlesebereit.",
         "",
         "Datensatz 1 - 100 Adler, Anna wurde zu Teil 1 übernommen.",
+        // The fields the question named, apart and without the stored blanks.
         "Datensatz 2 Ein Datensatz mit der AVNR 200 (Berg) ist bereits vorhanden. Feld NAME > "
-        "Berg, Bert ist ungleich > " +
-            QString("Berg").leftJustified(40) + "Feld ORT > B-Stadt ist ungleich > " +
-            QString("Altort").leftJustified(40),
+        "Berg, Bert ist ungleich > Berg; Feld ORT > B-Stadt ist ungleich > Altort",
         "Datensatz 3 - 400 Dorn, Dora wurde zu Teil 1 übernommen.",
         "",
         "Einlesevorgang beendet. Es wurden 2 von 3 Datensätze eingelesen.",
@@ -200,6 +199,9 @@ TEST_F(ImportsCsvLauf, ImportsTheKeptRowsInListOrder)
         "",
     };
     EXPECT_EQ(protokoll(), erwartet);
+    // The question names each changed field on a line of its own.
+    EXPECT_TRUE(ui->shown("Anfrage", "\r\n\r\nFeld NAME > Berg, Bert ist ungleich > Berg\r\n"
+                                     "Feld ORT > B-Stadt ist ungleich > Altort\r\n\r\n"));
     EXPECT_TRUE(ui->shown("FERTIG !", "3 Datensätze bearbeitet. Siehe Protokoll."));
     // No working index is left behind.
     EXPECT_TRUE(QDir(temp).entryList({"INPERSNR*"}).isEmpty());
@@ -434,3 +436,38 @@ TEST_F(ImportsCsvLauf, AfterTheRepeatersTheOpenCandidateWindowIsReloaded)
 // Failures injected through the engine leave no blank or half-filled record and are noted.
 
 } // namespace
+
+// A row whose exam number is taken in its period stays out, named with the holder: a stored
+// candidate, or an earlier row of the file ("7" is "07"); the stored candidate a row updates
+// keeps its own number, and another period does not count.
+TEST_F(ImportsCsvLauf, RowsWithAnExamNumberTakenInTheirPeriodAreHeldBack)
+{
+    makePruefung({{{"AVNR", "900"},
+                   {"NAME", "Alt"},
+                   {"JAHR", "2024SO"},
+                   {"PNR", "01"},
+                   {"PERSNR", "C900_000"}},
+                  {{"AVNR", "901"}, {"NAME", "Frueher"}, {"JAHR", "2023SO"}, {"PNR", "08"}}});
+    lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT", "PNR"},
+          {{"100", "Adler", "Weg 1", "11111", "A-Stadt", "1"},
+           {"200", "Berg", "Weg 2", "22222", "B-Stadt", "07"},
+           {"300", "Cramer", "Weg 3", "33333", "C-Stadt", "7"},
+           {"900", "Alt", "Weg 9", "99999", "Z-Stadt", "01"},
+           {"400", "Dorn", "Weg 4", "44444", "D-Stadt", "08"}});
+    m.automatisch = false;
+    vorschau({0, 1, 2, 3, 4});
+    const CsvLaufErgebnis r = lauf();
+    EXPECT_EQ(r.zugefuegt, 2) << ui->log().join("\n").toStdString();
+    EXPECT_EQ(r.doppelteNummern, 2);
+    QStringList namen;
+    for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))
+        namen << v.toObject()["NAME"].toString() + "/" + v.toObject()["PNR"].toString();
+    EXPECT_EQ(namen, (QStringList{"Alt/01", "Frueher/08", "Berg/07", "Dorn/08"}));
+    const QStringList p = protokoll();
+    EXPECT_TRUE(p.contains("Datensatz 1 (Adler) nicht übernommen: Prüfnummer Teil 1 >1< ist im "
+                           "Zeitraum 2024SO schon vergeben an Satz 1 (Alt)."))
+        << p.join("\n").toStdString();
+    EXPECT_TRUE(p.contains("Datensatz 3 (Cramer) nicht übernommen: Prüfnummer Teil 1 >7< ist im "
+                           "Zeitraum 2024SO schon vergeben an Satz 3 (Berg)."))
+        << p.join("\n").toStdString();
+}

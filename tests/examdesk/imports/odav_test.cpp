@@ -320,3 +320,37 @@ TEST_F(ImportsOdav, WindowRunsAndOpensTheProtocol)
 }
 
 } // namespace
+
+// The automatic exam numbers of an ODAV run are checked like typed ones: a row whose number a
+// stored candidate of the period holds stays out, named; a stored candidate that the run
+// overwrites keeps its own number.
+TEST_F(ImportsOdav, RowsWithAnExamNumberTakenInTheirPeriodAreHeldBack)
+{
+    makePruefung({{{"AVNR", "1111111111111111"},
+                   {"NAME", "Eins, Anna"},
+                   {"JAHR", m.zeitraeume.periode1()},
+                   {"PNR", "01"}},
+                  {{"AVNR", "X"},
+                   {"NAME", "Halter, Hans"},
+                   {"JAHR", m.zeitraeume.periode1()},
+                   {"PNR", "02"}}});
+    writeAll(datei, odav({}) + kandidat("1111111111111111", "9", "Anna Eins") +
+                        kandidat("2222222222222222", "9", "Bert Zwei") +
+                        kandidat("3333333333333333", "9", "Carl Drei"));
+    ASSERT_TRUE(m.dateiLesen(nullptr, datei));
+    m.automatisch = true;
+    m.gleicheNr = false;
+    m.sle1 = "1";
+    m.sle5 = "2";
+    ui->replies = {ui::Reply::Yes}; // the stored candidate is overwritten
+    const OdavErgebnis r = m.lauf(nullptr);
+    EXPECT_EQ(r.neu, 1) << ui->log().join("\n").toStdString();
+    const QStringList p = protokoll();
+    EXPECT_TRUE(p.contains("Satz >2< nicht übernommen: Prüfnummer Teil 1 >2< ist im Zeitraum " +
+                           m.zeitraeume.periode1() + " schon vergeben an Satz 2 (Halter, Hans)."))
+        << p.join("\n").toStdString();
+    QStringList namen;
+    for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))
+        namen << v.toObject()["NAME"].toString() + "/" + v.toObject()["PNR"].toString();
+    EXPECT_EQ(namen, (QStringList{"Eins, Anna/01", "Halter, Hans/02", "Drei, Carl/03"}));
+}

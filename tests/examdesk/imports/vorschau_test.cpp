@@ -40,12 +40,10 @@ TEST(ImportsPrecheck, FindingLinesByteForByte)
         {2, "", "Zeile >1< Spalte >STRASSE< Fehlender Inhalt\r\n"},
         {4, "", "Zeile >1< Spalte >ORT< Fehlender Inhalt\r\n"},
         {5, QDate(), "Zeile >1< Spalte >GEBDATUM< Fehlerhaftes Datum >.  .<\r\n"},
-        {1, " A;B ", "Zeile >1< Spalte >NAME< Semikolon enthalten >A;B<\r\n"},
+        // A ";" that came inside quotes is data: the reader split the line right.
+        {1, " A;B ", ""},
         {2, "A+B", "Zeile >1< Spalte >STRASSE< Plus enthalten >A+B<\r\n"},
-        // Both characters: two lines, the ";" line first.
-        {4, "a+b;c",
-         "Zeile >1< Spalte >ORT< Semikolon enthalten >a+b;c<\r\n"
-         "Zeile >1< Spalte >ORT< Plus enthalten >a+b;c<\r\n"},
+        {4, "a+b;c", "Zeile >1< Spalte >ORT< Plus enthalten >a+b;c<\r\n"},
         // Numbers and logicals meet no test.
         {6, 0.0, ""},
         {7, false, ""},
@@ -87,6 +85,12 @@ TEST(ImportsPrecheck, CharactersTheTableCannotTakeAreFindings)
         {2, "Weg 1 €", sys::CodePage::Ansi1252, ""},
         {2, " Weg 1 € ", kOem,
          "Zeile >1< Spalte >STRASSE< Zeichen >€< nicht im Zeichensatz der Tabelle >Weg 1 €<\r\n"},
+        // A line break that came inside quotes has no place in a one-line field.
+        {2, "Hof 2\r\nHinterhaus", kOem,
+         "Zeile >1< Spalte >STRASSE< Zeilenumbruch in einem einzeiligen Feld >Hof 2 | "
+         "Hinterhaus<\r\n"},
+        {1, "Muster,\nMax", sys::CodePage::Ansi1252,
+         "Zeile >1< Spalte >NAME< Zeilenumbruch in einem einzeiligen Feld >Muster, | Max<\r\n"},
         // A character beyond the 16-bit range is named whole.
         {4, "Ort " + QString::fromUcs4(U"\U0001F600"), sys::CodePage::Ansi1252,
          "Zeile >1< Spalte >ORT< Zeichen >" + QString::fromUcs4(U"\U0001F600") +

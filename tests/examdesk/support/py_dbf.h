@@ -24,8 +24,10 @@ using Satz = std::map<QString, QString>; // field -> value; logicals "T"/"F"; "*
 // or "db3" (dBase III, DBT memo). `extra` adds fields of its own; `breiten` widens or narrows
 // character fields by name. python3-dbf stores a text without the blanks around it, so a packed
 // group record that should begin with a blank is given with leading zeros ("090080070").
+// `codepage` is python3-dbf's name of the code page the file is written in and marked with.
 inline void pyDbf(const QString& file, const QString& type, const std::vector<Satz>& records,
-                  const QString& extra = {}, const std::map<QString, int>& breiten = {})
+                  const QString& extra = {}, const std::map<QString, int>& breiten = {},
+                  const QString& codepage = QStringLiteral("cp850"))
 {
     QStringList felder;
     for (const tables::StructField& f : tables::DBSTRUC_PRUEFUNG()) {
@@ -54,7 +56,7 @@ inline void pyDbf(const QString& file, const QString& type, const std::vector<Sa
     }
     const QString script = QStringLiteral(
         "import sys, json, dbf\n"
-        "t = dbf.Table(sys.argv[1], sys.argv[3], dbf_type=sys.argv[2], codepage='cp850')\n"
+        "t = dbf.Table(sys.argv[1], sys.argv[3], dbf_type=sys.argv[2], codepage=sys.argv[5])\n"
         "t.open(dbf.READ_WRITE)\n"
         "logical = [n for n in t.field_names if t.field_info(n)[0] == ord('L')]\n"
         "for r in json.loads(sys.argv[4]):\n"
@@ -68,7 +70,7 @@ inline void pyDbf(const QString& file, const QString& type, const std::vector<Sa
     const int rc = testsupport::runProgram(
         testsupport::systemPython(),
         {QStringLiteral("-c"), script, file, type, felder.join(QStringLiteral("; ")),
-         QString::fromUtf8(QJsonDocument(recs).toJson(QJsonDocument::Compact))},
+         QString::fromUtf8(QJsonDocument(recs).toJson(QJsonDocument::Compact)), codepage},
         &out);
     ASSERT_EQ(rc, 0) << out.toStdString();
 }

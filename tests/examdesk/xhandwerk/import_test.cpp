@@ -625,3 +625,23 @@ TEST_F(XhwImport, CancelWhileTheFileIsScannedOffersNothing)
     EXPECT_EQ(f.TXT101->text(), "50000");
     EXPECT_TRUE(f.PSHOK->isEnabled());
 }
+
+// A participant's exam number that a stored candidate holds in its period is not written; the
+// log names the number, the period and the holder.
+TEST_F(XhwImport, AnExamNumberTakenInItsPeriodIsNotWritten)
+{
+    stored({{{"AVNR", "X9"}, {"NAME", "Halter, Hans"}, {"JAHR_G", "2024SO"}, {"PNR_G", "G01"}}});
+    candidatestest::FakeCandidateServices dienste;
+    BUE_IN_WND w(testsupport::context(), nullptr, &dienste);
+    ASSERT_TRUE(w.SETUP());
+    w.PSHDATEI(copy("teilnahme.xml"));
+    ASSERT_TRUE(w.form().PSHOK->isEnabled());
+    w.PSHOK();
+    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+    EXPECT_EQ(byAvnr(recs, "X9").value("PNR_G").toString(), "G01");
+    EXPECT_EQ(byAvnr(recs, "AV100001").value("PNR_G").toString(), "");
+    const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
+    EXPECT_TRUE(log.contains("Prüfnummer nicht übernommen: Prüfnummer Teil 2 >G01< ist im Zeitraum "
+                             "2024SO schon vergeben an Satz 1 (Halter, Hans)."))
+        << log.toStdString();
+}

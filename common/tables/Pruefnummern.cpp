@@ -1,0 +1,114 @@
+#include "common/tables/Pruefnummern.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+
+#include <algorithm>
+
+namespace tables
+{
+
+QString pruefnummerSchluessel(const QString& periode, const QString& nummer)
+{
+    const QString p = periode.trimmed().toUpper();
+    QString n = nummer.trimmed().toUpper();
+    if (p.isEmpty() || n.isEmpty())
+        return {};
+    const bool ziffern = std::all_of(n.cbegin(), n.cend(), [](QChar c) { return c.isDigit(); });
+    if (ziffern) {
+        qsizetype i = 0;
+        while (i + 1 < n.size() && n[i] == QLatin1Char('0'))
+            ++i;
+        n = n.mid(i);
+    }
+    return p + QLatin1Char('|') + n;
+}
+
+Pruefnummer Pruefnummer::ausSatz(Db& db)
+{
+    auto feld = [&](const char* name) {
+        const QString f = QString::fromLatin1(name);
+        return db.hasField(f) ? db.str(f).trimmed() : QString();
+    };
+    return {feld("JAHR"), feld("PNR"), feld("JAHR_G"), feld("PNR_G"),
+            QStringLiteral("Satz ") + QString::number(db.recno()) + QStringLiteral(" (") +
+                feld("NAME") + QLatin1Char(')')};
+}
+
+void Pruefnummern::eintragen(int teil, const QString& key, const Halter& h)
+{
+    if (key.isEmpty())
+        return;
+    belegt_[teil].emplace(key, h); // the first holder stays the one named
+    if (h.recno)
+        vonSatz_[teil][h.recno] = key;
+}
+
+void Pruefnummern::lesen()
+{
+    gelesen_ = true;
+    if (!db_)
+        return;
+    const uint32_t zurueck = db_->recno();
+    const uint32_t anzahl = db_->recordCount();
+    for (uint32_t i = 1; i <= anzahl; ++i) {
+        if (!db_->goTo(i) || db_->deleted())
+            continue;
+        const Pruefnummer n = Pruefnummer::ausSatz(*db_);
+        eintragen(0, pruefnummerSchluessel(n.jahr, n.pnr), {i, n.wer});
+        eintragen(1, pruefnummerSchluessel(n.jahrG, n.pnrG), {i, n.wer});
+    }
+    if (zurueck >= 1 && zurueck <= anzahl)
+        db_->goTo(zurueck);
+}
+
+QString Pruefnummern::pruefen(const Pruefnummer& row, uint32_t eigener)
+{
+    lesenEinmal();
+    const QString keys[2] = {pruefnummerSchluessel(row.jahr, row.pnr),
+                             pruefnummerSchluessel(row.jahrG, row.pnrG)};
+    const QString nummern[2] = {row.pnr.trimmed(), row.pnrG.trimmed()};
+    const QString perioden[2] = {row.jahr.trimmed(), row.jahrG.trimmed()};
+    QString befund;
+    for (int teil = 0; teil < 2; ++teil) {
+        if (keys[teil].isEmpty())
+            continue;
+        const auto it = belegt_[teil].find(keys[teil]);
+        if (it == belegt_[teil].end() || (eigener && it->second.recno == eigener))
+            continue;
+        befund += QStringLiteral("Prüfnummer Teil %1 >").arg(teil + 1) + nummern[teil] +
+                  QStringLiteral("< ist im Zeitraum ") + perioden[teil] +
+                  QStringLiteral(" schon vergeben an ") + it->second.wer + QLatin1Char('.') +
+                  edk::kCrLf;
+    }
+    return befund;
+}
+
+void Pruefnummern::merken(const Pruefnummer& row, uint32_t recno)
+{
+    lesenEinmal();
+    const QString keys[2] = {pruefnummerSchluessel(row.jahr, row.pnr),
+                             pruefnummerSchluessel(row.jahrG, row.pnrG)};
+    for (int teil = 0; teil < 2; ++teil) {
+        if (recno) {
+            // The record's former number of this part is free again.
+            const auto alt = vonSatz_[teil].find(recno);
+            if (alt != vonSatz_[teil].end() && alt->second != keys[teil]) {
+                const auto h = belegt_[teil].find(alt->second);
+                if (h != belegt_[teil].end() && h->second.recno == recno)
+                    belegt_[teil].erase(h);
+                vonSatz_[teil].erase(alt);
+            }
+        }
+        if (keys[teil].isEmpty())
+            continue;
+        const auto it = belegt_[teil].find(keys[teil]);
+        if (it != belegt_[teil].end() && it->second.recno == 0 && recno) {
+            it->second = {recno, row.wer}; // the row has its record now
+            vonSatz_[teil][recno] = keys[teil];
+        } else {
+            eintragen(teil, keys[teil], {recno, row.wer});
+        }
+    }
+}
+
+} // namespace tables

@@ -1,0 +1,124 @@
+#include "examdesk/imports/Dbfimport_Zurueck.h"
+
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/tables/Pruefnummern.h"
+#include "common/tables/Tabellen_Kontext.h"
+
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <utility>
+#include <vector>
+
+namespace edk::imports
+{
+
+QString dbfKeinPlatz(RunContext& context, const QString& datei)
+{
+    const QStorageInfo platz(tables::dataPath(context));
+    const QFileInfo quellDatei(datei);
+    qint64 bedarf = quellDatei.size();
+    for (const char* e : {".FPT", ".DBT", ".fpt", ".dbt"})
+        bedarf += QFileInfo(quellDatei.path() + QLatin1Char('/') + quellDatei.completeBaseName() +
+                            QLatin1String(e))
+                      .size();
+    if (!platz.isValid() || platz.bytesAvailable() >= bedarf)
+        return {};
+    return QStringLiteral("Auf dem Laufwerk des Datenpfads ist nicht genügend Speicherplatz "
+                          "frei (frei: ") +
+           QString::number(platz.bytesAvailable() / 1024) + QStringLiteral(" KB, benötigt: ") +
+           QString::number(bedarf / 1024) + QStringLiteral(" KB).");
+}
+
+long long dbfSichtbareSaetze(RunContext& context, const QString& datei)
+{
+    std::unique_ptr<tables::Db> q = context.engine().open(datei, tables::Share::Exclusive, true);
+    if (!q || !q->isOpen())
+        return -1;
+    long long n = 0;
+    for (uint32_t i = 1; i <= q->recordCount(); ++i)
+        if (q->goTo(i) && !q->deleted())
+            ++n;
+    return n;
+}
+
+int dbfDoppelteNummernZurueck(tables::Db& t, const Protokollieren& schreiben)
+{
+    tables::Pruefnummern nummern;
+    int zurueck = 0;
+    for (uint32_t i = 1; i <= t.recordCount(); ++i) {
+        if (!t.goTo(i))
+            return -1;
+        if (t.deleted())
+            continue;
+        tables::Pruefnummer n = tables::Pruefnummer::ausSatz(t);
+        n.wer = QStringLiteral("Datensatz ") + QString::number(i) + QStringLiteral(" (") +
+                t.str("NAME").trimmed() + QLatin1Char(')');
+        const QString befund = nummern.nehmen(n, i);
+        if (befund.isEmpty())
+            continue;
+        if (!t.deleteRecord())
+            return -1;
+        ++zurueck;
+        if (!schreiben(QStringLiteral("Datensatz ") + QString::number(i) +
+                       QStringLiteral(", AVNummer ") + t.str("AVNR").trimmed() +
+                       QStringLiteral(" ** ") + t.str("NAME").trimmed() +
+                       QStringLiteral(" nicht zugefügt: ") + befund))
+            return -1;
+    }
+    return zurueck;
+}
+
+int dbfTexteZurueck(RunContext& context, tables::Db& t, const QString& datei, bool kandidaten,
+                    sys::CodePage leseCodepage, const DbfZeichensatz& zeichensatz,
+                    const Protokollieren& schreiben)
+{
+    std::unique_ptr<tables::Db> q = context.engine().open(datei, tables::Share::Exclusive, true);
+    if (!q || !q->isOpen())
+        return -1;
+    std::vector<QString> felder; // the text fields of the file that the table has
+    for (const tables::StructField& f : q->structure())
+        if ((f.type == 'C' || f.type == 'M') && t.hasField(f.name))
+            felder.push_back(f.name);
+    int zurueck = 0;
+    uint32_t i = 0;
+    for (uint32_t j = 1; j <= q->recordCount(); ++j) {
+        if (!q->goTo(j))
+            return -1;
+        if (q->deleted())
+            continue;
+        if (!t.goTo(++i))
+            return -1;
+        QString befund;
+        std::vector<std::pair<QString, QString>> neu; // field, text as the file holds it
+        for (const QString& f : felder) {
+            const QString gelesen = q->str(f);
+            const QString text = dbfText(gelesen, leseCodepage, zeichensatz);
+            if (const QString b = zeichenBefund(text, t.codePage()); !b.isEmpty()) {
+                befund += QStringLiteral(" Feld ") + f + QStringLiteral(": ") + b;
+            } else if (text != gelesen) {
+                neu.emplace_back(f, text);
+            }
+        }
+        if (befund.isEmpty()) {
+            for (const auto& [f, text] : neu)
+                if (!t.putStr(f, text))
+                    return -1;
+            continue;
+        }
+        if (!t.deleteRecord())
+            return -1;
+        ++zurueck;
+        const QString wer = kandidaten
+                                ? QStringLiteral(", AVNummer ") + q->str("AVNR").trimmed() +
+                                      QStringLiteral(" ** ") +
+                                      dbfText(q->str("NAME").trimmed(), leseCodepage, zeichensatz)
+                                : QStringLiteral(" ** ") + dbfText(q->str("PRNAME").trimmed(),
+                                                                   leseCodepage, zeichensatz);
+        if (!schreiben(QStringLiteral("Datensatz ") + QString::number(i) + wer +
+                       QStringLiteral(" nicht zugefügt:") + befund + kCrLf))
+            return -1;
+    }
+    return zurueck;
+}
+
+} // namespace edk::imports

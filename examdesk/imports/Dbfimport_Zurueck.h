@@ -1,0 +1,38 @@
+// Checks of the DBF import run on the file it reads: how many records it holds, whether the
+// data path has room for it, and the rows of a file taken over whole (into a new table that
+// replaces the target) that stay out: each is marked as deleted in the new table and named in
+// the protocol; the caller packs the table. Those give the number of records taken out, -1 when
+// a table could not be read or written.
+#pragma once
+
+#include "common/foundation/RunContext.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "examdesk/imports/Dbf_Zeichensatz.h"
+
+#include <QString>
+#include <functional>
+
+namespace edk::imports
+{
+
+// Writes one protocol entry; false when the protocol failed (the run ends).
+using Protokollieren = std::function<bool(const QString&)>;
+
+// The records of the DBF file `datei` not marked as deleted; -1 when it cannot be read.
+long long dbfSichtbareSaetze(RunContext& context, const QString& datei);
+// After a failed write: the reason when the data path's disk has less room left than the copy
+// of `datei` (table and memo file) needs, else empty.
+QString dbfKeinPlatz(RunContext& context, const QString& datei);
+
+// A record of the new table `t` whose exam number an earlier record holds in its period.
+int dbfDoppelteNummernZurueck(tables::Db& t, const Protokollieren& schreiben);
+
+// The texts of the new table `t` (the records of the file `datei`, in order) read by the file's
+// code page (`leseCodepage`: the engine's reading, `zeichensatz`: the file's): a record with a
+// text that would not arrive as written stays out; the others get their texts as the file
+// holds them. `kandidaten`: a candidate file (else an examiner file), for the names.
+int dbfTexteZurueck(RunContext& context, tables::Db& t, const QString& datei, bool kandidaten,
+                    sys::CodePage leseCodepage, const DbfZeichensatz& zeichensatz,
+                    const Protokollieren& schreiben);
+
+} // namespace edk::imports
