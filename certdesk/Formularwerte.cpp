@@ -57,7 +57,6 @@ class Liste
 
     // The number forms.
     static QString dez2(double v) { return NULLTRIM(Number(v), false, 2); }
-    static QString dez1(double v) { return NULLTRIM(Number(v), false, 1); }
     static QString ganz(double v) { return NULLTRIM(Number(v), false, 0); }
     static QString gerundet(double v) { return formatFixed(v, 2); }
     // A number first written with two decimals, then without the trailing zeros.
@@ -113,6 +112,28 @@ class Liste
                             wortfolge({feld("FPLZ"), feld("FORT")})});
     }
     QString zeitraum() const { return zeitraumText(feld(d_.teil2 ? "JAHR_G" : "JAHR")); }
+
+    // The weighted lines of group `g` whose row `r` sums them up, one text line each: their
+    // designation and share (BZr), the points of examiners 1 to 3 (LP1r, LP2r, LP3r) and their
+    // sum (LSr), so that a template shows every line with its own points beside the area's
+    // row. Templates without these bookmarks keep their own rows.
+    void aufgabenzeilen(int r, int g)
+    {
+        const auto gruppe = static_cast<size_t>(g);
+        const QString zeile = QString::number(r);
+        add({QStringLiteral("BZ") + zeile, d_.matrix.teilbereiche[gruppe].join(kCrLf), true});
+        const std::vector<std::array<double, 3>>& zeilen = d_.matrix.teilbereichPunkte[gruppe];
+        QStringList summen;
+        for (const std::array<double, 3>& p : zeilen)
+            summen << dez2(p[0] + p[1] + p[2]);
+        for (size_t j = 0; j < 3; ++j) {
+            QStringList punkte;
+            for (const std::array<double, 3>& p : zeilen)
+                punkte << dez2(p[j]);
+            add({QStringLiteral("LP") + QString::number(j + 1) + zeile, punkte.join(kCrLf), true});
+        }
+        add({QStringLiteral("LS") + zeile, summen.join(kCrLf), true});
+    }
 
     const Formulardaten& d_;
 
@@ -280,25 +301,9 @@ Werteliste niederschriftWerte(const Formulardaten& d)
                           : kBlank);
         l.add("X", ok ? QStringLiteral("X") : kBlank);
         l.add("Y", ok ? kBlank : QStringLiteral("X"));
-        // The lines the written row of each area 2 to 4 sums up, one text line each: its
-        // designation and share (BZ), the points of examiners 1 to 3 (LP1, LP2, LP3) and their
-        // sum (LS), so that a template row shows every line with its own points above the
-        // area's written row. Templates without these bookmarks keep their own rows.
-        for (int r = 3; r <= 7; r += 2) {
-            const auto g = static_cast<size_t>((r + 1) / 2);
-            l.add({QStringLiteral("BZ") + nr(r), d.matrix.teilbereiche[g].join(kCrLf), true});
-            const std::vector<std::array<double, 3>>& zeilen = d.matrix.teilbereichPunkte[g];
-            QStringList summen;
-            for (const std::array<double, 3>& p : zeilen)
-                summen << Liste::dez2(p[0] + p[1] + p[2]);
-            for (int j = 1; j <= 3; ++j) {
-                QStringList punkte;
-                for (const std::array<double, 3>& p : zeilen)
-                    punkte << Liste::dez2(p[static_cast<size_t>(j - 1)]);
-                l.add({QStringLiteral("LP") + nr(j) + nr(r), punkte.join(kCrLf), true});
-            }
-            l.add({QStringLiteral("LS") + nr(r), summen.join(kCrLf), true});
-        }
+        // The lines the written row of each area 2 to 4 sums up.
+        for (int r = 3; r <= 7; r += 2)
+            l.aufgabenzeilen(r, (r + 1) / 2);
         return l.fertig();
     }
 
@@ -321,7 +326,7 @@ Werteliste niederschriftWerte(const Formulardaten& d)
         l.add(QStringLiteral("XP") + nr(i), dez2(b, 12));
         l.add(QStringLiteral("N") + nr(i), l.zelle(b, 13));
     }
-    l.add("SF6", Liste::dez1(l.zahl(11, 10)));
+    l.add("SF6", dez2(11, 10));
     l.add("M6", Liste::ganz(l.zahl(11, 11)));
     l.add("XP6", dez2(11, 12));
     l.add("FA6", QStringLiteral("1,00"));
@@ -336,6 +341,12 @@ Werteliste niederschriftWerte(const Formulardaten& d)
     l.add("WI", Liste::dez2(l.zahl(11, 2) * 100));
     l.add("PT1", Liste::dez2(l.zahl(11, 2) * 100));
     l.add("PT2", Liste::dez2((1 - l.zahl(11, 2)) * 100));
+    // Each area's name (BEREICH1 to BEREICH5, the group title of its first row) and the lines
+    // its row sums up, as in the Teil-2 minutes: an area of two weighted lines shows both.
+    for (int i = 1; i <= 5; ++i)
+        l.add({QStringLiteral("BEREICH") + nr(i), l.zelle(2 * i - 1, 1).trimmed(), true});
+    for (int i = 1; i <= 5; ++i)
+        l.aufgabenzeilen(2 * i - 1, i);
     return l.fertig();
 }
 

@@ -7,7 +7,6 @@
 // Number forms used by the lists (matrix cells are read with the decimal comma):
 //   cell       the matrix cell unchanged
 //   2 decimals exactly two decimals ("86,50"); zero gives ""
-//   1 decimal  exactly one decimal; zero gives ""
 //   whole      up to two decimals, trailing zeros dropped ("75", "72,5"); zero gives ""
 //   rounded    rounded to two decimals and always written with two ("0,00" for zero)
 // Zero never shows as "0" in certdesk (the setting DisplayNull is not read).

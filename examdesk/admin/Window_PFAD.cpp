@@ -174,11 +174,13 @@ QString PFAD_WND::FOLDER(const QString& start)
     const QString wahl =
         context_.ui().folder(this, QStringLiteral("Daten-Pfad auswählen"), start).trimmed();
     if (wahl.isEmpty()) {
+        // The setting is stored at once: only a deliberate "Ja" clears it, Return keeps it.
         const bool loeschen = context_.ui().askYesNo(
             this, QStringLiteral("Anfrage"),
             QStringLiteral(
                 "Sie haben einen leeren oder unzulässigen Ordner ausgewählt.\r\nMöchten Sie "
-                "den Eintrag löschen [JA] oder den vorherigen Ordner übernehmen [NEIN] ?"));
+                "den Eintrag löschen [JA] oder den vorherigen Ordner übernehmen [NEIN] ?"),
+            ui::Reply::No);
         return loeschen ? QString() : start;
     }
     if (letzterOrdner(wahl).toUpper() == QLatin1String("NEUER ORDNER")) {
@@ -382,7 +384,8 @@ void PFAD_WND::programmWahl(int nummer)
                            "Sie kein Programm zum Öffnen der Texte oder Protokolle ausgewählt.")) +
                 QStringLiteral(
                     "\r\nMöchten Sie den Eintrag löschen [JA] oder den vorherigen Ordner "
-                    "übernehmen [NEIN] ?"));
+                    "übernehmen [NEIN] ?"),
+            ui::Reply::No);
         feld->setText(loeschen ? QString() : vorher);
     }
     einzelwertSpeichern(context_, this,

@@ -278,8 +278,8 @@ std::optional<SE> Speicherlauf::formularPruefen()
         return frueh(QStringLiteral("SLE2"));
     }
     // The default of "Neu" is refused only while nobody picked it: a real birth date on that
-    // day, picked or stored, is saved.
-    if (form_.gebDatum == gebDefault() && !form_.gebGewaehlt) {
+    // day, picked, stored or shown with "Eingabe" ticked, is saved.
+    if (form_.gebDatum == gebDefault() && !form_.gebGewaehlt && !form_.gebEingabe) {
         context_.ui().information(
             owner_, QStringLiteral("Fehler"),
             QStringLiteral("Das Geburtsdatum des Prüflings muss erfasst sein !"));

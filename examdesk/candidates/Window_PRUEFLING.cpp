@@ -548,6 +548,12 @@ void SUCH_WND::BUTTONCLICK(const QString& name)
             PSHLIST();
     } else if (name == QLatin1String("CHK1")) {
         ui_->DTP1->setEnabled(ui_->CHK1->isChecked());
+        // The birth date on show is what the save writes once "Eingabe" is ticked: an edit of
+        // the record like a date picked.
+        if (!lLoad_ && (nRecno_ != 0 || lNeuRec_) && rechtKandidaten(context_)) {
+            eingabe_.mark();
+            ui_->PSHSAVE->setEnabled(true);
+        }
     } else if (name == QLatin1String("CHK5") || name == QLatin1String("CHK6")) {
         QCheckBox* c = findChild<QCheckBox*>(name);
         c->setText(winterText(c->isChecked()));
@@ -702,10 +708,11 @@ void SUCH_WND::PSHSAVE()
         context_.mainWindow().noteDataSaved();
         return;
     }
-    if (r.art == SpeicherErgebnis::NichtGespeichert) {
-        ui_->PSHSAVE->setEnabled(true);
+    // A save refused by a check keeps the input on show: "Speichern" stays at hand for the
+    // next try.
+    ui_->PSHSAVE->setEnabled(rechtKandidaten(context_));
+    if (r.art == SpeicherErgebnis::NichtGespeichert)
         return;
-    }
     if (!r.fokus.isEmpty())
         if (QWidget* w = findChild<QWidget*>(r.fokus))
             w->setFocus();

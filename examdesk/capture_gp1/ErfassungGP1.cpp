@@ -211,10 +211,11 @@ void ErfassungGP1::taste_Enter()
         pruefer_.PSHSET();
         return;
     }
+    // Enter searches what was typed as "Suchen" does: one question about unsaved input, asked
+    // by the search itself.
     if (nwahl_ != 0) {
-        PSHCLEAR(true);
-        PSHSUCH();
         nwahl_ = 0;
+        PSHSUCH();
     }
 }
 

@@ -59,23 +59,35 @@ void ErfassungGP1::PSHSUCH(int recno)
     // number fields name it again, so that nothing typed for the search suggests that a save
     // would write another record.
     const int vorher = nrecno_;
-    auto ende = [this, vorher]() {
-        if (vorher > 0 && nrecno_ == vorher)
+    // The unsaved input is asked about once per search: "Nein" gives it up for the candidate
+    // searched, so no later step asks again; when nobody is loaded it is unsaved input again.
+    bool aufgegeben = false;
+    auto ende = [this, vorher, &aufgegeben]() {
+        if (vorher > 0 && nrecno_ == vorher) {
             kopf_.zeigen(z_);
+            if (aufgegeben) {
+                eingabe_.mark();
+                z_.setAktiv(QStringLiteral("PSHSAVE"), true);
+            }
+        }
         lturn_ = false;
     };
-    if (eingabe_.pending() &&
-        context_.ui().askAboutUnsavedInput(
-            d_.besitzer, QStringLiteral("Anfrage"),
-            QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
-                QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
-                               "Prüflings speichern ?"))) {
-        // Stored without a reload, so that the typed search goes on; a save that stored
-        // nothing stops the search, keeps the input and says why.
-        PSHSAVE(false);
-        if (eingabe_.pending()) {
-            nichtGewechseltMelden(context_, d_.besitzer, kopf_.name());
-            return ende();
+    if (eingabe_.pending()) {
+        if (context_.ui().askAboutUnsavedInput(
+                d_.besitzer, QStringLiteral("Anfrage"),
+                QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
+                    QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
+                                   "Prüflings speichern ?"))) {
+            // Stored without a reload, so that the typed search goes on; a save that stored
+            // nothing stops the search, keeps the input and says why.
+            PSHSAVE(false);
+            if (eingabe_.pending()) {
+                nichtGewechseltMelden(context_, d_.besitzer, kopf_.name());
+                return ende();
+            }
+        } else {
+            eingabe_.clear();
+            aufgegeben = true;
         }
     }
     const QString& sle1 = z_.text(QStringLiteral("SLE1"));

@@ -17,6 +17,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace edk::groups
 {
@@ -188,9 +189,11 @@ Summen RECHNE(Zeilen& zeilen)
         const double g = toDouble(z[PROZ]);
         double summe = 0;
         for (int k = 0; k < 3; ++k) {
-            const QString text = formatFixed(toDouble(z[P1 + k]) * g / 100.0, 3);
-            z[P1PROZ + k] = text;
-            const double v = toDouble(text);
+            // Each share is rounded once where it is shown; sums add the exact shares and are
+            // rounded once as well, so that 80 points over weights 33.333/33.333/33.334 give
+            // 80,000 and not the 79,999 of three rounded parts.
+            const double v = toDouble(z[P1 + k]) * g / 100.0;
+            z[P1PROZ + k] = formatFixed(v, 3);
             t[k] += v;
             summe += v;
         }
@@ -206,6 +209,19 @@ Summen RECHNE(Zeilen& zeilen)
     s.wert = roundCommercial(w, 3);
     s.band = imWichtungsband(w);
     return s;
+}
+
+bool hatPunkte(const Zeilen& zeilen)
+{
+    return std::any_of(zeilen.begin(), zeilen.end(), [](const Zeile& z) {
+        return !z[P1].trimmed().isEmpty() || !z[P2].trimmed().isEmpty() ||
+               !z[P3].trimmed().isEmpty();
+    });
+}
+
+bool istLeereTabelle(const QString& pfad)
+{
+    return QFileInfo(pfad).fileName().endsWith(QLatin1String("_LEER.TAB"), Qt::CaseInsensitive);
 }
 
 QStringList uebergabeWerte(const Summen& s)

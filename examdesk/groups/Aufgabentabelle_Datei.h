@@ -93,9 +93,14 @@ struct Summen {
     bool band = false;  // the weights lie in the band
     bool uebergabe() const { return lok && band; }
 };
-// Computes every row's P1%, P2%, P3% (points x weight / 100) and Summe, three decimals, and
-// the totals over the three-decimal texts.
+// Computes every row's P1%, P2%, P3% (points x weight / 100) and Summe, and the totals: each
+// value from the exact shares, rounded commercially to three decimals only where it is shown.
 Summen RECHNE(Zeilen& zeilen);
+// True when any row holds points of any examiner: the table is a candidate's, never a master.
+bool hatPunkte(const Zeilen& zeilen);
+// True for the file name of a sub-area's master ("..._LEER.TAB", any case): the table every
+// candidate of the sub-area loads, which never carries points.
+bool istLeereTabelle(const QString& pfad);
 // The totals handed to a capture page: rounded commercially to whole numbers; empty stays empty.
 QStringList uebergabeWerte(const Summen& s);
 

@@ -148,6 +148,9 @@ KONFIG_WND::KONFIG_WND(edk::RunContext& context, QWidget* owner)
     connect(ui_->PSHKOPIE, &QPushButton::clicked, this, &KONFIG_WND::PSHKOPIE);
     connect(ui_->CB1, qOverload<int>(&QComboBox::activated), this, &KONFIG_WND::LISTBOXSELECT);
     connect(ui_->CHK1, &QCheckBox::toggled, this, &KONFIG_WND::BUTTONCLICK);
+    // The period controls choose the file a save writes: the labels name it at once.
+    connect(ui_->CHK1, &QCheckBox::toggled, this, &KONFIG_WND::zielZeigen);
+    connect(ui_->DTP1, &QDateEdit::dateChanged, this, &KONFIG_WND::zielZeigen);
     connect(ui_->CHK2, &QCheckBox::toggled, this, &KONFIG_WND::BUTTONCLICK);
     connect(ui_->CHK2, &QCheckBox::clicked, this, &KONFIG_WND::partChosen);
     for (QPushButton* b : findChildren<QPushButton*>())
@@ -208,6 +211,22 @@ QString KONFIG_WND::partDigit() const
 QString KONFIG_WND::weightingFile(const QString& period) const
 {
     return WeightingTableFolder::fileIn(tables::dataPath(context_), period);
+}
+
+void KONFIG_WND::zielZeigen()
+{
+    const QString period = periodOfControls();
+    const QString file = weightingFile(period);
+    ui_->TXT101->setText(file);
+    ui_->TXT104->setText(period + QStringLiteral(" * Teil ") + partDigit() +
+                         QStringLiteral(" * VO2021 * ") + groups::berufName(context_, cBeruf_));
+    const QFileInfo info(file);
+    ui_->TXT102->setText(info.exists()
+                             ? info.lastModified().date().toString(QStringLiteral("dd.MM.yyyy"))
+                             : QString());
+    ui_->TXT103->setText(info.exists()
+                             ? info.lastModified().time().toString(QStringLiteral("hh:mm:ss"))
+                             : QString());
 }
 
 // ---- change tracking ----------------------------------------------------------------------
@@ -397,15 +416,8 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
         ui_->PSHCLEAR->setEnabled(true);
     }
 
-    if (QFileInfo::exists(file)) {
-        if (!WeightingTableFolder::hasCurrentLayout(context_, file))
-            REORG(file);
-        const QFileInfo info(file);
-        if (info.exists()) {
-            ui_->TXT102->setText(info.lastModified().date().toString(QStringLiteral("dd.MM.yyyy")));
-            ui_->TXT103->setText(info.lastModified().time().toString(QStringLiteral("hh:mm:ss")));
-        }
-    }
+    if (QFileInfo::exists(file) && !WeightingTableFolder::hasCurrentLayout(context_, file))
+        REORG(file);
 
     Tabellenadapter db(context_, this);
     const GradingSettings gs = gradingSettings(context_);
@@ -428,9 +440,8 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
         return false;
 
     const QString part = partDigit();
-    ui_->TXT101->setText(file);
-    ui_->TXT104->setText(period + QStringLiteral(" * Teil ") + part +
-                         QStringLiteral(" * VO2021 * ") + groups::berufName(context_, cBeruf_));
+    geladeneDatei_ = file;
+    zielZeigen();
     ui_->TXT105->setText(part);
     ui_->TXT106->setText(zelltext(def, 33, 1));
     // The part's weight in the final result: the setting, or (not set) the value the run holds.
@@ -518,7 +529,8 @@ void KONFIG_WND::PSHINFO()
 
 QString KONFIG_WND::ueberschreibenFrage(const QString& file) const
 {
-    const QString shown = ui_->TXT101->text();
+    // The file the fields were loaded from: the labels name the file the save writes.
+    const QString shown = geladeneDatei_;
     // Paths are shown and compared as they are: on this file system another case names
     // another file.
     if (file != shown)

@@ -133,6 +133,9 @@ class KONFIG_WND : public QDialog
     QString periodOfControls() const;
     QString partDigit() const;
     QString weightingFile(const QString& period) const;
+    // The labels of the file and period a save writes (the period of the controls): its path,
+    // date and time, period, part and trade area.
+    void zielZeigen();
 
     bool changed() const { return eingabe_.pending(); }
     bool loading() const { return lLoad_; }
@@ -172,6 +175,7 @@ class KONFIG_WND : public QDialog
     std::unique_ptr<Ui::Konfig_wnd> ui_;
     GroupsShell shell_;
     QString cBeruf_;
+    QString geladeneDatei_; // the weighting table the fields were loaded from
     bool lLoad_ = false;
     UnsavedInput eingabe_; // fields changed since the last load or save
     bool lNeuRec_ = false;

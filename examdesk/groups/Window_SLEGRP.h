@@ -126,6 +126,9 @@ class SLEGRP_WND : public QDialog
     void feldOffen(QLineEdit* e, bool open);
     void waehleZeile(int n);
     void ordnerMerken(const QString& file);
+    // The file a save proposes: the candidate's table when the rows hold points, else the
+    // sub-area's master.
+    QString speicherZiel();
     void schliessen();
     AufgabentabelleErfassung* erfassung() const;
     int zeilenNummer() const;

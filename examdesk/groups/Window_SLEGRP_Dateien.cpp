@@ -107,7 +107,8 @@ bool SLEGRP_WND::TABELLESCHREIBEN()
         return false;
     context_.ui().processEvents();
     AufgabentabelleErfassung* e = erfassung();
-    const bool alle = chk(5)->isChecked();
+    // A master never carries points, whichever name the save dialog was given.
+    const bool alle = chk(5)->isChecked() && !istLeereTabelle(cDatei_);
     QStringList kopf;
     kopf << jetzt().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     kopf << (e ? e->FENSTER() : QString()) + QLatin1Char(';') + berufsName(context_) +
@@ -142,14 +143,27 @@ void SLEGRP_WND::ordnerMerken(const QString& file)
                        ordner, false);
 }
 
+QString SLEGRP_WND::speicherZiel()
+{
+    // A table with points is a candidate's: it goes under the candidate's name, complete or
+    // not, never over the master that every other candidate of the sub-area loads.
+    return TABELLENNAME(hatPunkte(alist_) ? QStringLiteral("NAME") : QStringLiteral("LEER"));
+}
+
 bool SLEGRP_WND::PSHSAVE()
 {
     if (!seite_)
         return false;
     const bool band = imWichtungsband(toDouble(ui_->TXT4->text()));
-    QString ziel;
-    if (lOk_ && band) {
-        ziel = TABELLENNAME(QStringLiteral("NAME"));
+    const QString ziel = speicherZiel();
+    if (hatPunkte(alist_)) {
+        if (!band)
+            context_.ui().information(
+                this, QStringLiteral("Wichtiger Hinweis"),
+                QStringLiteral("Die Summe der Wichtungen muss im Bereich 99.99 bis 100.009 "
+                               "liegen.\r\nDie Tabelle wird unter dem Namen des Prüflings "
+                               "gespeichert; übergeben werden können die Werte erst, wenn die "
+                               "Summe stimmt."));
     } else {
         if (!band)
             context_.ui().information(
@@ -157,8 +171,6 @@ bool SLEGRP_WND::PSHSAVE()
                 QStringLiteral("Die Summe der Wichtungen muss im Bereich 99.99 bis 100.009 "
                                "liegen.\r\nAndernfalls kann die Tabelle nur als temporäre "
                                "LEER-Tabelle gespeichert werden."));
-        ziel = TABELLENNAME(QStringLiteral("LEER"));
-        chk(5)->setChecked(false);
         if (QFileInfo::exists(ziel) &&
             !context_.ui().askYesNo(
                 this, QStringLiteral("Wichtiger Hinweis !"),
@@ -267,11 +279,18 @@ bool SLEGRP_WND::WARNSAVE()
 {
     if (!seite_)
         return false;
+    // The question names what "Ja" writes: the candidate's table when the rows hold points
+    // (whatever file they were loaded from), else the sub-area's master.
+    const bool punkte = hatPunkte(alist_);
+    const QString ziel = speicherZiel();
     const ui::Reply r = context_.ui().box(
         this, ui::Kind::Question, QStringLiteral("Wichtige Warnung !"),
-        QStringLiteral("Sie haben die Tabelle") + kCrLf + cDatei_ + kCrLf +
-            QStringLiteral("seit letztem Aufruf nicht erneut gespeichert!") + kCrLf + kCrLf +
-            QStringLiteral("Soll dieser Vorgang jetzt durchgeführt werden ?") + kCrLf + kCrLf +
+        QStringLiteral("Sie haben die Tabelle") +
+            (punkte ? QStringLiteral(" des Prüflings") : QString()) +
+            QStringLiteral(" seit letztem Aufruf nicht erneut gespeichert!") + kCrLf + kCrLf +
+            QStringLiteral("Ja: Tabelle speichern unter") + kCrLf +
+            (ziel.isEmpty() ? QStringLiteral("(Name im folgenden Dialog wählen)") : ziel) + kCrLf +
+            QStringLiteral("Nein: Änderungen verwerfen") + kCrLf + kCrLf +
             QStringLiteral("Hinweis: Bei Abbrechen bleibt das Fenster offen."),
         ui::Buttons::YesNoCancel, ui::Reply::Yes);
     if (r == ui::Reply::Yes)

@@ -146,10 +146,12 @@ QString zeitraumProblem(RunContext& context, const Zeitraeume& z, bool teil2)
                QStringLiteral(") !") + kCrLf +
                QStringLiteral("Teil 2 der Prüfung folgt auf Teil 1.") + kCrLf + ohne;
     // The part imported is captured next, in its period; the Teil-2 period of a Teil-1 import
-    // may still lie ahead, and the start lays its folder down before it comes.
+    // may still lie ahead, and the start lays its folder down before it comes. The Teil-1
+    // period of a Teil-2 import has passed: the new records carry it, and every load of them
+    // reads its weighting, so it must be there before one row is written.
     const QString aktuell = ZEITRAUM().left(6);
     for (const auto& [teil, periode] : {std::pair{1, p1}, std::pair{2, p2}}) {
-        const bool gebraucht = teil2 ? teil == 2 : (teil == 1 || periode <= aktuell);
+        const bool gebraucht = teil2 || teil == 1 || periode <= aktuell;
         if (!gebraucht || QFileInfo::exists(tables::dataPath(context) + wichtungsTabelle(periode) +
                                             QStringLiteral(".DBF")))
             continue;
@@ -440,6 +442,7 @@ void CsvImport::PSHFELDER(QWidget* owner)
         return;
     nZahl = 0;
     for (CsvSpalte& s : spalten) {
+        const QString vorher = s.feldNr;
         loesen(s);
         for (const CsvFeld& f : felder)
             if (f.name == s.name) {
@@ -448,6 +451,9 @@ void CsvImport::PSHFELDER(QWidget* owner)
                 ++nZahl;
                 break;
             }
+        // Links made here are the user's input as much as links made by hand.
+        if (s.feldNr != vorher)
+            geaendert = true;
     }
     txt105 = QString::number(nZahl);
     liste1Neu = true;
@@ -461,8 +467,11 @@ void CsvImport::PSHDELETE(QWidget* owner)
     deleteAktiv = false;
     if (!wirklich(context_, owner, QStringLiteral("Lösch-Button für alle Spalten-Verknüpfungen")))
         return;
-    for (CsvSpalte& s : spalten)
+    for (CsvSpalte& s : spalten) {
+        if (s.verknuepft())
+            geaendert = true;
         loesen(s);
+    }
     nZahl = 0;
     txt105.clear();
     liste1Neu = true;

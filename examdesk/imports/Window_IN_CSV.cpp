@@ -300,12 +300,23 @@ void CSVIN_WND::PSHCANCEL()
         return;
     }
     m_.abbruch.reset();
-    if (m_.geaendert &&
-        context_.ui().askAboutUnsavedInput(
-            this, QStringLiteral("Anfrage"),
+    if (m_.geaendert) {
+        // "Abbrechen" (and Escape) go back to the window with its links; "Ja" closes once the
+        // structure file is written, "Nein" drops the links.
+        const ui::Reply r = context_.ui().box(
+            this, ui::Kind::Question, QStringLiteral("Anfrage"),
             QStringLiteral("Sie haben die Verknüpfungsstruktur geändert aber noch nicht "
-                           "gespeichert.\r\nMöchten Sie diese jetzt abspeichern ?")))
-        PSHSAVESTRUC();
+                           "gespeichert.\r\nMöchten Sie diese jetzt abspeichern ?\r\n\r\n"
+                           "Hinweis: Bei Abbrechen bleibt das Fenster offen."),
+            ui::Buttons::YesNoCancel, ui::Reply::Yes);
+        if (r == ui::Reply::Cancel)
+            return;
+        if (r == ui::Reply::Yes) {
+            PSHSAVESTRUC();
+            if (m_.geaendert)
+                return;
+        }
+    }
     done(0);
 }
 

@@ -476,7 +476,14 @@ TEST(CertdeskValues, MinutesTeil2)
 TEST(CertdeskValues, MinutesTeil1)
 {
     const MapSatz s = kandidat();
-    const Werteliste l = niederschriftWerte({s, teil1Matrix(), false, false, "1", kBerufe});
+    // Group 2 ("Montage", rows 3 and 4) sums two weighted lines.
+    Ergebnismatrix m = teil1Matrix();
+    m.zeilen[2][0] = "Montage ";
+    m.teilbereiche[1] = {"Planung 100 %"};
+    m.teilbereichPunkte[1] = {{86.5, 80, 90}};
+    m.teilbereiche[2] = {"Schriftlich 60 %", "Praktisch 40 %"};
+    m.teilbereichPunkte[2] = {{57, 57, 57}, {60, 50, 40}};
+    const Werteliste l = niederschriftWerte({s, m, false, false, "1", kBerufe});
     QStringList erwartet = {"BERUF",   "FIRMA",   "BERUF1", "AZUBI", "GEBDATUM",
                             "LVDATUM", "LBDATUM", "AVNR",   "WH",    "ZEIT"};
     for (int i = 1; i <= 5; ++i)
@@ -497,7 +504,33 @@ TEST(CertdeskValues, MinutesTeil1)
              << "WI"
              << "PT1"
              << "PT2";
+    // Then each area's name and the lines its row sums up, as in the Teil-2 minutes.
+    for (int i = 1; i <= 5; ++i)
+        erwartet << "BEREICH" + QString::number(i);
+    for (int r = 1; r <= 9; r += 2) {
+        const QString a = QString::number(r);
+        erwartet << "BZ" + a << "LP1" + a << "LP2" + a << "LP3" + a << "LS" + a;
+    }
     EXPECT_EQ(namen(l), erwartet);
+    // Templates of earlier programs have none of these bookmarks: their gaps are no error.
+    const struct {
+        const char* name;
+        QString wert;
+    } zeilen[] = {{"BEREICH2", "Montage"},
+                  {"BZ3", "Schriftlich 60 %\r\nPraktisch 40 %"},
+                  {"LP13", "57,00\r\n60,00"},
+                  {"LP23", "57,00\r\n50,00"},
+                  {"LP33", "57,00\r\n40,00"},
+                  {"LS3", "171,00\r\n150,00"},
+                  {"BZ1", "Planung 100 %"},
+                  {"LS1", "256,50"},
+                  {"BZ5", ""}};
+    for (const auto& z : zeilen) {
+        const Werteliste w = auswahl(l, {QString::fromLatin1(z.name)});
+        ASSERT_EQ(w.size(), 1u) << z.name;
+        EXPECT_EQ(w[0].wert, z.wert) << z.name;
+        EXPECT_TRUE(w[0].freiwillig) << z.name;
+    }
     EXPECT_EQ(
         auswahl(l, {"ZEIT", "P11", "P21", "P31", "S1", "F1",  "SF1",  "M1", "XP1", "N1", "P12",
                     "S2",   "F2",  "M2",  "SF6", "M6", "FA6", "P100", "PN", "WI",  "PT2"}),
@@ -517,7 +550,7 @@ TEST(CertdeskValues, MinutesTeil1)
                {"S2", "98,50"},
                {"F2", "0,40"},
                {"M2", "40"},
-               {"SF6", "86,5"},
+               {"SF6", "86,50"},
                {"M6", "100"},
                {"FA6", "1,00"},
                {"P100", "86,50"},

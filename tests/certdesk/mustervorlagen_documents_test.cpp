@@ -119,13 +119,25 @@ edk::Ergebnismatrix teil2Matrix(const Kandidat& k)
     return m;
 }
 
-// The result matrix of Teil 1 (rows 1 to 11).
+// The areas of Teil 1 and the weighted lines each sums up: "Montage" two, the others one.
+const char* const kTeil1Bereiche[] = {"Planung", "Montage", "Inbetriebnahme", "Instandhaltung",
+                                      "Dokumentation"};
+QStringList teil1Linien(int g)
+{
+    return g == 2 ? QStringList{"Schriftlich 60 %", "Praktisch 40 %"}
+                  : QStringList{"Schriftlich 100 %"};
+}
+
+// The result matrix of Teil 1 (rows 1 to 11) with each area's lines and their points.
 edk::Ergebnismatrix teil1Matrix(const Kandidat& k)
 {
     edk::Ergebnismatrix m;
     for (int g = 1; g <= 5; ++g) {
         const double p = k.teil1[g - 1];
-        edk::Matrixzeile a = leer(QStringLiteral("Aufgabe %1").arg(g));
+        m.teilbereiche[static_cast<size_t>(g)] = teil1Linien(g);
+        for (int i = 0; i < teil1Linien(g).size(); ++i)
+            m.teilbereichPunkte[static_cast<size_t>(g)].push_back({p, p - i, p - 2 * i});
+        edk::Matrixzeile a = leer(QString::fromUtf8(kTeil1Bereiche[g - 1]));
         for (int c : {2, 3, 4, 5, 7})
             setze(a, c, zahl(p));
         edk::Matrixzeile b = leer(QStringLiteral("sit.GesprPhase"));
@@ -433,6 +445,38 @@ TEST_F(DocsProof, MinutesCertificatesAndNoticesFromTheShippedTemplates)
                 EXPECT_EQ(cells[11].toString(), QStringLiteral("\u2013"));
             }
             EXPECT_EQ(zeile(t, "Teil 1").value(11), "X");
+        }
+        if (f.art == FormularArt::Niederschrift && !f.teil2) {
+            // Each area's row carries its name, and each line it sums up stands below it with
+            // its share and its own points, as in the Teil-2 minutes.
+            const std::vector<QJsonArray> punkte =
+                tabellen(d, {"Aufgabe", "Pr. 1", "Pr. 2", "Pr. 3", "Summe", "Faktor", "Punkte",
+                             "Max.", "Prozent", "Note"});
+            ASSERT_EQ(punkte.size(), alle.size());
+            for (size_t i = 0; i < alle.size(); ++i) {
+                SCOPED_TRACE(alle[i].name.toStdString());
+                QStringList erwartet{"Aufgabe"};
+                for (int g = 1; g <= 5; ++g)
+                    erwartet << QString::fromUtf8(kTeil1Bereiche[g - 1])
+                             << teil1Linien(g).join(QStringLiteral(" | "));
+                erwartet << "Teil 1";
+                QStringList gelesen;
+                for (const QJsonValue& r : punkte[i])
+                    gelesen << r.toArray()
+                                   .first()
+                                   .toString()
+                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                   .join(QStringLiteral(" | "));
+                EXPECT_EQ(gelesen, erwartet);
+                const double p = alle[i].teil1[1];
+                const QStringList montage = zeile(punkte[i], "Montage");
+                const QStringList linien = zeile(punkte[i], "Schriftlich 60 %\nPraktisch 40 %");
+                ASSERT_GE(linien.size(), 5);
+                EXPECT_EQ(linien[1], zahl(p) + "\n" + zahl(p));
+                EXPECT_EQ(linien[3], zahl(p) + "\n" + zahl(p - 2));
+                EXPECT_EQ(linien[4], zahl(3 * p) + "\n" + zahl(3 * p - 3));
+                EXPECT_FALSE(montage.isEmpty());
+            }
         }
 
         // On the page: the head of the last column and each candidate's last grade.

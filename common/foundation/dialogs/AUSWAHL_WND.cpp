@@ -131,9 +131,9 @@ void AUSWAHL_WND::done(int r)
 
 void AUSWAHL_WND::hand(const QString& recNo)
 {
+    // The pick is the list's result only: the owner that opened the list loads it once, when
+    // the list has closed (writing it into the owner as well loaded a Teil-2 candidate twice).
     chosen_ = recNo;
-    if (parent())
-        parent()->setProperty("SUCHRECNO", recNo);
 }
 
 } // namespace edk

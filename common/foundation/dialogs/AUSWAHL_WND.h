@@ -1,7 +1,7 @@
-// The list selection: a modal window listing candidate rows; a double click on a row hands the
-// row's record number back to the owner through the owner's property "SUCHRECNO" (a Qt property,
-// declared or dynamic). Closing without a pick (Esc, close box) hands over the record number of
-// the last listed row, as the callers' hint texts tell the user.
+// The list selection: a modal window listing candidate rows; a double click (or Enter) on a row
+// makes the row's record number the list's result (SUCHRECNO), which the caller reads once the
+// list has closed; nothing is written into the owner. Closing without a pick (Esc, close box)
+// gives the record number of the last listed row, as the callers' hint texts tell the user.
 #pragma once
 
 #include "common/foundation/RunContext.h"
@@ -37,7 +37,7 @@ class AUSWAHL_WND : public QDialog
     void LISTVIEWMOUSEBUTTONDOUBLECLICK();
     void PSHCANCEL();
 
-    // The record number handed to the owner ("" before the window closed).
+    // The record number picked ("" before the window closed).
     QString SUCHRECNO() const { return chosen_; }
     bool picked() const { return picked_; }
 

@@ -294,7 +294,9 @@ QString runSelection(QWidget& owner, const QList<QStringList>& rows,
         return d.result();
     });
     testsupport::context().ui().exec(w);
-    return owner.property("SUCHRECNO").toString();
+    // The pick is the list's result; the owner loads it itself, so nothing is written into it.
+    EXPECT_FALSE(owner.property("SUCHRECNO").isValid());
+    return w.SUCHRECNO();
 }
 
 QPoint cellCentre(AUSWAHL_WND& w, int row)

@@ -12,6 +12,8 @@
 #include "support/run_context.h"
 #include "ui_Pfad_wnd.h"
 
+#include <QDir>
+#include <QPushButton>
 #include <QRegularExpression>
 
 using namespace edk::admin;
@@ -181,6 +183,47 @@ TEST_F(Settings, ProgramChoosersOfferExecutables)
     ui->replies = {ui::Reply::Yes};
     w.programmWahl(6);
     EXPECT_EQ(reg("TextProg"), QString());
+}
+
+// A cancelled "Wahl" asks whether to clear the setting, which is stored at once: the default
+// answer ("Nein", what Return gives) keeps the value chosen before, on every chooser.
+TEST_F(Settings, ACancelledChoiceKeepsTheSettingByDefault)
+{
+    const QString ordner = root.file(QStringLiteral("Sicherung"));
+    QDir().mkpath(ordner);
+    const struct {
+        const char* knopf;
+        const char* wert; // the setting it stores
+        QString vorher;   // what the first choice picks
+    } faelle[] = {
+        {"PSHPFAD3", "SichPath", ordner},
+        {"PSHPFAD2", "IMExportPath", ordner},
+        {"PSHPFAD5", "TempPath", ordner},
+        {"PSHPFAD4", "TabellenProg", QStringLiteral("/bin/sh")},
+        {"PSHPFAD6", "TextProg", QStringLiteral("/bin/sh")},
+    };
+    PFAD_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP());
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.knopf);
+        auto* knopf = w.findChild<QPushButton*>(QLatin1String(f.knopf));
+        ASSERT_TRUE(knopf);
+        ui->paths = {f.vorher};
+        knopf->click();
+        const QString gewaehlt = reg(f.wert);
+        ASSERT_FALSE(gewaehlt.isEmpty());
+        ui->boxes.clear();
+        ui->replies.clear();
+        ui->paths = {QString()}; // the dialog is cancelled
+        knopf->click();
+        const auto frage =
+            std::find_if(ui->boxes.begin(), ui->boxes.end(), [](const ui::ShownBox& b) {
+                return b.text.contains(QStringLiteral("den Eintrag löschen [JA]"));
+            });
+        ASSERT_NE(frage, ui->boxes.end()) << ui->log().join('\n').toStdString();
+        EXPECT_EQ(frage->reply, ui::Reply::No);
+        EXPECT_EQ(reg(f.wert), gewaehlt);
+    }
 }
 
 // Switching the login off needs the administrator and keeps the accounts: the user table becomes a

@@ -5,6 +5,7 @@
 #include "examdesk/support/candidates_fixture.h"
 
 #include "examdesk/candidates/Pruefling_Liste.h"
+#include "examdesk/candidates/Pruefling_Speichern.h"
 #include "examdesk/candidates/Window_PRUEFLING.h"
 
 #include <QCheckBox>
@@ -110,6 +111,42 @@ TEST_F(CandidateForm, ADroppedNewCandidateLeavesNoTextBehind)
     }
     EXPECT_FALSE(w->control<QPushButton>("PSHSAVE")->isEnabled());
     EXPECT_EQ(records().size(), 3);
+}
+
+// "Neu": a birth date on show while "Eingabe" is ticked counts as entered (the default date too),
+// ticking "Eingabe" enables "Speichern", and a save refused for a missing birth date leaves
+// "Speichern" at hand for the next try.
+TEST_F(CandidateForm, ABirthDateOnShowCountsAsEntered)
+{
+    for (const bool erstOhne : {false, true}) {
+        SCOPED_TRACE(erstOhne ? "first saved without Eingabe" : "Eingabe ticked first");
+        const qsizetype vorher = records().size();
+        auto w = open();
+        w->control<QPushButton>("PSHNEU")->click();
+        QTest::keyClicks(w->control<QLineEdit>("SLE1"), erstOhne ? "2001" : "2000");
+        QTest::keyClicks(w->control<QLineEdit>("SLE2"), erstOhne ? "Neu, Nora" : "Neu, Nina");
+        QTest::keyClicks(w->control<QLineEdit>("SLE9"), erstOhne ? "45" : "44");
+        auto* speichern = w->control<QPushButton>("PSHSAVE");
+        if (erstOhne) {
+            ui->boxes.clear();
+            save(*w);
+            EXPECT_TRUE(ui->shown("Fehler", "Das Geburtsdatum des Prüflings muss erfasst sein"));
+            EXPECT_TRUE(speichern->isEnabled());
+            EXPECT_EQ(records().size(), vorher);
+        }
+        speichern->setEnabled(false);
+        click(w->control<QCheckBox>("CHK1"));
+        ASSERT_TRUE(w->control<QCheckBox>("CHK1")->isChecked());
+        EXPECT_EQ(w->control<QDateEdit>("DTP1")->date(), gebDefault());
+        EXPECT_TRUE(speichern->isEnabled());
+        ui->boxes.clear();
+        ui->replies = {Reply::Yes, Reply::Yes, Reply::Yes};
+        save(*w);
+        EXPECT_FALSE(ui->shown("Fehler", "Geburtsdatum")) << ui->log().join('\n').toStdString();
+        const QJsonArray r = records();
+        ASSERT_EQ(r.size(), vorher + 1);
+        EXPECT_EQ(val(r, r.size() - 1, "GEBDATUM"), gebDefault().toString("yyyy-MM-dd"));
+    }
 }
 
 // Escape on the question before a half-typed new candidate is dropped answers nothing: the

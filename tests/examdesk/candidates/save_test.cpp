@@ -87,6 +87,7 @@ TEST_F(CandidateSave, TheFirstFailingCheckEndsTheSaveWithItsText)
     auto untouched = form("2000", "Neu, Nina");
     untouched.gebDatum = gebDefault();
     untouched.gebGewaehlt = false;
+    untouched.gebEingabe = false; // "Eingabe" not ticked: no birth date on show
     auto changedAvnr = form("9999", "Adler, Anna", "05", "01");
     struct Case {
         const char* what;

@@ -155,6 +155,34 @@ TEST_F(TaskTest, ComputationExamples)
     EXPECT_EQ(uebergabeWerte(Summen{}), QStringList({"", "", ""}));
 }
 
+// Sums add the exact shares and are rounded once, commercially, as results are: three rounded
+// shares must not turn 80 points into 79,999.
+TEST_F(TaskTest, SumsAreRoundedOnceFromTheExactShares)
+{
+    const struct {
+        std::vector<std::pair<const char*, const char*>> zeilen; // weight, points of examiner 1
+        const char* t1;
+        const char* anteil1; // the first row's share of examiner 1, rounded where it is shown
+    } faelle[] = {
+        {{{"33,333", "80"}, {"33,333", "80"}, {"33,334", "80"}}, "80,000", "26,666"},
+        {{{"33,333", "10"}, {"66,666", "70"}}, "50,000", "3,333"},
+    };
+    for (const auto& f : faelle) {
+        Zeilen z;
+        for (const auto& [gewicht, punkte] : f.zeilen) {
+            Zeile r;
+            r[PROZ] = gewicht;
+            r[P1] = punkte;
+            r[P2] = punkte;
+            z.push_back(r);
+        }
+        const Summen s = RECHNE(z);
+        EXPECT_EQ(s.t1, f.t1) << f.zeilen.size();
+        EXPECT_EQ(s.t2, f.t1) << f.zeilen.size();
+        EXPECT_EQ(z[0][P1PROZ], QString(f.anteil1)) << f.zeilen.size();
+    }
+}
+
 TEST_F(TaskTest, NewTablesWeighExactlyHundredAndAreWrittenAsAnsiCrLf)
 {
     // Numbering: up to nine tasks without a leading zero.

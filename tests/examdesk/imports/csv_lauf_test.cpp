@@ -45,8 +45,9 @@ TEST_F(ImportsCsvLauf, MissingLinksStopBeforeThePreview)
 
 // Periods the rest of the program cannot use are refused before the preview, with the reason:
 // a Teil-2 period that does not lie after the Teil-1 period, and a period without its weighting
-// table that the records need now: the imported part's, and a Teil-2 period that has passed. A
-// Teil-2 period still to come is laid down by a later start.
+// table that the records need now: the imported part's, the Teil-1 period of a Teil-2 import,
+// and a Teil-2 period that has passed. A Teil-2 period still to come is laid down by a later
+// start.
 TEST_F(ImportsCsvLauf, PeriodsTheProgramCannotUseAreRefusedBeforeThePreview)
 {
     QDir(dp + "2021SO").removeRecursively();
@@ -78,8 +79,12 @@ TEST_F(ImportsCsvLauf, PeriodsTheProgramCannotUseAreRefusedBeforeThePreview)
         {{2031, false, 2032, true}, false, ordner(1, "2031SO")},
         {{2029, true, 2031, false}, true, ordner(2, "2031SO")},
         {{2020, false, 2021, false}, false, ordner(2, "2021SO")}, // passed, not laid down
-        {{2019, true, 2021, false}, true, ordner(2, "2021SO")},
-        {{2019, true, 2024, false}, true, {}},  // Teil 1 of a Teil-2 import is not captured now
+        {{2019, true, 2021, false}, true, ordner(1, "2019WI")},
+        // The Teil-1 period of a Teil-2 import is written into the new records: without its
+        // weighting every load of them would fail.
+        {{2019, true, 2024, false}, true, ordner(1, "2019WI")},
+        {{2020, true, 2021, false}, true, ordner(2, "2021SO")},
+        {{2022, true, 2024, false}, true, {}},
         {{2026, true, 2031, false}, false, {}}, // Teil 2 still to come
     };
     makePruefung({});

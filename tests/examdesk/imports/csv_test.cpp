@@ -474,7 +474,8 @@ TEST_F(ImportsCsv, LinkingByHandAutomaticallyAndReset)
     m.doppelklick(nullptr, true, -1, -1);
     EXPECT_TRUE(ui->shown("Hinweis", "Warum klicken Sie in ein leeres Feld ?"));
 
-    // Automatic linking: both NAME columns get the field; the unsaved mark is untouched.
+    // Automatic linking: both NAME columns get the field; links it makes are unsaved input as
+    // much as links made by hand, and so is dropping them all.
     ui->replies.push_back(ui::Reply::Yes);
     m.PSHFELDER(nullptr);
     EXPECT_EQ(m.spalten[1].feldName, "NAME");
@@ -482,17 +483,20 @@ TEST_F(ImportsCsv, LinkingByHandAutomaticallyAndReset)
     EXPECT_EQ(m.spalten[3].feldName, "AVNR");
     EXPECT_FALSE(m.spalten[0].verknuepft());
     EXPECT_EQ(m.nZahl, 3);
-    EXPECT_FALSE(m.geaendert);
+    EXPECT_TRUE(m.geaendert);
 
+    m.geaendert = false;
     ui->replies.push_back(ui::Reply::No);
     m.PSHDELETE(nullptr);
     EXPECT_EQ(m.nZahl, 3);
     EXPECT_FALSE(m.deleteAktiv);
+    EXPECT_FALSE(m.geaendert);
     ui->replies.push_back(ui::Reply::Yes);
     m.PSHDELETE(nullptr);
     EXPECT_EQ(m.nZahl, 0);
     EXPECT_FALSE(m.okAktiv);
     EXPECT_EQ(m.txt105, "");
+    EXPECT_TRUE(m.geaendert);
 }
 
 // A first-name column right after the column linked to NAME enables "Name, Vorname

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 
 using testsupport::context;
@@ -217,6 +218,122 @@ TEST_F(CaptureSearch, UnsavedPointsAndASearchForAnother)
         EXPECT_EQ(name->text(), "Bebel, Bernd");
         EXPECT_EQ(stored(), before);
         w->hide();
+    }
+}
+
+// A pick from the list of search hits loads the candidate once, however it is picked: the Teil-2
+// load's hint on Teil-1 points without a Teil-1 value comes once per pick.
+TEST_F(CaptureSearch, APickFromTheSearchHitsLoadsOnce)
+{
+    daten(false);
+    candidates({{{"JAHR", "2024SO"},
+                 {"PNR", "9"},
+                 {"JAHR_G", "2024SO"},
+                 {"PNR_G", "9"},
+                 {"NAME", "Bebelmann, Berta"},
+                 {"BERUF", "1"},
+                 {"VERSION", "VO2021"},
+                 {"ANFORD", "333311111"},
+                 {"G1", " 80 80 80"}}});
+    const auto zeileMit = [](QTableWidget& lv, const QString& text) {
+        for (int r = 0; r < lv.rowCount(); ++r)
+            for (int c = 0; c < lv.columnCount(); ++c)
+                if (lv.item(r, c) && lv.item(r, c)->text().contains(text))
+                    return r;
+        return -1;
+    };
+    const struct {
+        const char* name;
+        std::function<void(QTableWidget&, int)> waehle;
+    } wege[] = {
+        {"double-click",
+         [](QTableWidget& lv, int r) {
+             QTest::mouseDClick(lv.viewport(), Qt::LeftButton, {},
+                                lv.visualItemRect(lv.item(r, 0)).center());
+         }},
+        {"Enter",
+         [](QTableWidget& lv, int r) {
+             lv.selectRow(r);
+             QTest::keyClick(&lv, Qt::Key_Return);
+         }},
+        {"keypad Enter",
+         [](QTableWidget& lv, int r) {
+             lv.selectRow(r);
+             QTest::keyClick(&lv, Qt::Key_Enter, Qt::KeypadModifier);
+         }},
+    };
+    const std::vector<Fenster> alle = fenster();
+    const Fenster& teil2 = alle[1];
+    for (const auto& weg : wege) {
+        SCOPED_TRACE(weg.name);
+        std::unique_ptr<QWidget> w = teil2.open(groups, candidateServices);
+        ASSERT_TRUE(w);
+        int gelistet = 0;
+        ui->dialogHandlers.push_back([&](QDialog& d) {
+            d.show();
+            auto* lv = d.findChild<QTableWidget*>(QStringLiteral("ODCLISTVIEW1"));
+            gelistet = lv ? lv->rowCount() : 0;
+            const int r = lv ? zeileMit(*lv, QStringLiteral("Bebelmann")) : -1;
+            if (r >= 0)
+                weg.waehle(*lv, r);
+            return d.result();
+        });
+        ui->boxes.clear();
+        tippe(w->findChild<QLineEdit*>(QStringLiteral("SLE1")), QStringLiteral("Bebel"));
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("PSHSUCH")), Qt::LeftButton);
+        EXPECT_EQ(gelistet, 2);
+        EXPECT_EQ(teil2.satz(*w), 3);
+        const auto hinweise =
+            std::count_if(ui->boxes.begin(), ui->boxes.end(), [](const ui::ShownBox& b) {
+                return b.text.contains(QStringLiteral("Wert für die GP1"));
+            });
+        EXPECT_EQ(hinweise, 1) << ui->log().join('\n').toStdString();
+        ui->dialogHandlers.clear();
+        w->hide();
+    }
+}
+
+// One question per decision: a search over unsaved points started by "Suchen", Enter or keypad
+// Enter asks once whether to save them, whether the answer is "Ja" (the save is refused: no
+// examiners) or "Nein" (the candidate searched is loaded).
+TEST_F(CaptureSearch, ASearchAsksOnceAboutUnsavedPoints)
+{
+    daten(true);
+    const struct {
+        const char* name;
+        std::function<void(QWidget&, QLineEdit&)> tun;
+    } wege[] = {
+        {"Suchen",
+         [](QWidget& w, QLineEdit&) {
+             QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("PSHSUCH")),
+                               Qt::LeftButton);
+         }},
+        {"Enter", [](QWidget&, QLineEdit& f) { QTest::keyClick(&f, Qt::Key_Return); }},
+        {"keypad Enter",
+         [](QWidget&, QLineEdit& f) { QTest::keyClick(&f, Qt::Key_Enter, Qt::KeypadModifier); }},
+    };
+    for (const Fenster& f : fenster()) {
+        for (const auto& weg : wege) {
+            for (const ui::Reply antwort : {ui::Reply::Yes, ui::Reply::No}) {
+                SCOPED_TRACE(std::string(f.name) + ", " + weg.name + ", " +
+                             (antwort == ui::Reply::Yes ? "Ja" : "Nein"));
+                std::unique_ptr<QWidget> w = f.open(groups, candidateServices);
+                ASSERT_TRUE(w);
+                f.tippePunkte(*w, "90");
+                auto* name = w->findChild<QLineEdit*>(QStringLiteral("SLE1"));
+                tippe(name, "Bebel");
+                ui->boxes.clear();
+                ui->replies = {antwort};
+                weg.tun(*w, *name);
+                const auto fragen =
+                    std::count_if(ui->boxes.begin(), ui->boxes.end(), [](const ui::ShownBox& b) {
+                        return b.text.contains(QStringLiteral("vor der Wahl eines anderen"));
+                    });
+                EXPECT_EQ(fragen, 1) << ui->log().join('\n').toStdString();
+                EXPECT_EQ(f.satz(*w), antwort == ui::Reply::Yes ? 1 : 2);
+                w->hide();
+            }
+        }
     }
 }
 

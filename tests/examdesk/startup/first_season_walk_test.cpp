@@ -95,12 +95,12 @@ class FirstSeasonWalk : public capturetest::ShellCaptureTest
     }
 
     // F3: "Gruppen-Standard" and "Speichern" for Teil 1, the part box, the same for Teil 2.
-    void defaultsOfBothParts()
+    void defaultsOfBothParts(const QString& period = kPeriod)
     {
         edk::groups::KONFIG_WND w(context(), nullptr);
         w.show();
         ui->replies = {ui::Reply::Yes /* create */, ui::Reply::Yes /* overwrite */};
-        ASSERT_TRUE(w.SETUP(kPeriod)) << log().toStdString();
+        ASSERT_TRUE(w.SETUP(period)) << log().toStdString();
         for (int part = 1; part <= 2; ++part) {
             if (part == 2)
                 click(c<QCheckBox>(w, "CHK2"));
@@ -211,9 +211,22 @@ TEST_F(FirstSeasonWalk, DefaultsImportCaptureAndResultList)
                   "AVNR;NAME;STRASSE;PLZ;ORT\r\n"
                   "101;Abel;Weg 1;12345;Stadt\r\n"
                   "102;Berg;Weg 2;12345;Stadt\r\n");
-        importCsv(w, root.file(QStringLiteral("Pruefung_2024SO_T2.csv")),
-                  "AVNR;NAME;STRASSE;PLZ;ORT;PP100\r\n"
-                  "103;Cramer;Weg 3;12345;Stadt;80\r\n");
+        // Without the weighting of the Teil-1 period its records would carry, the Teil-2 import
+        // is refused before a row is written.
+        const QString teil2Csv = root.file(QStringLiteral("Pruefung_2024SO_T2.csv"));
+        const QByteArray teil2Zeilen = "AVNR;NAME;STRASSE;PLZ;ORT;PP100\r\n"
+                                       "103;Cramer;Weg 3;12345;Stadt;80\r\n";
+        ui->boxes.clear();
+        importCsv(w, teil2Csv, teil2Zeilen);
+        EXPECT_TRUE(ui->shown(QStringLiteral("Fehler !"),
+                              QStringLiteral("Für den Prüfzeitraum Teil 1 (2022WI)")))
+            << log().toStdString();
+        EXPECT_EQ(dbfread(QStringLiteral("PRUEFUNG")).size(), 2);
+        ui->dialogHandlers.clear(); // the preview never opened
+        // The board lays down that period in the group configuration, and the import runs.
+        defaultsOfBothParts(QStringLiteral("2022WI"));
+        importCsv(w, teil2Csv, teil2Zeilen);
+        ui->replies = {ui::Reply::No}; // the links are not kept in a structure file
         click(c(w, "PSHCANCEL"));
     }
     const QJsonArray imported = dbfread(QStringLiteral("PRUEFUNG"));

@@ -520,6 +520,42 @@ TEST_F(GroupsTest, NewPeriodIsCreatedFilledAndStored)
     EXPECT_EQ(recs.at(0).toObject().value("GT5").toString().trimmed(), QStringLiteral("Übergabe"));
 }
 
+// The labels name the file a save writes: a season or year chosen in the controls shows its
+// period's file at once, and "Speichern" writes the file shown.
+TEST_F(GroupsTest, TheWindowShowsTheFileItWillWrite)
+{
+    makeTable(table("2024SO"), standardRecords());
+    KONFIG_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    ASSERT_EQ(label(w, "TXT101"), table("2024SO"));
+    const struct {
+        const char* was;
+        std::function<void()> tun;
+        const char* zeitraum;
+    } schritte[] = {
+        {"WINTER ticked", [&] { check(w, "CHK1")->click(); }, "2024WI"},
+        {"year 2025", [&] { w.findChild<QDateEdit*>("DTP1")->setDate(QDate(2025, 1, 1)); },
+         "2025WI"},
+        {"SOMMER again", [&] { check(w, "CHK1")->click(); }, "2025SO"},
+        {"WINTER again", [&] { check(w, "CHK1")->click(); }, "2025WI"},
+    };
+    for (const auto& s : schritte) {
+        SCOPED_TRACE(s.was);
+        s.tun();
+        EXPECT_EQ(w.periodOfControls(), s.zeitraum);
+        EXPECT_EQ(label(w, "TXT101"), table(QLatin1String(s.zeitraum)));
+        EXPECT_TRUE(label(w, "TXT104").startsWith(QLatin1String(s.zeitraum) + " * Teil 1"))
+            << label(w, "TXT104").toStdString();
+        EXPECT_EQ(label(w, "TXT102"), "") << "no such file yet";
+    }
+    w.PSHSTANDARD();
+    ui->replies = {ui::Reply::Yes, ui::Reply::Yes, ui::Reply::Yes};
+    w.PSHSAVE();
+    EXPECT_TRUE(QFileInfo::exists(table("2025WI"))) << ui->log().join('\n').toStdString();
+    EXPECT_EQ(label(w, "TXT101"), table("2025WI"));
+    EXPECT_FALSE(label(w, "TXT102").isEmpty());
+}
+
 TEST_F(GroupsTest, MissingTableDeclinedRefusesLoad)
 {
     KONFIG_WND w(testsupport::context(), nullptr);

@@ -356,6 +356,68 @@ TEST_F(TasktablesWindow, LoadButtonsAndDropsAskBeforeReplacingUnsavedRows)
     }
 }
 
+// A candidate's points, complete or not, are never proposed as the sub-area's master (the table
+// every other candidate loads): each way to a save proposes the candidate's table, the question
+// says what "Ja" writes, and a cancelled save dialog leaves the "all data" box as it was.
+TEST_F(TasktablesWindow, PointsAreNeverProposedAsTheMaster)
+{
+    const struct {
+        const char* weg;
+        std::function<void(SLEGRP_WND&)> tun;
+    } wege[] = {
+        {"Tabelle speichern", [](SLEGRP_WND& f) { f.button("PSHSAVE")->click(); }},
+        {"leere Tabelle laden", [](SLEGRP_WND& f) { f.button("PSHLADELEER")->click(); }},
+        {"Tabelle des Prüflings laden", [](SLEGRP_WND& f) { f.button("PSHLADE")->click(); }},
+        {"Ende", [](SLEGRP_WND& f) { f.PSHCANCEL(); }},
+    };
+    for (const auto& weg : wege) {
+        SCOPED_TRACE(weg.weg);
+        oeffne("SLE1", 3); // no master yet: the window names the master's file
+        const QString master = w->TABELLENNAME("LEER");
+        ASSERT_EQ(w->datei(), master);
+        // The first task only: the table is not complete.
+        tippe(w->sle(1), "80");
+        tippe(w->sle(2), "70");
+        tippe(w->sle(3), "90");
+        ASSERT_EQ(w->zeilen()[0][P1], "80");
+        ASSERT_TRUE(w->changed());
+        const QString eigene = w->TABELLENNAME("NAME");
+        ui->boxes.clear();
+        ui->dialogFolders.clear();
+        ui->replies = {ui::Reply::Yes};
+        ui->paths = {""}; // the save dialog is cancelled
+        weg.tun(*w);
+        ASSERT_EQ(ui->dialogFolders.size(), 1u) << ui->log().join('\n').toStdString();
+        EXPECT_EQ(ui->dialogFolders.front(), eigene);
+        EXPECT_TRUE(w->chk(5)->isChecked());
+        EXPECT_TRUE(w->changed());
+        EXPECT_FALSE(QFileInfo::exists(master));
+        for (const ui::ShownBox& b : ui->boxes) {
+            EXPECT_FALSE(b.text.contains(master)) << b.text.toStdString();
+            if (b.caption == "Wichtige Warnung !") {
+                EXPECT_TRUE(b.text.contains("Ja: Tabelle speichern unter\r\n" + eigene))
+                    << b.text.toStdString();
+            }
+        }
+    }
+    // Saved: the candidate's table holds the points, no master was written.
+    ui->paths = {w->TABELLENNAME("NAME")};
+    EXPECT_TRUE(w->PSHSAVE());
+    EXPECT_FALSE(w->changed());
+    EXPECT_TRUE(groupstest::readAll(w->TABELLENNAME("NAME")).contains("W;1;80;"));
+    EXPECT_FALSE(QFileInfo::exists(w->TABELLENNAME("LEER")));
+    // A master name typed into the save dialog gets the tasks without the points, and the
+    // points stay unsaved input.
+    tippe(w->sle(1), "70");
+    tippe(w->sle(2), "60");
+    tippe(w->sle(3), "50");
+    ui->paths = {w->TABELLENNAME("LEER")};
+    EXPECT_FALSE(w->PSHSAVE());
+    EXPECT_TRUE(w->changed());
+    EXPECT_TRUE(w->chk(5)->isChecked());
+    EXPECT_TRUE(groupstest::readAll(w->TABELLENNAME("LEER")).contains("W;;;;;33,333;;;;;"));
+}
+
 TEST_F(TasktablesWindow, IncompleteTablesSaveOnlyAsMaster)
 {
     oeffne("SLE1", 2);
@@ -363,7 +425,7 @@ TEST_F(TasktablesWindow, IncompleteTablesSaveOnlyAsMaster)
     ui->paths = {master};
     EXPECT_FALSE(w->PSHSAVE()) << "no points were saved";
     EXPECT_FALSE(ui->shown("Wichtiger Hinweis")) << "weights in the band: no warning";
-    EXPECT_FALSE(w->chk(5)->isChecked());
+    EXPECT_TRUE(w->chk(5)->isChecked()) << "the box keeps the user's choice";
     EXPECT_TRUE(w->changed());
     EXPECT_EQ(groupstest::readAll(master).split('\n').at(4), "W;;;;;50,000;;;;;\r");
 

@@ -14,6 +14,7 @@
 #include "examdesk/capture_gp2/capture_gp2_fixture.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/groups/Window_SLEGRP.h"
+#include "examdesk/imports/Window_IN_CSV.h"
 #include "examdesk/support/aufgabentabelle_fixture.h"
 #include "support/unsaved_input_table.h"
 
@@ -277,6 +278,32 @@ TEST_F(UnsavedInputWindows, EveryWindowKeepsItsInputUntilSavedOrDropped)
          },
          {},
          [&] { return table("PRUEFUNG.DBF"); }},
+        {"CSV import CSVIN_WND",
+         [&]() -> QWidget* {
+             const QString csv = dp + QStringLiteral("Import_Liste.CSV");
+             QFile f(csv);
+             if (!f.open(QIODevice::WriteOnly) ||
+                 f.write("AVNR;NAME;STRASSE;PLZ\r\n9001;Neu, Nina;Weg 1;12345\r\n") < 0)
+                 return nullptr;
+             f.close();
+             auto* w = keep(std::make_unique<imports::CSVIN_WND>(context(), nullptr, nullptr));
+             if (!w->SETUP())
+                 return nullptr;
+             ui->paths = {csv};
+             w->PSHDATEI();
+             opened();
+             return child<QAbstractButton>(*w, "PSHFELDER")->isEnabled() ? w : nullptr;
+         },
+         // The links of "automatische Verknüpfung" are the input.
+         [&](QWidget& w) {
+             ui->replies = {ui::Reply::Yes};
+             child<QAbstractButton>(w, "PSHFELDER")->click();
+         },
+         {},
+         [&] { return table("PRUEFUNG.DBF"); },
+         // "Abbrechen" goes back to the window with its links; "Nein" drops them.
+         ui::Reply::Cancel,
+         ui::Reply::No},
     };
     for (const UnsavedInputWindow& row : rows) {
         testsupport::expectUnsavedInputKept(ui.get(), row);
