@@ -7,12 +7,16 @@
 // the same kind of work with as many writers at once.
 //
 // Each format's line gives the shared run's time with its ratio to the exclusive run and to the
-// independent engine's writers (goal <= 1; where that engine is missing the ratio to the exclusive
-// run is judged, goal <= 2.5, though beside a run that takes no lock at all it mostly measures how
-// often the locks meet on the machine); the engine's system calls per shared append counted
-// through its counting layer (reads, writes, locks, stats, truncates and syncs, lock waits with
-// their timer calls, and every pause while waiting for a lock), judged against the independent
-// engine's calls counted by strace (goal <= 1.1 times them, since under eight writers either
+// independent engine's writers. That engine brings its writes to the disk (several fdatasync
+// per append, most of its time) and ours syncs nothing on a save, so its writers run twice: with
+// fdatasync and fsync made no-ops by a library preloaded into them (built beside this benchmark),
+// the like-for-like run the ratio is judged against (goal <= 1), and as they are, printed beside
+// it. Where that engine or the library is missing the ratio to the exclusive run is judged, goal
+// <= 2.5, though beside a run that takes no lock at all it mostly measures how often the locks
+// meet on the machine. Then the engine's system calls per shared append counted through its
+// counting layer (reads, writes, locks, stats, truncates and syncs, lock waits with their timer
+// calls, and every pause while waiting for a lock), judged against the independent engine's calls
+// counted by strace less its syncs (goal <= 1.1 times them, since under eight writers either
 // engine's count varies by a few per cent with how often the locks meet; without that engine or
 // strace, goal <= 20); and the number of those pauses (goal 0). "over" follows a figure past its
 // goal. A second line per format gives the price of bringing a save to the disk in order
@@ -24,6 +28,8 @@
 #include "platform/xbase/io_count.h"
 #include "platform/xbase/table.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -220,32 +226,50 @@ bool ended(pid_t pid)
            WEXITSTATUS(status) == 0;
 }
 
-// The system calls of a process counted by `strace -c`: the calls column of its total line.
-long long countedCalls(const std::string& file)
+// The system calls of a process counted by `strace -c`: the calls column of its total line, and
+// of the lines of fdatasync and fsync.
+struct Counted {
+    long long calls = -1;
+    long long syncs = 0;
+};
+
+Counted countedCalls(const std::string& file)
 {
+    Counted counted;
     FILE* f = std::fopen(file.c_str(), "r");
     if (!f)
-        return -1;
+        return counted;
     char line[512];
-    long long calls = -1;
     while (std::fgets(line, sizeof line, f)) {
         double percent = 0, seconds = 0;
         long long perCall = 0, n = 0;
-        if (std::strstr(line, " total") &&
-            std::sscanf(line, "%lf %lf %lld %lld", &percent, &seconds, &perCall, &n) == 4)
-            calls = n;
+        if (std::sscanf(line, "%lf %lf %lld %lld", &percent, &seconds, &perCall, &n) != 4)
+            continue;
+        // The name of the call is the line's last word.
+        std::string words(line);
+        while (!words.empty() && std::isspace(static_cast<unsigned char>(words.back())))
+            words.pop_back();
+        const std::string name = words.substr(words.find_last_of(" \t") + 1);
+        if (name == "total")
+            counted.calls = n;
+        else if (name == "fdatasync" || name == "fsync")
+            counted.syncs += n;
     }
     std::fclose(f);
-    return calls;
+    return counted;
 }
 
 // The independent engine's run of the same work: `procs` of its writers at once, each with `each`
-// appends, on a table of its own in `dir`: its wall time, and its system calls per append
-// counted by strace in a second run. Each is -1 when the engine (or strace) is not there or a
-// writer failed.
+// appends, on a table of its own in `dir`: its wall time as it runs (it brings its writes to the
+// disk with fdatasync), its wall time with fdatasync and fsync made no-ops by a preloaded library
+// (like our engine, which syncs nothing on a save), and in a third run its system calls per append
+// counted by strace, with the syncs among them. Each is -1 when the engine (or strace, or the
+// preloaded library) is not there or a writer failed.
 struct PeerRun {
     double seconds = -1;
+    double secondsNoSync = -1;
     double callsPerAppend = -1;
+    double syncsPerAppend = -1;
 };
 
 PeerRun peerRun(const Driver& d, const std::string& dir, int procs, int each)
@@ -256,12 +280,14 @@ PeerRun peerRun(const Driver& d, const std::string& dir, int procs, int each)
         return run;
     const std::string folder = dir + "/peer";
     const std::string driver = d.index == IndexFormat::CDX ? "DBFCDX" : "DBFNTX";
-    // One run of the writers, each started through `prefix` (with the writer's number).
+    // One run of the writers, each started through `prefix` (with the writer's number): its wall
+    // time, or -1 when a writer failed.
     const auto writers = [&](const std::function<std::vector<std::string>(int)>& prefix) {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         if (!ended(start({peer + "/hmk", folder, driver})))
-            return false;
+            return -1.0;
+        const auto t0 = Clock::now();
         std::vector<pid_t> pids;
         for (int w = 1; w <= procs; ++w) {
             std::vector<std::string> args = prefix(w);
@@ -273,24 +299,31 @@ PeerRun peerRun(const Driver& d, const std::string& dir, int procs, int each)
         bool ok = true;
         for (const pid_t pid : pids)
             ok = ended(pid) && ok;
-        return ok;
+        return ok ? std::chrono::duration<double>(Clock::now() - t0).count() : -1.0;
     };
-    const auto t0 = Clock::now();
-    if (writers([](int) { return std::vector<std::string>{}; }))
-        run.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    run.seconds = writers([](int) { return std::vector<std::string>{}; });
+    const std::string noSync = EDK_NO_SYNC_LIB;
+    if (std::filesystem::exists(noSync))
+        run.secondsNoSync = writers([&](int) {
+            return std::vector<std::string>{"env", "LD_PRELOAD=" + noSync};
+        });
     const auto countFile = [&](int w) { return folder + "/calls" + std::to_string(w) + ".txt"; };
-    if (std::system("command -v strace >/dev/null 2>&1") == 0 && writers([&](int w) {
+    if (std::system("command -v strace >/dev/null 2>&1") == 0 &&
+        writers([&](int w) {
             return std::vector<std::string>{"strace", "-f", "-c", "-o", countFile(w)};
-        })) {
-        long long calls = 0;
+        }) > 0) {
+        Counted sum{0, 0};
         bool ok = true;
         for (int w = 1; w <= procs && ok; ++w) {
-            const long long c = countedCalls(countFile(w));
-            ok = c > 0;
-            calls += c;
+            const Counted c = countedCalls(countFile(w));
+            ok = c.calls > 0;
+            sum.calls += c.calls;
+            sum.syncs += c.syncs;
         }
-        if (ok)
-            run.callsPerAppend = double(calls) / (double(procs) * each);
+        if (ok) {
+            run.callsPerAppend = double(sum.calls) / (double(procs) * each);
+            run.syncsPerAppend = double(sum.syncs) / (double(procs) * each);
+        }
     }
     std::filesystem::remove_all(folder);
     return run;
@@ -364,29 +397,57 @@ int main(int argc, char** argv)
         const double perAppend = double(sum.total()) / appends;
         const auto over = [](bool past) { return past ? " over" : ""; };
         const PeerRun peer = peerRun(d, dir, procs, each);
-        char timeGoal[160];
-        if (peer.seconds > 0)
-            std::snprintf(timeGoal, sizeof timeGoal,
-                          "ratio %.1f; the independent engine's writers: %.2f s, ratio %.2f "
-                          "(goal <= 1)%s",
-                          ratio, peer.seconds, shared / peer.seconds, over(shared > peer.seconds));
-        else
-            std::snprintf(timeGoal, sizeof timeGoal, "ratio %.1f (goal <= 2.5)%s", ratio,
-                          over(ratio > 2.5));
-        char goal[160];
-        if (peer.callsPerAppend > 0)
+        // Our engine syncs nothing on a save; the independent engine brings its writes to the
+        // disk with fdatasync. Like for like is its run with those syncs made no-ops, and that is
+        // the ratio judged; its run as it is, with its syncs, is printed beside it.
+        std::string timeGoal;
+        char part[320];
+        double timeRatio = ratio;
+        double timeLimit = 2.5;
+        if (peer.secondsNoSync > 0) {
+            timeRatio = shared / peer.secondsNoSync;
+            timeLimit = 1;
+            std::snprintf(part, sizeof part,
+                          "ratio %.1f; the independent engine's writers with their syncs off, "
+                          "like for like: %.2f s, ratio %.2f (goal <= 1)%s",
+                          ratio, peer.secondsNoSync, timeRatio, over(timeRatio > timeLimit));
+        } else {
+            std::snprintf(part, sizeof part,
+                          "ratio %.1f (goal <= 2.5, no run of the independent engine without its "
+                          "syncs)%s",
+                          ratio, over(ratio > timeLimit));
+        }
+        timeGoal = part;
+        if (peer.seconds > 0) {
+            char syncs[64] = "their syncs";
+            if (peer.syncsPerAppend >= 0)
+                std::snprintf(syncs, sizeof syncs, "%.1f fdatasync per append",
+                              peer.syncsPerAppend);
+            std::snprintf(part, sizeof part,
+                          "; with %s, as they run: %.2f s, ratio %.2f (not like for like: ours "
+                          "syncs nothing)",
+                          syncs, peer.seconds, shared / peer.seconds);
+            timeGoal += part;
+        }
+        char goal[200];
+        double peerCalls = -1;
+        if (peer.callsPerAppend > 0) {
+            peerCalls = peer.callsPerAppend - std::max(0.0, peer.syncsPerAppend);
             std::snprintf(goal, sizeof goal,
-                          "goal <= 1.1x the independent engine's %.1f calls/append, ratio %.2f",
-                          peer.callsPerAppend, perAppend / peer.callsPerAppend);
-        else
+                          "goal <= 1.1x the independent engine's %.1f calls/append without its "
+                          "%.1f syncs (%.1f with them), ratio %.2f",
+                          peerCalls, std::max(0.0, peer.syncsPerAppend), peer.callsPerAppend,
+                          perAppend / peerCalls);
+        } else {
             std::snprintf(goal, sizeof goal, "no independent engine here: goal <= 20");
-        const double callGoal = peer.callsPerAppend > 0 ? 1.1 * peer.callsPerAppend : 20;
+        }
+        const double callGoal = peerCalls > 0 ? 1.1 * peerCalls : 20;
         std::printf(
             "%s: %d processes x %d shared appends (a note on every 5th, 3 indexes, every 7th a key "
             "change): %.2f s; exclusive, one process: %.2f s; %s; %.1f calls/append%s (%s; %.1f "
             "reads, %.1f writes, %.1f locks, %.1f stats, %.1f other); %llu sleeps while waiting "
             "for a lock%s (goal 0)%s\n",
-            d.label, procs, each, shared, exclusive, timeGoal, perAppend,
+            d.label, procs, each, shared, exclusive, timeGoal.c_str(), perAppend,
             over(perAppend > callGoal), goal, double(sum.reads) / appends,
             double(sum.writes) / appends, double(sum.locks) / appends, double(sum.stats) / appends,
             double(sum.other) / appends, static_cast<unsigned long long>(sum.sleeps),

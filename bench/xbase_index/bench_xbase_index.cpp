@@ -23,6 +23,7 @@
 #include <set>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace xbase;
 using Clock = std::chrono::steady_clock;
@@ -30,27 +31,45 @@ using Clock = std::chrono::steady_clock;
 namespace
 {
 
-// An append that flushes five indexes writes, per index, the pages the format keeps its change
-// in: the leaf page and the header the other programs compare (NTX), and for CDX also the file's
-// first header with its change counter and free list. Its floor, measured in the same run, is as
-// many raw pwrite() calls of a 512-byte page; the rate of appends depends on the machine, the
-// ratio to the floor does not (target <= 3).
+// An append that flushes five indexes must write, per index file, what its format keeps a change
+// in, whatever engine writes it: the leaf page that takes the key, and the header sector with the
+// change counter other programs compare before they trust their cached pages. NTX: a 1,024-byte
+// leaf page and the first 512-byte sector of the 1,024-byte header (its version counter). CDX: a
+// 512-byte leaf page, the first sector of the tag's header and the first sector of the file's
+// header (the tag directory, with its change counter and free list). The floor is as many raw
+// pwrite() calls of those sizes, measured in the same run: it comes from the formats alone, not
+// from the engine's count of its own writes (printed beside it). The rate of appends depends on
+// the machine, the ratio to the floor does not (target <= 3).
 constexpr double kAppendRatio = 3;
 
-double rawPageWrites(const std::filesystem::path& dir, uint64_t writes)
+std::vector<size_t> writesOfAnInsert(IndexFormat f)
+{
+    if (f == IndexFormat::NTX)
+        return {1024, 512}; // leaf page, header sector with the version counter
+    return {512, 512, 512}; // leaf page, tag header sector, file header sector
+}
+
+// Seconds `inserts` rounds of the writes `sizes` take as raw pwrite() calls, each to a page of its
+// own within a small file (as an index's hot pages are).
+double rawPageWrites(const std::filesystem::path& dir, uint64_t inserts,
+                     const std::vector<size_t>& sizes)
 {
     const std::string scratch = (dir / "SEITEN.BIN").string();
     const int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0)
         return 0;
-    unsigned char page[512] = {};
+    unsigned char page[1024] = {};
     const auto t0 = Clock::now();
-    for (uint64_t i = 0; i < writes; ++i) {
+    bool written = true;
+    for (uint64_t i = 0; i < inserts && written; ++i) {
         page[0] = static_cast<unsigned char>(i);
-        if (::pwrite(fd, page, sizeof page, off_t((i % 64) * sizeof page)) < 0)
-            break;
+        off_t at = off_t((i % 16) * 4 * sizeof page);
+        for (const size_t bytes : sizes) {
+            written = written && ::pwrite(fd, page, bytes, at) == ssize_t(bytes);
+            at += off_t(sizeof page);
+        }
     }
-    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double s = written ? std::chrono::duration<double>(Clock::now() - t0).count() : 0;
     ::close(fd);
     std::filesystem::remove(scratch);
     return s;
@@ -219,18 +238,22 @@ int main(int argc, char** argv)
             ix->flush(err);
         const double app = appends / seconds(t0);
         const IoCalls appendCalls = ioCalls() - callsBefore;
-        const uint64_t pagesEach = f == IndexFormat::CDX ? 3 : 2;
-        const double floor = rawPageWrites(dir, uint64_t(appends) * 5 * pagesEach);
+        const std::vector<size_t> formatWrites = writesOfAnInsert(f);
+        size_t formatBytes = 0;
+        for (const size_t b : formatWrites)
+            formatBytes += b;
+        const double floor = rawPageWrites(dir, uint64_t(appends) * 5, formatWrites);
         const double appendRatio = floor > 0 ? (appends / app) / floor : 0;
         std::printf("%s: rebuild %u keys %.4f s (target <= 0.045)%s, ratio to std::sort %.1f "
                     "(target <= %.0f)%s, seek %.2f us (ratio %.1f, target < 20)%s, %u hits, "
-                    "appends with 5 indexes %.0f/s, %.1f writes each, ratio %.1f to %llu raw "
-                    "page writes each (%.3f s; target <= %.0f)%s\n",
+                    "appends with 5 indexes %.0f/s (the engine counts %.1f writes each), ratio "
+                    "%.1f to the %zu raw page writes of %zu bytes each append must make by the "
+                    "format (%.3f s; target <= %.0f)%s\n",
                     ext + 1, count, build, benchgoal::over(build, 0.045), build / sortRef,
                     kRebuildRatio, benchgoal::over(build / sortRef, kRebuildRatio), seek,
                     seek / seekRef, benchgoal::over(seek, 20), hits, app,
-                    double(appendCalls.writes) / appends, appendRatio,
-                    static_cast<unsigned long long>(5 * pagesEach), floor, kAppendRatio,
+                    double(appendCalls.writes) / appends, appendRatio, 5 * formatWrites.size(),
+                    5 * formatBytes, floor, kAppendRatio,
                     benchgoal::over(appendRatio, kAppendRatio));
         if (err) {
             std::printf("%s: FAILED: %s\n", ext + 1, err.message.c_str());
