@@ -2,6 +2,8 @@
 #include "support/run_context.h"
 #include "tools_fixture.h"
 
+#include "examdesk/support/slot_reopening_ui.h"
+
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
@@ -312,6 +314,44 @@ TEST_F(Runs, PeriodDeletion2019SOIn2024)
                                    abbruch));
     EXPECT_TRUE(ui->shown(QStringLiteral("Zeiträume"),
                           QStringLiteral("Es wurden >0< Zeitraumordner\r\nund >0<")));
+}
+
+// While a run's question or notice waits for the user, another window (the pick list) opens and
+// closes the candidate table through its shared slot: the run goes on with its own table.
+TEST_F(Runs, TheQuestionsKeepTheirTableWhileThePickListReopensTheSlot)
+{
+    const struct Case {
+        const char* caption; // of the box during which the slot is reopened
+        std::function<bool()> run;
+        QStringList bleiben; // the records left
+    } cases[] = {
+        {"Prüflings-Doubletten",
+         [] { return doppelteLoeschen(testsupport::context(), nullptr); },
+         {"001", "003"}},
+        {"Zeiträume",
+         [this] {
+             return zeitraeumeLoeschen(testsupport::context(), nullptr,
+                                       {2019, false, false, false, ""}, abbruch);
+         },
+         {"002", "003"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        makeCandidates({
+            kandidat("2019SO", "001", {{"AVNR", "1234"}}),
+            kandidat("2024SO", "002", {{"AVNR", "1234"}}),
+            kandidat("2024SO", "003", {{"AVNR", "5678"}}),
+        });
+        bool ok = false;
+        {
+            testsupport::SlotReopeningUi pickList(QString::fromUtf8(c.caption), ui.get());
+            pickList.replies = {ui::Reply::Yes, ui::Reply::Yes};
+            ok = c.run();
+            EXPECT_GE(pickList.reopened, 1) << pickList.log().join("\n").toStdString();
+        }
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(column("PNR"), c.bleiben);
+    }
 }
 
 TEST_F(Runs, PeriodDeletionFolderFailureAndNoAnswer)
