@@ -201,8 +201,11 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
     const QString definitionFehlt =
         QStringLiteral(" - Gruppendefinitionsdatei fehlt für den Zeitraum der Prüfung. ");
     long long gefunden = 0;
-    if (tables::OPENDB(context, QStringLiteral("PRUEFUNG"))) {
-        tables::Db* db = context.runTables().SERVER_PRUEFUNG.get();
+    // The run's own table: the events of its loop let other windows (the pick list) open and
+    // close the table's shared slot.
+    if (const std::unique_ptr<tables::Db> eigen =
+            tables::openOwn(context, QStringLiteral("PRUEFUNG"))) {
+        tables::Db* db = eigen.get();
         Tabellenadapter adapter(context, owner);
         const GradingSettings gs = gradingSettings(context);
         Parametercache parameter;

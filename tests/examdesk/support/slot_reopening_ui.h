@@ -24,20 +24,31 @@ class SlotReopeningUi : public ui::ScriptedUi
     SlotReopeningUi(const SlotReopeningUi&) = delete;
     SlotReopeningUi& operator=(const SlotReopeningUi&) = delete;
 
-    int reopened = 0; // boxes during which the slot was opened and closed
+    int reopened = 0;      // boxes and event passes during which the slot was reopened
+    bool inEvents = false; // also in every pass of events a run lets through
+
+    void processEvents() override
+    {
+        if (inEvents)
+            reopen();
+        ScriptedUi::processEvents();
+    }
 
     ui::Reply box(QWidget* owner, ui::Kind kind, const QString& caption, const QString& text,
                   ui::Buttons buttons, ui::Reply defaultReply) override
     {
-        if (caption == caption_) {
-            tables::OPENDB(context(), QStringLiteral("PRUEFUNG"), true, false);
-            tables::DATABASECLOSE(context());
-            ++reopened;
-        }
+        if (caption == caption_)
+            reopen();
         return ScriptedUi::box(owner, kind, caption, text, buttons, defaultReply);
     }
 
   private:
+    void reopen()
+    {
+        tables::OPENDB(context(), QStringLiteral("PRUEFUNG"), true, false);
+        tables::DATABASECLOSE(context());
+        ++reopened;
+    }
     QString caption_;
     ui::Ui& restore_;
 };
