@@ -110,10 +110,14 @@ bool MEMO_WND::PSHSAVE()
             QStringLiteral("Der Pfadverweis auf die externe Datei ist zu groß !"));
     const QString memo = rtrim(ui_->MLE1->toPlainText());
     QString why;
-    if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
+    // The save's own table: the lock's wait and question let other windows (the pick list)
+    // open and close the table's shared slot.
+    if (const std::unique_ptr<tables::Db> eigen =
+            tables::openOwn(context_, QStringLiteral("PRUEFUNG"));
+        !eigen) {
         why = QStringLiteral("Die Prüflingsdatenbank konnte nicht geöffnet werden.");
     } else {
-        tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
+        tables::Db& db = *eigen;
         db.goTo(nRecno_);
         if (!tables::LOCK(context_, this, &db, QStringLiteral("R"))) {
             why = QStringLiteral("Der Datensatz ist an einem anderen Arbeitsplatz gesperrt.");

@@ -157,12 +157,17 @@ bool PRZU_WND::SETUP(uint32_t recordNumber)
 bool PRZU_WND::PSHSAVE()
 {
     ui_->PSHSAVE->setEnabled(false);
-    if (!shell::requireRight(context_, this, 28757) ||
-        !tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
+    // The save's own table: the lock's wait and question let other windows (the pick list)
+    // open and close the table's shared slot.
+    const std::unique_ptr<tables::Db> eigen =
+        shell::requireRight(context_, this, 28757)
+            ? tables::openOwn(context_, QStringLiteral("PRUEFUNG"))
+            : nullptr;
+    if (!eigen) {
         ui_->PSHSAVE->setEnabled(true);
         return false;
     }
-    tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
+    tables::Db& db = *eigen;
     db.goTo(nRecno_);
     if (!tables::LOCK(context_, this, &db, QStringLiteral("R"))) {
         db.close();

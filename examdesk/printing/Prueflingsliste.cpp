@@ -338,11 +338,14 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
     doc_->TXT_GERICHTET(fussY_, 2, QStringLiteral("Seite %s von %g"));
     doc_->DOC_SEITEN_MODUS();
     // Without the table there is nothing to print: the run ends without output.
-    if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
+    // The list's own table: the events of its loop let other windows (the pick list) open and
+    // close the table's shared slot.
+    const std::unique_ptr<tables::Db> eigen = tables::openOwn(context_, QStringLiteral("PRUEFUNG"));
+    if (!eigen) {
         doc_.reset();
         return res;
     }
-    tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
+    tables::Db& db = *eigen;
     try {
         // The order of the chosen index key, built in memory (records of equal keys in record
         // order), names in German order; the ranking reads in record order.
@@ -422,7 +425,6 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
         res.fehler = true;
     }
     db.close();
-    context_.runTables().SERVER_PRUEFUNG.reset();
     abbruch_.reset();
     if (res.fehler) {
         context_.ui().error(

@@ -72,9 +72,12 @@ Massenergebnis massenaenderung(RunContext& context, QWidget* owner, const Massen
         context.ui().information(owner, QStringLiteral("Prüfer-Set"), text);
     }
     e.gelaufen = true;
-    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
+    // The run's own table: the waits and questions of its locks and its error boxes let other
+    // windows (the pick list) open and close the table's shared slot.
+    const std::unique_ptr<tables::Db> eigen = tables::openOwn(context, QStringLiteral("PRUEFUNG"));
+    if (!eigen)
         return e;
-    tables::Db* db = context.runTables().SERVER_PRUEFUNG.get();
+    tables::Db* db = eigen.get();
     // The pass writes the exam numbers and periods of both parts: their index files are kept
     // current with the writes. One that is there but cannot be attached would go stale, so
     // nothing is written then.

@@ -119,10 +119,13 @@ PersnrModell::Ergebnis PersnrModell::schreiben(RunContext& context, QWidget* own
         context.ui().error(owner, QStringLiteral("Fehler"), why);
         return result;
     }
-    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
+    // The run's own table: the waits and questions of its locks let other windows (the pick
+    // list) open and close the table's shared slot.
+    const std::unique_ptr<tables::Db> eigen = tables::openOwn(context, QStringLiteral("PRUEFUNG"));
+    if (!eigen)
         return result;
     result.geoeffnet = true;
-    tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
+    tables::Db& db = *eigen;
     const QString intind =
         tables::dataPath(context) + QStringLiteral("INTIND") + tables::indexExtension(context);
     if (QFileInfo::exists(intind))

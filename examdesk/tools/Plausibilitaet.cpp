@@ -677,8 +677,11 @@ PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptione
     PlausLauf out;
     abbruch.reset();
     QString file;
-    if (tables::OPENDB(context, QStringLiteral("PRUEFUNG"))) {
-        tables::Db* db = context.runTables().SERVER_PRUEFUNG.get();
+    // The check's own table: the events of its passes and its boxes let other windows (the
+    // pick list) open and close the table's shared slot.
+    if (const std::unique_ptr<tables::Db> eigen =
+            tables::openOwn(context, QStringLiteral("PRUEFUNG"))) {
+        tables::Db* db = eigen.get();
         const QDateTime now = jetzt();
         file = context.tempFolder() + QStringLiteral("Prot_Plaus_") +
                now.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral(".TXT");

@@ -54,9 +54,13 @@ bool doppelteLoeschen(RunContext& context, QWidget* owner)
 {
     if (!shell::requireRight(context, owner, kDbTools))
         return false;
-    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false))
+    // The run's own table: its question waits for the user while other windows (the pick
+    // list) open and close the table's shared slot.
+    const std::unique_ptr<tables::Db> eigen =
+        tables::openOwn(context, QStringLiteral("PRUEFUNG"), false);
+    if (!eigen)
         return false;
-    tables::Db* db = context.runTables().SERVER_PRUEFUNG.get();
+    tables::Db* db = eigen.get();
     struct Eintrag {
         uint32_t recno;
         bool spaeter;
@@ -197,8 +201,11 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
     const QString definitionFehlt =
         QStringLiteral(" - Gruppendefinitionsdatei fehlt für den Zeitraum der Prüfung. ");
     long long gefunden = 0;
-    if (tables::OPENDB(context, QStringLiteral("PRUEFUNG"))) {
-        tables::Db* db = context.runTables().SERVER_PRUEFUNG.get();
+    // The run's own table: the events of its loop let other windows (the pick list) open and
+    // close the table's shared slot.
+    if (const std::unique_ptr<tables::Db> eigen =
+            tables::openOwn(context, QStringLiteral("PRUEFUNG"))) {
+        tables::Db* db = eigen.get();
         Tabellenadapter adapter(context, owner);
         const GradingSettings gs = gradingSettings(context);
         Parametercache parameter;
@@ -312,12 +319,15 @@ bool zeitraeumeLoeschen(RunContext& context, QWidget* owner, const Pruefungswahl
     // The periods that the records which stay still name: their folders (weightings, task
     // tables) stay with them.
     QSet<QString> genutzt;
-    if (tables::OPENDB(context, QStringLiteral("PRUEFUNG"), false)) {
+    // The run's own table: its notice and its loop's events let other windows (the pick list)
+    // open and close the table's shared slot.
+    if (const std::unique_ptr<tables::Db> eigen =
+            tables::openOwn(context, QStringLiteral("PRUEFUNG"), false)) {
         gelesen = true;
         context.ui().information(owner, QStringLiteral("Zeiträume"),
                                  QStringLiteral("Die Daten der Zeiträume bis >") + period +
                                      QStringLiteral("< werden aus der Prüflingsdatei entfernt."));
-        tables::Db* db = context.runTables().SERVER_PRUEFUNG.get();
+        tables::Db* db = eigen.get();
         const uint32_t n = db->recordCount();
         for (uint32_t r = 1; r <= n; ++r) {
             if (abbruch.requested()) {

@@ -285,10 +285,13 @@ UebernahmeErgebnis uebernehmen(RunContext& context, QWidget* owner, uint32_t alt
     // written.
     if (manuell && !avnrEingabeFehler(neueAvnr).isEmpty())
         return r;
-    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
+    // The takeover's own table: the waits and questions of its locks let other windows (the
+    // pick list) open and close the table's shared slot.
+    const std::unique_ptr<tables::Db> eigen = tables::openOwn(context, QStringLiteral("PRUEFUNG"));
+    if (!eigen)
         return r;
     r.geoeffnet = true;
-    tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
+    tables::Db& db = *eigen;
     const int avnrOrder = indexAnhaengen(context, db);
     const QString typed = neueAvnr.trimmed();
 
@@ -425,9 +428,12 @@ VerknuepfungsErgebnis verknuepfen(RunContext& context, QWidget* owner, uint32_t 
 {
     VerknuepfungsErgebnis r;
     const tables::FolgenErgebnis kette = tables::FOLGENUMMER(context, owner, false, alterSatz);
-    if (kette.folge.empty() || !tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
+    // The link's own table, as above.
+    const std::unique_ptr<tables::Db> eigen =
+        kette.folge.empty() ? nullptr : tables::openOwn(context, QStringLiteral("PRUEFUNG"));
+    if (!eigen)
         return r;
-    tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
+    tables::Db& db = *eigen;
     indexAnhaengen(context, db);
     const int n = int(kette.folge.size());
     const tables::FolgeGlied& erster = kette.folge.front();

@@ -1,11 +1,14 @@
 // Deleting candidates: the chain rule of the single deletion, the release of the predecessor's
 // locks, the list deletion that leaves repeat records alone, the task-table service, the flag of
-// changed data, and the index files after the pack (read by XBase::Index).
+// changed data, and the index files after the pack (read by XBase::Index); the
+// questions that keep their own table while another window reopens the shared slot.
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/support/candidates_fixture.h"
+#include "examdesk/support/slot_reopening_ui.h"
 
 #include "examdesk/candidates/Pruefling_Loeschen.h"
+#include "examdesk/candidates/Window_PRUEFLING.h"
 
 using namespace edk::candidates;
 using ui::Reply;
@@ -31,6 +34,7 @@ class CandidateDelete : public candtest::CandidatesTest
         recs[1]["ZU1"] = "T";
         recs[1]["TINDEX"] = "20240101_101010_000001_01";
         recs[2]["DATEI"] = "/tmp/brief.pdf";
+        recs[2]["BERUF"] = "2"; // of another trade: the candidate window asks to take it over
         add("PRUEFUNG", recs);
     }
     QString tindex(int n) { return val(records(), n - 1, "TINDEX"); }
@@ -145,29 +149,69 @@ TEST_F(CandidateDelete, ListDeletionLeavesRepeatRecordsAndAsksAboutFiles)
     expectIndexesMatch();
 }
 
-} // namespace
-
-// While a deletion's question waits for the user, another window (the pick list) opens and
-// closes the candidate table through its shared slot: the deletion goes on with its own table.
-TEST_F(CandidateDelete, TheQuestionKeepsItsTableWhileThePickListReopensTheSlot)
+// The candidate table's shared slot is opened and closed by another window (the pick list)
+// while a question of the candidate window waits for the user: the load, the list deletion and
+// the single deletion each hold a table of their own and finish as answered.
+TEST_F(CandidateDelete, EveryQuestionKeepsItsTableWhileThePickListReopensTheSlot)
 {
-    struct PickList : ui::ScriptedUi {
-        ui::Reply box(QWidget* o, ui::Kind k, const QString& c, const QString& t, ui::Buttons b,
-                      ui::Reply d) override
+    const struct Case {
+        const char* what;
+        const char* caption; // of the question during which the slot is reopened
+        std::vector<Reply> replies;
+        std::function<bool()> run;
+        std::function<void()> check; // what was written as answered
+    } cases[] = {
+        {"candidate window's load",
+         "Hinweis",
+         {Reply::Yes},
+         [this] {
+             SUCH_WND w(context(), neighbours(), nullptr);
+             if (!w.SETUP(true))
+                 return false;
+             w.UPDATE(QStringLiteral("3"));
+             return true;
+         },
+         [this] {
+             ASSERT_EQ(records().size(), 3);
+             EXPECT_EQ(val(records(), 2, "BERUF"), "1"); // taken over into the current trade
+         }},
+        {"list deletion",
+         "Anfrage",
+         {Reply::Yes, Reply::Yes},
+         [this] {
+             ListenZeile z(11);
+             z[3] = QStringLiteral("Berg, Bernd");
+             z[8] = QStringLiteral("1002");
+             z[10] = QStringLiteral("3");
+             return loescheListe(context(), &groups, nullptr, {z});
+         },
+         [this] {
+             ASSERT_EQ(records().size(), 2);
+             EXPECT_EQ(groups.deleted, (QStringList{"Berg, Bernd/1002 2024SO 2025WI"}));
+         }},
+        {"single deletion",
+         "Anfrage",
+         {Reply::Yes},
+         [this] { return loescheSatz(context(), &groups, nullptr, 2, tindex(2), "1001"); },
+         [this] {
+             // The repeat of Teil 2 went: Teil 2 of its predecessor opens again.
+             ASSERT_EQ(records().size(), 1);
+             EXPECT_FALSE(records()[0].toObject()["ZU2"].toBool());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool ok = false;
         {
-            if (c == "Anfrage") {
-                tables::OPENDB(testsupport::context(), "PRUEFUNG", true, false);
-                tables::DATABASECLOSE(testsupport::context());
-            }
-            return ScriptedUi::box(o, k, c, t, b, d);
+            testsupport::SlotReopeningUi pickList(QString::fromUtf8(c.caption), ui.get());
+            pickList.replies = {c.replies.begin(), c.replies.end()};
+            ok = c.run();
+            EXPECT_GE(pickList.reopened, 1) << pickList.log().join("\n").toStdString();
         }
-    } pickList;
-    pickList.replies = {Reply::Yes};
-    context().setUi(&pickList);
-    const bool ok = loescheSatz(context(), &groups, nullptr, 2, tindex(2), "1001");
-    context().setUi(&ui.get());
-    EXPECT_TRUE(ok);
-    EXPECT_TRUE(pickList.shown("Anfrage", "Möchten Sie den Satz wirklich löschen ?"));
-    EXPECT_EQ(records().size(), 2) << pickList.log().join("\n").toStdString();
-    expectIndexesMatch();
+        EXPECT_TRUE(ok);
+        c.check();
+        expectIndexesMatch();
+    }
 }
+
+} // namespace

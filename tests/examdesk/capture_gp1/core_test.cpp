@@ -4,6 +4,7 @@
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/support/capture_gp1_fixture.h"
+#include "examdesk/support/slot_reopening_ui.h"
 
 #include "common/grading/Zahl.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -41,6 +42,18 @@ class CoreTest : public CaptureTest
         d.schliessen = [this]() { calls << "schliessen"; };
         w = std::make_unique<ErfassungGP1>(context(), d);
         ASSERT_TRUE(w->SETUP());
+    }
+    // Candidate 1 loaded with 80 points everywhere but one examiner's value of row 2 of page 2.
+    void missingExaminerValue()
+    {
+        candidates({candidate("1", "Abel")});
+        open();
+        byNumber("1");
+        typeAll("80");
+        Gruppenseite& s = w->seite(2);
+        s.feldBetreten(6);
+        s.getippt(6, "");
+        s.feldVerlassen(6);
     }
     Fields candidate(const QString& pnr, const QString& name, const QString& jahr = "2024SO")
     {
@@ -764,14 +777,7 @@ TEST_F(CoreTest, PointsOver100FromATaskTableNeverReachTheRecord)
 
 TEST_F(CoreTest, ARowWithAMissingExaminerValueIsSavedOnlyWhenConfirmed)
 {
-    candidates({candidate("1", "Abel")});
-    open();
-    byNumber("1");
-    typeAll("80");
-    Gruppenseite& s = w->seite(2);
-    s.feldBetreten(6);
-    s.getippt(6, "");
-    s.feldVerlassen(6);
+    missingExaminerValue();
     struct Case {
         ui::Reply antwort;
         bool gespeichert;
@@ -787,4 +793,22 @@ TEST_F(CoreTest, ARowWithAMissingExaminerValueIsSavedOnlyWhenConfirmed)
         EXPECT_EQ(w->eingabe().pending(), !c.gespeichert);
     }
     EXPECT_EQ(record(1)["G2"].toString().left(18), " 80 80 80 80 80   ");
+}
+
+// While the question about the missing value waits for the user, another window (the pick list)
+// opens and closes the candidate table through its shared slot: the save writes through a table
+// of its own.
+TEST_F(CoreTest, TheSaveKeepsItsTableWhileThePickListReopensTheSlot)
+{
+    missingExaminerValue();
+    bool gespeichert = false;
+    {
+        testsupport::SlotReopeningUi pickList(QStringLiteral("Unvollständige Punkte"), ui.get());
+        pickList.replies = {ui::Reply::Yes};
+        gespeichert = w->PSHSAVE();
+        EXPECT_EQ(pickList.reopened, 1) << pickList.log().join("\n").toStdString();
+    }
+    EXPECT_TRUE(gespeichert);
+    EXPECT_EQ(record(1)["G2"].toString().left(18), " 80 80 80 80 80   ");
+    EXPECT_FALSE(w->eingabe().pending());
 }

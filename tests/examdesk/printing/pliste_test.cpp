@@ -2,6 +2,7 @@
 // with pdftotext: every data block, repeat chains, locked records, the ranking with ties, a note
 // longer than a page, Esc during a run and a missing table.
 #include "common/foundation/RunContext.h"
+#include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/printing/Window_PLISTE.h"
 #include "printing_fixture.h"
 #include "support/run_context.h"
@@ -232,6 +233,28 @@ TEST_F(PListeTest, EscDuringARunStopsItAndTheWindowClosesAfterwards)
     EXPECT_FALSE(all.contains(QStringLiteral("Kandidat2")));
     EXPECT_TRUE(all.contains(QStringLiteral("1 Datensätze")));
     EXPECT_FALSE(w.abbruch().requested());
+}
+
+// While the run lets events through, another window (the pick list) opens and closes the
+// candidate table through its shared slot: the list goes on with its own table.
+TEST_F(PListeTest, TheRunKeepsItsTableWhileThePickListReopensTheSlot)
+{
+    for (int i = 1; i <= 3; ++i)
+        kandidat(teil1(QStringLiteral("Kandidat%1").arg(i), QString::number(i)));
+    PLISTE_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP());
+    w.nachEreignissen = [](int i) {
+        if (i == 2) {
+            tables::OPENDB(testsupport::context(), QStringLiteral("PRUEFUNG"), true, false);
+            tables::DATABASECLOSE(testsupport::context());
+        }
+    };
+    const pdfprobe::Layout l = drucke(w);
+    ASSERT_TRUE(l.ok);
+    const QString all = text(l);
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(all.contains(QStringLiteral("Kandidat%1").arg(i))) << i;
+    EXPECT_TRUE(all.contains(QStringLiteral("3 Datensätze")));
 }
 
 TEST_F(PListeTest, MissingTableEndsWithoutOutput)

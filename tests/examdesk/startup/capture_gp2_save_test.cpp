@@ -9,6 +9,7 @@
 #include "examdesk/capture_gp2/SpeichernGP2.h"
 #include "examdesk/capture_gp2/Window_GP1ZU.h"
 #include "examdesk/capture_gp2/capture_gp2_fixture.h"
+#include "examdesk/support/slot_reopening_ui.h"
 #include "examdesk/support/stoer_engine.h"
 
 #include <QLineEdit>
@@ -322,4 +323,30 @@ TEST_F(Gp2SaveTest, TheFachgespraechWeightOfTheRepeatWindowReachesTheCapture)
     r.f["G1_G"] = bereichssatz({}, false);
     page.UPWHOLER(r);
     EXPECT_EQ(page.z().text("TXT501"), "80,00");
+}
+
+// While the save waits for the record lock that another workstation holds and asks whether to
+// try again, another window (the pick list) opens and closes the candidate table through its
+// shared slot: the save writes through a table of its own.
+TEST_F(Gp2SaveTest, TheLockQuestionKeepsItsTableWhileThePickListReopensTheSlot)
+{
+    candidates({{{"JAHR", "2024SO"}, {"PNR", "0001"}, {"NAME", "Muster"}}});
+    makePages();
+    loadArea(4, bereichssatz({"60", "70", "80"}, false));
+    fenster.setText("CBEX1", "Eins");
+    importstest::StoerEngine stoer(context().engine());
+    stoer.s.locks = 11; // the first try and ten more: then the question
+    context().setEngine(&stoer);
+    Speicherung r = Speicherung::Fehler;
+    {
+        testsupport::SlotReopeningUi pickList(QStringLiteral("Satz-Verriegelung"), ui.get());
+        pickList.replies = {ui::Reply::Yes};
+        r = save();
+        EXPECT_EQ(pickList.reopened, 1) << pickList.log().join("\n").toStdString();
+    }
+    context().setEngine(nullptr);
+    EXPECT_EQ(r, Speicherung::Geschrieben);
+    const QJsonObject rec = record(1);
+    EXPECT_EQ(feld(rec, "P1_G"), "Eins");
+    EXPECT_EQ(feld(rec, "G4_G").left(9), bereichssatz({"60", "70", "80"}, false).left(9));
 }

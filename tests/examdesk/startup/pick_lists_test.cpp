@@ -12,6 +12,7 @@
 #include "examdesk/capture_gp2/Window_ERFGP2.h"
 #include "examdesk/capture_gp2/capture_gp2_fixture.h"
 #include "examdesk/startup/Composition.h"
+#include "examdesk/support/slot_reopening_ui.h"
 #include "examdesk/tools/Window_AVNRDAT.h"
 
 #include <QApplication>
@@ -286,6 +287,32 @@ TEST_F(PickLists, EveryCandidateInTheContractNumberChange)
             w.hide();
         }
     }
+}
+
+// The old record picked has no points yet: while the window's notice says so, another window
+// (the pick list) opens and closes the candidate table through its shared slot; the window read
+// and closes a table of its own and names the candidate.
+TEST_F(PickLists, TheContractNumberNoticeKeepsItsTableWhileThePickListReopensTheSlot)
+{
+    frischeKandidaten();
+    edk::tools::AVNRDAT_WND w(context(), &composition->candidates(), composition->groups(),
+                              nullptr);
+    w.setAttribute(Qt::WA_DontShowOnScreen);
+    ASSERT_TRUE(w.SETUP()) << log().toStdString();
+    w.show();
+    bool gezeigt = false;
+    {
+        testsupport::SlotReopeningUi pickList(QStringLiteral("Hinweis"), ui.get());
+        pickList.dialogHandlers.push_back(waehle(2, Weg::Enter, &gezeigt));
+        QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("PSHPRUEFLALT")),
+                          Qt::LeftButton);
+        EXPECT_EQ(pickList.reopened, 1) << pickList.log().join("\n").toStdString();
+        EXPECT_TRUE(pickList.shown("Hinweis", "noch keine Punkte erfasst"));
+    }
+    EXPECT_TRUE(gezeigt);
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("TXT1"))->text(), QStringLiteral("Bebel, Bernd"));
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("TXT14"))->text(), QStringLiteral("2"));
+    w.hide();
 }
 
 } // namespace

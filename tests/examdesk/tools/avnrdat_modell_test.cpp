@@ -4,6 +4,7 @@
 // in the folders of both periods.
 #include "examdesk/support/candidates_fixture.h"
 #include "examdesk/support/group_services_fake.h"
+#include "examdesk/support/slot_reopening_ui.h"
 
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
 #include "examdesk/groups/Tabellen_Pflege.h"
@@ -266,6 +267,29 @@ TEST_F(AvnrChangeTables, RefusedLocksTurnIntoFailure)
     EXPECT_FALSE(r.fertig);
     EXPECT_EQ(records().size(), 4);
     EXPECT_NE(field(1, "ZU1"), "true");
+}
+
+// Another workstation holds the file while the manual copy waits for its lock; while the
+// question to try again is up, another window (the pick list) opens and closes the candidate
+// table through its shared slot: the copy goes on with its own table once the lock is free.
+TEST_F(AvnrChangeTables, TheLockQuestionKeepsItsTableWhileThePickListReopensTheSlot)
+{
+    importstest::StoerEngine stoer(testsupport::context().engine());
+    stoer.s.locks = 11; // the first try and ten more: then the question
+    testsupport::context().setEngine(&stoer);
+    UebernahmeErgebnis r;
+    {
+        testsupport::SlotReopeningUi pickList(QStringLiteral("Datei-Verriegelung"), ui.get());
+        pickList.replies = {Reply::Yes};
+        r = uebernehmen(testsupport::context(), nullptr, 1, 0, true, "12.345", true, false);
+        EXPECT_EQ(pickList.reopened, 1) << pickList.log().join("\n").toStdString();
+    }
+    testsupport::context().setEngine(nullptr);
+    ASSERT_TRUE(r.fertig);
+    EXPECT_EQ(r.neuerSatz, 5u);
+    EXPECT_EQ(field(5, "AVNR"), "12.345");
+    EXPECT_EQ(field(1, "ZU1"), "true");
+    expectIndexesMatch();
 }
 
 TEST_F(AvnrChangeTables, AFailedLinkWriteCopiesAndClosesNothing)

@@ -2,6 +2,9 @@
 #include "support/run_context.h"
 #include "tools_fixture.h"
 
+#include "examdesk/support/slot_reopening_ui.h"
+#include "examdesk/support/stoer_engine.h"
+
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/tools/Massenaenderung.h"
@@ -459,6 +462,37 @@ TEST_F(DbTools, BulkPassKeepsTheExamNumberIndexesCurrent)
             db->close();
         }
     }
+}
+
+// Another workstation holds a record while the bulk pass waits for its lock; while the question
+// to try again is up, another window (the pick list) opens and closes the candidate table
+// through its shared slot: the pass goes on with its own table once the lock is free.
+TEST_F(DbTools, BulkPassLockQuestionKeepsItsTableWhileThePickListReopensTheSlot)
+{
+    std::vector<Satz> recs;
+    for (int i = 1; i <= 3; ++i)
+        recs.push_back({{"JAHR", "2024SO"},
+                        {"PNR", QString::number(i).rightJustified(3, '0')},
+                        {"BERUF", "1"}});
+    makeCandidates(recs);
+    Massenauftrag a;
+    a.zeitraum = "2024SO";
+    a.nummern = true;
+    a.start = 501;
+    a.stellen = 3;
+    importstest::StoerEngine stoer(testsupport::context().engine());
+    stoer.s.locks = 11; // the first try and ten more: then the question
+    testsupport::context().setEngine(&stoer);
+    Massenergebnis e;
+    {
+        testsupport::SlotReopeningUi pickList(QStringLiteral("Satz-Verriegelung"), ui.get());
+        pickList.replies = {ui::Reply::Yes};
+        e = massenaenderung(testsupport::context(), nullptr, a, {1, 2, 3});
+        EXPECT_EQ(pickList.reopened, 1) << pickList.log().join("\n").toStdString();
+    }
+    testsupport::context().setEngine(nullptr);
+    EXPECT_EQ(e.bearbeitet, 3);
+    EXPECT_EQ(column("PNR"), QStringList({"501", "502", "503"}));
 }
 
 TEST_F(DbTools, BulkPassEdgeCases)

@@ -2,6 +2,8 @@
 // back with python3-dbfread and Perl XBase::Index, refused locks and overlong cores, and the
 // window's click, double-click and question paths driven offscreen.
 #include "examdesk/support/candidates_fixture.h"
+#include "examdesk/support/slot_reopening_ui.h"
+#include "examdesk/support/stoer_engine.h"
 #include "support/run_context.h"
 
 #include "examdesk/tools/Personalnummer.h"
@@ -151,6 +153,31 @@ TEST_F(PersonalNumberWrites, RefusedLockAndOverlongCoreAreReported)
     EXPECT_NE(field(40, "PERSNR"), "F555_001");
     EXPECT_EQ(field(77, "PERSNR"), "F555_002");
     EXPECT_EQ(field(77, "VRECNO"), "40");
+}
+
+// Another workstation holds a record while the write waits for its lock; while the question to
+// try again is up, another window (the pick list) opens and closes the candidate table through
+// its shared slot: the write goes on with its own table once the lock is free.
+TEST_F(PersonalNumberWrites, TheLockQuestionKeepsItsTableWhileThePickListReopensTheSlot)
+{
+    PersnrModell m;
+    m.setup(testsupport::context(), nullptr, 40);
+    ASSERT_EQ(m.zeilen().size(), 3);
+    importstest::StoerEngine stoer(testsupport::context().engine());
+    stoer.s.locks = 11; // the first try and ten more: then the question
+    testsupport::context().setEngine(&stoer);
+    PersnrModell::Ergebnis r;
+    {
+        testsupport::SlotReopeningUi pickList(QStringLiteral("Satz-Verriegelung"), ui.get());
+        pickList.replies = {Reply::Yes};
+        r = m.schreiben(testsupport::context(), nullptr, "12345", false);
+        EXPECT_EQ(pickList.reopened, 1) << pickList.log().join("\n").toStdString();
+    }
+    testsupport::context().setEngine(nullptr);
+    EXPECT_TRUE(r.geoeffnet);
+    EXPECT_TRUE(r.nichtGeschrieben.isEmpty());
+    EXPECT_EQ(field(12, "PERSNR"), "F12345_000");
+    EXPECT_EQ(field(77, "PERSNR"), "F12345_002");
 }
 
 class FolgesatzOwner : public QWidget, public HasFolgesatz

@@ -2,6 +2,8 @@
 #include "support/run_context.h"
 #include "tools_fixture.h"
 
+#include "examdesk/support/slot_reopening_ui.h"
+
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
@@ -312,6 +314,73 @@ TEST_F(Runs, PeriodDeletion2019SOIn2024)
                                    abbruch));
     EXPECT_TRUE(ui->shown(QStringLiteral("Zeiträume"),
                           QStringLiteral("Es wurden >0< Zeitraumordner\r\nund >0<")));
+}
+
+// While a run's question or notice waits for the user, or while the run lets events through,
+// another window (the pick list) opens and closes the candidate table through its shared slot:
+// the run goes on with its own table.
+TEST_F(Runs, TheQuestionsKeepTheirTableWhileThePickListReopensTheSlot)
+{
+    const struct Case {
+        const char* caption; // of the box during which the slot is reopened
+        bool inEvents;       // also in the passes of events the run lets through
+        // "Ja" to the run's own questions, "Nein" to the chain repair's and the corrections'
+        std::deque<ui::Reply> replies;
+        std::function<bool()> run;
+        QStringList bleiben; // the records left
+    } cases[] = {
+        {"Prüflings-Doubletten",
+         false,
+         {ui::Reply::Yes, ui::Reply::No},
+         [] { return doppelteLoeschen(testsupport::context(), nullptr); },
+         {"001", "003"}},
+        {"Zeiträume",
+         false,
+         {ui::Reply::Yes, ui::Reply::No},
+         [this] {
+             return zeitraeumeLoeschen(testsupport::context(), nullptr,
+                                       {2019, false, false, false, ""}, abbruch);
+         },
+         {"002", "003"}},
+        {"",
+         true,
+         {ui::Reply::No, ui::Reply::No},
+         [this] {
+             return protokollOhneErgebnis(testsupport::context(), nullptr,
+                                          {2024, false, false, false, ""}, {}, abbruch);
+         },
+         {"001", "002", "003"}},
+        {"",
+         true,
+         {ui::Reply::No, ui::Reply::No},
+         [this] {
+             PlausOptionen o;
+             o.jahr = 2024;
+             const PlausLauf l = plausibilitaet(testsupport::context(), nullptr, o, abbruch);
+             QFile::remove(l.protokoll);
+             return l.geprueft > 0;
+         },
+         {"001", "002", "003"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        makeCandidates({
+            kandidat("2019SO", "001", {{"AVNR", "1234"}}),
+            // a duplicate of the first only where the case deletes duplicates
+            kandidat("2024SO", "002", {{"AVNR", &c == cases ? "1234" : "4321"}}),
+            kandidat("2024SO", "003", {{"AVNR", "5678"}}),
+        });
+        bool ok = false;
+        {
+            testsupport::SlotReopeningUi pickList(QString::fromUtf8(c.caption), ui.get());
+            pickList.replies = c.replies;
+            pickList.inEvents = c.inEvents;
+            ok = c.run();
+            EXPECT_GE(pickList.reopened, 1) << pickList.log().join("\n").toStdString();
+        }
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(column("PNR"), c.bleiben);
+    }
 }
 
 TEST_F(Runs, PeriodDeletionFolderFailureAndNoAnswer)
