@@ -18,12 +18,15 @@
 #include "support/run_context.h"
 #include "support/temp_env.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -38,6 +41,21 @@ inline QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A control of the window by its object name.
+
+inline QPushButton* button(edk::groups::KONFIG_WND& w, const char* name)
+{
+    return w.findChild<QPushButton*>(QLatin1String(name));
+}
+inline QCheckBox* check(edk::groups::KONFIG_WND& w, const char* name)
+{
+    return w.findChild<QCheckBox*>(QLatin1String(name));
+}
+inline QString label(edk::groups::KONFIG_WND& w, const char* name)
+{
+    return w.findChild<QLabel*>(QLatin1String(name))->text();
 }
 
 class GroupsTest : public ::testing::Test
