@@ -7,6 +7,7 @@
 #include "common/tables/Funktionen_DBF_Kopf.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/imports/Dbf_Zeichensatz.h"
 #include "platform/ui/ui.h"
 
 #include <QFile>
@@ -35,9 +36,11 @@ namespace
 
 const QString kHinweis = QStringLiteral("Hinweis");
 
-QString wertText(tables::Db& db, const QString& feld)
+// The text of `feld` as the file holds it, read by the code page its header names (`z`), as
+// the run reads it; empty when the file has no such field.
+QString wertText(tables::Db& db, const DbfZeichensatz& z, const QString& feld)
 {
-    return db.hasField(feld) ? db.str(feld) : QString();
+    return db.hasField(feld) ? dbfText(db.str(feld), db.codePage(), z) : QString();
 }
 
 // The file beside `pfad` with the extension `endung`, in whichever letter case it exists.
@@ -141,28 +144,30 @@ void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
         return;
     }
     spalten = true;
+    // The list shows the texts as the run will read them.
+    const DbfZeichensatz zeichensatz = dbfZeichensatz(pfad, db->codePage());
+    const auto wert = [&](const char* feld) { return wertText(*db, zeichensatz, feld); };
     for (uint32_t r = 1; r <= db->recordCount(); ++r) {
         if (!db->goTo(r) || db->deleted())
             continue;
         DbfZeile z;
         z.recno = r;
         if (kandidaten) {
-            const QString wh = wertText(*db, "WH");
-            const int k = int(leadingNumber(wertText(*db, "BERUF")));
-            z.e = QStringList{wertText(*db, "NAME").trimmed(),
-                              wertText(*db, "AVNR").trimmed(),
-                              wertText(*db, "JAHR"),
-                              wertText(*db, "PNR"),
-                              wertText(*db, "JAHR_G"),
-                              wertText(*db, "PNR_G"),
+            const QString wh = wert("WH");
+            const int k = int(leadingNumber(wert("BERUF")));
+            z.e = QStringList{wert("NAME").trimmed(),
+                              wert("AVNR").trimmed(),
+                              wert("JAHR"),
+                              wert("PNR"),
+                              wert("JAHR_G"),
+                              wert("PNR_G"),
                               wh.right(1),
                               wh.left(1),
                               k >= 1 && k <= context_.runTables().BERUFSLISTE.size()
                                   ? context_.runTables().BERUFSLISTE[k - 1]
                                   : QStringLiteral("unbekannt")};
         } else {
-            z.e = QStringList{wertText(*db, "PRNAME").trimmed(), wertText(*db, "GRUPPE").trimmed(),
-                              wertText(*db, "SET")};
+            z.e = QStringList{wert("PRNAME").trimmed(), wert("GRUPPE").trimmed(), wert("SET")};
         }
         zeilen.push_back(z);
     }

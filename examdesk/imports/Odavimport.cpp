@@ -221,6 +221,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
                      feld(z, 5) + QLatin1Char(')')});
             !belegt.isEmpty()) {
             prot += belegt;
+            ++r.nummerVergeben;
             continue;
         }
 
@@ -366,6 +367,11 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
                  ? kCrLf + kCrLf + QString::number(r.zurueckgehalten) +
                        QStringLiteral(" Datensätze wurden wegen fehlerhafter Daten nicht "
                                       "übernommen, das Protokoll nennt sie.")
+                 : QString()) +
+            (r.nummerVergeben > 0
+                 ? kCrLf + kCrLf + QString::number(r.nummerVergeben) +
+                       QStringLiteral(" Datensätze wurden nicht übernommen, weil ihre Prüfnummer "
+                                      "im Zeitraum schon vergeben ist, das Protokoll nennt sie.")
                  : QString()));
     protAktiv = true;
     abbruch.reset();

@@ -24,6 +24,7 @@ struct OdavErgebnis {
     bool gelaufen = false; // PRUEFUNG was opened and the loop ran
     int behandelt = 0, geschrieben = 0, neu = 0, uebersprungen = 0;
     int zurueckgehalten = 0; // rows held back for faulty data (named in the protocol)
+    int nummerVergeben = 0;  // rows held back for an exam number taken in the period (named)
     bool protokoll = false;  // the protocol file was written
 };
 

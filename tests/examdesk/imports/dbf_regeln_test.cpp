@@ -86,8 +86,9 @@ TEST_F(ImportsDbfRegeln, AFileWithoutRecordsChangesNothing)
     }
 }
 
-// Texts are read by the code page the header names; a character the table (CP850) cannot hold
-// keeps its row out, named in the protocol by its code point, and the other rows go in.
+// Texts are read by the code page the header names, in the window's list as in the run; a
+// character the table (CP850) cannot hold keeps its row out, named in the protocol by its code
+// point, and the other rows go in.
 TEST_F(ImportsDbfRegeln, TextsAreReadByTheFilesCodePage)
 {
     struct Fall {
@@ -114,6 +115,11 @@ TEST_F(ImportsDbfRegeln, TextsAreReadByTheFilesCodePage)
                 datei, "fp",
                 {{{"AVNR", "A1"}, {"NAME", "Gut, Gabi"}}, {{"AVNR", "A2"}, {"NAME", f.name}}}, {},
                 {}, f.codepage);
+            // The window lists the texts as the run reads them.
+            DbfImport liste{context};
+            liste.dateiWahl(nullptr, datei);
+            ASSERT_EQ(liste.zeilen.size(), 2u);
+            EXPECT_EQ(liste.zeilen[1].e[0], f.name);
             const DbfLaufErgebnis r = einlesen(datei, w);
             EXPECT_TRUE(r.beendet) << ui->log().join("\n").toStdString();
             EXPECT_EQ(namen(),

@@ -322,8 +322,8 @@ TEST_F(ImportsOdav, WindowRunsAndOpensTheProtocol)
 } // namespace
 
 // The automatic exam numbers of an ODAV run are checked like typed ones: a row whose number a
-// stored candidate of the period holds stays out, named; a stored candidate that the run
-// overwrites keeps its own number.
+// stored candidate of the period holds stays out, named in the protocol and counted in the
+// closing box; a stored candidate that the run overwrites keeps its own number.
 TEST_F(ImportsOdav, RowsWithAnExamNumberTakenInTheirPeriodAreHeldBack)
 {
     makePruefung({{{"AVNR", "1111111111111111"},
@@ -353,4 +353,10 @@ TEST_F(ImportsOdav, RowsWithAnExamNumberTakenInTheirPeriodAreHeldBack)
     for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))
         namen << v.toObject()["NAME"].toString() + "/" + v.toObject()["PNR"].toString();
     EXPECT_EQ(namen, (QStringList{"Eins, Anna/01", "Halter, Hans/02", "Drei, Carl/03"}));
+    // The closing box counts the row held back, as it counts rows of faulty data.
+    EXPECT_EQ(r.nummerVergeben, 1);
+    EXPECT_TRUE(ui->shown("FERTIG !", "2 Datensätze eingelesen\r\n\r\n1 Datensätze wurden nicht "
+                                      "übernommen, weil ihre Prüfnummer im Zeitraum schon "
+                                      "vergeben ist, das Protokoll nennt sie."))
+        << ui->log().join("\n").toStdString();
 }
