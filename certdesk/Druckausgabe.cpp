@@ -312,7 +312,7 @@ bool Formularlauf::tabelleAnlegen()
     // The table is a result of the board, kept where its documents are kept: in the data
     // path's folder of the period (made when missing), never in the temp path that is cleared.
     const QString ordner = ergebnisOrdner(e_.datenpfad, w_.zeitraum());
-    if (!QDir().mkpath(ordner)) {
+    if (!edk::ordnerAnlegen(ordner)) {
         context_.ui().error(owner_, QStringLiteral("Fehler"),
                             QStringLiteral("Der Ordner für die Ergebnistabelle kann nicht angelegt "
                                            "werden:") +
