@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <functional>
 #include <string>
@@ -166,6 +167,50 @@ TEST_P(TableLockUnwind, AnExceptionGivesBackEveryLock)
             rebuildInterrupted(path, indexes);
             expectIndexesAgree(path, indexes);
         }
+    }
+}
+
+// A rewrite of the index files that relies on holding the table alone holds their update locks
+// too, as a writer does: an engine that does not look at the open mark still waits for them.
+TEST_P(TableLockUnwind, RewritesHoldTheIndexUpdateLocks)
+{
+    for (const UnwindCase& c : kCases) {
+        if (c.keepsRecords && c.mode == ShareMode::Shared)
+            continue; // the writers, which take the locks themselves
+        SCOPED_TRACE(c.name);
+        const testsupport::TempDir dir;
+        std::string path;
+        std::vector<std::string> indexes;
+        makeIndexedSample(dir, GetParam(), "REWRITE.DBF", 1, path, indexes);
+        {
+            Table src;
+            Error err;
+            ASSERT_TRUE(Table::create(path + ".SRC", sampleFields(), GetParam().table,
+                                      CodePage::Ansi1252, err))
+                << err.message;
+            ASSERT_TRUE(src.open(path + ".SRC", ShareMode::Exclusive, false, err));
+            std::string why;
+            ASSERT_TRUE(writeSample(src, why)) << why;
+        }
+        Table a;
+        Error err;
+        ASSERT_TRUE(a.open(path, c.mode, false, err)) << err.message;
+        for (const auto& i : indexes)
+            ASSERT_TRUE(a.openIndex(i, err)) << err.message;
+        int seen = 0, held = 0;
+        setFaultHook([&](std::string_view step) {
+            if (step == c.step) {
+                ++seen;
+                held += std::all_of(indexes.begin(), indexes.end(), updateLockHeld) ? 1 : 0;
+            }
+            return false;
+        });
+        EXPECT_TRUE(c.run(a, path, err)) << err.message;
+        setFaultHook({});
+        EXPECT_GT(seen, 0);
+        EXPECT_EQ(held, seen);
+        for (const auto& i : indexes)
+            EXPECT_FALSE(updateLockHeld(i)) << i;
     }
 }
 
