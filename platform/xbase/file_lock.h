@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <sys/types.h>
+#include <utility>
 
 namespace xbase
 {
@@ -78,6 +79,39 @@ bool ofdLockedByOther(int fd, LockRange r, LockKind kind);
 // thread when the time is up (file_lock.cpp). No sleep, no polling; other threads and the
 // process's signal dispositions are left as they were.
 bool ofdLockTimed(int fd, LockRange r, LockKind kind, int timeoutMs);
+
+// A lock held by a scope: `release` gives it back when the scope ends, by a return or by an
+// exception that passes, unless it was handed on (keep: another owner gives it back now) or
+// given back before (release). hold() marks a lock taken after the guard was made.
+template <class Release> class HeldLock
+{
+  public:
+    explicit HeldLock(Release release, bool held = true) : release_(std::move(release)), held_(held)
+    {
+    }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    ~HeldLock() { release(); }
+    void hold() { held_ = true; }
+    void keep() { held_ = false; }
+    void release()
+    {
+        if (held_) {
+            held_ = false;
+            release_();
+        }
+    }
+
+  private:
+    Release release_;
+    bool held_;
+};
+
+// The byte-range lock `r` at `fd`, held by the scope (when `held`).
+inline auto heldRange(int fd, LockRange r, bool held = true)
+{
+    return HeldLock([fd, r] { ofdUnlock(fd, r); }, held);
+}
 
 // How long a writer waits for the update lock of an index or memo file: 30000 ms unless set
 // (Table::setLockTimeout); a value <= 0 restores the default.

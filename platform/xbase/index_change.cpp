@@ -188,7 +188,9 @@ bool Index::changeInterrupted(const std::string& path)
     bool marked = false;
     // A writer holds the update lock for as long as its mark is set: when the lock can be had,
     // nobody is changing the file.
+    const auto closeFd = HeldLock([fd] { ::close(fd); });
     if (ofdLockTimed(fd, update, LockKind::Read, updateLockWaitMs())) {
+        const auto readLock = heldRange(fd, update);
         unsigned char b = 0;
         marked = io::pread(fd, &b, 1, off_t(detail::kChangeMarkOffset)) == 1 && b != 0;
         struct stat st {
@@ -200,9 +202,7 @@ bool Index::changeInterrupted(const std::string& path)
         if (marked && io::fstat(fd, &st) == 0 &&
             detail::journalToFollow(fd, path, uint64_t(st.st_size), shape, j, why))
             marked = false; // the next writer or reader puts it right from the journal
-        ofdUnlock(fd, update);
     }
-    ::close(fd);
     return marked;
 }
 

@@ -365,12 +365,12 @@ void RawFile::emptyOwnJournal()
     // back), which the next writer puts right from it.
     if (!ofdLock(fd_, updateLock_, LockKind::Write, false))
         return;
+    const auto held = heldRange(fd_, updateLock_);
     unsigned char mark = 1;
     std::string why;
     if (io::pread(fd_, &mark, 1, off_t(kChangeMarkOffset)) == 1 && mark == 0 &&
         !failAt("index.journal.clear") && journal_.clear(path_, why))
         journalOwn_ = journalForeign_ = false;
-    ofdUnlock(fd_, updateLock_);
 }
 
 void RawFile::clearJournal()

@@ -534,14 +534,7 @@ bool MemoFile::endAbandoned(uint32_t block, Error& err)
     // the block meanwhile.
     if (shared_ && !ofdLockTimed(fd_, kMemoUpdateLock, LockKind::Write, updateLockWaitMs()))
         return fail(err, ErrorCode::LockFailed, "kann nicht gesperrt werden.");
-    struct Unlock {
-        const MemoFile* m;
-        ~Unlock()
-        {
-            if (m->shared_)
-                ofdUnlock(m->fd_, kMemoUpdateLock);
-        }
-    } unlock{this};
+    const auto memoLock = heldRange(fd_, kMemoUpdateLock, shared_);
     uint64_t size = 0;
     if (!io::fileSize(fd_, size))
         return fail(err, ErrorCode::ReadFailed, "Lesefehler.");
@@ -613,15 +606,7 @@ bool MemoFile::write(uint32_t& block, std::string_view text, Error& err)
     const LockRange upd = kMemoUpdateLock;
     if (shared_ && !ofdLockTimed(fd_, upd, LockKind::Write, updateLockWaitMs()))
         return fail(err, ErrorCode::LockFailed, "kann nicht gesperrt werden.");
-    struct Unlock {
-        MemoFile* m;
-        LockRange r;
-        ~Unlock()
-        {
-            if (m->shared_)
-                ofdUnlock(m->fd_, r);
-        }
-    } unlock{this, upd};
+    const auto memoLock = heldRange(fd_, upd, shared_);
     if (shared_ && !readHeader(err))
         return false;
 

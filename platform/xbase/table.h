@@ -344,6 +344,14 @@ class Table final : public RecordView
     bool loadStructure(Error& err);
     bool holdAlone(bool& upgraded, Error& err);
     void releaseAlone(bool upgraded);
+    // The update locks of every attached index file, taken for writing (waiting as a writer
+    // waits) on descriptors of their own, for a rewrite of the files that relies on holding the
+    // table alone (rebuild, pack, zap, a whole-file import into an exclusive open): a writer that
+    // does not look at the open mark still waits for them. `fds` gets each descriptor once its
+    // lock is held; releaseRewriteLocks gives them back (heldRewriteLocks, table_internal.h).
+    bool takeRewriteLocks(std::vector<int>& fds, Error& err);
+    static void releaseRewriteLocks(std::vector<int>& fds);
+    static auto heldRewriteLocks(std::vector<int>& fds);
     bool applyIndexChanges(const std::string* oldRec, const std::string* newRec, uint32_t recno,
                            std::vector<IndexChange>& done, Error& err);
     bool changeKeys(Index& ix, const std::string* oldRec, const std::string* newRec, uint32_t recno,
@@ -380,6 +388,8 @@ class Table final : public RecordView
     bool writeRecord(uint32_t recno, const std::string& rec, Error& err);
     bool load(uint32_t recno, Error* err);
     void loadEof();
+    // Gives back the record locks and the file lock (the end of unlockAll).
+    void releaseTableLocks();
     // Drops the change that cannot be written under the file lock (see unlockAll).
     void dropPendingChange();
     bool flushRecord(Error& err);
@@ -394,6 +404,12 @@ class Table final : public RecordView
     bool writeEndMark(Error& err);
     bool lockIndexes(bool write, Error& err);
     void unlockIndexes();
+    // Held by every scope that takes the index update locks: when an exception passes it, the
+    // change in memory is abandoned (a mark and journal on file stay for the next writer, a batch
+    // waiting under the file lock is dropped) and the locks are given back. A return leaves them
+    // to the code, which gives them back on every path. table_internal.h.
+    auto indexLockGuard();
+    void abandonIndexWork() noexcept;
     bool rebuildIndexes(Error& err, const IndexProgress& progress);
     bool canRebuildIndexes(Error& err) const;
     bool skipVisible(int dir, Error* err);
@@ -456,6 +472,7 @@ class Table final : public RecordView
     // of the file again, and the failure is reported by the end of the batch (or, when a reader
     // of the mapping met it, by the next unlock through `backlogFault_`).
     bool batchOpen_ = false;
+    bool indexLocksHeld_ = false; // taken by lockIndexes outside a batch, not yet given back
     uint32_t batchRows_ = 0;
     static constexpr uint32_t kBatchRows = 1024; // records written before a batch ends
     // A shared batch ends before the former images its journals name pass this size, so that

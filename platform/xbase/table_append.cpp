@@ -42,6 +42,7 @@ bool Table::appendRecord(const std::function<bool(Error&)>& fill, Error& err)
 
 bool Table::appendImage(std::string image, Error& err)
 {
+    const auto indexLocks = indexLockGuard();
     const bool shared = mode_ == ShareMode::Shared;
     const LockRange appendLock = appendLockRange(scheme_);
     const bool takeLock = shared && !fileLocked_;
@@ -52,7 +53,7 @@ bool Table::appendImage(std::string image, Error& err)
     if (takeLock && !ofdLockTimed(fd_, appendLock, LockKind::Write, appendLockWait()))
         return fail(&err, ErrorCode::LockFailed,
                     "Die Tabelle " + path_ + " kann zum Anhängen nicht gesperrt werden.");
-    const ScopedUnlock release{fd_, appendLock, takeLock};
+    const auto appendHeld = heldRange(fd_, appendLock, takeLock);
 
     // The file's size as read for the count under the append lock (0: not read there).
     uint64_t seenSize = 0;
@@ -76,7 +77,8 @@ bool Table::appendImage(std::string image, Error& err)
     // Shared: every lock the new record needs is taken before it becomes visible.
     bool indexesLocked = false;
     const LockRange newLock = recordLockRange(scheme_, newRecno, hdr_.headerLength, rl);
-    bool recordLockTaken = false;
+    // The new record's lock goes to the record locks of this object once the record is there.
+    auto recordLockHeld = heldRange(fd_, newLock, false);
     if (shared) {
         if (!deferKeys && !lockIndexes(true, err))
             return false;
@@ -88,9 +90,10 @@ bool Table::appendImage(std::string image, Error& err)
                             "Satz " + std::to_string(newRecno) + " der Tabelle " + path_ +
                                 " ist von einem anderen Benutzer gesperrt.");
             }
-            recordLockTaken = true;
+            recordLockHeld.hold();
         }
     }
+    const bool recordLockTaken = !fileLocked_ && shared;
     // What lies behind the last record now (normally the end mark), to put back on failure.
     // Under the file lock or an exclusive open, behind this object's last append lies just the
     // end mark it wrote; where the file ends one byte behind the last record, that byte is the
@@ -121,8 +124,7 @@ bool Table::appendImage(std::string image, Error& err)
             }
         }
         window_.clear();
-        if (recordLockTaken)
-            ofdUnlock(fd_, newLock);
+        recordLockHeld.release();
         return false;
     };
 
@@ -174,8 +176,10 @@ bool Table::appendImage(std::string image, Error& err)
             indexesLocked = false;
             return undo(true);
         }
-        if (recordLockTaken)
+        if (recordLockTaken) {
             recordLocks_.insert(newRecno);
+            recordLockHeld.keep();
+        }
         pendingInsert_ = deferKeys;
     } else {
         ++count_;
@@ -193,6 +197,7 @@ bool Table::appendImage(std::string image, Error& err)
 
 bool Table::discardAppended(Error& err)
 {
+    const auto indexLocks = indexLockGuard();
     if (!writable(err, false))
         return false;
     if (eof_ || recno_ < 1)
@@ -211,7 +216,7 @@ bool Table::discardAppended(Error& err)
     if (takeLock && !ofdLockTimed(fd_, appendLock, LockKind::Write, appendLockWait()))
         return fail(&err, ErrorCode::LockFailed,
                     "Die Tabelle " + path_ + " kann nicht gesperrt werden.");
-    const ScopedUnlock release{fd_, appendLock, takeLock};
+    const auto appendHeld = heldRange(fd_, appendLock, takeLock);
     refreshCount();
     if (recno_ != count_) {
         // Somebody appended behind it: the record stays, marked as deleted.

@@ -18,126 +18,6 @@ Index* Table::index(int n) const
     return indexes_[size_t(n - 1)]->index.get();
 }
 
-bool Table::lockIndexes(bool write, Error& err)
-{
-    if (mode_ != ShareMode::Shared)
-        return true;
-    if (batchOpen_) {
-        // A batch under the file lock holds every update lock already.
-        for (auto& s : indexes_)
-            s->cursorValid = false;
-        return true;
-    }
-    // Files are locked in the order of their identity on disk, whatever order a process attached
-    // them in, so that two processes never wait for each other.
-    struct Item {
-        uint64_t dev;
-        uint64_t ino;
-        int fd;
-        LockRange lock;
-        const Index* index;
-    };
-    std::vector<Item> items;
-    items.reserve(indexes_.size());
-    for (auto& s : indexes_) {
-        if (!s->ownsFd || s->lockFd < 0)
-            continue;
-        if (!s->identified) {
-            struct stat st {
-            };
-            io::fstat(s->lockFd, &st);
-            s->dev = uint64_t(st.st_dev);
-            s->ino = uint64_t(st.st_ino);
-            s->identified = true;
-        }
-        items.push_back({s->dev, s->ino, s->lockFd, s->lock, s->index.get()});
-    }
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino;
-    });
-    const LockKind kind = write && !readOnly_ ? LockKind::Write : LockKind::Read;
-    for (size_t k = 0; k < items.size(); ++k) {
-        if (!ofdLockTimed(items[k].fd, items[k].lock, kind, indexLockWait())) {
-            for (size_t j = 0; j < k; ++j)
-                ofdUnlock(items[j].fd, items[j].lock);
-            return fail(&err, ErrorCode::LockFailed,
-                        "Die Indexdatei " + items[k].index->path() +
-                            " kann nicht gesperrt werden.");
-        }
-    }
-    for (auto& s : indexes_) {
-        if (!(fileLocked_ && indexCacheKept_))
-            s->index->invalidateCache();
-        s->cursorValid = false;
-    }
-    indexCacheKept_ = fileLocked_;
-    // A mark left by a writer that ended in the middle of its change is put right at once, by a
-    // reader too, under the locks held for writing.
-    const bool marked = std::any_of(indexes_.begin(), indexes_.end(),
-                                    [](const auto& s) { return s->index->interrupted(); });
-    if (marked && !readOnly_) {
-        if (kind == LockKind::Read) {
-            unlockIndexes();
-            return lockIndexes(true, err);
-        }
-        recoverIndexes();
-    }
-    return true;
-}
-
-// Puts right every attached index that carries the mark of a change whose writer ended in the
-// middle of it (the update locks are held for writing, or the table is open exclusively): its
-// pages go back from the journal beside it, and the keys of each record the journal names go
-// from those of the record's former image to those of the record as the file holds it now (a
-// record the count does not reach was never added, or was taken back). That is a journaled
-// change of its own, so a writer that dies while it runs leaves it to the next one. An index
-// whose journal is missing or torn stays refused until it is rebuilt.
-void Table::recoverIndexes()
-{
-    for (auto& s : indexes_) {
-        Index& ix = *s->index;
-        if (!ix.interrupted())
-            continue;
-        s->cursorValid = false;
-        std::vector<Index::ChangedRecord> named;
-        Error e;
-        if (!ix.restoreInterrupted(named, e))
-            continue;
-        refreshCount();
-        // The records the header counts: under this object's file lock, the records it appended
-        // itself count only once its batch has ended (their keys follow with it).
-        const uint32_t counted = mode_ == ShareMode::Shared ? hdr_.recordCount : count_;
-        std::vector<IndexChange> done;
-        bool ok = ix.beginChange(true, e);
-        std::string now;
-        for (const Index::ChangedRecord& r : named) {
-            if (!ok)
-                break;
-            const bool exists = r.recno >= 1 && r.recno <= counted;
-            const std::string* former = r.existed ? &r.former : nullptr;
-            ok = (!r.existed || r.former.size() == hdr_.recordLength) &&
-                 (!exists || readRecord(r.recno, now, &e)) &&
-                 changeKeys(ix, former, exists ? &now : nullptr, r.recno, done, e);
-        }
-        ok = ok && ix.commitChange(named, e) && ix.flush(e) && ix.clearChangeMark(e);
-        if (ok)
-            ix.endChange();
-        else
-            ix.abandonChange();
-    }
-}
-
-void Table::unlockIndexes()
-{
-    if (mode_ != ShareMode::Shared)
-        return;
-    for (auto& s : indexes_) {
-        s->cursorValid = false;
-        if (!batchOpen_ && s->ownsFd && s->lockFd >= 0)
-            ofdUnlock(s->lockFd, s->lock);
-    }
-}
-
 // Brings every attached index from the keys of `oldRec` (nullptr: the record is new) to those
 // of `newRec` (nullptr: the record goes away). The index locks are held by the caller. On a
 // failure the changes made so far are taken back; `done` lists what was changed, so that a
@@ -424,12 +304,12 @@ bool Table::openIndexLocked(const std::string& path, Error& err)
                         "Die Indexdatei " + path + " kann nicht gesperrt werden.");
         }
     }
+    // The descriptor is the slots' once they hold it; until then it closes with the scope.
+    auto fdHeld = HeldLock([lockFd] { ::close(lockFd); }, lockFd >= 0);
+    auto readLock = heldRange(lockFd, upd, lockFd >= 0);
     auto tags = Index::openTags(path, fields_, cp_, err, readOnly_);
-    if (lockFd >= 0)
-        ofdUnlock(lockFd, upd);
+    readLock.release();
     if (tags.empty()) {
-        if (lockFd >= 0)
-            ::close(lockFd);
         if (!err)
             err.set(ErrorCode::CorruptIndex, "Die Indexdatei " + path + " enthält keinen Index.");
         return false;
@@ -443,6 +323,7 @@ bool Table::openIndexLocked(const std::string& path, Error& err)
         slot->ownsFd = owns;
         owns = false;
         indexes_.push_back(std::move(slot));
+        fdHeld.keep();
     }
     // A shared table puts a dead writer's change right under the index locks (lockIndexes); an
     // exclusive one has them already.
@@ -516,11 +397,7 @@ bool Table::createIndexes(const std::vector<IndexBuild>& builds, const IndexProg
         go.push_back(builds[b]);
         goFrom.push_back(b);
     }
-    struct Downgrade {
-        Table* t;
-        bool active;
-        ~Downgrade() { t->releaseAlone(active); }
-    } downgrade{this, upgraded};
+    const HeldLock downgrade([this, upgraded] { releaseAlone(upgraded); });
     refreshCount();
     // An index of a file built here that is attached already is replaced.
     for (size_t k = 0; k < indexes_.size();) {
@@ -599,27 +476,6 @@ bool Table::canRebuildIndexes(Error& err) const
         }
     return true;
 }
-
-// True when this object holds the table alone: an exclusive open, or a shared open whose open
-// mark could be raised to an exclusive one (nobody else, of this engine or another, has the table
-// open). The raised mark is lowered again by releaseAlone.
-bool Table::holdAlone(bool& upgraded, Error& err)
-{
-    upgraded = false;
-    if (mode_ == ShareMode::Exclusive)
-        return true;
-    if (!raiseOpenMark(fd_))
-        return fail(&err, ErrorCode::AccessDenied, busyText(path_));
-    upgraded = true;
-    return true;
-}
-
-void Table::releaseAlone(bool upgraded)
-{
-    if (upgraded && fd_ >= 0)
-        lowerOpenMark(fd_);
-}
-
 bool Table::rebuildIndexes(Error& err, const IndexProgress& progress)
 {
     refreshCount();
@@ -629,9 +485,29 @@ bool Table::rebuildIndexes(Error& err, const IndexProgress& progress)
         builds.push_back(IndexBuild{old.path(), old.format(), old.options()});
         s->index.reset();
     }
+    // A build an exception cuts off leaves no slot without its index: the files stay for the
+    // start's rebuild.
+    const auto dropEmptySlots = [this] {
+        for (size_t k = 0; k < indexes_.size();) {
+            if (indexes_[k]->index) {
+                ++k;
+                continue;
+            }
+            if (indexes_[k]->ownsFd && indexes_[k]->lockFd >= 0)
+                ::close(indexes_[k]->lockFd);
+            indexes_.erase(indexes_.begin() + long(k));
+            order_ = 0;
+        }
+    };
     TableRecordSource src(*this, true);
     std::vector<Error> errors;
-    auto fresh = Index::createMany(builds, fields_, cp_, src, progress, errors);
+    std::vector<std::unique_ptr<Index>> fresh;
+    try {
+        fresh = Index::createMany(builds, fields_, cp_, src, progress, errors);
+    } catch (...) {
+        dropEmptySlots();
+        throw;
+    }
     bool ok = true;
     for (size_t i = 0, k = 0; i < fresh.size(); ++i) {
         if (fresh[i]) {
@@ -664,8 +540,13 @@ bool Table::reindex(Error& err, const IndexProgress& progress)
     bool upgraded = false;
     if (!holdAlone(upgraded, err))
         return false;
-    const bool ok = rebuildIndexes(err, progress);
-    releaseAlone(upgraded);
+    bool ok = false;
+    {
+        const HeldLock alone([this, upgraded] { releaseAlone(upgraded); });
+        std::vector<int> rewrite;
+        const auto rewriteHeld = heldRewriteLocks(rewrite);
+        ok = takeRewriteLocks(rewrite, err) && rebuildIndexes(err, progress);
+    }
     Error e;
     goTop(&e);
     return ok;
@@ -673,6 +554,7 @@ bool Table::reindex(Error& err, const IndexProgress& progress)
 
 bool Table::check(Error& err, std::vector<KeyFault>* faults)
 {
+    const auto indexLocks = indexLockGuard();
     if (fd_ < 0)
         return fail(&err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
     if (!flushRecord(err))
@@ -707,6 +589,7 @@ bool Table::check(Error& err, std::vector<KeyFault>* faults)
 
 std::vector<bool> Table::checkEach()
 {
+    const auto indexLocks = indexLockGuard();
     std::vector<bool> disagree(indexes_.size(), true);
     Error err;
     if (fd_ < 0 || !flushRecord(err) || !lockIndexes(false, err))

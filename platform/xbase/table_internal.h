@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/mman.h>
@@ -66,17 +67,23 @@ inline int appendLockWait()
     return std::min(indexLockWait(), kAppendLockWaitMs);
 }
 
-// Gives up a byte-range lock when the scope ends (when `active`).
-struct ScopedUnlock {
-    int fd;
-    LockRange range;
-    bool active;
-    ~ScopedUnlock()
-    {
-        if (active)
-            ofdUnlock(fd, range);
-    }
-};
+} // namespace table_internal
+
+inline auto Table::indexLockGuard()
+{
+    return HeldLock([this, passing = std::uncaught_exceptions()] {
+        if (std::uncaught_exceptions() > passing)
+            abandonIndexWork();
+    });
+}
+
+inline auto Table::heldRewriteLocks(std::vector<int>& fds)
+{
+    return HeldLock([&fds] { releaseRewriteLocks(fds); });
+}
+
+namespace table_internal
+{
 
 inline std::string busyText(const std::string& path)
 {

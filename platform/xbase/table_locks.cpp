@@ -30,14 +30,17 @@ bool Table::lockRecord(uint32_t recno, Error& err)
     if (recno < 1 || recno > count_)
         return fail(&err, ErrorCode::LockFailed,
                     "Satz " + std::to_string(recno) + " gibt es nicht.");
+    const LockRange range = recordLockRange(scheme_, recno, hdr_.headerLength, hdr_.recordLength);
+    auto held = heldRange(fd_, range, false);
     if (mode_ == ShareMode::Shared && !readOnly_ && !fileLocked_ && !recordLocks_.count(recno)) {
-        if (!ofdLock(fd_, recordLockRange(scheme_, recno, hdr_.headerLength, hdr_.recordLength),
-                     LockKind::Write, false))
+        if (!ofdLock(fd_, range, LockKind::Write, false))
             return fail(&err, ErrorCode::LockFailed,
                         "Satz " + std::to_string(recno) + " der Tabelle " + path_ +
                             " ist von einem anderen Benutzer gesperrt.");
+        held.hold();
     }
     recordLocks_.insert(recno);
+    held.keep(); // the table's record locks hold it until unlock or close
     // What another workstation wrote before the lock; an exclusive open, or one under its own
     // file lock, has nobody else who could have written (the buffer was flushed above).
     const bool alone = mode_ == ShareMode::Exclusive || (fileLocked_ && !readOnly_);
@@ -89,11 +92,24 @@ bool Table::unlockAll(Error* err)
 {
     if (fd_ < 0)
         return true;
+    // The locks go when this ends, also when an exception passes the writes below: the change
+    // it was writing then failed, and goes too.
+    HeldLock giveBack([this, passing = std::uncaught_exceptions()] {
+        if (std::uncaught_exceptions() > passing && (dirty_ || pendingInsert_)) {
+            try {
+                dropPendingChange();
+            } catch (...) {
+                dirty_ = pendingInsert_ = false;
+            }
+        }
+        releaseTableLocks();
+    });
     Error e;
     const bool ok = flush(e);
     if (!ok && (dirty_ || pendingInsert_)) {
         if (!fileLocked_ || mode_ != ShareMode::Shared) {
             // The change is still pending: its record lock stays, so that a retry can write it.
+            giveBack.keep();
             if (err)
                 *err = e;
             return false;
@@ -112,6 +128,14 @@ bool Table::unlockAll(Error* err)
         batchOk = false;
         backlogFault_ = {};
     }
+    giveBack.release();
+    if ((!ok || !batchOk) && err)
+        *err = e;
+    return ok && batchOk;
+}
+
+void Table::releaseTableLocks()
+{
     if (mode_ == ShareMode::Shared) {
         // Every record lock lies inside the file lock range: one release frees them all (a
         // release byte by byte would first cut the file lock into as many ranges).
@@ -130,9 +154,6 @@ bool Table::unlockAll(Error* err)
     }
     fileLocked_ = indexCacheKept_ = false;
     sizeAfterAppend_ = 0;
-    if ((!ok || !batchOk) && err)
-        *err = e;
-    return ok && batchOk;
 }
 
 void Table::dropPendingChange()

@@ -164,6 +164,7 @@ bool Table::goBottom(Error* err)
 // First (dir > 0) or last (dir < 0) visible record, in index order when an order is set.
 bool Table::goEnd(int dir, Error* err)
 {
+    const auto indexLocks = indexLockGuard();
     Error e;
     if (fd_ < 0)
         return fail(err, ErrorCode::OpenFailed, "Die Tabelle ist nicht geöffnet.");
@@ -236,6 +237,7 @@ bool Table::go(uint32_t recno, Error* err)
 
 bool Table::skipVisible(int dir, Error* err)
 {
+    const auto indexLocks = indexLockGuard();
     if (order_ == 0) {
         if (eof_ && dir < 0)
             return goBottom(err);
@@ -334,6 +336,7 @@ bool Table::skip(long n, Error* err)
 
 bool Table::seekEncoded(const std::string& key, bool prefix, bool soft, Error* err)
 {
+    const auto indexLocks = indexLockGuard();
     IndexSlot& s = *indexes_[size_t(order_ - 1)];
     Index& ix = *s.index;
     Error e;

@@ -405,6 +405,7 @@ bool Table::writable(Error& err, bool needLock) const
 
 bool Table::flushRecord(Error& err)
 {
+    const auto indexLocks = indexLockGuard();
     if (staging_)
         return fail(&err, ErrorCode::WriteFailed,
                     "Der neue Satz der Tabelle " + path_ + " ist noch nicht angehängt.");
@@ -511,6 +512,7 @@ bool Table::flushRecord(Error& err)
 // brings the keys of the batch's records in line with the records as the file holds them.
 bool Table::endBatch(Error& err)
 {
+    const auto indexLocks = indexLockGuard();
     if (!batchOpen_)
         return writeBacklog(err);
     batchOpen_ = false;

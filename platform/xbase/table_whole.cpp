@@ -159,6 +159,10 @@ bool Table::pack(Error& err)
                     "Die Tabelle " + path_ + " muss zum Packen exklusiv geöffnet sein.");
     if (!canRebuildIndexes(err) || !flush(err) || !endBatch(err))
         return false;
+    std::vector<int> rewrite;
+    const auto rewriteHeld = heldRewriteLocks(rewrite);
+    if (!takeRewriteLocks(rewrite, err))
+        return false;
     if (packedAlready()) {
         // The files stay as they are; the header gets the date a new one would get.
         if (failAt("pack.write"))
@@ -439,7 +443,9 @@ bool Table::zap(Error& err)
     if (mode_ != ShareMode::Exclusive || readOnly_)
         return fail(&err, ErrorCode::AccessDenied,
                     "Die Tabelle " + path_ + " muss zum Leeren exklusiv geöffnet sein.");
-    if (!canRebuildIndexes(err))
+    std::vector<int> rewrite;
+    const auto rewriteHeld = heldRewriteLocks(rewrite);
+    if (!canRebuildIndexes(err) || !takeRewriteLocks(rewrite, err))
         return false;
     dirty_ = pendingInsert_ = false;
     sizeAfterAppend_ = 0;
@@ -606,6 +612,12 @@ bool Table::appendFrom(Table& src, Error& err)
 {
     if (!writable(err, false) || !flush(err) || !endBatch(err) || !src.flush(err) ||
         !src.endBatch(err))
+        return false;
+    // A shared table takes the index locks with each record; an exclusive one holds them for the
+    // whole import.
+    std::vector<int> rewrite;
+    const auto rewriteHeld = heldRewriteLocks(rewrite);
+    if (mode_ == ShareMode::Exclusive && !takeRewriteLocks(rewrite, err))
         return false;
     struct Map {
         int from, to;

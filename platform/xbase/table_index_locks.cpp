@@ -1,0 +1,228 @@
+// Table: the update locks of the attached index files, the putting right of a change another
+// writer left unfinished under them, and the hold of the whole table for a rewrite of its files
+// (see table.h).
+//
+// Every lock taken here is held by a scoped object in the code that takes it (HeldLock,
+// indexLockGuard), so that a return on any path and an exception that passes give it back.
+#include "platform/xbase/table_internal.h"
+
+namespace xbase
+{
+
+using namespace table_internal;
+
+bool Table::lockIndexes(bool write, Error& err)
+{
+    if (mode_ != ShareMode::Shared)
+        return true;
+    if (batchOpen_) {
+        // A batch under the file lock holds every update lock already.
+        for (auto& s : indexes_)
+            s->cursorValid = false;
+        return true;
+    }
+    // Files are locked in the order of their identity on disk, whatever order a process attached
+    // them in, so that two processes never wait for each other.
+    struct Item {
+        uint64_t dev;
+        uint64_t ino;
+        int fd;
+        LockRange lock;
+        const Index* index;
+    };
+    std::vector<Item> items;
+    items.reserve(indexes_.size());
+    for (auto& s : indexes_) {
+        if (!s->ownsFd || s->lockFd < 0)
+            continue;
+        if (!s->identified) {
+            struct stat st {
+            };
+            io::fstat(s->lockFd, &st);
+            s->dev = uint64_t(st.st_dev);
+            s->ino = uint64_t(st.st_ino);
+            s->identified = true;
+        }
+        items.push_back({s->dev, s->ino, s->lockFd, s->lock, s->index.get()});
+    }
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino;
+    });
+    const LockKind kind = write && !readOnly_ ? LockKind::Write : LockKind::Read;
+    for (size_t k = 0; k < items.size(); ++k) {
+        if (!ofdLockTimed(items[k].fd, items[k].lock, kind, indexLockWait())) {
+            for (size_t j = 0; j < k; ++j)
+                ofdUnlock(items[j].fd, items[j].lock);
+            return fail(&err, ErrorCode::LockFailed,
+                        "Die Indexdatei " + items[k].index->path() +
+                            " kann nicht gesperrt werden.");
+        }
+    }
+    indexLocksHeld_ = true;
+    for (auto& s : indexes_) {
+        if (!(fileLocked_ && indexCacheKept_))
+            s->index->invalidateCache();
+        s->cursorValid = false;
+    }
+    indexCacheKept_ = fileLocked_;
+    // A mark left by a writer that ended in the middle of its change is put right at once, by a
+    // reader too, under the locks held for writing.
+    const bool marked = std::any_of(indexes_.begin(), indexes_.end(),
+                                    [](const auto& s) { return s->index->interrupted(); });
+    if (marked && !readOnly_) {
+        if (kind == LockKind::Read) {
+            unlockIndexes();
+            return lockIndexes(true, err);
+        }
+        recoverIndexes();
+    }
+    return true;
+}
+
+// Puts right every attached index that carries the mark of a change whose writer ended in the
+// middle of it (the update locks are held for writing, or the table is open exclusively): its
+// pages go back from the journal beside it, and the keys of each record the journal names go
+// from those of the record's former image to those of the record as the file holds it now (a
+// record the count does not reach was never added, or was taken back). That is a journaled
+// change of its own, so a writer that dies while it runs leaves it to the next one. An index
+// whose journal is missing or torn stays refused until it is rebuilt.
+void Table::recoverIndexes()
+{
+    for (auto& s : indexes_) {
+        Index& ix = *s->index;
+        if (!ix.interrupted())
+            continue;
+        s->cursorValid = false;
+        std::vector<Index::ChangedRecord> named;
+        Error e;
+        if (!ix.restoreInterrupted(named, e))
+            continue;
+        refreshCount();
+        // The records the header counts: under this object's file lock, the records it appended
+        // itself count only once its batch has ended (their keys follow with it).
+        const uint32_t counted = mode_ == ShareMode::Shared ? hdr_.recordCount : count_;
+        std::vector<IndexChange> done;
+        bool ok = ix.beginChange(true, e);
+        std::string now;
+        for (const Index::ChangedRecord& r : named) {
+            if (!ok)
+                break;
+            const bool exists = r.recno >= 1 && r.recno <= counted;
+            const std::string* former = r.existed ? &r.former : nullptr;
+            ok = (!r.existed || r.former.size() == hdr_.recordLength) &&
+                 (!exists || readRecord(r.recno, now, &e)) &&
+                 changeKeys(ix, former, exists ? &now : nullptr, r.recno, done, e);
+        }
+        ok = ok && ix.commitChange(named, e) && ix.flush(e) && ix.clearChangeMark(e);
+        if (ok)
+            ix.endChange();
+        else
+            ix.abandonChange();
+    }
+}
+
+void Table::unlockIndexes()
+{
+    if (mode_ != ShareMode::Shared)
+        return;
+    if (!batchOpen_)
+        indexLocksHeld_ = false;
+    for (auto& s : indexes_) {
+        s->cursorValid = false;
+        if (!batchOpen_ && s->ownsFd && s->lockFd >= 0)
+            ofdUnlock(s->lockFd, s->lock);
+    }
+}
+
+void Table::abandonIndexWork() noexcept
+{
+    if (!indexLocksHeld_)
+        return;
+    try {
+        if (batchOpen_ || (mode_ == ShareMode::Shared && !backlog_.empty())) {
+            // The batch's records wait in memory and its count in the header: both go (also
+            // when the batch was ending).
+            batchOpen_ = false;
+            batchRows_ = 0;
+            count_ = hdr_.recordCount;
+            headerDirty_ = false;
+            dropBacklog();
+        }
+        indexCacheKept_ = false;
+        for (auto& s : indexes_)
+            s->index->abandonChange();
+    } catch (...) {
+        // What is left in memory is read anew under the next locks (the cache is not kept).
+    }
+    batchOpen_ = false;
+    unlockIndexes();
+}
+
+// True when this object holds the table alone: an exclusive open, or a shared open whose open
+// mark could be raised to an exclusive one (nobody else, of this engine or another, has the table
+// open). The raised mark is lowered again by releaseAlone.
+bool Table::holdAlone(bool& upgraded, Error& err)
+{
+    upgraded = false;
+    if (mode_ == ShareMode::Exclusive)
+        return true;
+    if (!raiseOpenMark(fd_))
+        return fail(&err, ErrorCode::AccessDenied, busyText(path_));
+    upgraded = true;
+    return true;
+}
+
+void Table::releaseAlone(bool upgraded)
+{
+    if (upgraded && fd_ >= 0)
+        lowerOpenMark(fd_);
+}
+
+bool Table::takeRewriteLocks(std::vector<int>& fds, Error& err)
+{
+    if (readOnly_)
+        return true;
+    // Each file once (its tags share it), in the order of their identity on disk.
+    struct File {
+        uint64_t dev;
+        uint64_t ino;
+        std::string path;
+    };
+    std::vector<File> files;
+    for (const auto& s : indexes_) {
+        struct stat st {
+        };
+        const std::string& path = s->index->path();
+        if (::stat(path.c_str(), &st) != 0)
+            continue; // nothing on disk to keep others from
+        const uint64_t dev = uint64_t(st.st_dev), ino = uint64_t(st.st_ino);
+        if (std::none_of(files.begin(), files.end(),
+                         [&](const File& f) { return f.dev == dev && f.ino == ino; }))
+            files.push_back({dev, ino, path});
+    }
+    std::sort(files.begin(), files.end(), [](const File& a, const File& b) {
+        return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino;
+    });
+    fds.reserve(fds.size() + files.size());
+    for (const File& f : files) {
+        const int fd = ::open(f.path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 ||
+            !ofdLockTimed(fd, Index::updateLock(f.path), LockKind::Write, indexLockWait())) {
+            if (fd >= 0)
+                ::close(fd);
+            return fail(&err, ErrorCode::LockFailed,
+                        "Die Indexdatei " + f.path + " kann nicht gesperrt werden.");
+        }
+        fds.push_back(fd);
+    }
+    return true;
+}
+
+void Table::releaseRewriteLocks(std::vector<int>& fds)
+{
+    for (const int fd : fds)
+        ::close(fd); // the lock belongs to this open of the file and ends with it
+    fds.clear();
+}
+
+} // namespace xbase
