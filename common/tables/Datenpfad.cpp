@@ -270,17 +270,19 @@ bool PRUEFDATENPFADORDNER(edk::RunContext& context, QWidget* owner, const QStrin
 }
 
 bool PRUEFDATENPFAD(edk::RunContext& context, QWidget* owner, const QString& pathIn,
-                    const QString& file)
+                    const QString& file, bool folderChecked)
 {
     QString path = pathIn;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString caption = QStringLiteral("Benutzer-Datenpfad");
 
-    if (!PRUEFDATENPFADORDNER(context, owner, pathIn))
+    if (!folderChecked && !PRUEFDATENPFADORDNER(context, owner, pathIn))
         return false;
-    // A table swap cut off leaves the table beside its copy.
+    // A table swap cut off leaves the table beside its copy. A record that cannot be followed
+    // stays and stops the table check of the start, whose box names it: it is told there once.
     if (!file.isEmpty())
-        restoreCutOffSwap(context, owner, withSlash(path) + file);
+        restoreCutOffSwap(context, owner, withSlash(path) + file, xbase::SwapSubject::TableFiles,
+                          false);
 
     // The entries of the folder; a path without its final separator names only the folder's
     // own entry.

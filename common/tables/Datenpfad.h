@@ -30,8 +30,10 @@ bool PRUEFDATENPFADORDNER(edk::RunContext& context, QWidget* owner, const QStrin
 bool datenOrdnerName(const QString& path);
 
 // True when the program may go on; false after a fatal message ("Abbruch des Programms").
+// `folderChecked`: the caller has run PRUEFDATENPFADORDNER on `path` already, whose boxes are
+// not shown again.
 bool PRUEFDATENPFAD(edk::RunContext& context, QWidget* owner, const QString& path,
-                    const QString& file = {});
+                    const QString& file = {}, bool folderChecked = false);
 // True when the last folder's name begins with "DATEN" in any case; otherwise the "Fehler" box.
 bool PRUEFDATENPFADNAME(edk::RunContext& context, QWidget* owner, const QString& path);
 

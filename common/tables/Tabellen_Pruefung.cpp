@@ -111,7 +111,7 @@ QString refusedSwapRecordText(const xbase::SwapRecovery& r, const QString& file)
 }
 
 bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& file,
-                       xbase::SwapSubject subject)
+                       xbase::SwapSubject subject, bool tellFailure)
 {
     const QString caption = QStringLiteral("Datenbank-Überprüfung");
     const auto told = [&](const QString& target, const QString& copy) {
@@ -125,6 +125,8 @@ bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& 
                            subject == xbase::SwapSubject::TableFiles ? definedIndexFiles(file)
                                                                      : xbase::SwapIndexFiles());
     if (r.kind == xbase::SwapRecovery::Kind::Failed) {
+        if (!tellFailure)
+            return false;
         context.ui().information(owner, caption,
                                  r.refusedRecord.empty()
                                      ? QString::fromStdString(r.message) + kCrLf + kCrLf +

@@ -35,10 +35,13 @@ QString refusedSwapRecordText(const xbase::SwapRecovery& r, const QString& file)
 // off is undone or finished by its swap record, and a table whose file is missing while a copy of
 // it stands under the backup name ("<file>.BAK") is taken back from that copy. A box names each
 // file restored and its copy. False when a swap could not be followed or its record is damaged
-// (the box says why; nothing was changed then). `subject` says what the record beside `file` may
-// name: a table's files, or for the data path itself the folder that a restore replaces.
+// (the box says why, unless `tellFailure` is false: for a caller after which the table check
+// finds the same record again and tells it; nothing was changed then). `subject` says what the
+// record beside `file` may name: a table's files, or for the data path itself the folder that a
+// restore replaces.
 bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& file,
-                       xbase::SwapSubject subject = xbase::SwapSubject::TableFiles);
+                       xbase::SwapSubject subject = xbase::SwapSubject::TableFiles,
+                       bool tellFailure = true);
 // Fills `field` of every record of folder + table + ".DBF" with `value` (only empty fields
 // unless overwrite). False when the table or the field is missing.
 bool FUELLENEUEFELDER(edk::RunContext& context, QWidget* owner, const QString& folder,

@@ -7,6 +7,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
+#include "common/tables/Datenpfad.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/admin/Sicherung.h"
 #include "examdesk/admin/Sicherung_Datei.h"
@@ -202,9 +203,15 @@ QStringList alleZeitraumOrdner(const QString& ordner)
 // the right that is missing, why the restore needs it and what to do.
 QString rechtZumTausch(const QString& datenpfad)
 {
+    // A path that cannot be a folder at all is refused for that reason, not for a right.
+    if (const QString hindernis = tables::datenpfadHindernis(datenpfad); !hindernis.isEmpty())
+        return QStringLiteral("Der Datenpfad") + kCrLf + QDir::toNativeSeparators(datenpfad) +
+               kCrLf + QStringLiteral("kann nicht angelegt werden: ") + hindernis;
     const QString eltern = QFileInfo(datenpfad).absolutePath();
     const bool schreiben = fehlendesRecht({}, eltern + QStringLiteral("/.neu")).isEmpty();
-    if (schreiben && darfUmbenennen(datenpfad))
+    // A data path that is not there is only laid down: nothing of it is renamed.
+    const bool da = QFileInfo::exists(datenpfad) || QFileInfo(datenpfad).isSymLink();
+    if (schreiben && (!da || darfUmbenennen(datenpfad)))
         return {};
     const QString warum =
         QStringLiteral("Die Wiederherstellung baut den neuen Datenpfad neben dem alten auf, prüft "

@@ -241,7 +241,8 @@ void APP::START()
     }
 
     // 15. The data path itself; a broken one is explained with the offer of a restore.
-    if (!tables::PRUEFDATENPFAD(context, shell_.get(), dataPath, QStringLiteral("PRUEFUNG.DBF"))) {
+    if (!tables::PRUEFDATENPFAD(context, shell_.get(), dataPath, QStringLiteral("PRUEFUNG.DBF"),
+                                true)) {
         shell_->KPLSICHIMPORTNOT();
         end(15);
         return;

@@ -84,10 +84,15 @@ TEST_F(SwapRecordsAtStart, DamagedRecordsAreShownAndNothingIsTouched)
     EXPECT_FALSE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
     DATABASECLOSE(testsupport::context());
 
+    // Each record is one fact: one box, though the data-path check and the table check both
+    // look at the candidate table's record.
     const QString log = ui->log().join("\n");
-    EXPECT_TRUE(shownDamaged(root + "/~SW_DATEN")) << log.toStdString();
+    const auto boxesNaming = [&](const QString& record) {
+        return ui->log().filter(record + " ist beschädigt").size();
+    };
+    EXPECT_EQ(boxesNaming(root + "/~SW_DATEN"), 1) << log.toStdString();
     for (const char* t : {"PRUEFUNG", "PRUEFER", "BERUFE", "PARAM"})
-        EXPECT_TRUE(shownDamaged(dp + "~SW_" + t + ".DBF")) << t << "\n" << log.toStdString();
+        EXPECT_EQ(boxesNaming(dp + "~SW_" + t + ".DBF"), 1) << t << "\n" << log.toStdString();
     EXPECT_EQ(testsupport::treeOf(root.toStdString()), before);
 }
 

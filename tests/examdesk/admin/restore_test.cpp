@@ -246,4 +246,41 @@ TEST_F(Restore, RefusedWhileAnotherProgramHoldsTheCandidates)
     EXPECT_TRUE(gleich(snap, dp));
 }
 
+// The start offers a restore when the data path is not there: the restore lays it down from the
+// backup. Where a plain file stands in its way the restore is refused with that reason, not with
+// a right the user lacks. No staging folder or swap record stays behind either way.
+TEST_F(Restore, AMissingDataPathIsLaidDownAndOneUnderAFileIsRefusedWithTheReason)
+{
+    struct Fall {
+        const char* was;
+        QString datenpfad;
+        bool ok;
+        const char* grund; // part of the reason of a refusal
+    };
+    schreibe(root.path() + QStringLiteral("/Datei"), "kein Ordner");
+    QDir().mkpath(root.path() + QStringLiteral("/da"));
+    const Fall faelle[] = {
+        {"fehlt in seinem Ordner", root.path() + QStringLiteral("/da/DATEN/"), true, ""},
+        {"fehlt mit seinem Ordner", root.path() + QStringLiteral("/neu/DATEN/"), true, ""},
+        {"unter einer Datei", root.path() + QStringLiteral("/Datei/DATEN/"), false,
+         "ist eine Datei und kein Ordner"},
+    };
+    for (const Fall& f : faelle) {
+        const WiederherstellungsErgebnis r = WIEDERHERSTELLUNG(
+            testsupport::context(), nullptr, f.datenpfad, backup, {}, false, {}, files);
+        EXPECT_EQ(r.ok, f.ok) << f.was << ": " << r.grund.toStdString();
+        EXPECT_FALSE(r.grund.contains(QStringLiteral("Sticky"))) << f.was;
+        EXPECT_TRUE(r.grund.contains(QString::fromUtf8(f.grund)))
+            << f.was << ": " << r.grund.toStdString();
+        if (f.ok) {
+            EXPECT_TRUE(gleich(f.datenpfad + QStringLiteral("PRUEFUNG.DBF"),
+                               backup + QStringLiteral("PRUEFUNG.DBF")));
+            EXPECT_TRUE(QFileInfo::exists(f.datenpfad + QStringLiteral("2023WI/Liesmich.Txt")));
+        }
+    }
+    EXPECT_EQ(nebenDaten(), erwartetNeben());
+    for (const char* ordner : {"/da", "/neu"})
+        EXPECT_EQ(eintraege(root.path() + QLatin1String(ordner)), QStringList{"DATEN"}) << ordner;
+}
+
 } // namespace

@@ -109,3 +109,20 @@ TEST_F(DataPathRescue, TheBoxesSayWhatFollowsAndShowOnlyAFolderThatIsThere)
     // Nothing was made where the data path is missing.
     EXPECT_FALSE(QFileInfo::exists(missing));
 }
+
+// A swap record beside the data folder that the start cannot follow is one fact: the data-path
+// checks of the start look at it more than once, but one box names it.
+TEST_F(DataPathRescue, ARefusedRecordBesideTheDataFolderGetsOneBox)
+{
+    const QString data = dir(QStringLiteral("DATEN"));
+    installed(data);
+    ASSERT_EQ(start(), 0) << boxes().toStdString();
+    QFile f(QDir::cleanPath(data + QStringLiteral("../~SW_DATEN")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("S\n1\tDATEN\t../x\t.DATEN.alt\n");
+    f.close();
+    ui->boxes.clear();
+    start();
+    EXPECT_EQ(ui.get().log().filter(QStringLiteral("~SW_DATEN ist beschädigt")).size(), 1)
+        << boxes().toStdString();
+}
