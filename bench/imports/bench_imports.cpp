@@ -66,7 +66,10 @@ namespace
 
 QString dp;
 
-bool fuellen(edk::RunContext& context, const QString& datei, int n, int start)
+// `n` candidates of 2024SO with contract numbers from `start` and exam numbers from `pnrStart`
+// (a copy to import takes numbers the stored table leaves free: an import holds back a row whose
+// exam number is taken in its period).
+bool fuellen(edk::RunContext& context, const QString& datei, int n, int start, int pnrStart = 0)
 {
     if (!context.engine().create(datei, tables::DBSTRUC_PRUEFUNG(), false))
         return false;
@@ -84,7 +87,8 @@ bool fuellen(edk::RunContext& context, const QString& datei, int n, int start)
             std::abort();
         if (!(db->putStr("JAHR", "2024SO")))
             std::abort();
-        if (!(db->putStr("PNR", QStringLiteral("%1").arg(i % 99999, 5, 10, QLatin1Char('0')))))
+        if (!(db->putStr(
+                "PNR", QStringLiteral("%1").arg((pnrStart + i) % 99999, 5, 10, QLatin1Char('0')))))
             std::abort();
     }
     db->close();
@@ -316,7 +320,7 @@ class Laeufe
     Messung dbf(int n, bool ganzeDatei)
     {
         const QString kopie = root_ + "/aus/KOPIE.DBF";
-        if (!fuellen(context_, kopie, n, 500000))
+        if (!fuellen(context_, kopie, n, 500000, 50000))
             std::abort();
         DbfImport m(context_);
         m.dateiWahl(nullptr, kopie);
