@@ -106,6 +106,31 @@ QString SHELLEXECUTEERRMESSAGE(edk::RunContext& context, QWidget* owner, int res
     return text;
 }
 
+QString DOKUMENTNICHTGEOEFFNET(edk::RunContext& context, QWidget* owner, int result,
+                               const QString& document, const QString& program)
+{
+    const QString pfad = QDir::cleanPath(QFileInfo(document).absoluteFilePath());
+    const QString endung = QFileInfo(document).suffix();
+    const QString wo = QStringLiteral("Die Datei ist gespeichert unter:\r\n") + pfad;
+    QString text;
+    if (!program.isEmpty())
+        text = QStringLiteral("Das eingestellte Programm >") + program +
+               QStringLiteral("< konnte nicht gestartet werden: ") + shellErrorText(result) +
+               QStringLiteral("\r\n\r\n") + wo;
+    else if (result == start_result::kNoAssociation)
+        text =
+            wo + QStringLiteral("\r\n\r\nFür Dateien ") +
+            (endung.isEmpty() ? QStringLiteral("ohne Endung")
+                              : QStringLiteral("mit der Endung >.") + endung + QLatin1Char('<')) +
+            QStringLiteral(" ist kein Programm zum Öffnen eingerichtet. Öffnen Sie die Datei "
+                           "dort mit einem Programm Ihrer Wahl.");
+    else
+        text = QStringLiteral("Die Datei konnte nicht geöffnet werden: ") + shellErrorText(result) +
+               QStringLiteral("\r\n\r\n") + wo;
+    context.ui().information(owner, QStringLiteral("Hinweis"), text);
+    return text;
+}
+
 namespace
 {
 bool isWebLink(const QString& text)
@@ -141,6 +166,8 @@ int CALLEXPLORER(edk::RunContext& context, QWidget* owner, ShellOpener& opener,
                  const QString& folder, const QString& verb, const QStringList& parameters)
 {
     using namespace start_result;
+    // A document that exists is not lost when no program opens it: the box says where it lies.
+    const bool document = verb.isEmpty() && !isWebLink(file) && QFileInfo(file).isFile();
     QString target = file;
     QString useVerb = verb;
     QStringList args = parameters;
@@ -179,13 +206,17 @@ int CALLEXPLORER(edk::RunContext& context, QWidget* owner, ShellOpener& opener,
             } else {
                 const QString shown = shownName(target);
                 const QPointer<QWidget> box(owner);
-                result = opener.openUrlReportingLate(
-                             QUrl::fromLocalFile(info.absoluteFilePath()),
-                             [&context, box, shown] {
-                                 SHELLEXECUTEERRMESSAGE(context, box.data(), kNoAssociation, shown);
-                             })
-                             ? kStarted
-                             : kNoAssociation;
+                result =
+                    opener.openUrlReportingLate(
+                        QUrl::fromLocalFile(info.absoluteFilePath()),
+                        [&context, box, shown, document] {
+                            if (document)
+                                DOKUMENTNICHTGEOEFFNET(context, box.data(), kNoAssociation, shown);
+                            else
+                                SHELLEXECUTEERRMESSAGE(context, box.data(), kNoAssociation, shown);
+                        })
+                        ? kStarted
+                        : kNoAssociation;
             }
         } else if (info.exists() && info.isFile() && info.isExecutable()) {
             result =
@@ -201,7 +232,12 @@ int CALLEXPLORER(edk::RunContext& context, QWidget* owner, ShellOpener& opener,
             result = kFileNotFound;
         }
     }
-    SHELLEXECUTEERRMESSAGE(context, owner, result, isWebLink(file) ? target : shownName(target));
+    if (document && result <= 32 && result != kDeclined)
+        DOKUMENTNICHTGEOEFFNET(context, owner, result, file,
+                               target == file ? QString() : shownName(target));
+    else
+        SHELLEXECUTEERRMESSAGE(context, owner, result,
+                               isWebLink(file) ? target : shownName(target));
     return result;
 }
 

@@ -62,13 +62,19 @@ class DesktopOpener : public ShellOpener
 // information box and returns it; above 32 returns an empty text and shows nothing.
 QString SHELLEXECUTEERRMESSAGE(edk::RunContext& context, QWidget* owner, int result,
                                const QString& file = {});
+// A document that was written and exists but that no program opened: an information box
+// "Hinweis" that says where the file lies, with the reason (for `program`, the configured
+// program that failed, its name and why). Returns the text shown.
+QString DOKUMENTNICHTGEOEFFNET(edk::RunContext& context, QWidget* owner, int result,
+                               const QString& document, const QString& program = {});
 // The sentence for a start result, without showing it.
 QString shellErrorText(int result);
 
 // CALLEXPLORER: a web link (a name holding "http" or "www.", in any letter case) only after the
 // question "Wichtiger Hinweis" and only as http(s); a ".TXT" or ".CSV" file with the configured
 // text or table program when one is set (the file as one argument); anything else with the
-// desktop's handler. A failed start is reported by SHELLEXECUTEERRMESSAGE. Returns the start
+// desktop's handler. A document (an existing file, no verb) that no program opened is reported
+// by DOKUMENTNICHTGEOEFFNET, any other failed start by SHELLEXECUTEERRMESSAGE. Returns the start
 // result (above 32: started; start_result::kDeclined: the link was declined).
 int CALLEXPLORER(edk::RunContext& context, QWidget* owner, ShellOpener& opener,
                  const QString& textProgram, const QString& tableProgram, const QString& file,

@@ -147,7 +147,7 @@ TEST_F(ShellTest, AHandOverWithoutProgramIsReportedWithTheFullPath)
     own->runCommand(28806);
     EXPECT_EQ(xdgOpen.opened(), QStringList{guide});
     ASSERT_EQ(ui->boxes.size(), 1u);
-    EXPECT_EQ(ui->boxes[0].caption, kErrorCaption);
+    EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Hinweis"));
     EXPECT_TRUE(ui->boxes[0].text.contains(guide));
 }
 
@@ -165,7 +165,7 @@ TEST_F(ShellTest, AHandOverThatFailsAfterTheWaitIsReportedWithTheFullPath)
     EXPECT_TRUE(ui->boxes.empty());
     xdgOpen.release();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !ui->boxes.empty(); }));
-    EXPECT_EQ(ui->boxes[0].caption, kErrorCaption);
+    EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Hinweis"));
     EXPECT_TRUE(ui->boxes[0].text.contains(list)) << ui->boxes[0].text.toStdString();
 }
 
@@ -205,27 +205,86 @@ TEST_F(ShellTest, FailedStartsAreReportedInGerman)
     }
 }
 
-// Where the desktop has no program for a file, the box names the file with its full path, however
-// the caller named it, so that the user can find it.
-TEST_F(ShellTest, AFileWithoutADesktopProgramIsNamedWithItsFullPath)
+// A written document that no program opens is not lost: the box is a notice ("Hinweis") that
+// names the file with its full path, however the caller named it, and, where a configured text
+// or table program failed, that program and why. Anything that is no document (a missing file,
+// a folder, a program started with a verb) stays a failure box.
+TEST_F(ShellTest, AWrittenDocumentThatNoProgramOpensIsANoticeWithItsPath)
 {
-    makeShell();
-    opener.succeed = false;
-    writeFile(env->data + QStringLiteral("Ergebnis.csv"));
+    const QString notStarting =
+        makeProgram(dir(QStringLiteral("program")) + QStringLiteral("tabelle"));
+    const QString protocol = env->temp + QStringLiteral("Prot_CSV_IMP_20260101_101010_T1.txt");
+    const QString table = env->data + QStringLiteral("2026SO/Ergebnis.csv");
+    writeFile(protocol);
+    writeFile(table);
+    const QString full = QDir::cleanPath(table);
+    const QString upAndBack =
+        QStringLiteral("../") + QDir(env->data).dirName() + QStringLiteral("/2026SO/Ergebnis.csv");
+    const QString relative = QStringLiteral("2026SO/Ergebnis.csv");
+    const QString missing = env->data + QStringLiteral("fehlt.csv");
+
+    struct Case {
+        QString file;
+        QString textProg, tableProg;
+        QString verb;
+        QString caption;
+        QStringList says; // parts of the box text
+    };
+    const QString wo = QStringLiteral("Die Datei ist gespeichert unter:\r\n");
+    const Case cases[] = {
+        // No program for the type: where the file lies, and that no program is set up for it.
+        {protocol,
+         {},
+         {},
+         {},
+         "Hinweis",
+         {wo + QDir::cleanPath(protocol), "Für Dateien mit der Endung >.txt< ist kein Programm "
+                                          "zum Öffnen eingerichtet."}},
+        {relative, {}, {}, {}, "Hinweis", {wo + full, ">.csv<"}},
+        {upAndBack, {}, {}, {}, "Hinweis", {wo + full}},
+        // The configured table or text program does not start: it is named, and the table.
+        {table,
+         {},
+         notStarting,
+         {},
+         "Hinweis",
+         {"Das eingestellte Programm >" + notStarting + "< konnte nicht gestartet werden",
+          wo + full}},
+        {table,
+         {},
+         QStringLiteral("kein-solches-programm"),
+         {},
+         "Hinweis",
+         {"Das eingestellte Programm >kein-solches-programm< konnte nicht gestartet werden: "
+          "Datei wurde nicht gefunden.",
+          wo + full}},
+        {protocol,
+         notStarting,
+         {},
+         {},
+         "Hinweis",
+         {"Das eingestellte Programm >" + notStarting + "<", wo + QDir::cleanPath(protocol)}},
+        // No document: the failure box as before.
+        {missing, {}, {}, {}, kErrorCaption, {missing, "Datei wurde nicht gefunden."}},
+        {env->data, {}, {}, {}, kErrorCaption, {"Keine Anwendung"}},
+        {notStarting, {}, {}, QStringLiteral("open"), kErrorCaption, {notStarting}},
+    };
     const QString oldCurrent = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(env->data));
-    const QString full = QDir::cleanPath(env->data + QStringLiteral("Ergebnis.csv"));
-    const QString upAndBack =
-        QStringLiteral("../") + QDir(env->data).dirName() + QStringLiteral("/Ergebnis.csv");
-    for (const QString& named : {QStringLiteral("Ergebnis.csv"), upAndBack, full}) {
-        SCOPED_TRACE(named.toStdString());
+    makeShell();
+    opener.succeed = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.file + " " + c.textProg + " " + c.tableProg).toStdString());
+        env->textProg = c.textProg;
+        env->tableProg = c.tableProg;
+        env->apply();
         ui->boxes.clear();
-        EXPECT_EQ(shell->CALLEXPLORER(shell.get(), named), start_result::kNoAssociation);
+        EXPECT_LE(shell->CALLEXPLORER(shell.get(), c.file, {}, c.verb), 32);
         ASSERT_EQ(ui->boxes.size(), 1u);
-        EXPECT_EQ(ui->boxes[0].text,
-                  QStringLiteral("Dateiname: \r\n") + full +
-                      QStringLiteral("\r\nKeine Anwendung bezüglich der gegebenen "
-                                     "Dateinamen-Erweiterung."));
+        EXPECT_EQ(ui->boxes[0].caption, c.caption);
+        EXPECT_EQ(ui->boxes[0].kind, ui::Kind::Information);
+        for (const QString& part : c.says)
+            EXPECT_TRUE(ui->boxes[0].text.contains(part)) << ui->boxes[0].text.toStdString();
     }
     EXPECT_TRUE(QDir::setCurrent(oldCurrent));
 }
