@@ -44,4 +44,44 @@ QString nameBefund()
     return QStringLiteral("kein Name angegeben");
 }
 
+void Zurueckgehaltene::merken(const QString& wer, const QString& befund)
+{
+    for (auto& [name, befunde] : zeilen_)
+        if (name == wer) {
+            if (!befunde.contains(befund))
+                befunde << befund;
+            return;
+        }
+    zeilen_.push_back({wer, {befund}});
+}
+
+QString Zurueckgehaltene::satz(int n, const QString& avnr)
+{
+    return QStringLiteral("Satz >") + QString::number(n) + QLatin1Char('<') +
+           (avnr.trimmed().isEmpty()
+                ? QString()
+                : QStringLiteral(" (Ausb.VertragNr. >") + avnr.trimmed() + QStringLiteral("<)"));
+}
+
+QString Zurueckgehaltene::kastenText(const QString& protokoll) const
+{
+    if (zeilen_.empty())
+        return {};
+    const QString crlf = QStringLiteral("\r\n");
+    const int n = anzahl();
+    QString text = crlf + crlf + QString::number(n) +
+                   (n == 1 ? QStringLiteral(" Datensatz wurde nicht übernommen:")
+                           : QStringLiteral(" Datensätze wurden nicht übernommen:"));
+    for (int i = 0; i < n && i < kImKasten; ++i)
+        text += crlf + QStringLiteral("- ") + zeilen_[size_t(i)].first + QStringLiteral(": ") +
+                zeilen_[size_t(i)].second.join(QStringLiteral(", "));
+    if (n > kImKasten)
+        text += crlf + QStringLiteral("- und ") + QString::number(n - kImKasten) +
+                QStringLiteral(" weitere");
+    if (!protokoll.isEmpty())
+        text +=
+            crlf + QStringLiteral("Das Protokoll nennt alle mit ihrem Grund:") + crlf + protokoll;
+    return text;
+}
+
 } // namespace edk

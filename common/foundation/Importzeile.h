@@ -15,6 +15,9 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
 
 namespace edk
 {
@@ -36,5 +39,27 @@ bool nameFehlt(const QString& name);
 
 // The finding for a row without a name ("kein Name angegeben"); the caller names the row.
 QString nameBefund();
+
+// The rows an import run held back, for the paragraph of its closing box: one wording on every
+// import path. Each row is named as its path names it ("Satz >4< (Ausb.VertragNr. >502<)") with
+// its findings; the box lists the first kImKasten rows, counts the others and says where the
+// protocol that names them all lies.
+class Zurueckgehaltene
+{
+  public:
+    static constexpr int kImKasten = 5;
+    // A further finding of the row `wer` (one named before gets the finding added).
+    void merken(const QString& wer, const QString& befund);
+    int anzahl() const { return int(zeilen_.size()); }
+    // The name of row `n` of a file with its training-contract number (when it has one):
+    // "Satz >4< (Ausb.VertragNr. >502<)".
+    static QString satz(int n, const QString& avnr);
+    // Empty without a held-back row; else two line breaks and the paragraph. `protokoll`: the
+    // protocol's path (empty: none was written, the paragraph says nothing of it).
+    QString kastenText(const QString& protokoll) const;
+
+  private:
+    std::vector<std::pair<QString, QStringList>> zeilen_;
+};
 
 } // namespace edk

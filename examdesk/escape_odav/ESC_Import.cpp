@@ -169,10 +169,7 @@ class EscapeImportRun
         QString text = QString::number(e_.gelesen) + QStringLiteral(" Datensätze gelesen,") + CRLF +
                        QString::number(e_.zugefuegt) +
                        QStringLiteral(" Prüflings-Datensätze zugefügt");
-        if (e_.zurueckgehalten > 0)
-            text += CRLF + CRLF + QString::number(e_.zurueckgehalten) +
-                    QStringLiteral(" Datensätze wurden wegen fehlender oder unlesbarer Daten "
-                                   "nicht übernommen, das Protokoll nennt sie.");
+        text += zurueck_.kastenText(e_.protokoll);
         context_.ui().information(fenster_, QStringLiteral("FERTIG !"), text);
         cancel_.reset();
     }
@@ -371,6 +368,7 @@ class EscapeImportRun
         if (befunde.isEmpty())
             return false;
         ++e_.zurueckgehalten;
+        zurueck_.merken(Zurueckgehaltene::satz(pos, avnr), befunde.join(QStringLiteral(", ")));
         line(QStringLiteral("Datensatz ") + QString::number(pos) +
              QStringLiteral(": Für Ausb.VertragNr. > ") + avnr + QStringLiteral(" ") +
              befunde.join(QStringLiteral(", ")) +
@@ -657,6 +655,7 @@ class EscapeImportRun
     const bool teil2_;
     const QString sfx_; // "_G" for Teil 2: the field suffix of the part's number, group, period
     EscImportErgebnis e_;
+    Zurueckgehaltene zurueck_;  // the contracts held back, for the closing box
     bool abbruch_ = false;      // a protocol line of the loop could not be written
     bool innungLeeren_ = false; // the user let an empty additional text empty INNUNG
 

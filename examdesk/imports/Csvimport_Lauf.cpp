@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Importzeile.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Zahl.h"
@@ -76,6 +77,8 @@ struct Lauf {
     Protokolldatei prot{context_, w}; // open from the protocol's head to the closing entry
     const QTimeZone zone = QTimeZone::systemTimeZone(); // read once for the new records' times
     bool schreibFehler = false;
+    // The rows held back (by the preview's check or for a taken exam number), for the closing box.
+    Zurueckgehaltene zurueckListe{};
     std::vector<std::array<QString, 3>> warteschlange{};
     // Exam numbers of the part taken per period: read from the table once per period before the
     // first automatic number of it, then completed by every number this run writes.
@@ -419,12 +422,11 @@ struct Lauf {
         if (befund.isEmpty())
             return 1;
         ++r.doppelteNummern;
-        return protokoll(QStringLiteral("Datensatz ") + QString::number(pos) +
-                         QStringLiteral(" (") +
-                         zeilenWert(z, QStringLiteral("NAME")).toString().trimmed() +
-                         QStringLiteral(") nicht übernommen: ") + befund.trimmed())
-                   ? 0
-                   : -1;
+        const QString wer =
+            QStringLiteral("Datensatz ") + QString::number(pos) + QStringLiteral(" (") +
+            zeilenWert(z, QStringLiteral("NAME")).toString().trimmed() + QLatin1Char(')');
+        zurueckListe.merken(wer, QStringLiteral("Prüfnummer im Zeitraum schon vergeben"));
+        return protokoll(wer + QStringLiteral(" nicht übernommen: ") + befund.trimmed()) ? 0 : -1;
     }
     // The current record's exam numbers count as taken from now on.
     void nummernMerken()
@@ -667,8 +669,8 @@ struct Lauf {
         QString zurueckgehalten;
         if (CSVVORSCHAU(context_, w, felder, u.zeilen,
                         m.teil2 ? QStringLiteral("2") : QStringLiteral("1"), codepage,
-                        m.pruefVerzoegerung, &m.abbruch,
-                        &zurueckgehalten) != IMPORT_WND::Ausfuehren) {
+                        m.pruefVerzoegerung, &m.abbruch, &zurueckgehalten,
+                        &zurueckListe) != IMPORT_WND::Ausfuehren) {
             sperren(true);
             return;
         }
@@ -732,7 +734,8 @@ struct Lauf {
             context_.ui().information(
                 w, QStringLiteral("FERTIG !"),
                 QString::number(r.bearbeitet) +
-                    QStringLiteral(" Datensätze bearbeitet. Siehe Protokoll."));
+                    QStringLiteral(" Datensätze bearbeitet. Siehe Protokoll.") +
+                    zurueckListe.kastenText(m.cdatei));
             wiederholer();
             // The index files without the chain repair, which this run asks for first.
             tables::REINDEX(context_, w, false, {}, {}, false);

@@ -158,8 +158,13 @@ Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen, sys::Code
                 b.text += z + kCrLf;
             if (!zeilenText.isEmpty() && b.ersteZeile == 0)
                 b.ersteZeile = r;
-            for (const QString& z : zurueck)
+            for (const QString& z : zurueck) {
                 b.zurueck += z + kCrLf;
+                // The row's name for the closing box, the column with each finding.
+                const QString zeilenName =
+                    QStringLiteral("Zeile >") + QString::number(r) + QLatin1Char('<');
+                b.zurueckListe.merken(zeilenName, z.mid(zeilenName.size()).trimmed());
+            }
             if (!zurueck.isEmpty() && (b.zurueckZeilen.empty() || b.zurueckZeilen.back() != r))
                 b.zurueckZeilen.push_back(r);
         }
@@ -273,6 +278,7 @@ void ImportVorschau::setup(const QStringList& spalten, CsvZeilen& zeilen, const 
     zeilen_ = &zeilen;
     gesperrt.clear();
     zurueckText.clear();
+    zurueckListe = {};
     lok = true;
     okAktiv = false;
     selektAktiv = true;
@@ -298,6 +304,7 @@ bool ImportVorschau::befundZeigen(const Befund& b, bool alleWaehlen)
     for (const int r : b.zurueckZeilen)
         gesperrt[size_t(r - 1)] = true;
     zurueckText = b.zurueck;
+    zurueckListe = b.zurueckListe;
     const QString zurueck = b.zurueck.isEmpty()
                                 ? QString()
                                 : b.zurueck +

@@ -8,6 +8,7 @@
 // stays even when the preview is cancelled. Positions count from 1, as the window shows them.
 #pragma once
 
+#include "common/foundation/Importzeile.h"
 #include "platform/system/codepage.h"
 
 #include <QString>
@@ -29,6 +30,7 @@ struct Befund {
     int ersteZeile = 0;
     QString zurueck;
     std::vector<int> zurueckZeilen; // 1-based, ascending
+    Zurueckgehaltene zurueckListe;  // the same rows, each named with its findings
 };
 
 // The pre-check over all rows in list order, and within a row over its values in column order.
@@ -100,12 +102,13 @@ class ImportVorschau
     int anzahl() const { return zeilen_ ? int(zeilen_->size()) : 0; }
 
     // Window state, read by the view after every step.
-    std::vector<bool> markiert; // the list's selection as the model last set it
-    std::vector<bool> gesperrt; // the rows the last pre-check holds back
-    QString zurueckText;        // their finding lines, for the run's protocol
-    bool lok = true;            // no pre-check found a fault that holds the whole file
-    bool okAktiv = false;       // "Aus&führen": a row that is not held back is selected
-    bool selektAktiv = true;    // the toggle button
+    std::vector<bool> markiert;    // the list's selection as the model last set it
+    std::vector<bool> gesperrt;    // the rows the last pre-check holds back
+    QString zurueckText;           // their finding lines, for the run's protocol
+    Zurueckgehaltene zurueckListe; // and for its closing box
+    bool lok = true;               // no pre-check found a fault that holds the whole file
+    bool okAktiv = false;          // "Aus&führen": a row that is not held back is selected
+    bool selektAktiv = true;       // the toggle button
     QString selektText = kAlleInitial;
     QString mle1;
     QString txt101, txt102, txt103, txt104, txt105;

@@ -173,8 +173,9 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
     const tables::Structure struktur = db.structure();
     abbruch.reset();
     lTurn = true;
-    int n = 0;               // records taken up, the one the question box cancelled included
-    bool zeileOffen = false; // the question box cancelled the record `n`: it was not handled
+    Zurueckgehaltene zurueck; // the rows held back, for the closing box
+    int n = 0;                // records taken up, the one the question box cancelled included
+    bool zeileOffen = false;  // the question box cancelled the record `n`: it was not handled
     for (const QStringList& z : zeilen) {
         if (abbruch.requested())
             break;
@@ -193,8 +194,10 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
               std::tuple{lz2, "Ausbildungsende", 27}})
             if (!d.lesbar)
                 befunde << datumBefund(QString::fromUtf8(text), feld(z, pos));
+        const QString wer = Zurueckgehaltene::satz(n, feld(z, 2));
         if (!befunde.isEmpty()) {
             ++r.zurueckgehalten;
+            zurueck.merken(wer, befunde.join(QStringLiteral(", ")));
             prot += QStringLiteral("Fehlerhafte Daten im Satz >") + QString::number(n) +
                     QLatin1Char('<') +
                     (feld(z, 2).trimmed().isEmpty() ? QString()
@@ -222,6 +225,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
             !belegt.isEmpty()) {
             prot += belegt;
             ++r.nummerVergeben;
+            zurueck.merken(wer, QStringLiteral("Prüfnummer im Zeitraum schon vergeben"));
             continue;
         }
 
@@ -360,19 +364,10 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
                                   QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
     shell::updateOwner(owner ? owner->parentWidget() : nullptr);
     tables::REINDEX(context_, owner, false);
-    context_.ui().information(
-        nullptr, QStringLiteral("FERTIG !"),
-        QString::number(r.geschrieben) + QStringLiteral(" Datensätze eingelesen") +
-            (r.zurueckgehalten > 0
-                 ? kCrLf + kCrLf + QString::number(r.zurueckgehalten) +
-                       QStringLiteral(" Datensätze wurden wegen fehlerhafter Daten nicht "
-                                      "übernommen, das Protokoll nennt sie.")
-                 : QString()) +
-            (r.nummerVergeben > 0
-                 ? kCrLf + kCrLf + QString::number(r.nummerVergeben) +
-                       QStringLiteral(" Datensätze wurden nicht übernommen, weil ihre Prüfnummer "
-                                      "im Zeitraum schon vergeben ist, das Protokoll nennt sie.")
-                 : QString()));
+    context_.ui().information(nullptr, QStringLiteral("FERTIG !"),
+                              QString::number(r.geschrieben) +
+                                  QStringLiteral(" Datensätze eingelesen") +
+                                  zurueck.kastenText(r.protokoll ? cdatei : QString()));
     protAktiv = true;
     abbruch.reset();
     return r;

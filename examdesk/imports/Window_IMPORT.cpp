@@ -224,7 +224,7 @@ std::vector<bool> IMPORT_WND::auswahl() const
 
 int CSVVORSCHAU(RunContext& context, QWidget* owner, const QStringList& spalten, CsvZeilen& zeilen,
                 const QString& teil, sys::CodePage tabelle, int pruefVerzoegerung,
-                CancelToken* abbruch, QString* zurueckgehalten)
+                CancelToken* abbruch, QString* zurueckgehalten, Zurueckgehaltene* liste)
 {
     IMPORT_WND w(context, owner, pruefVerzoegerung, abbruch);
     if (!w.SETUP(spalten, zeilen, teil, tabelle))
@@ -234,6 +234,8 @@ int CSVVORSCHAU(RunContext& context, QWidget* owner, const QStringList& spalten,
         return IMPORT_WND::Abbrechen;
     if (zurueckgehalten)
         *zurueckgehalten = w.modell().zurueckText;
+    if (liste)
+        *liste = w.modell().zurueckListe;
     return r;
 }
 

@@ -90,10 +90,11 @@ class IMPORT_WND : public QDialog
 // result: 1 after "Aus&führen" (the rows have been handed to the owner), 2 after cancelling.
 // The CSV import run calls this between converting the lines and writing them. After
 // "Aus&führen", `zurueckgehalten` (when given) receives the finding lines of the rows the
-// pre-check held back, for the run's protocol.
+// pre-check held back, for the run's protocol, and `liste` (when given) the same rows for the
+// run's closing box.
 int CSVVORSCHAU(RunContext& context, QWidget* owner, const QStringList& spalten, CsvZeilen& zeilen,
                 const QString& teil, sys::CodePage tabelle,
                 int pruefVerzoegerung = kPruefVerzoegerungMs, CancelToken* abbruch = nullptr,
-                QString* zurueckgehalten = nullptr);
+                QString* zurueckgehalten = nullptr, Zurueckgehaltene* liste = nullptr);
 
 } // namespace edk::imports

@@ -141,6 +141,10 @@ void SCHREIBSCHRITT(RunContext& context, QWidget* owner, tables::Db& db, Tabelle
                     const QString& avnr, QString& log, std::vector<Wiederholer>& wiederholer,
                     bool& abbruch);
 
+// The sentence of question and log for a record that keeps its stored period `gespeichert` of
+// part `teil` while the file names `datei`.
+QString zeitraumBleibt(const QString& teil, const QString& gespeichert, const QString& datei);
+
 // --- The run --------------------------------------------------------------------------------
 
 // The window around the run.

@@ -70,11 +70,7 @@ class ParticipantImportRun
         context_.ui().information(
             nullptr, QStringLiteral("FERTIG !"),
             a_.anzahl + QStringLiteral(" Datensätze gelesen, lesen Sie das Protokoll !") +
-                (zurueckgehalten_ > 0
-                     ? CRLF + CRLF + QString::number(zurueckgehalten_) +
-                           QStringLiteral(" Prüflinge wurden wegen fehlender oder unlesbarer "
-                                          "Daten nicht übernommen, das Protokoll nennt sie.")
-                     : QString()));
+                zurueck_.kastenText(imp_.CPDATEI));
         fenster_.protokollZeigen(imp_.CPDATEI);
         ende();
     }
@@ -195,7 +191,7 @@ class ParticipantImportRun
         QString avnr;
         if (!readAvnr(element, avnr))
             return true;
-        if (heldBack(element, avnr))
+        if (heldBack(element, avnr, i))
             return true;
         bool istNeu = false;
         uint32_t ziel = 0;
@@ -247,7 +243,7 @@ class ParticipantImportRun
 
     // A participant without a name or with a birth date that cannot be read makes no candidate
     // and changes none: it is held back (logged, counted as passed over and in the closing box).
-    bool heldBack(const QString& element, const QString& avnr)
+    bool heldBack(const QString& element, const QString& avnr, int i)
     {
         const auto wert = [&](const char* auf, const char* zu) {
             return xmlWert(
@@ -266,7 +262,7 @@ class ParticipantImportRun
                   QStringLiteral(". Die Daten wurden nicht übernommen, Import übersprungen.") +
                   CRLF;
         ++imp_.uebergangen;
-        ++zurueckgehalten_;
+        zurueck_.merken(Zurueckgehaltene::satz(i, avnr), befunde.join(QStringLiteral(", ")));
         zaehlen();
         return true;
     }
@@ -369,6 +365,11 @@ class ParticipantImportRun
                  : QStringLiteral("vorhanden (gespeicherter Zeitraum Teil 1 >") + g.jahr +
                        QStringLiteral("<, Teil 2 >") + g.jahrG + QStringLiteral("<)!")) +
             CRLF + CRLF;
+        const QString gespeichert = a_.teil == QLatin1String("1")   ? g.jahr
+                                    : a_.teil == QLatin1String("2") ? g.jahrG
+                                                                    : QString();
+        if (!gespeichert.isEmpty() && gespeichert != a_.zeitraum)
+            frage += zeitraumBleibt(a_.teil, gespeichert, a_.zeitraum) + CRLF + CRLF;
         frage += QStringLiteral("Sie haben die Wahl, die vorhandenen Werte") + CRLF +
                  QStringLiteral("zu überschreiben (JA),") + CRLF +
                  QStringLiteral("den Vorgang zu überspringen (NEIN),") + CRLF +
@@ -537,12 +538,19 @@ class ParticipantImportRun
     ImportKontext k_;
     QStringList teilnehmer_; // the participant elements of the file
     std::vector<Wiederholer> wiederholer_;
-    QString offen_;           // the log block of the participant in work
-    int behandelt_ = 0;       // participants evaluated
-    int zurueckgehalten_ = 0; // participants held back for a missing name or unreadable date
+    QString offen_;            // the log block of the participant in work
+    int behandelt_ = 0;        // participants evaluated
+    Zurueckgehaltene zurueck_; // participants held back for a missing name or unreadable date
 };
 
 } // namespace
+
+QString zeitraumBleibt(const QString& teil, const QString& gespeichert, const QString& datei)
+{
+    return QStringLiteral("Der gespeicherte Zeitraum Teil ") + teil + QStringLiteral(" >") +
+           gespeichert + QStringLiteral("< bleibt erhalten, die Datei nennt >") + datei +
+           QStringLiteral("<: der Prüfling wird nicht in einen anderen Zeitraum verschoben.");
+}
 
 XHW_Import::XHW_Import(RunContext& context, QWidget* owner, Tabellenzugang& grading,
                        const GradingSettings& settings, ImportFenster& fenster)

@@ -374,15 +374,22 @@ class ParticipantWriter
         return false;
     }
 
-    // Trade area, regulation, period.
+    // Trade area, regulation, period. A stored period is never replaced (the candidate's
+    // results, exam numbers and repeat records belong to it); where the file names another one,
+    // the log says which period the record keeps, so that it never reads as moved.
     void writeTradeAndPeriod()
     {
         f_.text(QStringLiteral("BERUF"), k_.settings.beruf);
         f_.text(QStringLiteral("VERSION"), QStringLiteral("VO2021"));
-        if (teil_ == QLatin1String("2") && f_.lies(QStringLiteral("JAHR_G")).trimmed().isEmpty())
-            f_.text(QStringLiteral("JAHR_G"), zeitraum_);
-        if (teil_ == QLatin1String("1") && f_.lies(QStringLiteral("JAHR")).trimmed().isEmpty())
-            f_.text(QStringLiteral("JAHR"), zeitraum_);
+        const bool t1 = teil_ == QLatin1String("1");
+        if (!t1 && teil_ != QLatin1String("2"))
+            return;
+        const QString feld = t1 ? QStringLiteral("JAHR") : QStringLiteral("JAHR_G");
+        const QString gespeichert = f_.lies(feld).trimmed();
+        if (gespeichert.isEmpty())
+            f_.text(feld, zeitraum_);
+        else if (gespeichert != zeitraum_)
+            log_ += zeitraumBleibt(teil_, gespeichert, zeitraum_) + CRLF;
     }
 
     // WiSo exemption of a new record: the Teil-2 groups marked from the group definition.

@@ -53,3 +53,53 @@ TEST(Importzeile, ARowWithoutLetterOrDigitHasNoName)
     for (const char* name : {"Kühn, Jörg", ", Anna", "Łukasz", "X"})
         EXPECT_FALSE(nameFehlt(QString::fromUtf8(name))) << name;
 }
+
+// The closing box's paragraph of the rows held back: nothing without one; else the count, the
+// first five rows each with all its findings, how many more there are, and where the protocol
+// lies (nothing of it when none was written).
+TEST(Importzeile, TheClosingBoxNamesTheRowsHeldBackAndWhereTheProtocolLies)
+{
+    const QString prot = QStringLiteral("/daten/tausch/Protokoll.TXT");
+    const QString ende = QStringLiteral(
+        "\r\nDas Protokoll nennt alle mit ihrem Grund:\r\n/daten/tausch/Protokoll.TXT");
+    const struct {
+        const char* fall;
+        std::vector<std::pair<int, QString>> zeilen; // row number, finding
+        QString protokoll;
+        QString erwartet;
+    } faelle[] = {
+        {"none", {}, prot, QString()},
+        {"one row",
+         {{4, QStringLiteral("kein Name angegeben")}},
+         prot,
+         QStringLiteral("\r\n\r\n1 Datensatz wurde nicht übernommen:\r\n- Satz >4< "
+                        "(Ausb.VertragNr. >A4<): kein Name angegeben") +
+             ende},
+        {"two findings of one row",
+         {{4, QStringLiteral("kein Name angegeben")},
+          {4, QStringLiteral("Geburtsdatum >x< ist kein gültiges Datum")}},
+         prot,
+         QStringLiteral("\r\n\r\n1 Datensatz wurde nicht übernommen:\r\n- Satz >4< "
+                        "(Ausb.VertragNr. >A4<): kein Name angegeben, Geburtsdatum >x< ist kein "
+                        "gültiges Datum") +
+             ende},
+        {"seven rows, no protocol",
+         {{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}, {5, "e"}, {6, "f"}, {7, "g"}},
+         QString(),
+         QStringLiteral("\r\n\r\n7 Datensätze wurden nicht übernommen:\r\n"
+                        "- Satz >1< (Ausb.VertragNr. >A1<): a\r\n"
+                        "- Satz >2< (Ausb.VertragNr. >A2<): b\r\n"
+                        "- Satz >3< (Ausb.VertragNr. >A3<): c\r\n"
+                        "- Satz >4< (Ausb.VertragNr. >A4<): d\r\n"
+                        "- Satz >5< (Ausb.VertragNr. >A5<): e\r\n"
+                        "- und 2 weitere")},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.fall);
+        Zurueckgehaltene z;
+        for (const auto& [n, befund] : f.zeilen)
+            z.merken(Zurueckgehaltene::satz(n, QStringLiteral("A%1").arg(n)), befund);
+        EXPECT_EQ(z.kastenText(f.protokoll), f.erwartet);
+    }
+    EXPECT_EQ(Zurueckgehaltene::satz(3, QStringLiteral("  ")), QStringLiteral("Satz >3<"));
+}

@@ -475,4 +475,12 @@ TEST_F(ImportsCsvLauf, RowsWithAnExamNumberTakenInTheirPeriodAreHeldBack)
     EXPECT_TRUE(p.contains("Datensatz 3 (Cramer) nicht übernommen: Prüfnummer Teil 1 >7< ist im "
                            "Zeitraum 2024SO schon vergeben an Satz 3 (Berg)."))
         << p.join("\n").toStdString();
+    // The closing box names both rows held back and where the protocol lies.
+    EXPECT_TRUE(
+        ui->shown("FERTIG !", "\r\n\r\n2 Datensätze wurden nicht übernommen:\r\n- Datensatz 1 "
+                              "(Adler): Prüfnummer im Zeitraum schon vergeben\r\n- Datensatz 3 "
+                              "(Cramer): Prüfnummer im Zeitraum schon vergeben\r\nDas Protokoll "
+                              "nennt alle mit ihrem Grund:\r\n" +
+                                  m.cdatei))
+        << ui->log().join("\n").toStdString();
 }

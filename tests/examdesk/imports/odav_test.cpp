@@ -353,10 +353,13 @@ TEST_F(ImportsOdav, RowsWithAnExamNumberTakenInTheirPeriodAreHeldBack)
     for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))
         namen << v.toObject()["NAME"].toString() + "/" + v.toObject()["PNR"].toString();
     EXPECT_EQ(namen, (QStringList{"Eins, Anna/01", "Halter, Hans/02", "Drei, Carl/03"}));
-    // The closing box counts the row held back, as it counts rows of faulty data.
+    // The closing box names the row held back, as it names rows of faulty data.
     EXPECT_EQ(r.nummerVergeben, 1);
-    EXPECT_TRUE(ui->shown("FERTIG !", "2 Datensätze eingelesen\r\n\r\n1 Datensätze wurden nicht "
-                                      "übernommen, weil ihre Prüfnummer im Zeitraum schon "
-                                      "vergeben ist, das Protokoll nennt sie."))
+    EXPECT_TRUE(ui->shown("FERTIG !", "2 Datensätze eingelesen\r\n\r\n1 Datensatz wurde nicht "
+                                      "übernommen:\r\n- Satz >2<"))
+        << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(ui->shown("FERTIG !", ": Prüfnummer im Zeitraum schon vergeben\r\nDas Protokoll "
+                                      "nennt alle mit ihrem Grund:\r\n" +
+                                          m.cdatei))
         << ui->log().join("\n").toStdString();
 }

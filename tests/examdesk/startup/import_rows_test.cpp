@@ -1,15 +1,20 @@
 // What every candidate import does with a row that makes no candidate, over the import paths
-// of the chamber software (ESCAPE, PH tables written by python3-dbf), ODAV (AZUBI text file) and
-// xHandwerk (participant XML): a row without a name or with a birth date that cannot be read is
-// held back and named in the protocol and the closing box, the other row is stored with its date
-// read in the form the program itself writes; and a stored candidate is overwritten only after
+// of the chamber software (ESCAPE, PH tables written by python3-dbf), ODAV (AZUBI text file),
+// xHandwerk (participant XML) and CSV (through its window and preview): a row without a name,
+// with a birth date that cannot be read or (CSV) with a character the table cannot hold is held
+// back and named in the protocol and, in one wording on every path, in the closing box with where
+// the protocol lies; the other row is stored with its date read in the form the program itself
+// writes; and a stored candidate is overwritten only after
 // the question, a field the file does not carry keeping its stored value. The candidate table is
 // read back with dbfread.
 #include "examdesk/escape_odav/escape_fixture.h"
 
 #include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/tables/Funktionen_Datei.h"
 #include "examdesk/escape_odav/ESC_Import.h"
 #include "examdesk/imports/Odavimport.h"
+#include "examdesk/imports/Window_IMPORT.h"
+#include "examdesk/imports/Window_IN_CSV.h"
 #include "examdesk/xhandwerk/Window_IN_XHW.h"
 
 #include <QJsonArray>
@@ -21,12 +26,15 @@ using namespace edk;
 namespace
 {
 
-enum class Weg { Escape, Odav, Xhandwerk };
-enum class Fehler { KeinName, Geburtsdatum };
+enum class Weg { Escape, Odav, Xhandwerk, Csv };
+enum class Fehler { KeinName, Geburtsdatum, Zeichen };
 
 const char* wegName(Weg w)
 {
-    return w == Weg::Escape ? "ESCAPE" : w == Weg::Odav ? "ODAV" : "xHandwerk";
+    return w == Weg::Escape      ? "ESCAPE"
+           : w == Weg::Odav      ? "ODAV"
+           : w == Weg::Xhandwerk ? "xHandwerk"
+                                 : "CSV";
 }
 
 // One row of a file: number, surname, first name, birth date as the path writes it (empty: the
@@ -49,6 +57,8 @@ class ImportRows : public escapetest::EscapeTest
             return odav(zeilen);
         case Weg::Xhandwerk:
             return xhandwerk(zeilen);
+        case Weg::Csv:
+            return csv(zeilen);
         }
         return {};
     }
@@ -96,6 +106,7 @@ class ImportRows : public escapetest::EscapeTest
         a.zusatz = "Innung";
         const escape::EscImportErgebnis e =
             escape::ESCAPEIMPORTLAUF(testsupport::context(), nullptr, a);
+        protokollPfad = e.protokoll;
         return edk::fromAnsi(groupstest::readAll(e.protokoll));
     }
 
@@ -124,6 +135,7 @@ class ImportRows : public escapetest::EscapeTest
         m.setup();
         EXPECT_TRUE(m.dateiLesen(nullptr, datei));
         m.lauf(nullptr);
+        protokollPfad = m.cdatei;
         return edk::fromAnsi(groupstest::readAll(m.cdatei));
     }
 
@@ -156,20 +168,75 @@ class ImportRows : public escapetest::EscapeTest
         EXPECT_TRUE(w.SETUP());
         w.PSHDATEI(datei);
         w.PSHOK();
+        protokollPfad = w.protokoll();
         return edk::fromAnsi(groupstest::readAll(w.protokoll()));
+    }
+
+    // The CSV file (UTF-8) picked in the CSV import window, its columns linked, the preview's
+    // marked rows carried out.
+    QString csv(const std::vector<Zeile>& zeilen)
+    {
+        // The periods the window may propose, each with its weighting table.
+        for (int jahr = 2023; jahr <= 2028; ++jahr)
+            for (const char* saison : {"SO", "WI"}) {
+                const QString periode = QString::number(jahr) + saison;
+                QDir().mkpath(dp + periode);
+                EXPECT_TRUE(testsupport::context().engine().create(
+                    dp + periode + "/" + periode.right(4) + "_WICHTUNG.DBF",
+                    tables::DBSTRUC_WICHTUNG(), false));
+            }
+        QByteArray inhalt = "AVNR;NAME;STRASSE;PLZ;ORT;GEBDATUM\r\n";
+        for (const Zeile& z : zeilen)
+            inhalt += (z.nummer + ";" + (z.vorname + " " + z.nachname).trimmed() +
+                       ";Weg 1;12345;Ort;" + z.geburt + "\r\n")
+                          .toUtf8();
+        const QString datei = ordner + "Pruefung_2024WI_T1.csv";
+        QFile out(datei);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(inhalt);
+        out.close();
+        imports::CSVIN_WND w(testsupport::context(), nullptr);
+        w.modell().pruefVerzoegerung = 0;
+        EXPECT_TRUE(w.SETUP());
+        ui->paths = {datei, QString()};
+        w.PSHDATEI();
+        ui->replies.push_back(ui::Reply::Yes);
+        w.PSHFELDER();
+        ui->dialogHandlers.push_back([](QDialog& d) {
+            auto& p = static_cast<imports::IMPORT_WND&>(d);
+            p.timerTick();
+            p.PSHOK();
+            return p.result();
+        });
+        w.PSHOK();
+        protokollPfad = w.modell().cdatei;
+        const QString text = edk::fromAnsi(groupstest::readAll(protokollPfad));
+        w.PSHCANCEL();
+        return text;
     }
 
     // The birth date of 1 January 2004 as each path's own export writes it.
     static QString eigenesDatum(Weg w)
     {
-        return w == Weg::Odav ? QStringLiteral("01.01.2004") : QStringLiteral("2004-01-01");
+        return w == Weg::Odav || w == Weg::Csv ? QStringLiteral("01.01.2004")
+                                               : QStringLiteral("2004-01-01");
     }
     static QString nummer(Weg w, int i)
     {
         return w == Weg::Escape ? QString::number(500 + i)
                : w == Weg::Odav ? QStringLiteral("100000000000000%1").arg(i)
+               : w == Weg::Csv  ? QStringLiteral("7000%1").arg(i)
                                 : QStringLiteral("AV50000%1").arg(i);
     }
+    // How the closing box names the second row: by its place in the file and its number, or
+    // (CSV) by its line in the preview.
+    static QString boxName(Weg w)
+    {
+        return w == Weg::Csv ? QStringLiteral("- Zeile >2<: ")
+                             : "- Satz >2< (Ausb.VertragNr. >" + nummer(w, 2);
+    }
+
+    QString protokollPfad; // the protocol of the last import
     static QString gespeicherteNummer(Weg w, int i)
     {
         return w == Weg::Escape ? nummer(w, i) + "_1" : nummer(w, i);
@@ -216,14 +283,18 @@ TEST_F(ImportRows, ARowWithoutNameOrReadableBirthDateIsHeldBackAndNamedOnEveryPa
          "Geburtsdatum >31.02.2004< ist kein gültiges Datum"},
         {Weg::Xhandwerk, Fehler::Geburtsdatum, "2004-13-45",
          "Geburtsdatum >2004-13-45< ist kein gültiges Datum"},
+        {Weg::Csv, Fehler::Zeichen, "01.01.2004",
+         // (the ANSI protocol names the character by its code point)
+         "< nicht im Zeichensatz der Tabelle >"},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(std::string(wegName(f.weg)) + " " + f.befund.toStdString());
         neu();
         const bool keinName = f.fehler == Fehler::KeinName;
         const Zeile gut{nummer(f.weg, 1), "Gut", "Anna", eigenesDatum(f.weg), "Firma Gut"};
+        const QString vorname = f.fehler == Fehler::Zeichen ? "Łukasz" : "Fritz";
         const Zeile schlecht{
-            nummer(f.weg, 2), keinName ? QString() : "Falsch", keinName ? QString() : "Fritz",
+            nummer(f.weg, 2), keinName ? QString() : "Falsch", keinName ? QString() : vorname,
             f.weg == Weg::Escape ? QStringLiteral("2004-01-01") : f.geburt, "Firma Falsch"};
         const QString protokoll = importiere(
             f.weg, {gut, schlecht}, f.weg == Weg::Escape && !keinName ? f.geburt : QString());
@@ -233,8 +304,15 @@ TEST_F(ImportRows, ARowWithoutNameOrReadableBirthDateIsHeldBackAndNamedOnEveryPa
         EXPECT_EQ(r.value("GEBDATUM").toString(), "2004-01-01");
         EXPECT_FALSE(r.value("NAME").toString().isEmpty());
         EXPECT_TRUE(protokoll.contains(f.befund)) << protokoll.toStdString();
-        EXPECT_TRUE(protokoll.contains(nummer(f.weg, 2))) << protokoll.toStdString();
-        EXPECT_TRUE(ui->shown("FERTIG !", "nicht übernommen")) << boxen().toStdString();
+        EXPECT_TRUE(protokoll.contains(f.weg == Weg::Csv ? "Zeile >2<" : nummer(f.weg, 2)))
+            << protokoll.toStdString();
+        // The closing box names the row and its finding, and where the protocol lies.
+        ASSERT_FALSE(protokollPfad.isEmpty());
+        for (const QString& teil :
+             {QStringLiteral("\r\n\r\n1 Datensatz wurde nicht übernommen:\r\n") + boxName(f.weg),
+              f.befund, "\r\nDas Protokoll nennt alle mit ihrem Grund:\r\n" + protokollPfad})
+            EXPECT_TRUE(ui->shown("FERTIG !", teil)) << teil.toStdString() << "\n"
+                                                     << boxen().toStdString();
     }
 }
 

@@ -645,3 +645,71 @@ TEST_F(XhwImport, AnExamNumberTakenInItsPeriodIsNotWritten)
                              "2024SO schon vergeben an Satz 1 (Halter, Hans)."))
         << log.toStdString();
 }
+
+// A file edited and picked again in the same window is read anew: its participant's name and
+// its period reach the run. A stored period is kept (the candidate's results and numbers belong
+// to it); the question before the overwrite and the log say so, naming both periods, so that
+// neither reads as if the candidate had moved. The table is read back with dbfread.
+TEST_F(XhwImport, APickedAgainFileIsReadAnewAndAKeptPeriodIsNamed)
+{
+    const auto datei = [this](const QString& jahr, const QString& zeitpunkt,
+                              const QString& nachname) {
+        const QString file = exchange + QStringLiteral("geaendert.xml");
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Teilnehmerliste>\n"
+                                 "<Teilnahme jahr=\"%1\" zeitraum=\"Sommer\" zeitpunkt=\"%2\">\n"
+                                 "<Pruefling><Ausbildungsnummer>AV777001</Ausbildungsnummer>"
+                                 "<Nachname>%3</Nachname><Vorname>Ida</Vorname>"
+                                 "<Geburtsdatum>2004-01-01</Geburtsdatum></Pruefling>\n"
+                                 "</Teilnahme>\n</Teilnehmerliste>\n")
+                      .arg(jahr, zeitpunkt, nachname)
+                      .toUtf8());
+        return file;
+    };
+    const struct {
+        const char* zeitpunkt; // the part the file names
+        const char* feld;      // the period field of that part
+        const char* zweitesJahr;
+        bool bleibtGenannt; // the second file names another period than the stored one
+    } faelle[] = {
+        {"GP/AP", "JAHR_G", "2025", true},
+        {"T1/ZP", "JAHR", "2025", true},
+        {"GP/AP", "JAHR_G", "2024", false},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(std::string(f.zeitpunkt) + " " + f.zweitesJahr);
+        tables::DATABASECLOSE(testsupport::context());
+        for (const QString& alt : QDir(dp).entryList({"PRUEFUNG.*", "IN*.*"}, QDir::Files))
+            QFile::remove(dp + alt);
+        ASSERT_TRUE(tables::DAT_CREATE(testsupport::context(), nullptr, dp + "PRUEFUNG"));
+        stored({});
+        ui->boxes.clear();
+        BUE_IN_WND w(testsupport::context(), nullptr);
+        ASSERT_TRUE(w.SETUP());
+        w.PSHDATEI(datei("2024", f.zeitpunkt, "Erst"));
+        ASSERT_TRUE(w.form().PSHOK->isEnabled());
+        w.PSHOK();
+        EXPECT_EQ(dbfread(dp + "PRUEFUNG.DBF")[0].toObject().value(f.feld).toString(), "2024SO");
+
+        w.PSHDATEI(datei(f.zweitesJahr, f.zeitpunkt, "Zweit"));
+        EXPECT_EQ(w.form().TXT105->text(), QString(f.zweitesJahr) + "SO");
+        ASSERT_TRUE(w.form().PSHOK->isEnabled());
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::Yes};
+        w.PSHOK();
+        const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+        ASSERT_EQ(recs.size(), 1);
+        const QJsonObject r = recs[0].toObject();
+        EXPECT_EQ(r.value("NAME").toString(), "Zweit, Ida"); // the file as it is now
+        EXPECT_EQ(r.value(f.feld).toString(), "2024SO");     // the stored period stays
+        const QString teil = QString(f.zeitpunkt) == "T1/ZP" ? "1" : "2";
+        const QString satz = "Der gespeicherte Zeitraum Teil " + teil +
+                             " >2024SO< bleibt erhalten, die Datei nennt >" + f.zweitesJahr + "SO<";
+        const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
+        EXPECT_EQ(log.contains(satz), f.bleibtGenannt) << log.toStdString();
+        EXPECT_EQ(ui->shown("Anfrage", satz), f.bleibtGenannt)
+            << ui->log().join('\n').toStdString();
+        EXPECT_TRUE(ui->shown("Anfrage", "Ein Prüfling >Erst, Ida<"));
+    }
+}
