@@ -23,8 +23,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tables
@@ -85,9 +87,17 @@ QString refusedSwapRecordText(const xbase::SwapRecovery& r, const QString& file,
     const bool sticky =
         ::stat(QFile::encodeName(folder).constData(), &dir) == 0 && (dir.st_mode & S_ISVTX);
     const bool dataFolder = subject == xbase::SwapSubject::Folder;
+    // A record this user may read but not write is refused all the same: following it takes
+    // its lock and changes it.
+    const bool readable =
+        ::faccessat(AT_FDCWD, QFile::encodeName(record).constData(), R_OK, AT_EACCESS) == 0;
     QString text = r.deniedFile.empty() ? QString::fromStdString(r.message)
-                                        : QStringLiteral("Dieser Benutzer darf die Datei ") +
-                                              record + QStringLiteral(" nicht lesen.");
+                   : readable
+                       ? QStringLiteral("Dieser Benutzer darf die Datei ") + record +
+                             QStringLiteral(" lesen, aber nicht schreiben; um ihr zu folgen, "
+                                            "muss das Programm sie sperren und ändern.")
+                       : QStringLiteral("Dieser Benutzer darf die Datei ") + record +
+                             QStringLiteral(" nicht lesen.");
     text += kCrLf + kCrLf + QStringLiteral("Die Datei ") + record;
     // A record beside the data folder is one of a restore that replaces the folder whole: the
     // start goes on with the folder as it stands, and the record stays where it is.
