@@ -129,8 +129,7 @@ bool VBA_WORD::SAVEAS(const QString& file)
         return false;
     }
     // A document saved into the data path is open to every user of the data folder.
-    if (edk::imDatenpfad(context_, file))
-        edk::wieSeinOrdner(file);
+    edk::wieSeinOrdnerImDatenpfad(context_, file);
     names_[docIndex_] = QFileInfo(file).absoluteFilePath();
     return true;
 }

@@ -189,6 +189,12 @@ bool imDatenpfad(const RunContext& context, const QString& path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(wurzel);
 }
 
+void wieSeinOrdnerImDatenpfad(const RunContext& context, const QString& path)
+{
+    if (imDatenpfad(context, path))
+        wieSeinOrdner(path);
+}
+
 bool dateiKopieren(const QString& from, const QString& to, bool ersetzen)
 {
     std::error_code ec;

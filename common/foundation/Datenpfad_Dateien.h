@@ -33,6 +33,11 @@ void wieDasErsetzte(const QString& neu, const QString& ziel);
 // resolved).
 bool imDatenpfad(const RunContext& context, const QString& path);
 
+// For a maker that may also write outside the data path (a folder or file the user picks): gives
+// the file or folder this program has just made at `path` the mode and group of its folder
+// (wieSeinOrdner) when it lies in the data path of `context`; elsewhere it stays as made.
+void wieSeinOrdnerImDatenpfad(const RunContext& context, const QString& path);
+
 // Copies the file `from` to `to`; an existing `to` is replaced only with `ersetzen` (it keeps its
 // own mode), a file the copy makes gets the mode and group of its folder. True when `to` holds
 // the copy.

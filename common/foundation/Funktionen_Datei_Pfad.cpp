@@ -129,8 +129,7 @@ bool PFADPRUEF(edk::RunContext& context, QWidget* owner, const QString& pathIn)
             continue;
         if (QDir().mkdir(folder)) {
             // A folder of the data path is open to every user the data folder is open to.
-            if (imDatenpfad(context, folder))
-                wieSeinOrdner(folder);
+            wieSeinOrdnerImDatenpfad(context, folder);
         } else {
             context.ui().information(owner, QStringLiteral("Benutzer-Datenpfad"),
                                      QStringLiteral("akt.Laufwerk /") + kCrLf +

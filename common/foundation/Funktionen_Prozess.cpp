@@ -1,10 +1,11 @@
 #include "common/foundation/Funktionen_Prozess.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
 #include "platform/system/process.h"
 #include "platform/ui/ui.h"
-#include "platform/xbase/data_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,7 +89,7 @@ bool copyOneFile(const fs::path& from, const fs::path& to, std::error_code& ec)
     if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec))
         return false;
     if (!existed)
-        xbase::giveModeOfPath(to.string(), to.string());
+        wieSeinOrdner(QFile::decodeName(to.c_str()));
     const auto a = fs::file_size(from, ec);
     if (ec)
         return false;
@@ -102,10 +103,18 @@ bool copyOneFile(const fs::path& from, const fs::path& to, std::error_code& ec)
     return true;
 }
 
+// Where a tree copy stopped: the file or folder it copied from and the one it made or wrote.
+struct CopyStop {
+    fs::path from, to;
+};
+
 // Copies the tree below `from` into `to` (files that `to` holds already are kept when
-// `keepExisting`); stops at the first failure and leaves its code in `ec`.
-bool copyTree(const fs::path& from, const fs::path& to, bool keepExisting, std::error_code& ec)
+// `keepExisting`); stops at the first failure and leaves its code in `ec` and its place in
+// `stop`.
+bool copyTree(const fs::path& from, const fs::path& to, bool keepExisting, std::error_code& ec,
+              CopyStop& stop)
 {
+    stop = {from, to};
     if (!fs::is_directory(from, ec)) {
         if (!ec)
             ec = std::make_error_code(std::errc::no_such_file_or_directory);
@@ -117,9 +126,10 @@ bool copyTree(const fs::path& from, const fs::path& to, bool keepExisting, std::
         return false;
     // A folder the copy makes is open to those who may write the folder it is made in.
     if (made)
-        xbase::giveModeOfPath(to.string(), to.string());
+        wieSeinOrdner(QFile::decodeName(to.c_str()));
     for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path dst = to / it->path().filename();
+        stop = {it->path(), dst};
         const fs::file_status st = it->symlink_status(ec);
         if (ec)
             return false;
@@ -127,7 +137,7 @@ bool copyTree(const fs::path& from, const fs::path& to, bool keepExisting, std::
             continue;
         ec.clear();
         if (fs::is_directory(st)) {
-            if (!copyTree(it->path(), dst, keepExisting, ec))
+            if (!copyTree(it->path(), dst, keepExisting, ec, stop))
                 return false;
         } else if (fs::is_regular_file(st)) {
             if (!copyOneFile(it->path(), dst, ec))
@@ -142,7 +152,30 @@ bool copyTree(const fs::path& from, const fs::path& to, bool keepExisting, std::
                 return false;
         }
     }
+    if (ec)
+        stop = {from, to};
     return !ec;
+}
+
+// Why a tree copy stopped at `stop`, in German: the right this user lacks with the file's
+// owner, group and rights and what to do, else the file or folder and the reason.
+QString copyStopText(const CopyStop& stop, const std::error_code& ec)
+{
+    const QString from = QFile::decodeName(stop.from.c_str());
+    const QString to = QFile::decodeName(stop.to.c_str());
+    const bool denied =
+        ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted;
+    if (const QString recht = denied ? fehlendesRecht(from, to) : QString(); !recht.isEmpty())
+        return recht;
+    const QString grund = ec == std::errc::io_error
+                              ? QStringLiteral("Die Kopie ist nicht so groß wie die Quelle; "
+                                               "vielleicht ist der Datenträger voll")
+                              : dosFehlerText(dosFehlerAusErrno(ec.value(), from));
+    return (QFileInfo(from).isDir() ? QStringLiteral("Der Ordner") : QStringLiteral("Die Datei")) +
+           kCrLf + QDir::toNativeSeparators(from) + kCrLf +
+           QStringLiteral("konnte nicht kopiert werden nach") + kCrLf +
+           QDir::toNativeSeparators(to) + kCrLf + QStringLiteral("Grund: ") + grund +
+           QStringLiteral(".");
 }
 
 } // namespace
@@ -167,7 +200,7 @@ bool CMD_CREATEPROCESS(edk::RunContext& context, QWidget* owner, const QString& 
 }
 
 bool ORDNERKOPIE(edk::RunContext& context, QWidget* owner, const QString& source,
-                 const QString& target, bool msg, bool ask, bool keepExisting)
+                 const QString& target, bool msg, bool ask, bool keepExisting, QString* grund)
 {
     const QString h =
         head(QStringLiteral("Ordner kopieren"),
@@ -179,15 +212,26 @@ bool ORDNERKOPIE(edk::RunContext& context, QWidget* owner, const QString& source
     if (ask && !confirmed(context, owner, h))
         return false;
     std::error_code ec;
-    const bool ok = !source.trimmed().isEmpty() && !target.trimmed().isEmpty() &&
-                    copyTree(toPath(source.trimmed()), toPath(target.trimmed()), keepExisting, ec);
+    CopyStop stop;
+    const bool ok =
+        !source.trimmed().isEmpty() && !target.trimmed().isEmpty() &&
+        copyTree(toPath(source.trimmed()), toPath(target.trimmed()), keepExisting, ec, stop);
+    const QString warum = ok    ? QString()
+                          : !ec ? QStringLiteral("ungültiger Pfad")
+                                : copyStopText(stop, ec);
+    if (grund)
+        *grund = warum;
     if (msg) {
         if (ok)
             reportDone(context, owner, h);
+        else if (!ec)
+            reportFailed(context, owner, h, warum);
         else
-            reportFailed(context, owner, h,
-                         ec ? QString::fromLocal8Bit(ec.message().c_str())
-                            : QStringLiteral("ungültiger Pfad"));
+            context.ui().information(owner, QStringLiteral("Fehler"),
+                                     h +
+                                         QStringLiteral("< konnte nicht korrekt durchgeführt "
+                                                        "werden.") +
+                                         kCrLf + kCrLf + warum);
     }
     return ok;
 }

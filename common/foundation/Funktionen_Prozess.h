@@ -27,10 +27,12 @@ bool CMD_CREATEPROCESS(edk::RunContext& context, QWidget* owner, const QString& 
 // Copies the contents of folder `source` into folder `target` (created when missing): every
 // file and sub-folder, empty ones and hidden ones included; existing files are overwritten,
 // read-only ones too, unless `keepExisting` asks to copy only what `target` lacks; each copied
-// file is checked for its full size afterwards.
+// file is checked for its full size afterwards. A failure names in German the file or folder it
+// stopped at and why: for a missing right its owner, group and rights and what to do (in the
+// box with `msg`, and in `grund` when given, for a caller that tells it in its own box).
 bool ORDNERKOPIE(edk::RunContext& context, QWidget* owner, const QString& source,
                  const QString& target, bool msg = false, bool ask = false,
-                 bool keepExisting = false);
+                 bool keepExisting = false, QString* grund = nullptr);
 
 // Deletes folder `folder` with everything in it. Refuses (false) an empty or relative path, the
 // root folder and the home folder, and, when `within` is given, any folder that does not lie

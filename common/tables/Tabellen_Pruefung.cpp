@@ -23,8 +23,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tables
@@ -74,7 +76,8 @@ QString userName(uid_t uid)
 }
 } // namespace
 
-QString refusedSwapRecordText(const xbase::SwapRecovery& r, const QString& file)
+QString refusedSwapRecordText(const xbase::SwapRecovery& r, const QString& file,
+                              xbase::SwapSubject subject)
 {
     const QString record = QString::fromStdString(r.refusedRecord);
     const QString folder = QFileInfo(record).absolutePath();
@@ -83,18 +86,41 @@ QString refusedSwapRecordText(const xbase::SwapRecovery& r, const QString& file)
     const bool known = ::lstat(QFile::encodeName(record).constData(), &rec) == 0;
     const bool sticky =
         ::stat(QFile::encodeName(folder).constData(), &dir) == 0 && (dir.st_mode & S_ISVTX);
+    const bool dataFolder = subject == xbase::SwapSubject::Folder;
+    // A record this user may read but not write is refused all the same: following it takes
+    // its lock and changes it.
+    const bool readable =
+        ::faccessat(AT_FDCWD, QFile::encodeName(record).constData(), R_OK, AT_EACCESS) == 0;
     QString text = r.deniedFile.empty() ? QString::fromStdString(r.message)
-                                        : QStringLiteral("Dieser Benutzer darf die Datei ") +
-                                              record + QStringLiteral(" nicht lesen.");
-    text += kCrLf + kCrLf + QStringLiteral("Die Datei ") + record +
-            QStringLiteral(" ist der Vermerk eines abgebrochenen Laufs an ") + file +
-            QStringLiteral(". Das Programm folgt ihm nicht; solange er dort steht, kann ") + file +
-            QStringLiteral(" nicht geöffnet werden.");
+                   : readable
+                       ? QStringLiteral("Dieser Benutzer darf die Datei ") + record +
+                             QStringLiteral(" lesen, aber nicht schreiben; um ihr zu folgen, "
+                                            "muss das Programm sie sperren und ändern.")
+                       : QStringLiteral("Dieser Benutzer darf die Datei ") + record +
+                             QStringLiteral(" nicht lesen.");
+    text += kCrLf + kCrLf + QStringLiteral("Die Datei ") + record;
+    // A record beside the data folder is one of a restore that replaces the folder whole: the
+    // start goes on with the folder as it stands, and the record stays where it is.
+    if (dataFolder)
+        text += QStringLiteral(" ist der Vermerk eines abgebrochenen Einspielens einer "
+                               "Datensicherung in den Datenordner ") +
+                file +
+                QStringLiteral(". Das Programm ist ihm nicht gefolgt und hat ihn unverändert "
+                               "stehen lassen; der Datenordner wird so verwendet, wie er jetzt "
+                               "ist.");
+    else
+        text += QStringLiteral(" ist der Vermerk eines abgebrochenen Laufs an ") + file +
+                QStringLiteral(". Das Programm folgt ihm nicht; solange er dort steht, kann ") +
+                file + QStringLiteral(" nicht geöffnet werden.");
     const QString owner = known ? userName(rec.st_uid) : QString();
     if (known)
         text += kCrLf + QStringLiteral("Der Vermerk gehört dem Benutzer ") + owner +
                 QStringLiteral(".");
-    text += kCrLf + kCrLf + QStringLiteral("Was zu tun ist: Entfernen darf den Vermerk ");
+    text += kCrLf + kCrLf + QStringLiteral("Was zu tun ist: ");
+    if (dataFolder)
+        text += QStringLiteral("Prüfen Sie, ob die Daten vollständig sind; fehlt etwas, spielen "
+                               "Sie die Datensicherung erneut ein. ");
+    text += QStringLiteral("Entfernen darf den Vermerk ");
     if (sticky)
         text += (known ? QStringLiteral("nur der Benutzer ") + owner +
                              QStringLiteral(" oder der Eigentümer des Ordners ")
@@ -103,10 +129,15 @@ QString refusedSwapRecordText(const xbase::SwapRecovery& r, const QString& file)
     else
         text += QStringLiteral("jeder Benutzer, der im Ordner ") + folder +
                 QStringLiteral(" schreiben darf");
-    text += QStringLiteral(". Bitten Sie ihn, die Datei ") + record +
-            QStringLiteral(" zu löschen, und starten Sie das Programm danach erneut; die "
-                           "Datenbank-Überprüfung prüft dann die Tabelle. Ist sie beschädigt "
-                           "oder fehlt sie, holen Sie sie aus der letzten Datensicherung zurück.");
+    text += QStringLiteral(". Bitten Sie ihn, die Datei ") + record;
+    if (dataFolder)
+        text += QStringLiteral(" zu löschen; bis dahin nennt jeder Start des Programms sie "
+                               "erneut.");
+    else
+        text += QStringLiteral(" zu löschen, und starten Sie das Programm danach erneut; die "
+                               "Datenbank-Überprüfung prüft dann die Tabelle. Ist sie beschädigt "
+                               "oder fehlt sie, holen Sie sie aus der letzten Datensicherung "
+                               "zurück.");
     return text;
 }
 
@@ -131,7 +162,7 @@ bool restoreCutOffSwap(edk::RunContext& context, QWidget* owner, const QString& 
                                  r.refusedRecord.empty()
                                      ? QString::fromStdString(r.message) + kCrLf + kCrLf +
                                            whatToDoWithUnusableFile()
-                                     : refusedSwapRecordText(r, file));
+                                     : refusedSwapRecordText(r, file, subject));
         return false;
     }
     for (const auto& [target, copy] : r.restored)

@@ -8,7 +8,6 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Struktur.h"
 #include "platform/ui/ui.h"
-#include "platform/xbase/data_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,7 +49,7 @@ bool copyFile(const QString& from, const QString& to)
 {
     std::error_code ec;
     if (fs::copy_file(toFs(from), toFs(to), fs::copy_options::skip_existing, ec))
-        xbase::giveModeOfPath(toFs(to).string(), toFs(to).string());
+        edk::wieSeinOrdner(to);
     return !ec;
 }
 
@@ -63,7 +62,7 @@ bool writeMarker(const QString& file, const QString& text)
         return false;
     const bool ok = f.write(text.toUtf8()) >= 0;
     f.close();
-    xbase::giveModeOfPath(toFs(file).string(), toFs(file).string());
+    edk::wieSeinOrdner(file);
     return ok;
 }
 
@@ -87,7 +86,7 @@ bool PFADGEN1(edk::RunContext& context, QWidget* owner, const QString& path)
     const bool fresh = !p.isEmpty() && fs::create_directory(toFs(p), ec);
     // A new folder is open to every user who may write the data path.
     if (fresh)
-        xbase::giveModeOfPath(toFs(p).string(), toFs(p).string());
+        edk::wieSeinOrdner(p);
     const bool made = fresh || (!p.isEmpty() && fs::is_directory(toFs(p), ec));
     if (!made) {
         context.ui().error(owner, QString(),
@@ -335,15 +334,15 @@ void ZEITRAUMCOPY(edk::RunContext& context, QWidget* owner, const QString& setup
     // lacks; only the stale weighting table, which the user agreed to replace, is swapped for
     // the installation's, through a copy beside it that is renamed into place.
     const QString ziel = dataPath(context) + period + QLatin1Char('/');
-    bool ok = edk::ORDNERKOPIE(context, owner, source, ziel, false, false, true);
+    QString grund;
+    bool ok = edk::ORDNERKOPIE(context, owner, source, ziel, false, false, true, &grund);
     if (ok) {
         const QString neu = ziel + file + QStringLiteral(".neu");
         QFile::remove(neu);
         ok = QFile::copy(weighting, neu);
         if (ok) {
             // The new weighting table gets the mode and group of the one it replaces.
-            xbase::giveModeOfPath(QFile::encodeName(neu).toStdString(),
-                                  QFile::encodeName(ziel + file).toStdString());
+            edk::wieDasErsetzte(neu, ziel + file);
             std::error_code ec;
             std::filesystem::rename(QFile::encodeName(neu).toStdString(),
                                     QFile::encodeName(ziel + file).toStdString(), ec);
@@ -354,7 +353,8 @@ void ZEITRAUMCOPY(edk::RunContext& context, QWidget* owner, const QString& setup
     context.ui().information(
         owner, caption,
         ok ? QStringLiteral("Der Zeitraum-Ordner wurde zum Server kopiert.")
-           : QStringLiteral("Der Zeitraum-Ordner konnte nicht zum Server kopiert werden."));
+           : QStringLiteral("Der Zeitraum-Ordner konnte nicht zum Server kopiert werden.") +
+                 (grund.isEmpty() ? QString() : kCrLf + kCrLf + grund));
 }
 
 } // namespace tables

@@ -148,7 +148,8 @@ bool JAHRWAHL_WND::PFADINHALTCOPY(const QString& pfad)
     };
     const QStringList vorher = eintraege();
     // What the folder holds already stays; only what it lacks is copied.
-    if (!ORDNERKOPIE(context_, this, install, pfad, false, false, true)) {
+    QString grund;
+    if (!ORDNERKOPIE(context_, this, install, pfad, false, false, true, &grund)) {
         // What this copy laid down is taken back, so that a half copy never passes for a data
         // path at the next choice.
         for (const QString& e : eintraege()) {
@@ -163,7 +164,8 @@ bool JAHRWAHL_WND::PFADINHALTCOPY(const QString& pfad)
         context_.ui().information(
             this, QStringLiteral("Datenpfad einrichten"),
             QStringLiteral("Die Daten konnten nicht vollständig kopiert werden.\r\nder Vorgang "
-                           "wurde nicht ausgeführt."));
+                           "wurde nicht ausgeführt.") +
+                QStringLiteral("\r\n\r\n") + grund);
         return false;
     }
     context_.ui().information(

@@ -1,5 +1,6 @@
 #include "examdesk/candidates/Pruefling_Export.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
@@ -151,10 +152,15 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
                 const bool folder = made.contains(target) || (PFADPRUEF(context, owner, target) &&
                                                               (made.insert(target), true));
                 std::error_code ec;
-                if (folder && std::filesystem::copy_file(
-                                  std::filesystem::path(t.filePath().toStdString()),
-                                  std::filesystem::path(dest.toStdString()),
-                                  std::filesystem::copy_options::overwrite_existing, ec)) {
+                const bool neu = !QFileInfo::exists(dest);
+                if (folder &&
+                    std::filesystem::copy_file(
+                        std::filesystem::path(QFile::encodeName(t.filePath()).constData()),
+                        std::filesystem::path(QFile::encodeName(dest).constData()),
+                        std::filesystem::copy_options::overwrite_existing, ec)) {
+                    // A hand-over folder inside the data path is the group's, as the rest.
+                    if (neu)
+                        wieSeinOrdnerImDatenpfad(context, dest);
                     ++(teil == 1 ? r.teil1 : r.teil2);
                 } else {
                     // A table left behind is a failure of the export: its record must not be

@@ -1,5 +1,6 @@
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
@@ -11,7 +12,6 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/groups/STRING_LES.h"
 #include "examdesk/groups/Window_KONFIG.h"
-#include "platform/xbase/data_file.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -263,8 +263,7 @@ bool tabelleSchreiben(const QString& pfad, const QString& text)
     if (!f.commit())
         return false;
     // Every user who may write the period folder may write the task table after this one.
-    xbase::giveModeOfPath(QFile::encodeName(pfad).toStdString(),
-                          QFile::encodeName(pfad).toStdString());
+    wieSeinOrdner(pfad);
     return true;
 }
 

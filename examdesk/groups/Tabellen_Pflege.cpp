@@ -1,12 +1,12 @@
 #include "examdesk/groups/Tabellen_Pflege.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/grading/Gruppe.h"
 #include "common/tables/Berufe.h"
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
 #include "platform/ui/ui.h"
-#include "platform/xbase/data_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,8 +81,7 @@ void verschieben(edk::RunContext& context, QWidget* owner, const QString& teil,
             if (!ziel.isEmpty() && !QFileInfo::exists(nach) &&
                 QFile::copy(fi.absoluteFilePath(), nach)) {
                 // The copy takes the place of the table: its mode and group go with it.
-                xbase::giveModeOfPath(QFile::encodeName(nach).toStdString(),
-                                      QFile::encodeName(fi.absoluteFilePath()).toStdString());
+                wieDasErsetzte(nach, fi.absoluteFilePath());
                 zuLoeschen << fi;
                 continue;
             }

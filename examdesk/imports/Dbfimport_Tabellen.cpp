@@ -1,5 +1,6 @@
 #include "examdesk/imports/Dbfimport_Tabellen.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
@@ -10,7 +11,6 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/groups/Services.h"
 #include "platform/ui/ui.h"
-#include "platform/xbase/data_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,8 +105,7 @@ TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const Q
                     // The copy gets the mode and group of the folder it comes into, for
                     // every user of the data path.
                     if (!ec)
-                        xbase::giveModeOfPath(QFile::encodeName(tmp).toStdString(),
-                                              QFile::encodeName(nach + name).toStdString());
+                        wieDasErsetzte(tmp, nach + name);
                     if (!ec)
                         std::filesystem::rename(QFile::encodeName(tmp).toStdString(),
                                                 QFile::encodeName(nach + name).toStdString(), ec);

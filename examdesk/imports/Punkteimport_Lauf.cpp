@@ -1,5 +1,6 @@
 #include "examdesk/imports/Punkteimport_Lauf.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
@@ -17,7 +18,6 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/groups/Services.h"
 #include "platform/ui/ui.h"
-#include "platform/xbase/data_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -251,8 +251,7 @@ struct Lauf {
             return false;
         // The copy gets the mode and group of the table it replaces, or of the folder, for
         // every user of the data path.
-        xbase::giveModeOfPath(QFile::encodeName(tmp).toStdString(),
-                              QFile::encodeName(nach).toStdString());
+        wieDasErsetzte(tmp, nach);
         std::error_code ec;
         std::filesystem::rename(QFile::encodeName(tmp).toStdString(),
                                 QFile::encodeName(nach).toStdString(), ec);

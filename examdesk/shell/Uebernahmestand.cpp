@@ -1,10 +1,10 @@
 #include "examdesk/shell/Uebernahmestand.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
-#include "platform/xbase/data_file.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -70,8 +70,7 @@ void schreiben(const QString& datenpfad, Behalten behalten, const QList<Zeile>& 
     QSaveFile f(datei);
     // Every user of the data path may write the file after this one.
     if (f.open(QIODevice::WriteOnly) && f.write(text) == text.size() && f.commit())
-        xbase::giveModeOfPath(QFile::encodeName(datei).toStdString(),
-                              QFile::encodeName(datei).toStdString());
+        wieSeinOrdner(datei);
 }
 
 QList<QString> tabellen(const QString& pfad)

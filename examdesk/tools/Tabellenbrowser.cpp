@@ -1,5 +1,6 @@
 #include "examdesk/tools/Tabellenbrowser.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
@@ -322,8 +323,7 @@ bool Tabellenbrowser::appendDbf(const QString& source, bool zap)
     const auto kopieren = [](const QString& von, const QString& nach, const QString& vorbild) {
         if (!QFile::copy(von, nach))
             return false;
-        xbase::giveModeOfPath(QFile::encodeName(nach).toStdString(),
-                              QFile::encodeName(vorbild).toStdString());
+        wieDasErsetzte(nach, vorbild);
         return true;
     };
     db_->close();

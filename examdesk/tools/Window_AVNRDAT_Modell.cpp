@@ -1,5 +1,6 @@
 #include "examdesk/tools/Window_AVNRDAT_Modell.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Funktionen_Datei.h"
@@ -9,7 +10,6 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/groups/Services.h"
-#include "platform/xbase/data_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -268,8 +268,7 @@ int TABELLENCOPY(groups::Services& groups, const AvnrSeite& alt, const QString& 
             QFile::remove(ziel);
         if (QFile::copy(fi.absoluteFilePath(), ziel)) {
             // Whoever may write the table may write its copy.
-            xbase::giveModeOfPath(QFile::encodeName(ziel).toStdString(),
-                                  QFile::encodeName(fi.absoluteFilePath()).toStdString());
+            wieDasErsetzte(ziel, fi.absoluteFilePath());
             ++n;
         }
     }

@@ -1,5 +1,6 @@
 #include "examdesk/tools/Window_STD_DTA.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
@@ -396,6 +397,9 @@ bool STDDATAWINDOW::FILEPRINT(const QString& pdf)
     const int r = pdf.isEmpty() ? printkit::print(doc, QString(), 1, this)
                                 : printkit::printToFile(doc, pdf, QString(), 1, this);
     printkit::freeDocument(doc);
+    // A file written into the data path is open to every user of the data folder.
+    if (r == printkit::Ok && !pdf.isEmpty())
+        wieSeinOrdnerImDatenpfad(context_, pdf);
     if (r != printkit::Ok && r != printkit::CancelledByUser) {
         context_.ui().error(this, QStringLiteral("Drucken"), printkit::errorMessage(r));
         return false;

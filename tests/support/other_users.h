@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -124,5 +125,29 @@ class PassableFor
   private:
     std::vector<std::pair<std::string, mode_t>> saved_;
 };
+
+// `path` and everything below it that does not carry `group` with the group's read and write
+// bits (and for a folder the setgid bit and the group's search bit), each with its mode and
+// group: what a member of a shared data folder's group could not write or replace.
+inline QStringList notTheGroups(const QString& path, gid_t group)
+{
+    QStringList out, all{path};
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        all << it.next();
+    for (const QString& p : all) {
+        struct stat st {
+        };
+        if (::lstat(QFile::encodeName(p).constData(), &st) != 0) {
+            out << p + QStringLiteral(" (missing)");
+            continue;
+        }
+        const mode_t want = S_ISDIR(st.st_mode) ? (S_ISGID | 0070) : 0060;
+        if (st.st_gid != group || (st.st_mode & want) != want)
+            out << QStringLiteral("%1 %2 %3").arg(p).arg(st.st_mode & 07777, 4, 8).arg(st.st_gid);
+    }
+    return out;
+}
 
 } // namespace testsupport

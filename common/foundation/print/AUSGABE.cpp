@@ -415,8 +415,7 @@ std::int32_t AUSGABE::DOC_DRUCKEN_DATEI(const QString& file, const QString& page
     if (result == 0) {
         // A file written into the data path (a list into the period's PDF folder) is open to
         // every user of the data folder.
-        if (imDatenpfad(context_, file))
-            wieSeinOrdner(file);
+        wieSeinOrdnerImDatenpfad(context_, file);
         ONDRUCKOK();
     }
     return DRUCKFEHLERAUSWERTUNG(result);

@@ -1,6 +1,7 @@
 #include "common/foundation/Funktionen_Prozess.h"
 #include "platform/ui/scripted_ui.h"
 
+#include "support/other_users.h"
 #include "support/run_context.h"
 #include "support/temp_env.h"
 
@@ -108,6 +109,73 @@ TEST_F(FolderCopy, MissingSourceIsAFailure)
     EXPECT_TRUE(
         ui->boxes[0].text.startsWith("Der Befehl >Ordner kopieren< mit dem Argument >von "));
     EXPECT_FALSE(ORDNERKOPIE(testsupport::context(), nullptr, "", dir.file("ZIEL")));
+}
+
+// A copy that fails says in German where it stopped and why: for a right this user lacks, the
+// file or folder with its owner, group and rights and what to do; otherwise the file or folder,
+// where it was to go and the reason. Never the system's own English words. The caller that
+// shows its own box gets the same text.
+TEST_F(FolderCopy, AFailureNamesTheFileAndWhyInGerman)
+{
+    if (!testsupport::runsAsRoot())
+        GTEST_SKIP() << "needs root, to act as another user";
+    const QString secret = src + "/Tabellen/1_Elektro/A.TAB";
+    const QString open = dir.file("offen");
+    const QString closed = dir.file("zu");
+    QDir().mkpath(open);
+    QDir().mkpath(closed);
+    ::chmod(QFile::encodeName(open).constData(), 0777);
+    ::chmod(QFile::encodeName(closed).constData(), 0755);
+    // A plain file where the copy must make the folder "Tabellen".
+    writeFile(open + "/blockiert/Tabellen", "x");
+    ::chmod(QFile::encodeName(open + "/blockiert").constData(), 0777);
+    const testsupport::PassableFor passable(src);
+    struct Case {
+        const char* what;
+        QString target;
+        bool unreadableSource; // A.TAB is root's alone
+        QStringList parts;     // of the box
+    };
+    const Case cases[] = {
+        {"a source file this user may not read",
+         open + "/ziel",
+         true,
+         {"Ihnen fehlt das Leserecht für die Datei\r\n" + secret, "Eigentümer: root",
+          "Rechte: rw-------", "Was zu tun ist: Bitten Sie den Eigentümer"}},
+        {"a target folder this user may not write in",
+         closed + "/ziel",
+         false,
+         {"Ihnen fehlt das Recht, in diesem Ordner Dateien und Ordner anzulegen:\r\n" + closed,
+          "Eigentümer: root", "Was zu tun ist:"}},
+        {"a file where a folder must be made",
+         open + "/blockiert",
+         false,
+         {"Der Ordner\r\n" + src + "/Tabellen\r\nkonnte nicht kopiert werden nach\r\n" + open +
+          "/blockiert/Tabellen\r\nGrund: "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::chmod(QFile::encodeName(secret).constData(), c.unreadableSource ? 0600 : 0644);
+        ui->boxes.clear();
+        QString grund;
+        bool copied = true;
+        {
+            const testsupport::ActingAs other(testsupport::kFirstOtherUser);
+            ASSERT_TRUE(other.ok());
+            copied = ORDNERKOPIE(testsupport::context(), nullptr, src, c.target, true, false, false,
+                                 &grund);
+        }
+        EXPECT_FALSE(copied);
+        ASSERT_EQ(ui->boxes.size(), 1u);
+        const QString box = ui->boxes[0].text;
+        EXPECT_EQ(ui->boxes[0].caption, "Fehler");
+        EXPECT_TRUE(box.endsWith("\r\n\r\n" + grund)) << box.toStdString();
+        for (const QString& part : c.parts)
+            EXPECT_TRUE(grund.contains(part)) << part.toStdString() << "\n" << box.toStdString();
+        for (const char* english : {"Permission", "denied", "exists", "directory", "Exit-Fehler"})
+            EXPECT_FALSE(box.contains(english, Qt::CaseInsensitive)) << box.toStdString();
+    }
+    ::chmod(QFile::encodeName(secret).constData(), 0644);
 }
 
 TEST_F(FolderCopy, QuestionSaysWhatWillBeDone)

@@ -34,30 +34,6 @@ QByteArray enc(const QString& p)
     return QFile::encodeName(p);
 }
 
-// Every folder and file below `folder` (itself included) that does not carry `group` with the
-// group's read and write bits (and for a folder the setgid bit and the group's search bit).
-QStringList notTheGroups(const QString& folder, gid_t group)
-{
-    QStringList out;
-    QStringList all{folder};
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        all << it.next();
-    for (const QString& p : all) {
-        struct stat st {
-        };
-        if (::lstat(enc(p).constData(), &st) != 0) {
-            out << p + " (gone)";
-            continue;
-        }
-        const mode_t want = S_ISDIR(st.st_mode) ? (S_ISGID | 0070) : 0060;
-        if (st.st_gid != group || (st.st_mode & want) != want)
-            out << QStringLiteral("%1 %2 %3").arg(p).arg(st.st_mode & 07777, 4, 8).arg(st.st_gid);
-    }
-    return out;
-}
-
 } // namespace
 
 TEST(TablesGroupUsers, WhatOneMemberLaysDownInTheGroupsFolderIsTheGroupsToWrite)
@@ -124,7 +100,7 @@ TEST(TablesGroupUsers, WhatOneMemberLaysDownInTheGroupsFolderIsTheGroupsToWrite)
          {"PRUEFUNG.DBF", "2024SO/Liesmich.Txt", "2024SO/Dokumente/Leer.doc", "2024SO/PDF",
           "2024SO/Tabellen", "Formular/Start.dotm", "Formular", "Export/Protokoll.txt"})
         EXPECT_TRUE(QFileInfo::exists(data + f)) << f;
-    const QStringList wrong = notTheGroups(data, testsupport::kSharedGroup);
+    const QStringList wrong = testsupport::notTheGroups(data, testsupport::kSharedGroup);
     EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " not the group's to write:\n"
                                  << wrong.join("\n").toStdString();
 }

@@ -201,4 +201,19 @@ TEST_F(SwapRecordsAtStart, ARefusedRecordIsNamedWithItsOwnerAndWhoMayRemoveIt)
               " oder der Eigentümer des Ordners " + nameOf(::geteuid())})
         EXPECT_TRUE(denied.contains(part)) << part.toStdString() << "\n" << denied.toStdString();
     EXPECT_FALSE(denied.contains("Permission denied")) << denied.toStdString();
+
+    // A record this user may read but not write: said so, not as unreadable.
+    ui->boxes.clear();
+    ASSERT_TRUE(QFile::setPermissions(record, QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ReadGroup | QFile::ReadOther));
+    {
+        const testsupport::ActingAs other(testsupport::kSecondOtherUser);
+        ASSERT_TRUE(other.ok());
+        EXPECT_FALSE(restoreCutOffSwap(testsupport::context(), nullptr, dp + "PRUEFER.DBF"));
+    }
+    const QString readOnly = ui->log().join("\n");
+    EXPECT_TRUE(readOnly.contains("Dieser Benutzer darf die Datei " + record +
+                                  " lesen, aber nicht schreiben"))
+        << readOnly.toStdString();
+    EXPECT_FALSE(readOnly.contains("nicht lesen.")) << readOnly.toStdString();
 }

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <unistd.h>
+
 using startuptest::StartupTest;
 
 namespace
@@ -125,4 +127,75 @@ TEST_F(DataPathRescue, ARefusedRecordBesideTheDataFolderGetsOneBox)
     start();
     EXPECT_EQ(ui.get().log().filter(QStringLiteral("~SW_DATEN ist beschädigt")).size(), 1)
         << boxes().toStdString();
+}
+
+// A refused record beside the data folder does not stop the start: its box says so (the record
+// was not followed and stays, the folder is used as it stands), whose record it is and who may
+// remove it, whatever the cause of the refusal; the record stays untouched.
+TEST_F(DataPathRescue, ARefusedRecordBesideTheDataFolderSaysTheStartGoesOnWithTheFolder)
+{
+    const QString data = dir(QStringLiteral("DATEN"));
+    installed(data);
+    ASSERT_EQ(start(), 0) << boxes().toStdString();
+    const QString parent = QDir::cleanPath(data + QStringLiteral(".."));
+    const QString record = parent + QStringLiteral("/~SW_DATEN");
+    const QString elsewhere = root.file(QStringLiteral("elsewhere.txt"));
+    struct Case {
+        const char* what;
+        QByteArray content; // of the record (or of the file it is a name of)
+        enum { Plain, SymLink, HardLink } kind;
+        const char* reason; // part of the box
+    };
+    const Case cases[] = {
+        {"a name outside its folder", "S\n1\tDATEN\t../x\t.DATEN.alt\n", Case::Plain,
+         "ist beschädigt"},
+        {"a name of another folder", "S\n1\tANDERE\t.ANDERE.neu\t.ANDERE.alt\n", Case::Plain,
+         "ist beschädigt"},
+        {"a link to a file elsewhere", "S\n1\tDATEN\t.DATEN.neu\t.DATEN.alt\n", Case::SymLink,
+         "~SW_DATEN"},
+        {"a second name of another file", "S\n1\tDATEN\t.DATEN.neu\t.DATEN.alt\n", Case::HardLink,
+         "~SW_DATEN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(record);
+        QFile::remove(elsewhere);
+        if (c.kind == Case::Plain) {
+            startuptest::touch(record, c.content);
+        } else {
+            startuptest::touch(elsewhere, c.content);
+            const QByteArray from = QFile::encodeName(elsewhere), to = QFile::encodeName(record);
+            ASSERT_EQ(c.kind == Case::SymLink ? ::symlink(from.constData(), to.constData())
+                                              : ::link(from.constData(), to.constData()),
+                      0);
+        }
+        ui->boxes.clear();
+        EXPECT_EQ(start(), 0) << boxes().toStdString();
+        EXPECT_TRUE(shown);
+        const QStringList named =
+            ui.get().log().filter(record + QStringLiteral(" ist der Vermerk"));
+        ASSERT_EQ(named.size(), 1) << boxes().toStdString();
+        const QString box = named.first();
+        for (const QString& part :
+             {QString::fromUtf8(c.reason),
+              QStringLiteral("Einspielens einer Datensicherung in den Datenordner ") +
+                  QDir::cleanPath(data),
+              QStringLiteral("Das Programm ist ihm nicht gefolgt und hat ihn unverändert stehen "
+                             "lassen; der Datenordner wird so verwendet, wie er jetzt ist."),
+              QStringLiteral("Der Vermerk gehört dem Benutzer "),
+              QStringLiteral("Entfernen darf den Vermerk jeder Benutzer, der im Ordner ") + parent +
+                  QStringLiteral(" schreiben darf"),
+              QStringLiteral("bis dahin nennt jeder Start des Programms sie erneut")})
+            EXPECT_TRUE(box.contains(part)) << part.toStdString() << "\n" << box.toStdString();
+        // Nothing the start does not do: the folder is opened, the table check runs.
+        EXPECT_FALSE(box.contains(QStringLiteral("nicht geöffnet werden"))) << box.toStdString();
+        EXPECT_FALSE(box.contains(QStringLiteral("Datenbank-Überprüfung prüft")))
+            << box.toStdString();
+        // The record stands as it was.
+        const QFileInfo left(record);
+        EXPECT_TRUE(left.exists() || left.isSymLink());
+        EXPECT_EQ(left.isSymLink(), c.kind == Case::SymLink);
+    }
+    QFile::remove(record);
+    QFile::remove(elsewhere);
 }
