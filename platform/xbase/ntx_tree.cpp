@@ -248,6 +248,7 @@ std::unique_ptr<NtxTree> NtxTree::open(const std::string& path, bool readOnly)
 NtxTree::NtxTree() : PagedTree(kPage)
 {
     file_.setUpdateLock(indexUpdateLock(LockScheme::Clipper));
+    file_.setStamp(*this);
 }
 
 Page NtxTree::readPage(uint32_t off)
@@ -690,7 +691,7 @@ void NtxTree::flush()
     }
 }
 
-void NtxTree::setChangeMark(bool on)
+void NtxTree::writeMark(bool on)
 {
     if (h_.changeMark == on)
         return;
@@ -699,7 +700,7 @@ void NtxTree::setChangeMark(bool on)
     h_.changeMark = on;
 }
 
-void NtxTree::setChangeId(uint64_t id)
+void NtxTree::writeChangeId(uint64_t id)
 {
     unsigned char b[8];
     put32(b, uint32_t(id));
