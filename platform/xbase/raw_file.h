@@ -97,6 +97,15 @@ class RawFile
     void holdWrites();
     bool holding() const { return holding_; }
     bool holdsChanges() const { return !held_.empty(); }
+    // Whether the kept write nearest the file's start (the last one writeHeld writes, growth
+    // aside) covers the byte at `off` and ends before `end`.
+    bool keepsFirst(uint64_t off, uint64_t end) const
+    {
+        if (held_.empty())
+            return false;
+        const auto& [from, bytes] = *held_.begin();
+        return from <= off && off < from + bytes.size() && from + bytes.size() <= end;
+    }
     // `records`: the records the change is for, with their former images; `stamp`: the
     // ranges of the header that bind the journal to the change (JournalContent::stamp), read
     // as the kept writes show them.

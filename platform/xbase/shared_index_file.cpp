@@ -152,7 +152,15 @@ void SharedIndexFile::writePages()
         return; // another tag of the file wrote them
     require(state_ == State::Journaled || (state_ == State::Changing && !io_.holdsChanges()),
             "Seiten schreiben");
-    writing([&] { io_.writeHeld(); });
+    writing([&] {
+        // The header goes last, after every page it points at: when it is written anyway, in a
+        // write of its own (no page in it), the mark's clearing goes in that write instead of
+        // one of its own. A writer cut off before it leaves the mark set beside its journal.
+        if (state_ == State::Journaled &&
+            io_.keepsFirst(kChangeMarkOffset, stamp_->journalShape().headerSpan))
+            stamp_->writeMark(false);
+        io_.writeHeld();
+    });
     state_ = State::PagesWritten;
 }
 

@@ -11,8 +11,9 @@
 // - A change of a shared file reaches the disk in this order and no other: the journal (the
 //   former bytes of every range the change overwrites, the records it is for and the stamp),
 //   then the stamp (mark and change id) over the header as it was, then the pages (those the
-//   file grows by first, the header last), then the clearing of the mark. Nothing of the change
-//   is on disk before its journal.
+//   file grows by first, the header last), then the clearing of the mark: in the header's own
+//   write when the change rewrites the header in a write without pages (so after every page),
+//   else in a write of its own. Nothing of the change is on disk before its journal.
 // - Every move is checked against the state: an illegal move (a commit before begin, pages
 //   without a journal, a begin without the update lock, anything but rollback, abandon, unlock
 //   or close after an error) throws IllegalMove and writes nothing.
@@ -127,11 +128,14 @@ class SharedIndexFile
     // the stamp (a new change id, the mark) over the header as it was. False, nothing written
     // and the state unchanged, when nothing is kept (the change alters nothing here yet).
     bool commit(const std::vector<JournalRecord>& records);
-    // Journaled -> PagesWritten: the kept writes reach the file. A change that kept nothing
-    // (Changing) moves on too; once written, a second call (another tag) does nothing.
+    // Journaled -> PagesWritten: the kept writes reach the file, the header last; where the
+    // change rewrites the header in a write without pages, the mark goes off in that write. A
+    // change that kept nothing (Changing) moves on too; once written, a second call (another tag)
+    // does nothing.
     void writePages();
-    // PagesWritten/Direct -> Cleared: the mark goes off (a change that kept nothing clears it
-    // too). A failed write leaves the state as it was, for a retry.
+    // PagesWritten/Direct -> Cleared: the mark goes off, where the pages did not take it off
+    // already (a change that kept nothing clears it too). A failed write leaves the state as it
+    // was, for a retry.
     void clearMark();
     // Cleared/Direct/Changing (nothing kept) -> Locked: the change ends. A Direct change whose
     // mark was not cleared keeps it on disk, so that the file is rebuilt before it is trusted.

@@ -43,7 +43,8 @@ enum class Move {
     Rollback,
     Abandon,
     Recover,
-    FailNextWrite
+    FailNextWrite,
+    FailSecondWrite
 };
 enum class Outcome { Done, Refused, Failed };
 
@@ -67,8 +68,11 @@ const OwnerCase kOwnerCases[] = {
     {"commit, finish", "lock begin write commit finish", State::Locked, Disk::PageOnly},
     {"committed: journal and mark, no page", "lock begin write commit", State::Journaled,
      Disk::MarkOnly},
-    {"pages written, mark still set", "lock begin write commit pages", State::PagesWritten,
-     Disk::PageAndMark},
+    {"a page next to the header goes in its write: the mark is cleared on its own",
+     "lock begin near commit pages", State::PagesWritten, Disk::PageAndMark},
+    {"near, then cleared", "lock begin near commit pages clear end", State::Locked, Disk::PageOnly},
+    {"pages written: the header, written last, clears the mark with it",
+     "lock begin write commit pages", State::PagesWritten, Disk::PageOnly},
     {"a change that keeps nothing ends without a write", "lock begin commit finish", State::Locked,
      Disk::AsAtBegin},
     {"direct: mark at once, page straight, cleared", "lock direct write clear end", State::Locked,
@@ -105,8 +109,8 @@ const OwnerCase kOwnerCases[] = {
     {"unlock after an error", "lock begin write commit failnext pages! unlock", State::Reading,
      Disk::MarkOnly},
     // Recovery: the journal a writer left puts the pages back; the mark stays for the caller.
-    {"recover what an abandoned change wrote", "lock begin write commit pages abandon recover",
-     State::Locked, Disk::MarkOnly},
+    {"recover what an abandoned change wrote before its header",
+     "lock begin write commit failsecond pages! abandon recover", State::Locked, Disk::MarkOnly},
 };
 
 struct Step {
@@ -122,6 +126,7 @@ std::vector<Step> parseMoves(const std::string& text)
         {"begin", Move::Begin},
         {"direct", Move::BeginDirect},
         {"write", Move::WritePage},
+        {"near", Move::WritePage},
         {"grow", Move::GrowPage},
         {"commit", Move::Commit},
         {"pages", Move::Pages},
@@ -132,6 +137,7 @@ std::vector<Step> parseMoves(const std::string& text)
         {"abandon", Move::Abandon},
         {"recover", Move::Recover},
         {"failnext", Move::FailNextWrite},
+        {"failsecond", Move::FailSecondWrite},
     };
     std::vector<Step> steps;
     std::istringstream in(text);
@@ -173,14 +179,19 @@ Opened openOwner(const DriverCase& c, const std::string& path)
     return o;
 }
 
-// Fails the next write of an index page, once.
+// Fails a write of an index page once: the next one, or the one after it (`skip`).
 struct FailOnce {
     bool armed = false;
+    int skip = 0;
     FailOnce()
     {
         setFaultHook([this](std::string_view step) {
             if (!armed || step != "index.write")
                 return false;
+            if (skip > 0) {
+                --skip;
+                return false;
+            }
             armed = false;
             return true;
         });
@@ -200,12 +211,14 @@ TEST_P(SharedIndexFileMoves, EveryMoveIsCheckedAndARollbackLeavesTheFileAsAtBegi
         testsupport::TempDir dir;
         std::string table;
         std::vector<std::string> indexes;
-        makeIndexedSample(dir, dc, "OWNER.DBF", 4, table, indexes);
+        makeIndexedSample(dir, dc, "OWNER.DBF", 40, table, indexes);
         const QString index = QString::fromStdString(indexes[0]);
         const QString journal = QString::fromStdString(journalPath(indexes[0]));
         const QByteArray before = fileBytes(index);
-        // The page the change writes: the first whole page after the header, filled anew.
-        const uint64_t pageAt = 1024;
+        // The page the change writes, filled anew: one apart from the header, or ("near") the
+        // one next to it, which goes to the file in one piece with the header.
+        const uint64_t pageAt =
+            std::string(c.moves).find("near") != std::string::npos ? 1024 : 2048;
         const std::string newPage(dc.index == IndexFormat::NTX ? 1024 : 512, '\x5A');
         QByteArray atBegin = before;
         FailOnce failing;
@@ -282,6 +295,10 @@ TEST_P(SharedIndexFileMoves, EveryMoveIsCheckedAndARollbackLeavesTheFileAsAtBegi
                         break;
                     case Move::FailNextWrite:
                         failing.armed = true;
+                        break;
+                    case Move::FailSecondWrite:
+                        failing.armed = true;
+                        failing.skip = 1;
                         break;
                     }
                 } catch (const IllegalMove& e) {
