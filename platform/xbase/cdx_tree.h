@@ -132,7 +132,7 @@ class CdxTree final : public PagedTree
     using Pos = PathPos;
 
     void reloadHeader() override;
-    CdxTagHeader reloadHeaders();
+    CdxTagHeader reloadHeaders(bool ownSize = false);
     // A tag header up to this offset is read with the file's first header (reloadHeaders).
     static constexpr uint32_t kNearHeader = 8 * 512;
     uint64_t fileEnd() const override { return f_->fileEnd; }

@@ -384,7 +384,6 @@ void RawFile::clearJournal()
 void RawFile::noteOtherWriters()
 {
     journalForeign_ = true;
-    sizeKnown_ = false;
 }
 
 } // namespace xbase::detail

@@ -77,6 +77,16 @@ class RawFile
     bool readOnly() const { return readOnly_; }
     const std::string& path() const { return path_; }
     uint64_t size() const;
+    // The size this object's own writes left, when known since the file was last asked (no
+    // fstat); nothing while a change keeps writes. Only for a caller that has seen that nobody
+    // else wrote the file since (its change counter): forgetSize() otherwise.
+    std::optional<uint64_t> ownSize() const
+    {
+        if (sizeKnown_ && held_.empty())
+            return size_;
+        return std::nullopt;
+    }
+    void forgetSize() { sizeKnown_ = false; }
     void read(uint64_t off, void* buf,
               size_t n) const; // throws IoFailure / CorruptPage on short read
     void write(uint64_t off, const void* buf, size_t n); // throws IoFailure

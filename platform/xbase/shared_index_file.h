@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,8 @@ class SharedIndexFile
     bool readOnly() const { return io_.readOnly(); }
     const std::string& path() const { return io_.path(); }
     uint64_t size() const { return io_.size(); }
+    std::optional<uint64_t> ownSize() const { return io_.ownSize(); }
+    void forgetSize() { io_.forgetSize(); }
     void read(uint64_t off, void* buf, size_t n) const { io_.read(off, buf, n); }
     void write(uint64_t off, const void* buf, size_t n) { io_.write(off, buf, n); }
     void truncate(uint64_t n) { io_.truncate(n); }
@@ -115,7 +118,8 @@ class SharedIndexFile
     bool markFound() const { return stamp_ && stamp_->markOnFile(); }
 
     // The caller holds the file's update lock now (Reading -> Locked): another writer may have
-    // run since, and may have left a journal. unlock: the lock is given back (-> Reading); a
+    // run since, and may have left a journal (the layout, which reads the change counter, forgets
+    // the size when one did). unlock: the lock is given back (-> Reading); a
     // change still running is forgotten without a write (abandon).
     void lock();
     void unlock();
