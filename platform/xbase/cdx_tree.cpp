@@ -148,8 +148,8 @@ void CdxFile::takeFirstHeader(const unsigned char* b)
     freeList = get32(b + 4);
     counter = get32be(b + 8);
     changeMark = b[kChangeMarkOffset] != 0;
-    changeId = uint64_t(get32(b + kCdxChangeIdOffset)) | uint64_t(get32(b + kCdxChangeIdOffset + 4))
-                                                             << 32;
+    changeIdOnFile =
+        uint64_t(get32(b + kCdxChangeIdOffset)) | uint64_t(get32(b + kCdxChangeIdOffset + 4)) << 32;
 }
 
 void CdxFile::putFirstHeader(unsigned char* b) const
@@ -157,11 +157,11 @@ void CdxFile::putFirstHeader(unsigned char* b) const
     put32(b + 4, freeList);
     put32be(b + 8, counter);
     b[kChangeMarkOffset] = changeMark ? 1 : 0;
-    put32(b + kCdxChangeIdOffset, uint32_t(changeId));
-    put32(b + kCdxChangeIdOffset + 4, uint32_t(changeId >> 32));
+    put32(b + kCdxChangeIdOffset, uint32_t(changeIdOnFile));
+    put32(b + kCdxChangeIdOffset + 4, uint32_t(changeIdOnFile >> 32));
 }
 
-void CdxFile::writeChangeMark(bool on)
+void CdxFile::writeMark(bool on)
 {
     if (changeMark == on)
         return;
@@ -170,11 +170,16 @@ void CdxFile::writeChangeMark(bool on)
     writeFreeList();
 }
 
-void CdxTree::setChangeId(uint64_t id)
+void CdxFile::writeChangeId(uint64_t id)
 {
-    f_->changeId = id;
-    f_->freeDirty = true;
-    f_->writeFreeList();
+    changeIdOnFile = id;
+    freeDirty = true;
+    writeFreeList();
+}
+
+JournalShape CdxFile::journalShape() const
+{
+    return CdxTree::shape();
 }
 
 // ---------------------------------------------------------------------------------------------

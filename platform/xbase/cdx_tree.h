@@ -26,9 +26,11 @@ constexpr uint64_t kCdxChangeIdOffset = kChangeMarkOffset + 1;
 // mark at kChangeMarkOffset and the change id) lie in: read and written as one piece.
 constexpr size_t kFirstHeadSpan = kCdxChangeIdOffset + 8;
 
-// The file shared by the tags of one compound index.
-struct CdxFile {
-    RawFile file;
+// The file shared by the tags of one compound index, and the layout of its stamp (IndexStamp: the
+// mark and the change id in the first header).
+struct CdxFile final : IndexStamp {
+    CdxFile() { file.setStamp(*this); }
+    SharedIndexFile file;
     uint32_t freeList = kCdxNone;
     uint64_t fileEnd = 0;
     // The fields of the first header kept here (free list, change counter, mark) changed and
@@ -44,7 +46,7 @@ struct CdxFile {
     // The mark of a change in progress (kChangeMarkOffset) and the id of that change, as read
     // last or written.
     bool changeMark = false;
-    uint64_t changeId = 0;
+    uint64_t changeIdOnFile = 0;
     // The first header's bytes up to kFirstHeadSpan as read last or written: bytes between the
     // fields above that other writers keep there are written back as they were.
     std::array<unsigned char, kFirstHeadSpan> head{};
@@ -61,7 +63,13 @@ struct CdxFile {
     void takeFirstHeader(const unsigned char* b);
     // The fields kept here into `b`, the first kFirstHeadSpan bytes of the first header.
     void putFirstHeader(unsigned char* b) const;
-    void writeChangeMark(bool on);
+
+    // The stamp (IndexStamp).
+    bool markOnFile() const override { return changeMark; }
+    void writeMark(bool on) override;
+    uint64_t changeId() const override { return changeIdOnFile; }
+    void writeChangeId(uint64_t id) override;
+    JournalShape journalShape() const override;
 };
 
 struct CdxTagHeader {
@@ -117,20 +125,14 @@ class CdxTree final : public PagedTree
     void flush() override;
     void dropCache() override;
     uint32_t changeCount() const override { return h_.version; }
-    void setChangeMark(bool on) override { f_->writeChangeMark(on); }
-    bool changeMarkFound() const override { return f_->changeMark; }
-    uint64_t changeId() const override { return f_->changeId; }
-    void setChangeId(uint64_t id) override;
-    std::vector<std::pair<uint64_t, size_t>> stampRanges() const override { return shape().stamp; }
-    JournalShape journalShape() const override { return shape(); }
+    SharedIndexFile& owner() override { return f_->file; }
     static JournalShape shape() { return {512, 1024, {{8, 4}, {kChangeMarkOffset, 9}}}; }
 
   private:
     using Pos = PathPos;
 
-    RawFile& rawFile() override { return f_->file; }
     void reloadHeader() override;
-    CdxTagHeader reloadHeaders();
+    CdxTagHeader reloadHeaders(bool ownSize = false);
     // A tag header up to this offset is read with the file's first header (reloadHeaders).
     static constexpr uint32_t kNearHeader = 8 * 512;
     uint64_t fileEnd() const override { return f_->fileEnd; }

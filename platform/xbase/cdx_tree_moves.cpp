@@ -502,14 +502,19 @@ void CdxTree::reloadHeader()
 // The file's first header (free list, mark and size, CdxFile::reload) and this tag's header read
 // anew. A tag header near the start of the file (as in a file of one tag, where it follows the
 // tag directory) comes with the first header in one read.
-CdxTagHeader CdxTree::reloadHeaders()
+CdxTagHeader CdxTree::reloadHeaders(bool ownSize)
 {
     const uint32_t off = h_.headerOff;
     if (off < kPage || off > kNearHeader || off % kPage != 0) {
         f_->reload();
         return readTagHeader(*f_, off);
     }
-    const uint64_t size = f_->file.size();
+    // With `ownSize`, the size this object's own writes left stands while the file's counter
+    // shows that nobody else wrote the file since (dropCache); it is asked anew otherwise.
+    std::optional<uint64_t> own = ownSize ? f_->file.ownSize() : std::nullopt;
+    if (own && uint64_t(off) + 2 * kPage > *own)
+        own.reset();
+    uint64_t size = own ? *own : f_->file.size();
     f_->fileEnd = size - size % kPage;
     f_->freeDirty = false;
     f_->freeBroken = false;
@@ -518,6 +523,10 @@ CdxTagHeader CdxTree::reloadHeaders()
     std::vector<unsigned char> b(size_t(off) + 2 * kPage);
     f_->file.read(0, b.data(), b.size());
     f_->takeFirstHeader(b.data());
+    if (own && f_->counter != seenCounter_) {
+        size = f_->file.size();
+        f_->fileEnd = size - size % kPage;
+    }
     return parseTagHeader(b.data() + off, off, f_->fileEnd, f_->changeMark);
 }
 
@@ -527,6 +536,7 @@ CdxTagHeader CdxTree::reloadHeaders()
 void CdxTree::dropCache()
 {
     if (hasUnwrittenPages() || headerDirty_ || f_->freeDirty) {
+        f_->file.forgetSize();
         dropCleanPagesAndCursor();
         return;
     }
@@ -536,7 +546,7 @@ void CdxTree::dropCache()
     // The headers read now are the file's under the lock: their bytes stay known for the journal
     // of the next change also when the pages read before are forgotten.
     auto older = f_->file.takeReads();
-    CdxTagHeader h = reloadHeaders();
+    CdxTagHeader h = reloadHeaders(true);
     const bool unchanged = h.version == h_.version && h.root == h_.root &&
                            f_->fileEnd == endBefore && f_->freeList == freeBefore &&
                            f_->counter == seenCounter_;

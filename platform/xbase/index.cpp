@@ -86,7 +86,7 @@ std::unique_ptr<Index> finishOpen(std::unique_ptr<Index> idx, IndexImpl& m,
     }
     m.keyType = m.key->resultType();
     m.keyLen = m.tree->keyLength();
-    m.interrupted = m.tree->changeMarkFound();
+    m.interrupted = m.tree->owner().markFound();
     if (m.format == IndexFormat::CDX && (m.keyType == Type::Numeric || m.keyType == Type::Date) &&
         m.keyLen != 8) {
         err.set(ErrorCode::Unsupported,

@@ -1,19 +1,9 @@
-// Index front end: the mark of a change in progress, the journal of a change to a shared file
-// and the undo of changes (see index.h and index_journal.h).
-//
-// A journaled change reaches the file in this order: the journal (the former bytes of every
-// range it overwrites and the record it is for), the mark, then (after the table wrote the
-// record) the pages, then the mark goes (the journal stays until the next change writes over it or
-// the file is closed: without the mark nobody follows it). So whoever finds the mark of a writer
-// that died finds the journal of its change beside the file, and nothing of the change reached the
-// file before its journal did.
+// Index front end: the change of an index file as the table sees it (see index.h). The order in
+// which a change reaches the disk (journal, mark, pages, clearing of the mark), its undo and the
+// recovery of an unfinished change belong to the file's owner (shared_index_file.h); this file
+// turns the table's calls into the owner's moves and keeps the tree's cache in step with them.
 #include "platform/xbase/index_impl.h"
 
-#include "platform/xbase/file_lock.h"
-#include "platform/xbase/io_count.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace xbase
@@ -23,12 +13,16 @@ void Index::invalidateCache()
 {
     IndexImpl& m = *impl_;
     Error ignored;
-    m.tree->noteOtherWriters();
-    m.guard(ignored, false, [&] { m.tree->dropCache(); });
+    // Called under the update lock: the owner knows it is held, and that another writer may have
+    // run since.
+    m.guard(ignored, false, [&] {
+        m.file().lock();
+        m.tree->dropCache();
+    });
     // Read under the update lock: a mark that this object did not set was left by a writer
     // that ended in the middle of its change (or was put right meanwhile by another one).
-    if (!m.marking)
-        m.interrupted = m.tree->changeMarkFound();
+    if (!m.file().inChange())
+        m.interrupted = m.file().markFound();
 }
 
 bool Index::flush(Error& err)
@@ -39,38 +33,39 @@ bool Index::flush(Error& err)
     // A journaled change reaches the file only after its journal and mark (commitChange).
     return m.guard(err, true, [&] {
         m.tree->flush();
-        if (m.marking && m.journaled && m.committed)
-            m.tree->writeJournaled();
+        detail::SharedIndexFile& f = m.file();
+        using S = detail::SharedIndexFile::State;
+        if (m.takesPart && (f.state() == S::Journaled || f.state() == S::PagesWritten))
+            f.writePages();
     });
 }
 
 bool Index::beginChange(bool journaled, Error& err)
 {
     IndexImpl& m = *impl_;
-    if (m.readOnly || m.marking)
+    if (m.readOnly || m.takesPart)
         return true;
     if (!m.readable(err))
         return false;
     const bool ok = m.guard(err, true, [&] {
-        if (journaled) {
-            m.tree->beginJournal();
-        } else {
-            // A journal left beside the file must not be taken for this change's.
-            m.tree->clearJournal();
-            m.tree->setChangeMark(true);
-        }
+        detail::SharedIndexFile& f = m.file();
+        // An index used on its own (or a table held alone) answers for its update lock itself.
+        if (f.state() == detail::SharedIndexFile::State::Reading)
+            f.lock();
+        if (journaled)
+            f.begin();
+        else
+            f.beginDirect();
     });
     if (!ok)
         return false;
-    m.marking = true;
-    m.journaled = journaled;
-    m.committed = false;
+    m.takesPart = true;
     return true;
 }
 
 bool Index::commitChange(uint32_t recno, const std::string* record, Error& err)
 {
-    if (!impl_->marking || !impl_->journaled)
+    if (!impl_->takesPart || !impl_->file().journaling())
         return true;
     std::vector<ChangedRecord> one(1);
     one[0].recno = recno;
@@ -83,56 +78,56 @@ bool Index::commitChange(uint32_t recno, const std::string* record, Error& err)
 bool Index::commitChange(const std::vector<ChangedRecord>& records, Error& err)
 {
     IndexImpl& m = *impl_;
-    if (!m.marking || !m.journaled)
+    if (!m.takesPart || !m.file().journaling())
         return true;
     std::vector<detail::JournalRecord> named;
     named.reserve(records.size());
     for (const ChangedRecord& r : records)
         named.push_back({r.recno, r.existed, r.former});
-    bool wrote = false;
-    if (!m.guard(err, true, [&] { wrote = m.tree->commitJournal(named); }))
-        return false;
-    m.committed = m.committed || wrote;
-    return true;
+    // Every changed page and header into the kept writes, then the journal and the stamp.
+    return m.guard(err, true, [&] {
+        m.tree->flush();
+        m.file().commit(named);
+    });
 }
 
 bool Index::clearChangeMark(Error& err)
 {
     IndexImpl& m = *impl_;
-    if (!m.marking)
+    if (!m.takesPart || !m.file().inChange())
         return true;
-    return m.guard(err, true, [&] { m.tree->setChangeMark(false); });
+    return m.guard(err, true, [&] { m.file().clearMark(); });
 }
 
 void Index::endChange()
 {
     IndexImpl& m = *impl_;
-    if (!m.marking)
+    if (!m.takesPart)
         return;
+    m.takesPart = false;
     // The mark is off the file only when clearChangeMark wrote it: otherwise it stays, and the
     // next writer puts the file right from the journal (or it is rebuilt).
     Error ignored;
-    m.guard(ignored, true, [&] { m.tree->endJournal(); });
-    m.marking = m.journaled = m.committed = false;
+    if (m.file().inChange())
+        m.guard(ignored, true, [&] { m.file().end(); });
 }
 
 bool Index::undoChange(Error& err)
 {
     IndexImpl& m = *impl_;
-    if (!m.marking)
+    if (!m.takesPart)
         return true;
-    const bool journaled = m.journaled;
-    m.marking = m.journaled = m.committed = false;
+    m.takesPart = false;
+    const auto forget = [&] { m.tree->forgetAll(); };
     const bool ok = m.guard(err, true, [&] {
-        m.tree->undoChanges();
-        if (journaled) {
-            m.tree->setChangeMark(false);
-            m.tree->endJournal();
-        }
+        if (m.file().inChange())
+            m.file().rollback(forget);
+        else
+            forget(); // another tag of the file took the change back already
     });
     // Without a journal the mark stays on the file; a journaled file that could not be put back
     // keeps its mark and journal for the next writer.
-    m.interrupted = m.tree->changeMarkFound();
+    m.interrupted = m.file().markFound();
     return ok && !m.interrupted;
 }
 
@@ -140,10 +135,13 @@ void Index::abandonChange()
 {
     IndexImpl& m = *impl_;
     Error ignored;
-    if (m.marking)
-        m.guard(ignored, true, [&] { m.tree->abandonJournal(); });
-    m.marking = m.journaled = m.committed = false;
-    m.interrupted = m.tree->changeMarkFound();
+    if (m.takesPart)
+        m.guard(ignored, true, [&] {
+            m.file().abandon();
+            m.tree->forgetAll();
+        });
+    m.takesPart = false;
+    m.interrupted = m.file().markFound();
 }
 
 bool Index::interrupted() const
@@ -157,12 +155,19 @@ bool Index::restoreInterrupted(std::vector<ChangedRecord>& out, Error& err)
     out.clear();
     if (!m.interrupted)
         return true;
-    if (m.readOnly || m.marking)
+    if (m.readOnly || m.takesPart)
         return m.readable(err);
     detail::JournalContent j;
     std::string why;
     bool found = false;
-    if (!m.guard(err, true, [&] { found = m.tree->recoverJournal(j, why); })) {
+    if (!m.guard(err, true, [&] {
+            detail::SharedIndexFile& f = m.file();
+            if (f.state() == detail::SharedIndexFile::State::Reading)
+                f.lock();
+            found = f.recover(j, why);
+            if (found)
+                m.tree->forgetAll();
+        })) {
         m.interrupted = true;
         return false;
     }
@@ -181,29 +186,9 @@ bool Index::restoreInterrupted(std::vector<ChangedRecord>& out, Error& err)
 
 bool Index::changeInterrupted(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const LockRange update = updateLock(path);
-    bool marked = false;
-    // A writer holds the update lock for as long as its mark is set: when the lock can be had,
-    // nobody is changing the file.
-    const auto closeFd = HeldLock([fd] { ::close(fd); });
-    if (ofdLockTimed(fd, update, LockKind::Read, updateLockWaitMs())) {
-        const auto readLock = heldRange(fd, update);
-        unsigned char b = 0;
-        marked = io::pread(fd, &b, 1, off_t(detail::kChangeMarkOffset)) == 1 && b != 0;
-        struct stat st {
-        };
-        detail::JournalContent j;
-        std::string why;
-        const detail::JournalShape shape =
-            looksLikeNtx(path) ? detail::NtxTree::shape() : detail::CdxTree::shape();
-        if (marked && io::fstat(fd, &st) == 0 &&
-            detail::journalToFollow(fd, path, uint64_t(st.st_size), shape, j, why))
-            marked = false; // the next writer or reader puts it right from the journal
-    }
-    return marked;
+    return detail::SharedIndexFile::interruptedOnDisk(
+        path, looksLikeNtx(path) ? detail::NtxTree::shape() : detail::CdxTree::shape(),
+        updateLock(path));
 }
 
 std::string Index::journalPath(const std::string& path)

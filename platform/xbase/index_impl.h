@@ -1,6 +1,7 @@
 // Internal: the state behind xbase::Index, shared by the files of the index front end:
 // index.cpp (open, keys, cursor and checks), index_build.cpp (bulk builds) and index_change.cpp
-// (marks, journals and the undo of changes).
+// (a change as the table sees it, turned into the moves of the file's owner,
+// shared_index_file.h).
 #pragma once
 
 #include "platform/xbase/cdx_tree.h"
@@ -38,13 +39,15 @@ class IndexImpl
     std::string damage;
     // The whole tree passed the structure check (once per open, before the first change).
     bool structureChecked = false;
-    // A change of this object runs (beginChange .. endChange): `journaled` (see Index), and
-    // `committed` once its journal and mark are written; the file carried the mark of a change
-    // that its writer never finished.
-    bool marking = false;
-    bool journaled = false;
-    bool committed = false;
+    // This tag takes part in the change its file's owner runs (beginChange .. endChange): its
+    // tree's cache holds changes of it, which go when the change is taken back. The state of the
+    // change itself (journaled, committed, pages written) is the owner's (file()).
+    bool takesPart = false;
+    // The file carried the mark of a change that its writer never finished, and this tag's keys
+    // were not brought in line since (each tag of a compound file is put right on its own).
     bool interrupted = false;
+
+    detail::SharedIndexFile& file() const { return tree->owner(); }
 
     std::string encode(const Value& v) const;
     void corrupt(Error& err, const std::string& detail) const
@@ -79,7 +82,7 @@ class IndexImpl
             // have been half made in a cache that goes to the file as it is (a change without
             // a journal) the index takes no more changes.
             tree->resetCursor();
-            if (writing && !(marking && journaled)) {
+            if (writing && !(takesPart && file().journaling())) {
                 damage = "zu wenig Arbeitsspeicher während einer Änderung";
                 corrupt(err, damage);
             } else {

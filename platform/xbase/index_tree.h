@@ -9,9 +9,7 @@
 // the Index front end turns into ErrorCode::CorruptIndex.
 #pragma once
 
-#include "platform/xbase/error.h"
-#include "platform/xbase/file_lock.h"
-#include "platform/xbase/index_journal.h"
+#include "platform/xbase/shared_index_file.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,137 +25,6 @@
 
 namespace xbase::detail
 {
-
-struct CorruptPage : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-struct IoFailure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-    // `denied`: the file this user may not write, when that is why the write failed.
-    IoFailure(const std::string& what, std::string denied)
-        : std::runtime_error(what), deniedFile(std::move(denied))
-    {
-    }
-    std::string deniedFile;
-};
-
-// The mark of a change in progress: one byte of the file's first header, 0 when the file agrees
-// with its table, 1 from before a writer changes the table's records or the index pages until
-// all of them are written. Byte 279 is free in both layouts (NTX: the unused byte between the
-// unique and the descending flag; CDX: inside the reserved bytes 16..501 of the
-// first header), so other xBase software reads the files as before and leaves it alone. A writer
-// sets it only while it holds the file's update lock, so whoever reads it under that lock and
-// finds it set knows that its writer ended in the middle of a change. A writer of a shared file
-// writes the journal of its change (index_journal.h) before it sets the mark, and one that sets
-// the mark without a journal empties the journal first: so a journal that passes its checks
-// while the mark is set is the one of the unfinished change: the change is undone from it and the
-// keys of the record it names are brought in line with that record; otherwise the file is rebuilt
-// before it is used.
-constexpr uint64_t kChangeMarkOffset = 279;
-
-// An open file with positioned reads and writes.
-//
-// A change of a shared file is journaled: from holdWrites() on, write() keeps what it is given
-// in memory, and read() and size() show the kept bytes over the file's. The change then reaches
-// the file in three steps: writeJournal() writes the journal beside the file (the former bytes
-// of every kept range with the sum of what the change writes there, the file's sizes before and
-// after and the record the change is for) in one write, writeStamp() writes the mark with the
-// rest of the stamp over the header as it was (nothing else of the header: its root still
-// points at pages on file), writeHeld() the rest: the pages the file grows by first, then the
-// others from the back of the file to its header. undo() puts the file back as it was at
-// holdWrites(). The former bytes come from the reads of the file made since it was last read
-// anew (forgetReads), so that a journal costs no read of its own; only a range that was never
-// read is read for it.
-class RawFile
-{
-  public:
-    RawFile() = default;
-    ~RawFile();
-    RawFile(const RawFile&) = delete;
-    RawFile& operator=(const RawFile&) = delete;
-
-    bool open(const std::string& path, bool create, bool readOnly);
-    void close();
-    // The file's update lock (file_lock.h), taken by the layout that opens it.
-    void setUpdateLock(LockRange r) { updateLock_ = r; }
-    bool isOpen() const { return fd_ >= 0; }
-    bool readOnly() const { return readOnly_; }
-    const std::string& path() const { return path_; }
-    uint64_t size() const;
-    void read(uint64_t off, void* buf,
-              size_t n) const; // throws IoFailure / CorruptPage on short read
-    void write(uint64_t off, const void* buf, size_t n); // throws IoFailure
-    void truncate(uint64_t n);
-    void sync();
-
-    // The journaled change (all of these but holding() throw IoFailure when a write fails). A
-    // second holdWrites() while one runs (tags of one file) joins it.
-    void holdWrites();
-    bool holding() const { return holding_; }
-    bool holdsChanges() const { return !held_.empty(); }
-    // `records`: the records the change is for, with their former images; `stamp`: the
-    // ranges of the header that bind the journal to the change (JournalContent::stamp), read
-    // as the kept writes show them.
-    void writeJournal(const std::vector<JournalRecord>& records,
-                      const std::vector<std::pair<uint64_t, size_t>>& stamp, uint32_t pageSize);
-    // Writes the kept bytes of the stamp's ranges at once, in one write over the former bytes
-    // between them; the kept writes stay for writeHeld().
-    void writeStamp(const std::vector<std::pair<uint64_t, size_t>>& stamp);
-    void writeHeld(); // and stops holding
-    // Puts the file back as it was at holdWrites() and stops holding; the bytes of the journal's
-    // stamp stay as the change wrote them wherever a former range covers them, so that the
-    // mark stays on until its owner clears it and the journal still belongs to the file.
-    void undo();
-    // Puts the file back from a journal read from disk (see undo for the stamp).
-    void restore(const JournalContent& j);
-    // The journal beside the file when it may be followed (journalToFollow).
-    bool journalToFollow(const JournalShape& shape, JournalContent& out, std::string& why) const;
-    // Stops holding and forgets the change, written or not (its journal stays on disk).
-    void dropHeld();
-    // Ends a journaled change. Its journal stays beside the file (the mark is off, so nobody
-    // follows it) and is emptied when the file is closed.
-    void endJournal();
-    // Empties the journal unless it is known to be empty: before a mark without a journal.
-    void clearJournal();
-    // Another writer may have run since this object last looked (its journal is not known).
-    void noteOtherWriters();
-    // The bytes read so far may no longer be the file's (it was read anew).
-    void forgetReads() const;
-    // The bytes read so far, taken out: what is read from now on is remembered alone, and
-    // keepOlderReads() puts back those of the taken ranges that no later read overlaps.
-    std::map<uint64_t, std::string> takeReads() const;
-    void keepOlderReads(std::map<uint64_t, std::string>&& older) const;
-
-  private:
-    void writeDisk(uint64_t off, const char* buf, size_t n);
-    void readDisk(uint64_t off, char* buf, size_t n) const;
-    std::string formerBytes(uint64_t off, size_t n) const;
-    void remember(uint64_t off, const char* buf, size_t n) const;
-    void overwriteSeen(uint64_t off, std::string_view bytes) const;
-    // Empties the journal this object wrote or followed, under the file's update lock.
-    void emptyOwnJournal();
-
-    int fd_ = -1;
-    bool readOnly_ = false;
-    std::string path_;
-    LockRange updateLock_ = indexUpdateLock(LockScheme::FoxPro);
-    // The file's size as last seen (sizeKnown_), kept up to date by this object's writes.
-    mutable uint64_t size_ = 0;
-    mutable bool sizeKnown_ = false;
-    bool holding_ = false;
-    uint64_t sizeAtHold_ = 0;
-    std::map<uint64_t, std::string> held_; // kept writes: disjoint, not touching each other
-    // Bytes of the file as read (from the first holdWrites on): disjoint ranges.
-    mutable std::map<uint64_t, std::string> seen_;
-    bool remembering_ = false;
-    // The journal written for the change that runs, and whether any kept range reached the file.
-    std::optional<JournalContent> committed_;
-    bool wroteHeld_ = false;
-    JournalFile journal_;
-    bool journalOwn_ = false;    // this object wrote or followed the journal, not emptied yet
-                                 // (emptied at close)
-    bool journalForeign_ = true; // another writer may have left one
-};
 
 struct Entry {
     std::string key;
@@ -203,7 +70,7 @@ struct SortedKeys {
 class PageSink
 {
   public:
-    PageSink(RawFile& file, uint64_t start, size_t pageSize)
+    PageSink(SharedIndexFile& file, uint64_t start, size_t pageSize)
         : file_(file), at_(start), pageSize_(pageSize)
     {
         buf_.reserve(kPiece);
@@ -228,7 +95,7 @@ class PageSink
 
   private:
     static constexpr size_t kPiece = 256 * 1024;
-    RawFile& file_;
+    SharedIndexFile& file_;
     uint64_t at_;
     size_t pageSize_;
     std::vector<unsigned char> buf_;
@@ -273,49 +140,11 @@ class Tree
     // that someone else changed the file.
     virtual uint32_t changeCount() const = 0;
 
-    // The mark of a change in progress (kChangeMarkOffset): written at once (throws IoFailure),
-    // kept by every later header write; while the file keeps its writes (RawFile) it is kept too.
-    virtual void setChangeMark(bool on) = 0;
-    // Whether the header as read last (at open or by dropCache) carried the mark.
-    virtual bool changeMarkFound() const = 0;
-    // The id of the change beside the mark, as read last or written; setChangeId writes a new
-    // one at once (throws IoFailure).
-    virtual uint64_t changeId() const = 0;
-    virtual void setChangeId(uint64_t id) = 0;
-    // The header ranges the mark, the change id and the file's change counter lie in: the stamp
-    // of a journaled change (JournalContent::stamp), in file order.
-    virtual std::vector<std::pair<uint64_t, size_t>> stampRanges() const = 0;
-    // The shape a journal of this file must have (journalFits).
-    virtual JournalShape journalShape() const = 0;
-
-    // A journaled change of a shared file (RawFile, index_journal.h). Each throws IoFailure when
-    // a write fails.
-    // beginJournal: the changes from now on stay in memory.
-    virtual void beginJournal() = 0;
-    // commitJournal: every changed page and header goes to the kept writes, then the journal
-    // naming the `records` the change is for (with their former images) and the mark reach the
-    // file. False (nothing written) when the change alters nothing here.
-    virtual bool commitJournal(const std::vector<JournalRecord>& records) = 0;
-    // writeJournaled: the kept writes reach the file (after commitJournal).
-    virtual void writeJournaled() = 0;
-    // undoChanges: the file goes back to what it was at beginJournal and every page and header
-    // change made since is forgotten (the cache is forgotten and the header read anew, also when
-    // a restoring write fails). The mark stays as the file carries it.
-    virtual void undoChanges() = 0;
-    // abandonJournal: the change is forgotten without a write: its mark and journal stay on
-    // disk for whoever comes next (a write of the change may have reached the file).
-    virtual void abandonJournal() = 0;
-    // endJournal: the change ends (the mark is off by then; its journal stays until the file is
-    // closed).
-    virtual void endJournal() = 0;
-    // recoverJournal: the pages of the unfinished change whose mark the file carries go back
-    // from the journal beside the file, the mark stays on; `out` gets the journal. False (`why`)
-    // when there is no journal that can be trusted; nothing is written then.
-    virtual bool recoverJournal(JournalContent& out, std::string& why) = 0;
-    // clearJournal: empties the journal before a mark set without one.
-    virtual void clearJournal() = 0;
-    // noteOtherWriters: the file was locked anew; another writer may have left a journal.
-    virtual void noteOtherWriters() = 0;
+    // The owner of the file the tree lies in (shared by the tags of a compound file): the
+    // change of the file, its journal, its stamp and its mark go through it.
+    virtual SharedIndexFile& owner() = 0;
+    // Forgets every cached page, changed or not, and the cursor; reads the header anew.
+    virtual void forgetAll() = 0;
 };
 
 // Compares two keys over the first n bytes (n = the shorter length); descending trees invert.
@@ -367,15 +196,7 @@ class PagedTree : public Tree
     void resetCursor() final { path_.clear(); }
     uint64_t pageBudget() const final { return fileEnd() / pageSize_ + 1; }
     void verifyFreePages() final;
-    void beginJournal() final { rawFile().holdWrites(); }
-    bool commitJournal(const std::vector<JournalRecord>& records) final;
-    void writeJournaled() final { rawFile().writeHeld(); }
-    void undoChanges() final;
-    void abandonJournal() final;
-    void endJournal() final { rawFile().endJournal(); }
-    bool recoverJournal(JournalContent& out, std::string& why) final;
-    void clearJournal() final { rawFile().clearJournal(); }
-    void noteOtherWriters() final { rawFile().noteOtherWriters(); }
+    void forgetAll() final;
 
   protected:
     explicit PagedTree(uint32_t pageSize) : pageSize_(pageSize) {}
@@ -391,12 +212,8 @@ class PagedTree : public Tree
     virtual bool looksFreePage(uint32_t off, uint32_t& next) = 0;
     // Every page of the tree, walked from the root with the layout's own structure checks.
     virtual std::unordered_map<uint32_t, bool> verifyPages() = 0;
-    // The file and the re-read of its header (and size) after undoChanges.
-    virtual RawFile& rawFile() = 0;
+    // The re-read of the header (and size) after a change was taken back.
     virtual void reloadHeader() = 0;
-    // Forgets every cached page, changed or not, and the cursor; reads the header anew.
-    void forgetAll();
-    template <class Step> void thenForgetAll(Step step);
 
     // The page at `off`, from the cache or read and checked.
     Page& page(uint32_t off)

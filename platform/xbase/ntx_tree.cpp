@@ -248,6 +248,7 @@ std::unique_ptr<NtxTree> NtxTree::open(const std::string& path, bool readOnly)
 NtxTree::NtxTree() : PagedTree(kPage)
 {
     file_.setUpdateLock(indexUpdateLock(LockScheme::Clipper));
+    file_.setStamp(*this);
 }
 
 Page NtxTree::readPage(uint32_t off)
@@ -690,7 +691,7 @@ void NtxTree::flush()
     }
 }
 
-void NtxTree::setChangeMark(bool on)
+void NtxTree::writeMark(bool on)
 {
     if (h_.changeMark == on)
         return;
@@ -699,7 +700,7 @@ void NtxTree::setChangeMark(bool on)
     h_.changeMark = on;
 }
 
-void NtxTree::setChangeId(uint64_t id)
+void NtxTree::writeChangeId(uint64_t id)
 {
     unsigned char b[8];
     put32(b, uint32_t(id));
@@ -730,20 +731,34 @@ void NtxTree::dropCache()
     // while it shows that nobody wrote the file since: every writer raises the version with
     // each written change.
     if (hasUnwrittenPages() || headerDirty_) {
+        file_.forgetSize();
         dropCleanPagesAndCursor();
         return;
     }
     path_.clear();
     unsigned char b[kPage];
-    const uint64_t size = file_.size();
+    // The header read now is the file's under the lock: its bytes stay known for the journal of
+    // the next change also when the pages read before are forgotten. While it shows the version,
+    // root and free list this object left, nobody else wrote the file since, and its size is the
+    // one this object's own writes left: it is not asked anew.
+    auto older = file_.takeReads();
+    const std::optional<uint64_t> own = file_.ownSize();
+    uint64_t size = 0;
+    if (own && *own >= 2 * kPage) {
+        file_.read(0, b, kPage);
+        if (get16(b + 2) == h_.version && get32(b + 4) == h_.root && get32(b + 8) == h_.freePage)
+            size = *own;
+        else
+            size = file_.size();
+    } else {
+        size = file_.size();
+        if (size >= 2 * kPage)
+            file_.read(0, b, kPage);
+    }
     if (size < 2 * kPage) {
         dropCleanPagesAndCursor();
         return;
     }
-    // The header read now is the file's under the lock: its bytes stay known for the journal of
-    // the next change also when the pages read before are forgotten.
-    auto older = file_.takeReads();
-    file_.read(0, b, kPage);
     h_.changeMark = b[kChangeMarkOffset] != 0; // as in reloadHeader
     NtxHeader h = parseHeader(b, size);
     const uint64_t end = size - size % kPage;

@@ -36,7 +36,9 @@ struct NtxHeader {
 // which the format leaves unused and other xBase software leaves alone.
 constexpr uint64_t kNtxChangeIdOffset = 1016;
 
-class NtxTree final : public PagedTree
+// The tree is also the layout of its file's stamp (IndexStamp): the mark and the change id in
+// its header.
+class NtxTree final : public PagedTree, private IndexStamp
 {
   public:
     NtxTree();
@@ -66,12 +68,7 @@ class NtxTree final : public PagedTree
     void flush() override;
     void dropCache() override;
     uint32_t changeCount() const override { return h_.version; }
-    void setChangeMark(bool on) override;
-    bool changeMarkFound() const override { return h_.changeMark; }
-    uint64_t changeId() const override { return h_.changeId; }
-    void setChangeId(uint64_t id) override;
-    std::vector<std::pair<uint64_t, size_t>> stampRanges() const override { return shape().stamp; }
-    JournalShape journalShape() const override { return shape(); }
+    SharedIndexFile& owner() override { return file_; }
     static JournalShape shape()
     {
         return {1024, 1024, {{2, 2}, {kChangeMarkOffset, 1}, {kNtxChangeIdOffset, 8}}};
@@ -83,7 +80,13 @@ class NtxTree final : public PagedTree
   private:
     using Pos = PathPos;
 
-    RawFile& rawFile() override { return file_; }
+    // The stamp (IndexStamp).
+    bool markOnFile() const override { return h_.changeMark; }
+    void writeMark(bool on) override;
+    uint64_t changeId() const override { return h_.changeId; }
+    void writeChangeId(uint64_t id) override;
+    JournalShape journalShape() const override { return shape(); }
+
     void reloadHeader() override;
     uint64_t fileEnd() const override { return fileEnd_; }
     Page readPage(uint32_t off) override;
@@ -92,7 +95,7 @@ class NtxTree final : public PagedTree
     bool looksFreePage(uint32_t off, uint32_t& next) override { return looksFree(off, next); }
     std::unordered_map<uint32_t, bool> verifyPages() override;
 
-    RawFile file_;
+    SharedIndexFile file_;
     NtxHeader h_;
     bool headerDirty_ = false;
     // The free list met a page that is not free: no longer followed, left on disk for check().

@@ -3,6 +3,7 @@
 // shuffled item slots and equal keys out of record order. They are read here, changed here, and
 // the changed files read again by Perl's XBase::Index.
 #include "platform/system/codepage.h"
+#include "platform/xbase/fault.h"
 #include "platform/xbase/file_lock.h"
 #include "platform/xbase/index.h"
 #include "platform/xbase/table.h"
@@ -14,6 +15,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -289,6 +291,66 @@ TEST_F(ForeignIndex, ASharedSaveLocksTheCompoundFileWhenAnyOfItsTagsChanges)
         EXPECT_EQ(s.getTrimmed("DATUM"), "20010203") << r;
     }
     ASSERT_TRUE(s.close(&err)) << err.message;
+}
+
+// A shared save whose keys change in one tag of a compound file alone is journaled as a change of
+// the whole file, whichever tag it is: tags before it that change nothing do not end the keeping of
+// the file's writes. When the record then cannot be written, the save is taken back from the
+// journal and every tag still agrees with every record.
+TEST_F(ForeignIndex, AChangeOfOneTagOfACompoundFileIsTakenBackWhenTheRecordFails)
+{
+    struct Case {
+        const char* name;
+        const char* field; // the one field the save changes
+        bool day;          // a date, else a number
+    };
+    const Case cases[] = {
+        {"the second tag alone (DATUM)", "DATUM", true},
+        {"the first tag alone (BETRAG, below zero: out of NAME's FOR condition)", "BETRAG", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir here;
+        const std::string path = here.str() + "/FREMD.DBF", file = here.str() + "/FREMD.CDX";
+        std::filesystem::copy_file(cdx, file);
+        Error err;
+        ASSERT_TRUE(Table::create(path, t.fields, TableFormat::FoxPro2, cp, err)) << err.message;
+        {
+            Table w;
+            ASSERT_TRUE(w.open(path, ShareMode::Exclusive, false, err)) << err.message;
+            for (const auto& row : visible.rows)
+                ASSERT_TRUE(w.appendBlank(err) && w.putValue(0, row[0], err) &&
+                            w.putValue(1, row[1], err) && w.putValue(2, row[2], err))
+                    << err.message;
+            ASSERT_TRUE(w.close(&err)) << err.message;
+        }
+        Table s;
+        ASSERT_TRUE(s.open(path, ShareMode::Shared, false, err)) << err.message;
+        ASSERT_TRUE(s.openIndex(file, err)) << err.message;
+        ASSERT_EQ(s.indexCount(), 3);
+        ASSERT_TRUE(s.check(err)) << err.message;
+        // A record with a negative amount: out of the NAME tag's FOR condition either way.
+        uint32_t recno = 0;
+        for (uint32_t r = 1; r <= 700 && !recno; ++r)
+            if (!positive(visible, r))
+                recno = r;
+        ASSERT_NE(recno, 0u);
+        setFaultHook([](std::string_view step) { return step == "record.write"; });
+        const bool saved =
+            s.go(recno, &err) && s.lockRecord(err) &&
+            (c.day ? s.putDate(c.field, "19990101", err) : s.putDouble(c.field, -77.5, err)) &&
+            s.unlockAll(&err);
+        setFaultHook({});
+        EXPECT_FALSE(saved) << "the record write was made to fail";
+        Error ignored;
+        (void)s.unlockAll(&ignored);
+        EXPECT_TRUE(s.check(err)) << err.message;
+        ASSERT_TRUE(s.close(&err)) << err.message;
+        Table again;
+        ASSERT_TRUE(again.open(path, ShareMode::Exclusive, true, err)) << err.message;
+        ASSERT_TRUE(again.openIndex(file, err)) << err.message;
+        EXPECT_TRUE(again.check(err)) << err.message;
+    }
 }
 
 TEST_F(ForeignIndex, ClipperFileWithShuffledSlotsIsReadAndChanged)

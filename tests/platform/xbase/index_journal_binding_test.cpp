@@ -24,22 +24,6 @@ class IndexJournalBinding : public ::testing::TestWithParam<DriverCase>
   protected:
     void SetUp() override { makeIndexedSample(dir, GetParam(), "SHARED.DBF", 1, path, indexes); }
 
-    bool openShared(Table& t, Error& err)
-    {
-        if (!t.open(path, ShareMode::Shared, false, err))
-            return false;
-        for (const auto& i : indexes)
-            if (!t.openIndex(i, err))
-                return false;
-        return true;
-    }
-
-    bool rename(Table& t, uint32_t recno, const std::string& name, Error& err)
-    {
-        return t.go(recno, &err) && t.lockRecord(err) && t.putString("NAME", name, err) &&
-               t.unlockAll(&err);
-    }
-
     testsupport::TempDir dir;
     std::string path;
     std::vector<std::string> indexes;
@@ -62,13 +46,13 @@ TEST_P(IndexJournalBinding, AJournalOfTheChangeBeforeIsNotAppliedToTheNextChange
     {
         Table t;
         Error err;
-        ASSERT_TRUE(openShared(t, err)) << err.message;
+        ASSERT_TRUE(openSharedWithIndexes(t, path, indexes, err)) << err.message;
         // Change N: its journal stays beside the file while the table is open.
-        ASSERT_TRUE(rename(t, 1, "Erste, Aenderung", err)) << err.message;
+        ASSERT_TRUE(renameRecord(t, 1, "Erste, Aenderung", err)) << err.message;
         journalN = fileBytes(journal);
         ASSERT_FALSE(journalN.isEmpty());
         // Change N + 1, to another record.
-        ASSERT_TRUE(rename(t, 2, "Zweite, Aenderung", err)) << err.message;
+        ASSERT_TRUE(renameRecord(t, 2, "Zweite, Aenderung", err)) << err.message;
         const QByteArray indexAfter = fileBytes(byName);
         ASSERT_TRUE(t.close(&err)) << err.message;
         // The power cut: the index file holds change N + 1's pages and its mark (the mark's
@@ -83,7 +67,7 @@ TEST_P(IndexJournalBinding, AJournalOfTheChangeBeforeIsNotAppliedToTheNextChange
         << "the start's check does not rebuild the index";
     Table t;
     Error err;
-    ASSERT_TRUE(openShared(t, err)) << err.message;
+    ASSERT_TRUE(openSharedWithIndexes(t, path, indexes, err)) << err.message;
     ASSERT_TRUE(t.setOrder(1, &err)) << err.message;
     const bool found = t.seek("Zweite", false, &err);
     EXPECT_TRUE(found || err.code == ErrorCode::CorruptIndex)
@@ -103,8 +87,8 @@ TEST_P(IndexJournalBinding, TheJournalOfTheMarkedChangeIsFollowed)
     {
         Table t;
         Error err;
-        ASSERT_TRUE(openShared(t, err)) << err.message;
-        ASSERT_TRUE(rename(t, 1, "Erste, Aenderung", err)) << err.message;
+        ASSERT_TRUE(openSharedWithIndexes(t, path, indexes, err)) << err.message;
+        ASSERT_TRUE(renameRecord(t, 1, "Erste, Aenderung", err)) << err.message;
         journalN = fileBytes(journal);
         // The pages of the change as it left them, with its mark: the journal belongs to it.
         marked = fileBytes(byName);
@@ -116,7 +100,7 @@ TEST_P(IndexJournalBinding, TheJournalOfTheMarkedChangeIsFollowed)
     EXPECT_FALSE(Index::changeInterrupted(indexes[0])) << "a journal of its own change refused";
     Table t;
     Error err;
-    ASSERT_TRUE(openShared(t, err)) << err.message;
+    ASSERT_TRUE(openSharedWithIndexes(t, path, indexes, err)) << err.message;
     ASSERT_TRUE(t.setOrder(1, &err)) << err.message;
     EXPECT_TRUE(t.seek("Erste", false, &err)) << err.message;
     EXPECT_EQ(t.recno(), 1u);

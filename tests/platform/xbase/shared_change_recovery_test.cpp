@@ -51,23 +51,6 @@ void setFiles(const testsupport::TempDir& dir, const Files& files)
         setFileBytes(dir.file(name), bytes);
 }
 
-bool openShared(Table& t, const std::string& path, const std::vector<std::string>& indexes,
-                Error& err)
-{
-    if (!t.open(path, ShareMode::Shared, false, err))
-        return false;
-    for (const auto& i : indexes)
-        if (!t.openIndex(i, err))
-            return false;
-    return true;
-}
-
-bool rename(Table& t, uint32_t recno, const std::string& name, Error& err)
-{
-    return t.go(recno, &err) && t.lockRecord(err) && t.putString("NAME", name, err) &&
-           t.unlockAll(&err);
-}
-
 // A save of one workstation, run in a child killed (SIGKILL) at the n-th step of the engine
 // that writes a file; -1 when it was killed, else its exit code (0: the save went through).
 int saveKilledAt(int n, const std::function<bool()>& save)
@@ -124,7 +107,7 @@ TEST_P(KilledSave, NoKillPointKeepsTheNextWriterOut)
         const auto save = [&] {
             Table t;
             Error e;
-            if (!openShared(t, path, indexes, e) || (c.batch && !t.lockFile(e)))
+            if (!openSharedWithIndexes(t, path, indexes, e) || (c.batch && !t.lockFile(e)))
                 return false;
             for (int i = 0; i < c.appends; ++i) {
                 const std::string name = "Neu " + std::to_string(100 + i);
@@ -147,7 +130,7 @@ TEST_P(KilledSave, NoKillPointKeepsTheNextWriterOut)
             rebuilds += rebuildInterrupted(path, indexes);
             Table t;
             Error err;
-            ASSERT_TRUE(openShared(t, path, indexes, err)) << err.message;
+            ASSERT_TRUE(openSharedWithIndexes(t, path, indexes, err)) << err.message;
             EXPECT_TRUE(
                 t.appendRecord([&](Error& x) { return t.putString("NAME", "Danach", x); }, err) &&
                 t.unlockAll(&err))
@@ -171,17 +154,17 @@ TEST_P(KilledSave, MemoryRunningOutFailsTheSaveAndDamagesNothing)
     makeIndexedSample(dir, GetParam(), "MEM.DBF", 2, path, indexes);
     Table t;
     Error err;
-    ASSERT_TRUE(openShared(t, path, indexes, err)) << err.message;
+    ASSERT_TRUE(openSharedWithIndexes(t, path, indexes, err)) << err.message;
     bool failed = false;
     setFaultHook([&](std::string_view step) {
         return step == "memory.index" && !std::exchange(failed, true);
     });
-    EXPECT_FALSE(rename(t, 1, "Neu, Erste", err)) << "the save went through without memory";
+    EXPECT_FALSE(renameRecord(t, 1, "Neu, Erste", err)) << "the save went through without memory";
     setFaultHook({});
     ASSERT_TRUE(failed);
     EXPECT_NE(err.code, ErrorCode::CorruptIndex) << err.message;
-    EXPECT_TRUE(rename(t, 1, "Neu, Erste", err)) << err.message;
-    EXPECT_TRUE(rename(t, 2, "Neu, Zweite", err)) << err.message;
+    EXPECT_TRUE(renameRecord(t, 1, "Neu, Erste", err)) << err.message;
+    EXPECT_TRUE(renameRecord(t, 2, "Neu, Zweite", err)) << err.message;
     EXPECT_TRUE(t.check(err)) << err.message;
     ASSERT_TRUE(t.close(&err)) << err.message;
     expectIndexesAgree(path, indexes);
@@ -221,10 +204,10 @@ class PowerCut : public ::testing::TestWithParam<DriverCase>
         });
         Table t;
         Error err;
-        ASSERT_TRUE(openShared(t, path, indexes, err)) << err.message;
-        ASSERT_TRUE(rename(t, 1, "Zander, Erste", err)) << err.message;
+        ASSERT_TRUE(openSharedWithIndexes(t, path, indexes, err)) << err.message;
+        ASSERT_TRUE(renameRecord(t, 1, "Zander, Erste", err)) << err.message;
         change = 1;
-        ASSERT_TRUE(rename(t, 2, "Zander, Zweite", err)) << err.message;
+        ASSERT_TRUE(renameRecord(t, 2, "Zander, Zweite", err)) << err.message;
         setFaultHook({});
         shots.push_back(filesOf(dir));
         changeOf.push_back(change);
@@ -287,7 +270,7 @@ class PowerCut : public ::testing::TestWithParam<DriverCase>
             return true;
         Table t;
         Error err;
-        EXPECT_TRUE(openShared(t, path, indexes, err)) << err.message;
+        EXPECT_TRUE(openSharedWithIndexes(t, path, indexes, err)) << err.message;
         std::vector<KeyFault> faults;
         EXPECT_TRUE(t.check(err, &faults))
             << "an index the start takes for sound disagrees with the table: " << err.message;

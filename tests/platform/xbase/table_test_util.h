@@ -199,6 +199,26 @@ inline int rebuildInterrupted(const std::string& path, const std::vector<std::st
     return interrupted;
 }
 
+// Opens the table at `path` shared, for writing, with every index file of `indexes` attached.
+inline bool openSharedWithIndexes(xbase::Table& t, const std::string& path,
+                                  const std::vector<std::string>& indexes, xbase::Error& err)
+{
+    if (!t.open(path, xbase::ShareMode::Shared, false, err))
+        return false;
+    for (const auto& i : indexes)
+        if (!t.openIndex(i, err))
+            return false;
+    return true;
+}
+
+// Gives record `recno` of a shared table the NAME `name` in a save of its own.
+inline bool renameRecord(xbase::Table& t, uint32_t recno, const std::string& name,
+                         xbase::Error& err)
+{
+    return t.go(recno, &err) && t.lockRecord(err) && t.putString("NAME", name, err) &&
+           t.unlockAll(&err);
+}
+
 // Both index files of makeIndexedSample hold exactly the keys of the records, in order, and
 // pass their own check.
 inline void expectIndexesAgree(const std::string& path, const std::vector<std::string>& indexes)

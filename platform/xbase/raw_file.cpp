@@ -1,0 +1,389 @@
+// Positioned reads and writes of an index file, its kept writes and its journal (raw_file.h).
+#include "platform/xbase/raw_file.h"
+#include "platform/xbase/data_file.h"
+
+#include "platform/xbase/bytes.h"
+#include "platform/xbase/fault.h"
+#include "platform/xbase/io_count.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+namespace xbase::detail
+{
+
+RawFile::~RawFile()
+{
+    close();
+}
+
+bool RawFile::open(const std::string& path, bool create, bool readOnly)
+{
+    close();
+    int flags = readOnly ? O_RDONLY : O_RDWR;
+    if (create)
+        flags |= O_TRUNC;
+    fd_ = create ? createDataFile(path, flags | O_CLOEXEC, path)
+                 : ::open(path.c_str(), flags | O_CLOEXEC);
+    readOnly_ = readOnly;
+    path_ = path;
+    return fd_ >= 0;
+}
+
+void RawFile::close()
+{
+    if (fd_ >= 0) {
+        emptyOwnJournal();
+        ::close(fd_);
+    }
+    fd_ = -1;
+    journal_.close();
+    held_.clear();
+    seen_.clear();
+    holding_ = false;
+    committed_.reset();
+    sizeKnown_ = false;
+}
+
+uint64_t RawFile::size() const
+{
+    uint64_t bytes = 0;
+    if (fd_ < 0 || !io::fileSize(fd_, bytes))
+        return 0;
+    size_ = bytes;
+    sizeKnown_ = true;
+    uint64_t end = size_;
+    if (!held_.empty())
+        end = std::max<uint64_t>(end, held_.rbegin()->first + held_.rbegin()->second.size());
+    return end;
+}
+
+void RawFile::readDisk(uint64_t off, char* buf, size_t n) const
+{
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r = io::pread(fd_, buf + done, n - done, off_t(off + done));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            throw IoFailure(std::strerror(errno));
+        }
+        if (r == 0)
+            throw CorruptPage("Seite hinter dem Dateiende");
+        done += size_t(r);
+    }
+    remember(off, buf, n);
+}
+
+void RawFile::read(uint64_t off, void* buf, size_t n) const
+{
+    char* out = static_cast<char*>(buf);
+    if (held_.empty()) {
+        readDisk(off, out, n);
+        return;
+    }
+    // The kept writes show over the file's bytes; only the gaps between them are read.
+    uint64_t at = off;
+    const uint64_t end = off + n;
+    auto it = held_.upper_bound(off);
+    if (it != held_.begin())
+        --it;
+    for (; at < end; ++it) {
+        const uint64_t from = it == held_.end() ? end : std::min(end, std::max(at, it->first));
+        if (from > at)
+            readDisk(at, out + (at - off), size_t(from - at));
+        at = from;
+        if (it == held_.end())
+            break;
+        const uint64_t keptEnd = it->first + it->second.size();
+        if (keptEnd > at && at < end) {
+            const uint64_t to = std::min(end, keptEnd);
+            std::memcpy(out + (at - off), it->second.data() + (at - it->first), size_t(to - at));
+            at = to;
+        }
+    }
+}
+
+void RawFile::remember(uint64_t off, const char* buf, size_t n) const
+{
+    if (remembering_ && n != 0)
+        overwriteSeen(off, std::string_view(buf, n));
+}
+
+void RawFile::overwriteSeen(uint64_t off, std::string_view bytes) const
+{
+    // The new bytes replace whatever was remembered of their range.
+    const uint64_t n = bytes.size();
+    auto it = seen_.upper_bound(off);
+    if (it != seen_.begin()) {
+        auto before = std::prev(it);
+        if (before->first + before->second.size() > off)
+            it = before;
+    }
+    while (it != seen_.end() && it->first < off + n) {
+        const uint64_t from = it->first, to = from + it->second.size();
+        std::string piece = std::move(it->second);
+        it = seen_.erase(it);
+        if (from < off)
+            seen_.emplace(from, piece.substr(0, size_t(off - from)));
+        if (to > off + n)
+            seen_.emplace(off + n, piece.substr(size_t(off + n - from)));
+    }
+    seen_.emplace(off, std::string(bytes));
+}
+
+void RawFile::forgetReads() const
+{
+    seen_.clear();
+}
+
+std::map<uint64_t, std::string> RawFile::takeReads() const
+{
+    return std::exchange(seen_, {});
+}
+
+void RawFile::keepOlderReads(std::map<uint64_t, std::string>&& older) const
+{
+    // The reads since takeReads (a header or two) go over the older ones, which may be every
+    // page read since the file last changed: the cost follows the few, not the many.
+    std::swap(seen_, older);
+    for (const auto& [off, bytes] : older)
+        overwriteSeen(off, bytes);
+}
+
+std::string RawFile::formerBytes(uint64_t off, size_t n) const
+{
+    std::string out(n, '\0');
+    uint64_t at = off;
+    const uint64_t end = off + n;
+    while (at < end) {
+        auto it = seen_.upper_bound(at);
+        if (it != seen_.begin() && std::prev(it)->first + std::prev(it)->second.size() > at) {
+            const auto& [from, bytes] = *std::prev(it);
+            const uint64_t to = std::min<uint64_t>(end, from + bytes.size());
+            std::memcpy(out.data() + (at - off), bytes.data() + (at - from), size_t(to - at));
+            at = to;
+            continue;
+        }
+        const uint64_t to = it == seen_.end() ? end : std::min<uint64_t>(end, it->first);
+        readDisk(at, out.data() + (at - off), size_t(to - at));
+        at = to;
+    }
+    return out;
+}
+
+void RawFile::writeDisk(uint64_t off, const char* buf, size_t n)
+{
+    if (failAt("index.write"))
+        throw IoFailure(std::strerror(ENOSPC));
+    if (!pwriteAll(fd_, buf, n, off_t(off)))
+        throw IoFailure(std::strerror(errno));
+    remember(off, buf, n);
+    if (sizeKnown_)
+        size_ = std::max<uint64_t>(size_, off + n);
+}
+
+void RawFile::write(uint64_t off, const void* buf, size_t n)
+{
+    if (readOnly_)
+        throw IoFailure("Datei ist nur zum Lesen geöffnet");
+    const char* in = static_cast<const char*>(buf);
+    if (!holding_) {
+        writeDisk(off, in, n);
+        return;
+    }
+    // Kept: merged with the kept ranges it overlaps or touches.
+    uint64_t from = off, to = off + n;
+    auto it = held_.upper_bound(off);
+    if (it != held_.begin() && std::prev(it)->first + std::prev(it)->second.size() >= off)
+        --it;
+    std::string merged;
+    std::vector<std::pair<uint64_t, std::string>> parts;
+    while (it != held_.end() && it->first <= to) {
+        from = std::min(from, it->first);
+        to = std::max<uint64_t>(to, it->first + it->second.size());
+        parts.emplace_back(it->first, std::move(it->second));
+        it = held_.erase(it);
+    }
+    merged.assign(size_t(to - from), '\0');
+    for (const auto& [at, bytes] : parts)
+        std::memcpy(merged.data() + (at - from), bytes.data(), bytes.size());
+    std::memcpy(merged.data() + (off - from), in, n);
+    held_.emplace(from, std::move(merged));
+}
+
+void RawFile::truncate(uint64_t n)
+{
+    if (io::ftruncate(fd_, off_t(n)) != 0)
+        throw IoFailure(std::strerror(errno));
+    size_ = n;
+    sizeKnown_ = true;
+    forgetReads();
+}
+
+void RawFile::sync()
+{
+    if (fd_ >= 0)
+        io::fdatasync(fd_);
+}
+
+void RawFile::holdWrites()
+{
+    if (holding_)
+        return;
+    if (!sizeKnown_)
+        size();
+    sizeAtHold_ = size_;
+    holding_ = true;
+    remembering_ = true;
+    wroteHeld_ = false;
+    committed_.reset();
+}
+
+void RawFile::writeJournal(const std::vector<JournalRecord>& records,
+                           const std::vector<std::pair<uint64_t, size_t>>& stamp, uint32_t pageSize)
+{
+    JournalContent j;
+    j.sizeBefore = sizeAtHold_;
+    j.records = records;
+    for (const auto& [off, n] : stamp) {
+        std::string bytes(n, '\0');
+        read(off, bytes.data(), n);
+        j.stamp.push_back({off, std::move(bytes), {}});
+    }
+    j.sizeAfter = sizeAtHold_;
+    j.pageSize = pageSize;
+    for (const auto& [off, bytes] : held_) {
+        j.sizeAfter = std::max<uint64_t>(j.sizeAfter, off + bytes.size());
+        if (off >= sizeAtHold_)
+            continue;
+        const size_t n = size_t(std::min<uint64_t>(bytes.size(), sizeAtHold_ - off));
+        j.ranges.push_back(
+            {off, formerBytes(off, n), pageSums(off, bytes.substr(0, n), j.stamp, pageSize)});
+    }
+    std::string why;
+    journalOwn_ = true;
+    if (failAt("index.journal"))
+        throw IoFailure("das Änderungsprotokoll kann nicht geschrieben werden: " +
+                        std::string(std::strerror(ENOSPC)));
+    if (!journal_.write(path_, j, why))
+        throw IoFailure(why, journal_.deniedFile());
+    committed_ = std::move(j);
+}
+
+void RawFile::writeStamp(const std::vector<std::pair<uint64_t, size_t>>& stamp)
+{
+    if (stamp.empty())
+        return;
+    const uint64_t from = stamp.front().first;
+    const uint64_t to = stamp.back().first + stamp.back().second;
+    std::string bytes = formerBytes(from, size_t(to - from));
+    for (const auto& [off, n] : stamp)
+        read(off, bytes.data() + (off - from), n);
+    writeDisk(from, bytes.data(), bytes.size());
+}
+
+void RawFile::writeHeld()
+{
+    holding_ = false;
+    wroteHeld_ = wroteHeld_ || !held_.empty();
+    // The pages the file grows by go first, then the others from the back of the file to its
+    // header: a page or header that points at a page reaches the file after it, so that a
+    // writer cut off in between leaves no pointer past the end for another program to follow.
+    // What is not written yet stays kept, so that read() shows it until undo() forgets it.
+    const auto growth = held_.lower_bound(sizeAtHold_);
+    for (auto it = growth; it != held_.end();) {
+        writeDisk(it->first, it->second.data(), it->second.size());
+        it = held_.erase(it);
+    }
+    while (!held_.empty()) {
+        const auto last = std::prev(held_.end());
+        writeDisk(last->first, last->second.data(), last->second.size());
+        held_.erase(last);
+    }
+}
+
+void RawFile::undo()
+{
+    held_.clear();
+    holding_ = false;
+    std::optional<JournalContent> j = std::move(committed_);
+    committed_.reset();
+    // Before writeHeld nothing but the stamp reached the file.
+    if (j && wroteHeld_)
+        restore(*j);
+    wroteHeld_ = false;
+}
+
+void RawFile::restore(const JournalContent& j)
+{
+    journalOwn_ = true; // emptied when the file is closed
+    for (const JournalRange& r : j.ranges) {
+        std::string bytes = r.bytes;
+        layStamp(r.off, bytes, j.stamp);
+        writeDisk(r.off, bytes.data(), bytes.size());
+    }
+    if (!sizeKnown_ || size_ > j.sizeBefore)
+        truncate(j.sizeBefore);
+}
+
+bool RawFile::journalToFollow(const JournalShape& shape, JournalContent& out,
+                              std::string& why) const
+{
+    return detail::journalToFollow(fd_, path_, size(), shape, out, why);
+}
+
+void RawFile::dropHeld()
+{
+    held_.clear();
+    holding_ = false;
+    committed_.reset();
+    wroteHeld_ = false;
+}
+
+void RawFile::endJournal()
+{
+    // The mark is off: the journal is followed no more and stays until the next change writes
+    // over it, or until the file is closed (emptyOwnJournal), so that a change costs no emptying.
+    dropHeld();
+}
+
+void RawFile::emptyOwnJournal()
+{
+    if (!journalOwn_ || readOnly_)
+        return;
+    // Only while nobody changes the file: a writer that holds the update lock may have written
+    // its journal over ours and set its mark. While another holds the lock the journal stays:
+    // only a set mark makes anyone follow it. A file that carries the mark keeps its journal too:
+    // it is the one of a change left unfinished (a recovery or a change that could not be put
+    // back), which the next writer puts right from it.
+    if (!ofdLock(fd_, updateLock_, LockKind::Write, false))
+        return;
+    const auto held = heldRange(fd_, updateLock_);
+    unsigned char mark = 1;
+    std::string why;
+    if (io::pread(fd_, &mark, 1, off_t(kChangeMarkOffset)) == 1 && mark == 0 &&
+        !failAt("index.journal.clear") && journal_.clear(path_, why))
+        journalOwn_ = journalForeign_ = false;
+}
+
+void RawFile::clearJournal()
+{
+    if (!journalOwn_ && !journalForeign_)
+        return;
+    std::string why;
+    if (!journal_.clear(path_, why))
+        throw IoFailure(why, journal_.deniedFile());
+    journalOwn_ = journalForeign_ = false;
+}
+
+void RawFile::noteOtherWriters()
+{
+    journalForeign_ = true;
+}
+
+} // namespace xbase::detail

@@ -1,0 +1,269 @@
+// The one owner of an index file and of every change made to it (see shared_index_file.h).
+#include "platform/xbase/shared_index_file.h"
+
+#include "platform/xbase/file_lock.h"
+#include "platform/xbase/io_count.h"
+
+#include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace xbase::detail
+{
+
+const char* SharedIndexFile::stateName(State s)
+{
+    switch (s) {
+    case State::Closed:
+        return "geschlossen";
+    case State::Reading:
+        return "lesend";
+    case State::Locked:
+        return "gesperrt";
+    case State::Changing:
+        return "Änderung im Speicher";
+    case State::Journaled:
+        return "Protokoll geschrieben";
+    case State::PagesWritten:
+        return "Seiten geschrieben";
+    case State::Cleared:
+        return "Markierung gelöscht";
+    case State::Direct:
+        return "Änderung ohne Protokoll";
+    case State::Error:
+        return "Fehler";
+    }
+    return "?";
+}
+
+void SharedIndexFile::require(bool allowed, const char* move) const
+{
+    if (!allowed)
+        throw IllegalMove(std::string("Programmfehler: \"") + move + "\" ist im Zustand \"" +
+                          stateName(state_) + "\" der Indexdatei \"" + io_.path() +
+                          "\" nicht erlaubt");
+}
+
+template <class Step> void SharedIndexFile::writing(Step step)
+{
+    try {
+        step();
+    } catch (...) {
+        state_ = State::Error;
+        throw;
+    }
+}
+
+bool SharedIndexFile::inChange() const
+{
+    switch (state_) {
+    case State::Changing:
+    case State::Journaled:
+    case State::PagesWritten:
+    case State::Cleared:
+    case State::Direct:
+    case State::Error:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SharedIndexFile::journaling() const
+{
+    return state_ == State::Changing || state_ == State::Journaled ||
+           state_ == State::PagesWritten || state_ == State::Cleared;
+}
+
+bool SharedIndexFile::open(const std::string& path, bool create, bool readOnly)
+{
+    const bool ok = io_.open(path, create, readOnly);
+    state_ = ok ? State::Reading : State::Closed;
+    return ok;
+}
+
+void SharedIndexFile::close()
+{
+    io_.close();
+    state_ = State::Closed;
+}
+
+void SharedIndexFile::lock()
+{
+    require(state_ != State::Closed, "sperren");
+    io_.noteOtherWriters();
+    if (state_ == State::Reading)
+        state_ = State::Locked;
+}
+
+void SharedIndexFile::unlock()
+{
+    require(state_ != State::Closed, "entsperren");
+    if (inChange())
+        io_.dropHeld();
+    state_ = State::Reading;
+}
+
+void SharedIndexFile::begin()
+{
+    if (state_ == State::Changing)
+        return; // another tag of the file joins the change
+    require(state_ == State::Locked, "Änderung beginnen");
+    io_.holdWrites();
+    state_ = State::Changing;
+}
+
+void SharedIndexFile::beginDirect()
+{
+    if (state_ == State::Direct)
+        return;
+    require(state_ == State::Locked && stamp_, "Änderung ohne Protokoll beginnen");
+    // A journal left beside the file must not be taken for this change's.
+    io_.clearJournal();
+    stamp_->writeMark(true);
+    state_ = State::Direct;
+}
+
+bool SharedIndexFile::commit(const std::vector<JournalRecord>& records)
+{
+    require((state_ == State::Changing || state_ == State::Journaled) && stamp_,
+            "Änderung festschreiben");
+    if (!io_.holdsChanges())
+        return false;
+    writing([&] {
+        // The mark and a new change id are kept over the header writes, so that they carry
+        // them; the journal names them with the file's change counter, and all of them reach the
+        // file in one write over the header as it was: the new header (its root, its free list)
+        // follows the pages it points at (writePages).
+        stamp_->writeChangeId(newChangeId(stamp_->changeId()));
+        stamp_->writeMark(true);
+        const JournalShape shape = stamp_->journalShape();
+        io_.writeJournal(records, shape.stamp, shape.pageSize);
+        io_.writeStamp(shape.stamp);
+    });
+    state_ = State::Journaled;
+    return true;
+}
+
+void SharedIndexFile::writePages()
+{
+    if (state_ == State::PagesWritten)
+        return; // another tag of the file wrote them
+    require(state_ == State::Journaled || (state_ == State::Changing && !io_.holdsChanges()),
+            "Seiten schreiben");
+    writing([&] {
+        // The header goes last, after every page it points at: when it is written anyway, in a
+        // write of its own (no page in it), the mark's clearing goes in that write instead of
+        // one of its own. A writer cut off before it leaves the mark set beside its journal.
+        if (state_ == State::Journaled &&
+            io_.keepsFirst(kChangeMarkOffset, stamp_->journalShape().headerSpan))
+            stamp_->writeMark(false);
+        io_.writeHeld();
+    });
+    state_ = State::PagesWritten;
+}
+
+void SharedIndexFile::clearMark()
+{
+    if (state_ == State::Cleared)
+        return;
+    require(state_ == State::PagesWritten || state_ == State::Direct ||
+                (state_ == State::Changing && !io_.holdsChanges()),
+            "Markierung löschen");
+    if (state_ == State::Changing)
+        io_.writeHeld(); // nothing kept: the mark is written at once
+    // A failed write leaves the mark as the file carries it, and the state for a retry.
+    stamp_->writeMark(false);
+    if (state_ != State::Direct)
+        state_ = State::Cleared;
+}
+
+void SharedIndexFile::end()
+{
+    require(state_ == State::Cleared || state_ == State::Direct ||
+                (state_ == State::Changing && !io_.holdsChanges()),
+            "Änderung beenden");
+    // Its journal stays beside the file (the mark is off, so nobody follows it) and is emptied
+    // when the file is closed.
+    io_.endJournal();
+    state_ = State::Locked;
+}
+
+void SharedIndexFile::finish()
+{
+    writePages();
+    clearMark();
+    end();
+}
+
+void SharedIndexFile::rollback(const std::function<void()>& reread)
+{
+    require(inChange(), "Änderung zurücknehmen");
+    const bool journaled = state_ != State::Direct;
+    std::exception_ptr failed;
+    try {
+        io_.undo();
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    // The layout forgets what it cached of the change, also when the undo failed (a header that
+    // cannot be read is met again by the next access).
+    try {
+        reread();
+    } catch (const std::exception&) {
+    }
+    state_ = State::Locked;
+    if (failed)
+        std::rethrow_exception(failed);
+    // Without a journal the mark stays on the file.
+    if (journaled) {
+        stamp_->writeMark(false);
+        io_.endJournal();
+    }
+}
+
+void SharedIndexFile::abandon()
+{
+    if (!inChange())
+        return;
+    io_.dropHeld();
+    state_ = State::Locked;
+}
+
+bool SharedIndexFile::recover(JournalContent& out, std::string& why)
+{
+    require(state_ == State::Locked && stamp_, "Änderung wiederherstellen");
+    io_.dropHeld();
+    if (!io_.journalToFollow(stamp_->journalShape(), out, why))
+        return false;
+    io_.restore(out);
+    return true;
+}
+
+bool SharedIndexFile::interruptedOnDisk(const std::string& path, const JournalShape& shape,
+                                        LockRange update)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool marked = false;
+    // A writer holds the update lock for as long as its mark is set: when the lock can be had,
+    // nobody is changing the file.
+    const auto closeFd = HeldLock([fd] { ::close(fd); });
+    if (ofdLockTimed(fd, update, LockKind::Read, updateLockWaitMs())) {
+        const auto readLock = heldRange(fd, update);
+        unsigned char b = 0;
+        marked = io::pread(fd, &b, 1, off_t(kChangeMarkOffset)) == 1 && b != 0;
+        struct stat st {
+        };
+        JournalContent j;
+        std::string why;
+        if (marked && io::fstat(fd, &st) == 0 &&
+            journalToFollow(fd, path, uint64_t(st.st_size), shape, j, why))
+            marked = false; // the next writer or reader puts it right from the journal
+    }
+    return marked;
+}
+
+} // namespace xbase::detail

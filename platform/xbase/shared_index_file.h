@@ -1,0 +1,179 @@
+// Internal: the one owner of an index file and of every change made to it.
+//
+// Owns: the open file (positioned reads and writes, RawFile), the journal beside it
+// (index_journal.h), the knowledge that its update lock is held, and the order in which one
+// change reaches the disk. The layout that reads the file (NtxTree; CdxFile for all tags of one
+// compound file, which share one owner) keeps only its page and header encoding: it reads and
+// writes through this object and says where the stamp of a change lies (IndexStamp), but it
+// never decides when the journal, the mark, the pages and the clearing of the mark are written.
+//
+// Promises:
+// - A change of a shared file reaches the disk in this order and no other: the journal (the
+//   former bytes of every range the change overwrites, the records it is for and the stamp),
+//   then the stamp (mark and change id) over the header as it was, then the pages (those the
+//   file grows by first, the header last), then the clearing of the mark: in the header's own
+//   write when the change rewrites the header in a write without pages (so after every page),
+//   else in a write of its own. Nothing of the change is on disk before its journal.
+// - Every move is checked against the state: an illegal move (a commit before begin, pages
+//   without a journal, a begin without the update lock, anything but rollback, abandon, unlock
+//   or close after an error) throws IllegalMove and writes nothing.
+// - rollback() leaves the file as it was at begin(); abandon() writes nothing and leaves the
+//   mark and journal of a committed change on disk for whoever comes next.
+// - recover() follows only a journal that fits this file (its shape, its stamp, and pages that
+//   hold their before- or after-image); otherwise it writes nothing.
+#pragma once
+
+#include "platform/xbase/raw_file.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace xbase::detail
+{
+
+// Where a layout keeps the stamp of a change: the mark and the change id in its first header
+// (kChangeMarkOffset), as read last or written. The layout encodes them; the owner decides
+// when they are written.
+class IndexStamp
+{
+  public:
+    virtual ~IndexStamp() = default;
+    virtual bool markOnFile() const = 0;
+    // Writes the mark at once (kept when the owner keeps the writes of a change).
+    virtual void writeMark(bool on) = 0;
+    virtual uint64_t changeId() const = 0;
+    virtual void writeChangeId(uint64_t id) = 0;
+    // The shape a journal of this file must have, with the stamp's ranges in file order.
+    virtual JournalShape journalShape() const = 0;
+};
+
+// A move the state of the owner does not allow: a programming error, reported as a failed
+// write that changed nothing.
+struct IllegalMove : IoFailure {
+    using IoFailure::IoFailure;
+};
+
+class SharedIndexFile
+{
+  public:
+    // Closed: no file. Reading: open, the update lock not held. Locked: the update lock held (or
+    // the file held alone), no change runs. Changing: a change runs, its writes are kept in
+    // memory, nothing of it is on disk. Journaled: its journal and stamp (the mark) are on disk,
+    // its pages not. PagesWritten: its pages are on disk too, the mark still set. Cleared: the
+    // mark is off again; end() closes the change, rollback() can still take it back. Direct: a
+    // change of a file held alone, without a journal: the mark went to disk at once, pages go
+    // straight to the file. Error: a write of the change failed; only rollback, abandon, unlock
+    // and close are allowed.
+    enum class State {
+        Closed,
+        Reading,
+        Locked,
+        Changing,
+        Journaled,
+        PagesWritten,
+        Cleared,
+        Direct,
+        Error
+    };
+
+    SharedIndexFile() = default;
+    SharedIndexFile(const SharedIndexFile&) = delete;
+    SharedIndexFile& operator=(const SharedIndexFile&) = delete;
+
+    // The layout that encodes the stamp (set once, by the layout that opens the file).
+    void setStamp(IndexStamp& stamp) { stamp_ = &stamp; }
+
+    // --- The file: positioned I/O (see RawFile); writes are kept while a change runs.
+    bool open(const std::string& path, bool create, bool readOnly);
+    void close();
+    void setUpdateLock(LockRange r) { io_.setUpdateLock(r); }
+    bool isOpen() const { return io_.isOpen(); }
+    bool readOnly() const { return io_.readOnly(); }
+    const std::string& path() const { return io_.path(); }
+    uint64_t size() const { return io_.size(); }
+    std::optional<uint64_t> ownSize() const { return io_.ownSize(); }
+    void forgetSize() { io_.forgetSize(); }
+    void read(uint64_t off, void* buf, size_t n) const { io_.read(off, buf, n); }
+    void write(uint64_t off, const void* buf, size_t n) { io_.write(off, buf, n); }
+    void truncate(uint64_t n) { io_.truncate(n); }
+    void sync() { io_.sync(); }
+    void forgetReads() const { io_.forgetReads(); }
+    std::map<uint64_t, std::string> takeReads() const { return io_.takeReads(); }
+    void keepOlderReads(std::map<uint64_t, std::string>&& older) const
+    {
+        io_.keepOlderReads(std::move(older));
+    }
+
+    // --- The state and its moves.
+    State state() const { return state_; }
+    static const char* stateName(State s);
+    // A change runs (from begin or beginDirect until end, rollback or abandon).
+    bool inChange() const;
+    // A change runs whose writes are kept and journaled.
+    bool journaling() const;
+    // The stamp as the layout read it last or wrote it.
+    bool markFound() const { return stamp_ && stamp_->markOnFile(); }
+
+    // The caller holds the file's update lock now (Reading -> Locked): another writer may have
+    // run since, and may have left a journal (the layout, which reads the change counter, forgets
+    // the size when one did). unlock: the lock is given back (-> Reading); a
+    // change still running is forgotten without a write (abandon).
+    void lock();
+    void unlock();
+    // Locked -> Changing: the writes from now on stay in memory. A second begin while a change
+    // runs (another tag of the same file) joins it.
+    void begin();
+    // Locked -> Direct (a file held alone): the journal is emptied, then the mark written.
+    void beginDirect();
+    // Changing/Journaled -> Journaled: the journal naming `records` and the kept writes, then
+    // the stamp (a new change id, the mark) over the header as it was. False, nothing written
+    // and the state unchanged, when nothing is kept (the change alters nothing here yet).
+    bool commit(const std::vector<JournalRecord>& records);
+    // Journaled -> PagesWritten: the kept writes reach the file, the header last; where the
+    // change rewrites the header in a write without pages, the mark goes off in that write. A
+    // change that kept nothing (Changing) moves on too; once written, a second call (another tag)
+    // does nothing.
+    void writePages();
+    // PagesWritten/Direct -> Cleared: the mark goes off, where the pages did not take it off
+    // already (a change that kept nothing clears it too). A failed write leaves the state as it
+    // was, for a retry.
+    void clearMark();
+    // Cleared/Direct/Changing (nothing kept) -> Locked: the change ends. A Direct change whose
+    // mark was not cleared keeps it on disk, so that the file is rebuilt before it is trusted.
+    void end();
+    // pages, the mark clear and the end in one.
+    void finish();
+    // Any change -> Locked: the file goes back to what it was at begin (journaled changes: from
+    // the journal in memory) and the mark is cleared; a Direct change keeps its mark. `reread`
+    // is called between the two: the layout forgets its cached pages and reads its header anew.
+    void rollback(const std::function<void()>& reread);
+    // Any change -> Locked without a write: the mark and journal on disk stay for the next
+    // writer (a write of the change may have reached the file).
+    void abandon();
+    // Locked, no change: the pages of the unfinished change whose mark the file carries go back
+    // from the journal beside the file; the mark stays on until the caller has brought the
+    // records the journal names in line (a change of its own). False (`why`) when there is no
+    // journal that can be trusted: nothing is written then.
+    bool recover(JournalContent& out, std::string& why);
+
+    // Whether the file at `path` carries the mark while nobody holds its update lock `update`
+    // and no journal beside it that fits `shape` can put the change right.
+    static bool interruptedOnDisk(const std::string& path, const JournalShape& shape,
+                                  LockRange update);
+
+  private:
+    void require(bool allowed, const char* move) const;
+    // Runs a write step; a failure moves to Error and goes on to the caller.
+    template <class Step> void writing(Step step);
+
+    RawFile io_;
+    IndexStamp* stamp_ = nullptr;
+    // Invariant: Changing, Journaled, PagesWritten and Cleared keep io_ holding or hold the
+    // committed journal; Locked and Reading keep nothing in memory (io_ holds no writes).
+    State state_ = State::Closed;
+};
+
+} // namespace xbase::detail

@@ -1,0 +1,344 @@
+// The owner of an index file moves only as its states allow: legal sequences reach the right
+// state and the right bytes on disk, illegal moves are refused and write nothing, a failed write
+// leaves only rollback, abandon and unlock, and a rollback from any state of a change leaves the
+// file as it was at begin. Run on real files of both formats, through the owner their layout
+// opens.
+#include "table_test_util.h"
+
+#include "platform/xbase/cdx_tree.h"
+#include "platform/xbase/fault.h"
+#include "platform/xbase/ntx_tree.h"
+#include "support/temp_env.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace xbase;
+using namespace xbase::detail;
+using namespace table_test;
+
+namespace
+{
+
+using State = SharedIndexFile::State;
+
+enum class Move {
+    Lock,
+    Unlock,
+    Begin,
+    BeginDirect,
+    WritePage,
+    GrowPage,
+    Commit,
+    Pages,
+    Clear,
+    End,
+    Finish,
+    Rollback,
+    Abandon,
+    Recover,
+    FailNextWrite,
+    FailSecondWrite
+};
+enum class Outcome { Done, Refused, Failed };
+
+// What the index file holds at the end: as before the first begin (the change id aside), the mark
+// alone (journal and stamp written, no page), the changed page with the mark, or the page alone.
+enum class Disk { AsAtBegin, MarkOnly, PageAndMark, PageOnly };
+
+struct OwnerCase {
+    const char* name;
+    // The moves, in order: "lock begin write commit pages clear end"; a move followed by "?" must
+    // be refused, one followed by "!" must fail its write.
+    const char* moves;
+    State end;
+    Disk disk;
+};
+
+const OwnerCase kOwnerCases[] = {
+    // Legal sequences.
+    {"commit, pages, clear, end", "lock begin write commit pages clear end", State::Locked,
+     Disk::PageOnly},
+    {"commit, finish", "lock begin write commit finish", State::Locked, Disk::PageOnly},
+    {"committed: journal and mark, no page", "lock begin write commit", State::Journaled,
+     Disk::MarkOnly},
+    {"a page next to the header goes in its write: the mark is cleared on its own",
+     "lock begin near commit pages", State::PagesWritten, Disk::PageAndMark},
+    {"near, then cleared", "lock begin near commit pages clear end", State::Locked, Disk::PageOnly},
+    {"pages written: the header, written last, clears the mark with it",
+     "lock begin write commit pages", State::PagesWritten, Disk::PageOnly},
+    {"a change that keeps nothing ends without a write", "lock begin commit finish", State::Locked,
+     Disk::AsAtBegin},
+    {"direct: mark at once, page straight, cleared", "lock direct write clear end", State::Locked,
+     Disk::PageOnly},
+    {"direct, ended without its clear, keeps the mark", "lock direct write end", State::Locked,
+     Disk::PageAndMark},
+    {"unlock forgets a change kept in memory", "lock begin write unlock", State::Reading,
+     Disk::AsAtBegin},
+    // Rollback from each state of a change.
+    {"rollback while changing", "lock begin write rollback", State::Locked, Disk::AsAtBegin},
+    {"rollback once journaled", "lock begin write commit rollback", State::Locked, Disk::AsAtBegin},
+    {"rollback once the pages are written", "lock begin write commit pages rollback", State::Locked,
+     Disk::AsAtBegin},
+    {"rollback once the mark is cleared", "lock begin write commit pages clear rollback",
+     State::Locked, Disk::AsAtBegin},
+    {"rollback of a grown file", "lock begin write grow commit pages rollback", State::Locked,
+     Disk::AsAtBegin},
+    {"rollback after a failed page write", "lock begin write commit failnext pages! rollback",
+     State::Locked, Disk::AsAtBegin},
+    // Illegal moves: refused, nothing written.
+    {"begin without the lock", "begin?", State::Reading, Disk::AsAtBegin},
+    {"a direct begin without the lock", "direct?", State::Reading, Disk::AsAtBegin},
+    {"commit before begin", "lock commit?", State::Locked, Disk::AsAtBegin},
+    {"pages without a commit", "lock begin write pages?", State::Changing, Disk::AsAtBegin},
+    {"finish without a commit", "lock begin write finish?", State::Changing, Disk::AsAtBegin},
+    {"the mark cleared before the pages", "lock begin write commit clear?", State::Journaled,
+     Disk::MarkOnly},
+    {"end before the pages", "lock begin write commit end?", State::Journaled, Disk::MarkOnly},
+    {"rollback without a change", "lock rollback?", State::Locked, Disk::AsAtBegin},
+    {"recover during a change", "lock begin write recover?", State::Changing, Disk::AsAtBegin},
+    {"after an error only rollback, abandon or unlock",
+     "lock begin write commit failnext pages! commit? pages? clear? end? begin? recover? abandon",
+     State::Locked, Disk::MarkOnly},
+    {"unlock after an error", "lock begin write commit failnext pages! unlock", State::Reading,
+     Disk::MarkOnly},
+    // Recovery: the journal a writer left puts the pages back; the mark stays for the caller.
+    {"recover what an abandoned change wrote before its header",
+     "lock begin write commit failsecond pages! abandon recover", State::Locked, Disk::MarkOnly},
+};
+
+struct Step {
+    Move move;
+    Outcome outcome;
+};
+
+std::vector<Step> parseMoves(const std::string& text)
+{
+    static const std::pair<const char*, Move> names[] = {
+        {"lock", Move::Lock},
+        {"unlock", Move::Unlock},
+        {"begin", Move::Begin},
+        {"direct", Move::BeginDirect},
+        {"write", Move::WritePage},
+        {"near", Move::WritePage},
+        {"grow", Move::GrowPage},
+        {"commit", Move::Commit},
+        {"pages", Move::Pages},
+        {"clear", Move::Clear},
+        {"end", Move::End},
+        {"finish", Move::Finish},
+        {"rollback", Move::Rollback},
+        {"abandon", Move::Abandon},
+        {"recover", Move::Recover},
+        {"failnext", Move::FailNextWrite},
+        {"failsecond", Move::FailSecondWrite},
+    };
+    std::vector<Step> steps;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) {
+        Outcome outcome = Outcome::Done;
+        if (word.back() == '?' || word.back() == '!') {
+            outcome = word.back() == '?' ? Outcome::Refused : Outcome::Failed;
+            word.pop_back();
+        }
+        const auto it = std::find_if(std::begin(names), std::end(names),
+                                     [&](const auto& n) { return word == n.first; });
+        EXPECT_NE(it, std::end(names)) << word;
+        if (it != std::end(names))
+            steps.push_back({it->second, outcome});
+    }
+    return steps;
+}
+
+// One index file of each format, opened through its layout, with its owner.
+struct Opened {
+    std::unique_ptr<NtxTree> ntx;
+    std::shared_ptr<CdxFile> cdx;
+    SharedIndexFile* owner = nullptr;
+    uint32_t pageSize = 0;
+};
+
+Opened openOwner(const DriverCase& c, const std::string& path)
+{
+    Opened o;
+    if (c.index == IndexFormat::NTX) {
+        o.ntx = NtxTree::open(path, false);
+        o.owner = &o.ntx->owner();
+        o.pageSize = NtxTree::shape().pageSize;
+    } else {
+        o.cdx = CdxTree::openFile(path, false);
+        o.owner = &o.cdx->file;
+        o.pageSize = CdxTree::shape().pageSize;
+    }
+    return o;
+}
+
+// Fails a write of an index page once: the next one, or the one after it (`skip`).
+struct FailOnce {
+    bool armed = false;
+    int skip = 0;
+    FailOnce()
+    {
+        setFaultHook([this](std::string_view step) {
+            if (!armed || step != "index.write")
+                return false;
+            if (skip > 0) {
+                --skip;
+                return false;
+            }
+            armed = false;
+            return true;
+        });
+    }
+    ~FailOnce() { setFaultHook({}); }
+};
+
+class SharedIndexFileMoves : public ::testing::TestWithParam<DriverCase>
+{
+};
+
+TEST_P(SharedIndexFileMoves, EveryMoveIsCheckedAndARollbackLeavesTheFileAsAtBegin)
+{
+    const DriverCase& dc = GetParam();
+    for (const OwnerCase& c : kOwnerCases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        std::string table;
+        std::vector<std::string> indexes;
+        makeIndexedSample(dir, dc, "OWNER.DBF", 40, table, indexes);
+        const QString index = QString::fromStdString(indexes[0]);
+        const QString journal = QString::fromStdString(journalPath(indexes[0]));
+        const QByteArray before = fileBytes(index);
+        // The page the change writes, filled anew: one apart from the header, or ("near") the
+        // one next to it, which goes to the file in one piece with the header.
+        const uint64_t pageAt =
+            std::string(c.moves).find("near") != std::string::npos ? 1024 : 2048;
+        const std::string newPage(dc.index == IndexFormat::NTX ? 1024 : 512, '\x5A');
+        QByteArray atBegin = before;
+        FailOnce failing;
+        {
+            Opened o = openOwner(dc, indexes[0]);
+            SharedIndexFile& f = *o.owner;
+            ASSERT_EQ(f.state(), State::Reading);
+            const std::vector<Step> steps = parseMoves(c.moves);
+            for (size_t k = 0; k < steps.size(); ++k) {
+                const Step& s = steps[k];
+                SCOPED_TRACE("step " + std::to_string(k));
+                const QByteArray fileBefore = fileBytes(index), journalBefore = fileBytes(journal);
+                if (s.move == Move::Begin || s.move == Move::BeginDirect)
+                    atBegin = fileBefore;
+                Outcome got = Outcome::Done;
+                try {
+                    JournalContent j;
+                    std::string why;
+                    switch (s.move) {
+                    case Move::Lock:
+                        f.lock();
+                        break;
+                    case Move::Unlock:
+                        f.unlock();
+                        break;
+                    case Move::Begin:
+                        f.begin();
+                        break;
+                    case Move::BeginDirect:
+                        f.beginDirect();
+                        break;
+                    case Move::WritePage: {
+                        // A page, and the header written whole as a layout's flush does.
+                        f.write(pageAt, newPage.data(), newPage.size());
+                        std::string header(1024, '\0');
+                        f.read(0, header.data(), header.size());
+                        f.write(0, header.data(), header.size());
+                        break;
+                    }
+                    case Move::GrowPage: {
+                        const uint64_t end = f.size();
+                        f.write(end - end % o.pageSize, newPage.data(), o.pageSize);
+                        break;
+                    }
+                    case Move::Commit:
+                        f.commit({{1, false, {}}});
+                        break;
+                    case Move::Pages:
+                        f.writePages();
+                        break;
+                    case Move::Clear:
+                        f.clearMark();
+                        break;
+                    case Move::End:
+                        f.end();
+                        break;
+                    case Move::Finish:
+                        f.finish();
+                        break;
+                    case Move::Rollback:
+                        // As the layout does: its header (and the mark in it) is read anew.
+                        f.rollback([&] {
+                            if (o.ntx)
+                                o.ntx->forgetAll();
+                            else
+                                o.cdx->reload();
+                        });
+                        break;
+                    case Move::Abandon:
+                        f.abandon();
+                        break;
+                    case Move::Recover:
+                        EXPECT_TRUE(f.recover(j, why)) << why;
+                        break;
+                    case Move::FailNextWrite:
+                        failing.armed = true;
+                        break;
+                    case Move::FailSecondWrite:
+                        failing.armed = true;
+                        failing.skip = 1;
+                        break;
+                    }
+                } catch (const IllegalMove& e) {
+                    got = Outcome::Refused;
+                    EXPECT_NE(std::string(e.what()).find("nicht erlaubt"), std::string::npos);
+                } catch (const IoFailure&) {
+                    got = Outcome::Failed;
+                }
+                EXPECT_EQ(int(got), int(s.outcome));
+                if (got == Outcome::Refused) {
+                    EXPECT_EQ(fileBytes(index), fileBefore) << "a refused move wrote the file";
+                    EXPECT_EQ(fileBytes(journal), journalBefore)
+                        << "a refused move wrote the journal";
+                }
+            }
+            EXPECT_EQ(int(f.state()), int(c.end)) << SharedIndexFile::stateName(f.state());
+            failing.armed = false;
+            const QByteArray after = fileBytes(index);
+            ASSERT_GE(after.size(), 1024 + int(newPage.size()));
+            const bool pageOnDisk =
+                after.mid(int(pageAt), int(newPage.size())) == QByteArray::fromStdString(newPage);
+            EXPECT_EQ(pageOnDisk, c.disk == Disk::PageAndMark || c.disk == Disk::PageOnly);
+            EXPECT_EQ(after[int(kChangeMarkOffset)] != 0,
+                      c.disk == Disk::MarkOnly || c.disk == Disk::PageAndMark);
+            if (c.disk == Disk::AsAtBegin) {
+                // The change id stays as the change wrote it: its journal still names the file.
+                QByteArray masked = after, want = atBegin;
+                const int idAt =
+                    int(dc.index == IndexFormat::NTX ? kNtxChangeIdOffset : kCdxChangeIdOffset);
+                masked.replace(idAt, 8, QByteArray(8, '\0'));
+                want.replace(idAt, 8, QByteArray(8, '\0'));
+                EXPECT_EQ(masked.size(), want.size());
+                EXPECT_TRUE(masked == want) << "the file is not as it was at begin";
+            }
+            f.close();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SharedIndexFileMoves, ::testing::ValuesIn(kDriverCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace
