@@ -200,29 +200,38 @@ void CsvImport::setup()
     vorgabeZeitraum();
 }
 
-void CsvImport::vorgabeZeitraum(const QString& zeitraum, QWidget* owner)
+void CsvImport::vorgabeZeitraum(const QString& zeitraum)
 {
     const Zeitraeume vorher = zeitraeume;
     zeitraeume = VORGABEZEITRAUM(zeitraum, teil2);
     if (!teil2) {
         teil1Gewaehlt = false; // the Teil-1 import's own period, preset as it always is
+        teil1HinweisFaellig = false;
         return;
     }
     if (teil1Gewaehlt) {
         zeitraeume.jahr1 = vorher.jahr1;
         zeitraeume.winter1 = vorher.winter1;
     }
-    if (zeitraeume.teil1Offen() && !vorher.teil1Offen())
-        context_.ui().information(owner, QStringLiteral("Prüfzeitraum Teil 1"),
-                                  QStringLiteral("Für den Import von Teil 2 ist der Prüfzeitraum "
-                                                 "Teil 1 noch nicht gewählt.") +
-                                      kCrLf + teil1WaehlenHinweis());
+    teil1HinweisFaellig = zeitraeume.teil1Offen() && (teil1HinweisFaellig || !vorher.teil1Offen());
 }
 
-void CsvImport::setTeil2(bool an, QWidget* owner)
+void CsvImport::teil1Hinweis(QWidget* owner)
+{
+    if (!teil1HinweisFaellig)
+        return;
+    teil1HinweisFaellig = false;
+    context_.ui().information(
+        owner, QStringLiteral("Prüfzeitraum Teil 1"),
+        QStringLiteral(
+            "Für den Import von Teil 2 ist der Prüfzeitraum Teil 1 noch nicht gewählt.") +
+            kCrLf + teil1WaehlenHinweis());
+}
+
+void CsvImport::setTeil2(bool an)
 {
     teil2 = an;
-    vorgabeZeitraum({}, owner);
+    vorgabeZeitraum();
 }
 
 void CsvImport::setAutomatisch(bool an)
@@ -271,12 +280,12 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
     const QString name = QFileInfo(pfad).fileName().toUpper();
     // Tested one after the other: a name with a Teil and a period sets both.
     if (name.contains(QLatin1String("_T1")))
-        setTeil2(false, owner);
+        setTeil2(false);
     else if (name.contains(QLatin1String("_T2")))
-        setTeil2(true, owner);
+        setTeil2(true);
     if (name.contains(QLatin1String("_20")) &&
         (name.contains(QLatin1String("SO")) || name.contains(QLatin1String("WI"))))
-        vorgabeZeitraum(name.mid(name.indexOf(QLatin1String("_20")) + 1, 6), owner);
+        vorgabeZeitraum(name.mid(name.indexOf(QLatin1String("_20")) + 1, 6));
     datei = pfad;
     const QString ordner = PFADNAME(pfad);
     context_.settings().ImExportPath = ordner;
@@ -605,9 +614,9 @@ void CsvImport::strukturOeffnen(QWidget* owner, const QString& pfad)
     }
     txt104 = QFileInfo(pfad).fileName();
     if (txt104.contains(QLatin1String("_T1")))
-        setTeil2(false, owner);
+        setTeil2(false);
     else if (txt104.contains(QLatin1String("_T2")))
-        setTeil2(true, owner);
+        setTeil2(true);
     std::unique_ptr<QFile> f = BIN_OPEN(context_, owner, pfad, false);
     if (!f)
         return;

@@ -135,9 +135,12 @@ class CsvImport : public ImportVorgaben
 
     // Teil box, season boxes, exam numbers. The periods are preset again; a Teil-1 period the
     // user chose (`teil1Gewaehlt`) stays through a switch to Teil 2, otherwise Teil 2 leaves it
-    // open and, when it was set before, a note with `owner` says what to choose.
-    void setTeil2(bool an, QWidget* owner = nullptr); // CHK6 clicked
-    void vorgabeZeitraum(const QString& zeitraum = {}, QWidget* owner = nullptr);
+    // open and, when it was set before, makes the note of teil1Hinweis due.
+    void setTeil2(bool an); // CHK6 clicked
+    void vorgabeZeitraum(const QString& zeitraum = {});
+    // The note what to choose, once, when the Teil-1 period was just left open (the window
+    // shows it after it shows the open period).
+    void teil1Hinweis(QWidget* owner);
     void setAutomatisch(bool an);                   // CHK1 clicked
     void startNummerGeaendert(const QString& text); // SLE1 edited
 
@@ -182,7 +185,8 @@ class CsvImport : public ImportVorgaben
     bool oem = false;           // CHK2
     bool teil2 = false;         // CHK6
     bool teil1Gewaehlt = false; // the user changed the Teil-1 period since the program set it
-    bool namenFuegen = false;   // CHK5
+    bool teil1HinweisFaellig = false;
+    bool namenFuegen = false; // CHK5
     bool namenFuegenAktiv = false;
 
     bool gesperrt = false; // CONTROLSET(false) in force

@@ -104,7 +104,7 @@ CSVIN_WND::CSVIN_WND(RunContext& context, QWidget* owner, candidates::Services* 
     connect(ui_->CHK1, &QCheckBox::clicked, this,
             [this](bool an) { schritt([&] { m_.setAutomatisch(an); }); });
     connect(ui_->CHK6, &QCheckBox::clicked, this,
-            [this](bool an) { schritt([&] { m_.setTeil2(an, this); }); });
+            [this](bool an) { schritt([&] { m_.setTeil2(an); }); });
     felder().jahreszeitenKoppeln();
     // The Teil-1 period the user picks is kept through a switch to Teil 2 (the window's own
     // settings of the controls block these signals).
@@ -174,6 +174,7 @@ void CSVIN_WND::anzeigen()
     ui_->PSHOPENSTRUC->setEnabled(m_.strucOeffnenAktiv);
     ui_->PSHSAVESTRUC->setEnabled(m_.strucSpeichernAktiv);
     ui_->PSHPROT->setEnabled(m_.protAktiv);
+    m_.teil1Hinweis(this);
 }
 
 void CSVIN_WND::PSHDATEI()

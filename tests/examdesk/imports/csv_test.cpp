@@ -407,10 +407,15 @@ TEST_F(ImportsCsv, PeriodPresets)
     ui->boxes.clear();
     m.setTeil2(true);
     EXPECT_TRUE(m.zeitraeume.teil1Offen());
-    EXPECT_TRUE(ui->shown("Prüfzeitraum Teil 1", "Teil 1 noch nicht gewählt."));
+    m.teil1Hinweis(nullptr);
+    m.teil1Hinweis(nullptr);
+    EXPECT_EQ(ui->log(), QStringList{"Prüfzeitraum Teil 1|Für den Import von Teil 2 ist der "
+                                     "Prüfzeitraum Teil 1 noch nicht gewählt.\r\n" +
+                                     teil1WaehlenHinweis()});
     ui->boxes.clear();
     m.vorgabeZeitraum("2025WI");
     EXPECT_TRUE(m.zeitraeume.teil1Offen());
+    m.teil1Hinweis(nullptr);
     EXPECT_FALSE(ui->shown("Prüfzeitraum Teil 1"));
     m.zeitraeume.jahr1 = 2023;
     m.zeitraeume.winter1 = true;
