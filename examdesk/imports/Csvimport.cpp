@@ -104,6 +104,8 @@ QString STRUKDATEINAME(const QString& csvPfad)
 
 QString Zeitraeume::periode1() const
 {
+    if (teil1Offen())
+        return {};
     return QString::number(jahr1) + (winter1 ? QStringLiteral("WI") : QStringLiteral("SO"));
 }
 
@@ -129,16 +131,25 @@ Zeitraeume VORGABEZEITRAUM(const QString& zeitraumIn, bool teil2)
     } else {
         z.jahr2 = jahr;
         z.winter2 = winter;
-        z.jahr1 = winter ? jahr - 1 : jahr - 2;
-        z.winter1 = !winter;
+        // Teil 1 stays open: the user chooses it.
     }
     return z;
+}
+
+QString teil1WaehlenHinweis()
+{
+    return QStringLiteral("Bitte wählen Sie unter \"Jahr der Gesellenprüfung 1\" das Jahr und mit "
+                          "dem Kästchen daneben SOMMER oder WINTER des Prüfzeitraums, in dem die "
+                          "Prüflinge Teil 1 abgelegt haben.");
 }
 
 QString zeitraumProblem(RunContext& context, const Zeitraeume& z, bool teil2)
 {
     const QString p1 = z.periode1(), p2 = z.periode2();
     const QString ohne = QStringLiteral("Ohne gültigen Prüfzeitraum ist keine Übernahme möglich.");
+    if (z.teil1Offen())
+        return QStringLiteral("Der Prüfzeitraum Teil 1 ist nicht gewählt !") + kCrLf +
+               teil1WaehlenHinweis() + kCrLf + ohne;
     // Periods compare correctly as text: the year first, then SO before WI.
     if (p2 <= p1)
         return QStringLiteral("Der Prüfzeitraum Teil 2 (") + p2 +
@@ -185,12 +196,36 @@ void CsvImport::setup()
     automatisch = true;
     sle1 = QStringLiteral("1");
     sle5 = QStringLiteral("2");
+    teil1Gewaehlt = false;
     vorgabeZeitraum();
 }
 
 void CsvImport::vorgabeZeitraum(const QString& zeitraum)
 {
+    const Zeitraeume vorher = zeitraeume;
     zeitraeume = VORGABEZEITRAUM(zeitraum, teil2);
+    if (!teil2) {
+        teil1Gewaehlt = false; // the Teil-1 import's own period, preset as it always is
+        teil1HinweisFaellig = false;
+        return;
+    }
+    if (teil1Gewaehlt) {
+        zeitraeume.jahr1 = vorher.jahr1;
+        zeitraeume.winter1 = vorher.winter1;
+    }
+    teil1HinweisFaellig = zeitraeume.teil1Offen() && (teil1HinweisFaellig || !vorher.teil1Offen());
+}
+
+void CsvImport::teil1Hinweis(QWidget* owner)
+{
+    if (!teil1HinweisFaellig)
+        return;
+    teil1HinweisFaellig = false;
+    context_.ui().information(
+        owner, QStringLiteral("Prüfzeitraum Teil 1"),
+        QStringLiteral(
+            "Für den Import von Teil 2 ist der Prüfzeitraum Teil 1 noch nicht gewählt.") +
+            kCrLf + teil1WaehlenHinweis());
 }
 
 void CsvImport::setTeil2(bool an)
@@ -259,6 +294,8 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
 
     spalten.clear();
     zeilen.clear();
+    // The links went with the columns; nothing of them is left to save.
+    geaendert = false;
     nZahl = 0;
     txt105.clear();
     txt104.clear();
@@ -436,9 +473,12 @@ void CsvImport::VERBINDEN(QWidget* owner, int spalte, int feld)
 
 void CsvImport::PSHFELDER(QWidget* owner)
 {
+    bool gefragt = false;
+    if (!linksFreigeben(owner, LinkSchritt::Automatisch, &gefragt))
+        return;
     felderAktiv = false;
-    if (!wirklich(context_, owner,
-                  QStringLiteral("Verknüpfungs-Button für alle gleichnamigen Spalten")))
+    if (!gefragt && !wirklich(context_, owner,
+                              QStringLiteral("Verknüpfungs-Button für alle gleichnamigen Spalten")))
         return;
     nZahl = 0;
     for (CsvSpalte& s : spalten) {
@@ -464,18 +504,70 @@ void CsvImport::PSHFELDER(QWidget* owner)
 
 void CsvImport::PSHDELETE(QWidget* owner)
 {
+    bool gefragt = false;
+    if (!linksFreigeben(owner, LinkSchritt::Reset, &gefragt))
+        return;
     deleteAktiv = false;
-    if (!wirklich(context_, owner, QStringLiteral("Lösch-Button für alle Spalten-Verknüpfungen")))
+    if (!gefragt &&
+        !wirklich(context_, owner, QStringLiteral("Lösch-Button für alle Spalten-Verknüpfungen")))
         return;
     for (CsvSpalte& s : spalten) {
         if (s.verknuepft())
-            geaendert = true;
+            geaendert = true; // dropping saved links changes the structure
         loesen(s);
     }
+    if (gefragt)
+        geaendert = false; // dropping the unsaved ones was decided by the question
     nZahl = 0;
     txt105.clear();
     liste1Neu = true;
     okAktiv = false;
+}
+
+bool CsvImport::linksFreigeben(QWidget* owner, LinkSchritt schritt, bool* gefragt)
+{
+    if (gefragt)
+        *gefragt = false;
+    if (!geaendert)
+        return true;
+    if (gefragt)
+        *gefragt = true;
+    QString frage = QStringLiteral("Sie haben die Verknüpfungsstruktur geändert aber noch nicht "
+                                   "gespeichert.\r\nMöchten Sie diese jetzt abspeichern");
+    if (schritt == LinkSchritt::Schliessen) {
+        frage += QStringLiteral(" ?\r\n\r\nHinweis: Bei Abbrechen bleibt das Fenster offen.");
+    } else {
+        const char* was = schritt == LinkSchritt::AndereDatei ? "eine andere CSV-Datei gewählt wird"
+                          : schritt == LinkSchritt::Strukturdatei
+                              ? "die Verknüpfungen einer Strukturdatei übernommen werden"
+                          : schritt == LinkSchritt::Automatisch
+                              ? "die gleichnamigen Spalten automatisch verknüpft werden"
+                              : "alle Verknüpfungen zurückgesetzt werden";
+        frage += QStringLiteral(", bevor ") + QString::fromUtf8(was) +
+                 QStringLiteral(" ?\r\n\r\nHinweis: Bei Abbrechen bleiben die Verknüpfungen "
+                                "erhalten.");
+    }
+    const ui::Reply r = context_.ui().box(owner, ui::Kind::Question, QStringLiteral("Anfrage"),
+                                          frage, ui::Buttons::YesNoCancel, ui::Reply::Yes);
+    if (r == ui::Reply::No)
+        return true;
+    if (r != ui::Reply::Yes)
+        return false;
+    strukturSpeichernUnter(owner);
+    return !geaendert;
+}
+
+QString CsvImport::strukturOrdner() const
+{
+    return tables::dataPath(context_) + QStringLiteral("Struktur/");
+}
+
+void CsvImport::strukturSpeichernUnter(QWidget* owner)
+{
+    const QString pfad = context_.ui().saveFileName(
+        owner, QStringLiteral("Struktur speichern"), strukturOrdner() + strukturVorschlag(),
+        QStringLiteral("*.STU (*.STU);;Alle Dateien (*.*)"));
+    strukturSpeichern(owner, pfad);
 }
 
 QString CsvImport::strukturVorschlag() const
@@ -531,6 +623,11 @@ void CsvImport::strukturOeffnen(QWidget* owner, const QString& pfad)
     const QByteArray bytes = f->readAll();
     f.reset();
     const QStringList zeilenListe = csvSaetze(fromAnsi(bytes));
+    // The file's links replace the window's: the count and "bereits verknüpft" stay true, and
+    // the window shows what a saved file holds.
+    for (CsvSpalte& s : spalten)
+        loesen(s);
+    geaendert = false;
     int zahl = 0;
     bool fehler = false;
     for (const QString& z : zeilenListe) {

@@ -64,18 +64,26 @@ QString STRUKDATEINAME(const QString& csvPfad);
 
 // Presets of the two periods: `zeitraum` a period (yyyySO/yyyyWI) or empty for the current one;
 // `teil2` whether the file holds Teil 2 candidates. Years and winter marks of both periods.
+// The Teil-1 period of a Teil-2 import is the user's to choose: the candidates took Teil 1 in
+// some earlier period that neither the file nor the calendar tells, so the preset leaves it open
+// (year 0) instead of guessing one.
 struct Zeitraeume {
-    int jahr1 = 0;
+    int jahr1 = 0; // 0: not chosen yet
     bool winter1 = false;
     int jahr2 = 0;
     bool winter2 = false;
-    QString periode1() const;
+    bool teil1Offen() const { return jahr1 == 0; }
+    QString periode1() const; // empty while open
     QString periode2() const;
 };
 Zeitraeume VORGABEZEITRAUM(const QString& zeitraum, bool teil2);
 
+// What the user must choose while the Teil-1 period of a Teil-2 import is open.
+QString teil1WaehlenHinweis();
+
 // Why the rest of the program could not work with the two periods an import of Teil 1 or
 // (`teil2`) Teil 2 gives its new records, as the text of the refusal; empty when they serve.
+// An open Teil-1 period is refused first, with what to choose.
 // Teil 2 follows Teil 1, so its period must lie after the Teil-1 period. The period of the part
 // imported needs its weighting table in the data path, and so does the Teil-2 period of a Teil-1
 // import unless it lies after the current period (the start lays down the coming ones).
@@ -100,6 +108,9 @@ struct ImportVorgaben {
     Zeitraeume zeitraeume; // DTP3/CHK3, DTP4/CHK4
 };
 
+// The steps of the window that drop or replace links not yet saved in a mapping file.
+enum class LinkSchritt { Schliessen, AndereDatei, Strukturdatei, Automatisch, Reset };
+
 class CsvImport : public ImportVorgaben
 {
   public:
@@ -122,9 +133,14 @@ class CsvImport : public ImportVorgaben
     // The number of columns whose name equals an offered field's name.
     int gleichnamige() const;
 
-    // Teil box, season boxes, exam numbers.
-    void setTeil2(bool an); // CHK6 clicked: periods preset again
+    // Teil box, season boxes, exam numbers. The periods are preset again; a Teil-1 period the
+    // user chose (`teil1Gewaehlt`) stays through a switch to Teil 2, otherwise Teil 2 leaves it
+    // open and, when it was set before, makes the note of teil1Hinweis due.
+    void setTeil2(bool an); // CHK6 clicked
     void vorgabeZeitraum(const QString& zeitraum = {});
+    // The note what to choose, once, when the Teil-1 period was just left open (the window
+    // shows it after it shows the open period).
+    void teil1Hinweis(QWidget* owner);
     void setAutomatisch(bool an);                   // CHK1 clicked
     void startNummerGeaendert(const QString& text); // SLE1 edited
 
@@ -137,12 +153,23 @@ class CsvImport : public ImportVorgaben
     // The rule that enables "Name, Vorname zusammenfügen".
     void namensRegel();
 
+    // Before `schritt` drops or replaces links that are not saved in a mapping file, one
+    // question "Anfrage" with Ja/Nein/Abbrechen: "Ja" saves them through the save dialog first,
+    // "Nein" lets the step drop them. Returns whether the step may go on; "Abbrechen", Escape,
+    // a cancelled or failed save keep the links and the window as they are. Without unsaved
+    // links nothing is asked. `gefragt` tells whether the question came.
+    bool linksFreigeben(QWidget* owner, LinkSchritt schritt, bool* gefragt = nullptr);
+
     // Mapping files: save the links into `pfad` (after the dialog; empty: nothing), open and
-    // apply `pfad`.
+    // apply `pfad`: its links replace the window's.
     void strukturSpeichern(QWidget* owner, const QString& pfad);
     void strukturOeffnen(QWidget* owner, const QString& pfad);
-    // The name the save dialog proposes.
+    // The save dialog in the data path's folder of mapping files, then strukturSpeichern.
+    void strukturSpeichernUnter(QWidget* owner);
+    // The name the save dialog proposes, and the folder of mapping files ("Struktur/" in the
+    // data path in use).
     QString strukturVorschlag() const;
+    QString strukturOrdner() const;
 
     // CONTROLSET: false locks the window for the run, true unlocks it.
     void controlSet(bool an);
@@ -155,8 +182,10 @@ class CsvImport : public ImportVorgaben
     bool geaendert = false;          // _LCHANGED
     QString datei;                   // MLE1
     QString txt102, txt103, txt104, txt105 = QStringLiteral("0");
-    bool oem = false;         // CHK2
-    bool teil2 = false;       // CHK6
+    bool oem = false;           // CHK2
+    bool teil2 = false;         // CHK6
+    bool teil1Gewaehlt = false; // the user changed the Teil-1 period since the program set it
+    bool teil1HinweisFaellig = false;
     bool namenFuegen = false; // CHK5
     bool namenFuegenAktiv = false;
 

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 namespace edk::imports
 {
@@ -13,6 +14,28 @@ namespace
 QString jahreszeit(bool winter)
 {
     return winter ? QStringLiteral("WINTER [S]") : QStringLiteral("SOMMER [W]");
+}
+
+// An open year shows "----": the picker stands one below the lowest year it offers then, three
+// years before `bezug`, so one step up gives a year a Teil 1 usually lies in.
+const QString kOffen = QStringLiteral("----");
+
+bool jahrOffen(const QDateEdit& d)
+{
+    return d.specialValueText() == kOffen && d.date() == d.minimumDate();
+}
+
+void jahrZeigen(QDateEdit& d, int jahr, int bezug)
+{
+    if (jahr == 0) {
+        d.setMinimumDate(QDate(bezug - 3, 1, 1));
+        d.setSpecialValueText(kOffen);
+        d.setDate(d.minimumDate());
+        return;
+    }
+    d.setSpecialValueText({});
+    d.clearMinimumDate();
+    d.setDate(QDate(jahr, 1, 1));
 }
 
 } // namespace
@@ -29,7 +52,7 @@ void Importfelder::lesen(ImportVorgaben& v) const
     v.sle1 = sle1->text();
     v.sle5 = sle5->text();
     v.zusatz = sle2->text();
-    v.zeitraeume.jahr1 = dtp3->date().year();
+    v.zeitraeume.jahr1 = jahrOffen(*dtp3) ? 0 : dtp3->date().year();
     v.zeitraeume.winter1 = chk3->isChecked();
     v.zeitraeume.jahr2 = dtp4->date().year();
     v.zeitraeume.winter2 = chk4->isChecked();
@@ -42,7 +65,8 @@ void Importfelder::zeigen(const ImportVorgaben& v, bool frei) const
     sle1->setEnabled(frei && v.automatisch);
     sle5->setText(v.sle5);
     sle2->setText(v.zusatz);
-    dtp3->setDate(QDate(v.zeitraeume.jahr1, 1, 1));
+    const QSignalBlocker still3(dtp3), still4(dtp4);
+    jahrZeigen(*dtp3, v.zeitraeume.jahr1, v.zeitraeume.jahr2);
     dtp4->setDate(QDate(v.zeitraeume.jahr2, 1, 1));
     chk3->setChecked(v.zeitraeume.winter1);
     chk4->setChecked(v.zeitraeume.winter2);

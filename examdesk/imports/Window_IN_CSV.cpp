@@ -13,6 +13,8 @@
 #include "platform/ui/ui.h"
 #include "ui_CSVIn_wnd.h"
 
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -24,12 +26,6 @@ namespace edk::imports
 
 namespace
 {
-
-// The folder of the column-mapping files (*.STU): "Struktur/" in the data path in use.
-QString strukturOrdner(const edk::RunContext& context)
-{
-    return tables::dataPath(context) + QStringLiteral("Struktur/");
-}
 
 struct LvSpalte {
     const char* titel;
@@ -105,20 +101,17 @@ CSVIN_WND::CSVIN_WND(RunContext& context, QWidget* owner, candidates::Services* 
     connect(ui_->PSHCANCEL, &QPushButton::clicked, this, &CSVIN_WND::PSHCANCEL);
     ui_->LISTVIEW1->viewport()->installEventFilter(this);
     ui_->LISTVIEW2->viewport()->installEventFilter(this);
-    connect(ui_->CHK1, &QCheckBox::clicked, this, [this](bool an) {
-        m_.setAutomatisch(an);
-        anzeigen();
-    });
-    connect(ui_->CHK6, &QCheckBox::clicked, this, [this](bool an) {
-        formNachModell();
-        m_.setTeil2(an);
-        anzeigen();
-    });
+    connect(ui_->CHK1, &QCheckBox::clicked, this,
+            [this](bool an) { schritt([&] { m_.setAutomatisch(an); }); });
+    connect(ui_->CHK6, &QCheckBox::clicked, this,
+            [this](bool an) { schritt([&] { m_.setTeil2(an); }); });
     felder().jahreszeitenKoppeln();
-    connect(ui_->SLE1, &QLineEdit::textEdited, this, [this](const QString& t) {
-        m_.startNummerGeaendert(t);
-        anzeigen();
-    });
+    // The Teil-1 period the user picks is kept through a switch to Teil 2 (the window's own
+    // settings of the controls block these signals).
+    connect(ui_->DTP3, &QDateEdit::dateChanged, this, [this] { m_.teil1Gewaehlt = true; });
+    connect(ui_->CHK3, &QCheckBox::clicked, this, [this] { m_.teil1Gewaehlt = true; });
+    connect(ui_->SLE1, &QLineEdit::textEdited, this,
+            [this](const QString& t) { schritt([&] { m_.startNummerGeaendert(t); }); });
 }
 
 CSVIN_WND::~CSVIN_WND() = default;
@@ -181,11 +174,16 @@ void CSVIN_WND::anzeigen()
     ui_->PSHOPENSTRUC->setEnabled(m_.strucOeffnenAktiv);
     ui_->PSHSAVESTRUC->setEnabled(m_.strucSpeichernAktiv);
     ui_->PSHPROT->setEnabled(m_.protAktiv);
+    m_.teil1Hinweis(this);
 }
 
 void CSVIN_WND::PSHDATEI()
 {
     formNachModell();
+    if (!m_.linksFreigeben(this, LinkSchritt::AndereDatei)) {
+        anzeigen();
+        return;
+    }
     const QString pfad =
         context_.ui().openFileName(this, QStringLiteral("CSV-Datei im Import-Pfad auswählen"),
                                    context_.settings().ImExportPath, QStringLiteral("*.CSV *.csv"));
@@ -226,26 +224,28 @@ bool CSVIN_WND::eventFilter(QObject* obj, QEvent* e)
 
 void CSVIN_WND::doppelklick(bool links)
 {
-    m_.doppelklick(this, links, gewaehlt(ui_->LISTVIEW1), gewaehlt(ui_->LISTVIEW2));
-    anzeigen();
+    schritt(
+        [&] { m_.doppelklick(this, links, gewaehlt(ui_->LISTVIEW1), gewaehlt(ui_->LISTVIEW2)); });
 }
 
 void CSVIN_WND::PSHFELDER()
 {
-    m_.PSHFELDER(this);
-    anzeigen();
+    schritt([&] { m_.PSHFELDER(this); });
 }
 
 void CSVIN_WND::PSHDELETE()
 {
-    m_.PSHDELETE(this);
-    anzeigen();
+    schritt([&] { m_.PSHDELETE(this); });
 }
 
 void CSVIN_WND::PSHOPENSTRUC(const QString& vorschlag)
 {
     formNachModell();
-    const QString start = strukturOrdner(context_);
+    if (!m_.linksFreigeben(this, LinkSchritt::Strukturdatei)) {
+        anzeigen();
+        return;
+    }
+    const QString start = m_.strukturOrdner();
     const QString muster = vorschlag.isEmpty() ? QStringLiteral("*.STU") : vorschlag;
     const QString pfad = context_.ui().openFileName(this, QStringLiteral("Strukturdatei öffnen"),
                                                     start + muster, QStringLiteral("*.STU *.stu"));
@@ -255,12 +255,7 @@ void CSVIN_WND::PSHOPENSTRUC(const QString& vorschlag)
 
 void CSVIN_WND::PSHSAVESTRUC()
 {
-    const QString start = strukturOrdner(context_);
-    const QString pfad = context_.ui().saveFileName(
-        this, QStringLiteral("Struktur speichern"), start + m_.strukturVorschlag(),
-        QStringLiteral("*.STU (*.STU);;Alle Dateien (*.*)"));
-    m_.strukturSpeichern(this, pfad);
-    anzeigen();
+    schritt([&] { m_.strukturSpeichernUnter(this); });
 }
 
 void CSVIN_WND::PSHPROT()
@@ -300,24 +295,13 @@ void CSVIN_WND::PSHCANCEL()
         return;
     }
     m_.abbruch.reset();
-    if (m_.geaendert) {
-        // "Abbrechen" (and Escape) go back to the window with its links; "Ja" closes once the
-        // structure file is written, "Nein" drops the links.
-        const ui::Reply r = context_.ui().box(
-            this, ui::Kind::Question, QStringLiteral("Anfrage"),
-            QStringLiteral("Sie haben die Verknüpfungsstruktur geändert aber noch nicht "
-                           "gespeichert.\r\nMöchten Sie diese jetzt abspeichern ?\r\n\r\n"
-                           "Hinweis: Bei Abbrechen bleibt das Fenster offen."),
-            ui::Buttons::YesNoCancel, ui::Reply::Yes);
-        if (r == ui::Reply::Cancel)
-            return;
-        if (r == ui::Reply::Yes) {
-            PSHSAVESTRUC();
-            if (m_.geaendert)
-                return;
-        }
-    }
-    done(0);
+    // "Abbrechen" (and Escape) go back to the window with its links; "Ja" closes once the
+    // structure file is written, "Nein" drops the links.
+    formNachModell();
+    const bool weiter = m_.linksFreigeben(this, LinkSchritt::Schliessen);
+    anzeigen();
+    if (weiter)
+        done(0);
 }
 
 void CSVIMPORT(RunContext& context, QWidget* owner, candidates::Services& dienste)

@@ -63,6 +63,14 @@ class CSVIN_WND : public RunWindow, public CsvDatenEmpfaenger
 
   private:
     void doppelklick(bool links);
+    // One step of the user: what the controls show goes into the model first (so a step never
+    // puts back what the user changed there), then `f`, then the model is shown.
+    template <class F> void schritt(F&& f)
+    {
+        formNachModell();
+        f();
+        anzeigen();
+    }
     void anzeigen();
     void formNachModell();
     Importfelder felder() const; // boxes and edits the user may have changed

@@ -71,6 +71,11 @@ class ImportsCsvLauf : public ImportsTest
         pyCsv(aus + name, alle);
         m.setup();
         ASSERT_TRUE(m.dateiLesen(nullptr, aus + name));
+        if (m.zeitraeume.teil1Offen()) {
+            // Teil 2 leaves the Teil-1 period to the user, who chooses 2022 WINTER.
+            m.zeitraeume.jahr1 = 2022;
+            m.zeitraeume.winter1 = true;
+        }
         ui->replies.push_back(ui::Reply::Yes);
         m.PSHFELDER(nullptr);
         ui->boxes.clear();

@@ -44,10 +44,10 @@ TEST_F(ImportsCsvLauf, MissingLinksStopBeforeThePreview)
 }
 
 // Periods the rest of the program cannot use are refused before the preview, with the reason:
-// a Teil-2 period that does not lie after the Teil-1 period, and a period without its weighting
-// table that the records need now: the imported part's, the Teil-1 period of a Teil-2 import,
-// and a Teil-2 period that has passed. A Teil-2 period still to come is laid down by a later
-// start.
+// a Teil-1 period not chosen, a Teil-2 period that does not lie after the Teil-1 period, and a
+// period without its weighting table that the records need now: the imported part's, the Teil-1
+// period of a Teil-2 import, and a Teil-2 period that has passed. A Teil-2 period still to come is
+// laid down by a later start.
 TEST_F(ImportsCsvLauf, PeriodsTheProgramCannotUseAreRefusedBeforeThePreview)
 {
     QDir(dp + "2021SO").removeRecursively();
@@ -66,6 +66,10 @@ TEST_F(ImportsCsvLauf, PeriodsTheProgramCannotUseAreRefusedBeforeThePreview)
         QString text; // empty: imported
     };
     const Fall faelle[] = {
+        // Teil 2 with its Teil-1 period not chosen yet.
+        {{0, false, 2024, false},
+         true,
+         "Der Prüfzeitraum Teil 1 ist nicht gewählt !\r\n" + teil1WaehlenHinweis() + "\r\n" + ohne},
         {{2026, true, 2026, false},
          false,
          "Der Prüfzeitraum Teil 2 (2026SO) liegt nicht nach dem Prüfzeitraum Teil 1 (2026WI) "

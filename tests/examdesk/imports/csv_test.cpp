@@ -367,10 +367,12 @@ TEST_F(ImportsCsv, PeriodPresets)
         const char* p1;
         const char* p2;
     } faelle[] = {
-        {"2024SO", false, "2024SO", "2025WI"}, {"2024WI", false, "2024WI", "2026SO"},
-        {"2024SO", true, "2022WI", "2024SO"},  {"2024WI", true, "2023SO", "2024WI"},
+        {"2024SO", false, "2024SO", "2025WI"},
+        {"2024WI", false, "2024WI", "2026SO"},
+        {"2024SO", true, "", "2024SO"},
+        {"2024WI", true, "", "2024WI"},
         {"", false, "2024SO", "2025WI"}, // the pinned day 2 May 2024
-        {"", true, "2022WI", "2024SO"},
+        {"", true, "", "2024SO"},        // Teil 2: the Teil-1 period is the user's to choose
     };
     for (const Fall& f : faelle) {
         const Zeitraeume z = VORGABEZEITRAUM(QString::fromLatin1(f.zeitraum), f.teil2);
@@ -385,7 +387,7 @@ TEST_F(ImportsCsv, PeriodPresets)
         const char* p1;
         const char* p2;
     } namen[] = {
-        {"Pruefung_2024WI_T2.csv", true, "2023SO", "2024WI"},
+        {"Pruefung_2024WI_T2.csv", true, "", "2024WI"},
         {"Liste_T1.csv", false, "2024SO", "2025WI"},
         {"KAMMER_2023WI.csv", false, "2023WI", "2025SO"},
     };
@@ -398,6 +400,32 @@ TEST_F(ImportsCsv, PeriodPresets)
         EXPECT_EQ(m.zeitraeume.periode1(), n.p1) << n.datei;
         EXPECT_EQ(m.zeitraeume.periode2(), n.p2) << n.datei;
     }
+
+    // A switch to Teil 2 keeps the Teil-1 period the user chose, else leaves it open with one
+    // note when it opens; a switch to Teil 1 presets it as the import's own period.
+    m.setTeil2(false);
+    ui->boxes.clear();
+    m.setTeil2(true);
+    EXPECT_TRUE(m.zeitraeume.teil1Offen());
+    m.teil1Hinweis(nullptr);
+    m.teil1Hinweis(nullptr);
+    EXPECT_EQ(ui->log(), QStringList{"Prüfzeitraum Teil 1|Für den Import von Teil 2 ist der "
+                                     "Prüfzeitraum Teil 1 noch nicht gewählt.\r\n" +
+                                     teil1WaehlenHinweis()});
+    ui->boxes.clear();
+    m.vorgabeZeitraum("2025WI");
+    EXPECT_TRUE(m.zeitraeume.teil1Offen());
+    m.teil1Hinweis(nullptr);
+    EXPECT_FALSE(ui->shown("Prüfzeitraum Teil 1"));
+    m.zeitraeume.jahr1 = 2023;
+    m.zeitraeume.winter1 = true;
+    m.teil1Gewaehlt = true;
+    m.vorgabeZeitraum("2025WI");
+    EXPECT_EQ(m.zeitraeume.periode1(), "2023WI");
+    EXPECT_EQ(m.zeitraeume.periode2(), "2025WI");
+    m.setTeil2(false);
+    EXPECT_EQ(m.zeitraeume.periode1(), "2024SO");
+    EXPECT_FALSE(m.teil1Gewaehlt);
 }
 
 TEST_F(ImportsCsv, StartNumberAndDigits)

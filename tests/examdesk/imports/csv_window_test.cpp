@@ -32,6 +32,29 @@ class ImportsCsvWindow : public ImportsTest
         zeitraumOrdner(dp);
     }
 
+    // Sets the window up, shows it and reads `csv`.
+    void zeigenUndLesen(CSVIN_WND& w, const QString& csv)
+    {
+        w.modell().pruefVerzoegerung = 0;
+        ASSERT_TRUE(w.SETUP());
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        ui->paths = {csv};
+        w.PSHDATEI();
+    }
+
+    // The run's preview keeps every row.
+    void vorschauBehaeltAlle()
+    {
+        ui->dialogHandlers.push_back([](QDialog& d) {
+            auto& p = static_cast<IMPORT_WND&>(d);
+            p.timerTick();
+            p.form().LISTVIEW1->selectAll();
+            p.PSHOK();
+            return p.result();
+        });
+    }
+
     static void doppelklick(QTreeWidget* lv, int zeile)
     {
         QTreeWidgetItem* it = lv->topLevelItem(zeile);
@@ -86,17 +109,12 @@ TEST_F(ImportsCsvWindow, ReadLinkRunAndClose)
     EXPECT_TRUE(f.PSHOK->isEnabled());
     EXPECT_TRUE(f.PSHSAVESTRUC->isEnabled());
 
-    // The other links automatically, then the run: the preview keeps both rows.
-    ui->replies.push_back(ui::Reply::Yes);
+    // The other links automatically (the hand link is not kept in a file first), then the run:
+    // the preview keeps both rows.
+    ui->replies.push_back(ui::Reply::No);
     w.PSHFELDER();
     EXPECT_EQ(f.TXT105->text(), "5");
-    ui->dialogHandlers.push_back([](QDialog& d) {
-        auto& p = static_cast<IMPORT_WND&>(d);
-        p.timerTick();
-        p.form().LISTVIEW1->selectAll();
-        p.PSHOK();
-        return p.result();
-    });
+    vorschauBehaeltAlle();
     w.PSHOK();
     const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
     ASSERT_EQ(recs.size(), 3);
@@ -301,13 +319,7 @@ TEST_F(ImportsCsvWindow, TheChainRepairAfterTheImportAsksFirstAndTheProtocolKeep
         w.PSHFELDER();
         ui->boxes.clear();
         ui->replies = f.antworten;
-        ui->dialogHandlers.push_back([](QDialog& d) {
-            auto& p = static_cast<IMPORT_WND&>(d);
-            p.timerTick();
-            p.form().LISTVIEW1->selectAll();
-            p.PSHOK();
-            return p.result();
-        });
+        vorschauBehaeltAlle();
         w.PSHOK();
         ASSERT_TRUE(ui->shown("FERTIG !")) << ui->log().join("\n").toStdString();
         const auto frage = std::find_if(ui->boxes.begin(), ui->boxes.end(), [](const auto& b) {
@@ -342,6 +354,217 @@ TEST_F(ImportsCsvWindow, TheChainRepairAfterTheImportAsksFirstAndTheProtocolKeep
             << protokoll.toStdString();
         EXPECT_TRUE(protokoll.contains("Satz >1<  PERSNR >")) << protokoll.toStdString();
         w.PSHCANCEL();
+    }
+}
+
+// Every step of the window that drops or replaces links not yet saved asks one question
+// first: "Abbrechen", Escape and "Ja" with the save dialog cancelled keep the links and the
+// window as they were; "Ja" with a file saves them, then the step goes on; "Nein" goes on
+// without a file. A dropping step leaves nothing to ask about at the end; the Teil switch
+// keeps the links and asks nothing.
+TEST_F(ImportsCsvWindow, EveryStepThatDropsUnsavedLinksAsksFirst)
+{
+    const QString csv = aus + "Liste.csv";
+    writeAll(csv, "AVNR;NAME;STRASSE;PLZ;ORT\r\n1;Neu;Weg;12345;Stadt\r\n");
+    const QString andere = aus + "Andere.csv";
+    writeAll(andere, "AVNR;X\r\n2;y\r\n");
+    const QString nurAvnr = dp + "Struktur/Nur_AVNR.STU";
+    writeAll(nurAvnr, "01;02\r\n");
+    const QString gesichert = dp + "Struktur/Gesichert.STU";
+
+    struct Schritt {
+        const char* name;
+        const char* knopf;    // the button clicked; "Esc": the Escape key; "": the close box
+        const char* frage;    // the step's part of the question; nullptr: no question
+        QString dialog;       // what the step's own file dialog picks
+        const char* weiter;   // the link count shown once the step went on; nullptr: closed
+        bool nochUngesichert; // closing afterwards asks again
+    };
+    const Schritt schritte[] = {
+        {"Dateiauswahl", "PSHDATEI", "bevor eine andere CSV-Datei gewählt wird", andere, "", false},
+        {"Strukturdatei öffnen", "PSHOPENSTRUC",
+         "bevor die Verknüpfungen einer Strukturdatei übernommen werden", nurAvnr, "1", false},
+        {"automatische Verknüpfung",
+         "PSHFELDER",
+         "bevor die gleichnamigen Spalten automatisch verknüpft werden",
+         {},
+         "5",
+         true},
+        {"Reset Verknüpfungen",
+         "PSHDELETE",
+         "bevor alle Verknüpfungen zurückgesetzt werden",
+         {},
+         "",
+         false},
+        {"Abbrechen", "PSHCANCEL", "Bei Abbrechen bleibt das Fenster offen.", {}, nullptr, false},
+        {"Escape", "Esc", "Bei Abbrechen bleibt das Fenster offen.", {}, nullptr, false},
+        {"Schließfeld", "", "Bei Abbrechen bleibt das Fenster offen.", {}, nullptr, false},
+        {"Teil 2", "CHK6", nullptr, {}, "2", true},
+    };
+    struct Antwort {
+        const char* name;
+        ui::Reply reply;
+        QString speichern; // the save dialog's pick after "Ja"
+        bool weiter;       // the step goes on
+    };
+    const Antwort antworten[] = {
+        {"Abbrechen", ui::Reply::Cancel, {}, false},
+        {"Escape", ui::kEscape, {}, false},
+        {"Ja, Speichern abgebrochen", ui::Reply::Yes, QString(), false},
+        {"Ja", ui::Reply::Yes, gesichert, true},
+        {"Nein", ui::Reply::No, {}, true},
+    };
+    for (const Schritt& s : schritte)
+        for (const Antwort& a : antworten) {
+            if (!s.frage && a.reply != ui::Reply::No)
+                continue; // nothing is asked: one answer is enough
+            SCOPED_TRACE(std::string(s.name) + " / " + a.name);
+            QFile::remove(gesichert);
+            CSVIN_WND w(context, nullptr);
+            ASSERT_NO_FATAL_FAILURE(zeigenUndLesen(w, csv));
+            Ui::CSVIn_wnd& f = w.form();
+            // Two links by hand: AVNR and NAME.
+            for (const auto& [spalte, feld] : {std::pair{0, 1}, std::pair{1, 3}}) {
+                f.LISTVIEW2->setCurrentItem(f.LISTVIEW2->topLevelItem(feld));
+                doppelklick(f.LISTVIEW1, spalte);
+            }
+            ASSERT_EQ(f.TXT105->text(), "2");
+            ui->boxes.clear();
+            ui->replies = {a.reply};
+            ui->paths.clear();
+            if (a.reply == ui::Reply::Yes)
+                ui->paths.push_back(a.speichern);
+            if (!s.dialog.isEmpty())
+                ui->paths.push_back(s.dialog);
+
+            if (QString::fromLatin1(s.knopf) == "Esc")
+                QTest::keyClick(&w, Qt::Key_Escape);
+            else if (*s.knopf)
+                QTest::mouseClick(w.findChild<QAbstractButton*>(s.knopf), Qt::LeftButton);
+            else
+                w.close();
+
+            QStringList fragen;
+            for (const ui::ShownBox& b : ui->boxes)
+                if (b.caption == "Anfrage")
+                    fragen << b.text;
+            if (!s.frage) {
+                EXPECT_TRUE(fragen.isEmpty()) << fragen.join("\n").toStdString();
+            } else {
+                // One question, the same for every step, naming what follows.
+                ASSERT_EQ(fragen.size(), 1) << ui->log().join("\n").toStdString();
+                EXPECT_TRUE(fragen[0].startsWith("Sie haben die Verknüpfungsstruktur geändert "
+                                                 "aber noch nicht gespeichert.\r\nMöchten Sie "
+                                                 "diese jetzt abspeichern"));
+                EXPECT_TRUE(fragen[0].contains(QString::fromUtf8(s.frage)))
+                    << fragen[0].toStdString();
+            }
+            EXPECT_EQ(QFileInfo::exists(gesichert), a.reply == ui::Reply::Yes && a.weiter);
+            if (QFileInfo::exists(gesichert)) {
+                EXPECT_EQ(readAll(gesichert), "01;02\r\n02;04\r\n");
+            }
+
+            const bool weiter = a.weiter || !s.frage;
+            if (!weiter) {
+                // Kept: the window, both links and the step's own dialog unopened.
+                EXPECT_TRUE(w.isVisible());
+                EXPECT_EQ(f.TXT105->text(), "2");
+                EXPECT_EQ(f.LISTVIEW1->topLevelItem(0)->text(3), "AVNR");
+                EXPECT_EQ(f.LISTVIEW1->topLevelItem(1)->text(3), "NAME");
+                EXPECT_EQ(f.MLE1->toPlainText(), csv);
+                EXPECT_EQ(ui->paths.size(), s.dialog.isEmpty() ? 0u : 1u);
+            } else if (!s.weiter) {
+                EXPECT_FALSE(w.isVisible());
+                continue;
+            } else {
+                EXPECT_TRUE(w.isVisible());
+                EXPECT_EQ(f.TXT105->text(), QString::fromUtf8(s.weiter));
+                EXPECT_TRUE(ui->paths.empty());
+            }
+            // Closing asks only while links are unsaved.
+            ui->boxes.clear();
+            ui->replies = {ui::Reply::No};
+            w.close();
+            EXPECT_FALSE(w.isVisible());
+            EXPECT_EQ(ui->shown("Anfrage"), !weiter || s.nochUngesichert);
+        }
+}
+
+// Ticking Teil 2 leaves the Teil-1 period open ("----") with a note what to choose; the run
+// refuses it with the same note before anything is written. The period the user then picks,
+// or picked before the tick, is the one the records get.
+TEST_F(ImportsCsvWindow, TeilTwoLeavesTheTeilOnePeriodToTheUser)
+{
+    const QString csv = aus + "Liste.csv";
+    const QString hinweis = "Bitte wählen Sie unter \"Jahr der Gesellenprüfung 1\" das Jahr und "
+                            "mit dem Kästchen daneben SOMMER oder WINTER des Prüfzeitraums, in "
+                            "dem die Prüflinge Teil 1 abgelegt haben.";
+    struct Fall {
+        const char* name;
+        int vorherHoch;    // Up presses on the Teil-1 year before the tick (0: none)
+        const char* offen; // what the year shows after the tick
+        int nachherHoch;   // Up presses after the tick
+        bool winter;       // the season box clicked after the tick
+        const char* jahr;  // JAHR written; nullptr: refused
+    };
+    const Fall faelle[] = {
+        {"nichts gewählt", 0, "----", 0, false, nullptr},
+        {"nach dem Haken gewählt", 0, "----", 1, true, "2022WI"},
+        {"vor dem Haken gewählt", -1, "2023", 0, false, "2023SO"},
+    };
+    int avnr = 7000;
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        writeAll(csv, "AVNR;NAME;STRASSE;PLZ;ORT\r\n" + QByteArray::number(++avnr) +
+                          ";Neu;Weg;12345;Stadt\r\n");
+        const QByteArray vorher = readAll(dp + "PRUEFUNG.DBF");
+        CSVIN_WND w(context, nullptr);
+        ASSERT_NO_FATAL_FAILURE(zeigenUndLesen(w, csv));
+        Ui::CSVIn_wnd& f = w.form();
+        ui->replies = {ui::Reply::Yes};
+        QTest::mouseClick(f.PSHFELDER, Qt::LeftButton);
+        EXPECT_EQ(f.DTP3->text(), "2024"); // Teil 1: the current period
+        for (int i = 0; i > fall.vorherHoch; --i)
+            QTest::keyClick(f.DTP3, Qt::Key_Down);
+        ui->boxes.clear();
+
+        QTest::mouseClick(f.CHK6, Qt::LeftButton);
+        ASSERT_TRUE(f.CHK6->isChecked());
+        EXPECT_EQ(f.DTP3->text(), fall.offen);
+        EXPECT_EQ(f.DTP4->text(), "2024");
+        EXPECT_EQ(ui->shown("Prüfzeitraum Teil 1", hinweis), fall.vorherHoch == 0)
+            << ui->log().join("\n").toStdString();
+        for (int i = 0; i < fall.nachherHoch; ++i)
+            QTest::keyClick(f.DTP3, Qt::Key_Up);
+        if (fall.winter)
+            QTest::mouseClick(f.CHK3, Qt::LeftButton);
+        // A step elsewhere in the window keeps what the user picked.
+        QTest::mouseClick(f.CHK1, Qt::LeftButton);
+        QTest::mouseClick(f.CHK1, Qt::LeftButton);
+        if (fall.jahr) {
+            EXPECT_EQ(f.DTP3->text() + (f.CHK3->isChecked() ? "WI" : "SO"),
+                      QString::fromUtf8(fall.jahr));
+        }
+
+        ui->boxes.clear();
+        vorschauBehaeltAlle();
+        QTest::mouseClick(f.PSHOK, Qt::LeftButton);
+        if (!fall.jahr) {
+            EXPECT_TRUE(
+                ui->shown("Fehler !", "Der Prüfzeitraum Teil 1 ist nicht gewählt !\r\n" + hinweis))
+                << ui->log().join("\n").toStdString();
+            EXPECT_EQ(ui->dialogHandlers.size(), 1u); // the preview never opened
+            EXPECT_EQ(readAll(dp + "PRUEFUNG.DBF"), vorher);
+            ui->dialogHandlers.clear();
+        } else {
+            const QJsonObject neu = dbfread(dp + "PRUEFUNG.DBF").last().toObject();
+            EXPECT_EQ(neu["AVNR"].toString().trimmed(), QString::number(avnr))
+                << ui->log().join("\n").toStdString();
+            EXPECT_EQ(neu["JAHR"].toString(), QString::fromUtf8(fall.jahr));
+            EXPECT_EQ(neu["JAHR_G"].toString(), "2024SO");
+        }
+        ui->replies = {ui::Reply::No};
+        w.close();
     }
 }
 

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -125,6 +126,8 @@ class FirstSeasonWalk : public capturetest::ShellCaptureTest
         f.write(content);
         f.close();
         ui->paths = {file, QString()}; // the file; no mapping file
+        if (w.modell().geaendert)
+            ui->replies = {ui::Reply::No}; // the last file's links are not kept
         click(c(w, "PSHDATEI"));
         ui->replies = {ui::Reply::Yes}; // "Felder automatisch verknüpfen"
         click(c(w, "PSHFELDER"));
@@ -211,18 +214,32 @@ TEST_F(FirstSeasonWalk, DefaultsImportCaptureAndResultList)
                   "AVNR;NAME;STRASSE;PLZ;ORT\r\n"
                   "101;Abel;Weg 1;12345;Stadt\r\n"
                   "102;Berg;Weg 2;12345;Stadt\r\n");
-        // Without the weighting of the Teil-1 period its records would carry, the Teil-2 import
-        // is refused before a row is written.
+        // Teil 2 (ticked by the file's name) leaves the Teil-1 period to the user: the import is
+        // refused before a row is written until it is chosen.
         const QString teil2Csv = root.file(QStringLiteral("Pruefung_2024SO_T2.csv"));
         const QByteArray teil2Zeilen = "AVNR;NAME;STRASSE;PLZ;ORT;PP100\r\n"
                                        "103;Cramer;Weg 3;12345;Stadt;80\r\n";
+        ui->boxes.clear();
+        importCsv(w, teil2Csv, teil2Zeilen);
+        EXPECT_TRUE(ui->shown(QStringLiteral("Prüfzeitraum Teil 1"),
+                              QStringLiteral("Teil 1 noch nicht gewählt.")))
+            << log().toStdString();
+        EXPECT_TRUE(ui->shown(QStringLiteral("Fehler !"),
+                              QStringLiteral("Der Prüfzeitraum Teil 1 ist nicht gewählt !")))
+            << log().toStdString();
+        EXPECT_EQ(dbfread(QStringLiteral("PRUEFUNG")).size(), 2);
+        ui->dialogHandlers.clear(); // the preview never opened
+        // The user picks 2022 WINTER. Without the weighting of that period, which its records
+        // would carry, the import is refused too.
+        QTest::keyClick(c<QDateEdit>(w, "DTP3"), Qt::Key_Up);
+        click(c<QCheckBox>(w, "CHK3"));
         ui->boxes.clear();
         importCsv(w, teil2Csv, teil2Zeilen);
         EXPECT_TRUE(ui->shown(QStringLiteral("Fehler !"),
                               QStringLiteral("Für den Prüfzeitraum Teil 1 (2022WI)")))
             << log().toStdString();
         EXPECT_EQ(dbfread(QStringLiteral("PRUEFUNG")).size(), 2);
-        ui->dialogHandlers.clear(); // the preview never opened
+        ui->dialogHandlers.clear();
         // The board lays down that period in the group configuration, and the import runs.
         defaultsOfBothParts(QStringLiteral("2022WI"));
         importCsv(w, teil2Csv, teil2Zeilen);

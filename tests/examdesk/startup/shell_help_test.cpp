@@ -334,6 +334,8 @@ TEST(HelpPages, MessagesAreQuotedAsTheProgramShowsThemAndNoPageSpeaksOfWindowsOn
          "examdesk/candidates/Pruefling_Export.cpp"},
         {"CSVImport.html", "Ohne gültigen Prüfzeitraum ist keine Übernahme möglich.",
          "examdesk/imports/Csvimport.cpp"},
+        {"CSVImport.html", "Der Prüfzeitraum Teil 1 ist nicht gewählt !",
+         "examdesk/imports/Csvimport.cpp"},
         {"CSVImport.html", "nicht im Zeichensatz der Tabelle",
          "examdesk/imports/Import_Vorschau.cpp"},
         {"Konfig.html", "Die Wichtung für das Fachgespräch ",
