@@ -607,7 +607,12 @@ bool MemoFile::write(uint32_t& block, std::string_view text, Error& err)
     if (shared_ && !ofdLockTimed(fd_, upd, LockKind::Write, updateLockWaitMs()))
         return fail(err, ErrorCode::LockFailed, "kann nicht gesperrt werden.");
     const auto memoLock = heldRange(fd_, upd, shared_);
-    if (shared_ && !readHeader(err))
+    // A note rewritten in its own blocks leaves the header's next-free pointer where another
+    // writer may have moved it since: the header is read under the lock. A new note goes behind
+    // the end of the file whatever the pointer says, and the pointer goes behind the note: what
+    // the header held then changes nothing, and it is not read.
+    const bool inPlace = block != 0 && need <= usedBlocks(block, err) && onlyPointerAt(block, need);
+    if (shared_ && inPlace && !readHeader(err))
         return false;
 
     if (appending_ && block == 0) {
@@ -627,7 +632,7 @@ bool MemoFile::write(uint32_t& block, std::string_view text, Error& err)
         return appended_.size() < (size_t(1) << 20) || spillAppends(err);
     }
     uint32_t target = 0;
-    if (block != 0 && need <= usedBlocks(block, err) && onlyPointerAt(block, need))
+    if (inPlace)
         target = block;
     else {
         // Never trust a next-free pointer: one into the header or into data already there would

@@ -188,6 +188,7 @@ bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& 
 // failure.
 bool Table::loadStructure(Error& err)
 {
+    countAfterSharedAppend_ = 0;
     const std::string& path = path_;
     const bool readOnly = readOnly_;
     const ShareMode mode = mode_;
@@ -334,6 +335,7 @@ bool Table::close(Error* err)
     recordLocks_.clear();
     fileLocked_ = indexCacheKept_ = false;
     sizeAfterAppend_ = 0;
+    countAfterSharedAppend_ = 0;
     window_.clear();
     std::string().swap(backlogBytes_); // written at the unlock above
     std::string().swap(backlogOnFile_);

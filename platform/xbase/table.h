@@ -397,8 +397,10 @@ class Table final : public RecordView
     bool writable(Error& err, bool needLock = true) const;
     bool visible();
     // `fileSize` (when given) gets the table file's size as seen for the count, 0 when the
-    // count was not read anew.
-    bool refreshCount(uint64_t* fileSize = nullptr);
+    // count was not read anew. `endKnownAt` (not 0): a count at which the caller knows where
+    // the file ends (right behind that record's end mark); when the header says it, the size
+    // is taken from it instead of being asked.
+    bool refreshCount(uint64_t* fileSize = nullptr, uint32_t endKnownAt = 0);
     bool writeHeaderCounters(Error& err);
     bool headerIsToday() const;
     bool writeEndMark(Error& err);
@@ -491,6 +493,10 @@ class Table final : public RecordView
     // Under the file lock or an exclusive open: the file's size after this object's last append
     // (0: unknown), so that the next append needs neither a stat nor a read of the end mark.
     uint64_t sizeAfterAppend_ = 0;
+    // Shared, outside the file lock: the count this object's last append wrote to the header
+    // (0: none), found with the file ending right behind the record's end mark. While the header
+    // still says so, nobody appended since and the file ends there (see refreshCount).
+    uint32_t countAfterSharedAppend_ = 0;
     std::set<uint32_t> recordLocks_;
 
     std::vector<std::unique_ptr<IndexSlot>> indexes_;

@@ -57,6 +57,14 @@ bool Table::appendImage(std::string image, Error& err)
 
     // The file's size as read for the count under the append lock (0: not read there).
     uint64_t seenSize = 0;
+    // While the header holds the count this object's last append wrote, nobody appended since:
+    // every append, of either engine, raises the count once its record is on file, and one
+    // taken back lowers it before the file is shortened back to its end mark. The file then
+    // still ends where that append left it, behind its end mark, and its size is not asked.
+    // Only a writer that died between its record and its count can have left bytes behind the
+    // end mark that no count names; when this append fails, the file ends at the end mark again
+    // and they go.
+    const uint32_t endKnownAt = std::exchange(countAfterSharedAppend_, 0);
     if (shared) {
         // Record locks of this object end with an append (as in the xBase drivers).
         if (!fileLocked_) {
@@ -64,7 +72,7 @@ bool Table::appendImage(std::string image, Error& err)
                 ofdUnlock(fd_, recordLockRange(scheme_, r, hdr_.headerLength, hdr_.recordLength));
             recordLocks_.clear();
         }
-        if (!refreshCount(&seenSize))
+        if (!refreshCount(&seenSize, endKnownAt))
             return fail(&err, ErrorCode::ReadFailed,
                         "Der Kopf der Tabelle " + path_ + " kann nicht gelesen werden.");
     }
@@ -180,6 +188,8 @@ bool Table::appendImage(std::string image, Error& err)
             recordLocks_.insert(newRecno);
             recordLockHeld.keep();
         }
+        if (!deferKeys && knownEnd)
+            countAfterSharedAppend_ = count_; // the file ends behind the record's end mark
         pendingInsert_ = deferKeys;
     } else {
         ++count_;
@@ -211,6 +221,7 @@ bool Table::discardAppended(Error& err)
     if (!endBatch(err))
         return false;
     sizeAfterAppend_ = 0;
+    countAfterSharedAppend_ = 0;
     const LockRange appendLock = appendLockRange(scheme_);
     const bool takeLock = shared && !fileLocked_;
     if (takeLock && !ofdLockTimed(fd_, appendLock, LockKind::Write, appendLockWait()))

@@ -279,7 +279,7 @@ void Table::loadEof()
     eof_ = true;
 }
 
-bool Table::refreshCount(uint64_t* fileSize)
+bool Table::refreshCount(uint64_t* fileSize, uint32_t endKnownAt)
 {
     if (fileSize)
         *fileSize = 0;
@@ -292,7 +292,9 @@ bool Table::refreshCount(uint64_t* fileSize)
         return false;
     const uint32_t c = detail::get32(b);
     uint64_t size = 0;
-    if (!io::fileSize(fd_, size))
+    if (c != 0 && c == endKnownAt)
+        size = hdr_.headerLength + uint64_t(c) * hdr_.recordLength + 1;
+    else if (!io::fileSize(fd_, size))
         return false;
     if (fileSize)
         *fileSize = size;

@@ -91,6 +91,39 @@ class TableFaults : public ::testing::TestWithParam<DriverCase>
 
     void expectIndexesAgree() { table_test::expectIndexesAgree(path, indexes); }
 
+    // The table file's header length and record length, from its header.
+    std::pair<int64_t, int64_t> layout() const
+    {
+        QFile f(QString::fromStdString(path));
+        if (!f.open(QIODevice::ReadOnly))
+            return {0, 1};
+        const QByteArray h = f.read(12);
+        const auto le16 = [&](int at) {
+            return int64_t(uint8_t(h.at(at))) | (int64_t(uint8_t(h.at(at + 1))) << 8);
+        };
+        return h.size() == 12 ? std::pair{le16(8), le16(10)} : std::pair<int64_t, int64_t>{0, 1};
+    }
+
+    // The records the table file's size holds, as an engine that counts by the size sees them.
+    int64_t recordsBySize() const
+    {
+        const auto [header, record] = layout();
+        return (int64_t(std::filesystem::file_size(path)) - header) / record;
+    }
+
+    // What a writer leaves that dies between its record and its count: a blank record behind
+    // record `count`, over the end mark, with the count unchanged.
+    void writeUncountedRecord(uint32_t count) const
+    {
+        const auto [header, record] = layout();
+        const std::string blank(size_t(record), ' ');
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::pwrite(fd, blank.data(), blank.size(), off_t(header + int64_t(count) * record)),
+                  ssize_t(blank.size()));
+        ::close(fd);
+    }
+
     testsupport::TempDir dir;
     std::string path;
     std::vector<std::string> indexes;
@@ -187,6 +220,9 @@ TEST_P(TableFaults, ChangeOrAppendWithAFailingStepLeavesTableAndIndexesAgreeing)
         const char* step;
         int n;
         bool ownAppendFirst; // the open appends a record of its own before the failing step
+        // Then a writer died between its record and its count: a blank record lies where the
+        // end mark stood, and no count names it.
+        bool deadWriterBehind = false;
     };
     const Case cases[] = {
         {"shared change, record write", ShareMode::Shared, false, "record.write", 1, false},
@@ -197,9 +233,17 @@ TEST_P(TableFaults, ChangeOrAppendWithAFailingStepLeavesTableAndIndexesAgreeing)
         {"shared append, record", ShareMode::Shared, true, "append.record", 1, false},
         {"shared append, second index", ShareMode::Shared, true, "index.insert", 2, false},
         {"shared append, header", ShareMode::Shared, true, "append.header", 1, false},
-        // Behind its own append an exclusive open knows the file's end without asking.
+        // Behind its own append an open knows the file's end without asking.
         {"exclusive append behind an own append, record", ShareMode::Exclusive, true,
          "append.record", 1, true},
+        {"shared append behind an own append, record", ShareMode::Shared, true, "append.record", 1,
+         true},
+        {"shared append behind an own append, header", ShareMode::Shared, true, "append.header", 1,
+         true},
+        {"shared append behind an own append and a dead writer's record, record", ShareMode::Shared,
+         true, "append.record", 1, true, true},
+        {"shared append behind an own append and a dead writer's record, header", ShareMode::Shared,
+         true, "append.header", 1, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -211,12 +255,19 @@ TEST_P(TableFaults, ChangeOrAppendWithAFailingStepLeavesTableAndIndexesAgreeing)
                 << err.message;
         }
         const uint32_t count = t.recordCount();
+        if (c.deadWriterBehind)
+            writeUncountedRecord(count);
         const std::string name = sampleRows()[0].name;
         {
             FailAt fault(c.step, c.n);
             if (c.append) {
                 EXPECT_FALSE(t.appendBlank(err));
                 EXPECT_EQ(t.recordCount(), count);
+                // The other engine counts by the file's size: it finds no record the count
+                // does not name.
+                if (c.mode == ShareMode::Shared) {
+                    EXPECT_EQ(recordsBySize(), count);
+                }
             } else {
                 ASSERT_TRUE(t.go(1, &err) && t.lockRecord(err));
                 ASSERT_TRUE(t.putString("NAME", "Geändert", err) &&

@@ -92,6 +92,28 @@ class TableLockUnwind : public ::testing::TestWithParam<DriverCase>
         Table::setLockTimeout(0);
     }
 
+    // Makes the sample table `name` in `dir` with its indexes and, beside it, the source of the
+    // import (path + ".SRC", a copy without indexes), and opens `a` on the table in `mode` with
+    // every index.
+    void openSample(const testsupport::TempDir& dir, const char* name, ShareMode mode, Table& a,
+                    std::string& path, std::vector<std::string>& indexes)
+    {
+        makeIndexedSample(dir, GetParam(), name, 1, path, indexes);
+        Error err;
+        {
+            Table src;
+            ASSERT_TRUE(Table::create(path + ".SRC", sampleFields(), GetParam().table,
+                                      CodePage::Ansi1252, err))
+                << err.message;
+            ASSERT_TRUE(src.open(path + ".SRC", ShareMode::Exclusive, false, err));
+            std::string why;
+            ASSERT_TRUE(writeSample(src, why)) << why;
+        }
+        ASSERT_TRUE(a.open(path, mode, false, err)) << err.message;
+        for (const auto& i : indexes)
+            ASSERT_TRUE(a.openIndex(i, err)) << err.message;
+    }
+
     // True when another open holds the update lock of index file `file`.
     static bool updateLockHeld(const std::string& file)
     {
@@ -110,23 +132,9 @@ TEST_P(TableLockUnwind, AnExceptionGivesBackEveryLock)
         const testsupport::TempDir dir;
         std::string path;
         std::vector<std::string> indexes;
-        makeIndexedSample(dir, GetParam(), "UNWIND.DBF", 1, path, indexes);
-        {
-            // The source of the import: a copy of the table without indexes.
-            Table src;
-            Error err;
-            ASSERT_TRUE(Table::create(path + ".SRC", sampleFields(), GetParam().table,
-                                      CodePage::Ansi1252, err))
-                << err.message;
-            ASSERT_TRUE(src.open(path + ".SRC", ShareMode::Exclusive, false, err));
-            std::string why;
-            ASSERT_TRUE(writeSample(src, why)) << why;
-        }
         Table a;
+        ASSERT_NO_FATAL_FAILURE(openSample(dir, "UNWIND.DBF", c.mode, a, path, indexes));
         Error err;
-        ASSERT_TRUE(a.open(path, c.mode, false, err)) << err.message;
-        for (const auto& i : indexes)
-            ASSERT_TRUE(a.openIndex(i, err)) << err.message;
         const uint32_t before = a.recordCount();
         bool thrown = false;
         setFaultHook([&](std::string_view step) {
@@ -181,22 +189,9 @@ TEST_P(TableLockUnwind, RewritesHoldTheIndexUpdateLocks)
         const testsupport::TempDir dir;
         std::string path;
         std::vector<std::string> indexes;
-        makeIndexedSample(dir, GetParam(), "REWRITE.DBF", 1, path, indexes);
-        {
-            Table src;
-            Error err;
-            ASSERT_TRUE(Table::create(path + ".SRC", sampleFields(), GetParam().table,
-                                      CodePage::Ansi1252, err))
-                << err.message;
-            ASSERT_TRUE(src.open(path + ".SRC", ShareMode::Exclusive, false, err));
-            std::string why;
-            ASSERT_TRUE(writeSample(src, why)) << why;
-        }
         Table a;
+        ASSERT_NO_FATAL_FAILURE(openSample(dir, "REWRITE.DBF", c.mode, a, path, indexes));
         Error err;
-        ASSERT_TRUE(a.open(path, c.mode, false, err)) << err.message;
-        for (const auto& i : indexes)
-            ASSERT_TRUE(a.openIndex(i, err)) << err.message;
         int seen = 0, held = 0;
         setFaultHook([&](std::string_view step) {
             if (step == c.step) {
