@@ -184,10 +184,12 @@ RunFailures reindexRun(edk::RunContext& context, QWidget* owner, const QString& 
 
     // Each selected table is opened exclusively before any of its index files is touched.
     // A selected table that could not be opened exclusively keeps its old (or missing) index
-    // files: the run did not do its work and counts that as a failure.
-    auto openAlone = [&](const QString& name) {
-        if (OPENDB(context, name, false, !quiet))
-            return true;
+    // files: the run did not do its work and counts that as a failure. The tables are the
+    // run's own: its progress windows and reports let other windows open and close the
+    // tables' shared slots meanwhile.
+    auto openAlone = [&](const QString& name) -> std::unique_ptr<Db> {
+        if (std::unique_ptr<Db> own = openOwn(context, name, false, !quiet))
+            return own;
         const QString file = tableFile(context, name);
         const QString why = context.engine().lastError();
         // A table that opens beside others but not alone is held by another program.
@@ -201,21 +203,21 @@ RunFailures reindexRun(edk::RunContext& context, QWidget* owner, const QString& 
                                : inUse        ? QStringLiteral("wird von einem anderen Programm "
                                                                       "benutzt")
                                               : QStringLiteral("nicht exklusiv zu öffnen"));
-        return false;
+        return nullptr;
     };
-    const bool candidatesOpen = doCandidates && openAlone(kCandidates);
-    const bool examinersOpen = doExaminers && openAlone(kExaminers);
+    const std::unique_ptr<Db> candidates = doCandidates ? openAlone(kCandidates) : nullptr;
+    const std::unique_ptr<Db> examiners = doExaminers ? openAlone(kExaminers) : nullptr;
 
     // The index files the imports make for themselves go with a run over the candidate table's
     // files (the imports build them again when missing); other programs' index files stay.
-    if (candidatesOpen && index.isEmpty())
+    if (candidates && index.isEmpty())
         context.engine().removeIndexFile(indexPath(context, QStringLiteral("INPERSNR")));
 
-    if (candidatesOpen) {
+    if (candidates) {
         // The chain check reads the records the builds just read: the close hands it what the
         // builds hold of them.
         std::unique_ptr<Db::KeptRecords> kept =
-            buildTable(context, owner, *context.runTables().SERVER_PRUEFUNG, kCandidates, index,
+            buildTable(context, owner, *candidates, kCandidates, index,
                        QStringLiteral("Indiziere Datenbanken Prüfung"), failures, quiet, chains);
         const QString report = main.checkRequirements(owner);
         if (!report.isEmpty()) {
@@ -235,8 +237,8 @@ RunFailures reindexRun(edk::RunContext& context, QWidget* owner, const QString& 
                 main.showReport(owner, failures.chainReport);
         }
     }
-    if (examinersOpen)
-        buildTable(context, owner, *context.runTables().SERVER_PRUEFER, kExaminers, index,
+    if (examiners)
+        buildTable(context, owner, *examiners, kExaminers, index,
                    QStringLiteral("Indiziere Datenbanken Prüfer"), failures, quiet);
 
     main.setBusyPointer(false);

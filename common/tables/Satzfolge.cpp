@@ -45,6 +45,20 @@ QString writePlannedOnAnswer(edk::RunContext& context, QWidget* owner, ChainRun&
     return lines.join(QString()) + run.writePlanned();
 }
 
+// The candidate table opened exclusively (without a message) as the run's own object, as
+// openOwn opens it, with what the caller's last open of the table left for it (OPENDB's `kept`);
+// the shared slot keeps what it held. Null when the table cannot be had alone.
+std::unique_ptr<Db> openAloneOwn(edk::RunContext& context, std::unique_ptr<Db::KeptRecords> kept)
+{
+    std::unique_ptr<Db>& slot = context.runTables().SERVER_PRUEFUNG;
+    std::unique_ptr<Db> held = std::move(slot);
+    std::unique_ptr<Db> own;
+    if (OPENDB(context, QStringLiteral("PRUEFUNG"), false, false, std::move(kept)))
+        own = std::move(slot);
+    slot = std::move(held);
+    return own;
+}
+
 } // namespace
 
 QString neuerZeitindex(const QDate& datum, uint32_t recno, const QTime& time)
@@ -167,11 +181,15 @@ FolgenErgebnis FOLGENUMMER(edk::RunContext& context, QWidget* owner, bool query,
                 QStringLiteral("Auch Löschen und wieder einfügen von Prüflingen macht eine "
                                "Korrektur notwendig."));
     }
-    const bool held = alone && !single &&
-                      OPENDB(context, QStringLiteral("PRUEFUNG"), false, false, std::move(kept));
-    if (!held && !OPENDB(context, QStringLiteral("PRUEFUNG")))
+    // The check's own table: its progress window, its passes of events and its question let
+    // other windows (the pick list) open and close the table's shared slot meanwhile.
+    std::unique_ptr<Db> own = alone && !single ? openAloneOwn(context, std::move(kept)) : nullptr;
+    const bool held = own != nullptr;
+    if (!own)
+        own = openOwn(context, QStringLiteral("PRUEFUNG"));
+    if (!own)
         return result;
-    Db& db = *context.runTables().SERVER_PRUEFUNG;
+    Db& db = *own;
     // The repairs write TINDEX and PERSNR: their index files are kept current with them. A
     // check that holds the table alone (nobody else reads the file meanwhile) builds the time
     // index anew from the records at the end instead, when it wrote any time index; before the

@@ -74,8 +74,8 @@ bool MEMO_WND::SETUP(uint32_t recordNumber)
                            db.str(QStringLiteral("NAME")).trimmed());
             cMemo_ = db.str(QStringLiteral("NOTIZ"));
             ui_->TXT1->setText(rtrim(db.str(QStringLiteral("DATEI"))));
-            tindex_ = db.str(QStringLiteral("TINDEX"));
-            avnr_ = db.str(QStringLiteral("AVNR"));
+            geladen_ = tables::Satzstand(db, {QStringLiteral("TINDEX"), QStringLiteral("AVNR"),
+                                              QStringLiteral("NOTIZ"), QStringLiteral("DATEI")});
         }
         db.close();
         ui_->MLE1->setPlainText(cMemo_);
@@ -121,8 +121,7 @@ bool MEMO_WND::PSHSAVE()
         db.goTo(nRecno_);
         if (!tables::LOCK(context_, this, &db, QStringLiteral("R"))) {
             why = QStringLiteral("Der Datensatz ist an einem anderen Arbeitsplatz gesperrt.");
-        } else if (db.deleted() || db.str(QStringLiteral("TINDEX")) != tindex_ ||
-                   db.str(QStringLiteral("AVNR")) != avnr_) {
+        } else if (!geladen_.unveraendert(db)) {
             why = QStringLiteral("Der Datensatz wurde inzwischen an einem anderen Arbeitsplatz "
                                  "geändert oder entfernt.");
         } else {
@@ -135,6 +134,8 @@ bool MEMO_WND::PSHSAVE()
                 if (why.isEmpty())
                     why = QStringLiteral("Die Notiz konnte nicht in die Tabelle geschrieben "
                                          "werden.");
+            } else {
+                geladen_.erneuern(db); // the next save compares with what this one wrote
             }
         }
         db.unlockAll();

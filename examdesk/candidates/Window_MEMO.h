@@ -7,6 +7,7 @@
 
 #include "common/foundation/RunContext.h"
 #include "common/foundation/UnsavedInput.h"
+#include "common/tables/Satzstand.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include <QDialog>
 #include <QString>
@@ -51,8 +52,10 @@ class MEMO_WND : public QDialog
     std::unique_ptr<Ui::MEMO_WND> ui_;
     uint32_t nRecno_ = 0;
     QString cMemo_;
-    UnsavedInput eingabe_;  // the note differs from the one stored
-    QString tindex_, avnr_; // the record as loaded
+    UnsavedInput eingabe_; // the note differs from the one stored
+    // The record as loaded (its identity, note and link): compared under the lock before the
+    // save writes, so that a note another workstation saved meanwhile is not overwritten.
+    tables::Satzstand geladen_;
 };
 
 } // namespace edk::candidates

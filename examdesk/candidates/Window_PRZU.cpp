@@ -141,8 +141,12 @@ bool PRZU_WND::SETUP(uint32_t recordNumber)
         ui_->SLE9->setText(t("INNUNG"));
         ui_->SLE9->setMaxLength(std::max<int>(40, int(ui_->SLE9->text().size())));
         ui_->TXT106->setText(ODAV_ZULASSUNG(ui_->SLE7->text()));
-        tindex_ = db.str(QStringLiteral("TINDEX"));
-        avnr_ = db.str(QStringLiteral("AVNR"));
+        geladen_ = tables::Satzstand(
+            db, {QStringLiteral("TINDEX"), QStringLiteral("AVNR"), QStringLiteral("ANREDE"),
+                 QStringLiteral("FIRMA2"), QStringLiteral("FINH"), QStringLiteral("FSTRASSE"),
+                 QStringLiteral("FPLZ"), QStringLiteral("FORT"), QStringLiteral("FTEL"),
+                 QStringLiteral("ZULASS"), QStringLiteral("INNUNG"), QStringLiteral("LZ1DATUM"),
+                 QStringLiteral("LZ2DATUM")});
         db.close();
         if (!hinweis.isEmpty())
             context_.ui().information(this, QStringLiteral("Problem"), hinweis);
@@ -179,15 +183,16 @@ bool PRZU_WND::PSHSAVE()
         ui_->PSHSAVE->setEnabled(true);
         return false;
     }
-    if (db.deleted() || db.str(QStringLiteral("TINDEX")) != tindex_ ||
-        db.str(QStringLiteral("AVNR")) != avnr_) {
+    if (!geladen_.unveraendert(db)) {
         db.unlockAll();
         db.close();
+        // The input stays in the window; nothing of the other workstation's save is lost.
         context_.ui().information(
             this, QStringLiteral("Daten"),
             QStringLiteral("Der Datensatz wurde inzwischen an einem anderen Arbeitsplatz "
                            "geändert oder entfernt.\r\ngeänderte Daten wurden NICHT "
                            "geschrieben !"));
+        ui_->PSHSAVE->setEnabled(true);
         return false;
     }
     tables::Satzschreiber w(db);

@@ -5,6 +5,7 @@
 
 #include "common/foundation/RunContext.h"
 #include "common/foundation/UnsavedInput.h"
+#include "common/tables/Satzstand.h"
 
 #include <QDialog>
 #include <QString>
@@ -61,7 +62,10 @@ class PRZU_WND : public QDialog
     // What was changed since the load: the texts and the WiSo box, each training date.
     bool lChange_ = false, lDate1_ = false, lDate2_ = false, loading_ = false;
     UnsavedInput eingabe_; // any of them: unsaved input
-    QString tindex_, avnr_;
+    // The record as loaded (its identity and the fields the window writes): compared under the
+    // lock before the save writes, so that data another workstation saved meanwhile are not
+    // overwritten. The WiSo mark is written into the points as they stand under the lock.
+    tables::Satzstand geladen_;
 };
 
 } // namespace edk::candidates

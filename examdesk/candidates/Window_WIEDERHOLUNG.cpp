@@ -141,8 +141,6 @@ void WIEDER_WND::updateOk()
 
 bool WIEDER_WND::refuse(const QString& caption, const QString& text)
 {
-    if (context_.runTables().SERVER_PRUEFUNG)
-        context_.runTables().SERVER_PRUEFUNG->close();
     context_.ui().information(this, caption, text);
     lTurn_ = false;
     return false;
@@ -178,8 +176,7 @@ class WIEDER_WND::Einrichtung
         zeigeBereiche();
         if (!xHandwerk())
             return false;
-        if (w_.context_.runTables().SERVER_PRUEFUNG)
-            w_.context_.runTables().SERVER_PRUEFUNG->close();
+        schliessen();
         markiereBereiche();
         zeigeFolge();
         schlageModusVor();
@@ -195,6 +192,8 @@ class WIEDER_WND::Einrichtung
     const QString reference_, repetition_;
     const QString period_;
     const Settings& s_;
+    // The set-up's own table, closed before every box it shows.
+    std::unique_ptr<tables::Db> eigen_;
     tables::Db* db_ = nullptr;
     std::map<QString, int> orders_;
     QString name_, avnr_;
@@ -203,6 +202,18 @@ class WIEDER_WND::Einrichtung
     bool area_ = false;    // a Teil-2 area is marked for repetition
 
     QString feld(const char* f) const { return db_->str(QLatin1String(f)).trimmed(); }
+
+    void schliessen()
+    {
+        if (eigen_ && eigen_->isOpen())
+            eigen_->close();
+    }
+    // The table is closed before the box: the user may work in other windows meanwhile.
+    bool refuse(const QString& caption, const QString& text)
+    {
+        schliessen();
+        return w_.refuse(caption, text);
+    }
 
     // The part fields and the date and season that the mode presets.
     void felderVorbelegen(int mode)
@@ -239,9 +250,10 @@ class WIEDER_WND::Einrichtung
     // Opens PRUEFUNG on the marked record and shows its number, AV number and name.
     bool oeffnen()
     {
-        if (!tables::OPENDB(w_.context_, QStringLiteral("PRUEFUNG")))
+        eigen_ = tables::openOwn(w_.context_, QStringLiteral("PRUEFUNG"));
+        if (!eigen_)
             return false;
-        db_ = w_.context_.runTables().SERVER_PRUEFUNG.get();
+        db_ = eigen_.get();
         orders_ = indexeAnhaengen(w_.context_, *db_);
         db_->setOrder(0);
         db_->goTo(marked_);
@@ -257,7 +269,7 @@ class WIEDER_WND::Einrichtung
     bool pruefeDatensatz()
     {
         if (feld("GGW_G").isEmpty() && feld("XHW_G").isEmpty())
-            return w_.refuse(
+            return refuse(
                 kSetupFehler,
                 QStringLiteral("Der Datensatz für die Wiederholungsprüfung des Prüflings") + kCrLf +
                     QStringLiteral("AV-Nr. ") + avnr_ + kCrLf + QStringLiteral("Name ") + name_ +
@@ -271,11 +283,11 @@ class WIEDER_WND::Einrichtung
                     kCrLf + QStringLiteral("und speichern Sie den Datensatz erneut.") + kCrLf +
                     QStringLiteral("Legen Sie dann den Wiederholer erneut an. (Prüflings-Dialog)"));
         if (avnr_.isEmpty())
-            return w_.refuse(kSetupFehler,
-                             QStringLiteral("Der Prüfling ") + name_ +
-                                 QStringLiteral(" hat keine Ausbildungsvertragsnummer !") + kCrLf +
-                                 QStringLiteral("Damit ist das Anlegen einer Wiederholungsprüfung "
-                                                "nicht möglich."));
+            return refuse(kSetupFehler,
+                          QStringLiteral("Der Prüfling ") + name_ +
+                              QStringLiteral(" hat keine Ausbildungsvertragsnummer !") + kCrLf +
+                              QStringLiteral("Damit ist das Anlegen einer Wiederholungsprüfung "
+                                             "nicht möglich."));
         return true;
     }
 
@@ -330,7 +342,7 @@ class WIEDER_WND::Einrichtung
         folge->setText(QString::number(int(leadingNumber(wh.right(1))) + 1));
         if (leadingNumber(repetition_) > 0 && repetition_.trimmed() != folge->text()) {
             folge->setText(repetition_.trimmed());
-            return w_.refuse(
+            return refuse(
                 QStringLiteral("Prüfung Reihenfolge Wiederholer"),
                 QStringLiteral("Prüfling >") + name_ + QStringLiteral("< aktueller Satz ") +
                     QString::number(db.recno()) + kCrLf + QStringLiteral("Die Zahl ") +
@@ -360,7 +372,7 @@ class WIEDER_WND::Einrichtung
         w_.txt(160)->setText(formatPlain(s_.WichtungT2));
         w_.txt(161)->setText(s_.WichtungT2 > 0 ? zahl2(s_, ppG * 100 / s_.WichtungT2) : QString());
         if (zahlWert(w_.txt(104)->text()) == 0 && zahlWert(w_.txt(105)->text()) == 0)
-            return w_.refuse(
+            return refuse(
                 QStringLiteral("Hinweis zu Prüfling ") + name_,
                 QStringLiteral("Beide Punktewerte der Prüfungen T1 und T2 im gewählten "
                                "Datensatz sind NULL !") +
@@ -369,12 +381,11 @@ class WIEDER_WND::Einrichtung
                                    "angelegt werden."));
         if (several_ &&
             (w_.txt(104)->text().trimmed().isEmpty() || w_.txt(105)->text().trimmed().isEmpty()))
-            return w_.refuse(QStringLiteral("Hinweis zu Prüfling ") + name_,
-                             QStringLiteral("Es soll eine ") + w_.sle(5)->text() +
-                                 QStringLiteral(". Wiederholungsprüfung angelegt werden !") +
-                                 kCrLf +
-                                 QStringLiteral("Die letzte Wiederholungsprüfung enthält jedoch "
-                                                "unvollständige Daten. Abbruch !"));
+            return refuse(QStringLiteral("Hinweis zu Prüfling ") + name_,
+                          QStringLiteral("Es soll eine ") + w_.sle(5)->text() +
+                              QStringLiteral(". Wiederholungsprüfung angelegt werden !") + kCrLf +
+                              QStringLiteral("Die letzte Wiederholungsprüfung enthält jedoch "
+                                             "unvollständige Daten. Abbruch !"));
         return true;
     }
 
@@ -399,7 +410,7 @@ class WIEDER_WND::Einrichtung
         const QString xhw = db_->str(QStringLiteral("XHW_G"));
         if (xhw.trimmed().isEmpty())
             return true;
-        db_->close();
+        schliessen();
         Tabellenadapter adapter(w_.context_, &w_);
         GradingSettings gs;
         gs.beruf = s_.Beruf;
@@ -408,12 +419,12 @@ class WIEDER_WND::Einrichtung
                                         {QStringLiteral("1"), false, period_, true, {}, {}});
         // Without the group definition the Fachgespräch weight is unknown: no values are made up.
         if (abbruch || g.size() < 5 || g[4][2].trimmed().isEmpty())
-            return w_.refuse(
-                kSetupFehler,
-                QStringLiteral("Für den Zeitraum ") + period_ +
-                    QStringLiteral(" ist keine Gruppen-Wichtung des Teil 2 vorhanden.") + kCrLf +
-                    QStringLiteral("Die Werte des xHandwerk-Teilnehmers können nicht "
-                                   "berechnet werden."));
+            return refuse(kSetupFehler,
+                          QStringLiteral("Für den Zeitraum ") + period_ +
+                              QStringLiteral(" ist keine Gruppen-Wichtung des Teil 2 vorhanden.") +
+                              kCrLf +
+                              QStringLiteral("Die Werte des xHandwerk-Teilnehmers können nicht "
+                                             "berechnet werden."));
         const double w = zahlWert(g[4][2]);
         w_.fachgespraech_ = w;
         const double a = zahlWert(xhw.mid(0, 7)), b = zahlWert(xhw.mid(20, 7));
@@ -557,12 +568,16 @@ void WIEDER_WND::PSHOK()
         return;
     const QString fehler = QStringLiteral("Der Datensatz für die Wiederholungsprüfung konnte NICHT "
                                           "angelegt werden.");
-    if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG"), false)) {
+    // The save's own table: its lock question and its notices let other windows (the pick
+    // list) open and close the table's shared slot meanwhile.
+    const std::unique_ptr<tables::Db> eigen =
+        tables::openOwn(context_, QStringLiteral("PRUEFUNG"), false);
+    if (!eigen) {
         context_.ui().information(this, QStringLiteral("Fehler"), fehler);
         done(0);
         return;
     }
-    tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
+    tables::Db& db = *eigen;
     indexeAnhaengen(context_, db);
     db.setOrder(0);
     // The record shown is the one copied and closed; under the exclusive open it must still be

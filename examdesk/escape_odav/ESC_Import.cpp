@@ -197,9 +197,10 @@ class EscapeImportRun
     // Opens PRUEFUNG shared with its own index files attached, so every write keeps them current.
     bool openCandidates()
     {
-        if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG")))
+        eigen_ = tables::openOwn(context_, QStringLiteral("PRUEFUNG"));
+        if (!eigen_)
             return false;
-        db_ = context_.runTables().SERVER_PRUEFUNG.get();
+        db_ = eigen_.get();
         const QString ext = tables::indexExtension(context_);
         const QString dp = tables::dataPath(context_);
         for (const char* ix : {"INNAME", "INNR", "INNRG2", "INAVNR", "INTIND"}) {
@@ -659,7 +660,10 @@ class EscapeImportRun
     bool abbruch_ = false;      // a protocol line of the loop could not be written
     bool innungLeeren_ = false; // the user let an empty additional text empty INNUNG
 
-    tables::Db* db_ = nullptr;   // PRUEFUNG while the run has it open
+    // PRUEFUNG while the run has it open: the run's own, since its questions and notices let
+    // other windows (the pick list) open and close the table's shared slot meanwhile.
+    std::unique_ptr<tables::Db> eigen_;
+    tables::Db* db_ = nullptr;
     QHash<QString, int> breite_; // field widths of PRUEFUNG
     bool satzOk_ = true;         // every write of the record in work succeeded
     QString zeitraum_, beruf_;

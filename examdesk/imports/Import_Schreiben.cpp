@@ -132,9 +132,10 @@ void indexFehler(RunContext& context, QWidget* owner, const QString& index)
 
 bool ImportTabelle::oeffnen(QWidget* owner, bool mitPersnr)
 {
-    if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG")))
+    eigen_ = tables::openOwn(context_, QStringLiteral("PRUEFUNG"));
+    if (!eigen_)
         return false;
-    db = context_.runTables().SERVER_PRUEFUNG.get();
+    db = eigen_.get();
     static std::atomic<int> zaehler{0};
     const QString stamm =
         context_.tempFolder() +
@@ -174,8 +175,7 @@ void ImportTabelle::schliessen()
     sperre.setzen(nullptr);
     if (db && db->isOpen())
         db->close();
-    if (db)
-        context_.runTables().SERVER_PRUEFUNG.reset();
+    eigen_.reset();
     db = nullptr;
     for (const QString& p : arbeitsIndexe_)
         context_.engine().removeIndexFile(p);

@@ -77,7 +77,7 @@ class ImportTabelle
     ImportTabelle(const ImportTabelle&) = delete;
     ImportTabelle& operator=(const ImportTabelle&) = delete;
     ~ImportTabelle() { schliessen(); }
-    // False after OPENDB's message or a failed AVNR index ("Fehler bei Indizierung").
+    // False after the open's message or a failed AVNR index ("Fehler bei Indizierung").
     bool oeffnen(QWidget* owner, bool mitPersnr);
     void schliessen();
     // Stands on the first record whose trimmed AVNR equals `avnr` trimmed; false when none.
@@ -96,6 +96,9 @@ class ImportTabelle
 
   private:
     RunContext& context_;
+    // The run's own table: the import's questions and notices let other windows (the pick
+    // list) open and close the table's shared slot meanwhile.
+    std::unique_ptr<tables::Db> eigen_;
     QStringList arbeitsIndexe_;
 };
 

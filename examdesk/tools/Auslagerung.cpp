@@ -211,7 +211,10 @@ class Auslagerung
     CancelToken& abbruch_;
     QString period_, ziel_, protokoll_, neueDatei_;
     QDateTime jetzt_;
-    tables::Db* db_ = nullptr; // the candidate table, held exclusively
+    // The candidate table, held exclusively; the run's own, since its boxes and passes of
+    // events let other windows (the pick list) open and close the table's shared slot.
+    std::unique_ptr<tables::Db> eigen_;
+    tables::Db* db_ = nullptr;
     std::unique_ptr<tables::Db> neu_;
     tables::Structure felder_;
     QString text_, letzterFehler_;
@@ -270,11 +273,12 @@ class Auslagerung
     {
         tables::REINDEX(context_, owner_, false, QStringLiteral("PRUEFUNG"),
                         QStringLiteral("INTIND"), false);
-        if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG"), false)) {
+        eigen_ = tables::openOwn(context_, QStringLiteral("PRUEFUNG"), false);
+        if (!eigen_) {
             problem(QStringLiteral("Die Datei PRUEFUNG konnte nicht geöffnet werden!"));
             return false;
         }
-        db_ = context_.runTables().SERVER_PRUEFUNG.get();
+        db_ = eigen_.get();
         const int order = db_->attachIndex(tables::dataPath(context_) + QStringLiteral("INTIND") +
                                            tables::indexExtension(context_));
         if (order <= 0 || !db_->setOrder(order)) {

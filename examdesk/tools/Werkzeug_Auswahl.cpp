@@ -53,10 +53,12 @@ Pruefungsliste HOLELISTE(RunContext& context, QWidget* owner, const Pruefungswah
     const QString index = tables::dataPath(context) + f.index + tables::indexExtension(context);
     // A missing index file and one that disagrees with the table (the engine reports the
     // damage instead of walking it) get the same answer: re-index.
+    // The table is closed before the box: while it waits, other windows (the pick list) may
+    // open and close the table's shared slot.
     auto neuIndizieren = [&](const QString& grund) {
+        db->close();
         context.ui().error(owner, QStringLiteral("Fehler"),
                            grund + QStringLiteral("\r\nBitte indizieren Sie die Datenbanken neu."));
-        db->close();
         return Pruefungsliste{};
     };
     const int order = db->attachIndex(index);

@@ -385,11 +385,14 @@ UebernahmeErgebnis punkteUebernehmen(RunContext& context, QWidget* owner, uint32
                                      uint32_t neuerSatz, bool teil1, bool teil2)
 {
     UebernahmeErgebnis r;
-    if (!tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
+    // The takeover's own table: its lock question lets other windows (the pick list) open and
+    // close the table's shared slot meanwhile.
+    const std::unique_ptr<tables::Db> eigen = tables::openOwn(context, QStringLiteral("PRUEFUNG"));
+    if (!eigen)
         return r;
     r.geoeffnet = true;
     r.neuerSatz = neuerSatz;
-    tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
+    tables::Db& db = *eigen;
     indexAnhaengen(context, db);
     teileKopieren(context, owner, db, alterSatz, neuerSatz, teil1, teil2, r);
     db.close();

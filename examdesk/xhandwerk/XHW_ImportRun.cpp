@@ -127,9 +127,10 @@ class ParticipantImportRun
     // PRUEFUNG with its index files attached, in AVNR order when INAVNR is there.
     bool openCandidates()
     {
-        if (!tables::OPENDB(context_, QStringLiteral("PRUEFUNG")))
+        eigen_ = tables::openOwn(context_, QStringLiteral("PRUEFUNG"));
+        if (!eigen_)
             return false;
-        db_ = context_.runTables().SERVER_PRUEFUNG.get();
+        db_ = eigen_.get();
         for (const char* ix : {"INAVNR", "INNAME", "INNR", "INNRG2", "INTIND"}) {
             const int o = db_->attachIndex(tables::dataPath(context_) + QLatin1String(ix) +
                                            tables::indexExtension(context_));
@@ -533,8 +534,11 @@ class ParticipantImportRun
     ImportFenster& fenster_;
     const ImportAuftrag& a_;
 
-    tables::Db* db_ = nullptr; // PRUEFUNG while the run has it open
-    int avnrOrder_ = 0;        // the INAVNR order, 0 without that index
+    // PRUEFUNG while the run has it open: the run's own, since its questions and notices let
+    // other windows (the pick list) open and close the table's shared slot meanwhile.
+    std::unique_ptr<tables::Db> eigen_;
+    tables::Db* db_ = nullptr;
+    int avnrOrder_ = 0; // the INAVNR order, 0 without that index
     ImportKontext k_;
     QStringList teilnehmer_; // the participant elements of the file
     std::vector<Wiederholer> wiederholer_;

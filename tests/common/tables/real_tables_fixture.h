@@ -20,6 +20,7 @@
 #include "platform/ui/scripted_ui.h"
 #include "platform/xbase/fault.h"
 #include "platform/xbase/file_swap.h"
+#include "support/forwarding_db.h"
 #include "support/main_window_fake.h"
 #include "support/run_context.h"
 
@@ -155,58 +156,25 @@ using namespace testtables;
 namespace
 {
 // A table of the real engine whose index builds fail for one order.
-class IndexFailingDb final : public Db
+class IndexFailingDb final : public testsupport::ForwardingDb
 {
   public:
     IndexFailingDb(std::unique_ptr<Db> d, QString failOrder)
-        : d_(std::move(d)), fail_(std::move(failOrder))
+        : ForwardingDb(std::move(d)), fail_(std::move(failOrder))
     {
     }
-    bool isOpen() const override { return d_->isOpen(); }
-    void close() override { d_->close(); }
-    QString path() const override { return d_->path(); }
-    QString lastError() const override { return d_->lastError(); }
-    Structure structure() const override { return d_->structure(); }
-    sys::CodePage codePage() const override { return d_->codePage(); }
-    bool hasField(const QString& n) const override { return d_->hasField(n); }
-    uint32_t recordCount() override { return d_->recordCount(); }
-    bool goTo(uint32_t r) override { return d_->goTo(r); }
-    uint32_t recno() const override { return d_->recno(); }
-    bool deleted() override { return d_->deleted(); }
-    QString str(const QString& f) override { return d_->str(f); }
-    bool putStr(const QString& f, const QString& v) override { return d_->putStr(f, v); }
-    bool log(const QString& f) override { return d_->log(f); }
-    bool putLog(const QString& f, bool v) override { return d_->putLog(f, v); }
-    double num(const QString& f) override { return d_->num(f); }
-    bool putNum(const QString& f, double v) override { return d_->putNum(f, v); }
-    QDate date(const QString& f) override { return d_->date(f); }
-    bool putDate(const QString& f, const QDate& v) override { return d_->putDate(f, v); }
-    bool lockFile() override { return d_->lockFile(); }
-    bool lockRecord() override { return d_->lockRecord(); }
-    bool unlockAll() override { return d_->unlockAll(); }
-    bool appendBlank() override { return d_->appendBlank(); }
-    bool deleteRecord() override { return d_->deleteRecord(); }
-    bool flush() override { return d_->flush(); }
-    bool pack() override { return d_->pack(); }
     bool createIndex(const QString& p, const QString& k,
                      const std::function<void(uint32_t)>& cb) override
     {
-        return QFileInfo(p).completeBaseName() == fail_ ? false : d_->createIndex(p, k, cb);
+        return QFileInfo(p).completeBaseName() == fail_ ? false : inner().createIndex(p, k, cb);
     }
     bool createIndexAs(const QString& p, const QString& o, const QString& k,
                        const std::function<void(uint32_t)>& cb) override
     {
-        return o == fail_ ? false : d_->createIndexAs(p, o, k, cb);
+        return o == fail_ ? false : inner().createIndexAs(p, o, k, cb);
     }
-    int attachIndex(const QString& p) override { return d_->attachIndex(p); }
-    bool setOrder(int o) override { return d_->setOrder(o); }
-    bool seek(const QString& k) override { return d_->seek(k); }
-    bool skip() override { return d_->skip(); }
-    bool eof() const override { return d_->eof(); }
-    Db& inner() { return *d_; }
 
   private:
-    std::unique_ptr<Db> d_;
     QString fail_;
 };
 

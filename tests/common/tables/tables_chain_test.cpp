@@ -244,13 +244,13 @@ TEST_F(Chains, SecondRunReportsTheChecksThatChangeNothing)
 TEST_F(Chains, RepairsOfManyRecordsShareOneFileLock)
 {
     filler(5); // every record gets its time index
+    t->unlocks = 0;
     FOLGENUMMER(testsupport::context(), nullptr);
     for (int rec = 1; rec <= 5; ++rec)
         EXPECT_EQ(f(rec, "TINDEX").mid(16), QString("%1_00").arg(rec, 6, 10, QChar('0')));
-    auto* db =
-        dynamic_cast<testtables::FakeDb*>(testsupport::context().runTables().SERVER_PRUEFUNG.get());
-    ASSERT_NE(db, nullptr);
-    EXPECT_EQ(db->unlocks, 1);
+    EXPECT_EQ(t->unlocks, 1);
+    // The check worked on a table of its own: the shared slot holds what it held before.
+    EXPECT_EQ(testsupport::context().runTables().SERVER_PRUEFUNG, nullptr);
 }
 
 TEST_F(Chains, DoubtfulNamePostcodeLinksAreReportedNotMerged)

@@ -22,6 +22,7 @@ struct FakeTable {
     int failAppends = 0; // the next n appends fail
     int failFlushes = 0; // the next n flushes fail
     int lockTries = 0;
+    int unlocks = 0; // unlockAll calls of every open of the table
 };
 
 class FakeDb final : public tables::Db
@@ -93,7 +94,7 @@ class FakeDb final : public tables::Db
     bool lockRecord() override { return tryLock(); }
     bool unlockAll() override
     {
-        ++unlocks;
+        ++t_->unlocks;
         return true;
     }
     bool appendBlank() override
@@ -132,7 +133,6 @@ class FakeDb final : public tables::Db
     bool seek(const QString&) override { return false; }
     bool skip() override { return false; }
     bool eof() const override { return true; }
-    int unlocks = 0;
 
   private:
     std::shared_ptr<FakeTable> t_;

@@ -7,6 +7,7 @@
 #include "common/tables/Satzfolge.h"
 #include "examdesk/candidates/Wiederholung.h"
 #include "examdesk/candidates/Window_WIEDERHOLUNG.h"
+#include "examdesk/support/slot_reopening_ui.h"
 #include "examdesk/support/stoer_engine.h"
 
 #include <QCheckBox>
@@ -346,6 +347,33 @@ TEST_F(RepeatWindow, FailedFlushKeepsThePreviousAttemptOpenAndTheDialog)
     w.PSHOK();
     EXPECT_EQ(w.result(), 1);
     EXPECT_EQ(records().size(), 6);
+    expectIndexesMatch();
+}
+
+// While the save's notice of the exam number handed over waits for the user, another window
+// (the pick list) opens and closes the candidate table through its shared slot: the save goes on
+// with its own table, closes the previous attempt and keeps the new record.
+TEST_F(RepeatWindow, TheSaveKeepsItsTableWhileThePickListReopensTheSlot)
+{
+    {
+        std::unique_ptr<tables::Db> db =
+            context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->goTo(1) && db->putStr("PERSNR", "E4711_000") && db->flush());
+        db->close();
+    }
+    WIEDER_WND w(context(), nullptr);
+    ASSERT_TRUE(w.SETUP("1", "77", "123")) << ui->log().join("\n").toStdString();
+    w.control<QLineEdit>("SLE4")->setText("2");
+    {
+        testsupport::SlotReopeningUi pickList(QStringLiteral("Prüfungsnummer"), ui.get());
+        w.PSHOK();
+        EXPECT_EQ(pickList.reopened, 1) << pickList.log().join("\n").toStdString();
+    }
+    EXPECT_EQ(w.result(), 1);
+    const QJsonArray recs = records();
+    ASSERT_EQ(recs.size(), 6);
+    EXPECT_TRUE(recs[0].toObject()["ZU1"].toBool() && recs[0].toObject()["ZU2"].toBool());
+    EXPECT_EQ(recs[5].toObject()["PERSNR"].toString().trimmed(), "E4711_123");
     expectIndexesMatch();
 }
 

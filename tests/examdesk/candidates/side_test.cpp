@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -288,6 +289,84 @@ TEST_F(SideWindows, AFailedFlushIsToldAndKeepsTheInput)
     EXPECT_TRUE(zusatz.PSHSAVE());
     context().setEngine(nullptr);
     EXPECT_EQ(val(records(), 0, "FORT"), "Neustadt");
+}
+
+// Another workstation saves the record while the window holds it: the save compares under the
+// lock what the window loaded with what is stored and refuses, naming why; the other
+// workstation's value stays, the window keeps its input and says it is unsaved.
+TEST_F(SideWindows, ARecordChangedElsewhereIsNotOverwrittenAndTheInputStays)
+{
+    struct Case {
+        const char* what;
+        const char* feld;  // the field the other workstation writes
+        const char* fremd; // and its value
+        bool notiz;        // the note window, else the additional data
+        const char* caption;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"note, note", "NOTIZ", "Von nebenan", true, "Problem",
+         "geändert oder entfernt.\r\nDie Notiz wurde NICHT gespeichert."},
+        {"note, link", "DATEI", "/daten/neu.pdf", true, "Problem",
+         "Die Notiz wurde NICHT gespeichert."},
+        {"note, AV number", "AVNR", "9999", true, "Problem", "Die Notiz wurde NICHT gespeichert."},
+        {"additional data, town", "FORT", "Altstadt", false, "Daten",
+         "geändert oder entfernt.\r\ngeänderte Daten wurden NICHT geschrieben !"},
+        {"additional data, other field", "FTEL", "0123 456", false, "Daten",
+         "geänderte Daten wurden NICHT geschrieben !"},
+        {"additional data, date", "LZ1DATUM", "2025-08-01", false, "Daten",
+         "geänderte Daten wurden NICHT geschrieben !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A fresh record for every case.
+        TearDown();
+        now.reset();
+        QDir(dp).removeRecursively();
+        SetUp();
+        Owner owner;
+        MEMO_WND memo(context(), &owner, record());
+        PRZU_WND zusatz(context(), nullptr, nullptr);
+        std::function<bool()> speichern;
+        std::function<QString()> eingabe;
+        if (c.notiz) {
+            ASSERT_TRUE(memo.SETUP(1));
+            memo.control<QPlainTextEdit>("MLE1")->setPlainText("Meine Notiz");
+            speichern = [&] { return memo.PSHSAVE(); };
+            eingabe = [&] { return memo.control<QPlainTextEdit>("MLE1")->toPlainText(); };
+        } else {
+            ASSERT_TRUE(zusatz.SETUP(1));
+            zusatz.control<QLineEdit>("SLE4")->setText("Neustadt");
+            speichern = [&] { return zusatz.PSHSAVE(); };
+            eingabe = [&] { return zusatz.control<QLineEdit>("SLE4")->text(); };
+        }
+        {
+            std::unique_ptr<tables::Db> other =
+                context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+            ASSERT_TRUE(other && other->goTo(1) && other->lockRecord());
+            const QString f = QString::fromLatin1(c.feld);
+            ASSERT_TRUE(f == "LZ1DATUM" ? other->putDate(f, QDate::fromString(c.fremd, Qt::ISODate))
+                                        : other->putStr(f, QString::fromUtf8(c.fremd)));
+            ASSERT_TRUE(other->flush());
+            other->unlockAll();
+            other->close();
+        }
+        ui->boxes.clear();
+        EXPECT_FALSE(speichern());
+        EXPECT_TRUE(ui->shown(QString::fromUtf8(c.caption), QString::fromUtf8(c.text)))
+            << ui->log().join("\n").toStdString();
+        const QJsonArray recs = records();
+        EXPECT_EQ(val(recs, 0, c.feld), QString::fromUtf8(c.fremd));
+        EXPECT_EQ(val(recs, 0, c.notiz ? "NOTIZ" : "FORT"),
+                  QString::fromLatin1(c.feld) == (c.notiz ? "NOTIZ" : "FORT")
+                      ? QString::fromUtf8(c.fremd)
+                      : QString());
+        EXPECT_EQ(eingabe(), c.notiz ? "Meine Notiz" : "Neustadt");
+        EXPECT_TRUE((c.notiz ? static_cast<QWidget&>(memo) : zusatz)
+                        .findChild<QPushButton*>("PSHSAVE")
+                        ->isEnabled());
+        EXPECT_TRUE(owner.marks.isEmpty());
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 // the question, a field the file does not carry keeping its stored value. The candidate table is
 // read back with dbfread.
 #include "examdesk/escape_odav/escape_fixture.h"
+#include "examdesk/support/slot_reopening_ui.h"
 
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/tables/Funktionen_Datei.h"
@@ -343,6 +344,43 @@ TEST_F(ImportRows, AStoredCandidateIsOverwrittenOnlyAfterTheQuestionAndKeepsWhat
             EXPECT_EQ(r.value("FINH").toString(), "Inhaber Alt");
             EXPECT_EQ(r.value("GEBDATUM").toString(), "2004-01-01");
         }
+    }
+}
+
+// While an import's question or notice waits for the user, another window (the pick list) opens
+// and closes the candidate table through its shared slot: the import goes on with its own table
+// and stores its row. ESCAPE shows its notice of a chamber table without records (no row names a
+// firm) with the candidate table open; ODAV (and with it the CSV import, whose table it shares)
+// and xHandwerk ask before they overwrite a stored candidate.
+TEST_F(ImportRows, EveryImportKeepsItsTableWhileThePickListReopensTheSlot)
+{
+    const struct Case {
+        Weg weg;
+        const char* caption; // of the box during which the slot is reopened
+        bool gespeichert;    // a candidate with the row's number is stored before
+    } cases[] = {
+        {Weg::Escape, "Wichtiger Hinweis", false},
+        {Weg::Odav, "Anfrage", true},
+        {Weg::Xhandwerk, "Anfrage", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(wegName(c.weg));
+        neu();
+        if (c.gespeichert)
+            stored({{{"AVNR", gespeicherteNummer(c.weg, 1)},
+                     {"NAME", "Alt, Anna"},
+                     {"JAHR", "2023WI"}}});
+        QString protokoll;
+        {
+            testsupport::SlotReopeningUi pickList(QString::fromUtf8(c.caption), ui.get());
+            pickList.replies = {ui::Reply::Yes, ui::Reply::Yes};
+            protokoll =
+                importiere(c.weg, {{nummer(c.weg, 1), "Neu", "Anna", QString(), QString()}});
+            EXPECT_GE(pickList.reopened, 1) << pickList.log().join("\n").toStdString();
+        }
+        const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+        ASSERT_EQ(recs.size(), 1) << protokoll.toStdString();
+        EXPECT_EQ(recs[0].toObject().value("NAME").toString(), "Neu, Anna");
     }
 }
 

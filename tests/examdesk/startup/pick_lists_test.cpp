@@ -213,6 +213,23 @@ class PickLists : public capturetest::ShellCaptureTest
     }
 
     QString log() { return ui->log().join('\n'); }
+
+    // The contract-number change over fresh candidates, set up and shown off screen; null (and
+    // the test failed) when its set-up refused.
+    std::unique_ptr<edk::tools::AVNRDAT_WND> vertragsnummernFenster()
+    {
+        frischeKandidaten();
+        ui->boxes.clear();
+        auto w = std::make_unique<edk::tools::AVNRDAT_WND>(context(), &composition->candidates(),
+                                                           composition->groups(), nullptr);
+        w->setAttribute(Qt::WA_DontShowOnScreen);
+        if (!w->SETUP()) {
+            ADD_FAILURE() << log().toStdString();
+            return nullptr;
+        }
+        w->show();
+        return w;
+    }
 };
 
 struct Fenster {
@@ -258,13 +275,9 @@ TEST_F(PickLists, EveryCandidateInTheContractNumberChange)
         for (int recno = 1; recno <= int(std::size(kKandidaten)); ++recno) {
             const Kandidat& k = kKandidaten[recno - 1];
             SCOPED_TRACE(std::string(wegName(weg)) + ", " + k.name);
-            frischeKandidaten();
-            ui->boxes.clear();
-            edk::tools::AVNRDAT_WND w(context(), &composition->candidates(), composition->groups(),
-                                      nullptr);
-            w.setAttribute(Qt::WA_DontShowOnScreen);
-            ASSERT_TRUE(w.SETUP()) << log().toStdString();
-            w.show();
+            const auto fenster = vertragsnummernFenster();
+            ASSERT_TRUE(fenster);
+            edk::tools::AVNRDAT_WND& w = *fenster;
             bool gezeigt = false;
             ui->dialogHandlers.push_back(waehle(recno, weg, &gezeigt));
             QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("PSHPRUEFLALT")),
@@ -294,12 +307,9 @@ TEST_F(PickLists, EveryCandidateInTheContractNumberChange)
 // and closes a table of its own and names the candidate.
 TEST_F(PickLists, TheContractNumberNoticeKeepsItsTableWhileThePickListReopensTheSlot)
 {
-    frischeKandidaten();
-    edk::tools::AVNRDAT_WND w(context(), &composition->candidates(), composition->groups(),
-                              nullptr);
-    w.setAttribute(Qt::WA_DontShowOnScreen);
-    ASSERT_TRUE(w.SETUP()) << log().toStdString();
-    w.show();
+    const auto fenster = vertragsnummernFenster();
+    ASSERT_TRUE(fenster);
+    edk::tools::AVNRDAT_WND& w = *fenster;
     bool gezeigt = false;
     {
         testsupport::SlotReopeningUi pickList(QStringLiteral("Hinweis"), ui.get());

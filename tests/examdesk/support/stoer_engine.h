@@ -6,6 +6,7 @@
 #include "common/foundation/RunContext.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "platform/ui/scripted_ui.h"
+#include "support/forwarding_db.h"
 
 #include <memory>
 
@@ -43,65 +44,43 @@ inline bool tabelleFrei(edk::RunContext& context, const QString& dbf)
     return andere && andere->isOpen() && andere->lockFile();
 }
 
-class StoerDb final : public tables::Db
+class StoerDb final : public testsupport::ForwardingDb
 {
   public:
-    StoerDb(std::unique_ptr<tables::Db> d, Stoerung& s) : d_(std::move(d)), s_(s) {}
-    bool isOpen() const override { return d_->isOpen(); }
-    void close() override { d_->close(); }
-    QString path() const override { return d_->path(); }
-    QString lastError() const override { return d_->lastError(); }
-    tables::Structure structure() const override { return d_->structure(); }
-    sys::CodePage codePage() const override { return d_->codePage(); }
-    bool hasField(const QString& n) const override { return d_->hasField(n); }
-    uint32_t recordCount() override { return d_->recordCount(); }
-    bool goTo(uint32_t r) override { return d_->goTo(r); }
-    uint32_t recno() const override { return d_->recno(); }
-    bool deleted() override { return d_->deleted(); }
-    QString str(const QString& f) override { return d_->str(f); }
-    bool putStr(const QString& f, const QString& v) override { return ok(f) && d_->putStr(f, v); }
-    bool log(const QString& f) override { return d_->log(f); }
-    bool putLog(const QString& f, bool v) override { return ok(f) && d_->putLog(f, v); }
-    double num(const QString& f) override { return d_->num(f); }
-    bool putNum(const QString& f, double v) override { return ok(f) && d_->putNum(f, v); }
-    QDate date(const QString& f) override { return d_->date(f); }
-    bool putDate(const QString& f, const QDate& v) override { return ok(f) && d_->putDate(f, v); }
+    StoerDb(std::unique_ptr<tables::Db> d, Stoerung& s) : ForwardingDb(std::move(d)), s_(s) {}
+    bool putStr(const QString& f, const QString& v) override
+    {
+        return ok(f) && inner().putStr(f, v);
+    }
+    bool putLog(const QString& f, bool v) override { return ok(f) && inner().putLog(f, v); }
+    bool putNum(const QString& f, double v) override { return ok(f) && inner().putNum(f, v); }
+    bool putDate(const QString& f, const QDate& v) override
+    {
+        return ok(f) && inner().putDate(f, v);
+    }
     bool lockFile() override
     {
         ++s_.dateiSperren;
-        return frei() && d_->lockFile();
+        return frei() && inner().lockFile();
     }
-    bool lockRecord() override { return frei() && d_->lockRecord(); }
-    bool unlockAll() override { return d_->unlockAll(); }
+    bool lockRecord() override { return frei() && inner().lockRecord(); }
     bool appendBlank() override
     {
         if (s_.appends > 0) {
             --s_.appends;
             return false;
         }
-        return d_->appendBlank();
+        return inner().appendBlank();
     }
-    bool discardAppended() override { return d_->discardAppended(); }
-    bool deleteRecord() override { return d_->deleteRecord(); }
+    bool discardAppended() override { return inner().discardAppended(); }
     bool flush() override
     {
         if (s_.flushes > 0) {
             --s_.flushes;
             return false;
         }
-        return d_->flush();
+        return inner().flush();
     }
-    bool pack() override { return d_->pack(); }
-    bool createIndex(const QString& p, const QString& k,
-                     const std::function<void(uint32_t)>& pr) override
-    {
-        return d_->createIndex(p, k, pr);
-    }
-    int attachIndex(const QString& p) override { return d_->attachIndex(p); }
-    bool setOrder(int o) override { return d_->setOrder(o); }
-    bool seek(const QString& k) override { return d_->seek(k); }
-    bool skip() override { return d_->skip(); }
-    bool eof() const override { return d_->eof(); }
 
   private:
     bool ok(const QString& f) const { return f.compare(s_.feld, Qt::CaseInsensitive) != 0; }
@@ -113,7 +92,6 @@ class StoerDb final : public tables::Db
         }
         return true;
     }
-    std::unique_ptr<tables::Db> d_;
     Stoerung& s_;
 };
 

@@ -6,6 +6,8 @@
 
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Reindex.h"
+#include "common/tables/Satzfolge.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"
 #include "examdesk/tools/Plausibilitaet.h"
 #include "examdesk/tools/Werkzeug_Laeufe.h"
@@ -321,13 +323,22 @@ TEST_F(Runs, PeriodDeletion2019SOIn2024)
 // the run goes on with its own table.
 TEST_F(Runs, TheQuestionsKeepTheirTableWhileThePickListReopensTheSlot)
 {
+    // The chain repair's question: none of the records has a time index yet, so the repair
+    // writes one to each of them when the user agrees.
+    const auto satzfolge = [] {
+        const tables::FolgenErgebnis r = tables::FOLGENUMMER(testsupport::context(), nullptr, true);
+        return r.geschrieben && !r.korrekturen.isEmpty();
+    };
     const struct Case {
         const char* caption; // of the box during which the slot is reopened
         bool inEvents;       // also in the passes of events the run lets through
         // "Ja" to the run's own questions, "Nein" to the chain repair's and the corrections'
         std::deque<ui::Reply> replies;
         std::function<bool()> run;
-        QStringList bleiben; // the records left
+        QStringList bleiben;             // the records left
+        bool zeitindex = false;          // every record left carries a time index afterwards
+        std::deque<QString> ordner = {}; // the folders the run's folder choosers are given
+        bool bestanden = false;          // the first record passed and carries a time index
     } cases[] = {
         {"Prüflings-Doubletten",
          false,
@@ -361,11 +372,38 @@ TEST_F(Runs, TheQuestionsKeepTheirTableWhileThePickListReopensTheSlot)
              return l.geprueft > 0;
          },
          {"001", "002", "003"}},
+        // The chain repair alone, as the windows call it, and at the end of the re-index.
+        {"Satzfolge korrigieren", false, {ui::Reply::Yes}, satzfolge, {"001", "002", "003"}, true},
+        {"Satzfolge korrigieren",
+         false,
+         {ui::Reply::Yes},
+         [] {
+             return tables::REINDEX(testsupport::context(), nullptr, false,
+                                    QStringLiteral("PRUEFUNG"));
+         },
+         {"001", "002", "003"},
+         true},
+        // The move-out: the passed record leaves, the others stay.
+        {"",
+         true,
+         {ui::Reply::Yes},
+         [this] {
+             return auslagern(testsupport::context(), groups, nullptr,
+                              {2019, false, false, false, ""}, abbruch);
+         },
+         {"002", "003"},
+         false,
+         {root.path() + QStringLiteral("/Export")},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(&c - cases);
+        Satz erster{{"AVNR", "1234"}};
+        if (c.bestanden)
+            erster.insert({{"OK", "T"}, {"JAHR_G", "2019SO"}, {"TINDEX", "T-1"}});
+        QDir().mkpath(root.path() + QStringLiteral("/Export"));
         makeCandidates({
-            kandidat("2019SO", "001", {{"AVNR", "1234"}}),
+            kandidat("2019SO", "001", erster),
             // a duplicate of the first only where the case deletes duplicates
             kandidat("2024SO", "002", {{"AVNR", &c == cases ? "1234" : "4321"}}),
             kandidat("2024SO", "003", {{"AVNR", "5678"}}),
@@ -374,12 +412,18 @@ TEST_F(Runs, TheQuestionsKeepTheirTableWhileThePickListReopensTheSlot)
         {
             testsupport::SlotReopeningUi pickList(QString::fromUtf8(c.caption), ui.get());
             pickList.replies = c.replies;
+            pickList.paths = c.ordner;
             pickList.inEvents = c.inEvents;
             ok = c.run();
             EXPECT_GE(pickList.reopened, 1) << pickList.log().join("\n").toStdString();
         }
-        EXPECT_TRUE(ok);
+        EXPECT_TRUE(ok) << ui->log().join("\n").toStdString();
         EXPECT_EQ(column("PNR"), c.bleiben);
+        if (c.zeitindex) {
+            for (const QString& t : column("TINDEX")) {
+                EXPECT_EQ(t.count(QLatin1Char('_')), 3) << t.toStdString();
+            }
+        }
     }
 }
 

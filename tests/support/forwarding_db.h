@@ -1,0 +1,64 @@
+// A table that hands every call to a table of the real engine: the base of the test tables that
+// make one kind of call fail (a field's write, a flush, a lock, an index build) and pass the rest
+// on unchanged. It forwards what every table must provide, the code page and the index build;
+// the calls with a default in tables::Db keep that default, so a failure made in one of the
+// forwarded calls also reaches the defaults built on it.
+#pragma once
+
+#include "common/tables/Tabellen_Engine.h"
+
+#include <memory>
+#include <utility>
+
+namespace testsupport
+{
+
+class ForwardingDb : public tables::Db
+{
+  public:
+    explicit ForwardingDb(std::unique_ptr<tables::Db> d) : d_(std::move(d)) {}
+    bool isOpen() const override { return d_->isOpen(); }
+    void close() override { d_->close(); }
+    QString path() const override { return d_->path(); }
+    QString lastError() const override { return d_->lastError(); }
+    tables::Structure structure() const override { return d_->structure(); }
+    sys::CodePage codePage() const override { return d_->codePage(); }
+    bool hasField(const QString& n) const override { return d_->hasField(n); }
+    uint32_t recordCount() override { return d_->recordCount(); }
+    bool goTo(uint32_t r) override { return d_->goTo(r); }
+    uint32_t recno() const override { return d_->recno(); }
+    bool deleted() override { return d_->deleted(); }
+    QString str(const QString& f) override { return d_->str(f); }
+    bool putStr(const QString& f, const QString& v) override { return d_->putStr(f, v); }
+    bool log(const QString& f) override { return d_->log(f); }
+    bool putLog(const QString& f, bool v) override { return d_->putLog(f, v); }
+    double num(const QString& f) override { return d_->num(f); }
+    bool putNum(const QString& f, double v) override { return d_->putNum(f, v); }
+    QDate date(const QString& f) override { return d_->date(f); }
+    bool putDate(const QString& f, const QDate& v) override { return d_->putDate(f, v); }
+    bool lockFile() override { return d_->lockFile(); }
+    bool lockRecord() override { return d_->lockRecord(); }
+    bool unlockAll() override { return d_->unlockAll(); }
+    bool appendBlank() override { return d_->appendBlank(); }
+    bool deleteRecord() override { return d_->deleteRecord(); }
+    bool flush() override { return d_->flush(); }
+    bool pack() override { return d_->pack(); }
+    bool createIndex(const QString& p, const QString& k,
+                     const std::function<void(uint32_t)>& progress) override
+    {
+        return d_->createIndex(p, k, progress);
+    }
+    int attachIndex(const QString& p) override { return d_->attachIndex(p); }
+    bool setOrder(int o) override { return d_->setOrder(o); }
+    bool seek(const QString& k) override { return d_->seek(k); }
+    bool skip() override { return d_->skip(); }
+    bool eof() const override { return d_->eof(); }
+
+    // The real engine's table behind this one.
+    tables::Db& inner() { return *d_; }
+
+  private:
+    std::unique_ptr<tables::Db> d_;
+};
+
+} // namespace testsupport
