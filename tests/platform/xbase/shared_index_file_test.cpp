@@ -33,6 +33,7 @@ using State = SharedIndexFile::State;
 
 enum class Move {
     Lock,
+    LockForReading,
     Unlock,
     Begin,
     BeginDirect,
@@ -96,6 +97,8 @@ const OwnerCase kOwnerCases[] = {
      Disk::PageAndMark},
     {"unlock while committed", "lock begin write commit unlock? free!", State::Journaled,
      Disk::MarkOnly},
+    {"no change under a lock for reading", "lockread free! begin? direct? unlock free",
+     State::Reading, Disk::AsAtBegin},
     {"no lock while another holds it", "other lock! begin?", State::Reading, Disk::AsAtBegin},
     {"the lock given back when an exception passes", "throw free", State::Reading, Disk::AsAtBegin},
     {"held alone: no lock, a direct change", "alone free direct write clear end unlock",
@@ -141,6 +144,7 @@ std::vector<Step> parseMoves(const std::string& text)
 {
     static const std::pair<const char*, Move> names[] = {
         {"lock", Move::Lock},
+        {"lockread", Move::LockForReading},
         {"unlock", Move::Unlock},
         {"begin", Move::Begin},
         {"direct", Move::BeginDirect},
@@ -279,6 +283,10 @@ TEST_P(SharedIndexFileMoves, EveryMoveIsCheckedAndARollbackLeavesTheFileAsAtBegi
                     switch (s.move) {
                     case Move::Lock:
                         if (!f.lock(LockKind::Write, 50))
+                            got = Outcome::Failed;
+                        break;
+                    case Move::LockForReading:
+                        if (!f.lock(LockKind::Read, 50))
                             got = Outcome::Failed;
                         break;
                     case Move::HoldAlone:
