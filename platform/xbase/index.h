@@ -16,9 +16,10 @@
 // The object caches nodes in memory and writes changed nodes back on flush() (and on
 // destruction; a journaled change not yet committed is dropped then). Open each file once per
 // process (several tags of one file: openTags), since each open keeps its own cache and free-page
-// list. The table calls invalidateCache() after it took a lock on a shared table, so that nodes
-// written by other workstations are read anew (the cached ones stay when the header shows that
-// nobody else wrote), and flush() before releasing it.
+// list. On a shared table the table has the file's owner take its update lock (lockUpdate) and
+// calls invalidateCache() after, so that nodes written by other workstations are read anew (the
+// cached ones stay when the header shows that nobody else wrote), and flush() before it has the
+// lock given back (unlockUpdate).
 //
 // A node or header that cannot be right (offset outside the file, loop, impossible count)
 // yields ErrorCode::CorruptIndex with a German message; nothing crashes or loops.
@@ -171,6 +172,13 @@ class Index
     void invalidateCache();
     bool flush(Error& err);
 
+    // The update lock of the file (shared by the tags of one compound file), taken and given back
+    // by the file's owner: for writing (`write`) or reading, waiting at most `waitMs`; false
+    // (LockFailed) when another holds it that long. unlockUpdate forgets a change still running
+    // without a write (abandonChange) before it gives the lock back.
+    bool lockUpdate(bool write, int waitMs, Error& err);
+    void unlockUpdate();
+
     // The mark of a change in progress, a byte of the file's first header that other xBase
     // software leaves alone. A table sets it before it writes a record whose keys change and
     // clears it once the record and every changed page are written.
@@ -189,6 +197,11 @@ class Index
     // journal and sets the mark at once, and undoChange forgets the changes not written while the
     // mark stays. False with err when a write fails.
     //
+    // An index used on its own takes its update lock for writing at beginChange, when nobody took
+    // it for it (lockUpdate), and gives it back when the change ends (endChange, undoChange,
+    // abandonChange); a change it cannot lock for is refused (LockFailed) and writes nothing. A
+    // change without `journaled` comes from a table that holds the file alone: it takes no lock.
+    //
     // ChangedRecord: a record a journaled change is for, as its journal names it.
     struct ChangedRecord {
         uint32_t recno = 0;
@@ -202,6 +215,8 @@ class Index
     void endChange();
     bool undoChange(Error& err);
     void abandonChange();
+    // A change of this tag runs (beginChange .. endChange, undoChange or abandonChange).
+    bool changing() const;
     // True when the file carried the mark of a change that its writer never finished (seen at the
     // open or when the cache was read anew under the update lock): the index may disagree with
     // its table, so it refuses reads and changes (CorruptIndex) until it is put right

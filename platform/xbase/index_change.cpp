@@ -13,16 +13,45 @@ void Index::invalidateCache()
 {
     IndexImpl& m = *impl_;
     Error ignored;
-    // Called under the update lock: the owner knows it is held, and that another writer may have
-    // run since.
+    // Called under the update lock: another writer may have run since.
     m.guard(ignored, false, [&] {
-        m.file().lock();
+        m.file().noteOtherWriters();
         m.tree->dropCache();
     });
     // Read under the update lock: a mark that this object did not set was left by a writer
     // that ended in the middle of its change (or was put right meanwhile by another one).
     if (!m.file().inChange())
         m.interrupted = m.file().markFound();
+}
+
+bool Index::lockUpdate(bool write, int waitMs, Error& err)
+{
+    IndexImpl& m = *impl_;
+    bool ok = false;
+    if (m.guard(err, false,
+                [&] {
+                    ok = m.file().lock(write && !m.readOnly ? LockKind::Write : LockKind::Read,
+                                       waitMs);
+                }) &&
+        !ok)
+        m.lockFailed(err);
+    return ok;
+}
+
+void Index::unlockUpdate()
+{
+    IndexImpl& m = *impl_;
+    if (m.takesPart)
+        abandonChange();
+    // Another tag of the file may have left its change to the owner: it goes without a write.
+    detail::HeldUpdateLock lock(m.file());
+    lock.adopt();
+    m.locksItself = false;
+}
+
+bool Index::changing() const
+{
+    return impl_->takesPart;
 }
 
 bool Index::flush(Error& err)
@@ -47,18 +76,31 @@ bool Index::beginChange(bool journaled, Error& err)
         return true;
     if (!m.readable(err))
         return false;
+    detail::SharedIndexFile& f = m.file();
+    // An index used on its own takes its update lock itself; a table that holds the file alone
+    // says so (a change without a journal). Given back at once when the change cannot begin.
+    detail::HeldUpdateLock own(f);
+    bool locked = true;
     const bool ok = m.guard(err, true, [&] {
-        detail::SharedIndexFile& f = m.file();
-        // An index used on its own (or a table held alone) answers for its update lock itself.
-        if (f.state() == detail::SharedIndexFile::State::Reading)
-            f.lock();
+        if (f.state() == detail::SharedIndexFile::State::Reading) {
+            if (!journaled)
+                own.holdAlone();
+            else
+                locked = own.take(LockKind::Write, updateLockWaitMs());
+        }
+        if (!locked)
+            return;
         if (journaled)
             f.begin();
         else
             f.beginDirect();
     });
+    if (!locked)
+        return m.lockFailed(err);
     if (!ok)
         return false;
+    m.locksItself = own.held();
+    own.keep();
     m.takesPart = true;
     return true;
 }
@@ -110,6 +152,7 @@ void Index::endChange()
     Error ignored;
     if (m.file().inChange())
         m.guard(ignored, true, [&] { m.file().end(); });
+    m.giveBackOwnLock();
 }
 
 bool Index::undoChange(Error& err)
@@ -125,6 +168,7 @@ bool Index::undoChange(Error& err)
         else
             forget(); // another tag of the file took the change back already
     });
+    m.giveBackOwnLock();
     // Without a journal the mark stays on the file; a journaled file that could not be put back
     // keeps its mark and journal for the next writer.
     m.interrupted = m.file().markFound();
@@ -141,6 +185,7 @@ void Index::abandonChange()
             m.tree->forgetAll();
         });
     m.takesPart = false;
+    m.giveBackOwnLock();
     m.interrupted = m.file().markFound();
 }
 
@@ -160,10 +205,14 @@ bool Index::restoreInterrupted(std::vector<ChangedRecord>& out, Error& err)
     detail::JournalContent j;
     std::string why;
     bool found = false;
+    detail::SharedIndexFile& f = m.file();
+    // An index used on its own (or by a table that holds it alone) takes the update lock for the
+    // recovery and gives it back after it; the change that follows takes it anew.
+    detail::HeldUpdateLock own(f);
+    if (f.state() == detail::SharedIndexFile::State::Reading &&
+        !own.take(LockKind::Write, updateLockWaitMs()))
+        return m.lockFailed(err);
     if (!m.guard(err, true, [&] {
-            detail::SharedIndexFile& f = m.file();
-            if (f.state() == detail::SharedIndexFile::State::Reading)
-                f.lock();
             found = f.recover(j, why);
             if (found)
                 m.tree->forgetAll();

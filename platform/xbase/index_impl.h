@@ -43,17 +43,33 @@ class IndexImpl
     // tree's cache holds changes of it, which go when the change is taken back. The state of the
     // change itself (journaled, committed, pages written) is the owner's (file()).
     bool takesPart = false;
+    // This tag's beginChange took the file's update lock itself (or declared the file held
+    // alone): the end of the change gives it back (giveBackOwnLock).
+    bool locksItself = false;
     // The file carried the mark of a change that its writer never finished, and this tag's keys
     // were not brought in line since (each tag of a compound file is put right on its own).
     bool interrupted = false;
 
     detail::SharedIndexFile& file() const { return tree->owner(); }
+    void giveBackOwnLock()
+    {
+        if (!locksItself)
+            return;
+        locksItself = false;
+        detail::HeldUpdateLock lock(file()); // adopted and given back with the scope
+        lock.adopt();
+    }
 
     std::string encode(const Value& v) const;
     void corrupt(Error& err, const std::string& detail) const
     {
         err.set(ErrorCode::CorruptIndex,
                 "Die Indexdatei \"" + path + "\" ist beschädigt: " + detail);
+    }
+    bool lockFailed(Error& err) const
+    {
+        err.set(ErrorCode::LockFailed, "Die Indexdatei " + path + " kann nicht gesperrt werden.");
+        return false;
     }
     void ioError(Error& err, const std::string& detail, bool writing) const
     {

@@ -76,40 +76,97 @@ bool SharedIndexFile::journaling() const
            state_ == State::PagesWritten || state_ == State::Cleared;
 }
 
+SharedIndexFile::~SharedIndexFile()
+{
+    releaseLock();
+}
+
 bool SharedIndexFile::open(const std::string& path, bool create, bool readOnly)
 {
+    releaseLock();
     const bool ok = io_.open(path, create, readOnly);
+    if (ok)
+        lockFd_ = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     state_ = ok ? State::Reading : State::Closed;
     return ok;
 }
 
 void SharedIndexFile::close()
 {
+    // The lock first: closing the file empties its own journal under a lock of its own.
+    releaseLock();
     io_.close();
     state_ = State::Closed;
 }
 
-void SharedIndexFile::lock()
+void SharedIndexFile::releaseLock() noexcept
 {
-    require(state_ != State::Closed, "sperren");
-    io_.noteOtherWriters();
-    if (state_ == State::Reading)
-        state_ = State::Locked;
+    if (lockFd_ >= 0)
+        ::close(lockFd_); // a lock held on it ends with it
+    lockFd_ = -1;
+    hold_ = Hold::None;
+}
+
+bool SharedIndexFile::lock(LockKind kind, int waitMs)
+{
+    require(state_ == State::Reading || state_ == State::Locked, "sperren");
+    if (lockFd_ < 0 || !ofdLockTimed(lockFd_, update_, kind, waitMs))
+        return false;
+    hold_ = kind == LockKind::Write ? Hold::Write : Hold::Read;
+    state_ = State::Locked;
+    return true;
+}
+
+void SharedIndexFile::holdAlone()
+{
+    require(state_ == State::Reading, "allein halten");
+    hold_ = Hold::Alone;
+    state_ = State::Locked;
 }
 
 void SharedIndexFile::unlock()
 {
-    require(state_ != State::Closed, "entsperren");
-    if (inChange())
+    require(state_ == State::Locked || state_ == State::Reading || state_ == State::Error,
+            "entsperren");
+    if (state_ == State::Error)
         io_.dropHeld();
+    if (hold_ == Hold::Read || hold_ == Hold::Write)
+        ofdUnlock(lockFd_, update_);
+    hold_ = Hold::None;
     state_ = State::Reading;
+}
+
+HeldUpdateLock::~HeldUpdateLock()
+{
+    if (!held_)
+        return;
+    try {
+        file_->abandon();
+        file_->unlock();
+    } catch (const std::exception&) {
+        // The file was closed meanwhile: the lock ended with it.
+    }
+}
+
+bool HeldUpdateLock::take(LockKind kind, int waitMs)
+{
+    if (!file_->lock(kind, waitMs))
+        return false;
+    held_ = true;
+    return true;
+}
+
+void HeldUpdateLock::holdAlone()
+{
+    file_->holdAlone();
+    held_ = true;
 }
 
 void SharedIndexFile::begin()
 {
     if (state_ == State::Changing)
         return; // another tag of the file joins the change
-    require(state_ == State::Locked, "Änderung beginnen");
+    require(state_ == State::Locked && hold_ != Hold::Read, "Änderung beginnen");
     io_.holdWrites();
     state_ = State::Changing;
 }
@@ -118,7 +175,8 @@ void SharedIndexFile::beginDirect()
 {
     if (state_ == State::Direct)
         return;
-    require(state_ == State::Locked && stamp_, "Änderung ohne Protokoll beginnen");
+    require(state_ == State::Locked && hold_ != Hold::Read && stamp_,
+            "Änderung ohne Protokoll beginnen");
     // A journal left beside the file must not be taken for this change's.
     io_.clearJournal();
     stamp_->writeMark(true);

@@ -15,8 +15,11 @@
 //   write when the change rewrites the header in a write without pages (so after every page),
 //   else in a write of its own. Nothing of the change is on disk before its journal.
 // - Every move is checked against the state: an illegal move (a commit before begin, pages
-//   without a journal, a begin without the update lock, anything but rollback, abandon, unlock
-//   or close after an error) throws IllegalMove and writes nothing.
+//   without a journal, a begin without the update lock, an unlock while a change runs, anything
+//   but rollback, abandon, unlock or close after an error) throws IllegalMove and writes nothing.
+// - The update lock is taken and given back here, on a descriptor of this object's own, at the
+//   place the format's other writers lock (setUpdateLock); the state says whether it is held.
+//   HeldUpdateLock gives it back when its scope ends, also when an exception passes.
 // - rollback() leaves the file as it was at begin(); abandon() writes nothing and leaves the
 //   mark and journal of a committed change on disk for whoever comes next.
 // - recover() follows only a journal that fits this file (its shape, its stamp, and pages that
@@ -79,7 +82,12 @@ class SharedIndexFile
         Error
     };
 
+    // How the file is held while Locked: by the update lock (for reading or for writing), or
+    // alone, without a lock, because its caller holds the whole table alone.
+    enum class Hold { None, Read, Write, Alone };
+
     SharedIndexFile() = default;
+    ~SharedIndexFile();
     SharedIndexFile(const SharedIndexFile&) = delete;
     SharedIndexFile& operator=(const SharedIndexFile&) = delete;
 
@@ -89,7 +97,11 @@ class SharedIndexFile
     // --- The file: positioned I/O (see RawFile); writes are kept while a change runs.
     bool open(const std::string& path, bool create, bool readOnly);
     void close();
-    void setUpdateLock(LockRange r) { io_.setUpdateLock(r); }
+    void setUpdateLock(LockRange r)
+    {
+        update_ = r;
+        io_.setUpdateLock(r);
+    }
     bool isOpen() const { return io_.isOpen(); }
     bool readOnly() const { return io_.readOnly(); }
     const std::string& path() const { return io_.path(); }
@@ -117,14 +129,21 @@ class SharedIndexFile
     // The stamp as the layout read it last or wrote it.
     bool markFound() const { return stamp_ && stamp_->markOnFile(); }
 
-    // The caller holds the file's update lock now (Reading -> Locked): another writer may have
-    // run since, and may have left a journal (the layout, which reads the change counter, forgets
-    // the size when one did). unlock: the lock is given back (-> Reading); a
-    // change still running is forgotten without a write (abandon).
-    void lock();
+    // Reading/Locked -> Locked: takes the update lock (`kind`), waiting at most `waitMs`; false,
+    // with the state as it was, when another holds it that long. A lock held already is turned
+    // into `kind`.
+    bool lock(LockKind kind, int waitMs);
+    // Reading -> Locked without a lock: the caller holds the whole table, and so this file, alone.
+    void holdAlone();
+    // Locked/Error -> Reading: the lock is given back (a change that failed is forgotten without
+    // a write). Refused while a change runs: it ends (end, rollback, abandon) first.
     void unlock();
-    // Locked -> Changing: the writes from now on stay in memory. A second begin while a change
-    // runs (another tag of the same file) joins it.
+    Hold hold() const { return hold_; }
+    // Another writer may have run since this object read the file last, and may have left a
+    // journal (the layout, which reads the change counter, forgets the size when one did).
+    void noteOtherWriters() { io_.noteOtherWriters(); }
+    // Locked (not for reading only) -> Changing: the writes from now on stay in memory. A second
+    // begin while a change runs (another tag of the same file) joins it.
     void begin();
     // Locked -> Direct (a file held alone): the journal is emptied, then the mark written.
     void beginDirect();
@@ -169,11 +188,40 @@ class SharedIndexFile
     // Runs a write step; a failure moves to Error and goes on to the caller.
     template <class Step> void writing(Step step);
 
+    void releaseLock() noexcept;
+
     RawFile io_;
     IndexStamp* stamp_ = nullptr;
+    // The descriptor the update lock is held on (open with the file), and its place.
+    int lockFd_ = -1;
+    LockRange update_ = indexUpdateLock(LockScheme::FoxPro);
+    Hold hold_ = Hold::None;
     // Invariant: Changing, Journaled, PagesWritten and Cleared keep io_ holding or hold the
     // committed journal; Locked and Reading keep nothing in memory (io_ holds no writes).
     State state_ = State::Closed;
+};
+
+// The update lock of one owner, held for a scope: taken (or the file declared held alone) by
+// take/holdAlone, given back when the scope ends unless kept; a change still running then is
+// abandoned first, without a write (its journal and mark, if on disk, stay for the next writer).
+class HeldUpdateLock
+{
+  public:
+    explicit HeldUpdateLock(SharedIndexFile& file) : file_(&file) {}
+    HeldUpdateLock(const HeldUpdateLock&) = delete;
+    HeldUpdateLock& operator=(const HeldUpdateLock&) = delete;
+    ~HeldUpdateLock();
+    bool take(LockKind kind, int waitMs);
+    void holdAlone();
+    // The lock stays held beyond the scope (its holder gives it back later).
+    void keep() { held_ = false; }
+    // A lock taken earlier (or a hold alone) is given back with this scope.
+    void adopt() { held_ = true; }
+    bool held() const { return held_; }
+
+  private:
+    SharedIndexFile* file_;
+    bool held_ = false;
 };
 
 } // namespace xbase::detail

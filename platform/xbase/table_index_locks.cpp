@@ -26,9 +26,7 @@ bool Table::lockIndexes(bool write, Error& err)
     struct Item {
         uint64_t dev;
         uint64_t ino;
-        int fd;
-        LockRange lock;
-        const Index* index;
+        Index* index;
     };
     std::vector<Item> items;
     items.reserve(indexes_.size());
@@ -43,19 +41,18 @@ bool Table::lockIndexes(bool write, Error& err)
             s->ino = uint64_t(st.st_ino);
             s->identified = true;
         }
-        items.push_back({s->dev, s->ino, s->lockFd, s->lock, s->index.get()});
+        items.push_back({s->dev, s->ino, s->index.get()});
     }
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino;
     });
-    const LockKind kind = write && !readOnly_ ? LockKind::Write : LockKind::Read;
+    const bool forWriting = write && !readOnly_;
+    // Each file's owner takes its update lock (the tags of one file share it).
     for (size_t k = 0; k < items.size(); ++k) {
-        if (!ofdLockTimed(items[k].fd, items[k].lock, kind, indexLockWait())) {
+        if (!items[k].index->lockUpdate(forWriting, indexLockWait(), err)) {
             for (size_t j = 0; j < k; ++j)
-                ofdUnlock(items[j].fd, items[j].lock);
-            return fail(&err, ErrorCode::LockFailed,
-                        "Die Indexdatei " + items[k].index->path() +
-                            " kann nicht gesperrt werden.");
+                items[j].index->unlockUpdate();
+            return false;
         }
     }
     indexLocksHeld_ = true;
@@ -70,7 +67,7 @@ bool Table::lockIndexes(bool write, Error& err)
     const bool marked = std::any_of(indexes_.begin(), indexes_.end(),
                                     [](const auto& s) { return s->index->interrupted(); });
     if (marked && !readOnly_) {
-        if (kind == LockKind::Read) {
+        if (!forWriting) {
             unlockIndexes();
             return lockIndexes(true, err);
         }
@@ -125,13 +122,19 @@ void Table::unlockIndexes()
 {
     if (mode_ != ShareMode::Shared)
         return;
-    if (!batchOpen_)
-        indexLocksHeld_ = false;
-    for (auto& s : indexes_) {
+    for (auto& s : indexes_)
         s->cursorValid = false;
-        if (!batchOpen_ && s->ownsFd && s->lockFd >= 0)
-            ofdUnlock(s->lockFd, s->lock);
-    }
+    if (batchOpen_)
+        return;
+    indexLocksHeld_ = false;
+    // A change still running is forgotten without a write before its lock goes (each tag of a
+    // file takes part on its own), then each file's owner gives its lock back.
+    for (auto& s : indexes_)
+        if (s->index->changing())
+            s->index->abandonChange();
+    for (auto& s : indexes_)
+        if (s->ownsFd && s->lockFd >= 0)
+            s->index->unlockUpdate();
 }
 
 void Table::abandonIndexWork() noexcept

@@ -13,10 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace xbase;
@@ -30,6 +33,7 @@ using State = SharedIndexFile::State;
 
 enum class Move {
     Lock,
+    LockForReading,
     Unlock,
     Begin,
     BeginDirect,
@@ -44,7 +48,11 @@ enum class Move {
     Abandon,
     Recover,
     FailNextWrite,
-    FailSecondWrite
+    FailSecondWrite,
+    HoldAlone,
+    OtherLocks,
+    Free,
+    ThrowInChange
 };
 enum class Outcome { Done, Refused, Failed };
 
@@ -79,8 +87,22 @@ const OwnerCase kOwnerCases[] = {
      Disk::PageOnly},
     {"direct, ended without its clear, keeps the mark", "lock direct write end", State::Locked,
      Disk::PageAndMark},
-    {"unlock forgets a change kept in memory", "lock begin write unlock", State::Reading,
+    // The update lock: held from lock to unlock, never given up under a running change, not had
+    // while another holds it, given back when an exception passes its scope.
+    {"the lock is held from lock to unlock", "free lock free! unlock free", State::Reading,
      Disk::AsAtBegin},
+    {"unlock while a change runs", "lock begin write unlock? free!", State::Changing,
+     Disk::AsAtBegin},
+    {"unlock while a direct change runs", "lock direct write unlock? free!", State::Direct,
+     Disk::PageAndMark},
+    {"unlock while committed", "lock begin write commit unlock? free!", State::Journaled,
+     Disk::MarkOnly},
+    {"no change under a lock for reading", "lockread free! begin? direct? unlock free",
+     State::Reading, Disk::AsAtBegin},
+    {"no lock while another holds it", "other lock! begin?", State::Reading, Disk::AsAtBegin},
+    {"the lock given back when an exception passes", "throw free", State::Reading, Disk::AsAtBegin},
+    {"held alone: no lock, a direct change", "alone free direct write clear end unlock",
+     State::Reading, Disk::PageOnly},
     // Rollback from each state of a change.
     {"rollback while changing", "lock begin write rollback", State::Locked, Disk::AsAtBegin},
     {"rollback once journaled", "lock begin write commit rollback", State::Locked, Disk::AsAtBegin},
@@ -122,6 +144,7 @@ std::vector<Step> parseMoves(const std::string& text)
 {
     static const std::pair<const char*, Move> names[] = {
         {"lock", Move::Lock},
+        {"lockread", Move::LockForReading},
         {"unlock", Move::Unlock},
         {"begin", Move::Begin},
         {"direct", Move::BeginDirect},
@@ -138,6 +161,10 @@ std::vector<Step> parseMoves(const std::string& text)
         {"recover", Move::Recover},
         {"failnext", Move::FailNextWrite},
         {"failsecond", Move::FailSecondWrite},
+        {"alone", Move::HoldAlone},
+        {"other", Move::OtherLocks},
+        {"free", Move::Free},
+        {"throw", Move::ThrowInChange},
     };
     std::vector<Step> steps;
     std::istringstream in(text);
@@ -199,6 +226,17 @@ struct FailOnce {
     ~FailOnce() { setFaultHook({}); }
 };
 
+// Whether another workstation could take the update lock of `index` now (given back at once).
+bool updateLockFree(const std::string& index)
+{
+    const int probe = ::open(index.c_str(), O_RDWR | O_CLOEXEC);
+    const bool free =
+        probe >= 0 && ofdLock(probe, Index::updateLock(index), LockKind::Write, false);
+    if (probe >= 0)
+        ::close(probe);
+    return free;
+}
+
 class SharedIndexFileMoves : public ::testing::TestWithParam<DriverCase>
 {
 };
@@ -222,6 +260,11 @@ TEST_P(SharedIndexFileMoves, EveryMoveIsCheckedAndARollbackLeavesTheFileAsAtBegi
         const std::string newPage(dc.index == IndexFormat::NTX ? 1024 : 512, '\x5A');
         QByteArray atBegin = before;
         FailOnce failing;
+        // The update lock as another workstation sees it, on a descriptor of its own.
+        const LockRange update = Index::updateLock(indexes[0]);
+        const int other = ::open(indexes[0].c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        const auto closeOther = HeldLock([other] { ::close(other); });
         {
             Opened o = openOwner(dc, indexes[0]);
             SharedIndexFile& f = *o.owner;
@@ -239,7 +282,34 @@ TEST_P(SharedIndexFileMoves, EveryMoveIsCheckedAndARollbackLeavesTheFileAsAtBegi
                     std::string why;
                     switch (s.move) {
                     case Move::Lock:
-                        f.lock();
+                        if (!f.lock(LockKind::Write, 50))
+                            got = Outcome::Failed;
+                        break;
+                    case Move::LockForReading:
+                        if (!f.lock(LockKind::Read, 50))
+                            got = Outcome::Failed;
+                        break;
+                    case Move::HoldAlone:
+                        f.holdAlone();
+                        break;
+                    case Move::OtherLocks:
+                        if (!ofdLock(other, update, LockKind::Write, false))
+                            got = Outcome::Failed;
+                        break;
+                    case Move::Free:
+                        if (!updateLockFree(indexes[0]))
+                            got = Outcome::Failed;
+                        break;
+                    case Move::ThrowInChange:
+                        try {
+                            HeldUpdateLock held(f);
+                            ASSERT_TRUE(held.take(LockKind::Write, 50));
+                            f.begin();
+                            f.write(pageAt, newPage.data(), newPage.size());
+                            throw std::runtime_error("cut off");
+                        } catch (const std::runtime_error&) {
+                            EXPECT_EQ(int(f.state()), int(State::Reading));
+                        }
                         break;
                     case Move::Unlock:
                         f.unlock();
@@ -335,6 +405,80 @@ TEST_P(SharedIndexFileMoves, EveryMoveIsCheckedAndARollbackLeavesTheFileAsAtBegi
             }
             f.close();
         }
+    }
+}
+
+// An index used on its own (no table takes the lock for it): the change holds the update lock
+// from its begin to its end however it ends, and one that cannot have the lock is refused
+// before it writes anything.
+enum class AloneEnd { Ended, Undone, Abandoned };
+struct AloneCase {
+    const char* name;
+    bool otherHolds; // another workstation holds the update lock at the begin
+    AloneEnd end;
+};
+const AloneCase kAloneCases[] = {
+    {"finished", false, AloneEnd::Ended},
+    {"taken back", false, AloneEnd::Undone},
+    {"abandoned once committed", false, AloneEnd::Abandoned},
+    {"another holds the lock", true, AloneEnd::Ended},
+};
+
+TEST_P(SharedIndexFileMoves, AnIndexUsedAloneHoldsItsUpdateLockForItsChange)
+{
+    const DriverCase& dc = GetParam();
+    const int wait = updateLockWaitMs();
+    const auto restoreWait = HeldLock([wait] { setUpdateLockWaitMs(wait); });
+    setUpdateLockWaitMs(50);
+    for (const AloneCase& c : kAloneCases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir dir;
+        std::string table;
+        std::vector<std::string> indexes;
+        makeIndexedSample(dir, dc, "ALONE.DBF", 3, table, indexes);
+        Error err;
+        std::vector<FieldInfo> fields;
+        {
+            Table t;
+            ASSERT_TRUE(t.open(table, ShareMode::Shared, true, err)) << err.message;
+            fields = t.fields();
+        }
+        const std::string& index = indexes[0];
+        const int other = ::open(index.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        const auto closeOther = HeldLock([other] { ::close(other); });
+        if (c.otherHolds) {
+            ASSERT_TRUE(ofdLock(other, Index::updateLock(index), LockKind::Write, false));
+        }
+        auto ix = Index::open(index, fields, CodePage::Ansi1252, err);
+        ASSERT_TRUE(ix) << err.message;
+        const QByteArray before = fileBytes(QString::fromStdString(index));
+        const bool began = ix->beginChange(true, err) && ix->insert("NEU", 99, err);
+        EXPECT_EQ(began, !c.otherHolds) << err.message;
+        if (!began) {
+            EXPECT_EQ(int(err.code), int(ErrorCode::LockFailed));
+            EXPECT_FALSE(ix->changing());
+            EXPECT_TRUE(fileBytes(QString::fromStdString(index)) == before);
+            continue;
+        }
+        EXPECT_FALSE(updateLockFree(index)) << "the change runs without the update lock";
+        switch (c.end) {
+        case AloneEnd::Ended:
+            ASSERT_TRUE(ix->commitChange(99, nullptr, err) && ix->flush(err) &&
+                        ix->clearChangeMark(err))
+                << err.message;
+            EXPECT_FALSE(updateLockFree(index));
+            ix->endChange();
+            break;
+        case AloneEnd::Undone:
+            EXPECT_TRUE(ix->undoChange(err)) << err.message;
+            break;
+        case AloneEnd::Abandoned:
+            ASSERT_TRUE(ix->commitChange(99, nullptr, err)) << err.message;
+            ix->abandonChange();
+            break;
+        }
+        EXPECT_TRUE(updateLockFree(index)) << "the lock is not given back";
     }
 }
 
