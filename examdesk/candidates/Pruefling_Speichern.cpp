@@ -210,6 +210,7 @@ class Speicherlauf
     QString jahr1_, jahr2_;       // the periods the form asks for
     QString altJahr1_, altJahr2_; // the periods stored before the write
     bool jahr1Neu_ = false, jahr2Neu_ = false;
+    tables::Satzstand stand_; // the record as written, under the lock
     // What the checks found (and the user accepted): the records of the same name and, per
     // part, of the same exam number (none checked: no entry).
     std::set<uint32_t> namensTreffer_;
@@ -251,6 +252,7 @@ SE Speicherlauf::lauf()
     nachpflegen();
     r_.art = SE::Gespeichert;
     r_.recno = recno_;
+    r_.stand = stand_;
     return r_;
 }
 
@@ -521,7 +523,8 @@ std::optional<SE> Speicherlauf::satzBereitstellen()
                                 QStringLiteral("Der Datensatz ist an einem anderen "
                                                "Arbeitsplatz gesperrt."));
     if (!st_.neu && (db.deleted() || db.str(QStringLiteral("TINDEX")) != st_.cTindex ||
-                     db.str(QStringLiteral("AVNR")).trimmed() != st_.cAvnr)) {
+                     db.str(QStringLiteral("AVNR")).trimmed() != st_.cAvnr ||
+                     (st_.geladen.recno() != 0 && !st_.geladen.unveraendert(db)))) {
         db.unlockAll();
         return nichtGespeichert(context_, owner_,
                                 QStringLiteral("Der Datensatz wurde inzwischen an einem "
@@ -570,6 +573,8 @@ std::optional<SE> Speicherlauf::schreiben()
     w.text(QStringLiteral("VERSION"), QStringLiteral("VO2021"));
     const bool written = w.abschliessen();
     const QString ursache = db.lastError();
+    if (written)
+        stand_ = tables::Satzstand(db, formFelder());
     // A new record is stored with its fields or not at all.
     const QString rest = !written && st_.neu ? neuenSatzZuruecknehmen(db, recno_) : QString();
     db.unlockAll();
@@ -600,6 +605,16 @@ void Speicherlauf::nachpflegen()
 }
 
 } // namespace
+
+QStringList formFelder()
+{
+    return {QStringLiteral("TINDEX"),   QStringLiteral("AVNR"),   QStringLiteral("NAME"),
+            QStringLiteral("STRASSE"),  QStringLiteral("PLZ"),    QStringLiteral("ORT"),
+            QStringLiteral("FIRMA"),    QStringLiteral("ZUSATZ"), QStringLiteral("DATUM"),
+            QStringLiteral("PGRP"),     QStringLiteral("PNR"),    QStringLiteral("JAHR"),
+            QStringLiteral("JAHR_G"),   QStringLiteral("PGRP_G"), QStringLiteral("PNR_G"),
+            QStringLiteral("GEBDATUM"), QStringLiteral("BERUF")};
+}
 
 QDate gebDefault()
 {

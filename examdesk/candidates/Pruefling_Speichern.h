@@ -4,8 +4,11 @@
 // check is tested without a window; the window copies the values in and the corrections out.
 #pragma once
 
+#include "common/tables/Satzstand.h"
+
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 class QWidget;
@@ -47,6 +50,10 @@ struct FormZustand {
     QString cAvnr{}, cName{};  // trimmed, as loaded
     QString cPrnr{}, cPrnrG{}; // period + exam number as loaded
     QString cTindex{};         // TINDEX as loaded: the identity of the record under the lock
+    // The stored fields the save writes, as loaded (formFelder): compared under the record lock,
+    // so that a change another workstation saved meanwhile is not overwritten with the form's
+    // older state. An empty stand (a caller that took none) leaves only the identity check.
+    tables::Satzstand geladen{};
 };
 
 struct SpeicherErgebnis {
@@ -58,7 +65,13 @@ struct SpeicherErgebnis {
     QString fokus;       // the control to focus after an early end ("SLE1", "SLE2", ...)
     uint32_t recno = 0;  // the saved record
     uint32_t anzahl = 0; // records in the table after an append
+    // The saved record's fields as written, taken under the lock: the form's stand for the
+    // next save of the same record.
+    tables::Satzstand stand{};
 };
+
+// The fields of PRUEFUNG that the record form shows and its save writes.
+QStringList formFelder();
 
 // The default of the birth-date picker: 1 January twenty years before today's year.
 QDate gebDefault();

@@ -564,7 +564,7 @@ void SUCH_WND::PSHSAVE()
     const int mode = periodMode();
     const QString period = listPeriod();
     PrueflingFormular f = formular();
-    FormZustand st{lNeuRec_, nRecno_, cAvnr_, cName_, cPrnr_, cPrnrG_, cTindex_};
+    FormZustand st{lNeuRec_, nRecno_, cAvnr_, cName_, cPrnr_, cPrnrG_, cTindex_, geladen_};
     const SpeicherErgebnis r = candidates::PSHSAVE(context_, neighbours_.groups, this, f, st);
     {
         const bool load = lLoad_;
@@ -575,6 +575,7 @@ void SUCH_WND::PSHSAVE()
         lLoad_ = load;
     }
     if (r.art == SpeicherErgebnis::Gespeichert) {
+        geladen_ = r.stand;
         ui_->LISTVIEW1->setEnabled(true);
         SETUP(lModus_, mode, period, ui_->CHK8->isChecked());
         context_.mainWindow().noteDataSaved();

@@ -137,6 +137,7 @@ class SUCH_WND : public QDialog, public PrueflingsListe, public HasMachrot
     bool lNeuRec_ = false;
     bool lLoad_ = false;
     QString cAvnr_, cName_, cPrnr_, cPrnrG_, cTindex_;
+    tables::Satzstand geladen_; // the record's fields as loaded or last saved here
     bool gebGewaehlt_ = false;
     QList<QPair<QString, QString>> offeneHinweise_; // caption, text
     Filterstand filter_;

@@ -131,6 +131,7 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
         sle(6)->setText(text("FIRMA"));
         sle(7)->setText(text("ZUSATZ"));
         cTindex_ = db.str(QStringLiteral("TINDEX"));
+        geladen_ = tables::Satzstand(db, formFelder());
         ui_->TXT30->setText(QStringLiteral("Prüfung nach: ") + db.str(QStringLiteral("VERSION")));
         auto periode = [&](const char* feld, QDateEdit* dtp, const QString& box) {
             const QString j = db.str(QLatin1String(feld)).trimmed();

@@ -76,6 +76,7 @@ class CandidateSave : public candtest::CandidatesTest
         st.cPrnr = db.str("JAHR").trimmed() + db.str("PNR").trimmed();
         st.cPrnrG = db.str("JAHR_G").trimmed() + db.str("PNR_G").trimmed();
         st.cTindex = db.str("TINDEX");
+        st.geladen = tables::Satzstand(db, formFelder());
         db.close();
         return st;
     }
@@ -240,6 +241,54 @@ TEST_F(CandidateSave, ARecordRenumberedElsewhereIsNotOverwritten)
     EXPECT_EQ(PSHSAVE(context(), &groups, nullptr, f, st).art, SpeicherErgebnis::NichtGespeichert);
     EXPECT_TRUE(ui->shown("Problem", "an einem anderen Arbeitsplatz geändert oder entfernt"));
     EXPECT_EQ(val(records(), 2, "ORT"), "");
+}
+
+// Another workstation saved the record after this form loaded it: the form's older state is not
+// written over that save (its fields stay), while the form's own saves follow one another.
+TEST_F(CandidateSave, AFormLoadedBeforeAnotherWorkstationsSaveDoesNotOverwriteIt)
+{
+    struct Case {
+        const char* what;
+        std::function<void(PrueflingFormular&)> dort;
+        const char* feld;
+        const char* wert;
+    } cases[] = {
+        {"street", [](PrueflingFormular& f) { f.strasse = "Hauptweg 2"; }, "STRASSE", "Hauptweg 2"},
+        {"town", [](PrueflingFormular& f) { f.ort = "Altdorf"; }, "ORT", "Altdorf"},
+        {"company", [](PrueflingFormular& f) { f.firma = "Werkstatt Ost"; }, "FIRMA",
+         "Werkstatt Ost"},
+        {"exam number", [](PrueflingFormular& f) { f.pnr = "21"; }, "PNR", "21"},
+    };
+    for (const Case& c : cases) {
+        const FormZustand hierGeladen = loaded(3);
+        PrueflingFormular dort = form("1003", "Cramer, Carl", "07", "03");
+        c.dort(dort);
+        ASSERT_EQ(PSHSAVE(context(), &groups, nullptr, dort, loaded(3)).art,
+                  SpeicherErgebnis::Gespeichert)
+            << c.what;
+        PrueflingFormular hier = form("1003", "Cramer, Carl", "07", "03");
+        hier.zusatz = "von hier";
+        ui->boxes.clear();
+        EXPECT_EQ(PSHSAVE(context(), &groups, nullptr, hier, hierGeladen).art,
+                  SpeicherErgebnis::NichtGespeichert)
+            << c.what;
+        EXPECT_TRUE(ui->shown("Problem", "an einem anderen Arbeitsplatz geändert oder entfernt"))
+            << c.what;
+        EXPECT_EQ(val(records(), 2, c.feld), QString::fromUtf8(c.wert)) << c.what;
+        EXPECT_EQ(val(records(), 2, "ZUSATZ"), "") << c.what;
+    }
+    // The stand a save hands back is the form's for its next save of the same record.
+    PrueflingFormular f = form("1003", "Cramer, Carl", "07", "03");
+    f.zusatz = "erste";
+    const FormZustand vorher = loaded(3);
+    const SpeicherErgebnis erste = PSHSAVE(context(), &groups, nullptr, f, vorher);
+    ASSERT_EQ(erste.art, SpeicherErgebnis::Gespeichert);
+    FormZustand weiter = vorher; // as the window keeps it: loaded once, saved since
+    weiter.geladen = erste.stand;
+    f.zusatz = "zweite";
+    EXPECT_EQ(PSHSAVE(context(), &groups, nullptr, f, weiter).art, SpeicherErgebnis::Gespeichert);
+    EXPECT_EQ(val(records(), 2, "ZUSATZ"), "zweite");
+    expectIndexesMatch();
 }
 
 // Another workstation saves while this save's question is open: the clash it stored between
