@@ -502,11 +502,8 @@ bool Formularlauf::formularSchreiben()
                         break;
             }
         }
-        if (!ok) {
+        if (!ok) { // the write's own box named the file and why
             schliessePruefung(context_);
-            context_.ui().information(
-                owner_, QStringLiteral("Fehler"),
-                QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
             w_.LTURN_ = false;
             return false;
         }

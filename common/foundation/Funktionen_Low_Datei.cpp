@@ -66,10 +66,13 @@ bool allesSchreiben(int fd, const QByteArray& text)
     return true;
 }
 
-void zuWenigGeschrieben(edk::RunContext& context, QWidget* owner)
+// `fileName`, where known, is named under the text: the box is the only word of the failure.
+void zuWenigGeschrieben(edk::RunContext& context, QWidget* owner, const QString& fileName = {})
 {
-    context.ui().error(owner, QStringLiteral("Fehler"),
-                       QStringLiteral("Die Anzahl der geschriebenen Bytes ist fehlerhaft !"));
+    QString text = QStringLiteral("Die Anzahl der geschriebenen Bytes ist fehlerhaft !");
+    if (!fileName.isEmpty())
+        text += QStringLiteral("\r\n") + QDir::toNativeSeparators(fileName);
+    context.ui().error(owner, QStringLiteral("Fehler"), text);
 }
 
 } // namespace
@@ -314,7 +317,7 @@ bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const QByteArray& te
     if (::close(fd) != 0)
         complete = false;
     if (!complete) {
-        zuWenigGeschrieben(context, owner);
+        zuWenigGeschrieben(context, owner, fileName);
         return false;
     }
     return true;

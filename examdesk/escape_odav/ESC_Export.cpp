@@ -70,8 +70,6 @@ QString schluesselText(double avnr, double intern, double pers, double eintrag)
 namespace
 {
 
-const QString kProtokollFehler = QStringLiteral("Kann nicht in die Protokolldatei schreiben !");
-
 // The map key of a candidate's contract, intern and person numbers in the copy.
 QString blockSchluessel(double x, double y, double z)
 {
@@ -133,14 +131,14 @@ class EscapeExportRun
                                     a_.periode};
         return escProtokollAnlegen(context_, owner_, kopf, e_.protokoll);
     }
-    // One protocol line; after the first failure (told once) nothing more is written.
+    // One protocol line; after the first failure (told once, by the write's own box naming the
+    // file and why) nothing more is written.
     bool line(const QString& text)
     {
         if (abbruch_)
             return false;
         if (WRITE_STREAM(context_, owner_, text + CRLF, e_.protokoll))
             return true;
-        context_.ui().information(owner_, QStringLiteral("Fehler"), kProtokollFehler);
         abbruch_ = true;
         return false;
     }
@@ -379,12 +377,13 @@ class EscapeExportRun
             line(QStringLiteral(
                      "Die Daten konnten nicht in die ESCAPE-Tabelle geschrieben werden: ") +
                  pz_->lastError());
-        if (k_ &&
-            !WRITE_STREAM(context_, owner_,
-                          QStringLiteral("Ende ! Daten von ") + QString::number(e_.geschrieben) +
-                              QStringLiteral(" Prüfling/en exportiert.") + CRLF,
-                          e_.protokoll))
-            context_.ui().information(owner_, QStringLiteral("Fehler"), kProtokollFehler);
+        // A failed write tells its own box.
+        if (k_)
+            (void)WRITE_STREAM(context_, owner_,
+                               QStringLiteral("Ende ! Daten von ") +
+                                   QString::number(e_.geschrieben) +
+                                   QStringLiteral(" Prüfling/en exportiert.") + CRLF,
+                               e_.protokoll);
         k_.reset();
         if (pz_)
             pz_->close();

@@ -74,8 +74,6 @@ QString firmenSchluessel(const PhSatz& s)
     return teil(QStringLiteral("BETRIEBSNR")) + teil(QStringLiteral("VBNR"));
 }
 
-const QString kProtokollFehler = QStringLiteral("Kann nicht in die Protokolldatei schreiben !");
-
 // One import run. Its steps are the methods below, called in order by run(); what the steps
 // share (the protocol, the candidate table, the PH tables and the lookups) are members. The
 // lookups always describe the candidate table as the run has written it so far.
@@ -146,18 +144,14 @@ class EscapeImportRun
         return true;
     }
     bool write(const QString& text) { return WRITE_STREAM(context_, fenster_, text, e_.protokoll); }
-    // Writes `text`; a failure is told and the run goes on.
-    void writeOrTell(const QString& text)
-    {
-        if (!write(text))
-            context_.ui().information(fenster_, QStringLiteral("Fehler"), kProtokollFehler);
-    }
-    // One protocol line of the record loop; a failure is told with `meldung` and ends the loop.
-    bool line(const QString& text, const QString& meldung = kProtokollFehler)
+    // Writes `text`; a failure is told by the write's own box (the file and why) and the run goes
+    // on.
+    void writeOrTell(const QString& text) { (void)write(text); }
+    // One protocol line of the record loop; a failure (told by the write's own box) ends the loop.
+    bool line(const QString& text)
     {
         if (write(text + CRLF))
             return true;
-        context_.ui().information(fenster_, QStringLiteral("Fehler"), meldung);
         abbruch_ = true;
         return false;
     }
@@ -403,15 +397,13 @@ class EscapeImportRun
             if (const uint32_t p = *gleichePerson->second.begin()) {
                 db_->goTo(p);
                 if (!line(QStringLiteral("Datensatz ") + QString::number(pos) +
-                              QStringLiteral(" Ein Datensatz mit der Personal-Nummer ") +
-                              db_->str(QStringLiteral("PERSNR")).trimmed() + QStringLiteral(" (") +
-                              db_->str(QStringLiteral("NAME")).trimmed() +
-                              QStringLiteral(") ist unter einer anderen AV-Nummer ") +
-                              db_->str(QStringLiteral("AVNR")).trimmed() +
-                              QStringLiteral(" gespeichert.  Bitte prüfen Sie die logische "
-                                             "Verknüpfung."),
-                          QStringLiteral("Kann Datensatz nicht in die Protokolldatei "
-                                         "schreiben !")))
+                          QStringLiteral(" Ein Datensatz mit der Personal-Nummer ") +
+                          db_->str(QStringLiteral("PERSNR")).trimmed() + QStringLiteral(" (") +
+                          db_->str(QStringLiteral("NAME")).trimmed() +
+                          QStringLiteral(") ist unter einer anderen AV-Nummer ") +
+                          db_->str(QStringLiteral("AVNR")).trimmed() +
+                          QStringLiteral(" gespeichert.  Bitte prüfen Sie die logische "
+                                         "Verknüpfung.")))
                     return false;
             }
         if (wdh) {

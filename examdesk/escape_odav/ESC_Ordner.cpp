@@ -193,11 +193,8 @@ bool escProtokollAnlegen(RunContext& context, QWidget* owner, const EscProtokoll
                          QStringLiteral("   Prüfart: ") + k.art.trimmed() +
                          QStringLiteral("   Zeitraum: ") + k.jahr.trimmed() + QLatin1Char(' ') +
                          k.periode.trimmed() + crLf + crLf;
-    if (WRITE_STREAM(context, owner, kopf, pfad, true, true))
-        return true;
-    context.ui().information(owner, QStringLiteral("Fehler"),
-                             QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
-    return false;
+    // A failed write tells its own box, naming the file and why.
+    return WRITE_STREAM(context, owner, kopf, pfad, true, true);
 }
 
 } // namespace edk::escape

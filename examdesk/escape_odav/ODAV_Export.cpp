@@ -219,19 +219,11 @@ class OdavLauf
             ausgabeOrdner_ = context_.tempFolder();
         }
         e_.datei = ausgabeOrdner_ + name_;
-        if (!WRITE_STREAM(context_, owner_, QString(), e_.datei, true, true)) {
-            dateiFehler();
+        // A failed write tells its own box, naming the file and why.
+        if (!WRITE_STREAM(context_, owner_, QString(), e_.datei, true, true))
             return false;
-        }
         e_.dateiAngelegt = true;
         return true;
-    }
-
-    void dateiFehler()
-    {
-        context_.ui().information(
-            owner_, QStringLiteral("Fehler"),
-            QStringLiteral("Kann keine Daten in ODAV-Export-Datei schreiben !"));
     }
 
     void kandidaten()
@@ -295,8 +287,6 @@ class OdavLauf
             zeile += CRLF;
         if (WRITE_STREAM(context_, owner_, zeile, e_.datei))
             ++e_.geschrieben;
-        else
-            dateiFehler();
         if (zweifel)
             prot_ +=
                 QStringLiteral("Werte möglicherweise fehlerhaft, ") +
@@ -427,10 +417,8 @@ class OdavLauf
         if (fehlend_ > 0)
             prot_ += QStringLiteral("fehlende Punkte ") + QString::number(fehlend_) + CRLF;
         prot_ += QStringLiteral("wurden bewertet ") + QString::number(e_.geschrieben);
+        // A failed write tells its own box.
         e_.protokollGeschrieben = WRITE_STREAM(context_, owner_, prot_, e_.protokoll, true, true);
-        if (!e_.protokollGeschrieben)
-            context_.ui().information(owner_, QStringLiteral("Fehler"),
-                                      QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
     }
 
     // Shows the protocol, then the closing box; the file is opened when the user asks.

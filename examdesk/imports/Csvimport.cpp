@@ -593,11 +593,11 @@ void CsvImport::strukturSpeichern(QWidget* owner, const QString& pfad)
         ordnerAnlegen(ordner);
     else
         QDir().mkpath(ordner);
+    // A failed write tells its own box, naming the file and why.
     const bool ok = WRITE_STREAM(context_, owner, text, pfad, true, true);
-    context_.ui().information(
-        owner, QStringLiteral("Struktur schreiben"),
-        ok ? QStringLiteral("die Strukturdatei wurde geschrieben !")
-           : QStringLiteral("die Strukturdatei konnte nicht geschrieben werden !"));
+    if (ok)
+        context_.ui().information(owner, QStringLiteral("Struktur schreiben"),
+                                  QStringLiteral("die Strukturdatei wurde geschrieben !"));
     // A failed write keeps the mark: the links are still not saved anywhere.
     if (ok)
         geaendert = false;

@@ -621,23 +621,17 @@ struct Lauf {
             if (!WRITE_STREAM(context_, w,
                               QStringLiteral("Dialog zu Wiederholer-Datensatz von Prüfling ") +
                                   QString::number(i + 1) + QStringLiteral(" aufgerufen.") + kCrLf,
-                              m.cdatei)) {
-                context_.ui().information(
-                    w, QStringLiteral("Fehler"),
-                    QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
-                break;
-            }
+                              m.cdatei))
+                break; // told by the write's own box
         }
         if (dienste && suchFensterOffen())
             dienste->reloadCandidateList(w->parentWidget(), m.teil2);
-        if (!WRITE_STREAM(context_, w,
-                          kCrLf + QStringLiteral("Daten von ") + QString::number(r.wiederholer) +
-                              QStringLiteral(" Wiederholern importiert.") + kCrLf + kCrLf +
-                              QStringLiteral("Ausdrucken und überprüfen !!") + kCrLf,
-                          m.cdatei))
-            context_.ui().information(
-                w, QStringLiteral("Fehler"),
-                QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
+        // A failed write tells its own box.
+        (void)WRITE_STREAM(context_, w,
+                           kCrLf + QStringLiteral("Daten von ") + QString::number(r.wiederholer) +
+                               QStringLiteral(" Wiederholern importiert.") + kCrLf + kCrLf +
+                               QStringLiteral("Ausdrucken und überprüfen !!") + kCrLf,
+                           m.cdatei);
         context_.ui().information(w, QStringLiteral("FERTIG !"),
                                   QString::number(aufgenommen) +
                                       QStringLiteral(" Wiederholer-Datensätze gelesen,") + kCrLf +

@@ -68,11 +68,11 @@ struct Lauf {
     bool schreiben(const QString& text) { return protDatei.schreiben(text) || schreibFehler(); }
     // Before a box that waits for the user and before others write to the protocol.
     bool protokollFlush() { return protDatei.flush() || schreibFehler(); }
+    // The protocol's own box told the user which file failed and why.
     bool schreibFehler()
     {
         if (sperre)
-            sperre->freigeben(); // the box waits for the user
-        context_.ui().information(w, QStringLiteral("Fehler"), kSchreibFehler);
+            sperre->freigeben();
         fehler = true;
         return false;
     }
@@ -336,11 +336,13 @@ struct Lauf {
             jetztZeit.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
             jetztZeit.toString(QStringLiteral("HH:mm:ss")) + kCrLf + QStringLiteral("Datenbank: ") +
             ziel + QStringLiteral(" Import-Dateiname: ") + quelle + kCrLf + kCrLf;
-        if (context_.tempFolder().isEmpty() || !protDatei.anlegen(r.protokoll, kopf)) {
+        if (context_.tempFolder().isEmpty()) {
             context_.ui().information(w, QStringLiteral("Fehler"),
                                       QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
             return;
         }
+        if (!protDatei.anlegen(r.protokoll, kopf)) // told by the protocol's own box
+            return;
         const bool weiter = in.leeren && in.alle ? ganzeDatei() : zeilenweise();
         if (!weiter || fehler || !protokollFlush())
             return;

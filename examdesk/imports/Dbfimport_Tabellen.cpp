@@ -39,8 +39,7 @@ TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const Q
                       kCrLf + QStringLiteral("Übernahme von Tabellen der ") +
                           QString::number(gewaehlt.size()) +
                           QStringLiteral(" selektierten Prüflinge") + kCrLf + kCrLf,
-                      protokoll)) {
-        context.ui().information(owner, QStringLiteral("Fehler"), kSchreibFehler);
+                      protokoll)) { // told by the write's own box
         r.abbruch = true;
         return r;
     }
@@ -125,10 +124,8 @@ TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const Q
                     kCrLf + QStringLiteral("Es wurden ") + QString::number(zahl) +
                     QStringLiteral(" zugehörige Teil") + tn +
                     QStringLiteral("-Tabellen importiert.") + kCrLf + kCrLf;
-            if (!WRITE_STREAM(context, owner, text, protokoll)) {
-                context.ui().information(owner, QStringLiteral("Fehler"), kSchreibFehler);
-                break;
-            }
+            if (!WRITE_STREAM(context, owner, text, protokoll))
+                break; // told by the write's own box
         }
     }
     warte.ENDDIALOG();

@@ -23,10 +23,6 @@ class Services;
 namespace edk::imports
 {
 
-// The box text of a protocol write that failed, in the run and in the take-over.
-inline const QString kSchreibFehler =
-    QStringLiteral("Kann nicht in die Protokolldatei schreiben !");
-
 // The task tables of the chosen candidates from the period folders beside `datei`. `protokoll`
 // is the run's protocol file. `abbruch` is set when the first protocol write failed.
 struct TabellenErgebnis {

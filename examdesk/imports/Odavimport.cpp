@@ -359,7 +359,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
     if (r.protokoll)
         context_.ui().information(owner, QStringLiteral("Hinweis"),
                                   QStringLiteral("Protokolldatei wurde geschrieben !"));
-    else
+    else if (context_.tempFolder().isEmpty()) // a failed write told its own box
         context_.ui().information(owner, QStringLiteral("Fehler"),
                                   QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
     shell::updateOwner(owner ? owner->parentWidget() : nullptr);

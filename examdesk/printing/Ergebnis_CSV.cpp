@@ -254,9 +254,7 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
             block.truncate(0); // keeps its room for the next block
             return true;
         }
-        freigeben();
-        context.ui().information(owner, QStringLiteral("Fehler"),
-                                 QStringLiteral("Kann nicht in die Ausgabe-Datei schreiben !"));
+        freigeben(); // the write's own box named the file and why
         schreibfehler = true;
         return false;
     };

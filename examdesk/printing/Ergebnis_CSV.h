@@ -54,11 +54,11 @@ struct CsvErgebnis {
     bool abgebrochen = false;
 };
 
-// The export run without the window's boxes of the end: writes the file and reports. Errors of
-// the file are shown ("Kann Protokolldatei nicht erzeugen !", "Kann nicht in die Ausgabe-Datei
-// schreiben !"). `zwischen` is called once per record after the pending events. The run stops
-// before its next record once `abbruch` is raised (a group definition that cannot be read raises
-// it); without a token the run has one of its own.
+// The export run without the window's boxes of the end: writes the file and reports. A file that
+// cannot be written is named with the reason, once, by the write's own box. `zwischen` is called
+// once per record after the pending events. The run stops before its next record once `abbruch` is
+// raised (a group definition that cannot be read raises it); without a token the run has one of its
+// own.
 CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
                            const CsvAuftrag& auftrag, const std::function<void(int)>& zwischen = {},
                            CancelToken* abbruch = nullptr);

@@ -692,10 +692,8 @@ PlausLauf plausibilitaet(RunContext& context, QWidget* owner, const PlausOptione
             now.toString(QStringLiteral("HH:mm:ss")) + kCrLf + QStringLiteral("Modus: ") +
             folgeName(o.folge) + QStringLiteral(" Ausgabe: ") + umfangText(o, false) + kCrLf +
             kCrLf;
-        if (!WRITE_STREAM(context, owner, kopf, file, true, true)) {
+        if (!WRITE_STREAM(context, owner, kopf, file, true, true)) { // told by its own box
             db->close();
-            context.ui().information(owner, QStringLiteral("Fehler"),
-                                     QStringLiteral("Kann Protokolldatei nicht schreiben !"));
             out.protokoll.clear();
             out.kopfFehler = true;
             return out;

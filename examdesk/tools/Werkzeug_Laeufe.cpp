@@ -191,10 +191,8 @@ bool protokollOhneErgebnis(RunContext& context, QWidget* owner, const Pruefungsw
         now.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" Zeit:") +
         now.toString(QStringLiteral("HH:mm:ss")) + kCrLf + period + QStringLiteral(" Teil ") +
         teil + kCrLf;
-    if (!WRITE_STREAM(context, owner, head, file, true, true)) {
+    if (!WRITE_STREAM(context, owner, head, file, true, true)) { // told by its own box
         tables::DATABASECLOSE(context);
-        context.ui().information(owner, QStringLiteral("Fehler"),
-                                 QStringLiteral("Kann Protokolldatei nicht schreiben !"));
         return false;
     }
     const TeilFelder& f = teilFelder(teil2);

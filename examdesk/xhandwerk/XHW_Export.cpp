@@ -606,9 +606,8 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
     if (!a.gruppe.trimmed().isEmpty())
         kopfLog += QStringLiteral("nur Prüfgruppe: ") + a.gruppe.trimmed() + CRLF;
     kopfLog += QStringLiteral("Prüfdatum: ") + a.pruefTagText + CRLF + CRLF;
+    // A failed write tells its own box, naming the file and why.
     if (!WRITE_STREAM(context_, owner_, kopfLog, CPDATEI, true, true)) {
-        context_.ui().information(owner_, QStringLiteral("Fehler"),
-                                  QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
         freigeben();
         return;
     }
@@ -689,12 +688,8 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
                 logOk = WRITE_STREAM(context_, owner_, eintrag + CRLF + CRLF, CPDATEI);
             }
         }
-        if (!logOk) {
-            context_.ui().information(
-                owner_, QStringLiteral("Fehler"),
-                QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
+        if (!logOk) // told by the write's own box
             break;
-        }
         if (dateiFehler)
             break;
     }
@@ -720,9 +715,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
     if (fehlend)
         summe += QStringLiteral("fehlende Punkte ") + QString::number(fehlend) + CRLF;
     summe += QStringLiteral("wurden bewertet ") + QString::number(geschrieben) + CRLF;
-    if (!WRITE_STREAM(context_, owner_, summe, CPDATEI))
-        context_.ui().information(owner_, QStringLiteral("Fehler"),
-                                  QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
+    (void)WRITE_STREAM(context_, owner_, summe, CPDATEI); // a failure tells its own box
     if (QFileInfo::exists(CPDATEI)) {
         fenster_.oeffnen(CPDATEI);
         fenster_.protokollVorhanden();

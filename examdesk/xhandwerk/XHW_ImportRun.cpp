@@ -101,18 +101,12 @@ class ParticipantImportRun
             (a_.konvertiert.isEmpty() ? a_.datei : a_.exportPfad + a_.konvertiert) + CRLF +
             QStringLiteral("Prüfung Teil ") + a_.teil + QStringLiteral(" im Zeitraum ") +
             a_.zeitraum + CRLF + a_.anzahl + QStringLiteral(" Prüflinge einlesebereit.") + CRLF;
-        if (WRITE_STREAM(context_, owner_, kopf, imp_.CPDATEI, true, true))
-            return true;
-        context_.ui().information(owner_, QStringLiteral("Fehler"),
-                                  QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
-        return false;
+        // A failed write tells its own box, naming the file and why.
+        return WRITE_STREAM(context_, owner_, kopf, imp_.CPDATEI, true, true);
     }
     void schreibeLog(const QString& text)
     {
-        if (!WRITE_STREAM(context_, owner_, text, imp_.CPDATEI))
-            context_.ui().information(
-                owner_, QStringLiteral("Fehler"),
-                QStringLiteral("Kann nicht in die Protokolldatei schreiben !"));
+        (void)WRITE_STREAM(context_, owner_, text, imp_.CPDATEI); // a failure tells its own box
     }
     // The converted file goes and the cancel request is reset, however the run ended.
     void ende()

@@ -161,7 +161,9 @@ TEST_F(FileHelpers, ShortWriteIsAFailure)
         GTEST_SKIP() << "no /dev/full";
     EXPECT_FALSE(
         WRITE_STREAM(testsupport::context(), nullptr, QByteArray("Zeile\r\n"), "/dev/full"));
-    EXPECT_TRUE(ui->shown("Fehler", "Die Anzahl der geschriebenen Bytes ist fehlerhaft !"));
+    // The one box of the failure names the file.
+    EXPECT_TRUE(ui->shown("Fehler", "Die Anzahl der geschriebenen Bytes ist fehlerhaft !\r\n"
+                                    "/dev/full"));
 }
 
 // A protocol kept open over a run holds the bytes one WRITE_STREAM per entry writes: the head at

@@ -580,9 +580,12 @@ TEST_F(ImportsCsv, MappingFilesSaveAndOpen)
     // A failed write keeps the unsaved mark.
     m.geaendert = true;
     QDir().mkpath(dp + "Struktur/Ordner.STU"); // a folder cannot be written as a file
+    const auto vorher = ui->boxes.size();
     m.strukturSpeichern(nullptr, dp + "Struktur/Ordner.STU");
-    EXPECT_TRUE(
-        ui->shown("Struktur schreiben", "die Strukturdatei konnte nicht geschrieben werden !"));
+    // One box for the one fact: the write's own, naming the file.
+    ASSERT_EQ(ui->boxes.size(), vorher + 1);
+    EXPECT_TRUE(ui->boxes.back().text.contains("Ordner.STU"))
+        << ui->boxes.back().text.toStdString();
     EXPECT_TRUE(m.geaendert);
 
     struct Fall {

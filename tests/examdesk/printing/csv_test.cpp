@@ -210,10 +210,17 @@ TEST_F(CsvTest, FailedWriteLeavesNoFileAndClaimsNoSuccess)
         QFile::remove(path);
         ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path));
     };
+    const auto vorher = ui->boxes.size();
     w.PSHOK();
-    EXPECT_TRUE(ui->shown(QStringLiteral("Fehler"),
-                          QStringLiteral("Kann nicht in die Ausgabe-Datei schreiben !")))
-        << log().toStdString();
+    // One box for the one fact: the write's own, naming the file.
+    int fehler = 0;
+    for (auto i = vorher; i < ui->boxes.size(); ++i)
+        if (ui->boxes[i].caption == QStringLiteral("Fehler")) {
+            ++fehler;
+            EXPECT_TRUE(ui->boxes[i].text.contains(testsupport::context().tempFolder()))
+                << ui->boxes[i].text.toStdString();
+        }
+    EXPECT_EQ(fehler, 1) << log().toStdString();
     EXPECT_FALSE(ui->shown(QStringLiteral("Fertig")));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(

@@ -397,8 +397,13 @@ TEST_F(XhwExport, UnwritableFolderSwitchesToTempAndWriteFailureRemovesFile)
         ExportAuftrag a = auftrag(true);
         QString dir = tmp.path() + "/missing/deeper/";
         XHW_Export e(testsupport::context(), nullptr, db, settings, win);
+        const auto vorher = ui->boxes.size();
         e.PSHOK(a, dir, tmp.path() + "/");
-        EXPECT_TRUE(ui->shown("Fehler", "Kann Protokolldatei nicht erzeugen !"));
+        // One box for the one fact: the write's own, naming the protocol file.
+        ASSERT_EQ(ui->boxes.size(), vorher + 1);
+        EXPECT_EQ(ui->boxes.back().caption, "Fehler");
+        EXPECT_TRUE(ui->boxes.back().text.contains("missing/deeper"))
+            << ui->boxes.back().text.toStdString();
     }
     // A result file that cannot be completed is removed and never reported as done.
     {
