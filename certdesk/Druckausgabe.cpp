@@ -36,22 +36,20 @@ const QString CRLF = QStringLiteral("\r\n");
 // The bookmark that receives the candidate's name; a form without it identifies nobody.
 const QString kNamensmarke = QStringLiteral("AZUBI");
 
-tables::Db* pruefung(const edk::RunContext& context)
+// Closes the run's own candidate table.
+void schliesse(std::unique_ptr<tables::Db>& tabelle)
 {
-    return context.runTables().SERVER_PRUEFUNG.get();
-}
-
-void schliessePruefung(const edk::RunContext& context)
-{
-    if (context.runTables().SERVER_PRUEFUNG)
-        context.runTables().SERVER_PRUEFUNG->close();
+    if (tabelle)
+        tabelle->close();
+    tabelle.reset();
 }
 
 // Ends a word run at once: table closed, documents discarded, the working files this run
 // made removed, run no longer active.
-void abbrechenOhneMeldung(DruckFenster& w, const QStringList& arbeitsdateien)
+void abbrechenOhneMeldung(DruckFenster& w, std::unique_ptr<tables::Db>& tabelle,
+                          const QStringList& arbeitsdateien)
 {
-    schliessePruefung(w.context());
+    schliesse(tabelle);
     if (w.OWORD_)
         w.OWORD_->QUIT_();
     for (const QString& f : arbeitsdateien)
@@ -129,20 +127,17 @@ edk::Textzeilen DruckFenster::holeGruppe(const QString& zeitraum, const QString&
     return t;
 }
 
-QString DruckFenster::wichtungsvergleich(const std::vector<double>& gewichte)
+QString DruckFenster::wichtungsvergleich(tables::Db& satz, const std::vector<double>& gewichte)
 {
-    tables::Db* db = pruefung(context());
-    return db ? edk::WICHTUNGSVERGLEICH(gewichte, Kandidatensatz(*db), 4) : QString();
+    return edk::WICHTUNGSVERGLEICH(gewichte, Kandidatensatz(satz), 4);
 }
 
-edk::Ergebnismatrix DruckFenster::ausgabematrix(bool teil2, const QString& zeitraum)
+edk::Ergebnismatrix DruckFenster::ausgabematrix(tables::Db& satz, bool teil2,
+                                                const QString& zeitraum)
 {
-    tables::Db* db = pruefung(context());
-    if (!db)
-        return {};
     edk::Tabellenadapter adapter(context(), widget());
     bool abbruch = false;
-    edk::Ergebnismatrix m = edk::AUSGABEMATRIX(context(), Kandidatensatz(*db), teil2, zeitraum,
+    edk::Ergebnismatrix m = edk::AUSGABEMATRIX(context(), Kandidatensatz(satz), teil2, zeitraum,
                                                adapter, edk::gradingSettings(context()), abbruch);
     cancel.requestIf(abbruch);
     return m;
@@ -236,6 +231,7 @@ class Formularlauf
     const bool zeugnis_;
     VorlagenAnfrage anfrage_;
     const QString tempOrdner_;
+    std::unique_ptr<tables::Db> pruefung_; // the run's own candidate table
     QString tabelle_;
     int druckbar_ = 0;
     int erstellt_ = 0;
@@ -261,7 +257,8 @@ void Formularlauf::lauf()
     anfrage_ = VorlagenAnfrage{e_.datenpfad, e_.beruf, e_.berufe, w_.LGP_, false};
     if (wort_ ? !wordOeffnen() : !tabelleAnlegen())
         return;
-    if (!OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
+    pruefung_ = openOwn(context_, QStringLiteral("PRUEFUNG"));
+    if (!pruefung_) {
         // Nothing was made: the empty document is discarded.
         if (w_.OWORD_)
             w_.OWORD_->QUIT_();
@@ -269,6 +266,7 @@ void Formularlauf::lauf()
     }
     if (kandidatenDrucken())
         abschliessen();
+    schliesse(pruefung_);
     // The count beside "gedruckt" ends at the forms or table blocks that reached the output the
     // user gets: 0, with the bar back at its start, when none did.
     w_.fortschritt(ausgegeben_ ? 100 : 0, QString::number(ausgegeben_ ? erstellt_ : 0));
@@ -347,7 +345,7 @@ bool Formularlauf::kandidatenDrucken()
 
 Formularlauf::Weiter Formularlauf::kandidat(int i)
 {
-    tables::Db& db = *pruefung(context_);
+    tables::Db& db = *pruefung_;
     const Zeilen& liste = w_.liste();
     const int zeilen = static_cast<int>(liste.size());
     db.goTo(liste[static_cast<size_t>(i)].satz);
@@ -395,7 +393,7 @@ Formularlauf::Weiter Formularlauf::kandidat(int i)
 
 bool Formularlauf::wichtungenPruefen()
 {
-    tables::Db& db = *pruefung(context_);
+    tables::Db& db = *pruefung_;
     const edk::Textzeilen def =
         w_.holeGruppe(db.str(QStringLiteral("JAHR_G")).trimmed(), db.str(QStringLiteral("BERUF")),
                       db.str(QStringLiteral("VERSION")).trimmed());
@@ -412,7 +410,7 @@ bool Formularlauf::wichtungenPruefen()
         gewichte.push_back(std::round(edk::zellwert(def, r, 3) * 10000.0) / 10000.0);
     if (befreit)
         gewichte[3] = 0;
-    const QString diff = w_.wichtungsvergleich(gewichte);
+    const QString diff = w_.wichtungsvergleich(db, gewichte);
     if (!diff.isEmpty())
         context_.ui().information(
             owner_, QStringLiteral("Fehler im Wichtungsvergleich"),
@@ -426,12 +424,12 @@ bool Formularlauf::wichtungenPruefen()
 
 bool Formularlauf::formularEinfuegen(bool& vollstaendig)
 {
-    tables::Db& db = *pruefung(context_);
+    tables::Db& db = *pruefung_;
     VBA_WORD& o = *w_.OWORD_;
     anfrage_.bestanden = w_.LBESTANDEN_;
     vorlage_ = VORLAGEN(context_, owner_, anfrage_, zeugnis_);
     if (vorlage_.isEmpty()) {
-        abbrechenOhneMeldung(w_, arbeitsdateien_);
+        abbrechenOhneMeldung(w_, pruefung_, arbeitsdateien_);
         return false;
     }
     arbeitsname_ = tempOrdner_ + edk::DELEXPRESSION(vorlage_) +
@@ -443,7 +441,7 @@ bool Formularlauf::formularEinfuegen(bool& vollstaendig)
         context_.ui().error(owner_, QStringLiteral("Datei-Speichern"),
                             QStringLiteral("Das Dokument konnte nicht gespeichert werden.") + CRLF +
                                 o.lastError());
-        abbrechenOhneMeldung(w_, arbeitsdateien_);
+        abbrechenOhneMeldung(w_, pruefung_, arbeitsdateien_);
         return false;
     }
     if (druckbar_ > 1) {
@@ -457,7 +455,7 @@ bool Formularlauf::formularEinfuegen(bool& vollstaendig)
                             QStringLiteral("Kann die Dokumentenvorlage ") + CRLF + vorlage_ + CRLF +
                                 QStringLiteral("nicht einfügen. Abbruch!") +
                                 (o.lastError().isEmpty() ? QString() : CRLF + o.lastError()));
-        abbrechenOhneMeldung(w_, arbeitsdateien_);
+        abbrechenOhneMeldung(w_, pruefung_, arbeitsdateien_);
         return false;
     }
     context_.ui().processEvents();
@@ -473,14 +471,14 @@ bool Formularlauf::formularEinfuegen(bool& vollstaendig)
 
 bool Formularlauf::formularSchreiben()
 {
-    tables::Db& db = *pruefung(context_);
+    tables::Db& db = *pruefung_;
     if (art_ == FormularArt::Niederschrift) {
         artWort_ = QStringLiteral("Niederschrift/en");
-        w_.DRUCK_NIEDERSCHRIFT();
+        w_.DRUCK_NIEDERSCHRIFT(db);
         ++erstellt_;
     } else if (art_ == FormularArt::Zeugnis) {
         artWort_ = QStringLiteral("Zeugniss/e");
-        w_.DRUCK_ZEUGNIS();
+        w_.DRUCK_ZEUGNIS(db);
         ++erstellt_;
     } else {
         CsvKandidat k{db.str(QStringLiteral("AVNR")), db.str(QStringLiteral("NAME")),
@@ -488,7 +486,7 @@ bool Formularlauf::formularSchreiben()
                       db.str(QStringLiteral("WH"))};
         bool ok = true;
         if (art_ == FormularArt::TabelleCsv) {
-            const edk::Ergebnismatrix m = w_.ausgabematrix(w_.LGP_, w_.zeitraum());
+            const edk::Ergebnismatrix m = w_.ausgabematrix(db, w_.LGP_, w_.zeitraum());
             ok = edk::WRITE_STREAM(context_, owner_, csvBlock(k, m), tabelle_);
             if (ok)
                 ++erstellt_;
@@ -496,14 +494,14 @@ bool Formularlauf::formularSchreiben()
             ok = edk::WRITE_STREAM(context_, owner_, escapeKopf(k), tabelle_);
             if (ok) {
                 ++erstellt_;
-                const edk::Ergebnismatrix m = w_.ausgabematrix(w_.LGP_, w_.zeitraum());
+                const edk::Ergebnismatrix m = w_.ausgabematrix(db, w_.LGP_, w_.zeitraum());
                 for (const QString& line : escapeZeilen(m, w_.LGP_))
                     if (!(ok = edk::WRITE_STREAM(context_, owner_, line, tabelle_)))
                         break;
             }
         }
         if (!ok) { // the write's own box named the file and why
-            schliessePruefung(context_);
+            schliesse(pruefung_);
             w_.LTURN_ = false;
             return false;
         }
@@ -541,7 +539,7 @@ void Formularlauf::dokumentSpeichern()
         context_.ui().error(owner_, QStringLiteral("Datei-Speichern"),
                             QStringLiteral("Das Dokument konnte nicht gespeichert werden:") + CRLF +
                                 edk::FILENAME(endname) + CRLF + o.lastError());
-        abbrechenOhneMeldung(w_, arbeitsdateien_);
+        abbrechenOhneMeldung(w_, pruefung_, arbeitsdateien_);
     } else {
         context_.ui().information(nullptr, QStringLiteral("Fertig"),
                                   QStringLiteral("Druckvorgang mit ") + QString::number(druckbar_) +
@@ -575,7 +573,7 @@ void Formularlauf::abschliessen()
         o.DOKUMENTSCHUETZEN(e_.schutzPasswort);
         o.HOMEKEY();
     }
-    schliessePruefung(context_);
+    schliesse(pruefung_);
 
     if (wort_ && !ohneNamen_.isEmpty() && !w_.cancel.requested()) {
         context_.ui().error(
@@ -586,7 +584,7 @@ void Formularlauf::abschliessen()
                 CRLF + ohneNamen_.join(CRLF));
         if (erstellt_ == 0) {
             // Nothing but blank forms: no document is kept and no success is reported.
-            abbrechenOhneMeldung(w_, arbeitsdateien_);
+            abbrechenOhneMeldung(w_, pruefung_, arbeitsdateien_);
             w_.cancel.reset();
             return;
         }
@@ -594,7 +592,7 @@ void Formularlauf::abschliessen()
 
     if (w_.cancel.requested()) {
         if (wort_)
-            abbrechenOhneMeldung(w_, arbeitsdateien_);
+            abbrechenOhneMeldung(w_, pruefung_, arbeitsdateien_);
         context_.ui().information(nullptr, QStringLiteral("Abbruch"),
                                   QStringLiteral("Druckvorgang abgebrochen"));
     } else if (wort_) {

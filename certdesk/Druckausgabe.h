@@ -6,6 +6,9 @@
 // The run reaches the main window, the value builders of the forms and the grading only through
 // DruckFenster, so it is tested without the window. After "Fertig" the saved document is handed
 // to the desktop; a cancelled or failed run leaves no document behind.
+// The run reads the candidates through a candidate table of its own, closed when the run ends:
+// the boxes it shows and the events it lets through may run code that opens and closes the
+// candidate table's shared slot, and that never reaches the run's table.
 #pragma once
 
 #include "certdesk/Kandidatenliste.h"
@@ -14,6 +17,7 @@
 #include "common/foundation/CancelToken.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Matrix.h"
+#include "common/tables/Tabellen_Engine.h"
 
 #include <QDate>
 #include <QString>
@@ -73,9 +77,9 @@ class DruckFenster
     // Progress bar position (0..100) and the count text beside "gedruckt".
     virtual void fortschritt(int position, const QString& zaehler) = 0;
     // The value builders: fill the form just inserted into OWORD_'s document for the record the
-    // run stands on (the run's SERVER_PRUEFUNG).
-    virtual void DRUCK_NIEDERSCHRIFT() = 0;
-    virtual void DRUCK_ZEUGNIS() = 0;
+    // run stands on in its own candidate table `satz`.
+    virtual void DRUCK_NIEDERSCHRIFT(tables::Db& satz) = 0;
+    virtual void DRUCK_ZEUGNIS(tables::Db& satz) = 0;
     // Hands a finished file to the desktop (CALLEXPLORER).
     virtual void oeffne(const QString& file) = 0;
     // The form of the candidate `name` lacked the bookmark "ORT"; the main window collects the
@@ -87,11 +91,12 @@ class DruckFenster
     bool TEXTMARKE(const Werteliste& werte);
     // Grading: the whole Teil-2 definition of a period (HOLEGRUPPE; empty after its box, with
     // the run's cancel request raised), the weight comparison and the result matrix of the
-    // current record.
+    // record `satz` stands on.
     virtual edk::Textzeilen holeGruppe(const QString& zeitraum, const QString& beruf,
                                        const QString& vo);
-    virtual QString wichtungsvergleich(const std::vector<double>& gewichte);
-    virtual edk::Ergebnismatrix ausgabematrix(bool teil2, const QString& zeitraum);
+    virtual QString wichtungsvergleich(tables::Db& satz, const std::vector<double>& gewichte);
+    virtual edk::Ergebnismatrix ausgabematrix(tables::Db& satz, bool teil2,
+                                              const QString& zeitraum);
 
     // Fields of the window that the run writes.
     bool LGP_ = false;

@@ -33,32 +33,59 @@ std::unique_ptr<Db>* slotFor(const edk::RunContext& context, const QString& name
     return nullptr;
 }
 
-bool OPENDB(edk::RunContext& context, const QString& name, bool shared)
+namespace
 {
-    std::unique_ptr<Db>* slot = slotFor(context, name);
-    if (!slot) {
+
+// OPENDB's checks before an open: the table file of a known name that exists, and the share
+// mode the name takes; empty after the box naming what is wrong.
+QString zuOeffnen(edk::RunContext& context, const QString& name, bool& shared)
+{
+    if (!slotFor(context, name)) {
         context.ui().error(nullptr, QStringLiteral("Tabelle öffnen"),
                            QStringLiteral("Versuch unbekannten Server zu öffnen !!"));
-        return false;
+        return {};
     }
     const QString file = tables::tableFile(context, name);
     if (!QFileInfo::exists(file)) {
         context.ui().error(nullptr, QStringLiteral("Tabelle fehlt"),
                            file + kCrLf + QStringLiteral("ist nicht vorhanden !"));
-        return false;
+        return {};
     }
     if (name == QLatin1String("BERUFE") || name.contains(QLatin1String("WICHTUNG")))
         shared = true;
+    return file;
+}
+
+// The open itself; null after the box naming the file.
+std::unique_ptr<Db> oeffne(edk::RunContext& context, const QString& file, bool shared)
+{
+    std::unique_ptr<Db> db = context.engine().open(file, shared ? Share::Shared : Share::Exclusive);
+    if (db && db->isOpen())
+        return db;
+    context.ui().error(nullptr, QStringLiteral("Tabelle öffnen"),
+                       QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + file);
+    return nullptr;
+}
+
+} // namespace
+
+bool OPENDB(edk::RunContext& context, const QString& name, bool shared)
+{
+    const QString file = zuOeffnen(context, name, shared);
+    if (file.isEmpty())
+        return false;
+    std::unique_ptr<Db>* slot = slotFor(context, name);
     if (*slot && (*slot)->isOpen())
         (*slot)->close();
-    *slot = context.engine().open(file, shared ? Share::Shared : Share::Exclusive);
-    if (!*slot || !(*slot)->isOpen()) {
-        slot->reset();
-        context.ui().error(nullptr, QStringLiteral("Tabelle öffnen"),
-                           QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + file);
-        return false;
-    }
-    return true;
+    slot->reset();
+    *slot = oeffne(context, file, shared);
+    return *slot != nullptr;
+}
+
+std::unique_ptr<Db> openOwn(edk::RunContext& context, const QString& name, bool shared)
+{
+    const QString file = zuOeffnen(context, name, shared);
+    return file.isEmpty() ? nullptr : oeffne(context, file, shared);
 }
 
 bool DAT_CREATE(edk::RunContext& context, QWidget* owner, const QString& file, bool ask)

@@ -26,6 +26,11 @@ namespace edk::certdesk
 // shared or exclusive as asked, "BERUFE" and any name containing "WICHTUNG" always shared. Names
 // are taken as given ("Pruefung" is unknown). False after an error box.
 bool OPENDB(edk::RunContext& context, const QString& name, bool shared = true);
+// OPENDB's checks and boxes, but the table belongs to the caller and the slot keeps what it
+// holds: a run that shows boxes and lets events through while it reads cannot have its table
+// closed by a window that opens the same table into the slot meanwhile. Null after the box.
+std::unique_ptr<tables::Db> openOwn(edk::RunContext& context, const QString& name,
+                                    bool shared = true);
 // The slot a name selects, or nullptr.
 std::unique_ptr<tables::Db>* slotFor(const edk::RunContext& context, const QString& name);
 

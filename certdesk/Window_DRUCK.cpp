@@ -483,11 +483,9 @@ bool DRUCK_WND::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool DRUCK_WND::fuelleFormular(bool zeugnis, QString& name)
+bool DRUCK_WND::fuelleFormular(tables::Db& db, bool zeugnis, QString& name)
 {
-    if (!context_.runTables().SERVER_PRUEFUNG || !context_.runTables().SERVER_PRUEFUNG->isOpen())
-        return false;
-    const Kandidatensatz satz(*context_.runTables().SERVER_PRUEFUNG);
+    const Kandidatensatz satz(db);
     name = satz.text(QStringLiteral("NAME"));
     const Ergebnismatrix m = kandidatenMatrix(context_, this, satz, LGP_, zeitraum());
     const Formulardaten d{
@@ -495,17 +493,17 @@ bool DRUCK_WND::fuelleFormular(bool zeugnis, QString& name)
     return TEXTMARKE(zeugnis ? zeugnisWerte(d) : niederschriftWerte(d));
 }
 
-void DRUCK_WND::DRUCK_ZEUGNIS()
+void DRUCK_WND::DRUCK_ZEUGNIS(tables::Db& satz)
 {
     QString name;
-    if (fuelleFormular(true, name))
+    if (fuelleFormular(satz, true, name))
         fehlmeldungen_.push_back(zeugnisFehlmeldung(name));
 }
 
-void DRUCK_WND::DRUCK_NIEDERSCHRIFT()
+void DRUCK_WND::DRUCK_NIEDERSCHRIFT(tables::Db& satz)
 {
     QString name;
-    if (fuelleFormular(false, name))
+    if (fuelleFormular(satz, false, name))
         fehlmeldungen_.push_back(niederschriftFehlmeldung(name));
 }
 

@@ -84,11 +84,11 @@ class DRUCK_WND : public QDialog, public DruckFenster
     void PSHDRUCK();
     void PSHCANCEL();
 
-    // Value lists of the current PRUEFUNG record, written through OWORD_. A template that
-    // lacked bookmarks leaves its message in fehlmeldungen(); PSHDRUCK shows the collected ones
-    // in one box after the run.
-    void DRUCK_ZEUGNIS() override;
-    void DRUCK_NIEDERSCHRIFT() override;
+    // Value lists of the record the run's table `satz` stands on, written through OWORD_. A
+    // template that lacked bookmarks leaves its message in fehlmeldungen(); PSHDRUCK shows the
+    // collected ones in one box after the run.
+    void DRUCK_ZEUGNIS(tables::Db& satz) override;
+    void DRUCK_NIEDERSCHRIFT(tables::Db& satz) override;
     std::vector<Fehlmeldung>& fehlmeldungen() { return fehlmeldungen_; }
 
     // The chosen period (year of DTP1 and "WI"/"SO") and part.
@@ -138,9 +138,9 @@ class DRUCK_WND : public QDialog, public DruckFenster
     void laufSperre(bool aktiv);
     void schliessen();
     void zeigeFehlmeldungen();
-    // Builds the value list of the current PRUEFUNG record and writes it; true when a bookmark
+    // Builds the value list of the record `db` stands on and writes it; true when a bookmark
     // was missing.
-    bool fuelleFormular(bool zeugnis, QString& name);
+    bool fuelleFormular(tables::Db& db, bool zeugnis, QString& name);
 
     Context& kontext_;
     edk::RunContext& context_;

@@ -164,15 +164,14 @@ class Fenster : public edk::certdesk::DruckFenster
         if (abbrechenNach > 0 && z.toInt() == abbrechenNach && LTURN_)
             cancel.request(); // what the window's cancel button does in a run
     }
-    void fuelle()
+    void fuelle(tables::Db& db)
     {
-        tables::Db& db = *context().runTables().SERVER_PRUEFUNG;
         TEXTMARKE({{QStringLiteral("AZUBI"), db.str(QStringLiteral("NAME")).trimmed()},
                    {QStringLiteral("BERUF"), QStringLiteral("Elektroniker\r\nFachrichtung: X")},
                    {QStringLiteral("AVNR"), db.str(QStringLiteral("AVNR")).trimmed()}});
     }
-    void DRUCK_NIEDERSCHRIFT() override { fuelle(); }
-    void DRUCK_ZEUGNIS() override { fuelle(); }
+    void DRUCK_NIEDERSCHRIFT(tables::Db& satz) override { fuelle(satz); }
+    void DRUCK_ZEUGNIS(tables::Db& satz) override { fuelle(satz); }
     void oeffne(const QString& file) override { geoeffnet << file; }
     bool echteBewertung = false; // grading from the data path's tables (the window's defaults)
     edk::Textzeilen holeGruppe(const QString& z, const QString& b, const QString& v) override
@@ -188,14 +187,15 @@ class Fenster : public edk::certdesk::DruckFenster
             t[static_cast<size_t>(r - 1)] = {QString(), QString(), QStringLiteral("25")};
         return t;
     }
-    QString wichtungsvergleich(const std::vector<double>& g) override
+    QString wichtungsvergleich(tables::Db& satz, const std::vector<double>& g) override
     {
-        return echteBewertung ? DruckFenster::wichtungsvergleich(g) : gewichtsDifferenz;
+        return echteBewertung ? DruckFenster::wichtungsvergleich(satz, g) : gewichtsDifferenz;
     }
-    edk::Ergebnismatrix ausgabematrix(bool teil2, const QString& zeitraum) override
+    edk::Ergebnismatrix ausgabematrix(tables::Db& satz, bool teil2,
+                                      const QString& zeitraum) override
     {
         if (echteBewertung)
-            return DruckFenster::ausgabematrix(teil2, zeitraum);
+            return DruckFenster::ausgabematrix(satz, teil2, zeitraum);
         edk::Ergebnismatrix m;
         m.zeilen = matrix;
         return m;

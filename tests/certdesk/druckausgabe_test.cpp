@@ -3,7 +3,9 @@
 #include "common/foundation/RunContext.h"
 #include "druckausgabe_fixture.h"
 #include "platform/wordproc/docx_peers.h"
+#include "support/forwarding_db.h"
 #include "support/run_context.h"
+#include "support/slot_reopening_ui.h"
 
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -405,4 +407,110 @@ TEST_F(DocsRun, RealGradingChecksTheWeightingOfTeil2)
     QFile csv(w.geoeffnet.first());
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_EQ(csv.readAll().count("\r\n"), 13 + 5);
+}
+
+// While the run's boxes wait for the user, or while the run lets events through, another window
+// opens and closes the candidate table through its shared slot: the run goes on with its own
+// table, gives every printable candidate its form or table block, and leaves the slot as the
+// other window left it.
+TEST_F(DocsRun, EveryOutputKeepsItsTableWhileAnotherWindowReopensTheSlot)
+{
+    const struct Case {
+        const char* name;
+        FormularArt art;
+        bool teil2;
+        const char* caption; // of the box during which the slot is reopened
+        bool inEvents;       // also in the passes of events the run lets through
+        QString differenz;   // the weight comparison's finding (a box per Teil-2 candidate)
+        QString fertigTeil;  // part of the "Fertig" box
+    } cases[] = {
+        {"Zeugnis, Box ohne Punkte", FormularArt::Zeugnis, true, "Formulardruck", false, "",
+         "Davon konnten 2 Zeugniss/e erstellt werden."},
+        {"Zeugnis, Wichtungsvergleich", FormularArt::Zeugnis, true, "Fehler im Wichtungsvergleich",
+         false, "GW1 50 <> 25", "Davon konnten 2 Zeugniss/e erstellt werden."},
+        {"Niederschrift Teil 1, Ereignisse", FormularArt::Niederschrift, false, "", true, "",
+         "Davon konnten 2 Niederschrift/en erstellt werden."},
+        {"CSV-Tabelle, Ereignisse", FormularArt::TabelleCsv, true, "", true, "",
+         "Druckvorgang mit 2 Prüflingen ausgeführt."},
+        {"Escape-Tabelle, Wichtungsvergleich", FormularArt::TabelleEscape, true,
+         "Fehler im Wichtungsvergleich", false, "GW1 50 <> 25",
+         "Druckvorgang mit 2 Prüflingen ausgeführt."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bereite();
+        vorlagenZeilen();
+        Fenster w;
+        w.art = c.art;
+        w.teil2 = c.teil2;
+        w.gewichtsDifferenz = c.differenz;
+        w.matrix.resize(2);
+        w.liste_aus({pruefling("Anna Alt", "80", true), pruefling("Bert Bach", "0", false),
+                     pruefling("Cora Cent", "90", true)});
+        int reopened = 0;
+        QStringList log;
+        {
+            testsupport::SlotReopeningUi fenster(QString::fromUtf8(c.caption), ui.get());
+            fenster.inEvents = c.inEvents;
+            edk::certdesk::FORMULARDRUCK(w, einstellungen());
+            reopened = fenster.reopened;
+            log = fenster.log();
+        }
+        EXPECT_GE(reopened, 1);
+        const QString text = log.join("\n");
+        EXPECT_TRUE(text.contains(QStringLiteral("Bert Bach\r\nkein Formulardruck möglich")))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Fertig|")) && text.contains(c.fertigTeil))
+            << text.toStdString();
+        ASSERT_EQ(w.geoeffnet.size(), 1) << text.toStdString();
+        EXPECT_EQ(w.fortschritte.back(), std::make_pair(100, QStringLiteral("2")));
+        EXPECT_FALSE(w.LTURN_);
+        // Both printable candidates reached the output, read from their own records.
+        QFile aus(w.geoeffnet.first());
+        if (c.art == FormularArt::TabelleCsv || c.art == FormularArt::TabelleEscape) {
+            ASSERT_TRUE(aus.open(QIODevice::ReadOnly));
+            const QByteArray inhalt = aus.readAll();
+            EXPECT_TRUE(inhalt.contains("Anna Alt") && inhalt.contains("Cora Cent"))
+                << inhalt.toStdString();
+            EXPECT_FALSE(inhalt.contains("Bert Bach"));
+        } else {
+            const QJsonObject d =
+                peers::docxSummary(w.geoeffnet.first(), QStringLiteral("Test-Kennwort-12345!"));
+            const QString alles =
+                (strings(d["paragraphs"]) + strings(d["cells"])).join(QLatin1Char('\n'));
+            EXPECT_TRUE(alles.contains("Anna Alt") && alles.contains("Cora Cent"))
+                << alles.toStdString();
+            EXPECT_FALSE(alles.contains("Bert Bach"));
+        }
+    }
+}
+
+// A table that another window holds open in the shared slot stays open through a run, the
+// same object: the run neither closes nor replaces it.
+TEST_F(DocsRun, TheRunLeavesTheTableOfTheSharedSlotAlone)
+{
+    // The other window's table, which says when it is closed or destroyed.
+    struct Gehalten : testsupport::ForwardingDb {
+        using ForwardingDb::ForwardingDb;
+        std::shared_ptr<bool> zerstoert = std::make_shared<bool>(false);
+        ~Gehalten() override { *zerstoert = true; }
+    };
+    for (FormularArt art : {FormularArt::Zeugnis, FormularArt::TabelleCsv}) {
+        SCOPED_TRACE(static_cast<int>(art));
+        bereite();
+        vorlagenZeilen();
+        Fenster w;
+        w.art = art;
+        w.liste_aus({pruefling("Anna Alt", "80", true)});
+        auto gehalten = std::make_unique<Gehalten>(testsupport::context().engine().open(
+            dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Shared));
+        ASSERT_TRUE(gehalten->isOpen());
+        const std::shared_ptr<bool> zerstoert = gehalten->zerstoert;
+        testsupport::context().runTables().SERVER_PRUEFUNG = std::move(gehalten);
+        edk::certdesk::FORMULARDRUCK(w, einstellungen());
+        EXPECT_EQ(w.geoeffnet.size(), 1) << ui->log().join("\n").toStdString();
+        EXPECT_FALSE(*zerstoert);
+        EXPECT_TRUE(!*zerstoert && testsupport::context().runTables().SERVER_PRUEFUNG->isOpen());
+        testsupport::context().runTables().SERVER_PRUEFUNG.reset();
+    }
 }

@@ -166,14 +166,13 @@ class EchtesFenster : public Fenster
     std::map<QString, const Kandidat*> kandidaten; // by NAME
     std::vector<Werteliste> gefuellt;              // every list the run filled, in order
 
-    void echt(bool zeugnis)
+    void echt(tables::Db& db, bool zeugnis)
     {
-        tables::Db& db = *testsupport::context().runTables().SERVER_PRUEFUNG;
         const edk::certdesk::Kandidatensatz satz(db);
         // Graded from the data path's weighting table, or the stand-in matrix of the candidate.
         const edk::Ergebnismatrix m = [&] {
             if (echteBewertung)
-                return ausgabematrix(LGP_, zeit);
+                return ausgabematrix(db, LGP_, zeit);
             const Kandidat& k = *kandidaten.at(db.str(QStringLiteral("NAME")).trimmed());
             return LGP_ ? teil2Matrix(k) : teil1Matrix(k);
         }();
@@ -190,8 +189,8 @@ class EchtesFenster : public Fenster
                                    : edk::certdesk::niederschriftWerte(d));
         EXPECT_FALSE(TEXTMARKE(gefuellt.back()));
     }
-    void DRUCK_NIEDERSCHRIFT() override { echt(false); }
-    void DRUCK_ZEUGNIS() override { echt(true); }
+    void DRUCK_NIEDERSCHRIFT(tables::Db& satz) override { echt(satz, false); }
+    void DRUCK_ZEUGNIS(tables::Db& satz) override { echt(satz, true); }
 };
 
 // Paragraphs (also those in table cells) and the tables' cells of a DOCX, read with python-docx.

@@ -5,7 +5,7 @@
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/support/candidates_fixture.h"
-#include "examdesk/support/slot_reopening_ui.h"
+#include "support/slot_reopening_ui.h"
 
 #include "examdesk/candidates/Pruefling_Loeschen.h"
 #include "examdesk/candidates/Window_PRUEFLING.h"

@@ -7,8 +7,8 @@
 #include "common/tables/Satzfolge.h"
 #include "examdesk/candidates/Wiederholung.h"
 #include "examdesk/candidates/Window_WIEDERHOLUNG.h"
-#include "examdesk/support/slot_reopening_ui.h"
 #include "examdesk/support/stoer_engine.h"
+#include "support/slot_reopening_ui.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -4,7 +4,7 @@
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/support/capture_gp1_fixture.h"
-#include "examdesk/support/slot_reopening_ui.h"
+#include "support/slot_reopening_ui.h"
 
 #include "common/grading/Zahl.h"
 #include "common/tables/Tabellen_Zugriff.h"

@@ -9,8 +9,8 @@
 #include "examdesk/capture_gp2/SpeichernGP2.h"
 #include "examdesk/capture_gp2/Window_GP1ZU.h"
 #include "examdesk/capture_gp2/capture_gp2_fixture.h"
-#include "examdesk/support/slot_reopening_ui.h"
 #include "examdesk/support/stoer_engine.h"
+#include "support/slot_reopening_ui.h"
 
 #include <QLineEdit>
 

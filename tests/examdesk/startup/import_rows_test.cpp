@@ -8,7 +8,7 @@
 // the question, a field the file does not carry keeping its stored value. The candidate table is
 // read back with dbfread.
 #include "examdesk/escape_odav/escape_fixture.h"
-#include "examdesk/support/slot_reopening_ui.h"
+#include "support/slot_reopening_ui.h"
 
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/tables/Funktionen_Datei.h"

@@ -12,8 +12,8 @@
 #include "examdesk/capture_gp2/Window_ERFGP2.h"
 #include "examdesk/capture_gp2/capture_gp2_fixture.h"
 #include "examdesk/startup/Composition.h"
-#include "examdesk/support/slot_reopening_ui.h"
 #include "examdesk/tools/Window_AVNRDAT.h"
+#include "support/slot_reopening_ui.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -4,7 +4,7 @@
 // in the folders of both periods.
 #include "examdesk/support/candidates_fixture.h"
 #include "examdesk/support/group_services_fake.h"
-#include "examdesk/support/slot_reopening_ui.h"
+#include "support/slot_reopening_ui.h"
 
 #include "examdesk/groups/Aufgabentabelle_Datei.h"
 #include "examdesk/groups/Tabellen_Pflege.h"

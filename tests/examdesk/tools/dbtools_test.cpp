@@ -2,8 +2,8 @@
 #include "support/run_context.h"
 #include "tools_fixture.h"
 
-#include "examdesk/support/slot_reopening_ui.h"
 #include "examdesk/support/stoer_engine.h"
+#include "support/slot_reopening_ui.h"
 
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "examdesk/candidates/Pruefling_Schnittstellen.h"

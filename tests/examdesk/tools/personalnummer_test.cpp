@@ -2,9 +2,9 @@
 // back with python3-dbfread and Perl XBase::Index, refused locks and overlong cores, and the
 // window's click, double-click and question paths driven offscreen.
 #include "examdesk/support/candidates_fixture.h"
-#include "examdesk/support/slot_reopening_ui.h"
 #include "examdesk/support/stoer_engine.h"
 #include "support/run_context.h"
+#include "support/slot_reopening_ui.h"
 
 #include "examdesk/tools/Personalnummer.h"
 #include "examdesk/tools/Window_EDIT_PERSNR.h"

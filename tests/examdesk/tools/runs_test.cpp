@@ -2,7 +2,7 @@
 #include "support/run_context.h"
 #include "tools_fixture.h"
 
-#include "examdesk/support/slot_reopening_ui.h"
+#include "support/slot_reopening_ui.h"
 
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/tables/Funktionen_Datei.h"
