@@ -56,9 +56,11 @@ QString cleanFolderPart(const QString& text)
 
 void HOLEBERUFE(edk::RunContext& context, QWidget* owner, bool withJobTitle)
 {
-    if (!OPENDB(context, QStringLiteral("BERUFE")))
+    // Its own table: the box below lets other windows open and close the table's shared slot.
+    const std::unique_ptr<Db> eigen = openOwn(context, QStringLiteral("BERUFE"));
+    if (!eigen)
         return;
-    Db& db = *context.runTables().SERVER_BERUFE;
+    Db& db = *eigen;
     if (db.recordCount() == 0) {
         context.ui().information(
             owner, QStringLiteral("Berufe-Datenbank"),

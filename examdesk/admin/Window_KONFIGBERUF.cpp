@@ -141,11 +141,14 @@ void KONFBERUF_WND::PSHSAVE()
         knoepfe(!lNeuRec_, true, !lNeuRec_);
         return;
     }
-    if (!tables::OPENDB(context_, QStringLiteral("BERUFE"))) {
+    // The save's own table: the append's and the lock's waits and questions and the boxes let
+    // other windows open and close the table's shared slot.
+    const std::unique_ptr<tables::Db> eigen = tables::openOwn(context_, QStringLiteral("BERUFE"));
+    if (!eigen) {
         knoepfe(true, true, !lNeuRec_);
         return;
     }
-    tables::Db* db = context_.runTables().SERVER_BERUFE.get();
+    tables::Db* db = eigen.get();
     bool ok = false;
     QString erste;
     if (lNeuRec_) {
@@ -232,11 +235,14 @@ void KONFBERUF_WND::PSHDEL()
         return;
     }
     // The table is held exclusively before any folder is touched.
-    if (!tables::OPENDB(context_, QStringLiteral("BERUFE"), false)) {
+    // Its own table: the folder removal's boxes let other windows use the table's shared slot.
+    const std::unique_ptr<tables::Db> eigen =
+        tables::openOwn(context_, QStringLiteral("BERUFE"), false);
+    if (!eigen) {
         knoepfe(true, false, true);
         return;
     }
-    tables::Db* db = context_.runTables().SERVER_BERUFE.get();
+    tables::Db* db = eigen.get();
     if (!DIRREMOVESTRUC(context_, this, tables::dataPath(context_), kurz, folge)) {
         db->close();
         knoepfe(true, false, true);

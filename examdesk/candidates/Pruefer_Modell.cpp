@@ -164,9 +164,12 @@ bool speicherePruefer(RunContext& context, QWidget* owner, bool neu, uint32_t re
     }
     if (!neu && recno == 0)
         return false; // the placeholder row names no record
-    if (!tables::OPENDB(context, QStringLiteral("PRUEFER")))
+    // The save's own table: the append's and the lock's waits and questions and the boxes let
+    // other windows open and close the table's shared slot.
+    const std::unique_ptr<tables::Db> eigen = tables::openOwn(context, QStringLiteral("PRUEFER"));
+    if (!eigen)
         return false;
-    tables::Db& db = *context.runTables().SERVER_PRUEFER;
+    tables::Db& db = *eigen;
     ordnungAnhaengen(context, db);
     db.setOrder(0);
     bool written = false;
@@ -223,10 +226,14 @@ bool loeschePruefer(RunContext& context, QWidget* owner, uint32_t recno, const Q
     if (!context.ui().askYesNo(owner, QStringLiteral("Anfrage"),
                                QStringLiteral("Möchten Sie den Satz wirklich löschen ?")))
         return false;
-    if (!shell::requireRight(context, owner, 28799) ||
-        !tables::OPENDB(context, QStringLiteral("PRUEFER"), false))
+    if (!shell::requireRight(context, owner, 28799))
         return false;
-    tables::Db& db = *context.runTables().SERVER_PRUEFER;
+    // Its own table, held alone: the box below lets other windows use the shared slot.
+    const std::unique_ptr<tables::Db> eigen =
+        tables::openOwn(context, QStringLiteral("PRUEFER"), false);
+    if (!eigen)
+        return false;
+    tables::Db& db = *eigen;
     ordnungAnhaengen(context, db);
     db.setOrder(0);
     bool done = false;
@@ -246,10 +253,14 @@ bool loeschePruefer(RunContext& context, QWidget* owner, uint32_t recno, const Q
 
 bool loescheSet(RunContext& context, QWidget* owner, const QString& key, const QString& member)
 {
-    if (!shell::requireRight(context, owner, 28799) ||
-        !tables::OPENDB(context, QStringLiteral("PRUEFER"), false))
+    if (!shell::requireRight(context, owner, 28799))
         return false;
-    tables::Db& db = *context.runTables().SERVER_PRUEFER;
+    // Its own table, held alone: the failure's box lets other windows use the shared slot.
+    const std::unique_ptr<tables::Db> eigen =
+        tables::openOwn(context, QStringLiteral("PRUEFER"), false);
+    if (!eigen)
+        return false;
+    tables::Db& db = *eigen;
     ordnungAnhaengen(context, db);
     db.setOrder(0);
     bool changed = false;

@@ -85,10 +85,14 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
                 .join(kCrLf)))
         return r;
     // The folder is made only now that the user agreed.
-    if (!PFADPRUEF(context, owner, r.ordner) ||
-        !tables::OPENDB(context, QStringLiteral("PRUEFUNG")))
+    if (!PFADPRUEF(context, owner, r.ordner))
         return r;
-    tables::Db& db = *context.runTables().SERVER_PRUEFUNG;
+    // The export's own table: its progress window and its boxes let other windows (the pick
+    // list) open and close the table's shared slot.
+    const std::unique_ptr<tables::Db> eigen = tables::openOwn(context, QStringLiteral("PRUEFUNG"));
+    if (!eigen)
+        return r;
+    tables::Db& db = *eigen;
     const QString file = r.ordner + name + QStringLiteral(".DBF");
     if (!context.engine().create(file, db.structure(), false)) {
         db.close();

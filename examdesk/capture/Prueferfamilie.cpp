@@ -189,8 +189,10 @@ void Prueferfamilie::PRUEFERUEBERNEHMEN()
 {
     // Examiners the examiner table does not know yet, compared exactly as the name index keys.
     bool uebernommen = false;
-    if (tables::OPENDB(context_, QStringLiteral("PRUEFER"))) {
-        tables::Db& pr = *context_.runTables().SERVER_PRUEFER;
+    // Its own table: the questions let other windows open and close the table's shared slot.
+    if (const std::unique_ptr<tables::Db> eigen =
+            tables::openOwn(context_, QStringLiteral("PRUEFER"))) {
+        tables::Db& pr = *eigen;
         const int order = pr.attachIndex(tables::dataPath(context_) + QStringLiteral("INPRNAME") +
                                          tables::indexExtension(context_));
         for (int i = 1; i <= 3; ++i) {
@@ -227,8 +229,7 @@ void Prueferfamilie::PRUEFERUEBERNEHMEN()
                                           }) ||
                           uebernommen;
         }
-        context_.runTables().SERVER_PRUEFER->close();
-        context_.runTables().SERVER_PRUEFER.reset();
+        pr.close();
     }
     if (uebernommen)
         LADEPRUEFER();

@@ -4,6 +4,7 @@
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "examdesk/support/candidates_fixture.h"
+#include "support/slot_reopening_ui.h"
 
 #include "common/tables/Prueferset.h"
 #include "examdesk/candidates/Pruefer_Modell.h"
@@ -200,6 +201,61 @@ TEST_F(Examiners, ARefusedSaveKeepsTheTypedExaminer)
     w.control<QPushButton>("PSHCANCEL")->click();
     EXPECT_TRUE(ui->boxes.empty());
     EXPECT_FALSE(w.isVisible());
+}
+
+// While a box of the examiner save or deletion waits, another window opens and closes the
+// tables' shared slots: the save and the deletion end on their own table, write nothing and
+// leave no lock, so that the next save goes through.
+TEST_F(Examiners, SaveAndDeleteKeepTheirTableWhileAnotherWindowReopensTheSlots)
+{
+    const QString voll = QString("K1|").repeated(16); // a set list of 48 characters
+    const struct Case {
+        const char* caption; // of the box during which the slots are reopened
+        std::function<bool()> run;
+        QString set; // the set list of "Bode, Berta" before the run
+    } cases[] = {
+        // renamed elsewhere since the row was loaded
+        {"Hinweis",
+         [] {
+             return speicherePruefer(context(), nullptr, false, 2,
+                                     {"Bode, B.", "2", "C3", "Bode, B."});
+         },
+         "A1"},
+        {"Fehler",
+         [] {
+             return speicherePruefer(context(), nullptr, false, 2,
+                                     {"Bode, Berta", "2", "ZZZ", "Bode, Berta"});
+         },
+         voll},
+        {"Hinweis", [] { return loeschePruefer(context(), nullptr, 2, "Bode, B."); }, "A1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        ASSERT_TRUE(tables::DAT_CREATE(context(), nullptr, dp + QStringLiteral("PRUEFER")));
+        fillExaminers();
+        {
+            std::unique_ptr<tables::Db> db =
+                context().engine().open(dp + "PRUEFER.DBF", tables::Share::Exclusive);
+            ASSERT_TRUE(db->goTo(2) && db->putStr("SET", c.set));
+            db->close();
+        }
+        bool ok = true;
+        {
+            testsupport::SlotReopeningUi andere(QString::fromUtf8(c.caption), ui.get());
+            andere.replies = {Reply::Yes};
+            ok = c.run();
+            EXPECT_EQ(andere.reopened, 1) << andere.log().join("\n").toStdString();
+        }
+        EXPECT_FALSE(ok);
+        const QJsonArray recs = records("PRUEFER");
+        ASSERT_EQ(recs.size(), 4);
+        EXPECT_EQ(val(recs, 1, "PRNAME"), "Bode, Berta");
+        EXPECT_EQ(val(recs, 1, "SET"), c.set.trimmed());
+        // Nothing is left locked or open: the next save writes.
+        EXPECT_TRUE(
+            speicherePruefer(context(), nullptr, false, 2, {"Bode, Berta", "2", "", "Bode, Berta"}))
+            << ui->log().join("\n").toStdString();
+    }
 }
 
 TEST_F(Examiners, SetListShowsMembersPicksAndDeletes)

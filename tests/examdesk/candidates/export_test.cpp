@@ -7,6 +7,7 @@
 #include "examdesk/candidates/Pruefling_Liste.h"
 #include "examdesk/candidates/Window_PRUEFLING.h"
 #include "support/run_context.h"
+#include "support/slot_reopening_ui.h"
 
 #include <QFile>
 
@@ -93,6 +94,44 @@ TEST_F(CandidateExportRun, FolderHoldsTheTableWithMemoAndTheTaskTables)
                                   testsupport::context().runTables().BERUFSORDNER[0] +
                                   "/24SO1GP1_Planung_1_MllerHans4711.TAB"));
     EXPECT_TRUE(QFileInfo::exists(r.ordner + "AUS_2024SO_T1.FPT"));
+}
+
+// While the export's progress window lets events through, or while its box about a table that
+// could not be copied waits, another window (the pick list) opens and closes the candidate table
+// through its shared slot: the export goes on with its own table and copies every record.
+TEST_F(CandidateExportRun, TheExportKeepsItsTableWhileThePickListReopensTheSlot)
+{
+    const struct Case {
+        const char* caption; // of the box during which the slot is reopened
+        bool inEvents;
+        bool tabelleKaputt; // the task table cannot be copied: a "Problem" box per record
+    } cases[] = {{"", true, false}, {"Problem", false, true}};
+    const QString tabelle = tabellen + "24SO1GP1_Planung_1_MllerHans4711.TAB";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        if (c.tabelleKaputt) {
+            ASSERT_TRUE(QFile::remove(tabelle));
+            ASSERT_TRUE(QDir().mkpath(tabelle));
+        }
+        const QString parent = root.file(QStringLiteral("export%1").arg(&c - cases));
+        ExportErgebnis r;
+        {
+            testsupport::SlotReopeningUi pickList(QString::fromUtf8(c.caption), ui.get());
+            pickList.inEvents = c.inEvents;
+            pickList.replies = {Reply::Yes};
+            r = auslagern(context(), &groups, nullptr, rows, "AUS_2024SO_T1", parent,
+                          QDateTime(QDate(2024, 6, 15), QTime(10, 15, 2)));
+            EXPECT_GE(pickList.reopened, 1) << pickList.log().join("\n").toStdString();
+        }
+        ASSERT_TRUE(r.gelaufen);
+        EXPECT_EQ(r.saetze, 3);
+        EXPECT_EQ(r.fehler, 0);
+        EXPECT_EQ(r.tabellenFehler, c.tabelleKaputt ? 2 : 0);
+        const QJsonArray recs = dbfread(r.ordner + "AUS_2024SO_T1.DBF");
+        ASSERT_EQ(recs.size(), 3);
+        EXPECT_EQ(val(recs, 1, "NAME"), "Berg, Bernd");
+        EXPECT_EQ(val(recs, 2, "WH"), "21");
+    }
 }
 
 TEST_F(CandidateExportRun, NoFolderWithoutYes)

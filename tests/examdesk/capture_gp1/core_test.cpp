@@ -255,6 +255,31 @@ TEST_F(CoreTest, RepeatersPassFlagUsesTheStoredTeil2)
     }
 }
 
+// While the question about an examiner the table does not know waits, another window opens and
+// closes the tables' shared slots: the adoption goes on with its own examiner table.
+TEST_F(CoreTest, AdoptionKeepsItsTableWhileAnotherWindowReopensTheSlots)
+{
+    examiners({{{"PRNAME", "Geselle"}, {"GRUPPE", "3"}}});
+    candidates({candidate("1", "Abel")});
+    open();
+    byNumber("1");
+    w->EDITCHANGE("CBEX1", "Lehrer");
+    w->z().setText("CBEX2", "Meier");
+    bool gespeichert = false;
+    {
+        testsupport::SlotReopeningUi andere(QStringLiteral("Anfrage"), ui.get());
+        andere.replies = {ui::Reply::Yes, ui::Reply::Yes};
+        gespeichert = w->PSHSAVE();
+        EXPECT_EQ(andere.reopened, 2) << andere.log().join("\n").toStdString();
+    }
+    EXPECT_TRUE(gespeichert);
+    const QJsonArray pr = dbfread("PRUEFER");
+    ASSERT_EQ(pr.size(), 3);
+    EXPECT_EQ(pr[1].toObject()["PRNAME"].toString().trimmed(), "Lehrer");
+    EXPECT_EQ(pr[2].toObject()["PRNAME"].toString().trimmed(), "Meier");
+    EXPECT_EQ(pr[2].toObject()["GRUPPE"].toString(), "2");
+}
+
 TEST_F(CoreTest, AdoptionComparesExactlyAndWritesUnderTheFileLock)
 {
     examiners(

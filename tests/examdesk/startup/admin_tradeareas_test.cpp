@@ -7,6 +7,7 @@
 #include "examdesk/startup/Startchecks.h"
 #include "examdesk/support/stoer_engine.h"
 #include "support/run_context.h"
+#include "support/slot_reopening_ui.h"
 #include "ui_KonfBeruf_wnd.h"
 
 #include <QTest>
@@ -170,6 +171,62 @@ TEST_F(TradeAreas, SaveThatCannotBeWrittenKeepsTheInput)
         EXPECT_EQ(w.form().SLE2->text(), QStringLiteral("Anders")) << neu;
         EXPECT_EQ(kurz(), vorher) << neu;
         EXPECT_FALSE(QFileInfo::exists(ordner("2024SO", "PDF", QStringLiteral("3_Anders")))) << neu;
+    }
+}
+
+// While a box of a trade-area write waits, another window opens and closes the tables' shared
+// slots: the built-in areas are stored and read, and a refused save ends on its own table and
+// leaves nothing locked.
+TEST_F(TradeAreas, WritesKeepTheirTableWhileAnotherWindowReopensTheSlots)
+{
+    const struct Case {
+        const char* caption; // of the box during which the slots are reopened
+        bool leer;           // BERUFE starts without a record
+        bool stoerung;       // the write of KURZ fails
+        std::function<void()> run;
+    } cases[] = {
+        {"Berufe-Datenbank", true, false,
+         [] { tables::HOLEBERUFE(testsupport::context(), nullptr); }},
+        {"Fehler", false, true,
+         [] {
+             KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
+             w.SETUP(QStringLiteral("3"));
+             w.form().SLE2->setText(QStringLiteral("Anders"));
+             w.PSHSAVE();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        if (c.leer) {
+            ASSERT_TRUE(
+                tables::DAT_CREATE(testsupport::context(), nullptr, dp + QStringLiteral("BERUFE")));
+        }
+        const QStringList vorher = kurz();
+        importstest::StoerEngine e(testsupport::context().engine());
+        if (c.stoerung) {
+            e.s.feld = QStringLiteral("KURZ");
+            testsupport::context().setEngine(&e);
+        }
+        {
+            testsupport::SlotReopeningUi andere(QString::fromUtf8(c.caption), ui.get());
+            c.run();
+            EXPECT_EQ(andere.reopened, 1) << andere.log().join("\n").toStdString();
+        }
+        testsupport::context().setEngine(nullptr);
+        if (c.leer) {
+            EXPECT_EQ(kurz().size(), 8);
+            EXPECT_EQ(testsupport::context().runTables().BERUFSORDNER.size(), 8);
+        } else {
+            EXPECT_EQ(kurz(), vorher);
+        }
+        // Nothing is left open or locked: a save of area 3 goes through.
+        KONFBERUF_WND w(testsupport::context(), nullptr, nullptr);
+        w.SETUP(QStringLiteral("3"));
+        w.form().SLE3->setText(QStringLiteral("Langtext"));
+        ui->boxes.clear();
+        w.PSHSAVE();
+        EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("gespeichert.")))
+            << ui->log().join("\n").toStdString();
     }
 }
 
