@@ -622,10 +622,9 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
     // The file is built under a temporary name beside its target and renamed when complete.
     const QString arbeit = exportPfad + QStringLiteral("~") + name + QStringLiteral(".tmp");
     context_.XML_EINRUECKUNG = true;
+    // A failed write tells its own box, naming the file and why.
     if (!appendBytes(context_, owner_, arbeit, kopf(name, a.zeitraum, a.teil2, jetzt()), true)) {
         QFile::remove(arbeit);
-        context_.ui().information(owner_, QStringLiteral("Fehler"),
-                                  QStringLiteral("Kann Ergebnis-Export-Datei nicht erzeugen !"));
         freigeben();
         return;
     }
@@ -695,10 +694,11 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
     }
     if (!dateiFehler)
         dateiFehler = !appendBytes(context_, owner_, arbeit, XHW_Export::ende(), false);
+    // A failed write has told its own box; a failed rename is told below with its reason.
+    std::error_code umbenannt;
     if (!dateiFehler) {
-        std::error_code ec;
-        std::filesystem::rename(arbeit.toStdString(), CDATEI.toStdString(), ec);
-        dateiFehler = bool(ec);
+        std::filesystem::rename(arbeit.toStdString(), CDATEI.toStdString(), umbenannt);
+        dateiFehler = bool(umbenannt);
     }
     if (dateiFehler)
         QFile::remove(arbeit);
@@ -721,12 +721,12 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
         fenster_.protokollVorhanden();
     }
 
-    if (dateiFehler) {
-        context_.ui().information(
-            owner_, QStringLiteral("Fehler"),
-            QStringLiteral("Die Ergebnis-Export-Datei konnte nicht vollständig "
-                           "geschrieben werden und wurde entfernt.") +
-                CRLF + CDATEI);
+    if (umbenannt) {
+        DOS_ERRORBOX(context_, owner_, dosFehlerAusErrno(umbenannt.value(), CDATEI), CDATEI,
+                     QStringLiteral("Die Ergebnis-Export-Datei konnte nicht vollständig "
+                                    "geschrieben werden und wurde entfernt."));
+    } else if (dateiFehler) {
+        // told by the write's own box
     } else if (fenster_.abbruch().requested()) {
         context_.ui().information(owner_, QStringLiteral("Abbruch"),
                                   QStringLiteral("Ausgabe-Vorgang abgebrochen"));
