@@ -411,7 +411,11 @@ TEST_F(ImportsPunkte, RunEndsEarlyOrWithoutTarget)
     geoeffnet.clear();
     const PunkteLaufErgebnis ohne = lauf({1});
     EXPECT_FALSE(ohne.geschrieben);
-    EXPECT_TRUE(ui->shown("Punkte Import", "Die Tabelle konnte nicht erzeugt werden !"));
+    // One box for the one fact: the write's own, naming the protocol and why.
+    ASSERT_EQ(ui->boxes.size(), 1u) << ui->log().join('\n').toStdString();
+    EXPECT_EQ(ui->boxes[0].caption, "Fehler");
+    EXPECT_TRUE(ui->boxes[0].text.contains(temp + kPunkteProtokoll))
+        << ui->boxes[0].text.toStdString();
     EXPECT_TRUE(geoeffnet.isEmpty());
 }
 
