@@ -562,6 +562,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
 {
     fenster_.SETCONTROLS(false);
     fenster_.abbruch().reset();
+    fertig = false;
     const auto freigeben = [&] { fenster_.SETCONTROLS(true); };
 
     if (a.ort.isEmpty()) {
@@ -731,6 +732,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
         context_.ui().information(owner_, QStringLiteral("Abbruch"),
                                   QStringLiteral("Ausgabe-Vorgang abgebrochen"));
     } else {
+        fertig = true;
         const QString T = QStringLiteral("Sie finden die Ergebnis-Export-Datei") + CRLF +
                           QFileInfo(CDATEI).fileName() + CRLF + QStringLiteral("im Verzeichnis") +
                           CRLF + exportPfad;

@@ -9,14 +9,18 @@
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/Funktionen_REG.h"
 #include "examdesk/escape_odav/ESC_Export.h"
 #include "examdesk/escape_odav/ODAV_Export.h"
+#include "examdesk/escape_odav/Window_ESCOUT.h"
+#include "examdesk/escape_odav/Window_OUT_ODAV.h"
 #include "examdesk/printing/Window_OUT_CSV.h"
 #include "examdesk/tools/Plausibilitaet.h"
 #include "examdesk/tools/Werkzeug_Laeufe.h"
 #include "examdesk/xhandwerk/Window_OUT_XHW.h"
 
 #include <QDirIterator>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <cerrno>
 #include <functional>
@@ -119,8 +123,9 @@ class FailedWrites : public importrows::ImportRows
         makeTable(table(QStringLiteral("2024SO")), standardRecords());
     }
 
-    // The chamber's piece table and its working copy for the ESCAPE export.
-    void escapeStuecke()
+    // The chamber's piece table and its working copy for the ESCAPE export; `teilnahme`: with
+    // the examination's table, which the export window reads.
+    void escapeStuecke(bool teilnahme = false)
     {
         QJsonArray nied;
         for (int n = 1; n <= 5; ++n)
@@ -133,7 +138,15 @@ class FailedWrites : public importrows::ImportRows
                                     {"NUM4", 0},
                                     {"NUM5", 0},
                                     {"FAKTOR", 0}});
-        phTabellen(QJsonDocument(QJsonObject{{"PHPRNIED", nied}}).toJson());
+        QJsonObject spec{{"PHPRNIED", nied}};
+        if (teilnahme)
+            spec["PHPRTEIL"] =
+                QJsonArray{QJsonObject{{"PERSNUMMER", "5000"},
+                                       {"PR_KREIS", "Nord"},
+                                       {"PRUEF_ART", QStringLiteral("Zwischenprüfung")},
+                                       {"JAHR", "2024"},
+                                       {"PERIODE", "SOMMER"}}};
+        phTabellen(QJsonDocument(spec).toJson());
         QFile::copy(ordner + "PHPRNIED.DBF", ordner + "PZPRNIED.DBF");
         QFile::copy(ordner + "PHPRNIED.FPT", ordner + "PZPRNIED.FPT");
     }
@@ -346,6 +359,93 @@ TEST_F(FailedWrites, AFileThatCannotBeWrittenIsToldOnceByItsOwnBoxOnEveryRun)
                     EXPECT_TRUE(QDir(datei).isEmpty()) << datei.toStdString();
                 }
             }
+    }
+}
+
+// After an export that could not write its files the window offers the export again: the user
+// who mended the folder presses OK once more in the same window and the export is done.
+TEST_F(FailedWrites, AnExportWindowOffersTheExportAgainAfterAFailedWrite)
+{
+    const struct {
+        const char* name;
+        const char* ok;    // the button that starts the export
+        bool tauschordner; // the exchange folder is blocked too (else only the temp folder)
+        QString erfolg;    // the box text of a done export
+        std::function<std::unique_ptr<QDialog>()> oeffnen;
+    } fenster[] = {
+        {"ESCAPE export", "PSHOK", false, "es wurden die Daten von",
+         [this]() -> std::unique_ptr<QDialog> {
+             SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", QString(), "Escape1",
+                                "111;112;113;114;115;");
+             SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", QString(), "Escape2",
+                                "111;112;211;212;221;222;231;232");
+             escapeStuecke(true);
+             auto w = std::make_unique<escape::ESCOUT_WND>(testsupport::context(), nullptr);
+             EXPECT_TRUE(w->SETUP());
+             return w;
+         }},
+        {"ODAV export", "PSHOK", true, "Sie finden die ODAV-Export-Datei",
+         []() -> std::unique_ptr<QDialog> {
+             auto w = std::make_unique<escape::OUT_ODAV_WND>(testsupport::context(), nullptr);
+             EXPECT_TRUE(w->SETUP());
+             return w;
+         }},
+        {"xHandwerk export", "PSHOK", true, "Sie finden die Ergebnis-Export-Datei",
+         []() -> std::unique_ptr<QDialog> {
+             testsupport::context().settings().PruefOrt = QStringLiteral("Nordhafen");
+             auto w = std::make_unique<xhw::BUE_WND>(testsupport::context(), nullptr);
+             EXPECT_TRUE(w->SETUP());
+             return w;
+         }},
+        {"CSV result table", "OCCPSHOK", false, "Fertig",
+         []() -> std::unique_ptr<QDialog> {
+             auto w = std::make_unique<printing::ERGEB_WND>(testsupport::context(), nullptr);
+             EXPECT_TRUE(w->SETUP());
+             w->oeffnen = [](QWidget*, const QString&) {};
+             return w;
+         }},
+    };
+    for (const auto& f : fenster) {
+        SCOPED_TRACE(f.name);
+        neu();
+        kandidaten();
+        // The folders lie under a plain file: nothing can be written into them.
+        const QString sperre = root.path() + "/sperre";
+        const QString temp = testsupport::context().tempFolder();
+        {
+            QFile blocker(sperre);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        if (f.tauschordner)
+            testsupport::context().settings().ImExportPath = sperre + "/tausch/";
+        std::unique_ptr<QDialog> w = f.oeffnen();
+        testsupport::context().setTempFolder(sperre + "/temp/");
+        auto* ok = w->findChild<QPushButton*>(f.ok);
+        ASSERT_TRUE(ok);
+        ASSERT_TRUE(ok->isEnabled()) << boxen().toStdString();
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::No, ui::Reply::No}; // nothing is opened
+        ok->click();
+        int fehler = 0;
+        for (const ui::ShownBox& b : ui->boxes)
+            fehler += fehlerBox(b) ? 1 : 0;
+        EXPECT_EQ(fehler, 1) << boxen().toStdString();
+        EXPECT_FALSE(boxen().contains(f.erfolg)) << boxen().toStdString();
+        ASSERT_TRUE(ok->isEnabled()) << "the export is not offered again";
+
+        // The folder mended, the same window exports.
+        QFile::remove(sperre);
+        QDir().mkpath(sperre + "/tausch/");
+        QDir().mkpath(sperre + "/temp/");
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::No, ui::Reply::No};
+        ok->click();
+        for (const ui::ShownBox& b : ui->boxes)
+            EXPECT_FALSE(fehlerBox(b)) << boxen().toStdString();
+        EXPECT_TRUE(boxen().contains(f.erfolg)) << boxen().toStdString();
+        w.reset();
+        testsupport::context().setTempFolder(temp);
+        QDir(sperre).removeRecursively();
     }
 }
 
