@@ -49,30 +49,35 @@ void gezaehlt(quint64 n = 1)
     aufrufe.fetch_add(n, std::memory_order_relaxed);
 }
 
-// Writes all of `text` at the file's position; false after an error or a short write.
-bool allesSchreiben(int fd, const QByteArray& text)
+// Writes all of `text` at the file's position; false after an error or a short write, with the
+// system's error number in `err` (0 for a short write without one).
+bool allesSchreiben(int fd, const QByteArray& text, int* err)
 {
     qint64 done = 0;
+    *err = 0;
     while (done < text.size()) {
         gezaehlt();
         const ssize_t n =
             ::write(fd, text.constData() + done, static_cast<size_t>(text.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            *err = n < 0 ? errno : 0;
             return false;
+        }
         done += n;
     }
     return true;
 }
 
-// `fileName`, where known, is named under the text: the box is the only word of the failure.
-void zuWenigGeschrieben(edk::RunContext& context, QWidget* owner, const QString& fileName = {})
+// Only a regular file is narrowed to its owner: a device or pipe in the file's place is not ours.
+void nurFuerBesitzer(int fd)
 {
-    QString text = QStringLiteral("Die Anzahl der geschriebenen Bytes ist fehlerhaft !");
-    if (!fileName.isEmpty())
-        text += QStringLiteral("\r\n") + QDir::toNativeSeparators(fileName);
-    context.ui().error(owner, QStringLiteral("Fehler"), text);
+    struct stat st {
+    };
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        (void)::fchmod(fd, 0600); // a file that was there keeps no wider mode
+    gezaehlt();
 }
 
 } // namespace
@@ -284,6 +289,20 @@ void schreibFehler(edk::RunContext& context, QWidget* owner, int err, const QStr
             text += kCrLf + recht;
     DOS_ERRORBOX(context, owner, dosFehlerAusErrno(err, fileName), fileName, text);
 }
+
+// The box of a write that did not take all its bytes: the file and, where the system gave one,
+// the reason (a full disk, a lost connection). The box is the only word of the failure.
+void zuWenigGeschrieben(edk::RunContext& context, QWidget* owner, int err, const QString& fileName)
+{
+    const QString text = QStringLiteral("Die Anzahl der geschriebenen Bytes ist fehlerhaft !");
+    if (err != 0) {
+        DOS_ERRORBOX(context, owner, dosFehlerAusErrno(err, fileName),
+                     QDir::toNativeSeparators(fileName), text);
+        return;
+    }
+    context.ui().error(owner, QStringLiteral("Fehler"),
+                       text + kCrLf + QDir::toNativeSeparators(fileName));
+}
 } // namespace
 
 bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const QByteArray& textIn,
@@ -306,18 +325,18 @@ bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const QByteArray& te
     }
     if (neu)
         wieSeinOrdner(fileName);
-    if (privat && create) {
-        (void)::fchmod(fd, 0600); // a file that was there keeps no wider mode
-        gezaehlt();
-    }
+    if (privat && create)
+        nurFuerBesitzer(fd);
     const QByteArray text =
         asIs ? textIn : recode(textIn, sys::CodePage::Ansi1252, sys::CodePage::Oem850);
     gezaehlt(2); // the seek and the close
-    bool complete = ::lseek(fd, 0, SEEK_END) >= 0 && allesSchreiben(fd, text);
-    if (::close(fd) != 0)
+    bool complete = ::lseek(fd, 0, SEEK_END) >= 0 && allesSchreiben(fd, text, &err);
+    if (::close(fd) != 0 && complete) {
         complete = false;
+        err = errno;
+    }
     if (!complete) {
-        zuWenigGeschrieben(context, owner, fileName);
+        zuWenigGeschrieben(context, owner, err, fileName);
         return false;
     }
     return true;
@@ -343,6 +362,7 @@ bool Protokolldatei::anlegen(const QString& fileName, const QString& kopf)
 {
     schliessen();
     fehler_ = false;
+    fileName_ = fileName;
     int err = 0;
     // Files in the program's temp folder hold candidates' data: only their owner may read them.
     const bool privat = imTempOrdner(context_.tempFolder(), fileName);
@@ -351,15 +371,14 @@ bool Protokolldatei::anlegen(const QString& fileName, const QString& kopf)
     gezaehlt();
     if (fd_ < 0) {
         fehler_ = true;
+        vorDerBox();
         schreibFehler(context_, owner_, err, fileName);
         return false;
     }
     if (neu)
         wieSeinOrdner(fileName);
-    if (privat) {
-        (void)::fchmod(fd_, 0600); // a file that was there keeps no wider mode
-        gezaehlt();
-    }
+    if (privat)
+        nurFuerBesitzer(fd_);
     return schreiben(kopf) && flush();
 }
 
@@ -379,11 +398,13 @@ bool Protokolldatei::flush()
         return !fehler_; // a closed writer holds nothing to write
     if (puffer_.isEmpty())
         return true;
-    const bool ok = allesSchreiben(fd_, puffer_);
+    int err = 0;
+    const bool ok = allesSchreiben(fd_, puffer_, &err);
     puffer_.clear();
     if (!ok) {
         fehler_ = true;
-        zuWenigGeschrieben(context_, owner_);
+        vorDerBox();
+        zuWenigGeschrieben(context_, owner_, err, fileName_);
     }
     return ok;
 }
@@ -395,12 +416,20 @@ bool Protokolldatei::schliessen()
     bool ok = flush();
     gezaehlt();
     if (::close(fd_) != 0 && ok) {
+        const int err = errno;
         fehler_ = true;
         ok = false;
-        zuWenigGeschrieben(context_, owner_);
+        vorDerBox();
+        zuWenigGeschrieben(context_, owner_, err, fileName_);
     }
     fd_ = -1;
     return ok;
+}
+
+void Protokolldatei::vorDerBox()
+{
+    if (vorDerBox_)
+        vorDerBox_();
 }
 
 quint64 protokollAufrufe()

@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -45,7 +46,8 @@ inline bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const char* t
 // the run ends or fails. A run flushes before a box that waits for the user. The bytes are those
 // WRITE_STREAM writes for the same texts (ANSI, unconverted), except that a character ANSI lacks
 // is written as its code point (protokollAnsi); the file has the same mode, and a failure shows
-// the same box; after a failure every call gives false and writes nothing more.
+// the same box, naming the file and the reason; after a failure every call gives false and writes
+// nothing more.
 class Protokolldatei
 {
   public:
@@ -62,10 +64,17 @@ class Protokolldatei
     bool flush();
     // Writes what was collected and closes the file; true when every entry reached the file.
     bool schliessen();
+    // Called before the box of a failure waits for the user: a run gives back what others wait
+    // for (a table's file lock) there, not after the user has read the box.
+    void setVorDerBox(std::function<void()> f) { vorDerBox_ = std::move(f); }
 
   private:
+    void vorDerBox();
+
     edk::RunContext& context_;
     QWidget* owner_;
+    QString fileName_;
+    std::function<void()> vorDerBox_;
     QByteArray puffer_;
     int fd_ = -1;
     bool fehler_ = false;

@@ -388,20 +388,24 @@ class EscapeExportRun
         if (pz_)
             pz_->close();
         e_.abgebrochen = cancel_.requested() || gebrochen_;
-        if (!gesichert)
+        if (!gesichert) {
             context_.ui().information(
                 owner_, QStringLiteral("Fehler"),
                 QStringLiteral("Die Daten wurden nicht vollständig in die ESCAPE-Tabelle "
                                "geschrieben !"));
-        else if (e_.abgebrochen)
+        } else if (abbruch_) {
+            // a protocol line that could not be written stopped the run and told its own box
+        } else if (e_.abgebrochen) {
             context_.ui().information(owner_, QStringLiteral("Abbruch"),
                                       QStringLiteral("Ausgabe-Vorgang abgebrochen"));
-        else
+        } else {
+            e_.fertig = true;
             context_.ui().information(owner_, QStringLiteral("Fertig"),
                                       QStringLiteral("Ausgabe-Vorgang beendet") + CRLF +
                                           QStringLiteral("es wurden die Daten von ") +
                                           QString::number(e_.geschrieben) +
                                           QStringLiteral(" Prüflingen ausgegeben."));
+        }
         cancel_.reset();
     }
 

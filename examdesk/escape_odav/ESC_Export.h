@@ -41,6 +41,7 @@ struct EscExportAuftrag {
 
 struct EscExportErgebnis {
     bool gestartet = false; // protocol created and copy opened
+    bool fertig = false;    // every listed candidate was handled and every write done
     int geschrieben = 0;
     bool abgebrochen = false;
     QString protokoll;

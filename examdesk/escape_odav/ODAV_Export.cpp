@@ -17,6 +17,7 @@
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -245,8 +246,18 @@ class OdavLauf
             ++bearbeitet_;
             satz_ = t.get();
             kandidat(m, n + 1 < a_.liste.size());
+            if (e_.dateiFehler)
+                break;
         }
         satz_ = nullptr;
+        // A file that lacks lines would hand the chamber an incomplete list: it goes.
+        if (e_.dateiFehler) {
+            QFile::remove(e_.datei);
+            prot_ += CRLF + QStringLiteral("Die ODAV-Export-Datei ") + e_.datei +
+                     QStringLiteral(" konnte nicht vollständig geschrieben werden und wurde "
+                                    "entfernt.") +
+                     CRLF;
+        }
     }
 
     // The candidate the run stands on: its protocol block and, when it may be handed over,
@@ -285,8 +296,10 @@ class OdavLauf
         }
         if (weitere)
             zeile += CRLF;
-        if (WRITE_STREAM(context_, owner_, zeile, e_.datei))
+        if (WRITE_STREAM(context_, owner_, zeile, e_.datei)) // a failure tells its own box
             ++e_.geschrieben;
+        else
+            e_.dateiFehler = true;
         if (zweifel)
             prot_ +=
                 QStringLiteral("Werte möglicherweise fehlerhaft, ") +
@@ -427,7 +440,9 @@ class OdavLauf
         if (e_.protokollGeschrieben)
             context_.mainWindow().openThroughMainWindow(owner_, e_.protokoll);
         e_.abgebrochen = abbruch_.requested();
-        if (e_.abgebrochen) {
+        if (e_.dateiFehler) {
+            // the write's own box named the file and why; nothing is done to report
+        } else if (e_.abgebrochen) {
             context_.ui().information(owner_, QStringLiteral("Abbruch"),
                                       QStringLiteral("Ausgabe-Vorgang abgebrochen"));
         } else if (context_.ui().askYesNo(

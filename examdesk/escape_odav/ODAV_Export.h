@@ -41,8 +41,9 @@ struct OdavAuftrag {
 
 struct OdavErgebnis {
     bool dateiAngelegt = false;
-    QString datei;     // the result file, full path
-    QString protokoll; // the protocol, full path (written or not)
+    bool dateiFehler = false; // a line could not be written: the file was removed
+    QString datei;            // the result file, full path
+    QString protokoll;        // the protocol, full path (written or not)
     bool protokollGeschrieben = false;
     int geschrieben = 0;
     bool abgebrochen = false;

@@ -316,8 +316,10 @@ void ESCOUT_WND::PSHOK()
         context_, this, a, [this] { context_.ui().processEvents(); },
         [this](int n) { ui_->TXT103->setText(QString::number(n)); }, &abbruch_);
     laeuft_ = false;
+    // A run that did not complete gives the window back as it was, so that the export can be
+    // started again once the cause is mended; a complete one is not offered twice.
     for (QWidget* w : gesperrt)
-        if (w != ui_->PSHOK && w != ui_->PSHPROT && (e.gestartet || w == ui_->PSHCANCEL))
+        if (w != ui_->PSHPROT && (w != ui_->PSHOK || !e.fertig))
             w->setEnabled(true);
     if (e.gestartet) {
         CDATEI_ = e.protokoll;

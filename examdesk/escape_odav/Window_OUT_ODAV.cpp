@@ -159,13 +159,13 @@ void OUT_ODAV_WND::PSHOK()
         context_, this, a, [this] { context_.ui().processEvents(); }, &abbruch_);
     laeuft_ = false;
     CPDATEI_ = e.protokoll;
+    // The window comes back as it was before the run, also after a run whose file could not be
+    // written: the user who mended the folder starts the export again here.
     for (QWidget* w : gesperrt)
-        if (w != ui_->PSHPROT && (e.dateiAngelegt || w == ui_->PSHCANCEL))
+        if (w != ui_->PSHPROT)
             w->setEnabled(true);
-    ui_->CHK5->setEnabled(e.dateiAngelegt && ui_->CHK2->isChecked());
+    ui_->CHK5->setEnabled(ui_->CHK2->isChecked());
     ui_->PSHPROT->setEnabled(e.protokollGeschrieben);
-    if (!e.dateiAngelegt)
-        ui_->PSHOK->setEnabled(false);
     if (closeAfterRun_)
         done(QDialog::Rejected);
 }

@@ -51,12 +51,11 @@ QString GroupListExport::run(const QString& period, const QDateTime& now) const
     const std::optional<QString> out = text(period, now);
     if (!out)
         return QString();
-    if (WRITE_STREAM(ctx_.run, ctx_.owner, *out, file, true, true))
-        ctx_.tell(QStringLiteral("Tabelle schreiben"),
-                  QStringLiteral("die Tabelle Gruppenliste wurde geschrieben !") + kCrLf + file);
-    else
-        ctx_.tell(QStringLiteral("Gruppenliste schreiben"),
-                  QStringLiteral("Daten der Gruppenliste konnten nicht geschrieben werden !"));
+    // A failed write tells its own box, naming the file and why; no list is reported then.
+    if (!WRITE_STREAM(ctx_.run, ctx_.owner, *out, file, true, true))
+        return QString();
+    ctx_.tell(QStringLiteral("Tabelle schreiben"),
+              QStringLiteral("die Tabelle Gruppenliste wurde geschrieben !") + kCrLf + file);
     return file;
 }
 

@@ -92,7 +92,8 @@ struct Lauf {
             anzeigen();
     }
 
-    // Appends an entry; false (after the box) when the protocol cannot be written.
+    // Appends an entry; false (after the protocol's own box, which names the file and why) when
+    // the protocol cannot be written.
     bool protokoll(const QString& text)
     {
         return prot.schreiben(text + kCrLf) || protokollFehler();
@@ -101,10 +102,6 @@ struct Lauf {
     bool protokollFlush() { return prot.flush() || protokollFehler(); }
     bool protokollFehler()
     {
-        tab.sperre.freigeben();
-        context_.ui().information(
-            w, QStringLiteral("Fehler"),
-            QStringLiteral("Kann Datensatz nicht in die Protokolldatei schreiben !"));
         schreibFehler = true;
         return false;
     }
@@ -686,9 +683,12 @@ struct Lauf {
                  ? QString()
                  : QStringLiteral("Zurückgehalten, nicht eingelesen (Zeilen der Vorschau):") +
                        kCrLf + zurueckgehalten + kCrLf);
+        // Without a temp folder nothing else names the failure; a failed create told its own box.
         if (context_.tempFolder().isEmpty() || !prot.anlegen(m.cdatei, kopf)) {
-            context_.ui().information(w, QStringLiteral("Fehler"),
-                                      QStringLiteral("Kann die Protokolldatei nicht erzeugen !"));
+            if (context_.tempFolder().isEmpty())
+                context_.ui().information(
+                    w, QStringLiteral("Fehler"),
+                    QStringLiteral("Kann die Protokolldatei nicht erzeugen !"));
             m.cdatei.clear();
             sperren(true);
             return;
@@ -749,6 +749,8 @@ CsvLaufErgebnis CSVIMPORT_LAUF(RunContext& context, QWidget* fenster, CsvImport&
                                candidates::Services* dienste)
 {
     Lauf l{context, fenster, m, adatendb, anzeigen, dienste, {}, {}, nullptr, {}};
+    // A failed protocol write's box waits for the user: the table's file lock goes back first.
+    l.prot.setVorDerBox([&l] { l.tab.sperre.freigeben(); });
     l.lauf();
     return l.r;
 }

@@ -59,7 +59,8 @@ struct Lauf {
                       in.kandidaten ? QStringLiteral("PRUEFUNG.DBF")
                                     : QStringLiteral("PRUEFER.DBF")};
     Laufsperre* sperre = nullptr; // the row-by-row run's file lock on the target, while it runs
-    // The protocol r.protokoll, open over the run; flushed before every box of the run's end.
+    // The protocol r.protokoll, open over the run; flushed before every box of the run's end. Its
+    // failure box waits for the user: the target's file lock goes back before it.
     Protokolldatei protDatei{context_, w};
     DbfZeichensatz zeichensatz{};                         // the code page of the file's texts
     sys::CodePage leseCodepage = sys::CodePage::Ansi1252; // the engine's reading of the file
@@ -68,11 +69,10 @@ struct Lauf {
     bool schreiben(const QString& text) { return protDatei.schreiben(text) || schreibFehler(); }
     // Before a box that waits for the user and before others write to the protocol.
     bool protokollFlush() { return protDatei.flush() || schreibFehler(); }
-    // The protocol's own box told the user which file failed and why.
+    // The protocol's own box told the user which file failed and why (the lock given back
+    // before it).
     bool schreibFehler()
     {
-        if (sperre)
-            sperre->freigeben();
         fehler = true;
         return false;
     }
@@ -784,6 +784,11 @@ DbfLaufErgebnis DBFIMPORT_LAUF(RunContext& context, QWidget* owner, const DbfLau
                                groups::Services& gruppen, const TabellenLoeschen& tabellenLoeschen)
 {
     Lauf l{context, gruppen, tabellenLoeschen, owner, eingabe, {}, {}, {}, {}, false};
+    // A failed protocol write's box waits for the user: the target's file lock goes back first.
+    l.protDatei.setVorDerBox([&l] {
+        if (l.sperre)
+            l.sperre->freigeben();
+    });
     l.lauf();
     return l.r;
 }

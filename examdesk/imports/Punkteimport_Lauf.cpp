@@ -478,7 +478,8 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(RunContext& context, QWidget* owner,
                        kCrLf + l.r.protokoll,
                    QString());
         context.ui().exec(info);
-    } else {
+    } else if (context.tempFolder().isEmpty()) {
+        // (a failed write told its own box, naming the file and why)
         context.ui().information(owner, QStringLiteral("Punkte Import"),
                                  QStringLiteral("Die Tabelle konnte nicht erzeugt werden !"));
     }

@@ -249,12 +249,19 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
     // rest of the export. A block is written when it is large, and at the end (also after a
     // cancel, which keeps what was exported so far).
     QString block;
+    // A failed write's box waits for the user: the lock is given up before the write and taken
+    // again after it.
     auto schreibe = [&] {
-        if (block.isEmpty() || WRITE_STREAM(context, owner, block, datei)) {
-            block.truncate(0); // keeps its room for the next block
+        if (block.isEmpty())
+            return true;
+        const bool warGesperrt = gesperrt;
+        freigeben();
+        if (WRITE_STREAM(context, owner, block, datei)) { // a failure named the file and why
+            block.truncate(0);                            // keeps its room for the next block
+            if (warGesperrt)
+                sperren();
             return true;
         }
-        freigeben(); // the write's own box named the file and why
         schreibfehler = true;
         return false;
     };

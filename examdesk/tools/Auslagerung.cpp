@@ -210,6 +210,7 @@ class Auslagerung
     const Pruefungswahl& wahl_;
     CancelToken& abbruch_;
     QString period_, ziel_, protokoll_, neueDatei_;
+    bool protokollFehler_ = false; // the protocol could not be written (told once)
     QDateTime jetzt_;
     // The candidate table, held exclusively; the run's own, since its boxes and passes of
     // events let other windows (the pick list) open and close the table's shared slot.
@@ -295,6 +296,14 @@ class Auslagerung
         return true;
     }
 
+    // Writes to the protocol; the first failure is told by the write's own box (the file and
+    // why), and the protocol is left alone after it.
+    void protokoll(const QString& text, bool neu = false)
+    {
+        if (!protokollFehler_)
+            protokollFehler_ = !WRITE_STREAM(context_, owner_, text, protokoll_, true, neu);
+    }
+
     void protokollKopf()
     {
         protokoll_ = ziel_ + QStringLiteral("Prot_TorvexAuslagern_Bestanden.txt");
@@ -305,8 +314,7 @@ class Auslagerung
             jetzt_.toString(QStringLiteral("HH:mm:ss")) + kCrLf + QStringLiteral("Zielordner: ") +
             ziel_ + kCrLf + QStringLiteral("Ziel-Datei:") + QStringLiteral("PRUEFUNG.DBF") + kCrLf +
             kCrLf;
-        if (!WRITE_STREAM(context_, owner_, kopf, protokoll_, true, true))
-            problem(QStringLiteral("Protokoll-Datei konnte nicht erzeugt werden !"));
+        protokoll(kopf, true);
     }
 
     // The candidate table of the move-out folder, with the fields of the candidate table.
@@ -319,8 +327,7 @@ class Auslagerung
             problem(QStringLiteral("Die Datei konnte nicht erzeugt werden !"));
             return false;
         }
-        if (!WRITE_STREAM(context_, owner_, QString(), protokoll_))
-            problem(QStringLiteral("in Protokoll-Datei konnte nicht geschrieben werden !"));
+        protokoll(QString());
         neu_ = context_.engine().open(neueDatei_, tables::Share::Exclusive);
         if (!neu_) {
             db_->close();
@@ -546,11 +553,11 @@ class Auslagerung
                               QStringLiteral(" zugehörige Teil1-Tabellen ausgelagert.") + kCrLf +
                               QStringLiteral("Es wurden ") + QString::number(tabellen2_) +
                               QStringLiteral(" zugehörige Teil2-Tabellen ausgelagert.");
-        if (WRITE_STREAM(context_, owner_, text_ + kCrLf + summe + kCrLf, protokoll_))
-            context_.ui().information(owner_, QStringLiteral("Fertig"), summe);
-        else
-            problem(QStringLiteral("Protokoll konnte nicht erzeugt werden !"));
-        if (QFileInfo::exists(protokoll_))
+        // The move-out is done whether its protocol could be written or not; a failed write told
+        // its own box.
+        protokoll(text_ + kCrLf + summe + kCrLf);
+        context_.ui().information(owner_, QStringLiteral("Fertig"), summe);
+        if (!protokollFehler_ && QFileInfo(protokoll_).isFile())
             context_.mainWindow().callExplorer(owner_, protokoll_);
     }
 };

@@ -239,6 +239,10 @@ void BUE_WND::PSHOK()
     AGRP_ = run.AGRP;
     CDATEI_ = run.CDATEI;
     CPDATEI_ = run.CPDATEI;
+    // A run that did not lay down its file is offered again (after the user mended the folder,
+    // say); a complete one is not started twice by a second press.
+    if (!run.fertig)
+        ui_->PSHOK->setEnabled(!ALIST_.empty());
     if (schliessenNachLauf_)
         done(QDialog::Rejected);
 }

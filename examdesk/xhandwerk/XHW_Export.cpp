@@ -562,6 +562,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
 {
     fenster_.SETCONTROLS(false);
     fenster_.abbruch().reset();
+    fertig = false;
     const auto freigeben = [&] { fenster_.SETCONTROLS(true); };
 
     if (a.ort.isEmpty()) {
@@ -622,10 +623,9 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
     // The file is built under a temporary name beside its target and renamed when complete.
     const QString arbeit = exportPfad + QStringLiteral("~") + name + QStringLiteral(".tmp");
     context_.XML_EINRUECKUNG = true;
+    // A failed write tells its own box, naming the file and why.
     if (!appendBytes(context_, owner_, arbeit, kopf(name, a.zeitraum, a.teil2, jetzt()), true)) {
         QFile::remove(arbeit);
-        context_.ui().information(owner_, QStringLiteral("Fehler"),
-                                  QStringLiteral("Kann Ergebnis-Export-Datei nicht erzeugen !"));
         freigeben();
         return;
     }
@@ -695,10 +695,11 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
     }
     if (!dateiFehler)
         dateiFehler = !appendBytes(context_, owner_, arbeit, XHW_Export::ende(), false);
+    // A failed write has told its own box; a failed rename is told below with its reason.
+    std::error_code umbenannt;
     if (!dateiFehler) {
-        std::error_code ec;
-        std::filesystem::rename(arbeit.toStdString(), CDATEI.toStdString(), ec);
-        dateiFehler = bool(ec);
+        std::filesystem::rename(arbeit.toStdString(), CDATEI.toStdString(), umbenannt);
+        dateiFehler = bool(umbenannt);
     }
     if (dateiFehler)
         QFile::remove(arbeit);
@@ -721,16 +722,17 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
         fenster_.protokollVorhanden();
     }
 
-    if (dateiFehler) {
-        context_.ui().information(
-            owner_, QStringLiteral("Fehler"),
-            QStringLiteral("Die Ergebnis-Export-Datei konnte nicht vollständig "
-                           "geschrieben werden und wurde entfernt.") +
-                CRLF + CDATEI);
+    if (umbenannt) {
+        DOS_ERRORBOX(context_, owner_, dosFehlerAusErrno(umbenannt.value(), CDATEI), CDATEI,
+                     QStringLiteral("Die Ergebnis-Export-Datei konnte nicht vollständig "
+                                    "geschrieben werden und wurde entfernt."));
+    } else if (dateiFehler) {
+        // told by the write's own box
     } else if (fenster_.abbruch().requested()) {
         context_.ui().information(owner_, QStringLiteral("Abbruch"),
                                   QStringLiteral("Ausgabe-Vorgang abgebrochen"));
     } else {
+        fertig = true;
         const QString T = QStringLiteral("Sie finden die Ergebnis-Export-Datei") + CRLF +
                           QFileInfo(CDATEI).fileName() + CRLF + QStringLiteral("im Verzeichnis") +
                           CRLF + exportPfad;

@@ -125,6 +125,9 @@ class XHW_Export
 
     QString CDATEI;  // the result file of the last run
     QString CPDATEI; // its log
+    // The last run wrote its result file whole and said where it lies; a run that did not is
+    // offered again by the window.
+    bool fertig = false;
     Gruppenliste AGRP;
 
     // The XML element of one candidate (XML_AUSGABE's text, before conversion to UTF-8).

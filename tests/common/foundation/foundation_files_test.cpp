@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace edk;
@@ -202,7 +203,59 @@ TEST_F(FileHelpers, AProtocolKeptOpenHoldsWhatOneWritePerEntryWrites)
     EXPECT_FALSE(voll.anlegen("/dev/full", QStringLiteral("Kopf\r\n")));
     EXPECT_FALSE(voll.schreiben(QStringLiteral("Zeile\r\n")));
     EXPECT_FALSE(voll.schliessen());
-    EXPECT_EQ(ui->log(), QStringList{"Fehler|Die Anzahl der geschriebenen Bytes ist fehlerhaft !"});
+    // One box, naming the file and the reason.
+    ASSERT_EQ(ui->boxes.size(), 1u) << ui->log().join('\n').toStdString();
+    EXPECT_EQ(ui->boxes[0].caption, "Fehler");
+    for (const QString& teil :
+         {QStringLiteral("Die Anzahl der geschriebenen Bytes ist fehlerhaft !"),
+          QStringLiteral("/dev/full"), dosFehlerText(dosFehlerAusErrno(ENOSPC))})
+        EXPECT_TRUE(ui->boxes[0].text.contains(teil)) << ui->boxes[0].text.toStdString();
+}
+
+// A run gives back what others wait for (a table's file lock) before a failed protocol write's
+// box waits for the user, at every step where a write can fail: the create, a flush, the close.
+TEST_F(FileHelpers, AProtocolsFailureBoxComesAfterTheRunGaveBackItsLock)
+{
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    edk::RunContext& context = testsupport::context();
+    const QString ordner = dir.file("ordner"), voll = dir.file("voll");
+    QDir().mkpath(ordner);
+    ASSERT_TRUE(QFile::link("/dev/full", voll));
+    const struct {
+        const char* schritt;
+        std::function<void(Protokolldatei&)> tun;
+        QString datei;
+    } faelle[] = {
+        {"create", [&](Protokolldatei& p) { p.anlegen(ordner, "Kopf\r\n"); }, ordner},
+        {"flush",
+         [&](Protokolldatei& p) {
+             ASSERT_TRUE(p.anlegen(voll, QString()));
+             ASSERT_TRUE(p.schreiben("Zeile\r\n"));
+             p.flush();
+         },
+         voll},
+        {"close",
+         [&](Protokolldatei& p) {
+             ASSERT_TRUE(p.anlegen(voll, QString()));
+             ASSERT_TRUE(p.schreiben("Zeile\r\n"));
+             p.schliessen();
+         },
+         voll},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.schritt);
+        ui->boxes.clear();
+        std::vector<size_t> boxenBeimFreigeben;
+        {
+            Protokolldatei p(context, nullptr);
+            p.setVorDerBox([&] { boxenBeimFreigeben.push_back(ui->boxes.size()); });
+            f.tun(p);
+        }
+        EXPECT_EQ(boxenBeimFreigeben, std::vector<size_t>{0});
+        ASSERT_EQ(ui->boxes.size(), 1u) << ui->log().join('\n').toStdString();
+        EXPECT_TRUE(ui->boxes[0].text.contains(f.datei)) << ui->boxes[0].text.toStdString();
+    }
 }
 
 TEST_F(FileHelpers, ReadsWholeFilesOrTheirStart)

@@ -43,12 +43,14 @@ TEST_F(GroupsTest, GroupListExportOutcomes)
         ui::Reply answer;
         const char* caption; // of the box that tells the outcome; null: none after the question
         bool written;
+        bool blocked = false; // a folder holds the list file's name
     };
     const std::vector<Case> cases = {
         {"declined", "2023WI", true, true, ui::Reply::No, nullptr, false},
         {"no task-table folder", "2022WI", true, false, ui::Reply::Yes, "", false},
         {"no weighting table", "2021WI", false, true, ui::Reply::Yes, "Gruppenliste schreiben",
          false},
+        {"cannot be written", "2023WI", true, true, ui::Reply::Yes, "Fehler", false, true},
         {"written", "2023WI", true, true, ui::Reply::Yes, "Tabelle schreiben", true},
     };
     for (const Case& c : cases) {
@@ -58,9 +60,17 @@ TEST_F(GroupsTest, GroupListExportOutcomes)
             makeTable(table(period), standardRecords());
         if (c.taskFolder)
             touch(dp + period + QStringLiteral("/Tabellen/1_EnGeb/Liesmich.Txt"));
+        if (c.blocked) {
+            ASSERT_TRUE(QDir().mkpath(list.listFile(period, when)));
+        }
         ui->boxes.clear();
         ui->replies = {c.answer};
         const QString got = list.run(period, when);
+        if (c.blocked) {
+            // The write's own box names the file; nothing else speaks of it.
+            EXPECT_TRUE(ui->boxes.back().text.contains(list.listFile(period, when)));
+            QDir(list.listFile(period, when)).removeRecursively();
+        }
         ASSERT_FALSE(ui->boxes.empty());
         EXPECT_EQ(ui->boxes.front().caption, QStringLiteral("Anfrage"));
         if (c.caption) {

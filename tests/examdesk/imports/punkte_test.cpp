@@ -411,7 +411,15 @@ TEST_F(ImportsPunkte, RunEndsEarlyOrWithoutTarget)
     geoeffnet.clear();
     const PunkteLaufErgebnis ohne = lauf({1});
     EXPECT_FALSE(ohne.geschrieben);
-    EXPECT_TRUE(ui->shown("Punkte Import", "Die Tabelle konnte nicht erzeugt werden !"));
+    // One box for the one fact: the write's own, naming the protocol and why (the missing
+    // table has its own).
+    QStringList fehler;
+    for (const ui::ShownBox& b : ui->boxes)
+        if (b.caption != "Tabelle fehlt")
+            fehler << b.caption + '|' + b.text;
+    ASSERT_EQ(fehler.size(), 1) << ui->log().join('\n').toStdString();
+    EXPECT_TRUE(fehler[0].startsWith("Fehler|")) << fehler[0].toStdString();
+    EXPECT_TRUE(fehler[0].contains(temp + kPunkteProtokoll)) << fehler[0].toStdString();
     EXPECT_TRUE(geoeffnet.isEmpty());
 }
 

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -37,8 +38,12 @@ namespace groupstest
 
 using Fields = std::map<QString, QString>;
 
+// A regular file's bytes; empty for anything else (a folder or a device a test put in a file's
+// place reads as nothing, not endlessly).
 inline QByteArray readAll(const QString& path)
 {
+    if (!QFileInfo(path).isFile())
+        return {};
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

@@ -316,6 +316,33 @@ TEST_F(MoveOut, TableOfTwoLinkedRecordsMovesOnce)
         << ui->log().join("\n").toStdString();
 }
 
+// A protocol that cannot be written is told once, by the write's own box naming it; the move-out
+// itself is done and says so.
+TEST_F(MoveOut, AProtocolThatCannotBeWrittenIsToldOnce)
+{
+    makeCandidates({
+        kandidat("2021WI", "010",
+                 {{"NAME", "Gina"},
+                  {"AVNR", "55"},
+                  {"OK", "T"},
+                  {"JAHR_G", "2021WI"},
+                  {"TINDEX", "T-H"}}),
+        kandidat("2021WI", "011", {{"NAME", "Gina"}, {"AVNR", "55"}, {"TINDEX", "T-H"}}),
+    });
+    const QString protokoll = ziel() + "Prot_TorvexAuslagern_Bestanden.txt";
+    ASSERT_TRUE(QDir().mkpath(protokoll)); // a folder holds its name
+    ASSERT_TRUE(run());
+    QStringList fehler;
+    for (const ui::ShownBox& b : ui->boxes)
+        if (b.caption == "Fehler" || b.caption == "Problem")
+            fehler << b.text;
+    ASSERT_EQ(fehler.size(), 1) << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(fehler[0].contains(protokoll)) << fehler[0].toStdString();
+    EXPECT_TRUE(ui->shown("Fertig", "Es wurden 2 Prüflings-Datensätze ausgelagert."))
+        << ui->log().join("\n").toStdString();
+    EXPECT_EQ(column("PNR", ziel() + "PRUEFUNG.DBF"), QStringList({"010", "011"}));
+}
+
 TEST_F(MoveOut, RefusalsChangeNothing)
 {
     makeCandidates(standard());

@@ -411,8 +411,13 @@ TEST_F(XhwExport, UnwritableFolderSwitchesToTempAndWriteFailureRemovesFile)
         QString dir = exportDir;
         const QString name = e.ergebnisName(auftrag(true), jetzt());
         QDir().mkpath(exportDir + "~" + name + ".tmp"); // a folder where the file should go
+        const auto vorher = ui->boxes.size();
         e.PSHOK(auftrag(true), dir, tmp.path() + "/");
-        EXPECT_TRUE(ui->shown("Fehler", "Kann Ergebnis-Export-Datei nicht erzeugen !"));
+        // One box for the one fact: the write's own, naming the working file.
+        ASSERT_EQ(ui->boxes.size(), vorher + 1) << ui->log().join('\n').toStdString();
+        EXPECT_EQ(ui->boxes.back().caption, "Fehler");
+        EXPECT_TRUE(ui->boxes.back().text.contains(exportDir + "~" + name + ".tmp"))
+            << ui->boxes.back().text.toStdString();
         EXPECT_FALSE(ui->shown("", "Sie finden die Ergebnis-Export-Datei"));
         EXPECT_FALSE(QFileInfo::exists(exportDir + name));
     }
