@@ -124,6 +124,12 @@ void RawFile::overwriteSeen(uint64_t off, std::string_view bytes) const
         if (before->first + before->second.size() > off)
             it = before;
     }
+    // A page read or written again lies inside the range remembered of it: its bytes are
+    // copied over in place, without taking the range apart.
+    if (it != seen_.end() && it->first <= off && off + n <= it->first + it->second.size()) {
+        std::memcpy(it->second.data() + (off - it->first), bytes.data(), size_t(n));
+        return;
+    }
     while (it != seen_.end() && it->first < off + n) {
         const uint64_t from = it->first, to = from + it->second.size();
         std::string piece = std::move(it->second);
