@@ -11,7 +11,13 @@
 // per append, most of its time) and ours syncs nothing on a save, so its writers run twice: with
 // fdatasync and fsync made no-ops by a library preloaded into them (built beside this benchmark),
 // the like-for-like run the ratio is judged against (goal <= 1), and as they are, printed beside
-// it. Where that engine or the library is missing the ratio to the exclusive run is judged, goal
+// it. Like for like also in how the writers start: ours, like that engine's, are programs of their
+// own (this benchmark started anew in a writer mode), not forked copies of this process, which
+// would pay a copy-on-write fault for every page of its memory they touch first. The shared run
+// and the like-for-like run take turns three times, each on a fresh table; the best of each is
+// judged and every turn's pair is printed, so that load from elsewhere on the machine shows as
+// spread instead of moving the ratio. Where that engine or the library is missing the ratio to the
+// exclusive run is judged, goal
 // <= 2.5, though beside a run that takes no lock at all it mostly measures how often the locks
 // meet on the machine. Then the engine's system calls per shared append counted through its
 // counting layer (reads, writes, locks, stats, truncates and syncs, lock waits with their timer
@@ -41,6 +47,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -66,6 +73,15 @@ std::vector<FieldInfo> fields()
         f.push_back({"TEXT" + std::to_string(i), 'C', 60, 0});
     return f;
 }
+
+const Driver drivers[] = {{"CDX/FPT", TableFormat::FoxPro2, IndexFormat::CDX, ".CDX"},
+                          {"NTX/DBT", TableFormat::DBase3Memo, IndexFormat::NTX, ".NTX"}};
+
+// How often the shared run and the independent engine's like-for-like run take turns.
+constexpr int kRounds = 3;
+
+// The first argument of this program started as one shared writer (see main).
+constexpr const char* kWriterMode = "--writer";
 
 const char* const kIndexNames[] = {"BYNAME", "BYORT", "BYPERS"};
 const char* const kIndexKeys[] = {"UPPER(NAME)", "ORT+PLZ", "PERSNR"};
@@ -259,12 +275,8 @@ Counted countedCalls(const std::string& file)
     return counted;
 }
 
-// The independent engine's run of the same work: `procs` of its writers at once, each with `each`
-// appends, on a table of its own in `dir`: its wall time as it runs (it brings its writes to the
-// disk with fdatasync), its wall time with fdatasync and fsync made no-ops by a preloaded library
-// (like our engine, which syncs nothing on a save), and in a third run its system calls per append
-// counted by strace, with the syncs among them. Each is -1 when the engine (or strace, or the
-// preloaded library) is not there or a writer failed.
+// What main prints of the independent engine's runs (-1: not there): its best time with its syncs
+// off, its time with them, its calls and syncs per append.
 struct PeerRun {
     double seconds = -1;
     double secondsNoSync = -1;
@@ -272,27 +284,76 @@ struct PeerRun {
     double syncsPerAppend = -1;
 };
 
-PeerRun peerRun(const Driver& d, const std::string& dir, int procs, int each)
+// The independent engine's run of the same work: `procs` of its writers at once, each with `each`
+// appends, on a table of its own in `dir`. PeerWriters::run gives one run's wall time: as the
+// engine runs (it brings its writes to the disk with fdatasync), or with fdatasync and fsync made
+// no-ops by a preloaded library (like our engine, which syncs nothing on a save); count() its
+// system calls per append counted by strace, with the syncs among them. Each is -1 when the
+// engine (or strace, or the preloaded library) is not there or a writer failed.
+class PeerWriters
 {
-    PeerRun run;
-    const std::string peer = EDK_PEER_DIR;
-    if (!std::filesystem::exists(peer + "/hload") || !std::filesystem::exists(peer + "/hmk"))
-        return run;
-    const std::string folder = dir + "/peer";
-    const std::string driver = d.index == IndexFormat::CDX ? "DBFCDX" : "DBFNTX";
+  public:
+    PeerWriters(const Driver& d, const std::string& dir, int procs, int each)
+        : peer_(EDK_PEER_DIR), folder_(dir + "/peer"),
+          driver_(d.index == IndexFormat::CDX ? "DBFCDX" : "DBFNTX"), procs_(procs), each_(each)
+    {
+    }
+    ~PeerWriters() { std::filesystem::remove_all(folder_); }
+    PeerWriters(const PeerWriters&) = delete;
+    PeerWriters& operator=(const PeerWriters&) = delete;
+
+    bool there() const
+    {
+        return std::filesystem::exists(peer_ + "/hload") && std::filesystem::exists(peer_ + "/hmk");
+    }
+    double run(bool syncs) const
+    {
+        const std::string noSync = EDK_NO_SYNC_LIB;
+        if (!there() || (!syncs && !std::filesystem::exists(noSync)))
+            return -1;
+        return writers([&](int) {
+            return syncs ? std::vector<std::string>{}
+                         : std::vector<std::string>{"env", "LD_PRELOAD=" + noSync};
+        });
+    }
+    // Calls and syncs per append.
+    std::pair<double, double> count() const
+    {
+        const auto countFile = [&](int w) {
+            return folder_ + "/calls" + std::to_string(w) + ".txt";
+        };
+        if (!there() || std::system("command -v strace >/dev/null 2>&1") != 0 ||
+            writers([&](int w) {
+                return std::vector<std::string>{"strace", "-f", "-c", "-o", countFile(w)};
+            }) <= 0)
+            return {-1, -1};
+        Counted sum{0, 0};
+        for (int w = 1; w <= procs_; ++w) {
+            const Counted c = countedCalls(countFile(w));
+            if (c.calls <= 0)
+                return {-1, -1};
+            sum.calls += c.calls;
+            sum.syncs += c.syncs;
+        }
+        const double appends = double(procs_) * each_;
+        return {double(sum.calls) / appends, double(sum.syncs) / appends};
+    }
+
+  private:
     // One run of the writers, each started through `prefix` (with the writer's number): its wall
     // time, or -1 when a writer failed.
-    const auto writers = [&](const std::function<std::vector<std::string>(int)>& prefix) {
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        if (!ended(start({peer + "/hmk", folder, driver})))
+    double writers(const std::function<std::vector<std::string>(int)>& prefix) const
+    {
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        if (!ended(start({peer_ + "/hmk", folder_, driver_})))
             return -1.0;
         const auto t0 = Clock::now();
         std::vector<pid_t> pids;
-        for (int w = 1; w <= procs; ++w) {
+        for (int w = 1; w <= procs_; ++w) {
             std::vector<std::string> args = prefix(w);
             for (const std::string& a :
-                 {peer + "/hload", folder, driver, std::to_string(w), std::to_string(each)})
+                 {peer_ + "/hload", folder_, driver_, std::to_string(w), std::to_string(each_)})
                 args.push_back(a);
             pids.push_back(start(args));
         }
@@ -300,47 +361,83 @@ PeerRun peerRun(const Driver& d, const std::string& dir, int procs, int each)
         for (const pid_t pid : pids)
             ok = ended(pid) && ok;
         return ok ? std::chrono::duration<double>(Clock::now() - t0).count() : -1.0;
-    };
-    run.seconds = writers([](int) { return std::vector<std::string>{}; });
-    const std::string noSync = EDK_NO_SYNC_LIB;
-    if (std::filesystem::exists(noSync))
-        run.secondsNoSync = writers([&](int) {
-            return std::vector<std::string>{"env", "LD_PRELOAD=" + noSync};
-        });
-    const auto countFile = [&](int w) { return folder + "/calls" + std::to_string(w) + ".txt"; };
-    if (std::system("command -v strace >/dev/null 2>&1") == 0 &&
-        writers([&](int w) {
-            return std::vector<std::string>{"strace", "-f", "-c", "-o", countFile(w)};
-        }) > 0) {
-        Counted sum{0, 0};
-        bool ok = true;
-        for (int w = 1; w <= procs && ok; ++w) {
-            const Counted c = countedCalls(countFile(w));
-            ok = c.calls > 0;
-            sum.calls += c.calls;
-            sum.syncs += c.syncs;
-        }
-        if (ok) {
-            run.callsPerAppend = double(sum.calls) / (double(procs) * each);
-            run.syncsPerAppend = double(sum.syncs) / (double(procs) * each);
-        }
     }
-    std::filesystem::remove_all(folder);
-    return run;
+
+    std::string peer_, folder_, driver_;
+    int procs_, each_;
+};
+
+// Our shared run: `procs` writers at once on the table prepared in `dir`, each a program of its
+// own, as the independent engine's writers are: this benchmark started anew in its writer mode,
+// so that no writer inherits the memory of this process (a forked copy pays a copy-on-write
+// fault for every page it touches first). Each hands the engine's calls of its run to this
+// process through a pipe; they are added to `calls`. The run's wall time, or -1 when a writer
+// failed.
+double oursShared(const Driver& d, const std::string& dir, int procs, int each, IoCalls& calls)
+{
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return -1;
+    const auto t0 = Clock::now();
+    std::vector<pid_t> kids;
+    for (int id = 0; id < procs; ++id) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (dup2(pipeEnds[1], 1) != 1)
+                _exit(8);
+            // This very program, also when its file was replaced since it started.
+            const char* const self = "/proc/self/exe";
+            const std::string format = std::to_string(&d - drivers);
+            const std::string ids = std::to_string(id), eachs = std::to_string(each);
+            execl(self, self, kWriterMode, dir.c_str(), format.c_str(), ids.c_str(), eachs.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        kids.push_back(pid);
+    }
+    ::close(pipeEnds[1]);
+    IoCalls one;
+    while (read(pipeEnds[0], &one, sizeof one) == ssize_t(sizeof one))
+        calls += one;
+    ::close(pipeEnds[0]);
+    bool ok = true;
+    for (pid_t pid : kids) {
+        int status = 0;
+        ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
+    }
+    return ok ? std::chrono::duration<double>(Clock::now() - t0).count() : -1;
 }
 
 } // namespace
 
+// One shared writer: `--writer folder format id appends`, the table made by prepare in
+// `folder`; the engine's calls of its run go to standard output.
+int writer(char** argv)
+{
+    const Driver& d = drivers[std::atoi(argv[3]) == 0 ? 0 : 1];
+    const std::string dir = argv[2];
+    std::vector<std::string> indexes;
+    for (const char* name : kIndexNames)
+        indexes.push_back(dir + "/" + name + d.ext);
+    const IoCalls before = ioCalls();
+    const int rc = openAndWork(dir + "/GEMEINSAM.DBF", indexes, ShareMode::Shared,
+                               std::atoi(argv[4]), std::atoi(argv[5]));
+    const IoCalls used = ioCalls() - before;
+    const bool sent = write(1, &used, sizeof used) == ssize_t(sizeof used);
+    return rc != 0 ? rc : sent ? 0 : 8;
+}
+
 int main(int argc, char** argv)
 {
+    // As the programs start.
     sys::heapOnHugePages();
+    if (argc == 6 && std::strcmp(argv[1], kWriterMode) == 0)
+        return writer(argv);
     const int procs = argc > 1 ? std::atoi(argv[1]) : 8;
     const int each = argc > 2 ? std::atoi(argv[2]) : 2000;
     const std::string dir =
         argc > 3 ? argv[3]
                  : std::filesystem::temp_directory_path().string() + "/bench_xbase_shared";
-    const Driver drivers[] = {{"CDX/FPT", TableFormat::FoxPro2, IndexFormat::CDX, ".CDX"},
-                              {"NTX/DBT", TableFormat::DBase3Memo, IndexFormat::NTX, ".NTX"}};
     int failures = 0;
     for (const Driver& d : drivers) {
         std::string path;
@@ -356,52 +453,46 @@ int main(int argc, char** argv)
         if (!verify(path, indexes, uint32_t(procs * each)))
             ++failures;
 
-        if (!prepare(d, dir, path, indexes))
-            return 1;
-        t0 = Clock::now();
-        // Each writer hands the engine's calls of its run to the parent through a pipe.
-        int calls[2];
-        if (pipe(calls) != 0)
-            return 1;
-        std::vector<pid_t> kids;
-        for (int id = 0; id < procs; ++id) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                ::close(calls[0]);
-                const IoCalls before = ioCalls();
-                const int rc = openAndWork(path, indexes, ShareMode::Shared, id, each);
-                const IoCalls used = ioCalls() - before;
-                const bool sent = write(calls[1], &used, sizeof used) == ssize_t(sizeof used);
-                _exit(rc != 0 ? rc : sent ? 0 : 8);
-            }
-            kids.push_back(pid);
-        }
-        ::close(calls[1]);
+        // The shared run and the independent engine's like-for-like run (its syncs off) take
+        // turns, kRounds times, on a fresh table each time; the best of each is judged, so that
+        // a moment of load from elsewhere on the machine falls on one run, not on the ratio.
+        const PeerWriters peerWriters(d, dir, procs, each);
         IoCalls sum;
-        IoCalls one;
-        while (read(calls[0], &one, sizeof one) == ssize_t(sizeof one))
-            sum += one;
-        ::close(calls[0]);
         bool ok = true;
-        for (pid_t pid : kids) {
-            int status = 0;
-            ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-                 ok;
+        double shared = -1, peerNoSync = -1;
+        std::string rounds;
+        for (int round = 0; round < kRounds && ok; ++round) {
+            if (!prepare(d, dir, path, indexes))
+                return 1;
+            const double ours = oursShared(d, dir, procs, each, sum);
+            ok = ours > 0 && verify(path, indexes, uint32_t(procs * each));
+            const double theirs = peerWriters.run(false);
+            shared = shared < 0 ? ours : std::min(shared, ours);
+            if (theirs > 0)
+                peerNoSync = peerNoSync < 0 ? theirs : std::min(peerNoSync, theirs);
+            char one[80];
+            std::snprintf(one, sizeof one, "%s%.2f", rounds.empty() ? "" : ", ", ours);
+            rounds += one;
+            if (theirs > 0) {
+                std::snprintf(one, sizeof one, "/%.2f s (%.2f)", theirs, ours / theirs);
+                rounds += one;
+            }
         }
-        const double shared = std::chrono::duration<double>(Clock::now() - t0).count();
-        ok = ok && verify(path, indexes, uint32_t(procs * each));
         if (!ok)
             ++failures;
-        const double appends = double(procs) * each;
+        const double appends = double(procs) * each * kRounds;
         const double ratio = shared / exclusive;
         const double perAppend = double(sum.total()) / appends;
         const auto over = [](bool past) { return past ? " over" : ""; };
-        const PeerRun peer = peerRun(d, dir, procs, each);
+        PeerRun peer;
+        peer.secondsNoSync = peerNoSync;
+        peer.seconds = peerWriters.run(true);
+        std::tie(peer.callsPerAppend, peer.syncsPerAppend) = peerWriters.count();
         // Our engine syncs nothing on a save; the independent engine brings its writes to the
         // disk with fdatasync. Like for like is its run with those syncs made no-ops, and that is
         // the ratio judged; its run as it is, with its syncs, is printed beside it.
         std::string timeGoal;
-        char part[320];
+        char part[640];
         double timeRatio = ratio;
         double timeLimit = 2.5;
         if (peer.secondsNoSync > 0) {
@@ -409,8 +500,10 @@ int main(int argc, char** argv)
             timeLimit = 1;
             std::snprintf(part, sizeof part,
                           "ratio %.1f; the independent engine's writers with their syncs off, "
-                          "like for like: %.2f s, ratio %.2f (goal <= 1)%s",
-                          ratio, peer.secondsNoSync, timeRatio, over(timeRatio > timeLimit));
+                          "like for like: %.2f s, ratio %.2f (goal <= 1)%s; best of %d turns "
+                          "each (ours/theirs: %s)",
+                          ratio, peer.secondsNoSync, timeRatio, over(timeRatio > timeLimit),
+                          kRounds, rounds.c_str());
         } else {
             std::snprintf(part, sizeof part,
                           "ratio %.1f (goal <= 2.5, no run of the independent engine without its "
@@ -456,7 +549,7 @@ int main(int argc, char** argv)
         // journal synced before the mark (1 call), or the journal, the mark before the pages and
         // the pages before the mark goes (3 calls).
         const double sync = syncSeconds(dir);
-        const double perSave = shared / appends * procs; // one writer's time per append
+        const double perSave = shared / (double(procs) * each) * procs; // one writer's, per append
         std::printf("%s: one fdatasync %.3f ms; journal synced before the mark: +3 calls, "
                     "+%.3f ms per append (+%.0f %%); journal, mark and pages synced: +9 calls, "
                     "+%.3f ms per append (+%.0f %%)\n",

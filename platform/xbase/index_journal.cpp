@@ -37,8 +37,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace xbase::detail
 {
@@ -50,25 +54,24 @@ constexpr char kMagic[4] = {'X', 'B', 'J', '1'};
 constexpr char kMagicRecords[4] = {'X', 'B', 'J', '2'};
 constexpr size_t kFixedHead = 12;
 
-// CRC-32 (the polynomial of zip and PNG), eight bytes per step: a journal is summed on every
-// change under the index file's lock, so the sum is kept short.
-uint32_t crc32(const unsigned char* p, size_t n)
+// CRC-32 (the polynomial of zip and PNG), eight bytes per step; `c` is the running register
+// (0xFFFFFFFF at the start, inverted at the end).
+uint32_t crc32Tables(uint32_t c, const unsigned char* p, size_t n)
 {
     using Tables = std::array<std::array<uint32_t, 256>, 8>;
     static const Tables t = [] {
         Tables x{};
         for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
+            uint32_t r = i;
             for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            x[0][i] = c;
+                r = (r & 1) ? 0xEDB88320u ^ (r >> 1) : r >> 1;
+            x[0][i] = r;
         }
         for (uint32_t i = 0; i < 256; ++i)
             for (size_t k = 1; k < 8; ++k)
                 x[k][i] = (x[k - 1][i] >> 8) ^ x[0][x[k - 1][i] & 0xFF];
         return x;
     }();
-    uint32_t c = 0xFFFFFFFFu;
     for (; n >= 8; p += 8, n -= 8) {
         const uint32_t lo = c ^ get32(p);
         const uint32_t hi = get32(p + 4);
@@ -77,7 +80,79 @@ uint32_t crc32(const unsigned char* p, size_t n)
     }
     for (; n > 0; ++p, --n)
         c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    return c;
+}
+
+#if defined(__x86_64__)
+#define EDK_FOLD_TARGET __attribute__((target("pclmul,sse4.1")))
+EDK_FOLD_TARGET inline __m128i load128(const unsigned char* at)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// `x` folded by the constants in `k` onto `next`.
+EDK_FOLD_TARGET inline __m128i fold128(__m128i x, __m128i k, __m128i next)
+{
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x11), next),
+                         _mm_clmulepi64_si128(x, k, 0x00));
+}
+
+// The same register carried over `n` bytes (n >= 64, a multiple of 16) by folding 64 bytes at a
+// time with carry-less multiplication (the constants are the bit-reflected powers of x modulo
+// the polynomial, and the polynomial with its Barrett quotient, for this polynomial), then a
+// Barrett reduction to 32 bits. Several times faster than the tables: a journal and the sums of
+// its pages are computed on every change, under the index file's update lock.
+EDK_FOLD_TARGET uint32_t crc32Folded(uint32_t c, const unsigned char* p, size_t n)
+{
+    const __m128i k1k2 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+    const __m128i k3k4 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+    const __m128i k5k0 = _mm_set_epi64x(0, 0x0163cd6124);
+    const __m128i poly = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+    __m128i x1 = _mm_xor_si128(load128(p), _mm_cvtsi32_si128(int(c)));
+    __m128i x2 = load128(p + 16), x3 = load128(p + 32), x4 = load128(p + 48);
+    p += 64;
+    n -= 64;
+    for (; n >= 64; p += 64, n -= 64) {
+        x1 = fold128(x1, k1k2, load128(p));
+        x2 = fold128(x2, k1k2, load128(p + 16));
+        x3 = fold128(x3, k1k2, load128(p + 32));
+        x4 = fold128(x4, k1k2, load128(p + 48));
+    }
+    x1 = fold128(x1, k3k4, x2);
+    x1 = fold128(x1, k3k4, x3);
+    x1 = fold128(x1, k3k4, x4);
+    for (; n >= 16; p += 16, n -= 16)
+        x1 = fold128(x1, k3k4, load128(p));
+    // 128 bits to 64, then to 32 by Barrett reduction.
+    const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k3k4, 0x10));
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 4),
+                       _mm_clmulepi64_si128(_mm_and_si128(x1, low32), k5k0, 0x00));
+    __m128i q = _mm_clmulepi64_si128(_mm_and_si128(x1, low32), poly, 0x10);
+    q = _mm_clmulepi64_si128(_mm_and_si128(q, low32), poly, 0x00);
+    return uint32_t(_mm_extract_epi32(_mm_xor_si128(x1, q), 1));
+}
+#undef EDK_FOLD_TARGET
+
+bool canFold()
+{
+    static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return can;
+}
+#endif
+
+uint32_t crc32(const unsigned char* p, size_t n)
+{
+    uint32_t c = 0xFFFFFFFFu;
+#if defined(__x86_64__)
+    if (n >= 64 && canFold()) {
+        const size_t folded = n & ~size_t(15);
+        c = crc32Folded(c, p, folded);
+        p += folded;
+        n -= folded;
+    }
+#endif
+    return crc32Tables(c, p, n) ^ 0xFFFFFFFFu;
 }
 
 // The index file's own name as the journal carries it.
@@ -139,6 +214,11 @@ struct Reader {
 };
 
 } // namespace
+
+uint32_t journalCrc32(const void* bytes, size_t n)
+{
+    return crc32(static_cast<const unsigned char*>(bytes), n);
+}
 
 std::string journalPath(const std::string& indexPath)
 {
@@ -489,12 +569,34 @@ bool journalBelongs(int fd, const JournalContent& j, std::string& why)
     return true;
 }
 
+namespace
+{
+// The process's id, asked once per process (a forked child asks anew): a change id is drawn on
+// every change, under the index file's lock.
+std::atomic<pid_t> g_pid{0};
+void forgetPid()
+{
+    g_pid.store(0, std::memory_order_relaxed);
+}
+const bool g_pidForgottenAtFork = ::pthread_atfork(nullptr, nullptr, forgetPid) == 0;
+
+uint64_t processId()
+{
+    pid_t pid = g_pid.load(std::memory_order_relaxed);
+    if (pid == 0 || !g_pidForgottenAtFork) {
+        pid = ::getpid();
+        g_pid.store(pid, std::memory_order_relaxed);
+    }
+    return uint64_t(pid);
+}
+} // namespace
+
 uint64_t newChangeId(uint64_t previous)
 {
     // Unique enough to tell two changes of one file apart: the time, the process, a counter of
     // this process and the id before it, mixed (splitmix64).
     static std::atomic<uint64_t> drawn{0};
-    uint64_t x = previous ^ (uint64_t(::getpid()) << 40) ^
+    uint64_t x = previous ^ (processId() << 40) ^
                  uint64_t(std::chrono::system_clock::now().time_since_epoch().count()) ^
                  (drawn.fetch_add(1) + 1) * 0x9E3779B97F4A7C15ull;
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;

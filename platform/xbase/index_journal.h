@@ -124,6 +124,9 @@ void layStamp(uint64_t off, std::string& bytes, const std::vector<JournalRange>&
 bool journalToFollow(int fd, const std::string& indexPath, uint64_t indexSize,
                      const JournalShape& shape, JournalContent& out, std::string& why);
 
+// The CRC-32 (the polynomial of zip and PNG) a journal and its page sums are made with.
+uint32_t journalCrc32(const void* bytes, size_t n);
+
 // A new change id, other than `previous` and other than 0.
 uint64_t newChangeId(uint64_t previous);
 

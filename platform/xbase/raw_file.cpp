@@ -124,6 +124,12 @@ void RawFile::overwriteSeen(uint64_t off, std::string_view bytes) const
         if (before->first + before->second.size() > off)
             it = before;
     }
+    // A page read or written again lies inside the range remembered of it: its bytes are
+    // copied over in place, without taking the range apart.
+    if (it != seen_.end() && it->first <= off && off + n <= it->first + it->second.size()) {
+        std::memcpy(it->second.data() + (off - it->first), bytes.data(), size_t(n));
+        return;
+    }
     while (it != seen_.end() && it->first < off + n) {
         const uint64_t from = it->first, to = from + it->second.size();
         std::string piece = std::move(it->second);
@@ -301,10 +307,47 @@ void RawFile::writeHeld()
         it = held_.erase(it);
     }
     while (!held_.empty()) {
-        const auto last = std::prev(held_.end());
-        writeDisk(last->first, last->second.data(), last->second.size());
-        held_.erase(last);
+        auto first = std::prev(held_.end());
+        uint64_t from = first->first;
+        std::string bytes;
+        // Kept ranges before it in the same block of the file (a tag header and the first
+        // header of a compound file) go with it in one write, the bytes between them as read
+        // under this lock: a kill cannot cut a write inside one block, so the write order
+        // above holds for them as for one range.
+        while (first != held_.begin()) {
+            const auto before = std::prev(first);
+            const uint64_t gapFrom = before->first + before->second.size();
+            const uint64_t end = from + (bytes.empty() ? first->second.size() : bytes.size());
+            std::string gap;
+            if (before->first / kWriteBlock != (end - 1) / kWriteBlock ||
+                !knownBytes(gapFrom, size_t(from - gapFrom), gap))
+                break;
+            if (bytes.empty())
+                bytes = first->second;
+            bytes.insert(0, gap);
+            bytes.insert(0, before->second);
+            from = before->first;
+            first = before;
+        }
+        if (bytes.empty()) {
+            writeDisk(first->first, first->second.data(), first->second.size());
+        } else {
+            writeDisk(from, bytes.data(), bytes.size());
+        }
+        held_.erase(first, held_.end());
     }
+}
+
+bool RawFile::knownBytes(uint64_t off, size_t n, std::string& out) const
+{
+    auto it = seen_.upper_bound(off);
+    if (it == seen_.begin())
+        return false;
+    --it;
+    if (it->first > off || it->first + it->second.size() < off + n)
+        return false;
+    out.assign(it->second, size_t(off - it->first), n);
+    return true;
 }
 
 void RawFile::undo()

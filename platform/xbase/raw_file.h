@@ -57,7 +57,8 @@ constexpr uint64_t kChangeMarkOffset = 279;
 // after and the record the change is for) in one write, writeStamp() writes the mark with the
 // rest of the stamp over the header as it was (nothing else of the header: its root still
 // points at pages on file), writeHeld() the rest: the pages the file grows by first, then the
-// others from the back of the file to its header. undo() puts the file back as it was at
+// others from the back of the file to its header (kept ranges within one block of kWriteBlock
+// bytes in one write, which a kill cannot cut). undo() puts the file back as it was at
 // holdWrites(). The former bytes come from the reads of the file made since it was last read
 // anew (forgetReads), so that a journal costs no read of its own; only a range that was never
 // read is read for it.
@@ -146,6 +147,11 @@ class RawFile
     void writeDisk(uint64_t off, const char* buf, size_t n);
     void readDisk(uint64_t off, char* buf, size_t n) const;
     std::string formerBytes(uint64_t off, size_t n) const;
+    // The bytes at `off` as remembered from one read or write of this change's lock, when all
+    // of them are (no read for them).
+    bool knownBytes(uint64_t off, size_t n, std::string& out) const;
+    // Writes of kept ranges are joined within blocks of this size (see writeHeld).
+    static constexpr uint64_t kWriteBlock = 4096;
     void remember(uint64_t off, const char* buf, size_t n) const;
     void overwriteSeen(uint64_t off, std::string_view bytes) const;
     // Empties the journal this object wrote or followed, under the file's update lock.

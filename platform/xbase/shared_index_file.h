@@ -11,9 +11,10 @@
 // - A change of a shared file reaches the disk in this order and no other: the journal (the
 //   former bytes of every range the change overwrites, the records it is for and the stamp),
 //   then the stamp (mark and change id) over the header as it was, then the pages (those the
-//   file grows by first, the header last), then the clearing of the mark: in the header's own
-//   write when the change rewrites the header in a write without pages (so after every page),
-//   else in a write of its own. Nothing of the change is on disk before its journal.
+//   file grows by first, the header last; pages in the header's block of the file go in the
+//   header's write, which a kill cannot cut), then the clearing of the mark: in the header's
+//   own write when the change rewrites the header on its own (so after every page outside that
+//   write), else in a write of its own. Nothing of the change is on disk before its journal.
 // - Every move is checked against the state: an illegal move (a commit before begin, pages
 //   without a journal, a begin without the update lock, an unlock while a change runs, anything
 //   but rollback, abandon, unlock or close after an error) throws IllegalMove and writes nothing.

@@ -570,6 +570,36 @@ TEST(IndexJournalFormat, TheChecksumIsTheStandardCrc32)
     EXPECT_EQ(sum, 0xAE9AA464u);
 }
 
+// The sum over every length and start a journal can hand it (short pieces, whole pages, pieces
+// that end between the steps of a faster path) is the one a bit-by-bit CRC-32 gives.
+TEST(IndexJournalFormat, TheChecksumOfEveryLengthAndStartIsTheStandardCrc32)
+{
+    const auto bitwise = [](const unsigned char* p, size_t n) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (size_t i = 0; i < n; ++i) {
+            c ^= p[i];
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    EXPECT_EQ(detail::journalCrc32("123456789", 9), 0xCBF43926u);
+    std::string bytes(5000, '\0');
+    uint32_t x = 12345;
+    for (char& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = char(x >> 23);
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (const size_t start : {0, 1, 3, 8, 13})
+        for (const size_t n :
+             {0,   1,   7,   8,   15,  16,  17,  48,  63,  64,  65,   79,   80,   95,
+              127, 128, 129, 191, 255, 256, 284, 511, 512, 513, 1000, 1958, 2048, 4099}) {
+            SCOPED_TRACE("start " + std::to_string(start) + ", length " + std::to_string(n));
+            EXPECT_EQ(detail::journalCrc32(p + start, n), bitwise(p + start, n));
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, IndexJournal, ::testing::ValuesIn(kDriverCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
