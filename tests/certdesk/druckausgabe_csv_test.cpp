@@ -81,6 +81,40 @@ TEST_F(DocsCsv, TheTableIsKeptInThePeriodFolderAndTheBoxSaysWhere)
               QStringLiteral("/d/"));
 }
 
+// A result table that cannot be laid down (a plain file holds the period folder's name) is told
+// once, by one box naming the place and why; no "Fertig", nothing opened, nothing left.
+TEST_F(DocsCsv, ATableThatCannotBeWrittenIsToldOnce)
+{
+    for (const FormularArt art : {FormularArt::TabelleCsv, FormularArt::TabelleEscape}) {
+        SCOPED_TRACE(static_cast<int>(art));
+        bereite();
+        w.geoeffnet.clear();
+        w.art = art;
+        w.matrix = matrix(13);
+        w.liste_aus({pruefling(QStringLiteral("Anna"), QString())});
+        edk::certdesk::Laufeinstellungen e = einstellungen();
+        const QString ordner = dp + QStringLiteral("2024SO");
+        QDir(ordner).removeRecursively();
+        {
+            QFile sperre(ordner);
+            ASSERT_TRUE(sperre.open(QIODevice::WriteOnly));
+        }
+        ui->boxes.clear();
+        edk::certdesk::FORMULARDRUCK(w, e);
+        QStringList fehler;
+        for (const ui::ShownBox& b : ui->boxes)
+            if (b.kind == ui::Kind::Error || b.caption.contains(QStringLiteral("Fehler")))
+                fehler << b.text;
+        ASSERT_EQ(fehler.size(), 1) << ui->log().join("\n").toStdString();
+        EXPECT_TRUE(fehler[0].contains(QDir::toNativeSeparators(ordner)))
+            << fehler[0].toStdString();
+        EXPECT_FALSE(ui->shown(QStringLiteral("Fertig"))) << ui->log().join("\n").toStdString();
+        EXPECT_TRUE(w.geoeffnet.isEmpty());
+        EXPECT_TRUE(QFileInfo(ordner).isFile()); // nothing was made in its place
+        QFile::remove(ordner);
+    }
+}
+
 TEST_F(DocsCsv, BothTablesForBothParts)
 {
     struct Case {

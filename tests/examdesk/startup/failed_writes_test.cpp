@@ -1,5 +1,5 @@
 // A file that cannot be written is told once, over every run that writes files: the imports
-// (ESCAPE, ODAV, xHandwerk, CSV), the exports (ESCAPE, ODAV, xHandwerk, the CSV result table),
+// (ESCAPE, ODAV, xHandwerk, CSV, DBF), the exports (ESCAPE, ODAV, xHandwerk, the CSV result table),
 // the plausibility check and the recalculation protocol. Each run is made once to learn the
 // files it writes; then, for each of them in turn, a folder (the create fails) or the full
 // device (every byte fails) takes the file's place and the run is made again. Exactly one box
@@ -14,7 +14,11 @@
 #include "examdesk/escape_odav/ODAV_Export.h"
 #include "examdesk/escape_odav/Window_ESCOUT.h"
 #include "examdesk/escape_odav/Window_OUT_ODAV.h"
+#include "examdesk/imports/Dbfimport.h"
+#include "examdesk/imports/Dbfimport_Lauf.h"
 #include "examdesk/printing/Window_OUT_CSV.h"
+#include "examdesk/support/groups_services_stub.h"
+#include "examdesk/support/py_dbf.h"
 #include "examdesk/tools/Plausibilitaet.h"
 #include "examdesk/tools/Werkzeug_Laeufe.h"
 #include "examdesk/xhandwerk/Window_OUT_XHW.h"
@@ -78,7 +82,7 @@ class FailedWrites : public importrows::ImportRows
                 endung == "INI" || name == "spec.json" || name == "AZUBI-1.TXT" ||
                 name == "teilnahme.xml" || name == "Pruefung_2024WI_T1.csv")
                 continue;
-            out[f] = groupstest::readAll(f);
+            out[f] = ::groupstest::readAll(f);
         }
         return out;
     }
@@ -99,12 +103,12 @@ class FailedWrites : public importrows::ImportRows
         QString ggw;
         for (int g = 0; g < 5; ++g)
             ggw += QStringLiteral("  70,00  75,00  80,00");
-        std::vector<groupstest::Fields> recs;
+        std::vector<::groupstest::Fields> recs;
         for (const char* pnr : {"101", "102"}) {
-            groupstest::Fields f{{"JAHR", "2024SO"},   {"PNR", pnr},    {"NAME", "Muster, Anna"},
-                                 {"AVNR", "12345_1"},  {"BERUF", "1"},  {"VERSION", "VO2021"},
-                                 {"PGRP", "3"},        {"PP100", "75"}, {"PP", "22,5"},
-                                 {"PERSNR", "5000_1"}, {"GGW", ggw}};
+            ::groupstest::Fields f{{"JAHR", "2024SO"},   {"PNR", pnr},    {"NAME", "Muster, Anna"},
+                                   {"AVNR", "12345_1"},  {"BERUF", "1"},  {"VERSION", "VO2021"},
+                                   {"PGRP", "3"},        {"PP100", "75"}, {"PP", "22,5"},
+                                   {"PERSNR", "5000_1"}, {"GGW", ggw}};
             const char* weights[5] = {"20", "40", "20", "10", "10"};
             for (int g = 1; g <= 5; ++g)
                 f[QStringLiteral("G%1").arg(g)] =
@@ -174,6 +178,22 @@ class FailedWrites : public importrows::ImportRows
              {"Protokolldatei wurde geschrieben", "Das Protokoll nennt alle"}},
             {"xHandwerk import", importLauf(Weg::Xhandwerk), {"Das Protokoll nennt alle"}},
             {"CSV import", importLauf(Weg::Csv), {"Das Protokoll nennt alle"}},
+            {"DBF import",
+             [](FailedWrites& t) {
+                 const QString kopie = t.ordner + "KOPIE.DBF";
+                 pydbftest::pyDbf(kopie, "fp",
+                                  {{{"AVNR", "A1"}, {"NAME", "Eins"}, {"JAHR", "2024SO"}},
+                                   {{"AVNR", "B2"}, {"NAME", "Zwei"}, {"JAHR", "2024SO"}}});
+                 ASSERT_TRUE(tables::DAT_CREATE(testsupport::context(), nullptr, t.dp + "PRUEFER"));
+                 imports::DbfImport m(testsupport::context());
+                 m.dateiWahl(nullptr, kopie);
+                 m.rb1();
+                 t.ui->replies = {ui::Reply::No}; // no task tables
+                 edk::groupstest::GroupServicesStub gruppen;
+                 (void)imports::DBFIMPORT_LAUF(testsupport::context(), nullptr,
+                                               {m.datei, true, true, false, m.gewaehlt()}, gruppen);
+             },
+             {"Import beendet"}},
             {"ESCAPE export",
              [](FailedWrites& t) {
                  t.kandidaten();
@@ -316,7 +336,7 @@ TEST_F(FailedWrites, AFileThatCannotBeWrittenIsToldOnceByItsOwnBoxOnEveryRun)
                 // A file written under a working name replaces what stands in its place when
                 // it is complete: the device link is gone then, the file whole, nothing failed.
                 if (b == Bruch::Voll && !QFileInfo(datei).isSymLink() && gut.count(datei) &&
-                    groupstest::readAll(datei) == gut.at(datei)) {
+                    ::groupstest::readAll(datei) == gut.at(datei)) {
                     EXPECT_TRUE(fehler.empty()) << log.toStdString();
                     continue;
                 }
