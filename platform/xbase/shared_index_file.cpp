@@ -81,14 +81,29 @@ SharedIndexFile::~SharedIndexFile()
     releaseLock();
 }
 
-bool SharedIndexFile::open(const std::string& path, bool create, bool readOnly)
+bool SharedIndexFile::open(const std::string& path, bool create, bool readOnly, int readLockWaitMs)
 {
     releaseLock();
     const bool ok = io_.open(path, create, readOnly);
     if (ok)
         lockFd_ = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     state_ = ok ? State::Reading : State::Closed;
+    if (ok && readLockWaitMs >= 0 && !lock(LockKind::Read, readLockWaitMs)) {
+        close();
+        throw LockRefused("die Sperre zum Lesen ist nicht zu bekommen");
+    }
     return ok;
+}
+
+bool SharedIndexFile::identity(uint64_t& dev, uint64_t& ino) const
+{
+    struct stat st {
+    };
+    if (lockFd_ < 0 || io::fstat(lockFd_, &st) != 0)
+        return false;
+    dev = uint64_t(st.st_dev);
+    ino = uint64_t(st.st_ino);
+    return true;
 }
 
 void SharedIndexFile::close()

@@ -59,6 +59,11 @@ struct IllegalMove : IoFailure {
     using IoFailure::IoFailure;
 };
 
+// The update lock could not be had for reading while the file was opened (open with a wait).
+struct LockRefused : IoFailure {
+    using IoFailure::IoFailure;
+};
+
 class SharedIndexFile
 {
   public:
@@ -95,7 +100,9 @@ class SharedIndexFile
     void setStamp(IndexStamp& stamp) { stamp_ = &stamp; }
 
     // --- The file: positioned I/O (see RawFile); writes are kept while a change runs.
-    bool open(const std::string& path, bool create, bool readOnly);
+    // With `readLockWaitMs` >= 0 the update lock is taken for reading at once, before anything
+    // is read (Locked, Hold::Read; LockRefused and closed when another holds it that long).
+    bool open(const std::string& path, bool create, bool readOnly, int readLockWaitMs = -1);
     void close();
     void setUpdateLock(LockRange r)
     {
@@ -139,6 +146,8 @@ class SharedIndexFile
     // a write). Refused while a change runs: it ends (end, rollback, abandon) first.
     void unlock();
     Hold hold() const { return hold_; }
+    // The file's identity on disk (device, inode); false when it cannot be asked.
+    bool identity(uint64_t& dev, uint64_t& ino) const;
     // Another writer may have run since this object read the file last, and may have left a
     // journal (the layout, which reads the change counter, forgets the size when one did).
     void noteOtherWriters() { io_.noteOtherWriters(); }

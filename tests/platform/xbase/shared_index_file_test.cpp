@@ -482,6 +482,107 @@ TEST_P(SharedIndexFileMoves, AnIndexUsedAloneHoldsItsUpdateLockForItsChange)
     }
 }
 
+// A shared save of a table with two index files that fails at any step (any write of either
+// file, the second file's journal, the record, a batch's records or count) leaves every file's
+// owner without a lock and without a change: another workstation's save goes through at once,
+// this open's own next save too, and the indexes agree with the table.
+struct FailedSaveCase {
+    const char* label;
+    const char* step; // failed at its 1st, 2nd, ... reach, until the save goes through
+    bool append;
+    bool batch; // under the table's file lock
+};
+const FailedSaveCase kFailedSaves[] = {
+    {"a change, its record", "record.write", false, false},
+    {"a change, a journal", "index.journal", false, false},
+    {"a change, a write of an index file", "index.write", false, false},
+    {"an append, its record", "append.record", true, false},
+    {"an append, its count", "append.header", true, false},
+    {"an append, a journal", "index.journal", true, false},
+    {"an append, a write of an index file", "index.write", true, false},
+    {"a batch, a journal", "index.journal", true, true},
+    {"a batch, its records", "batch.records", true, true},
+    {"a batch, its count", "batch.header", true, true},
+    {"a batch, a write of an index file", "index.write", true, true},
+};
+
+TEST_P(SharedIndexFileMoves, AFailedSaveLeavesEveryFileUnlockedWithoutAChange)
+{
+    const DriverCase& dc = GetParam();
+    const int wait = updateLockWaitMs();
+    const auto restoreWait = HeldLock([wait] { setUpdateLockWaitMs(wait); });
+    setUpdateLockWaitMs(50);
+    for (const FailedSaveCase& c : kFailedSaves) {
+        SCOPED_TRACE(c.label);
+        int failed = 0;
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE("failed at reach " + std::to_string(n));
+            ASSERT_LT(n, 60) << "the save never got through";
+            testsupport::TempDir dir;
+            std::string path;
+            std::vector<std::string> indexes;
+            makeIndexedSample(dir, dc, "FAIL.DBF", 2, path, indexes);
+            Table t;
+            Error err;
+            ASSERT_TRUE(openSharedWithIndexes(t, path, indexes, err)) << err.message;
+            bool saved = false;
+            {
+                int reached = 0;
+                setFaultHook(
+                    [&](std::string_view step) { return step == c.step && ++reached == n; });
+                const auto removeHook = HeldLock([] { setFaultHook({}); });
+                if (c.append) {
+                    saved = !c.batch || t.lockFile(err);
+                    for (int k = 0; saved && k < (c.batch ? 3 : 1); ++k)
+                        saved = t.appendRecord(
+                            [&](Error& e) {
+                                return t.putString("NAME", "Neu " + std::to_string(k), e);
+                            },
+                            err);
+                    saved = t.unlockAll(&err) && saved;
+                } else {
+                    saved = t.go(1, &err) && t.lockRecord(err) &&
+                            t.putString("NAME", "Geändert", err) &&
+                            t.putString("ORT", "Anderswo", err) && t.flush(err);
+                }
+            }
+            if (saved) {
+                ASSERT_TRUE(t.close(&err)) << err.message;
+                break;
+            }
+            ++failed;
+            for (int k = 1; k <= t.indexCount(); ++k) {
+                const SharedIndexFile& owner = IndexOwner(*t.index(k)).file();
+                EXPECT_EQ(owner.state(), State::Reading)
+                    << "index " << k << ": " << SharedIndexFile::stateName(owner.state());
+                EXPECT_EQ(int(owner.hold()), int(SharedIndexFile::Hold::None)) << "index " << k;
+            }
+            for (const std::string& index : indexes)
+                EXPECT_TRUE(updateLockFree(index)) << index << " stays locked";
+            {
+                Table other;
+                Error e;
+                ASSERT_TRUE(openSharedWithIndexes(other, path, indexes, e)) << e.message;
+                EXPECT_TRUE(
+                    other.appendRecord(
+                        [&](Error& x) { return other.putString("NAME", "Andere", x); }, e) &&
+                    other.unlockAll(&e))
+                    << "another workstation is kept out: " << e.message;
+                EXPECT_TRUE(other.close(&e)) << e.message;
+            }
+            EXPECT_TRUE(
+                t.appendRecord([&](Error& x) { return t.putString("NAME", "Danach", x); }, err) &&
+                t.unlockAll(&err))
+                << "the next save of the same open: " << err.message;
+            (void)t.unlockAll();
+            EXPECT_TRUE(t.check(err)) << err.message;
+            EXPECT_TRUE(t.close(&err)) << err.message;
+            expectIndexesAgree(path, indexes);
+        }
+        EXPECT_GT(failed, 0) << "the step was never reached";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, SharedIndexFileMoves, ::testing::ValuesIn(kDriverCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
