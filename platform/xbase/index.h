@@ -32,7 +32,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -272,7 +271,7 @@ class IndexOwner
     void add(Index& tag);
     const std::vector<Index*>& tags() const { return tags_; }
     detail::SharedIndexFile& file() const { return *file_; }
-    // The file's identity on disk (device, inode), read once per open: a table locks its files
+    // The file's identity on disk (device, inode), asked once per open: a table locks its files
     // in this order, so that two processes never wait for each other.
     std::pair<uint64_t, uint64_t> identity() const;
 
@@ -308,7 +307,6 @@ class IndexOwner
     IndexImpl& lead() const;
     std::vector<Index*> tags_;
     detail::SharedIndexFile* file_;
-    mutable std::optional<std::pair<uint64_t, uint64_t>> identity_;
 };
 
 } // namespace xbase

@@ -118,12 +118,7 @@ IndexImpl& IndexOwner::lead() const
 
 std::pair<uint64_t, uint64_t> IndexOwner::identity() const
 {
-    if (!identity_) {
-        uint64_t dev = 0, ino = 0;
-        file_->identity(dev, ino);
-        identity_ = std::pair{dev, ino};
-    }
-    return *identity_;
+    return file_->identity();
 }
 
 bool IndexOwner::lock(bool write, int waitMs, Error& err)

@@ -84,6 +84,7 @@ SharedIndexFile::~SharedIndexFile()
 bool SharedIndexFile::open(const std::string& path, bool create, bool readOnly, int readLockWaitMs)
 {
     releaseLock();
+    identity_.reset();
     const bool ok = io_.open(path, create, readOnly);
     if (ok)
         lockFd_ = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
@@ -95,15 +96,17 @@ bool SharedIndexFile::open(const std::string& path, bool create, bool readOnly, 
     return ok;
 }
 
-bool SharedIndexFile::identity(uint64_t& dev, uint64_t& ino) const
+std::pair<uint64_t, uint64_t> SharedIndexFile::identity() const
 {
-    struct stat st {
-    };
-    if (lockFd_ < 0 || io::fstat(lockFd_, &st) != 0)
-        return false;
-    dev = uint64_t(st.st_dev);
-    ino = uint64_t(st.st_ino);
-    return true;
+    if (!identity_) {
+        struct stat st {
+        };
+        if (lockFd_ >= 0 && io::fstat(lockFd_, &st) == 0)
+            identity_ = std::pair{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+        else
+            identity_ = std::pair<uint64_t, uint64_t>{0, 0};
+    }
+    return *identity_;
 }
 
 void SharedIndexFile::close()

@@ -32,6 +32,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace xbase::detail
@@ -146,8 +147,9 @@ class SharedIndexFile
     // a write). Refused while a change runs: it ends (end, rollback, abandon) first.
     void unlock();
     Hold hold() const { return hold_; }
-    // The file's identity on disk (device, inode); false when it cannot be asked.
-    bool identity(uint64_t& dev, uint64_t& ino) const;
+    // The file's identity on disk (device, inode), asked once per open; {0, 0} when it cannot
+    // be asked.
+    std::pair<uint64_t, uint64_t> identity() const;
     // Another writer may have run since this object read the file last, and may have left a
     // journal (the layout, which reads the change counter, forgets the size when one did).
     void noteOtherWriters() { io_.noteOtherWriters(); }
@@ -205,6 +207,7 @@ class SharedIndexFile
     int lockFd_ = -1;
     LockRange update_ = indexUpdateLock(LockScheme::FoxPro);
     Hold hold_ = Hold::None;
+    mutable std::optional<std::pair<uint64_t, uint64_t>> identity_;
     // Invariant: Changing, Journaled, PagesWritten and Cleared keep io_ holding or hold the
     // committed journal; Locked and Reading keep nothing in memory (io_ holds no writes).
     State state_ = State::Closed;

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -580,6 +581,66 @@ TEST_P(SharedIndexFileMoves, AFailedSaveLeavesEveryFileUnlockedWithoutAChange)
             expectIndexesAgree(path, indexes);
         }
         EXPECT_GT(failed, 0) << "the step was never reached";
+    }
+}
+
+// A shared open reads an index file under its update lock, which the file's owner takes for
+// reading and gives back once the file is read: while another workstation holds it for writing
+// (in the middle of a change) the open waits and is refused, leaving nothing locked, and succeeds
+// once the writer is done; a reader beside it is no obstacle. A table held alone takes no lock.
+TEST_P(SharedIndexFileMoves, AnOpenReadsTheIndexFileUnderItsOwnersReadLock)
+{
+    const DriverCase& dc = GetParam();
+    const int wait = updateLockWaitMs();
+    const auto restoreWait = HeldLock([wait] { setUpdateLockWaitMs(wait); });
+    setUpdateLockWaitMs(50);
+    struct Case {
+        const char* label;
+        ShareMode mode;
+        std::optional<LockKind> other; // what another workstation holds of the update lock
+        bool opens;
+    };
+    const Case cases[] = {
+        {"shared, nobody holds the lock", ShareMode::Shared, std::nullopt, true},
+        {"shared, another reads", ShareMode::Shared, LockKind::Read, true},
+        {"shared, another writes", ShareMode::Shared, LockKind::Write, false},
+        {"held alone, another writes", ShareMode::Exclusive, LockKind::Write, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        testsupport::TempDir dir;
+        std::string path;
+        std::vector<std::string> indexes;
+        makeIndexedSample(dir, dc, "OPEN.DBF", 2, path, indexes);
+        const std::string& index = indexes[0];
+        const int other = ::open(index.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        const auto closeOther = HeldLock([other] { ::close(other); });
+        if (c.other) {
+            ASSERT_TRUE(ofdLock(other, Index::updateLock(index), *c.other, false));
+        }
+        Table t;
+        Error err;
+        ASSERT_TRUE(t.open(path, c.mode, false, err)) << err.message;
+        EXPECT_EQ(t.openIndex(index, err), c.opens) << err.message;
+        if (!c.opens) {
+            EXPECT_EQ(int(err.code), int(ErrorCode::LockFailed));
+            EXPECT_EQ(t.indexCount(), 0);
+            ofdUnlock(other, Index::updateLock(index));
+            EXPECT_TRUE(updateLockFree(index)) << "the refused open keeps a lock";
+            ASSERT_TRUE(t.openIndex(index, err)) << err.message;
+        }
+        ASSERT_EQ(t.indexCount(), 1);
+        const SharedIndexFile& owner = IndexOwner(*t.index(1)).file();
+        EXPECT_EQ(owner.state(), State::Reading) << SharedIndexFile::stateName(owner.state());
+        EXPECT_EQ(int(owner.hold()), int(SharedIndexFile::Hold::None));
+        ofdUnlock(other, Index::updateLock(index));
+        if (c.mode == ShareMode::Shared) {
+            EXPECT_TRUE(updateLockFree(index)) << "the lock taken for the reading stays";
+        }
+        ASSERT_TRUE(t.setOrder(1, &err) && t.goTop(&err)) << err.message;
+        EXPECT_EQ(t.recno(), t.index(1)->first(err));
+        EXPECT_TRUE(t.close(&err)) << err.message;
     }
 }
 
