@@ -367,7 +367,8 @@ class Table final : public RecordView
     // were attached: the one loop every move of an index change runs over (table_indexes.cpp).
     std::vector<IndexOwner> indexOwners() const;
     // Whether the update locks of the index files are held (asked of their owners): taken by
-    // lockIndexes, outside a batch not yet given back.
+    // lockIndexes and, outside a batch, not yet given back; a shared batch counts as holding them
+    // until its end, also on a table without an index file.
     bool indexLocksHeld() const;
     bool journaledChanges() const;
     bool beginIndexChanges(Error& err);

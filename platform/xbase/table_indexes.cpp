@@ -169,6 +169,10 @@ bool Table::indexLocksHeld() const
 {
     if (mode_ != ShareMode::Shared)
         return false;
+    // A batch holds them from its start until its end has written its records (a table without
+    // an index file holds its batch all the same).
+    if (batchOpen_ || !backlog_.empty())
+        return true;
     const std::vector<IndexOwner> owners = indexOwners();
     return std::any_of(owners.begin(), owners.end(),
                        [](const IndexOwner& o) { return o.locked(); });
