@@ -543,10 +543,11 @@ std::shared_ptr<CdxFile> CdxTree::createFile(const std::string& path, const std:
     return f;
 }
 
-std::shared_ptr<CdxFile> CdxTree::openFile(const std::string& path, bool readOnly)
+std::shared_ptr<CdxFile> CdxTree::openFile(const std::string& path, bool readOnly,
+                                           int readLockWaitMs)
 {
     auto f = std::make_shared<CdxFile>();
-    if (!f->file.open(path, false, readOnly))
+    if (!f->file.open(path, false, readOnly, readLockWaitMs))
         throw IoFailure("Datei kann nicht geöffnet werden",
                         Error::refusedForRights(errno) ? path : std::string());
     f->reload();

@@ -95,7 +95,9 @@ class CdxTree final : public PagedTree
     static std::shared_ptr<CdxFile> createFile(const std::string& path, const std::string& tagName,
                                                CdxTagHeader header, const SortedKeys& sorted,
                                                bool binaryKeys, uint32_t& tagHeaderOff);
-    static std::shared_ptr<CdxFile> openFile(const std::string& path, bool readOnly);
+    // `readLockWaitMs` >= 0: read under the update lock (SharedIndexFile::open).
+    static std::shared_ptr<CdxFile> openFile(const std::string& path, bool readOnly,
+                                             int readLockWaitMs = -1);
     // The tags of a file: name (upper case, trimmed) and header offset.
     static std::vector<std::pair<std::string, uint32_t>>
     readDirectory(const std::shared_ptr<CdxFile>& f);

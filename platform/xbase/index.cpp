@@ -119,7 +119,8 @@ LockRange Index::updateLock(const std::string& path)
 }
 
 std::unique_ptr<Index> Index::open(const std::string& path, const std::vector<FieldInfo>& fields,
-                                   CodePage cp, Error& err, const std::string& tag, bool readOnly)
+                                   CodePage cp, Error& err, const std::string& tag, bool readOnly,
+                                   int readLockWaitMs)
 {
     err.clear();
     if (!std::filesystem::exists(path)) {
@@ -133,7 +134,7 @@ std::unique_ptr<Index> Index::open(const std::string& path, const std::vector<Fi
     try {
         if (looksLikeNtx(path)) {
             m.format = IndexFormat::NTX;
-            auto t = NtxTree::open(path, readOnly);
+            auto t = NtxTree::open(path, readOnly, readLockWaitMs);
             const auto& h = t->header();
             m.keyText = h.keyExpr;
             m.forText = h.forExpr;
@@ -144,7 +145,7 @@ std::unique_ptr<Index> Index::open(const std::string& path, const std::vector<Fi
             m.tree = std::move(t);
         } else {
             m.format = IndexFormat::CDX;
-            m.cdxFile = CdxTree::openFile(path, readOnly);
+            m.cdxFile = CdxTree::openFile(path, readOnly, readLockWaitMs);
             const auto tags = CdxTree::readDirectory(m.cdxFile);
             if (tags.empty()) {
                 err.set(ErrorCode::CorruptIndex,
@@ -181,29 +182,36 @@ std::unique_ptr<Index> Index::open(const std::string& path, const std::vector<Fi
         err.set(ErrorCode::CorruptIndex,
                 "Die Indexdatei \"" + path + "\" ist beschädigt: " + e.what());
         return nullptr;
+    } catch (const detail::LockRefused&) {
+        m.lockFailed(err);
+        return nullptr;
     } catch (const IoFailure& e) {
         err.set(ErrorCode::OpenFailed,
                 "Die Indexdatei \"" + path + "\" kann nicht geöffnet werden: " + e.what());
         err.deniedFile = e.deniedFile;
         return nullptr;
     }
-    return finishOpen(std::move(idx), m, fields, cp, err);
+    auto done = finishOpen(std::move(idx), m, fields, cp, err);
+    if (done && readLockWaitMs >= 0)
+        done->impl_->file().unlock(); // read: the lock taken for it goes back
+    return done;
 }
 
 std::vector<std::unique_ptr<Index>> Index::openTags(const std::string& path,
                                                     const std::vector<FieldInfo>& fields,
-                                                    CodePage cp, Error& err, bool readOnly)
+                                                    CodePage cp, Error& err, bool readOnly,
+                                                    int readLockWaitMs)
 {
     std::vector<std::unique_ptr<Index>> out;
     err.clear();
     if (looksLikeNtx(path)) {
-        auto one = open(path, fields, cp, err, {}, readOnly);
+        auto one = open(path, fields, cp, err, {}, readOnly, readLockWaitMs);
         if (one)
             out.push_back(std::move(one));
         return out;
     }
     try {
-        auto f = CdxTree::openFile(path, readOnly);
+        auto f = CdxTree::openFile(path, readOnly, readLockWaitMs);
         for (const auto& [name, off] : CdxTree::readDirectory(f)) {
             auto idx = std::unique_ptr<Index>(new Index());
             IndexImpl& m = *idx->impl_;
@@ -229,10 +237,15 @@ std::vector<std::unique_ptr<Index>> Index::openTags(const std::string& path,
             }
             out.push_back(std::move(done));
         }
+        if (readLockWaitMs >= 0)
+            f->file.unlock(); // read: the lock taken for it goes back
     } catch (const CorruptPage& e) {
         out.clear();
         err.set(ErrorCode::CorruptIndex,
                 "Die Indexdatei \"" + path + "\" ist beschädigt: " + e.what());
+    } catch (const detail::LockRefused&) {
+        out.clear();
+        err.set(ErrorCode::LockFailed, "Die Indexdatei " + path + " kann nicht gesperrt werden.");
     } catch (const IoFailure& e) {
         out.clear();
         err.set(ErrorCode::OpenFailed,

@@ -16,10 +16,10 @@
 // The object caches nodes in memory and writes changed nodes back on flush() (and on
 // destruction; a journaled change not yet committed is dropped then). Open each file once per
 // process (several tags of one file: openTags), since each open keeps its own cache and free-page
-// list. On a shared table the table has the file's owner take its update lock (lockUpdate) and
-// calls invalidateCache() after, so that nodes written by other workstations are read anew (the
-// cached ones stay when the header shows that nobody else wrote), and flush() before it has the
-// lock given back (unlockUpdate).
+// list. On a shared table the table has each file's owner take its update lock (IndexOwner::lock,
+// once for all tags of the file) and calls invalidateCache() after, so that nodes written by other
+// workstations are read anew (the cached ones stay when the header shows that nobody else wrote),
+// and writes the pages before it has the lock given back (IndexOwner::unlock).
 //
 // A node or header that cannot be right (offset outside the file, loop, impossible count)
 // yields ErrorCode::CorruptIndex with a German message; nothing crashes or loops.
@@ -34,6 +34,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace xbase
@@ -79,8 +80,12 @@ struct IndexBuild {
     IndexOptions options;
 };
 
-class IndexFile; // the open file shared by the tags of one CDX (internal)
 class IndexImpl; // format-specific tree (internal)
+class IndexOwner;
+namespace detail
+{
+class SharedIndexFile; // the owner of an index file and of its changes (shared_index_file.h)
+}
 
 class Index
 {
@@ -104,16 +109,18 @@ class Index
                                                           std::vector<Error>& errors);
     // Opens an existing index file; the format follows from the file (CDX or NTX contents). For a
     // CDX, `tag` selects the tag (case-insensitive); empty = the tag named after the file, else the
-    // first tag. readOnly opens the file for reading only.
+    // first tag. readOnly opens the file for reading only; `readLockWaitMs` as for openTags.
     static std::unique_ptr<Index> open(const std::string& path,
                                        const std::vector<FieldInfo>& fields, CodePage cp,
                                        Error& err, const std::string& tag = {},
-                                       bool readOnly = false);
-    // Every tag of the file (one for NTX), sharing the open file.
-    static std::vector<std::unique_ptr<Index>> openTags(const std::string& path,
-                                                        const std::vector<FieldInfo>& fields,
-                                                        CodePage cp, Error& err,
-                                                        bool readOnly = false);
+                                       bool readOnly = false, int readLockWaitMs = -1);
+    // Every tag of the file (one for NTX), sharing the open file. With `readLockWaitMs` >= 0 the
+    // file is read under its update lock, taken for reading by its owner (waiting at most that
+    // long; LockFailed otherwise) and given back before this returns: another workstation may be
+    // in the middle of changing it.
+    static std::vector<std::unique_ptr<Index>>
+    openTags(const std::string& path, const std::vector<FieldInfo>& fields, CodePage cp, Error& err,
+             bool readOnly = false, int readLockWaitMs = -1);
     static std::vector<std::string> tagNames(const std::string& path, Error& err);
 
     ~Index();
@@ -246,6 +253,60 @@ class Index
     Index();
     std::unique_ptr<IndexImpl> impl_;
     friend class IndexImpl;
+    friend class IndexOwner;
+};
+
+// The tags of one index file that a table attached (one, or several of a compound file): they
+// share the file's owner (detail::SharedIndexFile), so every move of a change is made once for the
+// whole file, whichever of its tags changed. Index's own change methods above are these moves for
+// a file used through one tag. A table runs its changes as one loop over its files' IndexOwners
+// (table_indexes.cpp): lock all -> begin all -> commit all -> write all -> clear and end all;
+// after a failure every file is rolled back (or abandoned) and unlocked.
+class IndexOwner
+{
+  public:
+    explicit IndexOwner(Index& tag);
+    // Whether `tag` is a tag of this file (shares its owner); add() takes it in.
+    bool sameFile(const Index& tag) const;
+    void add(Index& tag);
+    const std::vector<Index*>& tags() const { return tags_; }
+    detail::SharedIndexFile& file() const { return *file_; }
+    // The file's identity on disk (device, inode), asked once per open: a table locks its files
+    // in this order, so that two processes never wait for each other.
+    std::pair<uint64_t, uint64_t> identity() const;
+
+    // Takes the update lock (Index::lockUpdate).
+    bool lock(bool write, int waitMs, Error& err);
+    // Gives the update lock back; a change still running is abandoned first, without a write.
+    void unlock();
+    // The update lock is held, for reading or writing (not: free, or the file held alone).
+    bool locked() const;
+    // A change of any of the tags runs (begin .. end, rollback or abandon).
+    bool changing() const;
+    // Any tag carries the mark of a change its writer never finished (Index::interrupted).
+    bool interrupted() const;
+
+    // The moves of one change of the file (see Index::beginChange and the methods after it);
+    // false with err when a move fails.
+    bool begin(bool journaled, Error& err);
+    bool commit(const std::vector<Index::ChangedRecord>& records, Error& err);
+    // Every tag's changed nodes, then (a journaled change) the pages of the file, header last.
+    bool writePages(Error& err);
+    bool clearMark(Error& err);
+    void end();
+    // Back to the file as at begin (true when its mark is off again); abandon leaves the mark and
+    // journal of a committed change for the next writer.
+    bool rollback(Error& err);
+    void abandon();
+    // Puts back the pages of the unfinished change whose mark the file carries from its journal,
+    // for every tag at once (Index::restoreInterrupted): the caller then brings the keys of every
+    // tag in line with the records `out` names, as one change of the file.
+    bool recover(std::vector<Index::ChangedRecord>& out, Error& err);
+
+  private:
+    IndexImpl& lead() const;
+    std::vector<Index*> tags_;
+    detail::SharedIndexFile* file_;
 };
 
 } // namespace xbase

@@ -4,6 +4,7 @@
 // turns the table's calls into the owner's moves and keeps the tree's cache in step with them.
 #include "platform/xbase/index_impl.h"
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace xbase
@@ -24,29 +25,16 @@ void Index::invalidateCache()
         m.interrupted = m.file().markFound();
 }
 
+// --- One tag's change: the moves of its file's owner, for the file used through this tag.
+
 bool Index::lockUpdate(bool write, int waitMs, Error& err)
 {
-    IndexImpl& m = *impl_;
-    bool ok = false;
-    if (m.guard(err, false,
-                [&] {
-                    ok = m.file().lock(write && !m.readOnly ? LockKind::Write : LockKind::Read,
-                                       waitMs);
-                }) &&
-        !ok)
-        m.lockFailed(err);
-    return ok;
+    return IndexOwner(*this).lock(write, waitMs, err);
 }
 
 void Index::unlockUpdate()
 {
-    IndexImpl& m = *impl_;
-    if (m.takesPart)
-        abandonChange();
-    // Another tag of the file may have left its change to the owner: it goes without a write.
-    detail::HeldUpdateLock lock(m.file());
-    lock.adopt();
-    m.locksItself = false;
+    IndexOwner(*this).unlock();
 }
 
 bool Index::changing() const
@@ -56,59 +44,16 @@ bool Index::changing() const
 
 bool Index::flush(Error& err)
 {
-    IndexImpl& m = *impl_;
-    if (m.readOnly)
-        return true;
-    // A journaled change reaches the file only after its journal and mark (commitChange).
-    return m.guard(err, true, [&] {
-        m.tree->flush();
-        detail::SharedIndexFile& f = m.file();
-        using S = detail::SharedIndexFile::State;
-        if (m.takesPart && (f.state() == S::Journaled || f.state() == S::PagesWritten))
-            f.writePages();
-    });
+    return IndexOwner(*this).writePages(err);
 }
 
 bool Index::beginChange(bool journaled, Error& err)
 {
-    IndexImpl& m = *impl_;
-    if (m.readOnly || m.takesPart)
-        return true;
-    if (!m.readable(err))
-        return false;
-    detail::SharedIndexFile& f = m.file();
-    // An index used on its own takes its update lock itself; a table that holds the file alone
-    // says so (a change without a journal). Given back at once when the change cannot begin.
-    detail::HeldUpdateLock own(f);
-    bool locked = true;
-    const bool ok = m.guard(err, true, [&] {
-        if (f.state() == detail::SharedIndexFile::State::Reading) {
-            if (!journaled)
-                own.holdAlone();
-            else
-                locked = own.take(LockKind::Write, updateLockWaitMs());
-        }
-        if (!locked)
-            return;
-        if (journaled)
-            f.begin();
-        else
-            f.beginDirect();
-    });
-    if (!locked)
-        return m.lockFailed(err);
-    if (!ok)
-        return false;
-    m.locksItself = own.held();
-    own.keep();
-    m.takesPart = true;
-    return true;
+    return IndexOwner(*this).begin(journaled, err);
 }
 
 bool Index::commitChange(uint32_t recno, const std::string* record, Error& err)
 {
-    if (!impl_->takesPart || !impl_->file().journaling())
-        return true;
     std::vector<ChangedRecord> one(1);
     one[0].recno = recno;
     one[0].existed = record != nullptr;
@@ -119,74 +64,27 @@ bool Index::commitChange(uint32_t recno, const std::string* record, Error& err)
 
 bool Index::commitChange(const std::vector<ChangedRecord>& records, Error& err)
 {
-    IndexImpl& m = *impl_;
-    if (!m.takesPart || !m.file().journaling())
-        return true;
-    std::vector<detail::JournalRecord> named;
-    named.reserve(records.size());
-    for (const ChangedRecord& r : records)
-        named.push_back({r.recno, r.existed, r.former});
-    // Every changed page and header into the kept writes, then the journal and the stamp.
-    return m.guard(err, true, [&] {
-        m.tree->flush();
-        m.file().commit(named);
-    });
+    return IndexOwner(*this).commit(records, err);
 }
 
 bool Index::clearChangeMark(Error& err)
 {
-    IndexImpl& m = *impl_;
-    if (!m.takesPart || !m.file().inChange())
-        return true;
-    return m.guard(err, true, [&] { m.file().clearMark(); });
+    return IndexOwner(*this).clearMark(err);
 }
 
 void Index::endChange()
 {
-    IndexImpl& m = *impl_;
-    if (!m.takesPart)
-        return;
-    m.takesPart = false;
-    // The mark is off the file only when clearChangeMark wrote it: otherwise it stays, and the
-    // next writer puts the file right from the journal (or it is rebuilt).
-    Error ignored;
-    if (m.file().inChange())
-        m.guard(ignored, true, [&] { m.file().end(); });
-    m.giveBackOwnLock();
+    IndexOwner(*this).end();
 }
 
 bool Index::undoChange(Error& err)
 {
-    IndexImpl& m = *impl_;
-    if (!m.takesPart)
-        return true;
-    m.takesPart = false;
-    const auto forget = [&] { m.tree->forgetAll(); };
-    const bool ok = m.guard(err, true, [&] {
-        if (m.file().inChange())
-            m.file().rollback(forget);
-        else
-            forget(); // another tag of the file took the change back already
-    });
-    m.giveBackOwnLock();
-    // Without a journal the mark stays on the file; a journaled file that could not be put back
-    // keeps its mark and journal for the next writer.
-    m.interrupted = m.file().markFound();
-    return ok && !m.interrupted;
+    return IndexOwner(*this).rollback(err);
 }
 
 void Index::abandonChange()
 {
-    IndexImpl& m = *impl_;
-    Error ignored;
-    if (m.takesPart)
-        m.guard(ignored, true, [&] {
-            m.file().abandon();
-            m.tree->forgetAll();
-        });
-    m.takesPart = false;
-    m.giveBackOwnLock();
-    m.interrupted = m.file().markFound();
+    IndexOwner(*this).abandon();
 }
 
 bool Index::interrupted() const
@@ -196,38 +94,258 @@ bool Index::interrupted() const
 
 bool Index::restoreInterrupted(std::vector<ChangedRecord>& out, Error& err)
 {
-    IndexImpl& m = *impl_;
-    out.clear();
-    if (!m.interrupted)
+    return IndexOwner(*this).recover(out, err);
+}
+
+// --- The change of one file, made once for all of its tags.
+
+IndexOwner::IndexOwner(Index& tag) : tags_{&tag}, file_(&tag.impl_->file()) {}
+
+bool IndexOwner::sameFile(const Index& tag) const
+{
+    return &tag.impl_->file() == file_;
+}
+
+void IndexOwner::add(Index& tag)
+{
+    tags_.push_back(&tag);
+}
+
+IndexImpl& IndexOwner::lead() const
+{
+    return *tags_.front()->impl_;
+}
+
+std::pair<uint64_t, uint64_t> IndexOwner::identity() const
+{
+    return file_->identity();
+}
+
+bool IndexOwner::lock(bool write, int waitMs, Error& err)
+{
+    IndexImpl& m = lead();
+    bool ok = false;
+    if (m.guard(err, false,
+                [&] {
+                    ok = file_->lock(write && !m.readOnly ? LockKind::Write : LockKind::Read,
+                                     waitMs);
+                }) &&
+        !ok)
+        m.lockFailed(err);
+    return ok;
+}
+
+void IndexOwner::unlock()
+{
+    if (changing())
+        abandon();
+    // A change still left to the owner goes without a write, then the lock.
+    detail::HeldUpdateLock lock(*file_);
+    lock.adopt();
+    for (Index* t : tags_)
+        t->impl_->locksItself = false;
+}
+
+bool IndexOwner::locked() const
+{
+    using Hold = detail::SharedIndexFile::Hold;
+    return file_->hold() == Hold::Read || file_->hold() == Hold::Write;
+}
+
+bool IndexOwner::changing() const
+{
+    return std::any_of(tags_.begin(), tags_.end(), [](Index* t) { return t->impl_->takesPart; });
+}
+
+bool IndexOwner::interrupted() const
+{
+    return std::any_of(tags_.begin(), tags_.end(), [](Index* t) { return t->impl_->interrupted; });
+}
+
+bool IndexOwner::begin(bool journaled, Error& err)
+{
+    IndexImpl& m = lead();
+    if (m.readOnly)
         return true;
-    if (m.readOnly || m.takesPart)
+    std::vector<IndexImpl*> joining;
+    for (Index* t : tags_)
+        if (!t->impl_->takesPart)
+            joining.push_back(t->impl_.get());
+    if (joining.empty())
+        return true;
+    // A tag whose keys were not brought in line after an unfinished change takes none.
+    for (IndexImpl* j : joining)
+        if (!j->readable(err))
+            return false;
+    // A file used on its own takes its update lock itself; a table that holds the file alone
+    // says so (a change without a journal). Given back at once when the change cannot begin.
+    detail::HeldUpdateLock own(*file_);
+    bool locked = true;
+    const bool ok = m.guard(err, true, [&] {
+        if (file_->state() == detail::SharedIndexFile::State::Reading) {
+            if (!journaled)
+                own.holdAlone();
+            else
+                locked = own.take(LockKind::Write, updateLockWaitMs());
+        }
+        if (!locked)
+            return;
+        if (journaled)
+            file_->begin();
+        else
+            file_->beginDirect();
+    });
+    if (!locked)
+        return m.lockFailed(err);
+    if (!ok)
+        return false;
+    joining.front()->locksItself = own.held();
+    own.keep();
+    for (IndexImpl* j : joining)
+        j->takesPart = true;
+    return true;
+}
+
+bool IndexOwner::commit(const std::vector<Index::ChangedRecord>& records, Error& err)
+{
+    if (!changing() || !file_->journaling())
+        return true;
+    std::vector<detail::JournalRecord> named;
+    named.reserve(records.size());
+    for (const Index::ChangedRecord& r : records)
+        named.push_back({r.recno, r.existed, r.former});
+    // Every tag's changed nodes into the kept writes, then the journal and the stamp, once.
+    for (Index* t : tags_) {
+        IndexImpl& m = *t->impl_;
+        if (m.takesPart && !m.guard(err, true, [&] { m.tree->flush(); }))
+            return false;
+    }
+    return lead().guard(err, true, [&] { file_->commit(named); });
+}
+
+bool IndexOwner::writePages(Error& err)
+{
+    if (lead().readOnly)
+        return true;
+    // A journaled change reaches the file only after its journal and stamp (commit).
+    for (Index* t : tags_) {
+        IndexImpl& m = *t->impl_;
+        if (!m.guard(err, true, [&] { m.tree->flush(); }))
+            return false;
+    }
+    using S = detail::SharedIndexFile::State;
+    if (!changing() || (file_->state() != S::Journaled && file_->state() != S::PagesWritten))
+        return true;
+    return lead().guard(err, true, [&] { file_->writePages(); });
+}
+
+bool IndexOwner::clearMark(Error& err)
+{
+    if (!changing() || !file_->inChange())
+        return true;
+    return lead().guard(err, true, [&] { file_->clearMark(); });
+}
+
+void IndexOwner::end()
+{
+    if (!changing())
+        return;
+    for (Index* t : tags_)
+        t->impl_->takesPart = false;
+    // The mark is off the file only when clearMark wrote it: otherwise it stays, and the next
+    // writer puts the file right from the journal (or it is rebuilt).
+    Error ignored;
+    if (file_->inChange())
+        lead().guard(ignored, true, [&] { file_->end(); });
+    for (Index* t : tags_)
+        t->impl_->giveBackOwnLock();
+}
+
+bool IndexOwner::rollback(Error& err)
+{
+    std::vector<IndexImpl*> part;
+    for (Index* t : tags_)
+        if (t->impl_->takesPart)
+            part.push_back(t->impl_.get());
+    if (part.empty())
+        return true;
+    for (IndexImpl* p : part)
+        p->takesPart = false;
+    // The tags forget what they cached of the change.
+    const auto forget = [&] {
+        for (IndexImpl* p : part)
+            p->tree->forgetAll();
+    };
+    const bool ok = part.front()->guard(err, true, [&] {
+        if (file_->inChange())
+            file_->rollback(forget);
+        else
+            forget(); // taken back already through another tag of the file
+    });
+    for (IndexImpl* p : part)
+        p->giveBackOwnLock();
+    // Without a journal the mark stays on the file; a journaled file that could not be put back
+    // keeps its mark and journal for the next writer.
+    const bool marked = file_->markFound();
+    for (IndexImpl* p : part)
+        p->interrupted = marked;
+    return ok && !marked;
+}
+
+void IndexOwner::abandon()
+{
+    for (Index* t : tags_) {
+        IndexImpl& m = *t->impl_;
+        Error ignored;
+        if (m.takesPart)
+            m.guard(ignored, true, [&] {
+                file_->abandon();
+                m.tree->forgetAll();
+            });
+        m.takesPart = false;
+        m.giveBackOwnLock();
+        m.interrupted = file_->markFound();
+    }
+}
+
+bool IndexOwner::recover(std::vector<Index::ChangedRecord>& out, Error& err)
+{
+    out.clear();
+    const auto firstInterrupted =
+        std::find_if(tags_.begin(), tags_.end(), [](Index* t) { return t->impl_->interrupted; });
+    if (firstInterrupted == tags_.end())
+        return true;
+    IndexImpl& m = *(*firstInterrupted)->impl_;
+    if (m.readOnly || changing())
         return m.readable(err);
     detail::JournalContent j;
     std::string why;
     bool found = false;
-    detail::SharedIndexFile& f = m.file();
-    // An index used on its own (or by a table that holds it alone) takes the update lock for the
+    // A file used on its own (or by a table that holds it alone) takes the update lock for the
     // recovery and gives it back after it; the change that follows takes it anew.
-    detail::HeldUpdateLock own(f);
-    if (f.state() == detail::SharedIndexFile::State::Reading &&
+    detail::HeldUpdateLock own(*file_);
+    if (file_->state() == detail::SharedIndexFile::State::Reading &&
         !own.take(LockKind::Write, updateLockWaitMs()))
         return m.lockFailed(err);
     if (!m.guard(err, true, [&] {
-            found = f.recover(j, why);
+            found = file_->recover(j, why);
             if (found)
-                m.tree->forgetAll();
-        })) {
-        m.interrupted = true;
+                for (Index* t : tags_)
+                    t->impl_->tree->forgetAll();
+        }))
         return false;
-    }
     if (!found)
         return m.readable(err);
-    m.interrupted = false;
-    // The pages are those of the file before the change now: what was read of the unfinished
-    // change (a header whose root lies in a page its writer never wrote) is no damage of the
-    // file, and the structure check before the next change walks the file as it is.
-    m.damage.clear();
-    m.structureChecked = false;
+    // The pages of every tag are those of the file before the change now: what was read of the
+    // unfinished change (a header whose root lies in a page its writer never wrote) is no damage
+    // of the file, and the structure check before the next change walks the file as it is. The
+    // caller brings every tag's keys in line in one change.
+    for (Index* t : tags_) {
+        IndexImpl& tm = *t->impl_;
+        tm.interrupted = false;
+        tm.damage.clear();
+        tm.structureChecked = false;
+    }
     for (detail::JournalRecord& r : j.records)
         out.push_back({r.recno, r.existed, std::move(r.former)});
     return true;

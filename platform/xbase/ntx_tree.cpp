@@ -229,10 +229,10 @@ std::unique_ptr<NtxTree> NtxTree::create(const std::string& path, NtxHeader h,
     return t;
 }
 
-std::unique_ptr<NtxTree> NtxTree::open(const std::string& path, bool readOnly)
+std::unique_ptr<NtxTree> NtxTree::open(const std::string& path, bool readOnly, int readLockWaitMs)
 {
     auto t = std::unique_ptr<NtxTree>(new NtxTree());
-    if (!t->file_.open(path, false, readOnly))
+    if (!t->file_.open(path, false, readOnly, readLockWaitMs))
         throw IoFailure("Datei kann nicht geöffnet werden",
                         Error::refusedForRights(errno) ? path : std::string());
     unsigned char b[kPage];

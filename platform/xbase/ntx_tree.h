@@ -45,7 +45,9 @@ class NtxTree final : public PagedTree, private IndexStamp
     // Writes a new file from sorted keys (in index order).
     static std::unique_ptr<NtxTree> create(const std::string& path, NtxHeader header,
                                            const SortedKeys& sorted);
-    static std::unique_ptr<NtxTree> open(const std::string& path, bool readOnly);
+    // `readLockWaitMs` >= 0: read under the update lock (SharedIndexFile::open).
+    static std::unique_ptr<NtxTree> open(const std::string& path, bool readOnly,
+                                         int readLockWaitMs = -1);
     // Header of a file in memory (for the open path and the fuzz tests); throws CorruptPage.
     // A header that carries the mark of a change is not trusted for where its root lies (its
     // writer may have died before the root page reached the file): the journal puts the header

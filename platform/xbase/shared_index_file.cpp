@@ -81,14 +81,32 @@ SharedIndexFile::~SharedIndexFile()
     releaseLock();
 }
 
-bool SharedIndexFile::open(const std::string& path, bool create, bool readOnly)
+bool SharedIndexFile::open(const std::string& path, bool create, bool readOnly, int readLockWaitMs)
 {
     releaseLock();
+    identity_.reset();
     const bool ok = io_.open(path, create, readOnly);
     if (ok)
         lockFd_ = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     state_ = ok ? State::Reading : State::Closed;
+    if (ok && readLockWaitMs >= 0 && !lock(LockKind::Read, readLockWaitMs)) {
+        close();
+        throw LockRefused("die Sperre zum Lesen ist nicht zu bekommen");
+    }
     return ok;
+}
+
+std::pair<uint64_t, uint64_t> SharedIndexFile::identity() const
+{
+    if (!identity_) {
+        struct stat st {
+        };
+        if (lockFd_ >= 0 && io::fstat(lockFd_, &st) == 0)
+            identity_ = std::pair{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+        else
+            identity_ = std::pair<uint64_t, uint64_t>{0, 0};
+    }
+    return *identity_;
 }
 
 void SharedIndexFile::close()

@@ -33,6 +33,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace xbase::detail
@@ -57,6 +58,11 @@ class IndexStamp
 // A move the state of the owner does not allow: a programming error, reported as a failed
 // write that changed nothing.
 struct IllegalMove : IoFailure {
+    using IoFailure::IoFailure;
+};
+
+// The update lock could not be had for reading while the file was opened (open with a wait).
+struct LockRefused : IoFailure {
     using IoFailure::IoFailure;
 };
 
@@ -96,7 +102,9 @@ class SharedIndexFile
     void setStamp(IndexStamp& stamp) { stamp_ = &stamp; }
 
     // --- The file: positioned I/O (see RawFile); writes are kept while a change runs.
-    bool open(const std::string& path, bool create, bool readOnly);
+    // With `readLockWaitMs` >= 0 the update lock is taken for reading at once, before anything
+    // is read (Locked, Hold::Read; LockRefused and closed when another holds it that long).
+    bool open(const std::string& path, bool create, bool readOnly, int readLockWaitMs = -1);
     void close();
     void setUpdateLock(LockRange r)
     {
@@ -140,6 +148,9 @@ class SharedIndexFile
     // a write). Refused while a change runs: it ends (end, rollback, abandon) first.
     void unlock();
     Hold hold() const { return hold_; }
+    // The file's identity on disk (device, inode), asked once per open; {0, 0} when it cannot
+    // be asked.
+    std::pair<uint64_t, uint64_t> identity() const;
     // Another writer may have run since this object read the file last, and may have left a
     // journal (the layout, which reads the change counter, forgets the size when one did).
     void noteOtherWriters() { io_.noteOtherWriters(); }
@@ -197,6 +208,7 @@ class SharedIndexFile
     int lockFd_ = -1;
     LockRange update_ = indexUpdateLock(LockScheme::FoxPro);
     Hold hold_ = Hold::None;
+    mutable std::optional<std::pair<uint64_t, uint64_t>> identity_;
     // Invariant: Changing, Journaled, PagesWritten and Cleared keep io_ holding or hold the
     // committed journal; Locked and Reading keep nothing in memory (io_ holds no writes).
     State state_ = State::Closed;

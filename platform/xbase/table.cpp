@@ -322,8 +322,6 @@ bool Table::close(Error* err)
             ok = false;
             e = ie;
         }
-        if (s->ownsFd && s->lockFd >= 0)
-            ::close(s->lockFd);
     }
     indexes_.clear();
     order_ = 0;
@@ -333,7 +331,8 @@ bool Table::close(Error* err)
     filter_.reset();
     locate_.reset();
     recordLocks_.clear();
-    fileLocked_ = indexCacheKept_ = false;
+    fileLocked_ = false;
+    indexCache_.forget();
     sizeAfterAppend_ = 0;
     countAfterSharedAppend_ = 0;
     window_.clear();

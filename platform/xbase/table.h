@@ -363,10 +363,19 @@ class Table final : public RecordView
                                              uint32_t recno);
     void restoreIndexes(SetAsideIndexes& aside);
     void undoIndexChanges(std::vector<IndexChange>& done);
+    // The owners of the attached index files, each once with its tags, in the order the files
+    // were attached: the one loop every move of an index change runs over (table_indexes.cpp).
+    std::vector<IndexOwner> indexOwners() const;
+    // Whether the update locks of the index files are held (asked of their owners): taken by
+    // lockIndexes and, outside a batch, not yet given back; a shared batch counts as holding them
+    // until its end, also on a table without an index file.
+    bool indexLocksHeld() const;
     bool journaledChanges() const;
     bool beginIndexChanges(Error& err);
     bool commitIndexChanges(uint32_t recno, const std::string* former, Error& err);
     bool commitBatchChanges(Error& err);
+    bool commitIndexFiles(const std::vector<Index::ChangedRecord>& named, Error& err);
+    static bool rollBackIndexFiles(std::vector<IndexOwner>& owners);
     void takeBackIndexChanges(std::vector<IndexChange>& done);
     void recoverIndexes();
     bool endIndexChanges(Error& err);
@@ -455,9 +464,26 @@ class Table final : public RecordView
     std::unique_ptr<Expression> locate_;
 
     bool fileLocked_ = false;
-    // The cached index nodes were read under the file lock still held: no other process can
-    // change the table or its indexes until it goes, so they stay valid until then.
-    bool indexCacheKept_ = false;
+    // Whether the index nodes cached under this object's file lock stay at the next index lock:
+    // no other process can change the table or its indexes until that lock goes. They stay from
+    // the first index lock under the file lock until the file lock goes or a change fails.
+    class IndexCacheHold
+    {
+      public:
+        // At an index lock: whether the cached nodes stay; from now on they stay while the file
+        // lock (`fileLocked`) holds.
+        bool keepAt(bool fileLocked)
+        {
+            const bool keep = fileLocked && kept_;
+            kept_ = fileLocked;
+            return keep;
+        }
+        void forget() { kept_ = false; }
+
+      private:
+        bool kept_ = false;
+    };
+    IndexCacheHold indexCache_;
     // A batch of writes under the file lock: from the first record written under it, the index
     // update locks stay held and the index changes stay in memory; the records themselves wait
     // in `backlog_` as well. When the batch ends (endBatch: at the unlock, every few hundred
@@ -474,7 +500,6 @@ class Table final : public RecordView
     // of the file again, and the failure is reported by the end of the batch (or, when a reader
     // of the mapping met it, by the next unlock through `backlogFault_`).
     bool batchOpen_ = false;
-    bool indexLocksHeld_ = false; // taken by lockIndexes outside a batch, not yet given back
     uint32_t batchRows_ = 0;
     static constexpr uint32_t kBatchRows = 1024; // records written before a batch ends
     // A shared batch ends before the former images its journals name pass this size, so that

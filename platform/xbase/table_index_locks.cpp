@@ -21,47 +21,26 @@ bool Table::lockIndexes(bool write, Error& err)
             s->cursorValid = false;
         return true;
     }
-    // Files are locked in the order of their identity on disk, whatever order a process attached
-    // them in, so that two processes never wait for each other.
-    struct Item {
-        uint64_t dev;
-        uint64_t ino;
-        Index* index;
-    };
-    std::vector<Item> items;
-    items.reserve(indexes_.size());
-    for (auto& s : indexes_) {
-        if (!s->ownsFd || s->lockFd < 0)
-            continue;
-        if (!s->identified) {
-            struct stat st {
-            };
-            io::fstat(s->lockFd, &st);
-            s->dev = uint64_t(st.st_dev);
-            s->ino = uint64_t(st.st_ino);
-            s->identified = true;
-        }
-        items.push_back({s->dev, s->ino, s->index.get()});
-    }
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino;
-    });
+    // Each file's owner takes its update lock (the tags of one file share it), in the order of
+    // the files' identity on disk, whatever order a process attached them in, so that two
+    // processes never wait for each other.
+    std::vector<IndexOwner> owners = indexOwners();
+    std::sort(owners.begin(), owners.end(),
+              [](const IndexOwner& a, const IndexOwner& b) { return a.identity() < b.identity(); });
     const bool forWriting = write && !readOnly_;
-    // Each file's owner takes its update lock (the tags of one file share it).
-    for (size_t k = 0; k < items.size(); ++k) {
-        if (!items[k].index->lockUpdate(forWriting, indexLockWait(), err)) {
-            for (size_t j = 0; j < k; ++j)
-                items[j].index->unlockUpdate();
+    for (size_t k = 0; k < owners.size(); ++k) {
+        if (!owners[k].lock(forWriting, indexLockWait(), err)) {
+            while (k-- > 0)
+                owners[k].unlock();
             return false;
         }
     }
-    indexLocksHeld_ = true;
+    const bool keepCache = indexCache_.keepAt(fileLocked_);
     for (auto& s : indexes_) {
-        if (!(fileLocked_ && indexCacheKept_))
+        if (!keepCache)
             s->index->invalidateCache();
         s->cursorValid = false;
     }
-    indexCacheKept_ = fileLocked_;
     // A mark left by a writer that ended in the middle of its change is put right at once, by a
     // reader too, under the locks held for writing.
     const bool marked = std::any_of(indexes_.begin(), indexes_.end(),
@@ -76,30 +55,30 @@ bool Table::lockIndexes(bool write, Error& err)
     return true;
 }
 
-// Puts right every attached index that carries the mark of a change whose writer ended in the
-// middle of it (the update locks are held for writing, or the table is open exclusively): its
-// pages go back from the journal beside it, and the keys of each record the journal names go
-// from those of the record's former image to those of the record as the file holds it now (a
-// record the count does not reach was never added, or was taken back). That is a journaled
-// change of its own, so a writer that dies while it runs leaves it to the next one. An index
-// whose journal is missing or torn stays refused until it is rebuilt.
+// Puts right every attached index file that carries the mark of a change whose writer ended in
+// the middle of it (the update locks are held for writing, or the table is open exclusively):
+// its pages go back from the journal beside it, and in every tag of the file the keys of each
+// record the journal names go from those of the record's former image to those of the record as
+// the file holds it now (a record the count does not reach was never added, or was taken back).
+// That is one journaled change of the file, so a writer that dies while it runs leaves it to the
+// next one. A file whose journal is missing or torn stays refused until it is rebuilt.
 void Table::recoverIndexes()
 {
-    for (auto& s : indexes_) {
-        Index& ix = *s->index;
-        if (!ix.interrupted())
+    for (IndexOwner& o : indexOwners()) {
+        if (!o.interrupted())
             continue;
-        s->cursorValid = false;
+        for (auto& s : indexes_)
+            s->cursorValid = false;
         std::vector<Index::ChangedRecord> named;
         Error e;
-        if (!ix.restoreInterrupted(named, e))
+        if (!o.recover(named, e))
             continue;
         refreshCount();
         // The records the header counts: under this object's file lock, the records it appended
         // itself count only once its batch has ended (their keys follow with it).
         const uint32_t counted = mode_ == ShareMode::Shared ? hdr_.recordCount : count_;
         std::vector<IndexChange> done;
-        bool ok = ix.beginChange(true, e);
+        bool ok = o.begin(true, e);
         std::string now;
         for (const Index::ChangedRecord& r : named) {
             if (!ok)
@@ -107,14 +86,15 @@ void Table::recoverIndexes()
             const bool exists = r.recno >= 1 && r.recno <= counted;
             const std::string* former = r.existed ? &r.former : nullptr;
             ok = (!r.existed || r.former.size() == hdr_.recordLength) &&
-                 (!exists || readRecord(r.recno, now, &e)) &&
-                 changeKeys(ix, former, exists ? &now : nullptr, r.recno, done, e);
+                 (!exists || readRecord(r.recno, now, &e));
+            for (Index* tag : o.tags())
+                ok = ok && changeKeys(*tag, former, exists ? &now : nullptr, r.recno, done, e);
         }
-        ok = ok && ix.commitChange(named, e) && ix.flush(e) && ix.clearChangeMark(e);
+        ok = ok && o.commit(named, e) && o.writePages(e) && o.clearMark(e);
         if (ok)
-            ix.endChange();
+            o.end();
         else
-            ix.abandonChange();
+            o.abandon();
     }
 }
 
@@ -126,22 +106,21 @@ void Table::unlockIndexes()
         s->cursorValid = false;
     if (batchOpen_)
         return;
-    indexLocksHeld_ = false;
-    // A change still running is forgotten without a write before its lock goes (each tag of a
-    // file takes part on its own), then each file's owner gives its lock back.
-    for (auto& s : indexes_)
-        if (s->index->changing())
-            s->index->abandonChange();
-    for (auto& s : indexes_)
-        if (s->ownsFd && s->lockFd >= 0)
-            s->index->unlockUpdate();
+    // A change still running is forgotten without a write before any lock goes, then each
+    // file's owner gives its lock back.
+    std::vector<IndexOwner> owners = indexOwners();
+    for (IndexOwner& o : owners)
+        if (o.changing())
+            o.abandon();
+    for (IndexOwner& o : owners)
+        o.unlock();
 }
 
 void Table::abandonIndexWork() noexcept
 {
-    if (!indexLocksHeld_)
-        return;
     try {
+        if (!indexLocksHeld())
+            return;
         if (batchOpen_ || (mode_ == ShareMode::Shared && !backlog_.empty())) {
             // The batch's records wait in memory and its count in the header: both go (also
             // when the batch was ending).
@@ -151,14 +130,19 @@ void Table::abandonIndexWork() noexcept
             headerDirty_ = false;
             dropBacklog();
         }
-        indexCacheKept_ = false;
-        for (auto& s : indexes_)
-            s->index->abandonChange();
+        indexCache_.forget();
+        for (IndexOwner& o : indexOwners())
+            o.abandon();
     } catch (...) {
         // What is left in memory is read anew under the next locks (the cache is not kept).
+        indexCache_.forget();
     }
     batchOpen_ = false;
-    unlockIndexes();
+    try {
+        unlockIndexes();
+    } catch (...) {
+        // The locks end with the files' descriptors at the latest.
+    }
 }
 
 // True when this object holds the table alone: an exclusive open, or a shared open whose open

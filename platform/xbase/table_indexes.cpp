@@ -3,6 +3,9 @@
 // Index files are locked in the order of their identity on disk, so that two processes never
 // wait for each other, and their cached nodes are dropped under the lock. Every record change
 // reaches all attached indexes or none: a failing index change takes back the ones made before.
+// Each move of the change of the index files (begin, commit, write the pages, clear the marks,
+// end; roll back or abandon after a failure) is one loop over the files' owners (indexOwners),
+// each file once, whatever number of its tags the table attached.
 #include "platform/xbase/data_file.h"
 #include "platform/xbase/table_internal.h"
 
@@ -99,19 +102,23 @@ bool Table::changeKeys(Index& ix, const std::string* oldRec, const std::string* 
 Table::SetAsideIndexes Table::setAsideUnchangedIndexes(const std::string* oldRec,
                                                        const std::string& newRec, uint32_t recno)
 {
-    std::set<int> changing;
+    const std::vector<IndexOwner> owners = indexOwners();
+    const auto ownerOf = [&](const Index& ix) {
+        return size_t(std::find_if(owners.begin(), owners.end(),
+                                   [&](const IndexOwner& o) { return o.sameFile(ix); }) -
+                      owners.begin());
+    };
+    std::vector<bool> changing(owners.size(), false);
     for (const auto& s : indexes_) {
         const KeyEntry now = keyEntry(*this, *s->index, &newRec, recno);
         const KeyEntry before = keyEntry(*this, *s->index, oldRec, recno);
-        if (!oldRec || keyChanges(before, now) || s->lockFd < 0)
-            changing.insert(s->lockFd);
+        if (!oldRec || keyChanges(before, now))
+            changing[ownerOf(*s->index)] = true;
     }
     SetAsideIndexes aside;
-    if (changing.count(-1))
-        return aside; // a file without its own lock is never left out
     std::vector<std::unique_ptr<IndexSlot>> kept;
     for (size_t k = 0; k < indexes_.size(); ++k) {
-        if (changing.count(indexes_[k]->lockFd)) {
+        if (changing[ownerOf(*indexes_[k]->index)]) {
             kept.push_back(std::move(indexes_[k]));
         } else {
             indexes_[k]->cursorValid = false;
@@ -132,7 +139,7 @@ void Table::restoreIndexes(SetAsideIndexes& aside)
 
 void Table::undoIndexChanges(std::vector<IndexChange>& done)
 {
-    indexCacheKept_ = false; // after a failure the nodes are read again
+    indexCache_.forget(); // after a failure the nodes are read again
     for (auto it = done.rbegin(); it != done.rend(); ++it) {
         Error e;
         if (it->inserted)
@@ -141,6 +148,34 @@ void Table::undoIndexChanges(std::vector<IndexChange>& done)
             it->index->insert(it->key, it->recno, e);
     }
     done.clear();
+}
+
+std::vector<IndexOwner> Table::indexOwners() const
+{
+    std::vector<IndexOwner> owners;
+    owners.reserve(indexes_.size());
+    for (const auto& s : indexes_) {
+        const auto same = std::find_if(owners.begin(), owners.end(),
+                                       [&](const IndexOwner& o) { return o.sameFile(*s->index); });
+        if (same == owners.end())
+            owners.emplace_back(*s->index);
+        else
+            same->add(*s->index);
+    }
+    return owners;
+}
+
+bool Table::indexLocksHeld() const
+{
+    if (mode_ != ShareMode::Shared)
+        return false;
+    // A batch holds them from its start until its end has written its records (a table without
+    // an index file holds its batch all the same).
+    if (batchOpen_ || !backlog_.empty())
+        return true;
+    const std::vector<IndexOwner> owners = indexOwners();
+    return std::any_of(owners.begin(), owners.end(),
+                       [](const IndexOwner& o) { return o.locked(); });
 }
 
 // Whether the changes of this open are journaled (index_journal.h): those of a shared table, a
@@ -155,17 +190,17 @@ bool Table::journaledChanges() const
 
 // Begins a change of every attached index file before the table writes a record whose keys
 // change: a journaled one keeps the change in memory until commitIndexChanges; any other sets
-// its mark at once. On a failure the changes begun so far are taken back.
+// its mark at once. When a file cannot begin, a journaled change is taken back in every file
+// (in reverse); the marks of an exclusive table stay until its flush, since the changes of
+// records before this one may still wait in the files' caches.
 bool Table::beginIndexChanges(Error& err)
 {
     const bool journaled = journaledChanges();
-    for (auto& s : indexes_)
-        if (!s->index->beginChange(journaled, err)) {
+    std::vector<IndexOwner> owners = indexOwners();
+    for (IndexOwner& o : owners)
+        if (!o.begin(journaled, err)) {
             if (journaled)
-                for (auto& t : indexes_) {
-                    Error ignored;
-                    t->index->undoChange(ignored);
-                }
+                rollBackIndexFiles(owners);
             return false;
         }
     return true;
@@ -176,10 +211,12 @@ bool Table::beginIndexChanges(Error& err)
 // before the change, nullptr for a new record) and then its mark.
 bool Table::commitIndexChanges(uint32_t recno, const std::string* former, Error& err)
 {
-    for (auto& s : indexes_)
-        if (!s->index->commitChange(recno, former, err))
-            return false;
-    return true;
+    std::vector<Index::ChangedRecord> named(1);
+    named[0].recno = recno;
+    named[0].existed = former != nullptr;
+    if (former)
+        named[0].former = *former;
+    return commitIndexFiles(named, err);
 }
 
 // The journaled change of a shared batch, before its records are written: every index file
@@ -197,10 +234,28 @@ bool Table::commitBatchChanges(Error& err)
             named.push_back({recno, true, backlogOnFile_.substr(at, rl)});
     batchAdded_.clear();
     // Every file ends its keeping of writes here; one the batch did not change writes nothing.
-    for (auto& s : indexes_)
-        if (!s->index->commitChange(named, err))
+    return commitIndexFiles(named, err);
+}
+
+// Every file's journal and stamp, file after file; the first failure stops (the caller takes
+// the change back in every file).
+bool Table::commitIndexFiles(const std::vector<Index::ChangedRecord>& named, Error& err)
+{
+    for (IndexOwner& o : indexOwners())
+        if (!o.commit(named, err))
             return false;
     return true;
+}
+
+// Every running change goes back as the file was at its begin, the last file first.
+bool Table::rollBackIndexFiles(std::vector<IndexOwner>& owners)
+{
+    bool restored = true;
+    for (auto o = owners.rbegin(); o != owners.rend(); ++o) {
+        Error ignored;
+        restored = o->rollback(ignored) && restored;
+    }
+    return restored;
 }
 
 // Takes back a change of the index files that failed before its pages were written, and gives
@@ -226,16 +281,17 @@ void Table::takeBackIndexChanges(std::vector<IndexChange>& done)
 bool Table::endIndexChanges(Error& err)
 {
     const bool shared = mode_ == ShareMode::Shared;
+    std::vector<IndexOwner> owners = indexOwners();
     bool ok = true;
-    for (auto& s : indexes_) {
-        const bool cleared = s->index->clearChangeMark(err);
+    for (IndexOwner& o : owners) {
+        const bool cleared = o.clearMark(err);
         if (cleared && !shared)
-            s->index->endChange();
+            o.end();
         ok = cleared && ok;
     }
     if (ok && shared)
-        for (auto& s : indexes_)
-            s->index->endChange();
+        for (IndexOwner& o : owners)
+            o.end();
     return ok;
 }
 
@@ -246,26 +302,23 @@ bool Table::endIndexChanges(Error& err)
 // it is rebuilt instead of trusted.
 void Table::undoIndexFiles(const std::function<bool()>& putBack)
 {
-    indexCacheKept_ = false;
+    indexCache_.forget();
     const bool journaled = journaledChanges();
     bool restored = !putBack || putBack();
+    std::vector<IndexOwner> owners = indexOwners();
+    for (auto& s : indexes_)
+        s->cursorValid = false;
     if (!restored && journaled) {
-        for (auto& s : indexes_) {
-            s->index->abandonChange();
-            s->cursorValid = false;
-        }
+        for (IndexOwner& o : owners)
+            o.abandon();
         return;
     }
-    for (auto& s : indexes_) {
-        Error ignored;
-        restored = s->index->undoChange(ignored) && restored;
-        s->cursorValid = false;
-    }
+    restored = rollBackIndexFiles(owners) && restored;
     if (!restored && !journaled)
-        for (auto& s : indexes_) {
+        for (IndexOwner& o : owners) {
             Error ignored;
-            if (s->index->beginChange(false, ignored))
-                s->index->endChange();
+            if (o.begin(false, ignored))
+                o.end();
         }
 }
 
@@ -276,8 +329,8 @@ bool Table::flushIndexesAndUnlock(Error& err, const std::function<bool()>& putBa
 {
     bool ok = true;
     if (mode_ == ShareMode::Shared) {
-        for (auto& s : indexes_)
-            if (!s->index->flush(err)) {
+        for (IndexOwner& o : indexOwners())
+            if (!o.writePages(err)) {
                 ok = false;
                 break;
             }
@@ -285,45 +338,27 @@ bool Table::flushIndexesAndUnlock(Error& err, const std::function<bool()>& putBa
         if (!ok)
             undoIndexFiles(putBack);
     }
-    indexCacheKept_ = indexCacheKept_ && ok;
+    if (!ok)
+        indexCache_.forget();
     unlockIndexes();
     return ok;
 }
 
 bool Table::openIndexLocked(const std::string& path, Error& err)
 {
-    // On a shared table the file is read under its update lock: another workstation may be in
-    // the middle of changing it.
-    int lockFd = -1;
-    const LockRange upd = Index::updateLock(path);
-    if (mode_ == ShareMode::Shared) {
-        lockFd = ::open(path.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-        if (lockFd >= 0 && !ofdLockTimed(lockFd, upd, LockKind::Read, indexLockWait())) {
-            ::close(lockFd);
-            return fail(&err, ErrorCode::LockFailed,
-                        "Die Indexdatei " + path + " kann nicht gesperrt werden.");
-        }
-    }
-    // The descriptor is the slots' once they hold it; until then it closes with the scope.
-    auto fdHeld = HeldLock([lockFd] { ::close(lockFd); }, lockFd >= 0);
-    auto readLock = heldRange(lockFd, upd, lockFd >= 0);
-    auto tags = Index::openTags(path, fields_, cp_, err, readOnly_);
-    readLock.release();
+    // On a shared table the file is read under its update lock, which its owner takes for the
+    // reading: another workstation may be in the middle of changing it.
+    auto tags = Index::openTags(path, fields_, cp_, err, readOnly_,
+                                mode_ == ShareMode::Shared ? indexLockWait() : -1);
     if (tags.empty()) {
         if (!err)
             err.set(ErrorCode::CorruptIndex, "Die Indexdatei " + path + " enthält keinen Index.");
         return false;
     }
-    bool owns = lockFd >= 0;
     for (auto& t : tags) {
         auto slot = std::make_unique<IndexSlot>();
         slot->index = std::move(t);
-        slot->lockFd = lockFd;
-        slot->lock = upd;
-        slot->ownsFd = owns;
-        owns = false;
         indexes_.push_back(std::move(slot));
-        fdHeld.keep();
     }
     // A shared table puts a dead writer's change right under the index locks (lockIndexes); an
     // exclusive one has them already.
@@ -406,8 +441,6 @@ bool Table::createIndexes(const std::vector<IndexBuild>& builds, const IndexProg
             return std::filesystem::equivalent(indexes_[k]->index->path(), b.path, ec);
         });
         if (rebuilt) {
-            if (indexes_[k]->ownsFd && indexes_[k]->lockFd >= 0)
-                ::close(indexes_[k]->lockFd);
             indexes_.erase(indexes_.begin() + long(k));
         } else {
             ++k;
@@ -429,11 +462,6 @@ bool Table::createIndexes(const std::vector<IndexBuild>& builds, const IndexProg
         }
         auto slot = std::make_unique<IndexSlot>();
         slot->index = std::move(built[i]);
-        if (mode_ == ShareMode::Shared) {
-            slot->lockFd = ::open(go[i].path.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-            slot->lock = Index::updateLock(go[i].path);
-            slot->ownsFd = slot->lockFd >= 0;
-        }
         indexes_.push_back(std::move(slot));
         order_ = int(indexes_.size());
     }
@@ -451,8 +479,6 @@ bool Table::closeIndexes(Error* err)
     for (auto& s : indexes_) {
         if (!s->index->flush(e))
             ok = false;
-        if (s->ownsFd && s->lockFd >= 0)
-            ::close(s->lockFd);
     }
     indexes_.clear();
     order_ = 0;
@@ -493,8 +519,6 @@ bool Table::rebuildIndexes(Error& err, const IndexProgress& progress)
                 ++k;
                 continue;
             }
-            if (indexes_[k]->ownsFd && indexes_[k]->lockFd >= 0)
-                ::close(indexes_[k]->lockFd);
             indexes_.erase(indexes_.begin() + long(k));
             order_ = 0;
         }
@@ -520,8 +544,6 @@ bool Table::rebuildIndexes(Error& err, const IndexProgress& progress)
         if (ok)
             err = errors[i];
         ok = false;
-        if (indexes_[k]->ownsFd && indexes_[k]->lockFd >= 0)
-            ::close(indexes_[k]->lockFd);
         indexes_.erase(indexes_.begin() + long(k));
         order_ = 0;
     }

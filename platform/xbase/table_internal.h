@@ -41,16 +41,10 @@ struct Table::IndexChange {
     bool inserted; // false: removed
 };
 
-// An attached index file (or one tag of a compound file) with its lock handle.
+// An attached index file (or one tag of a compound file; its file's owner takes the locks).
 struct Table::IndexSlot {
     std::unique_ptr<Index> index;
-    int lockFd = -1; // shared by the tags of one file (the first slot owns it)
-    LockRange lock;  // the file's update lock (Index::updateLock)
-    bool ownsFd = false;
     bool cursorValid = false;
-    // Identity of the file on disk (device, inode), which orders the locks; read once.
-    bool identified = false;
-    uint64_t dev = 0, ino = 0;
 };
 
 namespace table_internal

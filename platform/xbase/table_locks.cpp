@@ -60,9 +60,9 @@ bool Table::lockFile(Error& err)
             return fail(&err, ErrorCode::LockFailed,
                         "Die Tabelle " + path_ + " ist von einem anderen Benutzer gesperrt.");
     }
-    indexCacheKept_ = indexCacheKept_ && fileLocked_;
     if (!fileLocked_) {
-        refreshCount(); // the count holds from here until the lock goes
+        indexCache_.forget(); // nodes cached before the lock may have changed since
+        refreshCount();       // the count holds from here until the lock goes
         sizeAfterAppend_ = 0;
         window_.clear(); // others may have written before the lock
     }
@@ -152,7 +152,8 @@ void Table::releaseTableLocks()
         unmapRecords();
         mapRefused_ = false;
     }
-    fileLocked_ = indexCacheKept_ = false;
+    fileLocked_ = false;
+    indexCache_.forget();
     sizeAfterAppend_ = 0;
 }
 

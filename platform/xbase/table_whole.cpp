@@ -406,9 +406,6 @@ bool Table::packInto(const std::string& tag, Error& err)
 
     // This object takes over the open of the new table (and with it the exclusive lock).
     const int oldOrder = order_;
-    for (auto& s : indexes_)
-        if (s->ownsFd && s->lockFd >= 0)
-            ::close(s->lockFd);
     indexes_.clear();
     order_ = 0;
     memo_.close();

@@ -8,6 +8,7 @@
 #include "platform/xbase/index.h"
 #include "platform/xbase/table.h"
 #include "support/temp_env.h"
+#include "table_test_util.h"
 #include "test_records.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,9 @@
 #include <unistd.h>
 
 using namespace xbase;
+using table_test::fileBytes;
+using table_test::saveKilledAt;
+using table_test::setFileBytes;
 using testsupport::TempDir;
 using xbase_test::MemTable;
 using xbase_test::padded;
@@ -153,6 +157,20 @@ class ForeignIndex : public ::testing::Test
             << out.toStdString();
         visible = t;
         visible.rows.resize(700);
+    }
+
+    // A table at `path` holding the records the other writer sees.
+    void writeVisible(const std::string& path)
+    {
+        Error err;
+        ASSERT_TRUE(Table::create(path, t.fields, TableFormat::FoxPro2, cp, err)) << err.message;
+        Table w;
+        ASSERT_TRUE(w.open(path, ShareMode::Exclusive, false, err)) << err.message;
+        for (const auto& row : visible.rows)
+            ASSERT_TRUE(w.appendBlank(err) && w.putValue(0, row[0], err) &&
+                        w.putValue(1, row[1], err) && w.putValue(2, row[2], err))
+                << err.message;
+        ASSERT_TRUE(w.close(&err)) << err.message;
     }
 
     TempDir dir;
@@ -314,16 +332,7 @@ TEST_F(ForeignIndex, AChangeOfOneTagOfACompoundFileIsTakenBackWhenTheRecordFails
         const std::string path = here.str() + "/FREMD.DBF", file = here.str() + "/FREMD.CDX";
         std::filesystem::copy_file(cdx, file);
         Error err;
-        ASSERT_TRUE(Table::create(path, t.fields, TableFormat::FoxPro2, cp, err)) << err.message;
-        {
-            Table w;
-            ASSERT_TRUE(w.open(path, ShareMode::Exclusive, false, err)) << err.message;
-            for (const auto& row : visible.rows)
-                ASSERT_TRUE(w.appendBlank(err) && w.putValue(0, row[0], err) &&
-                            w.putValue(1, row[1], err) && w.putValue(2, row[2], err))
-                    << err.message;
-            ASSERT_TRUE(w.close(&err)) << err.message;
-        }
+        ASSERT_NO_FATAL_FAILURE(writeVisible(path));
         Table s;
         ASSERT_TRUE(s.open(path, ShareMode::Shared, false, err)) << err.message;
         ASSERT_TRUE(s.openIndex(file, err)) << err.message;
@@ -350,6 +359,85 @@ TEST_F(ForeignIndex, AChangeOfOneTagOfACompoundFileIsTakenBackWhenTheRecordFails
         ASSERT_TRUE(again.open(path, ShareMode::Exclusive, true, err)) << err.message;
         ASSERT_TRUE(again.openIndex(file, err)) << err.message;
         EXPECT_TRUE(again.check(err)) << err.message;
+    }
+}
+
+// A shared save that changes the keys of several tags of one compound file, killed at any of its
+// writes, is put right by the next open as one change of the whole file: every tag gets its keys
+// in line with the record as the file holds it (the pages of all tags came back from the one
+// journal), none is left refused or silently holding the keys of the record's former image, for
+// this open, for a later one and for Perl's reader.
+TEST_F(ForeignIndex, ASaveOfSeveralTagsKilledAtAnyWriteIsPutRightForEveryTag)
+{
+    struct Case {
+        const char* name;
+        bool changeName; // NAME (and with it the NAME tag, which takes positive amounts only)
+        bool changeDay;  // DATUM
+        double amount;   // the new BETRAG; 0 keeps it
+    };
+    const Case cases[] = {
+        {"every tag", true, true, 55.5},
+        {"the last two tags", true, true, 0},
+        {"the first tag and out of NAME's FOR condition", false, false, -12.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir here;
+        const std::string path = here.str() + "/FREMD.DBF", file = here.str() + "/FREMD.CDX";
+        Error err;
+        ASSERT_NO_FATAL_FAILURE(writeVisible(path));
+        uint32_t recno = 0;
+        for (uint32_t r = 1; r <= 700 && !recno; ++r)
+            if (positive(visible, r))
+                recno = r;
+        ASSERT_NE(recno, 0u);
+        const QByteArray dbfBefore = fileBytes(QString::fromStdString(path));
+        std::filesystem::copy_file(cdx, file, std::filesystem::copy_options::overwrite_existing);
+        const QByteArray cdxBefore = fileBytes(QString::fromStdString(file));
+        const auto save = [&] {
+            Table s;
+            Error e;
+            return s.open(path, ShareMode::Shared, false, e) && s.openIndex(file, e) &&
+                   s.go(recno, &e) && s.lockRecord(e) &&
+                   (!c.changeName || s.putString("NAME", "Zzz Neu", e)) &&
+                   (!c.changeDay || s.putDate("DATUM", "19990101", e)) &&
+                   (c.amount == 0 || s.putDouble("BETRAG", c.amount, e)) && s.unlockAll(&e) &&
+                   s.close(&e);
+        };
+        int killed = 0;
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE("killed at step " + std::to_string(n));
+            ASSERT_LT(n, 200) << "the save never got through";
+            setFileBytes(QString::fromStdString(path), dbfBefore);
+            setFileBytes(QString::fromStdString(file), cdxBefore);
+            std::filesystem::remove(Index::journalPath(file));
+            const int rc = saveKilledAt(n, save);
+            if (rc == 0)
+                break;
+            ASSERT_EQ(rc, -1) << "the save failed instead of being killed";
+            ++killed;
+            {
+                Table next;
+                ASSERT_TRUE(next.open(path, ShareMode::Shared, false, err)) << err.message;
+                ASSERT_TRUE(next.openIndex(file, err)) << err.message;
+                EXPECT_TRUE(next.check(err)) << err.message;
+                // Every tag serves a seek and takes a save of its own.
+                for (int k = 1; k <= next.indexCount(); ++k) {
+                    ASSERT_TRUE(next.setOrder(k, &err)) << err.message;
+                    EXPECT_TRUE(next.goTop(&err)) << "tag " << k << ": " << err.message;
+                }
+                EXPECT_TRUE(next.go(recno, &err) && next.lockRecord(err) &&
+                            next.putString("NAME", "Danach", err) && next.unlockAll(&err))
+                    << err.message;
+                EXPECT_TRUE(next.check(err)) << err.message;
+                ASSERT_TRUE(next.close(&err)) << err.message;
+            }
+            Table again;
+            ASSERT_TRUE(again.open(path, ShareMode::Exclusive, true, err)) << err.message;
+            ASSERT_TRUE(again.openIndex(file, err)) << err.message;
+            EXPECT_TRUE(again.check(err)) << err.message;
+        }
+        EXPECT_GT(killed, 3);
     }
 }
 

@@ -2,6 +2,8 @@
 // end, two records on one block. A new memo never lands on a block a record points at, an edit
 // never rewrites blocks another record points into, and a lost memo never shows another record's
 // text, in both memo formats and both open modes; Python's dbfread and dbf read the same.
+#include "platform/xbase/file_lock.h"
+#include "platform/xbase/memo_file.h"
 #include "platform/xbase/table.h"
 #include "table_test_util.h"
 
@@ -10,7 +12,9 @@
 #include <QFile>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
+#include <unistd.h>
 
 using namespace xbase;
 using table_test::fileBytes;
@@ -512,4 +516,66 @@ TEST(MemoPointers, UnterminatedMemoNeverRunsIntoANoteLeftBehind)
                 }
             }
         }
+}
+
+// Ending a block left behind writes a dBase III memo, so it waits for the memo's update lock like
+// every other write of a shared open: while another writer holds that lock (it may be placing a
+// note on the block this moment) nothing is written and the lock failure is reported; once the
+// lock is free the block gets its end mark. An open that holds the table alone takes no lock.
+TEST(MemoPointers, EndingABlockLeftBehindWaitsForTheMemoLock)
+{
+    const int wait = updateLockWaitMs();
+    const auto restoreWait = HeldLock([wait] { setUpdateLockWaitMs(wait); });
+    setUpdateLockWaitMs(50);
+    struct Case {
+        const char* label;
+        bool shared;
+        bool otherHoldsLock;
+        bool ended; // the block gets its end mark
+    };
+    const Case cases[] = {
+        {"shared, another writer holds the memo lock", true, true, false},
+        {"shared, the memo lock is free", true, false, true},
+        {"held alone, another holds the memo lock", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        MemoTable t(kFormats[1], {"Notiz zu Kandidat 1", "Alte Notiz zu Kandidat 2"});
+        ASSERT_EQ(t.pointer(2), t.pointer(1) + 1);
+        // Record 1's note loses its end mark, so that the block behind it needs one of its own.
+        QByteArray memo = fileBytes(t.memoPath());
+        const qsizetype first = qsizetype(t.pointer(1)) * t.blockSize();
+        const qsizetype markAt = memo.indexOf("\x1A\x1A", first);
+        ASSERT_GT(markAt, first);
+        memo[markAt] = memo[markAt + 1] = 0;
+        setFileBytes(t.memoPath(), memo);
+        const uint32_t left = t.pointer(2);
+        const qsizetype leftAt = qsizetype(left) * t.blockSize();
+
+        const int other = ::open(t.memoPath().toLocal8Bit().constData(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        const auto closeOther = HeldLock([other] { ::close(other); });
+        if (c.otherHoldsLock) {
+            ASSERT_TRUE(ofdLock(other, kMemoUpdateLock, LockKind::Write, false));
+        }
+        MemoFile m;
+        Error err;
+        ASSERT_TRUE(m.open(t.memoPath().toStdString(), MemoKind::Dbt3, false, c.shared, err))
+            << err.message;
+        const bool ok = m.endAbandoned(left, err);
+        const QByteArray after = fileBytes(t.memoPath());
+        EXPECT_EQ(ok, c.ended) << err.message;
+        if (c.ended) {
+            EXPECT_EQ(after.mid(leftAt, 2), QByteArray("\x1A\x1A"));
+        } else {
+            EXPECT_EQ(err.code, ErrorCode::LockFailed);
+            EXPECT_EQ(after, memo) << "written without the memo lock";
+            // Once the other writer is done, the block is ended.
+            ofdUnlock(other, kMemoUpdateLock);
+            Error again;
+            EXPECT_TRUE(m.endAbandoned(left, again)) << again.message;
+            EXPECT_EQ(fileBytes(t.memoPath()).mid(leftAt, 2), QByteArray("\x1A\x1A"));
+        }
+        m.close();
+    }
 }

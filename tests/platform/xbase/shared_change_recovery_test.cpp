@@ -51,26 +51,6 @@ void setFiles(const testsupport::TempDir& dir, const Files& files)
         setFileBytes(dir.file(name), bytes);
 }
 
-// A save of one workstation, run in a child killed (SIGKILL) at the n-th step of the engine
-// that writes a file; -1 when it was killed, else its exit code (0: the save went through).
-int saveKilledAt(int n, const std::function<bool()>& save)
-{
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int steps = 0;
-        setFaultHook([&](std::string_view step) {
-            if (step != "index.insert" && step != "index.remove" && ++steps == n)
-                ::raise(SIGKILL);
-            return false;
-        });
-        _exit(save() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFSIGNALED(status) ? -1 : WEXITSTATUS(status);
-}
-
 struct SaveCase {
     const char* label;
     int records; // in the table before the save (of the sample's four rows, repeated)

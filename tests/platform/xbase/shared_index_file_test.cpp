@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -479,6 +480,167 @@ TEST_P(SharedIndexFileMoves, AnIndexUsedAloneHoldsItsUpdateLockForItsChange)
             break;
         }
         EXPECT_TRUE(updateLockFree(index)) << "the lock is not given back";
+    }
+}
+
+// A shared save of a table with two index files that fails at any step (any write of either
+// file, the second file's journal, the record, a batch's records or count) leaves every file's
+// owner without a lock and without a change: another workstation's save goes through at once,
+// this open's own next save too, and the indexes agree with the table.
+struct FailedSaveCase {
+    const char* label;
+    const char* step; // failed at its 1st, 2nd, ... reach, until the save goes through
+    bool append;
+    bool batch; // under the table's file lock
+};
+const FailedSaveCase kFailedSaves[] = {
+    {"a change, its record", "record.write", false, false},
+    {"a change, a journal", "index.journal", false, false},
+    {"a change, a write of an index file", "index.write", false, false},
+    {"an append, its record", "append.record", true, false},
+    {"an append, its count", "append.header", true, false},
+    {"an append, a journal", "index.journal", true, false},
+    {"an append, a write of an index file", "index.write", true, false},
+    {"a batch, a journal", "index.journal", true, true},
+    {"a batch, its records", "batch.records", true, true},
+    {"a batch, its count", "batch.header", true, true},
+    {"a batch, a write of an index file", "index.write", true, true},
+};
+
+TEST_P(SharedIndexFileMoves, AFailedSaveLeavesEveryFileUnlockedWithoutAChange)
+{
+    const DriverCase& dc = GetParam();
+    const int wait = updateLockWaitMs();
+    const auto restoreWait = HeldLock([wait] { setUpdateLockWaitMs(wait); });
+    setUpdateLockWaitMs(50);
+    for (const FailedSaveCase& c : kFailedSaves) {
+        SCOPED_TRACE(c.label);
+        int failed = 0;
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE("failed at reach " + std::to_string(n));
+            ASSERT_LT(n, 60) << "the save never got through";
+            testsupport::TempDir dir;
+            std::string path;
+            std::vector<std::string> indexes;
+            makeIndexedSample(dir, dc, "FAIL.DBF", 2, path, indexes);
+            Table t;
+            Error err;
+            ASSERT_TRUE(openSharedWithIndexes(t, path, indexes, err)) << err.message;
+            bool saved = false;
+            {
+                int reached = 0;
+                setFaultHook(
+                    [&](std::string_view step) { return step == c.step && ++reached == n; });
+                const auto removeHook = HeldLock([] { setFaultHook({}); });
+                if (c.append) {
+                    saved = !c.batch || t.lockFile(err);
+                    for (int k = 0; saved && k < (c.batch ? 3 : 1); ++k)
+                        saved = t.appendRecord(
+                            [&](Error& e) {
+                                return t.putString("NAME", "Neu " + std::to_string(k), e);
+                            },
+                            err);
+                    saved = t.unlockAll(&err) && saved;
+                } else {
+                    saved = t.go(1, &err) && t.lockRecord(err) &&
+                            t.putString("NAME", "Geändert", err) &&
+                            t.putString("ORT", "Anderswo", err) && t.flush(err);
+                }
+            }
+            if (saved) {
+                ASSERT_TRUE(t.close(&err)) << err.message;
+                break;
+            }
+            ++failed;
+            for (int k = 1; k <= t.indexCount(); ++k) {
+                const SharedIndexFile& owner = IndexOwner(*t.index(k)).file();
+                EXPECT_EQ(owner.state(), State::Reading)
+                    << "index " << k << ": " << SharedIndexFile::stateName(owner.state());
+                EXPECT_EQ(int(owner.hold()), int(SharedIndexFile::Hold::None)) << "index " << k;
+            }
+            for (const std::string& index : indexes)
+                EXPECT_TRUE(updateLockFree(index)) << index << " stays locked";
+            {
+                Table other;
+                Error e;
+                ASSERT_TRUE(openSharedWithIndexes(other, path, indexes, e)) << e.message;
+                EXPECT_TRUE(
+                    other.appendRecord(
+                        [&](Error& x) { return other.putString("NAME", "Andere", x); }, e) &&
+                    other.unlockAll(&e))
+                    << "another workstation is kept out: " << e.message;
+                EXPECT_TRUE(other.close(&e)) << e.message;
+            }
+            EXPECT_TRUE(
+                t.appendRecord([&](Error& x) { return t.putString("NAME", "Danach", x); }, err) &&
+                t.unlockAll(&err))
+                << "the next save of the same open: " << err.message;
+            (void)t.unlockAll();
+            EXPECT_TRUE(t.check(err)) << err.message;
+            EXPECT_TRUE(t.close(&err)) << err.message;
+            expectIndexesAgree(path, indexes);
+        }
+        EXPECT_GT(failed, 0) << "the step was never reached";
+    }
+}
+
+// A shared open reads an index file under its update lock, which the file's owner takes for
+// reading and gives back once the file is read: while another workstation holds it for writing
+// (in the middle of a change) the open waits and is refused, leaving nothing locked, and succeeds
+// once the writer is done; a reader beside it is no obstacle. A table held alone takes no lock.
+TEST_P(SharedIndexFileMoves, AnOpenReadsTheIndexFileUnderItsOwnersReadLock)
+{
+    const DriverCase& dc = GetParam();
+    const int wait = updateLockWaitMs();
+    const auto restoreWait = HeldLock([wait] { setUpdateLockWaitMs(wait); });
+    setUpdateLockWaitMs(50);
+    struct Case {
+        const char* label;
+        ShareMode mode;
+        std::optional<LockKind> other; // what another workstation holds of the update lock
+        bool opens;
+    };
+    const Case cases[] = {
+        {"shared, nobody holds the lock", ShareMode::Shared, std::nullopt, true},
+        {"shared, another reads", ShareMode::Shared, LockKind::Read, true},
+        {"shared, another writes", ShareMode::Shared, LockKind::Write, false},
+        {"held alone, another writes", ShareMode::Exclusive, LockKind::Write, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        testsupport::TempDir dir;
+        std::string path;
+        std::vector<std::string> indexes;
+        makeIndexedSample(dir, dc, "OPEN.DBF", 2, path, indexes);
+        const std::string& index = indexes[0];
+        const int other = ::open(index.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        const auto closeOther = HeldLock([other] { ::close(other); });
+        if (c.other) {
+            ASSERT_TRUE(ofdLock(other, Index::updateLock(index), *c.other, false));
+        }
+        Table t;
+        Error err;
+        ASSERT_TRUE(t.open(path, c.mode, false, err)) << err.message;
+        EXPECT_EQ(t.openIndex(index, err), c.opens) << err.message;
+        if (!c.opens) {
+            EXPECT_EQ(int(err.code), int(ErrorCode::LockFailed));
+            EXPECT_EQ(t.indexCount(), 0);
+            ofdUnlock(other, Index::updateLock(index));
+            EXPECT_TRUE(updateLockFree(index)) << "the refused open keeps a lock";
+            ASSERT_TRUE(t.openIndex(index, err)) << err.message;
+        }
+        ASSERT_EQ(t.indexCount(), 1);
+        const SharedIndexFile& owner = IndexOwner(*t.index(1)).file();
+        EXPECT_EQ(owner.state(), State::Reading) << SharedIndexFile::stateName(owner.state());
+        EXPECT_EQ(int(owner.hold()), int(SharedIndexFile::Hold::None));
+        ofdUnlock(other, Index::updateLock(index));
+        if (c.mode == ShareMode::Shared) {
+            EXPECT_TRUE(updateLockFree(index)) << "the lock taken for the reading stays";
+        }
+        ASSERT_TRUE(t.setOrder(1, &err) && t.goTop(&err)) << err.message;
+        EXPECT_EQ(t.recno(), t.index(1)->first(err));
+        EXPECT_TRUE(t.close(&err)) << err.message;
     }
 }
 

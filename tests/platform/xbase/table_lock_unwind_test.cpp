@@ -33,6 +33,7 @@ struct UnwindCase {
     ShareMode mode;    // of the open that fails
     bool keepsRecords; // the records as they were (false: a pack or zap may have run its course)
     std::function<bool(Table&, const std::string& path, Error&)> run;
+    bool withIndexes = true; // the open that fails attaches the index files
 };
 
 bool saveFirst(Table& t, const std::string&, Error& e)
@@ -70,6 +71,11 @@ const UnwindCase kCases[] = {
     {"append, header", "append.header", ShareMode::Shared, true, appendOne},
     {"batch, records", "batch.records", ShareMode::Shared, true, batchOfThree},
     {"batch, header", "batch.header", ShareMode::Shared, true, batchOfThree},
+    // A batch holds the table's records back without any index file to lock.
+    {"batch without an index, records", "batch.records", ShareMode::Shared, true, batchOfThree,
+     false},
+    {"batch without an index, header", "batch.header", ShareMode::Shared, true, batchOfThree,
+     false},
     {"rebuild of a shared open", "index.write", ShareMode::Shared, false,
      [](Table& t, const std::string&, Error& e) { return t.reindex(e); }},
     {"rebuild", "index.write", ShareMode::Exclusive, false,
@@ -96,7 +102,7 @@ class TableLockUnwind : public ::testing::TestWithParam<DriverCase>
     // import (path + ".SRC", a copy without indexes), and opens `a` on the table in `mode` with
     // every index.
     void openSample(const testsupport::TempDir& dir, const char* name, ShareMode mode, Table& a,
-                    std::string& path, std::vector<std::string>& indexes)
+                    std::string& path, std::vector<std::string>& indexes, bool withIndexes = true)
     {
         makeIndexedSample(dir, GetParam(), name, 1, path, indexes);
         Error err;
@@ -111,7 +117,7 @@ class TableLockUnwind : public ::testing::TestWithParam<DriverCase>
         }
         ASSERT_TRUE(a.open(path, mode, false, err)) << err.message;
         for (const auto& i : indexes)
-            ASSERT_TRUE(a.openIndex(i, err)) << err.message;
+            ASSERT_TRUE(!withIndexes || a.openIndex(i, err)) << err.message;
     }
 
     // True when another open holds the update lock of index file `file`.
@@ -133,7 +139,8 @@ TEST_P(TableLockUnwind, AnExceptionGivesBackEveryLock)
         std::string path;
         std::vector<std::string> indexes;
         Table a;
-        ASSERT_NO_FATAL_FAILURE(openSample(dir, "UNWIND.DBF", c.mode, a, path, indexes));
+        ASSERT_NO_FATAL_FAILURE(
+            openSample(dir, "UNWIND.DBF", c.mode, a, path, indexes, c.withIndexes));
         Error err;
         const uint32_t before = a.recordCount();
         bool thrown = false;

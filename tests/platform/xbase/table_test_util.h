@@ -1,6 +1,7 @@
 // Helpers of the table tests: running the peer readers and writers, and a sample data set.
 #pragma once
 
+#include "platform/xbase/fault.h"
 #include "platform/xbase/index.h"
 #include "platform/xbase/table.h"
 #include "support/temp_env.h"
@@ -15,7 +16,13 @@
 #include <QString>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace table_test
@@ -197,6 +204,26 @@ inline int rebuildInterrupted(const std::string& path, const std::vector<std::st
         EXPECT_TRUE(t.openIndex(i, err)) << err.message;
     EXPECT_TRUE(t.reindex(err)) << err.message;
     return interrupted;
+}
+
+// A save of one workstation, run in a child killed (SIGKILL) at the n-th step of the engine
+// that writes a file; -1 when it was killed, else its exit code (0: the save went through).
+inline int saveKilledAt(int n, const std::function<bool()>& save)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int steps = 0;
+        xbase::setFaultHook([&](std::string_view step) {
+            if (step != "index.insert" && step != "index.remove" && ++steps == n)
+                ::raise(SIGKILL);
+            return false;
+        });
+        _exit(save() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) ? -1 : WEXITSTATUS(status);
 }
 
 // Opens the table at `path` shared, for writing, with every index file of `indexes` attached.
