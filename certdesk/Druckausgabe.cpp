@@ -203,7 +203,8 @@ class Formularlauf
     Formularlauf(DruckFenster& w, const Laufeinstellungen& e)
         : context_(w.context()), w_(w), e_(e), owner_(w.widget()), art_(w.formularArt()),
           wort_(art_ == FormularArt::Niederschrift || art_ == FormularArt::Zeugnis),
-          zeugnis_(art_ == FormularArt::Zeugnis), tempOrdner_(e.datenpfad + QStringLiteral("Temp/"))
+          zeugnis_(art_ == FormularArt::Zeugnis),
+          tempOrdner_(e.datenpfad + QStringLiteral("Temp/")), tabelle_(context_, owner_)
     {
     }
 
@@ -232,7 +233,7 @@ class Formularlauf
     VorlagenAnfrage anfrage_;
     const QString tempOrdner_;
     std::unique_ptr<tables::Db> pruefung_; // the run's own candidate table
-    QString tabelle_;
+    Ergebnistabelle tabelle_;              // the CSV or escape table
     int druckbar_ = 0;
     int erstellt_ = 0;
     bool ausgegeben_ = false; // the document was saved, or the table file is handed over
@@ -317,9 +318,7 @@ bool Formularlauf::tabelleAnlegen()
                                 CRLF + QDir::toNativeSeparators(ordner));
         return false;
     }
-    tabelle_ = csvDateiname(ordner, QDateTime::currentDateTime());
-    // WRITE_STREAM names the file and the reason when it cannot be made: no second box.
-    return edk::WRITE_STREAM(context_, owner_, QString(), tabelle_, true, true);
+    return tabelle_.anlegen(ordner);
 }
 
 bool Formularlauf::kandidatenDrucken()
@@ -487,16 +486,16 @@ bool Formularlauf::formularSchreiben()
         bool ok = true;
         if (art_ == FormularArt::TabelleCsv) {
             const edk::Ergebnismatrix m = w_.ausgabematrix(db, w_.LGP_, w_.zeitraum());
-            ok = edk::WRITE_STREAM(context_, owner_, csvBlock(k, m), tabelle_);
+            ok = tabelle_.schreiben(csvBlock(k, m));
             if (ok)
                 ++erstellt_;
         } else {
-            ok = edk::WRITE_STREAM(context_, owner_, escapeKopf(k), tabelle_);
+            ok = tabelle_.schreiben(escapeKopf(k));
             if (ok) {
                 ++erstellt_;
                 const edk::Ergebnismatrix m = w_.ausgabematrix(db, w_.LGP_, w_.zeitraum());
                 for (const QString& line : escapeZeilen(m, w_.LGP_))
-                    if (!(ok = edk::WRITE_STREAM(context_, owner_, line, tabelle_)))
+                    if (!(ok = tabelle_.schreiben(line)))
                         break;
             }
         }
@@ -597,7 +596,7 @@ void Formularlauf::abschliessen()
                                   QStringLiteral("Druckvorgang abgebrochen"));
     } else if (wort_) {
         dokumentSpeichern();
-    } else if (QFileInfo::exists(tabelle_)) {
+    } else if (const QString tabelle = tabelle_.fertig(); !tabelle.isEmpty()) {
         ausgegeben_ = true;
         // Where the table lies is said before it is opened: where no program opens it, the
         // user still finds it. (A run without candidates only opens its empty table.)
@@ -606,8 +605,8 @@ void Formularlauf::abschliessen()
                                       QStringLiteral("Druckvorgang mit ") +
                                           QString::number(druckbar_) +
                                           QStringLiteral(" Prüflingen ausgeführt.") + CRLF + CRLF +
-                                          gespeichertUnter(tabelle_));
-        w_.oeffne(tabelle_);
+                                          gespeichertUnter(tabelle));
+        w_.oeffne(tabelle);
     }
     w_.cancel.reset();
 }

@@ -4,7 +4,9 @@
 #include "common/foundation/CSV_Feld.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
 
+#include <QFile>
 #include <QVariantList>
 
 namespace edk::certdesk
@@ -87,6 +89,46 @@ QStringList escapeZeilen(const edk::Ergebnismatrix& m, bool teil2)
         out << line + CRLF;
     }
     return out;
+}
+
+Ergebnistabelle::~Ergebnistabelle()
+{
+    aufgeben();
+}
+
+void Ergebnistabelle::aufgeben()
+{
+    if (!datei_.isEmpty())
+        QFile::remove(datei_); // the run's own file, made under a name that was free
+    datei_.clear();
+}
+
+bool Ergebnistabelle::anlegen(const QString& ordner)
+{
+    aufgeben();
+    const QString datei = csvDateiname(ordner, QDateTime::currentDateTime());
+    // WRITE_STREAM names the file and the reason when it cannot be made: no second box.
+    if (!edk::WRITE_STREAM(context_, owner_, QString(), datei, true, true))
+        return false;
+    datei_ = datei;
+    return true;
+}
+
+bool Ergebnistabelle::schreiben(const QString& text)
+{
+    if (datei_.isEmpty())
+        return false;
+    if (edk::WRITE_STREAM(context_, owner_, text, datei_))
+        return true;
+    aufgeben();
+    return false;
+}
+
+QString Ergebnistabelle::fertig()
+{
+    const QString datei = datei_;
+    datei_.clear();
+    return datei;
 }
 
 } // namespace edk::certdesk

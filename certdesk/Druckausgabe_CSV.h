@@ -12,6 +12,13 @@
 #include <QDateTime>
 #include <QString>
 
+class QWidget;
+
+namespace edk
+{
+class RunContext;
+}
+
 namespace edk::certdesk
 {
 
@@ -33,5 +40,32 @@ QString csvBlock(const CsvKandidat& k, const edk::Ergebnismatrix& m);
 // leaves out rows 9 to 13.
 QString escapeKopf(const CsvKandidat& k);
 QStringList escapeZeilen(const edk::Ergebnismatrix& m, bool teil2);
+
+// The result table of one run, written under a free name. A table that is not completed (a
+// write failed, the run was cancelled or ended early) is removed, so that no half table lies
+// under a result's name; every failure is told by the writer's own box, naming the file and why.
+class Ergebnistabelle
+{
+  public:
+    Ergebnistabelle(edk::RunContext& context, QWidget* owner) : context_(context), owner_(owner) {}
+    ~Ergebnistabelle(); // a table that was not completed leaves nothing
+    Ergebnistabelle(const Ergebnistabelle&) = delete;
+    Ergebnistabelle& operator=(const Ergebnistabelle&) = delete;
+
+    // Starts the table in `ordner` under csvDateiname(ordner, now).
+    bool anlegen(const QString& ordner);
+    // Appends `text`; after a failure the table is removed.
+    bool schreiben(const QString& text);
+    // Hands the complete table over: its name, or "" when there is none (never started, or
+    // removed after a failure).
+    QString fertig();
+
+  private:
+    void aufgeben();
+
+    edk::RunContext& context_;
+    QWidget* owner_;
+    QString datei_; // empty when no table is being written
+};
 
 } // namespace edk::certdesk

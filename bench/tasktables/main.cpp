@@ -63,11 +63,12 @@ qint64 series(edk::RunContext& context, const QString& dir, const QString& pdf, 
         }
         RECHNE(z);
         const QString f = dir + QStringLiteral("/24SO1GP1_Planung_14_Kandidat%1.TAB").arg(t);
-        tabelleSchreiben(f, tabellenText({QStringLiteral("01.05.2024 10:00:00"),
-                                          QStringLiteral("GP1;Energie;SOMMER 2024"),
-                                          QStringLiteral("Planung Zeile 1: Schaltplan"),
-                                          QStringLiteral("Name;1;A;B;C")},
-                                         z, true));
+        tabelleSchreiben(context, nullptr, f,
+                         tabellenText({QStringLiteral("01.05.2024 10:00:00"),
+                                       QStringLiteral("GP1;Energie;SOMMER 2024"),
+                                       QStringLiteral("Planung Zeile 1: Schaltplan"),
+                                       QStringLiteral("Name;1;A;B;C")},
+                                      z, true));
         files << f;
     }
     edk::PrintSettings ps;

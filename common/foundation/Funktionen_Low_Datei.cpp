@@ -348,6 +348,47 @@ bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const QString& text,
     return WRITE_STREAM(context, owner, toAnsi(text), fileName, asIs, newFile);
 }
 
+bool DATEI_ERSETZEN(edk::RunContext& context, QWidget* owner, const QByteArray& text,
+                    const QString& fileName)
+{
+    const QFileInfo ziel(fileName);
+    const QString arbeit =
+        ziel.path() + QStringLiteral("/~") + ziel.fileName() + QStringLiteral(".tmp");
+    const bool privat = imTempOrdner(context.tempFolder(), fileName);
+    int err = 0;
+    // A link in the working name's place is never written through.
+    const int fd =
+        openFile(arbeit, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, &err, privat ? 0600 : 0666);
+    gezaehlt();
+    if (fd < 0) {
+        schreibFehler(context, owner, err, fileName);
+        return false;
+    }
+    if (privat)
+        nurFuerBesitzer(fd);
+    else if (imDatenpfad(context, fileName))
+        wieSeinOrdner(arbeit);
+    gezaehlt(2); // the write and the close
+    bool complete = allesSchreiben(fd, text, &err);
+    if (::close(fd) != 0 && complete) {
+        complete = false;
+        err = errno;
+    }
+    if (complete) {
+        gezaehlt();
+        if (::rename(QFile::encodeName(arbeit).constData(),
+                     QFile::encodeName(fileName).constData()) == 0)
+            return true;
+        err = errno;
+        QFile::remove(arbeit);
+        schreibFehler(context, owner, err, fileName);
+        return false;
+    }
+    QFile::remove(arbeit);
+    zuWenigGeschrieben(context, owner, err, fileName);
+    return false;
+}
+
 Protokolldatei::Protokolldatei(edk::RunContext& context, QWidget* owner)
     : context_(context), owner_(owner)
 {

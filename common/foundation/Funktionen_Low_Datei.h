@@ -40,6 +40,13 @@ inline bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const char* t
     return WRITE_STREAM(context, owner, QString::fromUtf8(text), fileName, asIs, newFile);
 }
 
+// Replaces the content of `fileName` with `text` (unchanged bytes): written beside it under a
+// working name ("~" + its name + ".tmp") and renamed onto it when every byte was written, so
+// that the file is either as it was or whole. A failure shows the writer's box, naming
+// `fileName` and why, and leaves no working file.
+bool DATEI_ERSETZEN(edk::RunContext& context, QWidget* owner, const QByteArray& text,
+                    const QString& fileName);
+
 // A protocol that a run writes entry by entry. The file is created once and stays open over the
 // run; the entries collect in memory and reach the file in one write when they are many, at
 // flush() and at schliessen() (also when the writer ends), so that the protocol is complete when

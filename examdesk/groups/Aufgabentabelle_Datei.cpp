@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace edk::groups
@@ -250,17 +249,10 @@ QString tabellenText(const QStringList& kopf, const Zeilen& zeilen, bool alle)
     return out;
 }
 
-bool tabelleSchreiben(const QString& pfad, const QString& text)
+bool tabelleSchreiben(edk::RunContext& context, QWidget* owner, const QString& pfad,
+                      const QString& text)
 {
-    QSaveFile f(pfad);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = toAnsi(text);
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit())
+    if (!DATEI_ERSETZEN(context, owner, toAnsi(text), pfad))
         return false;
     // Every user who may write the period folder may write the task table after this one.
     wieSeinOrdner(pfad);

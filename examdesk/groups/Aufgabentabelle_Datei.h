@@ -110,8 +110,10 @@ QStringList uebergabeWerte(const Summen& s);
 // row; points and results only with `alle`. CR LF after every line.
 QString tabellenText(const QStringList& kopf, const Zeilen& zeilen, bool alle);
 // Writes the text as ANSI beside the file and replaces the file only when the text is complete.
-// False after a failure, which leaves an existing file as it was (no box; the caller tells).
-bool tabelleSchreiben(const QString& pfad, const QString& text);
+// False after a failure, which leaves an existing file as it was and is told by the writer's
+// own box, naming the file and why (the caller adds none).
+bool tabelleSchreiben(edk::RunContext& context, QWidget* owner, const QString& pfad,
+                      const QString& text);
 
 // --- display ----------------------------------------------------------------------------------
 

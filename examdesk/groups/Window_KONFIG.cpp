@@ -19,6 +19,7 @@
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Wichtung.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/groups/Aufgabentabelle_Datei.h"
 #include "examdesk/groups/DefaultGroups.h"
 #include "examdesk/groups/GroupFileImport.h"
 #include "examdesk/groups/GroupListExport.h"
@@ -722,14 +723,13 @@ void KONFIG_WND::TABELLESCHREIBENLEER(QLineEdit* field)
     const QString content =
         tables::masterFileText(jetzt(), period, part, groups::berufName(context_, cBeruf_), title,
                                designation, ug.from, aufgabenWichtungen(ug.count));
-    if (WRITE_STREAM(context_, this, content, file, true, true))
+    // Written whole or not at all; a failure is told by the writer's own box, naming the file
+    // and why.
+    if (tabelleSchreiben(context_, this, file, content))
         context_.ui().information(
             this, QStringLiteral("Tabelle schreiben"),
             QStringLiteral("die Grunddaten der Tabelle wurden geschrieben !") + kCrLf +
                 QStringLiteral("Abweichende Einträge müssen manuell durchgeführt werden."));
-    else
-        context_.ui().information(this, QStringLiteral("Tabelle erzeugen"),
-                                  QStringLiteral("Tabelle konnte nicht erzeugt werden !"));
 }
 
 // ---- configuration list -----------------------------------------------------------------------

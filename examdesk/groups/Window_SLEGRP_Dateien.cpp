@@ -117,13 +117,11 @@ bool SLEGRP_WND::TABELLESCHREIBEN()
                 QString::number(zeilenNummer()) + QStringLiteral(": ") + bezeichnung();
     if (alle && e)
         kopf << QStringList(e->PRUEFUNG().mid(0, 5)).join(QLatin1Char(';'));
-    const bool ok = tabelleSchreiben(cDatei_, tabellenText(kopf, alist_, alle));
+    // A failed write is told by the writer's own box, naming the file and why.
+    const bool ok = tabelleSchreiben(context_, this, cDatei_, tabellenText(kopf, alist_, alle));
     if (ok)
         context_.ui().information(this, QStringLiteral("Tabelle schreiben"),
                                   QStringLiteral("die Tabelle wurde geschrieben !"));
-    else
-        context_.ui().information(this, QStringLiteral("Tabelle erzeugen"),
-                                  QStringLiteral("Tabelle konnte nicht erzeugt werden !"));
     // Only the candidate's table with all data ends the unsaved state.
     if (ok && alle)
         eingabe_.clear();

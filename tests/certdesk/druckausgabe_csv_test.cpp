@@ -1,10 +1,13 @@
 // The CSV tables of the print run, read back with Python's csv module in Windows-1252.
 #include "certdesk/Druckausgabe_CSV.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
 #include "druckausgabe_fixture.h"
 #include "platform/wordproc/docx_peers.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <cerrno>
+#include <sys/stat.h>
 
 using namespace docs;
 using edk::certdesk::FormularArt;
@@ -81,23 +84,51 @@ TEST_F(DocsCsv, TheTableIsKeptInThePeriodFolderAndTheBoxSaysWhere)
               QStringLiteral("/d/"));
 }
 
-// A result table that cannot be laid down (a plain file holds the period folder's name) is told
-// once, by one box naming the place and why; no "Fertig", nothing opened, nothing left.
+// A result table that cannot be laid down (a plain file holds the period folder's name) or whose
+// rows cannot be written (the full device takes the place of the table's working file) is told
+// once, by one box naming the place and why; no "Fertig", nothing opened, nothing half-written
+// left, and the device is as it was.
 TEST_F(DocsCsv, ATableThatCannotBeWrittenIsToldOnce)
 {
-    for (const FormularArt art : {FormularArt::TabelleCsv, FormularArt::TabelleEscape}) {
-        SCOPED_TRACE(static_cast<int>(art));
+    enum class Bruch { OrdnerIstDatei, ZeileOhnePlatz };
+    struct Case {
+        FormularArt art;
+        Bruch bruch;
+    };
+    const Case cases[] = {{FormularArt::TabelleCsv, Bruch::OrdnerIstDatei},
+                          {FormularArt::TabelleEscape, Bruch::OrdnerIstDatei},
+                          {FormularArt::TabelleCsv, Bruch::ZeileOhnePlatz},
+                          {FormularArt::TabelleEscape, Bruch::ZeileOhnePlatz}};
+    struct stat voll {
+    };
+    ASSERT_EQ(::stat("/dev/full", &voll), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.art) * 10 + static_cast<int>(c.bruch));
         bereite();
         w.geoeffnet.clear();
-        w.art = art;
+        w.art = c.art;
         w.matrix = matrix(13);
-        w.liste_aus({pruefling(QStringLiteral("Anna"), QString())});
+        w.liste_aus({pruefling(QStringLiteral("Anna"), QString()),
+                     pruefling(QStringLiteral("Bert"), QString())});
         edk::certdesk::Laufeinstellungen e = einstellungen();
         const QString ordner = dp + QStringLiteral("2024SO");
         QDir(ordner).removeRecursively();
-        {
+        QString grund;
+        w.vorDerMatrix = nullptr;
+        if (c.bruch == Bruch::OrdnerIstDatei) {
             QFile sperre(ordner);
             ASSERT_TRUE(sperre.open(QIODevice::WriteOnly));
+        } else {
+            // The disk fills up once the table is made: the full device takes its place.
+            w.vorDerMatrix = [&] {
+                const QFileInfoList da = QDir(ordner).entryInfoList(QDir::Files);
+                ASSERT_EQ(da.size(), 1);
+                if (da.first().isSymLink())
+                    return;
+                ASSERT_TRUE(QFile::remove(da.first().filePath()));
+                ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), da.first().filePath()));
+            };
+            grund = edk::dosFehlerText(edk::dosFehlerAusErrno(ENOSPC));
         }
         ui->boxes.clear();
         edk::certdesk::FORMULARDRUCK(w, e);
@@ -108,11 +139,26 @@ TEST_F(DocsCsv, ATableThatCannotBeWrittenIsToldOnce)
         ASSERT_EQ(fehler.size(), 1) << ui->log().join("\n").toStdString();
         EXPECT_TRUE(fehler[0].contains(QDir::toNativeSeparators(ordner)))
             << fehler[0].toStdString();
+        EXPECT_TRUE(fehler[0].contains(grund)) << fehler[0].toStdString();
         EXPECT_FALSE(ui->shown(QStringLiteral("Fertig"))) << ui->log().join("\n").toStdString();
         EXPECT_TRUE(w.geoeffnet.isEmpty());
-        EXPECT_TRUE(QFileInfo(ordner).isFile()); // nothing was made in its place
-        QFile::remove(ordner);
+        if (c.bruch == Bruch::OrdnerIstDatei) {
+            EXPECT_TRUE(QFileInfo(ordner).isFile()); // nothing was made in its place
+            QFile::remove(ordner);
+        } else {
+            EXPECT_EQ(QDir(ordner).entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                             QDir::NoDotAndDotDot),
+                      QStringList());
+            QDir(ordner).removeRecursively();
+        }
+        struct stat danach {
+        };
+        ASSERT_EQ(::stat("/dev/full", &danach), 0);
+        EXPECT_EQ(danach.st_mode, voll.st_mode);
+        EXPECT_EQ(danach.st_uid, voll.st_uid);
+        EXPECT_EQ(danach.st_rdev, voll.st_rdev);
     }
+    w.vorDerMatrix = nullptr;
 }
 
 TEST_F(DocsCsv, BothTablesForBothParts)

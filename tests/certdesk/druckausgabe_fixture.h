@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -191,9 +192,12 @@ class Fenster : public edk::certdesk::DruckFenster
     {
         return echteBewertung ? DruckFenster::wichtungsvergleich(satz, g) : gewichtsDifferenz;
     }
+    std::function<void()> vorDerMatrix; // called before each candidate's matrix is built
     edk::Ergebnismatrix ausgabematrix(tables::Db& satz, bool teil2,
                                       const QString& zeitraum) override
     {
+        if (vorDerMatrix)
+            vorDerMatrix();
         if (echteBewertung)
             return DruckFenster::ausgabematrix(satz, teil2, zeitraum);
         edk::Ergebnismatrix m;

@@ -198,7 +198,8 @@ TEST_F(TaskTest, NewTablesWeighExactlyHundredAndAreWrittenAsAnsiCrLf)
         EXPECT_TRUE(RECHNE(z).band) << n;
         z[0][AUFG] = "Prüfung ß";
         const QString f = root.file(QString("n%1.TAB").arg(n));
-        ASSERT_TRUE(tabelleSchreiben(f, tabellenText({"Kopf ä"}, z, true)));
+        ASSERT_TRUE(tabelleSchreiben(testsupport::context(), nullptr, f,
+                                     tabellenText({"Kopf ä"}, z, true)));
         files << f;
     }
     // Outside our reader: the weights add up to exactly 100, every W line has eleven fields, every
@@ -244,8 +245,9 @@ TEST_F(TaskTest, WriterReplacesWholeFilesOnly)
 {
     const QString f = root.file("alt.TAB");
     schreibe(f, "T;alt\r\n");
-    EXPECT_FALSE(tabelleSchreiben(root.file("missing/x.TAB"), "T;neu\r\n"));
-    EXPECT_TRUE(tabelleSchreiben(f, "T;neu\r\n"));
+    EXPECT_FALSE(
+        tabelleSchreiben(testsupport::context(), nullptr, root.file("missing/x.TAB"), "T;neu\r\n"));
+    EXPECT_TRUE(tabelleSchreiben(testsupport::context(), nullptr, f, "T;neu\r\n"));
     EXPECT_EQ(groupstest::readAll(f), "T;neu\r\n");
     EXPECT_EQ(QDir(root.path()).entryList(QDir::Files).filter("alt").size(), 1)
         << "no temporary file is left beside it";

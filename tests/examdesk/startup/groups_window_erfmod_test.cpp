@@ -295,7 +295,10 @@ print('|'.join(rows[3]), '|'.join(rows[5]), len(rows[6]))
     ui->paths = {root.file("nix/da.TAB")};
     w->PSHRECHNE();
     EXPECT_TRUE(w->WARNSAVE());
-    EXPECT_TRUE(ui->shown("Tabelle erzeugen", "Tabelle konnte nicht erzeugt werden !"));
+    // (told once, by the writer's box naming the file)
+    EXPECT_TRUE(ui->shown("Fehler", QDir::toNativeSeparators(root.file("nix/da.TAB"))))
+        << ui->log().join('\n').toStdString();
+    EXPECT_FALSE(ui->shown("Tabelle erzeugen"));
     EXPECT_TRUE(w->changed());
 
     // Reopened: the candidate's table is found and loaded with its points.
