@@ -63,6 +63,19 @@ class MoveOut : public toolstest::ToolsTest
         return auslagern(testsupport::context(), groups, nullptr, {2021, true, false, false, ""},
                          abbruch);
     }
+    // A passed record and its repeat in the same period, both naming one task table.
+    std::vector<Satz> ginaMitWiederholung()
+    {
+        return {
+            kandidat("2021WI", "010",
+                     {{"NAME", "Gina"},
+                      {"AVNR", "55"},
+                      {"OK", "T"},
+                      {"JAHR_G", "2021WI"},
+                      {"TINDEX", "T-H"}}),
+            kandidat("2021WI", "011", {{"NAME", "Gina"}, {"AVNR", "55"}, {"TINDEX", "T-H"}}),
+        };
+    }
     std::vector<Satz> standard()
     {
         return {
@@ -293,15 +306,7 @@ TEST_F(MoveOut, UndeletableTableKeepsItsGroupAndIsNamed)
 // with the group, and is not lost.
 TEST_F(MoveOut, TableOfTwoLinkedRecordsMovesOnce)
 {
-    makeCandidates({
-        kandidat("2021WI", "010",
-                 {{"NAME", "Gina"},
-                  {"AVNR", "55"},
-                  {"OK", "T"},
-                  {"JAHR_G", "2021WI"},
-                  {"TINDEX", "T-H"}}),
-        kandidat("2021WI", "011", {{"NAME", "Gina"}, {"AVNR", "55"}, {"TINDEX", "T-H"}}),
-    });
+    makeCandidates(ginaMitWiederholung());
     const QString gina = tab("1", "Gina", "55");
     makeTab(gina);
     ASSERT_TRUE(run());
@@ -320,15 +325,7 @@ TEST_F(MoveOut, TableOfTwoLinkedRecordsMovesOnce)
 // itself is done and says so.
 TEST_F(MoveOut, AProtocolThatCannotBeWrittenIsToldOnce)
 {
-    makeCandidates({
-        kandidat("2021WI", "010",
-                 {{"NAME", "Gina"},
-                  {"AVNR", "55"},
-                  {"OK", "T"},
-                  {"JAHR_G", "2021WI"},
-                  {"TINDEX", "T-H"}}),
-        kandidat("2021WI", "011", {{"NAME", "Gina"}, {"AVNR", "55"}, {"TINDEX", "T-H"}}),
-    });
+    makeCandidates(ginaMitWiederholung());
     const QString protokoll = ziel() + "Prot_TorvexAuslagern_Bestanden.txt";
     ASSERT_TRUE(QDir().mkpath(protokoll)); // a folder holds its name
     ASSERT_TRUE(run());
