@@ -163,10 +163,12 @@ PeerCheck peerCheck(const Driver& d, const std::string& dir)
     text << in.rdbuf();
     std::filesystem::remove(out);
     const std::string said = text.str();
-    const size_t at = said.find("records ");
-    if (at != std::string::npos)
-        std::sscanf(said.c_str() + at, "records %ld indexes %ld memo bytes %ld faults %ld",
-                    &found.records, &found.indexes, &found.memoBytes, &found.faults);
+    // Its last line sums up; the lines before it name an index whose key count is wrong.
+    std::string line;
+    for (std::istringstream lines(said); std::getline(lines, line);)
+        if (line.rfind("records ", 0) == 0)
+            std::sscanf(line.c_str(), "records %ld indexes %ld memo bytes %ld faults %ld",
+                        &found.records, &found.indexes, &found.memoBytes, &found.faults);
     found.passed = ended && found.faults == 0;
     if (!found.passed)
         std::fprintf(stderr, "the independent engine's check of %s: %s\n", dir.c_str(),
