@@ -24,9 +24,10 @@
 //   missing, the ratio to the exclusive run is judged instead, goal <= 2.5, though beside a run
 //   that takes no lock at all it mostly measures how often the locks meet on the machine.
 //
-// The three runs (candidate-like, the same work by ours, by theirs) take turns three times, each
-// on a fresh table; the best of each is judged and every turn's figures are printed, so that load
-// from elsewhere on the machine shows as spread instead of moving the ratio.
+// The three runs (the same work by ours and by theirs, in an order that alternates from turn to
+// turn, then the candidate-like work) take turns three times, each on a fresh table; the best of
+// each is judged and every turn's figures are printed, so that load from elsewhere on the machine
+// shows as spread instead of moving the ratio.
 //
 // Then the engine's system calls per shared append, counted through its counting layer (reads,
 // writes, locks, stats, truncates and syncs, lock waits with their timer calls, and every pause
@@ -198,9 +199,12 @@ std::string checkedByPeer(const Driver& d, const std::string& dir, int procs, in
     return said;
 }
 
-// The candidate-like shared run, ours on the other engine's work and the other engine's writers
-// with their syncs off take turns, kRounds times, on a fresh table each time; the best of each is
-// judged, so that a moment of load from elsewhere on the machine falls on one run, not on a ratio.
+// Ours on the other engine's work, the other engine's writers on it with their syncs off and the
+// candidate-like shared run take turns, kRounds times, on a fresh table each time; the best of
+// each is judged, so that a moment of load from elsewhere on the machine falls on one run, not on
+// a ratio. Within a turn the judged pair comes first, in an order that alternates from turn to
+// turn, so that neither side always follows the other's run (and what the system is still writing
+// back of it).
 SharedRuns takeTurns(const Driver& d, const std::string& dir, const PeerWriters& peerWriters,
                      int procs, int each)
 {
@@ -213,18 +217,14 @@ SharedRuns takeTurns(const Driver& d, const std::string& dir, const PeerWriters&
             runs.candidateOk = runs.sameOk = false;
             break;
         }
-        const double cand =
-            oursShared(kCandidateWork, d, candidateDir, procs, each, runs.candidateCalls);
-        runs.candidateOk = cand > 0 && kCandidateWork.verify(d, candidateDir, procs, each);
-        keepBest(runs.candidate, cand);
-        std::snprintf(one, sizeof one, "%s%.2f", comma, cand);
-        runs.candidateTurns += one;
-
+        const bool oursFirst = runs.rounds % 2 == 0;
+        double theirs = oursFirst ? -1 : peerWriters.run(false);
         const double ours = oursShared(kPeerWork, d, sameDir, procs, each, runs.sameCalls);
         bool right = false;
         runs.checked = checkedByPeer(d, sameDir, procs, each, right);
         runs.sameOk = ours > 0 && kPeerWork.verify(d, sameDir, procs, each) && right;
-        const double theirs = peerWriters.run(false);
+        if (oursFirst)
+            theirs = peerWriters.run(false);
         keepBest(runs.same, ours);
         keepBest(runs.peerNoSync, theirs);
         std::snprintf(one, sizeof one, "%s%.2f", comma, ours);
@@ -233,6 +233,13 @@ SharedRuns takeTurns(const Driver& d, const std::string& dir, const PeerWriters&
             std::snprintf(one, sizeof one, "/%.2f s (%.2f)", theirs, ours / theirs);
             runs.sameTurns += one;
         }
+
+        const double cand =
+            oursShared(kCandidateWork, d, candidateDir, procs, each, runs.candidateCalls);
+        runs.candidateOk = cand > 0 && kCandidateWork.verify(d, candidateDir, procs, each);
+        keepBest(runs.candidate, cand);
+        std::snprintf(one, sizeof one, "%s%.2f", comma, cand);
+        runs.candidateTurns += one;
     }
     return runs;
 }
