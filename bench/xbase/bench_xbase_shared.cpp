@@ -34,11 +34,14 @@
 // while waiting for a lock). Those of the same work are judged against the independent engine's
 // calls on it counted by strace less its syncs (goal <= 1.1 times them, since under eight writers
 // either engine's count varies by a few per cent with how often the locks meet; without that
-// engine or strace, goal <= 20); those of the candidate-like work are printed. The pauses while
-// waiting for a lock are counted in either run (goal 0). "over" follows a figure past its goal,
-// "FAILED" a run whose writer or check failed (the exit status is then 1). A last line per format
-// gives the price of bringing a candidate-like save to the disk in order (fdatasync of the journal
-// before the mark, or of the journal, the mark and the pages), measured in the same folder.
+// engine or strace, goal <= 20). strace counts every call of that engine's writers, their start
+// and opens included (about 160 for a writer of one append), ours only the engine's calls on its
+// files: at thousands of appends per writer the difference is a small fraction of a call per
+// append. Those of the candidate-like work are printed. The pauses while waiting for a lock are
+// counted in either run (goal 0). "over" follows a figure past its goal, "FAILED" a run whose
+// writer or check failed (the exit status is then 1). A last line per format gives the price of
+// bringing a candidate-like save to the disk in order (fdatasync of the journal before the mark,
+// or of the journal, the mark and the pages), measured in the same folder.
 //
 //   bench_xbase_shared [processes] [appends each] [folder]
 #include "peer_writers.h"
