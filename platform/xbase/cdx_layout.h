@@ -5,7 +5,9 @@
 #include "platform/xbase/index_tree.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,18 +40,74 @@ inline LeafLayout layoutFor(uint32_t maxRec, int keyLen)
     return LeafLayout{nbytes, std::min(32, nbytes * 8 - 2 * kb), kb, kb};
 }
 
+// Eight bytes as one word (native order), for the counts below: the codec measures every key of
+// a page whenever it packs or sizes one, so they compare eight bytes at a time where they can.
+inline uint64_t load64(const char* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// An entry's packed record number, shared and trailing counts, kept in `n` bytes (1 <= n <= 8),
+// least significant first: written by putPacked, read by getPacked.
+inline void putPacked(unsigned char* p, uint64_t v, unsigned n)
+{
+    unsigned k = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (n >= 4) {
+            const auto low = uint32_t(v);
+            std::memcpy(p, &low, 4);
+            k = 4;
+        }
+    }
+    for (; k < n; ++k)
+        p[k] = uint8_t(v >> (8 * k));
+}
+
+inline uint64_t getPacked(const unsigned char* p, unsigned n)
+{
+    uint64_t v = 0;
+    unsigned k = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (n >= 4) {
+            uint32_t low;
+            std::memcpy(&low, p, 4);
+            v = low;
+            k = 4;
+        }
+    }
+    for (; k < n; ++k)
+        v |= uint64_t(p[k]) << (8 * k);
+    return v;
+}
+
+// Trailing bytes of `k` equal to `t`.
 inline size_t trailOf(std::string_view k, char t)
 {
+    const uint64_t all = 0x0101010101010101ull * uint8_t(t);
+    const char* end = k.data() + k.size();
     size_t n = 0;
+    while (k.size() - n >= 8 && load64(end - n - 8) == all)
+        n += 8;
     while (n < k.size() && k[k.size() - 1 - n] == t)
         ++n;
     return n;
 }
 
+// Leading bytes `prev` and `k` share, at most `limit`.
 inline size_t dupOf(std::string_view prev, std::string_view k, size_t limit)
 {
     size_t n = 0;
     const size_t m = std::min({prev.size(), k.size(), limit});
+    if constexpr (std::endian::native == std::endian::little) {
+        while (m - n >= 8) {
+            const uint64_t x = load64(prev.data() + n) ^ load64(k.data() + n);
+            if (x != 0)
+                return n + size_t(std::countr_zero(x) / 8);
+            n += 8;
+        }
+    }
     while (n < m && prev[n] == k[n])
         ++n;
     return n;

@@ -274,10 +274,12 @@ Page CdxTree::decodePage(const unsigned char* b, uint32_t off, int keyLen, bool 
     if (attr > 3)
         throw CorruptPage("unbekannte Seitenart in Seite " + std::to_string(off));
     p.leaf = (attr & 2) != 0;
-    const std::string where = " in Seite " + std::to_string(off);
+    const auto corrupt = [off](const char* what) {
+        return CorruptPage(std::string(what) + " in Seite " + std::to_string(off));
+    };
     if (!p.leaf) {
         if (n * size_t(keyLen + 8) > 500)
-            throw CorruptPage("unmögliche Schlüsselzahl" + where);
+            throw corrupt("unmögliche Schlüsselzahl");
         p.e.resize(n);
         for (unsigned i = 0; i < n; ++i) {
             const unsigned char* it = b + 12 + i * size_t(keyLen + 8);
@@ -285,7 +287,7 @@ Page CdxTree::decodePage(const unsigned char* b, uint32_t off, int keyLen, bool 
             p.e[i].recno = get32be(it + keyLen);
             p.e[i].child = get32be(it + keyLen + 4);
             if (p.e[i].child % kPage != 0 || p.e[i].child == 0)
-                throw CorruptPage("unmöglicher Seitenverweis" + where);
+                throw corrupt("unmöglicher Seitenverweis");
         }
         return p;
     }
@@ -294,33 +296,34 @@ Page CdxTree::decodePage(const unsigned char* b, uint32_t off, int keyLen, bool 
     const unsigned recBits = b[20], dupBits = b[21], trailBits = b[22], nbytes = b[23];
     if (nbytes < 1 || nbytes > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 ||
         recBits + dupBits + trailBits > nbytes * 8)
-        throw CorruptPage("unmögliche Packung der Einträge" + where);
+        throw corrupt("unmögliche Packung der Einträge");
     if (24 + size_t(n) * nbytes > kPage)
-        throw CorruptPage("unmögliche Schlüsselzahl" + where);
+        throw corrupt("unmögliche Schlüsselzahl");
     const char trail = binaryKeys ? '\0' : ' ';
     size_t pos = kPage;
     const size_t floor = 24 + size_t(n) * nbytes;
-    std::string prev;
     p.e.resize(n);
+    // Each key is put together in its entry: the bytes it shares with the key before, its stored
+    // bytes, its trailing blanks (or NUL bytes).
     for (unsigned i = 0; i < n; ++i) {
-        uint64_t v = 0;
-        for (unsigned k = 0; k < nbytes; ++k)
-            v |= uint64_t(b[24 + i * nbytes + k]) << (8 * k);
+        const uint64_t v = getPacked(b + 24 + i * nbytes, nbytes);
         const uint32_t recno = uint32_t(v & recMask);
         const size_t dup = size_t((v >> recBits) & dupMask);
         const size_t tr = size_t((v >> (recBits + dupBits)) & trailMask);
-        if (dup + tr > size_t(keyLen) || dup > prev.size())
-            throw CorruptPage("unmögliche Schlüsselpackung" + where);
+        const size_t prevLen = i ? size_t(keyLen) : 0;
+        if (dup + tr > size_t(keyLen) || dup > prevLen)
+            throw corrupt("unmögliche Schlüsselpackung");
         const size_t stored = size_t(keyLen) - dup - tr;
         if (pos < floor + stored)
-            throw CorruptPage("Schlüssel überlappen" + where);
+            throw corrupt("Schlüssel überlappen");
         pos -= stored;
-        std::string key = prev.substr(0, dup);
-        key.append(reinterpret_cast<const char*>(b + pos), stored);
-        key.append(tr, trail);
+        std::string& key = p.e[i].key;
+        key.resize(size_t(keyLen));
+        if (dup)
+            std::memcpy(key.data(), p.e[i - 1].key.data(), dup);
+        std::memcpy(key.data() + dup, b + pos, stored);
+        std::memset(key.data() + dup + stored, trail, tr);
         p.e[i].recno = recno;
-        p.e[i].key = key;
-        prev = std::move(key);
     }
     return p;
 }
@@ -372,8 +375,7 @@ void CdxTree::encodeLeafEntries(unsigned char* b, size_t n, KeyAt keyAt, RecAt r
         const size_t d = i ? dupOf(prev, key, size_t(kl) - t) : 0;
         const uint64_t v =
             uint64_t(recAt(i)) | uint64_t(d) << L.recBits | uint64_t(t) << (L.recBits + L.dupBits);
-        for (int k = 0; k < L.nbytes; ++k)
-            b[24 + i * size_t(L.nbytes) + size_t(k)] = uint8_t(v >> (8 * k));
+        putPacked(b + 24 + i * size_t(L.nbytes), v, unsigned(L.nbytes));
         const size_t stored = size_t(kl) - d - t;
         pos -= stored;
         std::memcpy(b + pos, key.data() + d, stored);

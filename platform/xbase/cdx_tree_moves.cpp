@@ -520,14 +520,14 @@ CdxTagHeader CdxTree::reloadHeaders(bool ownSize)
     f_->freeBroken = false;
     if (uint64_t(off) + 2 * kPage > f_->fileEnd)
         throw CorruptPage("Kopf eines Schlüssels außerhalb der Datei");
-    std::vector<unsigned char> b(size_t(off) + 2 * kPage);
-    f_->file.read(0, b.data(), b.size());
-    f_->takeFirstHeader(b.data());
+    unsigned char b[kNearHeader + 2 * kPage];
+    f_->file.read(0, b, size_t(off) + 2 * kPage);
+    f_->takeFirstHeader(b);
     if (own && f_->counter != seenCounter_) {
         size = f_->file.size();
         f_->fileEnd = size - size % kPage;
     }
-    return parseTagHeader(b.data() + off, off, f_->fileEnd, f_->changeMark);
+    return parseTagHeader(b + off, off, f_->fileEnd, f_->changeMark);
 }
 
 // Pages with unwritten changes stay; the header and the file size are read anew, and the clean

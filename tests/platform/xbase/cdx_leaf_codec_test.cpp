@@ -1,0 +1,170 @@
+// The compressed leaf format of a compound index: the shared and trailing counts of each key
+// (measured eight bytes at a time where they can be), and leaves written by a build that read
+// back as the keys that went in, with exactly the bytes those counts leave to store.
+#include "platform/xbase/bytes.h"
+#include "platform/xbase/cdx_layout.h"
+#include "platform/xbase/cdx_tree.h"
+#include "support/temp_env.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using namespace xbase::detail;
+using testsupport::TempDir;
+
+namespace
+{
+
+std::string blanks(size_t n, char c = ' ')
+{
+    return std::string(n, c);
+}
+
+struct CountCase {
+    const char* label;
+    std::string prev;
+    std::string key;
+    char trail;
+    size_t limit;
+    size_t shared;   // dupOf(prev, key, limit)
+    size_t trailing; // trailOf(key, trail)
+};
+
+TEST(CdxLeafCodec, SharedAndTrailingCountsAtEveryWordBoundary)
+{
+    const std::string a30 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123";
+    const std::vector<CountCase> cases = {
+        {"nothing shared", "XYZ", "ABC", ' ', 3, 0, 0},
+        {"differs in byte 7", "ABCDEFGX", "ABCDEFGY", ' ', 8, 7, 0},
+        {"differs in byte 8", "ABCDEFGH1", "ABCDEFGH2", ' ', 9, 8, 0},
+        {"differs in byte 9", "ABCDEFGHI1", "ABCDEFGHI2", ' ', 10, 9, 0},
+        {"differs in byte 17", a30.substr(0, 17) + "x", a30.substr(0, 17) + "y", ' ', 18, 17, 0},
+        {"differs in byte 3 of 16", "ABC" + a30.substr(0, 13), "ABCx" + a30.substr(0, 12), ' ', 16,
+         3, 0},
+        {"differs in byte 12 of 20", a30.substr(0, 20), a30.substr(0, 12) + "x" + a30.substr(13, 7),
+         ' ', 20, 12, 0},
+        {"equal keys, limit the key", a30, a30, ' ', 30, 30, 0},
+        {"equal up to the limit", a30, a30, ' ', 11, 11, 0},
+        {"limit before the difference", "ABCDEFGHIJ1", "ABCDEFGHIJ2", ' ', 4, 4, 0},
+        {"shorter previous key", "ABCDEFGHI", a30, ' ', 30, 9, 0},
+        {"blanks 1", "", "ABCDEFG ", ' ', 8, 0, 1},
+        {"blanks 7", "", "A" + blanks(7), ' ', 8, 0, 7},
+        {"blanks 8", "", "A" + blanks(8), ' ', 9, 0, 8},
+        {"blanks 9", "", "AB" + blanks(9), ' ', 11, 0, 9},
+        {"blanks 16", "", "A" + blanks(16), ' ', 17, 0, 16},
+        {"blanks 17 of 30", "", a30.substr(0, 13) + blanks(17), ' ', 30, 0, 17},
+        {"all blanks", "", blanks(30), ' ', 30, 0, 30},
+        {"blank inside, not trailing", "", "A" + blanks(8) + "B", ' ', 10, 0, 0},
+        {"NUL bytes of a binary key", "", std::string("\x81\x02", 2) + blanks(6, '\0'), '\0', 8, 0,
+         6},
+        {"blanks do not trail a binary key", "", "AB" + blanks(9), '\0', 11, 0, 0},
+        {"all NUL bytes", "", blanks(8, '\0'), '\0', 8, 0, 8},
+        {"high bytes shared", "\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8\x01",
+         "\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8\x02", ' ', 10, 9, 0},
+    };
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(cdx::dupOf(c.prev, c.key, c.limit), c.shared);
+        EXPECT_EQ(cdx::trailOf(c.key, c.trail), c.trailing);
+    }
+}
+
+// A build's leaves decoded: the keys and record numbers that went in, and the space the page
+// reports free is what the shared and trailing counts leave of it.
+struct LeafCase {
+    const char* label;
+    int keyLen;
+    bool binary;
+    std::vector<std::string> keys; // in index order, keyLen bytes each
+};
+
+std::vector<LeafCase> leafCases()
+{
+    std::vector<LeafCase> cases;
+    const auto padTo = [](std::string s, int n, char c) {
+        s.resize(size_t(n), c);
+        return s;
+    };
+    LeafCase names{"names, shared prefixes across word boundaries", 30, false, {}};
+    for (const char* n :
+         {"", "A", "ABCDEFG", "ABCDEFGH", "ABCDEFGH", "ABCDEFGHI", "ABCDEFGHIJKLMNOP",
+          "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123", "ABCDEFGHZ", "B"})
+        names.keys.push_back(padTo(n, 30, ' '));
+    cases.push_back(names);
+    LeafCase numbers{"numbers with leading blanks", 7, false, {}};
+    for (int i : {1, 9, 10, 99, 100, 12345, 1234567}) {
+        std::string s = std::to_string(i);
+        numbers.keys.push_back(std::string(7 - s.size(), ' ') + s);
+    }
+    cases.push_back(numbers);
+    LeafCase binary{"binary keys with NUL trails", 8, true, {}};
+    for (double d : {-1.5, 0.0, 1.0, 2.0, 1e300})
+        binary.keys.push_back(cdxDoubleKey(d));
+    cases.push_back(binary);
+    LeafCase wide{"the widest key", 240, false, {}};
+    wide.keys = {padTo("Z", 240, ' '), padTo(std::string(239, 'Z'), 240, 'Y')};
+    cases.push_back(wide);
+    return cases;
+}
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(CdxLeafCodec, BuiltLeavesReadBackWithTheCountedBytes)
+{
+    TempDir dir;
+    int n = 0;
+    for (const LeafCase& c : leafCases()) {
+        SCOPED_TRACE(c.label);
+        std::string keyBytes;
+        std::vector<uint32_t> recnos;
+        SortedKeys sorted;
+        for (size_t i = 0; i < c.keys.size(); ++i) {
+            ASSERT_EQ(c.keys[i].size(), size_t(c.keyLen));
+            keyBytes += c.keys[i];
+            recnos.push_back(uint32_t(70000 + 3 * i)); // record numbers of three bytes
+            sorted.order.push_back(uint32_t(i));
+        }
+        sorted.keys = keyBytes.data();
+        sorted.recnos = recnos.data();
+        sorted.keyLen = size_t(c.keyLen);
+        CdxTagHeader h;
+        h.keyLen = uint16_t(c.keyLen);
+        h.keyExpr = "K";
+        uint32_t tagOff = 0;
+        const std::string path = dir.str() + "/leaf" + std::to_string(++n) + ".cdx";
+        CdxTree::createFile(path, "T", h, sorted, c.binary, tagOff);
+        const std::string file = fileBytes(path);
+        const auto* b = reinterpret_cast<const unsigned char*>(file.data());
+        const uint32_t leafOff = tagOff + 1024; // the one leaf follows the tag header
+        ASSERT_GE(file.size(), size_t(leafOff) + 512);
+        const Page p = CdxTree::decodePage(b + leafOff, leafOff, c.keyLen, c.binary);
+        ASSERT_TRUE(p.leaf);
+        ASSERT_EQ(p.e.size(), c.keys.size());
+        size_t stored = 0;
+        const char trail = c.binary ? '\0' : ' ';
+        for (size_t i = 0; i < c.keys.size(); ++i) {
+            EXPECT_EQ(p.e[i].key, c.keys[i]) << "key " << i;
+            EXPECT_EQ(p.e[i].recno, recnos[i]);
+            // The plain byte-by-byte counts.
+            size_t t = 0;
+            while (t < c.keys[i].size() && c.keys[i][c.keys[i].size() - 1 - t] == trail)
+                ++t;
+            size_t d = 0;
+            while (i > 0 && d < size_t(c.keyLen) - t && c.keys[i - 1][d] == c.keys[i][d])
+                ++d;
+            stored += size_t(c.keyLen) - d - t;
+        }
+        const size_t nbytes = b[leafOff + 23];
+        EXPECT_EQ(get16(b + leafOff + 12), 512 - 24 - c.keys.size() * nbytes - stored);
+    }
+}
+
+} // namespace
