@@ -266,6 +266,13 @@ void CdxTree::writeHeader()
 Page CdxTree::decodePage(const unsigned char* b, uint32_t off, int keyLen, bool binaryKeys)
 {
     Page p;
+    decodePage(b, off, keyLen, binaryKeys, p);
+    return p;
+}
+
+void CdxTree::decodePage(const unsigned char* b, uint32_t off, int keyLen, bool binaryKeys, Page& p)
+{
+    clearKeepingEntries(p);
     p.off = off;
     const unsigned attr = get16(b);
     const unsigned n = get16(b + 2);
@@ -289,7 +296,7 @@ Page CdxTree::decodePage(const unsigned char* b, uint32_t off, int keyLen, bool 
             if (p.e[i].child % kPage != 0 || p.e[i].child == 0)
                 throw corrupt("unmöglicher Seitenverweis");
         }
-        return p;
+        return;
     }
     const uint32_t recMask = get32(b + 14);
     const unsigned dupMask = b[18], trailMask = b[19];
@@ -324,8 +331,8 @@ Page CdxTree::decodePage(const unsigned char* b, uint32_t off, int keyLen, bool 
         std::memcpy(key.data() + dup, b + pos, stored);
         std::memset(key.data() + dup + stored, trail, tr);
         p.e[i].recno = recno;
+        p.e[i].child = 0;
     }
-    return p;
 }
 
 void CdxTree::encodePage(const Page& p, unsigned char* b) const

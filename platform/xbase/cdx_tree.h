@@ -109,6 +109,9 @@ class CdxTree final : public PagedTree
                                        bool marked = false);
     // Decodes one page image (validated); public for the fuzz tests.
     static Page decodePage(const unsigned char* buf, uint32_t off, int keyLen, bool binaryKeys);
+    // The same into `p`, which may hold a page decoded before (see clearKeepingEntries).
+    static void decodePage(const unsigned char* buf, uint32_t off, int keyLen, bool binaryKeys,
+                           Page& p);
 
     const CdxTagHeader& header() const { return h_; }
     bool unique() const { return (h_.options & 1) != 0; }
@@ -138,7 +141,7 @@ class CdxTree final : public PagedTree
     // A tag header up to this offset is read with the file's first header (reloadHeaders).
     static constexpr uint32_t kNearHeader = 8 * 512;
     uint64_t fileEnd() const override { return f_->fileEnd; }
-    Page readPage(uint32_t off) override;
+    void readPage(uint32_t off, Page& into) override;
     uint32_t freeListHead() const override { return f_->freeList; }
     bool endsFreeList(uint32_t off) const override { return off == kCdxNone || off == 0; }
     bool looksFreePage(uint32_t off, uint32_t& next) override { return f_->looksFree(off, next); }

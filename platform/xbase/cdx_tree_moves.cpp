@@ -22,11 +22,11 @@ CdxTree::CdxTree(std::shared_ptr<CdxFile> file, CdxTagHeader header, bool binary
 {
 }
 
-Page CdxTree::readPage(uint32_t off)
+void CdxTree::readPage(uint32_t off, Page& into)
 {
     unsigned char b[kPage];
     f_->file.read(off, b, kPage);
-    return decodePage(b, off, h_.keyLen, binary_);
+    decodePage(b, off, h_.keyLen, binary_, into);
 }
 
 Page& CdxTree::newPage(bool leaf)

@@ -85,6 +85,13 @@ NtxHeader NtxTree::parseHeader(const unsigned char* b, uint64_t fileSize)
 Page NtxTree::decodePage(const unsigned char* b, uint32_t off, const NtxHeader& h)
 {
     Page p;
+    decodePage(b, off, h, p);
+    return p;
+}
+
+void NtxTree::decodePage(const unsigned char* b, uint32_t off, const NtxHeader& h, Page& p)
+{
+    clearKeepingEntries(p);
     p.off = off;
     const unsigned n = get16(b);
     if (n > h.maxItem)
@@ -107,7 +114,6 @@ Page NtxTree::decodePage(const unsigned char* b, uint32_t off, const NtxHeader& 
     for (const Entry& e : p.e)
         if ((e.child == 0) != p.leaf)
             throw CorruptPage("Seite " + std::to_string(off) + " mischt Blatt und Knoten");
-    return p;
 }
 
 void NtxTree::encodePage(const Page& p, unsigned char* b) const
@@ -251,11 +257,11 @@ NtxTree::NtxTree() : PagedTree(kPage)
     file_.setStamp(*this);
 }
 
-Page NtxTree::readPage(uint32_t off)
+void NtxTree::readPage(uint32_t off, Page& into)
 {
     unsigned char b[kPage];
     file_.read(off, b, kPage);
-    return decodePage(b, off, h_);
+    decodePage(b, off, h_, into);
 }
 
 // Pages come from the free list while its pages look free; the first one that does not marks

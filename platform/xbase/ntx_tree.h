@@ -78,6 +78,8 @@ class NtxTree final : public PagedTree, private IndexStamp
 
     // Decodes one page image (validated); public for the fuzz tests.
     static Page decodePage(const unsigned char* buf, uint32_t off, const NtxHeader& h);
+    // The same into `p`, which may hold a page decoded before (see clearKeepingEntries).
+    static void decodePage(const unsigned char* buf, uint32_t off, const NtxHeader& h, Page& p);
 
   private:
     using Pos = PathPos;
@@ -91,7 +93,7 @@ class NtxTree final : public PagedTree, private IndexStamp
 
     void reloadHeader() override;
     uint64_t fileEnd() const override { return fileEnd_; }
-    Page readPage(uint32_t off) override;
+    void readPage(uint32_t off, Page& into) override;
     uint32_t freeListHead() const override { return h_.freePage; }
     bool endsFreeList(uint32_t off) const override { return off == 0; }
     bool looksFreePage(uint32_t off, uint32_t& next) override { return looksFree(off, next); }
