@@ -40,25 +40,33 @@ inline LeafLayout layoutFor(uint32_t maxRec, int keyLen)
     return LeafLayout{nbytes, std::min(32, nbytes * 8 - 2 * kb), kb, kb};
 }
 
-// Eight bytes as one word (native order), for the counts below: the codec measures every key of
-// a page whenever it packs or sizes one, so they compare eight bytes at a time where they can.
-inline uint64_t load64(const char* p)
+// Bytes as one word (native order), for the helpers below: the codec measures and packs every
+// key of a page whenever it writes or sizes one, so they take eight, four and two bytes at a time
+// where they can.
+template <class Word, class Byte> Word loadWord(const Byte* p)
 {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
+    Word v;
+    std::memcpy(&v, p, sizeof v);
     return v;
 }
+
+inline constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 // An entry's packed record number, shared and trailing counts, kept in `n` bytes (1 <= n <= 8),
 // least significant first: written by putPacked, read by getPacked.
 inline void putPacked(unsigned char* p, uint64_t v, unsigned n)
 {
     unsigned k = 0;
-    if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (kLittleEndian) {
         if (n >= 4) {
-            const auto low = uint32_t(v);
-            std::memcpy(p, &low, 4);
+            const auto w = uint32_t(v);
+            std::memcpy(p, &w, 4);
             k = 4;
+        }
+        if (n - k >= 2) {
+            const auto w = uint16_t(v >> (8 * k));
+            std::memcpy(p + k, &w, 2);
+            k += 2;
         }
     }
     for (; k < n; ++k)
@@ -69,12 +77,14 @@ inline uint64_t getPacked(const unsigned char* p, unsigned n)
 {
     uint64_t v = 0;
     unsigned k = 0;
-    if constexpr (std::endian::native == std::endian::little) {
+    if constexpr (kLittleEndian) {
         if (n >= 4) {
-            uint32_t low;
-            std::memcpy(&low, p, 4);
-            v = low;
+            v = loadWord<uint32_t>(p);
             k = 4;
+        }
+        if (n - k >= 2) {
+            v |= uint64_t(loadWord<uint16_t>(p + k)) << (8 * k);
+            k += 2;
         }
     }
     for (; k < n; ++k)
@@ -85,14 +95,26 @@ inline uint64_t getPacked(const unsigned char* p, unsigned n)
 // Trailing bytes of `k` equal to `t`.
 inline size_t trailOf(std::string_view k, char t)
 {
-    const uint64_t all = 0x0101010101010101ull * uint8_t(t);
-    const char* end = k.data() + k.size();
-    size_t n = 0;
-    while (k.size() - n >= 8 && load64(end - n - 8) == all)
-        n += 8;
-    while (n < k.size() && k[k.size() - 1 - n] == t)
-        ++n;
-    return n;
+    const char* d = k.data();
+    size_t left = k.size(); // bytes before the trailing ones counted so far
+    if constexpr (kLittleEndian) {
+        // The last byte of a word is its most significant one.
+        for (; left >= 8; left -= 8) {
+            const uint64_t x =
+                loadWord<uint64_t>(d + left - 8) ^ (0x0101010101010101ull * uint8_t(t));
+            if (x != 0)
+                return k.size() - left + size_t(std::countl_zero(x) / 8);
+        }
+        if (left >= 4) {
+            const uint32_t x = loadWord<uint32_t>(d + left - 4) ^ (0x01010101u * uint8_t(t));
+            if (x != 0)
+                return k.size() - left + size_t(std::countl_zero(x) / 8);
+            left -= 4;
+        }
+    }
+    while (left > 0 && d[left - 1] == t)
+        --left;
+    return k.size() - left;
 }
 
 // Leading bytes `prev` and `k` share, at most `limit`.
@@ -100,12 +122,20 @@ inline size_t dupOf(std::string_view prev, std::string_view k, size_t limit)
 {
     size_t n = 0;
     const size_t m = std::min({prev.size(), k.size(), limit});
-    if constexpr (std::endian::native == std::endian::little) {
-        while (m - n >= 8) {
-            const uint64_t x = load64(prev.data() + n) ^ load64(k.data() + n);
+    if constexpr (kLittleEndian) {
+        // The first byte of a word is its least significant one.
+        for (; m - n >= 8; n += 8) {
+            const uint64_t x =
+                loadWord<uint64_t>(prev.data() + n) ^ loadWord<uint64_t>(k.data() + n);
             if (x != 0)
                 return n + size_t(std::countr_zero(x) / 8);
-            n += 8;
+        }
+        if (m - n >= 4) {
+            const uint32_t x =
+                loadWord<uint32_t>(prev.data() + n) ^ loadWord<uint32_t>(k.data() + n);
+            if (x != 0)
+                return n + size_t(std::countr_zero(x) / 8);
+            n += 4;
         }
     }
     while (n < m && prev[n] == k[n])

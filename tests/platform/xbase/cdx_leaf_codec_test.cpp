@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -51,6 +52,12 @@ TEST(CdxLeafCodec, SharedAndTrailingCountsAtEveryWordBoundary)
         {"equal up to the limit", a30, a30, ' ', 11, 11, 0},
         {"limit before the difference", "ABCDEFGHIJ1", "ABCDEFGHIJ2", ' ', 4, 4, 0},
         {"shorter previous key", "ABCDEFGHI", a30, ' ', 30, 9, 0},
+        {"differs in byte 5 of 7", "ABCDE12", "ABCDE34", ' ', 7, 5, 0},
+        {"equal 6 of 6", "123456", "123456", ' ', 6, 6, 0},
+        {"differs in byte 2 of 4", "AB12", "AB34", ' ', 4, 2, 0},
+        {"blanks 3 of 6", "", "ABC" + blanks(3), ' ', 6, 0, 3},
+        {"blanks 5 of 5", "", blanks(5), ' ', 5, 0, 5},
+        {"blanks 2 of 3", "", "A" + blanks(2), ' ', 3, 0, 2},
         {"blanks 1", "", "ABCDEFG ", ' ', 8, 0, 1},
         {"blanks 7", "", "A" + blanks(7), ' ', 8, 0, 7},
         {"blanks 8", "", "A" + blanks(8), ' ', 9, 0, 8},
@@ -70,6 +77,23 @@ TEST(CdxLeafCodec, SharedAndTrailingCountsAtEveryWordBoundary)
         SCOPED_TRACE(c.label);
         EXPECT_EQ(cdx::dupOf(c.prev, c.key, c.limit), c.shared);
         EXPECT_EQ(cdx::trailOf(c.key, c.trail), c.trailing);
+    }
+}
+
+// The packed part of an entry takes exactly its bytes, least significant first, and reads back.
+TEST(CdxLeafCodec, PackedEntriesTakeTheirBytesLeastSignificantFirst)
+{
+    for (unsigned n = 1; n <= 8; ++n) {
+        SCOPED_TRACE("bytes " + std::to_string(n));
+        const uint64_t v = 0x8877665544332211ull & (n == 8 ? ~0ull : (1ull << (8 * n)) - 1);
+        unsigned char b[10];
+        std::fill(std::begin(b), std::end(b), 0xEE);
+        cdx::putPacked(b + 1, v, n);
+        EXPECT_EQ(b[0], 0xEE);
+        for (unsigned k = 0; k < n; ++k)
+            EXPECT_EQ(b[1 + k], 0x11 * (k + 1)) << "byte " << k;
+        EXPECT_EQ(b[1 + n], 0xEE);
+        EXPECT_EQ(cdx::getPacked(b + 1, n), v);
     }
 }
 
