@@ -117,6 +117,11 @@ class NtxTree final : public PagedTree, private IndexStamp
     // Writes a page of `n` items, `at(i)` giving item i, and the child right of the last one.
     template <class ItemAt>
     void encodeItems(unsigned char* buf, size_t n, ItemAt at, uint32_t rightChild) const;
+    // An empty page of this file's shape (zeros and the table of item offsets, which depends
+    // only on the item size and count), kept for encodeItems to start from; `blankShape_` tells
+    // the shape it was made for.
+    mutable std::vector<unsigned char> blank_;
+    mutable uint32_t blankShape_ = 0;
     void writeHeader();
     bool looksFree(uint32_t off, uint32_t& next);
     static uint32_t child(const Page& p, size_t i)
