@@ -395,9 +395,14 @@ bool CdxTree::fits(const Page& p) const
 {
     if (!p.leaf)
         return p.e.size() * size_t(h_.keyLen + 8) <= 500;
+    return leafSize(p) <= kPage;
+}
+
+size_t CdxTree::leafSize(const Page& p) const
+{
     if (!p.sizeValid)
-        return leafBytes(p.e, h_.keyLen, binary_ ? '\0' : ' ') <= kPage;
-    return 24 + p.e.size() * size_t(layoutFor(p.maxRec, h_.keyLen).nbytes) + p.stored <= kPage;
+        return leafBytes(p.e, h_.keyLen, binary_ ? '\0' : ' ');
+    return 24 + p.e.size() * size_t(layoutFor(p.maxRec, h_.keyLen).nbytes) + p.stored;
 }
 
 void CdxTree::measure(Page& p) const
@@ -410,6 +415,27 @@ void CdxTree::measure(Page& p) const
         p.maxRec = std::max(p.maxRec, p.e[i].recno);
     }
     p.sizeValid = true;
+}
+
+void CdxTree::unmeasure(Page& p, size_t i) const
+{
+    if (!p.sizeValid)
+        return;
+    const char trail = binary_ ? '\0' : ' ';
+    const int kl = h_.keyLen;
+    const std::string* before = i > 0 ? &p.e[i - 1].key : nullptr;
+    size_t stored = p.stored - storedLen(before, p.e[i].key, kl, trail);
+    if (i + 1 < p.e.size())
+        stored = stored - storedLen(&p.e[i].key, p.e[i + 1].key, kl, trail) +
+                 storedLen(before, p.e[i + 1].key, kl, trail);
+    p.stored = stored;
+    if (p.e[i].recno == p.maxRec) {
+        uint32_t maxRec = 0;
+        for (size_t j = 0; j < p.e.size(); ++j)
+            if (j != i)
+                maxRec = std::max(maxRec, p.e[j].recno);
+        p.maxRec = maxRec;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -156,7 +156,12 @@ class CdxTree final : public PagedTree
     Page& newPage(bool leaf);
     void dropPage(uint32_t off);
     bool fits(const Page& p) const;
+    // The bytes leaf `p` takes packed: from its measured size while that is known.
+    size_t leafSize(const Page& p) const;
     void measure(Page& p) const;
+    // Keeps the measured size of leaf `p` right for the removal of its entry `i`, before the
+    // entry is erased (nothing when the size is not known).
+    void unmeasure(Page& p, size_t i) const;
     void encodePage(const Page& p, unsigned char* buf) const;
     // The entries of a leaf page (everything after its kind, count and neighbour links):
     // `n` keys, `keyAt(i)` and `recAt(i)` giving key and record number of entry i.

@@ -288,7 +288,7 @@ bool CdxTree::underfull(const Page& p) const
 {
     if (!p.leaf)
         return p.e.size() * size_t(h_.keyLen + 8) < 250;
-    return leafBytes(p.e, h_.keyLen, binary_ ? '\0' : ' ') < kPage / 2;
+    return leafSize(p) < kPage / 2;
 }
 
 // Merges the children at `i` and `i + 1` of the page at path level `level - 1` into the left one
@@ -333,8 +333,8 @@ void CdxTree::deleteAtCursor()
     checkPath();
     {
         Page& leaf = page(path_.back().off);
+        unmeasure(leaf, size_t(path_.back().idx));
         leaf.e.erase(leaf.e.begin() + path_.back().idx);
-        leaf.sizeValid = false;
         touch(leaf);
     }
     for (size_t level = path_.size() - 1; level > 0; --level) {

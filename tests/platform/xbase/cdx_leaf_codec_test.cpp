@@ -4,13 +4,18 @@
 #include "platform/xbase/bytes.h"
 #include "platform/xbase/cdx_layout.h"
 #include "platform/xbase/cdx_tree.h"
+#include "platform/xbase/index.h"
 #include "support/temp_env.h"
+#include "test_records.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -189,6 +194,109 @@ TEST(CdxLeafCodec, BuiltLeavesReadBackWithTheCountedBytes)
         const size_t nbytes = b[leafOff + 23];
         EXPECT_EQ(get16(b + leafOff + 12), 512 - 24 - c.keys.size() * nbytes - stored);
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// One open that removes and inserts keys and writes after each change keeps the measured sizes
+// of its leaves through the removals; opens made anew for each change measure every leaf they
+// read. Both decide every split and merge alike, so both leave the same file.
+TEST(CdxLeafCodec, SizesKeptThroughRemovalsDecideAsFreshlyMeasuredOnes)
+{
+    using namespace xbase;
+    TempDir dir;
+    xbase_test::MemTable t;
+    t.fields = {{"NAME", 'C', 30, 0}};
+    const auto name = [](uint32_t i) {
+        // Shared beginnings of every length and trailing blanks of every length.
+        return xbase_test::padded(std::string(1 + i % 9, 'N') + std::to_string((i * 7919u) % 5003u),
+                                  30)
+            .str;
+    };
+    for (uint32_t i = 0; i < 400; ++i)
+        t.rows.push_back({xbase_test::padded(name(i), 30)});
+    std::vector<std::pair<std::string, uint32_t>> live;
+    for (uint32_t i = 0; i < 400; ++i)
+        live.emplace_back(name(i), i + 1);
+    struct Change {
+        bool insert;
+        std::string key;
+        uint32_t recno;
+    };
+    std::vector<Change> changes;
+    uint32_t next = 401;
+    // Pairs of keys that share all but their last byte; the first of each pair carries a record
+    // number that needs a wider packing. Removing it lets the second key share only the pair's
+    // number with the key before, and the page's packing narrow again; then keys that share all
+    // but their last byte with the second fill the same leaves until they split.
+    const auto pairKey = [](int pair, char last) {
+        char head[8];
+        std::snprintf(head, sizeof head, "P%03d", pair);
+        return xbase_test::padded(std::string(head) + std::string(20, 'Z') + last, 30).str;
+    };
+    for (int pair = 0; pair < 40; ++pair) {
+        changes.push_back({true, pairKey(pair, '1'), 70000u + uint32_t(pair)});
+        changes.push_back({true, pairKey(pair, '2'), next});
+        live.emplace_back(pairKey(pair, '2'), next++);
+    }
+    for (int pair = 0; pair < 40; ++pair)
+        changes.push_back({false, pairKey(pair, '1'), 70000u + uint32_t(pair)});
+    for (int pair = 0; pair < 40; ++pair)
+        for (char last : {'3', '4', '5'}) {
+            changes.push_back({true, pairKey(pair, last), next});
+            live.emplace_back(pairKey(pair, last), next++);
+        }
+    // Then mostly removals all over the order (leaves fall under half and merge), and inserts
+    // into the leaves that lost keys.
+    for (uint32_t step = 0; step < 700; ++step) {
+        if (step % 3 != 2 && live.size() > 20) {
+            const size_t at = (step * 104729u) % live.size();
+            changes.push_back({false, live[at].first, live[at].second});
+            live.erase(live.begin() + long(at));
+        } else {
+            changes.push_back({true, name(step * 13 + 7), next});
+            live.emplace_back(name(step * 13 + 7), next++);
+        }
+    }
+    IndexOptions o;
+    o.keyExpr = "NAME";
+    const auto run = [&](const std::string& path, bool reopenEachTime) {
+        Error err;
+        EXPECT_TRUE(
+            Index::create(path, IndexFormat::CDX, o, t.fields, CodePage::Ansi1252, t, nullptr, err))
+            << err.message;
+        std::unique_ptr<Index> ix;
+        for (const Change& c : changes) {
+            if (!ix || reopenEachTime)
+                ix = Index::open(path, t.fields, CodePage::Ansi1252, err);
+            ASSERT_TRUE(ix) << err.message;
+            ASSERT_TRUE(c.insert ? ix->insert(c.key, c.recno, err)
+                                 : ix->remove(c.key, c.recno, err))
+                << err.message;
+            ASSERT_TRUE(ix->flush(err)) << err.message;
+        }
+        EXPECT_TRUE(ix->check(err)) << err.message;
+        EXPECT_EQ(ix->keyCount(err), live.size());
+    };
+    // One name in two folders: the tag takes its name from the file.
+    std::filesystem::create_directory(dir.str() + "/kept");
+    std::filesystem::create_directory(dir.str() + "/fresh");
+    const std::string kept = dir.str() + "/kept/names.cdx", fresh = dir.str() + "/fresh/names.cdx";
+    run(kept, false);
+    run(fresh, true);
+    std::string a = fileBytes(kept), b = fileBytes(fresh);
+    ASSERT_EQ(a.size(), b.size());
+    // The id of the last change differs; nothing else may.
+    for (std::string* s : {&a, &b})
+        std::fill(s->begin() + long(kCdxChangeIdOffset), s->begin() + long(kCdxChangeIdOffset) + 8,
+                  '\0');
+    size_t first = 0;
+    while (first < a.size() && a[first] == b[first])
+        ++first;
+    EXPECT_EQ(first, a.size()) << "the two files differ first at byte " << first;
 }
 
 } // namespace
