@@ -310,6 +310,11 @@ void CdxTree::decodePage(const unsigned char* b, uint32_t off, int keyLen, bool 
     size_t pos = kPage;
     const size_t floor = 24 + size_t(n) * nbytes;
     p.e.resize(n);
+    // The page's packed size comes with it when every entry shares and trails as much as it can,
+    // as this engine packs: the fit test then need not measure the page again.
+    bool packedAsHere = true;
+    size_t storedSum = 0;
+    uint32_t maxRec = 0;
     // Each key is put together in its entry: the bytes it shares with the key before, its stored
     // bytes, its trailing blanks (or NUL bytes).
     for (unsigned i = 0; i < n; ++i) {
@@ -332,6 +337,18 @@ void CdxTree::decodePage(const unsigned char* b, uint32_t off, int keyLen, bool 
         std::memset(key.data() + dup + stored, trail, tr);
         p.e[i].recno = recno;
         p.e[i].child = 0;
+        storedSum += stored;
+        maxRec = std::max(maxRec, recno);
+        // Trailing bytes end where a byte is no trail byte; shared ones where the keys differ
+        // or where the trailing bytes begin.
+        if ((tr < size_t(keyLen) && key[size_t(keyLen) - tr - 1] == trail) ||
+            (i > 0 && stored > 0 && p.e[i - 1].key[dup] == key[dup]))
+            packedAsHere = false;
+    }
+    if (packedAsHere) {
+        p.sizeValid = true;
+        p.stored = storedSum;
+        p.maxRec = maxRec;
     }
 }
 

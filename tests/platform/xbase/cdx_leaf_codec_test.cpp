@@ -193,6 +193,65 @@ TEST(CdxLeafCodec, BuiltLeavesReadBackWithTheCountedBytes)
         }
         const size_t nbytes = b[leafOff + 23];
         EXPECT_EQ(get16(b + leafOff + 12), 512 - 24 - c.keys.size() * nbytes - stored);
+        // A leaf packed as this engine packs comes with its size.
+        EXPECT_TRUE(p.sizeValid);
+        EXPECT_EQ(p.stored, stored);
+        EXPECT_EQ(p.maxRec, recnos.back());
+    }
+}
+
+// A leaf of keys "AB" and "AC" (8 bytes, blank-padded) as another writer may pack it: sharing
+// and trailing as much as it can, or less. Every form reads back as the same keys; the size
+// comes with the page only when it is the one this engine measures.
+TEST(CdxLeafCodec, LeavesPackedLessTightlyAreMeasuredAnew)
+{
+    struct Form {
+        const char* label;
+        unsigned dup1;     // bytes the second key shares with the first
+        unsigned tr0, tr1; // trailing blanks left out of each key
+    };
+    const Form forms[] = {{"as tight as can be", 1, 6, 6},
+                          {"nothing shared", 0, 6, 6},
+                          {"no trailing blanks left out", 1, 0, 0},
+                          {"some trailing blanks left out", 1, 6, 3}};
+    const std::string keys[] = {"AB      ", "AC      "};
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.label);
+        unsigned char b[512] = {};
+        put16(b, 2); // a leaf
+        put16(b + 2, 2);
+        put32(b + 4, 0xFFFFFFFFu);
+        put32(b + 8, 0xFFFFFFFFu);
+        // Three bytes per entry: 16 bits of record number, 4 of shared and 4 of trailing count.
+        put32(b + 14, 0xFFFF);
+        b[18] = 0x0F;
+        b[19] = 0x0F;
+        b[20] = 16;
+        b[21] = 4;
+        b[22] = 4;
+        b[23] = 3;
+        const unsigned dups[] = {0, f.dup1}, trs[] = {f.tr0, f.tr1};
+        size_t pos = 512;
+        for (unsigned i = 0; i < 2; ++i) {
+            const uint32_t v = (i + 1) | dups[i] << 16 | trs[i] << 20;
+            b[24 + 3 * i] = uint8_t(v);
+            b[25 + 3 * i] = uint8_t(v >> 8);
+            b[26 + 3 * i] = uint8_t(v >> 16);
+            const size_t stored = 8 - dups[i] - trs[i];
+            pos -= stored;
+            std::memcpy(b + pos, keys[i].data() + dups[i], stored);
+        }
+        put16(b + 12, uint32_t(pos - 30));
+        const Page p = CdxTree::decodePage(b, 1024, 8, false);
+        ASSERT_EQ(p.e.size(), 2u);
+        EXPECT_EQ(p.e[0].key, keys[0]);
+        EXPECT_EQ(p.e[1].key, keys[1]);
+        const bool tight = f.dup1 == 1 && f.tr0 == 6 && f.tr1 == 6;
+        EXPECT_EQ(p.sizeValid, tight);
+        if (p.sizeValid) {
+            EXPECT_EQ(p.stored, 3u); // "AB" less nothing, "AC" less the shared "A"
+            EXPECT_EQ(p.maxRec, 2u);
+        }
     }
 }
 
