@@ -92,6 +92,31 @@ inline uint64_t getPacked(const unsigned char* p, unsigned n)
     return v;
 }
 
+// Copies `n` bytes that do not overlap: a key's few stored bytes go without a call, by two
+// pieces of eight, four or two bytes that overlap each other inside the range where they fit.
+inline void copyBytes(void* dst, const void* src, size_t n)
+{
+    auto* d = static_cast<unsigned char*>(dst);
+    const auto* s = static_cast<const unsigned char*>(src);
+    if (n > 16) {
+        std::memcpy(d, s, n);
+    } else if (n >= 8) {
+        const auto a = loadWord<uint64_t>(s), b = loadWord<uint64_t>(s + n - 8);
+        std::memcpy(d, &a, 8);
+        std::memcpy(d + n - 8, &b, 8);
+    } else if (n >= 4) {
+        const auto a = loadWord<uint32_t>(s), b = loadWord<uint32_t>(s + n - 4);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + n - 4, &b, 4);
+    } else if (n >= 2) {
+        const auto a = loadWord<uint16_t>(s), b = loadWord<uint16_t>(s + n - 2);
+        std::memcpy(d, &a, 2);
+        std::memcpy(d + n - 2, &b, 2);
+    } else if (n == 1) {
+        *d = *s;
+    }
+}
+
 // Trailing bytes of `k` equal to `t`.
 inline size_t trailOf(std::string_view k, char t)
 {

@@ -332,8 +332,8 @@ void CdxTree::decodePage(const unsigned char* b, uint32_t off, int keyLen, bool 
         std::string& key = p.e[i].key;
         key.resize(size_t(keyLen));
         if (dup)
-            std::memcpy(key.data(), p.e[i - 1].key.data(), dup);
-        std::memcpy(key.data() + dup, b + pos, stored);
+            copyBytes(key.data(), p.e[i - 1].key.data(), dup);
+        copyBytes(key.data() + dup, b + pos, stored);
         std::memset(key.data() + dup + stored, trail, tr);
         p.e[i].recno = recno;
         p.e[i].child = 0;
@@ -402,7 +402,7 @@ void CdxTree::encodeLeafEntries(unsigned char* b, size_t n, KeyAt keyAt, RecAt r
         putPacked(b + 24 + i * size_t(L.nbytes), v, unsigned(L.nbytes));
         const size_t stored = size_t(kl) - d - t;
         pos -= stored;
-        std::memcpy(b + pos, key.data() + d, stored);
+        copyBytes(b + pos, key.data() + d, stored);
         prev = key;
     }
     put16(b + 12, uint32_t(pos - (24 + n * size_t(L.nbytes))));

@@ -102,6 +102,22 @@ TEST(CdxLeafCodec, PackedEntriesTakeTheirBytesLeastSignificantFirst)
     }
 }
 
+// Short copies of every length touch exactly their bytes.
+TEST(CdxLeafCodec, KeyBytesCopiedOfEveryLengthTouchNothingElse)
+{
+    unsigned char src[48];
+    for (size_t i = 0; i < sizeof src; ++i)
+        src[i] = uint8_t(i + 1);
+    for (size_t n = 0; n <= 40; ++n) {
+        SCOPED_TRACE("length " + std::to_string(n));
+        unsigned char dst[48];
+        std::fill(std::begin(dst), std::end(dst), 0xEE);
+        cdx::copyBytes(dst + 3, src + 5, n);
+        for (size_t i = 0; i < sizeof dst; ++i)
+            EXPECT_EQ(dst[i], i >= 3 && i < 3 + n ? src[5 + i - 3] : 0xEE) << "byte " << i;
+    }
+}
+
 // A build's leaves decoded: the keys and record numbers that went in, and the space the page
 // reports free is what the shared and trailing counts leave of it.
 struct LeafCase {
