@@ -266,6 +266,13 @@ void CdxTree::writeHeader()
 Page CdxTree::decodePage(const unsigned char* b, uint32_t off, int keyLen, bool binaryKeys)
 {
     Page p;
+    decodePage(b, off, keyLen, binaryKeys, p);
+    return p;
+}
+
+void CdxTree::decodePage(const unsigned char* b, uint32_t off, int keyLen, bool binaryKeys, Page& p)
+{
+    clearKeepingEntries(p);
     p.off = off;
     const unsigned attr = get16(b);
     const unsigned n = get16(b + 2);
@@ -274,10 +281,12 @@ Page CdxTree::decodePage(const unsigned char* b, uint32_t off, int keyLen, bool 
     if (attr > 3)
         throw CorruptPage("unbekannte Seitenart in Seite " + std::to_string(off));
     p.leaf = (attr & 2) != 0;
-    const std::string where = " in Seite " + std::to_string(off);
+    const auto corrupt = [off](const char* what) {
+        return CorruptPage(std::string(what) + " in Seite " + std::to_string(off));
+    };
     if (!p.leaf) {
         if (n * size_t(keyLen + 8) > 500)
-            throw CorruptPage("unmögliche Schlüsselzahl" + where);
+            throw corrupt("unmögliche Schlüsselzahl");
         p.e.resize(n);
         for (unsigned i = 0; i < n; ++i) {
             const unsigned char* it = b + 12 + i * size_t(keyLen + 8);
@@ -285,44 +294,62 @@ Page CdxTree::decodePage(const unsigned char* b, uint32_t off, int keyLen, bool 
             p.e[i].recno = get32be(it + keyLen);
             p.e[i].child = get32be(it + keyLen + 4);
             if (p.e[i].child % kPage != 0 || p.e[i].child == 0)
-                throw CorruptPage("unmöglicher Seitenverweis" + where);
+                throw corrupt("unmöglicher Seitenverweis");
         }
-        return p;
+        return;
     }
     const uint32_t recMask = get32(b + 14);
     const unsigned dupMask = b[18], trailMask = b[19];
     const unsigned recBits = b[20], dupBits = b[21], trailBits = b[22], nbytes = b[23];
     if (nbytes < 1 || nbytes > 8 || recBits > 32 || dupBits > 8 || trailBits > 8 ||
         recBits + dupBits + trailBits > nbytes * 8)
-        throw CorruptPage("unmögliche Packung der Einträge" + where);
+        throw corrupt("unmögliche Packung der Einträge");
     if (24 + size_t(n) * nbytes > kPage)
-        throw CorruptPage("unmögliche Schlüsselzahl" + where);
+        throw corrupt("unmögliche Schlüsselzahl");
     const char trail = binaryKeys ? '\0' : ' ';
     size_t pos = kPage;
     const size_t floor = 24 + size_t(n) * nbytes;
-    std::string prev;
     p.e.resize(n);
+    // The page's packed size comes with it when every entry shares and trails as much as it can,
+    // as this engine packs: the fit test then need not measure the page again.
+    bool packedAsHere = true;
+    size_t storedSum = 0;
+    uint32_t maxRec = 0;
+    // Each key is put together in its entry: the bytes it shares with the key before, its stored
+    // bytes, its trailing blanks (or NUL bytes).
     for (unsigned i = 0; i < n; ++i) {
-        uint64_t v = 0;
-        for (unsigned k = 0; k < nbytes; ++k)
-            v |= uint64_t(b[24 + i * nbytes + k]) << (8 * k);
+        const uint64_t v = getPacked(b + 24 + i * nbytes, nbytes);
         const uint32_t recno = uint32_t(v & recMask);
         const size_t dup = size_t((v >> recBits) & dupMask);
         const size_t tr = size_t((v >> (recBits + dupBits)) & trailMask);
-        if (dup + tr > size_t(keyLen) || dup > prev.size())
-            throw CorruptPage("unmögliche Schlüsselpackung" + where);
+        const size_t prevLen = i ? size_t(keyLen) : 0;
+        if (dup + tr > size_t(keyLen) || dup > prevLen)
+            throw corrupt("unmögliche Schlüsselpackung");
         const size_t stored = size_t(keyLen) - dup - tr;
         if (pos < floor + stored)
-            throw CorruptPage("Schlüssel überlappen" + where);
+            throw corrupt("Schlüssel überlappen");
         pos -= stored;
-        std::string key = prev.substr(0, dup);
-        key.append(reinterpret_cast<const char*>(b + pos), stored);
-        key.append(tr, trail);
+        std::string& key = p.e[i].key;
+        key.resize(size_t(keyLen));
+        if (dup)
+            copyBytes(key.data(), p.e[i - 1].key.data(), dup);
+        copyBytes(key.data() + dup, b + pos, stored);
+        std::memset(key.data() + dup + stored, trail, tr);
         p.e[i].recno = recno;
-        p.e[i].key = key;
-        prev = std::move(key);
+        p.e[i].child = 0;
+        storedSum += stored;
+        maxRec = std::max(maxRec, recno);
+        // Trailing bytes end where a byte is no trail byte; shared ones where the keys differ
+        // or where the trailing bytes begin.
+        if ((tr < size_t(keyLen) && key[size_t(keyLen) - tr - 1] == trail) ||
+            (i > 0 && stored > 0 && p.e[i - 1].key[dup] == key[dup]))
+            packedAsHere = false;
     }
-    return p;
+    if (packedAsHere) {
+        p.sizeValid = true;
+        p.stored = storedSum;
+        p.maxRec = maxRec;
+    }
 }
 
 void CdxTree::encodePage(const Page& p, unsigned char* b) const
@@ -372,11 +399,10 @@ void CdxTree::encodeLeafEntries(unsigned char* b, size_t n, KeyAt keyAt, RecAt r
         const size_t d = i ? dupOf(prev, key, size_t(kl) - t) : 0;
         const uint64_t v =
             uint64_t(recAt(i)) | uint64_t(d) << L.recBits | uint64_t(t) << (L.recBits + L.dupBits);
-        for (int k = 0; k < L.nbytes; ++k)
-            b[24 + i * size_t(L.nbytes) + size_t(k)] = uint8_t(v >> (8 * k));
+        putPacked(b + 24 + i * size_t(L.nbytes), v, unsigned(L.nbytes));
         const size_t stored = size_t(kl) - d - t;
         pos -= stored;
-        std::memcpy(b + pos, key.data() + d, stored);
+        copyBytes(b + pos, key.data() + d, stored);
         prev = key;
     }
     put16(b + 12, uint32_t(pos - (24 + n * size_t(L.nbytes))));
@@ -386,9 +412,14 @@ bool CdxTree::fits(const Page& p) const
 {
     if (!p.leaf)
         return p.e.size() * size_t(h_.keyLen + 8) <= 500;
+    return leafSize(p) <= kPage;
+}
+
+size_t CdxTree::leafSize(const Page& p) const
+{
     if (!p.sizeValid)
-        return leafBytes(p.e, h_.keyLen, binary_ ? '\0' : ' ') <= kPage;
-    return 24 + p.e.size() * size_t(layoutFor(p.maxRec, h_.keyLen).nbytes) + p.stored <= kPage;
+        return leafBytes(p.e, h_.keyLen, binary_ ? '\0' : ' ');
+    return 24 + p.e.size() * size_t(layoutFor(p.maxRec, h_.keyLen).nbytes) + p.stored;
 }
 
 void CdxTree::measure(Page& p) const
@@ -401,6 +432,27 @@ void CdxTree::measure(Page& p) const
         p.maxRec = std::max(p.maxRec, p.e[i].recno);
     }
     p.sizeValid = true;
+}
+
+void CdxTree::unmeasure(Page& p, size_t i) const
+{
+    if (!p.sizeValid)
+        return;
+    const char trail = binary_ ? '\0' : ' ';
+    const int kl = h_.keyLen;
+    const std::string* before = i > 0 ? &p.e[i - 1].key : nullptr;
+    size_t stored = p.stored - storedLen(before, p.e[i].key, kl, trail);
+    if (i + 1 < p.e.size())
+        stored = stored - storedLen(&p.e[i].key, p.e[i + 1].key, kl, trail) +
+                 storedLen(before, p.e[i + 1].key, kl, trail);
+    p.stored = stored;
+    if (p.e[i].recno == p.maxRec) {
+        uint32_t maxRec = 0;
+        for (size_t j = 0; j < p.e.size(); ++j)
+            if (j != i)
+                maxRec = std::max(maxRec, p.e[j].recno);
+        p.maxRec = maxRec;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -109,6 +109,9 @@ class CdxTree final : public PagedTree
                                        bool marked = false);
     // Decodes one page image (validated); public for the fuzz tests.
     static Page decodePage(const unsigned char* buf, uint32_t off, int keyLen, bool binaryKeys);
+    // The same into `p`, which may hold a page decoded before (see clearKeepingEntries).
+    static void decodePage(const unsigned char* buf, uint32_t off, int keyLen, bool binaryKeys,
+                           Page& p);
 
     const CdxTagHeader& header() const { return h_; }
     bool unique() const { return (h_.options & 1) != 0; }
@@ -138,7 +141,7 @@ class CdxTree final : public PagedTree
     // A tag header up to this offset is read with the file's first header (reloadHeaders).
     static constexpr uint32_t kNearHeader = 8 * 512;
     uint64_t fileEnd() const override { return f_->fileEnd; }
-    Page readPage(uint32_t off) override;
+    void readPage(uint32_t off, Page& into) override;
     uint32_t freeListHead() const override { return f_->freeList; }
     bool endsFreeList(uint32_t off) const override { return off == kCdxNone || off == 0; }
     bool looksFreePage(uint32_t off, uint32_t& next) override { return f_->looksFree(off, next); }
@@ -153,7 +156,12 @@ class CdxTree final : public PagedTree
     Page& newPage(bool leaf);
     void dropPage(uint32_t off);
     bool fits(const Page& p) const;
+    // The bytes leaf `p` takes packed: from its measured size while that is known.
+    size_t leafSize(const Page& p) const;
     void measure(Page& p) const;
+    // Keeps the measured size of leaf `p` right for the removal of its entry `i`, before the
+    // entry is erased (nothing when the size is not known).
+    void unmeasure(Page& p, size_t i) const;
     void encodePage(const Page& p, unsigned char* buf) const;
     // The entries of a leaf page (everything after its kind, count and neighbour links):
     // `n` keys, `keyAt(i)` and `recAt(i)` giving key and record number of entry i.

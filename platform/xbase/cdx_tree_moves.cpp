@@ -22,11 +22,11 @@ CdxTree::CdxTree(std::shared_ptr<CdxFile> file, CdxTagHeader header, bool binary
 {
 }
 
-Page CdxTree::readPage(uint32_t off)
+void CdxTree::readPage(uint32_t off, Page& into)
 {
     unsigned char b[kPage];
     f_->file.read(off, b, kPage);
-    return decodePage(b, off, h_.keyLen, binary_);
+    decodePage(b, off, h_.keyLen, binary_, into);
 }
 
 Page& CdxTree::newPage(bool leaf)
@@ -288,7 +288,7 @@ bool CdxTree::underfull(const Page& p) const
 {
     if (!p.leaf)
         return p.e.size() * size_t(h_.keyLen + 8) < 250;
-    return leafBytes(p.e, h_.keyLen, binary_ ? '\0' : ' ') < kPage / 2;
+    return leafSize(p) < kPage / 2;
 }
 
 // Merges the children at `i` and `i + 1` of the page at path level `level - 1` into the left one
@@ -333,8 +333,8 @@ void CdxTree::deleteAtCursor()
     checkPath();
     {
         Page& leaf = page(path_.back().off);
+        unmeasure(leaf, size_t(path_.back().idx));
         leaf.e.erase(leaf.e.begin() + path_.back().idx);
-        leaf.sizeValid = false;
         touch(leaf);
     }
     for (size_t level = path_.size() - 1; level > 0; --level) {
@@ -520,14 +520,14 @@ CdxTagHeader CdxTree::reloadHeaders(bool ownSize)
     f_->freeBroken = false;
     if (uint64_t(off) + 2 * kPage > f_->fileEnd)
         throw CorruptPage("Kopf eines Schlüssels außerhalb der Datei");
-    std::vector<unsigned char> b(size_t(off) + 2 * kPage);
-    f_->file.read(0, b.data(), b.size());
-    f_->takeFirstHeader(b.data());
+    unsigned char b[kNearHeader + 2 * kPage];
+    f_->file.read(0, b, size_t(off) + 2 * kPage);
+    f_->takeFirstHeader(b);
     if (own && f_->counter != seenCounter_) {
         size = f_->file.size();
         f_->fileEnd = size - size % kPage;
     }
-    return parseTagHeader(b.data() + off, off, f_->fileEnd, f_->changeMark);
+    return parseTagHeader(b + off, off, f_->fileEnd, f_->changeMark);
 }
 
 // Pages with unwritten changes stay; the header and the file size are read anew, and the clean

@@ -43,38 +43,16 @@ void pushPathLevel(std::vector<PathPos>& path, uint32_t off, int idx)
     path.push_back(PathPos{off, idx});
 }
 
-bool writeDirtyPages(PageMap& cache, std::vector<uint32_t>& dirty,
-                     const std::function<void(uint32_t off, const Page& page)>& write)
+void PagedTree::dropCleanPages()
 {
-    bool any = false;
-    const auto fresh = [&](uint32_t off) {
-        const auto it = cache.find(off);
-        return it != cache.end() && it->second->fresh;
-    };
-    std::sort(dirty.begin(), dirty.end(), [&](uint32_t a, uint32_t b) {
-        const bool fa = fresh(a), fb = fresh(b);
-        return fa != fb ? fa : a < b;
-    });
-    for (const uint32_t off : dirty) {
-        auto it = cache.find(off);
-        if (it == cache.end() || !it->second->dirty)
-            continue; // released meanwhile, or listed twice
-        write(off, *it->second);
-        it->second->dirty = false;
-        it->second->fresh = false;
-        any = true;
-    }
-    dirty.clear();
-    return any;
-}
-
-void dropCleanPages(PageMap& cache)
-{
-    for (auto it = cache.begin(); it != cache.end();) {
-        if (!it->second->dirty)
-            it = cache.erase(it);
-        else
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (it->second->dirty) {
             ++it;
+            continue;
+        }
+        if (spare_.size() < kSparePages)
+            spare_.push_back(std::move(it->second));
+        it = cache_.erase(it);
     }
 }
 
@@ -82,7 +60,14 @@ Page& PagedTree::loadPage(uint32_t off)
 {
     if (off < pageSize_ || off % pageSize_ != 0 || uint64_t(off) + pageSize_ > fileEnd())
         throw CorruptPage("Seitenverweis " + std::to_string(off) + " außerhalb der Datei");
-    auto p = std::make_unique<Page>(readPage(off));
+    std::unique_ptr<Page> p;
+    if (spare_.empty()) {
+        p = std::make_unique<Page>();
+    } else {
+        p = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    readPage(off, *p);
     Page& ref = *p;
     cache_.emplace(off, std::move(p));
     return ref;
@@ -148,7 +133,7 @@ void PagedTree::forgetAll()
 
 bool PagedTree::dropCleanPagesAndCursor(bool keepReads)
 {
-    dropCleanPages(cache_);
+    dropCleanPages();
     if (!keepReads)
         owner().forgetReads();
     path_.clear();

@@ -11,8 +11,8 @@
 
 #include "platform/xbase/shared_index_file.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -49,6 +49,15 @@ struct Page {
     // written before the pages that will.
     bool fresh = false;
 };
+
+// Sets every field of `p` to its default but keeps its entries, for a decoder to overwrite
+// (their keys keep their room) or cut off: a page dropped from a cache is decoded into again.
+inline void clearKeepingEntries(Page& p)
+{
+    std::vector<Entry> e = std::move(p.e);
+    p = Page{};
+    p.e = std::move(e);
+}
 
 // The keys of a bulk build in index order: fixed-width key bytes kept in the order they were
 // collected, the record number of each, and the collection slots in index order. The layouts
@@ -174,11 +183,30 @@ using PageMap = std::unordered_map<uint32_t, std::unique_ptr<Page>>;
 // empties the list; true when any page was written. Fresh pages go first, then the others in
 // file order: a page that points at a new page reaches the file only after it, so that the file
 // never points past its end, even when a write fails half way.
-bool writeDirtyPages(PageMap& cache, std::vector<uint32_t>& dirty,
-                     const std::function<void(uint32_t off, const Page& page)>& write);
-
-// Forgets the cached pages that carry no unwritten changes.
-void dropCleanPages(PageMap& cache);
+template <class Write>
+bool writeDirtyPages(PageMap& cache, std::vector<uint32_t>& dirty, Write write)
+{
+    const auto fresh = [&](uint32_t off) {
+        const auto it = cache.find(off);
+        return it != cache.end() && it->second->fresh;
+    };
+    std::sort(dirty.begin(), dirty.end(), [&](uint32_t a, uint32_t b) {
+        const bool fa = fresh(a), fb = fresh(b);
+        return fa != fb ? fa : a < b;
+    });
+    bool any = false;
+    for (const uint32_t off : dirty) {
+        auto it = cache.find(off);
+        if (it == cache.end() || !it->second->dirty)
+            continue; // released meanwhile, or listed twice
+        write(off, *it->second);
+        it->second->dirty = false;
+        it->second->fresh = false;
+        any = true;
+    }
+    dirty.clear();
+    return any;
+}
 
 // What the CDX and NTX trees share: decoded pages cached by file offset, the list of pages changed
 // since the last flush, and the cursor, kept as the path from the root to the current entry (page
@@ -203,8 +231,9 @@ class PagedTree : public Tree
 
     // The end of the part of the file that holds whole pages.
     virtual uint64_t fileEnd() const = 0;
-    // Reads and decodes the page at `off` (already checked to lie inside the file).
-    virtual Page readPage(uint32_t off) = 0;
+    // Reads and decodes the page at `off` (already checked to lie inside the file) into `into`,
+    // which may hold a page read before (see clearKeepingEntries).
+    virtual void readPage(uint32_t off, Page& into) = 0;
     // The free list: its first page, whether `off` ends it, and whether the page at `off` has the
     // form of a free page (`next` gets its link).
     virtual uint32_t freeListHead() const = 0;
@@ -292,7 +321,7 @@ class PagedTree : public Tree
     // Index of the first entry of `p` not before the pair (key, recno).
     size_t lowerBoundPair(const Page& p, std::string_view key, uint32_t recno) const;
     // Hands every changed page to `write` (see writeDirtyPages); true when any was written.
-    bool writeChangedPages(const std::function<void(uint32_t off, const Page& page)>& write)
+    template <class Write> bool writeChangedPages(Write write)
     {
         return writeDirtyPages(cache_, dirtyList_, write);
     }
@@ -308,6 +337,10 @@ class PagedTree : public Tree
 
   private:
     Page& loadPage(uint32_t off);
+    // Moves the cached pages that carry no unwritten changes out of the cache, keeping up to
+    // kSparePages of them for loadPage to decode into: a shared change reads the pages on its
+    // path anew after another writer's change, and their entries and keys need no new memory.
+    void dropCleanPages();
     // The walk begins anew with the next move (after a change, or pages read anew).
     void forgetWalk()
     {
@@ -318,6 +351,8 @@ class PagedTree : public Tree
 
     const uint32_t pageSize_;
     std::vector<uint32_t> dirtyList_; // pages changed since the last flush
+    static constexpr size_t kSparePages = 32;
+    std::vector<std::unique_ptr<Page>> spare_; // pages out of the cache, for loadPage
     // The run of steps (see step): the pages it entered, its direction (0: none yet), and the
     // path and entry the last move left the cursor on.
     std::unordered_set<uint32_t> walkSeen_;

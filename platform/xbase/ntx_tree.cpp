@@ -5,6 +5,7 @@
 #include "platform/xbase/expr.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 
@@ -15,6 +16,16 @@ namespace
 {
 
 constexpr uint32_t kPage = 1024;
+
+// A field of an item (child, record number), least significant byte first: one store where the
+// host's order is that one, as every page written stores two per item.
+inline void putItem32(unsigned char* p, uint32_t v)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(p, &v, 4);
+    else
+        put32(p, v);
+}
 
 std::string cString(const unsigned char* p, size_t max)
 {
@@ -85,6 +96,13 @@ NtxHeader NtxTree::parseHeader(const unsigned char* b, uint64_t fileSize)
 Page NtxTree::decodePage(const unsigned char* b, uint32_t off, const NtxHeader& h)
 {
     Page p;
+    decodePage(b, off, h, p);
+    return p;
+}
+
+void NtxTree::decodePage(const unsigned char* b, uint32_t off, const NtxHeader& h, Page& p)
+{
+    clearKeepingEntries(p);
     p.off = off;
     const unsigned n = get16(b);
     if (n > h.maxItem)
@@ -107,7 +125,6 @@ Page NtxTree::decodePage(const unsigned char* b, uint32_t off, const NtxHeader& 
     for (const Entry& e : p.e)
         if ((e.child == 0) != p.leaf)
             throw CorruptPage("Seite " + std::to_string(off) + " mischt Blatt und Knoten");
-    return p;
 }
 
 void NtxTree::encodePage(const Page& p, unsigned char* b) const
@@ -123,16 +140,21 @@ void NtxTree::encodePage(const Page& p, unsigned char* b) const
 template <class ItemAt>
 void NtxTree::encodeItems(unsigned char* b, size_t n, ItemAt at, uint32_t rightChild) const
 {
-    std::memset(b, 0, kPage);
-    put16(b, uint32_t(n));
     const unsigned start = 2 + 2 * (h_.maxItem + 1u);
-    for (unsigned i = 0; i <= h_.maxItem; ++i)
-        put16(b + 2 + 2 * i, start + i * h_.itemSize);
+    const uint32_t shape = uint32_t(h_.maxItem) << 16 | h_.itemSize;
+    if (blank_.empty() || blankShape_ != shape) {
+        blank_.assign(kPage, 0);
+        for (unsigned i = 0; i <= h_.maxItem; ++i)
+            put16(blank_.data() + 2 + 2 * i, start + i * h_.itemSize);
+        blankShape_ = shape;
+    }
+    std::memcpy(b, blank_.data(), kPage);
+    put16(b, uint32_t(n));
     for (size_t i = 0; i < n; ++i) {
         const Item e = at(i);
         unsigned char* it = b + start + i * h_.itemSize;
-        put32(it, e.child);
-        put32(it + 4, e.recno);
+        putItem32(it, e.child);
+        putItem32(it + 4, e.recno);
         std::memcpy(it + 8, e.key.data(), std::min<size_t>(e.key.size(), h_.keySize));
     }
     unsigned char* last = b + start + n * h_.itemSize;
@@ -251,11 +273,11 @@ NtxTree::NtxTree() : PagedTree(kPage)
     file_.setStamp(*this);
 }
 
-Page NtxTree::readPage(uint32_t off)
+void NtxTree::readPage(uint32_t off, Page& into)
 {
     unsigned char b[kPage];
     file_.read(off, b, kPage);
-    return decodePage(b, off, h_);
+    decodePage(b, off, h_, into);
 }
 
 // Pages come from the free list while its pages look free; the first one that does not marks

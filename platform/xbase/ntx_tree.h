@@ -78,6 +78,8 @@ class NtxTree final : public PagedTree, private IndexStamp
 
     // Decodes one page image (validated); public for the fuzz tests.
     static Page decodePage(const unsigned char* buf, uint32_t off, const NtxHeader& h);
+    // The same into `p`, which may hold a page decoded before (see clearKeepingEntries).
+    static void decodePage(const unsigned char* buf, uint32_t off, const NtxHeader& h, Page& p);
 
   private:
     using Pos = PathPos;
@@ -91,7 +93,7 @@ class NtxTree final : public PagedTree, private IndexStamp
 
     void reloadHeader() override;
     uint64_t fileEnd() const override { return fileEnd_; }
-    Page readPage(uint32_t off) override;
+    void readPage(uint32_t off, Page& into) override;
     uint32_t freeListHead() const override { return h_.freePage; }
     bool endsFreeList(uint32_t off) const override { return off == 0; }
     bool looksFreePage(uint32_t off, uint32_t& next) override { return looksFree(off, next); }
@@ -115,6 +117,11 @@ class NtxTree final : public PagedTree, private IndexStamp
     // Writes a page of `n` items, `at(i)` giving item i, and the child right of the last one.
     template <class ItemAt>
     void encodeItems(unsigned char* buf, size_t n, ItemAt at, uint32_t rightChild) const;
+    // An empty page of this file's shape (zeros and the table of item offsets, which depends
+    // only on the item size and count), kept for encodeItems to start from; `blankShape_` tells
+    // the shape it was made for.
+    mutable std::vector<unsigned char> blank_;
+    mutable uint32_t blankShape_ = 0;
     void writeHeader();
     bool looksFree(uint32_t off, uint32_t& next);
     static uint32_t child(const Page& p, size_t i)

@@ -10,7 +10,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace xbase;
 using testsupport::TempDir;
@@ -164,6 +167,64 @@ TEST_P(IndexSharedReads, DamageWrittenBetweenTurnsStopsTheChangeOnItsPath)
         EXPECT_FALSE(a->insert(padded("zzzz", 30).str, 6002, e));
         EXPECT_EQ(e.code, ErrorCode::CorruptIndex) << e.message;
     }
+}
+
+// The pages an open drops after another writer's change are decoded into again: whatever they
+// held before (more keys, another level, the sizes an insert measured) is gone, and the changes
+// made through them land where a fresh open finds them.
+TEST_P(IndexSharedReads, PagesReadAgainAfterAnotherWritersChangeHoldOnlyWhatTheFileSays)
+{
+    auto b = Index::open(path, names(0).fields, CodePage::Ansi1252, err);
+    ASSERT_TRUE(b) << err.message;
+    std::multiset<std::pair<std::string, uint32_t>> expected;
+    {
+        const MemTable t = names(6000);
+        for (uint32_t r = 0; r < 6000; ++r)
+            expected.emplace(t.rows[r][0].str, r + 1);
+        expected.emplace(key(1), 6001);
+    }
+    const auto add = [&](Index& ix, const std::string& k, uint32_t r) {
+        ASSERT_TRUE(ix.insert(k, r, err)) << err.message;
+        expected.emplace(k, r);
+    };
+    const auto drop = [&](Index& ix, const std::string& k, uint32_t r) {
+        ASSERT_TRUE(ix.remove(k, r, err)) << err.message;
+        expected.erase(expected.find({k, r}));
+    };
+    uint32_t recno = 7000;
+    for (int turn = 0; turn < 6; ++turn) {
+        // `a` walks and changes keys all over the order, so that many of its pages are cached
+        // and measured; then `b` empties some of those pages and fills others, and `a` changes
+        // keys again on pages it reads anew.
+        for (Index* ix : {a.get(), b.get()}) {
+            ix->invalidateCache();
+            for (uint32_t r = ix->first(err); r != 0; r = ix->next(err)) {
+            }
+            ASSERT_FALSE(err) << err.message;
+            for (int i = 0; i < 150; ++i) {
+                const std::string k =
+                    padded("Name " + std::to_string((i * 7919 + turn * 104729) % 100003), 30).str;
+                add(*ix, k, ++recno);
+            }
+            std::vector<std::pair<std::string, uint32_t>> gone;
+            int n = 0;
+            for (const auto& e : expected)
+                if (++n % (ix == a.get() ? 11 : 3) == 0)
+                    gone.push_back(e);
+            for (const auto& [k, r] : gone)
+                drop(*ix, k, r);
+            ASSERT_TRUE(ix->flush(err)) << err.message;
+        }
+    }
+    auto fresh = Index::open(path, names(0).fields, CodePage::Ansi1252, err);
+    ASSERT_TRUE(fresh) << err.message;
+    EXPECT_TRUE(fresh->check(err)) << err.message;
+    std::vector<std::pair<std::string, uint32_t>> walked;
+    for (uint32_t r = fresh->first(err); r != 0; r = fresh->next(err))
+        walked.emplace_back(fresh->currentKey(), r);
+    ASSERT_FALSE(err) << err.message;
+    const std::vector<std::pair<std::string, uint32_t>> inOrder(expected.begin(), expected.end());
+    EXPECT_EQ(walked, inOrder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, IndexSharedReads, ::testing::ValuesIn(kFormats),
