@@ -227,7 +227,13 @@ std::string journalPath(const std::string& indexPath)
 
 std::string encodeJournal(const std::string& indexPath, const JournalContent& j)
 {
-    const std::string name = indexName(indexPath);
+    std::string out;
+    encodeJournalNamed(indexName(indexPath), j, out);
+    return out;
+}
+
+void encodeJournalNamed(std::string_view name, const JournalContent& j, std::string& out)
+{
     size_t total = kFixedHead + 2 + name.size() + 8 + 4 + 4 + (j.stamp.empty() ? 0 : 4 + 8 + 4);
     for (const JournalRange& r : j.ranges)
         total += j.stamp.empty() ? 0 : 4 * r.afterSums.size();
@@ -237,7 +243,7 @@ std::string encodeJournal(const std::string& indexPath, const JournalContent& j)
         total += 12 + r.bytes.size();
     for (const JournalRange& r : j.ranges)
         total += 12 + r.bytes.size();
-    std::string out;
+    out.clear();
     out.reserve(total);
     out.assign(kFixedHead, '\0');
     unsigned char b[8];
@@ -290,7 +296,6 @@ std::string encodeJournal(const std::string& indexPath, const JournalContent& j)
     std::memcpy(head, several ? kMagicRecords : kMagic, 4);
     put32(head + 8, uint32_t(out.size()));
     put32(head + 4, crc32(head + 8, out.size() - 8));
-    return out;
 }
 
 bool decodeJournal(const std::string& indexPath, const std::string& bytes, uint64_t indexSize,
@@ -468,12 +473,30 @@ template <class F> void forEachPiece(uint64_t off, uint64_t n, uint64_t page, F 
 std::vector<uint32_t> pageSums(uint64_t off, std::string bytes,
                                const std::vector<JournalRange>& stamp, uint32_t pageSize)
 {
-    layStamp(off, bytes, stamp);
     std::vector<uint32_t> sums;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    forEachPiece(off, bytes.size(), pageSize,
-                 [&](uint64_t at, uint64_t n) { sums.push_back(crc32(p + (at - off), n)); });
+    pageSums(off, std::string_view(bytes), stamp, pageSize, sums);
     return sums;
+}
+
+void pageSums(uint64_t off, std::string_view bytes, const std::vector<JournalRange>& stamp,
+              uint32_t pageSize, std::vector<uint32_t>& out)
+{
+    out.clear();
+    // Only a piece the stamp meets is copied to lay the stamp over it.
+    thread_local std::string stamped;
+    forEachPiece(off, bytes.size(), pageSize, [&](uint64_t at, uint64_t n) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + (at - off));
+        const bool meets = std::any_of(stamp.begin(), stamp.end(), [&](const JournalRange& s) {
+            return s.off < at + n && at < s.off + s.bytes.size();
+        });
+        if (!meets) {
+            out.push_back(crc32(p, size_t(n)));
+            return;
+        }
+        stamped.assign(reinterpret_cast<const char*>(p), size_t(n));
+        layStamp(at, stamped, stamp);
+        out.push_back(crc32(reinterpret_cast<const unsigned char*>(stamped.data()), size_t(n)));
+    });
 }
 
 bool journalMatchesFile(int fd, const JournalContent& j, std::string& why)
@@ -653,7 +676,12 @@ bool JournalFile::write(const std::string& indexPath, const JournalContent& j, s
 {
     if (fd_ < 0 && !openExisting(journalPath(indexPath), indexPath, why))
         return false;
-    const std::string bytes = encodeJournal(indexPath, j);
+    if (indexPath != namedFor_) {
+        name_ = indexName(indexPath);
+        namedFor_ = indexPath;
+    }
+    std::string& bytes = encoded_;
+    encodeJournalNamed(name_, j, bytes);
     if (!pwriteAll(fd_, bytes.data(), bytes.size(), 0)) {
         why = "das Änderungsprotokoll " + journalPath(indexPath) +
               " kann nicht geschrieben werden: " + std::strerror(errno);

@@ -161,9 +161,9 @@ void RawFile::keepOlderReads(std::map<uint64_t, std::string>&& older) const
         overwriteSeen(off, bytes);
 }
 
-std::string RawFile::formerBytes(uint64_t off, size_t n) const
+void RawFile::formerBytes(uint64_t off, size_t n, std::string& out) const
 {
-    std::string out(n, '\0');
+    out.resize(n);
     uint64_t at = off;
     const uint64_t end = off + n;
     while (at < end) {
@@ -179,7 +179,6 @@ std::string RawFile::formerBytes(uint64_t off, size_t n) const
         readDisk(at, out.data() + (at - off), size_t(to - at));
         at = to;
     }
-    return out;
 }
 
 void RawFile::writeDisk(uint64_t off, const char* buf, size_t n)
@@ -203,23 +202,35 @@ void RawFile::write(uint64_t off, const void* buf, size_t n)
         return;
     }
     // Kept: merged with the kept ranges it overlaps or touches.
-    uint64_t from = off, to = off + n;
     auto it = held_.upper_bound(off);
     if (it != held_.begin() && std::prev(it)->first + std::prev(it)->second.size() >= off)
         --it;
-    std::string merged;
-    std::vector<std::pair<uint64_t, std::string>> parts;
-    while (it != held_.end() && it->first <= to) {
-        from = std::min(from, it->first);
-        to = std::max<uint64_t>(to, it->first + it->second.size());
-        parts.emplace_back(it->first, std::move(it->second));
-        it = held_.erase(it);
+    // A page written again inside the range kept of it: copied over in place.
+    if (it != held_.end() && it->first <= off && off + n <= it->first + it->second.size()) {
+        std::memcpy(it->second.data() + (off - it->first), in, n);
+        return;
     }
-    merged.assign(size_t(to - from), '\0');
-    for (const auto& [at, bytes] : parts)
-        std::memcpy(merged.data() + (at - from), bytes.data(), bytes.size());
+    uint64_t from = off, to = off + n;
+    auto last = it;
+    for (; last != held_.end() && last->first <= to; ++last) {
+        from = std::min(from, last->first);
+        to = std::max<uint64_t>(to, last->first + last->second.size());
+    }
+    // The merged range grows out of the kept range it begins with, when one begins it (its key
+    // stays); the bytes between the kept ranges are all the new write's.
+    const bool grows = it != last && it->first == from;
+    std::string merged = grows ? std::move(it->second) : std::string();
+    merged.resize(size_t(to - from));
+    for (auto p = grows ? std::next(it) : it; p != last; ++p)
+        std::memcpy(merged.data() + (p->first - from), p->second.data(), p->second.size());
     std::memcpy(merged.data() + (off - from), in, n);
-    held_.emplace(from, std::move(merged));
+    if (grows) {
+        it->second = std::move(merged);
+        held_.erase(std::next(it), last);
+    } else {
+        held_.erase(it, last);
+        held_.emplace(from, std::move(merged));
+    }
 }
 
 void RawFile::truncate(uint64_t n)
@@ -247,30 +258,40 @@ void RawFile::holdWrites()
     holding_ = true;
     remembering_ = true;
     wroteHeld_ = false;
-    committed_.reset();
+    forgetCommitted();
 }
 
 void RawFile::writeJournal(const std::vector<JournalRecord>& records,
                            const std::vector<std::pair<uint64_t, size_t>>& stamp, uint32_t pageSize)
 {
-    JournalContent j;
+    // Built in the storage of an earlier change's journal (every field set anew).
+    JournalContent j = std::move(spare_);
     j.sizeBefore = sizeAtHold_;
-    j.records = records;
-    for (const auto& [off, n] : stamp) {
-        std::string bytes(n, '\0');
-        read(off, bytes.data(), n);
-        j.stamp.push_back({off, std::move(bytes), {}});
+    j.records.assign(records.begin(), records.end());
+    j.stamp.resize(stamp.size());
+    for (size_t k = 0; k < stamp.size(); ++k) {
+        JournalRange& s = j.stamp[k];
+        s.off = stamp[k].first;
+        s.bytes.resize(stamp[k].second);
+        read(s.off, s.bytes.data(), s.bytes.size());
+        s.afterSums.clear();
     }
     j.sizeAfter = sizeAtHold_;
     j.pageSize = pageSize;
+    size_t ranges = 0;
     for (const auto& [off, bytes] : held_) {
         j.sizeAfter = std::max<uint64_t>(j.sizeAfter, off + bytes.size());
         if (off >= sizeAtHold_)
             continue;
         const size_t n = size_t(std::min<uint64_t>(bytes.size(), sizeAtHold_ - off));
-        j.ranges.push_back(
-            {off, formerBytes(off, n), pageSums(off, bytes.substr(0, n), j.stamp, pageSize)});
+        if (ranges == j.ranges.size())
+            j.ranges.emplace_back();
+        JournalRange& r = j.ranges[ranges++];
+        r.off = off;
+        formerBytes(off, n, r.bytes);
+        pageSums(off, std::string_view(bytes.data(), n), j.stamp, pageSize, r.afterSums);
     }
+    j.ranges.resize(ranges);
     std::string why;
     journalOwn_ = true;
     if (failAt("index.journal"))
@@ -287,7 +308,8 @@ void RawFile::writeStamp(const std::vector<std::pair<uint64_t, size_t>>& stamp)
         return;
     const uint64_t from = stamp.front().first;
     const uint64_t to = stamp.back().first + stamp.back().second;
-    std::string bytes = formerBytes(from, size_t(to - from));
+    std::string& bytes = joined_;
+    formerBytes(from, size_t(to - from), bytes);
     for (const auto& [off, n] : stamp)
         read(off, bytes.data() + (off - from), n);
     writeDisk(from, bytes.data(), bytes.size());
@@ -307,47 +329,48 @@ void RawFile::writeHeld()
         it = held_.erase(it);
     }
     while (!held_.empty()) {
-        auto first = std::prev(held_.end());
-        uint64_t from = first->first;
-        std::string bytes;
+        const auto last = std::prev(held_.end());
+        const uint64_t end = last->first + last->second.size();
         // Kept ranges before it in the same block of the file (a tag header and the first
         // header of a compound file) go with it in one write, the bytes between them as read
         // under this lock: a kill cannot cut a write inside one block, so the write order
         // above holds for them as for one range.
+        auto first = last;
         while (first != held_.begin()) {
             const auto before = std::prev(first);
             const uint64_t gapFrom = before->first + before->second.size();
-            const uint64_t end = from + (bytes.empty() ? first->second.size() : bytes.size());
-            std::string gap;
             if (before->first / kWriteBlock != (end - 1) / kWriteBlock ||
-                !knownBytes(gapFrom, size_t(from - gapFrom), gap))
+                !knownBytes(gapFrom, size_t(first->first - gapFrom)))
                 break;
-            if (bytes.empty())
-                bytes = first->second;
-            bytes.insert(0, gap);
-            bytes.insert(0, before->second);
-            from = before->first;
             first = before;
         }
-        if (bytes.empty()) {
-            writeDisk(first->first, first->second.data(), first->second.size());
+        if (first == last) {
+            writeDisk(last->first, last->second.data(), last->second.size());
         } else {
-            writeDisk(from, bytes.data(), bytes.size());
+            std::string& bytes = joined_;
+            bytes.clear();
+            for (auto it = first;; ++it) {
+                bytes += it->second;
+                if (it == last)
+                    break;
+                const uint64_t gapFrom = it->first + it->second.size();
+                bytes += *knownBytes(gapFrom, size_t(std::next(it)->first - gapFrom));
+            }
+            writeDisk(first->first, bytes.data(), bytes.size());
         }
         held_.erase(first, held_.end());
     }
 }
 
-bool RawFile::knownBytes(uint64_t off, size_t n, std::string& out) const
+std::optional<std::string_view> RawFile::knownBytes(uint64_t off, size_t n) const
 {
     auto it = seen_.upper_bound(off);
     if (it == seen_.begin())
-        return false;
+        return std::nullopt;
     --it;
     if (it->first > off || it->first + it->second.size() < off + n)
-        return false;
-    out.assign(it->second, size_t(off - it->first), n);
-    return true;
+        return std::nullopt;
+    return std::string_view(it->second).substr(size_t(off - it->first), n);
 }
 
 void RawFile::undo()
@@ -360,6 +383,15 @@ void RawFile::undo()
     if (j && wroteHeld_)
         restore(*j);
     wroteHeld_ = false;
+    if (j)
+        spare_ = std::move(*j);
+}
+
+void RawFile::forgetCommitted()
+{
+    if (committed_)
+        spare_ = std::move(*committed_);
+    committed_.reset();
 }
 
 void RawFile::restore(const JournalContent& j)
@@ -384,7 +416,7 @@ void RawFile::dropHeld()
 {
     held_.clear();
     holding_ = false;
-    committed_.reset();
+    forgetCommitted();
     wroteHeld_ = false;
 }
 
