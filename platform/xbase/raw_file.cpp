@@ -132,19 +132,64 @@ void RawFile::overwriteSeen(uint64_t off, std::string_view bytes) const
     }
     while (it != seen_.end() && it->first < off + n) {
         const uint64_t from = it->first, to = from + it->second.size();
-        std::string piece = std::move(it->second);
-        it = seen_.erase(it);
+        const auto next = std::next(it);
+        Ranges::node_type piece = seen_.extract(it);
+        it = next;
+        const std::string_view was(piece.mapped());
         if (from < off)
-            seen_.emplace(from, piece.substr(0, size_t(off - from)));
+            addRange(seen_, from, was.substr(0, size_t(off - from)));
         if (to > off + n)
-            seen_.emplace(off + n, piece.substr(size_t(off + n - from)));
+            addRange(seen_, off + n, was.substr(size_t(off + n - from)));
+        keepNode(std::move(piece));
     }
-    seen_.emplace(off, std::string(bytes));
+    addRange(seen_, off, bytes);
+}
+
+RawFile::Ranges::node_type RawFile::takeNode(uint64_t off) const
+{
+    Ranges::node_type node;
+    if (spareNodes_.empty()) {
+        Ranges one;
+        one.emplace(off, std::string());
+        node = one.extract(one.begin());
+    } else {
+        node = std::move(spareNodes_.back());
+        spareNodes_.pop_back();
+        node.key() = off;
+        node.mapped().clear();
+    }
+    return node;
+}
+
+void RawFile::keepNode(Ranges::node_type&& node) const
+{
+    if (spareNodes_.size() < kSpareNodes && node.mapped().capacity() <= kSpareBytes)
+        spareNodes_.push_back(std::move(node));
+}
+
+void RawFile::addRange(Ranges& ranges, uint64_t off, std::string_view bytes) const
+{
+    Ranges::node_type node = takeNode(off);
+    node.mapped().assign(bytes);
+    ranges.insert(std::move(node));
+}
+
+RawFile::Ranges::iterator RawFile::dropRange(Ranges& ranges, Ranges::iterator it) const
+{
+    const auto next = std::next(it);
+    keepNode(ranges.extract(it));
+    return next;
+}
+
+void RawFile::dropRanges(Ranges& ranges, Ranges::iterator from, Ranges::iterator to) const
+{
+    while (from != to)
+        from = dropRange(ranges, from);
 }
 
 void RawFile::forgetReads() const
 {
-    seen_.clear();
+    dropRanges(seen_, seen_.begin(), seen_.end());
 }
 
 std::map<uint64_t, std::string> RawFile::takeReads() const
@@ -159,6 +204,7 @@ void RawFile::keepOlderReads(std::map<uint64_t, std::string>&& older) const
     std::swap(seen_, older);
     for (const auto& [off, bytes] : older)
         overwriteSeen(off, bytes);
+    dropRanges(older, older.begin(), older.end());
 }
 
 void RawFile::formerBytes(uint64_t off, size_t n, std::string& out) const
@@ -219,18 +265,15 @@ void RawFile::write(uint64_t off, const void* buf, size_t n)
     // The merged range grows out of the kept range it begins with, when one begins it (its key
     // stays); the bytes between the kept ranges are all the new write's.
     const bool grows = it != last && it->first == from;
-    std::string merged = grows ? std::move(it->second) : std::string();
+    Ranges::node_type node = grows ? Ranges::node_type() : takeNode(from);
+    std::string& merged = grows ? it->second : node.mapped();
     merged.resize(size_t(to - from));
     for (auto p = grows ? std::next(it) : it; p != last; ++p)
         std::memcpy(merged.data() + (p->first - from), p->second.data(), p->second.size());
     std::memcpy(merged.data() + (off - from), in, n);
-    if (grows) {
-        it->second = std::move(merged);
-        held_.erase(std::next(it), last);
-    } else {
-        held_.erase(it, last);
-        held_.emplace(from, std::move(merged));
-    }
+    dropRanges(held_, grows ? std::next(it) : it, last);
+    if (!grows)
+        held_.insert(std::move(node));
 }
 
 void RawFile::truncate(uint64_t n)
@@ -326,7 +369,7 @@ void RawFile::writeHeld()
     const auto growth = held_.lower_bound(sizeAtHold_);
     for (auto it = growth; it != held_.end();) {
         writeDisk(it->first, it->second.data(), it->second.size());
-        it = held_.erase(it);
+        it = dropRange(held_, it);
     }
     while (!held_.empty()) {
         const auto last = std::prev(held_.end());
@@ -358,7 +401,7 @@ void RawFile::writeHeld()
             }
             writeDisk(first->first, bytes.data(), bytes.size());
         }
-        held_.erase(first, held_.end());
+        dropRanges(held_, first, held_.end());
     }
 }
 

@@ -155,6 +155,18 @@ class RawFile
     static constexpr uint64_t kWriteBlock = 4096;
     void remember(uint64_t off, const char* buf, size_t n) const;
     void overwriteSeen(uint64_t off, std::string_view bytes) const;
+    // Ranges of the file's bytes by their offset (kept writes, bytes read). The nodes of ranges
+    // that go are kept (a few, not large ones) for the next ones, so that a change and the reads
+    // before it allocate little.
+    using Ranges = std::map<uint64_t, std::string>;
+    Ranges::node_type takeNode(uint64_t off) const; // a node at `off`, its bytes empty
+    void keepNode(Ranges::node_type&& node) const;
+    void addRange(Ranges& ranges, uint64_t off, std::string_view bytes) const;
+    Ranges::iterator dropRange(Ranges& ranges, Ranges::iterator it) const;
+    void dropRanges(Ranges& ranges, Ranges::iterator from, Ranges::iterator to) const;
+    static constexpr size_t kSpareNodes = 64;
+    static constexpr size_t kSpareBytes = 4 * kWriteBlock;
+    mutable std::vector<Ranges::node_type> spareNodes_;
     // Empties the journal this object wrote or followed, under the file's update lock.
     void emptyOwnJournal();
 
