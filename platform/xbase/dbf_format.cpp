@@ -3,6 +3,7 @@
 #include "platform/system/codepage.h"
 #include "platform/xbase/bytes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -451,6 +452,38 @@ std::string dbfDateFromJulian(int32_t jd)
     return buf;
 }
 
+namespace
+{
+// What "%*.*f" (width `len`, `dec` decimals) prints for the double nearest to units / 10^dec
+// (negated when `negative`, also for 0), for units < kExactUnits: the digits of `units` with the
+// point before their last `dec`, at least one before it, the sign, spaces in front up to `len`.
+// That double lies within units * 2^-52 / 10^dec of the quotient, so printed with `dec` decimals
+// it gives back exactly `units`.
+constexpr double kExactUnits = 1125899906842624.0; // 2^50
+std::string fixedText(bool negative, uint64_t units, int len, int dec)
+{
+    char digits[24]; // least significant first
+    int n = 0;
+    do {
+        digits[n++] = char('0' + units % 10);
+        units /= 10;
+    } while (units != 0);
+    while (n <= dec)
+        digits[n++] = '0';
+    const int text = int(negative) + n + (dec > 0 ? 1 : 0);
+    std::string out(size_t(std::max(len, text)), ' ');
+    size_t at = out.size() - size_t(text);
+    if (negative)
+        out[at++] = '-';
+    for (int i = n - 1; i >= 0; --i) {
+        out[at++] = digits[i];
+        if (i == dec && dec > 0)
+            out[at++] = '.';
+    }
+    return out;
+}
+} // namespace
+
 bool formatDbfNumber(double v, int len, int dec, std::string& out)
 {
     if (!std::isfinite(v))
@@ -459,12 +492,18 @@ bool formatDbfNumber(double v, int len, int dec, std::string& out)
     const double scale = std::pow(10.0, dec);
     double r = std::fabs(v) * scale;
     r = std::floor(r + 0.5 + 1e-9 * std::max(1.0, r));
-    r = r / scale;
-    if (v < 0)
-        r = -r;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%*.*f", len, dec, r);
-    std::string s = buf;
+    std::string s;
+    if (dec >= 0 && dec <= 15 && len >= 0 && len < 64 && r < kExactUnits) {
+        // The text of the whole units, as snprintf would print r / scale, without its cost.
+        s = fixedText(v < 0, uint64_t(r), len, dec);
+    } else {
+        r = r / scale;
+        if (v < 0)
+            r = -r;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%*.*f", len, dec, r);
+        s = buf;
+    }
     if (s == std::string(len - std::min(len, 2), ' ') + "-0")
         s = std::string(len - 1, ' ') + "0";
     if (s.find("-0.") != std::string::npos && r == 0.0)

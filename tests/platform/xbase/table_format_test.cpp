@@ -8,6 +8,11 @@
 
 #include <QProcess>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
 using namespace xbase;
 
 namespace
@@ -106,6 +111,91 @@ TEST(DbfFields, NumbersAndDates)
     EXPECT_EQ(julianFromDbfDate("2024-1-1"), 0);
     EXPECT_EQ(julianFromDbfDate("19700101"), 2440588);
     EXPECT_EQ(dbfDateFromJulian(0), "        ");
+}
+
+// The text of a number field is the one the C library's "%*.*f" gives for the rounded value,
+// made without it: compared with it over values of every kind (signs, halves, the rounding
+// nudge, widths too small, every number of decimals, values too large for the fast way, values
+// that do not fit) and over a sweep of values of every size.
+TEST(DbfFields, NumberTextsAreThoseOfTheCLibrary)
+{
+    // The rounding of formatDbfNumber, printed by snprintf.
+    const auto viaPrintf = [](double v, int len, int dec, std::string& out) {
+        if (!std::isfinite(v))
+            return false;
+        const double scale = std::pow(10.0, dec);
+        double r = std::fabs(v) * scale;
+        r = std::floor(r + 0.5 + 1e-9 * std::max(1.0, r));
+        r = r / scale;
+        if (v < 0)
+            r = -r;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%*.*f", len, dec, r);
+        std::string s = buf;
+        if (s == std::string(len - std::min(len, 2), ' ') + "-0")
+            s = std::string(len - 1, ' ') + "0";
+        if (s.find("-0.") != std::string::npos && r == 0.0)
+            s[s.find("-0.")] = ' ';
+        if (int(s.size()) > len)
+            return false;
+        out = std::move(s);
+        return true;
+    };
+    const auto expectSame = [&](double v, int len, int dec) {
+        std::string want = "unchanged", got = "unchanged";
+        const bool wantOk = viaPrintf(v, len, dec, want);
+        EXPECT_EQ(formatDbfNumber(v, len, dec, got), wantOk) << v << " " << len << "," << dec;
+        EXPECT_EQ(got, want) << std::hexfloat << v << std::defaultfloat << " " << len << "," << dec;
+    };
+    const double values[] = {0.0,
+                             -0.0,
+                             0.5,
+                             -0.5,
+                             1.5,
+                             2.5,
+                             -2.5,
+                             0.125,
+                             0.375,
+                             2.675,
+                             1.005,
+                             -1.005,
+                             0.045,
+                             1.0 / 3,
+                             -2.0 / 3,
+                             0.001,
+                             -0.001,
+                             -0.004999,
+                             0.0049999999,
+                             9.995,
+                             99999.995,
+                             -99999.995,
+                             123456789.125,
+                             4503599627370495.0,
+                             1125899906842623.0,
+                             1125899906842624.0,
+                             1125899906842625.0,
+                             -1125899906842624.5,
+                             1e14 + 0.25,
+                             1e15,
+                             1e16,
+                             1e20,
+                             1e300,
+                             -1e300,
+                             std::numeric_limits<double>::denorm_min(),
+                             std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+    for (const double v : values)
+        for (const int dec : {0, 1, 2, 3, 4, 5, 8, 10, 15, 16, 18})
+            for (const int len : {1, 2, 3, 4, 5, 8, 10, 12, 18, 20, 30, 63})
+                expectSame(v, len, dec);
+    // Values of every size, with digits in every place.
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 20000; ++i) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        const double unit = double(x >> 11) / double(1ull << 53);
+        const double v = (unit - 0.5) * std::pow(10.0, int(x % 19) - 4);
+        expectSame(v, 1 + int((x >> 3) % 21), int((x >> 7) % 7));
+    }
 }
 
 std::string validHeader(TableFormat fmt = TableFormat::FoxPro2)
