@@ -243,59 +243,60 @@ void encodeJournalNamed(std::string_view name, const JournalContent& j, std::str
         total += 12 + r.bytes.size();
     for (const JournalRange& r : j.ranges)
         total += 12 + r.bytes.size();
-    out.clear();
-    out.reserve(total);
-    out.assign(kFixedHead, '\0');
-    unsigned char b[8];
-    const auto add = [&](const void* p, size_t k) { out.append(static_cast<const char*>(p), k); };
-    put16(b, uint32_t(name.size()));
-    add(b, 2);
+    // Written in place into room for all of it (the count of records only when there are
+    // several: `total` counts it always), then cut to what was written.
+    out.resize(total);
+    auto* const head = reinterpret_cast<unsigned char*>(out.data());
+    unsigned char* w = head + kFixedHead;
+    const auto add = [&](const void* p, size_t k) {
+        if (k != 0)
+            std::memcpy(w, p, k);
+        w += k;
+    };
+    const auto add32 = [&](uint32_t v) {
+        put32(w, v);
+        w += 4;
+    };
+    const auto add64 = [&](uint64_t v) {
+        put64(w, v);
+        w += 8;
+    };
+    put16(w, uint32_t(name.size()));
+    w += 2;
     add(name.data(), name.size());
-    put64(b, j.sizeBefore);
-    add(b, 8);
+    add64(j.sizeBefore);
     const bool several = j.records.size() != 1;
-    if (several) {
-        put32(b, uint32_t(j.records.size()));
-        add(b, 4);
-    }
+    if (several)
+        add32(uint32_t(j.records.size()));
     for (const JournalRecord& rec : j.records) {
-        put32(b, rec.recno);
-        add(b, 4);
-        b[0] = rec.existed ? 1 : 0;
-        add(b, 1);
-        put32(b, uint32_t(rec.existed ? rec.former.size() : 0));
-        add(b, 4);
+        add32(rec.recno);
+        *w++ = rec.existed ? 1 : 0;
+        add32(uint32_t(rec.existed ? rec.former.size() : 0));
         if (rec.existed)
             add(rec.former.data(), rec.former.size());
     }
     for (const auto* list : {&j.ranges, &j.stamp}) {
         if (list->empty() && list == &j.stamp)
             break;
-        put32(b, uint32_t(list->size()));
-        add(b, 4);
+        add32(uint32_t(list->size()));
         for (const JournalRange& r : *list) {
-            put64(b, r.off);
-            add(b, 8);
-            put32(b, uint32_t(r.bytes.size()));
-            add(b, 4);
+            add64(r.off);
+            add32(uint32_t(r.bytes.size()));
             add(r.bytes.data(), r.bytes.size());
         }
     }
     if (!j.stamp.empty()) {
-        put64(b, j.sizeAfter);
-        add(b, 8);
-        put32(b, j.pageSize);
-        add(b, 4);
+        add64(j.sizeAfter);
+        add32(j.pageSize);
         for (const JournalRange& r : j.ranges)
-            for (const uint32_t sum : r.afterSums) {
-                put32(b, sum);
-                add(b, 4);
-            }
+            for (const uint32_t sum : r.afterSums)
+                add32(sum);
     }
-    auto* head = reinterpret_cast<unsigned char*>(out.data());
+    const size_t length = size_t(w - head);
+    out.resize(length);
     std::memcpy(head, several ? kMagicRecords : kMagic, 4);
-    put32(head + 8, uint32_t(out.size()));
-    put32(head + 4, crc32(head + 8, out.size() - 8));
+    put32(head + 8, uint32_t(length));
+    put32(head + 4, crc32(head + 8, length - 8));
 }
 
 bool decodeJournal(const std::string& indexPath, const std::string& bytes, uint64_t indexSize,
