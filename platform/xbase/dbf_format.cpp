@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <langinfo.h>
 #include <set>
 
 namespace xbase
@@ -455,12 +456,12 @@ std::string dbfDateFromJulian(int32_t jd)
 namespace
 {
 // What "%*.*f" (width `len`, `dec` decimals) prints for the double nearest to units / 10^dec
-// (negated when `negative`, also for 0), for units < kExactUnits: the digits of `units` with the
-// point before their last `dec`, at least one before it, the sign, spaces in front up to `len`.
-// That double lies within units * 2^-52 / 10^dec of the quotient, so printed with `dec` decimals
-// it gives back exactly `units`.
+// (negated when `negative`, also for 0), for units < kExactUnits: the digits of `units` with
+// `point` (the C library's radix character) before their last `dec`, at least one digit before
+// it, the sign, spaces in front up to `len`. That double lies within units * 2^-52 / 10^dec of
+// the quotient, so printed with `dec` decimals it gives back exactly `units`.
 constexpr double kExactUnits = 1125899906842624.0; // 2^50
-std::string fixedText(bool negative, uint64_t units, int len, int dec)
+std::string fixedText(bool negative, uint64_t units, int len, int dec, char point)
 {
     char digits[24]; // least significant first
     int n = 0;
@@ -478,7 +479,7 @@ std::string fixedText(bool negative, uint64_t units, int len, int dec)
     for (int i = n - 1; i >= 0; --i) {
         out[at++] = digits[i];
         if (i == dec && dec > 0)
-            out[at++] = '.';
+            out[at++] = point;
     }
     return out;
 }
@@ -493,9 +494,13 @@ bool formatDbfNumber(double v, int len, int dec, std::string& out)
     double r = std::fabs(v) * scale;
     r = std::floor(r + 0.5 + 1e-9 * std::max(1.0, r));
     std::string s;
-    if (dec >= 0 && dec <= 15 && len >= 0 && len < 64 && r < kExactUnits) {
+    // The radix character snprintf would print (the locale's: a program whose locale follows
+    // the desktop's may have a comma there); one of several bytes is left to snprintf.
+    const char* point = dec > 0 ? nl_langinfo(RADIXCHAR) : ".";
+    if (dec >= 0 && dec <= 15 && len >= 0 && len < 64 && r < kExactUnits && point[0] != '\0' &&
+        point[1] == '\0') {
         // The text of the whole units, as snprintf would print r / scale, without its cost.
-        s = fixedText(v < 0, uint64_t(r), len, dec);
+        s = fixedText(v < 0, uint64_t(r), len, dec, point[0]);
     } else {
         r = r / scale;
         if (v < 0)

@@ -9,8 +9,11 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 
 using namespace xbase;
@@ -116,8 +119,9 @@ TEST(DbfFields, NumbersAndDates)
 // The text of a number field is the one the C library's "%*.*f" gives for the rounded value,
 // made without it: compared with it over values of every kind (signs, halves, the rounding
 // nudge, widths too small, every number of decimals, values too large for the fast way, values
-// that do not fit) and over a sweep of values of every size.
-TEST(DbfFields, NumberTextsAreThoseOfTheCLibrary)
+// that do not fit) and over a sweep of values of every size, in the C library's locale of the
+// moment.
+void expectNumberTextsOfTheCLibrary()
 {
     // The rounding of formatDbfNumber, printed by snprintf.
     const auto viaPrintf = [](double v, int len, int dec, std::string& out) {
@@ -196,6 +200,45 @@ TEST(DbfFields, NumberTextsAreThoseOfTheCLibrary)
         const double v = (unit - 0.5) * std::pow(10.0, int(x % 19) - 4);
         expectSame(v, 1 + int((x >> 3) % 21), int((x >> 7) % 7));
     }
+}
+
+TEST(DbfFields, NumberTextsAreThoseOfTheCLibrary)
+{
+    expectNumberTextsOfTheCLibrary();
+}
+
+// The same where the C library's locale has a comma for the decimal point, as in a program that
+// follows a German desktop's locale (the locale is made from the system's locale sources into
+// the test's own folder).
+TEST(DbfFields, NumberTextsAreThoseOfTheCLibraryInALocaleWithADecimalComma)
+{
+    testsupport::TempDir dir;
+    const std::string made = dir.str() + "/de_DE.UTF-8";
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + made + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) == -1 || !std::filesystem::exists(made + "/LC_NUMERIC"))
+        GTEST_SKIP() << "no German locale can be made here (localedef, package locales)";
+    const char* locpath = std::getenv("LOCPATH");
+    const std::string formerPath = locpath ? locpath : "";
+    const std::string formerLocale = std::setlocale(LC_NUMERIC, nullptr);
+    struct Restore {
+        const std::string& path;
+        const std::string& locale;
+        bool hadPath;
+        ~Restore()
+        {
+            std::setlocale(LC_NUMERIC, locale.c_str());
+            if (hadPath)
+                ::setenv("LOCPATH", path.c_str(), 1);
+            else
+                ::unsetenv("LOCPATH");
+        }
+    } const restore{formerPath, formerLocale, locpath != nullptr};
+    ::setenv("LOCPATH", dir.str().c_str(), 1);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    ASSERT_STREQ(probe, "0,5");
+    expectNumberTextsOfTheCLibrary();
 }
 
 std::string validHeader(TableFormat fmt = TableFormat::FoxPro2)
