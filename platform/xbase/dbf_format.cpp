@@ -534,6 +534,37 @@ double parseDbfNumber(std::string_view s)
     buf[n] = '\0';
     if (n == 0)
         return 0.0;
+    // Digits with a point, as a number field holds them, where the C library reads a point:
+    // up to 15 digits are a whole number that a double holds exactly, and so are the powers of
+    // ten up to 10^22, so one division gives the nearest double, which is what strtod gives.
+    const char* point = nl_langinfo(RADIXCHAR);
+    if (point[0] == '.' && point[1] == '\0') {
+        size_t at = buf[0] == '-' || buf[0] == '+' ? 1 : 0;
+        uint64_t units = 0;
+        int digits = 0, decimals = 0;
+        bool afterPoint = false, plain = at < n;
+        for (; plain && at < n; ++at) {
+            const char c = buf[at];
+            if (c >= '0' && c <= '9') {
+                units = units * 10 + uint64_t(c - '0');
+                digits += units != 0;
+                decimals += afterPoint;
+            } else if (c == '.' && !afterPoint) {
+                afterPoint = true;
+            } else {
+                plain = false;
+            }
+        }
+        plain = plain && digits <= 15 && decimals <= 22 &&
+                n > size_t(buf[0] == '-' || buf[0] == '+') + afterPoint;
+        if (plain) {
+            static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            const double v = double(units) / kTens[decimals];
+            return buf[0] == '-' ? -v : v;
+        }
+    }
     char* end = nullptr;
     const double v = std::strtod(buf, &end);
     return std::isfinite(v) ? v : 0.0;

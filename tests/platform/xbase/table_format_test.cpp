@@ -9,12 +9,14 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <bit>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <string_view>
 
 using namespace xbase;
 
@@ -202,9 +204,91 @@ void expectNumberTextsOfTheCLibrary()
     }
 }
 
+// A number field's text is read as the C library's strtod reads it (after blanks and NULs are
+// dropped and a comma is taken for a point), to the bit: over texts of every kind (signs, no
+// digits before or after the point, leading zeros, more digits than a double holds exactly,
+// exponents, words, stray characters) and over the texts of a sweep of values of every size.
+void expectNumberReadingsOfTheCLibrary()
+{
+    const auto viaStrtod = [](std::string_view s) {
+        std::string buf;
+        for (char c : s) {
+            if (c == ' ' || c == '\0')
+                continue;
+            buf += c == ',' ? '.' : c;
+        }
+        if (buf.empty())
+            return 0.0;
+        const double v = std::strtod(buf.c_str(), nullptr);
+        return std::isfinite(v) ? v : 0.0;
+    };
+    const auto expectSame = [&](std::string_view s) {
+        const double want = viaStrtod(s), got = parseDbfNumber(s);
+        EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want))
+            << "[" << s << "]: " << std::hexfloat << got << " instead of " << want;
+    };
+    const char* texts[] = {"",
+                           "   ",
+                           "0",
+                           "-0",
+                           "+0",
+                           "-0.00",
+                           "  12.50",
+                           "  12,50",
+                           "-12.5",
+                           "+7",
+                           "5.",
+                           ".5",
+                           "-.5",
+                           ".",
+                           "-",
+                           "-.",
+                           "+",
+                           "0.1",
+                           "0.3",
+                           "2.675",
+                           "1.005",
+                           "0.000000000000000000001",
+                           "0.0000000000000000000001",
+                           "0.00000000000000000000001",
+                           "123456789012345",
+                           "1234567890123456",
+                           "12345678901234567890123",
+                           "999999999999999.9",
+                           "99999999999999.99",
+                           "9007199254740993",
+                           "000000000000000000012.5",
+                           "1.2.3",
+                           "12-",
+                           "1e5",
+                           "1E-3",
+                           "0x1A",
+                           "inf",
+                           "-nan",
+                           "1e400",
+                           "abc",
+                           "12a",
+                           "1 2 . 5"};
+    for (const char* t : texts)
+        expectSame(t);
+    expectSame(std::string_view("1\0\0"
+                                "2.5",
+                                5));
+    uint64_t x = 0x2545F4914F6CDD1Dull;
+    for (int i = 0; i < 20000; ++i) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        const double unit = double(x >> 11) / double(1ull << 53);
+        const double v = (unit - 0.5) * std::pow(10.0, int(x % 23) - 6);
+        char text[80];
+        std::snprintf(text, sizeof text, "%*.*f", 1 + int((x >> 3) % 24), int((x >> 9) % 19), v);
+        expectSame(text);
+    }
+}
+
 TEST(DbfFields, NumberTextsAreThoseOfTheCLibrary)
 {
     expectNumberTextsOfTheCLibrary();
+    expectNumberReadingsOfTheCLibrary();
 }
 
 // The same where the C library's locale has a comma for the decimal point, as in a program that
@@ -239,6 +323,7 @@ TEST(DbfFields, NumberTextsAreThoseOfTheCLibraryInALocaleWithADecimalComma)
     std::snprintf(probe, sizeof probe, "%.1f", 0.5);
     ASSERT_STREQ(probe, "0,5");
     expectNumberTextsOfTheCLibrary();
+    expectNumberReadingsOfTheCLibrary();
 }
 
 std::string validHeader(TableFormat fmt = TableFormat::FoxPro2)
