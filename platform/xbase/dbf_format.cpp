@@ -3,11 +3,13 @@
 #include "platform/system/codepage.h"
 #include "platform/xbase/bytes.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <langinfo.h>
 #include <set>
 
 namespace xbase
@@ -451,6 +453,38 @@ std::string dbfDateFromJulian(int32_t jd)
     return buf;
 }
 
+namespace
+{
+// What "%*.*f" (width `len`, `dec` decimals) prints for the double nearest to units / 10^dec
+// (negated when `negative`, also for 0), for units < kExactUnits: the digits of `units` with
+// `point` (the C library's radix character) before their last `dec`, at least one digit before
+// it, the sign, spaces in front up to `len`. That double lies within units * 2^-52 / 10^dec of
+// the quotient, so printed with `dec` decimals it gives back exactly `units`.
+constexpr double kExactUnits = 1125899906842624.0; // 2^50
+std::string fixedText(bool negative, uint64_t units, int len, int dec, char point)
+{
+    char digits[24]; // least significant first
+    int n = 0;
+    do {
+        digits[n++] = char('0' + units % 10);
+        units /= 10;
+    } while (units != 0);
+    while (n <= dec)
+        digits[n++] = '0';
+    const int text = int(negative) + n + (dec > 0 ? 1 : 0);
+    std::string out(size_t(std::max(len, text)), ' ');
+    size_t at = out.size() - size_t(text);
+    if (negative)
+        out[at++] = '-';
+    for (int i = n - 1; i >= 0; --i) {
+        out[at++] = digits[i];
+        if (i == dec && dec > 0)
+            out[at++] = point;
+    }
+    return out;
+}
+} // namespace
+
 bool formatDbfNumber(double v, int len, int dec, std::string& out)
 {
     if (!std::isfinite(v))
@@ -459,12 +493,22 @@ bool formatDbfNumber(double v, int len, int dec, std::string& out)
     const double scale = std::pow(10.0, dec);
     double r = std::fabs(v) * scale;
     r = std::floor(r + 0.5 + 1e-9 * std::max(1.0, r));
-    r = r / scale;
-    if (v < 0)
-        r = -r;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%*.*f", len, dec, r);
-    std::string s = buf;
+    std::string s;
+    // The radix character snprintf would print (the locale's: a program whose locale follows
+    // the desktop's may have a comma there); one of several bytes is left to snprintf.
+    const char* point = dec > 0 ? nl_langinfo(RADIXCHAR) : ".";
+    if (dec >= 0 && dec <= 15 && len >= 0 && len < 64 && r < kExactUnits && point[0] != '\0' &&
+        point[1] == '\0') {
+        // The text of the whole units, as snprintf would print r / scale, without its cost.
+        s = fixedText(v < 0, uint64_t(r), len, dec, point[0]);
+    } else {
+        r = r / scale;
+        if (v < 0)
+            r = -r;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%*.*f", len, dec, r);
+        s = buf;
+    }
     if (s == std::string(len - std::min(len, 2), ' ') + "-0")
         s = std::string(len - 1, ' ') + "0";
     if (s.find("-0.") != std::string::npos && r == 0.0)
@@ -490,6 +534,37 @@ double parseDbfNumber(std::string_view s)
     buf[n] = '\0';
     if (n == 0)
         return 0.0;
+    // Digits with a point, as a number field holds them, where the C library reads a point:
+    // up to 15 digits are a whole number that a double holds exactly, and so are the powers of
+    // ten up to 10^22, so one division gives the nearest double, which is what strtod gives.
+    const char* point = nl_langinfo(RADIXCHAR);
+    if (point[0] == '.' && point[1] == '\0') {
+        size_t at = buf[0] == '-' || buf[0] == '+' ? 1 : 0;
+        uint64_t units = 0;
+        int digits = 0, decimals = 0;
+        bool afterPoint = false, plain = at < n;
+        for (; plain && at < n; ++at) {
+            const char c = buf[at];
+            if (c >= '0' && c <= '9') {
+                units = units * 10 + uint64_t(c - '0');
+                digits += units != 0;
+                decimals += afterPoint;
+            } else if (c == '.' && !afterPoint) {
+                afterPoint = true;
+            } else {
+                plain = false;
+            }
+        }
+        plain = plain && digits <= 15 && decimals <= 22 &&
+                n > size_t(buf[0] == '-' || buf[0] == '+') + afterPoint;
+        if (plain) {
+            static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            const double v = double(units) / kTens[decimals];
+            return buf[0] == '-' ? -v : v;
+        }
+    }
     char* end = nullptr;
     const double v = std::strtod(buf, &end);
     return std::isfinite(v) ? v : 0.0;

@@ -268,6 +268,8 @@ class IndexOwner
     explicit IndexOwner(Index& tag);
     // Whether `tag` is a tag of this file (shares its owner); add() takes it in.
     bool sameFile(const Index& tag) const;
+    // The owner of the file `tag` belongs to.
+    static const detail::SharedIndexFile* fileOf(const Index& tag);
     void add(Index& tag);
     const std::vector<Index*>& tags() const { return tags_; }
     detail::SharedIndexFile& file() const { return *file_; }

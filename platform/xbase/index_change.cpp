@@ -103,7 +103,12 @@ IndexOwner::IndexOwner(Index& tag) : tags_{&tag}, file_(&tag.impl_->file()) {}
 
 bool IndexOwner::sameFile(const Index& tag) const
 {
-    return &tag.impl_->file() == file_;
+    return fileOf(tag) == file_;
+}
+
+const detail::SharedIndexFile* IndexOwner::fileOf(const Index& tag)
+{
+    return &tag.impl_->file();
 }
 
 void IndexOwner::add(Index& tag)

@@ -227,7 +227,13 @@ std::string journalPath(const std::string& indexPath)
 
 std::string encodeJournal(const std::string& indexPath, const JournalContent& j)
 {
-    const std::string name = indexName(indexPath);
+    std::string out;
+    encodeJournalNamed(indexName(indexPath), j, out);
+    return out;
+}
+
+void encodeJournalNamed(std::string_view name, const JournalContent& j, std::string& out)
+{
     size_t total = kFixedHead + 2 + name.size() + 8 + 4 + 4 + (j.stamp.empty() ? 0 : 4 + 8 + 4);
     for (const JournalRange& r : j.ranges)
         total += j.stamp.empty() ? 0 : 4 * r.afterSums.size();
@@ -237,60 +243,60 @@ std::string encodeJournal(const std::string& indexPath, const JournalContent& j)
         total += 12 + r.bytes.size();
     for (const JournalRange& r : j.ranges)
         total += 12 + r.bytes.size();
-    std::string out;
-    out.reserve(total);
-    out.assign(kFixedHead, '\0');
-    unsigned char b[8];
-    const auto add = [&](const void* p, size_t k) { out.append(static_cast<const char*>(p), k); };
-    put16(b, uint32_t(name.size()));
-    add(b, 2);
+    // Written in place into room for all of it (the count of records only when there are
+    // several: `total` counts it always), then cut to what was written.
+    out.resize(total);
+    auto* const head = reinterpret_cast<unsigned char*>(out.data());
+    unsigned char* w = head + kFixedHead;
+    const auto add = [&](const void* p, size_t k) {
+        if (k != 0)
+            std::memcpy(w, p, k);
+        w += k;
+    };
+    const auto add32 = [&](uint32_t v) {
+        put32(w, v);
+        w += 4;
+    };
+    const auto add64 = [&](uint64_t v) {
+        put64(w, v);
+        w += 8;
+    };
+    put16(w, uint32_t(name.size()));
+    w += 2;
     add(name.data(), name.size());
-    put64(b, j.sizeBefore);
-    add(b, 8);
+    add64(j.sizeBefore);
     const bool several = j.records.size() != 1;
-    if (several) {
-        put32(b, uint32_t(j.records.size()));
-        add(b, 4);
-    }
+    if (several)
+        add32(uint32_t(j.records.size()));
     for (const JournalRecord& rec : j.records) {
-        put32(b, rec.recno);
-        add(b, 4);
-        b[0] = rec.existed ? 1 : 0;
-        add(b, 1);
-        put32(b, uint32_t(rec.existed ? rec.former.size() : 0));
-        add(b, 4);
+        add32(rec.recno);
+        *w++ = rec.existed ? 1 : 0;
+        add32(uint32_t(rec.existed ? rec.former.size() : 0));
         if (rec.existed)
             add(rec.former.data(), rec.former.size());
     }
     for (const auto* list : {&j.ranges, &j.stamp}) {
         if (list->empty() && list == &j.stamp)
             break;
-        put32(b, uint32_t(list->size()));
-        add(b, 4);
+        add32(uint32_t(list->size()));
         for (const JournalRange& r : *list) {
-            put64(b, r.off);
-            add(b, 8);
-            put32(b, uint32_t(r.bytes.size()));
-            add(b, 4);
+            add64(r.off);
+            add32(uint32_t(r.bytes.size()));
             add(r.bytes.data(), r.bytes.size());
         }
     }
     if (!j.stamp.empty()) {
-        put64(b, j.sizeAfter);
-        add(b, 8);
-        put32(b, j.pageSize);
-        add(b, 4);
+        add64(j.sizeAfter);
+        add32(j.pageSize);
         for (const JournalRange& r : j.ranges)
-            for (const uint32_t sum : r.afterSums) {
-                put32(b, sum);
-                add(b, 4);
-            }
+            for (const uint32_t sum : r.afterSums)
+                add32(sum);
     }
-    auto* head = reinterpret_cast<unsigned char*>(out.data());
+    const size_t length = size_t(w - head);
+    out.resize(length);
     std::memcpy(head, several ? kMagicRecords : kMagic, 4);
-    put32(head + 8, uint32_t(out.size()));
-    put32(head + 4, crc32(head + 8, out.size() - 8));
-    return out;
+    put32(head + 8, uint32_t(length));
+    put32(head + 4, crc32(head + 8, length - 8));
 }
 
 bool decodeJournal(const std::string& indexPath, const std::string& bytes, uint64_t indexSize,
@@ -468,12 +474,30 @@ template <class F> void forEachPiece(uint64_t off, uint64_t n, uint64_t page, F 
 std::vector<uint32_t> pageSums(uint64_t off, std::string bytes,
                                const std::vector<JournalRange>& stamp, uint32_t pageSize)
 {
-    layStamp(off, bytes, stamp);
     std::vector<uint32_t> sums;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    forEachPiece(off, bytes.size(), pageSize,
-                 [&](uint64_t at, uint64_t n) { sums.push_back(crc32(p + (at - off), n)); });
+    pageSums(off, std::string_view(bytes), stamp, pageSize, sums);
     return sums;
+}
+
+void pageSums(uint64_t off, std::string_view bytes, const std::vector<JournalRange>& stamp,
+              uint32_t pageSize, std::vector<uint32_t>& out)
+{
+    out.clear();
+    // Only a piece the stamp meets is copied to lay the stamp over it.
+    thread_local std::string stamped;
+    forEachPiece(off, bytes.size(), pageSize, [&](uint64_t at, uint64_t n) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + (at - off));
+        const bool meets = std::any_of(stamp.begin(), stamp.end(), [&](const JournalRange& s) {
+            return s.off < at + n && at < s.off + s.bytes.size();
+        });
+        if (!meets) {
+            out.push_back(crc32(p, size_t(n)));
+            return;
+        }
+        stamped.assign(reinterpret_cast<const char*>(p), size_t(n));
+        layStamp(at, stamped, stamp);
+        out.push_back(crc32(reinterpret_cast<const unsigned char*>(stamped.data()), size_t(n)));
+    });
 }
 
 bool journalMatchesFile(int fd, const JournalContent& j, std::string& why)
@@ -653,7 +677,12 @@ bool JournalFile::write(const std::string& indexPath, const JournalContent& j, s
 {
     if (fd_ < 0 && !openExisting(journalPath(indexPath), indexPath, why))
         return false;
-    const std::string bytes = encodeJournal(indexPath, j);
+    if (indexPath != namedFor_) {
+        name_ = indexName(indexPath);
+        namedFor_ = indexPath;
+    }
+    std::string& bytes = encoded_;
+    encodeJournalNamed(name_, j, bytes);
     if (!pwriteAll(fd_, bytes.data(), bytes.size(), 0)) {
         why = "das Änderungsprotokoll " + journalPath(indexPath) +
               " kann nicht geschrieben werden: " + std::strerror(errno);

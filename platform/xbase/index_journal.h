@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace xbase::detail
@@ -79,6 +80,9 @@ std::string journalPath(const std::string& indexPath);
 // The journal as it is written (for `indexPath`), and the check of one read back: false with the
 // reason when it is torn, names another file or does not fit an index file of `indexSize` bytes.
 std::string encodeJournal(const std::string& indexPath, const JournalContent& j);
+// The same into `out`, for the index file's name as the journal carries it (upper case,
+// without folder).
+void encodeJournalNamed(std::string_view name, const JournalContent& j, std::string& out);
 bool decodeJournal(const std::string& indexPath, const std::string& bytes, uint64_t indexSize,
                    JournalContent& out, std::string& why);
 
@@ -114,6 +118,9 @@ bool journalMatchesFile(int fd, const JournalContent& j, std::string& why);
 // laid over them, cut at the multiples of `pageSize`.
 std::vector<uint32_t> pageSums(uint64_t off, std::string bytes,
                                const std::vector<JournalRange>& stamp, uint32_t pageSize);
+// The same for bytes that stay where they are, into `out`.
+void pageSums(uint64_t off, std::string_view bytes, const std::vector<JournalRange>& stamp,
+              uint32_t pageSize, std::vector<uint32_t>& out);
 
 // The bytes at `off` with the stamp's bytes laid over them where they meet.
 void layStamp(uint64_t off, std::string& bytes, const std::vector<JournalRange>& stamp);
@@ -155,6 +162,11 @@ class JournalFile
     bool openExisting(const std::string& path, const std::string& belongsTo, std::string& why);
     int fd_ = -1;
     std::string denied_;
+    // The index file's name as the journal carries it (for namedFor_), and the bytes of the
+    // last journal written: kept so that a change allocates little.
+    std::string namedFor_;
+    std::string name_;
+    std::string encoded_;
 };
 
 } // namespace xbase::detail

@@ -132,19 +132,64 @@ void RawFile::overwriteSeen(uint64_t off, std::string_view bytes) const
     }
     while (it != seen_.end() && it->first < off + n) {
         const uint64_t from = it->first, to = from + it->second.size();
-        std::string piece = std::move(it->second);
-        it = seen_.erase(it);
+        const auto next = std::next(it);
+        Ranges::node_type piece = seen_.extract(it);
+        it = next;
+        const std::string_view was(piece.mapped());
         if (from < off)
-            seen_.emplace(from, piece.substr(0, size_t(off - from)));
+            addRange(seen_, from, was.substr(0, size_t(off - from)));
         if (to > off + n)
-            seen_.emplace(off + n, piece.substr(size_t(off + n - from)));
+            addRange(seen_, off + n, was.substr(size_t(off + n - from)));
+        keepNode(std::move(piece));
     }
-    seen_.emplace(off, std::string(bytes));
+    addRange(seen_, off, bytes);
+}
+
+RawFile::Ranges::node_type RawFile::takeNode(uint64_t off) const
+{
+    Ranges::node_type node;
+    if (spareNodes_.empty()) {
+        Ranges one;
+        one.emplace(off, std::string());
+        node = one.extract(one.begin());
+    } else {
+        node = std::move(spareNodes_.back());
+        spareNodes_.pop_back();
+        node.key() = off;
+        node.mapped().clear();
+    }
+    return node;
+}
+
+void RawFile::keepNode(Ranges::node_type&& node) const
+{
+    if (spareNodes_.size() < kSpareNodes && node.mapped().capacity() <= kSpareBytes)
+        spareNodes_.push_back(std::move(node));
+}
+
+void RawFile::addRange(Ranges& ranges, uint64_t off, std::string_view bytes) const
+{
+    Ranges::node_type node = takeNode(off);
+    node.mapped().assign(bytes);
+    ranges.insert(std::move(node));
+}
+
+RawFile::Ranges::iterator RawFile::dropRange(Ranges& ranges, Ranges::iterator it) const
+{
+    const auto next = std::next(it);
+    keepNode(ranges.extract(it));
+    return next;
+}
+
+void RawFile::dropRanges(Ranges& ranges, Ranges::iterator from, Ranges::iterator to) const
+{
+    while (from != to)
+        from = dropRange(ranges, from);
 }
 
 void RawFile::forgetReads() const
 {
-    seen_.clear();
+    dropRanges(seen_, seen_.begin(), seen_.end());
 }
 
 std::map<uint64_t, std::string> RawFile::takeReads() const
@@ -159,11 +204,12 @@ void RawFile::keepOlderReads(std::map<uint64_t, std::string>&& older) const
     std::swap(seen_, older);
     for (const auto& [off, bytes] : older)
         overwriteSeen(off, bytes);
+    dropRanges(older, older.begin(), older.end());
 }
 
-std::string RawFile::formerBytes(uint64_t off, size_t n) const
+void RawFile::formerBytes(uint64_t off, size_t n, std::string& out) const
 {
-    std::string out(n, '\0');
+    out.resize(n);
     uint64_t at = off;
     const uint64_t end = off + n;
     while (at < end) {
@@ -179,7 +225,6 @@ std::string RawFile::formerBytes(uint64_t off, size_t n) const
         readDisk(at, out.data() + (at - off), size_t(to - at));
         at = to;
     }
-    return out;
 }
 
 void RawFile::writeDisk(uint64_t off, const char* buf, size_t n)
@@ -203,23 +248,32 @@ void RawFile::write(uint64_t off, const void* buf, size_t n)
         return;
     }
     // Kept: merged with the kept ranges it overlaps or touches.
-    uint64_t from = off, to = off + n;
     auto it = held_.upper_bound(off);
     if (it != held_.begin() && std::prev(it)->first + std::prev(it)->second.size() >= off)
         --it;
-    std::string merged;
-    std::vector<std::pair<uint64_t, std::string>> parts;
-    while (it != held_.end() && it->first <= to) {
-        from = std::min(from, it->first);
-        to = std::max<uint64_t>(to, it->first + it->second.size());
-        parts.emplace_back(it->first, std::move(it->second));
-        it = held_.erase(it);
+    // A page written again inside the range kept of it: copied over in place.
+    if (it != held_.end() && it->first <= off && off + n <= it->first + it->second.size()) {
+        std::memcpy(it->second.data() + (off - it->first), in, n);
+        return;
     }
-    merged.assign(size_t(to - from), '\0');
-    for (const auto& [at, bytes] : parts)
-        std::memcpy(merged.data() + (at - from), bytes.data(), bytes.size());
+    uint64_t from = off, to = off + n;
+    auto last = it;
+    for (; last != held_.end() && last->first <= to; ++last) {
+        from = std::min(from, last->first);
+        to = std::max<uint64_t>(to, last->first + last->second.size());
+    }
+    // The merged range grows out of the kept range it begins with, when one begins it (its key
+    // stays); the bytes between the kept ranges are all the new write's.
+    const bool grows = it != last && it->first == from;
+    Ranges::node_type node = grows ? Ranges::node_type() : takeNode(from);
+    std::string& merged = grows ? it->second : node.mapped();
+    merged.resize(size_t(to - from));
+    for (auto p = grows ? std::next(it) : it; p != last; ++p)
+        std::memcpy(merged.data() + (p->first - from), p->second.data(), p->second.size());
     std::memcpy(merged.data() + (off - from), in, n);
-    held_.emplace(from, std::move(merged));
+    dropRanges(held_, grows ? std::next(it) : it, last);
+    if (!grows)
+        held_.insert(std::move(node));
 }
 
 void RawFile::truncate(uint64_t n)
@@ -247,30 +301,40 @@ void RawFile::holdWrites()
     holding_ = true;
     remembering_ = true;
     wroteHeld_ = false;
-    committed_.reset();
+    forgetCommitted();
 }
 
 void RawFile::writeJournal(const std::vector<JournalRecord>& records,
                            const std::vector<std::pair<uint64_t, size_t>>& stamp, uint32_t pageSize)
 {
-    JournalContent j;
+    // Built in the storage of an earlier change's journal (every field set anew).
+    JournalContent j = std::move(spare_);
     j.sizeBefore = sizeAtHold_;
-    j.records = records;
-    for (const auto& [off, n] : stamp) {
-        std::string bytes(n, '\0');
-        read(off, bytes.data(), n);
-        j.stamp.push_back({off, std::move(bytes), {}});
+    j.records.assign(records.begin(), records.end());
+    j.stamp.resize(stamp.size());
+    for (size_t k = 0; k < stamp.size(); ++k) {
+        JournalRange& s = j.stamp[k];
+        s.off = stamp[k].first;
+        s.bytes.resize(stamp[k].second);
+        read(s.off, s.bytes.data(), s.bytes.size());
+        s.afterSums.clear();
     }
     j.sizeAfter = sizeAtHold_;
     j.pageSize = pageSize;
+    size_t ranges = 0;
     for (const auto& [off, bytes] : held_) {
         j.sizeAfter = std::max<uint64_t>(j.sizeAfter, off + bytes.size());
         if (off >= sizeAtHold_)
             continue;
         const size_t n = size_t(std::min<uint64_t>(bytes.size(), sizeAtHold_ - off));
-        j.ranges.push_back(
-            {off, formerBytes(off, n), pageSums(off, bytes.substr(0, n), j.stamp, pageSize)});
+        if (ranges == j.ranges.size())
+            j.ranges.emplace_back();
+        JournalRange& r = j.ranges[ranges++];
+        r.off = off;
+        formerBytes(off, n, r.bytes);
+        pageSums(off, std::string_view(bytes.data(), n), j.stamp, pageSize, r.afterSums);
     }
+    j.ranges.resize(ranges);
     std::string why;
     journalOwn_ = true;
     if (failAt("index.journal"))
@@ -287,7 +351,8 @@ void RawFile::writeStamp(const std::vector<std::pair<uint64_t, size_t>>& stamp)
         return;
     const uint64_t from = stamp.front().first;
     const uint64_t to = stamp.back().first + stamp.back().second;
-    std::string bytes = formerBytes(from, size_t(to - from));
+    std::string& bytes = joined_;
+    formerBytes(from, size_t(to - from), bytes);
     for (const auto& [off, n] : stamp)
         read(off, bytes.data() + (off - from), n);
     writeDisk(from, bytes.data(), bytes.size());
@@ -304,50 +369,51 @@ void RawFile::writeHeld()
     const auto growth = held_.lower_bound(sizeAtHold_);
     for (auto it = growth; it != held_.end();) {
         writeDisk(it->first, it->second.data(), it->second.size());
-        it = held_.erase(it);
+        it = dropRange(held_, it);
     }
     while (!held_.empty()) {
-        auto first = std::prev(held_.end());
-        uint64_t from = first->first;
-        std::string bytes;
+        const auto last = std::prev(held_.end());
+        const uint64_t end = last->first + last->second.size();
         // Kept ranges before it in the same block of the file (a tag header and the first
         // header of a compound file) go with it in one write, the bytes between them as read
         // under this lock: a kill cannot cut a write inside one block, so the write order
         // above holds for them as for one range.
+        auto first = last;
         while (first != held_.begin()) {
             const auto before = std::prev(first);
             const uint64_t gapFrom = before->first + before->second.size();
-            const uint64_t end = from + (bytes.empty() ? first->second.size() : bytes.size());
-            std::string gap;
             if (before->first / kWriteBlock != (end - 1) / kWriteBlock ||
-                !knownBytes(gapFrom, size_t(from - gapFrom), gap))
+                !knownBytes(gapFrom, size_t(first->first - gapFrom)))
                 break;
-            if (bytes.empty())
-                bytes = first->second;
-            bytes.insert(0, gap);
-            bytes.insert(0, before->second);
-            from = before->first;
             first = before;
         }
-        if (bytes.empty()) {
-            writeDisk(first->first, first->second.data(), first->second.size());
+        if (first == last) {
+            writeDisk(last->first, last->second.data(), last->second.size());
         } else {
-            writeDisk(from, bytes.data(), bytes.size());
+            std::string& bytes = joined_;
+            bytes.clear();
+            for (auto it = first;; ++it) {
+                bytes += it->second;
+                if (it == last)
+                    break;
+                const uint64_t gapFrom = it->first + it->second.size();
+                bytes += *knownBytes(gapFrom, size_t(std::next(it)->first - gapFrom));
+            }
+            writeDisk(first->first, bytes.data(), bytes.size());
         }
-        held_.erase(first, held_.end());
+        dropRanges(held_, first, held_.end());
     }
 }
 
-bool RawFile::knownBytes(uint64_t off, size_t n, std::string& out) const
+std::optional<std::string_view> RawFile::knownBytes(uint64_t off, size_t n) const
 {
     auto it = seen_.upper_bound(off);
     if (it == seen_.begin())
-        return false;
+        return std::nullopt;
     --it;
     if (it->first > off || it->first + it->second.size() < off + n)
-        return false;
-    out.assign(it->second, size_t(off - it->first), n);
-    return true;
+        return std::nullopt;
+    return std::string_view(it->second).substr(size_t(off - it->first), n);
 }
 
 void RawFile::undo()
@@ -360,6 +426,15 @@ void RawFile::undo()
     if (j && wroteHeld_)
         restore(*j);
     wroteHeld_ = false;
+    if (j)
+        spare_ = std::move(*j);
+}
+
+void RawFile::forgetCommitted()
+{
+    if (committed_)
+        spare_ = std::move(*committed_);
+    committed_.reset();
 }
 
 void RawFile::restore(const JournalContent& j)
@@ -384,7 +459,7 @@ void RawFile::dropHeld()
 {
     held_.clear();
     holding_ = false;
-    committed_.reset();
+    forgetCommitted();
     wroteHeld_ = false;
 }
 

@@ -146,14 +146,27 @@ class RawFile
 
     void writeDisk(uint64_t off, const char* buf, size_t n);
     void readDisk(uint64_t off, char* buf, size_t n) const;
-    std::string formerBytes(uint64_t off, size_t n) const;
+    // The file's bytes at `off` before the change, into `out`.
+    void formerBytes(uint64_t off, size_t n, std::string& out) const;
     // The bytes at `off` as remembered from one read or write of this change's lock, when all
-    // of them are (no read for them).
-    bool knownBytes(uint64_t off, size_t n, std::string& out) const;
+    // of them are (no read for them); valid until the next read or write.
+    std::optional<std::string_view> knownBytes(uint64_t off, size_t n) const;
     // Writes of kept ranges are joined within blocks of this size (see writeHeld).
     static constexpr uint64_t kWriteBlock = 4096;
     void remember(uint64_t off, const char* buf, size_t n) const;
     void overwriteSeen(uint64_t off, std::string_view bytes) const;
+    // Ranges of the file's bytes by their offset (kept writes, bytes read). The nodes of ranges
+    // that go are kept (a few, not large ones) for the next ones, so that a change and the reads
+    // before it allocate little.
+    using Ranges = std::map<uint64_t, std::string>;
+    Ranges::node_type takeNode(uint64_t off) const; // a node at `off`, its bytes empty
+    void keepNode(Ranges::node_type&& node) const;
+    void addRange(Ranges& ranges, uint64_t off, std::string_view bytes) const;
+    Ranges::iterator dropRange(Ranges& ranges, Ranges::iterator it) const;
+    void dropRanges(Ranges& ranges, Ranges::iterator from, Ranges::iterator to) const;
+    static constexpr size_t kSpareNodes = 64;
+    static constexpr size_t kSpareBytes = 4 * kWriteBlock;
+    mutable std::vector<Ranges::node_type> spareNodes_;
     // Empties the journal this object wrote or followed, under the file's update lock.
     void emptyOwnJournal();
 
@@ -172,6 +185,11 @@ class RawFile
     bool remembering_ = false;
     // The journal written for the change that runs, and whether any kept range reached the file.
     std::optional<JournalContent> committed_;
+    // The journal of a change that is over, whose storage the next journal is built in, and
+    // the bytes of the last joined write: kept so that a change allocates little.
+    JournalContent spare_;
+    std::string joined_;
+    void forgetCommitted();
     bool wroteHeld_ = false;
     JournalFile journal_;
     bool journalOwn_ = false;    // this object wrote or followed the journal, not emptied yet

@@ -365,7 +365,16 @@ class Table final : public RecordView
     void undoIndexChanges(std::vector<IndexChange>& done);
     // The owners of the attached index files, each once with its tags, in the order the files
     // were attached: the one loop every move of an index change runs over (table_indexes.cpp).
-    std::vector<IndexOwner> indexOwners() const;
+    // The list is kept and built anew only when the attached tags, or the files they belong to,
+    // are no longer those it was built from; a caller keeps the list it got even when a later
+    // call builds another.
+    using IndexOwners = std::shared_ptr<std::vector<IndexOwner>>;
+    IndexOwners indexOwners() const;
+    struct KeptOwners {
+        std::vector<std::pair<const Index*, const detail::SharedIndexFile*>> builtFrom;
+        IndexOwners owners;
+    };
+    mutable KeptOwners keptOwners_;
     // Whether the update locks of the index files are held (asked of their owners): taken by
     // lockIndexes and, outside a batch, not yet given back; a shared batch counts as holding them
     // until its end, also on a table without an index file.

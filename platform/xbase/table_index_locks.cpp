@@ -24,14 +24,19 @@ bool Table::lockIndexes(bool write, Error& err)
     // Each file's owner takes its update lock (the tags of one file share it), in the order of
     // the files' identity on disk, whatever order a process attached them in, so that two
     // processes never wait for each other.
-    std::vector<IndexOwner> owners = indexOwners();
-    std::sort(owners.begin(), owners.end(),
-              [](const IndexOwner& a, const IndexOwner& b) { return a.identity() < b.identity(); });
+    const IndexOwners owners = indexOwners();
+    std::vector<IndexOwner*> order;
+    order.reserve(owners->size());
+    for (IndexOwner& o : *owners)
+        order.push_back(&o);
+    std::sort(order.begin(), order.end(), [](const IndexOwner* a, const IndexOwner* b) {
+        return a->identity() < b->identity();
+    });
     const bool forWriting = write && !readOnly_;
-    for (size_t k = 0; k < owners.size(); ++k) {
-        if (!owners[k].lock(forWriting, indexLockWait(), err)) {
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (!order[k]->lock(forWriting, indexLockWait(), err)) {
             while (k-- > 0)
-                owners[k].unlock();
+                order[k]->unlock();
             return false;
         }
     }
@@ -64,7 +69,8 @@ bool Table::lockIndexes(bool write, Error& err)
 // next one. A file whose journal is missing or torn stays refused until it is rebuilt.
 void Table::recoverIndexes()
 {
-    for (IndexOwner& o : indexOwners()) {
+    const IndexOwners owners = indexOwners();
+    for (IndexOwner& o : *owners) {
         if (!o.interrupted())
             continue;
         for (auto& s : indexes_)
@@ -108,11 +114,11 @@ void Table::unlockIndexes()
         return;
     // A change still running is forgotten without a write before any lock goes, then each
     // file's owner gives its lock back.
-    std::vector<IndexOwner> owners = indexOwners();
-    for (IndexOwner& o : owners)
+    const IndexOwners owners = indexOwners();
+    for (IndexOwner& o : *owners)
         if (o.changing())
             o.abandon();
-    for (IndexOwner& o : owners)
+    for (IndexOwner& o : *owners)
         o.unlock();
 }
 
@@ -131,7 +137,8 @@ void Table::abandonIndexWork() noexcept
             dropBacklog();
         }
         indexCache_.forget();
-        for (IndexOwner& o : indexOwners())
+        const IndexOwners owners = indexOwners();
+        for (IndexOwner& o : *owners)
             o.abandon();
     } catch (...) {
         // What is left in memory is read anew under the next locks (the cache is not kept).

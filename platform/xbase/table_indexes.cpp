@@ -102,13 +102,13 @@ bool Table::changeKeys(Index& ix, const std::string* oldRec, const std::string* 
 Table::SetAsideIndexes Table::setAsideUnchangedIndexes(const std::string* oldRec,
                                                        const std::string& newRec, uint32_t recno)
 {
-    const std::vector<IndexOwner> owners = indexOwners();
+    const IndexOwners owners = indexOwners();
     const auto ownerOf = [&](const Index& ix) {
-        return size_t(std::find_if(owners.begin(), owners.end(),
+        return size_t(std::find_if(owners->begin(), owners->end(),
                                    [&](const IndexOwner& o) { return o.sameFile(ix); }) -
-                      owners.begin());
+                      owners->begin());
     };
-    std::vector<bool> changing(owners.size(), false);
+    std::vector<bool> changing(owners->size(), false);
     for (const auto& s : indexes_) {
         const KeyEntry now = keyEntry(*this, *s->index, &newRec, recno);
         const KeyEntry before = keyEntry(*this, *s->index, oldRec, recno);
@@ -150,18 +150,29 @@ void Table::undoIndexChanges(std::vector<IndexChange>& done)
     done.clear();
 }
 
-std::vector<IndexOwner> Table::indexOwners() const
+Table::IndexOwners Table::indexOwners() const
 {
-    std::vector<IndexOwner> owners;
-    owners.reserve(indexes_.size());
+    KeptOwners& kept = keptOwners_;
+    const auto builtFrom = [](const std::unique_ptr<IndexSlot>& s,
+                              const std::pair<const Index*, const detail::SharedIndexFile*>& b) {
+        return b.first == s->index.get() && b.second == IndexOwner::fileOf(*s->index);
+    };
+    if (kept.owners && kept.builtFrom.size() == indexes_.size() &&
+        std::equal(indexes_.begin(), indexes_.end(), kept.builtFrom.begin(), builtFrom))
+        return kept.owners;
+    auto owners = std::make_shared<std::vector<IndexOwner>>();
+    owners->reserve(indexes_.size());
+    kept.builtFrom.clear();
     for (const auto& s : indexes_) {
-        const auto same = std::find_if(owners.begin(), owners.end(),
+        kept.builtFrom.emplace_back(s->index.get(), IndexOwner::fileOf(*s->index));
+        const auto same = std::find_if(owners->begin(), owners->end(),
                                        [&](const IndexOwner& o) { return o.sameFile(*s->index); });
-        if (same == owners.end())
-            owners.emplace_back(*s->index);
+        if (same == owners->end())
+            owners->emplace_back(*s->index);
         else
             same->add(*s->index);
     }
+    kept.owners = owners;
     return owners;
 }
 
@@ -173,8 +184,8 @@ bool Table::indexLocksHeld() const
     // an index file holds its batch all the same).
     if (batchOpen_ || !backlog_.empty())
         return true;
-    const std::vector<IndexOwner> owners = indexOwners();
-    return std::any_of(owners.begin(), owners.end(),
+    const IndexOwners owners = indexOwners();
+    return std::any_of(owners->begin(), owners->end(),
                        [](const IndexOwner& o) { return o.locked(); });
 }
 
@@ -196,11 +207,11 @@ bool Table::journaledChanges() const
 bool Table::beginIndexChanges(Error& err)
 {
     const bool journaled = journaledChanges();
-    std::vector<IndexOwner> owners = indexOwners();
-    for (IndexOwner& o : owners)
+    const IndexOwners owners = indexOwners();
+    for (IndexOwner& o : *owners)
         if (!o.begin(journaled, err)) {
             if (journaled)
-                rollBackIndexFiles(owners);
+                rollBackIndexFiles(*owners);
             return false;
         }
     return true;
@@ -241,7 +252,8 @@ bool Table::commitBatchChanges(Error& err)
 // the change back in every file).
 bool Table::commitIndexFiles(const std::vector<Index::ChangedRecord>& named, Error& err)
 {
-    for (IndexOwner& o : indexOwners())
+    const IndexOwners owners = indexOwners();
+    for (IndexOwner& o : *owners)
         if (!o.commit(named, err))
             return false;
     return true;
@@ -281,16 +293,16 @@ void Table::takeBackIndexChanges(std::vector<IndexChange>& done)
 bool Table::endIndexChanges(Error& err)
 {
     const bool shared = mode_ == ShareMode::Shared;
-    std::vector<IndexOwner> owners = indexOwners();
+    const IndexOwners owners = indexOwners();
     bool ok = true;
-    for (IndexOwner& o : owners) {
+    for (IndexOwner& o : *owners) {
         const bool cleared = o.clearMark(err);
         if (cleared && !shared)
             o.end();
         ok = cleared && ok;
     }
     if (ok && shared)
-        for (IndexOwner& o : owners)
+        for (IndexOwner& o : *owners)
             o.end();
     return ok;
 }
@@ -305,17 +317,17 @@ void Table::undoIndexFiles(const std::function<bool()>& putBack)
     indexCache_.forget();
     const bool journaled = journaledChanges();
     bool restored = !putBack || putBack();
-    std::vector<IndexOwner> owners = indexOwners();
+    const IndexOwners owners = indexOwners();
     for (auto& s : indexes_)
         s->cursorValid = false;
     if (!restored && journaled) {
-        for (IndexOwner& o : owners)
+        for (IndexOwner& o : *owners)
             o.abandon();
         return;
     }
-    restored = rollBackIndexFiles(owners) && restored;
+    restored = rollBackIndexFiles(*owners) && restored;
     if (!restored && !journaled)
-        for (IndexOwner& o : owners) {
+        for (IndexOwner& o : *owners) {
             Error ignored;
             if (o.begin(false, ignored))
                 o.end();
@@ -329,7 +341,8 @@ bool Table::flushIndexesAndUnlock(Error& err, const std::function<bool()>& putBa
 {
     bool ok = true;
     if (mode_ == ShareMode::Shared) {
-        for (IndexOwner& o : indexOwners())
+        const IndexOwners owners = indexOwners();
+        for (IndexOwner& o : *owners)
             if (!o.writePages(err)) {
                 ok = false;
                 break;

@@ -410,6 +410,93 @@ TEST_P(IndexJournal, AJournalNamesEveryRecordOfABatch)
             << cut;
 }
 
+// Every journal one open writes describes its own change, whatever larger or different change
+// came before it: exactly the records of the save (a change with its former image, an append, a
+// batch), the file's sizes before and after, the former bytes of every range the change wrote,
+// and the sums of those ranges as the change left them.
+TEST_P(IndexJournal, EveryJournalOfOneOpenDescribesItsOwnChange)
+{
+    const std::string table = dir.str() + "/LISTE.DBF";
+    Table t;
+    Error err;
+    ASSERT_TRUE(t.open(table, ShareMode::Shared, false, err) && t.openIndex(index, err))
+        << err.message;
+    // The image of record `recno` as the table file holds it.
+    const auto recordOnFile = [&](uint32_t recno) {
+        const std::string dbf = readBytes(table);
+        const auto u16 = [&](size_t at) {
+            return size_t(uint8_t(dbf[at])) | size_t(uint8_t(dbf[at + 1])) << 8;
+        };
+        return dbf.substr(u16(8) + (recno - 1) * u16(10), u16(10));
+    };
+    const auto append = [&](const std::string& name) {
+        return t.appendRecord([&](Error& e) { return t.putString("NAME", name, e); }, err);
+    };
+    const auto rename = [&](uint32_t recno, const std::string& name) {
+        return t.go(recno, &err) && t.lockRecord(err) && t.putString("NAME", name, err) &&
+               t.flush(err) && t.unlockAll(&err);
+    };
+    const auto batch = [&](uint32_t n) {
+        bool ok = t.lockFile(err);
+        for (uint32_t k = 0; ok && k < n; ++k)
+            ok = append("Stapel " + nameOf(k));
+        return t.unlockAll(&err) && ok;
+    };
+    struct Save {
+        const char* label;
+        std::function<bool()> run;
+        std::vector<detail::JournalRecord> named; // former images filled in before the save
+    };
+    std::vector<Save> saves;
+    std::vector<detail::JournalRecord> forty;
+    for (uint32_t k = 0; k < 40; ++k)
+        forty.push_back({301 + k, false, {}});
+    saves.push_back({"a batch of forty appends", [&] { return batch(40); }, forty});
+    saves.push_back(
+        {"a change of one record", [&] { return rename(7, "Zuletzt 7"); }, {{7, true, {}}}});
+    saves.push_back(
+        {"one append", [&] { return append("Allein") && t.unlockAll(&err); }, {{341, false, {}}}});
+    saves.push_back({"a batch of three",
+                     [&] { return batch(3); },
+                     {{342, false, {}}, {343, false, {}}, {344, false, {}}}});
+    saves.push_back(
+        {"a change of the first record", [&] { return rename(1, "Aaa"); }, {{1, true, {}}}});
+    for (Save& save : saves) {
+        SCOPED_TRACE(save.label);
+        for (detail::JournalRecord& r : save.named)
+            if (r.existed)
+                r.former = recordOnFile(r.recno);
+        const std::string pre = readBytes(index);
+        ASSERT_TRUE(save.run()) << err.message;
+        const std::string now = readBytes(index);
+        detail::JournalContent j;
+        std::string why;
+        ASSERT_TRUE(detail::readJournal(index, now.size(), j, why)) << why;
+        ASSERT_EQ(j.records.size(), save.named.size());
+        for (size_t k = 0; k < j.records.size(); ++k) {
+            EXPECT_EQ(j.records[k].recno, save.named[k].recno);
+            EXPECT_EQ(j.records[k].existed, save.named[k].existed);
+            EXPECT_EQ(j.records[k].former, save.named[k].former);
+        }
+        EXPECT_EQ(j.sizeBefore, pre.size());
+        EXPECT_EQ(j.sizeAfter, now.size());
+        std::vector<bool> covered(pre.size(), false);
+        for (const detail::JournalRange& r : j.ranges) {
+            ASSERT_LE(r.off + r.bytes.size(), pre.size());
+            EXPECT_EQ(r.bytes, pre.substr(r.off, r.bytes.size())) << "range at " << r.off;
+            EXPECT_EQ(r.afterSums, detail::pageSums(r.off, now.substr(r.off, r.bytes.size()),
+                                                    j.stamp, j.pageSize))
+                << "range at " << r.off;
+            std::fill_n(covered.begin() + std::ptrdiff_t(r.off), r.bytes.size(), true);
+        }
+        for (size_t at = 0; at < pre.size(); ++at)
+            if (pre[at] != now[at]) {
+                ASSERT_TRUE(covered[at]) << "the byte at " << at << " changed outside the journal";
+            }
+    }
+    EXPECT_TRUE(t.close(&err)) << err.message;
+}
+
 // A finished change leaves its journal beside the file (no longer followed: the mark is off) until
 // the file is closed, which empties it under the update lock. A file that still carries a mark
 // keeps its journal when closed, and so does one whose update lock another holds.

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -226,6 +227,12 @@ struct FailOnce {
     }
     ~FailOnce() { setFaultHook({}); }
 };
+
+std::string readFileBytes(const std::string& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
 
 // Whether another workstation could take the update lock of `index` now (given back at once).
 bool updateLockFree(const std::string& index)
@@ -642,6 +649,97 @@ TEST_P(SharedIndexFileMoves, AnOpenReadsTheIndexFileUnderItsOwnersReadLock)
         EXPECT_EQ(t.recno(), t.index(1)->first(err));
         EXPECT_TRUE(t.close(&err)) << err.message;
     }
+}
+
+// A table keeps the owners of its index files from save to save: whatever it attaches,
+// detaches or rebuilds in between, the next saves (an append, and a change that leaves the keys of
+// some files as they are) change exactly the files attached at their time, each with the keys of
+// its records, and leave every other file as it was.
+TEST_P(SharedIndexFileMoves, EverySaveChangesTheFilesAttachedAtItsTime)
+{
+    const DriverCase& dc = GetParam();
+    testsupport::TempDir dir;
+    std::string path;
+    std::vector<std::string> indexes;
+    makeIndexedSample(dir, dc, "KEPT.DBF", 2, path, indexes);
+    addAmountIndex(dir, dc, path, indexes);
+    struct Step {
+        const char* label;
+        std::vector<size_t> attached; // places in `indexes`, in the order of attaching
+        bool rebuilt;
+    };
+    const Step steps[] = {
+        {"by name and by place", {0, 1}, false},
+        {"by place alone", {1}, false},
+        {"by amount and by name", {2, 0}, false},
+        {"all three, rebuilt", {0, 1, 2}, true},
+        {"none", {}, false},
+        {"by name again", {0}, false},
+        {"by name, then by place as well", {0, 1}, false},
+    };
+    Table t;
+    Error err;
+    ASSERT_TRUE(t.open(path, ShareMode::Shared, false, err)) << err.message;
+    for (size_t k = 0; k < std::size(steps); ++k) {
+        const Step& step = steps[k];
+        SCOPED_TRACE(step.label);
+        // The last step attaches one more file to those its previous save used.
+        if (k + 1 < std::size(steps)) {
+            ASSERT_TRUE(t.closeIndexes(&err)) << err.message;
+        }
+        for (const size_t i : step.attached) {
+            if (k + 1 < std::size(steps) || i != 0) {
+                ASSERT_TRUE(t.openIndex(indexes[i], err)) << err.message;
+            }
+        }
+        if (step.rebuilt) {
+            ASSERT_TRUE(t.reindex(err)) << err.message;
+        }
+        ASSERT_EQ(size_t(t.indexCount()), step.attached.size());
+        std::vector<std::string> detached;
+        for (size_t i = 0; i < indexes.size(); ++i)
+            if (std::find(step.attached.begin(), step.attached.end(), i) == step.attached.end())
+                detached.push_back(readFileBytes(indexes[i]));
+        const std::string name = "Neu " + std::to_string(k);
+        ASSERT_TRUE(t.appendRecord(
+                        [&](Error& e) {
+                            return t.putString("NAME", name, e) &&
+                                   t.putString("ORT", "Ort " + std::to_string(k), e) &&
+                                   t.putDouble("BETRAG", double(k) + 0.5, e);
+                        },
+                        err) &&
+                    t.unlockAll(&err))
+            << err.message;
+        // Only the name changes: the files by place and by amount are set aside for this save.
+        ASSERT_TRUE(t.go(1, &err) && t.lockRecord(err) &&
+                    t.putString("NAME", "Geändert " + std::to_string(k), err) && t.flush(err) &&
+                    t.unlockAll(&err))
+            << err.message;
+        // Read from disk by another open: each attached file holds the keys of this step's
+        // records, added and changed (a file detached in an earlier step lacks earlier ones).
+        for (const size_t i : step.attached) {
+            Table reader;
+            Error e;
+            ASSERT_TRUE(reader.open(path, ShareMode::Shared, true, e) &&
+                        reader.openIndex(indexes[i], e))
+                << e.message;
+            Index& ix = *reader.index(1);
+            for (const uint32_t recno : {uint32_t(1), reader.recordCount()}) {
+                ASSERT_TRUE(reader.go(recno, &e)) << e.message;
+                EXPECT_TRUE(ix.seekExact(ix.keyOf(reader), recno, e))
+                    << indexes[i] << " lacks the key of record " << recno;
+            }
+            EXPECT_TRUE(ix.check(e)) << e.message;
+        }
+        size_t d = 0;
+        for (size_t i = 0; i < indexes.size(); ++i) {
+            if (std::find(step.attached.begin(), step.attached.end(), i) == step.attached.end()) {
+                EXPECT_EQ(readFileBytes(indexes[i]), detached[d++])
+                    << indexes[i] << " was changed while detached";
+            }
+        }
+    }
+    EXPECT_TRUE(t.close(&err)) << err.message;
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SharedIndexFileMoves, ::testing::ValuesIn(kDriverCases),

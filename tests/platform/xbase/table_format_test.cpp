@@ -8,6 +8,16 @@
 
 #include <QProcess>
 
+#include <algorithm>
+#include <bit>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <string_view>
+
 using namespace xbase;
 
 namespace
@@ -106,6 +116,214 @@ TEST(DbfFields, NumbersAndDates)
     EXPECT_EQ(julianFromDbfDate("2024-1-1"), 0);
     EXPECT_EQ(julianFromDbfDate("19700101"), 2440588);
     EXPECT_EQ(dbfDateFromJulian(0), "        ");
+}
+
+// The text of a number field is the one the C library's "%*.*f" gives for the rounded value,
+// made without it: compared with it over values of every kind (signs, halves, the rounding
+// nudge, widths too small, every number of decimals, values too large for the fast way, values
+// that do not fit) and over a sweep of values of every size, in the C library's locale of the
+// moment.
+void expectNumberTextsOfTheCLibrary()
+{
+    // The rounding of formatDbfNumber, printed by snprintf.
+    const auto viaPrintf = [](double v, int len, int dec, std::string& out) {
+        if (!std::isfinite(v))
+            return false;
+        const double scale = std::pow(10.0, dec);
+        double r = std::fabs(v) * scale;
+        r = std::floor(r + 0.5 + 1e-9 * std::max(1.0, r));
+        r = r / scale;
+        if (v < 0)
+            r = -r;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%*.*f", len, dec, r);
+        std::string s = buf;
+        if (s == std::string(len - std::min(len, 2), ' ') + "-0")
+            s = std::string(len - 1, ' ') + "0";
+        if (s.find("-0.") != std::string::npos && r == 0.0)
+            s[s.find("-0.")] = ' ';
+        if (int(s.size()) > len)
+            return false;
+        out = std::move(s);
+        return true;
+    };
+    const auto expectSame = [&](double v, int len, int dec) {
+        std::string want = "unchanged", got = "unchanged";
+        const bool wantOk = viaPrintf(v, len, dec, want);
+        EXPECT_EQ(formatDbfNumber(v, len, dec, got), wantOk) << v << " " << len << "," << dec;
+        EXPECT_EQ(got, want) << std::hexfloat << v << std::defaultfloat << " " << len << "," << dec;
+    };
+    const double values[] = {0.0,
+                             -0.0,
+                             0.5,
+                             -0.5,
+                             1.5,
+                             2.5,
+                             -2.5,
+                             0.125,
+                             0.375,
+                             2.675,
+                             1.005,
+                             -1.005,
+                             0.045,
+                             1.0 / 3,
+                             -2.0 / 3,
+                             0.001,
+                             -0.001,
+                             -0.004999,
+                             0.0049999999,
+                             9.995,
+                             99999.995,
+                             -99999.995,
+                             123456789.125,
+                             4503599627370495.0,
+                             1125899906842623.0,
+                             1125899906842624.0,
+                             1125899906842625.0,
+                             -1125899906842624.5,
+                             1e14 + 0.25,
+                             1e15,
+                             1e16,
+                             1e20,
+                             1e300,
+                             -1e300,
+                             std::numeric_limits<double>::denorm_min(),
+                             std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+    for (const double v : values)
+        for (const int dec : {0, 1, 2, 3, 4, 5, 8, 10, 15, 16, 18})
+            for (const int len : {1, 2, 3, 4, 5, 8, 10, 12, 18, 20, 30, 63})
+                expectSame(v, len, dec);
+    // Values of every size, with digits in every place.
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 20000; ++i) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        const double unit = double(x >> 11) / double(1ull << 53);
+        const double v = (unit - 0.5) * std::pow(10.0, int(x % 19) - 4);
+        expectSame(v, 1 + int((x >> 3) % 21), int((x >> 7) % 7));
+    }
+}
+
+// A number field's text is read as the C library's strtod reads it (after blanks and NULs are
+// dropped and a comma is taken for a point), to the bit: over texts of every kind (signs, no
+// digits before or after the point, leading zeros, more digits than a double holds exactly,
+// exponents, words, stray characters) and over the texts of a sweep of values of every size.
+void expectNumberReadingsOfTheCLibrary()
+{
+    const auto viaStrtod = [](std::string_view s) {
+        std::string buf;
+        for (char c : s) {
+            if (c == ' ' || c == '\0')
+                continue;
+            buf += c == ',' ? '.' : c;
+        }
+        if (buf.empty())
+            return 0.0;
+        const double v = std::strtod(buf.c_str(), nullptr);
+        return std::isfinite(v) ? v : 0.0;
+    };
+    const auto expectSame = [&](std::string_view s) {
+        const double want = viaStrtod(s), got = parseDbfNumber(s);
+        EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want))
+            << "[" << s << "]: " << std::hexfloat << got << " instead of " << want;
+    };
+    const char* texts[] = {"",
+                           "   ",
+                           "0",
+                           "-0",
+                           "+0",
+                           "-0.00",
+                           "  12.50",
+                           "  12,50",
+                           "-12.5",
+                           "+7",
+                           "5.",
+                           ".5",
+                           "-.5",
+                           ".",
+                           "-",
+                           "-.",
+                           "+",
+                           "0.1",
+                           "0.3",
+                           "2.675",
+                           "1.005",
+                           "0.000000000000000000001",
+                           "0.0000000000000000000001",
+                           "0.00000000000000000000001",
+                           "123456789012345",
+                           "1234567890123456",
+                           "12345678901234567890123",
+                           "999999999999999.9",
+                           "99999999999999.99",
+                           "9007199254740993",
+                           "000000000000000000012.5",
+                           "1.2.3",
+                           "12-",
+                           "1e5",
+                           "1E-3",
+                           "0x1A",
+                           "inf",
+                           "-nan",
+                           "1e400",
+                           "abc",
+                           "12a",
+                           "1 2 . 5"};
+    for (const char* t : texts)
+        expectSame(t);
+    expectSame(std::string_view("1\0\0"
+                                "2.5",
+                                5));
+    uint64_t x = 0x2545F4914F6CDD1Dull;
+    for (int i = 0; i < 20000; ++i) {
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+        const double unit = double(x >> 11) / double(1ull << 53);
+        const double v = (unit - 0.5) * std::pow(10.0, int(x % 23) - 6);
+        char text[80];
+        std::snprintf(text, sizeof text, "%*.*f", 1 + int((x >> 3) % 24), int((x >> 9) % 19), v);
+        expectSame(text);
+    }
+}
+
+TEST(DbfFields, NumberTextsAreThoseOfTheCLibrary)
+{
+    expectNumberTextsOfTheCLibrary();
+    expectNumberReadingsOfTheCLibrary();
+}
+
+// The same where the C library's locale has a comma for the decimal point, as in a program that
+// follows a German desktop's locale (the locale is made from the system's locale sources into
+// the test's own folder).
+TEST(DbfFields, NumberTextsAreThoseOfTheCLibraryInALocaleWithADecimalComma)
+{
+    testsupport::TempDir dir;
+    const std::string made = dir.str() + "/de_DE.UTF-8";
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + made + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) == -1 || !std::filesystem::exists(made + "/LC_NUMERIC"))
+        GTEST_SKIP() << "no German locale can be made here (localedef, package locales)";
+    const char* locpath = std::getenv("LOCPATH");
+    const std::string formerPath = locpath ? locpath : "";
+    const std::string formerLocale = std::setlocale(LC_NUMERIC, nullptr);
+    struct Restore {
+        const std::string& path;
+        const std::string& locale;
+        bool hadPath;
+        ~Restore()
+        {
+            std::setlocale(LC_NUMERIC, locale.c_str());
+            if (hadPath)
+                ::setenv("LOCPATH", path.c_str(), 1);
+            else
+                ::unsetenv("LOCPATH");
+        }
+    } const restore{formerPath, formerLocale, locpath != nullptr};
+    ::setenv("LOCPATH", dir.str().c_str(), 1);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    ASSERT_STREQ(probe, "0,5");
+    expectNumberTextsOfTheCLibrary();
+    expectNumberReadingsOfTheCLibrary();
 }
 
 std::string validHeader(TableFormat fmt = TableFormat::FoxPro2)
