@@ -4,6 +4,7 @@
 #include "common/foundation/Bildschirmschrift.h"
 #include "common/foundation/RunContext.h"
 #include "platform/system/memory.h"
+#include "platform/system/number_format.h"
 
 #include <QApplication>
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
     QApplication app(argc, argv);
+    sys::useCNumberFormat(); // the application object took the desktop's number format
     QApplication::setOrganizationName(QStringLiteral("KARNO"));
     QApplication::setApplicationName(QStringLiteral("certdesk"));
     edk::useFormFont();

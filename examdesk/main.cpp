@@ -18,6 +18,7 @@
 #include "examdesk/startup/Composition.h"
 #include "examdesk/startup/CompositionRoot.h"
 #include "platform/system/memory.h"
+#include "platform/system/number_format.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
 {
     sys::heapOnHugePages();
     QApplication application(argc, argv);
+    sys::useCNumberFormat(); // the application object took the desktop's number format
     QApplication::setOrganizationName(QStringLiteral("KARNO"));
     QApplication::setApplicationName(QStringLiteral("examdesk"));
     edk::useFormFont();

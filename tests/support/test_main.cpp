@@ -1,5 +1,6 @@
 // Shared main of every test executable: an offscreen QApplication (widget tests need one) and a
 // private HOME/XDG tree so that no test reads or writes the real user's settings or data.
+#include "platform/system/number_format.h"
 #include "support/temp_env.h"
 
 #include <QApplication>
@@ -11,6 +12,8 @@ int main(int argc, char** argv)
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     testsupport::isolateHome();
     QApplication app(argc, argv);
+    // As the programs do: tests see the number format the programs run with.
+    sys::useCNumberFormat();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,4 +1,6 @@
 // Code pages, the DBF header parser, field encodings and the memo block parser.
+#include "table_test_util.h"
+
 #include "platform/system/codepage.h"
 #include "platform/xbase/dbf_format.h"
 #include "platform/xbase/memo_file.h"
@@ -296,29 +298,9 @@ TEST(DbfFields, NumberTextsAreThoseOfTheCLibrary)
 // the test's own folder).
 TEST(DbfFields, NumberTextsAreThoseOfTheCLibraryInALocaleWithADecimalComma)
 {
-    testsupport::TempDir dir;
-    const std::string made = dir.str() + "/de_DE.UTF-8";
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + made + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) == -1 || !std::filesystem::exists(made + "/LC_NUMERIC"))
+    const table_test::GermanDesktop desktop;
+    if (!desktop.made())
         GTEST_SKIP() << "no German locale can be made here (localedef, package locales)";
-    const char* locpath = std::getenv("LOCPATH");
-    const std::string formerPath = locpath ? locpath : "";
-    const std::string formerLocale = std::setlocale(LC_NUMERIC, nullptr);
-    struct Restore {
-        const std::string& path;
-        const std::string& locale;
-        bool hadPath;
-        ~Restore()
-        {
-            std::setlocale(LC_NUMERIC, locale.c_str());
-            if (hadPath)
-                ::setenv("LOCPATH", path.c_str(), 1);
-            else
-                ::unsetenv("LOCPATH");
-        }
-    } const restore{formerPath, formerLocale, locpath != nullptr};
-    ::setenv("LOCPATH", dir.str().c_str(), 1);
-    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 0.5);
     ASSERT_STREQ(probe, "0,5");

@@ -16,8 +16,11 @@
 #include <QString>
 
 #include <algorithm>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -270,5 +273,46 @@ inline void expectIndexesAgree(const std::string& path, const std::vector<std::s
         EXPECT_TRUE(t.index(n)->check(err)) << err.message;
     }
 }
+
+// The whole C-library locale of a German desktop (a comma before the decimals), as a program's
+// application object takes it from the environment, made from the system's locale sources into
+// the test's own folder; the former locale is put back when it ends. made() is false where no
+// such locale can be made here (localedef, package locales).
+class GermanDesktop
+{
+  public:
+    GermanDesktop()
+    {
+        const std::string made = dir_.str() + "/de_DE.UTF-8";
+        const std::string command = "localedef -i de_DE -f UTF-8 '" + made + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) == -1 || !std::filesystem::exists(made + "/LC_NUMERIC"))
+            return;
+        const char* path = std::getenv("LOCPATH");
+        hadPath_ = path != nullptr;
+        formerPath_ = path ? path : "";
+        formerLocale_ = std::setlocale(LC_ALL, nullptr);
+        ::setenv("LOCPATH", dir_.str().c_str(), 1);
+        made_ = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    }
+    ~GermanDesktop()
+    {
+        if (!formerLocale_.empty())
+            std::setlocale(LC_ALL, formerLocale_.c_str());
+        if (hadPath_)
+            ::setenv("LOCPATH", formerPath_.c_str(), 1);
+        else
+            ::unsetenv("LOCPATH");
+    }
+    GermanDesktop(const GermanDesktop&) = delete;
+    GermanDesktop& operator=(const GermanDesktop&) = delete;
+    bool made() const { return made_; }
+
+  private:
+    testsupport::TempDir dir_;
+    bool made_ = false;
+    bool hadPath_ = false;
+    std::string formerPath_;
+    std::string formerLocale_;
+};
 
 } // namespace table_test
