@@ -455,35 +455,40 @@ std::string dbfDateFromJulian(int32_t jd)
 
 namespace
 {
-// What "%*.*f" (width `len`, `dec` decimals) prints for the double nearest to units / 10^dec
-// (negated when `negative`, also for 0), for units < kExactUnits: the digits of `units` with
-// `point` (the C library's radix character) before their last `dec`, at least one digit before
-// it, the sign, spaces in front up to `len`. That double lies within units * 2^-52 / 10^dec of
-// the quotient, so printed with `dec` decimals it gives back exactly `units`.
 constexpr double kExactUnits = 1125899906842624.0; // 2^50
-std::string fixedText(bool negative, uint64_t units, int len, int dec, char point)
+} // namespace
+
+// The digits of `units` with the C library's radix character before their last `dec`, at least
+// one digit before it, the sign, spaces in front up to `len`. The double nearest to units / 10^dec
+// lies within units * 2^-52 / 10^dec of the quotient, so printed with `dec` decimals it gives back
+// exactly `units`: this is the text printf makes of it.
+bool exactFixedText(bool negative, double units, int len, int dec, std::string& out)
 {
+    const char* point = dec > 0 ? nl_langinfo(RADIXCHAR) : ".";
+    if (dec < 0 || dec > 15 || len < 0 || len >= 64 || !(units >= 0 && units < kExactUnits) ||
+        units != std::floor(units) || point[0] == '\0' || point[1] != '\0')
+        return false;
+    uint64_t whole = uint64_t(units);
     char digits[24]; // least significant first
     int n = 0;
     do {
-        digits[n++] = char('0' + units % 10);
-        units /= 10;
-    } while (units != 0);
+        digits[n++] = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
     while (n <= dec)
         digits[n++] = '0';
     const int text = int(negative) + n + (dec > 0 ? 1 : 0);
-    std::string out(size_t(std::max(len, text)), ' ');
+    out.assign(size_t(std::max(len, text)), ' ');
     size_t at = out.size() - size_t(text);
     if (negative)
         out[at++] = '-';
     for (int i = n - 1; i >= 0; --i) {
         out[at++] = digits[i];
         if (i == dec && dec > 0)
-            out[at++] = point;
+            out[at++] = point[0];
     }
-    return out;
+    return true;
 }
-} // namespace
 
 bool formatDbfNumber(double v, int len, int dec, std::string& out)
 {
@@ -494,14 +499,8 @@ bool formatDbfNumber(double v, int len, int dec, std::string& out)
     double r = std::fabs(v) * scale;
     r = std::floor(r + 0.5 + 1e-9 * std::max(1.0, r));
     std::string s;
-    // The radix character snprintf would print (the locale's: a program whose locale follows
-    // the desktop's may have a comma there); one of several bytes is left to snprintf.
-    const char* point = dec > 0 ? nl_langinfo(RADIXCHAR) : ".";
-    if (dec >= 0 && dec <= 15 && len >= 0 && len < 64 && r < kExactUnits && point[0] != '\0' &&
-        point[1] == '\0') {
-        // The text of the whole units, as snprintf would print r / scale, without its cost.
-        s = fixedText(v < 0, uint64_t(r), len, dec, point[0]);
-    } else {
+    // The text of the whole units, as snprintf would print r / scale, without its cost.
+    if (!exactFixedText(v < 0, r, len, dec, s)) {
         r = r / scale;
         if (v < 0)
             r = -r;

@@ -89,6 +89,11 @@ std::string dbfDateFromJulian(int32_t jd); // 8 blanks for 0
 // A number in a field of `len` characters with `dec` decimals, right-aligned, rounded half away
 // from zero; false when it does not fit.
 bool formatDbfNumber(double v, int len, int dec, std::string& out);
+// The text snprintf's "%*.*f" makes (width `len`, `dec` decimals, the C library's radix
+// character) of the double nearest to `units` / 10^dec, negated when `negative`, for a whole
+// `units` below 2^50; false, `out` untouched, where it cannot be told without snprintf (larger
+// or broken units, more than 15 decimals, a width of 64 or more, a radix of several bytes).
+bool exactFixedText(bool negative, double units, int len, int dec, std::string& out);
 // The number stored in an N/F field (blanks and junk read as 0).
 double parseDbfNumber(std::string_view s);
 

@@ -54,16 +54,16 @@ int32_t julianFromDtos(std::string_view s)
     return julianFromDbfDate(s);
 }
 
-// Rounds half away from zero on `dec` decimals, with a small correction so that values that are
-// meant as x.xx5 but stored as x.xx4999... round up as the xBase runtimes do.
-static double roundCommercial(double n, int dec)
+// |n| * 10^dec rounded half up, with a small correction so that values that are meant as x.xx5
+// but stored as x.xx4999... round up as the xBase runtimes do.
+static double commercialUnits(double n, int dec)
 {
     const double p = std::pow(10.0, dec);
     const double x = std::fabs(n) * p;
     double r = std::floor(x);
     if (x - r >= 0.5 - 1e-9 * std::max(1.0, x * 1e-6))
         r += 1.0;
-    return std::copysign(r / p, n);
+    return r;
 }
 
 std::string strNumber(double n, int len, int dec)
@@ -76,12 +76,17 @@ std::string strNumber(double n, int len, int dec)
         dec = std::max(0, len - 2);
     if (!std::isfinite(n))
         return std::string(size_t(len), '*');
-    const double r = roundCommercial(n, dec);
-    char buf[400];
-    if (std::fabs(r) >= 1e300)
-        return std::string(size_t(len), '*');
-    std::snprintf(buf, sizeof buf, "%.*f", dec, r == 0.0 ? 0.0 : r);
-    std::string s = buf;
+    const double units = commercialUnits(n, dec);
+    std::string s;
+    // A value rounded to zero shows no sign.
+    if (!exactFixedText(n < 0 && units != 0, units, 0, dec, s)) {
+        const double r = std::copysign(units / std::pow(10.0, dec), n);
+        if (std::fabs(r) >= 1e300)
+            return std::string(size_t(len), '*');
+        char buf[400];
+        std::snprintf(buf, sizeof buf, "%.*f", dec, r == 0.0 ? 0.0 : r);
+        s = buf;
+    }
     if (s.size() > size_t(len))
         return std::string(size_t(len), '*');
     return std::string(size_t(len) - s.size(), ' ') + s;

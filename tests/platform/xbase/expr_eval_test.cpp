@@ -2,11 +2,14 @@
 // comparisons, code-page case mapping and the messages of faulty expressions.
 #include "platform/system/codepage.h"
 #include "platform/xbase/expr.h"
+#include "table_test_util.h"
 #include "test_records.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 using namespace xbase;
@@ -391,3 +394,97 @@ TEST(ExpressionEval, DateHelpersRoundTrip)
 }
 
 } // namespace
+
+// STR() gives the text printf makes of the value rounded the xBase way: the rounding, then
+// "%.*f" of the nearest double, padded or turned into asterisks (the engine prints most values
+// without printf; they must not differ, neither in the C library's number format nor where it
+// has a decimal comma).
+namespace
+{
+
+// For a width of at least 1 and decimals that fit it (at most len - 2), which STR() makes of
+// any other.
+std::string strByPrintf(double n, int len, int dec)
+{
+    const double p = std::pow(10.0, dec);
+    const double x = std::fabs(n) * p;
+    double units = std::floor(x);
+    if (x - units >= 0.5 - 1e-9 * std::max(1.0, x * 1e-6))
+        units += 1.0;
+    const double r = std::copysign(units / p, n);
+    if (std::fabs(r) >= 1e300)
+        return std::string(size_t(len), '*');
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", dec, r == 0.0 ? 0.0 : r);
+    const std::string s = buf;
+    return s.size() > size_t(len) ? std::string(size_t(len), '*')
+                                  : std::string(size_t(len) - s.size(), ' ') + s;
+}
+
+void expectStrTextsOfTheCLibrary()
+{
+    struct Case {
+        double n;
+        int len;
+        int dec;
+    };
+    const Case cases[] = {
+        {0, 10, 0},
+        {-0.0, 8, 2},
+        {-0.004, 8, 2},
+        {0.005, 8, 2},
+        {2.675, 8, 2},
+        {-2.675, 8, 2},
+        {1.005, 6, 2},
+        {99999.995, 8, 2},
+        {-99999.995, 9, 2},
+        {123456789, 5, 0},
+        {-1, 1, 0},
+        {12.5, 8, 2},
+        {1125899906842623, 20, 0},
+        {1125899906842624, 20, 0},
+        {1e16, 20, 0},
+        {1e300, 10, 0},
+        {0.1, 20, 15},
+        {0.1, 20, 16},
+        {3.14159, 10, 4},
+        {-3.14159, 4, 2},
+        {1e-20, 8, 2},
+        {5e-324, 30, 15},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(strNumber(c.n, c.len, c.dec), strByPrintf(c.n, c.len, c.dec))
+            << c.n << " " << c.len << "," << c.dec;
+    uint64_t state = 88172645463325252ull;
+    const auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const int dec = int(next() % 8);
+        const double scale = std::pow(10.0, double(next() % 14));
+        const double n = (double(next() % 2000001) - 1000000.0) / 1000.0 * scale /
+                         std::pow(10.0, double(next() % 6));
+        const int len = (dec > 0 ? dec + 2 : 1) + int(next() % 16);
+        ASSERT_EQ(strNumber(n, len, dec), strByPrintf(n, len, dec))
+            << n << " " << len << "," << dec;
+    }
+}
+
+} // namespace
+
+TEST(ExpressionEval, StrTextsAreThoseOfTheCLibrary)
+{
+    expectStrTextsOfTheCLibrary();
+}
+
+TEST(ExpressionEval, StrTextsAreThoseOfTheCLibraryInALocaleWithADecimalComma)
+{
+    const table_test::GermanDesktop desktop;
+    if (!desktop.made())
+        GTEST_SKIP() << "no German locale can be made here (localedef, package locales)";
+    ASSERT_EQ(strByPrintf(0.5, 4, 1), " 0,5");
+    expectStrTextsOfTheCLibrary();
+}
