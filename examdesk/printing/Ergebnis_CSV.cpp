@@ -6,11 +6,13 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Importzeile.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Tabellenzugang.h"
 #include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Zahl.h"
+#include "common/tables/Importwerte.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "platform/ui/ui.h"
 
@@ -82,6 +84,21 @@ QString csvKopf(bool teil2, const GradingSettings& gs)
 
 namespace
 {
+
+// The findings of the stored texts a line of the candidate would carry (ausgabeBefund), joined;
+// empty when every one may be written.
+QString ausgabeBefunde(const Satz& rec, bool teil2)
+{
+    QStringList out;
+    for (const QString& feld :
+         {QStringLiteral("AVNR"), QStringLiteral("NAME"),
+          teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR"),
+          teil2 ? QStringLiteral("PGRP_G") : QStringLiteral("PGRP"),
+          teil2 ? QStringLiteral("PNR_G") : QStringLiteral("PNR"), QStringLiteral("WH")})
+        if (const QString b = tables::ausgabeBefund(rec.text(feld)); !b.isEmpty())
+            out << tables::feldBefund(feld, b);
+    return out.join(QStringLiteral("; "));
+}
 
 double wertAus(const Ergebnismatrix& m, int r, int c)
 {
@@ -285,6 +302,14 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
         const Matrixwerte m = AUSGABEWERTE(*t, a.teil2, gruppen, gs);
         if (m.empty())
             continue;
+        // A stored text with a control character never goes into another program's file: the
+        // candidate is named instead.
+        if (const QString befund = ausgabeBefunde(*t, a.teil2); !befund.isEmpty()) {
+            res.ausgelassen << QStringLiteral("Satz ") + QString::number(r) + QStringLiteral(" (") +
+                                   gezeigterWert(t->text(QStringLiteral("NAME")).trimmed()) +
+                                   QStringLiteral("): ") + befund;
+            continue;
+        }
         if (a.komplex)
             block += csvBlock(*t, m.texte(), a.zeitraum, a.rahmen) + kCrLf;
         else

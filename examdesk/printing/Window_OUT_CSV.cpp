@@ -114,16 +114,23 @@ void ERGEB_WND::PSHOK()
     if (last_.ok) {
         if (ui_->ODCCHK1->isChecked() && QFileInfo::exists(last_.datei) && oeffnen)
             oeffnen(this, last_.datei);
+        // The candidates left out for a stored control character, named in the closing box.
+        const QString ausgelassen =
+            last_.ausgelassen.isEmpty()
+                ? QString()
+                : QStringLiteral("\r\n\r\nNicht ausgegeben (ein gespeicherter Wert enthält ein "
+                                 "Steuerzeichen, bitte im Prüfling korrigieren):\r\n") +
+                      last_.ausgelassen.join(QStringLiteral("\r\n"));
         if (last_.abgebrochen)
             context_.ui().information(this, QStringLiteral("Abbruch"),
-                                      QStringLiteral("Ausgabe-Vorgang abgebrochen"));
+                                      QStringLiteral("Ausgabe-Vorgang abgebrochen") + ausgelassen);
         else
             // The folder the file was written to, in full: the temp folder as found at start.
             context_.ui().information(
                 this, QStringLiteral("Fertig"),
                 QStringLiteral("Ausgabe-Vorgang beendet\r\nSie finden die Datei ") +
                     QFileInfo(last_.datei).fileName() + QStringLiteral(" im Verzeichnis\r\n") +
-                    withSlash(QFileInfo(last_.datei).absolutePath()));
+                    withSlash(QFileInfo(last_.datei).absolutePath()) + ausgelassen);
     }
     abbruch_.reset();
     ui_->OCCPSHOK->setEnabled(true);

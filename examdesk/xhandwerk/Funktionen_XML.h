@@ -6,6 +6,7 @@
 #include "platform/system/codepage.h"
 
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <string_view>
 
@@ -34,7 +35,9 @@ QString xmlText(const QString& value);
 QString xmlKommentar(const QString& value);
 
 // A value read from an XML file with the five predefined entity references and numeric
-// character references (&#228; &#xE4;) decoded; anything else stays as written.
-QString xmlWert(const QString& value);
+// character references (&#228; &#xE4;) decoded; anything else stays as written. A reference that
+// cannot be resolved (an entity of a DTD, which the reader never loads, or a number that names no
+// character) is added to `offen` (when given): such a text is no value to store.
+QString xmlWert(const QString& value, QStringList* offen = nullptr);
 
 } // namespace edk::xhw

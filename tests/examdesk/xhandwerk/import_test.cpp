@@ -214,7 +214,7 @@ TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)
     EXPECT_EQ(p1.value("VERSION").toString(), "VO2021");
 
     const QJsonObject p2 = byAvnr(recs, "AV100002");
-    EXPECT_EQ(p2.value("NAME").toString(), "Brandenburger-Oberhausen-Lichtenstein, E"); // cut to 40
+    EXPECT_EQ(p2.value("NAME").toString(), "Brandenburger-Oberhausen, Eva");
     EXPECT_EQ(p2.value("ANREDE").toString(), "Frau");
     EXPECT_EQ(p2.value("PLZ").toString(), ""); // placed before the street; never the firm's
     EXPECT_EQ(p2.value("ORT").toString(), "Westheim");
@@ -272,10 +272,9 @@ TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)
           ">0<",
           "AVNummer AV200003 ist bereits 1 mal im Datenbestand, mit korrespondierendem Zeitraum, "
           "vorhanden. (Dialog) Import wird übersprungen.",
-          "Zeichen >U+0141< im Feld NAME von Prüfling AV100005",
           "-Wiso befreit- Merker eingetragen.",
-          "Wiederholer-Datensatz von Prüfling AV100002 - Brandenburger-Oberhausen-Lichtenstein, "
-          "Eva wurde gespeichert.",
+          "Wiederholer-Datensatz von Prüfling AV100002 - Brandenburger-Oberhausen, Eva wurde "
+          "gespeichert.",
           "Ende ! Daten von 6 Prüfling/en gelesen, davon 6 Prüfling/e ausgewertet.\r\n2 Datensätze "
           "übersprungen.\r\n1 Datensätze überschrieben.\r\n3 Datensätze neu erzeugt."})
         EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line;
@@ -626,11 +625,13 @@ TEST_F(XhwImport, CancelWhileTheFileIsScannedOffersNothing)
     EXPECT_TRUE(f.PSHOK->isEnabled());
 }
 
-// A participant's exam number that a stored candidate holds in its period is not written; the
-// log names the number, the period and the holder.
+// A participant's exam number from the file that a stored candidate holds in its period is not
+// written; the log names the number, the period and the holder. An automatic number skips the
+// numbers taken in its period, as the CSV numbering does.
 TEST_F(XhwImport, AnExamNumberTakenInItsPeriodIsNotWritten)
 {
-    stored({{{"AVNR", "X9"}, {"NAME", "Halter, Hans"}, {"JAHR_G", "2024SO"}, {"PNR_G", "G01"}}});
+    stored({{{"AVNR", "X9"}, {"NAME", "Halter, Hans"}, {"JAHR_G", "2024SO"}, {"PNR_G", "G01"}},
+            {{"AVNR", "X8"}, {"NAME", "Zweit, Zora"}, {"JAHR_G", "2023WI"}, {"PNR_G", "7001"}}});
     candidatestest::FakeCandidateServices dienste;
     BUE_IN_WND w(testsupport::context(), nullptr, &dienste);
     ASSERT_TRUE(w.SETUP());
@@ -639,11 +640,14 @@ TEST_F(XhwImport, AnExamNumberTakenInItsPeriodIsNotWritten)
     w.PSHOK();
     const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
     EXPECT_EQ(byAvnr(recs, "X9").value("PNR_G").toString(), "G01");
-    EXPECT_EQ(byAvnr(recs, "AV100001").value("PNR_G").toString(), "");
+    EXPECT_EQ(byAvnr(recs, "AV100001").value("PNR_G").toString(), "G02");
+    EXPECT_EQ(byAvnr(recs, "AV100002").value("PNR_G").toString(), "");
     const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
-    EXPECT_TRUE(log.contains("Prüfnummer nicht übernommen: Prüfnummer Teil 2 >G01< ist im Zeitraum "
-                             "2024SO schon vergeben an Satz 1 (Halter, Hans)."))
-        << log.toStdString();
+    for (const char* zeile :
+         {"Prüfnummer >G02< im Programm generiert.",
+          "Prüfnummer nicht übernommen: Prüfnummer Teil 2 >7001< ist im Zeitraum 2023WI schon "
+          "vergeben an Satz 2 (Zweit, Zora)."})
+        EXPECT_TRUE(log.contains(QString::fromUtf8(zeile))) << zeile << "\n" << log.toStdString();
 }
 
 // A file edited and picked again in the same window is read anew: its participant's name and
