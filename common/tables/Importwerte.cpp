@@ -38,6 +38,17 @@ qsizetype ohneEndblanks(const QString& t)
     return n;
 }
 
+// The value without the blanks around it, for a finding: a line break or control character at
+// either end stays in sight.
+QString gezeigt(const QString& t)
+{
+    qsizetype a = 0;
+    const qsizetype e = ohneEndblanks(t);
+    while (a < e && t[a] == QLatin1Char(' '))
+        ++a;
+    return gezeigterWert(t.mid(a, e - a));
+}
+
 // The first character of `t` that a text of this kind may not hold: line breaks count in a
 // one-line field, CR, LF and TAB are allowed in a memo field.
 std::pair<Zeichenart, char32_t> ersterFehler(const QString& t, bool mehrzeilig)
@@ -90,7 +101,7 @@ QString Importwerte::befund(const QString& name, const QString& wert) const
     if (!f || (f->type != 'C' && f->type != 'M'))
         return {};
     const bool mehrzeilig = f->type == 'M';
-    const auto klammer = [&] { return QStringLiteral(" >") + gezeigterWert(wert.trimmed()) + '<'; };
+    const auto klammer = [&] { return QStringLiteral(" >") + gezeigt(wert) + '<'; };
     switch (const auto [a, u] = ersterFehler(wert, mehrzeilig); a) {
     case Zeichenart::Umbruch:
         return QStringLiteral("Zeilenumbruch (Zeichen ") + zeichenCode(u) +
@@ -112,8 +123,7 @@ QString Importwerte::befund(const QString& name, const QString& wert) const
     });
     if (!ohnePlatz.isEmpty())
         return QStringLiteral("Zeichen >") + ohnePlatz +
-               QStringLiteral("< nicht im Zeichensatz der Tabelle >") +
-               gezeigterWert(wert.trimmed()) + '<';
+               QStringLiteral("< nicht im Zeichensatz der Tabelle >") + gezeigt(wert) + '<';
     if (!mehrzeilig && ohneEndblanks(wert) > f->length)
         return QStringLiteral("Wert mit ") + QString::number(ohneEndblanks(wert)) +
                QStringLiteral(" Zeichen, das Feld fasst ") + QString::number(f->length) +
@@ -121,7 +131,7 @@ QString Importwerte::befund(const QString& name, const QString& wert) const
     const QString n = f->name.toUpper();
     if ((n == QLatin1String("PNR") || n == QLatin1String("PNR_G")) && !wert.trimmed().isEmpty() &&
         !pruefnummerForm(wert))
-        return QStringLiteral("Prüfnummer >") + gezeigterWert(wert.trimmed()) +
+        return QStringLiteral("Prüfnummer >") + gezeigt(wert) +
                QStringLiteral("< ist keine Nummer");
     return {};
 }
@@ -146,9 +156,17 @@ QString ausgabeBefund(const QString& wert, bool mehrzeilig)
     if (a != Zeichenart::Umbruch && a != Zeichenart::Steuer)
         return {};
     return (a == Zeichenart::Umbruch ? QStringLiteral("Zeilenumbruch (Zeichen ")
-                              : QStringLiteral("Steuerzeichen (Zeichen ")) +
-           zeichenCode(u) + QStringLiteral(") im gespeicherten Wert >") +
-           gezeigterWert(wert.trimmed()) + '<';
+                                     : QStringLiteral("Steuerzeichen (Zeichen ")) +
+           zeichenCode(u) + QStringLiteral(") im gespeicherten Wert >") + gezeigt(wert) + '<';
+}
+
+QString ausgabeBefunde(const std::vector<std::pair<QString, QString>>& werte)
+{
+    QStringList out;
+    for (const auto& [feld, wert] : werte)
+        if (const QString b = ausgabeBefund(wert); !b.isEmpty())
+            out << feldBefund(feld, b);
+    return out.join(QStringLiteral("; "));
 }
 
 } // namespace tables

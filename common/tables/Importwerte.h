@@ -69,5 +69,8 @@ QString feldBefund(const QString& feld, const QString& befund);
 // Why a stored value may not be written into an export file: it holds a control character (in a
 // one-line field, `mehrzeilig` false, a line break too). Empty when it may be written.
 QString ausgabeBefund(const QString& wert, bool mehrzeilig = false);
+// The findings of the one-line values (field, stored text) an export would write for a record,
+// each as "Feld NAME: " + its finding, joined by "; "; empty when every one may be written.
+QString ausgabeBefunde(const std::vector<std::pair<QString, QString>>& werte);
 
 } // namespace tables

@@ -85,19 +85,17 @@ QString csvKopf(bool teil2, const GradingSettings& gs)
 namespace
 {
 
-// The findings of the stored texts a line of the candidate would carry (ausgabeBefund), joined;
-// empty when every one may be written.
+// The findings of the stored texts a line of the candidate would carry (ausgabeBefunde).
 QString ausgabeBefunde(const Satz& rec, bool teil2)
 {
-    QStringList out;
+    std::vector<std::pair<QString, QString>> werte;
     for (const QString& feld :
          {QStringLiteral("AVNR"), QStringLiteral("NAME"),
           teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR"),
           teil2 ? QStringLiteral("PGRP_G") : QStringLiteral("PGRP"),
           teil2 ? QStringLiteral("PNR_G") : QStringLiteral("PNR"), QStringLiteral("WH")})
-        if (const QString b = tables::ausgabeBefund(rec.text(feld)); !b.isEmpty())
-            out << tables::feldBefund(feld, b);
-    return out.join(QStringLiteral("; "));
+        werte.emplace_back(feld, rec.text(feld));
+    return tables::ausgabeBefunde(werte);
 }
 
 double wertAus(const Ergebnismatrix& m, int r, int c)

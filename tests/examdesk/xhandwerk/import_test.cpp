@@ -132,6 +132,26 @@ class XhwImport : public groupstest::GroupsTest
         return exchange + name;
     }
 
+    // An empty candidate table again, and no box seen yet.
+    void neuerBestand()
+    {
+        tables::DATABASECLOSE(testsupport::context());
+        for (const QString& alt : QDir(dp).entryList({"PRUEFUNG.*", "IN*.*"}, QDir::Files))
+            QFile::remove(dp + alt);
+        ASSERT_TRUE(tables::DAT_CREATE(testsupport::context(), nullptr, dp + "PRUEFUNG"));
+        stored({});
+        ui->boxes.clear();
+    }
+
+    // Writes `name` in the exchange folder; its path.
+    QString schreibe(const QString& name, const QByteArray& inhalt)
+    {
+        QFile out(exchange + name);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(inhalt);
+        return exchange + name;
+    }
+
     QJsonObject byAvnr(const QJsonArray& recs, const QString& avnr)
     {
         for (const QJsonValue& v : recs)
@@ -683,12 +703,7 @@ TEST_F(XhwImport, APickedAgainFileIsReadAnewAndAKeptPeriodIsNamed)
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(std::string(f.zeitpunkt) + " " + f.zweitesJahr);
-        tables::DATABASECLOSE(testsupport::context());
-        for (const QString& alt : QDir(dp).entryList({"PRUEFUNG.*", "IN*.*"}, QDir::Files))
-            QFile::remove(dp + alt);
-        ASSERT_TRUE(tables::DAT_CREATE(testsupport::context(), nullptr, dp + "PRUEFUNG"));
-        stored({});
-        ui->boxes.clear();
+        neuerBestand();
         BUE_IN_WND w(testsupport::context(), nullptr);
         ASSERT_TRUE(w.SETUP());
         w.PSHDATEI(datei("2024", f.zeitpunkt, "Erst"));
@@ -716,4 +731,109 @@ TEST_F(XhwImport, APickedAgainFileIsReadAnewAndAKeptPeriodIsNamed)
             << ui->log().join('\n').toStdString();
         EXPECT_TRUE(ui->shown("Anfrage", "Ein Prüfling >Erst, Ida<"));
     }
+}
+
+namespace
+{
+
+// A participant file of part 2 in the current period with these participants (AVNR, surname),
+// none carrying an exam number of its own.
+QByteArray teilnehmerDatei(const std::vector<std::pair<QString, QString>>& teilnehmer)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Teilnehmerliste>\n"
+                     "<Teilnahme jahr=\"2024\" zeitraum=\"Sommer\" zeitpunkt=\"GP/AP\">\n";
+    for (const auto& [avnr, nachname] : teilnehmer)
+        xml += "<Pruefling><Ausbildungsnummer>" + avnr.toUtf8() + "</Ausbildungsnummer><Nachname>" +
+               nachname.toUtf8() +
+               "</Nachname><Vorname>Ida</Vorname><Geburtsdatum>2004-01-01</Geburtsdatum>"
+               "</Pruefling>\n";
+    return xml + "</Teilnahme>\n</Teilnehmerliste>\n";
+}
+
+} // namespace
+
+// A second file of new participants numbered automatically from the same start gets the numbers
+// after those the first one took in the period, never a taken number nor none.
+TEST_F(XhwImport, AutomaticNumbersOfASecondRunSkipTheNumbersTakenInThePeriod)
+{
+    stored({});
+    const std::pair<QStringList, QStringList> laeufe[] = {
+        {{"AV800001", "AV800002"}, {"G01", "G02"}},
+        {{"AV800003", "AV800004"}, {"G03", "G04"}},
+    };
+    for (const auto& [avnrs, nummern] : laeufe) {
+        const QString datei =
+            schreibe("lauf.xml", teilnehmerDatei({{avnrs[0], "Erst"}, {avnrs[1], "Zweit"}}));
+        BUE_IN_WND w(testsupport::context(), nullptr);
+        ASSERT_TRUE(w.SETUP());
+        w.PSHDATEI(datei);
+        ASSERT_TRUE(w.form().PSHOK->isEnabled());
+        w.PSHOK();
+        const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(byAvnr(recs, avnrs[i]).value("PNR_G").toString(), nummern[i])
+                << avnrs[i].toStdString();
+    }
+}
+
+// A participant file is read bounded: one larger than a participant file ever is is refused
+// unread, and a surname of a million characters in a smaller one holds its participant back with
+// its length named; neither is stored cut, nor loses its first name.
+TEST_F(XhwImport, AnOverLongValueIsNamedAndAnOversizedFileIsRefusedUnread)
+{
+    const struct {
+        qsizetype laenge; // of the surname
+        const char* box;  // the refusal's box, or nullptr
+        const char* log;  // the log's finding, or nullptr
+    } faelle[] = {
+        {qsizetype(kMaxXmlBytes) + 1, "größer als 16 MB und wird nicht eingelesen", nullptr},
+        {1000 * 1000, nullptr, "Feld NAME: Wert mit 1000005 Zeichen, das Feld fasst 40 >"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.laenge);
+        neuerBestand();
+        const QString datei =
+            schreibe("gross.xml",
+                     teilnehmerDatei({{"AV900001", "Gut"}, {"AV900002", QString(f.laenge, 'A')}}));
+        BUE_IN_WND w(testsupport::context(), nullptr);
+        ASSERT_TRUE(w.SETUP());
+        w.PSHDATEI(datei);
+        if (f.box) {
+            EXPECT_TRUE(ui->shown("Fehler", QString::fromUtf8(f.box)))
+                << ui->log().join('\n').toStdString();
+            EXPECT_FALSE(w.form().PSHOK->isEnabled());
+            EXPECT_EQ(dbfread(dp + "PRUEFUNG.DBF").size(), 0);
+            continue;
+        }
+        ASSERT_TRUE(w.form().PSHOK->isEnabled());
+        w.PSHOK();
+        const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+        ASSERT_EQ(recs.size(), 1);
+        EXPECT_EQ(recs[0].toObject().value("NAME").toString(), "Gut, Ida");
+        const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
+        EXPECT_TRUE(log.contains(QString::fromUtf8(f.log))) << log.left(2000).toStdString();
+        EXPECT_LT(log.size(), 10000); // the value is named, not copied into the log
+    }
+}
+
+// Text the reader could not resolve (an entity of a DTD it never loads) is no name: the
+// participant is held back and the reference named.
+TEST_F(XhwImport, AnUnresolvedReferenceHoldsItsParticipantBack)
+{
+    stored({});
+    const QString datei = schreibe(
+        "verweis.xml",
+        teilnehmerDatei({{"AV910001", "Gut"}, {"AV910002", "&xxe;"}, {"AV910003", "&i;"}}));
+    BUE_IN_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP());
+    w.PSHDATEI(datei);
+    w.PSHOK();
+    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+    ASSERT_EQ(recs.size(), 1);
+    EXPECT_EQ(recs[0].toObject().value("NAME").toString(), "Gut, Ida");
+    const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
+    for (const char* v : {"Verweis >&xxe;< der Datei nicht aufgelöst", "Verweis >&i;< der Datei"})
+        EXPECT_TRUE(log.contains(QString::fromUtf8(v))) << v << "\n" << log.toStdString();
+    EXPECT_TRUE(ui->shown("FERTIG !", "2 Datensätze wurden nicht übernommen"))
+        << ui->log().join('\n').toStdString();
 }
