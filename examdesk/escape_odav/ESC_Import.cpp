@@ -208,7 +208,8 @@ class EscapeImportRun
         pruefung_ = tables::Importwerte(db_->structure(), db_->codePage());
         return true;
     }
-    // A text field of the record in work, cut to its width; a failed write clears satzOk_.
+    // A text field of the record in work (the file's texts have passed the check of every
+    // import, so none is longer than its field); a failed write clears satzOk_.
     void put(const QString& feld, const QString& wert)
     {
         if (breite_.contains(feld))

@@ -58,19 +58,6 @@ std::string UTF82ANSI(std::string_view text)
     return CODEPAGEKONVERT(text, CP_UTF8, CP_ANSI);
 }
 
-QString nichtDarstellbar(const QString& text, sys::CodePage cp)
-{
-    QString r;
-    for (const uint c : text.toUcs4()) {
-        if (c < 0x80 || sys::fromUnicode(char32_t(c), cp) != 0)
-            continue;
-        const QString s = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
-        if (!r.contains(s))
-            r += s;
-    }
-    return r;
-}
-
 QString xmlText(const QString& value)
 {
     QString r;

@@ -26,9 +26,6 @@ std::string CODEPAGEKONVERT(std::string_view text, int von, int nach);
 std::string ANSI2UTF8(std::string_view text);
 std::string UTF82ANSI(std::string_view text);
 
-// The characters of `text` that code page `cp` cannot hold, each once, in text order.
-QString nichtDarstellbar(const QString& text, sys::CodePage cp);
-
 // Text and attribute values for an XML file: & < > and " as entity references.
 QString xmlText(const QString& value);
 // Text for inside an XML comment: a "--" (not allowed there) is written "- -".

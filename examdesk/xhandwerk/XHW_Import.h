@@ -2,13 +2,15 @@
 // file in the announcement form, the write step that stores one participant into a candidate
 // record, and the run that takes every participant of the file into the candidate table.
 //
-// The file is read as text with the tag scanners (XML_Scanner.h); values stored into fields have
-// their character references decoded, are cut to the field's width, and characters the table's
-// code page cannot hold are named in the log. The run finds known candidates by the exact
-// training-contract number, asks before it overwrites a stored record (naming whether it carries
-// the file's period and part), holds back a participant without a name or with a birth date that
-// cannot be read, appends new records with their chain keys, and leaves a stored value in place
-// where the file carries none; everything it does goes into the import log.
+// The file is read as text, bounded (kMaxXmlBytes), with the tag scanners (XML_Scanner.h); values
+// stored into fields have their character references decoded and pass the check of every import
+// (common/tables/Importwerte.h). The run finds known candidates by the exact training-contract
+// number, asks before it overwrites a stored record (naming whether it carries the file's period
+// and part), holds back a participant without a name, with a birth date that cannot be read,
+// with a reference the reader could not resolve or with a value the check refuses, appends new
+// records with their chain keys, and leaves a stored value in place where the file carries none;
+// automatic exam numbers skip the numbers taken in their period. Everything it does goes into
+// the import log.
 //
 // The file check and the XSLT step live in XHW_Import.cpp, the write step in
 // XHW_Schreibschritt.cpp, the run in XHW_ImportRun.cpp; the write step and the run are each a

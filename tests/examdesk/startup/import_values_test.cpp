@@ -161,7 +161,8 @@ class ImportValues : public ImportRows
         QDir().mkpath(install());
         EXPECT_TRUE(testsupport::context().engine().create(install() + "PRUEFUNG.DBF",
                                                            tables::DBSTRUC_PRUEFUNG(), false));
-        const shell::Datenuebernahme u = shell::copyTablesBack(testsupport::context(), dp, install());
+        const shell::Datenuebernahme u =
+            shell::copyTablesBack(testsupport::context(), dp, install());
         protokollPfad.clear();
         return (u.ungueltig + u.fehler).join("\n");
     }
@@ -254,7 +255,10 @@ TEST_F(ImportValues, AValueThatWouldNotArriveAsWrittenHoldsItsRowBackOnEveryPath
         // The good row is stored, the other one is not, and nothing stored holds a control
         // character.
         const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
-        ASSERT_EQ(recs.size(), 1) << protokoll.toStdString() << "\n" << boxen().toStdString();
+        // (Every row of the table is tried: a failing one does not end the test.)
+        EXPECT_EQ(recs.size(), 1) << protokoll.toStdString() << "\n" << boxen().toStdString();
+        if (recs.isEmpty())
+            continue;
         EXPECT_TRUE(recs[0].toObject().value("NAME").toString().contains("Gut"));
         ohneSteuerzeichen(recs);
     }
@@ -281,8 +285,8 @@ TEST_F(ImportValues, APointsPartWithAValueThatWouldNotArriveAsWrittenIsNotTaken)
         neu();
         stored({{{"AVNR", "4711"}, {"NAME", "Gut, Anna"}, {"JAHR", "2024SO"}, {"PNR", "00001"}}});
         {
-            std::unique_ptr<tables::Db> db = testsupport::context().engine().open(
-                dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
+            std::unique_ptr<tables::Db> db =
+                testsupport::context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
             ASSERT_TRUE(db && db->createIndex(dp + "INAVNR.CDX", "AVNR", {}));
         }
         const QString quelle = ordner + "PKT_2024SO_T1.DBF";
@@ -340,8 +344,8 @@ TEST_F(ImportValues, BlankRowsAreSkippedAndUtf16FilesReadOrRefusedWithTheirReaso
         {Pfad::Xhandwerk, Kodierung::Utf16OhneMarke, {}, ohneMarke, 0},
     };
     for (const auto& f : faelle) {
-        SCOPED_TRACE(std::string(pfadName(f.pfad)) + " " + std::to_string(int(f.kodierung)) +
-                     " " + f.zwischen.toStdString());
+        SCOPED_TRACE(std::string(pfadName(f.pfad)) + " " + std::to_string(int(f.kodierung)) + " " +
+                     f.zwischen.toStdString());
         neu();
         kodierung = f.kodierung;
         zwischenzeile = f.zwischen;
@@ -353,8 +357,8 @@ TEST_F(ImportValues, BlankRowsAreSkippedAndUtf16FilesReadOrRefusedWithTheirReaso
             EXPECT_TRUE(box(f.box)) << boxen().toStdString();
         }
         const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
-        ASSERT_EQ(recs.size(), f.gespeichert) << protokoll.toStdString() << boxen().toStdString();
-        if (f.gespeichert == 0)
+        EXPECT_EQ(recs.size(), f.gespeichert) << protokoll.toStdString() << boxen().toStdString();
+        if (f.gespeichert == 0 || recs.isEmpty())
             continue;
         // Both rows arrive as written.
         QStringList namen;
