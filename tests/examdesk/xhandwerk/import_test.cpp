@@ -1,14 +1,9 @@
 // The xHandwerk participant import: the file check and its scanners' period and numbering rules,
 // the outside XSLT step with xsltproc, and whole runs into a real candidate table read back with
 // Debian's dbfread; lock and append refusals through the in-memory engine.
-#include "common/foundation/RunContext.h"
-#include "common/tables/Tabellen_Zugriff.h"
+#include "import_fixture.h"
+
 #include "common/tables/tables_fake_engine.h"
-#include "examdesk/support/candidate_services_fake.h"
-#include "examdesk/support/groups_fixture.h"
-#include "examdesk/xhandwerk/Window_IN_XHW.h"
-#include "support/run_context.h"
-#include "ui_BUE_In_wnd.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -17,16 +12,10 @@
 
 using namespace edk;
 using namespace edk::xhw;
+using namespace xhwtest;
 
 namespace
 {
-
-const QString kFix = QStringLiteral(EDK_FIXTURES "/xhandwerk/");
-
-QByteArray utf8File(const QString& name)
-{
-    return groupstest::readAll(kFix + name);
-}
 
 TEST(XhwImportFile, DeclarationFormAndExaminationTag)
 {
@@ -85,87 +74,6 @@ TEST(XhwImportFile, NumberingRules)
     EXPECT_EQ(nummerStellen(1, 50), 2);
     EXPECT_EQ(nummerStellen(99970, 20), 5);
 }
-
-class XhwImport : public groupstest::GroupsTest
-{
-  protected:
-    void SetUp() override
-    {
-        GroupsTest::SetUp();
-        exchange = root.path() + QStringLiteral("/tausch/");
-        QDir().mkpath(exchange);
-        testsupport::context().settings().ImExportPath = exchange;
-        // The program folder holds the converter's style sheet.
-        programm = root.path() + QStringLiteral("/programm/");
-        QDir().mkpath(programm);
-        altProgramm_ = testsupport::context().PROGRAMMPFAD;
-        testsupport::context().PROGRAMMPFAD = programm;
-        ASSERT_TRUE(
-            tables::DAT_CREATE(testsupport::context(), nullptr, dp + QStringLiteral("PRUEFUNG")));
-        makeTable(table(QStringLiteral("2024SO")), standardRecords());
-    }
-    void TearDown() override
-    {
-        testsupport::context().PROGRAMMPFAD = altProgramm_;
-        tables::DATABASECLOSE(testsupport::context());
-        GroupsTest::TearDown();
-    }
-
-    void stored(const std::vector<groupstest::Fields>& records)
-    {
-        std::unique_ptr<tables::Db> db = testsupport::context().engine().open(
-            dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
-        ASSERT_TRUE(db && db->isOpen());
-        for (const groupstest::Fields& rec : records) {
-            ASSERT_TRUE(db->appendBlank());
-            for (const auto& [k, v] : rec)
-                ASSERT_TRUE(db->putStr(k, v)) << k.toStdString();
-        }
-        ASSERT_TRUE(db->createIndex(dp + "INAVNR.CDX", "AVNR", {}));
-        db->close();
-    }
-
-    QString copy(const QString& name)
-    {
-        QFile::remove(exchange + name);
-        QFile::copy(kFix + name, exchange + name);
-        return exchange + name;
-    }
-
-    // An empty candidate table again, and no box seen yet.
-    void neuerBestand()
-    {
-        tables::DATABASECLOSE(testsupport::context());
-        for (const QString& alt : QDir(dp).entryList({"PRUEFUNG.*", "IN*.*"}, QDir::Files))
-            QFile::remove(dp + alt);
-        ASSERT_TRUE(tables::DAT_CREATE(testsupport::context(), nullptr, dp + "PRUEFUNG"));
-        stored({});
-        ui->boxes.clear();
-    }
-
-    // Writes `name` in the exchange folder; its path.
-    QString schreibe(const QString& name, const QByteArray& inhalt)
-    {
-        QFile out(exchange + name);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(inhalt);
-        return exchange + name;
-    }
-
-    QJsonObject byAvnr(const QJsonArray& recs, const QString& avnr)
-    {
-        for (const QJsonValue& v : recs)
-            if (v.toObject().value("AVNR").toString().trimmed() == avnr)
-                return v.toObject();
-        return {};
-    }
-
-    QString exchange;
-    QString programm; // the program folder of the run
-
-  private:
-    QString altProgramm_;
-};
 
 TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)
 {
@@ -645,31 +553,6 @@ TEST_F(XhwImport, CancelWhileTheFileIsScannedOffersNothing)
     EXPECT_TRUE(f.PSHOK->isEnabled());
 }
 
-// A participant's exam number from the file that a stored candidate holds in its period is not
-// written; the log names the number, the period and the holder. An automatic number skips the
-// numbers taken in its period, as the CSV numbering does.
-TEST_F(XhwImport, AnExamNumberTakenInItsPeriodIsNotWritten)
-{
-    stored({{{"AVNR", "X9"}, {"NAME", "Halter, Hans"}, {"JAHR_G", "2024SO"}, {"PNR_G", "G01"}},
-            {{"AVNR", "X8"}, {"NAME", "Zweit, Zora"}, {"JAHR_G", "2023WI"}, {"PNR_G", "7001"}}});
-    candidatestest::FakeCandidateServices dienste;
-    BUE_IN_WND w(testsupport::context(), nullptr, &dienste);
-    ASSERT_TRUE(w.SETUP());
-    w.PSHDATEI(copy("teilnahme.xml"));
-    ASSERT_TRUE(w.form().PSHOK->isEnabled());
-    w.PSHOK();
-    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
-    EXPECT_EQ(byAvnr(recs, "X9").value("PNR_G").toString(), "G01");
-    EXPECT_EQ(byAvnr(recs, "AV100001").value("PNR_G").toString(), "G02");
-    EXPECT_EQ(byAvnr(recs, "AV100002").value("PNR_G").toString(), "");
-    const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
-    for (const char* zeile :
-         {"Prüfnummer >G02< im Programm generiert.",
-          "Prüfnummer nicht übernommen: Prüfnummer Teil 2 >7001< ist im Zeitraum 2023WI schon "
-          "vergeben an Satz 2 (Zweit, Zora)."})
-        EXPECT_TRUE(log.contains(QString::fromUtf8(zeile))) << zeile << "\n" << log.toStdString();
-}
-
 // A file edited and picked again in the same window is read anew: its participant's name and
 // its period reach the run. A stored period is kept (the candidate's results and numbers belong
 // to it); the question before the overwrite and the log say so, naming both periods, so that
@@ -731,109 +614,4 @@ TEST_F(XhwImport, APickedAgainFileIsReadAnewAndAKeptPeriodIsNamed)
             << ui->log().join('\n').toStdString();
         EXPECT_TRUE(ui->shown("Anfrage", "Ein Prüfling >Erst, Ida<"));
     }
-}
-
-namespace
-{
-
-// A participant file of part 2 in the current period with these participants (AVNR, surname),
-// none carrying an exam number of its own.
-QByteArray teilnehmerDatei(const std::vector<std::pair<QString, QString>>& teilnehmer)
-{
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Teilnehmerliste>\n"
-                     "<Teilnahme jahr=\"2024\" zeitraum=\"Sommer\" zeitpunkt=\"GP/AP\">\n";
-    for (const auto& [avnr, nachname] : teilnehmer)
-        xml += "<Pruefling><Ausbildungsnummer>" + avnr.toUtf8() + "</Ausbildungsnummer><Nachname>" +
-               nachname.toUtf8() +
-               "</Nachname><Vorname>Ida</Vorname><Geburtsdatum>2004-01-01</Geburtsdatum>"
-               "</Pruefling>\n";
-    return xml + "</Teilnahme>\n</Teilnehmerliste>\n";
-}
-
-} // namespace
-
-// A second file of new participants numbered automatically from the same start gets the numbers
-// after those the first one took in the period, never a taken number nor none.
-TEST_F(XhwImport, AutomaticNumbersOfASecondRunSkipTheNumbersTakenInThePeriod)
-{
-    stored({});
-    const std::pair<QStringList, QStringList> laeufe[] = {
-        {{"AV800001", "AV800002"}, {"G01", "G02"}},
-        {{"AV800003", "AV800004"}, {"G03", "G04"}},
-    };
-    for (const auto& [avnrs, nummern] : laeufe) {
-        const QString datei =
-            schreibe("lauf.xml", teilnehmerDatei({{avnrs[0], "Erst"}, {avnrs[1], "Zweit"}}));
-        BUE_IN_WND w(testsupport::context(), nullptr);
-        ASSERT_TRUE(w.SETUP());
-        w.PSHDATEI(datei);
-        ASSERT_TRUE(w.form().PSHOK->isEnabled());
-        w.PSHOK();
-        const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
-        for (int i = 0; i < 2; ++i)
-            EXPECT_EQ(byAvnr(recs, avnrs[i]).value("PNR_G").toString(), nummern[i])
-                << avnrs[i].toStdString();
-    }
-}
-
-// A participant file is read bounded: one larger than a participant file ever is is refused
-// unread, and a surname of a million characters in a smaller one holds its participant back with
-// its length named; neither is stored cut, nor loses its first name.
-TEST_F(XhwImport, AnOverLongValueIsNamedAndAnOversizedFileIsRefusedUnread)
-{
-    const struct {
-        qsizetype laenge; // of the surname
-        const char* box;  // the refusal's box, or nullptr
-        const char* log;  // the log's finding, or nullptr
-    } faelle[] = {
-        {qsizetype(kMaxXmlBytes) + 1, "größer als 16 MB und wird nicht eingelesen", nullptr},
-        {1000 * 1000, nullptr, "Feld NAME: Wert mit 1000005 Zeichen, das Feld fasst 40 >"},
-    };
-    for (const auto& f : faelle) {
-        SCOPED_TRACE(f.laenge);
-        neuerBestand();
-        const QString datei =
-            schreibe("gross.xml",
-                     teilnehmerDatei({{"AV900001", "Gut"}, {"AV900002", QString(f.laenge, 'A')}}));
-        BUE_IN_WND w(testsupport::context(), nullptr);
-        ASSERT_TRUE(w.SETUP());
-        w.PSHDATEI(datei);
-        if (f.box) {
-            EXPECT_TRUE(ui->shown("Fehler", QString::fromUtf8(f.box)))
-                << ui->log().join('\n').toStdString();
-            EXPECT_FALSE(w.form().PSHOK->isEnabled());
-            EXPECT_EQ(dbfread(dp + "PRUEFUNG.DBF").size(), 0);
-            continue;
-        }
-        ASSERT_TRUE(w.form().PSHOK->isEnabled());
-        w.PSHOK();
-        const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
-        ASSERT_EQ(recs.size(), 1);
-        EXPECT_EQ(recs[0].toObject().value("NAME").toString(), "Gut, Ida");
-        const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
-        EXPECT_TRUE(log.contains(QString::fromUtf8(f.log))) << log.left(2000).toStdString();
-        EXPECT_LT(log.size(), 10000); // the value is named, not copied into the log
-    }
-}
-
-// Text the reader could not resolve (an entity of a DTD it never loads) is no name: the
-// participant is held back and the reference named.
-TEST_F(XhwImport, AnUnresolvedReferenceHoldsItsParticipantBack)
-{
-    stored({});
-    const QString datei = schreibe(
-        "verweis.xml",
-        teilnehmerDatei({{"AV910001", "Gut"}, {"AV910002", "&xxe;"}, {"AV910003", "&i;"}}));
-    BUE_IN_WND w(testsupport::context(), nullptr);
-    ASSERT_TRUE(w.SETUP());
-    w.PSHDATEI(datei);
-    w.PSHOK();
-    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
-    ASSERT_EQ(recs.size(), 1);
-    EXPECT_EQ(recs[0].toObject().value("NAME").toString(), "Gut, Ida");
-    const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
-    for (const char* v : {"Verweis >&xxe;< der Datei nicht aufgelöst", "Verweis >&i;< der Datei"})
-        EXPECT_TRUE(log.contains(QString::fromUtf8(v))) << v << "\n" << log.toStdString();
-    EXPECT_TRUE(ui->shown("FERTIG !", "2 Datensätze wurden nicht übernommen"))
-        << ui->log().join('\n').toStdString();
 }
