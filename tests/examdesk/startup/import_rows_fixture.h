@@ -9,9 +9,11 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "examdesk/escape_odav/ESC_Import.h"
+#include "examdesk/escape_odav/Window_ESC.h"
 #include "examdesk/imports/Odavimport.h"
 #include "examdesk/imports/Window_IMPORT.h"
 #include "examdesk/imports/Window_IN_CSV.h"
+#include "examdesk/imports/Window_IN_ODAV.h"
 #include "examdesk/xhandwerk/Window_IN_XHW.h"
 #include "ui_BUE_In_wnd.h"
 
@@ -126,6 +128,14 @@ class ImportRows : public escapetest::EscapeTest
         if (!rohDatum.isEmpty())
             spec["raw"] = QJsonArray{QJsonArray{"PHADRESS", 1, "GEBURTSTAG", rohDatum}};
         phTabellen(QJsonDocument(spec).toJson());
+        if (durchFenster) {
+            // The import window finds the exchange folder's tables and runs on what they say.
+            escape::ESC_WND w(testsupport::context(), nullptr);
+            EXPECT_TRUE(w.SETUP());
+            w.PSHOK();
+            protokollPfad = w.protokoll();
+            return edk::fromAnsi(groupstest::readAll(protokollPfad));
+        }
         escape::EscImportAuftrag a;
         a.ordner = ordner;
         a.kreis = "Nord";
@@ -159,6 +169,15 @@ class ImportRows : public escapetest::EscapeTest
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(kodiert(inhalt, kodierung, edk::toAnsi(inhalt)));
         out.close();
+        if (durchFenster) {
+            imports::ODAIN_WND w(testsupport::context(), nullptr);
+            EXPECT_TRUE(w.SETUP());
+            ui->paths = {datei};
+            w.PSHDATEI();
+            w.PSHOK();
+            protokollPfad = w.modell().cdatei;
+            return edk::fromAnsi(groupstest::readAll(protokollPfad));
+        }
         imports::OdavImport m(testsupport::context());
         m.setup();
         if (!m.dateiLesen(nullptr, datei))
@@ -289,6 +308,7 @@ class ImportRows : public escapetest::EscapeTest
 
     QString protokollPfad;                  // the protocol of the last import
     Kodierung kodierung = Kodierung::Eigen; // of the text files written (CSV, ODAV, xHandwerk)
+    bool durchFenster = false;              // ESCAPE and ODAV run through their import windows
     QString zwischenzeile;                  // written after every row of a CSV or ODAV file
     static QString gespeicherteNummer(Weg w, int i)
     {
@@ -307,6 +327,7 @@ class ImportRows : public escapetest::EscapeTest
         ui->replies.clear();
         kodierung = Kodierung::Eigen;
         zwischenzeile.clear();
+        durchFenster = false;
         SetUp();
     }
 };

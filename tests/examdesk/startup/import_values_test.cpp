@@ -7,7 +7,8 @@
 // resolve hold their row back: it is named in the protocol with the field and the value shown
 // with the character's code, the good row beside it is stored, and no stored value (read back
 // with dbfread) holds a control character. A blank row is skipped and named, a UTF-16 file is
-// read with its byte-order mark and refused with the true reason without one.
+// read with its byte-order mark and refused with the true reason without one. Every import runs
+// through its window, ESCAPE and ODAV also through their runs alone.
 #include "import_rows_fixture.h"
 
 #include "examdesk/imports/Window_IN_DBF.h"
@@ -262,6 +263,29 @@ TEST_F(ImportValues, AValueThatWouldNotArriveAsWrittenHoldsItsRowBackOnEveryPath
         EXPECT_TRUE(recs[0].toObject().value("NAME").toString().contains("Gut"));
         ohneSteuerzeichen(recs);
     }
+}
+
+// The chamber software's and the ODAV import run through their windows as through their runs.
+TEST_F(ImportValues, TheEscapeAndOdavWindowsHoldTheRowBackToo)
+{
+    for (const Pfad p : {Pfad::Escape, Pfad::Odav})
+        for (const Wert w : {Wert::Umbruch, Wert::Steuerzeichen}) {
+            SCOPED_TRACE(std::string(pfadName(p)) + " " + std::to_string(int(w)));
+            neu();
+            durchFenster = true;
+            const Weg weg_ = weg(p);
+            const QString protokoll =
+                lauf(p, {{nummer(weg_, 1), "Gut", "Anna", eigenesDatum(weg_), "Firma Gut"},
+                         schlecht(p, w)});
+            EXPECT_TRUE(protokoll.contains(w == Wert::Umbruch
+                                               ? "Feld STRASSE: Zeilenumbruch (Zeichen 0x0D)"
+                                               : "Feld NAME: Steuerzeichen (Zeichen 0x01)"))
+                << protokoll.toStdString() << "\n"
+                << boxen().toStdString();
+            const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+            EXPECT_EQ(recs.size(), 1) << boxen().toStdString();
+            ohneSteuerzeichen(recs);
+        }
 }
 
 // The points of an outsourced copy go into a stored candidate only as they are: an examiner's
