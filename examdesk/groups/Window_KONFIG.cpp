@@ -570,7 +570,7 @@ void KONFIG_WND::PSHSAVE()
         const QString code = QString::number(ui_->CB1->currentIndex() + 1);
         // Asked only where the save replaces a weighting: a new table, or a part the table only
         // holds the empty record of, has nothing to overwrite.
-        if (tables::weightingHasEntries(*db, teil, code, values) &&
+        if (tables::weightingHasEntries(*db, teil, code) &&
             !context_.ui().askYesNo(nullptr, QStringLiteral("Wichtung überschreiben"),
                                     ueberschreibenFrage(file))) {
             db->close();
