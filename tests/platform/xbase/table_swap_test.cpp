@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <set>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace xbase;
@@ -205,11 +207,34 @@ TEST_P(TableSwap, PackKilledAtAnyStepIsUndoneOrFinishedByTheNextOpen)
     EXPECT_GT(finished, 1); // the kills after the last rename and the run itself
 }
 
+// The bytes of a table of `records` records (a whole one, as a run writes it).
+QByteArray tableBytes(const testsupport::TempDir& dir, int records)
+{
+    const std::string path = dir.file("MADE.DBF").toStdString();
+    Error err;
+    EXPECT_TRUE(
+        Table::create(path, {{"NAME", 'C', 10, 0}}, TableFormat::DBase3, CodePage::Ansi1252, err));
+    {
+        Table t;
+        EXPECT_TRUE(t.open(path, ShareMode::Exclusive, false, err));
+        for (int i = 0; i < records; ++i)
+            EXPECT_TRUE(t.appendBlank(err) && t.putString("NAME", std::to_string(i), err));
+        EXPECT_TRUE(t.close(&err));
+    }
+    QByteArray bytes = fileBytes(QString::fromStdString(path));
+    QFile::remove(QString::fromStdString(path));
+    return bytes;
+}
+
 // A swap record of a run that is still going is left alone; one whose run has ended is
-// followed: a record cut off in each stage puts back or finishes the files it names.
+// followed: a record cut off in each stage puts back or finishes the files it names. Once the
+// table stands as the new one the run is finished (whoever opened it since may have written to
+// it), and a second name goes only when the file under the name stands whole.
 TEST(FileSwap, RecordIsFollowedByStage)
 {
     testsupport::TempDir dir;
+    const QByteArray oldTable = tableBytes(dir, 1), newTable = tableBytes(dir, 2);
+    const QByteArray memo(512, 'm');
     const auto write = [&](const QString& name, const QByteArray& bytes) {
         QFile f(dir.file(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -220,60 +245,105 @@ TEST(FileSwap, RecordIsFollowedByStage)
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     };
     const std::string table = dir.file("T.DBF").toStdString();
-    const std::vector<SwapPair> pairs = {
-        {table, dir.file("~new.DBF").toStdString(), dir.file("~old.BAK").toStdString(), true},
-        {dir.file("T.FPT").toStdString(), dir.file("~new.FPT").toStdString(),
-         dir.file("~old1.BAK").toStdString(), false}};
+    const std::vector<SwapPair> pairs = {{table, dir.file("~PK1_0_T.DBF").toStdString(),
+                                          dir.file("~PK1_0_T.DBF.BAK").toStdString(), true},
+                                         {dir.file("T.FPT").toStdString(),
+                                          dir.file("~PK1_0_T.FPT").toStdString(),
+                                          dir.file("~PK1_0_T.FPT.BAK").toStdString(), false}};
     struct Case {
+        const char* label;
         SwapRecord::Stage stage;
         std::map<QString, QByteArray> files; // before
-        QByteArray table, memo;              // after recovery
+        SwapRecovery::Kind kind;
+        QByteArray table, memo; // after recovery
+        std::set<QString> left; // the files then
     };
     const Case cases[] = {
-        {SwapRecord::Stage::Building, {{"T.DBF", "old"}, {"~new.DBF", "ne"}}, "old", "<missing>"},
-        // Killed between the two renames: the table was replaced, the memo file not yet.
-        {SwapRecord::Stage::Swapping,
-         {{"T.DBF", "new"}, {"~old.BAK", "old"}, {"~new.FPT", "memo"}},
-         "old",
-         "<missing>"},
-        // Killed after both renames: the added memo file goes again.
-        {SwapRecord::Stage::Swapping,
-         {{"T.DBF", "new"}, {"~old.BAK", "old"}, {"T.FPT", "m"}},
-         "old",
-         "<missing>"},
-        {SwapRecord::Stage::Done,
-         {{"T.DBF", "new"}, {"~old.BAK", "old"}, {"T.FPT", "m"}},
-         "new",
-         "m"},
+        {"building",
+         SwapRecord::Stage::Building,
+         {{"T.DBF", oldTable}, {"~PK1_0_T.DBF", newTable}},
+         SwapRecovery::Kind::Undone,
+         oldTable,
+         "<missing>",
+         {"T.DBF"}},
+        // Killed while the table's name was away: the memo file added goes again.
+        {"swapping, the table aside",
+         SwapRecord::Stage::Swapping,
+         {{"~PK1_0_T.DBF.BAK", oldTable}, {"~PK1_0_T.DBF", newTable}, {"T.FPT", memo}},
+         SwapRecovery::Kind::Undone,
+         oldTable,
+         "<missing>",
+         {"T.DBF"}},
+        // Killed after the new table took its name, before the record said so.
+        {"swapping, the table in place",
+         SwapRecord::Stage::Swapping,
+         {{"T.DBF", newTable}, {"~PK1_0_T.DBF.BAK", oldTable}, {"T.FPT", memo}},
+         SwapRecovery::Kind::Finished,
+         newTable,
+         memo,
+         {"T.DBF", "T.FPT"}},
+        {"done",
+         SwapRecord::Stage::Done,
+         {{"T.DBF", newTable}, {"~PK1_0_T.DBF.BAK", oldTable}, {"T.FPT", memo}},
+         SwapRecovery::Kind::Finished,
+         newTable,
+         memo,
+         {"T.DBF", "T.FPT"}},
+        // A power cut kept the renames but not the new table's bytes: the old one stays.
+        {"done, the new table empty",
+         SwapRecord::Stage::Done,
+         {{"T.DBF", ""}, {"~PK1_0_T.DBF.BAK", oldTable}, {"T.FPT", memo}},
+         SwapRecovery::Kind::Failed,
+         "",
+         memo,
+         {"T.DBF", "~PK1_0_T.DBF.BAK", "T.FPT", "~SW_T.DBF"}},
+        {"done, the new table cut short",
+         SwapRecord::Stage::Done,
+         {{"T.DBF", newTable.left(newTable.size() - 12)},
+          {"~PK1_0_T.DBF.BAK", oldTable},
+          {"T.FPT", memo}},
+         SwapRecovery::Kind::Failed,
+         newTable.left(newTable.size() - 12),
+         memo,
+         {"T.DBF", "~PK1_0_T.DBF.BAK", "T.FPT", "~SW_T.DBF"}},
+        {"swapping, the table in place but empty",
+         SwapRecord::Stage::Swapping,
+         {{"T.DBF", ""}, {"~PK1_0_T.DBF.BAK", oldTable}},
+         SwapRecovery::Kind::Failed,
+         "",
+         "<missing>",
+         {"T.DBF", "~PK1_0_T.DBF.BAK", "~SW_T.DBF"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(int(c.stage));
-        for (const auto& [name, bytes] : c.files)
-            write(name, bytes);
+        SCOPED_TRACE(c.label);
         {
             SwapRecord rec;
             Error err;
             ASSERT_TRUE(rec.create(table, err)) << err.message;
-            ASSERT_TRUE(rec.write(c.stage, pairs, err));
+            ASSERT_TRUE(rec.write(c.stage, pairs, err)) << err.message;
+            // The run's files are younger than its record.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            for (const auto& [name, bytes] : c.files)
+                write(name, bytes);
             // Its run still holds the record.
             EXPECT_EQ(recoverSwap(table).kind, SwapRecovery::Kind::Busy);
             EXPECT_FALSE(SwapRecord().create(table, err));
         }
         EXPECT_TRUE(swapPending(table));
         const SwapRecovery r = recoverSwap(table);
-        EXPECT_EQ(r.kind, c.stage == SwapRecord::Stage::Done ? SwapRecovery::Kind::Finished
-                                                             : SwapRecovery::Kind::Undone);
+        EXPECT_EQ(r.kind, c.kind) << r.message;
         EXPECT_EQ(read("T.DBF"), c.table);
         EXPECT_EQ(read("T.FPT"), c.memo);
-        EXPECT_FALSE(swapPending(table));
         std::set<QString> left;
         for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
             left.insert(name);
-        std::set<QString> want = {"T.DBF"};
-        if (c.memo != "<missing>")
-            want.insert("T.FPT");
-        EXPECT_EQ(left, want);
-        QFile::remove(dir.file("T.FPT"));
+        EXPECT_EQ(left, c.left);
+        if (c.kind == SwapRecovery::Kind::Failed) {
+            EXPECT_NE(r.message.find("~PK1_0_T.DBF.BAK"), std::string::npos)
+                << "the old table's copy is not named: " << r.message;
+        }
+        for (const QString& name : left)
+            QFile::remove(dir.file(name));
     }
 }
 
