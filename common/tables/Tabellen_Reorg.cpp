@@ -173,10 +173,12 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
     const QString tmpBase = QFileInfo(file).absolutePath() + QStringLiteral("/RG") +
                             QUuid::createUuid().toString(QUuid::Id128).left(6).toUpper();
     TempFiles temps;
-    QString source; // a sorted copy; empty: the held original
+    QString source;           // a sorted copy; empty: the held original
+    QStringList sortedCopies; // with their memo files
 
     if (plan.physicalSort) {
         const QString sorted = tmpBase + QStringLiteral("S_") + QFileInfo(file).fileName();
+        sortedCopies << sorted << memoOf(context, sorted);
         temps.add(sorted);
         temps.add(memoOf(context, sorted));
         if (!plan.structure.empty() &&
@@ -191,6 +193,7 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
     }
     if (!plan.sortField.isEmpty()) {
         const QString sorted = tmpBase + QStringLiteral("I_") + QFileInfo(file).fileName();
+        sortedCopies << sorted << memoOf(context, sorted);
         temps.add(sorted);
         temps.add(memoOf(context, sorted));
         const QString from = source.isEmpty() ? file : source;
@@ -239,6 +242,10 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
             return out;
         }
     }
+    // The sorted copies have served: they go before the swap, so that a run cut off after it
+    // leaves none behind.
+    for (const QString& f : sortedCopies)
+        QFile::remove(f);
     out.got = visibleCount(context, fresh);
     if (out.got != out.expected) {
         out.failed = ReorgStep::Count;

@@ -49,8 +49,7 @@ std::string notWhole(const std::string& path, bool table)
         return size >= kSmallestWholeFile ? std::string()
                                           : "die Datei " + path + " ist unvollständig";
     unsigned char fixed[kDbfFixedHeader] = {};
-    if (size < kDbfFixedHeader ||
-        io::pread(fd, fixed, sizeof fixed, 0) != ssize_t(sizeof fixed))
+    if (size < kDbfFixedHeader || io::pread(fd, fixed, sizeof fixed, 0) != ssize_t(sizeof fixed))
         return "die Tabelle " + path + " hat keinen vollständigen Kopf";
     const size_t headerLength = size_t(fixed[8]) | size_t(fixed[9]) << 8;
     std::string head(std::max(headerLength, kDbfFixedHeader), '\0');
@@ -69,10 +68,10 @@ std::string notWhole(const std::string& path, bool table)
 struct Standing {
     std::string path;
     bool present = false;
-    uid_t owner = 0;       // of the file, when present
-    nlink_t links = 0;     // its names
+    uid_t owner = 0;   // of the file, when present
+    nlink_t links = 0; // its names
     struct timespec changed {
-    };                     // when its status last changed (a rename or link sets it)
+    }; // when its status last changed (a rename or link sets it)
 };
 
 enum class Found { Fine, Damaged, Unreadable };
@@ -345,8 +344,8 @@ SwapRecovery recoverSwap(const std::string& file, SwapSubject subject,
     };
     for (size_t i = 0; i < pairs.size(); ++i) {
         const PairOnDisk& p = pairs[i];
-        const bool linkedBackup = p.backup.present && p.target.present &&
-                                  sameFile(p.backup.path, p.target.path);
+        const bool linkedBackup =
+            p.backup.present && p.target.present && sameFile(p.backup.path, p.target.path);
         const bool undoing = rec.stage == SwapRecord::Stage::Swapping && !forward;
         // What the recovery does with each: the working name always goes; the second name goes
         // when the run is finished and comes back when it is undone; the name is taken over

@@ -181,6 +181,71 @@ TEST_F(HostileSwapRecord, ARecordBesideOneTableNeverReachesAnotherTablesFiles)
         });
 }
 
+// A record beside T removes only what its own run made for T: as targets T's own files (its
+// stem exactly as T spells it), as working and second names exactly the names a run gives the
+// new and old file of its target, and of those only a file younger than the record under one
+// name. Each of these records was followed before: another table's working file or second name
+// removed, a user's copy of T removed, tables whose names begin with T's stem removed, the memo
+// file of T's twin in other case removed, a table named like a reorganisation's file removed, a
+// copy older than the record removed, a live index file of T removed, another table's memo file
+// lost a name.
+TEST_F(HostileSwapRecord, ARecordRemovesOnlyWhatItsOwnRunMadeForItsOwnTable)
+{
+    struct Case {
+        const char* label;
+        std::vector<std::pair<std::string, std::string>> older; // files made before the record
+        std::string text;
+        std::function<void()> younger{}; // after it
+    };
+    const Case cases[] = {
+        {"another table's working file",
+         {{"~PK1_0_A.DBF", "A's new table"}},
+         "B\n1\tT.DBF\t~PK1_0_A.DBF\t~PK1_0_T.DBF.BAK\n"},
+        {"another table's second name",
+         {{"~PK1_0_A.DBF.BAK", "A's old table"}, {"~PK1_0_T.DBF", "x"}},
+         "D\n1\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_A.DBF.BAK\n"},
+        {"a backup name of T's own",
+         {{"T.BAK", "the user's copy"}},
+         "D\n1\tT.DBF\t~PK1_0_T.DBF\tT.BAK\n"},
+        {"a table whose name goes on after T's stem, as a working name",
+         {{"T_IMPX.DBF", "a table"}},
+         "B\n1\tT.DBF\tT_IMPX.DBF\t~PK1_0_T.DBF.BAK\n"},
+        {"a table T.OLD.DBF as a working name",
+         {{"T.OLD.DBF", "a table"}},
+         "B\n1\tT.DBF\tT.OLD.DBF\t~PK1_0_T.DBF.BAK\n"},
+        {"a table T.OLD.DBF as a file the run added",
+         {{"T.OLD.DBF", "a table"}},
+         "S\n0\tT.OLD.DBF\t~PK1_0_T.OLD.DBF\t~PK1_0_T.OLD.DBF.BAK\n"},
+        {"the memo file of T's twin in other case",
+         {{"t.FPT", "the twin's notes"}},
+         "S\n0\tt.FPT\t~PK1_0_t.FPT\t~PK1_0_t.FPT.BAK\n"},
+        {"a table named like a reorganisation's file",
+         {{"RG0A1B2C.DBF", "a table"}},
+         "B\n1\tT.DBF\tRG0A1B2C.DBF\t~PK1_0_T.DBF.BAK\n"},
+        {"a copy older than the record",
+         {{"~PK1_0_T.DBF.BAK", "older"}, {"~PK1_0_T.DBF", "x"}},
+         "D\n1\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_T.DBF.BAK\n"},
+        {"a live index file of T older than the record",
+         {{"T.CDX", "T's index"}},
+         "S\n0\tT.CDX\t~PK1_0_I_T.CDX\t~PK1_0_T.CDX.BAK\n"},
+        {"another table's memo file under a second name",
+         {{"A.FPT", "A's notes"}},
+         "D\n1\tT.FPT\t~PK1_0_T.FPT\t~PK1_0_T.FPT.BAK\n",
+         [&] { fs::create_hard_link(data / "A.FPT", data / "~PK1_0_T.FPT.BAK"); }},
+    };
+    for (const Case& c : cases)
+        expectRefused(c.label, [&] {
+            for (const auto& [name, bytes] : c.older)
+                put(data / name, bytes);
+            pastTheClocksTick();
+            put(record, c.text);
+            if (c.younger) {
+                pastTheClocksTick();
+                c.younger();
+            }
+        });
+}
+
 // A record that names an index file of another stem is followed when the table's definition
 // opens that file (the open names it), and refused otherwise.
 TEST_F(HostileSwapRecord, ARecordActsOnTheIndexFilesOfItsTablesDefinition)
