@@ -178,8 +178,10 @@ bool Zieltausch::tauschen(tables::Db& neu)
         if (!zurueck)
             return false; // the record stays: the next open puts back what is missing
     }
-    // The old files stay as ".BAK" copies for the user.
-    protokoll.remove();
+    // The old files stay as ".BAK" copies for the user. (A record left standing here is
+    // finished by the next open, which keeps those copies.)
+    if (!xbase::failAt("import.swapped"))
+        protokoll.remove();
     return ok;
 }
 

@@ -30,7 +30,7 @@ using table_test::runCapture;
 // Beside the source tree, as CI lays it down; XBASE_PEER_DIR names it where it lies elsewhere.
 inline const std::string kPeerDir = std::getenv("XBASE_PEER_DIR") ? std::getenv("XBASE_PEER_DIR")
                                                                   : EDK_SOURCE_DIR
-                                    "/../shared/xbase-peer";
+                                        "/../shared/xbase-peer";
 
 // The processes of one round: ended (KILL) and reaped on every way out of the test.
 class Crew
@@ -83,7 +83,7 @@ class Crew
 
 // Starts a program of the peer with its output into `out`; the pid, or -1.
 inline pid_t startPeer(const std::string& program, const std::vector<std::string>& args,
-                const std::string& out)
+                       const std::string& out)
 {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -122,7 +122,8 @@ inline const Format kPeerFormats[] = {{"CDX/FPT", "DBFCDX", ".CDX", ".FPT"},
 
 // Makes the other engine's table in `folder` (emptied first) and, with `upperLinks`, the
 // upper-case names this engine opens as links to its files; false when it could not.
-inline bool makePeerTable(const testsupport::TempDir& dir, const Format& format, bool upperLinks = true)
+inline bool makePeerTable(const testsupport::TempDir& dir, const Format& format,
+                          bool upperLinks = true)
 {
     for (const auto& f : QDir(dir.path()).entryList(QDir::Files | QDir::System))
         QFile::remove(dir.file(f));

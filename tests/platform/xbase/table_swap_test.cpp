@@ -643,12 +643,12 @@ TEST(FileSwap, RecordIsFollowedByStage)
 
 } // namespace
 
+// Without the other engine the kill sweep of the table's own files above runs.
 INSTANTIATE_TEST_SUITE_P(Engines, SwapWithPeer,
                          ::testing::Combine(::testing::ValuesIn(peer_engine::kPeerFormats),
-                                            ::testing::Bool()),
+                                            ::testing::Values(true)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param).driver) +
-                                    (std::get<1>(info.param) ? "PeerAppends" : "Alone");
+                             return std::string(std::get<0>(info.param).driver) + "PeerAppends";
                          });
 INSTANTIATE_TEST_SUITE_P(Drivers, TableSwap, ::testing::ValuesIn(kDriverCases),
                          [](const auto& info) { return std::string(info.param.label); });
