@@ -39,9 +39,12 @@ class PackFiles
             bool clean = true;
             for (const auto& p : pairs_) {
                 std::remove(p.temp.c_str());
-                if (p.linked && !p.moved)
+                // An old file that is not back under its name keeps its second name (and the
+                // record that names it) for the next open; a mere second link goes.
+                const bool displaced = p.linked && (p.aside || p.moved);
+                if (p.linked && !displaced)
                     std::remove(p.backup.c_str());
-                clean = clean && !p.linked;
+                clean = clean && !displaced;
             }
             // A swap that could not be put back fully is left to the next open.
             if (clean)
@@ -135,10 +138,10 @@ class PackFiles
                 continue;
             // A second hard link of a file still under its name only goes away; a file that
             // was replaced or moved aside comes back.
-            if (p.moved || p.aside ? ::rename(p.backup.c_str(), p.target.c_str()) == 0
-                                   : std::remove(p.backup.c_str()) == 0)
-                p.linked = false;
-            p.moved = false;
+            if (!failAt("pack.undo") &&
+                (p.moved || p.aside ? ::rename(p.backup.c_str(), p.target.c_str()) == 0
+                                    : std::remove(p.backup.c_str()) == 0))
+                p.linked = p.moved = false;
         }
         return false;
     }

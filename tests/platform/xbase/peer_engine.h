@@ -107,6 +107,24 @@ inline std::string readText(const std::string& path)
     return fileBytes(QString::fromStdString(path)).toStdString();
 }
 
+// Runs the other engine's check of the LOAD table and its three index files in `folder`: its
+// exit status (0: every record, note and key as it should be; -1: it did not run or hung), its
+// report in `report`.
+inline int peerCheck(const std::string& folder, const char* driver, std::string& report)
+{
+    Crew crew;
+    const std::string out = folder + "/check.out";
+    const pid_t c = startPeer(kPeerDir + "/check", {folder, "load", driver, "lw", "ln", "li"}, out);
+    if (c <= 0)
+        return -1;
+    crew.add(c);
+    if (!crew.waitAll(std::chrono::steady_clock::now() + std::chrono::seconds(120)))
+        return -1;
+    report = readText(out);
+    QFile::remove(QString::fromStdString(out));
+    return crew.status(c);
+}
+
 inline constexpr const char* kIndexNames[] = {"LW", "LN", "LI"};
 
 struct Format {

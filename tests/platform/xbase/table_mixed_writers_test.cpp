@@ -360,13 +360,8 @@ TEST_P(AfterACrash, AJournalIsNotFollowedOverTheOtherEnginesChanges)
         EXPECT_EQ(t.recordCount(), uint32_t(kBefore + 1 + kPeerRecords));
         EXPECT_TRUE(t.check(err)) << err.message;
     }
-    const pid_t c =
-        startPeer(kPeerDir + "/check", {folder, "load", format.driver, "lw", "ln", "li"},
-                  folder + "/check.out");
-    ASSERT_GT(c, 0);
-    crew.add(c);
-    ASSERT_TRUE(crew.waitAll(within()));
-    EXPECT_EQ(crew.status(c), 0) << readText(folder + "/check.out");
+    std::string report;
+    EXPECT_EQ(peerCheck(folder, format.driver, report), 0) << report;
 }
 
 // A batch of this engine under the table's file lock, killed at any of its steps, then one
@@ -440,13 +435,8 @@ TEST_P(AfterACrash, ABatchKilledAtAnyStepLeavesNoBlankRecordToTheOtherEngine)
             EXPECT_TRUE(t.recordCount() == 1 || t.recordCount() == kBatch + 1)
                 << t.recordCount() << " records: part of the batch entered the table";
         }
-        const pid_t c =
-            startPeer(kPeerDir + "/check", {folder, "load", format.driver, "lw", "ln", "li"},
-                      folder + "/check.out");
-        ASSERT_GT(c, 0);
-        crew.add(c);
-        ASSERT_TRUE(crew.waitAll(within()));
-        EXPECT_EQ(crew.status(c), 0) << readText(folder + "/check.out");
+        std::string report;
+        EXPECT_EQ(peerCheck(folder, format.driver, report), 0) << report;
         if (done)
             break;
     }

@@ -476,17 +476,8 @@ TEST_P(SwapWithPeer, PackKilledAtAnyStepLosesNothingEitherEngineWrote)
             EXPECT_EQ(got, want) << "records lost or doubled";
             EXPECT_TRUE(t.check(err)) << err.message;
         }
-        {
-            Crew crew;
-            const pid_t c =
-                startPeer(kPeerDir + "/check", {folder, "load", format.driver, "lw", "ln", "li"},
-                          folder + "/check.out");
-            ASSERT_GT(c, 0);
-            crew.add(c);
-            ASSERT_TRUE(crew.waitAll(within()));
-            EXPECT_EQ(crew.status(c), 0) << readText(folder + "/check.out");
-            QFile::remove(QString::fromStdString(folder + "/check.out"));
-        }
+        std::string report;
+        EXPECT_EQ(peerCheck(folder, format.driver, report), 0) << report;
         std::set<QString> left;
         for (const auto& [name, bytes] : snapshot(dir.path()))
             if (!before.count(name))
