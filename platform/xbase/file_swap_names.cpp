@@ -106,8 +106,7 @@ bool indexExt(const std::string& ext)
 
 // Whether `name` is one of the table's own files as a run replaces it: the table itself, its
 // memo or index file under the table's own stem (exactly as the table's name spells it, the
-// extension in capitals or small letters), or an index file that the table's definition opens
-// (exactly as the definition names it).
+// extension in capitals or small letters), or an index file that the table's definition opens.
 bool tableFile(const std::string& name, const std::string& subjectName,
                const SwapIndexFiles& indexFiles)
 {
@@ -120,18 +119,23 @@ bool tableFile(const std::string& name, const std::string& subjectName,
     if (name.size() > stem.size() + 1 && name.compare(0, stem.size(), stem) == 0 &&
         name[stem.size()] == '.' && oneCase(ext) && (up == "FPT" || up == "DBT" || indexExt(up)))
         return true;
-    return std::find(indexFiles.begin(), indexFiles.end(), name) != indexFiles.end() &&
-           indexExt(extensionOf(name));
+    // The definition names its index files as the program spells them; the folder may hold
+    // them in other letter case.
+    return indexExt(extensionOf(name)) &&
+           std::any_of(indexFiles.begin(), indexFiles.end(),
+                       [&](const std::string& f) { return upper(f) == upper(name); });
 }
 
 // The working names the runs give the new file of `target`: the pack's ("~PK" tag and the
 // target's name; "I_" before an index file's), the reorganisation's ("RG" tag "N_" and the
 // name), the whole-file import's (the stem, "_IMP" and the process), the copy-back's ("~UB_"
-// and the name) and a memo file kept beside (the name and ".NEU").
+// and the name as the table's definition spells it, which may differ from the target's in
+// letter case) and a memo file kept beside (the name and ".NEU").
 bool tempOf(const std::string& name, const std::string& target)
 {
     return packName(name, target) || packName(name, "I_" + target) || reorgName(name, target) ||
-           importName(name, target) || name == "~UB_" + target || name == target + ".NEU";
+           importName(name, target) || upper(name) == upper("~UB_" + target) ||
+           name == target + ".NEU";
 }
 
 // The second names the runs give the old file of `target`: the pack's ("~PK" tag, the name and
