@@ -44,9 +44,12 @@ struct FailAt {
     FailAt(std::string s, int k) : step(std::move(s)), n(k)
     {
         setFaultHook([this](std::string_view at) {
-            const int count = ++seen[std::string(at)];
-            order.emplace_back(std::string(at), count);
-            return n > 0 && at == step && count == n;
+            // A step that names its file ("swap.sync:" and the path) counts by its kind: the
+            // paths differ from run to run.
+            const std::string kind(at.substr(0, at.find(':')));
+            const int count = ++seen[kind];
+            order.emplace_back(kind, count);
+            return n > 0 && kind == step && count == n;
         });
     }
     ~FailAt() { setFaultHook({}); }
