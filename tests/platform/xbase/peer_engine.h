@@ -107,6 +107,26 @@ inline std::string readText(const std::string& path)
     return fileBytes(QString::fromStdString(path)).toStdString();
 }
 
+// Runs one writer of the other engine (writer 1) that appends `records` records to the LOAD
+// table in `folder`: its exit status (0: every append went through; -1: it did not run or
+// hung), its output in `report`.
+inline int peerAppend(const std::string& folder, const char* driver, int records,
+                      std::string& report)
+{
+    Crew crew;
+    const std::string out = folder + "/hload.out";
+    const pid_t w =
+        startPeer(kPeerDir + "/hload", {folder, driver, "1", std::to_string(records)}, out);
+    if (w <= 0)
+        return -1;
+    crew.add(w);
+    if (!crew.waitAll(std::chrono::steady_clock::now() + std::chrono::seconds(600)))
+        return -1;
+    report = readText(out);
+    QFile::remove(QString::fromStdString(out));
+    return crew.status(w);
+}
+
 // Runs the other engine's check of the LOAD table and its three index files in `folder`: its
 // exit status (0: every record, note and key as it should be; -1: it did not run or hung), its
 // report in `report`.

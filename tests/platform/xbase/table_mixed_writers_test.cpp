@@ -324,13 +324,8 @@ TEST_P(AfterACrash, AJournalIsNotFollowedOverTheOtherEnginesChanges)
     ASSERT_TRUE(crew.waitAll(within()));
     ASSERT_EQ(crew.status(writer), 256) << "the writer was not killed in its save";
 
-    const pid_t peer =
-        startPeer(kPeerDir + "/hload", {folder, format.driver, "1", std::to_string(kPeerRecords)},
-                  folder + "/hload.out");
-    ASSERT_GT(peer, 0);
-    crew.add(peer);
-    ASSERT_TRUE(crew.waitAll(within())) << "the other engine's writer hung";
-    EXPECT_EQ(crew.status(peer), 0) << readText(folder + "/hload.out");
+    std::string report;
+    EXPECT_EQ(peerAppend(folder, format.driver, kPeerRecords, report), 0) << report;
 
     for (const auto& i : indexes)
         EXPECT_TRUE(Index::changeInterrupted(i))
@@ -360,7 +355,6 @@ TEST_P(AfterACrash, AJournalIsNotFollowedOverTheOtherEnginesChanges)
         EXPECT_EQ(t.recordCount(), uint32_t(kBefore + 1 + kPeerRecords));
         EXPECT_TRUE(t.check(err)) << err.message;
     }
-    std::string report;
     EXPECT_EQ(peerCheck(folder, format.driver, report), 0) << report;
 }
 

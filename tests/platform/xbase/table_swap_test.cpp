@@ -424,7 +424,6 @@ TEST_P(SwapWithPeer, PackKilledAtAnyStepLosesNothingEitherEngineWrote)
         ASSERT_TRUE(t.close(&err)) << err.message;
     }
     const auto before = snapshot(dir.path());
-    const auto within = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(60); };
     int n = 1, refusedPeer = 0;
     for (;; ++n) {
         SCOPED_TRACE("killed at step " + std::to_string(n));
@@ -438,18 +437,13 @@ TEST_P(SwapWithPeer, PackKilledAtAnyStepLosesNothingEitherEngineWrote)
         bool appended = false;
         if (peerAppends) {
             const bool tableThere = QFileInfo::exists(QString::fromStdString(path));
-            Crew crew;
-            const pid_t peer =
-                startPeer(kPeerDir + "/hload", {folder, format.driver, "1", std::to_string(kPeer)},
-                          folder + "/hload.out");
-            ASSERT_GT(peer, 0);
-            crew.add(peer);
-            ASSERT_TRUE(crew.waitAll(within())) << "the other engine hung";
-            appended = crew.status(peer) == 0;
+            std::string report;
+            const int status = peerAppend(folder, format.driver, kPeer, report);
+            ASSERT_NE(status, -1) << "the other engine hung";
+            appended = status == 0;
             // Refused only while the table's name is away in the swap.
-            EXPECT_TRUE(appended || !tableThere) << readText(folder + "/hload.out");
+            EXPECT_TRUE(appended || !tableThere) << report;
             refusedPeer += appended ? 0 : 1;
-            QFile::remove(QString::fromStdString(folder + "/hload.out"));
         }
         rebuildInterrupted(path, indexes);
         {
