@@ -9,7 +9,7 @@ namespace edk
 void keineAusgabe(ui::Ui& ui, QWidget* owner, const QString& grund)
 {
     ui.information(owner, QStringLiteral("Keine Ausgabe"),
-                             grund + kCrLf + QStringLiteral("Es wurde nichts ausgegeben."));
+                   grund + kCrLf + QStringLiteral("Es wurde nichts ausgegeben."));
 }
 
 QString keinPrueflingGelistet(const QString& zeitraum, bool teil2, const QString& gruppe)
@@ -26,10 +26,9 @@ QString keinerUebergeben(qsizetype gelistet, const QString& protokoll)
 {
     return QStringLiteral("Keiner der ") + QString::number(gelistet) +
            QStringLiteral(" gelisteten Prüflinge konnte übergeben werden.") +
-           (protokoll.isEmpty()
-                ? QString()
-                : kCrLf + QStringLiteral("Die Gründe nennt das Protokoll ") + protokoll +
-                      QLatin1Char('.'));
+           (protokoll.isEmpty() ? QString()
+                                : kCrLf + QStringLiteral("Die Gründe nennt das Protokoll ") +
+                                      protokoll + QLatin1Char('.'));
 }
 
 } // namespace edk

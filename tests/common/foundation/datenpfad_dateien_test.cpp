@@ -25,8 +25,8 @@ std::string modeOf(const QString& path)
 {
     struct stat st {
     };
-    const mode_t m = ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777
-                                                                              : 0;
+    const mode_t m =
+        ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
     return QString::number(m, 8).toStdString();
 }
 

@@ -163,10 +163,10 @@ TEST_F(NothingToExport, EveryExportSaysSoInOneBoxAndHandsOutNoFile)
          [&] {
              const groups::ConfigContext ctx{context, nullptr, ui.get(), context.engine(), dp};
              ui->replies = {ui::Reply::Yes};
-             EXPECT_TRUE(groups::GroupListExport(ctx).run(QStringLiteral("2023WI"),
-                                                          QDateTime(QDate(2024, 6, 3),
-                                                                    QTime(9, 30)))
-                             .isEmpty());
+             EXPECT_TRUE(
+                 groups::GroupListExport(ctx)
+                     .run(QStringLiteral("2023WI"), QDateTime(QDate(2024, 6, 3), QTime(9, 30)))
+                     .isEmpty());
          },
          {}},
     };
@@ -192,8 +192,7 @@ TEST_F(NothingToExport, EveryExportSaysSoInOneBoxAndHandsOutNoFile)
         for (const auto& [path, content] : after)
             if (!before.count(path))
                 neu << QString::fromStdString(path);
-        const QStringList want =
-            c.protocol.isEmpty() ? QStringList{} : QStringList{c.protocol};
+        const QStringList want = c.protocol.isEmpty() ? QStringList{} : QStringList{c.protocol};
         EXPECT_EQ(neu, want) << neu.join('\n').toStdString();
         for (const QString& p : neu) {
             EXPECT_FALSE(after.at(p.toStdString()).empty()) << p.toStdString();

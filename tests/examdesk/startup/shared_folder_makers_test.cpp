@@ -12,9 +12,9 @@
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Datenpfad.h"
 #include "common/tables/Tabellen_Zugriff.h"
+#include "examdesk/admin/Wiederherstellung.h"
 #include "examdesk/admin/Window_KPL_SICH_IMPORT.h"
 #include "examdesk/admin/Window_SICHERN.h"
-#include "examdesk/admin/Wiederherstellung.h"
 #include "examdesk/admin/admin_fixture.h"
 #include "examdesk/candidates/Pruefling_Export.h"
 #include "examdesk/candidates/Pruefling_Liste.h"
@@ -63,9 +63,9 @@ QStringList notAsAsked(const QString& folder, bool privat)
             continue;
         const mode_t m = st.st_mode & 07777;
         const mode_t want = S_ISDIR(st.st_mode) ? (S_ISGID | 0070) : 0060;
-        const bool ok = privat ? (m & 0077) == 0
-                               : st.st_gid == kSharedGroup && (m & want) == want &&
-                                     (m & S_ISVTX) == 0;
+        const bool ok = privat
+                            ? (m & 0077) == 0
+                            : st.st_gid == kSharedGroup && (m & want) == want && (m & S_ISVTX) == 0;
         if (!ok || st.st_uid != kFirstOtherUser)
             out << QStringLiteral("%1 %2 %3:%4")
                        .arg(p)
@@ -91,9 +91,9 @@ class SharedFolderMakers : public admintest::AdminTest
         std::unique_ptr<tables::Db> db = testsupport::context().engine().open(
             dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
         ASSERT_TRUE(db && db->isOpen() && db->goTo(1));
-        for (const auto& [feld, wert] : {std::pair{"VERSION", "VO2021"}, std::pair{"BERUF", "1"},
-                                         std::pair{"PNR", "01"}, std::pair{"PP", "24"},
-                                         std::pair{"PP100", "80"}})
+        for (const auto& [feld, wert] :
+             {std::pair{"VERSION", "VO2021"}, std::pair{"BERUF", "1"}, std::pair{"PNR", "01"},
+              std::pair{"PP", "24"}, std::pair{"PP100", "80"}})
             ASSERT_TRUE(db->putStr(QLatin1String(feld), QLatin1String(wert)));
         db->close();
         // The data path is open to every user (its own rights are not what is tried here), and
@@ -336,8 +336,8 @@ TEST_F(SharedFolderMakers, ANoteFileOfAnotherMemberNamesItsOwnerAndTheMissingRig
     const QString log = ui->log().join('\n');
     EXPECT_TRUE(log.contains(hinweis + QStringLiteral("\r\nDatei konnte nicht geöffnet werden !")))
         << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("Ihnen fehlt das Schreibrecht für die Datei\r\n") +
-                             hinweis))
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Ihnen fehlt das Schreibrecht für die Datei\r\n") + hinweis))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Eigentümer: nobody"))) << log.toStdString();
     EXPECT_EQ(::groupstest::readAll(hinweis), QByteArray("alt\r\n"));
