@@ -3,6 +3,7 @@
 // with "=", record order, deleted and foreign records skipped; the complex layout; a failed
 // write leaves no file.
 #include "common/foundation/RunContext.h"
+#include "examdesk/printing/Ergebnis_CSV.h"
 #include "examdesk/printing/Window_OUT_CSV.h"
 #include "printing_fixture.h"
 #include "support/run_context.h"
@@ -200,16 +201,12 @@ TEST_F(CsvTest, FailedWriteLeavesNoFileAndClaimsNoSuccess)
     ERGEB_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     w.oeffnen = [this](QWidget*, const QString& f) { opened = f; };
-    // After the header the file turns into a full device: the first append fails.
-    w.zwischen = [](int rec) {
-        if (rec != 1)
-            return;
-        const QStringList files = QDir(testsupport::context().tempFolder()).entryList(QDir::Files);
-        ASSERT_EQ(files.size(), 1);
-        const QString path = testsupport::context().tempFolder() + files[0];
-        QFile::remove(path);
-        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path));
-    };
+    // The file's name leads to a full device: its first write (the head and the first
+    // candidates) fails.
+    ASSERT_TRUE(QFile::link(
+        QStringLiteral("/dev/full"),
+        testsupport::context().tempFolder() +
+            edk::printing::csvDateiname(QStringLiteral("2024SO"), false, edk::jetzt())));
     const auto vorher = ui->boxes.size();
     w.PSHOK();
     // One box for the one fact: the write's own, naming the file.
@@ -388,4 +385,24 @@ TEST_F(CsvTest, AStoredControlCharacterIsNamedNotWritten)
     const QByteArray bytes = raw.readAll();
     EXPECT_FALSE(bytes.contains('\x01'));
     EXPECT_FALSE(bytes.contains("12\r\n34"));
+}
+
+// When every candidate with results is left out for a stored control character, no file is
+// handed out and the one box names them instead of claiming that nobody had results.
+TEST_F(CsvTest, EveryCandidateLeftOutForAControlCharacterGivesNoFileAndNamesThem)
+{
+    kandidat(teil1(QStringLiteral("Steuer, Stella") + QChar(0x01), QStringLiteral("1")));
+    indizieren();
+    const QString file = exportiere(false);
+    EXPECT_TRUE(file.isEmpty()) << file.toStdString();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Keine Ausgabe"),
+                          QStringLiteral("Satz 1 (Steuer, Stella[0x01]): Feld NAME: Steuerzeichen "
+                                         "(Zeichen 0x01)")))
+        << log().toStdString();
+    EXPECT_FALSE(ui->shown(QStringLiteral("Keine Ausgabe"), QStringLiteral("Ergebnisse für Teil")))
+        << log().toStdString();
+    EXPECT_FALSE(ui->shown(QStringLiteral("Fertig")));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(
+        QDir(testsupport::context().tempFolder()).entryList(QDir::Files | QDir::System).isEmpty());
 }
