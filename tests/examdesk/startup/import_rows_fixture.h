@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
 
 namespace importrows
 {
@@ -275,6 +276,9 @@ class ImportRows : public escapetest::EscapeTest
         ui->dialogHandlers.push_back([](QDialog& d) {
             auto& p = static_cast<imports::IMPORT_WND&>(d);
             p.timerTick();
+            // The marked rows can be carried out: "Ausführen" is not grey.
+            const auto* ok = p.findChild<QPushButton*>(QStringLiteral("PSHOK"));
+            EXPECT_TRUE(ok && ok->isEnabled());
             p.PSHOK();
             return p.result();
         });
