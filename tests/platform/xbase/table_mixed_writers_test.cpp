@@ -36,7 +36,7 @@ using namespace table_test;
 namespace
 {
 
-const std::string kPeerDir = EDK_SOURCE_DIR "/../shared/xbase-peer";
+const std::string kPeerDir = peerDir();
 constexpr int kWritersEach = 4;   // of each engine
 constexpr int kHangSeconds = 600; // a round that takes longer hangs
 
