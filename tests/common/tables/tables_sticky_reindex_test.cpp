@@ -1,0 +1,158 @@
+// The protected set-up (the data folder the group's, with the setgid and the sticky bit; every
+// file of it the administrator's), with real other users (run as root): a member who owns none
+// of the files runs "Index neu". The index files are built anew in place and stay the owner's,
+// each agreeing with its table; what he may not do there (the pack of a table with deleted
+// records, a file he may not write) is told once, in its box, with the file, its owner, the
+// missing right and who is to run it, and leaves the files as usable as they were.
+#include "common/tables/Reindex.h"
+#include "common/tables/Tabellen_Pruefung.h"
+#include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Zugriff.h"
+#include "platform/ui/scripted_ui.h"
+#include "platform/xbase/index.h"
+#include "support/other_users.h"
+#include "support/run_context.h"
+#include "tables_test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tables;
+
+namespace
+{
+
+QByteArray enc(const QString& p)
+{
+    return QFile::encodeName(p);
+}
+
+struct Case {
+    const char* label;
+    bool deleted;       // the candidate table holds a record marked as deleted
+    const char* closed; // an index file that only its owner may write ("": none)
+    const char* told;   // what the one box of the refusal says besides file and owner
+};
+
+const Case kCases[] = {
+    {"nothing in the way", false, "", ""},
+    {"a record marked as deleted", true, "",
+     "Was zu tun ist: Lassen Sie das Packen beim Indizieren (Datenbanken - Index neu) vom "
+     "Eigentümer der Datei (nobody) ausführen."},
+    {"an index file only its owner may write", false, "INNAME",
+     "Ihnen fehlt das Schreibrecht für die Datei"},
+};
+
+class StickyReindex : public ::testing::TestWithParam<Case>
+{
+  protected:
+    testtables::DataPathEnv env;
+    ui::ScopedUi ui;
+};
+
+TEST_P(StickyReindex, AMemberBuildsTheOwnersIndexFilesInPlace)
+{
+    if (!testsupport::runsAsRoot())
+        GTEST_SKIP() << "needs root, to act as other users";
+    const Case& c = GetParam();
+    edk::RunContext& context = testsupport::context();
+    const QString dp = env.dp;
+    ASSERT_TRUE(DATENPFADEINRICHTEN(context, nullptr)) << ui->log().join("\n").toStdString();
+    {
+        std::unique_ptr<Db> db = context.engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
+        ASSERT_TRUE(db);
+        for (const char* name : {"Zander, Ida", "Adler, Udo", "Meier, Anna"})
+            ASSERT_TRUE(db->appendBlank() && db->putStr("NAME", name) &&
+                        db->putStr("AVNR", QString("A-") + name[0]) && db->flush());
+        db->close();
+    }
+    ASSERT_TRUE(REINDEX(context, nullptr, false));
+    DATABASECLOSE(context);
+    if (c.deleted) {
+        std::unique_ptr<Db> db = context.engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
+        ASSERT_TRUE(db && db->goTo(2) && db->deleteRecord() && db->flush());
+        db->close();
+    }
+    // The protected set-up: everything the administrator's (the first other user), the folder
+    // the group's with the setgid and the sticky bit; the member is the second other user.
+    ASSERT_EQ(::chown(enc(dp).constData(), 0, testsupport::kSharedGroup), 0);
+    ASSERT_EQ(::chmod(enc(dp).constData(), 03770), 0);
+    const QStringList files = QDir(dp).entryList(QDir::Files);
+    for (const QString& f : files) {
+        ASSERT_EQ(::chown(enc(dp + f).constData(), testsupport::kFirstOtherUser,
+                          testsupport::kSharedGroup),
+                  0);
+        ASSERT_EQ(::chmod(enc(dp + f).constData(), 0660), 0);
+    }
+    const QString closed = QString(c.closed).isEmpty() ? QString() : dp + c.closed + ".CDX";
+    if (!closed.isEmpty()) {
+        ASSERT_EQ(::chmod(enc(closed).constData(), 0640), 0);
+    }
+    const QByteArray closedBefore = closed.isEmpty() ? QByteArray() : [&] {
+        QFile f(closed);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const testsupport::PassableFor toData(dp);
+
+    ui->boxes.clear();
+    ui->replies = {ui::Reply::Yes};
+    bool done = false;
+    {
+        const testsupport::ActingAs member(testsupport::kSecondOtherUser,
+                                           {testsupport::kSharedGroup});
+        ASSERT_TRUE(member.ok());
+        done = REINDEX(context, nullptr, true);
+        DATABASECLOSE(context);
+    }
+    const QString shown = ui->log().join("\n");
+    EXPECT_EQ(done, QString(c.told).isEmpty()) << shown.toStdString();
+    EXPECT_EQ(ui->shown("Hinweis", "bin fix und fertig mit dem Indizieren"), done);
+
+    // Every index file is still the owner's, with the folder's group, and agrees with its table
+    // (the one the member may not write as it was).
+    for (const IndexOrder& o : indexOrders()) {
+        const QString path = dp + o.order + ".CDX";
+        struct stat st {
+        };
+        ASSERT_EQ(::stat(enc(path).constData(), &st), 0) << path.toStdString();
+        EXPECT_EQ(st.st_uid, testsupport::kFirstOtherUser) << path.toStdString();
+        EXPECT_EQ(st.st_gid, testsupport::kSharedGroup) << path.toStdString();
+        EXPECT_FALSE(xbase::Index::changeInterrupted(path.toStdString())) << path.toStdString();
+    }
+    EXPECT_EQ(context.engine().indexesDisagreeing(
+                  dp + "PRUEFUNG.DBF", {dp + "INNR.CDX", dp + "INNRG2.CDX", dp + "INNAME.CDX",
+                                        dp + "INAVNR.CDX", dp + "INTIND.CDX"}),
+              QStringList());
+    EXPECT_TRUE(QDir(dp).entryList({"~*"}, QDir::Files).isEmpty());
+    if (!closed.isEmpty()) {
+        QFile f(closed);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), closedBefore);
+    }
+    if (done)
+        return;
+    // The refusal: one box names the file, its owner, the right or run and who is to run it;
+    // the closing box counts it without saying it again.
+    int naming = 0;
+    for (const ui::ShownBox& b : ui->boxes)
+        naming += b.text.contains(c.told) ? 1 : 0;
+    EXPECT_EQ(naming, 1) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Eigentümer: nobody")) << shown.toStdString();
+    EXPECT_TRUE(ui->shown("Problem !", "beim Indizieren sind 1 Fehler aufgetreten !"))
+        << shown.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StickyReindex, ::testing::ValuesIn(kCases),
+                         [](const auto& info) {
+                             std::string n = info.param.label;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
+
+} // namespace
