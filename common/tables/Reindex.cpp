@@ -162,7 +162,7 @@ std::unique_ptr<Db::KeptRecords> buildTable(edk::RunContext& context, QWidget* o
     // The table's orders are built together, in one pass over its records.
     std::vector<Db::IndexJob> jobs;
     for (const IndexOrder& o : orders)
-        jobs.push_back({indexPath(context, o.order), o.keyExpr, {}, false, {}, {}});
+        jobs.push_back({indexPath(context, o.order), o.keyExpr, {}, false, {}});
     const uint32_t count = db.recordCount();
     uint32_t n = 0;
     // The texts name the index by data path and order, the file gets the driver's extension.

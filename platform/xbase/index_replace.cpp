@@ -69,7 +69,14 @@ class BuildPlace
         if (::unlink(temp.c_str()) != 0 && errno != ENOENT)
             return false;
         fd_ = createDataFile(temp, O_RDWR | O_EXCL | O_NOFOLLOW | O_CLOEXEC, target);
-        return fd_ >= 0 && ofdLock(fd_, LockRange{0, 1}, LockKind::Write, false);
+        if (fd_ >= 0 && ofdLock(fd_, LockRange{0, 1}, LockKind::Write, false))
+            return true;
+        if (fd_ >= 0) {
+            ::unlink(temp.c_str());
+            ::close(fd_);
+            fd_ = -1;
+        }
+        return false;
     }
 
   private:
@@ -142,9 +149,9 @@ std::vector<std::unique_ptr<Index>> Index::replaceMany(const std::vector<IndexBu
             // Whole on the disk before its name can be the old file's.
             detail::syncData(out[b]->impl_->file());
         } catch (const std::exception& e) {
-            errors[b].set(ErrorCode::WriteFailed, "Die Indexdatei \"" + target +
-                                                      "\" kann nicht geschrieben werden: " +
-                                                      e.what());
+            errors[b].set(ErrorCode::WriteFailed,
+                          "Die Indexdatei \"" + target +
+                              "\" kann nicht geschrieben werden: " + e.what());
             out[b].reset();
             std::remove(temp.c_str());
             continue;

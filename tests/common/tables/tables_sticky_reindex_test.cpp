@@ -5,8 +5,8 @@
 // records, a file he may not write) is told once, in its box, with the file, its owner, the
 // missing right and who is to run it, and leaves the files as usable as they were.
 #include "common/tables/Reindex.h"
-#include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Engine.h"
+#include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/scripted_ui.h"
 #include "platform/xbase/index.h"
@@ -146,13 +146,63 @@ TEST_P(StickyReindex, AMemberBuildsTheOwnersIndexFilesInPlace)
         << shown.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StickyReindex, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                             std::string n = info.param.label;
-                             for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, StickyReindex, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string n = info.param.label;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
+
+} // namespace
+
+namespace
+{
+
+// The table's owner packs it in the protected set-up, where the imports' INPERSNR is another
+// user's: he may not remove it, so it is built anew with the others and follows the pack's new
+// numbering, instead of staying behind with the old one.
+TEST(StickyReindexOwner, AnIndexFileTheRunMayNotRemoveFollowsThePack)
+{
+    if (!testsupport::runsAsRoot())
+        GTEST_SKIP() << "needs root, to act as other users";
+    testtables::DataPathEnv env;
+    ui::ScopedUi ui;
+    edk::RunContext& context = testsupport::context();
+    const QString dp = env.dp;
+    ASSERT_TRUE(DATENPFADEINRICHTEN(context, nullptr)) << ui->log().join("\n").toStdString();
+    const QString persnr = dp + "INPERSNR.CDX";
+    {
+        std::unique_ptr<Db> db = context.engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
+        ASSERT_TRUE(db);
+        for (const char* p : {"P-3", "P-1", "P-2"})
+            ASSERT_TRUE(db->appendBlank() && db->putStr("PERSNR", p) && db->flush());
+        ASSERT_TRUE(db->goTo(1) && db->deleteRecord() && db->flush());
+        ASSERT_TRUE(db->createIndex(persnr, "PERSNR", {}));
+        db->close();
+    }
+    ASSERT_EQ(::chown(enc(dp).constData(), 0, testsupport::kSharedGroup), 0);
+    ASSERT_EQ(::chmod(enc(dp).constData(), 03770), 0);
+    for (const QString& f : QDir(dp).entryList(QDir::Files)) {
+        const uid_t owner =
+            f.startsWith("INPERSNR") ? testsupport::kSecondOtherUser : testsupport::kFirstOtherUser;
+        ASSERT_EQ(::chown(enc(dp + f).constData(), owner, testsupport::kSharedGroup), 0);
+        ASSERT_EQ(::chmod(enc(dp + f).constData(), 0660), 0);
+    }
+    const testsupport::PassableFor toData(dp);
+    bool done = false;
+    {
+        const testsupport::ActingAs tableOwner(testsupport::kFirstOtherUser,
+                                               {testsupport::kSharedGroup});
+        ASSERT_TRUE(tableOwner.ok());
+        done = REINDEX(context, nullptr, false, {}, {}, false);
+        DATABASECLOSE(context);
+    }
+    EXPECT_TRUE(done) << ui->log().join("\n").toStdString();
+    std::unique_ptr<Db> db = context.engine().open(dp + "PRUEFUNG.DBF", Share::Shared, true);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->recordCount(), 2u) << "the pack did not run";
+    EXPECT_EQ(context.engine().indexesDisagreeing(dp + "PRUEFUNG.DBF", {persnr}), QStringList());
+}
 
 } // namespace

@@ -103,8 +103,8 @@ const RebuildRun kRuns[] = {
              builds[i].options.keyExpr = i == 0 ? "NAME" : "ORT";
          }
          std::vector<Error> errors;
-         const bool ok = t.open(f.path, ShareMode::Exclusive, false, e) &&
-                         t.createIndexes(builds, {}, errors);
+         const bool ok =
+             t.open(f.path, ShareMode::Exclusive, false, e) && t.createIndexes(builds, {}, errors);
          for (const Error& x : errors)
              if (x && !e)
                  e = x;
@@ -156,7 +156,8 @@ int expectNoneSilentlyWrong(const Fixture& f)
         Table t;
         Error err;
         EXPECT_TRUE(t.open(f.path, ShareMode::Exclusive, true, err)) << err.message;
-        EXPECT_TRUE(t.openIndex(i, err)) << i << ": an unmarked file nobody can open: " << err.message;
+        EXPECT_TRUE(t.openIndex(i, err))
+            << i << ": an unmarked file nobody can open: " << err.message;
         EXPECT_TRUE(t.check(err)) << i << ": silently wrong: " << err.message;
     }
     return marked;
@@ -295,7 +296,8 @@ TEST_P(ReplacedIndex, AFailingStepLeavesTheIndexAsUsableAsBefore)
                 t.close();
                 const int marked = expectNoneSilentlyWrong(fixture);
                 if (!andAfter && !r.empties && left == 40) {
-                    EXPECT_EQ(marked, 0) << "the failed rebuild left a file marked: " << err.message;
+                    EXPECT_EQ(marked, 0)
+                        << "the failed rebuild left a file marked: " << err.message;
                 }
                 expectTheNextWriterGetsOn(fixture, left);
             }
@@ -336,12 +338,11 @@ TEST_P(ReplacedIndex, EveryRunPutsTheNewFilesInPlaceWithTheirRights)
         Error err;
         ASSERT_TRUE(t.open(freshDir.str() + "/T.DBF", ShareMode::Exclusive, false, err));
         for (size_t i = 0; i < fixture.indexes.size(); ++i) {
-            const std::string name = QFileInfo(QString::fromStdString(fixture.indexes[i]))
-                                         .fileName()
-                                         .toStdString();
+            const std::string name =
+                QFileInfo(QString::fromStdString(fixture.indexes[i])).fileName().toStdString();
             const std::string file = freshDir.str() + "/" + name;
-            ASSERT_TRUE(t.createIndex(file, fixture.format, byField(i == 0 ? "NAME" : "ORT"), {},
-                                      err))
+            ASSERT_TRUE(
+                t.createIndex(file, fixture.format, byField(i == 0 ? "NAME" : "ORT"), {}, err))
                 << err.message;
             ASSERT_TRUE(t.closeIndexes(&err));
             fresh.push_back(fileBytes(QString::fromStdString(file)));
@@ -452,8 +453,13 @@ void recordUnits(const testsupport::TempDir& dir, qsizetype block, const Way& wa
                 units.push_back({epochOf[k - 1], Unit::Cut, name, 0, {}, bytes.size(), {}});
             for (qsizetype at = 0; at < bytes.size(); at += block)
                 if (bytes.mid(at, block) != before.mid(at, block))
-                    units.push_back({epochOf[k - 1], Unit::Block, name, at, bytes.mid(at, block),
-                                     bytes.size(), {}});
+                    units.push_back({epochOf[k - 1],
+                                     Unit::Block,
+                                     name,
+                                     at,
+                                     bytes.mid(at, block),
+                                     bytes.size(),
+                                     {}});
         }
     }
 }
@@ -518,8 +524,8 @@ TEST_P(ReplacedIndex, NoOrderOfTheWritesAPowerCutKeepsIsSilentlyWrong)
             setFiles(dir, cut(start, units, [&](size_t u) {
                          if (units[u].epoch != e || !std::count(open.begin(), open.end(), u))
                              return units[u].epoch <= e;
-                         const size_t k = size_t(
-                             std::find(open.begin(), open.end(), u) - open.begin());
+                         const size_t k =
+                             size_t(std::find(open.begin(), open.end(), u) - open.begin());
                          return (mask >> k & 1) != 0;
                      }));
             marked += expectNoneSilentlyWrong(fixture) > 0 ? 1 : 0;
@@ -566,9 +572,8 @@ TEST_P(ReplacedIndex, TheOtherEngineWritesIntoWhatAKilledRebuildLeft)
                                             {dir.path(), driver, "2", "3"}, code);
         EXPECT_EQ(code, 0) << wrote.toStdString();
         EXPECT_TRUE(wrote.contains("fails          0")) << wrote.toStdString();
-        const QByteArray checked =
-            runCapture(QString::fromStdString(peer + "/check"),
-                       {dir.path(), "load", driver, "lw", "ln", "li"}, code);
+        const QByteArray checked = runCapture(QString::fromStdString(peer + "/check"),
+                                              {dir.path(), "load", driver, "lw", "ln", "li"}, code);
         EXPECT_EQ(code, 0) << checked.toStdString();
         rebuildInterrupted(f.path, f.indexes);
         Table t;
