@@ -199,10 +199,27 @@ TEST(StickyReindexOwner, AnIndexFileTheRunMayNotRemoveFollowsThePack)
         DATABASECLOSE(context);
     }
     EXPECT_TRUE(done) << ui->log().join("\n").toStdString();
+    struct stat st {
+    };
+    ASSERT_EQ(::stat(enc(persnr).constData(), &st), 0) << "the file the run may not remove went";
+    EXPECT_EQ(st.st_uid, testsupport::kSecondOtherUser);
     std::unique_ptr<Db> db = context.engine().open(dp + "PRUEFUNG.DBF", Share::Shared, true);
     ASSERT_TRUE(db);
     EXPECT_EQ(db->recordCount(), 2u) << "the pack did not run";
-    EXPECT_EQ(context.engine().indexesDisagreeing(dp + "PRUEFUNG.DBF", {persnr}), QStringList());
+    // The keys as another program's reader finds them: the new numbers.
+    QString out;
+    ASSERT_EQ(testsupport::runProgram(
+                  "perl",
+                  {QStringLiteral(EDK_SOURCE_DIR "/tests/platform/xbase/scripts/index_dump.pl"),
+                   persnr, "C"},
+                  &out),
+              0)
+        << out.toStdString();
+    QStringList keys;
+    for (const QString& l : out.split('\n', Qt::SkipEmptyParts))
+        if (!l.startsWith('#'))
+            keys << l.section('\t', 0, 0).trimmed() + "@" + l.section('\t', 1, 1);
+    EXPECT_EQ(keys, (QStringList{"P-1@1", "P-2@2"}));
 }
 
 } // namespace
