@@ -134,16 +134,16 @@ std::unique_ptr<Db::KeptRecords> buildTable(edk::RunContext& context, QWidget* o
     QStringList names;
     for (const IndexOrder& o : orders)
         names << o.order;
-    const auto fail = [&](const QString& box, const QString& what, const QString& why) {
+    const auto tell = [&](const QString& box) {
         if (!quiet)
-            context.ui().error(nullptr, QStringLiteral("Indizieren"), box + kCrLf + why);
-        failures.failures.push_back({what, why, !quiet});
+            context.ui().error(nullptr, QStringLiteral("Indizieren"), box);
     };
     const auto packFailed = [&](const QString& why) {
-        fail(QStringLiteral("Fehler beim Packen") + kCrLf + QStringLiteral("Datei ") +
-                 tableFileName,
-             QStringLiteral("Datei ") + tableFileName + QStringLiteral(" (Fehler beim Packen)"),
-             why);
+        tell(QStringLiteral("Fehler beim Packen") + kCrLf + QStringLiteral("Datei ") +
+             tableFileName + kCrLf + why);
+        failures.failures.push_back(
+            {QStringLiteral("Datei ") + tableFileName + QStringLiteral(" (Fehler beim Packen)"),
+             why, !quiet});
     };
     if (db.recordCount() > 0) {
         // A pack that would be refused for want of a right is not begun (and is no failure
@@ -178,11 +178,21 @@ std::unique_ptr<Db::KeptRecords> buildTable(edk::RunContext& context, QWidget* o
             n = 0;
         },
         [&](uint32_t) { progress->updateBar(++n); });
+    // The files of the table that were not built are told in one box, each reason once (a
+    // right that is missing on several files stops the run once, not once per file).
+    QStringList unbuilt;
+    QStringList reasons;
     for (size_t i = 0; i < jobs.size(); ++i)
-        if (!jobs[i].built)
-            fail(QStringLiteral("Fehler bei Indizierung") + kCrLf + QStringLiteral("Datei ") +
-                     tableFileName + kCrLf + QStringLiteral("Index ") + shown(i),
-                 QStringLiteral("Index ") + jobs[i].path, buildFailure(jobs[i]));
+        if (!jobs[i].built) {
+            const QString why = buildFailure(jobs[i]);
+            unbuilt << QStringLiteral("Index ") + shown(i);
+            if (!reasons.contains(why))
+                reasons << why;
+            failures.failures.push_back({QStringLiteral("Index ") + jobs[i].path, why, !quiet});
+        }
+    if (!unbuilt.isEmpty())
+        tell(QStringLiteral("Fehler bei Indizierung") + kCrLf + QStringLiteral("Datei ") +
+             tableFileName + kCrLf + unbuilt.join(kCrLf) + kCrLf + reasons.join(kCrLf));
     std::unique_ptr<Db::KeptRecords> kept;
     if (keep)
         kept = db.closeKeepingRecords();

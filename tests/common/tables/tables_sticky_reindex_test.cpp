@@ -18,6 +18,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,17 +35,21 @@ QByteArray enc(const QString& p)
 struct Case {
     const char* label;
     bool deleted;       // the candidate table holds a record marked as deleted
-    const char* closed; // an index file that only its owner may write ("": none)
+    const char* closed; // index files that only their owner may write (blank-separated)
     const char* told;   // what the one box of the refusal says besides file and owner
+    int failures;       // as the closing box counts them
 };
 
 const Case kCases[] = {
-    {"nothing in the way", false, "", ""},
+    {"nothing in the way", false, "", "", 0},
     {"a record marked as deleted", true, "",
      "Was zu tun ist: Lassen Sie das Packen beim Indizieren (Datenbanken - Index neu) vom "
-     "Eigentümer der Datei (nobody) ausführen."},
+     "Eigentümer der Datei (nobody) ausführen.",
+     1},
     {"an index file only its owner may write", false, "INNAME",
-     "Ihnen fehlt das Schreibrecht für die Datei"},
+     "Ihnen fehlt das Schreibrecht für die Datei", 1},
+    {"three index files only their owner may write", false, "INNAME INAVNR INPRNAME",
+     "Ihnen fehlt das Schreibrecht für die Datei", 3},
 };
 
 class StickyReindex : public ::testing::TestWithParam<Case>
@@ -88,14 +93,14 @@ TEST_P(StickyReindex, AMemberBuildsTheOwnersIndexFilesInPlace)
                   0);
         ASSERT_EQ(::chmod(enc(dp + f).constData(), 0660), 0);
     }
-    const QString closed = QString(c.closed).isEmpty() ? QString() : dp + c.closed + ".CDX";
-    if (!closed.isEmpty()) {
+    std::map<QString, QByteArray> closedBefore;
+    for (const QString& order : QString(c.closed).split(' ', Qt::SkipEmptyParts)) {
+        const QString closed = dp + order + ".CDX";
         ASSERT_EQ(::chmod(enc(closed).constData(), 0640), 0);
-    }
-    const QByteArray closedBefore = closed.isEmpty() ? QByteArray() : [&] {
         QFile f(closed);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        closedBefore[closed] = f.readAll();
+    }
     const testsupport::PassableFor toData(dp);
 
     ui->boxes.clear();
@@ -128,21 +133,30 @@ TEST_P(StickyReindex, AMemberBuildsTheOwnersIndexFilesInPlace)
                                         dp + "INAVNR.CDX", dp + "INTIND.CDX"}),
               QStringList());
     EXPECT_TRUE(QDir(dp).entryList({"~*"}, QDir::Files).isEmpty());
-    if (!closed.isEmpty()) {
+    for (const auto& [closed, before] : closedBefore) {
         QFile f(closed);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll(), closedBefore);
+        EXPECT_EQ(f.readAll(), before) << closed.toStdString();
     }
     if (done)
         return;
-    // The refusal: one box names the file, its owner, the right or run and who is to run it;
-    // the closing box counts it without saying it again.
+    // The refusal: one box per table names each file, its owner, the right or run and who is
+    // to run it; the closing box counts them without saying them again.
     int naming = 0;
+    QString refusals;
     for (const ui::ShownBox& b : ui->boxes)
-        naming += b.text.contains(c.told) ? 1 : 0;
-    EXPECT_EQ(naming, 1) << shown.toStdString();
+        if (b.text.contains(c.told)) {
+            ++naming;
+            refusals += b.text;
+        }
+    const QStringList closedOrders = QString(c.closed).split(' ', Qt::SkipEmptyParts);
+    const bool bothTables = closedOrders.contains("INPRNAME") && closedOrders.size() > 1;
+    EXPECT_EQ(naming, bothTables ? 2 : 1) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Eigentümer: nobody")) << shown.toStdString();
-    EXPECT_TRUE(ui->shown("Problem !", "beim Indizieren sind 1 Fehler aufgetreten !"))
+    for (const QString& order : closedOrders)
+        EXPECT_EQ(refusals.count(dp + order + ".CDX"), 1) << shown.toStdString();
+    EXPECT_TRUE(ui->shown("Problem !", "beim Indizieren sind " + QString::number(c.failures) +
+                                           " Fehler aufgetreten !"))
         << shown.toStdString();
 }
 

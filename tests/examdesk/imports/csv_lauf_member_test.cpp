@@ -3,7 +3,8 @@
 // (run as root): the import appends its records, and its closing re-index builds the index files
 // of the candidate table in place, where the member may not rename new ones over them. Every
 // index file stays the administrator's and agrees with the table, so that everybody searches it
-// afterwards; no box says that an index could not be built.
+// afterwards. The pack the member may not run there (a record marked as deleted) is refused once,
+// in one box that names the table, its owner and who is to run it.
 #include "csv_lauf_fixture.h"
 #include "platform/xbase/index.h"
 #include "support/other_users.h"
@@ -22,13 +23,28 @@ QByteArray enc(const QString& p)
     return QFile::encodeName(p);
 }
 
+struct Case {
+    const char* label;
+    bool deleted; // the candidate table holds a record marked as deleted
+};
+
+const Case kCases[] = {{"nothing in the way", false}, {"a record marked as deleted", true}};
+
+class MemberImport : public ImportsCsvLauf, public ::testing::WithParamInterface<Case>
+{
+};
+
 } // namespace
 
-TEST_F(ImportsCsvLauf, AMembersImportInTheProtectedSetUpBuildsTheOwnersIndexFilesInPlace)
+TEST_P(MemberImport, BuildsTheOwnersIndexFilesInPlace)
 {
     if (!testsupport::runsAsRoot())
         GTEST_SKIP() << "needs root, to act as other users";
-    makePruefung({{{"AVNR", "1"}, {"NAME", "Eins"}}});
+    const Case& c = GetParam();
+    std::vector<Satz> before{{{"AVNR", "1"}, {"NAME", "Eins"}}};
+    if (c.deleted)
+        before.push_back({{"AVNR", "9"}, {"NAME", "Neun"}, {"*", ""}});
+    makePruefung(before);
     ASSERT_TRUE(context.engine().create(dp + "PRUEFER.DBF", tables::DBSTRUC_PRUEFER(), false));
     ASSERT_TRUE(tables::REINDEX(context, nullptr, false, {}, {}, false))
         << ui->log().join("\n").toStdString();
@@ -64,8 +80,17 @@ TEST_F(ImportsCsvLauf, AMembersImportInTheProtectedSetUpBuildsTheOwnersIndexFile
     }
     const std::string shown = ui->log().join("\n").toStdString();
     EXPECT_EQ(r.zugefuegt, 2) << shown;
-    EXPECT_FALSE(ui->shown("Indizieren")) << shown;
-    EXPECT_FALSE(ui->shown("Problem !")) << shown;
+    int refusals = 0;
+    for (const ui::ShownBox& box : ui->boxes)
+        refusals += box.text.contains("Lassen Sie das Packen beim Indizieren (Datenbanken - Index "
+                                      "neu) vom Eigentümer der Datei (nobody) ausführen.")
+                        ? 1
+                        : 0;
+    EXPECT_EQ(refusals, c.deleted ? 1 : 0) << shown;
+    EXPECT_EQ(ui->shown("Indizieren"), c.deleted) << shown;
+    EXPECT_FALSE(ui->log().join("\n").contains("Fehler bei Indizierung")) << shown;
+    EXPECT_EQ(ui->shown("Problem !", "beim Indizieren sind 1 Fehler aufgetreten !"), c.deleted)
+        << shown;
     for (const tables::IndexOrder& o : tables::indexOrders()) {
         const QString path = dp + o.order + ".CDX";
         struct stat st {
@@ -85,6 +110,15 @@ TEST_F(ImportsCsvLauf, AMembersImportInTheProtectedSetUpBuildsTheOwnersIndexFile
     ASSERT_TRUE(db->setOrder(1));
     EXPECT_TRUE(db->seek("3") && !db->eof()) << db->lastError().toStdString();
     EXPECT_EQ(db->str("NAME").trimmed(), "Drei");
+    EXPECT_EQ(db->recordCount(), c.deleted ? 4u : 3u) << "the refused pack ran after all";
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemberImport, ::testing::ValuesIn(kCases), [](const auto& info) {
+    std::string n = info.param.label;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return n;
+});
 
 } // namespace csvlauftest
