@@ -6,6 +6,7 @@
 // whole and new, or marked for the rebuild, never one that nobody can open or that is silently
 // wrong; the other engine writes into what a killed rebuild left and both engines find every
 // record afterwards.
+#include "peer_engine.h"
 #include "table_test_util.h"
 
 #include "platform/xbase/fault.h"
@@ -542,7 +543,7 @@ TEST_P(ReplacedIndex, NoOrderOfTheWritesAPowerCutKeepsIsSilentlyWrong)
 // it is), and this engine, after the start's rebuild of what is marked, finds every record too.
 TEST_P(ReplacedIndex, TheOtherEngineWritesIntoWhatAKilledRebuildLeft)
 {
-    const std::string peer = peerDir();
+    const std::string& peer = peer_engine::kPeerDir;
     if (!QFile::exists(QString::fromStdString(peer + "/hload")))
         GTEST_SKIP() << "no independent xBase engine at " << peer;
     const bool ntx = fixture.format == IndexFormat::NTX;

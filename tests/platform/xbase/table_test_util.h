@@ -39,15 +39,6 @@ inline QString scriptPath(const char* name)
            QString::fromLatin1(name);
 }
 
-// The folder of the independent xBase engine (../shared/xbase-peer beside the sources, or the
-// folder the variable EDK_XBASE_PEER names).
-inline std::string peerDir()
-{
-    const char* named = std::getenv("EDK_XBASE_PEER");
-    return named && *named ? std::string(named)
-                           : std::string(EDK_SOURCE_DIR "/../shared/xbase-peer");
-}
-
 // The bytes of a file (empty when it cannot be read).
 inline QByteArray fileBytes(const QString& path)
 {
