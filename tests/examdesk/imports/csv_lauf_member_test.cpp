@@ -41,14 +41,16 @@ TEST_P(MemberImport, BuildsTheOwnersIndexFilesInPlace)
     if (!testsupport::runsAsRoot())
         GTEST_SKIP() << "needs root, to act as other users";
     const Case& c = GetParam();
-    std::vector<Satz> before{{{"AVNR", "1"}, {"NAME", "Eins"}}};
-    if (c.deleted)
-        before.push_back({{"AVNR", "9"}, {"NAME", "Neun"}, {"*", ""}});
-    makePruefung(before);
+    makePruefung({{{"AVNR", "1"}, {"NAME", "Eins"}}});
     ASSERT_TRUE(context.engine().create(dp + "PRUEFER.DBF", tables::DBSTRUC_PRUEFER(), false));
     ASSERT_TRUE(tables::REINDEX(context, nullptr, false, {}, {}, false))
         << ui->log().join("\n").toStdString();
     tables::DATABASECLOSE(context);
+    if (c.deleted) {
+        auto db = context.engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
+        ASSERT_TRUE(db && db->goTo(1) && db->deleteRecord() && db->flush());
+        db->close();
+    }
     lesen({"AVNR", "NAME", "STRASSE", "PLZ", "ORT"},
           {{"3", "Drei", "", "", ""}, {"2", "Zwei", "", "", ""}});
 
@@ -110,7 +112,7 @@ TEST_P(MemberImport, BuildsTheOwnersIndexFilesInPlace)
     ASSERT_TRUE(db->setOrder(1));
     EXPECT_TRUE(db->seek("3") && !db->eof()) << db->lastError().toStdString();
     EXPECT_EQ(db->str("NAME").trimmed(), "Drei");
-    EXPECT_EQ(db->recordCount(), c.deleted ? 4u : 3u) << "the refused pack ran after all";
+    EXPECT_EQ(db->recordCount(), 3u) << "the refused pack ran after all";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MemberImport, ::testing::ValuesIn(kCases), [](const auto& info) {
