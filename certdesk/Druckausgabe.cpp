@@ -161,7 +161,8 @@ std::unique_ptr<VBA_WORD> OPENWORD(edk::RunContext& context, QWidget* owner,
                                    QStringLiteral("die Datei") + CRLF + start + CRLF +
                                        QStringLiteral("konnte nicht gefunden werden.") + CRLF +
                                        CRLF +
-                                       QStringLiteral("Soll diese Datei neu angelegt werden ?")))
+                                       QStringLiteral("Soll diese Datei neu angelegt werden ?"),
+                                   ui::Reply::Yes))
             return nullptr;
         start.clear();
         neu = true;
@@ -177,7 +178,8 @@ std::unique_ptr<VBA_WORD> OPENWORD(edk::RunContext& context, QWidget* owner,
                                    "schließen.") +
                     CRLF + CRLF +
                     QStringLiteral("Soll Winword jetzt geschlossen und neu gestartet "
-                                   "werden ?"))) {
+                                   "werden ?"),
+                ui::Reply::No)) {
             word->DOKUMENTALLESCHLIESSEN();
             word->QUIT_();
             context.ui().processEvents();

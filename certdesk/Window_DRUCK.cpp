@@ -399,7 +399,8 @@ void DRUCK_WND::PSHDRUCK()
         if (ui_->DTP2->date() == heute() &&
             !context_.ui().askYesNo(
                 this, QStringLiteral("Anfrage"),
-                QStringLiteral("Ist der Eintrag ORT und DATUM TAG DER PRÜFUNG korrekt ?"))) {
+                QStringLiteral("Ist der Eintrag ORT und DATUM TAG DER PRÜFUNG korrekt ?"),
+                ui::Reply::Yes)) {
             ui_->DTP2->setFocus();
             return;
         }

@@ -250,7 +250,7 @@ bool PRUEFGRUPPE(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
                                                  QStringLiteral("Datum der Gruppen-Datei ") +
                                                      period + QStringLiteral(" ist zu alt !") +
                                                      QString(20, QLatin1Char(' ')),
-                                                 text, ui::Buttons::YesNo, ui::Reply::Yes);
+                                                 text, ui::Buttons::YesNo, ui::Reply::No);
             // "Nein" keeps the period's own file: the warning has said what it lacks, and the
             // period's candidates still load and save with it.
             if (r == ui::Reply::Yes)

@@ -122,7 +122,8 @@ void INTUP_WND::PSHSAVE()
             this, QStringLiteral("Hinweis"),
             QStringLiteral("Sie haben Einträge geändert.\r\nEin möglicher fehlerhafter Eintrag "
                            "verhindert den Serverzugriff.\r\nWollen Sie die Änderung wirklich "
-                           "speichern ?")))
+                           "speichern ?"),
+            ui::Reply::Yes))
         return;
     const auto t = [](QLineEdit* e) { return e->text().trimmed(); };
     SAVEREGISTRY(context_, this, QStringLiteral("HKCU"), QString(),

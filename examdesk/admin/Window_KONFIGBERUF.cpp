@@ -223,7 +223,8 @@ void KONFBERUF_WND::PSHDEL()
             QStringLiteral("Sie möchten den Ordner >") + kurz +
                 QStringLiteral("< entfernen ?\r\nSind Sie sicher in dem was Sie tun ?\r\nEs "
                                "werden alle enthaltenen Tabellen, PDFs, etc. und der Ordner "
-                               "gelöscht.\r\n\r\nWollen Sie den Beruf wirklich löschen ?"))) {
+                               "gelöscht.\r\n\r\nWollen Sie den Beruf wirklich löschen ?"),
+            ui::Reply::No)) {
         knoepfe(true, false, true);
         return;
     }

@@ -131,7 +131,8 @@ void SICH_WND::PSHOK()
                                    "Nur hiermit ist eine komplette Wiederherstellung der "
                                    "Torvex-Programm-Daten möglich.\r\nJede Kopie wird "
                                    "gegen ihr Original geprüft.\r\n\r\nSind diese Angaben "
-                                   "richtig (Befehl ausführen) ?")))
+                                   "richtig (Befehl ausführen) ?"),
+                ui::Reply::Yes))
             return;
     } else {
         if (!QFileInfo(pfad).isDir() && !QDir().mkpath(pfad)) {
@@ -154,7 +155,8 @@ void SICH_WND::PSHOK()
                                    "ANSI-Datum und die Uhrzeit(HHMMss).\r\nSie sollten "
                                    "vorrangig oder zusätzlich die Komplettdaten über den "
                                    "Vorgabe - XCopy-Modus - sichern.\r\n\r\nSoll dieser "
-                                   "Vorgang jetzt ausgeführt werden ?")))
+                                   "Vorgang jetzt ausgeführt werden ?"),
+                ui::Reply::Yes))
             return;
     }
 

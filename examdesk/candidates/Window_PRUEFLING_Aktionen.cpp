@@ -158,7 +158,8 @@ void SUCH_WND::PSHAUSLAG()
                            "Prüflingsdatenbank gelöscht werden ?") +
                 kCrLf +
                 QStringLiteral("(NEIN bei Auslagerung zur Punkteerfassung auf anderem "
-                               "Rechner)")))
+                               "Rechner)"),
+            ui::Reply::No))
         PSHDELVIEW();
 }
 

@@ -107,7 +107,8 @@ void ESCPARA_WND::PSHSTANDARD()
                                 QString::number(gefuellt) +
                                     QStringLiteral(" Felder enthalten Werte !\r\n") +
                                     QStringLiteral("Sollen die Felder durch die Standard-Vorgaben "
-                                                   "überschrieben werden ?")))
+                                                   "überschrieben werden ?"),
+                                ui::Reply::No))
         return;
     const QStringList vorgabe = escape1Vorgabe() + escape2Vorgabe();
     for (size_t i = 0; i < felder_.size(); ++i)

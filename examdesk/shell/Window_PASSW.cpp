@@ -143,7 +143,8 @@ void PASSW_WND::PSHCANCEL()
         !context_.ui().askYesNo(
             this, QStringLiteral("Anfrage"),
             QStringLiteral("Sie haben den Button 'Raus' oder die ESC-Taste betätigt !\r\n"
-                           "Wollen Sie den EinLog-Vorgang wirklich beenden ?"))) {
+                           "Wollen Sie den EinLog-Vorgang wirklich beenden ?"),
+            ui::Reply::No)) {
         ui_->SLE2->setFocus();
         return;
     }

@@ -354,7 +354,8 @@ void ZUGANG_WND::PSHDEL()
         return;
     }
     if (!context_.ui().askYesNo(this, QStringLiteral("Benutzer löschen"),
-                                QStringLiteral("Soll dieser Benutzer wirklich gelöscht werden ??")))
+                                QStringLiteral("Soll dieser Benutzer wirklich gelöscht werden ??"),
+                                ui::Reply::No))
         return;
     zugang::deleteUser(context_, this, loaded_, CNAME1_);
     ui_->PSHSAVE->setEnabled(false);
