@@ -11,6 +11,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Kastenliste.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/Tempordner.h"
 #include "common/grading/Gruppensatz.h"
@@ -577,12 +578,13 @@ void Formularlauf::abschliessen()
     schliesse(pruefung_);
 
     if (wort_ && !ohneNamen_.isEmpty() && !w_.cancel.requested()) {
+        const QString kopf = QStringLiteral("Der Vorlage fehlt die Textmarke \"") + kNamensmarke +
+                             QStringLiteral("\" für den Namen des Prüflings. Diese Formulare "
+                                            "sind leer geblieben und zählen als fehlerhaft:");
         context_.ui().error(
             owner_, QStringLiteral("Formulardruck"),
-            QStringLiteral("Der Vorlage fehlt die Textmarke \"") + kNamensmarke +
-                QStringLiteral("\" für den Namen des Prüflings. Diese Formulare sind leer "
-                               "geblieben und zählen als fehlerhaft:") +
-                CRLF + ohneNamen_.join(CRLF));
+            kopf + CRLF +
+                kastenListe(context_, owner_, QStringLiteral("Formulardruck"), kopf, ohneNamen_));
         if (erstellt_ == 0) {
             // Nothing but blank forms: no document is kept and no success is reported.
             abbrechenOhneMeldung(w_, pruefung_, arbeitsdateien_);

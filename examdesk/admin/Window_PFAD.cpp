@@ -603,6 +603,10 @@ void PFAD_WND::explorer(int nummer)
 
 void PFAD_WND::PSHCANCEL()
 {
+    // The lower block's changes wait for "Speichern", whose button is ready exactly then.
+    eingabe_.set(ui_->PSHSAVE->isEnabled());
+    if (!eingabe_.dropAsked(context_, this))
+        return;
     QDialog::reject();
 }
 

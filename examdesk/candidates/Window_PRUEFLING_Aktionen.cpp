@@ -97,6 +97,7 @@ void SUCH_WND::PSHALLPRUEFLING()
         context_.ui().information(this, QStringLiteral("Hinweis"), chain.protokoll);
     eingabe_.clear();
     lNeuRec_ = false;
+    speichernHinweis();
     cAvnr_.clear();
     cName_.clear();
     cPrnr_.clear();

@@ -225,6 +225,7 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
         ui_->PSHEMAIL->setEnabled(true);
         ui_->PSHALLPRUEFLING->setEnabled(!lAll_);
     }
+    speichernHinweis();
 }
 
 bool SUCH_WND::eingabeVerwerfen(const QString& afterwards)
