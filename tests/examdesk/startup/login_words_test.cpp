@@ -57,9 +57,10 @@ TEST_F(LoginTest, TheLoginSaysWhatReturnOpensAndWhereTheNameAlreadyStands)
         EXPECT_TRUE(c.run());
         EXPECT_EQ(zeile, QString::fromUtf8(c.line));
         EXPECT_TRUE(passt);
-        EXPECT_TRUE(ui->shown(QStringLiteral("Zugang"),
-                              QStringLiteral("Falscher Benutzer oder falsches Passwort !\r\nIm Feld "
-                                             "Passwort stand der Benutzername.")))
+        EXPECT_TRUE(
+            ui->shown(QStringLiteral("Zugang"),
+                      QStringLiteral("Falscher Benutzer oder falsches Passwort !\r\nIm Feld "
+                                     "Passwort stand der Benutzername.")))
             << ui->log().join("\n").toStdString();
     }
 

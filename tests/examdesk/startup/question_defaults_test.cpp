@@ -24,6 +24,8 @@ enum class Ja {
     Drops,      // drops typed input or the window's state
     Runs,       // starts a program the box warns of
     Keeps,      // deletes, overwrites and drops nothing
+    Proposes,   // fills the form with values that are stored nowhere yet: Return leaves the form
+                // showing what is stored
     Named,      // a wrapper: its callers name the default
     Depends,    // the default depends on what "Ja" would replace (named in `def`)
 };
@@ -126,7 +128,9 @@ const Question kQuestions[] = {
     {"examdesk/groups/Window_KONFIG.cpp", "KONFIG_WND::PSHSAVE", "", "overwrites the stored weighting", Ja::Overwrites, "No"},
     {"examdesk/groups/Window_KONFIG.cpp", "KONFIG_WND::TABELLESCHREIBENLEER", "Doppelklick", "makes a missing task table", Ja::Keeps, "Yes"},
     {"examdesk/groups/Window_KONFIG.cpp", "KONFIG_WND::TABELLESCHREIBENLEER", "bereits vorhanden", "opens the task table in an editor", Ja::Keeps, "Yes"},
+    {"examdesk/groups/Window_KONFIG_Laden.cpp", "KONFIG_WND::laden", "", "fills the empty fields with the former period's weighting as a suggestion (nothing is stored)", Ja::Proposes, "No"},
     {"examdesk/groups/Window_SLEGRP.cpp", "SLEGRP_WND::EDITFOCUSCHANGE", "", "replaces a table that holds points", Ja::Drops, "No"},
+    {"examdesk/groups/Window_SLEGRP_Dateien.cpp", "SLEGRP_WND::ersetzenErlaubt", "", "replaces a file holding points by one without them", Ja::Overwrites, "No"},
     {"examdesk/groups/Window_SLEGRP_Dateien.cpp", "SLEGRP_WND::PSHLADE", "", "offers a file from another folder", Ja::Keeps, "Yes"},
     {"examdesk/groups/Window_SLEGRP_Dateien.cpp", "SLEGRP_WND::PSHSAVE", "", "overwrites the stored empty master table", Ja::Overwrites, "No"},
     {"examdesk/groups/Window_SLEGRP_Dateien.cpp", "SLEGRP_WND::WARNSAVE", "", "saves the typed table (Nein drops it, Abbrechen keeps the window)", Ja::Keeps, "Yes"},
@@ -318,6 +322,7 @@ TEST(QuestionDefaults, ReturnAnswersNeinWhereJaDeletesOverwritesOrDrops)
         case Ja::Overwrites:
         case Ja::Drops:
         case Ja::Runs:
+        case Ja::Proposes:
             EXPECT_STREQ(q.def, "No");
             break;
         case Ja::Keeps:
