@@ -100,7 +100,8 @@ bool ERFASSUNGSPROGRAMMSTARTEN(edk::RunContext& context, QWidget* owner,
     if (!context.ui().askYesNo(
             owner, QStringLiteral("Torvex-Programm starten"),
             QStringLiteral("Möchten Sie das Torvex-Erfassungsprogramm jetzt wieder "
-                           "starten?")))
+                           "starten?"),
+            ui::Reply::Yes))
         return false;
     // examdesk refuses to start beside a registered certdesk.
     HAUPTFENSTERABMELDEN();

@@ -12,6 +12,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/Importzeile.h"
+#include "common/foundation/Kastenliste.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/Tempordner.h"
 #include "common/grading/Gruppensatz.h"
@@ -163,7 +164,8 @@ std::unique_ptr<VBA_WORD> OPENWORD(edk::RunContext& context, QWidget* owner,
                                    QStringLiteral("die Datei") + CRLF + start + CRLF +
                                        QStringLiteral("konnte nicht gefunden werden.") + CRLF +
                                        CRLF +
-                                       QStringLiteral("Soll diese Datei neu angelegt werden ?")))
+                                       QStringLiteral("Soll diese Datei neu angelegt werden ?"),
+                                   ui::Reply::Yes))
             return nullptr;
         start.clear();
         neu = true;
@@ -179,7 +181,8 @@ std::unique_ptr<VBA_WORD> OPENWORD(edk::RunContext& context, QWidget* owner,
                                    "schließen.") +
                     CRLF + CRLF +
                     QStringLiteral("Soll Winword jetzt geschlossen und neu gestartet "
-                                   "werden ?"))) {
+                                   "werden ?"),
+                ui::Reply::No)) {
             word->DOKUMENTALLESCHLIESSEN();
             word->QUIT_();
             context.ui().processEvents();
@@ -586,12 +589,13 @@ void Formularlauf::abschliessen()
     schliesse(pruefung_);
 
     if (wort_ && !ohneNamen_.isEmpty() && !w_.cancel.requested()) {
+        const QString kopf = QStringLiteral("Der Vorlage fehlt die Textmarke \"") + kNamensmarke +
+                             QStringLiteral("\" für den Namen des Prüflings. Diese Formulare "
+                                            "sind leer geblieben und zählen als fehlerhaft:");
         context_.ui().error(
             owner_, QStringLiteral("Formulardruck"),
-            QStringLiteral("Der Vorlage fehlt die Textmarke \"") + kNamensmarke +
-                QStringLiteral("\" für den Namen des Prüflings. Diese Formulare sind leer "
-                               "geblieben und zählen als fehlerhaft:") +
-                CRLF + ohneNamen_.join(CRLF));
+            kopf + CRLF +
+                kastenListe(context_, owner_, QStringLiteral("Formulardruck"), kopf, ohneNamen_));
         if (erstellt_ == 0) {
             // Nothing but blank forms: no document is kept and no success is reported.
             abbrechenOhneMeldung(w_, pruefung_, arbeitsdateien_);

@@ -438,7 +438,8 @@ bool ISOFFICE(edk::RunContext& context, QWidget* owner, bool docxOutput)
             CRLF +
             QStringLiteral("Wenn der Word-Automation-Server auf Ihrem Arbeitsplatz nicht aktiv "
                            "ist, kommt es in Folge zum Abbruch des Programms.") +
-            CRLF + CRLF + QStringLiteral("Möchten Sie die Methode dennoch ausführen ?"));
+            CRLF + CRLF + QStringLiteral("Möchten Sie die Methode dennoch ausführen ?"),
+        ui::Reply::Yes);
 }
 
 } // namespace edk::certdesk

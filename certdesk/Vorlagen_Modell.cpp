@@ -280,7 +280,8 @@ void VorlagenModell::PSHWAHL(const QString& gewaehlt)
                                     QStringLiteral("Die Datei ") + name +
                                         QStringLiteral(" liegt nicht im Vorlagen-Ordner") + CRLF +
                                         ordner + CRLF +
-                                        QStringLiteral("Soll sie dorthin kopiert werden ?")))
+                                        QStringLiteral("Soll sie dorthin kopiert werden ?"),
+                                    ui::Reply::Yes))
             return;
         // The template folder and the copy are open to every user of the data folder.
         if (!edk::ordnerAnlegen(ordner) ||
@@ -370,7 +371,8 @@ void VorlagenModell::PSHSAVE()
         if (!context_.ui().askYesNo(
                 owner, QStringLiteral("Hinweis"),
                 QStringLiteral("Sie haben die Parameter der Vorlagendatei verändert.") + CRLF +
-                    QStringLiteral("Ist das so gewünscht ?")))
+                    QStringLiteral("Ist das so gewünscht ?"),
+                ui::Reply::No))
             return;
     }
     if (beschreibung.isEmpty() || datei.isEmpty() || position.toInt() == 0) {
@@ -448,7 +450,8 @@ void VorlagenModell::PSHDEL()
 {
     if (!context_.ui().askYesNo(owner, QStringLiteral("Anfrage"),
                                 QStringLiteral("Soll die Datei ") + beschreibung +
-                                    QStringLiteral(" wirklich gelöscht werden ?")))
+                                    QStringLiteral(" wirklich gelöscht werden ?"),
+                                ui::Reply::No))
         return;
     delAktiv = false;
     VorlagenZugriff db(context_, false);

@@ -1,6 +1,7 @@
 #include "certdesk/Window_DRUCK.h"
 
 #include "certdesk/Context.h"
+#include "common/foundation/Kastenliste.h"
 
 #include "certdesk/Einstellungen_Druck.h"
 #include "certdesk/Funktionen_Druck.h"
@@ -399,7 +400,8 @@ void DRUCK_WND::PSHDRUCK()
         if (ui_->DTP2->date() == heute() &&
             !context_.ui().askYesNo(
                 this, QStringLiteral("Anfrage"),
-                QStringLiteral("Ist der Eintrag ORT und DATUM TAG DER PRÜFUNG korrekt ?"))) {
+                QStringLiteral("Ist der Eintrag ORT und DATUM TAG DER PRÜFUNG korrekt ?"),
+                ui::Reply::Yes)) {
             ui_->DTP2->setFocus();
             return;
         }
@@ -433,7 +435,9 @@ void DRUCK_WND::zeigeFehlmeldungen()
         namen << m.name;
         texte << m.text;
     }
-    context_.ui().information(this, fehlmeldungen_.front().caption, texte.join(kCrLf));
+    context_.ui().information(this, fehlmeldungen_.front().caption,
+                              kastenListe(context_, this, QStringLiteral("Formulardruck"),
+                                          fehlmeldungen_.front().caption, texte));
     fehlmeldungen_.clear();
 }
 

@@ -44,12 +44,13 @@ QString head(const QString& command, const QString& argument, const QString& par
            argument + QStringLiteral("< und Parameter >") + parameter;
 }
 
-bool confirmed(edk::RunContext& context, QWidget* owner, const QString& h)
+// `defaultReply` is No where the command deletes or overwrites.
+bool confirmed(edk::RunContext& context, QWidget* owner, const QString& h, ui::Reply defaultReply)
 {
-    return context.ui().askYesNo(
-        owner, QStringLiteral("Sicherheits-Anfrage"),
-        h + QStringLiteral("< soll ausgeführt werden.") + kCrLf + kCrLf +
-            QStringLiteral("Möchten Sie diesen Vorgang jetzt ausführen ?"));
+    return context.ui().askYesNo(owner, QStringLiteral("Sicherheits-Anfrage"),
+                                 h + QStringLiteral("< soll ausgeführt werden.") + kCrLf + kCrLf +
+                                     QStringLiteral("Möchten Sie diesen Vorgang jetzt ausführen ?"),
+                                 defaultReply);
 }
 
 void reportDone(edk::RunContext& context, QWidget* owner, const QString& h)
@@ -185,7 +186,7 @@ bool CMD_CREATEPROCESS(edk::RunContext& context, QWidget* owner, const QString& 
                        bool ask)
 {
     const QString h = head(program, joined(arguments), joined(parameters));
-    if (ask && !confirmed(context, owner, h))
+    if (ask && !confirmed(context, owner, h, ui::Reply::Yes))
         return false;
     const sys::ProcessResult r = sys::runAndWait(program, arguments + parameters);
     if (msg) {
@@ -209,7 +210,7 @@ bool ORDNERKOPIE(edk::RunContext& context, QWidget* owner, const QString& source
                                            "versteckte; vorhandene Dateien bleiben erhalten")
                           : QStringLiteral("alle Dateien und Unterordner, auch leere und "
                                            "versteckte; vorhandene Dateien werden überschrieben"));
-    if (ask && !confirmed(context, owner, h))
+    if (ask && !confirmed(context, owner, h, keepExisting ? ui::Reply::Yes : ui::Reply::No))
         return false;
     std::error_code ec;
     CopyStop stop;
@@ -254,7 +255,7 @@ bool ORDNERLOESCHEN(edk::RunContext& context, QWidget* owner, const QString& fol
             reportNotStarted(context, owner, h);
         return false;
     }
-    if (ask && !confirmed(context, owner, h))
+    if (ask && !confirmed(context, owner, h, ui::Reply::No))
         return false;
     std::error_code ec;
     fs::remove_all(toPath(clean), ec);

@@ -179,7 +179,8 @@ int CALLEXPLORER(edk::RunContext& context, QWidget* owner, ShellOpener& opener,
             QStringLiteral(
                 "\r\nEine Haftung für möglicherweise fehlerhaften Inhalt oder Schadsoftware "
                 "auf dieser Seite wird nicht übernommen !\r\n\r\nMöchten Sie den LINK ausführen ?");
-        if (!context.ui().askYesNo(owner, QStringLiteral("Wichtiger Hinweis"), question))
+        if (!context.ui().askYesNo(owner, QStringLiteral("Wichtiger Hinweis"), question,
+                                   ui::Reply::Yes))
             return kDeclined;
         const QUrl url = linkUrl(file);
         result =

@@ -329,7 +329,8 @@ AnforderungsPruefung PRUEFANFORDERUNGEN(edk::RunContext& context, QWidget* owner
                         QStringLiteral("** Hinweis: Nach einer Korrektur bitte den Prüfling "
                                        "unbedingt erneut aufrufen. **") +
                         kCrLf + kCrLf +
-                        QStringLiteral("Soll das Problem jetzt korrigiert werden ?"));
+                        QStringLiteral("Soll das Problem jetzt korrigiert werden ?"),
+                    ui::Reply::No);
                 if (!yes)
                     continue;
                 if (c == 1) {

@@ -222,7 +222,10 @@ bool PRUEFGRUPPE(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
     const QDate ref = stichtag(period);
     const QString fileName = relFile.mid(relFile.lastIndexOf(QLatin1Char('/')) + 1);
 
-    if (*fileDate < ref) {
+    // Before the reference date no current file can exist yet: a file made then (the program
+    // lays the coming periods down at the first start) is not too old, and the warning waits
+    // for the reference date.
+    if (*fileDate < ref && heute() >= ref) {
         QString text =
             QStringLiteral("Die Gruppen-Datei für die Bewertung/Gewichtung der Prüfung ") + period +
             kCrLf + QLatin1Char('>') + fileName + QLatin1Char('<') + kCrLf +
@@ -236,8 +239,8 @@ bool PRUEFGRUPPE(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
                 "** Aktuelle Dateien werden etwa 4 Wochen vor der Prüfung bereit gestellt. **") +
             kCrLf + kCrLf +
             QStringLiteral("Hinweis: Diese Warnung kann im Menü unter "
-                           "'Optionen-Systemeinstellungen' jeweils für den heutigen Tag "
-                           "an-/abgeschaltet werden.") +
+                           "'Optionen - System/Pfade - Parameter' ('Warnung Gewichtungsdaten "
+                           "anzeigen') jeweils für den heutigen Tag an-/abgeschaltet werden.") +
             kCrLf + kCrLf;
         if (!settings.installPath.isEmpty() && settings.datenpfad != settings.installPath) {
             text +=
@@ -250,7 +253,7 @@ bool PRUEFGRUPPE(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
                                                  QStringLiteral("Datum der Gruppen-Datei ") +
                                                      period + QStringLiteral(" ist zu alt !") +
                                                      QString(20, QLatin1Char(' ')),
-                                                 text, ui::Buttons::YesNo, ui::Reply::Yes);
+                                                 text, ui::Buttons::YesNo, ui::Reply::No);
             // "Nein" keeps the period's own file: the warning has said what it lacks, and the
             // period's candidates still load and save with it.
             if (r == ui::Reply::Yes)

@@ -354,7 +354,8 @@ bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk, const QString&
              const QString& index, bool chains, QString* chainReport)
 {
     if (lAsk && !context.ui().askYesNo(owner, QStringLiteral("Anfrage"),
-                                       QStringLiteral("Wünschen Sie eine erneute Indizierung ?")))
+                                       QStringLiteral("Wünschen Sie eine erneute Indizierung ?"),
+                                       ui::Reply::Yes))
         return false;
     const RunFailures failures = reindexRun(context, owner, table, index, chains, false);
     if (chainReport)

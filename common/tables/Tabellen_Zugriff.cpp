@@ -185,7 +185,7 @@ bool LOCK(edk::RunContext& context, QWidget* owner, Db* server, const QString& k
             return true;
         counter += ZEITSCHLEIFE(context, 1);
         if (counter == 10) {
-            if (!context.ui().askYesNo(owner, caption, text))
+            if (!context.ui().askYesNo(owner, caption, text, ui::Reply::Yes))
                 return false;
             counter = 0;
         }
@@ -220,7 +220,8 @@ bool ADD_REC(edk::RunContext& context, QWidget* owner, Db* server,
             if (!context.ui().askYesNo(
                     owner, QStringLiteral("Datei-Satz anhängen"),
                     QStringLiteral("Ein neuer Satz kann nicht an die Datei angehängt werden ") +
-                        kCrLf + kCrLf + QStringLiteral("Möchten Sie es erneut versuchen ?"))) {
+                        kCrLf + kCrLf + QStringLiteral("Möchten Sie es erneut versuchen ?"),
+                    ui::Reply::Yes)) {
                 server->unlockAll();
                 return false;
             }

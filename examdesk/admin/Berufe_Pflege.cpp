@@ -3,6 +3,7 @@
 #include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/Kastenliste.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Wichtung.h"
@@ -127,7 +128,9 @@ bool DIRRENAMESTRUC(RunContext& context, QWidget* owner, const QString& pfadIn,
 {
     const QString pfad = BACKSLASH2PFAD(pfadIn);
     QString probleme;
-    for (const QString& basis : basisOrdner(pfad, probleme)) {
+    const QStringList basen = basisOrdner(pfad, probleme);
+    int angelegt = 0, umbenannt = 0;
+    for (const QString& basis : basen) {
         const QString neu = pfadInnerhalb(basis, folge + QLatin1Char('_') + neuKurz);
         const QString alt = altKurz.isEmpty()
                                 ? QString()
@@ -140,15 +143,20 @@ bool DIRRENAMESTRUC(RunContext& context, QWidget* owner, const QString& pfadIn,
         }
         // The whole old folder moves by one rename when the new one does not exist yet.
         if (!alt.isEmpty() && QFileInfo(alt).isDir() && !QFileInfo::exists(neu)) {
-            if (!DiskFiles().rename(alt, neu))
+            if (DiskFiles().rename(alt, neu))
+                ++umbenannt;
+            else
                 probleme += problem(QStringLiteral("* Konnte den Ordner "), alt,
                                     QStringLiteral("nicht entfernen."));
             continue;
         }
-        if (!QFileInfo(neu).isDir() && !ordnerAnlegen(neu)) {
-            probleme += problem(QStringLiteral("* Konnte den Ordner "), neu,
-                                QStringLiteral("nicht erstellen!"));
-            continue;
+        if (!QFileInfo(neu).isDir()) {
+            if (!ordnerAnlegen(neu)) {
+                probleme += problem(QStringLiteral("* Konnte den Ordner "), neu,
+                                    QStringLiteral("nicht erstellen!"));
+                continue;
+            }
+            ++angelegt;
         }
         if (alt.isEmpty())
             continue;
@@ -163,20 +171,46 @@ bool DIRRENAMESTRUC(RunContext& context, QWidget* owner, const QString& pfadIn,
         if (!allesDa || !QDir().rmdir(alt))
             probleme += problem(QStringLiteral("* Konnte den Ordner "), alt,
                                 QStringLiteral("nicht entfernen."));
+        else
+            ++umbenannt;
     }
-    if (probleme.isEmpty()) {
+    // The box names the folders by their full names and says what was done, not what was meant.
+    const bool neuerBeruf = altKurz.isEmpty();
+    const QString caption =
+        neuerBeruf ? QStringLiteral("Ordner anlegen") : QStringLiteral("Ordner umbenennen");
+    const QString neuName =
+        QLatin1Char('>') + folge + QLatin1Char('_') + neuKurz + QLatin1Char('<');
+    const QString altName =
+        QLatin1Char('>') + folge + QLatin1Char('_') + altKurz + QLatin1Char('<');
+    if (!probleme.isEmpty()) {
+        // One line per problem, and no more of them than a box shows: every period can fail.
+        const QStringList zeilen = probleme.split(kCrLf, Qt::SkipEmptyParts);
+        QStringList einzeln;
+        for (qsizetype i = 0; i + 2 < zeilen.size(); i += 3)
+            einzeln << zeilen[i] + zeilen[i + 1] + QLatin1Char(' ') + zeilen[i + 2];
         context.ui().information(
-            owner, QStringLiteral("Ordner umbenennen"),
-            altKurz.isEmpty()
-                ? QStringLiteral("Der Ordner >") + neuKurz +
-                      QStringLiteral("< wurde erstellt.\r\nDie notwendigen Tabellen müssen "
-                                     "manuell generiert werden.")
-                : QStringLiteral("Der Ordner >") + altKurz + QStringLiteral("< wurde zu ") +
-                      neuKurz + QStringLiteral(" umkopiert."));
-        return true;
+            owner, caption,
+            kastenListe(context, owner, QStringLiteral("Ordner"), caption, einzeln));
+        return false;
     }
-    context.ui().information(owner, QStringLiteral("Ordner umbenennen"), probleme);
-    return false;
+    QString text;
+    if (basen.isEmpty())
+        text = QStringLiteral("Der Datenpfad hat noch keinen Zeitraum-Ordner. Der Ordner ") +
+               neuName + QStringLiteral(" entsteht mit jedem neuen Zeitraum.");
+    else if (neuerBeruf)
+        text = QStringLiteral("Der Ordner ") + neuName +
+               QStringLiteral(" ist jetzt in den Ordnern Tabellen und PDF jedes Zeitraums "
+                              "vorhanden (neu angelegt: ") +
+               QString::number(angelegt) +
+               QStringLiteral(").\r\nDie notwendigen Tabellen müssen manuell generiert werden.");
+    else
+        text = QStringLiteral("Der Ordner ") + altName + QStringLiteral(" heißt jetzt ") + neuName +
+               QStringLiteral(" in den Ordnern Tabellen und PDF jedes Zeitraums ("
+                              "umbenannt: ") +
+               QString::number(umbenannt) + QStringLiteral(", neu angelegt: ") +
+               QString::number(angelegt) + QStringLiteral(").");
+    context.ui().information(owner, caption, text);
+    return true;
 }
 
 bool DIRREMOVESTRUC(RunContext& context, QWidget* owner, const QString& pfadIn, const QString& kurz,

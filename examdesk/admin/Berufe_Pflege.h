@@ -29,8 +29,9 @@ inline constexpr int kMaxBerufe = 9;
 QString kurzFehler(const QString& kurz, const QStringList& andere);
 
 // Creates the folders <folge>_<neuKurz> and, with `altKurz`, moves the contents of
-// <folge>_<altKurz> into them. Boxes "DirRename-Hinweis" / "DirRename-Problem". True without
-// problems.
+// <folge>_<altKurz> into them. One box ("Ordner anlegen" for a new area, "Ordner umbenennen"
+// for a new short name) names the folders by their full names and says what was done, or lists
+// the problems. True without problems.
 bool DIRRENAMESTRUC(RunContext& context, QWidget* owner, const QString& pfad,
                     const QString& altKurz, const QString& neuKurz, const QString& folge);
 // Erases the files of the folders <folge>_<kurz> and removes them. Boxes "DirRemove-Hinweis" /

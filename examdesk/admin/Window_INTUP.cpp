@@ -25,7 +25,10 @@ INTUP_WND::INTUP_WND(RunContext& context, QWidget* owner)
     ui_->PSHCANCEL->setIcon(shell::icons::RAUS());
     for (QLineEdit* e :
          {ui_->SLE1, ui_->SLE2, ui_->SLE3, ui_->SLE4, ui_->SLE5, ui_->SLE6, ui_->SLE9})
-        connect(e, &QLineEdit::textEdited, this, [this] { ui_->PSHSAVE->setEnabled(true); });
+        connect(e, &QLineEdit::textEdited, this, [this] {
+            eingabe_.mark();
+            ui_->PSHSAVE->setEnabled(true);
+        });
     connect(ui_->SLE7, &QLineEdit::textChanged, this, [this] {
         if (!lTurn_)
             einzelwertSpeichern(context_, this, QStringLiteral("Intervall"),
@@ -86,6 +89,7 @@ bool INTUP_WND::SETUP()
                                               : QStringLiteral("SOMMER [W]"));
     ui_->PSHGRUPPEN->setEnabled(true);
     ui_->PSHSAVE->setEnabled(false);
+    eingabe_.clear();
     lTurn_ = false;
     return true;
 }
@@ -122,18 +126,25 @@ void INTUP_WND::PSHSAVE()
             this, QStringLiteral("Hinweis"),
             QStringLiteral("Sie haben Einträge geändert.\r\nEin möglicher fehlerhafter Eintrag "
                            "verhindert den Serverzugriff.\r\nWollen Sie die Änderung wirklich "
-                           "speichern ?")))
+                           "speichern ?"),
+            ui::Reply::Yes)) {
+        // The typed values stay, and so does the way to save them.
+        ui_->PSHSAVE->setEnabled(true);
         return;
+    }
     const auto t = [](QLineEdit* e) { return e->text().trimmed(); };
-    SAVEREGISTRY(context_, this, QStringLiteral("HKCU"), QString(),
-                 {{QStringLiteral("URLKarno"), t(ui_->SLE1)},
-                  {QStringLiteral("Proxy"), t(ui_->SLE2)},
-                  {QStringLiteral("ProxyName"), t(ui_->SLE3)},
-                  {QStringLiteral("ProxyPW"), QString()},
-                  {QStringLiteral("DateiVersion"), t(ui_->SLE5)},
-                  {QStringLiteral("DateiEXE"), t(ui_->SLE6)},
-                  {QStringLiteral("UpdateEXE"), t(ui_->SLE9)}},
-                 false);
+    if (SAVEREGISTRY(context_, this, QStringLiteral("HKCU"), QString(),
+                     {{QStringLiteral("URLKarno"), t(ui_->SLE1)},
+                      {QStringLiteral("Proxy"), t(ui_->SLE2)},
+                      {QStringLiteral("ProxyName"), t(ui_->SLE3)},
+                      {QStringLiteral("ProxyPW"), QString()},
+                      {QStringLiteral("DateiVersion"), t(ui_->SLE5)},
+                      {QStringLiteral("DateiEXE"), t(ui_->SLE6)},
+                      {QStringLiteral("UpdateEXE"), t(ui_->SLE9)}},
+                     false))
+        eingabe_.clear();
+    else
+        ui_->PSHSAVE->setEnabled(true);
 }
 
 void INTUP_WND::link(const QString& datei)
@@ -166,7 +177,14 @@ void INTUP_WND::PSHGRUPPEN()
 
 void INTUP_WND::PSHCANCEL()
 {
+    if (!eingabe_.dropAsked(context_, this))
+        return;
     QDialog::reject();
+}
+
+void INTUP_WND::reject()
+{
+    PSHCANCEL();
 }
 
 void INTERNETSETUP(RunContext& context, QWidget* owner, const QString& rights)

@@ -1,8 +1,12 @@
 // INTUP_WND: the dialog "Internet-Update-Parameter". It shows and stores the settings of the
 // update check (server address, proxy, file names, interval, time-out, automatic check) and
 // fetches a period's weighting package (Wichtungspaket.h). The proxy password field is masked
-// and never stored; a value left from older versions is overwritten empty.
+// and never stored; a value left from older versions is overwritten empty. Values typed into the
+// fields that "Speichern" stores are never dropped without a question: "Abbrechen", Esc and the
+// close box ask first, and "Nein" to the save's question keeps them and the button.
 #pragma once
+
+#include "common/foundation/UnsavedInput.h"
 
 #include <QDialog>
 #include <memory>
@@ -37,6 +41,9 @@ class INTUP_WND : public QDialog
     QString periode() const;
 
     Ui::INTUP_WND& form() const { return *ui_; }
+    bool eingabeOffen() const { return eingabe_.pending(); }
+
+    void reject() override; // Esc and the close box
 
   private:
     void schalter(int nummer);
@@ -44,6 +51,7 @@ class INTUP_WND : public QDialog
     RunContext& context_;
     std::unique_ptr<Ui::INTUP_WND> ui_;
     bool lTurn_ = false;
+    UnsavedInput eingabe_;
 };
 
 // The menu command "INTERNETSETUP".

@@ -93,7 +93,8 @@ QString JAHRWAHL_WND::FOLDER(const QString& start)
                    this, QStringLiteral("Anfrage"),
                    QStringLiteral("Sie haben einen leeren oder unzulässigen Ordner ausgewählt.\r\n"
                                   "Möchten Sie den Eintrag löschen [JA] oder den vorherigen Ordner "
-                                  "übernehmen [NEIN] ?"))
+                                  "übernehmen [NEIN] ?"),
+                   ui::Reply::No)
                    ? QString()
                    : start;
     if (letzterOrdner(wahl).toUpper() == QLatin1String("NEUER ORDNER")) {
@@ -137,7 +138,8 @@ bool JAHRWAHL_WND::PFADINHALTCOPY(const QString& pfad)
                                "den Pfad\r\n") +
                 pfad +
                 QStringLiteral("\r\nkopiert.\r\nDer benutzte XCopy-Befehl achtet nicht auf das "
-                               "Volumen der Dateien.\r\n\r\nVorgang ausführen ?"))) {
+                               "Volumen der Dateien.\r\n\r\nVorgang ausführen ?"),
+            ui::Reply::Yes)) {
         context_.ui().information(this, QStringLiteral("Datenpfad einrichten"),
                                   QStringLiteral("der Vorgang wurde nicht ausgeführt."));
         return false;
@@ -201,7 +203,8 @@ bool JAHRWAHL_WND::NEUERDATENPFAD(const QString& pfad)
                 pfad +
                 QStringLiteral("\r\nwird ein neuer Datenpfad mit leeren Tabellen, den "
                                "Mustervorlagen und dem Ordner des aktuellen Prüfungszeitraums "
-                               "angelegt.\r\n\r\nVorgang ausführen ?"))) {
+                               "angelegt.\r\n\r\nVorgang ausführen ?"),
+            ui::Reply::Yes)) {
         context_.ui().information(this, QStringLiteral("Datenpfad einrichten"), nichtAusgefuehrt);
         return false;
     }

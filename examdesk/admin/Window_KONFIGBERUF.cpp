@@ -218,19 +218,22 @@ void KONFBERUF_WND::PSHDEL()
     knoepfe(false, false, false);
     const QString kurz = geladen_[1];
     const QString folge = geladen_[3];
+    // An area still in use is refused before the question: nobody is asked to confirm a removal
+    // that cannot happen.
+    const QString sperre =
+        loeschSperre(tables::dataPath(context_), nBeruf_, tables::beruf(context_));
+    if (!sperre.isEmpty()) {
+        context_.ui().information(this, QStringLiteral("Hinweis"), sperre);
+        knoepfe(true, false, true);
+        return;
+    }
     if (!context_.ui().askYesNo(
             this, QStringLiteral("Anfrage"),
             QStringLiteral("Sie möchten den Ordner >") + kurz +
                 QStringLiteral("< entfernen ?\r\nSind Sie sicher in dem was Sie tun ?\r\nEs "
                                "werden alle enthaltenen Tabellen, PDFs, etc. und der Ordner "
-                               "gelöscht.\r\n\r\nWollen Sie den Beruf wirklich löschen ?"))) {
-        knoepfe(true, false, true);
-        return;
-    }
-    const QString sperre =
-        loeschSperre(tables::dataPath(context_), nBeruf_, tables::beruf(context_));
-    if (!sperre.isEmpty()) {
-        context_.ui().information(this, QStringLiteral("Hinweis"), sperre);
+                               "gelöscht.\r\n\r\nWollen Sie den Beruf wirklich löschen ?"),
+            ui::Reply::No)) {
         knoepfe(true, false, true);
         return;
     }

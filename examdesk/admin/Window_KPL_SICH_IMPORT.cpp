@@ -168,7 +168,8 @@ void SICHIMPORT_WND::PSHOK()
                      : QStringLiteral("\r\nDiese Datensicherung hat keine Prüfsummen-Datei; "
                                       "ob ihr Inhalt seit dem Sichern verändert wurde, kann "
                                       "nicht geprüft werden.")) +
-                QStringLiteral("\r\n\r\nMöchten Sie diesen Vorgang jetzt ausführen ?")))
+                QStringLiteral("\r\n\r\nMöchten Sie diesen Vorgang jetzt ausführen ?"),
+            ui::Reply::No))
         return;
     ui_->PSHOK->setEnabled(false);
     const QString ausnahme = ui_->CHK1->isChecked() ? tables::currentPeriod() : QString();

@@ -243,7 +243,8 @@ void PFAD_WND::PSHSAVE()
                         neu +
                         QStringLiteral("\r\nkopiert.\r\nDer benutzte XCopy-Befehl achtet nicht "
                                        "auf das Volumen der Dateien.\r\n\r\nVorgang "
-                                       "ausführen ?"))) {
+                                       "ausführen ?"),
+                    ui::Reply::No)) {
                 ui_->SLE1->setText(oldDatenPath_);
                 return;
             }
@@ -480,7 +481,8 @@ void PFAD_WND::schalter(int nummer)
                                    "dort eingetragene Nutzer erhält alle Rechte der "
                                    "Programmausführung (ADMIN).\r\nBei unsachgemäßer Handhabung "
                                    "können alle Zugriffe verbaut werden.\r\n\r\nVorgang wirklich "
-                                   "ausführen ?"))) {
+                                   "ausführen ?"),
+                    ui::Reply::Yes)) {
                 einzelwertSpeichern(context_, this, QStringLiteral("Ident"),
                                     QStringLiteral("ADMIN"));
                 context_.ui().information(
@@ -499,7 +501,8 @@ void PFAD_WND::schalter(int nummer)
                                    "Programmstart der Passwort-Zugang entfernt.\r\nJeder Nutzer "
                                    "erhält alle Rechte der Programmausführung (ADMIN).\r\nDie "
                                    "Nutzer-Zugangsdaten werden entfernt.\r\n\r\nVorgang wirklich "
-                                   "ausführen ?"))) {
+                                   "ausführen ?"),
+                    ui::Reply::No)) {
                 const QString tabelle = shell::zugang::tableFile(context_);
                 // A data path protected in the machine's installation values keeps its login:
                 // without its table nobody could start on it any more.
@@ -600,6 +603,10 @@ void PFAD_WND::explorer(int nummer)
 
 void PFAD_WND::PSHCANCEL()
 {
+    // The lower block's changes wait for "Speichern", whose button is ready exactly then.
+    eingabe_.set(ui_->PSHSAVE->isEnabled());
+    if (!eingabe_.dropAsked(context_, this))
+        return;
     QDialog::reject();
 }
 

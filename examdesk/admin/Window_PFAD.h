@@ -2,8 +2,11 @@
 // programs, first periods, switches, digit counts of examination numbers); the lower block (user
 // data path, trade area, print page values) is stored by "&Speichern". A change of the data
 // path can copy the old data into the new folder first; the switch itself, with the checks of the
-// new path, lives in Systemeinstellungen.h.
+// new path, lives in Systemeinstellungen.h. While "&Speichern" is ready (the lower block holds
+// changes not stored), "Abbrechen", Esc and the close box ask before the changes are dropped.
 #pragma once
+
+#include "common/foundation/UnsavedInput.h"
 
 #include <QDialog>
 #include <memory>
@@ -58,6 +61,7 @@ class PFAD_WND : public QDialog
     std::unique_ptr<Ui::Pfad_wnd> ui_;
     bool lTurn_ = false;
     QString oldDatenPath_;
+    UnsavedInput eingabe_;
 };
 
 // The menu command "PFAD_IN" (F4): checks the administrator right and opens the dialog.

@@ -132,7 +132,8 @@ void SICH_WND::PSHOK()
                                    "Nur hiermit ist eine komplette Wiederherstellung der "
                                    "Torvex-Programm-Daten möglich.\r\nJede Kopie wird "
                                    "gegen ihr Original geprüft.\r\n\r\nSind diese Angaben "
-                                   "richtig (Befehl ausführen) ?")))
+                                   "richtig (Befehl ausführen) ?"),
+                ui::Reply::Yes))
             return;
     } else {
         if (!QFileInfo(pfad).isDir() && !ausgabeOrdnerAnlegen(context_, pfad)) {
@@ -155,7 +156,8 @@ void SICH_WND::PSHOK()
                                    "ANSI-Datum und die Uhrzeit(HHMMss).\r\nSie sollten "
                                    "vorrangig oder zusätzlich die Komplettdaten über den "
                                    "Vorgabe - XCopy-Modus - sichern.\r\n\r\nSoll dieser "
-                                   "Vorgang jetzt ausgeführt werden ?")))
+                                   "Vorgang jetzt ausgeführt werden ?"),
+                ui::Reply::Yes))
             return;
     }
 

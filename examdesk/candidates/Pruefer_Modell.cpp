@@ -224,7 +224,8 @@ bool loeschePruefer(RunContext& context, QWidget* owner, uint32_t recno, const Q
     if (recno == 0)
         return false;
     if (!context.ui().askYesNo(owner, QStringLiteral("Anfrage"),
-                               QStringLiteral("Möchten Sie den Satz wirklich löschen ?")))
+                               QStringLiteral("Möchten Sie den Satz wirklich löschen ?"),
+                               ui::Reply::No))
         return false;
     if (!shell::requireRight(context, owner, 28799))
         return false;

@@ -102,7 +102,8 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
                         QStringLiteral("Versenden Sie immer den gesamten Ordner(möglichst "
                                        "als ZIP-Datei)."),
                         QString(), QStringLiteral("Soll der Vorgang jetzt durchgeführt werden ?")}
-                .join(kCrLf)))
+                .join(kCrLf),
+            ui::Reply::Yes))
         return r;
     // The folder is made only now that the user agreed.
     const bool ordnerNeu = !QFileInfo::exists(r.ordner);

@@ -109,7 +109,8 @@ bool loescheSatz(RunContext& context, groups::Services* groups, QWidget* owner, 
     }
     if (!context.ui().askYesNo(owner, QStringLiteral("Anfrage"),
                                frage + kCrLf +
-                                   QStringLiteral("Möchten Sie den Satz wirklich löschen ?"))) {
+                                   QStringLiteral("Möchten Sie den Satz wirklich löschen ?"),
+                               ui::Reply::No)) {
         db.close();
         return false;
     }
@@ -159,7 +160,8 @@ bool loescheListe(RunContext& context, groups::Services* groups, QWidget* owner,
                 "rückgängig zu machen, wenn Sie keine Datensicherung, bzw. "
                 "Auslagerungsdatei, haben !\r\nSind alle Daten dieser Prüflinge wirklich "
                 "abgearbeitet ?\r\n\r\nMöchten Sie die im Listview angezeigten Sätze "
-                "wirklich löschen ?")))
+                "wirklich löschen ?"),
+            ui::Reply::No))
         return false;
     if (!shell::requireRight(context, owner, 28757))
         return false;
@@ -197,7 +199,8 @@ bool loescheListe(RunContext& context, groups::Services* groups, QWidget* owner,
             !context.ui().askYesNo(owner, QStringLiteral("Anfrage"),
                                    QStringLiteral("Es gibt zum Prüfling > ") + name +
                                        QStringLiteral(" < externe Dateien !") + kCrLf + kCrLf +
-                                       QStringLiteral("Möchten Sie den Satz wirklich löschen ?")))
+                                       QStringLiteral("Möchten Sie den Satz wirklich löschen ?"),
+                                   ui::Reply::No))
             continue;
         if (db.deleteRecord())
             tabellenLoeschen(groups, owner, db);

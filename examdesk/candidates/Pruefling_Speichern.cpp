@@ -126,7 +126,7 @@ bool nummerFrei(RunContext& context, QWidget* owner, tables::Db& db, int teil,
                 QStringLiteral("< trotzdem dem aktuell gewählten Prüfling zugeordnet werden ?");
     if (context.ui().askYesNo(
             owner, t2 ? QStringLiteral("Suche im Index GP2") : QStringLiteral("Suche im Index GP1"),
-            text))
+            text, ui::Reply::Yes))
         return true;
     nummer = eigener ? (db.goTo(eigener), db.str(QLatin1String(pnrFeld)).trimmed()) : QString();
     return false;
@@ -148,7 +148,8 @@ void schreibeNummer(RunContext& context, QWidget* owner, tables::Db& db, tables:
                 alt + QStringLiteral("< hat eine andere Länge als die neue Prüfnummer >") + neu +
                 QStringLiteral("<") + kCrLf + kCrLf +
                 QStringLiteral("Soll die Speicherung der neuen Prüfnummer dennoch "
-                               "durchgeführt werden ?")))
+                               "durchgeführt werden ?"),
+            ui::Reply::No))
         w.text(QLatin1String(feld), neu);
 }
 
@@ -391,7 +392,8 @@ std::optional<SE> Speicherlauf::namePruefen()
                                "Namen : ") +
                     nameKey + note + QStringLiteral(" vorhanden !") + kCrLf + kCrLf +
                     QStringLiteral("Soll die Speicherung fortgesetzt werden ?  Nein = "
-                                   "Abbruch, zwecks Prüfung der Namensgleichheit")))
+                                   "Abbruch, zwecks Prüfung der Namensgleichheit"),
+                ui::Reply::Yes))
             return frueh(QStringLiteral("SLE2"));
     }
     return std::nullopt;

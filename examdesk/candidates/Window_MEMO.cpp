@@ -177,7 +177,8 @@ void MEMO_WND::PSHWAHL()
             !context_.ui().askYesNo(this, QStringLiteral("Hinweis"),
                                     QStringLiteral("sie haben keinen Datei-Verweis gewählt !") +
                                         kCrLf + QStringLiteral("Is das so richtig ?") + kCrLf +
-                                        QStringLiteral("(bei JA wird der alte Verweis gelöscht.)")))
+                                        QStringLiteral("(bei JA wird der alte Verweis gelöscht.)"),
+                                    ui::Reply::No))
             ui_->TXT1->setText(alt);
     } else {
         ui_->PSHOK->setEnabled(true);

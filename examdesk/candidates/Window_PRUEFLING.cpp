@@ -97,6 +97,9 @@ SUCH_WND::SUCH_WND(RunContext& context, Neighbours neighbours, QWidget* owner)
 
     for (QLineEdit* e : findChildren<QLineEdit*>())
         connect(e, &QLineEdit::textChanged, this, [this, e] { EDITCHANGE(e); });
+    for (int n : {1, 2, 9})
+        connect(sle(n), &QLineEdit::textChanged, this, [this] { speichernHinweis(); });
+    ui_->PSHSAVE->installEventFilter(this);
     const auto digits =
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), this);
     for (int n : {4, 8, 10, 13, 14})
@@ -252,6 +255,7 @@ bool SUCH_WND::SETUP(std::optional<bool> normal, int periodMode, const QString& 
     lTurn_ = false;
     eingabe_.clear();
     lNeuRec_ = false;
+    speichernHinweis();
     filter_ = filterstand();
     cAvnr_.clear();
     cName_.clear();
@@ -618,6 +622,24 @@ void SUCH_WND::PSHNEU()
     setSeason(QStringLiteral("CHK6"), t2.month() > 9);
     sle(1)->setFocus();
     eingabe_.clear();
+    speichernHinweis();
+}
+
+void SUCH_WND::speichernHinweis()
+{
+    QStringList fehlt;
+    if ((lNeuRec_ || nRecno_ != 0) && rechtKandidaten(context_) && !ui_->PSHSAVE->isEnabled()) {
+        const std::pair<int, const char*> pflicht[] = {
+            {1, "AVNr."}, {2, "Name"}, {9, "Prüf-Nr. Teil 1"}};
+        for (const auto& [n, wort] : pflicht)
+            if (sle(n)->text().isEmpty())
+                fehlt << QString::fromUtf8(wort);
+    }
+    ui_->TXT_FEHLT->setText(fehlt.isEmpty()
+                                ? QString()
+                                : (fehlt.size() == 1 ? QStringLiteral("Zum Speichern fehlt: ")
+                                                     : QStringLiteral("Zum Speichern fehlen: ")) +
+                                      fehlt.join(QStringLiteral(", ")));
 }
 
 bool SUCH_WND::neuerSatzGetippt() const
@@ -651,6 +673,7 @@ void SUCH_WND::PSHCANCEL()
         ui_->LISTVIEW1->setEnabled(true);
         eingabe_.clear();
         lNeuRec_ = false;
+        speichernHinweis();
         return;
     }
     if (!eingabeVerwerfen())

@@ -106,6 +106,8 @@ class SUCH_WND : public QDialog, public PrueflingsListe, public HasMachrot
     void ladeHinweis(const QString& caption, const QString& text);
     // True when a field of the new record's form holds a typed value.
     bool neuerSatzGetippt() const;
+    // Says beside "Speichern" which of the fields a save needs are empty while it is grey.
+    void speichernHinweis();
     // Before an action that drops the unsaved edits of the shown record: the question whether to
     // drop them (`afterwards` says what follows, empty: closing). True when the action may go on;
     // dropped edits leave the form emptied and locked.

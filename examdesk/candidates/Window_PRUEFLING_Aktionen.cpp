@@ -97,6 +97,7 @@ void SUCH_WND::PSHALLPRUEFLING()
         context_.ui().information(this, QStringLiteral("Hinweis"), chain.protokoll);
     eingabe_.clear();
     lNeuRec_ = false;
+    speichernHinweis();
     cAvnr_.clear();
     cName_.clear();
     cPrnr_.clear();
@@ -161,7 +162,8 @@ void SUCH_WND::PSHAUSLAG()
                            "Prüflingsdatenbank gelöscht werden ?") +
                 kCrLf +
                 QStringLiteral("(NEIN bei Auslagerung zur Punkteerfassung auf anderem "
-                               "Rechner)")))
+                               "Rechner)"),
+            ui::Reply::No))
         PSHDELVIEW();
 }
 

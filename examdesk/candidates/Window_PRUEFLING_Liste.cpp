@@ -141,6 +141,8 @@ void SUCH_WND::reject()
 bool SUCH_WND::eventFilter(QObject* watched, QEvent* event)
 {
     QTreeWidget* lv = ui_->LISTVIEW1;
+    if (watched == ui_->PSHSAVE && event->type() == QEvent::EnabledChange)
+        speichernHinweis();
     if (klickNebenZeilen(lv, watched, event)) {
         lv->clearSelection();
         listClick(-1);

@@ -93,7 +93,8 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
                     QStringLiteral("passt nicht zum gewählten Fachbereich") + kCrLf +
                     berufName(context_, tables::beruf(context_)) + kCrLf + kCrLf +
                     QStringLiteral("Soll dieser Prüfling in den aktuellen Fachbereich übernommen "
-                                   "werden ?"));
+                                   "werden ?"),
+                ui::Reply::No);
             if (!yes || !uebernehmeBeruf(context_, this, db)) {
                 db.close();
                 CLEARSLE(false, false);
@@ -224,6 +225,7 @@ void SUCH_WND::UPDATE(const QString& recordNumber)
         ui_->PSHEMAIL->setEnabled(true);
         ui_->PSHALLPRUEFLING->setEnabled(!lAll_);
     }
+    speichernHinweis();
 }
 
 bool SUCH_WND::eingabeVerwerfen(const QString& afterwards)

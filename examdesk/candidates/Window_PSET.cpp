@@ -126,7 +126,8 @@ void SET_WND::PSHDEL()
             QStringLiteral("Möchten Sie den ") +
                 (nurPruefer ? QStringLiteral("Prüfer ") + ui_->TXT1->text() + QStringLiteral(" in ")
                             : QString()) +
-                QStringLiteral("Set-Satz ") + key + QStringLiteral(" wirklich löschen ?")))
+                QStringLiteral("Set-Satz ") + key + QStringLiteral(" wirklich löschen ?"),
+            ui::Reply::No))
         return;
     const QString member =
         nurPruefer ? r[size_t(std::clamp(ui_->TXT1->text().toInt(), 1, 3) - 1)].trimmed()

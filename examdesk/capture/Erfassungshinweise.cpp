@@ -87,7 +87,8 @@ bool lueckenSpeichern(RunContext& context, QWidget* owner, const QStringList& st
         QStringLiteral("In diesen Zeilen fehlen die Punkte einzelner Prüfer:") + kCrLf +
             stellen.join(kCrLf) + kCrLf + kCrLf +
             QStringLiteral("Fehlende Punkte zählen als 0 Punkte.") + kCrLf +
-            QStringLiteral("Sollen die Daten trotzdem gespeichert werden ?"));
+            QStringLiteral("Sollen die Daten trotzdem gespeichert werden ?"),
+        ui::Reply::Yes);
 }
 
 bool ungespeichertVorDruck(RunContext& context, QWidget* owner, const UnsavedInput& eingabe)

@@ -219,7 +219,8 @@ void Prueferfamilie::PRUEFERUEBERNEHMEN()
                                    "Prüfer >") +
                         kCrLf + key + kCrLf + QStringLiteral("gespeichert werden.") + kCrLf +
                         QStringLiteral("Möchten Sie diesen Prüfer in die Datenbank "
-                                       "übernehmen ?")))
+                                       "übernehmen ?"),
+                    ui::Reply::Yes))
                 continue;
             const QString gruppe = QString::number(i);
             uebernommen = tables::ADD_REC(context_, f_.boxBesitzer(), &pr,

@@ -243,7 +243,8 @@ void ErfassungGP1::PSHCLEAR(bool keepSearch)
                 d_.besitzer, QStringLiteral("Anfrage"),
                 QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
                     QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
-                                   "Prüflings speichern ?")))
+                                   "Prüflings speichern ?"),
+                ui::Reply::Yes))
             PSHSAVE(false);
         else
             eingabe_.clear();

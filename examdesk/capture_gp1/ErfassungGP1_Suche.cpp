@@ -77,7 +77,8 @@ void ErfassungGP1::PSHSUCH(int recno)
                 d_.besitzer, QStringLiteral("Anfrage"),
                 QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
                     QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
-                                   "Prüflings speichern ?"))) {
+                                   "Prüflings speichern ?"),
+                ui::Reply::Yes)) {
             // Stored without a reload, so that the typed search goes on; a save that stored
             // nothing stops the search, keeps the input and says why.
             PSHSAVE(false);

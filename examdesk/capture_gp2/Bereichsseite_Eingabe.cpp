@@ -39,7 +39,8 @@ void Bereichsseite::BUTTONCLICK(int box, bool ticked)
         if (!context_.ui().askAboutUnsavedInput(
                 nullptr, QStringLiteral("Anfrage"),
                 QStringLiteral("Sie haben die Checkbox * WISO befreit * angeklickt !\r\n"
-                               "\r\nMöchten Sie diesen Modus wirklich speichern ?"))) {
+                               "\r\nMöchten Sie diesen Modus wirklich speichern ?"),
+                ui::Reply::No)) {
             // Points typed before stay unsaved input.
             if (!vorher)
                 eingabe().clear();

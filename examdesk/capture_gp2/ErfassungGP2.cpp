@@ -151,7 +151,8 @@ void ErfassungGP2::PSHTEST()
                 kCrLf +
                 QStringLiteral("Der Test-Prüfling ist nicht in der Datenbank vorhanden, "
                                "seine Werte können nicht gespeichert werden.") +
-                kCrLf + kCrLf + QStringLiteral("Soll der Test-Prüfling jetzt erstellt werden ?")))
+                kCrLf + kCrLf + QStringLiteral("Soll der Test-Prüfling jetzt erstellt werden ?"),
+            ui::Reply::Yes))
         return;
     if (eingabe_.pending()) {
         // The input stays unsaved (and flagged) until it is saved or dropped.
@@ -278,7 +279,8 @@ void ErfassungGP2::PSHCLEAR(bool keepSearch)
                 d_.besitzer, QStringLiteral("Anfrage"),
                 QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
                     QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
-                                   "Prüflings speichern ?"))) {
+                                   "Prüflings speichern ?"),
+                ui::Reply::Yes)) {
             // A save that stored nothing keeps the input and the candidate shown.
             if (!PSHSAVE(false) && eingabe_.pending())
                 return;

@@ -66,7 +66,8 @@ class ErfassungGP2::Suchlauf
                 m_.d_.besitzer, QStringLiteral("Anfrage"),
                 QStringLiteral("Sie haben Daten erfasst bzw. geändert !") + kCrLf + kCrLf +
                     QStringLiteral("Möchten Sie die Daten vor der Wahl eines anderen "
-                                   "Prüflings speichern ?"))) {
+                                   "Prüflings speichern ?"),
+                ui::Reply::Yes)) {
             // A save that stored nothing keeps the input and the candidate on display; the
             // user hears why the search went no further.
             if (!m_.PSHSAVE(false) && m_.eingabe_.pending()) {
@@ -338,7 +339,8 @@ class ErfassungGP2::Suchlauf
                                         : QStringLiteral("nicht bestanden.")) +
                         kCrLf +
                         QStringLiteral("Das Programm berechnet und speichert die Daten erneut bei "
-                                       "Klick auf 'JA'."));
+                                       "Klick auf 'JA'."),
+                    ui::Reply::No);
         }
     }
 
@@ -363,7 +365,8 @@ class ErfassungGP2::Suchlauf
                                "erfasst !") +
                     kCrLf + QStringLiteral("Möchten Sie das ") + t1_ +
                     QStringLiteral("% Ergebnis der GP1 manuell eintragen, ohne die "
-                                   "Einzeldaten zu erfassen ?")))
+                                   "Einzeldaten zu erfassen ?"),
+                ui::Reply::Yes))
             return;
         m_.d_.gp1Wert(m_.geladen_);
         if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {

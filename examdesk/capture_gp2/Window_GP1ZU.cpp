@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/UnsavedInput.h"
 #include "common/foundation/help/HelpKey.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Tabellen_Engine.h"
@@ -50,6 +51,19 @@ void GP1ZU_WND::PSHSAVE()
     // A failed write keeps the dialog and its value for another try.
     if (r != GP1Speicherung::Fehler)
         accept();
+}
+
+void GP1ZU_WND::PSHCANCEL()
+{
+    UnsavedInput getippt;
+    getippt.set(!ui_->SLE1->text().trimmed().isEmpty());
+    if (getippt.dropAsked(context_, this))
+        QDialog::reject();
+}
+
+void GP1ZU_WND::reject()
+{
+    PSHCANCEL();
 }
 
 } // namespace edk::gp2

@@ -34,7 +34,9 @@ class GP1ZU_WND : public QDialog
     // Stores the value and closes; nothing is written when the table, the right or the lock
     // is refused or the record changed elsewhere (the dialog closes all the same).
     void PSHSAVE();
-    void PSHCANCEL() { reject(); }
+    // "Abbrechen", Esc and the close box: a typed value is dropped only after a question.
+    void PSHCANCEL();
+    void reject() override;
 
   private:
     RunContext& context_;

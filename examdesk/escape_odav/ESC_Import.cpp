@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/Importzeile.h"
+#include "common/foundation/Kastenliste.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Importwerte.h"
@@ -603,16 +604,19 @@ class EscapeImportRun
     // The repeat dialogs for the collected repeaters, then the open candidate window reloaded.
     void runRepeatDialogs()
     {
-        QString liste;
+        QStringList eintraege;
         for (const EscWiederholer& w : wiederholer_)
-            liste += w.recno + QLatin1Char('|') + w.pnr + QLatin1Char('|') + w.pNummer +
-                     QLatin1Char('|') + w.wiederholung + QLatin1Char('|') + CRLF;
-        context_.ui().information(
-            nullptr, QStringLiteral("Wiederholungsprüfung"),
-            QString::number(e_.gelesen) + QStringLiteral(" Datensätze gelesen.") +
-                QStringLiteral(",") + CRLF + QStringLiteral("Es werden jetzt ") +
-                QString::number(wiederholer_.size()) +
-                QStringLiteral(" Wiederholer-Datensätze zugefügt.") + CRLF + liste);
+            eintraege << w.recno + QLatin1Char('|') + w.pnr + QLatin1Char('|') + w.pNummer +
+                             QLatin1Char('|') + w.wiederholung + QLatin1Char('|');
+        const QString liste = eintraege.isEmpty() ? QString() : eintraege.join(CRLF) + CRLF;
+        // The run's protocol lists them all.
+        context_.ui().information(nullptr, QStringLiteral("Wiederholungsprüfung"),
+                                  QString::number(e_.gelesen) +
+                                      QStringLiteral(" Datensätze gelesen.") + QStringLiteral(",") +
+                                      CRLF + QStringLiteral("Es werden jetzt ") +
+                                      QString::number(wiederholer_.size()) +
+                                      QStringLiteral(" Wiederholer-Datensätze zugefügt.") + CRLF +
+                                      kastenListe(eintraege, KastenRest::SieheProtokoll));
         QString bericht = QStringLiteral("Nachfolgende Wiederholer sollen zugefügt werden:") +
                           CRLF + liste + CRLF;
         int i = 0;

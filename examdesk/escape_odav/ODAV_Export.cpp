@@ -497,8 +497,8 @@ class OdavLauf
                            QStringLiteral("Sie finden die ODAV-Export-Datei ") + CRLF + name_ +
                            CRLF + QStringLiteral(" im Verzeichnis") + CRLF + ausgabeOrdner_ + CRLF +
                            CRLF +
-                           QStringLiteral(
-                               "Möchten Sie die Datei mit Ihrem Text-System öffnen ?")) &&
+                           QStringLiteral("Möchten Sie die Datei mit Ihrem Text-System öffnen ?"),
+                       ui::Reply::Yes) &&
                    QFileInfo::exists(e_.datei)) {
             context_.mainWindow().openThroughMainWindow(owner_, e_.datei);
         }

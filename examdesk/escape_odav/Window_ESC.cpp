@@ -136,7 +136,8 @@ bool ESC_WND::ZEIGPHLLROLL()
                         QStringLiteral("ist ungleich dem in ESCAPE eingetragenen "
                                        "Fachbereich") +
                         CRLF + fach + CRLF + CRLF +
-                        QStringLiteral("Sollen die Prüflinge dennoch übergeben werden ?")))
+                        QStringLiteral("Sollen die Prüflinge dennoch übergeben werden ?"),
+                    ui::Reply::Yes))
                 return sperren();
         }
     }
@@ -175,7 +176,8 @@ bool ESC_WND::ZEIGPHLLROLL()
             this, QStringLiteral("Umgehung !"),
             QStringLiteral("Im Feld 'JAHR' der ESCAPE-Datei steht >") + ui_->TXT106->text() + CRLF +
                 QStringLiteral("Sollen die Daten unter dem aktuellen Prüfungszeitraum ") +
-                jahrAktuell + QStringLiteral(" verarbeitet werden?"))) {
+                jahrAktuell + QStringLiteral(" verarbeitet werden?"),
+            ui::Reply::Yes)) {
         ui_->TXT106->setText(jahrAktuell);
         rot(ui_->TXT106, true);
     }
@@ -195,7 +197,8 @@ bool ESC_WND::ZEIGPHLLROLL()
         // the box says why and how to open it.
         if (!context_.ui().askYesNo(this, QStringLiteral("Umgehung !"),
                                     text + QStringLiteral("Soll diese Prüfung jetzt als ") +
-                                        vorschlag + QStringLiteral("-Prüfung angelegt werden ?"))) {
+                                        vorschlag + QStringLiteral("-Prüfung angelegt werden ?"),
+                                    ui::Reply::Yes)) {
             context_.ui().information(
                 this, QStringLiteral("Hinweis"),
                 QStringLiteral("Der Prüfungszeitraum >") +

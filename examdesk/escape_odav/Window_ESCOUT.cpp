@@ -271,7 +271,8 @@ bool ESCOUT_WND::VERGLEICH()
                                        "überein !") +
                         CRLF + CRLF + QStringLiteral("Sollen die Export-Daten jetzt aus der ") +
                         esc + QStringLiteral("-Prüfung ") + ui_->TXT106->text() +
-                        QStringLiteral(" generiert werden ?"))) {
+                        QStringLiteral(" generiert werden ?"),
+                    ui::Reply::Yes)) {
                 ui_->TXT107->setText(esc);
                 ui_->TXT107->setStyleSheet(QStringLiteral("background-color: red;"));
             } else {

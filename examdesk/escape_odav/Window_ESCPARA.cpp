@@ -57,6 +57,7 @@ ESCPARA_WND::ESCPARA_WND(RunContext& context, QWidget* owner)
         e->setStyleSheet(QStringLiteral("background-color: yellow;"));
         e->installEventFilter(this);
         connect(e, &QLineEdit::textChanged, this, &ESCPARA_WND::EDITCHANGE);
+        connect(e, &QLineEdit::textEdited, this, [this] { eingabe_.mark(); });
     }
     connect(ui_->PSHSTANDARD, &QPushButton::clicked, this, &ESCPARA_WND::PSHSTANDARD);
     connect(ui_->PSHSAVE, &QPushButton::clicked, this, &ESCPARA_WND::PSHSAVE);
@@ -89,6 +90,7 @@ bool ESCPARA_WND::SETUP(const QStringList& teil1, const QStringList& teil2)
     fuellen(teil1, 0, 5);
     fuellen(teil2, 5, 8);
     ui_->PSHSAVE->setEnabled(false);
+    eingabe_.clear();
     return true;
 }
 
@@ -107,11 +109,13 @@ void ESCPARA_WND::PSHSTANDARD()
                                 QString::number(gefuellt) +
                                     QStringLiteral(" Felder enthalten Werte !\r\n") +
                                     QStringLiteral("Sollen die Felder durch die Standard-Vorgaben "
-                                                   "überschrieben werden ?")))
+                                                   "überschrieben werden ?"),
+                                ui::Reply::No))
         return;
     const QStringList vorgabe = escape1Vorgabe() + escape2Vorgabe();
     for (size_t i = 0; i < felder_.size(); ++i)
         felder_[i]->setText(vorgabe.at(qsizetype(i)));
+    eingabe_.mark();
 }
 
 void ESCPARA_WND::PSHSAVE()
@@ -120,17 +124,28 @@ void ESCPARA_WND::PSHSAVE()
     QStringList t1, t2;
     for (size_t i = 0; i < felder_.size(); ++i)
         (i < 5 ? t1 : t2) << felder_[i]->text();
-    SAVEREGISTRY(context_, this, QStringLiteral("HKCU"), QString(),
-                 {{QStringLiteral("Escape1"), escape1Text(t1)},
-                  {QStringLiteral("Escape2"), escape2Text(t2)}},
-                 false);
+    if (!SAVEREGISTRY(context_, this, QStringLiteral("HKCU"), QString(),
+                      {{QStringLiteral("Escape1"), escape1Text(t1)},
+                       {QStringLiteral("Escape2"), escape2Text(t2)}},
+                      false)) {
+        ui_->PSHSAVE->setEnabled(true);
+        return;
+    }
+    eingabe_.clear();
     if (auto* b = dynamic_cast<EscParaBesitzer*>(parentWidget()))
         b->HOLEESCPARA();
 }
 
 void ESCPARA_WND::PSHCANCEL()
 {
+    if (!eingabe_.dropAsked(context_, this))
+        return;
     done(QDialog::Rejected);
+}
+
+void ESCPARA_WND::reject()
+{
+    PSHCANCEL();
 }
 
 } // namespace edk::escape

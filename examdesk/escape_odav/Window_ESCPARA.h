@@ -1,8 +1,12 @@
 // ESCPARA_WND, "ESCAPE-Parameter": edits the chamber software's piece codes, one per examination
 // area, five for Teil 1 (setting Escape1, each code followed by ";") and eight for Teil 2
 // (Escape2, joined by ";"). Only "Speichern" writes them; no default is ever stored by itself.
-// After a save the owner reads them back through HOLEESCPARA when it offers it.
+// After a save the owner reads them back through HOLEESCPARA when it offers it. Codes typed or
+// put in by "Standard" and not saved are never dropped without a question: "Abbrechen", Esc and
+// the close box ask first.
 #pragma once
+
+#include "common/foundation/UnsavedInput.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -53,6 +57,9 @@ class ESCPARA_WND : public QDialog
     Ui::ESCPARA_WND& form() const { return *ui_; }
     // The thirteen edits in stored order.
     const std::vector<QLineEdit*>& felder() const { return felder_; }
+    bool eingabeOffen() const { return eingabe_.pending(); }
+
+    void reject() override; // Esc and the close box
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,6 +70,7 @@ class ESCPARA_WND : public QDialog
     RunContext& context_;
     std::unique_ptr<Ui::ESCPARA_WND> ui_;
     std::vector<QLineEdit*> felder_;
+    UnsavedInput eingabe_;
 };
 
 } // namespace edk::escape

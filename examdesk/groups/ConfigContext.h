@@ -44,14 +44,16 @@ struct ConfigContext {
     {
         ui.box(owner, ui::Kind::Error, caption, text, ui::Buttons::Ok, ui::Reply::Ok);
     }
-    bool ask(const QString& caption, const QString& text, QWidget* boxOwner) const
+    // A Yes/No question; `defaultReply` is what Return answers (No where "Ja" overwrites).
+    bool ask(const QString& caption, const QString& text, ui::Reply defaultReply,
+             QWidget* boxOwner) const
     {
         return ui.box(boxOwner, ui::Kind::Question, caption, text, ui::Buttons::YesNo,
-                      ui::Reply::Yes) == ui::Reply::Yes;
+                      defaultReply) == ui::Reply::Yes;
     }
-    bool ask(const QString& caption, const QString& text) const
+    bool ask(const QString& caption, const QString& text, ui::Reply defaultReply) const
     {
-        return ask(caption, text, owner);
+        return ask(caption, text, defaultReply, owner);
     }
 };
 

@@ -82,7 +82,9 @@ std::optional<GroupFileImport::Fields> GroupFileImport::take(const QString& file
         QStringLiteral("Teil ") + src.part + QStringLiteral(" Zeitraum ") + src.period +
             QStringLiteral(" Beruf ") + ctx_.run.runTables().BERUFSLISTE.at(src.code - 1) + kCrLf +
             kCrLf + list + kCrLf + QStringLiteral("Möchten Sie die Daten der gewählten Datei ") +
-            src.name + QStringLiteral(" in die Konfiguration übernehmen ?"));
+            src.name + QStringLiteral(" in die Konfiguration übernehmen ?"),
+        // "Ja" replaces every field of the grid shown.
+        ui::Reply::No);
     if (!yes)
         return std::nullopt;
     ctx_.ui.tone(500, 100);

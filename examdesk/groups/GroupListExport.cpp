@@ -41,7 +41,7 @@ QString GroupListExport::run(const QString& period, const QDateTime& now) const
                       kCrLf + period + QStringLiteral(" kann als CSV-Datei") + kCrLf + file +
                       kCrLf + QStringLiteral("zur Kontrolle der Eingaben erzeugt werden.") + kCrLf +
                       kCrLf + QStringLiteral("Soll die Datei jetzt generiert werden ?"),
-                  nullptr))
+                  ui::Reply::Yes, nullptr))
         return QString();
     if (!QFileInfo::exists(taskFolder(period) + berufOrdner(ctx_.run, QStringLiteral("1")) +
                            QStringLiteral("/Liesmich.Txt"))) {

@@ -95,7 +95,8 @@ void verschieben(edk::RunContext& context, QWidget* owner, const QString& teil,
                            QStringLiteral("Sollen die ") + QString::number(gefunden.size()) +
                                QStringLiteral(" Teil") + teil +
                                QStringLiteral("-Tabellen des Prüflings : ") + alt.name +
-                               QStringLiteral(" wirklich gelöscht werden ?"))) {
+                               QStringLiteral(" wirklich gelöscht werden ?"),
+                           ui::Reply::No)) {
         // "Nein" to the first question declines the move; the tables go only after a "Ja" to
         // a question that names their deletion.
         zuLoeschen = gefunden;

@@ -23,11 +23,11 @@ WeightingTableFolder::Ensured WeightingTableFolder::ensure(const QString& fileNa
 {
     if (QFileInfo::exists(fileName))
         return Ensured::Present;
-    if (!ctx_.ask(
-            QStringLiteral("Hinweis"),
-            QStringLiteral("Die Gruppen-Datei für die Bewertung bzw. der Ordner fehlt.") + kCrLf +
-                fileName + kCrLf + kCrLf +
-                QStringLiteral("Soll diese Datei/Ordner jetzt automatisch angelegt werden ?")))
+    if (!ctx_.ask(QStringLiteral("Hinweis"),
+                  QStringLiteral("Die Gruppen-Datei für die Bewertung bzw. der Ordner fehlt.") +
+                      kCrLf + fileName + kCrLf + kCrLf +
+                      QStringLiteral("Soll diese Datei/Ordner jetzt automatisch angelegt werden ?"),
+                  ui::Reply::Yes))
         return Ensured::Missing;
     if (!istZeitraum(period))
         return Ensured::Missing;

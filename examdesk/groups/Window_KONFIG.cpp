@@ -350,7 +350,7 @@ void KONFIG_WND::PSHSAVE()
         // holds the empty record of, has nothing to overwrite.
         if (tables::weightingHasEntries(*db, teil, code) &&
             !context_.ui().askYesNo(nullptr, QStringLiteral("Wichtung überschreiben"),
-                                    ueberschreibenFrage(file))) {
+                                    ueberschreibenFrage(file), ui::Reply::No)) {
             db->close();
             context_.ui().information(this, QStringLiteral("Hinweis"),
                                       QStringLiteral("Die Daten wurden nicht gespeichert !"));
@@ -484,7 +484,8 @@ void KONFIG_WND::TABELLESCHREIBENLEER(QLineEdit* field)
                     QStringLiteral("Soll diese Tabelle jetzt mit einem Editor barbeitet werden ?") +
                     kCrLf +
                     QStringLiteral("Möglicherweise muss die Dateiendung .TAB für den Editor im "
-                                   "Betriebssystem zugelassen werden.")) &&
+                                   "Betriebssystem zugelassen werden."),
+                ui::Reply::Yes) &&
             shell_.open)
             openFile(file);
         return;
@@ -494,7 +495,8 @@ void KONFIG_WND::TABELLESCHREIBENLEER(QLineEdit* field)
             QStringLiteral("Sie haben einen Doppelklick zur Erstellung einer Tabelle mit ") +
                 QString::number(ug.count) + QStringLiteral(" Einzelaufgaben ausgeführt.") + kCrLf +
                 file + kCrLf + kCrLf +
-                QStringLiteral("Soll dieser Vorgang jetzt fortgesetzt werden ?")))
+                QStringLiteral("Soll dieser Vorgang jetzt fortgesetzt werden ?"),
+            ui::Reply::Yes))
         return;
     context_.ui().processEvents();
 

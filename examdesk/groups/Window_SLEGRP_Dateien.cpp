@@ -219,7 +219,8 @@ bool SLEGRP_WND::PSHSAVE()
                                "gespeichert werden, wenn alle Eingabe-Zeilen gefüllt "
                                "sind !\r\nDie leere Master-Tabelle ist bereits "
                                "vorhanden !\r\n\r\nSoll die leere Datei erneut "
-                               "gespeichert werden ?")))
+                               "gespeichert werden ?"),
+                ui::Reply::No))
             return false;
     }
     context_.ui().processEvents();
@@ -255,7 +256,8 @@ void SLEGRP_WND::PSHLADE()
                 this, QStringLiteral("Hinweis !"),
                 QStringLiteral("Unter dem Namen des Prüflings ist in diesem Pfad noch "
                                "keine Tabelle gespeichert !\r\n\r\nSoll eine Datei aus "
-                               "einem anderen Pfad geladen werden ?")))
+                               "einem anderen Pfad geladen werden ?"),
+                ui::Reply::Yes))
             return;
         const QString datei = context_.ui().openFileName(
             this,

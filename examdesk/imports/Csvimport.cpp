@@ -48,14 +48,16 @@ void zuGrossMelden(RunContext& context, QWidget* owner)
             kCrLf + kAbbruch);
 }
 
-// The question before automatic linking and before the reset.
-bool wirklich(RunContext& context, QWidget* owner, const QString& knopf)
+// The question before automatic linking and before the reset; `defaultReply` is No where "Ja"
+// drops links.
+bool wirklich(RunContext& context, QWidget* owner, const QString& knopf, ui::Reply defaultReply)
 {
     return context.ui().askYesNo(
         owner, QStringLiteral("Anfrage"),
         QStringLiteral("Sie haben den ") + knopf +
             QStringLiteral(" betätigt.\r\nMöchten Sie diesen Vorgang wirklich "
-                           "ausführen ?"));
+                           "ausführen ?"),
+        defaultReply);
 }
 
 void loesen(CsvSpalte& s)
@@ -510,8 +512,12 @@ void CsvImport::PSHFELDER(QWidget* owner)
     if (!linksFreigeben(owner, LinkSchritt::Automatisch, &gefragt))
         return;
     felderAktiv = false;
+    // "Ja" replaces the links shown: Return keeps them where there are any.
+    const bool verknuepft = std::any_of(spalten.begin(), spalten.end(),
+                                        [](const CsvSpalte& s) { return s.verknuepft(); });
     if (!gefragt && !wirklich(context_, owner,
-                              QStringLiteral("Verknüpfungs-Button für alle gleichnamigen Spalten")))
+                              QStringLiteral("Verknüpfungs-Button für alle gleichnamigen Spalten"),
+                              verknuepft ? ui::Reply::No : ui::Reply::Yes))
         return;
     nZahl = 0;
     for (CsvSpalte& s : spalten) {
@@ -542,7 +548,8 @@ void CsvImport::PSHDELETE(QWidget* owner)
         return;
     deleteAktiv = false;
     if (!gefragt &&
-        !wirklich(context_, owner, QStringLiteral("Lösch-Button für alle Spalten-Verknüpfungen")))
+        !wirklich(context_, owner, QStringLiteral("Lösch-Button für alle Spalten-Verknüpfungen"),
+                  ui::Reply::No))
         return;
     for (CsvSpalte& s : spalten) {
         if (s.verknuepft())

@@ -318,7 +318,7 @@ struct Lauf {
             tab.sperre.freigeben(); // the question waits for the user
             if (!protokollFlush())
                 return false;
-            if (!context_.ui().askYesNo(w, QStringLiteral("Anfrage"), frage)) {
+            if (!context_.ui().askYesNo(w, QStringLiteral("Anfrage"), frage, ui::Reply::No)) {
                 ergebnis = unterschiede.join(QStringLiteral("; "));
             } else if (!tables::LOCK(context_, w, db, QStringLiteral("R"))) {
                 ergebnis =

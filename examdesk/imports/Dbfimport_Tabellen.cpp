@@ -33,7 +33,8 @@ TabellenErgebnis TABELLENUEBERNAHME(RunContext& context, QWidget* owner, const Q
                 kCrLf + kCrLf +
                 QStringLiteral("(Das funktioniert nur, wenn die Jahrespfade der "
                                "ausgelagerten Prüflinge im gleichen Sicherungsverzeichnis "
-                               "vorhanden sind)")))
+                               "vorhanden sind)"),
+            ui::Reply::Yes))
         return r;
     if (!WRITE_STREAM(context, owner,
                       kCrLf + QStringLiteral("Übernahme von Tabellen der ") +

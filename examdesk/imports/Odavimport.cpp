@@ -313,7 +313,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
                     QStringLiteral("zu überschreiben (JA),") + kCrLf +
                     QStringLiteral("den Vorgang zu überspringen (NEIN),") + kCrLf +
                     QStringLiteral("oder den gesamten Einlese-Vorgang abzubrechen.") + kCrLf,
-                ui::Buttons::YesNoCancel, ui::Reply::Yes);
+                ui::Buttons::YesNoCancel, ui::Reply::No);
             if (a == ui::Reply::No) {
                 ++r.uebersprungen;
                 continue;

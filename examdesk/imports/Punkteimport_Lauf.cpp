@@ -226,7 +226,7 @@ struct Lauf {
                     QStringLiteral("oder den Tabellen-Kopiervorgang mit (NEIN) abzubrechen.") +
                     kCrLf + kCrLf +
                     QStringLiteral("Soll jede vorhandene Tabelle überschrieben werden ?");
-                if (!context_.ui().askYesNo(owner, QStringLiteral("Achtung"), text))
+                if (!context_.ui().askYesNo(owner, QStringLiteral("Achtung"), text, ui::Reply::No))
                     kopieren = false;
                 gefragt = true;
             }

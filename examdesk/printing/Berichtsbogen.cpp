@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Kastenliste.h"
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/DOC_TABELLE.h"
 #include "common/foundation/print/PrintSettings.h"
@@ -234,7 +235,11 @@ bool notenBerichtigen(edk::RunContext& context, QWidget* owner,
     const bool ja = context.ui().askYesNo(
         owner, QStringLiteral("Gespeicherte Noten"),
         QStringLiteral("Diese gespeicherten Noten stimmen nicht mit ihren Punkten überein:") +
-            QStringLiteral("\r\n") + zeilen.join(QStringLiteral("\r\n")) +
+            QStringLiteral("\r\n") +
+            kastenListe(context, owner, QStringLiteral("Noten"),
+                        QStringLiteral("Diese gespeicherten Noten stimmen nicht mit ihren "
+                                       "Punkten überein:"),
+                        zeilen) +
             QStringLiteral("\r\n\r\nDer Berichtsbogen zeigt die berechneten Noten.") +
             QStringLiteral("\r\nSollen die gespeicherten Noten jetzt berichtigt werden ?"),
         ui::Reply::No);

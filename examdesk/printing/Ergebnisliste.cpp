@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Kastenliste.h"
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/DOC_TABELLE.h"
 #include "common/grading/Gruppensatz.h"
@@ -32,7 +33,8 @@ double wert(const QString& s)
 
 } // namespace
 
-QString nichtDruckbarText(const std::vector<NichtDruckbar>& kandidaten)
+QString nichtDruckbarText(RunContext& context, QWidget* owner,
+                          const std::vector<NichtDruckbar>& kandidaten)
 {
     QStringList zeilen;
     if (kandidaten.size() == 1) {
@@ -41,10 +43,17 @@ QString nichtDruckbarText(const std::vector<NichtDruckbar>& kandidaten)
                << QStringLiteral("AVNR. >") + k.avnr
                << QStringLiteral("Satz >") + QString::number(k.satz);
     } else {
-        zeilen << QStringLiteral("Die Ergebnis-Liste für die Prüflinge");
+        const QString anzahl = QString::number(kandidaten.size());
+        QStringList namen;
         for (const NichtDruckbar& k : kandidaten)
-            zeilen << k.name + QStringLiteral("  AVNR. >") + k.avnr + QStringLiteral("  Satz >") +
-                          QString::number(k.satz);
+            namen << k.name + QStringLiteral("  AVNR. >") + k.avnr + QStringLiteral("  Satz >") +
+                         QString::number(k.satz);
+        zeilen << QStringLiteral("Die Ergebnis-Liste für die ") + anzahl +
+                      QStringLiteral(" Prüflinge")
+               << kastenListe(context, owner, QStringLiteral("Ergebnisliste"),
+                              QStringLiteral("Die Ergebnis-Liste für diese ") + anzahl +
+                                  QStringLiteral(" Prüflinge kann nicht gedruckt werden:"),
+                              namen);
     }
     zeilen << QStringLiteral("kann nicht gedruckt werden !") << QStringLiteral("Mögliche Ursachen:")
            << QStringLiteral("a) Es sind keine Teil 2 Ergebnis-Punkte berechnet.")
@@ -285,7 +294,8 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
         t.reset();
     }
     if (!ohnePunkte.empty())
-        context_.ui().information(owner_, QStringLiteral("Hinweis"), nichtDruckbarText(ohnePunkte));
+        context_.ui().information(owner_, QStringLiteral("Hinweis"),
+                                  nichtDruckbarText(context_, owner_, ohnePunkte));
     res.abgebrochen = abbruch_.requested();
     if (res.fehler) {
         context_.ui().error(

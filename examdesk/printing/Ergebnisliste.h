@@ -82,8 +82,10 @@ struct NichtDruckbar {
     int satz = 0;
 };
 // The notice on those candidates: for one the notice as it always was, for several one notice
-// that names each of them on a line of its own.
-QString nichtDruckbarText(const std::vector<NichtDruckbar>& kandidaten);
+// that counts them and names the first of them, each on a line of its own; a longer list goes
+// whole into a protocol that the notice names (Kastenliste.h).
+QString nichtDruckbarText(RunContext& context, QWidget* owner,
+                          const std::vector<NichtDruckbar>& kandidaten);
 
 // What the print dialog hands to the run.
 struct Listenauftrag {

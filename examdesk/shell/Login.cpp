@@ -4,12 +4,15 @@
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
+#include "examdesk/shell/Empty_Menu.h"
 #include "examdesk/shell/Funktionen_Menue.h"
 #include "examdesk/shell/Login_Benutzer.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "examdesk/shell/Window_PASSW.h"
 #include "examdesk/shell/Window_ZUGANG.h"
 #include "platform/ui/ui.h"
+
+#include <QAction>
 
 namespace edk::shell
 {
@@ -26,11 +29,14 @@ void runAdministration(edk::RunContext& context, QWidget* owner)
         context.ui().exec(window);
 }
 
-// True when the login dialog ended with a user who passed the password check.
-bool runLogin(edk::RunContext& context, QWidget* owner, PASSW_WND::Use use)
+// True when the login dialog ended with a user who passed the password check. `befehl`: the
+// name of the command whose window the login opens.
+bool runLogin(edk::RunContext& context, QWidget* owner, PASSW_WND::Use use,
+              const QString& befehl = QString())
 {
     PASSW_WND dialog(context, owner, use,
                      [&context](QWidget* parent) { openUserAdministration(context, parent); });
+    dialog.setBefehl(befehl);
     if (!dialog.SETUP())
         return false;
     context.ui().exec(dialog);
@@ -58,6 +64,15 @@ bool mayAdminister(edk::RunContext& context, QWidget* owner, const QString& righ
         break;
     }
     return requireRight(context, owner, rights, kUserAdministration);
+}
+
+// The command's menu text without its accelerator marks and its short key
+// ("&Gruppenkonfiguration\tF3" -> "Gruppenkonfiguration").
+QString befehlsName(STANDARDSHELLWINDOW& shell, int command)
+{
+    const QAction* a = shell.menu().action(command);
+    return a ? a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')).trimmed()
+             : QString();
 }
 
 } // namespace
@@ -130,7 +145,7 @@ bool loginForCommand(STANDARDSHELLWINDOW& shell, int command)
     const QString user = context.BENUTZERNAME;
     const QString offered = GETREG_EINZELWERT(context, nullptr, QStringLiteral("HKCU"), QString(),
                                               QStringLiteral("Benutzer"), false);
-    if (runLogin(context, &shell, PASSW_WND::Use::Command) &&
+    if (runLogin(context, &shell, PASSW_WND::Use::Command, befehlsName(shell, command)) &&
         requireRight(context, &shell, command))
         return true;
     context.RECHTESTRING = rights;

@@ -62,7 +62,8 @@ void DELTEMPS(edk::RunContext& context, QWidget* owner, const QString& tempPath)
         if (context.ui().askYesNo(
                 owner, QStringLiteral("Temporäre Protokoll-TXT-Dateien löschen"),
                 QStringLiteral("Möchten Sie alle im Verzeichnis\r\n") + tempPath +
-                    QStringLiteral("\r\ntemporär erstellten Protokoll-TXT-Dateien löschen ?"))) {
+                    QStringLiteral("\r\ntemporär erstellten Protokoll-TXT-Dateien löschen ?"),
+                ui::Reply::No)) {
             for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
                 if (isProtocolFileName(name))
                     QFile::remove(dir.filePath(name));
@@ -74,7 +75,8 @@ void DELTEMPS(edk::RunContext& context, QWidget* owner, const QString& tempPath)
         if (context.ui().askYesNo(
                 owner, QStringLiteral("Temporäre Ergebnis-CSV-Dateien löschen"),
                 QStringLiteral("Möchten Sie alle im Verzeichnis\r\n") + tempPath +
-                    QStringLiteral("\r\ntemporär erstellten Ergebnis-CSV-Dateien löschen ?"))) {
+                    QStringLiteral("\r\ntemporär erstellten Ergebnis-CSV-Dateien löschen ?"),
+                ui::Reply::No)) {
             for (const QString& name :
                  filesNoCase(dir, QStringLiteral("Ergebnis"), QStringLiteral("_Torvex.CSV")))
                 QFile::remove(dir.filePath(name));
@@ -152,7 +154,8 @@ void STANDARDSHELLWINDOW::KPLSICHIMPORT(bool exception)
             QStringLiteral("Dieser Vorgang importiert alle Verzeichnisse und Daten einer "
                            "kompletten Datensicherung aus dem nachfolgend gewählten Ordner in "
                            "den aktuellen Datenpfad.\r\n\r\nMöchten Sie diesen Vorgang jetzt "
-                           "ausführen ?")))
+                           "ausführen ?"),
+            ui::Reply::No))
         return;
     if (restoreFactory_)
         restoreFactory_(this, exception);
@@ -180,7 +183,8 @@ void STANDARDSHELLWINDOW::KPLSICHIMPORTNOT()
             this, QStringLiteral("Anfrage"),
             QStringLiteral("Konnten Sie den Fehler beheben?\r\n mit (JA) Vorgang beenden und "
                            "Programm manuell neu starten.\r\n(NEIN) Ich möchte eine "
-                           "(!hoffentlich vorhandene!) Datensicherung einspielen? ")))
+                           "(!hoffentlich vorhandene!) Datensicherung einspielen? "),
+            ui::Reply::Yes))
         KPLSICHIMPORT(true);
     close();
 }
@@ -200,7 +204,8 @@ void DBFNEU(STANDARDSHELLWINDOW& shell)
             &shell, QStringLiteral("Warnung"),
             QStringLiteral("Dieser Vorgang löscht alle Daten in der jeweils einzeln "
                            "aufgerufenen Datenbank !!\r\n\r\n"
-                           "Wünschen Sie wirklich die Neuerstellung der Datenbanken ?")))
+                           "Wünschen Sie wirklich die Neuerstellung der Datenbanken ?"),
+            ui::Reply::No))
         return;
     const QString data = tables::dataPath(shell.context());
     bool created = false;
@@ -208,7 +213,8 @@ void DBFNEU(STANDARDSHELLWINDOW& shell)
     for (const QString& name : {QStringLiteral("PRUEFUNG"), QStringLiteral("PRUEFER")}) {
         if (!shell.context().ui().askYesNo(&shell, QStringLiteral("Anfrage"),
                                            QStringLiteral("Möchten Sie die Datei ") + name +
-                                               QStringLiteral(" neu erzeugen ?")))
+                                               QStringLiteral(" neu erzeugen ?"),
+                                           ui::Reply::No))
             continue;
         if (!tables::DAT_CREATE(shell.context(), &shell, QDir(data).filePath(name)))
             continue;

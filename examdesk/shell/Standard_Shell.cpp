@@ -569,7 +569,8 @@ bool STANDARDSHELLWINDOW::QUERYCLOSE()
                 this, kClosingCaption,
                 QStringLiteral("Haben Sie bereits eine zusätzliche Daten-Sicherung\r\n"
                                "der von Ihnen geänderten Datenbanken erstellt ?\r\n\r\n"
-                               "Möchten Sie diese Datensicherung jetzt ausführen ?")))
+                               "Möchten Sie diese Datensicherung jetzt ausführen ?"),
+                ui::Reply::Yes))
             runCommand(28767);
         const QString install = installPath();
         // The copy names both paths and is not the default: the installation's data path may be
@@ -634,7 +635,8 @@ bool STANDARDSHELLWINDOW::QUERYCLOSE()
     }
 
     const bool result = context_.ui().askYesNo(
-        this, kClosingCaption, QStringLiteral("Möchten Sie die Anwendung wirklich beenden ?"));
+        this, kClosingCaption, QStringLiteral("Möchten Sie die Anwendung wirklich beenden ?"),
+        ui::Reply::Yes);
 
     // Left-overs of the update check; only plain file names inside the temp path are erased.
     const QString temp = tempPath();

@@ -51,6 +51,8 @@ bool PASSW_WND::SETUP()
         GETREG_EINZELWERT(context_, nullptr, kUserHive, QString(), kSettingUser, false).trimmed();
     ui_->SLE1->setText(last);
     ui_->SLE2->clear();
+    if (use_ == Use::Command && !befehl_.isEmpty())
+        ui_->TXT3->setText(befehl_ + QStringLiteral(" öffnen mit Eingabe(Return)-Taste"));
     if (last.isEmpty())
         ui_->SLE1->setFocus();
     else
@@ -71,8 +73,8 @@ bool PASSW_WND::PWPRUEF()
     // An older table is brought up to date first; whatever that leaves, the check below decides.
     zugang::ensureCurrent(context_, this);
     QString rights;
-    const zugang::LoginResult r =
-        zugang::checkLogin(context_, ui_->SLE1->text(), ui_->SLE2->text(), rights);
+    const QString getippt = ui_->SLE2->text();
+    const zugang::LoginResult r = zugang::checkLogin(context_, ui_->SLE1->text(), getippt, rights);
     if (r == zugang::LoginResult::Ok) {
         context_.RECHTESTRING = rights;
         loggedIn_ = true;
@@ -119,11 +121,30 @@ bool PASSW_WND::PWPRUEF()
         ui_->TXT3->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
         ui_->PSHCANCEL->setFocus();
     } else {
-        context_.ui().information(this, kCaption,
-                                  QStringLiteral("Falscher Benutzer oder falsches Passwort !"));
-        ui_->SLE1->setFocus();
+        // The name typed again into the password field, where the focus waits when a name is
+        // filled in: the box says where the name already stands.
+        const bool nameAlsPasswort =
+            !ui_->SLE1->text().trimmed().isEmpty() &&
+            getippt.trimmed().compare(ui_->SLE1->text().trimmed(), Qt::CaseInsensitive) == 0;
+        context_.ui().information(
+            this, kCaption,
+            QStringLiteral("Falscher Benutzer oder falsches Passwort !") +
+                (nameAlsPasswort
+                     ? QStringLiteral("\r\nIm Feld Passwort stand der Benutzername. Der Benutzer "
+                                      "ist schon eingetragen: bitte dort nur das Passwort "
+                                      "eingeben.")
+                     : QString()));
+        if (nameAlsPasswort)
+            ui_->SLE2->setFocus();
+        else
+            ui_->SLE1->setFocus();
     }
     return false;
+}
+
+void PASSW_WND::setBefehl(const QString& name)
+{
+    befehl_ = name;
 }
 
 void PASSW_WND::PSHOK()
@@ -142,8 +163,9 @@ void PASSW_WND::PSHCANCEL()
     if (!ui_->SLE1->text().isEmpty() && !ui_->SLE2->text().isEmpty() &&
         !context_.ui().askYesNo(
             this, QStringLiteral("Anfrage"),
-            QStringLiteral("Sie haben den Button 'Raus' oder die ESC-Taste betätigt !\r\n"
-                           "Wollen Sie den EinLog-Vorgang wirklich beenden ?"))) {
+            QStringLiteral("Sie haben 'Abbrechen' oder die ESC-Taste betätigt !\r\n"
+                           "Wollen Sie den EinLog-Vorgang wirklich beenden ?"),
+            ui::Reply::No)) {
         ui_->SLE2->setFocus();
         return;
     }

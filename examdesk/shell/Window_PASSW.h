@@ -8,7 +8,10 @@
 // After three failed checks both fields are disabled, a box and the line under the fields say
 // why and what now, Enter does nothing more, and only "A&bbrechen" leaves.
 // "A&bbrechen", Esc and the close box end the dialog with the result 2 (after a question when a
-// name and a password were typed).
+// name and a password were typed). The line under the fields says what Return opens: the
+// program at the start, the command's window otherwise. A refused check whose password is the
+// user name shown says that only the password belongs into the password field (a user who does
+// not see the name filled in types it there).
 //
 // A user table without users cannot be logged into: the dialog says so, opens the user
 // administration to create the first administrator, and stays open for the login.
@@ -44,6 +47,9 @@ class PASSW_WND : public QDialog
 
     // Caption, counter and the last user's name (setting `Benutzer`). Always true.
     bool SETUP();
+    // The name of the command whose window the login opens (Use::Command), for the line under
+    // the fields.
+    void setBefehl(const QString& name);
     // The check; true when name and password are right (the rights are then set).
     bool PWPRUEF();
     // After a successful check: stores the current user and ends with the result 0.
@@ -68,6 +74,7 @@ class PASSW_WND : public QDialog
     std::unique_ptr<Ui::PASSW_WND> ui_;
     Use use_;
     std::function<void(QWidget*)> openAdministration_;
+    QString befehl_;
     int NVERSUCHE_ = 0;
     bool loggedIn_ = false;
 };

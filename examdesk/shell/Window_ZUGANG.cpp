@@ -49,17 +49,32 @@ ZUGANG_WND::ZUGANG_WND(edk::RunContext& context, QWidget* owner)
     for (QPushButton* b : {ui_->PSHCANCEL, ui_->PSHSAVE, ui_->PSHDEL, ui_->PSHNEU, ui_->PSHRECHTE})
         b->setAutoDefault(false);
 
-    connect(ui_->LST1, &QListWidget::currentItemChanged, this, [this] {
-        if (!filling_)
-            LISTBOXSELECT();
+    connect(ui_->LST1, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem*, QListWidgetItem* vorher) {
+                if (filling_)
+                    return;
+                // Another entry drops what was typed: asked first, and kept on "Nein".
+                if (!verwerfenGefragt(QStringLiteral("einen anderen Benutzer wählen"))) {
+                    filling_ = true;
+                    ui_->LST1->setCurrentItem(vorher);
+                    filling_ = false;
+                    return;
+                }
+                LISTBOXSELECT();
+            });
+    connect(ui_->LST1, &QListWidget::itemDoubleClicked, this, [this] {
+        if (verwerfenGefragt(QStringLiteral("den Benutzer neu laden")))
+            LISTBOXCLICK();
     });
-    connect(ui_->LST1, &QListWidget::itemDoubleClicked, this, [this] { LISTBOXCLICK(); });
     connect(ui_->SLE1, &QLineEdit::textChanged, this, [this] { EDITCHANGE(1); });
     connect(ui_->SLE2, &QLineEdit::textChanged, this, [this] { EDITCHANGE(2); });
     connect(ui_->SLE3, &QLineEdit::textChanged, this, [this] { EDITCHANGE(3); });
     for (int n = 1; n <= 4; ++n)
         connect(box(n), &QCheckBox::clicked, this, [this, n] { BUTTONCLICK(n); });
-    connect(ui_->PSHNEU, &QPushButton::clicked, this, [this] { PSHNEU(); });
+    connect(ui_->PSHNEU, &QPushButton::clicked, this, [this] {
+        if (verwerfenGefragt(QStringLiteral("einen neuen Benutzer anlegen")))
+            PSHNEU();
+    });
     connect(ui_->PSHRECHTE, &QPushButton::clicked, this, &ZUGANG_WND::PSHRECHTE);
     connect(ui_->PSHSAVE, &QPushButton::clicked, this, &ZUGANG_WND::PSHSAVE);
     connect(ui_->PSHDEL, &QPushButton::clicked, this, &ZUGANG_WND::PSHDEL);
@@ -147,7 +162,38 @@ bool ZUGANG_WND::SETUP()
         // The first administrator has no password yet: open on it so that it gets one.
         loadRecord(1, true);
     }
+    merken();
     return true;
+}
+
+QString ZUGANG_WND::rechteAngezeigt() const
+{
+    QString r;
+    for (int n = 1; n <= 4; ++n)
+        r += box(n)->isChecked() ? QLatin1Char('J') : QLatin1Char('N');
+    return r;
+}
+
+void ZUGANG_WND::merken()
+{
+    gemerkterName_ = ui_->SLE1->text();
+    gemerkteRechte_ = rechteAngezeigt();
+    eingabe_.clear();
+}
+
+bool ZUGANG_WND::eingabeOffen() const
+{
+    // Only a user loaded for editing or a new one takes input.
+    if (!LNEU_ && loaded_ == 0)
+        return false;
+    return ui_->SLE1->text() != gemerkterName_ || !ui_->SLE2->text().isEmpty() ||
+           !ui_->SLE3->text().isEmpty() || rechteAngezeigt() != gemerkteRechte_;
+}
+
+bool ZUGANG_WND::verwerfenGefragt(const QString& danach)
+{
+    eingabe_.set(eingabeOffen());
+    return eingabe_.dropAsked(context_, this, danach);
 }
 
 bool ZUGANG_WND::selectRecord(uint32_t record, bool load)
@@ -185,6 +231,7 @@ void ZUGANG_WND::LISTBOXSELECT()
     CRECHTE1_.clear();
     ui_->PSHDEL->setEnabled(false);
     ui_->PSHSAVE->setEnabled(false);
+    merken();
 }
 
 void ZUGANG_WND::LISTBOXCLICK()
@@ -236,6 +283,7 @@ void ZUGANG_WND::loadRecord(uint32_t record, bool bypassProtection)
         ui_->SLE1->setFocus();
     else
         ui_->SLE2->setFocus();
+    merken();
 }
 
 void ZUGANG_WND::EDITCHANGE(int edit)
@@ -320,6 +368,7 @@ void ZUGANG_WND::PSHNEU(bool firstUser)
         ui_->SLE1->setFocus();
     }
     updateSave();
+    merken();
 }
 
 void ZUGANG_WND::PSHSAVE()
@@ -354,7 +403,8 @@ void ZUGANG_WND::PSHDEL()
         return;
     }
     if (!context_.ui().askYesNo(this, QStringLiteral("Benutzer löschen"),
-                                QStringLiteral("Soll dieser Benutzer wirklich gelöscht werden ??")))
+                                QStringLiteral("Soll dieser Benutzer wirklich gelöscht werden ??"),
+                                ui::Reply::No))
         return;
     zugang::deleteUser(context_, this, loaded_, CNAME1_);
     ui_->PSHSAVE->setEnabled(false);
@@ -364,6 +414,8 @@ void ZUGANG_WND::PSHDEL()
 
 void ZUGANG_WND::PSHCANCEL()
 {
+    if (!verwerfenGefragt())
+        return;
     done(2);
 }
 
@@ -375,6 +427,14 @@ void ZUGANG_WND::reject()
 void ZUGANG_WND::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* knopf = qobject_cast<QPushButton*>(focusWidget())) {
+            knopf->click();
+            return;
+        }
+        if (focusWidget() == ui_->SLE3 && ui_->PSHSAVE->isEnabled()) {
+            PSHSAVE();
+            return;
+        }
         focusNextChild();
         return;
     }

@@ -10,8 +10,15 @@
 // administrator right and cannot be deleted. When record 1 has no password (a table taken over
 // from the older layout with an empty one), the window opens on it, so that it gets one.
 //
-// The window is modal; "Ab&brechen", Esc and the close box end it with the result 2.
+// The window is modal; "Ab&brechen", Esc and the close box end it with the result 2. Typed input
+// (a name, a password, rights that differ from what was put into the form) is never dropped
+// without a question: closing, another entry of the list, a reload and "&Neu" ask first, and
+// the answer that keeps the input leaves everything as it was. Return presses a focused button,
+// saves from the second password field when "&Speichern" is ready, and elsewhere moves to the
+// next field.
 #pragma once
+
+#include "common/foundation/UnsavedInput.h"
 
 #include <QDialog>
 #include <QString>
@@ -71,6 +78,8 @@ class ZUGANG_WND : public QDialog
     bool selectRecord(uint32_t record, bool load);
 
     void reject() override; // Esc and the close box
+    // True while the form holds typed input that is not saved.
+    bool eingabeOffen() const;
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -80,6 +89,12 @@ class ZUGANG_WND : public QDialog
     void loadRecord(uint32_t record, bool bypassProtection);
     void updateSave();
     void setBoxes(bool enabled, bool uncheck);
+    QString rechteAngezeigt() const;
+    // Takes what the form shows now as its unchanged state.
+    void merken();
+    // The question before an action that drops typed input; true when there is none or the
+    // user drops it.
+    bool verwerfenGefragt(const QString& danach = QString());
 
     std::unique_ptr<Ui::ZUGANG_WND> ui_;
     QString CNAME1_;   // name of the loaded user
@@ -88,6 +103,9 @@ class ZUGANG_WND : public QDialog
     uint32_t loaded_ = 0;
     bool loadedHasPassword_ = false;
     bool filling_ = false;
+    QString gemerkterName_;
+    QString gemerkteRechte_;
+    UnsavedInput eingabe_;
 };
 
 } // namespace edk::shell

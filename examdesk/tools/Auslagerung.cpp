@@ -251,7 +251,8 @@ class Auslagerung
                 kCrLf + kCrLf +
                 QStringLiteral("Der zusätzliche Unter-Ordner enthält das ANSI-Datum und die "
                                "Uhrzeit(HHMMss).") +
-                kCrLf + kCrLf + QStringLiteral("Möchten Sie den Vorgang jetzt durchführen ?"));
+                kCrLf + kCrLf + QStringLiteral("Möchten Sie den Vorgang jetzt durchführen ?"),
+            ui::Reply::No);
     }
 
     // The move-out folder: a new folder, named by the time and the period, in the chosen one.

@@ -1,6 +1,7 @@
 #include "examdesk/tools/Massenaenderung.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Kastenliste.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Prueferset.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -26,7 +27,7 @@ bool leer(const tables::SetPruefer::value_type& row)
 
 } // namespace
 
-QString fertigText(const Massenergebnis& e)
+QString fertigText(RunContext& context, QWidget* owner, const Massenergebnis& e)
 {
     QString note;
     if (e.gesperrt > 0)
@@ -35,8 +36,13 @@ QString fertigText(const Massenergebnis& e)
         note += QString::number(e.verriegelt) +
                 QStringLiteral(" Sätze konnten nicht verriegelt werden und blieben unverändert !") +
                 kCrLf;
-        for (const QString& satz : e.unverriegelt)
-            note += satz + kCrLf;
+        if (!e.unverriegelt.isEmpty())
+            note += kastenListe(context, owner, QStringLiteral("Werkzeuge"),
+                                QString::number(e.verriegelt) +
+                                    QStringLiteral(" Sätze konnten nicht verriegelt werden und "
+                                                   "blieben unverändert:"),
+                                e.unverriegelt) +
+                    kCrLf;
     }
     return note + QStringLiteral("es wurden ") + QString::number(e.bearbeitet) +
            QStringLiteral(" Datensätze bearbeitet.");

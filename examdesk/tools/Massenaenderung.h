@@ -55,7 +55,8 @@ struct Massenergebnis {
 // Runs the pass over `liste`. Boxes: "Prüfer-Set" (before the pass), the refusals.
 Massenergebnis massenaenderung(RunContext& context, QWidget* owner, const Massenauftrag& a,
                                const std::vector<uint32_t>& liste);
-// The text of the final box "Fertig".
-QString fertigText(const Massenergebnis& e);
+// The text of the final box "Fertig"; a long list of records left unchanged goes whole into a
+// protocol that the box names (Kastenliste.h).
+QString fertigText(RunContext& context, QWidget* owner, const Massenergebnis& e);
 
 } // namespace edk::tools

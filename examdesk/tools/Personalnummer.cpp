@@ -1,6 +1,8 @@
 #include "examdesk/tools/Personalnummer.h"
 
 #include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Diverse.h"
+#include "common/foundation/Kastenliste.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Engine.h"
@@ -178,9 +180,11 @@ PersnrModell::Ergebnis PersnrModell::schreiben(RunContext& context, QWidget* own
         QStringList numbers;
         for (uint32_t n : std::as_const(result.nichtGeschrieben))
             numbers << QString::number(n);
-        context.ui().error(owner, QStringLiteral("Fehler"),
-                           QStringLiteral("Folgende Datensätze wurden nicht geschrieben: ") +
-                               numbers.join(QStringLiteral(", ")));
+        const QString kopf = QStringLiteral("Folgende Datensätze wurden nicht geschrieben:");
+        context.ui().error(
+            owner, QStringLiteral("Fehler"),
+            kopf + kCrLf +
+                kastenListe(context, owner, QStringLiteral("Personalnummer"), kopf, numbers));
         return result;
     }
     context.ui().information(

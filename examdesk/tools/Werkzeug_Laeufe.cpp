@@ -100,7 +100,8 @@ bool doppelteLoeschen(RunContext& context, QWidget* owner)
         kCrLf + kCrLf +
         QStringLiteral(
             "Sollen die doppelten Prüflings-Datensätze gelöscht werden (ohne Wiederholer) ?");
-    if (!context.ui().askYesNo(owner, QStringLiteral("Prüflings-Doubletten"), frage)) {
+    if (!context.ui().askYesNo(owner, QStringLiteral("Prüflings-Doubletten"), frage,
+                               ui::Reply::No)) {
         db->close();
         return true;
     }
@@ -309,7 +310,8 @@ bool zeitraeumeLoeschen(RunContext& context, QWidget* owner, const Pruefungswahl
                 period + QStringLiteral("< löscht.") + kCrLf +
                 QStringLiteral("Machen Sie vorher ein Backup ! Die Daten sind sonst nicht "
                                "restaurierbar.") +
-                kCrLf + kCrLf + QStringLiteral("Möchten Sie den Vorgang jetzt durchführen ?")))
+                kCrLf + kCrLf + QStringLiteral("Möchten Sie den Vorgang jetzt durchführen ?"),
+            ui::Reply::No))
         return false;
 
     long long geloescht = 0, entfernt = 0;
@@ -383,7 +385,8 @@ bool zeitraeumeLoeschen(RunContext& context, QWidget* owner, const Pruefungswahl
                     QStringLiteral("Der Zeitraum >") + name +
                         QStringLiteral("< wird jetzt gelöscht.") + kCrLf + kCrLf +
                         QStringLiteral("JA = Vorgang durchführen - NEIN = Abbruch des "
-                                       "Löschvorgangs")))
+                                       "Löschvorgangs"),
+                    ui::Reply::No))
                 break;
             const std::filesystem::path ordner = std::filesystem::path(
                 QFile::encodeName(tables::dataPath(context) + name).toStdString());

@@ -319,7 +319,8 @@ void AVNRDAT_WND::PSHPRUEFLNEU()
             QStringLiteral("Der Übernahme-Datensatz mit der neuen AVNR >") + neu.avnrGespeichert +
                 QStringLiteral("< enthält bereits Daten.") + kCrLf + kCrLf +
                 QStringLiteral("Wünschen Sie dennoch eine Kopie der Punkte-Daten und Tabellen aus "
-                               "dem alten Datensatz in den neuen ?"));
+                               "dem alten Datensatz in den neuen ?"),
+            ui::Reply::No);
         for (QCheckBox* c : {ui_->CHK2, ui_->CHK4, ui_->CHK6})
             c->setChecked(ja);
     }
@@ -390,7 +391,8 @@ void AVNRDAT_WND::PSHOK()
                 QStringLiteral(" Datensatz mit der neuen AV-Nummer.") + kCrLf +
                 QStringLiteral("Der vorherige Datensatz wird für die weitere Bearbeitung "
                                "gesperrt.") +
-                kCrLf + kCrLf + QStringLiteral("Vorgang ausführen ?")))
+                kCrLf + kCrLf + QStringLiteral("Vorgang ausführen ?"),
+            ui::Reply::No))
         return;
     BUTTONSET(false);
     const UebernahmeErgebnis r = uebernehmen(context_, this, nrecno1_, nrecno2_, lneu_, typed,
@@ -496,7 +498,8 @@ void AVNRDAT_WND::PSHMERGE()
             this, QStringLiteral("Sicherheits-Anfrage"),
             QStringLiteral("Mit JA bestätigen Sie die Verkopplung des unteren an den "
                            "oberen Datensatz.") +
-                kCrLf + kCrLf + QStringLiteral("Vorgang ausführen ?")))
+                kCrLf + kCrLf + QStringLiteral("Vorgang ausführen ?"),
+            ui::Reply::No))
         return;
     const VerknuepfungsErgebnis r = verknuepfen(context_, this, oben, nrecno2_);
     if (r.gesperrt) {
@@ -535,7 +538,8 @@ void AVNRDAT_WND::PSHDATEN()
             this, QStringLiteral("Anfrage"),
             QStringLiteral("Soll die Kopie der Punkte-Daten ") + was + kCrLf +
                 QStringLiteral("aus dem alten Datensatz in den neuen durchgeführt "
-                               "werden ?")))
+                               "werden ?"),
+            ui::Reply::No))
         return;
     const UebernahmeErgebnis r = punkteUebernehmen(context_, this, nrecno1_, nrecno2_,
                                                    ui_->CHK2->isChecked(), ui_->CHK4->isChecked());

@@ -440,7 +440,7 @@ void TOOL_WND::PSHOK()
     }
     if (candidates::PrueflingsListe* b = besitzer())
         b->SETUP(true, 1, e.zeitraum, a.teil2);
-    context_.ui().information(this, QStringLiteral("Fertig"), fertigText(e));
+    context_.ui().information(this, QStringLiteral("Fertig"), fertigText(context_, this, e));
     SETCHK(true);
 }
 

@@ -154,7 +154,7 @@ void EDIT_PERSNR_WND::PSHOK()
         return;
     }
     if (!context_.ui().askYesNo(this, QStringLiteral("Bestätigung"),
-                                bestaetigungsText(kern, nurZeitindex)))
+                                bestaetigungsText(kern, nurZeitindex), ui::Reply::No))
         return;
     ui_->PSHOK->setEnabled(false);
     if (!model_.schreiben(context_, this, kern, nurZeitindex).geoeffnet)

@@ -284,7 +284,8 @@ void STDDATAWINDOW::VIEWTABLE()
 void STDDATAWINDOW::APPEND_SATZ()
 {
     if (!context_.ui().askYesNo(this, QStringLiteral("Anfrage"),
-                                QStringLiteral("Soll wirklich ein neuer Satz angehängt werden ?")))
+                                QStringLiteral("Soll wirklich ein neuer Satz angehängt werden ?"),
+                                ui::Reply::Yes))
         return;
     if (browser_->appendSatz())
         daten_->reload();
@@ -295,7 +296,8 @@ void STDDATAWINDOW::APPEND_SATZ()
 void STDDATAWINDOW::DELETE_SATZ()
 {
     if (!context_.ui().askYesNo(this, QStringLiteral("Anfrage"),
-                                QStringLiteral("Soll dieser Satz zur Löschung markiert werden ?")))
+                                QStringLiteral("Soll dieser Satz zur Löschung markiert werden ?"),
+                                ui::Reply::No))
         return;
     browser_->deleteSatz();
     EOF_BOF();
@@ -316,7 +318,8 @@ void STDDATAWINDOW::APPEND_DBF()
     if (!context_.ui().askYesNo(
             this, QStringLiteral("Anfrage"),
             QStringLiteral(
-                "Sollen wirklich neue Datensätze aus einer anderen Datei angehängt werden ?")))
+                "Sollen wirklich neue Datensätze aus einer anderen Datei angehängt werden ?"),
+            ui::Reply::Yes))
         return;
     const QString quelle = context_.ui().openFileName(
         this, QStringLiteral("DBase/Foxpro-Datei auswählen"), tables::dataPath(context_),
@@ -328,7 +331,7 @@ void STDDATAWINDOW::APPEND_DBF()
     }
     const bool zap = context_.ui().askYesNo(
         this, QStringLiteral("Anfrage"),
-        QStringLiteral("Sollen die vorhandenen Datensätze gelöscht werden ?"));
+        QStringLiteral("Sollen die vorhandenen Datensätze gelöscht werden ?"), ui::Reply::No);
     browser_->appendDbf(quelle, zap);
     daten_->reload();
     folgen();

@@ -595,7 +595,7 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
                               QStringLiteral("ist im Verzeichnis") + CRLF + exportPfad + CRLF +
                               QStringLiteral("bereits vorhanden !") + CRLF +
                               QStringLiteral("Möchten Sie die Datei überschreiben ?");
-        if (!context_.ui().askYesNo(owner_, QStringLiteral("Anfrage"), frage)) {
+        if (!context_.ui().askYesNo(owner_, QStringLiteral("Anfrage"), frage, ui::Reply::No)) {
             freigeben();
             return;
         }
@@ -762,7 +762,8 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
                     owner_, QStringLiteral("Fertig"),
                     QStringLiteral("Ausgabe-Vorgang beendet") + CRLF + T + CRLF + CRLF +
                         QStringLiteral("Möchten Sie die Datei mit Ihrem Text-System "
-                                       "öffnen ?")) &&
+                                       "öffnen ?"),
+                    ui::Reply::Yes) &&
                 QFileInfo::exists(CDATEI))
                 fenster_.oeffnen(CDATEI);
         } else {

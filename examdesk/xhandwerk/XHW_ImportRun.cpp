@@ -373,7 +373,7 @@ class ParticipantImportRun
                  QStringLiteral("den Vorgang zu überspringen (NEIN),") + CRLF +
                  QStringLiteral("oder den gesamten Einlese-Vorgang abzubrechen.") + CRLF;
         const ui::Reply r = context_.ui().box(owner_, ui::Kind::Question, QStringLiteral("Anfrage"),
-                                              frage, ui::Buttons::YesNoCancel, ui::Reply::Yes);
+                                              frage, ui::Buttons::YesNoCancel, ui::Reply::No);
         offen_ += QStringLiteral(" (Dialog) ");
         if (r == ui::Reply::No) {
             offen_ += QStringLiteral("Import wird übersprungen.") + CRLF;

@@ -9,10 +9,12 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QThread>
 #include <memory>
 
@@ -143,6 +145,16 @@ QString shownText(const QString& text)
 
 } // namespace
 
+int minimumBoxWidth(const QString& title, const QFont& font)
+{
+    // The window system draws the title larger and bold and keeps room for its icon and
+    // buttons; both are reckoned generously.
+    QFont titleFont = font;
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    return QFontMetrics(titleFont).horizontalAdvance(title) + 160;
+}
+
 QString titleOf(Kind kind, const QString& caption)
 {
     if (!caption.trimmed().isEmpty())
@@ -172,6 +184,12 @@ Reply QtUi::box(QWidget* owner, Kind kind, const QString& caption, const QString
                                             buttonsOf(buttons), owner);
     if (mb->standardButtons() & toQt(defaultReply))
         mb->setDefaultButton(toQt(defaultReply));
+    // A box with a short text would be narrower than its title, and the title bar would cut the
+    // caption: the box is made as wide as the whole caption needs.
+    if (auto* grid = qobject_cast<QGridLayout*>(mb->layout()))
+        grid->addItem(new QSpacerItem(minimumBoxWidth(mb->windowTitle(), mb->font()), 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     return fromQt(mb->exec());
 }
 

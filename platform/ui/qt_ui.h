@@ -3,12 +3,17 @@
 
 #include "platform/ui/ui.h"
 
+#include <QFont>
+
 namespace ui
 {
 
 // The title a box shows: its caption, or for a box without one the word of its kind
 // ("Hinweis", "Warnung", "Fehler", "Anfrage") instead of the name of the program's file.
 QString titleOf(Kind kind, const QString& caption);
+
+// The width a box needs so that the window system shows its whole title in `font`'s family.
+int minimumBoxWidth(const QString& title, const QFont& font);
 
 class QtUi : public Ui
 {

@@ -53,7 +53,7 @@ Reply ScriptedUi::box(QWidget*, Kind kind, const QString& caption, const QString
             ++escapesIgnored;
         }
     }
-    boxes.push_back({kind, caption, text, buttons, r});
+    boxes.push_back({kind, caption, text, buttons, r, defaultReply});
     return r;
 }
 

@@ -1,9 +1,9 @@
 // A user interface for tests: records every box, tone and dialog and answers from scripts.
-// Questions take the next queued reply (or the box's default when the queue is empty); a queued
-// kEscape presses Escape (or the close box): a box answers it as the Qt box does (Cancel where
-// there is one, else No of a Yes/No box, Abort, Ok), a YesNoOnly box stays open and takes the
-// reply queued after it (counted in escapesIgnored); file
-// dialogs take the next queued path (or "" = cancelled); modal dialogs are handed to the next
+// Questions take the next queued reply (or, when the queue is empty, the box's default: the
+// user pressed Return); a queued kEscape presses Escape (or the close box): a box answers it as
+// the Qt box does (Cancel where there is one, else No of a Yes/No box, Abort, Ok), a YesNoOnly
+// box stays open and takes the reply queued after it (counted in escapesIgnored); file dialogs
+// take the next queued path (or "" = cancelled); modal dialogs are handed to the next
 // queued handler, which may drive the dialog and returns its result (no handler: Rejected).
 // Install it with ScopedUi so that it is removed again when the test ends.
 #pragma once
@@ -25,6 +25,7 @@ struct ShownBox {
     QString text;
     Buttons buttons;
     Reply reply;
+    Reply defaultReply; // what Return would have answered
 };
 
 // The user's Escape (or the close box) in a reply queue.

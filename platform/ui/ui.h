@@ -43,7 +43,7 @@ class Ui
     virtual ~Ui() = default;
 
     // A modal box. For Buttons::Ok the reply is always Ok. `defaultReply` is the button that
-    // Enter presses (Ok/Yes unless the caller says otherwise).
+    // Return presses and that has the focus when the box opens.
     virtual Reply box(QWidget* owner, Kind kind, const QString& caption, const QString& text,
                       Buttons buttons, Reply defaultReply) = 0;
     // Short forms of box.
@@ -59,17 +59,18 @@ class Ui
     {
         box(owner, Kind::Error, caption, text, Buttons::Ok, Reply::Ok);
     }
-    // Yes/No question; true for Yes.
-    bool askYesNo(QWidget* owner, const QString& caption, const QString& text,
-                  Reply defaultReply = Reply::Yes)
+    // Yes/No question; true for Yes. Every caller names the reply that Return gives: No where
+    // "Ja" deletes, overwrites or drops something, Yes otherwise.
+    bool askYesNo(QWidget* owner, const QString& caption, const QString& text, Reply defaultReply)
     {
         return box(owner, Kind::Question, caption, text, Buttons::YesNo, defaultReply) ==
                Reply::Yes;
     }
     // A Yes/No question that decides over unsaved input (save it, drop it, go on without it);
     // true for Yes. Escape and the close box answer neither: the box stays until Yes or No.
+    // The caller names the reply that Return gives, as for askYesNo.
     bool askAboutUnsavedInput(QWidget* owner, const QString& caption, const QString& text,
-                              Reply defaultReply = Reply::Yes)
+                              Reply defaultReply)
     {
         return box(owner, Kind::Question, caption, text, Buttons::YesNoOnly, defaultReply) ==
                Reply::Yes;
@@ -127,13 +128,13 @@ inline void error(QWidget* owner, const QString& caption, const QString& text)
     current().error(owner, caption, text);
 }
 inline bool askYesNo(QWidget* owner, const QString& caption, const QString& text,
-                     Reply defaultReply = Reply::Yes)
+                     Reply defaultReply)
 {
     return current().askYesNo(owner, caption, text, defaultReply);
 }
 
 inline bool askAboutUnsavedInput(QWidget* owner, const QString& caption, const QString& text,
-                                 Reply defaultReply = Reply::Yes)
+                                 Reply defaultReply)
 {
     return current().askAboutUnsavedInput(owner, caption, text, defaultReply);
 }

@@ -4,6 +4,7 @@
 #include "druckausgabe_fixture.h"
 #include "examdesk/support/stoer_engine.h"
 #include "platform/wordproc/docx_peers.h"
+#include "support/return_answers.h"
 #include "support/run_context.h"
 #include "support/unsaved_input_table.h"
 
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <functional>
 
 using namespace docs;
 using edk::certdesk::VORL_WND;
@@ -182,6 +184,43 @@ TEST_F(DocsWindow, PickChangeKeyAndDelete)
     EXPECT_TRUE(w->isVisible());
     f->PSHCANCEL->click();
     EXPECT_FALSE(w->isVisible());
+}
+
+// Return on the questions whose "Ja" deletes a row or replaces its stored key: "Nein" is the
+// default, and the table stays as it was.
+TEST_F(DocsWindow, ReturnOnTheDeletingAndReplacingQuestionsKeepsTheRows)
+{
+    vorlage("Zeugnis Teil 2", "Zeugnis.dotx", "1", "22", "02");
+    vorlage("Niederschrift", "Niederschrift_T1.dotx", "1", "11", "05");
+    open();
+    f->CHK2->click();
+    const QStringList vorher = rows();
+    const struct {
+        const char* name;
+        const char* text;
+        std::function<void()> run;
+    } cases[] = {
+        {"deletion", "wirklich gelöscht werden ?",
+         [&] {
+             waehle(1);
+             f->PSHDEL->click();
+         }},
+        {"changed parameters", "Ist das so gewünscht ?",
+         [&] {
+             waehle(0); // "Zeugnis Teil 2": "Teil 1" changes its kind
+             f->CHK1->setEnabled(true);
+             f->RDB1->click();
+             f->PSHSAVE->click();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui->boxes.clear();
+        ui->replies.clear();
+        c.run();
+        testsupport::expectReturnAnsweredNein(ui.get(), QString::fromUtf8(c.text));
+        EXPECT_EQ(rows(), vorher);
+    }
 }
 
 // Editing a row's key into the key another row holds is refused as a new row of that key is.

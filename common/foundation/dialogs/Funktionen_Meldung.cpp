@@ -2,6 +2,9 @@
 
 #include "platform/ui/ui.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace edk
 {
 
@@ -54,20 +57,34 @@ ui::Buttons buttonsOf(std::uint16_t style)
     }
 }
 
-ui::Reply defaultOf(ui::Buttons b)
+// The buttons of a box in the order it shows them.
+std::vector<ui::Reply> buttonOrder(ui::Buttons b)
 {
     switch (b) {
     case ui::Buttons::YesNo:
-    case ui::Buttons::YesNoCancel:
     case ui::Buttons::YesNoOnly:
-        return ui::Reply::Yes;
+        return {ui::Reply::Yes, ui::Reply::No};
+    case ui::Buttons::YesNoCancel:
+        return {ui::Reply::Yes, ui::Reply::No, ui::Reply::Cancel};
+    case ui::Buttons::OkCancel:
+        return {ui::Reply::Ok, ui::Reply::Cancel};
     case ui::Buttons::RetryCancel:
-        return ui::Reply::Retry;
+        return {ui::Reply::Retry, ui::Reply::Cancel};
     case ui::Buttons::AbortRetryIgnore:
-        return ui::Reply::Abort;
-    default:
-        return ui::Reply::Ok;
+        return {ui::Reply::Abort, ui::Reply::Retry, ui::Reply::Ignore};
+    case ui::Buttons::Ok:
+        break;
     }
+    return {ui::Reply::Ok};
+}
+
+// The default button named by the style's bits 0x100 (second button) and 0x200 (third button);
+// without them the first.
+ui::Reply defaultOf(ui::Buttons b, std::uint16_t style)
+{
+    const std::vector<ui::Reply> order = buttonOrder(b);
+    const size_t wanted = (style & 0x200) ? 2 : (style & 0x100) ? 1 : 0;
+    return order.at(std::min(wanted, order.size() - 1));
 }
 
 } // namespace
@@ -79,8 +96,8 @@ int MYMESSAGEBOX(edk::RunContext& context, QWidget* oOwner, const QString& cKind
     const std::uint16_t icon = nIcon != 0 ? nIcon : iconBitsOfKind(cKind);
     const auto style = static_cast<std::uint16_t>(nButtons + icon);
     const ui::Buttons buttons = buttonsOf(style);
-    const ui::Reply reply =
-        context.ui().box(oOwner, kindOfIcon(style), cCaption, cText, buttons, defaultOf(buttons));
+    const ui::Reply reply = context.ui().box(oOwner, kindOfIcon(style), cCaption, cText, buttons,
+                                             defaultOf(buttons, style));
     // The box layer already answers in the programs' numbering.
     return static_cast<int>(reply);
 }

@@ -12,7 +12,9 @@ namespace edk
 {
 
 // Kind letters: "F" question, "W" warning, "I" information, "E" error; any other: no icon.
-// nButtons: 0 OK, 1 OK/Cancel, 2 Abort/Retry/Ignore, 3 Yes/No/Cancel, 4 Yes/No, 5 Retry/Cancel.
+// nButtons: 0 OK, 1 OK/Cancel, 2 Abort/Retry/Ignore, 3 Yes/No/Cancel, 4 Yes/No, 5 Retry/Cancel;
+// plus 0x100 to make the second button the one Return presses, 0x200 the third (a question
+// whose first answer deletes, overwrites or drops something adds 0x100).
 // A nonzero nIcon (0x10 stop, 0x20 question, 0x30 exclamation, 0x40 information) overrides the
 // kind letter.
 int MYMESSAGEBOX(edk::RunContext& context, QWidget* oOwner, const QString& cKind,

@@ -49,7 +49,8 @@ int RESSOURCENINFO(edk::RunContext& context, QWidget* oOwner, int threshold)
                 kCrLf + QStringLiteral("Das kann zu einem Abbruch dieses Programmes führen.") +
                 kCrLf + kCrLf +
                 QStringLiteral("Soll diese Information während dieser Programm-Session weiter "
-                               "angezeigt werden ?"));
+                               "angezeigt werden ?"),
+            ui::Reply::Yes);
         if (!keep)
             context.RESSOURCEN_HINWEIS = false;
     }

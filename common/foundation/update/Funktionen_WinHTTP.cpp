@@ -470,7 +470,8 @@ bool INTERNETUPDATE(edk::RunContext& context, QWidget* owner, bool report)
     const QString step = offerUpdate ? QStringLiteral("Update") : QStringLiteral("Setup");
     if (!context.ui().askYesNo(owner, QStringLiteral("Hinweis"),
                                message + kCrLf + kCrLf + QStringLiteral("Möchten Sie den ") + step +
-                                   QStringLiteral("-Vorgang jetzt starten ?"))) {
+                                   QStringLiteral("-Vorgang jetzt starten ?"),
+                               ui::Reply::Yes)) {
         message = QStringLiteral("Das Programm-") + step + QStringLiteral(" vom ") +
                   asDate(offeredDate) + QStringLiteral(" wurde nicht ausgeführt.") + kCrLf;
         report = true;

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace edk;
@@ -191,6 +192,46 @@ TEST_F(FolderCopy, QuestionSaysWhatWillBeDone)
     ui->replies.push_back(ui::Reply::Yes);
     EXPECT_TRUE(ORDNERKOPIE(testsupport::context(), nullptr, src, dir.file("ZIEL"), true, true));
     EXPECT_EQ(ui->boxes.back().caption, "Hinweis");
+}
+
+// Return on the security question: a deletion and a copy over existing files answer "Nein" and
+// change nothing; a copy that keeps existing files and a program start answer "Ja".
+TEST_F(FolderCopy, ReturnOnTheSecurityQuestionDeletesAndOverwritesNothing)
+{
+    const QString data = dir.file("DATEN");
+    const QString ziel = dir.file("ZIEL");
+    writeFile(ziel + "/Liesmich.Txt", "eigene\r\n");
+    const struct {
+        const char* name;
+        std::function<bool()> run;
+        ui::Reply def;
+        std::function<bool()> unchanged;
+    } cases[] = {
+        {"folder deletion",
+         [&] { return ORDNERLOESCHEN(testsupport::context(), nullptr, src, false, true, data); },
+         ui::Reply::No, [&] { return QFileInfo(src + "/Liesmich.Txt").exists(); }},
+        {"copy over existing files",
+         [&] { return ORDNERKOPIE(testsupport::context(), nullptr, src, ziel, false, true); },
+         ui::Reply::No, [&] { return readFile(ziel + "/Liesmich.Txt") == "eigene\r\n"; }},
+        {"copy keeping existing files",
+         [&] { return ORDNERKOPIE(testsupport::context(), nullptr, src, ziel, false, true, true); },
+         ui::Reply::Yes, [&] { return readFile(ziel + "/Liesmich.Txt") == "eigene\r\n"; }},
+        {"program start",
+         [&] {
+             return CMD_CREATEPROCESS(testsupport::context(), nullptr, "true", {}, {}, false, true);
+         },
+         ui::Reply::Yes, [] { return true; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui->boxes.clear();
+        ui->replies.clear(); // Return
+        EXPECT_EQ(c.run(), c.def == ui::Reply::Yes);
+        ASSERT_EQ(ui->boxes.size(), 1u);
+        EXPECT_EQ(ui->boxes[0].caption, "Sicherheits-Anfrage");
+        EXPECT_EQ(ui->boxes[0].defaultReply, c.def);
+        EXPECT_TRUE(c.unchanged());
+    }
 }
 
 TEST_F(FolderCopy, DeletesTreesOnlyWhereAllowed)

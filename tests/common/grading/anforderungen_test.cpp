@@ -282,14 +282,21 @@ TEST(PruefAnforderungen, CorrectionKeepsRecordsThatHoldNothingToRebuildFrom)
     }
 }
 
+// Each question rewrites the record on "Ja" only: Return answers "Nein" and keeps it.
 TEST(PruefAnforderungen, TwoDifferencesGiveTwoQuestions)
 {
-    ui::ScopedUi s;
-    Env e;
-    e.pruefung->records.push_back(candidate("923452119"));
-    e.run(1);
-    EXPECT_EQ(s->boxes.size(), 2u);
-    EXPECT_EQ(e.pruefung->records[0]["ANFORD"], "123452111"); // default answer Yes
+    for (const bool ret : {true, false}) {
+        ui::ScopedUi s;
+        Env e;
+        e.pruefung->records.push_back(candidate("923452119"));
+        if (!ret)
+            s->replies = {ui::Reply::Yes, ui::Reply::Yes};
+        e.run(1);
+        ASSERT_EQ(s->boxes.size(), 2u);
+        for (const ui::ShownBox& b : s->boxes)
+            EXPECT_EQ(b.defaultReply, ui::Reply::No);
+        EXPECT_EQ(e.pruefung->records[0]["ANFORD"], ret ? "923452119" : "123452111");
+    }
 }
 
 // One record's check may keep the weighting tables open from one tab page to the next, but none
@@ -343,6 +350,7 @@ TEST(PruefAnforderungen, NoWeightingTableIsOpenWhileTheUserAnswers)
     std::vector<int> offenBeiFrage;
     fragen.beiFrage = [&] { offenBeiFrage.push_back(db.offeneWichtungen()); };
     testsupport::context().setUi(&fragen);
+    fragen.replies = {ui::Reply::Yes, ui::Reply::Yes};
     e.pruefung->records.push_back(candidate("923452119"));
 
     PRUEFANFORDERUNGEN(testsupport::context(), nullptr, db, e.settings, e.cancel, 1);

@@ -1,6 +1,8 @@
 // Group definitions of a period and the check of its weighting table.
 #include "common/grading/Gruppe.h"
 
+#include "common/foundation/Funktionen_Datum.h"
+
 #include "fakes.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/run_context.h"
@@ -248,5 +250,53 @@ TEST(PruefGruppe, MissingEmptyAndOldFilesWithCopyOffer)
         EXPECT_TRUE(s->shown(
             "Fehlende Wichtungs-Parameter",
             "Die Gruppen-Datei 2024WI für die Bewertung Teil 2 hat keinen gültigen Eintrag"));
+    }
+}
+
+// The age check says only what is true: a period whose reference date lies ahead has no current
+// file yet, so a file made before it (the coming periods a first start lays down) is not called
+// too old; from the reference date on it is, and the warning names the menu item that switches
+// it off as the main menu shows it. Return on the offer to copy the installation's period folder
+// answers "Nein": that copy would replace the period's files.
+TEST(PruefGruppe, TheAgeWarningWaitsForTheReferenceDateAndNamesAMenuThatExists)
+{
+    const struct {
+        const char* name;
+        QDate today;
+        QDate header;
+        bool warned;
+    } cases[] = {
+        {"made today, reference date ahead", QDate(2023, 12, 15), QDate(2023, 12, 15), false},
+        {"made earlier, reference date ahead", QDate(2023, 12, 15), QDate(2023, 6, 1), false},
+        {"reference date reached", QDate(2024, 1, 1), QDate(2023, 12, 15), true},
+        {"reference date passed", QDate(2024, 3, 1), QDate(2023, 12, 15), true},
+        {"file made after the reference date", QDate(2024, 3, 1), QDate(2024, 1, 2), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool otherSetupPath : {false, true}) {
+            ScopedJetzt now(QDateTime(c.today, QTime(9, 0)));
+            ui::ScopedUi s;
+            Fixture f;
+            if (otherSetupPath)
+                f.settings.installPath = "/setup/daten/";
+            f.db.headerDates["2024SO/24SO_WICHTUNG.DBF"] = c.header;
+            f.table->records.push_back(
+                wichtungRecord("1", "1", {{"P", "20", {"100"}}}, "20", "", "", "01.01.2024"));
+            EXPECT_TRUE(
+                PRUEFGRUPPE(testsupport::context(), nullptr, f.db, f.settings, "2024SO", false));
+            ASSERT_EQ(s->boxes.size(), c.warned ? 1u : 0u) << s->log().join("\n").toStdString();
+            EXPECT_TRUE(f.db.copies.empty());
+            if (!c.warned)
+                continue;
+            const ui::ShownBox& b = s->boxes.front();
+            EXPECT_TRUE(b.text.contains("im Menü unter 'Optionen - System/Pfade - Parameter' "
+                                        "('Warnung Gewichtungsdaten anzeigen')"));
+            EXPECT_FALSE(b.text.contains("Systemeinstellungen"));
+            if (otherSetupPath) {
+                EXPECT_EQ(b.buttons, ui::Buttons::YesNo);
+                EXPECT_EQ(b.defaultReply, ui::Reply::No);
+            }
+        }
     }
 }

@@ -294,7 +294,8 @@ TEST_F(CandidateList, HintsOfAPickAndTheOwnersLoadComeAfterTheHandOver)
             // The load of the Teil-2 window: a candidate without a Teil-1 value.
             ui::current().askYesNo(this, QStringLiteral("Wichtiger Hinweis"),
                                    QStringLiteral("Möchten Sie das 30% Ergebnis der GP1 manuell "
-                                                  "eintragen ?"));
+                                                  "eintragen ?"),
+                                   ui::Reply::Yes);
         }
     } owner;
     owner.kind = "GP2";

@@ -132,7 +132,10 @@ TEST_F(Gp2LoadTest, TestCandidateIsNeverStored)
     candidates({rec, candidate("2024SO", "6", "Weber, Kim")});
     w->laden(2);
     EXPECT_FALSE(w->z().aktiv("PSHTEST")); // no Teil-2 result stored
+    // The stored pass flag disagrees with the points: "Ja" has the result computed and stored.
+    ui->replies = {ui::Reply::Yes};
     w->laden(1);
+    EXPECT_TRUE(ui->shown("Fehler", "Das DB-Feld OK enthält die Information"));
     ASSERT_TRUE(w->z().aktiv("PSHTEST"));
 
     // Unsaved input: the notice asks to save first; no test candidate is made.

@@ -252,8 +252,12 @@ TEST_F(TradeAreas, RemovalOnlyWhenNothingUsesTheCodeOrALaterOne)
         db->close();
     }
     tables::setBeruf(testsupport::context(), QStringLiteral("1"));
+    ui->boxes.clear();
     loeschen("2");
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("Prüflinge benutzen")));
+    // The refusal comes first: nobody is asked to confirm a removal that cannot happen.
+    EXPECT_FALSE(ui->shown(QStringLiteral("Anfrage"), QStringLiteral("wirklich löschen")))
+        << ui->log().join('\n').toStdString();
     EXPECT_EQ(kurz().size(), 8);
     EXPECT_TRUE(QFileInfo(ordner("2024SO", "PDF", QStringLiteral("2_Auto"))).isDir());
 
@@ -352,7 +356,8 @@ TEST_F(TradeAreas, AnAreaNothingUsesCanBeRemovedAfterAWeightingIsSaved)
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
 
-    const auto entfernen = [&](int code) {
+    // `gefragt`: the removal is not refused, so the question is asked (a refusal comes first).
+    const auto entfernen = [&](int code, bool gefragt) {
         auto* cb = w.findChild<QComboBox*>(QStringLiteral("CB1"));
         cb->setFocus();
         QTest::keyClick(cb, Qt::Key_End);
@@ -364,9 +369,9 @@ TEST_F(TradeAreas, AnAreaNothingUsesCanBeRemovedAfterAWeightingIsSaved)
             return d.result();
         });
         QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("PSHBERUF")), Qt::LeftButton);
-        EXPECT_TRUE(ui->replies.empty());
+        EXPECT_EQ(ui->replies.empty(), gefragt);
     };
-    entfernen(8);
+    entfernen(8, true);
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("wurde entfernt")))
         << ui->log().join('\n').toStdString();
     EXPECT_EQ(kurz().size(), 7);
@@ -390,7 +395,7 @@ TEST_F(TradeAreas, AnAreaNothingUsesCanBeRemovedAfterAWeightingIsSaved)
     ASSERT_TRUE(ui->shown(QStringLiteral("Hinweis"),
                           QStringLiteral("Die Daten wurden in der Datei -WICHTUNG- gespeichert !")))
         << ui->log().join('\n').toStdString();
-    entfernen(7);
+    entfernen(7, false);
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
                           QStringLiteral("Gewichtungen des Zeitraums 2024SO benutzen")))
         << ui->log().join('\n').toStdString();

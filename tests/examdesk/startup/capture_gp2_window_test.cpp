@@ -70,6 +70,15 @@ TEST_F(Gp2DialogTest, ManualTeil1ValueDialog)
     edk::gp2::GP1ZU_WND esc(context(), nullptr, geladen);
     esc.show();
     QTest::keyClicks(esc.findChild<QLineEdit*>("SLE1"), "10");
+    // A typed value goes only after a question: Return on it keeps the dialog and the value.
+    ui->boxes.clear();
+    QTest::keyClick(&esc, Qt::Key_Escape);
+    EXPECT_TRUE(esc.isVisible());
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    EXPECT_EQ(ui->boxes[0].buttons, ui::Buttons::YesNoOnly);
+    EXPECT_EQ(ui->boxes[0].defaultReply, ui::Reply::No);
+    EXPECT_EQ(esc.findChild<QLineEdit*>("SLE1")->text(), "10");
+    ui->replies = {ui::Reply::Yes};
     QTest::keyClick(&esc, Qt::Key_Escape);
     EXPECT_FALSE(esc.isVisible());
     EXPECT_EQ(stored("PP"), "25,00");

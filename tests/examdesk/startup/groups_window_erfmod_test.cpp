@@ -532,11 +532,21 @@ TEST_F(TasktablesWindow, EveryLoadPathKeepsTheCandidatesPoints)
             else
                 w->button("PSHSAVE")->click();
             const bool gespeichert = !mitEnde || f.offen;
-            const bool gefragt = gespeichert && !(f.hakenDanach && f.punkteDanach);
+            // A table that cannot be saved under the candidate's name asks first whether the
+            // existing empty master is to be written again; Return ("Nein") ends the save there.
+            const ui::ShownBox* erneut = nullptr;
             const ui::ShownBox* frage = nullptr;
-            for (const ui::ShownBox& b : ui->boxes)
+            for (const ui::ShownBox& b : ui->boxes) {
+                if (b.text.contains("Soll die leere Datei erneut gespeichert werden ?"))
+                    erneut = &b;
                 if (b.text.contains("Wird sie ersetzt, gehen"))
                     frage = &b;
+            }
+            if (erneut) {
+                EXPECT_EQ(erneut->defaultReply, ui::Reply::No);
+                EXPECT_EQ(erneut->reply, ui::Reply::No);
+            }
+            const bool gefragt = gespeichert && !(f.hakenDanach && f.punkteDanach) && !erneut;
             EXPECT_EQ(frage != nullptr, gefragt) << ui->log().join('\n').toStdString();
             if (frage) {
                 EXPECT_EQ(frage->caption, "Wichtiger Hinweis !");

@@ -1,6 +1,7 @@
 // The result list: the candidates collected by the dialog, the print run through the print
 // dialog into a PDF read back with pdftotext (texts and positions), the run's notices, output and
 // dialog state, and the Teil-1 tail of G5_G read back with dbfread.
+#include "common/foundation/Kastenliste.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Tabellenadapter.h"
 #include "examdesk/printing/Ergebnisliste.h"
@@ -480,7 +481,7 @@ TEST_F(ListeTest, CandidatesThatCannotBePrintedAreToldInOneBox)
     ASSERT_EQ(ui->boxes.size(), 2u) << log().toStdString();
     EXPECT_EQ(ui->boxes[0].caption, "Hinweis");
     EXPECT_EQ(ui->boxes[0].text,
-              QStringLiteral("Die Ergebnis-Liste für die Prüflinge\r\n"
+              QStringLiteral("Die Ergebnis-Liste für die 3 Prüflinge\r\n"
                              "Anton Ohnepunkt  AVNR. >12345  Satz >%1\r\n"
                              "Conrad Ohnepunkt  AVNR. >12345  Satz >%2\r\n"
                              "  AVNR. >  Satz >%3\r\n"
@@ -495,6 +496,42 @@ TEST_F(ListeTest, CandidatesThatCannotBePrintedAreToldInOneBox)
                   .arg(recs[3]));
     EXPECT_EQ(ui->boxes[1].caption, "Hinweis");
     EXPECT_EQ(ui->boxes[1].text, "1 Berichte von 4 ausgegeben.");
+}
+
+// A board's period has hundreds of candidates: the notice counts them, names the first ten and
+// leaves the rest to a protocol in the temp folder that it names, which lists every one of them.
+TEST_F(ListeTest, TheRefusalBoxNeverGrowsWithTheCandidates)
+{
+    QList<int> recs;
+    for (int i = 1; i <= 55; ++i) {
+        Fields f = teil1(QStringLiteral("Ohne Punkte %1").arg(i), QString::number(i));
+        f["PP"] = QStringLiteral("0");
+        recs << kandidat(f);
+    }
+    Listenauftrag a;
+    a.zeitraum = QStringLiteral("2024SO");
+    a.liste = recs;
+    drucke(a, root.file(QStringLiteral("keiner.pdf")));
+    const auto box = std::find_if(ui->boxes.begin(), ui->boxes.end(), [](const auto& b) {
+        return b.text.contains(QStringLiteral("kann nicht gedruckt werden !"));
+    });
+    ASSERT_NE(box, ui->boxes.end()) << log().toStdString();
+    const QStringList zeilen = box->text.split(QStringLiteral("\r\n"));
+    EXPECT_LE(zeilen.size(), edk::kKastenZeilen + 10);
+    EXPECT_EQ(zeilen.value(0), QStringLiteral("Die Ergebnis-Liste für die 55 Prüflinge"));
+    EXPECT_TRUE(box->text.contains(QStringLiteral("... und 45 weitere (siehe Protokoll)")));
+    const auto protokoll = std::find_if(zeilen.begin(), zeilen.end(), [](const QString& z) {
+        return z.startsWith(QStringLiteral("Protokoll: "));
+    });
+    ASSERT_NE(protokoll, zeilen.end()) << box->text.toStdString();
+    const QString pfad = protokoll->mid(QStringLiteral("Protokoll: ").size());
+    QFile f(pfad);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << pfad.toStdString();
+    const QString inhalt = QString::fromLatin1(f.readAll());
+    for (int i = 1; i <= 55; ++i)
+        EXPECT_TRUE(inhalt.contains(QStringLiteral("Ohne Punkte %1  AVNR.").arg(i))) << i;
+    f.close();
+    QFile::remove(pfad);
 }
 
 namespace

@@ -804,6 +804,7 @@ TEST_F(LoginTest, AUserTableThatMayOnlyBeReadLogsInAndRefusesChangesWithABox)
     w.PSHSAVE();
     EXPECT_EQ(ui->log(), QStringList{readOnly});
     ui->boxes.clear();
+    ui->replies.push_back(ui::Reply::Yes); // the new user that was not saved is dropped
     ASSERT_TRUE(w.selectRecord(2, true));
     ui->replies.push_back(ui::Reply::Yes);
     w.PSHDEL();

@@ -1,6 +1,7 @@
 // Housekeeping commands: the temp-path clean-up erases exactly the protocol and result files the
 // program writes, the task-table clean-up keeps the empty masters, and the restore ways ask first.
 #include "examdesk/support/shell_fixture.h"
+#include "support/return_answers.h"
 #include "support/run_context.h"
 
 #include "common/tables/Tabellen_Kontext.h"
@@ -20,6 +21,18 @@ std::set<QString> filesIn(const QString& path)
 {
     const QStringList list = QDir(path).entryList(QDir::Files);
     return {list.begin(), list.end()};
+}
+
+// Appends an empty record to a table of the data path.
+void satzAnhaengen(const QString& data, const char* table)
+{
+    xbase::Table t;
+    xbase::Error err;
+    ASSERT_TRUE(t.open((data + QString::fromLatin1(table) + ".DBF").toStdString(),
+                       xbase::ShareMode::Exclusive, false, err))
+        << err.message;
+    ASSERT_TRUE(t.appendBlank(err)) << err.message;
+    t.close();
 }
 } // namespace
 
@@ -241,15 +254,7 @@ TEST_F(ShellTest, NewEmptyTablesReplaceOnlyWhatTheUserConfirms)
     const QString data = env->data;
     tables::setDataPath(testsupport::context(), data);
     ASSERT_TRUE(tables::DATENPFADEINRICHTEN(testsupport::context(), nullptr));
-    auto addRecord = [&](const char* table) {
-        xbase::Table t;
-        xbase::Error err;
-        ASSERT_TRUE(t.open((data + QString::fromLatin1(table) + ".DBF").toStdString(),
-                           xbase::ShareMode::Exclusive, false, err))
-            << err.message;
-        ASSERT_TRUE(t.appendBlank(err)) << err.message;
-        t.close();
-    };
+    auto addRecord = [&](const char* table) { satzAnhaengen(data, table); };
     auto count = [&](const char* table) {
         xbase::Table t;
         xbase::Error err;
@@ -295,6 +300,60 @@ TEST_F(ShellTest, NewEmptyTablesReplaceOnlyWhatTheUserConfirms)
     shell->runCommand(28764);
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, QStringLiteral("Zugriffsrechte"));
+}
+
+// Return on the housekeeping questions whose "Ja" deletes or replaces: each offers "Nein" as its
+// default, and the temp files, the tables and the data path stay as they were.
+TEST_F(ShellTest, ReturnOnTheHousekeepingQuestionsDeletesNothing)
+{
+    const QString data = env->data;
+    tables::setDataPath(testsupport::context(), data);
+    ASSERT_TRUE(tables::DATENPFADEINRICHTEN(testsupport::context(), nullptr));
+    for (const char* table : {"PRUEFUNG", "PRUEFER"})
+        satzAnhaengen(data, table);
+    const QStringList temps = {"Prot_Plaus_20240101_080000.txt",
+                               "Ergebnis_2024SO_Teil2_20240715_093012_Torvex.CSV"};
+    for (const QString& f : temps)
+        writeFile(env->temp + f);
+    std::vector<bool> restores;
+    makeShell();
+    shell->setRestoreWindowFactory(
+        [&restores](QWidget*, bool exception) { restores.push_back(exception); });
+    const auto stand = [&] {
+        QByteArray all;
+        for (const QString& f : QDir(data).entryList(QDir::Files, QDir::Name))
+            if (f.endsWith(".DBF", Qt::CaseInsensitive))
+                all += f.toUtf8() + QFileInfo(data + f).size() + "\n";
+        for (const QString& f : QDir(env->temp).entryList(QDir::Files, QDir::Name))
+            all += f.toUtf8() + "\n";
+        return all;
+    };
+    const struct {
+        const char* name;
+        int command;
+        std::vector<ui::Reply> before;
+        QStringList asked; // the texts of the questions Return answers
+    } cases[] = {
+        {"temp files", 28770, {}, {"Protokoll-TXT-Dateien löschen ?", "Ergebnis-CSV-Dateien"}},
+        {"new empty tables", 28764, {}, {"Wünschen Sie wirklich die Neuerstellung"}},
+        {"each new empty table",
+         28764,
+         {ui::Reply::Yes},
+         {"Möchten Sie die Datei PRUEFUNG neu erzeugen ?",
+          "Möchten Sie die Datei PRUEFER neu erzeugen ?"}},
+        {"restore of a backup", 28768, {}, {"kompletten Datensicherung"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray vorher = stand();
+        ui->boxes.clear();
+        ui->replies.assign(c.before.begin(), c.before.end());
+        shell->runCommand(c.command);
+        for (const QString& text : c.asked)
+            testsupport::expectReturnAnsweredNein(ui.get(), text);
+        EXPECT_EQ(stand(), vorher);
+        EXPECT_TRUE(restores.empty());
+    }
 }
 
 // The manual update check reports its outcome; without a started installer the program goes on.

@@ -2,7 +2,9 @@
 // table (support/unsaved_input_table.h): a changed field survives the close box, "Ende", Escape
 // and a click in the window's list, each twice, with a question every time and the stored table
 // unchanged (read by dbfread); the dropping answer closes the window without storing anything.
+#include "examdesk/admin/Window_INTUP.h"
 #include "examdesk/admin/Window_KONFIGBERUF.h"
+#include "examdesk/admin/Window_PFAD.h"
 #include "examdesk/candidates/Window_MEMO.h"
 #include "examdesk/candidates/Window_PRUEFER.h"
 #include "examdesk/candidates/Window_PRUEFLING.h"
@@ -10,17 +12,22 @@
 #include "examdesk/capture_gp1/Window_ERFGP1.h"
 #include "examdesk/capture_gp1/Window_TC1_PAGE.h"
 #include "examdesk/capture_gp2/Window_ERFGP2.h"
+#include "examdesk/capture_gp2/Window_GP1ZU.h"
 #include "examdesk/capture_gp2/Window_TC2_PAGE.h"
 #include "examdesk/capture_gp2/capture_gp2_fixture.h"
+#include "examdesk/escape_odav/Window_ESCPARA.h"
 #include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/groups/Window_SLEGRP.h"
 #include "examdesk/imports/Window_IN_CSV.h"
+#include "examdesk/shell/Login_Benutzer.h"
+#include "examdesk/shell/Window_ZUGANG.h"
 #include "examdesk/support/aufgabentabelle_fixture.h"
 #include "support/unsaved_input_table.h"
 
 #include <QComboBox>
 #include <QDirIterator>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -133,6 +140,24 @@ class UnsavedInputWindows : public capturetest::CaptureTest
             << out.toStdString();
         return out;
     }
+    // The settings file of the run as written.
+    QString settingsFile()
+    {
+        return QString::fromLatin1(groupstest::readAll(root.file("user.ini")));
+    }
+    // Makes the user table with the first administrator and one more user.
+    bool users()
+    {
+        if (!context().engine().create(dp + "ZUGANG.DBF", tables::DBSTRUC_ZUGANG(), true))
+            return false;
+        const bool admin[4] = {true, false, false, false};
+        const bool capture[4] = {false, true, false, false};
+        return edk::shell::zugang::saveUser(context(), nullptr, 0, QString(), "LEITR", "geheim12",
+                                            admin) &&
+               edk::shell::zugang::saveUser(context(), nullptr, 0, QString(), "MEIER", "geheim34",
+                                            capture);
+    }
+    tables::Satzstand geladen;
     // The task-table files of the period: names and contents.
     QString taskTables()
     {
@@ -304,6 +329,66 @@ TEST_F(UnsavedInputWindows, EveryWindowKeepsItsInputUntilSavedOrDropped)
          // "Abbrechen" goes back to the window with its links; "Nein" drops them.
          ui::Reply::Cancel,
          ui::Reply::No},
+        {"user administration ZUGANG_WND",
+         [&]() -> QWidget* {
+             if (!users())
+                 return nullptr;
+             auto* w = keep(std::make_unique<shell::ZUGANG_WND>(context(), nullptr));
+             if (!w->SETUP() || !w->selectRecord(2, true))
+                 return nullptr;
+             opened();
+             return w->loadedRecord() == 2 ? w : nullptr;
+         },
+         [](QWidget& w) { typeInto(child(w, "SLE2"), "neu12345"); },
+         [](QWidget& w) {
+             auto* l = child<QListWidget>(w, "LST1");
+             QTest::mouseClick(l->viewport(), Qt::LeftButton, {},
+                               l->visualItemRect(l->item(0)).center());
+         },
+         [&] { return table("ZUGANG.DBF"); }},
+        {"internet settings INTUP_WND",
+         [&]() -> QWidget* {
+             auto* w = keep(std::make_unique<admin::INTUP_WND>(context(), nullptr));
+             if (!w->SETUP())
+                 return nullptr;
+             opened();
+             return w;
+         },
+         [](QWidget& w) { typeInto(child(w, "SLE1"), "https://neu.example"); },
+         {},
+         [&] { return settingsFile(); }},
+        {"system settings PFAD_WND",
+         [&]() -> QWidget* {
+             auto* w = keep(std::make_unique<admin::PFAD_WND>(context(), nullptr));
+             if (!w->SETUP())
+                 return nullptr;
+             opened();
+             return w;
+         },
+         [](QWidget& w) { typeInto(child(w, "SLE10"), " neu"); },
+         {},
+         [&] { return settingsFile(); }},
+        {"ESCAPE parameters ESCPARA_WND",
+         [&]() -> QWidget* {
+             auto* w = keep(std::make_unique<escape::ESCPARA_WND>(context(), nullptr));
+             if (!w->SETUP(escape::escape1Vorgabe(), escape::escape2Vorgabe()))
+                 return nullptr;
+             opened();
+             return w;
+         },
+         [](QWidget& w) { typeInto(child(w, "SLE1"), "9"); },
+         {},
+         [&] { return settingsFile(); }},
+        {"Teil-1 result GP1ZU_WND",
+         [&]() -> QWidget* {
+             geladen = gp2test::geladenGP2(context(), 1);
+             auto* w = keep(std::make_unique<gp2::GP1ZU_WND>(context(), nullptr, geladen));
+             opened();
+             return w;
+         },
+         [](QWidget& w) { typeInto(child(w, "SLE1"), "55"); },
+         {},
+         [&] { return table("PRUEFUNG.DBF"); }},
     };
     for (const UnsavedInputWindow& row : rows) {
         testsupport::expectUnsavedInputKept(ui.get(), row);

@@ -1,3 +1,4 @@
+#include "common/foundation/Kastenliste.h"
 #include "common/foundation/RunContext.h"
 #include "support/run_context.h"
 #include "tools_fixture.h"
@@ -572,7 +573,7 @@ TEST_F(DbTools, BulkPassEdgeCases)
         for (uint32_t i = 1; i <= cs.records.size(); ++i)
             list.push_back(i);
         const Massenergebnis e = massenaenderung(testsupport::context(), nullptr, cs.a, list);
-        EXPECT_EQ(fertigText(e), cs.finish);
+        EXPECT_EQ(fertigText(testsupport::context(), nullptr, e), cs.finish);
         EXPECT_EQ(column(cs.field), cs.values);
     }
     EXPECT_TRUE(
@@ -604,10 +605,31 @@ TEST_F(DbTools, RefusedLocksLeaveTheRecordsAndNameThem)
                                                        "Möchten Sie es erneut versuchen ?"))
         << ui->log().join("\n").toStdString();
     EXPECT_TRUE(ui->shown("Satz-Verriegelung", frage + "Satz 3, Prüfnummer 003, Zeller, Ina"));
-    EXPECT_EQ(fertigText(e), "2 Sätze konnten nicht verriegelt werden und blieben unverändert !\r\n"
-                             "Satz 2, Prüfnummer 002, Name 002\r\n"
-                             "Satz 3, Prüfnummer 003, Zeller, Ina\r\n"
-                             "es wurden 2 Datensätze bearbeitet.");
+    EXPECT_EQ(fertigText(testsupport::context(), nullptr, e),
+              "2 Sätze konnten nicht verriegelt werden und blieben unverändert !\r\n"
+              "Satz 2, Prüfnummer 002, Name 002\r\n"
+              "Satz 3, Prüfnummer 003, Zeller, Ina\r\n"
+              "es wurden 2 Datensätze bearbeitet.");
+}
+
+// Hundreds of records left unchanged: the final box names the first ten, counts the others and
+// names the protocol in the temp folder that lists all of them.
+TEST_F(DbTools, TheFinalBoxNeverGrowsWithTheRecordsLeftUnchanged)
+{
+    Massenergebnis e;
+    e.bearbeitet = 3;
+    e.verriegelt = 300;
+    for (int i = 1; i <= 300; ++i)
+        e.unverriegelt << QStringLiteral("Satz %1, Prüfnummer %1, Name %1").arg(i);
+    const QString text = fertigText(testsupport::context(), nullptr, e);
+    const QStringList zeilen = text.split("\r\n");
+    EXPECT_EQ(zeilen.size(), 1 + edk::kKastenZeilen + 3) << text.toStdString();
+    EXPECT_EQ(zeilen.value(0),
+              "300 Sätze konnten nicht verriegelt werden und blieben unverändert !");
+    EXPECT_TRUE(text.contains("... und 290 weitere (siehe Protokoll)\r\nProtokoll: " + temp));
+    EXPECT_EQ(zeilen.last(), "es wurden 3 Datensätze bearbeitet.");
+    const QString pfad = zeilen.value(zeilen.size() - 2).mid(QStringLiteral("Protokoll: ").size());
+    EXPECT_EQ(edk::fromAnsi(importstest::readAll(pfad)).count("Prüfnummer"), 300);
 }
 
 // Filling empty periods: a write that fails is reported and ends the pass.

@@ -147,7 +147,7 @@ TEST_F(PersonalNumberWrites, RefusedLockAndOverlongCoreAreReported)
     other->unlockAll();
     other->close();
     EXPECT_EQ(r.nichtGeschrieben, QList<uint32_t>({40}));
-    EXPECT_TRUE(ui->shown("Fehler", "nicht geschrieben: 40"));
+    EXPECT_TRUE(ui->shown("Fehler", "nicht geschrieben:\r\n40"));
     EXPECT_FALSE(ui->shown("Hinweis", "wurden geschrieben"));
     EXPECT_EQ(field(12, "PERSNR"), "F555_000");
     EXPECT_NE(field(40, "PERSNR"), "F555_001");

@@ -1,4 +1,5 @@
 #include "common/foundation/RunContext.h"
+#include "support/return_answers.h"
 #include "support/run_context.h"
 #include "tools_fixture.h"
 
@@ -13,6 +14,9 @@
 #include "examdesk/tools/Werkzeug_Laeufe.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <functional>
 #include <unistd.h>
 
 using namespace edk::tools;
@@ -98,6 +102,53 @@ TEST_F(Runs, DuplicatesNoOrNothingFoundOrFailedPack)
                           QStringLiteral("konnte nicht gepackt werden")));
     // The later record is marked deleted (dbfread leaves it out); nothing else changed.
     EXPECT_EQ(column("PNR"), QStringList({"001"}));
+}
+
+// Return on the questions whose "Ja" deletes: each offers "Nein" as its default and nothing is
+// deleted (the doubled records, the periods' records, a period's folder).
+TEST_F(Runs, ReturnOnTheDeletingQuestionsDeletesNothing)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        std::vector<ui::Reply> before;
+        std::function<void()> run;
+        QStringList pnr; // the records left
+    } cases[] = {
+        {"doubled records",
+         "Sollen die doppelten Prüflings-Datensätze gelöscht werden",
+         {},
+         [] { doppelteLoeschen(testsupport::context(), nullptr); },
+         {"001", "002"}},
+        {"periods and their candidates",
+         "die alle Zeiträume und deren",
+         {},
+         [this] {
+             zeitraeumeLoeschen(testsupport::context(), nullptr, {2019, false, false, false, ""},
+                                abbruch);
+         },
+         {"001", "002"}},
+        {"a period's folder",
+         "Der Zeitraum >2019SO< wird jetzt gelöscht",
+         {ui::Reply::Yes},
+         [this] {
+             zeitraeumeLoeschen(testsupport::context(), nullptr, {2019, false, false, false, ""},
+                                abbruch);
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeCandidates({kandidat("2019SO", "001", {{"AVNR", "1"}}),
+                        kandidat("2019SO", "002", {{"AVNR", "1"}})});
+        QDir().mkpath(dp + "2019SO/sub");
+        ui->boxes.clear();
+        ui->replies = std::deque<ui::Reply>(c.before.begin(), c.before.end());
+        c.run();
+        testsupport::expectReturnAnsweredNein(ui.get(), QString::fromUtf8(c.text));
+        EXPECT_EQ(column("PNR"), c.pnr);
+        EXPECT_TRUE(QDir(dp + "2019SO/sub").exists());
+    }
 }
 
 TEST_F(Runs, ListWithoutContractNumberFillsTheOwner)
@@ -450,6 +501,43 @@ TEST_F(Runs, PeriodDeletionFolderFailureAndNoAnswer)
                           blocked ? QStringLiteral("Es wurden >1< Zeitraumordner")
                                   : QStringLiteral("Es wurden >2< Zeitraumordner")));
     EXPECT_EQ(column("PNR"), QStringList({"001"}));
+}
+
+} // namespace
+
+namespace
+{
+
+QString quelle(const char* datei)
+{
+    QFile f(QStringLiteral(EDK_SOURCE_DIR "/") + QLatin1String(datei));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The button that lists the candidates with uncalculated results recalculates nothing (the run
+// above changes no byte of the table): its help entry, under the button's own label, and its tool
+// tip say what it does, a protocol, and where the results are computed.
+TEST(ToolsHelp, TheRecalculationButtonIsDescribedAsTheProtocolItWrites)
+{
+    const QString form = quelle("resources/forms/TOOL_WND.ui");
+    const QRegularExpression knopf(QStringLiteral("name=\"PSHERGEBNISSE\">.*?<string>([^<]*)</"
+                                                  "string>.*?toolTip.*?<string>([^<]*)</string>"),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch k = knopf.match(form);
+    ASSERT_TRUE(k.hasMatch());
+    const QString label = k.captured(1), tooltip = k.captured(2);
+    EXPECT_TRUE(tooltip.contains(QStringLiteral("Protokoll"))) << tooltip.toStdString();
+    EXPECT_FALSE(tooltip.startsWith(QStringLiteral("berechnet"))) << tooltip.toStdString();
+
+    const QString hilfe = quelle("resources/help/Tools.html");
+    const QRegularExpression eintrag(QStringLiteral("<dt>") + QRegularExpression::escape(label) +
+                                     QStringLiteral("</dt>\\s*<dd>([^<]*)</dd>"));
+    const QRegularExpressionMatch e = eintrag.match(hilfe);
+    ASSERT_TRUE(e.hasMatch()) << "no help entry under the button's label " << label.toStdString();
+    const QString text = e.captured(1);
+    EXPECT_TRUE(text.contains(QStringLiteral("ändert keinen Satz"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Protokoll"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("rechnet die Ergebnisse neu"))) << text.toStdString();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "examdesk/support/candidate_services_fake.h"
 #include "examdesk/support/candidates_fixture.h"
 #include "examdesk/support/group_services_fake.h"
+#include "support/return_answers.h"
 
 #include "examdesk/tools/Window_AVNRDAT.h"
 
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 
 #include "support/run_context.h"
 
@@ -315,6 +317,56 @@ TEST_F(AvnrChangeWindow, LinkKeepsTheSameStemAndRefusedLockWritesNothing)
     other->close();
     EXPECT_TRUE(r.gesperrt);
     EXPECT_EQ(field(4, "TINDEX"), "");
+}
+
+} // namespace
+
+namespace
+{
+
+// Return on the questions whose "Ja" writes over records (the transfer, the link, the copy of
+// the points): each offers "Nein" as its default, and every record stays as it was.
+TEST_F(AvnrChangeWindow, ReturnOnTheWritingQuestionsKeepsEveryRecord)
+{
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* text;
+        std::function<void(AVNRDAT_WND&)> run;
+    } cases[] = {
+        {"transfer", "Sicherheits-Anfrage", "Mit JA bestätigen Sie die Übernahme",
+         [this](AVNRDAT_WND& w) {
+             picks = {row("4711", 1), row("A815", 2)};
+             w.PSHPRUEFLALT();
+             w.PSHPRUEFLNEU();
+             w.PSHOK();
+         }},
+        {"link", "Sicherheits-Anfrage", "Verkopplung des unteren an den",
+         [this](AVNRDAT_WND& w) {
+             picks = {row("4711", 1), row("A815", 2)};
+             w.PSHPRUEFLALT();
+             w.PSHMERGE();
+         }},
+        {"copy of the points", "Anfrage", "Soll die Kopie der Punkte-Daten",
+         [this](AVNRDAT_WND& w) {
+             picks = {row("4711", 1), row("G500", 8)};
+             w.PSHPRUEFLALT();
+             w.PSHMERGE();
+             w.PSHDATEN();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AVNRDAT_WND w(testsupport::context(), &candidates, groups, nullptr);
+        ASSERT_TRUE(w.SETUP());
+        const QByteArray vorher = QJsonDocument(records()).toJson();
+        ui->boxes.clear();
+        ui->replies.clear();
+        c.run(w);
+        testsupport::expectReturnAnsweredNein(ui.get(), QString::fromUtf8(c.text));
+        EXPECT_TRUE(ui->shown(QString::fromUtf8(c.caption), QString::fromUtf8(c.text)));
+        EXPECT_EQ(QJsonDocument(records()).toJson(), vorher);
+    }
 }
 
 } // namespace

@@ -278,6 +278,7 @@ TEST_F(XhwImport, ClosedRecordIsNotChosenWhileAnotherIsOpen)
     BUE_IN_WND w(testsupport::context(), nullptr);
     w.SETUP();
     w.PSHDATEI(copy("teilnahme.xml"));
+    ui->replies = {ui::Reply::Yes}; // overwrite the stored values of the open record
     w.PSHOK();
     const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
     // The closed first record keeps its data; the open one receives the participant.

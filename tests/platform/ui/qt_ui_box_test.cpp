@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -85,6 +86,58 @@ TEST(QtUiBox, EscapeAndTheCloseBoxAnswerOnlyBoxesThatHaveAnEscape)
             EXPECT_EQ(stayed, c.stays);
             EXPECT_EQ(r, c.escape);
         }
+    }
+}
+
+// Return answers the reply the caller named, and that button has the focus when the box opens.
+TEST(QtUiBox, ReturnAnswersTheNamedDefaultWhichHasTheFocus)
+{
+    const struct {
+        ui::Buttons buttons;
+        ui::Reply def;
+    } cases[] = {
+        {ui::Buttons::YesNo, ui::Reply::No},           {ui::Buttons::YesNo, ui::Reply::Yes},
+        {ui::Buttons::YesNoOnly, ui::Reply::No},       {ui::Buttons::YesNoCancel, ui::Reply::No},
+        {ui::Buttons::YesNoCancel, ui::Reply::Cancel},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.def));
+        bool focused = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            QCoreApplication::processEvents();
+            focused = box->focusWidget() == box->defaultButton();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        ui::QtUi qt;
+        EXPECT_EQ(qt.box(nullptr, ui::Kind::Question, QStringLiteral("Anfrage"),
+                         QStringLiteral("Sollen die Daten gelöscht werden ?"), c.buttons, c.def),
+                  c.def);
+        EXPECT_TRUE(focused);
+    }
+}
+
+// A box with a short text is as wide as its whole caption needs: the title bar does not cut it.
+TEST(QtUiBox, TheBoxIsWideEnoughForItsWholeCaption)
+{
+    for (const char* caption : {"Anforderungen prüfen", "Hinweis zur Prüfung der Wichtungs-Dateien",
+                                "Temporäre Protokoll-TXT-Dateien löschen"}) {
+        SCOPED_TRACE(caption);
+        int width = 0, needed = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            QCoreApplication::processEvents();
+            width = box->width();
+            needed = ui::minimumBoxWidth(box->windowTitle(), box->font());
+            box->done(QMessageBox::Ok);
+        });
+        ui::QtUi qt;
+        qt.box(nullptr, ui::Kind::Information, QString::fromUtf8(caption),
+               QStringLiteral("Satz >3<"), ui::Buttons::Ok, ui::Reply::Ok);
+        EXPECT_GE(width, needed);
+        EXPECT_GT(needed, 160);
     }
 }
 

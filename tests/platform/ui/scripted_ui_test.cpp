@@ -7,11 +7,13 @@ TEST(ScriptedUi, AnswersQuestionsFromQueueThenDefault)
 {
     ui::ScopedUi s;
     s->replies.push_back(ui::Reply::No);
-    EXPECT_FALSE(ui::askYesNo(nullptr, "Frage", "Wirklich?"));
-    EXPECT_TRUE(ui::askYesNo(nullptr, "Frage", "Noch einmal?"));
+    EXPECT_FALSE(ui::askYesNo(nullptr, "Frage", "Wirklich?", ui::Reply::Yes));
+    EXPECT_TRUE(ui::askYesNo(nullptr, "Frage", "Noch einmal?", ui::Reply::Yes));
     EXPECT_FALSE(ui::askYesNo(nullptr, "Frage", "Default Nein", ui::Reply::No));
     ui::information(nullptr, "Hinweis", "Gespeichert");
     ASSERT_EQ(s->boxes.size(), 4u);
+    EXPECT_EQ(s->boxes[1].defaultReply, ui::Reply::Yes);
+    EXPECT_EQ(s->boxes[2].defaultReply, ui::Reply::No);
     EXPECT_TRUE(s->shown("Hinweis", "Gespeichert"));
     EXPECT_EQ(s->boxes[3].reply, ui::Reply::Ok);
 }

@@ -1,0 +1,92 @@
+// The box after a trade area's folders were laid down or renamed says what was done with the
+// folders' full names: a new area's folders are made, not renamed; a data path without periods
+// gets none; and a list of problems, one per period folder, never grows past what a box shows.
+#include "common/foundation/Kastenliste.h"
+#include "examdesk/admin/Berufe_Pflege.h"
+#include "examdesk/admin/admin_fixture.h"
+#include "support/run_context.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace edk::admin;
+
+namespace
+{
+
+class FolderWords : public admintest::AdminTest
+{
+};
+
+TEST_F(FolderWords, TheBoxSaysWhatWasMadeOrRenamedWithTheFullNames)
+{
+    const QStringList perioden = QDir(dp).entryList({QStringLiteral("20*")}, QDir::Dirs);
+    ASSERT_FALSE(perioden.isEmpty());
+    const QString gemacht = QString::number(2 * perioden.size());
+    testsupport::TempDir leer;
+    const struct {
+        const char* name;
+        QString pfad;
+        const char* alt;
+        const char* neu;
+        const char* folge;
+        const char* caption;
+        QString text;
+    } cases[] = {
+        {"new area", dp, "", "InfSys", "9", "Ordner anlegen",
+         "Der Ordner >9_InfSys< ist jetzt in den Ordnern Tabellen und PDF jedes Zeitraums "
+         "vorhanden (neu angelegt: " +
+             gemacht + ").\r\nDie notwendigen Tabellen müssen manuell generiert werden."},
+        {"new short name", dp, "GebSys", "GebNeu", "3", "Ordner umbenennen",
+         "Der Ordner >3_GebSys< heißt jetzt >3_GebNeu< in den Ordnern Tabellen und PDF jedes "
+         "Zeitraums (umbenannt: " +
+             gemacht + ", neu angelegt: 0)."},
+        {"no period yet", leer.path() + "/", "", "InfSys", "9", "Ordner anlegen",
+         "Der Datenpfad hat noch keinen Zeitraum-Ordner. Der Ordner >9_InfSys< entsteht mit "
+         "jedem neuen Zeitraum."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui->boxes.clear();
+        EXPECT_TRUE(DIRRENAMESTRUC(testsupport::context(), nullptr, c.pfad,
+                                   QString::fromUtf8(c.alt), QString::fromUtf8(c.neu),
+                                   QString::fromUtf8(c.folge)));
+        ASSERT_EQ(ui->boxes.size(), 1u);
+        EXPECT_EQ(ui->boxes[0].caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(ui->boxes[0].text.toStdString(), c.text.toStdString());
+        EXPECT_FALSE(ui->boxes[0].text.contains(QStringLiteral(">InfSys<")));
+    }
+    for (const QString& p : perioden)
+        for (const char* unter : {"Tabellen", "PDF"}) {
+            EXPECT_TRUE(QDir(dp + p + "/" + unter + "/9_InfSys").exists()) << p.toStdString();
+            EXPECT_TRUE(QDir(dp + p + "/" + unter + "/3_GebNeu").exists()) << p.toStdString();
+            EXPECT_FALSE(QDir(dp + p + "/" + unter + "/3_GebSys").exists()) << p.toStdString();
+        }
+}
+
+// Forty periods whose folders cannot be entered: the box names ten problems, one per line, counts
+// the others and names the protocol that lists them all.
+TEST_F(FolderWords, AProblemPerPeriodNeverMakesTheBoxGrow)
+{
+    testsupport::TempDir pfad, temp;
+    testsupport::context().setTempFolder(temp.path() + "/");
+    for (int j = 2000; j < 2020; ++j)
+        for (const char* s : {"SO", "WI"})
+            QDir().mkpath(pfad.path() + QStringLiteral("/%1%2").arg(j).arg(QLatin1String(s)));
+    ui->boxes.clear();
+    EXPECT_FALSE(DIRRENAMESTRUC(testsupport::context(), nullptr, pfad.path() + "/", QString(),
+                                QStringLiteral("InfSys"), QStringLiteral("9")));
+    ASSERT_EQ(ui->boxes.size(), 1u);
+    const QStringList zeilen = ui->boxes[0].text.split(QStringLiteral("\r\n"));
+    EXPECT_EQ(zeilen.size(), edk::kKastenZeilen + 2) << ui->boxes[0].text.toStdString();
+    EXPECT_TRUE(zeilen.value(0).startsWith(QStringLiteral("* Konnte nicht in den Ordner ")));
+    EXPECT_TRUE(zeilen.value(0).endsWith(QStringLiteral(" wechseln!")));
+    EXPECT_EQ(zeilen.value(edk::kKastenZeilen),
+              QStringLiteral("... und 70 weitere (siehe Protokoll)"));
+    ASSERT_TRUE(zeilen.last().startsWith(QStringLiteral("Protokoll: ")));
+    QFile f(zeilen.last().mid(11));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().count("wechseln!"), 80);
+}
+
+} // namespace
