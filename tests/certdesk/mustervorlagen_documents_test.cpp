@@ -206,3 +206,86 @@ TEST_F(DocsProof, MinutesCertificatesAndNoticesFromTheShippedTemplates)
         }
     }
 }
+
+// Every document kind of both parts names each area the same way: in its area table, the areas
+// stand in order under their own names (those of the group set-up for Teil 1), never as numbered
+// tasks, and the minutes show below each area the lines it sums up.
+TEST_F(DocsProof, EveryDocumentKindNamesItsAreasAlike)
+{
+    QStringList teil1;
+    for (const char* b : kTeil1Bereiche)
+        teil1 << QString::fromUtf8(b);
+    const QStringList teil2 = {"Kundenauftrag", "Systementwurf", "Funktions- und Systemanalyse",
+                               "Wirtschafts- und Sozialkunde"};
+    const int bestanden = static_cast<int>(
+        std::count_if(alle.begin(), alle.end(), [](const Kandidat& k) { return k.bestanden; }));
+    struct Art {
+        const char* name;
+        FormularArt art;
+        bool teil2;
+        QStringList kopf; // the head row of the area table
+        int tabellen;     // how many such tables the run's document holds
+        bool linien;      // each area's lines below its name
+    };
+    const int n = static_cast<int>(alle.size());
+    const Art arten[] = {
+        {"certificate Teil 1", FormularArt::Zeugnis, false, {"Prüfungsbereich", "Note"}, n, false},
+        {"minutes Teil 1",
+         FormularArt::Niederschrift,
+         false,
+         {"Aufgabe", "Pr. 1", "Pr. 2", "Pr. 3", "Summe", "Faktor", "Punkte", "Max.", "Prozent",
+          "Note"},
+         n,
+         true},
+        {"certificate Teil 2",
+         FormularArt::Zeugnis,
+         true,
+         {"Bereich", "Prozent", "Note"},
+         bestanden,
+         false},
+        {"notice Teil 2 not passed",
+         FormularArt::Zeugnis,
+         true,
+         {"Prüfungsbereich Teil 2", "Prozent", "Note", "NW"},
+         n - bestanden,
+         false},
+        {"minutes Teil 2",
+         FormularArt::Niederschrift,
+         true,
+         {"Bereich", "Pr. 1", "Pr. 2", "Pr. 3", "Sum.", "Fakt.", "Pkt.", "%", "Gew.", "Ant.",
+          "Note", "NW"},
+         n,
+         false},
+    };
+    static const QRegularExpression nummeriert(QStringLiteral("^(Aufgabe|Bereich) \\d"));
+    for (const Art& a : arten) {
+        SCOPED_TRACE(a.name);
+        const QString doc = lauf(a.art, a.teil2, n);
+        ASSERT_FALSE(doc.isEmpty());
+        const std::vector<QJsonArray> gefunden = tabellen(lies(doc), a.kopf);
+        ASSERT_EQ(static_cast<int>(gefunden.size()), a.tabellen);
+        const QStringList& namen = a.teil2 ? teil2 : teil1;
+        for (const QJsonArray& t : gefunden) {
+            QStringList erste; // the first cell of every row, its lines joined by " | "
+            for (const QJsonValue& r : t)
+                erste << r.toArray()
+                             .first()
+                             .toString()
+                             .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                             .join(QStringLiteral(" | "));
+            QStringList bereiche;
+            for (int i = 0; i < erste.size(); ++i) {
+                EXPECT_FALSE(nummeriert.match(erste[i]).hasMatch()) << erste[i].toStdString();
+                const int g = static_cast<int>(namen.indexOf(erste[i]));
+                if (g < 0)
+                    continue;
+                bereiche << erste[i];
+                if (a.linien) {
+                    EXPECT_EQ(erste.value(i + 1), teil1Linien(g + 1).join(QStringLiteral(" | ")))
+                        << erste[i].toStdString();
+                }
+            }
+            EXPECT_EQ(bereiche, namen);
+        }
+    }
+}
