@@ -3,8 +3,10 @@
 // (passed well, passed barely, failed one area, failed everything), and minutes, certificates and
 // notices made by the print run with the real value lists. Each document is read with python-docx
 // (every value, the crosses of the notice, no double blank, no empty line) and, converted to PDF
-// by LibreOffice, with pdftotext (the last column and the last grade are on the page).
+// by LibreOffice, with pdftotext (the last column and the last grade are on the page, every word
+// inside the document's margins).
 #include "mustervorlagen_documents_fixture.h"
+#include "support/pdf_probe.h"
 
 class DocsProof : public ErsterStart
 {
@@ -191,8 +193,35 @@ TEST_F(DocsProof, MinutesCertificatesAndNoticesFromTheShippedTemplates)
         // On the page: the head of the last column and each candidate's last grade.
         if (!peers::haveOffice())
             continue;
-        const QString text = pdfText(doc, pdfOrdner.path());
+        const QString pdf = peers::officeConvert(doc, QStringLiteral("pdf"), QStringLiteral("pdf"),
+                                                 pdfOrdner.path());
+        const QString text = pdfText(pdf);
         ASSERT_FALSE(text.isEmpty()) << doc.toStdString();
+        // Every word of every page inside the paper less the document's own margins (half a
+        // millimetre of tolerance).
+        const QJsonArray raender = d["margins"].toArray();
+        ASSERT_FALSE(raender.isEmpty());
+        for (const QJsonValue& r : raender) {
+            EXPECT_EQ(r.toArray(), raender.first().toArray()) << "one margin for every section";
+        }
+        const QJsonArray rand = raender.first().toArray();
+        const pdfprobe::Layout layout = pdfprobe::read(pdf);
+        ASSERT_TRUE(layout.ok) << layout.error.toStdString();
+        ASSERT_FALSE(layout.words.empty());
+        int aussen = 0;
+        for (const pdfprobe::Box& wort : layout.words) {
+            const QSizeF papier = layout.pages.at(static_cast<size_t>(wort.page - 1));
+            const QRectF innen(
+                QPointF(rand[0].toInt(), rand[1].toInt()),
+                QPointF(papier.width() - rand[2].toInt(), papier.height() - rand[3].toInt()));
+            const bool drin = wort.xMin >= innen.left() - 5 && wort.yMin >= innen.top() - 5 &&
+                              wort.xMax <= innen.right() + 5 && wort.yMax <= innen.bottom() + 5;
+            if (!drin && ++aussen <= 5)
+                ADD_FAILURE() << "page " << wort.page << ": \"" << wort.text.toStdString()
+                              << "\" at " << wort.xMin << "," << wort.yMin << " to " << wort.xMax
+                              << "," << wort.yMax;
+        }
+        EXPECT_EQ(aussen, 0);
         EXPECT_TRUE(text.contains(QString::fromUtf8(f.kopf))) << text.toStdString();
         for (const Werteliste& l : w.gefuellt) {
             const QString letzte = [&] {
