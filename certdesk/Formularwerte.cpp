@@ -135,6 +135,16 @@ class Liste
         add({QStringLiteral("LS") + zeile, summen.join(kCrLf), true});
     }
 
+    // Each Teil-1 area's name (BEREICH1 to BEREICH5): the group title of its first matrix row,
+    // the same on the minutes and the certificate. Templates without these bookmarks keep their
+    // own texts.
+    void bereichsnamen()
+    {
+        for (int i = 1; i <= 5; ++i)
+            add({QStringLiteral("BEREICH") + QString::number(i), zelle(2 * i - 1, 1).trimmed(),
+                 true});
+    }
+
     const Formulardaten& d_;
 
   private:
@@ -210,6 +220,7 @@ Werteliste zeugnisWerte(const Formulardaten& d)
     l.add("GEBDATUM", l.datum("GEBDATUM"));
     l.add("AVNR", l.feld("AVNR"));
     l.add("ZEIT", l.zeitraum());
+    l.bereichsnamen();
     for (int i = 1; i <= 5; ++i)
         l.add(QStringLiteral("NOTE") + nr(i), l.zelle(2 * i, 14));
     const QString prozent = Liste::kurz(l.zahl(11, 12));
@@ -341,10 +352,9 @@ Werteliste niederschriftWerte(const Formulardaten& d)
     l.add("WI", Liste::dez2(l.zahl(11, 2) * 100));
     l.add("PT1", Liste::dez2(l.zahl(11, 2) * 100));
     l.add("PT2", Liste::dez2((1 - l.zahl(11, 2)) * 100));
-    // Each area's name (BEREICH1 to BEREICH5, the group title of its first row) and the lines
-    // its row sums up, as in the Teil-2 minutes: an area of two weighted lines shows both.
-    for (int i = 1; i <= 5; ++i)
-        l.add({QStringLiteral("BEREICH") + nr(i), l.zelle(2 * i - 1, 1).trimmed(), true});
+    // Each area's name and the lines its row sums up, as in the Teil-2 minutes: an area of two
+    // weighted lines shows both.
+    l.bereichsnamen();
     for (int i = 1; i <= 5; ++i)
         l.aufgabenzeilen(2 * i - 1, i);
     return l.fertig();

@@ -10,6 +10,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/print/AUSGABE.h"
+#include "common/foundation/print/ListLayout.h"
 #include "common/foundation/print/PrintSettings.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -77,11 +78,12 @@ qint64 series(edk::RunContext& context, const QString& dir, const QString& pdf, 
     timer.start();
     edk::AUSGABE doc(context, QStringLiteral("Stapel"));
     doc.DOC_SEITEN_MODUS();
+    edk::PageHeadLogo ohneLogo{QString()};
     for (const QString& f : files) {
         const auto t = TABELLELESEN(context, nullptr, f);
         Zeilen z = zeilenAusDatei(t->zeilen, true);
         RECHNE(z);
-        tabelleDrucken(context, nullptr, doc, kopfMenueModus(context, t->texte), z, true, QString(),
+        tabelleDrucken(context, nullptr, doc, kopfMenueModus(context, t->texte), z, true, ohneLogo,
                        ps, seite);
     }
     const int rc = printkit::printToFile(doc.DOCUMENT_HANDLE(), pdf, QString(), 1, nullptr);

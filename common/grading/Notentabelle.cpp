@@ -43,25 +43,39 @@ void keyRow(const Druckseite& seite, AUSGABE& doc, std::int32_t y, std::int32_t 
         table.TAB_SETZE_ZELLEEX(c + 1, 1, 0, 0, kCellFormat, text(kColumns[c]));
 }
 
+// The line height of the key's font and the height of its row of grade names (two lines).
+std::int32_t zeile(const PrintSettings& settings)
+{
+    return lineHeight(settings.SG3);
+}
+std::int32_t namenszeile(const PrintSettings& settings)
+{
+    return 2 * zeile(settings) + 20;
+}
+
 } // namespace
+
+std::int32_t notentabelleHoehe(const PrintSettings& settings)
+{
+    return zeile(settings) + namenszeile(settings) + zeile(settings);
+}
 
 std::int32_t NOTENTABELLE(edk::RunContext& /*context*/, QWidget* /*owner*/, AUSGABE& doc,
                           std::int32_t /*y*/, const PrintSettings& settings, Druckseite& seite)
 {
-    std::int32_t y = seite.DRUCK_SEITENHOEHE - 100;
+    std::int32_t y = seite.DRUCK_SEITENHOEHE - notentabelleHoehe(settings);
 
-    const std::int32_t h = settings.SG3;
-    doc.WAEHLE_SCHRIFT(settings.SName, h, kPitchAndFamily, 0);
-    seite.DRUCK_SCHRIFTHOEHE = h;
-    const std::int32_t line = h + h / 7;
+    doc.WAEHLE_SCHRIFT(settings.SName, settings.SG3, kPitchAndFamily, 0);
+    seite.DRUCK_SCHRIFTHOEHE = settings.SG3;
 
     doc.TXT_GERICHTET(y, 1, QStringLiteral("Punkte-Notenschlüssel"));
-    y += line;
+    y += zeile(settings);
 
-    keyRow(seite, doc, y, 2 * line + 20,
+    keyRow(seite, doc, y, namenszeile(settings),
            [](const KeyColumn& c) { return QString::fromUtf8(c.heading); });
-    y += 2 * line + 20;
-    keyRow(seite, doc, y, line, [](const KeyColumn& c) { return QString::fromUtf8(c.range); });
+    y += namenszeile(settings);
+    keyRow(seite, doc, y, zeile(settings),
+           [](const KeyColumn& c) { return QString::fromUtf8(c.range); });
 
     doc.WAEHLE_SCHRIFT(settings.SName, settings.SG2, kPitchAndFamily, 0);
     seite.DRUCK_SCHRIFTHOEHE = settings.SG2;

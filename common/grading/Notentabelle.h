@@ -14,9 +14,13 @@ namespace edk
 
 class AUSGABE;
 
-// Draws the key into the open page of `doc`. The key always stands 100 above the lowest
-// printable line, taken from the page values DRUCK_SEITENHOEHE and DRUCK_SEITENBREITE of `seite`
-// that the calling print routine has set; `y` and `owner` are not used. The key is written in
+// The height of the key in the font height SG3 of the settings: its title line and its two rows.
+std::int32_t notentabelleHoehe(const PrintSettings& settings);
+
+// Draws the key into the open page of `doc`. The key always ends at the lowest printable line,
+// DRUCK_SEITENHOEHE of `seite` (its top notentabelleHoehe above it), as wide as
+// DRUCK_SEITENBREITE, the page values that the calling print routine has set; `y` and `owner`
+// are not used. The key is written in
 // the font SName at height SG3, after which the font SName at height SG2 is selected again and
 // the page's DRUCK_SCHRIFTHOEHE left at SG2. Returns the top of the second table (the ranges).
 // Errors of the print kit are reported by the print layer itself.

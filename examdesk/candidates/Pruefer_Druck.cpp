@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/print/AUSGABE.h"
+#include "common/foundation/print/ListLayout.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/candidates/Pruefer_Modell.h"
@@ -11,7 +12,6 @@
 #include "examdesk/candidates/Pruefling_Liste.h"
 #include "examdesk/shell/Standard_Shell.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <memory>
 
@@ -66,17 +66,20 @@ void prueferZeichnen(const RunContext& context, AUSGABE& doc,
         const PrueferDruckZeile& e = examiners[i];
         for (const QString& k : setKeys(e.set))
             sets.push_back({k, i});
+        y = roomFor(y, m.schritt, m.unten, [&] { return prueferSeite(context, doc, false); });
         const int y2 = y + m.schritt;
         doc.TXT_BEREICH(5, y, 800, y2, 1, e.name);
         doc.TXT_BEREICH(810, y, 1000, y2, 2, e.gruppe);
         doc.TXT_BEREICH(1100, y, m.breite, y2, 1, e.set);
         y = y2;
-        if (y + 50 >= m.unten)
-            y = prueferSeite(context, doc, false);
     }
+    // The set section one line below: its headings with their rule and its first row, else a
+    // new page that starts with them.
     y += m.schritt;
-    if (y + 250 >= m.unten) {
-        y = prueferSeite(context, doc, true);
+    const auto setSeite = [&] { return prueferSeite(context, doc, true); };
+    const int kopf = m.schritt + 20;
+    if (y + kopf + m.schritt > m.unten) {
+        y = setSeite();
     } else {
         ueberschriften(context, doc, y, true);
         y += m.schritt + 10;
@@ -86,13 +89,12 @@ void prueferZeichnen(const RunContext& context, AUSGABE& doc,
     std::stable_sort(sets.begin(), sets.end(),
                      [](const SetZeile& a, const SetZeile& b) { return a.key < b.key; });
     for (const SetZeile& s : sets) {
+        y = roomFor(y, m.schritt, m.unten, setSeite);
         const int y2 = y + m.schritt;
         doc.TXT_BEREICH(5, y, 100, y2, 1, s.key);
         doc.TXT_BEREICH(110, y, 800, y2, 1, examiners[s.examiner].name);
         doc.TXT_BEREICH(810, y, 1000, y2, 2, examiners[s.examiner].gruppe);
         y = y2;
-        if (y + 50 >= m.unten)
-            y = prueferSeite(context, doc, true);
     }
 }
 

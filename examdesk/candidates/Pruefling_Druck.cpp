@@ -5,6 +5,7 @@
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/print/AUSGABE.h"
+#include "common/foundation/print/ListLayout.h"
 #include "common/foundation/print/PrintSettings.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -12,7 +13,6 @@
 #include "examdesk/candidates/Pruefling_Liste.h"
 #include "platform/ui/ui.h"
 
-#include <QFileInfo>
 #include <memory>
 
 namespace edk::candidates
@@ -21,33 +21,28 @@ namespace edk::candidates
 namespace
 {
 constexpr int kRechts = -200000;
-}
+// The width the columns of the list prints take.
+constexpr int kSpaltenBreite = 1800;
+} // namespace
 
 DruckMasse druckMasse(const RunContext& context)
 {
-    const PrintSettings s = printSettings(context);
+    const PrintSettings s = listPrintSettings(context, kSpaltenBreite);
+    const Druckseite seite = pageValues(s, s.SG2, lineHeight(s.SG2));
     DruckMasse m;
-    m.schritt = s.SG2 + s.SG2 / 7;
-    m.breite = s.usableWidth();
-    m.unten = s.usableHeight() - m.schritt;
+    m.schritt = lineHeight(s.SG2);
+    m.breite = seite.DRUCK_SEITENBREITE;
+    m.unten = seite.DRUCK_SEITENHOEHE;
     return m;
-}
-
-QString logoDatei(const RunContext& context)
-{
-    return context.PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
 }
 
 void seitenAnfang(const RunContext& context, AUSGABE& doc)
 {
     const Settings& s = context.settings();
-    beginListPage(doc, printSettings(context));
+    beginListPage(doc, listPrintSettings(context, kSpaltenBreite));
     doc.WAEHLE_SCHRIFT(s.SName, s.SG1, 48, 1);
     // A missing logo would stop the whole print in the kit: it is left out instead.
-    if (QFileInfo::exists(logoDatei(context))) {
-        const int w = druckMasse(context).breite;
-        doc.DI_BITMAP_BLT(w - 100, 70, 100, 122, logoDatei(context));
-    }
+    PageHeadLogo(context).draw(doc, druckMasse(context).breite);
 }
 
 QString kandidatenUntertitel(const KandidatenKopf& k)
@@ -97,8 +92,10 @@ void kandidatenZeichnen(const RunContext& context, AUSGABE& doc, const Kandidate
                         const std::vector<KandidatenDruckZeile>& rows)
 {
     const DruckMasse m = druckMasse(context);
-    int y = kandidatenSeite(context, doc, k);
+    const auto neueSeite = [&] { return kandidatenSeite(context, doc, k); };
+    int y = neueSeite();
     for (const KandidatenDruckZeile& r : rows) {
+        y = roomFor(y, m.schritt, m.unten, neueSeite);
         const int y2 = y + m.schritt;
         doc.TXT_BEREICH(5, y, 400, y2, 1, r.avnr);
         doc.TXT_BEREICH(410, y, 500, y2, 1, r.wh);
@@ -112,10 +109,9 @@ void kandidatenZeichnen(const RunContext& context, AUSGABE& doc, const Kandidate
             doc.TXT_BEREICH(1600, y, 1800, y2, 2, r.punkte);
         }
         y = y2;
-        if (y + 50 >= m.unten)
-            y = kandidatenSeite(context, doc, k);
     }
-    y += m.schritt;
+    // The count line one line below the last row.
+    y = roomFor(y, 2 * m.schritt, m.unten, neueSeite) + m.schritt;
     doc.TXT_BEREICH(5, y, 400, y + m.schritt, 1,
                     QString::number(rows.size()) + QStringLiteral(" Datensätze"));
 }

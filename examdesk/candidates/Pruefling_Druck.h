@@ -18,15 +18,15 @@ class RunContext;
 namespace edk::candidates
 {
 
-// Geometry of the list prints, from the print settings (line step, print width, lowest line).
+// Geometry of the list prints, from the print settings (line step, print width, lowest line). The
+// columns take 180 mm: where the page set-up leaves less between the side margins, the pages are
+// drawn scaled down to that width, and these values are those of the scaled page.
 struct DruckMasse {
     int schritt = 40;
     int breite = 1800;
     int unten = 2680;
 };
 DruckMasse druckMasse(const RunContext& context);
-// The logo of the list prints in the program folder; drawn only when the file exists.
-QString logoDatei(const RunContext& context);
 // Page set-up, title font, logo: the common start of a list page.
 void seitenAnfang(const RunContext& context, AUSGABE& doc);
 // One list print: the face "ARIAL", the document `name`, the print dialog over the main window;

@@ -6,12 +6,11 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/DOC_TABELLE.h"
+#include "common/foundation/print/ListLayout.h"
 #include "common/grading/Notentabelle.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Kontext.h"
-
-#include <QFileInfo>
 
 namespace edk::groups
 {
@@ -23,37 +22,55 @@ constexpr std::int32_t kPitch = 48;
 constexpr std::int32_t kRechts = -200000;
 constexpr std::int32_t kTabelleY = 600;
 constexpr std::int32_t kZeile = 50;
-
-int zeilenhoehe(int h)
-{
-    return h + h / 7;
-}
+// The main table's nine columns and the text table beside them.
+constexpr std::int32_t kSpalte = 170;
+constexpr std::int32_t kTextspalte = 300;
+constexpr std::int32_t kBreite = 9 * kSpalte + kTextspalte;
 
 QString text(const QStringList& l, int i)
 {
     return i < l.size() ? l.at(i) : QString();
 }
 
-// The lowest y a table row may reach: above the grade key.
-std::int32_t grenze(const Druckseite& seite)
+// The lowest y the tables may reach: 1 mm above the grade key.
+std::int32_t grenze(const Druckseite& seite, const PrintSettings& ps)
 {
-    return seite.DRUCK_SEITENHOEHE - 100 - 10;
+    return seite.DRUCK_SEITENHOEHE - notentabelleHoehe(ps) - 10;
+}
+
+// What the tables of a page take below their top: the heading and `anzahl` task rows, on the last
+// page of a table also the two sum rows and, for a candidate's table, a free row and the line on
+// rounding.
+std::int32_t tabellenHoehe(int anzahl, bool letzte, bool alle, const PrintSettings& ps)
+{
+    std::int32_t h = kZeile * (anzahl + 1);
+    if (letzte)
+        h += 2 * kZeile + (alle ? kZeile + lineHeight(ps.SG2) : 0);
+    return h;
+}
+
+// The most task rows whose tables end above the grade key (at least one).
+int zeilenBisZumSchluessel(const Druckseite& seite, const PrintSettings& ps, bool letzte, bool alle)
+{
+    int n = 1;
+    while (kTabelleY + tabellenHoehe(n + 1, letzte, alle, ps) <= grenze(seite, ps))
+        ++n;
+    return n;
 }
 
 void kopfZeichnen(const Druckseite& seite, AUSGABE& doc, const DruckKopf& kopf, bool alle,
-                  const QString& logo, const PrintSettings& ps)
+                  PageHeadLogo& logo, const PrintSettings& ps)
 {
     beginListPage(doc, ps);
     doc.WAEHLE_SCHRIFT(ps.SName, ps.SG1, kPitch, 1);
-    if (!logo.isEmpty() && QFileInfo(logo).isFile())
-        doc.DI_BITMAP_BLT(seite.DRUCK_SEITENBREITE - 100, 70, seite.DRUCK_SEITENBREITE, 192, logo);
+    logo.draw(doc, seite.DRUCK_SEITENBREITE);
     doc.TXT_GERICHTET(0, 1, kopf.links);
     doc.TXT_GERICHTET(0, 2, kopf.rechts);
     doc.TXT_GERICHTET(75, 1, kopf.zeile75);
     doc.TXT_GERICHTET(175, 1, kopf.zeile175);
 
     doc.WAEHLE_SCHRIFT(ps.SName, ps.SG2, kPitch, 1);
-    const std::int32_t l = zeilenhoehe(ps.SG2);
+    const std::int32_t l = lineHeight(ps.SG2);
     const QStringList p = alle ? kopf.person : QStringList();
     const QString datum = alle ? jetzt().date().toString(QStringLiteral("dd.MM.yyyy"))
                                : QString(30, QLatin1Char(' '));
@@ -139,19 +156,24 @@ TabellenFabrik standardTabellen()
     };
 }
 
+PrintSettings tabellenDruckEinstellungen(const edk::RunContext& context)
+{
+    return listPrintSettings(context, kBreite);
+}
+
 int zeilenProSeite(const Druckseite& seite, const PrintSettings& ps)
 {
-    Q_UNUSED(ps);
-    return std::max(1, static_cast<int>((grenze(seite) - kTabelleY) / kZeile) - 1);
+    return zeilenBisZumSchluessel(seite, ps, false, false);
 }
 
 int tabelleDrucken(edk::RunContext& context, QWidget* owner, AUSGABE& doc, const DruckKopf& kopf,
-                   const Zeilen& zeilen, bool alle, const QString& logo, const PrintSettings& ps,
+                   const Zeilen& zeilen, bool alle, PageHeadLogo& logo, const PrintSettings& ps,
                    Druckseite& seite, const TabellenFabrik& fabrik)
 {
     const int proSeite = zeilenProSeite(seite, ps);
-    // The last page also holds the two sum rows and the note below them.
-    const int letzteSeite = std::max(1, alle ? proSeite - 3 : proSeite);
+    // The last page also holds the two sum rows and, for a candidate's table, the note below
+    // them.
+    const int letzteSeite = zeilenBisZumSchluessel(seite, ps, true, alle);
     const int gesamt = static_cast<int>(zeilen.size());
     int start = 0;
     int seiten = 0;
@@ -169,12 +191,12 @@ int tabelleDrucken(edk::RunContext& context, QWidget* owner, AUSGABE& doc, const
         doc.WAEHLE_SCHRIFT(ps.SName, 35, kPitch, 1);
         const int n = anzahl + 1;
         std::unique_ptr<DOC_TABELLE> haupt = fabrik(doc, 0, kTabelleY, 9, n);
-        std::unique_ptr<DOC_TABELLE> texte = fabrik(doc, 1530, kTabelleY, 1, n);
+        std::unique_ptr<DOC_TABELLE> texte = fabrik(doc, 9 * kSpalte, kTabelleY, 1, n);
         haupt->TAB_ZEILENHOEHE(kZeile);
-        haupt->TAB_SPALTENBREITE(170);
+        haupt->TAB_SPALTENBREITE(kSpalte);
         haupt->TAB_RAHMEN(1, 1, 9, n, 0, 0, 2, 3);
         texte->TAB_ZEILENHOEHE(kZeile);
-        texte->TAB_SPALTENBREITE(300);
+        texte->TAB_SPALTENBREITE(kTextspalte);
         texte->TAB_RAHMEN(1, 1, 1, n, 0, 0, 2, 3);
         kopfzellen(*haupt, 9);
         kopfzellen(*texte, 1);
@@ -192,9 +214,10 @@ int tabelleDrucken(edk::RunContext& context, QWidget* owner, AUSGABE& doc, const
             texte->TAB_SETZE_ZELLE(1, k, 5, z[AUFG], 1);
         }
         if (letzte) {
-            std::unique_ptr<DOC_TABELLE> summe = fabrik(doc, 680, kTabelleY + kZeile * n, 5, 2);
+            std::unique_ptr<DOC_TABELLE> summe =
+                fabrik(doc, 4 * kSpalte, kTabelleY + kZeile * n, 5, 2);
             summe->TAB_ZEILENHOEHE(kZeile);
-            summe->TAB_SPALTENBREITE(170);
+            summe->TAB_SPALTENBREITE(kSpalte);
             summe->TAB_RAHMEN(1, 1, 5, 2, 0, 0, 2, 3);
             summe->TAB_SETZE_ZELLE(1, 1, 0, QStringLiteral("Summe"), 3);
             summe->TAB_SETZE_ZELLE(1, 2, 0, QStringLiteral("gerundet"), 3);

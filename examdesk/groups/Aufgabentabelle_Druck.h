@@ -2,7 +2,9 @@
 // holds the title block, the candidate's and the examiners' lines, the tasks with the three
 // examiners' points, the weights and the weighted percentages, and on the last page of a table
 // the sums, the note on rounding and the grade key. Rows that do not fit above the grade key
-// continue on a further page with the title block and the column headings.
+// continue on a further page with the title block and the column headings. The tables take
+// 183 mm: where the page set-up leaves less between the side margins, the pages are drawn scaled
+// down to that width.
 #pragma once
 
 #include "common/foundation/RunContext.h"
@@ -21,6 +23,7 @@ namespace edk
 {
 class AUSGABE;
 class DOC_TABELLE;
+class PageHeadLogo;
 } // namespace edk
 
 namespace edk::groups
@@ -48,12 +51,14 @@ using TabellenFabrik = std::function<std::unique_ptr<DOC_TABELLE>(
     AUSGABE& doc, std::int32_t x, std::int32_t y, std::int32_t columns, std::int32_t rows)>;
 TabellenFabrik standardTabellen();
 
+// The settings the task tables print with: the run's, scaled to the width of the tables.
+PrintSettings tabellenDruckEinstellungen(const edk::RunContext& context);
+
 // Draws the pages of one table into the open document. `alle`: a candidate's table (points,
-// person texts, date, sums and note) rather than an empty master. `logo` is drawn only when the
-// file exists. Returns the number of pages drawn.
-// The page values of `seite` (page height and width) place the rows and the logo.
+// person texts, date, sums and note) rather than an empty master. Returns the number of pages
+// drawn. The page values of `seite` (page height and width) place the rows and the logo.
 int tabelleDrucken(edk::RunContext& context, QWidget* owner, AUSGABE& doc, const DruckKopf& kopf,
-                   const Zeilen& zeilen, bool alle, const QString& logo, const PrintSettings& ps,
+                   const Zeilen& zeilen, bool alle, PageHeadLogo& logo, const PrintSettings& ps,
                    Druckseite& seite, const TabellenFabrik& fabrik = standardTabellen());
 
 // The task rows that fit on one page above the grade key with the settings.

@@ -11,6 +11,7 @@
 #include "common/foundation/Globals.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/print/AUSGABE.h"
+#include "common/foundation/print/ListLayout.h"
 #include "common/foundation/print/PrintSettings.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Zahl.h"
@@ -420,9 +421,9 @@ void SLEGRP_WND::PSHDRUCK(const QStringList* files)
     if (doc->DOC_DRUCKER_DIALOG(hauptfenster ? hauptfenster : this, 1022, nullptr) &&
         doc->DOC_DRUCKEN_TRUE()) {
         // The page set-up as the print dialog leaves it ("Eigenschaften..." may have changed it).
-        PrintSettings ps = printSettings(context_);
-        ps.SName = QStringLiteral("ARIAL");
-        Druckseite seite = pageValues(ps, ps.SG2, ps.SG2 + ps.SG2 / 7);
+        const PrintSettings ps = tabellenDruckEinstellungen(context_);
+        Druckseite seite = pageValues(ps, ps.SG2, lineHeight(ps.SG2));
+        PageHeadLogo logo(context_);
         doc->DOC_SEITEN_MODUS();
         for (int i = 0; i < anzahl && self; ++i) {
             if (files) {
@@ -443,8 +444,8 @@ void SLEGRP_WND::PSHDRUCK(const QStringList* files)
             const DruckKopf kopf = e ? kopfSeitenModus(context_, e->PRUEFUNG(), e->FENSTER(),
                                                        bezeichnung(), windowTitle())
                                      : kopfMenueModus(context_, atexte_);
-            tabelleDrucken(context_, this, *doc, kopf, alist_, chk(5)->isChecked(),
-                           context_.PROGRAMMPFAD + QStringLiteral("ruvo100.bmp"), ps, seite);
+            tabelleDrucken(context_, this, *doc, kopf, alist_, chk(5)->isChecked(), logo, ps,
+                           seite);
         }
     }
     doc->DOC_VERARBEITEN();

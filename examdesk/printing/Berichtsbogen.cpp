@@ -5,6 +5,7 @@
 #include "common/foundation/Kastenliste.h"
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/DOC_TABELLE.h"
+#include "common/foundation/print/ListLayout.h"
 #include "common/foundation/print/PrintSettings.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
@@ -15,13 +16,11 @@
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "examdesk/printing/Ergebnisliste.h"
-#include "examdesk/printing/Prueflingsliste.h"
 #include "platform/system/codepage.h"
 #include "platform/ui/ui.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -32,11 +31,8 @@ namespace edk::printing
 namespace
 {
 constexpr int kRechts = -200000;
-
-int lh(int h)
-{
-    return h + h / 7;
-}
+// The width the overview's columns take.
+constexpr int kBreite = 1800;
 
 int notenwert(const QString& note)
 {
@@ -303,7 +299,7 @@ class Bericht
     {
         font(ps_.SG2, true);
         fett_ = true;
-        const int l = lh(ps_.SG2);
+        const int l = lineHeight(ps_.SG2);
         y_ += l;
         auto band = [&](int x1, int x2, int align, const QString& s) {
             doc_.TXT_BEREICH(x1, y_, x2, y_ + l, align, s);
@@ -318,6 +314,8 @@ class Bericht
              a_.teil2 ? QStringLiteral("Status")
                       : formatPlain(context_.settings().WichtungT1) + QStringLiteral("%"));
         for (const Prueflingszeile& z : zeilen) {
+            // The row below the last one, on a new page when it would run past its foot.
+            platz(2 * l);
             y_ += l;
             band(0, 200, 1, z.pruefnummer);
             band(200, 800, 1, z.name);
@@ -330,10 +328,6 @@ class Bericht
                 band(1450, 1800, 3, z.status);
             else
                 band(1500, 1650, 2, z.anrechnung);
-            if (y_ + 100 >= seite_.DRUCK_SEITENHOEHE) {
-                neueSeite();
-                font(ps_.SG2, true);
-            }
         }
         neueSeite();
     }
@@ -364,20 +358,16 @@ class Bericht
                         sys::CodePage::Ansi1252));
         font(ps_.SG2, false);
         fett_ = false;
-        const int w = doc_.TXT_STRING_POS(text, seite_.DRUCK_SEITENBREITE - 100);
-        for (const QString& zeile : umbrechen(text, w > 0 ? w : 100)) {
-            platz(lh(ps_.SG2));
+        for (const QString& zeile : wrapToWidth(doc_, text, seite_.DRUCK_SEITENBREITE - 100)) {
+            platz(lineHeight(ps_.SG2));
             doc_.TXT_GERICHTET(y_, 1, zeile);
-            y_ += lh(ps_.SG2);
+            y_ += lineHeight(ps_.SG2);
         }
     }
 
     void berichtsseite(const Notenspiegel& s)
     {
-        const int w = seite_.DRUCK_SEITENBREITE;
-        const QString logo = context_.PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
-        if (QFileInfo::exists(logo))
-            doc_.DI_BITMAP_BLT(w - 100, 70, 100, 122, logo);
+        PageHeadLogo(context_).draw(doc_, seite_.DRUCK_SEITENBREITE);
         font(ps_.SG1, true);
         doc_.TXT_GERICHTET(0, 1, QStringLiteral("Berichtsbogen"));
         doc_.TXT_GERICHTET(0, 2,
@@ -390,12 +380,12 @@ class Bericht
                                (a_.teil2 ? QStringLiteral("2") : QStringLiteral("1")) +
                                QStringLiteral("  VO2021"));
         const int code = context_.settings().Beruf.toInt();
-        doc_.TXT_GERICHTET(75 + lh(ps_.SG1), 1,
+        doc_.TXT_GERICHTET(75 + lineHeight(ps_.SG1), 1,
                            QStringLiteral("Fachrichtung ") +
                                (code >= 1 && code <= context_.runTables().BERUFSLISTE.size()
                                     ? context_.runTables().BERUFSLISTE[code - 1].trimmed()
                                     : QString()));
-        const int l = lh(ps_.SG2);
+        const int l = lineHeight(ps_.SG2);
         font(ps_.SG2, true);
         doc_.TXT_GERICHTET(350, 1,
                            QStringLiteral("Name der Prüfinstitution (HWK,Innung): ") +
@@ -517,10 +507,9 @@ BerichtErgebnis BERICHTSBOGEN(edk::RunContext& context, QWidget* owner, const Be
     if (!doc->DOC_DRUCKER_DIALOG(owner, 1022, nullptr) || !doc->DOC_DRUCKEN_TRUE())
         return res;
     // The page set-up as the print dialog leaves it ("Eigenschaften..." may have changed it).
-    PrintSettings ps = printSettings(context);
-    ps.SName = QStringLiteral("ARIAL");
+    const PrintSettings ps = listPrintSettings(context, kBreite);
     context.settings().SName = ps.SName; // in memory only
-    const Druckseite seite = pageValues(ps, ps.SG2, lh(ps.SG2));
+    const Druckseite seite = pageValues(ps, ps.SG2, lineHeight(ps.SG2));
     doc->DOC_SEITEN_MODUS();
     try {
         // One evaluation for the overview and the report page; the recomputed grades are

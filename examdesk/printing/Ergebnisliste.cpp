@@ -214,9 +214,7 @@ Listenergebnis Ergebnisliste::DRUCKLISTE(const Listenauftrag& auftrag)
         return res;
     }
     // The page set-up as the print dialog leaves it ("Eigenschaften..." may have changed it).
-    ps_ = printSettings(context_);
-    ps_.SName = QStringLiteral("ARIAL");
-    ps_.fitToWidth(kSpaltenBreite);
+    ps_ = listPrintSettings(context_, kSpaltenBreite);
     context_.settings().SName = ps_.SName; // in memory only, for the rest of the run of the program
     seite_ = pageValues(ps_, ps_.SG2, lineHeight(ps_.SG2));
     fussY_ = seite_.DRUCK_SEITENHOEHE;

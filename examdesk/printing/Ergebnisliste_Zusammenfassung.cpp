@@ -3,10 +3,10 @@
 #include "examdesk/printing/Ergebnisliste.h"
 
 #include "common/foundation/print/AUSGABE.h"
+#include "common/foundation/print/ListLayout.h"
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Zahl.h"
-#include "examdesk/printing/Prueflingsliste.h"
 
 namespace edk::printing
 {
@@ -116,17 +116,20 @@ void Ergebnisliste::zusammenfassung(Tabelle& t)
         return;
     }
 
-    if (y_ + 100 >= fussY_)
-        y_ = neueSeite();
+    const QString note = m(13, 13);
+    const bool trotzNoteNicht =
+        t.text(QStringLiteral("OK")) != QLatin1String("T") && toDouble(note) < 5;
+    // The overall result's lines (with the line on a failed examination despite its grade) one
+    // step below each other, on a new page when the last would run past the foot.
+    y_ = roomFor(y_, 50 * (trotzNoteNicht ? 3 : 2) + lH, fussY_, [this] { return neueSeite(); });
     font(ps_.SG2, true);
     y_ += 50;
     zz(160, 995, y_, QStringLiteral("Gesamtergebnis der Gesellenprüfung "));
     zz(1000, 1400, y_, nt(m(13, 12), 2) + QStringLiteral(" bei 100 %"));
     y_ += 50;
-    const QString note = m(13, 13);
     zz(160, 995, y_, QStringLiteral("Gesamt-Note der Gesellenprüfung "));
     zz(1000, 1400, y_, note);
-    if (t.text(QStringLiteral("OK")) != QLatin1String("T") && toDouble(note) < 5) {
+    if (trotzNoteNicht) {
         y_ += 50;
         doc_->TXT_GERICHTET(
             y_, 3,
@@ -142,12 +145,12 @@ void Ergebnisliste::zusammenfassung(Tabelle& t)
     o.wichtungKundenauftrag = gewichtKundenauftrag_;
     o.displayNull = gs_.displayNull;
     const QString urteil = ERGEBNIS(context_, owner_, matrix_.ergebniswerte, o).text;
-    // Every line of the verdict is printed, wrapped between words at 100 characters as the
-    // report's texts are; the wrapped lines and the blank line above them count in the
-    // page-break test, so the last line ends above the foot.
-    const QStringList zeilen = umbrechen(urteil, 100);
-    if (y_ + 50 * (zeilen.size() + 2) >= fussY_)
-        y_ = neueSeite();
+    // Every line of the verdict is printed, wrapped between words at the width of the page; the
+    // wrapped lines and the blank line above them count in the page-break test, so the last line
+    // ends above the foot.
+    font(ps_.SG2, true);
+    const QStringList zeilen = wrapToWidth(*doc_, urteil, breite_);
+    y_ = roomFor(y_, 50 * (zeilen.size() + 1) + lH, fussY_, [this] { return neueSeite(); });
     font(ps_.SG2, true);
     y_ += 50;
     for (int i = 0; i < zeilen.size(); ++i)

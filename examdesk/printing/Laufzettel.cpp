@@ -4,6 +4,7 @@
 #include "common/foundation/Globals.h"
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/DOC_TABELLE.h"
+#include "common/foundation/print/ListLayout.h"
 #include "common/foundation/print/PrintSettings.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Noten.h"
@@ -12,7 +13,7 @@
 #include "examdesk/printing/Ergebnisliste.h"
 #include "platform/ui/ui.h"
 
-#include <QFileInfo>
+#include <algorithm>
 #include <stdexcept>
 
 namespace edk::printing
@@ -21,18 +22,17 @@ namespace edk::printing
 namespace
 {
 constexpr int kRechts = -200000;
+// The width the blocks take: the title box ends at 180 mm.
+constexpr int kBreite = 1800;
 
 int kopf(edk::RunContext& context, Druckseite& seite, AUSGABE& doc, const PrintSettings& ps,
-         const QString& period, bool teil2)
+         PageHeadLogo& logo, const QString& period, bool teil2)
 {
-    const int w = seite.DRUCK_SEITENBREITE;
-    const int h = ps.SG2 + ps.SG2 / 7;
+    const int h = lineHeight(ps.SG2);
     beginListPage(doc, ps);
     seite.DRUCK_SCHRIFTHOEHE = ps.SG1;
     doc.WAEHLE_SCHRIFT(ps.SName, ps.SG1, 48, 1);
-    const QString logo = context.PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
-    if (QFileInfo::exists(logo))
-        doc.DI_BITMAP_BLT(w - 100, 70, 100, 122, logo);
+    logo.draw(doc, seite.DRUCK_SEITENBREITE);
     doc.TXT_GERICHTET(0, 1,
                       QStringLiteral("Gesellenprüfung Teil ") +
                           (teil2 ? QStringLiteral("2") : QStringLiteral("1")));
@@ -62,11 +62,25 @@ int kopf(edk::RunContext& context, Druckseite& seite, AUSGABE& doc, const PrintS
     return 500;
 }
 
+// The rows of group g's tables: the caption and the sub-areas, for every group but the first
+// also the oral rows.
+int blockZeilen(const Textzeilen& apr, int g, bool teil2)
+{
+    const int n = static_cast<int>(zellwert(apr, 7, 3));
+    return g == 1 ? n + 1 : n + (teil2 ? 3 : 4);
+}
+
+// What group g's block takes below its top: its rows, at least the two lines of its title box.
+int blockHoehe(const Textzeilen& apr, int g, bool teil2)
+{
+    return std::max(50 * blockZeilen(apr, g, teil2), 100);
+}
+
 void block(edk::RunContext& context, Druckseite& seite, AUSGABE& doc, const PrintSettings& ps,
            const Textzeilen& apr, int g, bool teil2, int y)
 {
     const int n = static_cast<int>(zellwert(apr, 7, 3));
-    const int r = g == 1 ? n + 1 : n + (teil2 ? 3 : 4);
+    const int r = blockZeilen(apr, g, teil2);
     const int l = teil2 && g > 1 ? n + 2 : 0;
     seite.DRUCK_SCHRIFTHOEHE = 40;
     doc.WAEHLE_SCHRIFT(ps.SName, 40, 48, 1);
@@ -143,11 +157,10 @@ LaufzettelErgebnis LAUFZETTEL(edk::RunContext& context, QWidget* owner, const QS
     if (!doc->DOC_DRUCKER_DIALOG(owner, 1022, nullptr) || !doc->DOC_DRUCKEN_TRUE())
         return res;
     // The page set-up as the print dialog leaves it ("Eigenschaften..." may have changed it).
-    PrintSettings ps = printSettings(context);
-    ps.SName = QStringLiteral("ARIAL");
+    const PrintSettings ps = listPrintSettings(context, kBreite);
     context.settings().SName = ps.SName; // in memory only
-    const int h = ps.SG2 + ps.SG2 / 7;
-    Druckseite seite = pageValues(ps, ps.SG2, h);
+    Druckseite seite = pageValues(ps, ps.SG2, lineHeight(ps.SG2));
+    PageHeadLogo logo(context);
     doc->DOC_SEITEN_MODUS();
     try {
         // All groups first: a group without parameters prints nothing at all.
@@ -163,16 +176,14 @@ LaufzettelErgebnis LAUFZETTEL(edk::RunContext& context, QWidget* owner, const QS
                 return res;
             gruppen.push_back(apr);
         }
-        int y = kopf(context, seite, *doc, ps, period, teil2);
+        int y = kopf(context, seite, *doc, ps, logo, period, teil2);
         for (int g = 1; g <= static_cast<int>(gruppen.size()); ++g) {
             const Textzeilen& apr = gruppen[static_cast<size_t>(g - 1)];
-            const int n = static_cast<int>(zellwert(apr, 7, 3));
-            const int r = g == 1 ? n + 1 : n + (teil2 ? 3 : 4);
             // A block that would run past the footer line starts on a new page.
-            if (y + 50 * r > seite.DRUCK_SEITENHOEHE)
-                y = kopf(context, seite, *doc, ps, period, teil2);
+            y = roomFor(y, blockHoehe(apr, g, teil2), seite.DRUCK_SEITENHOEHE,
+                        [&] { return kopf(context, seite, *doc, ps, logo, period, teil2); });
             block(context, seite, *doc, ps, apr, g, teil2, y);
-            y += 50 * r + 100;
+            y += blockHoehe(apr, g, teil2) + 100;
         }
     } catch (const std::exception&) {
         res.fehler = true;

@@ -4,6 +4,7 @@
 #include "common/foundation/Globals.h"
 #include "common/foundation/Namensfolge.h"
 #include "common/foundation/print/AUSGABE.h"
+#include "common/foundation/print/ListLayout.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
@@ -11,7 +12,6 @@
 #include "examdesk/printing/Ergebnisliste.h"
 #include "platform/ui/ui.h"
 
-#include <QFileInfo>
 #include <algorithm>
 #include <stdexcept>
 
@@ -21,6 +21,8 @@ namespace edk::printing
 namespace
 {
 constexpr int kRechts = -200000;
+// The width the list's columns take: the ranking's last column ends at 170 mm.
+constexpr int kBreite = 1800;
 
 QString datum(const QDate& d)
 {
@@ -65,36 +67,6 @@ int prueflingeZaehlen(edk::RunContext& context, const QString& period, bool teil
     return found ? static_cast<int>(found->size()) : 0;
 }
 
-QStringList umbrechen(const QString& text, int n)
-{
-    QStringList out;
-    n = std::max(n, 1);
-    QString t = text;
-    t.replace(QLatin1Char('\t'), QStringLiteral("    "));
-    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    for (const QString& absatz : t.split(QLatin1Char('\n'))) {
-        QString rest = absatz;
-        if (rest.isEmpty())
-            out << QString();
-        while (!rest.isEmpty()) {
-            if (rest.size() <= n) {
-                out << rest;
-                break;
-            }
-            // The last blank within the line; a word longer than the line is cut.
-            int cut = rest.left(n + 1).lastIndexOf(QLatin1Char(' '));
-            if (cut <= 0) {
-                out << rest.left(n);
-                rest = rest.mid(n);
-            } else {
-                out << rest.left(cut);
-                rest = rest.mid(cut + 1);
-            }
-        }
-    }
-    return out;
-}
-
 Prueflingsliste::Prueflingsliste(edk::RunContext& context, QWidget* owner, CancelToken* abbruch)
     : context_(context), owner_(owner), abbruch_(abbruch ? *abbruch : eigenerAbbruch_)
 {
@@ -113,9 +85,7 @@ int Prueflingsliste::SEITENEU(bool kopf)
                     : (a_.zeitraum.right(2) == QLatin1String("WI") ? QStringLiteral("WINTER ")
                                                                    : QStringLiteral("SOMMER ")) +
                           a_.zeitraum.left(4);
-        const QString logo = context_.PROGRAMMPFAD + QStringLiteral("ruvo100.bmp");
-        if (QFileInfo::exists(logo))
-            doc_->DI_BITMAP_BLT(breite_ - 100, 70, 100, 122, logo);
+        logo_->draw(*doc_, breite_);
         QString titel = QStringLiteral("Prüflingsliste");
         if (!a_.alle)
             titel += QStringLiteral(" Gesellenprüfung Teil ") +
@@ -159,43 +129,37 @@ int Prueflingsliste::SEITENEU(bool kopf)
     return 0;
 }
 
+int Prueflingsliste::neueSeite()
+{
+    seitenAnfang_ = SEITENEU(a_.kopfJedeSeite);
+    return seitenAnfang_;
+}
+
 void Prueflingsliste::zeile(const QString& text, bool fett)
 {
     doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, fett ? 1 : 0);
-    doc_->TXT_GERICHTET(y_, 1, text);
-    y_ += schritt_;
+    for (const QString& z : wrapToWidth(*doc_, text, breite_)) {
+        y_ = roomFor(y_, schritt_, fussY_, [this] { return neueSeite(); });
+        doc_->TXT_GERICHTET(y_, 1, z);
+        y_ += schritt_;
+    }
 }
 
-void Prueflingsliste::rechts(const QString& text)
-{
-    doc_->TXT_GERICHTET(y_, 2, text);
-}
-
-void Prueflingsliste::eintrag(tables::Db& db)
+std::vector<Prueflingsliste::Zeile> Prueflingsliste::eintragsZeilen(tables::Db& db)
 {
     auto s = [&db](const char* f) { return db.str(QLatin1String(f)); };
     auto t = [&db](const char* f) { return db.str(QLatin1String(f)).trimmed(); };
     auto l = [&db](const char* f) { return db.log(QLatin1String(f)); };
-    const QString rec = QString::number(db.recno());
+    std::vector<Zeile> out;
+    auto zeile = [&out](const QString& text, bool fett) { out.push_back({text, fett, {}}); };
     const QString wh = t("WH");
-    doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 1);
-    doc_->TXT_BEREICH(0, y_, 480, y_ + schritt_, 1, t("AVNR"));
-    doc_->TXT_BEREICH(500, y_, 1200, y_ + schritt_, 1, t("NAME"));
-    if (l("ZU1") && l("ZU2"))
-        doc_->TXT_BEREICH(1100, y_, 1450, y_ + schritt_, 1, QStringLiteral("Datensatz gesperrt"));
-    if (wh.isEmpty()) {
-        rechts(QStringLiteral("Satz ") + rec);
-        y_ += schritt_;
-    } else {
-        rechts(QStringLiteral("aktueller Satz ") + rec);
-        y_ += schritt_;
-        if (a_.folge)
-            rechts(QStringLiteral("vorheriger Satz ") +
-                   formatPlain(db.num(QStringLiteral("VRECNO"))));
-        zeile(QStringLiteral("Prüfung Teil ") + wh.left(1) + QStringLiteral(" - ") + wh.right(1) +
-                  QStringLiteral(".Wiederholungsprüfung"),
-              true);
-    }
+    if (!wh.isEmpty())
+        out.push_back({QStringLiteral("Prüfung Teil ") + wh.left(1) + QStringLiteral(" - ") +
+                           wh.right(1) + QStringLiteral(".Wiederholungsprüfung"),
+                       true,
+                       a_.folge ? QStringLiteral("vorheriger Satz ") +
+                                      formatPlain(db.num(QStringLiteral("VRECNO")))
+                                : QString()});
     if (a_.person) {
         zeile(QStringLiteral("Persönliche Daten:"), true);
         zeile(QStringLiteral("Anrede: ") + t("ANREDE") + QStringLiteral("; Geburtsdatum: ") +
@@ -262,20 +226,46 @@ void Prueflingsliste::eintrag(tables::Db& db)
               false);
     }
     if (a_.notiz && !t("NOTIZ").isEmpty()) {
-        const QString notiz = t("NOTIZ");
-        doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 0);
-        const int n = doc_->TXT_STRING_POS(notiz, breite_ - 100);
-        const QStringList zeilen = umbrechen(notiz, n > 0 ? n : 100);
-        if (y_ + 50 >= fussY_ - 50 * zeilen.size())
-            y_ = SEITENEU(a_.kopfJedeSeite);
         zeile(QStringLiteral("Notiz zum Prüfling:"), true);
-        // A note longer than a page goes on on the next page.
-        for (const QString& z : zeilen) {
-            if (y_ + schritt_ > fussY_)
-                y_ = SEITENEU(a_.kopfJedeSeite);
-            zeile(z, false);
-        }
+        zeile(t("NOTIZ"), false);
     }
+    return out;
+}
+
+void Prueflingsliste::eintrag(tables::Db& db)
+{
+    const std::vector<Zeile> zeilen = eintragsZeilen(db);
+    // The lines the entry takes as drawn (wrapped lines counted) with its first row: an entry
+    // that does not fit below the last one starts a new page; one longer than a page goes on
+    // line by line on the next.
+    int hoehe = schritt_;
+    for (const Zeile& z : zeilen) {
+        doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, z.fett ? 1 : 0);
+        hoehe += schritt_ * static_cast<int>(wrapToWidth(*doc_, z.text, breite_).size());
+    }
+    if (y_ > seitenAnfang_)
+        y_ = roomFor(y_, hoehe, fussY_, [this] { return neueSeite(); });
+
+    auto t = [&db](const char* f) { return db.str(QLatin1String(f)).trimmed(); };
+    doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 1);
+    doc_->TXT_BEREICH(0, y_, 480, y_ + schritt_, 1, t("AVNR"));
+    doc_->TXT_BEREICH(500, y_, 1200, y_ + schritt_, 1, t("NAME"));
+    if (db.log(QStringLiteral("ZU1")) && db.log(QStringLiteral("ZU2")))
+        doc_->TXT_BEREICH(1100, y_, 1450, y_ + schritt_, 1, QStringLiteral("Datensatz gesperrt"));
+    const QString rec = QString::number(db.recno());
+    doc_->TXT_GERICHTET(
+        y_, 2,
+        (t("WH").isEmpty() ? QStringLiteral("Satz ") : QStringLiteral("aktueller Satz ")) + rec);
+    y_ += schritt_;
+    for (const Zeile& z : zeilen) {
+        if (!z.rechts.isEmpty()) {
+            y_ = roomFor(y_, schritt_, fussY_, [this] { return neueSeite(); });
+            doc_->TXT_GERICHTET(y_, 2, z.rechts);
+        }
+        zeile(z.text, z.fett);
+    }
+    // The rule below the entry, one step down; the next entry one step below it.
+    y_ = roomFor(y_, schritt_ + 10, fussY_, [this] { return neueSeite(); });
     y_ += schritt_ + 10;
     doc_->GDI_LINE(0, y_, kRechts, y_);
     y_ += 10 + schritt_;
@@ -290,6 +280,8 @@ void Prueflingsliste::rangfolge(std::vector<Rang>& liste)
     const bool dn = context_.settings().DisplayNull;
     for (size_t i = 0; i < liste.size(); ++i) {
         const Rang& r = liste[i];
+        // The row with the company line below it, on a new page when it would run past the foot.
+        y_ = roomFor(y_, schritt_ * (a_.firma ? 2 : 1), fussY_, [this] { return neueSeite(); });
         auto area = [&](int x1, int x2, int align, const QString& s) {
             doc_->TXT_BEREICH(x1, y_, x2, y_ + schritt_, align, s);
         };
@@ -300,14 +292,11 @@ void Prueflingsliste::rangfolge(std::vector<Rang>& liste)
         area(1050, 1200, 1, NULLTRIM(rounded(r.summe, 2), dn));
         area(1250, 1400, 1, NOTE(3 * r.summe));
         area(1450, 1700, 1, r.ok ? QStringLiteral("ja") : QStringLiteral("nein"));
-        int y = y_ + schritt_;
+        y_ += schritt_;
         if (a_.firma) {
-            doc_->TXT_BEREICH(210, y, 1200, y + schritt_, 1, r.firma);
-            y += schritt_;
+            doc_->TXT_BEREICH(210, y_, 1200, y_ + schritt_, 1, r.firma);
+            y_ += schritt_;
         }
-        if (y + 50 >= fussY_)
-            y = SEITENEU(a_.kopfJedeSeite);
-        y_ = y;
     }
 }
 
@@ -316,9 +305,6 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
     PListeErgebnis res;
     a_ = auftrag;
     const bool rang = a_.sortierung == PListeAuftrag::Sortierung::Rangfolge;
-    int vorschau = rang ? 0
-                        : (a_.person ? 4 : 0) + (a_.firma ? 3 : 0) + (a_.pruefung ? 10 : 0) +
-                              (a_.escape ? 1 : 0);
 
     doc_ = std::make_shared<AUSGABE>(context_, QStringLiteral("Prüflinge"));
     if (!doc_->DOC_DRUCKER_DIALOG(owner_, 1022, nullptr) || !doc_->DOC_DRUCKEN_TRUE()) {
@@ -326,10 +312,10 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
         return res;
     }
     // The page set-up as the print dialog leaves it ("Eigenschaften..." may have changed it).
-    ps_ = printSettings(context_);
-    ps_.SName = QStringLiteral("ARIAL");
+    ps_ = listPrintSettings(context_, kBreite);
     context_.settings().SName = ps_.SName; // in memory only
-    schritt_ = ps_.SG2 + ps_.SG2 / 7;
+    schritt_ = lineHeight(ps_.SG2);
+    logo_ = std::make_unique<PageHeadLogo>(context_);
     seite_ = pageValues(ps_, ps_.SG2, schritt_);
     fussY_ = seite_.DRUCK_SEITENHOEHE;
     breite_ = seite_.DRUCK_SEITENBREITE;
@@ -374,7 +360,7 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
         std::stable_sort(folge.begin(), folge.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
 
-        y_ = SEITENEU(true);
+        y_ = seitenAnfang_ = SEITENEU(true);
         abbruch_.reset();
         std::vector<Rang> rangliste;
         const QString beruf = context_.settings().Beruf.trimmed();
@@ -407,16 +393,13 @@ PListeErgebnis Prueflingsliste::PSHDRUCK(const PListeAuftrag& auftrag)
                 continue;
             }
             eintrag(db);
-            if (i + 1 == folge.size())
-                vorschau = 0;
-            if (y_ + 50 >= fussY_ - 50 * vorschau)
-                y_ = SEITENEU(a_.kopfJedeSeite);
         }
         res.abgebrochen = abbruch_.requested();
         if (rang) {
             rangfolge(rangliste);
         } else {
-            y_ += schritt_;
+            // The count line one line below the last entry.
+            y_ = roomFor(y_, 2 * schritt_, fussY_, [this] { return neueSeite(); }) + schritt_;
             doc_->WAEHLE_SCHRIFT(ps_.SName, ps_.SG2, 48, 0);
             doc_->TXT_BEREICH(5, y_, 400, y_ + schritt_, 1,
                               QString::number(res.anzahl) + QStringLiteral(" Datensätze"));

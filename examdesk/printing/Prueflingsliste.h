@@ -23,7 +23,8 @@ class QWidget;
 namespace edk
 {
 class AUSGABE;
-}
+class PageHeadLogo;
+} // namespace edk
 namespace tables
 {
 class Db;
@@ -62,10 +63,6 @@ struct PListeErgebnis {
 int prueflingeZaehlen(edk::RunContext& context, const QString& period, bool teil2,
                       bool nurWiederholer, const QString& beruf);
 
-// Lines of a note of at most `n` characters: broken between words, at the note's own line
-// breaks, a word longer than a line cut; a tab counts as four blanks.
-QStringList umbrechen(const QString& text, int n);
-
 class Prueflingsliste
 {
   public:
@@ -81,9 +78,17 @@ class Prueflingsliste
 
   private:
     int SEITENEU(bool kopf);
+    // A line of an entry: its text at the left margin, wrapped to the page's width, and the text
+    // at the right margin of its first line.
+    struct Zeile {
+        QString text;
+        bool fett = false;
+        QString rechts;
+    };
     void zeile(const QString& text, bool fett);
-    void rechts(const QString& text);
+    std::vector<Zeile> eintragsZeilen(tables::Db& db);
     void eintrag(tables::Db& db);
+    int neueSeite();
     struct Rang;
     void rangfolge(std::vector<Rang>& liste);
 
@@ -99,6 +104,8 @@ class Prueflingsliste
     int schritt_ = 40;
     int fussY_ = 0;
     int breite_ = 0;
+    int seitenAnfang_ = 0; // the first line of the page being laid out
+    std::unique_ptr<PageHeadLogo> logo_;
 };
 
 } // namespace edk::printing

@@ -267,28 +267,38 @@ TEST(CertdeskValues, CertificateTeil2PassedAndFailed)
 TEST(CertdeskValues, CertificateTeil1)
 {
     const MapSatz s = kandidat("Frau");
-    const Werteliste l = zeugnisWerte({s, teil1Matrix(), false, false, "7", kBerufe});
+    // Each area's name is the group title of its first row, as on the minutes.
+    Ergebnismatrix m = teil1Matrix();
+    const QStringList bereiche = {"Planung", "Montage", "Sicherheit", "Fehlersuche", "Übergabe"};
+    for (int i = 0; i < 5; ++i)
+        m.zeilen[static_cast<size_t>(2 * i)][0] = bereiche[i] + QStringLiteral("  ");
+    const Werteliste l = zeugnisWerte({s, m, false, false, "7", kBerufe});
     QString adresse = kAdresse;
     adresse.replace(0, 4, "Frau");
-    EXPECT_EQ(l, liste({{"BERUF", "Elektronikerin" + CRLF + "für Telekommunikationstechnik"},
-                        {"FIRMA", kFirma},
-                        {"AZUBI", adresse},
-                        {"GEBDATUM", "02.03.2004"},
-                        {"AVNR", "AV-77"},
-                        {"ZEIT", "Winter 2023"},
-                        {"NOTE1", "gut"},
-                        {"NOTE2", "sehr gut"},
-                        {"NOTE3", "befriedigend"},
-                        {"NOTE4", "gut"},
-                        {"NOTE5", "ausreichend"},
-                        {"P100a", "86,5"},
-                        {"NOTEG", "gut"},
-                        {"P100b", "86,5"},
-                        {"PN", "25,95"},
-                        {"WI", "30"},
-                        {"PT1", "30"},
-                        {"PT2", "70"}}))
-        << zeige(l);
+    Werteliste erwartet =
+        liste({{"BERUF", "Elektronikerin" + CRLF + "für Telekommunikationstechnik"},
+               {"FIRMA", kFirma},
+               {"AZUBI", adresse},
+               {"GEBDATUM", "02.03.2004"},
+               {"AVNR", "AV-77"},
+               {"ZEIT", "Winter 2023"},
+               {"NOTE1", "gut"},
+               {"NOTE2", "sehr gut"},
+               {"NOTE3", "befriedigend"},
+               {"NOTE4", "gut"},
+               {"NOTE5", "ausreichend"},
+               {"P100a", "86,5"},
+               {"NOTEG", "gut"},
+               {"P100b", "86,5"},
+               {"PN", "25,95"},
+               {"WI", "30"},
+               {"PT1", "30"},
+               {"PT2", "70"}});
+    // Templates of an earlier program without these bookmarks keep their own texts.
+    for (int i = 0; i < 5; ++i)
+        erwartet.insert(erwartet.begin() + 6 + i,
+                        {QStringLiteral("BEREICH%1").arg(i + 1), bereiche[i], true});
+    EXPECT_EQ(l, erwartet) << zeige(l);
 }
 
 TEST(CertdeskValues, TradeTextAndPieces)

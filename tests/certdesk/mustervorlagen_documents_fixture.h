@@ -201,12 +201,14 @@ inline QJsonObject lies(const QString& file)
                    "import docx,json,sys\n"
                    "d=docx.Document(sys.argv[1])\n"
                    "paras=[p.text for p in d.paragraphs]\n"
+                   "m=[[round(x.mm*10) for x in (s.left_margin,s.top_margin,s.right_margin,"
+                   "s.bottom_margin)] for s in d.sections]\n"
                    "tables=[]\n"
                    "for t in d.tables:\n"
                    "  rows=[[c.text for c in r.cells] for r in t.rows]\n"
                    "  tables.append(rows)\n"
                    "  paras+=[p.text for r in t.rows for c in r.cells for p in c.paragraphs]\n"
-                   "print(json.dumps({'paragraphs':paras,'tables':tables}))\n"),
+                   "print(json.dumps({'paragraphs':paras,'tables':tables,'margins':m}))\n"),
                {file})
         .object();
 }
@@ -234,10 +236,8 @@ inline std::vector<QJsonArray> tabellen(const QJsonObject& d, const QStringList&
     return out;
 }
 
-inline QString pdfText(const QString& docxFile, const QString& outDir)
+inline QString pdfText(const QString& pdf)
 {
-    const QString pdf =
-        peers::officeConvert(docxFile, QStringLiteral("pdf"), QStringLiteral("pdf"), outDir);
     if (pdf.isEmpty())
         return {};
     QString text;

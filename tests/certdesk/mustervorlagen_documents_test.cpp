@@ -3,8 +3,10 @@
 // (passed well, passed barely, failed one area, failed everything), and minutes, certificates and
 // notices made by the print run with the real value lists. Each document is read with python-docx
 // (every value, the crosses of the notice, no double blank, no empty line) and, converted to PDF
-// by LibreOffice, with pdftotext (the last column and the last grade are on the page).
+// by LibreOffice, with pdftotext (the last column and the last grade are on the page, every word
+// inside the document's margins).
 #include "mustervorlagen_documents_fixture.h"
+#include "support/pdf_probe.h"
 
 class DocsProof : public ErsterStart
 {
@@ -191,8 +193,35 @@ TEST_F(DocsProof, MinutesCertificatesAndNoticesFromTheShippedTemplates)
         // On the page: the head of the last column and each candidate's last grade.
         if (!peers::haveOffice())
             continue;
-        const QString text = pdfText(doc, pdfOrdner.path());
+        const QString pdf = peers::officeConvert(doc, QStringLiteral("pdf"), QStringLiteral("pdf"),
+                                                 pdfOrdner.path());
+        const QString text = pdfText(pdf);
         ASSERT_FALSE(text.isEmpty()) << doc.toStdString();
+        // Every word of every page inside the paper less the document's own margins (half a
+        // millimetre of tolerance).
+        const QJsonArray raender = d["margins"].toArray();
+        ASSERT_FALSE(raender.isEmpty());
+        for (const QJsonValue& r : raender) {
+            EXPECT_EQ(r.toArray(), raender.first().toArray()) << "one margin for every section";
+        }
+        const QJsonArray rand = raender.first().toArray();
+        const pdfprobe::Layout layout = pdfprobe::read(pdf);
+        ASSERT_TRUE(layout.ok) << layout.error.toStdString();
+        ASSERT_FALSE(layout.words.empty());
+        int aussen = 0;
+        for (const pdfprobe::Box& wort : layout.words) {
+            const QSizeF papier = layout.pages.at(static_cast<size_t>(wort.page - 1));
+            const QRectF innen(
+                QPointF(rand[0].toInt(), rand[1].toInt()),
+                QPointF(papier.width() - rand[2].toInt(), papier.height() - rand[3].toInt()));
+            const bool drin = wort.xMin >= innen.left() - 5 && wort.yMin >= innen.top() - 5 &&
+                              wort.xMax <= innen.right() + 5 && wort.yMax <= innen.bottom() + 5;
+            if (!drin && ++aussen <= 5)
+                ADD_FAILURE() << "page " << wort.page << ": \"" << wort.text.toStdString()
+                              << "\" at " << wort.xMin << "," << wort.yMin << " to " << wort.xMax
+                              << "," << wort.yMax;
+        }
+        EXPECT_EQ(aussen, 0);
         EXPECT_TRUE(text.contains(QString::fromUtf8(f.kopf))) << text.toStdString();
         for (const Werteliste& l : w.gefuellt) {
             const QString letzte = [&] {
@@ -203,6 +232,89 @@ TEST_F(DocsProof, MinutesCertificatesAndNoticesFromTheShippedTemplates)
             }();
             ASSERT_FALSE(letzte.isEmpty());
             EXPECT_TRUE(text.contains(letzte)) << letzte.toStdString();
+        }
+    }
+}
+
+// Every document kind of both parts names each area the same way: in its area table, the areas
+// stand in order under their own names (those of the group set-up for Teil 1), never as numbered
+// tasks, and the minutes show below each area the lines it sums up.
+TEST_F(DocsProof, EveryDocumentKindNamesItsAreasAlike)
+{
+    QStringList teil1;
+    for (const char* b : kTeil1Bereiche)
+        teil1 << QString::fromUtf8(b);
+    const QStringList teil2 = {"Kundenauftrag", "Systementwurf", "Funktions- und Systemanalyse",
+                               "Wirtschafts- und Sozialkunde"};
+    const int bestanden = static_cast<int>(
+        std::count_if(alle.begin(), alle.end(), [](const Kandidat& k) { return k.bestanden; }));
+    struct Art {
+        const char* name;
+        FormularArt art;
+        bool teil2;
+        QStringList kopf; // the head row of the area table
+        int tabellen;     // how many such tables the run's document holds
+        bool linien;      // each area's lines below its name
+    };
+    const int n = static_cast<int>(alle.size());
+    const Art arten[] = {
+        {"certificate Teil 1", FormularArt::Zeugnis, false, {"Prüfungsbereich", "Note"}, n, false},
+        {"minutes Teil 1",
+         FormularArt::Niederschrift,
+         false,
+         {"Aufgabe", "Pr. 1", "Pr. 2", "Pr. 3", "Summe", "Faktor", "Punkte", "Max.", "Prozent",
+          "Note"},
+         n,
+         true},
+        {"certificate Teil 2",
+         FormularArt::Zeugnis,
+         true,
+         {"Bereich", "Prozent", "Note"},
+         bestanden,
+         false},
+        {"notice Teil 2 not passed",
+         FormularArt::Zeugnis,
+         true,
+         {"Prüfungsbereich Teil 2", "Prozent", "Note", "NW"},
+         n - bestanden,
+         false},
+        {"minutes Teil 2",
+         FormularArt::Niederschrift,
+         true,
+         {"Bereich", "Pr. 1", "Pr. 2", "Pr. 3", "Sum.", "Fakt.", "Pkt.", "%", "Gew.", "Ant.",
+          "Note", "NW"},
+         n,
+         false},
+    };
+    static const QRegularExpression nummeriert(QStringLiteral("^(Aufgabe|Bereich) \\d"));
+    for (const Art& a : arten) {
+        SCOPED_TRACE(a.name);
+        const QString doc = lauf(a.art, a.teil2, n);
+        ASSERT_FALSE(doc.isEmpty());
+        const std::vector<QJsonArray> gefunden = tabellen(lies(doc), a.kopf);
+        ASSERT_EQ(static_cast<int>(gefunden.size()), a.tabellen);
+        const QStringList& namen = a.teil2 ? teil2 : teil1;
+        for (const QJsonArray& t : gefunden) {
+            QStringList erste; // the first cell of every row, its lines joined by " | "
+            for (const QJsonValue& r : t)
+                erste << r.toArray()
+                             .first()
+                             .toString()
+                             .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                             .join(QStringLiteral(" | "));
+            QStringList bereiche;
+            for (int i = 0; i < erste.size(); ++i) {
+                EXPECT_FALSE(nummeriert.match(erste[i]).hasMatch()) << erste[i].toStdString();
+                const int g = static_cast<int>(namen.indexOf(erste[i]));
+                if (g < 0)
+                    continue;
+                bereiche << erste[i];
+                if (a.linien) {
+                    EXPECT_EQ(erste.value(i + 1), teil1Linien(g + 1).join(QStringLiteral(" | ")))
+                        << erste[i].toStdString();
+                }
+            }
+            EXPECT_EQ(bereiche, namen);
         }
     }
 }

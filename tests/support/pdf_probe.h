@@ -6,11 +6,15 @@
 
 #include "support/temp_env.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QXmlStreamReader>
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace pdfprobe
@@ -140,6 +144,87 @@ inline int darkest(const QImage& image, int x, int y, int radius = 2)
                 best = std::min(best, qGray(image.pixel(p)));
         }
     return best;
+}
+
+// The marks of a page outside a box: how many dark pixels lie outside it and the box around
+// them, in tenths of a millimetre from the paper's top left.
+struct MarksOutside {
+    int page = 0; // from 1
+    int pixels = 0;
+    QRectF extent;
+};
+
+// Every page of the PDF rasterised at 72 dpi (a pixel about a third of a millimetre): the pages
+// with a pixel darker than light grey outside `inside` (tenths of a millimetre from the paper's
+// top left, grown by `tolerance`); `pages` is set to the number of pages read. Text, lines,
+// frames, shading and images alike.
+inline std::vector<MarksOutside> marksOutside(const QString& pdf, const QRectF& inside,
+                                              double tolerance, int* pages = nullptr)
+{
+    std::vector<MarksOutside> out;
+    testsupport::TempDir dir;
+    if (pages)
+        *pages = 0;
+    if (testsupport::runProgram(QStringLiteral("pdftoppm"),
+                                {QStringLiteral("-r"), QStringLiteral("72"),
+                                 QStringLiteral("-gray"), pdf, dir.file(QStringLiteral("p"))}) != 0)
+        return out;
+    const double perPixel = 254.0 / 72.0;
+    const QRectF box = inside.adjusted(-tolerance, -tolerance, tolerance, tolerance);
+    QStringList files = QDir(dir.path()).entryList({QStringLiteral("p-*.pgm")}, QDir::Files);
+    // pdftoppm numbers the pages with as many digits as the last one has.
+    std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    for (int i = 0; i < files.size(); ++i) {
+        const QImage image = QImage(dir.file(files[i])).convertToFormat(QImage::Format_Grayscale8);
+        // The pixels wholly inside the box: columns xIn0..xIn1, rows yIn0..yIn1.
+        const int xIn0 = int(std::ceil(box.left() / perPixel));
+        const int xIn1 = int(std::floor(box.right() / perPixel)) - 1;
+        const int yIn0 = int(std::ceil(box.top() / perPixel));
+        const int yIn1 = int(std::floor(box.bottom() / perPixel)) - 1;
+        MarksOutside m;
+        m.page = i + 1;
+        auto mark = [&](int x, int y) {
+            const QRectF pixel(x * perPixel, y * perPixel, perPixel, perPixel);
+            ++m.pixels;
+            m.extent = m.extent.isNull() ? pixel : m.extent.united(pixel);
+        };
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar* row = image.constScanLine(y);
+            const bool inside = y >= yIn0 && y <= yIn1;
+            for (int x = 0; x < image.width(); ++x) {
+                if (inside && x == xIn0)
+                    x = std::max(x, xIn1 + 1);
+                if (x < image.width() && row[x] < 200)
+                    mark(x, y);
+            }
+        }
+        if (m.pixels > 0)
+            out.push_back(m);
+    }
+    if (pages)
+        *pages = int(files.size());
+    return out;
+}
+
+// The images of a PDF as `pdfimages -list` lists them: the page of each.
+inline std::vector<int> imagePages(const QString& pdf)
+{
+    std::vector<int> out;
+    QString text;
+    if (testsupport::runProgram(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf},
+                                &text) != 0)
+        return out;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 2; i < lines.size(); ++i) {
+        const QStringList cells = lines[i].simplified().split(QLatin1Char(' '));
+        bool ok = false;
+        const int page = cells.value(0).toInt(&ok);
+        if (ok && cells.value(2) == QLatin1String("image"))
+            out.push_back(page);
+    }
+    return out;
 }
 
 // A PDF file's bytes without what differs from one writing to the next (the times and the

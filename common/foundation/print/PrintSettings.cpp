@@ -25,6 +25,14 @@ PrintSettings printSettings(const edk::RunContext& context)
     return p;
 }
 
+PrintSettings listPrintSettings(const edk::RunContext& context, int layoutWidth)
+{
+    PrintSettings p = printSettings(context);
+    p.SName = QStringLiteral("ARIAL");
+    p.fitToWidth(layoutWidth);
+    return p;
+}
+
 void PrintSettings::fitToWidth(int layoutWidth)
 {
     scale = 1;

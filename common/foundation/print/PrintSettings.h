@@ -45,6 +45,10 @@ constexpr int lineHeight(int fontHeight)
 // paper and margins of the run's page set-up once the user made one.
 PrintSettings printSettings(const edk::RunContext& context);
 
+// The settings a printed list lays out with: those of the run in the face "ARIAL" that the lists
+// print in, drawn at the scale that fits columns of `layoutWidth` between the side margins.
+PrintSettings listPrintSettings(const edk::RunContext& context, int layoutWidth);
+
 // The page of the list being laid out, in tenths of a millimetre: the current font height and the
 // printable height and width between the margins. The print routine that lays out a list holds
 // it; the grade key and the task-table print take it from there.

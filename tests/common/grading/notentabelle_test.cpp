@@ -1,4 +1,4 @@
-// The points-to-grade key: its place above the page's printable foot, the two rows of six
+// The points-to-grade key: its place ending at the page's printable foot, the two rows of six
 // columns read back from PDF, the font heights it leaves behind and the settings it reads.
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/RunContext.h"
@@ -40,7 +40,7 @@ struct KeyPage {
 
 } // namespace
 
-TEST(Notentabelle, KeyStandsAboveThePageFootInSixColumns)
+TEST(Notentabelle, KeyEndsAtThePageFootInSixColumns)
 {
     struct Case {
         const char* name;
@@ -62,7 +62,8 @@ TEST(Notentabelle, KeyStandsAboveThePageFootInSixColumns)
         testsupport::TempDir dir;
         KeyPage page(s);
         const int line = s.SG3 + s.SG3 / 7;
-        const int top = page.seite.DRUCK_SEITENHOEHE - 100;
+        const int top = page.seite.DRUCK_SEITENHOEHE - notentabelleHoehe(s);
+        EXPECT_EQ(notentabelleHoehe(s), 4 * line + 20);
 
         // The given y is not used: two calls on different y give the same place.
         const int y = NOTENTABELLE(testsupport::context(), nullptr, *page.doc, 5000, s, page.seite);
@@ -105,6 +106,10 @@ TEST(Notentabelle, KeyStandsAboveThePageFootInSixColumns)
                 std::abs(w.yMin - (s.margins.OSR + top + 2 * line)) < kTolerance)
                 ++secondLines;
         EXPECT_EQ(secondLines, 6);
+        // Nothing of the key below the page's lowest line, whatever the font heights.
+        for (const auto& w : layout.words)
+            EXPECT_LE(w.yMax, s.margins.OSR + page.seite.DRUCK_SEITENHOEHE + kTolerance)
+                << w.text.toStdString();
         EXPECT_TRUE(layout.line(1, QStringLiteral("0 - 29,99")));
         EXPECT_TRUE(layout.line(1, QStringLiteral("92 - 100")));
     }

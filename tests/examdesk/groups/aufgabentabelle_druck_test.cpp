@@ -5,7 +5,9 @@
 #include "common/foundation/RunContext.h"
 #include "common/foundation/print/AUSGABE.h"
 #include "common/foundation/print/DOC_TABELLE.h"
+#include "common/foundation/print/ListLayout.h"
 #include "common/foundation/print_sample.h"
+#include "common/grading/Notentabelle.h"
 #include "examdesk/groups/Aufgabentabelle_Druck.h"
 #include "examdesk/support/aufgabentabelle_fixture.h"
 #include "support/pdf_probe.h"
@@ -52,10 +54,10 @@ class RecordingDoc : public edk::AUSGABE
         calls << QString("area %1 %2 %3 %4 %5").arg(x1).arg(y1).arg(x2).arg(y2).arg(t);
         return 0;
     }
-    std::int32_t DI_BITMAP_BLT(std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                               const QString& f) override
+    std::int32_t DI_BITMAP_BLT(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                               const QString&) override
     {
-        calls << "bitmap " + f;
+        calls << QString("bitmap %1 %2 %3 %4").arg(x).arg(y).arg(w).arg(h);
         return 0;
     }
 };
@@ -122,11 +124,16 @@ TEST_F(PrintTest, PageLayoutOfAMasterAndOfACandidatesTable)
     for (const Case& c : cases) {
         RecordingDoc doc;
         QStringList& log = doc.calls;
+        edk::PageHeadLogo logo(c.logo);
         EXPECT_EQ(tabelleDrucken(testsupport::context(), nullptr, doc, kopf, beispiel(2), c.alle,
-                                 c.logo, ps, seite, recorder(log)),
+                                 logo, ps, seite, recorder(log)),
                   1);
         const QString all = log.join('\n');
         EXPECT_EQ(all.contains("bitmap"), c.alle) << c.name << ": drawn only when it exists";
+        // 10 mm wide and 12.2 mm high, flush with the right margin.
+        EXPECT_EQ(log.contains(QString("bitmap %1 70 100 122").arg(seite.DRUCK_SEITENBREITE - 100)),
+                  c.alle)
+            << all.toStdString();
         EXPECT_TRUE(log.contains("line 0 400 -200000 400")) << c.name;
         EXPECT_TRUE(log.contains("area 0 450 550 490 Prüfer 1: " + QString(c.alle ? "E1" : "")))
             << c.name;
@@ -154,9 +161,10 @@ TEST_F(PrintTest, LongTablesContinueOnFurtherPages)
 {
     RecordingDoc doc;
     const Zeilen z = beispiel(99);
+    edk::PageHeadLogo ohneLogo(QString{});
     const int seiten = tabelleDrucken(testsupport::context(), nullptr, doc,
-                                      kopfMenueModus(testsupport::context(), {}), z, true,
-                                      QString(), ps, seite, recorder(doc.calls));
+                                      kopfMenueModus(testsupport::context(), {}), z, true, ohneLogo,
+                                      ps, seite, recorder(doc.calls));
     EXPECT_GT(seiten, 1);
     EXPECT_EQ(doc.pages, seiten);
     const QString all = doc.calls.join('\n');
@@ -176,7 +184,41 @@ TEST_F(PrintTest, LongTablesContinueOnFurtherPages)
     EXPECT_GT(all.indexOf("kfm.gerundeten"), all.lastIndexOf("\npage"));
     // No row reaches the grade key.
     const int rows = zeilenProSeite(seite, ps);
-    EXPECT_LE(600 + 50 * (rows + 1), seite.DRUCK_SEITENHOEHE - 100);
+    EXPECT_LE(600 + 50 * (rows + 1), seite.DRUCK_SEITENHOEHE - edk::notentabelleHoehe(ps));
+}
+
+// The last page of a table holds, below its task rows, the two sum rows and (for a candidate's
+// table) the note on rounding: whatever the number of rows, all of it ends above the grade key,
+// and the grade key itself at the page's lowest line.
+TEST_F(PrintTest, LastPageEndsAboveTheGradeKey)
+{
+    const int proSeite = zeilenProSeite(seite, ps);
+    const int lH = ps.SG2 + ps.SG2 / 7;
+    for (const bool alle : {false, true})
+        for (int n = proSeite - 4; n <= proSeite + 1; ++n) {
+            SCOPED_TRACE(
+                QString("%1 rows of a %2").arg(n).arg(alle ? "candidate" : "master").toStdString());
+            RecordingDoc doc;
+            edk::PageHeadLogo ohneLogo(QString{});
+            edk::Druckseite s = seite;
+            tabelleDrucken(testsupport::context(), nullptr, doc,
+                           kopfMenueModus(testsupport::context(), {}), beispiel(n), alle, ohneLogo,
+                           ps, s, recorder(doc.calls));
+            const QStringList letzte = doc.calls.mid(doc.calls.lastIndexOf("page"));
+            int unten = 0, schluessel = 0;
+            for (const QString& c : letzte) {
+                const QStringList t = c.split(' ');
+                if (c.startsWith("table "))
+                    unten = std::max(unten, t[2].toInt() + 50 * t[4].toInt());
+                else if (c.contains("kfm.gerundeten"))
+                    unten = std::max(unten, t[1].toInt() + lH);
+                else if (c.contains("Punkte-Notenschlüssel"))
+                    schluessel = t[1].toInt();
+            }
+            ASSERT_GT(schluessel, 0);
+            EXPECT_LE(unten, schluessel);
+            EXPECT_EQ(schluessel + edk::notentabelleHoehe(ps), seite.DRUCK_SEITENHOEHE);
+        }
 }
 
 namespace
