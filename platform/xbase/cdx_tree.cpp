@@ -4,6 +4,7 @@
 #include "platform/xbase/cdx_tree.h"
 #include "platform/xbase/bytes.h"
 #include "platform/xbase/cdx_layout.h"
+#include "platform/xbase/data_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -502,7 +503,7 @@ std::shared_ptr<CdxFile> CdxTree::createFile(const std::string& path, const std:
 {
     auto f = std::make_shared<CdxFile>();
     if (!f->file.open(path, true, false))
-        throw IoFailure("Datei kann nicht angelegt werden");
+        throw IoFailure("Datei kann nicht angelegt werden: " + errorText(errno));
     // Directory: header at 0, its single leaf at 1024; the tag header follows at 1536.
     tagHeaderOff = 3 * kPage;
     CdxTagHeader dh;
@@ -600,7 +601,7 @@ std::shared_ptr<CdxFile> CdxTree::openFile(const std::string& path, bool readOnl
 {
     auto f = std::make_shared<CdxFile>();
     if (!f->file.open(path, false, readOnly, readLockWaitMs))
-        throw IoFailure("Datei kann nicht geöffnet werden",
+        throw IoFailure("Datei kann nicht geöffnet werden: " + errorText(errno),
                         Error::refusedForRights(errno) ? path : std::string());
     f->reload();
     if (f->fileEnd < 3 * kPage)

@@ -1,6 +1,7 @@
 // Clipper index layout (.NTX): header, page codec, B-tree insert/delete and the cursor.
 #include "platform/xbase/ntx_tree.h"
 #include "platform/xbase/bytes.h"
+#include "platform/xbase/data_file.h"
 
 #include "platform/xbase/expr.h"
 
@@ -190,7 +191,7 @@ std::unique_ptr<NtxTree> NtxTree::create(const std::string& path, NtxHeader h,
 {
     auto t = std::unique_ptr<NtxTree>(new NtxTree());
     if (!t->file_.open(path, true, false))
-        throw IoFailure("Datei kann nicht angelegt werden");
+        throw IoFailure("Datei kann nicht angelegt werden: " + errorText(errno));
     h.itemSize = uint16_t(h.keySize + 8);
     unsigned maxItem = (kPage - 2) / (h.itemSize + 2u) - 1;
     maxItem &= ~1u;
@@ -255,7 +256,7 @@ std::unique_ptr<NtxTree> NtxTree::open(const std::string& path, bool readOnly, i
 {
     auto t = std::unique_ptr<NtxTree>(new NtxTree());
     if (!t->file_.open(path, false, readOnly, readLockWaitMs))
-        throw IoFailure("Datei kann nicht geöffnet werden",
+        throw IoFailure("Datei kann nicht geöffnet werden: " + errorText(errno),
                         Error::refusedForRights(errno) ? path : std::string());
     unsigned char b[kPage];
     const uint64_t size = t->file_.size();
