@@ -30,27 +30,6 @@ using namespace table_test;
 namespace
 {
 
-// Every file of a folder by name, with its bytes.
-using Files = std::map<QString, QByteArray>;
-
-Files filesOf(const testsupport::TempDir& dir)
-{
-    Files out;
-    for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
-        out[f] = fileBytes(dir.file(f));
-    return out;
-}
-
-// Makes the folder hold exactly `files`.
-void setFiles(const testsupport::TempDir& dir, const Files& files)
-{
-    for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
-        if (!files.count(f))
-            QFile::remove(dir.file(f));
-    for (const auto& [name, bytes] : files)
-        setFileBytes(dir.file(name), bytes);
-}
-
 struct SaveCase {
     const char* label;
     int records; // in the table before the save (of the sample's four rows, repeated)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <sys/wait.h>
@@ -50,6 +52,27 @@ inline void setFileBytes(const QString& path, const QByteArray& bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// Every file of a folder by name, with its bytes.
+using Files = std::map<QString, QByteArray>;
+
+inline Files filesOf(const testsupport::TempDir& dir)
+{
+    Files out;
+    for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
+        out[f] = fileBytes(dir.file(f));
+    return out;
+}
+
+// Makes the folder hold exactly `files`.
+inline void setFiles(const testsupport::TempDir& dir, const Files& files)
+{
+    for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
+        if (!files.count(f))
+            QFile::remove(dir.file(f));
+    for (const auto& [name, bytes] : files)
+        setFileBytes(dir.file(name), bytes);
 }
 
 // Runs a program; returns stdout, fills `errors` with stderr; exit code in `code`.
@@ -209,24 +232,36 @@ inline int rebuildInterrupted(const std::string& path, const std::vector<std::st
     return interrupted;
 }
 
-// A save of one workstation, run in a child killed (SIGKILL) at the n-th step of the engine
-// that writes a file; -1 when it was killed, else its exit code (0: the save went through).
-inline int saveKilledAt(int n, const std::function<bool()>& save)
+// `run` in a child killed (SIGKILL) at the n-th step of the engine that `counted` counts, every
+// step before answered by `answer` (true: it fails; none: every step goes through); -1 when it
+// was killed, else its exit code (0: the run went through).
+inline int killedAtStep(int n, const std::function<bool(std::string_view)>& counted,
+                        const std::function<bool()>& run,
+                        const std::function<bool(std::string_view)>& answer = {})
 {
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         int steps = 0;
         xbase::setFaultHook([&](std::string_view step) {
-            if (step != "index.insert" && step != "index.remove" && ++steps == n)
+            if (counted(step) && ++steps == n)
                 ::raise(SIGKILL);
-            return false;
+            return answer && answer(step);
         });
-        _exit(save() ? 0 : 1);
+        _exit(run() ? 0 : 1);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFSIGNALED(status) ? -1 : WEXITSTATUS(status);
+}
+
+// A save of one workstation, run in a child killed at the n-th step of the engine that writes a
+// file (killedAtStep).
+inline int saveKilledAt(int n, const std::function<bool()>& save)
+{
+    return killedAtStep(
+        n, [](std::string_view step) { return step != "index.insert" && step != "index.remove"; },
+        save);
 }
 
 // Opens the table at `path` shared, for writing, with every index file of `indexes` attached.
