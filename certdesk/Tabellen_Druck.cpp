@@ -147,10 +147,13 @@ bool DB_PRUEF(edk::RunContext& context, QWidget* owner, const QString& folder, c
         return false;
     }
     tables::Structure structure;
+    // A table that the engine refuses (a damaged header, its memo file missing) is named with
+    // the reason and never reorganised.
     if (!tables::readStructure(context, file, structure, false)) {
         context.ui().information(owner, QStringLiteral("Datenbank-Überprüfung"),
                                  QStringLiteral("Die Datei ") + file +
                                      QStringLiteral(" konnte nicht gelesen werden !") + kCrLf +
+                                     context.engine().lastError() + kCrLf +
                                      QStringLiteral("Das Programm wird beendet."));
         return false;
     }
@@ -158,15 +161,11 @@ bool DB_PRUEF(edk::RunContext& context, QWidget* owner, const QString& folder, c
         if (f.name.compare(field, Qt::CaseInsensitive) == 0 && f.length == width)
             return true;
 
-    context.ui().information(
-        owner, QStringLiteral("Datenbank-Reorganisation"),
-        QStringLiteral("Zur Erweiterung der Funktionalität sind der Datenbank") + kCrLf + file +
-            kCrLf +
-            QStringLiteral("seit dem letzten Setup/Update neue Felder hinzugefügt "
-                           "worden !") +
-            kCrLf +
-            QStringLiteral("Es wird jetzt eine Reorganisation der genannten "
-                           "Datenbank durchgeführt."));
+    tables::Structure def;
+    (void)tables::definitionFor(table, def);
+    if (!tables::askStructureChange(context, owner, QStringLiteral("Datenbank-Reorganisation"),
+                                    file, structure, def))
+        return false;
     if (!tables::REORG(context, owner, table, QString(), table == QLatin1String("*INI"))) {
         context.ui().information(owner, QStringLiteral("Datenbank-Reorganisation"),
                                  QStringLiteral("Die Datei ") + file +

@@ -7,6 +7,7 @@
 #include "common/foundation/Tempordner.h"
 #include "platform/system/codepage.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/data_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,20 +34,35 @@ QByteArray recode(const QByteArray& in, sys::CodePage from, sys::CodePage to)
     return QByteArray(out.data(), qsizetype(out.size()));
 }
 
-// Opens with POSIX so that the errno of a failure is known; -1 on failure.
-int openFile(const QString& name, int flags, int* err, mode_t mode = 0666)
-{
-    const QByteArray n = QFile::encodeName(name);
-    const int fd = ::open(n.constData(), flags | O_CLOEXEC, mode);
-    *err = fd < 0 ? errno : 0;
-    return fd;
-}
-
 std::atomic<quint64> aufrufe{0}; // see protokollAufrufe()
 
 void gezaehlt(quint64 n = 1)
 {
     aufrufe.fetch_add(n, std::memory_order_relaxed);
+}
+
+// Opens with POSIX so that the errno of a failure is known; -1 on failure. Never waits on a pipe
+// at the name: a file that is only read must be a regular file (xbase::openDataFile); one that is
+// written is opened without waiting (a pipe nobody reads is refused) and blocks as usual only when
+// it is a regular file, so that a write to a pipe or device in its place fails instead of waiting.
+int openFile(const QString& name, int flags, int* err, mode_t mode = 0666)
+{
+    const QByteArray n = QFile::encodeName(name);
+    int fd = -1;
+    if ((flags & O_ACCMODE) == O_RDONLY) {
+        fd = xbase::openDataFile(n.toStdString(), flags);
+    } else {
+        fd = ::open(n.constData(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
+        struct stat st {
+        };
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+            (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        gezaehlt(fd >= 0 ? 3 : 0); // the stat and the two calls on the flags
+        if (fd < 0 && errno == ENXIO)
+            errno = xbase::kNotRegularFile; // a pipe that nobody reads
+    }
+    *err = fd < 0 ? errno : 0;
+    return fd;
 }
 
 // Writes all of `text` at the file's position; false after an error or a short write, with the
@@ -160,6 +176,7 @@ int dosFehlerAusErrno(int err, const QString& path)
     case EACCES:
     case EPERM:
     case EISDIR:
+    case xbase::kNotRegularFile:
         return 5;
     case EMFILE:
     case ENFILE:

@@ -201,9 +201,18 @@ int cleanFolder(const fs::path& folder, bool withImports)
 
 bool heldByAnyone(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Opened without waiting: anything but a regular file or a folder (a pipe put there
+    // meanwhile, a device) counts as held, and nothing waits on it.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return true;
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+        ::close(fd);
+        return true;
+    }
     struct flock fl {
     };
     fl.l_type = F_WRLCK;

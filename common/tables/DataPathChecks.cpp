@@ -6,11 +6,16 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/tables/Reindex.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/data_file.h"
+#include "platform/xbase/table.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tables
 {
@@ -77,12 +82,30 @@ bool PRUEFUSERDATE(edk::RunContext& context, QWidget* oOwner, const QString& dat
     return true;
 }
 
+namespace
+{
+// The first bytes of the candidate table's header, read without waiting on what is no regular
+// file; empty when it is missing or cannot be read.
+QByteArray candidateHeader(const QString& table)
+{
+    QByteArray head;
+    if (table.isEmpty())
+        return head;
+    const int fd = xbase::openDataFile(QFile::encodeName(table).toStdString(), O_RDONLY);
+    if (fd < 0)
+        return head;
+    head.resize(32);
+    const ssize_t n = ::pread(fd, head.data(), size_t(head.size()), 0);
+    ::close(fd);
+    head.resize(n > 0 ? qsizetype(n) : 0);
+    return head;
+}
+} // namespace
+
 QString indexTreiber(const QString& dataPath)
 {
-    QString memo;
     const QString table = fileNoCase(dataPath, QStringLiteral("PRUEFUNG.DBF"));
-    if (QFile f(table); !table.isEmpty() && f.open(QIODevice::ReadOnly))
-        memo = edk::memoEndungAusKopf(f.read(32));
+    const QString memo = edk::memoEndungAusKopf(candidateHeader(table));
     const bool ntx = memo.isEmpty()
                          ? !fileNoCase(dataPath, QStringLiteral("PRUEFUNG.DBT")).isEmpty()
                          : memo == QLatin1String(".DBT");
@@ -97,7 +120,14 @@ QString INDEXFORMAT(const QString& dataPath)
     QStringList eigene{QStringLiteral("INPERSNR")};
     for (const IndexOrder& o : indexOrders())
         eigene << o.order;
-    if (!dataPath.isEmpty()) {
+    // Index files are erased on the word of a candidate table that opens right only: a damaged
+    // header (a version byte that names another memo file among them) decides nothing.
+    const QString table = fileNoCase(dataPath, QStringLiteral("PRUEFUNG.DBF"));
+    xbase::Table probe;
+    xbase::Error err;
+    if (!dataPath.isEmpty() && !table.isEmpty() &&
+        probe.open(QFile::encodeName(table).toStdString(), xbase::ShareMode::Shared, true, err)) {
+        probe.close();
         const QDir dir(dataPath);
         for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
             if (entry.endsWith(other, Qt::CaseInsensitive) &&

@@ -46,7 +46,8 @@ QString indexTreiber(const QString& dataPath);
 
 // The driver of indexTreiber(); of the other format's index files ("*.CDX" or "*.NTX", any case)
 // in the data path only those that the program builds itself (its orders and INPERSNR) are
-// erased: other programs' index files stay. Returns the driver name.
+// erased: other programs' index files stay. Nothing is erased unless the candidate table opens
+// right (its header sound, its memo file there). Returns the driver name.
 QString INDEXFORMAT(const QString& dataPath);
 
 // What becomes of the other format's index files when a data path is taken into use.
@@ -54,7 +55,9 @@ enum class OtherIndexFiles { Erase, Keep };
 // Takes the table driver of `dataPath` into use as the run's STANDARDTREIBER: the driver of
 // INDEXFORMAT (which erases the program's own index files of the other format) or, with
 // OtherIndexFiles::Keep, of indexTreiber alone. The one place of the programs that sets the
-// field: both start-ups and the data-path switch call it.
+// field: both start-ups and the data-path switch call it, with Keep before the table check
+// (DAT_PRUEF) and with Erase only after it has read every table right, so that nothing of a
+// data path with a damaged table is removed.
 void useDataPathDriver(edk::RunContext& context, const QString& dataPath, OtherIndexFiles other);
 
 } // namespace tables

@@ -11,6 +11,7 @@
 #include "common/tables/Tabellen_Pruefung.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/data_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -313,22 +315,22 @@ bool PRUEFDATENPFAD(edk::RunContext& context, QWidget* owner, const QString& pat
     }
 
     const QString testFile = withSlash(path) + QStringLiteral("TEST.DAT");
-    QFile f(testFile);
-    if (!f.open(QIODevice::WriteOnly)) {
+    // Made as every file of the data path is made: without waiting on a pipe at the name.
+    const std::string testName = QFile::encodeName(testFile).toStdString();
+    const int fd = xbase::createDataFile(testName, O_WRONLY | O_TRUNC | O_CLOEXEC, testName);
+    if (fd < 0) {
         const int err = errno;
         context.ui().information(owner, caption,
                                  QStringLiteral("Im Datenpfad ") + kCrLf + pathIn + kCrLf +
                                      QStringLiteral("kann keine TestDatei erzeugt werden.") +
-                                     kCrLf + QStringLiteral("DOS-Fehler ") + f.errorString() +
-                                     (err ? QStringLiteral(" (") +
-                                                QString::fromLocal8Bit(std::strerror(err)) +
-                                                QStringLiteral(")")
-                                          : QString()) +
-                                     kCrLf + kCrLf + programmEndeNachRettung());
+                                     kCrLf + QStringLiteral("DOS-Fehler ") + testFile +
+                                     QStringLiteral(": ") +
+                                     QString::fromStdString(xbase::errorText(err)) + kCrLf + kCrLf +
+                                     programmEndeNachRettung());
         return false;
     }
-    f.close();
-    f.remove();
+    ::close(fd);
+    QFile::remove(testFile);
 
     if (!file.isEmpty() && !QFileInfo::exists(withSlash(path) + file)) {
         context.ui().information(owner, QStringLiteral("Benutzer-Laufwerk"),

@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
+#include "platform/xbase/data_file.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -28,12 +29,14 @@ QString treiberFuerVersion(edk::RunContext& context, unsigned char versionByte)
 }
 
 std::unique_ptr<QFile> BIN_OPEN(edk::RunContext& context, QWidget* owner, const QString& file,
-                                bool readWrite)
+                                bool readWrite, Stream stream)
 {
     // Opened with the C library so that the error number of a failure is known. Files are
     // never locked by opening them here, so other programs may go on using them.
     const QByteArray name = QFile::encodeName(file);
-    const int fd = ::open(name.constData(), (readWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    const int access = readWrite ? O_RDWR : O_RDONLY;
+    const int fd = stream == Stream::Read ? ::open(name.constData(), access | O_CLOEXEC)
+                                          : xbase::openDataFile(name.toStdString(), access);
     if (fd < 0) {
         const int err = errno;
         DOS_ERRORBOX(context, owner, dosFehlerAusErrno(err, file), file,

@@ -70,6 +70,15 @@ class Db
     // characters also when they name no date (date() gives the null date then), so that a reader
     // of another program's table can tell an empty date from one it cannot read. By default str().
     virtual QString storedText(const QString& field) { return str(field).trimmed(); }
+    // The text of the memo field `field` of the current record, for a window that shows the
+    // note to be read and changed. False when the note cannot be read as it was written (cut
+    // off, lost, damaged): lastError() says why, and `out` holds what could be read of it, which
+    // str() gives as well. By default str().
+    virtual bool memo(const QString& field, QString& out)
+    {
+        out = str(field);
+        return true;
+    }
 
     // Reads by position, for runs that read the same fields of many records: `fieldPos` gives
     // the position once (-1 when the table has no such field), the reads then skip the name.

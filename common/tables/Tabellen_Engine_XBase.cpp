@@ -6,6 +6,7 @@
 #include "common/tables/Tabellen_Pruefung.h"
 
 #include "platform/system/codepage.h"
+#include "platform/ui/ui.h"
 #include "platform/xbase/table.h"
 
 #include <QFileInfo>
@@ -132,6 +133,13 @@ class XDb final : public Db
         const QDate out(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5],
                         v[6] * 10 + v[7]);
         return out.isValid() ? out : QDate();
+    }
+    bool memo(const QString& name, QString& out) override
+    {
+        std::string text;
+        const bool read = t_->getMemo(field(name), text, err_);
+        out = q(text);
+        return read;
     }
     int fieldPos(const QString& name) const override { return field(name); }
     QString strAt(int pos) override
@@ -324,11 +332,17 @@ class XEngine final : public Engine
     {
         auto t = std::make_unique<xbase::Table>();
         t->offerRecordMap(std::move(map));
+        xbase::OpenOptions options = openOptions(context_, path);
+        // A table of the data path held alone has its count put right, also by a run that only
+        // reads it (the reorganisation, the structure check); a file read from elsewhere (an
+        // import's source) is never written.
+        options.putCountRight = share == Share::Exclusive && insideDataPath(context_, path);
         if (!t->open(s(path),
                      share == Share::Shared ? xbase::ShareMode::Shared
                                             : xbase::ShareMode::Exclusive,
-                     readOnly, err_, openOptions(context_, path)))
+                     readOnly, err_, options))
             return nullptr;
+        announce(*t);
         return std::make_unique<XDb>(std::move(t));
     }
 
@@ -374,6 +388,7 @@ class XEngine final : public Engine
                      openOptions(context_, table)) &&
              !t.open(s(table), xbase::ShareMode::Exclusive, true, e, openOptions(context_, table))))
             return false;
+        announce(t);
         if (!t.openIndex(s(index), e))
             return true;
         return !t.check(e);
@@ -389,6 +404,7 @@ class XEngine final : public Engine
                     openOptions(context_, table)) &&
             !t.open(s(table), xbase::ShareMode::Exclusive, true, e, openOptions(context_, table)))
             return {};
+        announce(t);
         // Orders the open attached by itself are checked with every file, as each file alone
         // would be checked with them.
         const int eigene = t.indexCount();
@@ -486,6 +502,13 @@ class XEngine final : public Engine
     QString deniedFile() const override { return q(err_.deniedFile); }
 
   private:
+    // Names what an open put right in the table's file (openNotice).
+    void announce(const xbase::Table& t) const
+    {
+        if (!t.openNotice().empty())
+            context_.ui().information(nullptr, QStringLiteral("Datenbank-Überprüfung"),
+                                      q(t.openNotice()));
+    }
     const edk::RunContext& context_;
     xbase::Error err_;
 };

@@ -232,35 +232,53 @@ void removeBlankRecords(edk::RunContext& context, QWidget* owner, const QString&
                                                     "Imports gelöscht."));
 }
 
-// Records that a run appended but whose count it had not yet written to the header when it was
-// cut off (a batch under the file lock writes the count at its end): the table, held alone,
-// takes them into its count, and a box names those not marked as deleted. True when records
-// were taken in: the table's index files lack them then.
-bool keepRecordsBehindCount(edk::RunContext& context, QWidget* owner, const QString& file)
+// A header whose count disagrees with the records on file: records a cut-off run appended but
+// had not yet counted are taken into the count, a count beyond the records (a power cut) is set to
+// them, and a cut record is kept aside; a box says what was done. True when records were taken
+// in: the table's index files lack them then.
+bool putCountRight(edk::RunContext& context, QWidget* owner, const QString& file)
 {
-    const xbase::TailRepair r = xbase::keepRecordsBehindCount(file.toStdString());
+    const std::string path = file.toStdString();
+    const xbase::TailRepair r = xbase::putCountRight(path);
     const QString caption = QStringLiteral("Datenbank-Überprüfung");
     if (r.kind == xbase::TailRepair::Kind::Failed)
         context.ui().information(owner, caption,
-                                 QStringLiteral("Die Datensätze am Ende der Datenbank ") + file +
-                                     QStringLiteral(" konnten nicht übernommen werden:") + kCrLf +
-                                     QString::fromStdString(r.message));
-    if (r.kind != xbase::TailRepair::Kind::Kept)
-        return false;
-    const uint32_t live = r.kept - r.deleted;
-    if (live == 0)
+                                 QStringLiteral("Der Satzzähler der Datenbank ") + file +
+                                     QStringLiteral(" konnte nicht richtiggestellt werden:") +
+                                     kCrLf + QString::fromStdString(r.message));
+    if (const std::string text = xbase::tailRepairText(r, path); !text.empty())
+        context.ui().information(owner, caption, QString::fromStdString(text));
+    return r.kind == xbase::TailRepair::Kind::Kept;
+}
+
+// What the first pass of the check found of one table.
+struct TableFound {
+    QString name, file;
+    bool missing = false;
+    Structure layout; // as the table's header gives it
+};
+
+// Opens the table shared and read-only, changing nothing, and takes its layout. A table that
+// cannot be opened (its memo file missing, its header damaged, a file that is no regular file or
+// that this user may not read) is named with the reason: false.
+bool readTable(edk::RunContext& context, QWidget* owner, TableFound& found)
+{
+    std::unique_ptr<Db> probe = context.engine().open(found.file, Share::Shared, true);
+    if (probe && probe->isOpen()) {
+        found.layout = probe->structure();
+        probe->close();
         return true;
-    QString text = QStringLiteral("In der Datenbank ") + file + kCrLf +
-                   (live == 1 ? QStringLiteral("wurde 1 Datensatz")
-                              : QStringLiteral("wurden ") + QString::number(live) +
-                                    QStringLiteral(" Datensätze")) +
-                   QStringLiteral(" eines abgebrochenen Laufs wiederhergestellt.");
-    if (r.cut)
-        text += kCrLf + QStringLiteral("Unvollständige Daten am Ende der Datei wurden entfernt.");
-    if (!r.message.empty())
-        text += kCrLf + QString::fromStdString(r.message);
-    context.ui().information(owner, caption, text);
-    return true;
+    }
+    const QString why = probe ? probe->lastError() : context.engine().lastError();
+    // A file this user may not use: the reason says what to do already.
+    const QString whatToDo = context.engine().deniedFile().isEmpty()
+                                 ? kCrLf + kCrLf + whatToDoWithUnusableFile()
+                                 : QString();
+    context.ui().error(owner, QStringLiteral("Datenbank-Überprüfung"),
+                       QStringLiteral("Die Datenbank ") + found.file + kCrLf +
+                           QStringLiteral("kann nicht geöffnet werden:") + kCrLf + why + whatToDo +
+                           kCrLf + QStringLiteral("Das Programm wird beendet."));
+    return false;
 }
 } // namespace
 
@@ -311,17 +329,37 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
             list << QStringLiteral("ZUGANG");
     }
     const QString dp = dataPath(context);
-    bool reorganised = false;
+    // First every table is read, and nothing of the data path changes until all of them read
+    // right: a damaged table is named and is neither taken for an old layout nor reorganised,
+    // and the start does not go on without it. Only a run that replaced a table's files and
+    // was cut off is put back first, so that the table is read as it stands.
+    std::vector<TableFound> found;
     bool ok = true;
-    // Tables that got back records behind their count: their index files are rebuilt.
-    QStringList kept;
     for (const QString& name : list) {
-        const QString file = dp + name + QStringLiteral(".DBF");
-        if (!restoreCutOffSwap(context, owner, file)) {
+        TableFound t;
+        t.name = name;
+        t.file = dp + name + QStringLiteral(".DBF");
+        if (!restoreCutOffSwap(context, owner, t.file)) {
             ok = false;
             continue;
         }
-        if (!QFileInfo::exists(file)) {
+        t.missing = !QFileInfo::exists(t.file) && !QFileInfo(t.file).isSymLink();
+        if (!t.missing && !readTable(context, owner, t)) {
+            ok = false;
+            continue;
+        }
+        found.push_back(std::move(t));
+    }
+    if (!ok)
+        return false;
+
+    bool reorganised = false;
+    // Tables that got back records behind their count: their index files are rebuilt.
+    QStringList kept;
+    for (const TableFound& t : found) {
+        const QString& name = t.name;
+        const QString& file = t.file;
+        if (t.missing) {
             context.ui().information(
                 owner, QStringLiteral("Datenbank-Überprüfung"),
                 QStringLiteral("Die Datenbank ") + name + QStringLiteral(".DBF konnte im Pfad") +
@@ -338,38 +376,27 @@ bool DAT_PRUEF(edk::RunContext& context, QWidget* owner, const QStringList& tabl
             }
             continue;
         }
-        // A table that cannot be opened (its memo file missing, its header damaged, a file this
-        // user may not read) is named with the reason; it is neither taken for an old layout
-        // nor reorganised, and the start does not go on without it.
-        if (std::unique_ptr<Db> probe = context.engine().open(file, Share::Shared, true);
-            !probe || !probe->isOpen()) {
-            const QString why = probe ? probe->lastError() : context.engine().lastError();
-            // A file this user may not use: the reason says what to do already.
-            const QString whatToDo = context.engine().deniedFile().isEmpty()
-                                         ? kCrLf + kCrLf + whatToDoWithUnusableFile()
-                                         : QString();
-            context.ui().error(owner, QStringLiteral("Datenbank-Überprüfung"),
-                               QStringLiteral("Die Datenbank ") + file + kCrLf +
-                                   QStringLiteral("kann nicht geöffnet werden:") + kCrLf + why +
-                                   whatToDo + kCrLf + QStringLiteral("Das Programm wird beendet."));
+        if (putCountRight(context, owner, file))
+            kept << name;
+        Structure def;
+        if (!definitionFor(name, def)) {
+            context.ui().information(owner, QStringLiteral("Fehler"),
+                                     QStringLiteral("Struktur ") + name +
+                                         QStringLiteral(" nicht bekannt!"));
             ok = false;
             continue;
         }
-        if (keepRecordsBehindCount(context, owner, file))
-            kept << name;
-        if (PRUEFDB_STRUC(context, owner, dp, name)) {
+        if (sameLayout(t.layout, def)) {
             if (name == QLatin1String("PRUEFUNG") || name == QLatin1String("PRUEFER"))
                 removeBlankRecords(context, owner, file);
             continue;
         }
-        context.ui().information(
-            owner, QStringLiteral("Datenbank-Strukturprüfung"),
-            QStringLiteral("Zur Erweiterung der Funktionalität sind der Datenbank") + kCrLf + dp +
-                name + QStringLiteral(".DBF") + kCrLf +
-                QStringLiteral("seit dem letzten Setup/Update neue Felder hinzugefügt worden !") +
-                kCrLf +
-                QStringLiteral(
-                    "Es wird jetzt eine Reorganisation der genannten Datenbank durchgeführt."));
+        // A structure change changes the table: only when the user agrees.
+        if (!askStructureChange(context, owner, QStringLiteral("Datenbank-Strukturprüfung"),
+                                dp + name + QStringLiteral(".DBF"), t.layout, def)) {
+            ok = false;
+            break;
+        }
         if (REORG(context, owner, name)) {
             reorganised = true;
             for (const FillRule& r : fillRules()) {

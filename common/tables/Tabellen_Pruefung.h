@@ -1,8 +1,12 @@
-// Start-up check of the main tables: missing tables are created, tables of an older layout are
-// reorganised into the current one, and after any reorganisation all index files are rebuilt
-// once. Records that a run cut off appended behind a table's count are taken into it, and that
-// table's index files rebuilt. A failed creation, reorganisation or re-index is a failure: the
-// caller stops with the reason that the boxes gave.
+// Start-up check of the main tables. First every table is read (opened shared and read-only):
+// one that cannot be read right (a damaged header, a missing memo file, no regular file) is
+// named with its reason and nothing of the data path changes. Then missing tables are created,
+// a count that disagrees with the records on file is put right (records that a run cut off
+// appended behind it are taken in and that table's index files rebuilt; a count beyond the
+// records is set to them, a cut record kept aside), tables of an older layout are reorganised
+// into the current one after the question, and after any reorganisation all index files are
+// rebuilt once. A failed creation, reorganisation or re-index, and a "Nein" to the question, is
+// a failure: the caller stops with the reason that the boxes gave.
 #pragma once
 
 #include "common/foundation/RunContext.h"

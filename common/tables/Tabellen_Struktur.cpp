@@ -6,6 +6,9 @@
 #include "platform/ui/ui.h"
 
 #include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace tables
 {
@@ -107,7 +110,12 @@ bool PRUEFDB_STRUC(edk::RunContext& context, QWidget* owner, const QString& fold
                                      QStringLiteral(" nicht bekannt!"));
         return false;
     }
-    if (!read || actual.empty())
+    return read && sameLayout(actual, def, compareCount);
+}
+
+bool sameLayout(const Structure& actual, const Structure& def, bool compareCount)
+{
+    if (actual.empty())
         return false;
     if (compareCount && actual.size() != def.size())
         return false;
@@ -119,6 +127,42 @@ bool PRUEFDB_STRUC(edk::RunContext& context, QWidget* owner, const QString& fold
             return false;
     }
     return true;
+}
+
+bool askStructureChange(edk::RunContext& context, QWidget* owner, const QString& caption,
+                        const QString& file, const Structure& actual, const Structure& def)
+{
+    // The fields of the definition that the table lacks or holds in another form.
+    QStringList changed;
+    for (const StructField& d : def) {
+        const auto a = std::find_if(actual.begin(), actual.end(), [&](const StructField& f) {
+            return f.name.trimmed().compare(d.name, Qt::CaseInsensitive) == 0;
+        });
+        if (a == actual.end() || fieldText(*a) != fieldText(d))
+            changed << d.name;
+    }
+    constexpr qsizetype kNamed = 10;
+    QString which;
+    if (!changed.isEmpty())
+        which = kCrLf + kCrLf + QStringLiteral("Neue oder geänderte Felder: ") +
+                changed.mid(0, kNamed).join(QStringLiteral(", ")) +
+                (changed.size() > kNamed
+                     ? QStringLiteral(" und ") + QString::number(changed.size() - kNamed) +
+                           QStringLiteral(" weitere")
+                     : QString()) +
+                QLatin1Char('.');
+    return context.ui().askYesNo(
+        owner, caption,
+        QStringLiteral("Zur Erweiterung der Funktionalität sind der Datenbank") + kCrLf + file +
+            kCrLf +
+            QStringLiteral("seit dem letzten Setup/Update neue Felder hinzugefügt worden !") +
+            which + kCrLf + kCrLf +
+            QStringLiteral("Soll jetzt eine Reorganisation der genannten Datenbank durchgeführt "
+                           "werden ?") +
+            kCrLf +
+            QStringLiteral("Mit „Nein“ bleibt die Datenbank unverändert; ohne die Reorganisation "
+                           "kann mit ihr nicht gearbeitet werden."),
+        ui::Reply::No);
 }
 
 bool PRUEFDB_STRUC_FELDNAME_PRUEFUNG(edk::RunContext& context, QWidget*, const QString& file,

@@ -21,6 +21,16 @@ bool DAT_CREATE(edk::RunContext& context, QWidget* owner, const QString& path, b
 // A table that cannot be opened or read counts as different.
 bool PRUEFDB_STRUC(edk::RunContext& context, QWidget* owner, const QString& folder,
                    const QString& name, bool compareCount = true);
+// True when `actual` has exactly the layout `def` (names in any case, order, types, lengths,
+// decimals; the field count unless compareCount is false, and never more fields than `def`).
+bool sameLayout(const Structure& actual, const Structure& def, bool compareCount = true);
+// Asks before a structure change (a reorganisation into the current layout `def`) changes the
+// table `file` whose layout is `actual`: names the table and the fields of `def` that it lacks or
+// holds in another form; the answer offered is "Nein". True only for "Ja". Every run that changes a
+// table's structure on its own (the start's table check, certdesk's check of its template table)
+// asks here first.
+bool askStructureChange(edk::RunContext& context, QWidget* owner, const QString& caption,
+                        const QString& file, const Structure& actual, const Structure& def);
 // True when every field name of the DBF file is the beginning of a field name of the
 // definition of PRUEFUNG (candidates) or PRUEFER.
 bool PRUEFDB_STRUC_FELDNAME_PRUEFUNG(edk::RunContext& context, QWidget* owner, const QString& file,

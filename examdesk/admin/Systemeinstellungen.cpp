@@ -106,9 +106,10 @@ Wechsel DATENPFAD_WECHSELN(RunContext& context, QWidget* owner, const QString& i
                   {QStringLiteral("LastSession"), jetztText()}},
                  false);
     // What the start-up derives from the data path, in the start-up's order.
-    tables::useDataPathDriver(context, neu, tables::OtherIndexFiles::Erase);
+    tables::useDataPathDriver(context, neu, tables::OtherIndexFiles::Keep);
     if (!tables::DAT_PRUEF(context, owner))
         return Wechsel::TabellenFehler;
+    tables::useDataPathDriver(context, neu, tables::OtherIndexFiles::Erase);
     tables::HOLEBERUFE(context, owner);
     return Wechsel::Ok;
 }

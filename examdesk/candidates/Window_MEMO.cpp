@@ -66,13 +66,15 @@ MEMO_WND::~MEMO_WND() = default;
 bool MEMO_WND::SETUP(uint32_t recordNumber)
 {
     nRecno_ = 0;
+    QString unreadable;
     if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
         tables::Db& db = *context_.runTables().SERVER_PRUEFUNG;
         if (recordNumber > 0 && db.goTo(recordNumber) && !db.deleted()) {
             nRecno_ = recordNumber;
             setWindowTitle(windowTitle() + QStringLiteral("  * Name: ") +
                            db.str(QStringLiteral("NAME")).trimmed());
-            cMemo_ = db.str(QStringLiteral("NOTIZ"));
+            if (!db.memo(QStringLiteral("NOTIZ"), cMemo_))
+                unreadable = db.lastError();
             ui_->TXT1->setText(rtrim(db.str(QStringLiteral("DATEI"))));
             geladen_ = tables::Satzstand(db, {QStringLiteral("TINDEX"), QStringLiteral("AVNR"),
                                               QStringLiteral("NOTIZ"), QStringLiteral("DATEI")});
@@ -80,6 +82,15 @@ bool MEMO_WND::SETUP(uint32_t recordNumber)
         db.close();
         ui_->MLE1->setPlainText(cMemo_);
     }
+    // A note that cannot be read whole (cut off by a crash) is shown as far as it can be read,
+    // and said to be incomplete: saving stores the shown text as the whole note.
+    if (!unreadable.isEmpty())
+        context_.ui().warning(
+            this, QStringLiteral("Notiz unvollständig"),
+            QStringLiteral("Die Notiz dieses Prüflings kann nicht vollständig gelesen werden:") +
+                kCrLf + unreadable + kCrLf + kCrLf +
+                QStringLiteral("Angezeigt wird der lesbare Teil. Wird die Notiz gespeichert, "
+                               "ersetzt der angezeigte Text die beschädigte Notiz."));
     eingabe_.clear();
     ui_->PSHSAVE->setEnabled(false);
     ui_->PSHUNDO->setEnabled(false);

@@ -327,8 +327,9 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
     felderAktiv = false;
     liste1Neu = true;
 
-    // Read-only and shared: a file that is read-only or open in a spreadsheet is still read.
-    std::unique_ptr<QFile> f = BIN_OPEN(context_, owner, pfad, false);
+    // Read-only and shared: a file that is read-only or open in a spreadsheet is still read, and
+    // so is a stream: the reader stops at its limits.
+    std::unique_ptr<QFile> f = BIN_OPEN(context_, owner, pfad, false, Stream::Read);
     if (!f)
         return false;
     if (f->size() > kMaxDateiBytes) {

@@ -261,14 +261,16 @@ void APP::START()
         context, nullptr, QStringLiteral("HKCU"), QString(), QStringLiteral("LastSession"),
         QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm")), false);
 
-    // 18. Index format of the data path.
-    tables::useDataPathDriver(context, dataPath, tables::OtherIndexFiles::Erase);
+    // 18. Index format of the data path; the other format's index files go only once the
+    // table check has read every table right.
+    tables::useDataPathDriver(context, dataPath, tables::OtherIndexFiles::Keep);
 
     // 19. Tables, index files, trade areas, period folders and the installed version.
     if (!tables::DAT_PRUEF(context, shell_.get())) {
         end(19);
         return;
     }
+    tables::useDataPathDriver(context, dataPath, tables::OtherIndexFiles::Erase);
     if (!tables::INDEX_PRUEF(context, shell_.get())) {
         end(19);
         return;

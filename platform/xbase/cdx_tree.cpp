@@ -4,6 +4,7 @@
 #include "platform/xbase/cdx_tree.h"
 #include "platform/xbase/bytes.h"
 #include "platform/xbase/cdx_layout.h"
+#include "platform/xbase/data_file.h"
 
 #include <algorithm>
 #include <cstring>
@@ -667,7 +668,7 @@ std::shared_ptr<CdxFile> CdxTree::createFile(const std::string& path, const std:
 {
     auto f = std::make_shared<CdxFile>();
     if (!f->file.open(path, true, false))
-        throw IoFailure("Datei kann nicht angelegt werden");
+        throw IoFailure("Datei kann nicht angelegt werden: " + errorText(errno));
     f->freeList = kCdxNone;
     const CdxBuilder build(f, tagName, std::move(h), sorted, binaryKeys);
     writeTree(f->file, build.layout());
@@ -681,7 +682,7 @@ std::shared_ptr<CdxFile> CdxTree::rewriteFile(const std::string& path, const std
 {
     auto f = std::make_shared<CdxFile>();
     if (!f->file.open(path, false, false))
-        throw IoFailure("Datei kann nicht geöffnet werden",
+        throw IoFailure("Datei kann nicht geöffnet werden: " + errorText(errno),
                         Error::refusedForRights(errno) ? path : std::string());
     // The first header as it stands: the mark goes into it as its other writers left it.
     f->reload();
@@ -696,7 +697,7 @@ std::shared_ptr<CdxFile> CdxTree::openFile(const std::string& path, bool readOnl
 {
     auto f = std::make_shared<CdxFile>();
     if (!f->file.open(path, false, readOnly, readLockWaitMs))
-        throw IoFailure("Datei kann nicht geöffnet werden",
+        throw IoFailure("Datei kann nicht geöffnet werden: " + errorText(errno),
                         Error::refusedForRights(errno) ? path : std::string());
     f->reload();
     if (f->fileEnd < 3 * kPage)

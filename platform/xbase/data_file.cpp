@@ -2,6 +2,7 @@
 #include "platform/xbase/data_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -77,6 +78,44 @@ void giveModeOfPath(const std::string& path, const std::string& belongsTo,
     errno = saved;
 }
 
+namespace
+{
+// Keeps `fd` (opened without waiting) when it is a regular file, and lets it block again.
+int regularOnly(int fd)
+{
+    if (fd < 0) {
+        if (errno == EISDIR)
+            errno = kNotRegularFile;
+        return -1;
+    }
+    struct stat st {
+    };
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        const int e = known ? kNotRegularFile : errno;
+        ::close(fd);
+        errno = e;
+        return -1;
+    }
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0 && (fl & O_NONBLOCK) != 0)
+        (void)::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    return fd;
+}
+} // namespace
+
+int openDataFile(const std::string& path, int flags)
+{
+    return regularOnly(::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+}
+
+std::string errorText(int errnoValue)
+{
+    if (errnoValue == kNotRegularFile)
+        return "sie ist keine gewöhnliche Datei (eine Pipe, ein Gerät oder ein Ordner)";
+    return std::strerror(errnoValue);
+}
+
 int createDataFile(const std::string& path, int flags, const std::string& belongsTo)
 {
     // Made closed to everyone else, then opened to those the file belongs to: nobody outside
@@ -84,7 +123,7 @@ int createDataFile(const std::string& path, int flags, const std::string& belong
     struct stat before {
     };
     const bool existed = (flags & O_EXCL) == 0 && ::stat(path.c_str(), &before) == 0;
-    const int fd = ::open(path.c_str(), flags | O_CREAT, 0600);
+    const int fd = regularOnly(::open(path.c_str(), flags | O_CREAT | O_NONBLOCK | O_NOCTTY, 0600));
     if (fd >= 0 && !existed)
         giveModeOf(fd, belongsTo, std::filesystem::path(path).parent_path().string());
     return fd;

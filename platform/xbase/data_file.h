@@ -16,8 +16,23 @@ namespace xbase
 {
 
 // Opens `path` with `flags` | O_CREAT; a file the call makes is given the mode and group of
-// `belongsTo` (see above). Returns the descriptor, or -1 with errno set.
+// `belongsTo` (see above). A name that stands already is opened as openDataFile opens it.
+// Returns the descriptor, or -1 with errno set.
 int createDataFile(const std::string& path, int flags, const std::string& belongsTo);
+
+// Every file of a data path that the engine opens by its name is opened here: without waiting,
+// and only when the name is a regular file. A pipe at a table's or an index file's name would
+// otherwise hold the open (or its first read) for ever, and a device or folder would be read as
+// a damaged table. `flags` are open(2)'s (O_RDONLY or O_RDWR, with O_NOFOLLOW or O_TRUNC where
+// the caller wants them); O_CLOEXEC and O_NOCTTY are added. Returns the descriptor, which blocks
+// as usual from then on, or -1 with errno set: kNotRegularFile for anything but a regular file.
+int openDataFile(const std::string& path, int flags);
+// The errno value openDataFile gives for a name that is not a regular file (no system call sets
+// it; errorText tells it).
+constexpr int kNotRegularFile = 0x4E52;
+// The reason of a failed open or write for the user: German for a name that is not a regular
+// file, the system's text otherwise.
+std::string errorText(int errnoValue);
 // Gives the file open as `fd`, made in `folder`, the mode and group of `belongsTo` (see above).
 void giveModeOf(int fd, const std::string& belongsTo, const std::string& folder);
 // Gives the file at `path`, made in a data path by a copy or a writer of its own rather than by

@@ -202,11 +202,18 @@ bool parseDbfHeader(const unsigned char* d, size_t size, DbfHeader& h, const std
     }
     if (h.fields.empty())
         return corrupt("keine Felder");
-    if (uint32_t(offset) > h.recordLength)
-        return corrupt("Felder länger als der Satz");
-    const size_t minimumHeader = kDbfFixedHeader + 32 * h.fields.size() + 1;
+    // A record is its deletion flag and its fields, nothing else: a field list that was cut
+    // (its terminator and the header length moved forward together) or that grew would read
+    // every record shifted.
+    if (uint32_t(offset) != h.recordLength)
+        return corrupt("die Felder ergeben " + std::to_string(offset) +
+                       " Zeichen je Satz, der Kopf nennt " + std::to_string(h.recordLength));
+    // The field list, its terminator and Visual FoxPro's backlink area lie inside the header.
+    const size_t minimumHeader =
+        kDbfFixedHeader + 32 * h.fields.size() + 1 + (vfp ? kVfpBacklink : 0);
     if (h.headerLength < minimumHeader)
-        return corrupt("Kopflänge");
+        return corrupt("Kopflänge " + std::to_string(h.headerLength) + " zu kurz für " +
+                       std::to_string(h.fields.size()) + " Felder");
     return true;
 }
 
@@ -391,7 +398,8 @@ bool makeDbfHeader(const std::vector<FieldInfo>& fields, TableFormat fmt, CodePa
     h.day = tmv.tm_mday;
     h.recordCount = 0;
     h.recordLength = uint32_t(offset);
-    h.headerLength = uint32_t(kDbfFixedHeader + 32 * h.fields.size() + 1 + (vfp ? 263 : 0));
+    h.headerLength =
+        uint32_t(kDbfFixedHeader + 32 * h.fields.size() + 1 + (vfp ? kVfpBacklink : 0));
     h.codePageMark = codePageMark(cp);
     return true;
 }

@@ -55,11 +55,14 @@ struct DbfHeader {
 
 // Size of the fixed part that tells how long the whole header is.
 constexpr size_t kDbfFixedHeader = 32;
+// Visual FoxPro's backlink area between the field list's terminator and the first record.
+constexpr size_t kVfpBacklink = 263;
 
 // Parses a complete header (`data` holds at least the header length given in bytes 8..9, or the
-// whole file when it is shorter). Checks that the descriptors agree with the record length and
-// the header length; on failure returns false with NotATable or CorruptHeader and a German text
-// naming `fileName`.
+// whole file when it is shorter). Checks that the descriptors agree with the record length (the
+// deletion flag and the fields' lengths make it up exactly) and fit inside the header length;
+// on failure returns false with NotATable or CorruptHeader and a German text naming `fileName`
+// and the disagreement.
 bool parseDbfHeader(const unsigned char* data, size_t size, DbfHeader& out,
                     const std::string& fileName, Error& err);
 

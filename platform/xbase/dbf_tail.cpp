@@ -1,14 +1,18 @@
-// Records behind a table's count (see dbf_tail.h).
+// A table's count put right (see dbf_tail.h).
 #include "platform/xbase/dbf_tail.h"
 
 #include "platform/xbase/bytes.h"
+#include "platform/xbase/data_file.h"
 #include "platform/xbase/dbf_format.h"
+#include "platform/xbase/fault.h"
 #include "platform/xbase/file_lock.h"
 #include "platform/xbase/io_count.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,46 +34,140 @@ struct Fd {
 
 // Records read at once while their deletion flags are looked at.
 constexpr uint64_t kChunkBytes = 1 << 20;
+// How many names the rest of a table may take beside it.
+constexpr int kRestNames = 99;
 
-} // namespace
+// What the open table on `fd` is, as far as its count goes.
+struct Layout {
+    DbfHeader header;
+    uint64_t size = 0; // of the file
+};
 
-TailRepair keepRecordsBehindCount(const std::string& path)
+bool readLayout(int fd, const std::string& path, Layout& out)
 {
-    TailRepair out;
-    const Fd f{::open(path.c_str(), O_RDWR | O_CLOEXEC)};
-    if (f.fd < 0) {
-        out.kind = errno == ENOENT ? TailRepair::Kind::Nothing : TailRepair::Kind::Busy;
-        return out;
-    }
-    // Nobody else has the table open while this holds the open mark: no writer of a batch is
-    // alive, and nobody reads the count while it changes.
-    if (!takeOpenMark(f.fd, LockKind::Write, true)) {
-        out.kind = TailRepair::Kind::Busy;
-        return out;
-    }
     struct stat st {
     };
     unsigned char fixed[kDbfFixedHeader];
-    if (io::fstat(f.fd, &st) != 0 || uint64_t(st.st_size) < kDbfFixedHeader ||
-        !detail::preadAll(f.fd, fixed, sizeof fixed, 0))
-        return out;
-    const uint64_t size = uint64_t(st.st_size);
+    if (io::fstat(fd, &st) != 0 || uint64_t(st.st_size) < kDbfFixedHeader ||
+        !detail::preadAll(fd, fixed, sizeof fixed, 0))
+        return false;
+    out.size = uint64_t(st.st_size);
     const uint32_t headerLength = detail::get16(fixed + 8);
     std::string head(std::max<size_t>(headerLength, kDbfFixedHeader), '\0');
-    DbfHeader h;
     Error err;
-    if (headerLength > size || !detail::preadAll(f.fd, head.data(), head.size(), 0) ||
-        !parseDbfHeader(reinterpret_cast<const unsigned char*>(head.data()), head.size(), h, path,
-                        err) ||
-        h.recordLength == 0)
-        return out;
+    return headerLength <= out.size && detail::preadAll(fd, head.data(), head.size(), 0) &&
+           parseDbfHeader(reinterpret_cast<const unsigned char*>(head.data()), head.size(),
+                          out.header, path, err) &&
+           out.header.recordLength != 0;
+}
+
+// A step that a test makes fail fails as a full disk would.
+bool failing(std::string_view step)
+{
+    if (!failAt(step))
+        return false;
+    errno = ENOSPC;
+    return true;
+}
+
+bool writeCount(int fd, uint32_t count)
+{
+    unsigned char b[4];
+    detail::put32(b, count);
+    return !failing("count.header") && detail::pwriteAll(fd, b, sizeof b, 4);
+}
+
+// Copies the bytes [from, to) of the table into a new file beside it; false with `why`.
+bool keepAside(int fd, const std::string& path, uint64_t from, uint64_t to, std::string& kept,
+               std::string& why)
+{
+    int out = -1;
+    std::string name;
+    for (int n = 1; n <= kRestNames && out < 0; ++n) {
+        name = path + ".REST" + (n == 1 ? std::string() : std::to_string(n));
+        out = failing("count.rest") ? -1 : createDataFile(name, O_RDWR | O_EXCL | O_CLOEXEC, path);
+        if (out < 0 && errno != EEXIST)
+            break;
+    }
+    if (out < 0) {
+        why = "die Datei " + name + " kann nicht angelegt werden: " + errorText(errno);
+        return false;
+    }
+    const Fd closing{out};
+    std::string bytes(size_t(std::min<uint64_t>(to - from, kChunkBytes)), '\0');
+    for (uint64_t at = from; at < to;) {
+        const size_t n = size_t(std::min<uint64_t>(to - at, bytes.size()));
+        if (!detail::preadAll(fd, bytes.data(), n, off_t(at)) ||
+            !detail::pwriteAll(out, bytes.data(), n, off_t(at - from))) {
+            why = "die Datei " + name + " kann nicht geschrieben werden: " + errorText(errno);
+            (void)::unlink(name.c_str());
+            return false;
+        }
+        at += n;
+    }
+    kept = name;
+    return true;
+}
+
+// Sets the count to `count` records, which end at `end` of the file of `size` bytes, and lets
+// the file end there with the end mark: what lies behind (a rest that is the end mark alone is
+// none) is kept aside first. A rest that cannot be kept stays where it is; what could not be
+// done goes into `out.message`. Failed when the count cannot be written (nothing changed then).
+void settle(int fd, const std::string& path, uint32_t count, uint64_t end, uint64_t size,
+            TailRepair::Kind kind, TailRepair& out)
+{
+    unsigned char last = 0;
+    const bool marked =
+        size == end + 1 && detail::preadAll(fd, &last, 1, off_t(end)) && last == 0x1A;
+    bool keep = true;
+    if (size > end && !marked) {
+        out.restBytes = size - end;
+        std::string why;
+        if (!keepAside(fd, path, end, size, out.restFile, why)) {
+            out.message = "Der Rest hinter dem letzten vollständigen Datensatz (" +
+                          std::to_string(out.restBytes) +
+                          " Bytes) konnte nicht aufbewahrt werden: " + why +
+                          ". Er bleibt in der Tabelle stehen.";
+            keep = false;
+        }
+    }
+    if (!writeCount(fd, count)) {
+        const int e = errno;
+        if (!out.restFile.empty())
+            (void)::unlink(out.restFile.c_str()); // the table is as it was: nothing is kept
+        out.restFile.clear();
+        out.restBytes = 0;
+        out.kind = TailRepair::Kind::Failed;
+        out.message = "Der Satzzähler der Tabelle " + path +
+                      " kann nicht geschrieben werden: " + errorText(e);
+        return;
+    }
+    out.kind = kind;
+    if (!keep || marked)
+        return;
+    const unsigned char mark = 0x1A;
+    if (failing("count.end") || io::ftruncate(fd, off_t(end)) != 0 ||
+        !detail::pwriteAll(fd, &mark, 1, off_t(end))) {
+        // The records are counted all the same; what lies behind them is kept aside and stays
+        // unread.
+        out.message =
+            "Das Ende der Tabelle " + path + " kann nicht geschrieben werden: " + errorText(errno);
+        return;
+    }
+    out.cut = size > end;
+}
+
+// Records behind the count, as long as each begins with a deletion flag.
+TailRepair keepRecordsBehindCount(int fd, const std::string& path, const Layout& l)
+{
+    TailRepair out;
+    const DbfHeader& h = l.header;
     out.counted = h.recordCount;
     const uint64_t rl = h.recordLength;
     const uint64_t counted = h.headerLength + uint64_t(h.recordCount) * rl;
+    const uint64_t size = l.size;
     if (size < counted + rl)
         return out;
-
-    // The whole records behind the count, as long as each begins with a deletion flag.
     const uint64_t room = 0xFFFFFFFEull - std::min<uint64_t>(h.recordCount, 0xFFFFFFFEull);
     const uint64_t whole = std::min<uint64_t>((size - counted) / rl, room);
     uint64_t kept = 0, deleted = 0;
@@ -78,7 +176,7 @@ TailRepair keepRecordsBehindCount(const std::string& path)
     for (bool going = true; going && kept < whole;) {
         const uint64_t n = std::min(perChunk, whole - kept);
         chunk.resize(size_t(n * rl));
-        if (!detail::preadAll(f.fd, chunk.data(), chunk.size(), off_t(counted + kept * rl)))
+        if (!detail::preadAll(fd, chunk.data(), chunk.size(), off_t(counted + kept * rl)))
             break;
         for (uint64_t i = 0; i < n; ++i) {
             const char flag = chunk[size_t(i * rl)];
@@ -92,37 +190,90 @@ TailRepair keepRecordsBehindCount(const std::string& path)
     }
     if (kept == 0)
         return out;
-
-    // The count first: cut off while the end is set right below, the next look finds the same
-    // records counted and only the end left to set.
-    const uint32_t count = h.recordCount + uint32_t(kept);
-    unsigned char b[4];
-    detail::put32(b, count);
-    if (!detail::pwriteAll(f.fd, b, sizeof b, 4)) {
-        out.kind = TailRepair::Kind::Failed;
-        out.message = "Der Satzzähler der Tabelle " + path +
-                      " kann nicht geschrieben werden: " + std::strerror(errno);
-        return out;
-    }
-    out.kind = TailRepair::Kind::Kept;
     out.kept = uint32_t(kept);
     out.deleted = uint32_t(deleted);
-    const uint64_t end = counted + kept * rl;
-    unsigned char last = 0;
-    const bool marked =
-        size == end + 1 && detail::preadAll(f.fd, &last, 1, off_t(end)) && last == 0x1A;
-    if (size != end && !marked) {
-        const unsigned char mark = 0x1A;
-        if (io::ftruncate(f.fd, off_t(end)) != 0 ||
-            !detail::pwriteAll(f.fd, &mark, 1, off_t(end))) {
-            // The records are counted all the same; what lies behind them stays unread.
-            out.message = "Das Ende der Tabelle " + path +
-                          " kann nicht geschrieben werden: " + std::strerror(errno);
-            return out;
-        }
-        out.cut = true;
-    }
+    settle(fd, path, h.recordCount + uint32_t(kept), counted + kept * rl, size,
+           TailRepair::Kind::Kept, out);
     return out;
+}
+
+TailRepair fitCount(int fd, const std::string& path, const Layout& l)
+{
+    TailRepair out;
+    const DbfHeader& h = l.header;
+    out.counted = h.recordCount;
+    const uint64_t present = (l.size - h.headerLength) / h.recordLength;
+    if (h.recordCount <= present)
+        return out;
+    out.onFile = uint32_t(present);
+    settle(fd, path, uint32_t(present), h.headerLength + present * h.recordLength, l.size,
+           TailRepair::Kind::Counted, out);
+    return out;
+}
+
+} // namespace
+
+TailRepair fitCountToRecords(int fd, const std::string& path)
+{
+    Layout l;
+    if (!readLayout(fd, path, l))
+        return {};
+    return fitCount(fd, path, l);
+}
+
+TailRepair putCountRight(const std::string& path)
+{
+    TailRepair out;
+    const Fd f{openDataFile(path, O_RDWR)};
+    if (f.fd < 0) {
+        out.kind = errno == ENOENT ? TailRepair::Kind::Nothing : TailRepair::Kind::Busy;
+        return out;
+    }
+    // Nobody else has the table open while this holds the open mark: no writer of a batch is
+    // alive, and nobody reads the count while it changes.
+    if (!takeOpenMark(f.fd, LockKind::Write, true)) {
+        out.kind = TailRepair::Kind::Busy;
+        return out;
+    }
+    Layout l;
+    if (!readLayout(f.fd, path, l))
+        return out;
+    const uint64_t counted =
+        l.header.headerLength + uint64_t(l.header.recordCount) * l.header.recordLength;
+    return l.size < counted ? fitCount(f.fd, path, l) : keepRecordsBehindCount(f.fd, path, l);
+}
+
+std::string tailRepairText(const TailRepair& r, const std::string& path)
+{
+    std::string text;
+    if (r.kind == TailRepair::Kind::Counted) {
+        const uint32_t lost = r.counted - r.onFile;
+        text = "Der Kopf der Tabelle " + path + " nannte " + std::to_string(r.counted) +
+               " Datensätze, die Datei enthält nur " + std::to_string(r.onFile) +
+               " vollständige.\r\nDie Zahl der Datensätze wurde auf " + std::to_string(r.onFile) +
+               " gesetzt; " +
+               (lost == 1 ? std::string("der fehlende Datensatz ist")
+                          : "die fehlenden " + std::to_string(lost) + " Datensätze sind") +
+               " in dieser Datei nicht mehr vorhanden (eine Datensicherung kann sie enthalten).";
+    } else if (r.kind == TailRepair::Kind::Kept) {
+        const uint32_t live = r.kept - r.deleted;
+        if (live > 0)
+            text = "In der Datenbank " + path + "\r\n" +
+                   (live == 1 ? std::string("wurde 1 Datensatz")
+                              : "wurden " + std::to_string(live) + " Datensätze") +
+                   " eines abgebrochenen Laufs wiederhergestellt.";
+    } else {
+        return {};
+    }
+    const auto line = [&](const std::string& s) {
+        if (!s.empty())
+            text += (text.empty() ? "" : "\r\n") + s;
+    };
+    if (r.cut)
+        line("Unvollständige Daten am Ende der Datei (" + std::to_string(r.restBytes) +
+             " Bytes) wurden entfernt und in der Datei " + r.restFile + " aufbewahrt.");
+    line(r.message);
+    return text;
 }
 
 } // namespace xbase

@@ -1,8 +1,19 @@
-// Records behind a table's count: a writer appends each record to the file at once but may
-// raise the header's record count only later (a batch under the file lock, an exclusive open
-// until its flush). A writer that ended in between leaves complete records that this engine,
-// and every reader that goes by the count, ignores. keepRecordsBehindCount takes them back into
-// the count.
+// A table whose header's record count disagrees with the records in its file, put right by
+// whoever holds the table alone.
+//
+// Records behind the count: a writer appends each record to the file at once but may raise the
+// header's record count only later (a batch under the file lock, an exclusive open until its
+// flush). A writer that ended in between leaves complete records that this engine, and every
+// reader that goes by the count, ignores: they are taken back into the count.
+//
+// A count beyond the records: a power cut of the file server may keep a header whose count was
+// written and lose records behind it (or the end of the last one). Every reader sees only the
+// records on file, and no shared writer may go on; the count becomes the whole records on file.
+//
+// In both cases what follows the last whole record and is no record (a cut record, bytes that do
+// not begin with a deletion flag) is kept aside before the file ends behind that record with
+// the end mark 0x1A again: it goes into a file of its own beside the table, "<table>.REST" (or
+// "<table>.REST2", ... when that name is taken), which the program never removes.
 #pragma once
 
 #include <cstdint>
@@ -13,24 +24,35 @@ namespace xbase
 
 struct TailRepair {
     enum class Kind {
-        Nothing, // no whole record behind the count (or not a table this can read): unchanged
+        Nothing, // the count agrees with the file (or not a table this can read): unchanged
         Kept,    // the count now covers the records that were behind it
+        Counted, // the count was more than the file holds; it now is the whole records on file
         Busy,    // the table is open elsewhere (or may not be written here): unchanged
         Failed,  // the count could not be written (the table is unchanged); `message` says why
     };
     Kind kind = Kind::Nothing;
-    uint32_t counted = 0; // the header's count as found
-    uint32_t kept = 0;    // records taken into the count
-    uint32_t deleted = 0; // of them, those marked as deleted
-    bool cut = false;     // bytes behind the kept records (a partial record, junk) were cut off
-    std::string message;  // German: why it failed, or (Kept) why the end could not be set
+    uint32_t counted = 0;   // the header's count as found
+    uint32_t kept = 0;      // Kept: records taken into the count
+    uint32_t deleted = 0;   // Kept: of them, those marked as deleted
+    uint32_t onFile = 0;    // Counted: the whole records on file, the count now
+    bool cut = false;       // bytes behind the last whole record were cut off
+    uint64_t restBytes = 0; // how many bytes lay behind the last whole record (no end mark)
+    std::string restFile;   // where those bytes were kept; empty when none were or it failed
+    std::string message;    // German: why it failed, or (Kept, Counted) what could not be done
 };
 
-// Holds the table `path` exclusively (the write lock on the open mark that an exclusive open
-// takes) and looks behind the header's count: the whole records there, up to the first whose
-// deletion flag is neither ' ' nor '*', are taken into the count. Whatever follows them (a
-// partial last record, bytes that are no record) is cut off and the file ends with the end
-// mark 0x1A again. A file with no such record stays byte for byte as it was.
-TailRepair keepRecordsBehindCount(const std::string& path);
+// Opens the table `path`, holds it exclusively (the write lock on the open mark that an
+// exclusive open takes) and puts its count right as described above. A table another program
+// has open is Busy and stays as it is. A file with nothing to put right stays byte for byte as
+// it was.
+TailRepair putCountRight(const std::string& path);
+
+// The count beyond the records alone, on `fd`: the table `path`, opened for writing, whose open
+// mark the caller holds exclusively (an exclusive open).
+TailRepair fitCountToRecords(int fd, const std::string& path);
+
+// The text that names the repair for the user (German, naming the table, the counts and the
+// file the rest was kept in); empty for Nothing and Busy.
+std::string tailRepairText(const TailRepair& r, const std::string& path);
 
 } // namespace xbase

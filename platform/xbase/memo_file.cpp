@@ -111,7 +111,7 @@ bool MemoFile::create(const std::string& path, MemoKind kind, Error& err, uint32
     const int fd = createDataFile(path, O_RDWR | O_TRUNC | O_CLOEXEC, path);
     if (fd < 0) {
         err.set(ErrorCode::OpenFailed,
-                "Memodatei " + path + " kann nicht angelegt werden: " + std::strerror(errno));
+                "Memodatei " + path + " kann nicht angelegt werden: " + errorText(errno));
         return false;
     }
     const bool ok = pwriteAll(fd, header.data(), header.size(), 0);
@@ -141,12 +141,12 @@ bool MemoFile::open(const std::string& path, MemoKind kind, bool readOnly, bool 
     starts_.clear();
     startsLoaded_ = false;
     reachLoaded_ = false;
-    fd_ = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    fd_ = openDataFile(path, readOnly ? O_RDONLY : O_RDWR);
     if (fd_ < 0) {
         const int e = errno;
         fail(err, e == ENOENT ? ErrorCode::FileNotFound : ErrorCode::OpenFailed,
              e == ENOENT ? "nicht vorhanden."
-                         : std::string("kann nicht geöffnet werden: ") + std::strerror(e));
+                         : std::string("kann nicht geöffnet werden: ") + errorText(e) + ".");
         if (Error::refusedForRights(e))
             err.deniedFile = path;
         return false;
@@ -228,17 +228,21 @@ bool MemoFile::parseBlock(MemoKind kind, uint32_t bs, const unsigned char* data,
         out.assign(reinterpret_cast<const char*>(p + 8), len - 8);
         return true;
     }
-    // dBase III: text up to the first 0x1A.
+    // dBase III: text up to the first 0x1A; a note without one lost its end (read() says why).
     const auto* end =
         static_cast<const unsigned char*>(std::memchr(p, 0x1A, std::min<size_t>(avail, kMaxMemo)));
     out.assign(reinterpret_cast<const char*>(p),
                end ? size_t(end - p) : std::min<size_t>(avail, kMaxMemo));
-    return true;
+    if (!end)
+        why = "Notiz ohne Endezeichen abgeschnitten";
+    return end != nullptr;
 }
 
-bool MemoFile::read(uint32_t block, std::string& out, Error& err) const
+bool MemoFile::read(uint32_t block, std::string& out, Error& err, bool* cut) const
 {
     out.clear();
+    if (cut)
+        *cut = false;
     if (block == 0)
         return true;
     if (fd_ < 0)
@@ -292,8 +296,10 @@ dbt3 : {
             return fail(err, ErrorCode::ReadFailed, "Lesefehler.");
         const void* e = std::memchr(buf, 0x1A, n);
         if (e) {
-            out.append(buf, size_t(static_cast<const char*>(e) - buf));
+            const size_t len = size_t(static_cast<const char*>(e) - buf);
+            out.append(buf, len);
             found = true;
+            at += len;
             break;
         }
         out.append(buf, n);
@@ -313,8 +319,25 @@ dbt3 : {
         out.resize(kMaxUnterminated);
     while (!out.empty() && out.back() == '\0')
         out.pop_back();
+    // A note that runs to the end of the file without its end mark, or whose end is the one a
+    // cut note got when a note was written behind it, lost its end: what is left of it stays in
+    // `out`, and the read names it as cut rather than pass it off as the whole note.
+    if (found ? cutEndAt(at) : !byNext) {
+        if (cut)
+            *cut = true;
+        return fail(err, ErrorCode::CorruptMemo,
+                    "die Notiz in Block " + std::to_string(block) +
+                        " ist abgeschnitten (ihr Endezeichen fehlt; lesbar sind " +
+                        std::to_string(out.size()) + " Zeichen).");
+    }
     return true;
 }
+}
+
+bool MemoFile::cutEndAt(uint64_t at) const
+{
+    std::string tail(kCutEnd.size(), '\0');
+    return preadAll(fd_, tail.data(), tail.size(), off_t(at)) && tail == kCutEnd;
 }
 
 void MemoFile::setMemoStarts(std::function<std::vector<uint32_t>()> source)
@@ -449,9 +472,7 @@ bool MemoFile::noteEnd(uint32_t block, uint64_t& end, std::string& why) const
         }
         if (const void* e = std::memchr(buf, 0x1A, n)) {
             end = at + uint64_t(static_cast<const char*>(e) - buf) + 1;
-            std::string tail(kCutEnd.size(), '\0');
-            if (end - 1 + tail.size() <= size &&
-                preadAll(fd_, tail.data(), tail.size(), off_t(end - 1)) && tail == kCutEnd)
+            if (cutEndAt(end - 1))
                 break; // the end a cut note got
             return true;
         }

@@ -71,8 +71,10 @@ class MemoFile
     uint32_t blockSize() const { return blockSize_; }
     const std::string& path() const { return path_; }
 
-    // The memo text (raw bytes) starting at `block`; block 0 gives the empty text.
-    bool read(uint32_t block, std::string& out, Error& err) const;
+    // The memo text (raw bytes) starting at `block`; block 0 gives the empty text. A dBase III
+    // note that lost its end mark (none up to the end of the file, or the end a cut note got)
+    // is refused as cut (CorruptMemo, `*cut` set), with what is left of it in `out`.
+    bool read(uint32_t block, std::string& out, Error& err, bool* cut = nullptr) const;
     // Stores `text`; `block` is the memo's current block (0 = none) and receives the new one
     // (0 for an empty text).
     bool write(uint32_t& block, std::string_view text, Error& err);
@@ -130,6 +132,8 @@ class MemoFile
     bool placeNewMemo(uint32_t need, uint32_t& target, Error& err);
     // Whether a dBase III end mark stands between the offsets `from` and `to`.
     bool endMarkWithin(uint64_t from, uint64_t to) const;
+    // Whether the end mark at `at` is the end a cut note got (kCutEnd).
+    bool cutEndAt(uint64_t at) const;
     // Reads what the FoxPro memos inside the file (`fileSize` bytes) claim, once per open:
     // claims_ and cut_.
     void loadClaims(uint64_t fileSize) const;

@@ -2,6 +2,7 @@
 // walks (the moves that change the tree: ntx_tree_moves.cpp).
 #include "platform/xbase/ntx_tree.h"
 #include "platform/xbase/bytes.h"
+#include "platform/xbase/data_file.h"
 
 #include "platform/xbase/expr.h"
 
@@ -215,7 +216,7 @@ std::unique_ptr<NtxTree> NtxTree::create(const std::string& path, NtxHeader h,
 {
     auto t = std::unique_ptr<NtxTree>(new NtxTree());
     if (!t->file_.open(path, true, false))
-        throw IoFailure("Datei kann nicht angelegt werden");
+        throw IoFailure("Datei kann nicht angelegt werden: " + errorText(errno));
     t->shape(h);
     writeTree(t->file_, t->layout(sorted));
     return t;
@@ -226,7 +227,7 @@ std::unique_ptr<NtxTree> NtxTree::rewrite(const std::string& path, NtxHeader h,
 {
     auto t = std::unique_ptr<NtxTree>(new NtxTree());
     if (!t->file_.open(path, false, false))
-        throw IoFailure("Datei kann nicht geöffnet werden",
+        throw IoFailure("Datei kann nicht geöffnet werden: " + errorText(errno),
                         Error::refusedForRights(errno) ? path : std::string());
     t->shape(h);
     rewriteTree(t->file_, t->layout(sorted));
@@ -328,7 +329,7 @@ std::unique_ptr<NtxTree> NtxTree::open(const std::string& path, bool readOnly, i
 {
     auto t = std::unique_ptr<NtxTree>(new NtxTree());
     if (!t->file_.open(path, false, readOnly, readLockWaitMs))
-        throw IoFailure("Datei kann nicht geöffnet werden",
+        throw IoFailure("Datei kann nicht geöffnet werden: " + errorText(errno),
                         Error::refusedForRights(errno) ? path : std::string());
     unsigned char b[kPage];
     const uint64_t size = t->file_.size();

@@ -27,8 +27,7 @@ bool RawFile::open(const std::string& path, bool create, bool readOnly)
     int flags = readOnly ? O_RDONLY : O_RDWR;
     if (create)
         flags |= O_TRUNC;
-    fd_ = create ? createDataFile(path, flags | O_CLOEXEC, path)
-                 : ::open(path.c_str(), flags | O_CLOEXEC);
+    fd_ = create ? createDataFile(path, flags | O_CLOEXEC, path) : openDataFile(path, flags);
     readOnly_ = readOnly;
     path_ = path;
     return fd_ >= 0;

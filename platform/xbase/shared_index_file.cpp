@@ -1,6 +1,7 @@
 // The one owner of an index file and of every change made to it (see shared_index_file.h).
 #include "platform/xbase/shared_index_file.h"
 
+#include "platform/xbase/data_file.h"
 #include "platform/xbase/file_lock.h"
 #include "platform/xbase/io_count.h"
 
@@ -87,7 +88,7 @@ bool SharedIndexFile::open(const std::string& path, bool create, bool readOnly, 
     identity_.reset();
     const bool ok = io_.open(path, create, readOnly);
     if (ok)
-        lockFd_ = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+        lockFd_ = openDataFile(path, readOnly ? O_RDONLY : O_RDWR);
     state_ = ok ? State::Reading : State::Closed;
     if (ok && readLockWaitMs >= 0 && !lock(LockKind::Read, readLockWaitMs)) {
         close();
@@ -320,7 +321,7 @@ bool SharedIndexFile::recover(JournalContent& out, std::string& why)
 bool SharedIndexFile::interruptedOnDisk(const std::string& path, const JournalShape& shape,
                                         LockRange update)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openDataFile(path, O_RDONLY);
     if (fd < 0)
         return false;
     bool marked = false;

@@ -5,6 +5,7 @@
 // the pending record, the header counters and every attached index before it gives up locks and
 // handles; afterwards the object is ready for the next open().
 #include "platform/xbase/data_file.h"
+#include "platform/xbase/dbf_tail.h"
 #include "platform/xbase/file_swap.h"
 #include "platform/xbase/table_internal.h"
 
@@ -100,7 +101,7 @@ bool Table::create(const std::string& path, const std::vector<FieldInfo>& fields
     const int fd = createDataFile(path, O_RDWR | O_CLOEXEC, path);
     if (fd < 0) {
         err.set(errno == EACCES ? ErrorCode::AccessDenied : ErrorCode::OpenFailed,
-                "Die Tabelle " + path + " kann nicht angelegt werden: " + std::strerror(errno));
+                "Die Tabelle " + path + " kann nicht angelegt werden: " + errorText(errno));
         return false;
     }
     // A table that another program holds open is not replaced under it.
@@ -157,12 +158,13 @@ bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& 
     // shared open can start while it counts, copies or swaps. A write lock needs a descriptor
     // opened for writing; the table's own read-only flag still keeps every write out.
     const bool exclusive = mode == ShareMode::Exclusive;
-    fd_ = ::open(path.c_str(), (readOnly && !exclusive ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    openNotice_.clear();
+    fd_ = openDataFile(path, readOnly && !exclusive ? O_RDONLY : O_RDWR);
     bool writeMark = exclusive;
     if (fd_ < 0 && exclusive && readOnly && (errno == EACCES || errno == EROFS)) {
         // A file that nobody may write here: a read lock and a look for other opens is all
         // that can be had.
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        fd_ = openDataFile(path, O_RDONLY);
         writeMark = false;
     }
     if (fd_ < 0) {
@@ -171,10 +173,10 @@ bool Table::open(const std::string& path, ShareMode mode, bool readOnly, Error& 
             return fail(&err, ErrorCode::FileNotFound,
                         "Die Tabelle " + path + " ist nicht vorhanden.");
         err.set(e == EACCES || e == EROFS ? ErrorCode::AccessDenied : ErrorCode::OpenFailed,
-                "Die Tabelle " + path + " kann nicht geöffnet werden: " + std::strerror(e), e,
-                path);
+                "Die Tabelle " + path + " kann nicht geöffnet werden: " + errorText(e), e, path);
         return false;
     }
+    holdsWriteMark_ = writeMark;
     if (!takeOpenMark(fd_, writeMark ? LockKind::Write : LockKind::Read, exclusive) ||
         (exclusive && !writeMark && ofdLockedByOther(fd_, {kOpenMarkOffset, 1}, LockKind::Write))) {
         ::close(fd_);
@@ -229,13 +231,23 @@ bool Table::loadStructure(Error& err)
     const uint64_t present = (sizeNow - hdr_.headerLength) / hdr_.recordLength;
     count_ = hdr_.recordCount;
     if (count_ > present) {
-        // A crash or a broken copy: the header counts records that are not there. Readers and
-        // the exclusive owner see the records that exist; a shared writer must not go on.
-        if (!readOnly && mode == ShareMode::Shared)
+        // A crash or a broken copy: the header counts records that are not there. Readers see
+        // the records that exist; a shared writer must not go on. An open that holds the table
+        // alone puts the count right (and says so), so that the next shared open finds it so.
+        if (mode == ShareMode::Exclusive && holdsWriteMark_ &&
+            (!readOnly || options_.putCountRight)) {
+            // A count that cannot be written is said; this open reads the records on file.
+            const TailRepair r = fitCountToRecords(fd_, path);
+            openNotice_ = r.kind == TailRepair::Kind::Failed ? r.message : tailRepairText(r, path);
+        } else if (!readOnly && mode == ShareMode::Shared) {
             return bail(ErrorCode::CorruptHeader,
                         "Die Tabelle " + path + " ist beschädigt: der Kopf nennt " +
                             std::to_string(count_) + " Sätze, die Datei enthält nur " +
-                            std::to_string(present) + ".");
+                            std::to_string(present) +
+                            ". Die Zahl wird richtiggestellt, sobald die Tabelle allein geöffnet "
+                            "wird (beim nächsten Programmstart, wenn kein anderer Arbeitsplatz "
+                            "sie geöffnet hat).");
+        }
         count_ = uint32_t(present);
         hdr_.recordCount = count_;
     }
@@ -349,7 +361,7 @@ bool Table::close(Error* err)
 
 bool Table::heldElsewhere(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openDataFile(path, O_RDONLY);
     if (fd < 0)
         return false;
     // An exclusive open holds the open mark exclusively.
@@ -360,11 +372,11 @@ bool Table::heldElsewhere(const std::string& path)
 
 bool Table::readHeader(const std::string& path, DbfHeader& out, Error& err)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openDataFile(path, O_RDONLY);
     if (fd < 0) {
         const int e = errno;
         err.set(e == ENOENT ? ErrorCode::FileNotFound : ErrorCode::OpenFailed,
-                "Die Tabelle " + path + " kann nicht geöffnet werden: " + std::strerror(e));
+                "Die Tabelle " + path + " kann nicht geöffnet werden: " + errorText(e));
         return false;
     }
     std::string head(65536 + kDbfFixedHeader, '\0');

@@ -77,6 +77,11 @@ struct OpenOptions {
     // The index files beyond those of the table's own stem that its definition opens (bare
     // names): a swap record beside the table may name these besides the table's own files.
     std::vector<std::string> indexFiles;
+    // Whether an exclusive open that may not write records (read-only) still puts a header
+    // right that counts more records than the file holds (dbf_tail.h): for the tables of the
+    // program's own data path, not for a file it only reads from elsewhere. An exclusive open
+    // for writing always does.
+    bool putCountRight = false;
 };
 
 // The mapping of an exclusive open's records, handed from one open of a table to the next open
@@ -145,6 +150,9 @@ class Table final : public RecordView
     std::string memoPath() const { return memo_.isOpen() ? memo_.path() : std::string(); }
     // Last update date from the header as "YYYYMMDD".
     std::string lastUpdate() const;
+    // What this open put right in the file (German, for the user: a count set to the records on
+    // file, the rest of a cut record kept aside); empty when it found nothing to put right.
+    const std::string& openNotice() const { return openNotice_; }
 
     // Reads the header of a DBF file without opening it as a table and without any lock, so that
     // a file others hold open can be probed: version byte, code-page mark, field list.
@@ -214,7 +222,8 @@ class Table final : public RecordView
     std::string getDate(int field) const; // "YYYYMMDD", "" when empty
     std::string getDate(std::string_view name) const;
     int32_t getJulian(int field) const; // 0 when empty
-    // The memo text; a memo that cannot be read gives false with CorruptMemo.
+    // The memo text; a memo that cannot be read gives false with CorruptMemo, and `utf8` holds
+    // what could be read of it (a cut note's rest).
     bool getMemo(int field, std::string& utf8, Error& err) const;
     // Raw field bytes as stored in the record.
     std::string rawField(int field) const;
@@ -439,8 +448,11 @@ class Table final : public RecordView
     // Reads every record's notes; names each one that cannot be read (lost or cut) or that
     // overlaps another (table_memos.cpp).
     bool checkMemos(Error& err);
-    // Whether the current record's note in `field` is lost (MemoFile::lost).
-    bool memoLost(int field) const;
+    // The note of `field` in the current record for a copy of the record (pack, sort, append
+    // from another table): a lost note becomes an empty one, a cut one keeps what is left of
+    // it (the copy gives it its end again; the check names such notes); any other note that
+    // cannot be read fails.
+    bool memoForCopy(int field, std::string& utf8, Error& err) const;
     bool putRaw(int field, std::string_view bytes, Error& err);
     bool copyRecordsTo(Table& dst, const Expression* filter, Error& err);
     bool seekEncoded(const std::string& key, bool prefix, bool soft, Error* err);
@@ -449,6 +461,8 @@ class Table final : public RecordView
 
     int fd_ = -1;
     std::string path_;
+    std::string openNotice_;
+    bool holdsWriteMark_ = false; // the write lock on the open mark, through a writable descriptor
     ShareMode mode_ = ShareMode::Shared;
     bool readOnly_ = false;
     OpenOptions options_;

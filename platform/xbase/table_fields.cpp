@@ -197,10 +197,9 @@ bool Table::getMemo(int i, std::string& utf8, Error& err) const
     if (!memo_.isOpen())
         return fail(&err, ErrorCode::CorruptMemo, "Die Tabelle " + path_ + " hat keine Memodatei.");
     std::string raw;
-    if (!memo_.read(block, raw, err))
-        return false;
+    const bool read = memo_.read(block, raw, err);
     utf8 = sys::toUtf8(raw, cp_);
-    return true;
+    return read;
 }
 
 bool Table::checkField(int i, Error& err) const

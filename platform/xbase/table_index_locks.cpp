@@ -199,7 +199,7 @@ bool Table::takeRewriteLocks(std::vector<int>& fds, Error& err)
     });
     fds.reserve(fds.size() + files.size());
     for (const File& f : files) {
-        const int fd = ::open(f.path.c_str(), O_RDWR | O_CLOEXEC);
+        const int fd = openDataFile(f.path, O_RDWR);
         if (fd < 0 ||
             !ofdLockTimed(fd, Index::updateLock(f.path), LockKind::Write, indexLockWait())) {
             if (fd >= 0)

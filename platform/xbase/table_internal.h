@@ -11,6 +11,7 @@
 
 #include "platform/system/codepage.h"
 #include "platform/xbase/bytes.h"
+#include "platform/xbase/data_file.h"
 #include "platform/xbase/fault.h"
 #include "platform/xbase/table.h"
 

@@ -1,5 +1,6 @@
-// The check of a table's notes (Table::checkMemos): every note that cannot be read as it was
-// written, and every note that another record's note reaches into, is named.
+// The notes of a table beyond reading one: the check (Table::checkMemos), where every note that
+// cannot be read as it was written, and every note that another record's note reaches into, is
+// named; and a note for a copy of its record (Table::memoForCopy).
 #include "platform/xbase/table.h"
 #include "platform/xbase/table_internal.h"
 
@@ -89,14 +90,26 @@ bool Table::checkMemos(Error& err)
                     " verloren, abgeschnitten oder mit einer anderen verschränkt:" + faults);
 }
 
-bool Table::memoLost(int field) const
+bool Table::memoForCopy(int field, std::string& utf8, Error& err) const
 {
+    Error e;
+    if (getMemo(field, utf8, e))
+        return true;
     uint32_t block = 0;
-    return field >= 0 && size_t(field) < fields_.size() && isMemoField(fields_[size_t(field)]) &&
-           memo_.isOpen() &&
-           memoPointer(rec_.data() + offsets_[size_t(field)], fields_[size_t(field)].length,
-                       block) &&
-           memo_.lost(block);
+    // A note that cannot be read is one of a memo field with a memo file (getMemo checked).
+    if (e.code == ErrorCode::CorruptMemo && memo_.isOpen() &&
+        memoPointer(rec_.data() + offsets_[size_t(field)], fields_[size_t(field)].length, block)) {
+        if (memo_.lost(block)) {
+            utf8.clear();
+            return true;
+        }
+        bool cut = false;
+        std::string rest;
+        if (!memo_.read(block, rest, e, &cut) && cut)
+            return true; // `utf8` holds the rest getMemo read
+    }
+    err = e;
+    return false;
 }
 
 } // namespace xbase

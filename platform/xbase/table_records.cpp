@@ -171,7 +171,7 @@ const char* Table::mapRecords()
     // The mapping is made through a descriptor of its own: a mapping holds the open file it was
     // made through, and the locks of this open must go with the table's descriptor (a mapping
     // handed to the next open, see RecordMap, holds none of them).
-    const int own = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    const int own = openDataFile(path_, O_RDONLY);
     struct stat ownSt {
     };
     void* m = MAP_FAILED;

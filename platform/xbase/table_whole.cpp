@@ -327,11 +327,14 @@ bool Table::packInto(const std::string& tag, Error& err)
             bool ok = memoPointer(p, f.length, b);
             if (!ok)
                 err.set(ErrorCode::CorruptMemo, "Der Memoverweis ist beschädigt.");
-            ok = ok && memo_.read(b, text, err);
+            bool cut = false;
+            ok = ok && memo_.read(b, text, err, &cut);
             // A lost note (its pointer in the header or past the end) is gone: the pack
-            // empties its pointer.
+            // empties its pointer. A cut one keeps what is left of it, with its end again.
             if (!ok && memoPointer(p, f.length, b) && memo_.lost(b)) {
                 text.clear();
+                ok = true;
+            } else if (!ok && cut) {
                 ok = true;
             }
             if (ok && failAt("pack.memo")) {
@@ -503,7 +506,7 @@ bool Table::copyRecordsTo(Table& dst, const Expression* filter, Error& err)
                 else
                     std::memset(p, ' ', 10);
                 std::string text;
-                if (!getMemo(i, text, err))
+                if (!memoForCopy(i, text, err))
                     return false;
                 if (!text.empty() && !dst.putString(i, text, err))
                     return false;
@@ -605,7 +608,7 @@ bool Table::sortTo(const std::string& path, std::string_view keyExpr, bool desce
             else
                 std::memset(p, ' ', 10);
             std::string text;
-            if (!getMemo(i, text, err) || (!text.empty() && !dst.putString(i, text, err)))
+            if (!memoForCopy(i, text, err) || (!text.empty() && !dst.putString(i, text, err)))
                 return false;
         }
     }
@@ -647,12 +650,8 @@ bool Table::appendFrom(Table& src, Error& err)
             if (isMemoField(df) || isMemoField(sf)) {
                 std::string text;
                 if (isMemoField(sf)) {
-                    // A lost note is gone: the copy gets an empty one.
-                    if (!src.getMemo(m.from, text, fillErr)) {
-                        if (!src.memoLost(m.from))
-                            return false;
-                        text.clear();
-                    }
+                    if (!src.memoForCopy(m.from, text, fillErr))
+                        return false;
                 } else {
                     text = rtrim(src.getString(m.from));
                 }

@@ -97,8 +97,9 @@ TEST_F(CertdeskStartup, SituationsEndStepsAndWrites)
          "Programm-Versionskonflikt !|Diese Torvex-DRUCK Programm-Version 23/11/20", false},
         {"PRUEFUNG missing", [](CertdeskStartup& t) { QFile::remove(t.daten + "PRUEFUNG.DBF"); },
          12, nullptr, false},
-        {"VORLAGEN 20 wide",
+        {"VORLAGEN 20 wide, widened after the question",
          [](CertdeskStartup& t) {
+             t.ui->replies.push_back(ui::Reply::Yes);
              t.tabelle("VORLAGEN", {{"BEGRIFF", 'C', 50, 0},
                                     {"DATEI", 'C', 20, 0},
                                     {"FACHB", 'C', 1, 0},
@@ -271,6 +272,7 @@ class WarteboxZeuge : public QObject
 // table services are as before the start.
 TEST_F(CertdeskStartup, ReorganisationShowsTheWaitBox)
 {
+    ui->replies.push_back(ui::Reply::Yes);
     tabelle("VORLAGEN", {{"BEGRIFF", 'C', 50, 0},
                          {"DATEI", 'C', 20, 0},
                          {"FACHB", 'C', 1, 0},

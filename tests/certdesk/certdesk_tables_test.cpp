@@ -156,6 +156,23 @@ TEST_F(CertdeskTest, TemplateTableWidened)
             ASSERT_TRUE(db->goTo(2) && db->deleteRecord());
             db->close();
         }
+        // The widening changes the table only after the question, which offers "Nein".
+        const QByteArray before = [&] {
+            QFile t(daten + "VORLAGEN.DBF");
+            return t.open(QIODevice::ReadOnly) ? t.readAll() : QByteArray();
+        }();
+        EXPECT_FALSE(cd::DB_PRUEF(testsupport::context(), nullptr, daten, "VORLAGEN", "DATEI",
+                                  QString(), 30));
+        ASSERT_FALSE(ui->boxes.empty());
+        EXPECT_EQ(ui->boxes.back().kind, ui::Kind::Question);
+        EXPECT_EQ(ui->boxes.back().reply, ui::Reply::No);
+        EXPECT_FALSE(ui->shown("Hinweis", "beendet."));
+        {
+            QFile t(daten + "VORLAGEN.DBF");
+            ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+            EXPECT_EQ(t.readAll(), before);
+        }
+        ui->replies.push_back(ui::Reply::Yes);
         EXPECT_TRUE(cd::DB_PRUEF(testsupport::context(), nullptr, daten, "VORLAGEN", "DATEI",
                                  QString(), 30));
         EXPECT_TRUE(ui->shown("Datenbank-Reorganisation", daten + "VORLAGEN.DBF"));
@@ -172,6 +189,32 @@ TEST_F(CertdeskTest, TemplateTableWidened)
     }
 }
 
+// A template table whose field list was cut (the terminator and the header length moved forward
+// together) is named with the reason and never taken for one to widen.
+TEST_F(CertdeskTest, DamagedTemplateTableIsNamedNotWidened)
+{
+    tabelle("VORLAGEN", tables::DBSTRUC_VORLAGEN());
+    const QString file = daten + "VORLAGEN.DBF";
+    {
+        QFile t(file);
+        ASSERT_TRUE(t.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(t.seek(32 + 32) && t.putChar('\x0D'));
+        ASSERT_TRUE(t.seek(8) && t.putChar(char(32 + 32 + 1)) && t.putChar(0));
+    }
+    const QByteArray before = [&] {
+        QFile t(file);
+        return t.open(QIODevice::ReadOnly) ? t.readAll() : QByteArray();
+    }();
+    ui->replies.push_back(ui::Reply::Yes); // a question would be answered "Ja"
+    EXPECT_FALSE(
+        cd::DB_PRUEF(testsupport::context(), nullptr, daten, "VORLAGEN", "DATEI", QString(), 30));
+    EXPECT_TRUE(ui->shown("Datenbank-Überprüfung", "die Felder ergeben")) << boxes().toStdString();
+    EXPECT_FALSE(ui->shown("Datenbank-Reorganisation")) << boxes().toStdString();
+    QFile t(file);
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    EXPECT_EQ(t.readAll(), before);
+}
+
 TEST_F(CertdeskTest, TemplateTableHeldOpenElsewhere)
 {
     tabelle("VORLAGEN", tables::DBSTRUC_VORLAGEN());
@@ -182,6 +225,7 @@ TEST_F(CertdeskTest, TemplateTableHeldOpenElsewhere)
         cd::DB_PRUEF(testsupport::context(), nullptr, daten, "VORLAGEN", "DATEI", QString(), 30));
     EXPECT_TRUE(ui->boxes.empty()) << boxes().toStdString();
     // A widening needs the table alone: it fails with its messages, the table stays.
+    ui->replies.push_back(ui::Reply::Yes);
     EXPECT_FALSE(
         cd::DB_PRUEF(testsupport::context(), nullptr, daten, "VORLAGEN", "DATEI", QString(), 40));
     EXPECT_TRUE(ui->shown("Datenbank-Reorganisation"));

@@ -5,8 +5,11 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,6 +149,32 @@ EndsChild::~EndsChild()
 QString systemPython()
 {
     return QStringLiteral("/usr/bin/python3");
+}
+
+PipeWatchdog::PipeWatchdog(std::string path, int afterMs) : path_(std::move(path))
+{
+    thread_ = std::thread([this, afterMs] {
+        const auto start = std::chrono::steady_clock::now();
+        while (!stop_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(afterMs))
+                continue;
+            fired_ = true;
+            struct stat st {
+            };
+            if (::lstat(path_.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode))
+                continue;
+            for (const int end : {O_WRONLY, O_RDONLY})
+                if (const int fd = ::open(path_.c_str(), end | O_NONBLOCK | O_CLOEXEC); fd >= 0)
+                    ::close(fd);
+        }
+    });
+}
+
+PipeWatchdog::~PipeWatchdog()
+{
+    stop_ = true;
+    thread_.join();
 }
 
 } // namespace testsupport

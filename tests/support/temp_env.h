@@ -4,9 +4,11 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <atomic>
 #include <initializer_list>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 namespace testsupport
@@ -78,5 +80,25 @@ class EndsChild
 
 // Debian's own Python, where python3-dbfread and python3-dbf live.
 QString systemPython();
+
+// Frees an open that waits on the pipe (FIFO) at `path`: when the code it guards still runs after
+// `afterMs`, it opens and closes both ends of the pipe now and then, until it goes out of scope,
+// which lets an open waiting for the other end return. fired() tells whether it had to: a test
+// that put a pipe where a file was expects it not to have fired, so that code that waits on the
+// pipe fails the test instead of holding it.
+class PipeWatchdog
+{
+  public:
+    explicit PipeWatchdog(std::string path, int afterMs = 3000);
+    ~PipeWatchdog();
+    PipeWatchdog(const PipeWatchdog&) = delete;
+    PipeWatchdog& operator=(const PipeWatchdog&) = delete;
+    bool fired() const { return fired_; }
+
+  private:
+    std::string path_;
+    std::atomic<bool> stop_{false}, fired_{false};
+    std::thread thread_;
+};
 
 } // namespace testsupport

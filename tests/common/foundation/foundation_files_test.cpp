@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace edk;
 
@@ -166,6 +167,48 @@ TEST_F(FileHelpers, ShortWriteIsAFailure)
     // The one box of the failure names the file.
     EXPECT_TRUE(ui->shown("Fehler", "Die Anzahl der geschriebenen Bytes ist fehlerhaft !\r\n"
                                     "/dev/full"));
+}
+
+// A pipe at the name of a file that is read, probed or written: nothing waits on it. A reader
+// refuses it with the box that names the file; a new file in its place cannot be made (nobody
+// reads the pipe) and says so.
+TEST_F(FileHelpers, APipeInTheFilesPlaceIsRefusedWithoutWaiting)
+{
+    const QString pipe = dir.file("ROHR.DBF");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    struct Case {
+        const char* what;
+        std::function<bool()> call; // true: the call did what it was asked
+        const char* box;            // the text the box begins with
+    };
+    const Case cases[] = {
+        {"read whole",
+         [&] { return !READ_STREAM(testsupport::context(), nullptr, pipe).isEmpty(); },
+         "Datei-Öffnungsfehler !"},
+        {"memo file of a table probed",
+         [&] { return CHECKMEMFILE(testsupport::context(), nullptr, pipe); },
+         "Datei-Öffnungs-Fehler !"},
+        {"written anew",
+         [&] {
+             return WRITE_STREAM(testsupport::context(), nullptr, QByteArray("x"), pipe, true,
+                                 true);
+         },
+         "Schreib-Fehler in Binär-Datei !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui->boxes.clear();
+        bool done = true;
+        {
+            const testsupport::PipeWatchdog watchdog(QFile::encodeName(pipe).toStdString());
+            done = c.call();
+            EXPECT_FALSE(watchdog.fired()) << "the call waited on the pipe";
+        }
+        EXPECT_FALSE(done);
+        ASSERT_EQ(ui->boxes.size(), 1u) << ui->log().join("\n").toStdString();
+        EXPECT_TRUE(ui->boxes[0].text.startsWith(QString::fromUtf8(c.box) + "\r\n" + pipe))
+            << ui->boxes[0].text.toStdString();
+    }
 }
 
 // A protocol kept open over a run holds the bytes one WRITE_STREAM per entry writes: the head at

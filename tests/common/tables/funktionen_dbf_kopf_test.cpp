@@ -10,6 +10,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace edk;
 
 namespace
@@ -129,11 +131,20 @@ TEST_F(DbfProbe, ShortEmptyAndMissingFiles)
     EXPECT_EQ(ui->boxes[0].text, "Datei-Öffnungs-Fehler !\r\n" + missing +
                                      "\r\nDie angegebene Datei wurde nicht gefunden");
 
-    // A folder opens but cannot be read.
-    ui->boxes.clear();
-    EXPECT_EQ(GETDRIVER(testsupport::context(), nullptr, dir.path()), "DBFCDX");
-    ASSERT_EQ(ui->boxes.size(), 1u);
-    EXPECT_TRUE(ui->boxes[0].text.startsWith("Lese-Fehler des Datenbanktreibers !\r\n"));
+    // A folder or a pipe at the name is refused at the open, which names it, and nothing waits
+    // on the pipe.
+    const QString pipe = dir.file("ROHR.DBF");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& what : {dir.path(), pipe}) {
+        SCOPED_TRACE(what.toStdString());
+        ui->boxes.clear();
+        const testsupport::PipeWatchdog watchdog(QFile::encodeName(pipe).toStdString());
+        EXPECT_EQ(GETDRIVER(testsupport::context(), nullptr, what), "DBFCDX");
+        EXPECT_FALSE(watchdog.fired());
+        ASSERT_EQ(ui->boxes.size(), 1u);
+        EXPECT_EQ(ui->boxes[0].text, "Datei-Öffnungs-Fehler !\r\n" + what +
+                                         "\r\nDer Zugriff auf die Datei wurde verweigert");
+    }
 }
 
 TEST_F(DbfProbe, OpenForReadingWhileAnotherHolderWrites)

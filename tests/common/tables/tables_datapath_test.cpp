@@ -73,6 +73,7 @@ TEST_F(RealTables, OldLayoutIsUpgradedWithoutLosingARecord)
     fill(dp + "PRUEFUNG.DBF", sampleCandidates());
     const QByteArray original = digest(dp + "PRUEFUNG.DBF");
     ui->boxes.clear();
+    ui->replies.push_back(ui::Reply::Yes); // the question before the structure change
 
     ASSERT_TRUE(DAT_PRUEF(testsupport::context(), nullptr)) << ui->log().join("\n").toStdString();
     EXPECT_TRUE(ui->shown("Datenbank-Strukturprüfung", "PRUEFUNG.DBF"));
@@ -137,6 +138,7 @@ TEST_F(RealTables, FailedBuildsStopTheStart)
         ASSERT_TRUE(testsupport::context().engine().create(dp + "PRUEFER.DBF",
                                                            {{"PRNAME", 'C', 40, 0}}, false));
         ui->boxes.clear();
+        ui->replies.push_back(ui::Reply::Yes);
         EXPECT_FALSE(DAT_PRUEF(testsupport::context(), nullptr));
         EXPECT_TRUE(ui->shown("Datenbank-Strukturprüfung"));
         EXPECT_TRUE(ui->shown("Datenbank-Reindex konnte nicht fehlerfrei ausgeführt werden !"));
@@ -148,11 +150,13 @@ TEST_F(RealTables, FailedBuildsStopTheStart)
         ASSERT_TRUE(
             testsupport::context().engine().create(dp + "PARAM.DBF", {{"TEIL", 'C', 1, 0}}, false));
         ui->boxes.clear();
+        ui->replies.push_back(ui::Reply::Yes);
         EXPECT_FALSE(DAT_PRUEF(testsupport::context(), nullptr));
         EXPECT_TRUE(
             ui->shown("Datenbank-Reorganisation", "PARAM.DBF konnte nicht reorganisiert werden !"));
         EXPECT_FALSE(ui->shown("Hinweis", "Der jetzt folgende Vorgang"));
     }
+    ui->replies.push_back(ui::Reply::Yes);
     EXPECT_TRUE(DAT_PRUEF(testsupport::context(), nullptr));
     EXPECT_TRUE(INDEX_PRUEF(testsupport::context(), nullptr));
     EXPECT_TRUE(QFileInfo::exists(dp + "INNAME.CDX"));

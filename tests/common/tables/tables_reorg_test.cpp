@@ -185,8 +185,9 @@ TEST_F(RealTables, ReorganisationKilledAtAnyStepOfItsSwapIsUndoneByTheNextStart)
             EXPECT_TRUE(after.at("INPERSNR.CDX").isEmpty());
         }
 
-        // The next start.
+        // The next start (an old layout it finds is reorganised after the question).
         ui->boxes.clear();
+        ui->replies = {ui::Reply::Yes};
         EXPECT_TRUE(DAT_PRUEF(ctx, nullptr, {"PRUEFUNG"}, false))
             << ui->log().join("\n").toStdString();
         DATABASECLOSE(testsupport::context());

@@ -183,16 +183,19 @@ TEST(RunEngine, TwoContextsKeepTheirOwnTableSlotsAndTradeAreas)
 } // namespace
 
 // A data path taken into use gives the run that takes it the driver of its candidate table;
-// certdesk's way keeps the program's index files of the other format, examdesk's erases them.
+// certdesk's way keeps the program's index files of the other format, examdesk's erases them
+// (once the candidate table opens right).
 TEST(RunEngine, DataPathTakenIntoUseSetsTheDriverOfThatRun)
 {
     testsupport::TempDir dir;
     const QString dp = dir.path() + QStringLiteral("/D/");
     ASSERT_TRUE(QDir().mkpath(dp));
-    QFile table(dp + QStringLiteral("PRUEFUNG.DBF")); // a dBase III table with a DBT memo file
-    ASSERT_TRUE(table.open(QIODevice::WriteOnly) &&
-                table.write(QByteArray(1, '\x83') + QByteArray(31, '\0')) == 32);
-    table.close();
+    // A dBase III table with a DBT memo file.
+    xbase::Error err;
+    ASSERT_TRUE(xbase::Table::create((dp + QStringLiteral("PRUEFUNG.DBF")).toStdString(),
+                                     {{"NOTIZ", 'M', 10, 0}}, xbase::TableFormat::DBase3Memo,
+                                     xbase::CodePage::Oem850, err))
+        << err.message;
     for (const auto other : {tables::OtherIndexFiles::Keep, tables::OtherIndexFiles::Erase}) {
         QFile index(dp + QStringLiteral("INNR.CDX"));
         ASSERT_TRUE(index.open(QIODevice::WriteOnly));

@@ -227,3 +227,29 @@ TEST_F(SwapRecordsAtStart, ARefusedRecordIsNamedWithItsOwnerAndWhoMayRemoveIt)
         << readOnly.toStdString();
     EXPECT_FALSE(readOnly.contains("nicht lesen.")) << readOnly.toStdString();
 }
+
+// Whether a leftover is held by anyone: a plain file or a folder nobody holds is free, anything
+// else (a pipe put there, a name that is gone) counts as held, and the look never waits on a pipe.
+TEST_F(SwapRecordsAtStart, AHeldLookNeverWaitsAndTakesOnlyFilesAndFolders)
+{
+    const QString pipe = root + "/ROHR.tmp";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    struct Case {
+        const char* what;
+        QString path;
+        bool held;
+    };
+    const Case cases[] = {
+        {"plain file", home + "/victim.txt", false},
+        {"folder", home + "/tree", false},
+        {"pipe", pipe, true},
+        {"missing", root + "/fehlt.tmp", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testsupport::PipeWatchdog watchdog(QFile::encodeName(pipe).toStdString());
+        EXPECT_EQ(heldByAnyone(c.path), c.held);
+        EXPECT_FALSE(watchdog.fired()) << "the look waited on the pipe";
+    }
+    QFile::remove(pipe);
+}

@@ -370,3 +370,45 @@ TEST_F(SideWindows, ARecordChangedElsewhereIsNotOverwrittenAndTheInputStays)
 }
 
 } // namespace
+
+// A dBase III note that a crash cut off before its end mark (the memo file ends inside it): the
+// note window names it as cut and shows what is left of it, and a save stores the shown text as
+// the whole note, which then reads as written.
+TEST_F(SideWindows, ACutNoteIsNamedAndWhatIsLeftCanBeSaved)
+{
+    context().STANDARDTREIBER = QStringLiteral("DBFNTX");
+    ASSERT_TRUE(tables::DAT_CREATE(context(), nullptr, dp + QStringLiteral("PRUEFUNG")));
+    const QString rest(508, QLatin1Char('n'));
+    auto a = kandidat("4711", "Müller, Hans");
+    a["NOTIZ"] = rest;
+    add("PRUEFUNG", {a});
+    const QString memo = dp + QStringLiteral("PRUEFUNG.DBT");
+    QFile f(memo);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray bytes = f.readAll();
+    const qsizetype at = bytes.indexOf(rest.toLatin1() + "\x1A\x1A");
+    ASSERT_GT(at, 0);
+    ASSERT_TRUE(f.resize(at + rest.size())); // the end mark and the block's rest are gone
+    f.close();
+
+    MEMO_WND w(context(), nullptr, record());
+    ASSERT_TRUE(w.SETUP(1));
+    EXPECT_TRUE(ui->shown("Notiz unvollständig", "abgeschnitten"))
+        << ui->log().join("\n").toStdString();
+    auto* mle = w.control<QPlainTextEdit>("MLE1");
+    EXPECT_EQ(mle->toPlainText(), rest);
+    mle->setPlainText(rest + QStringLiteral(" (gekürzt)"));
+    ASSERT_TRUE(w.PSHSAVE()) << ui->log().join("\n").toStdString();
+    ui->boxes.clear();
+    MEMO_WND again(context(), nullptr, record());
+    ASSERT_TRUE(again.SETUP(1));
+    EXPECT_TRUE(ui->boxes.empty()) << ui->log().join("\n").toStdString();
+    EXPECT_EQ(again.control<QPlainTextEdit>("MLE1")->toPlainText(),
+              rest + QStringLiteral(" (gekürzt)"));
+    std::unique_ptr<tables::Db> db =
+        context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared, true);
+    ASSERT_TRUE(db && db->goTo(1));
+    QString stored;
+    EXPECT_TRUE(db->memo("NOTIZ", stored)) << db->lastError().toStdString();
+    EXPECT_EQ(stored, rest + QStringLiteral(" (gekürzt)"));
+}

@@ -233,6 +233,7 @@ TEST_F(LoginTest, OldTableIsWidenedKeepingOldPasswordsUntilTheFirstLoginReplaces
     EXPECT_FALSE(
         tables::PRUEFDB_STRUC(testsupport::context(), nullptr, dataPath, QStringLiteral("ZUGANG")));
 
+    ui->replies.push_back(ui::Reply::Yes); // the widening asks first
     ASSERT_TRUE(zugang::ensureCurrent(testsupport::context(), nullptr));
     EXPECT_TRUE(
         tables::PRUEFDB_STRUC(testsupport::context(), nullptr, dataPath, QStringLiteral("ZUGANG")));

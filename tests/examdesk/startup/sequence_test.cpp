@@ -4,6 +4,8 @@
 #include "common/foundation/RunContext.h"
 #include "startup_fixture.h"
 
+#include "platform/xbase/table.h"
+
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/tables/Mustervorlagen.h"
 #include "common/tables/Reindex.h"
@@ -12,6 +14,7 @@
 #include "examdesk/startup/Installation.h"
 #include "examdesk/startup/Startchecks.h"
 #include "platform/system/instance.h"
+#include "platform/xbase/table.h"
 #include "support/run_context.h"
 
 #include <QDateTime>
@@ -241,12 +244,20 @@ TEST_F(StartupTest, IndexFormatFollowsTheTableHeaderAndErasesOnlyItsOwnIndexFile
     // The decision and the erasure, on a folder with index files of both formats.
     const QString data = dir(QStringLiteral("DATEN"));
     const QString table = data + QStringLiteral("PRUEFUNG.DBF");
-    auto header = [](char version) { return QByteArray(1, version) + QByteArray(31, '\0'); };
+    // A table with a memo field in `format` (its memo file beside it); the index files go only
+    // on the word of a table that opens right.
+    const auto makeTable = [&](xbase::TableFormat format) {
+        xbase::Error err;
+        ASSERT_TRUE(xbase::Table::create(QFile::encodeName(table).toStdString(),
+                                         {{"NOTIZ", 'M', 10, 0}}, format, xbase::CodePage::Oem850,
+                                         err))
+            << err.message;
+    };
     for (const char* f : {"INNR.CDX", "inname.cdx", "INNR.NTX", "FREMD.NTX", "FREMD.CDX"})
         touch(data + QString::fromLatin1(f));
     // A FoxPro table keeps CDX, even with a stray PRUEFUNG.DBT beside it; another program's
     // NTX file stays.
-    touch(table, header('\xF5'));
+    makeTable(xbase::TableFormat::FoxPro2);
     touch(data + QStringLiteral("PRUEFUNG.DBT"));
     EXPECT_EQ(edk::startup::INDEXFORMAT(data), QStringLiteral("DBFCDX"));
     EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("INNR.NTX")));
@@ -255,7 +266,7 @@ TEST_F(StartupTest, IndexFormatFollowsTheTableHeaderAndErasesOnlyItsOwnIndexFile
 
     // A dBase III table with its DBT memo file uses NTX: the program's CDX files go.
     touch(data + QStringLiteral("INNR.NTX"));
-    touch(table, header('\x83'));
+    makeTable(xbase::TableFormat::DBase3Memo);
     EXPECT_EQ(edk::startup::INDEXFORMAT(data), QStringLiteral("DBFNTX"));
     EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("INNR.CDX")));
     EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("inname.cdx")));

@@ -487,6 +487,7 @@ TEST_F(LoginTest, StartWithAnOldTableWhoseAdministratorHadNoPasswordAsksForOne)
         return w.result();
     });
     ui->dialogHandlers.push_back(typeLogin(QStringLiteral("LEITR"), QStringLiteral("Neu#2")));
+    ui->replies.push_back(ui::Reply::Yes); // the question before the user table is widened
     ASSERT_TRUE(loginAtStart(*shell));
     EXPECT_EQ(testsupport::context().RECHTESTRING, QStringLiteral("JNNN      1"));
     EXPECT_TRUE(ui->shown(QStringLiteral("Datenbank-Strukturprüfung")));

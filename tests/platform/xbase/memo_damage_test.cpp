@@ -140,7 +140,6 @@ TEST(MemoDamage, Dbase3MemoWithoutEndMarkStopsAtTheNextMemo)
     const std::vector<Case> cases = {
         {"first memo", 0, 0, {"Erste Notiz!!", "Zweite Notiz", third}},
         {"second memo, the next spans blocks", 1, 0, {"Erste Notiz", "Zweite Notiz!!", third}},
-        {"last memo with a long rest", 2, 3 * 1024 * 1024, {"Erste Notiz", "Zweite Notiz", ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -157,12 +156,6 @@ TEST(MemoDamage, Dbase3MemoWithoutEndMarkStopsAtTheNextMemo)
 
         std::vector<std::string> got = memosOf(path);
         ASSERT_EQ(got.size(), 3u);
-        if (c.tail > 0) {
-            // Bounded by no later memo: its text and the rest of the file, cut at a fixed size.
-            EXPECT_EQ(got[2].substr(0, third.size() + 2), third + "!!");
-            EXPECT_LE(got[2].size(), size_t(1024 * 1024));
-            got[2].clear();
-        }
         EXPECT_EQ(got, c.want);
 
         // Pack copies every memo once: the packed file holds each text once, ended properly.
@@ -176,8 +169,51 @@ TEST(MemoDamage, Dbase3MemoWithoutEndMarkStopsAtTheNextMemo)
         EXPECT_LT(fileBytes(memoPath).size(), 512 * 8 + 1024 * 1024 + 1024);
         got = peerMemos(path);
         ASSERT_EQ(got.size(), 3u);
-        if (c.tail > 0)
-            got[2].clear();
         EXPECT_EQ(got, c.want);
+    }
+}
+
+// The last dBase III note lost its end mark with the rest of its block (the memo file cut off
+// behind its text), or a long rest without end mark follows it to the end of the file: the read
+// names it as cut and gives what is left of it, and the check names it (MemoPointers tests the
+// note written behind it and the pack).
+TEST(MemoDamage, Dbase3NoteThatReachesTheEndOfTheFileIsNamedAsCut)
+{
+    const std::string last(508, 'n');
+    struct Case {
+        const char* label;
+        qsizetype tail; // bytes without end mark behind the cut text
+    };
+    const Case cases[] = {
+        {"cut right behind its text", 0},
+        {"a long rest without end mark behind it", 3 * 1024 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        testsupport::TempDir dir;
+        const std::string path = makeTable(dir, TableFormat::DBase3Memo, {"Erste Notiz", last});
+        const QString memoPath = dir.file("MEMO.DBT");
+        QByteArray memo = fileBytes(memoPath);
+        const qsizetype at = memo.indexOf(QByteArray::fromStdString(last) + "\x1A\x1A");
+        ASSERT_GE(at, 512);
+        memo.truncate(at + qsizetype(last.size()));
+        memo.append(QByteArray(c.tail, 'y'));
+        setFileBytes(memoPath, memo);
+
+        Table t;
+        Error err;
+        ASSERT_TRUE(t.open(path, ShareMode::Shared, true, err)) << err.message;
+        std::string text;
+        ASSERT_TRUE(t.go(1, &err) && t.getMemo(1, text, err)) << err.message;
+        EXPECT_EQ(text, "Erste Notiz");
+        ASSERT_TRUE(t.go(2, &err)) << err.message;
+        EXPECT_FALSE(t.getMemo(1, text, err));
+        EXPECT_EQ(err.code, ErrorCode::CorruptMemo);
+        EXPECT_NE(err.message.find("ist abgeschnitten"), std::string::npos) << err.message;
+        EXPECT_NE(err.message.find(memoPath.toStdString()), std::string::npos) << err.message;
+        EXPECT_EQ(text.substr(0, last.size()), last) << "what is left of it";
+        EXPECT_LE(text.size(), size_t(1024 * 1024));
+        EXPECT_FALSE(t.check(err));
+        EXPECT_NE(err.message.find("NOTIZ im Satz 2"), std::string::npos) << err.message;
     }
 }

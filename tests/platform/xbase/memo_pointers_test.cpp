@@ -229,10 +229,10 @@ TEST(MemoPointers, CutNoteTakesNoNewNoteAndTheCheckNamesIt)
         }
 }
 
-// A dBase III note cut in the middle with the end of the file (its end mark gone with it) reads
-// as far as it survived. The check names it as cut, before and after a note is written behind it
-// (which gives it an end, never running into that note); the pack repairs it, and every reader
-// then reads what survived.
+// A dBase III note cut in the middle with the end of the file (its end mark gone with it): every
+// read names it as cut and gives what survived, and so does the check, before and after a note
+// is written behind it (which gives it an end, never running into that note); the pack repairs
+// it, keeping what survived, and every reader then reads that.
 TEST(MemoPointers, CutDbase3NoteIsNamedUntilThePackRepairsIt)
 {
     const std::string survived(512, 'n'), third = "Notiz zu Kandidat 3";
@@ -241,10 +241,16 @@ TEST(MemoPointers, CutDbase3NoteIsNamedUntilThePackRepairsIt)
         Table table;
         Error err;
         ASSERT_TRUE(table.open(t.path(), ShareMode::Shared, true, err)) << err.message;
+        std::string text;
+        ASSERT_TRUE(table.go(2, &err)) << err.message;
+        EXPECT_FALSE(table.getMemo(1, text, err));
+        EXPECT_NE(err.message.find("ist abgeschnitten"), std::string::npos) << err.message;
+        EXPECT_EQ(text, std::string(512, 'n')) << "what survived";
         EXPECT_FALSE(table.check(err));
         EXPECT_EQ(err.code, ErrorCode::CorruptMemo);
-        EXPECT_NE(err.message.find("NOTIZ im Satz 2: die Notiz in Block " +
-                                   std::to_string(t.pointer(2)) + " ist abgeschnitten"),
+        EXPECT_NE(err.message.find("NOTIZ im Satz 2: "), std::string::npos) << err.message;
+        EXPECT_NE(err.message.find("die Notiz in Block " + std::to_string(t.pointer(2)) +
+                                   " ist abgeschnitten"),
                   std::string::npos)
             << err.message;
     };
@@ -252,11 +258,11 @@ TEST(MemoPointers, CutDbase3NoteIsNamedUntilThePackRepairsIt)
         SCOPED_TRACE(modeName(mode));
         MemoTable t(kFormats[1], {"Notiz zu Kandidat 1", std::string(1300, 'n'), "", ""});
         t.cutMemoAt(t.pointer(2) + 1);
-        ASSERT_EQ(t.notes(), (std::vector<std::string>{"Notiz zu Kandidat 1", survived, "", ""}));
+        ASSERT_EQ(t.notes(), (std::vector<std::string>{"Notiz zu Kandidat 1", "<error>", "", ""}));
         expectNamed(t, "cut");
         t.write(mode, 3, third);
         EXPECT_EQ(t.notes(),
-                  (std::vector<std::string>{"Notiz zu Kandidat 1", survived, third, ""}));
+                  (std::vector<std::string>{"Notiz zu Kandidat 1", "<error>", third, ""}));
         expectNamed(t, "a note written behind it");
         {
             Table table;

@@ -376,6 +376,28 @@ TEST(DbfHeader, RejectsDamagedHeaders)
         {"empty name", [](std::string& s) { s[32] = 0; }, ErrorCode::CorruptHeader},
         {"header cut in the fields", [](std::string& s) { s.resize(70); },
          ErrorCode::CorruptHeader},
+        // The field list cut after its first field: the terminator and the header length moved
+        // forward together, the record length as it was.
+        {"field list cut with the header length",
+         [](std::string& s) {
+             s[32 + 32] = 0x0D;
+             s[8] = char(32 + 32 + 1);
+             s[9] = 0;
+         },
+         ErrorCode::CorruptHeader},
+        {"record longer than its fields",
+         [](std::string& s) {
+             const int rl = (uint8_t(s[10]) | uint8_t(s[11]) << 8) + 3;
+             s[10] = char(rl & 0xFF);
+             s[11] = char(rl >> 8);
+         },
+         ErrorCode::CorruptHeader},
+        {"Visual FoxPro header without its backlink area",
+         [](std::string& s) {
+             s[0] = 0x30;
+             s[28] = 0x02;
+         },
+         ErrorCode::CorruptHeader},
     };
     for (const auto& c : cases) {
         std::string s = validHeader();
