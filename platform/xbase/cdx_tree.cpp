@@ -167,7 +167,12 @@ void CdxFile::writeMark(bool on)
         return;
     changeMark = on;
     freeDirty = true;
-    writeFreeList();
+    try {
+        writeFreeList();
+    } catch (...) {
+        changeMark = !on; // as the file still carries it
+        throw;
+    }
 }
 
 void CdxFile::writeChangeId(uint64_t id)

@@ -40,6 +40,7 @@ void add(IoCalls& to, const IoCalls& d)
     to.locks += d.locks;
     to.stats += d.stats;
     to.other += d.other;
+    to.syncs += d.syncs;
 }
 
 JournalCalls countOf(const std::function<bool()>& save)
