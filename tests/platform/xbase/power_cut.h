@@ -76,8 +76,8 @@ class WriteLog
                 if (bytes == before)
                     continue;
                 if (name.endsWith(".JNL")) {
-                    units.push_back({changeOf[k - 1], name, 0, bytes, bytes.size(), true, false,
-                                     false, k});
+                    units.push_back(
+                        {changeOf[k - 1], name, 0, bytes, bytes.size(), true, false, false, k});
                     continue;
                 }
                 const bool table = name.endsWith(".DBF");
@@ -192,7 +192,10 @@ class WriteLog
     std::vector<Sync> syncs;
 
   private:
-    static bool isMemo(const QString& file) { return file.endsWith(".DBT") || file.endsWith(".FPT"); }
+    static bool isMemo(const QString& file)
+    {
+        return file.endsWith(".DBT") || file.endsWith(".FPT");
+    }
     int changeOfSync(size_t k) const
     {
         int c = 0;

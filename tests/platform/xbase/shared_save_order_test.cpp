@@ -112,7 +112,8 @@ void makeTable(const testsupport::TempDir& dir, const FileSet& set, SaveTable& s
     if (set.compound) {
         ASSERT_NO_FATAL_FAILURE(makeCompound(dir, s));
     } else {
-        ASSERT_NO_FATAL_FAILURE(makeIndexedSample(dir, set.driver, "SAVE.DBF", 6, s.path, s.indexes));
+        ASSERT_NO_FATAL_FAILURE(
+            makeIndexedSample(dir, set.driver, "SAVE.DBF", 6, s.path, s.indexes));
         ASSERT_NO_FATAL_FAILURE(addAmountIndex(dir, set.driver, s.path, s.indexes));
         s.former = {{"NAME", "Müller, Jürgen"}, {"ORT", "Köln"}, {"BETRAG", "1234.50"}};
         s.edited = {{"NAME", "Zander, Neu"}, {"ORT", "Neustadt"}, {"BETRAG", "777.25"}};
@@ -127,9 +128,9 @@ void makeTable(const testsupport::TempDir& dir, const FileSet& set, SaveTable& s
 bool put(Table& t, const Image& image, Error& err)
 {
     for (const auto& [field, value] : image) {
-        const bool ok = std::string(field) == "BETRAG" ? t.putDouble(field, std::stod(value), err)
+        const bool ok = std::string(field) == "BETRAG"  ? t.putDouble(field, std::stod(value), err)
                         : std::string(field) == "DATUM" ? t.putDate(field, value, err)
-                                                         : t.putString(field, value, err);
+                                                        : t.putString(field, value, err);
         if (!ok)
             return false;
     }
@@ -182,8 +183,8 @@ Found whatTheNextOneFinds(const SaveTable& s, bool append, bool saved = false)
     }
     if (append) {
         const uint32_t n = t.recordCount();
-        f.lost = !((n == s.count && !saved) ||
-                   (n == s.count + 1 && t.go(n, &err) && holds(t, s.added)));
+        f.lost =
+            !((n == s.count && !saved) || (n == s.count + 1 && t.go(n, &err) && holds(t, s.added)));
     } else {
         f.lost = !(t.go(1, &err) && ((holds(t, s.former) && !saved) || holds(t, s.edited)));
     }
@@ -230,8 +231,7 @@ TEST_P(FailedSaveRollBack, AKillInsideTheRollBackLeavesNothingSilentlyWrong)
     const Files fixture = filesOf(dir);
     const auto saveOn = [&](Table& t) {
         Error e;
-        return openSharedWithIndexes(t, s.path, s.indexes, e) &&
-               runSave(t, s, set.killedAppend, e);
+        return openSharedWithIndexes(t, s.path, s.indexes, e) && runSave(t, s, set.killedAppend, e);
     };
     const int writes = writeStepsOf(dir, fixture, [&] {
         Table t;
@@ -395,7 +395,8 @@ TEST_P(PowerCutOfASave, LeavesNothingSilentlyWrongAndKeepsASyncedRecord)
             ASSERT_TRUE(t.open(s.path, ShareMode::Shared, true, err)) << err.message;
             ASSERT_TRUE(t.go(1, &err)) << err.message;
             if (!c.failing && log.recordsSynced(cut, 0)) {
-                EXPECT_TRUE(holds(t, edit)) << cut.label << ": a save that synced its record lost it";
+                EXPECT_TRUE(holds(t, edit))
+                    << cut.label << ": a save that synced its record lost it";
             } else {
                 EXPECT_TRUE(holds(t, s.former) || holds(t, edit)) << cut.label;
             }
