@@ -233,7 +233,8 @@ TEST_P(PowerCut, AChangesOwnJournalPutsRightAnySubsetOfItsWrites)
             return false;
         });
         // The mark must still be set for the journal to count: a subset that cleared it (the
-        // last header write of the change) with pages missing is a power cut no journal sees.
+        // change's last write) with pages missing is one the syncs of the change keep from
+        // happening (shared_save_order_test's power cuts).
         const QByteArray& ix = state.at(QFileInfo(QString::fromStdString(indexes[0])).fileName());
         if (ix.size() <= 279 || ix[279] == 0)
             continue;

@@ -374,6 +374,19 @@ class PeerTable : public ::testing::TestWithParam<Format>
         for (const char* n : kIndexNames)
             indexes.push_back(folder + "/" + n + GetParam().indexExt);
     }
+    // The other engine's check of the table (every note read, every index walked) passes.
+    void expectTheOtherEnginesCheckPasses(Crew& crew) const
+    {
+        const pid_t c =
+            startPeer(kPeerDir + "/check", {folder, "load", GetParam().driver, "lw", "ln", "li"},
+                      folder + "/check.out");
+        ASSERT_GT(c, 0);
+        crew.add(c);
+        ASSERT_TRUE(
+            crew.waitAll(std::chrono::steady_clock::now() + std::chrono::seconds(kHangSeconds)));
+        EXPECT_EQ(crew.status(c), 0) << readText(folder + "/check.out");
+    }
+
     testsupport::TempDir dir;
     std::string folder, path;
     std::vector<std::string> indexes;
@@ -467,13 +480,7 @@ TEST_P(AfterACrash, AJournalIsNotFollowedOverTheOtherEnginesChanges)
         EXPECT_EQ(t.recordCount(), uint32_t(kBefore + 1 + kPeerRecords));
         EXPECT_TRUE(t.check(err)) << err.message;
     }
-    const pid_t c =
-        startPeer(kPeerDir + "/check", {folder, "load", format.driver, "lw", "ln", "li"},
-                  folder + "/check.out");
-    ASSERT_GT(c, 0);
-    crew.add(c);
-    ASSERT_TRUE(crew.waitAll(within()));
-    EXPECT_EQ(crew.status(c), 0) << readText(folder + "/check.out");
+    expectTheOtherEnginesCheckPasses(crew);
 }
 
 // A batch of this engine under the table's file lock, killed at any of its steps, then one
@@ -547,13 +554,7 @@ TEST_P(AfterACrash, ABatchKilledAtAnyStepLeavesNoBlankRecordToTheOtherEngine)
             EXPECT_TRUE(t.recordCount() == 1 || t.recordCount() == kBatch + 1)
                 << t.recordCount() << " records: part of the batch entered the table";
         }
-        const pid_t c =
-            startPeer(kPeerDir + "/check", {folder, "load", format.driver, "lw", "ln", "li"},
-                      folder + "/check.out");
-        ASSERT_GT(c, 0);
-        crew.add(c);
-        ASSERT_TRUE(crew.waitAll(within()));
-        EXPECT_EQ(crew.status(c), 0) << readText(folder + "/check.out");
+        expectTheOtherEnginesCheckPasses(crew);
         if (done)
             break;
     }
@@ -647,13 +648,7 @@ TEST_P(AfterACrash, ARollBackKilledAtAnyStepLeavesTheOtherEngineNothingSilentlyW
             if (rc == -1)
                 continue;
             // Once per failing write, where the roll-back ran through: the other engine's check.
-            const pid_t c =
-                startPeer(kPeerDir + "/check", {folder, "load", format.driver, "lw", "ln", "li"},
-                          folder + "/check.out");
-            ASSERT_GT(c, 0);
-            crew.add(c);
-            ASSERT_TRUE(crew.waitAll(within()));
-            EXPECT_EQ(crew.status(c), 0) << readText(folder + "/check.out");
+            expectTheOtherEnginesCheckPasses(crew);
             break;
         }
     }
