@@ -480,8 +480,9 @@ int main(int argc, char** argv)
         printSameWork(d, runs, peerWriters, procs, each);
         printCandidateWork(d, runs, exclusive, procs, each);
 
-        // The realistic load: a tenth as many saves per workstation as appends above.
-        const int saves = std::max(10, each / 10);
+        // The realistic load: a tenth as many saves per workstation as appends above, and no
+        // fewer than 50 (at least 100 saves, so that the 99th percentile is not the longest).
+        const int saves = std::max(50, each / 10);
         const RealisticRun realistic = runRealistic(d, dir + "/realistic", procs, saves);
         failures += !realistic.ok;
         printRealistic(d, realistic, procs, saves, syncSeconds(dir));
