@@ -128,8 +128,8 @@ bool VBA_WORD::SAVEAS(const QString& file)
         error_ = why;
         return false;
     }
-    // A document saved into the data path is open to every user of the data folder.
-    edk::wieSeinOrdnerImDatenpfad(context_, file);
+    // A saved document takes the rights and group of its folder (a group's folder: the group's).
+    edk::ausgabeWieSeinOrdner(context_, file);
     names_[docIndex_] = QFileInfo(file).absoluteFilePath();
     return true;
 }

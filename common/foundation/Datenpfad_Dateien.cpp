@@ -3,6 +3,7 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/RunContext.h"
+#include "common/foundation/Tempordner.h"
 #include "platform/xbase/data_file.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -145,7 +147,12 @@ bool darfUmbenennen(const QString& path)
     return !(o.st_mode & S_ISVTX) || ich == 0 || e.st_uid == ich || o.st_uid == ich;
 }
 
-bool ordnerAnlegen(const QString& path)
+namespace
+{
+
+// Makes `path` and every missing folder above it, outermost first; `geben` gives each folder
+// made its mode and group.
+bool anlegen(const QString& path, const std::function<void(const QString&)>& geben)
 {
     if (path.trimmed().isEmpty())
         return false;
@@ -162,11 +169,23 @@ bool ordnerAnlegen(const QString& path)
     for (const QString& p : fehlend) {
         std::error_code ec;
         if (fs::create_directory(lokal(p), ec))
-            wieSeinOrdner(p);
+            geben(p);
         else if (!QFileInfo(p).isDir())
             return false;
     }
     return QFileInfo(voll).isDir();
+}
+
+} // namespace
+
+bool ordnerAnlegen(const QString& path)
+{
+    return anlegen(path, wieSeinOrdner);
+}
+
+bool ausgabeOrdnerAnlegen(const RunContext& context, const QString& path)
+{
+    return anlegen(path, [&context](const QString& p) { ausgabeWieSeinOrdner(context, p); });
 }
 
 void wieSeinOrdner(const QString& path)
@@ -189,10 +208,35 @@ bool imDatenpfad(const RunContext& context, const QString& path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(wurzel);
 }
 
-void wieSeinOrdnerImDatenpfad(const RunContext& context, const QString& path)
+void ausgabeWieSeinOrdner(const RunContext& context, const QString& path)
 {
-    if (imDatenpfad(context, path))
+    const int saved = errno;
+    const int fd = ::open(lokal(path).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        errno = saved;
+        return;
+    }
+    struct stat self {
+    };
+    struct stat ordner {
+    };
+    const bool eigen =
+        imTempOrdner(context.tempFolder(), path) ||
+        (!imDatenpfad(context, path) &&
+         ::stat(lokal(QFileInfo(QDir::cleanPath(path)).absolutePath()).c_str(), &ordner) == 0 &&
+         (ordner.st_mode & S_ISVTX) && (ordner.st_mode & S_IWOTH));
+    if (!eigen) {
+        ::close(fd);
+        errno = saved;
         wieSeinOrdner(path);
+        return;
+    }
+    // Only what this user made: a regular file or a folder.
+    if (::fstat(fd, &self) == 0 && self.st_uid == ::geteuid() &&
+        (S_ISREG(self.st_mode) || S_ISDIR(self.st_mode)))
+        (void)::fchmod(fd, S_ISDIR(self.st_mode) ? 0700 : 0600);
+    ::close(fd);
+    errno = saved;
 }
 
 bool dateiKopieren(const QString& from, const QString& to, bool ersetzen)

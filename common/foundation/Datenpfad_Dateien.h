@@ -2,9 +2,11 @@
 //
 // Whatever window or run makes one, it takes the mode and group its data folder gives
 // (xbase::giveModeOfPath, the rule the tables follow): a folder gets the permission bits of the
-// folder it is made in, the setgid bit included, and its group; a file gets that group and read
-// and write bits for whoever may write its folder. So every member of the data folder's group
-// reads, writes and replaces what another member's program laid down, with any umask.
+// folder it is made in, the setgid bit included but never the sticky bit, and its group; a file
+// gets that group and read and write bits for whoever may write its folder. So every member of
+// the data folder's group reads, writes and replaces what another member's program laid down,
+// with any umask. Backups, exports and protocols follow the same rule in whatever folder they are
+// written into (ausgabeWieSeinOrdner).
 //
 // A copy or write that fails because this user lacks a right names the file or folder, its
 // owner, group and rights, and what to do; any other failure keeps its own words.
@@ -33,10 +35,17 @@ void wieDasErsetzte(const QString& neu, const QString& ziel);
 // resolved).
 bool imDatenpfad(const RunContext& context, const QString& path);
 
-// For a maker that may also write outside the data path (a folder or file the user picks): gives
-// the file or folder this program has just made at `path` the mode and group of its folder
-// (wieSeinOrdner) when it lies in the data path of `context`; elsewhere it stays as made.
-void wieSeinOrdnerImDatenpfad(const RunContext& context, const QString& path);
+// For a maker that writes wherever the user points it (a backup, an export, a protocol, a print
+// into a file, a folder for them): gives the file or folder this program has just made at `path`
+// the mode and group of its folder (wieSeinOrdner), in the data path and elsewhere, so that what
+// one member of a group writes into the group's folder is the group's, and what anyone writes
+// into a private folder stays private. It stays the user's own (read and written by him alone)
+// in the program's temp folder of `context`, and outside the data path in a folder that
+// everyone may write but only owners may clean up (the sticky bit, as /tmp): such a folder
+// shares nothing with its other users.
+void ausgabeWieSeinOrdner(const RunContext& context, const QString& path);
+// ordnerAnlegen for such a maker: each folder made gets its mode by ausgabeWieSeinOrdner.
+bool ausgabeOrdnerAnlegen(const RunContext& context, const QString& path);
 
 // Copies the file `from` to `to`; an existing `to` is replaced only with `ersetzen` (it keeps its
 // own mode), a file the copy makes gets the mode and group of its folder. True when `to` holds

@@ -128,8 +128,8 @@ bool PFADPRUEF(edk::RunContext& context, QWidget* owner, const QString& pathIn)
         if (QFileInfo(folder).isDir())
             continue;
         if (QDir().mkdir(folder)) {
-            // A folder of the data path is open to every user the data folder is open to.
-            wieSeinOrdnerImDatenpfad(context, folder);
+            // A folder made takes the rights and group of the folder it is made in.
+            ausgabeWieSeinOrdner(context, folder);
         } else {
             context.ui().information(owner, QStringLiteral("Benutzer-Datenpfad"),
                                      QStringLiteral("akt.Laufwerk /") + kCrLf +

@@ -313,9 +313,9 @@ bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const QByteArray& te
     // Files in the program's temp folder hold candidates' data (protocols, exports, working
     // tables): only their owner may read them, also when the setting names a shared folder.
     const bool privat = imTempOrdner(context.tempFolder(), fileName);
-    // A file this call makes in the data path is open to every user of the data folder.
-    const bool geteilt = create && !privat && imDatenpfad(context, fileName);
-    const bool neu = geteilt && !QFileInfo::exists(fileName);
+    // A file this call makes elsewhere takes the rights and group of its folder: in the data path
+    // or a group's folder every user of the folder may write it.
+    const bool neu = create && !privat && !QFileInfo::exists(fileName);
     const int fd = openFile(fileName, create ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDWR, &err,
                             privat ? 0600 : 0666);
     gezaehlt(newFile ? 1 : 2); // the open, and the stat before it
@@ -324,7 +324,7 @@ bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const QByteArray& te
         return false;
     }
     if (neu)
-        wieSeinOrdner(fileName);
+        ausgabeWieSeinOrdner(context, fileName);
     if (privat && create)
         nurFuerBesitzer(fd);
     const QByteArray text =
@@ -348,12 +348,16 @@ bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const QString& text,
     return WRITE_STREAM(context, owner, toAnsi(text), fileName, asIs, newFile);
 }
 
+QString arbeitsname(const QString& fileName)
+{
+    const QFileInfo ziel(fileName);
+    return ziel.path() + QStringLiteral("/~") + ziel.fileName() + QStringLiteral(".tmp");
+}
+
 bool DATEI_ERSETZEN(edk::RunContext& context, QWidget* owner, const QByteArray& text,
                     const QString& fileName)
 {
-    const QFileInfo ziel(fileName);
-    const QString arbeit =
-        ziel.path() + QStringLiteral("/~") + ziel.fileName() + QStringLiteral(".tmp");
+    const QString arbeit = arbeitsname(fileName);
     const bool privat = imTempOrdner(context.tempFolder(), fileName);
     int err = 0;
     // A link in the working name's place is never written through.
@@ -366,8 +370,8 @@ bool DATEI_ERSETZEN(edk::RunContext& context, QWidget* owner, const QByteArray& 
     }
     if (privat)
         nurFuerBesitzer(fd);
-    else if (imDatenpfad(context, fileName))
-        wieSeinOrdner(arbeit);
+    else
+        ausgabeWieSeinOrdner(context, arbeit);
     gezaehlt(2); // the write and the close
     bool complete = allesSchreiben(fd, text, &err);
     if (::close(fd) != 0 && complete) {
@@ -407,7 +411,7 @@ bool Protokolldatei::anlegen(const QString& fileName, const QString& kopf)
     int err = 0;
     // Files in the program's temp folder hold candidates' data: only their owner may read them.
     const bool privat = imTempOrdner(context_.tempFolder(), fileName);
-    const bool neu = !privat && imDatenpfad(context_, fileName) && !QFileInfo::exists(fileName);
+    const bool neu = !privat && !QFileInfo::exists(fileName);
     fd_ = openFile(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, &err, privat ? 0600 : 0666);
     gezaehlt();
     if (fd_ < 0) {
@@ -417,7 +421,7 @@ bool Protokolldatei::anlegen(const QString& fileName, const QString& kopf)
         return false;
     }
     if (neu)
-        wieSeinOrdner(fileName);
+        ausgabeWieSeinOrdner(context_, fileName);
     if (privat)
         nurFuerBesitzer(fd_);
     return schreiben(kopf) && flush();

@@ -26,7 +26,9 @@ namespace edk
 
 // Writes `text` unchanged at the end of `fileName` (created when missing; emptied first when
 // `newFile`). `asIs` false converts ANSI to OEM (CP850) first. True only when every byte was
-// written; a failed create/open or a short write shows its box and gives false.
+// written; a failed create/open or a short write shows its box and gives false. A file it makes
+// takes the rights and group of its folder (ausgabeWieSeinOrdner); in the program's temp folder
+// it is its owner's alone.
 bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const QByteArray& text,
                   const QString& fileName, bool asIs = true, bool newFile = false);
 // The same for a text of the program, stored in the ANSI code page.
@@ -40,8 +42,12 @@ inline bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const char* t
     return WRITE_STREAM(context, owner, QString::fromUtf8(text), fileName, asIs, newFile);
 }
 
+// The working name beside `fileName` under which a file is built before it gets its own name:
+// "~" + its name + ".tmp" in the same folder.
+QString arbeitsname(const QString& fileName);
+
 // Replaces the content of `fileName` with `text` (unchanged bytes): written beside it under a
-// working name ("~" + its name + ".tmp") and renamed onto it when every byte was written, so
+// working name (arbeitsname) and renamed onto it when every byte was written, so
 // that the file is either as it was or whole. A failure shows the writer's box, naming
 // `fileName` and why, and leaves no working file.
 bool DATEI_ERSETZEN(edk::RunContext& context, QWidget* owner, const QByteArray& text,

@@ -25,13 +25,14 @@ namespace
 
 namespace fs = std::filesystem;
 
-// A pack's files: its tag, then the new table, memo and index files or the old files' second
-// names.
+// A pack's files: its tag, then the name of the file it replaces: with ".BAK" after it for the
+// old file's second name, "I_" before it for a new index file, as it is for the new table or
+// memo file.
 const QRegularExpression& packName()
 {
     static const QRegularExpression re(
         QStringLiteral(
-            R"(^(~PK\d+_\d+_)(?:(T\.(?:DBF|FPT|DBT))|(I\d+\.(?:CDX|NTX|IDX))|(\d+\.BAK))$)"),
+            R"(^(~PK\d+_\d+_)(?:(.+\.BAK)|(I_.+\.(?:CDX|NTX|IDX))|(.+\.(?:DBF|FPT|DBT)))$)"),
         QRegularExpression::CaseInsensitiveOption);
     return re;
 }
@@ -147,8 +148,8 @@ int cleanFolder(const fs::path& folder, bool withImports)
         const QString name = QFile::decodeName(it->path().filename().c_str());
         Leftover l{it->path(), false, false, st.st_nlink};
         if (const auto m = packName().match(name); m.hasMatch()) {
-            l.oldCopy = m.capturedLength(4) > 0;
-            l.newFile = m.capturedLength(2) > 0;
+            l.oldCopy = m.capturedLength(2) > 0;
+            l.newFile = m.capturedLength(4) > 0;
             runs[m.captured(1)].push_back(l);
         } else if (const auto i = importName().match(name); withImports && i.hasMatch()) {
             runs[i.captured(1)].push_back(l);

@@ -107,13 +107,17 @@ long long visibleCount(edk::RunContext& context, const QString& file)
     return n;
 }
 
-// The temporary tables of reorganisations that were cut off ("RG" + six characters + S, I or
-// N): each one that nobody holds open any more goes, with its memo file. Runs after the swap
-// recovery of the table's open, which has used what a cut-off swap named.
-void removeLeftovers(edk::RunContext& context, const QString& folder)
+// The temporary tables of reorganisations of `file` that were cut off ("RG", six characters,
+// S, I or N, "_" and the table's name): each one that nobody holds open any more goes, with its
+// memo file. Runs after the swap recovery of the table's open, which has used what a cut-off
+// swap named.
+void removeLeftovers(edk::RunContext& context, const QString& file)
 {
+    const QFileInfo table(file);
+    const QString folder = table.absolutePath();
     for (const QString& name :
-         QDir(folder).entryList({QStringLiteral("RG??????[SIN].DBF")}, QDir::Files)) {
+         QDir(folder).entryList({QStringLiteral("RG??????[SIN]_") + table.fileName()},
+                                QDir::Files | QDir::CaseSensitive)) {
         const QString dbf = folder + QLatin1Char('/') + name;
         {
             std::unique_ptr<Db> t = context.engine().open(dbf, Share::Exclusive);
@@ -164,15 +168,17 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
             }
         }
     }
-    removeLeftovers(context, QFileInfo(file).absolutePath());
+    removeLeftovers(context, file);
 
     const QString tmpBase = QFileInfo(file).absolutePath() + QStringLiteral("/RG") +
                             QUuid::createUuid().toString(QUuid::Id128).left(6).toUpper();
     TempFiles temps;
-    QString source; // a sorted copy; empty: the held original
+    QString source;           // a sorted copy; empty: the held original
+    QStringList sortedCopies; // with their memo files
 
     if (plan.physicalSort) {
-        const QString sorted = tmpBase + QStringLiteral("S.DBF");
+        const QString sorted = tmpBase + QStringLiteral("S_") + QFileInfo(file).fileName();
+        sortedCopies << sorted << memoOf(context, sorted);
         temps.add(sorted);
         temps.add(memoOf(context, sorted));
         if (!plan.structure.empty() &&
@@ -186,7 +192,8 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
         source = sorted;
     }
     if (!plan.sortField.isEmpty()) {
-        const QString sorted = tmpBase + QStringLiteral("I.DBF");
+        const QString sorted = tmpBase + QStringLiteral("I_") + QFileInfo(file).fileName();
+        sortedCopies << sorted << memoOf(context, sorted);
         temps.add(sorted);
         temps.add(memoOf(context, sorted));
         const QString from = source.isEmpty() ? file : source;
@@ -212,7 +219,7 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
     }
 
     // The new table under its temporary name.
-    const QString fresh = tmpBase + QStringLiteral("N.DBF");
+    const QString fresh = tmpBase + QStringLiteral("N_") + QFileInfo(file).fileName();
     temps.add(fresh);
     temps.add(memoOf(context, fresh));
     if (!context.engine().create(fresh, plan.structure, plan.ansi)) {
@@ -235,6 +242,10 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
             return out;
         }
     }
+    // The sorted copies have served: they go before the swap, so that a run cut off after it
+    // leaves none behind.
+    for (const QString& f : sortedCopies)
+        QFile::remove(f);
     out.got = visibleCount(context, fresh);
     if (out.got != out.expected) {
         out.failed = ReorgStep::Count;
@@ -412,7 +423,10 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
         }
         m.aside = true;
     }
-    for (Move& m : moves) {
+    // The table's own name stays away until every other new file stands, and its new file comes
+    // last: nobody opens the table with some of its files new and some old.
+    for (size_t i = 1; i <= moves.size(); ++i) {
+        Move& m = moves[i % moves.size()];
         if (!m.replaced)
             continue;
         if (!rename(m.temp, m.target)) {

@@ -8,7 +8,6 @@
 #include "common/tables/Tabellen_Zugriff.h"
 
 #include <QFileInfo>
-#include <algorithm>
 
 namespace tables
 {
@@ -75,22 +74,27 @@ uint32_t weightingRecord(Db& db, const QString& teil, const QString& kz)
 }
 } // namespace
 
-bool weightingHasEntries(Db& db, const QString& teil, const QString& kz,
-                         const std::vector<std::pair<QString, QString>>& fields)
+bool holdsWeighting(const std::function<QString(const QString& field)>& value)
+{
+    const auto filled = [&](const QString& field) { return !value(field).trimmed().isEmpty(); };
+    for (int g = 1; g <= 5; ++g) {
+        if (filled(QStringLiteral("GT%1").arg(g)) || filled(QStringLiteral("GW%1").arg(g)))
+            return true;
+        for (int k = 1; k <= 5; ++k)
+            for (const QChar c : {QLatin1Char('U'), QLatin1Char('B'), QLatin1Char('G')})
+                if (filled(c + QStringLiteral("%1%2").arg(g).arg(k)))
+                    return true;
+    }
+    return filled(QStringLiteral("SG1")) || filled(QStringLiteral("SG2"));
+}
+
+bool weightingHasEntries(Db& db, const QString& teil, const QString& kz)
 {
     const uint32_t found = weightingRecord(db, teil, kz);
     if (!found || !db.goTo(found))
         return false;
-    const Structure structure = db.structure();
-    for (const auto& [field, value] : fields) {
-        if (field == QLatin1String("WIG"))
-            continue;
-        const bool known = std::any_of(structure.begin(), structure.end(),
-                                       [&](const StructField& f) { return f.name == field; });
-        if (known && !db.str(field).trimmed().isEmpty())
-            return true;
-    }
-    return false;
+    return holdsWeighting(
+        [&db](const QString& field) { return db.hasField(field) ? db.str(field) : QString(); });
 }
 
 WeightingSave saveWeighting(edk::RunContext& context, QWidget* owner, Db& db, const QString& teil,

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -33,11 +34,18 @@ extern const QString kWichtungVO;
 // records afterwards.
 [[nodiscard]] bool seedWeightingTable(edk::RunContext& context, QWidget* owner, Db& db);
 
+// Whether a record of a weighting table holds a weighting, its fields read through `value`
+// (an empty text for a field the table lacks): a group title or weight, a sub-area's UG entry,
+// designation or weight, or a talk-phase weight is filled. The fields every record gets when
+// the table is seeded (TEIL, KZ, BERUF, DATUM, WIG, VO) and the Fachgespräch weight FG2, which
+// a rebuild of an older table puts into every record, make no weighting: a record holding only
+// these belongs to no definition.
+bool holdsWeighting(const std::function<QString(const QString& field)>& value);
+
 // True when the table holds the record of part `teil`, trade area `kz` and the current regulation
-// and one of `fields` other than the part weight WIG is not blank there: a save of that record
-// overwrites a weighting. A record the table was only seeded with holds none.
-bool weightingHasEntries(Db& db, const QString& teil, const QString& kz,
-                         const std::vector<std::pair<QString, QString>>& fields);
+// and that record holds a weighting: a save of that record overwrites one. A record the table was
+// only seeded with holds none.
+bool weightingHasEntries(Db& db, const QString& teil, const QString& kz);
 
 enum class WeightingSave {
     Written,    // every value is stored

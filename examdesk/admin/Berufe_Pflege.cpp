@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Berufe.h"
+#include "common/tables/Tabellen_Wichtung.h"
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "platform/ui/ui.h"
 #include "platform/xbase/table.h"
@@ -55,10 +56,28 @@ QStringList basisOrdner(const QString& pfad, QString& probleme)
     return out;
 }
 
-// Highest code found in field `feld` of a table: 0 when the table is not there or has no such
-// field; nothing (and `grund` says why) when the table is there but cannot be read, since then
-// nobody can tell what uses the codes.
-std::optional<int> hoechsterCode(const QString& datei, const char* feld, QString& grund)
+// Which records of a table use their code: every record, or (weighting tables) only one that
+// holds a weighting, since a save seeds a record for every trade area.
+using Benutzt = bool (*)(const xbase::Table& t);
+
+bool jederSatz(const xbase::Table&)
+{
+    return true;
+}
+
+bool haeltGewichtung(const xbase::Table& t)
+{
+    return tables::holdsWeighting([&t](const QString& feld) {
+        const std::string name = feld.toStdString();
+        return t.fieldIndex(name) < 0 ? QString() : QString::fromStdString(t.getTrimmed(name));
+    });
+}
+
+// Highest code found in field `feld` of the records of a table that `benutzt` counts: 0 when the
+// table is not there or has no such field; nothing (and `grund` says why) when the table is
+// there but cannot be read, since then nobody can tell what uses the codes.
+std::optional<int> hoechsterCode(const QString& datei, const char* feld, Benutzt benutzt,
+                                 QString& grund)
 {
     if (datei.isEmpty())
         return 0;
@@ -77,7 +96,7 @@ std::optional<int> hoechsterCode(const QString& datei, const char* feld, QString
             grund = QStringLiteral("Satz %1 kann nicht gelesen werden.").arg(r);
             return std::nullopt;
         }
-        if (!t.deleted())
+        if (!t.deleted() && benutzt(t))
             hoechster =
                 std::max(hoechster, QString::fromStdString(t.getTrimmed(feld)).trimmed().toInt());
     }
@@ -198,9 +217,10 @@ QString loeschSperre(const QString& datenpfad, int code, const QString& installa
                        "dadurch die Nummern der folgenden Berufe verschieben würden.")
             .arg(code);
     // The reason of a table that cannot be read, or of one that uses the code or a later one.
-    const auto sperre = [&](const QString& datei, const char* feld, const QString& wer) -> QString {
+    const auto sperre = [&](const QString& datei, const char* feld, const QString& wer,
+                            Benutzt benutzt = jederSatz) -> QString {
         QString fehler;
-        const std::optional<int> hoechster = hoechsterCode(datei, feld, fehler);
+        const std::optional<int> hoechster = hoechsterCode(datei, feld, benutzt, fehler);
         if (!hoechster)
             return QStringLiteral("Die Tabelle ") + QDir::toNativeSeparators(datei) +
                    QStringLiteral(" kann nicht gelesen werden: ") + fehler +
@@ -215,8 +235,9 @@ QString loeschSperre(const QString& datenpfad, int code, const QString& installa
         return s;
     for (const QString& e : periodenEintraege(dp)) {
         const QString ordner = dp + e + QLatin1Char('/');
-        if (QString s = sperre(fileNoCase(ordner, e.mid(2, 4) + QStringLiteral("_WICHTUNG.DBF")),
-                               "KZ", QStringLiteral("Gewichtungen des Zeitraums ") + e);
+        if (QString s =
+                sperre(fileNoCase(ordner, e.mid(2, 4) + QStringLiteral("_WICHTUNG.DBF")), "KZ",
+                       QStringLiteral("Gewichtungen des Zeitraums ") + e, haeltGewichtung);
             !s.isEmpty())
             return s;
     }

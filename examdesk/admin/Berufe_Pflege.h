@@ -39,9 +39,10 @@ bool DIRREMOVESTRUC(RunContext& context, QWidget* owner, const QString& pfad, co
                     const QString& folge);
 
 // Empty when area `code` may be removed; otherwise the German reason: candidates, weighting
-// records of any period or templates use this code or a later one (removing the record would
-// shift the later codes under them), or the installation's area is a later one. A table that
-// is there but cannot be read blocks the removal too, naming the table and the reason.
+// records of any period that hold a weighting (tables::holdsWeighting; the empty records a save
+// seeds for every area use nothing) or templates use this code or a later one (removing the
+// record would shift the later codes under them), or the installation's area is a later one. A
+// table that is there but cannot be read blocks the removal too, naming the table and the reason.
 QString loeschSperre(const QString& datenpfad, int code, const QString& installationsBeruf);
 
 } // namespace edk::admin

@@ -1,5 +1,6 @@
 #include "examdesk/admin/Sicherung.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
@@ -274,6 +275,13 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
         return r;
     };
 
+    // A backup path this user may not write (another member's own folder) is named with its
+    // owner and the missing right before anything in it is looked at.
+    if (const QString recht = fehlendesRecht({}, tmp); !recht.isEmpty()) {
+        r.problem = ziel;
+        r.grund = recht;
+        return r;
+    }
     // A backup into this folder that was cut off between its renames is undone first (its
     // older folder comes back), then its unfinished copy goes. A record that cannot be followed
     // stops the backup with its reason.
@@ -285,7 +293,9 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
         return r;
     }
     baumEntfernen(tmp);
-    if (!QDir().mkpath(tmp))
+    // Every folder and file of the backup takes the rights and group of the backup path: a
+    // board's folder shares it with the board, a private folder keeps it private.
+    if (!ausgabeOrdnerAnlegen(context, tmp))
         return fehler(tmp, ordnerfehlerGrund(tmp));
     const LaufMarke marke(tmp);
     liegengebliebeneWeg(eltern, QFileInfo(tmp).absoluteFilePath());
@@ -296,7 +306,7 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
         tabellen = aufgabenTabellen(context, groups, dp);
 
     for (const QString& o : plan.ordner)
-        if (!QDir().mkpath(tmp + QLatin1Char('/') + o))
+        if (!ordnerAnlegen(tmp + QLatin1Char('/') + o))
             return fehler(o, ordnerfehlerGrund(tmp + QLatin1Char('/') + o));
 
     // Locked tables first, each under its own file lock, then everything else.
@@ -354,6 +364,7 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
         return fehler(kManifest,
                       QStringLiteral("Die Prüfsummen-Datei konnte nicht geschrieben werden."));
     m.close();
+    wieSeinOrdner(m.fileName());
 
     // Swap the finished folder in; an older folder of the same name goes only once the new one
     // stands.
@@ -373,13 +384,20 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
     return r;
 }
 
-bool SICHERUNGSHINWEIS(const QString& sicherungspfad, const QString& ordner)
+bool SICHERUNGSHINWEIS(const RunContext& context, const QString& sicherungspfad,
+                       const QString& ordner)
 {
-    QFile f(BACKSLASH2PFAD(sicherungspfad) + kHinweisDatei);
+    const QString datei = BACKSLASH2PFAD(sicherungspfad) + kHinweisDatei;
+    const bool neu = !QFileInfo::exists(datei) && !QFileInfo(datei).isSymLink();
+    QFile f(datei);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
+    // The note file is shared as the backups beside it: every member of a board's folder adds
+    // his line to it.
+    if (neu)
+        ausgabeWieSeinOrdner(context, datei);
     const QByteArray zeile = (BACKSLASH2PFAD(ordner) + QStringLiteral("\r\n")).toLocal8Bit();
-    return f.write(zeile) == zeile.size();
+    return f.write(zeile) == zeile.size() && f.flush();
 }
 
 } // namespace edk::admin

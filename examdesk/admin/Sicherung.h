@@ -1,10 +1,11 @@
 // The backup of the data path in its three modes, as a plain model the backup window drives.
 //
-// A run writes into a temporary folder beside the final one, copies the candidate and examiner
-// tables with their memo and index files while it holds the table's file lock (so that no
-// workstation writes in between), checks every copy against its source (size and SHA-256),
-// writes the manifest "Sicherung.sha256" in the format of sha256sum, and only then renames the
-// temporary folder to the backup folder's name. A failure or a cancel removes the temporary
+// A run writes into a temporary folder beside the final one (every folder and file of it with the
+// rights and group of the backup path), copies the candidate and examiner tables with their memo
+// and index files while it holds the table's file lock (so that no workstation writes in
+// between), checks every copy against its source (size and SHA-256), writes the manifest
+// "Sicherung.sha256" in the format of sha256sum, and only then renames the temporary folder to
+// the backup folder's name. A failure or a cancel removes the temporary
 // folder and names the file that failed; nothing of that run remains.
 #pragma once
 
@@ -72,7 +73,8 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
                              const CancelToken& abbruch = CancelToken{});
 
 // Appends the backup folder's line (path, CR LF) to the note file of the backup path, creating
-// it when missing. True when the line was written.
-bool SICHERUNGSHINWEIS(const QString& sicherungspfad, const QString& ordner);
+// it when missing with the rights and group of the backup path. True when the line was written.
+bool SICHERUNGSHINWEIS(const RunContext& context, const QString& sicherungspfad,
+                       const QString& ordner);
 
 } // namespace edk::admin

@@ -3,6 +3,7 @@
 #include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/RunContext.h"
 #include "platform/ui/ui.h"
+#include "platform/xbase/data_file.h"
 #include "platform/xbase/file_swap.h"
 
 #include <QDir>
@@ -191,7 +192,7 @@ QByteArray sha256Datei(const QString& path)
 bool FileOperations::copyHashed(const QString& from, const QString& to, QByteArray& hash,
                                 qint64& size) const
 {
-    QDir().mkpath(QFileInfo(to).absolutePath());
+    ordnerAnlegen(QFileInfo(to).absolutePath());
     if (!copy(from, to))
         return false;
     hash = sha256Datei(from);
@@ -211,13 +212,21 @@ bool DiskFiles::copyHashed(const QString& from, const QString& to, QByteArray& h
     if (::fstat(quelle.fd(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     constexpr int kZiel = O_WRONLY | O_CREAT | O_TRUNC;
+    const QString ordner = QFileInfo(to).absolutePath();
+    struct stat vorher;
+    const bool neu = ::lstat(QFile::encodeName(to).constData(), &vorher) != 0;
     int fd = oeffnen(to, kZiel);
     // Folders are made only when the first file in them fails to open.
-    if (fd < 0 && QDir().mkpath(QFileInfo(to).absolutePath()))
+    if (fd < 0 && ordnerAnlegen(ordner))
         fd = oeffnen(to, kZiel);
     Datei ziel(fd);
     if (!ziel.offen())
         return false;
+    // A copy the run makes takes the rights and group of the folder it is made in; a file it
+    // replaces keeps its own.
+    if (neu)
+        xbase::giveModeOf(ziel.fd(), QFile::encodeName(to).toStdString(),
+                          QFile::encodeName(ordner).toStdString());
     std::vector<char>& p = puffer();
     Sha256 h;
     groesse = 0;

@@ -31,8 +31,9 @@ class FileOperations
     // The rename of a file or folder.
     virtual bool rename(const QString& from, const QString& to) const = 0;
     // The copy of a checked copy: copies `from` to `to` (folders of `to` made) and gives the
-    // source's SHA-256 (lower-case hex) and size. This default copies and then reads the source
-    // again; the disk does both in one read.
+    // source's SHA-256 (lower-case hex) and size. A file or folder it makes takes the rights and
+    // group of the folder it is made in. This default copies and then reads the source again;
+    // the disk does both in one read.
     virtual bool copyHashed(const QString& from, const QString& to, QByteArray& hash,
                             qint64& size) const;
     // True when copyHashed() may run on several threads at once.

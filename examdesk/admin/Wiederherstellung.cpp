@@ -246,10 +246,19 @@ QStringList zeitraumOrdner(const QString& ordner)
     return out;
 }
 
+QString sicherungNichtLesbar(const QString& ordner)
+{
+    return fehlendesRecht(BACKSLASH2PFAD(ordner) + kManifest);
+}
+
 QString SICHERUNGVOLLSTAENDIG(const QString& ordner)
 {
     const QString o = BACKSLASH2PFAD(ordner);
     const QString manifest = o + kManifest;
+    // A backup another user keeps to himself is named with its owner and the missing right, not
+    // taken for an incomplete one.
+    if (const QString recht = sicherungNichtLesbar(ordner); !recht.isEmpty())
+        return recht;
     QStringList zeitraeume = alleZeitraumOrdner(o);
     if (QFileInfo::exists(manifest)) {
         const Manifest m = manifestLesen(o, manifest, true);

@@ -36,7 +36,12 @@ class RunContext;
 namespace edk::admin
 {
 
-// Empty when `ordner` holds a complete backup; otherwise a German sentence naming the fault.
+// Empty when this user may enter the backup folder `ordner` and read its manifest; otherwise
+// German lines naming the folder or file, its owner and the right that is missing.
+QString sicherungNichtLesbar(const QString& ordner);
+
+// Empty when `ordner` holds a complete backup; otherwise a German sentence naming the fault (a
+// backup this user may not read: the right that is missing).
 QString SICHERUNGVOLLSTAENDIG(const QString& ordner);
 
 // The period folders of a folder (first four characters a number of at least 2005) that a restore

@@ -116,11 +116,18 @@ void SICHIMPORT_WND::DIRINFO(bool meldung)
         return;
     }
     ui_->PSHOK->setEnabled(false);
-    if (meldung)
-        context_.ui().information(
-            this, QStringLiteral("Kein gültiges Datenverzeichnis"),
-            QStringLiteral("Es konnten keine Zeitraumordner gefunden werden.\r\n"
-                           "Wählen Sie einen anderen Pfad mit gültiger Datensicherung."));
+    if (!meldung)
+        return;
+    // A backup another user keeps to himself is not "without periods": the box names the folder,
+    // its owner and the right that is missing.
+    const QString recht = ordner.isEmpty() ? QString() : sicherungNichtLesbar(ordner);
+    context_.ui().information(
+        this, QStringLiteral("Kein gültiges Datenverzeichnis"),
+        (recht.isEmpty()
+             ? QStringLiteral("Es konnten keine Zeitraumordner gefunden werden.\r\n")
+             : QStringLiteral("Der Ordner der Datensicherung kann nicht gelesen werden:\r\n") +
+                   recht + QStringLiteral("\r\n")) +
+            QStringLiteral("Wählen Sie einen anderen Pfad mit gültiger Datensicherung."));
 }
 
 void SICHIMPORT_WND::PSHOK()

@@ -1,5 +1,6 @@
 #include "examdesk/admin/Window_SICHERN.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
@@ -134,7 +135,7 @@ void SICH_WND::PSHOK()
                                    "richtig (Befehl ausführen) ?")))
             return;
     } else {
-        if (!QFileInfo(pfad).isDir() && !QDir().mkpath(pfad)) {
+        if (!QFileInfo(pfad).isDir() && !ausgabeOrdnerAnlegen(context_, pfad)) {
             context_.ui().error(this, QStringLiteral("Fehler"),
                                 QStringLiteral("Pfad ") + pfad +
                                     QStringLiteral(" konnte nicht generiert werden !"));
@@ -200,10 +201,15 @@ void SICH_WND::PSHOK()
                     namenZeilen(r.verweise) +
                     QStringLiteral("\r\n\r\nSichern Sie ihr Ziel bei Bedarf "
                                    "gesondert."));
-        if (!SICHERUNGSHINWEIS(pfad, ordner))
+        // A note file another user made and keeps to himself: the box names its owner and
+        // the right that is missing.
+        if (!SICHERUNGSHINWEIS(context_, pfad, ordner)) {
+            const QString recht = fehlendesRecht({}, pfad + kHinweisDatei);
             context_.ui().error(this, QStringLiteral("Fehler"),
                                 pfad + kHinweisDatei +
-                                    QStringLiteral("\r\nDatei konnte nicht geöffnet werden !"));
+                                    QStringLiteral("\r\nDatei konnte nicht geöffnet werden !") +
+                                    (recht.isEmpty() ? QString() : QStringLiteral("\r\n") + recht));
+        }
         ui_->PSHHINWEIS->setEnabled(true);
         context_.mainWindow().forgetDataSaved();
     } else {

@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Keine_Ausgabe.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/dialogs/DLGFEEDBACK.h"
 #include "common/tables/Tabellen_Engine.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace edk::candidates
@@ -74,6 +76,24 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
     ExportErgebnis r;
     r.ordner = tables::withSlash(parent) + when.toString(QStringLiteral("yyyyMMdd_HHmmss_")) +
                name + QLatin1Char('/');
+    // The export's own table: its progress window and its boxes let other windows (the pick
+    // list) open and close the table's shared slot.
+    const std::unique_ptr<tables::Db> eigen = tables::openOwn(context, QStringLiteral("PRUEFUNG"));
+    if (!eigen)
+        return r;
+    tables::Db& db = *eigen;
+    // A list whose records are all gone (deleted meanwhile) has nothing to export: no folder.
+    const auto vorhanden = [&db](const ListenZeile& row) {
+        const uint32_t recno = row.value(kRecno - 1).toUInt();
+        return recno != 0 && db.goTo(recno) && !db.deleted();
+    };
+    if (std::none_of(rows.begin(), rows.end(), vorhanden)) {
+        db.close();
+        keineAusgabe(context.ui(), owner,
+                     QStringLiteral("Keiner der gelisteten Prüflinge ist in der "
+                                    "Prüflingsdatenbank vorhanden."));
+        return r;
+    }
     if (!context.ui().askYesNo(
             owner, QStringLiteral("Anfrage"),
             QStringList{QStringLiteral("Der Ordner"), r.ordner,
@@ -85,17 +105,24 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
                 .join(kCrLf)))
         return r;
     // The folder is made only now that the user agreed.
+    const bool ordnerNeu = !QFileInfo::exists(r.ordner);
     if (!PFADPRUEF(context, owner, r.ordner))
         return r;
-    // The export's own table: its progress window and its boxes let other windows (the pick
-    // list) open and close the table's shared slot.
-    const std::unique_ptr<tables::Db> eigen = tables::openOwn(context, QStringLiteral("PRUEFUNG"));
-    if (!eigen)
-        return r;
-    tables::Db& db = *eigen;
+    // A folder that holds no candidate (the table could not be made, a cancel before the first
+    // record, or no record could be copied) is no export: the folder this run made goes again.
+    const auto ohneOrdner = [&r, ordnerNeu] {
+        if (!ordnerNeu)
+            return;
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(r.ordner).constData()),
+                                    ec);
+        if (!QFileInfo::exists(r.ordner))
+            r.ordner.clear();
+    };
     const QString file = r.ordner + name + QStringLiteral(".DBF");
     if (!context.engine().create(file, db.structure(), false)) {
         db.close();
+        ohneOrdner();
         context.ui().information(owner, QStringLiteral("Problem"),
                                  QStringLiteral("Die Datei konnte nicht erzeugt werden !"));
         return r;
@@ -103,6 +130,7 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
     std::unique_ptr<tables::Db> out = context.engine().open(file, tables::Share::Exclusive);
     if (!out) {
         db.close();
+        ohneOrdner();
         context.ui().error(owner, QString(),
                            QStringLiteral("Datei-Öffnungs-Fehler") + kCrLf + file);
         return r;
@@ -123,8 +151,7 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
             r.abgebrochen = true;
             break;
         }
-        const uint32_t recno = row.value(kRecno - 1).toUInt();
-        if (recno == 0 || !db.goTo(recno))
+        if (!vorhanden(row))
             continue;
         bool kopiert = false;
         if (out->appendBlank()) {
@@ -162,9 +189,9 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
                         std::filesystem::path(QFile::encodeName(t.filePath()).constData()),
                         std::filesystem::path(QFile::encodeName(dest).constData()),
                         std::filesystem::copy_options::overwrite_existing, ec)) {
-                    // A hand-over folder inside the data path is the group's, as the rest.
+                    // The copy takes the rights and group of the hand-over folder.
                     if (neu)
-                        wieSeinOrdnerImDatenpfad(context, dest);
+                        ausgabeWieSeinOrdner(context, dest);
                     ++(teil == 1 ? r.teil1 : r.teil2);
                 } else {
                     // A table left behind is a failure of the export: its record must not be
@@ -185,6 +212,8 @@ ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget*
         ++r.fehler;
     out->close();
     db.close();
+    if (r.saetze == 0)
+        ohneOrdner();
     return r;
 }
 

@@ -36,15 +36,17 @@ struct ExportErgebnis {
     bool abgebrochen = false;
     int saetze = 0, teil1 = 0, teil2 = 0, fehler = 0;
     int tabellenFehler = 0; // task tables that could not be copied
-    QString ordner;
+    QString ordner;         // the hand-over folder; empty when the run took it back
     // Everything listed reached the folder: only then may the listed records be deleted.
     bool vollstaendig() const
     {
-        return gelaufen && !abgebrochen && fehler == 0 && tabellenFehler == 0;
+        return gelaufen && !abgebrochen && saetze > 0 && fehler == 0 && tabellenFehler == 0;
     }
 };
 // PSHAUSLAG after the folder choice: `parent` ends with '/'. Asks first, then makes the folder,
-// writes the table and copies the task tables, with a progress window that can cancel.
+// writes the table and copies the task tables, with a progress window that can cancel. A list
+// whose records are all gone gets one box and no folder; a run that copied no record (a cancel
+// before the first) removes the folder it made.
 ExportErgebnis auslagern(RunContext& context, groups::Services* groups, QWidget* owner,
                          const std::vector<ListenZeile>& rows, const QString& name,
                          const QString& parent, const QDateTime& when);

@@ -143,10 +143,13 @@ void SUCH_WND::PSHAUSLAG()
     if (r.abgebrochen)
         lines << QStringLiteral("Der Vorgang wurde abgebrochen: es wurden nicht alle Datensätze "
                                 "ausgelagert.");
-    lines << QString()
-          << QStringLiteral("HINWEIS: Bei Export der Daten an einen anderen Rechner muss immer der "
-                            "kpl. Ordner (möglichst als ZIP-Datei)")
-          << r.ordner << QStringLiteral("übergeben werden.");
+    if (r.ordner.isEmpty())
+        lines << QString() << QStringLiteral("Es wurde kein Ordner angelegt.");
+    else
+        lines << QString()
+              << QStringLiteral("HINWEIS: Bei Export der Daten an einen anderen Rechner muss immer "
+                                "der kpl. Ordner (möglichst als ZIP-Datei)")
+              << r.ordner << QStringLiteral("übergeben werden.");
     context_.ui().information(this, QStringLiteral("Fertig"), lines.join(kCrLf));
     // Records are offered for deletion only when every listed record and every task table
     // was written: a deletion takes the candidates' tables with it.

@@ -4,6 +4,7 @@
 #include "common/foundation/CancelToken.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Keine_Ausgabe.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Gruppensatz.h"
@@ -97,8 +98,14 @@ class EscapeExportRun
         if (Tabellenadapter weights(context_, owner_);
             !PRUEFWICHTUNG(context_, owner_, weights, a_.zeitraum, Wichtungsumfang::teil(a_.teil2)))
             return e_;
-        if (!openProtocol() || !openTables())
+        // Without the candidate table (its opening told why) or without a listed candidate
+        // that has a result, nothing is written: no protocol, the copy untouched.
+        s_ = gradingSettings(context_);
+        k_ = zugang_.open(QStringLiteral("PRUEFUNG"));
+        if (!k_ || !ergebnisseGelistet() || !openProtocol() || !openCopy()) {
+            k_.reset();
             return e_;
+        }
         e_.gestartet = true;
         readPieces();
         for (size_t j = 1; k_ && j <= a_.liste.size(); ++j) {
@@ -145,18 +152,30 @@ class EscapeExportRun
 
     // --- tables ---
 
-    // PRUEFUNG, and the working copy exclusively; without PRUEFUNG the run writes nothing.
-    bool openTables()
+    // Whether a listed candidate has a result to export; when none has, one box says so.
+    bool ergebnisseGelistet()
     {
-        s_ = gradingSettings(context_);
-        k_ = zugang_.open(QStringLiteral("PRUEFUNG"));
-        if (!k_)
-            return true;
+        const QString feld = a_.teil2 ? QStringLiteral("PP_G") : QStringLiteral("PP");
+        for (const int recno : a_.liste)
+            if (k_->goTo(recno) && !k_->text(feld).trimmed().isEmpty())
+                return true;
+        keineAusgabe(context_.ui(), owner_,
+                     (a_.liste.empty()
+                          ? QStringLiteral("Die Liste enthält keinen Prüfling.")
+                          : QStringLiteral("Keiner der ") + QString::number(a_.liste.size()) +
+                                QStringLiteral(" gelisteten Prüflinge hat einen Ergebniseintrag "
+                                               "für Teil ") +
+                                (a_.teil2 ? QStringLiteral("2") : QStringLiteral("1")) +
+                                QLatin1Char('.')));
+        return false;
+    }
+    // The working copy, exclusively.
+    bool openCopy()
+    {
         const QString kopie = a_.ordner + QStringLiteral("PZPRNIED.DBF");
         pz_ = context_.engine().open(kopie, tables::Share::Exclusive, false);
         if (pz_ && pz_->isOpen())
             return true;
-        k_.reset();
         context_.ui().error(owner_, QString(),
                             QStringLiteral("Datei-Öffnungs-Fehler") + CRLF + kopie);
         return false;
@@ -398,6 +417,12 @@ class EscapeExportRun
         } else if (e_.abgebrochen) {
             context_.ui().information(owner_, QStringLiteral("Abbruch"),
                                       QStringLiteral("Ausgabe-Vorgang abgebrochen"));
+        } else if (e_.geschrieben == 0) {
+            keineAusgabe(context_.ui(), owner_,
+                         QStringLiteral("Keiner der gelisteten Prüflinge mit Ergebniseintrag "
+                                        "wurde in der ESCAPE-Tabelle geschrieben; die Gründe "
+                                        "nennt das Protokoll ") +
+                             e_.protokoll + QLatin1Char('.'));
         } else {
             e_.fertig = true;
             context_.ui().information(owner_, QStringLiteral("Fertig"),

@@ -6,7 +6,8 @@
 //
 // A piece code is NUM1..NUM5 joined without their trailing zero levels (1,0,1,0,0 gives "101");
 // a candidate counts as written only when every one of its pieces was found and written, and
-// every missing piece gets a protocol line.
+// every missing piece gets a protocol line. A list without a candidate that has a result writes
+// nothing (no protocol) and says so in one box, as does a run that wrote no candidate.
 #pragma once
 
 #include <QString>

@@ -7,6 +7,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Keine_Ausgabe.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Matrix.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <filesystem>
 
 namespace edk::escape
 {
@@ -155,6 +157,11 @@ class OdavLauf
     OdavErgebnis lauf()
     {
         abbruch_.reset();
+        if (a_.liste.empty()) {
+            keineAusgabe(context_.ui(), owner_,
+                         keinPrueflingGelistet(a_.zeitraum, a_.teil2, a_.gruppe));
+            return e_;
+        }
         if (!gewichtungPasst())
             return e_;
         s_ = gradingSettings(context_);
@@ -163,6 +170,7 @@ class OdavLauf
         if (!dateiAnlegen())
             return e_;
         kandidaten();
+        dateiAbschliessen();
         protokollFuss();
         abschluss();
         abbruch_.reset();
@@ -179,6 +187,8 @@ class OdavLauf
     GradingSettings s_;
     bool dn_ = false;
     QString name_, ausgabeOrdner_, prot_;
+    QString arbeit_; // the file under its working name until it holds its last line
+    bool umbenennenFehler_ = false;
     int bearbeitet_ = 0, andererBeruf_ = 0, geschlossen_ = 0, fehlend_ = 0, erreicht_ = 0;
     const Tabelle* satz_ = nullptr; // the candidate the run stands on
 
@@ -220,11 +230,31 @@ class OdavLauf
             ausgabeOrdner_ = context_.tempFolder();
         }
         e_.datei = ausgabeOrdner_ + name_;
+        // The lines go into a file under a working name, which gets the file's name only when
+        // it holds a candidate: a run that hands over nobody leaves no file.
+        arbeit_ = arbeitsname(e_.datei);
         // A failed write tells its own box, naming the file and why.
-        if (!WRITE_STREAM(context_, owner_, QString(), e_.datei, true, true))
-            return false;
-        e_.dateiAngelegt = true;
-        return true;
+        return WRITE_STREAM(context_, owner_, QString(), arbeit_, true, true);
+    }
+
+    // The working file becomes the result file when it holds a line; otherwise, and after a
+    // failed write, it goes.
+    void dateiAbschliessen()
+    {
+        if (e_.geschrieben > 0 && !e_.dateiFehler) {
+            std::error_code ec;
+            std::filesystem::rename(QFile::encodeName(arbeit_).toStdString(),
+                                    QFile::encodeName(e_.datei).toStdString(), ec);
+            if (!ec) {
+                e_.dateiAngelegt = true;
+                return;
+            }
+            umbenennenFehler_ = true;
+            DOS_ERRORBOX(context_, owner_, dosFehlerAusErrno(ec.value(), e_.datei), e_.datei,
+                         QStringLiteral("Die ODAV-Export-Datei konnte nicht vollständig "
+                                        "geschrieben werden und wurde entfernt."));
+        }
+        QFile::remove(arbeit_);
     }
 
     void kandidaten()
@@ -250,9 +280,9 @@ class OdavLauf
                 break;
         }
         satz_ = nullptr;
-        // A file that lacks lines would hand the chamber an incomplete list: it goes.
+        // A file that lacks lines would hand the chamber an incomplete list: it goes (when the
+        // run ends).
         if (e_.dateiFehler) {
-            QFile::remove(e_.datei);
             prot_ += CRLF + QStringLiteral("Die ODAV-Export-Datei ") + e_.datei +
                      QStringLiteral(" konnte nicht vollständig geschrieben werden und wurde "
                                     "entfernt.") +
@@ -296,7 +326,7 @@ class OdavLauf
         }
         if (weitere)
             zeile += CRLF;
-        if (WRITE_STREAM(context_, owner_, zeile, e_.datei)) // a failure tells its own box
+        if (WRITE_STREAM(context_, owner_, zeile, arbeit_)) // a failure tells its own box
             ++e_.geschrieben;
         else
             e_.dateiFehler = true;
@@ -440,11 +470,16 @@ class OdavLauf
         if (e_.protokollGeschrieben)
             context_.mainWindow().openThroughMainWindow(owner_, e_.protokoll);
         e_.abgebrochen = abbruch_.requested();
-        if (e_.dateiFehler) {
-            // the write's own box named the file and why; nothing is done to report
+        if (e_.dateiFehler || umbenennenFehler_) {
+            // the write's or the rename's own box named the file and why; nothing is done to
+            // report
         } else if (e_.abgebrochen) {
             context_.ui().information(owner_, QStringLiteral("Abbruch"),
                                       QStringLiteral("Ausgabe-Vorgang abgebrochen"));
+        } else if (e_.geschrieben == 0) {
+            keineAusgabe(context_.ui(), owner_,
+                         keinerUebergeben(qsizetype(a_.liste.size()),
+                                          e_.protokollGeschrieben ? e_.protokoll : QString()));
         } else if (context_.ui().askYesNo(
                        owner_, QStringLiteral("Fertig"),
                        QStringLiteral("Ausgabe-Vorgang beendet") + CRLF +

@@ -3,6 +3,10 @@
 // <time>.TXT", and its protocol "Prot_ODAV_EXP_<date>_<time>.TXT", collected in memory and written
 // once at the end. The last line of the file has no line end. A "|", CR or LF inside a value
 // becomes a blank, so no value can shift the columns.
+//
+// The file is written under a working name beside it and gets its name at the end when it holds
+// a line: an empty list or a run that hands over no candidate leaves no file and says so in one
+// box (the protocol, when there is one, names every candidate's reason).
 #pragma once
 
 #include <QDate>
@@ -40,10 +44,10 @@ struct OdavAuftrag {
 };
 
 struct OdavErgebnis {
-    bool dateiAngelegt = false;
-    bool dateiFehler = false; // a line could not be written: the file was removed
-    QString datei;            // the result file, full path
-    QString protokoll;        // the protocol, full path (written or not)
+    bool dateiAngelegt = false; // the result file stands (it holds a candidate)
+    bool dateiFehler = false;   // a line could not be written: the file was removed
+    QString datei;              // the result file, full path
+    QString protokoll;          // the protocol, full path (written or not)
     bool protokollGeschrieben = false;
     int geschrieben = 0;
     bool abgebrochen = false;

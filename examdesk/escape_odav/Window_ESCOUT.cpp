@@ -178,8 +178,9 @@ bool ESCOUT_WND::ZEIGPZPR()
         const QString neu = ziel + QStringLiteral(".neu");
         QFile::remove(neu);
         bool ok = QFile::copy(ordner + n, neu);
-        // In the data path the copy is open to every user of the data folder.
-        if (ok && imDatenpfad(context_, neu))
+        // The copy takes the rights and group of the copy it replaces, or of its folder: in a
+        // group's exchange folder every member may write the results into it.
+        if (ok)
             wieDasErsetzte(neu, ziel);
         ok = ok && (!QFileInfo::exists(ziel) || QFile::remove(ziel)) && QFile::rename(neu, ziel);
         if (!ok) {

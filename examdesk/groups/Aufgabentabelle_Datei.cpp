@@ -51,6 +51,15 @@ QString feld(const QStringList& linie, int i)
     return i < linie.size() ? linie.at(i) : QString();
 }
 
+// One line of a table: a header text ("T"), a task line ("W") or nothing.
+void aufnehmen(GeleseneTabelle& t, const QString& linie)
+{
+    if (linie.at(0) == QLatin1Char('T'))
+        t.texte << linie.mid(2);
+    else if (linie.at(0) == QLatin1Char('W'))
+        t.zeilen.push_back(STRING2ARRAY(linie));
+}
+
 // Weights of 100 / n as exact texts adding up to 100.
 QStringList gewichte(int n)
 {
@@ -134,12 +143,47 @@ std::optional<GeleseneTabelle> TABELLELESEN(edk::RunContext& context, QWidget* o
         const QString linie = STRING_LES(context, owner, *f, kMaxZeilenlaenge, size, false);
         if (linie.isEmpty())
             break;
-        if (linie.at(0) == QLatin1Char('T'))
-            t.texte << linie.mid(2);
-        else if (linie.at(0) == QLatin1Char('W'))
-            t.zeilen.push_back(STRING2ARRAY(linie));
+        aufnehmen(t, linie);
     }
     return t;
+}
+
+GeleseneTabelle tabelleAusText(const QString& text)
+{
+    GeleseneTabelle t;
+    for (const QString& linie : text.split(kCrLf)) {
+        if (linie.isEmpty())
+            break;
+        aufnehmen(t, linie);
+    }
+    return t;
+}
+
+Prueflingsdaten prueflingsdaten(const GeleseneTabelle& t)
+{
+    Prueflingsdaten d;
+    for (const QStringList& l : t.zeilen)
+        if (!feld(l, P1 + 1).trimmed().isEmpty() || !feld(l, P2 + 1).trimmed().isEmpty() ||
+            !feld(l, P3 + 1).trimmed().isEmpty())
+            ++d.zeilenMitPunkten;
+    // The header: date, part and area, group and row, then the candidate's line when all data
+    // were saved, and the column heading last.
+    if (t.texte.size() > 4 && t.texte.at(3) != kKopfSpalten)
+        d.kopf = t.texte.at(3);
+    return d;
+}
+
+QString verlorenBeimErsetzen(const Prueflingsdaten& alt, const Prueflingsdaten& neu)
+{
+    if (alt.zeilenMitPunkten == 0 || neu.zeilenMitPunkten > 0)
+        return {};
+    QString out = alt.zeilenMitPunkten == 1
+                      ? QStringLiteral("die Punkte einer Aufgabe")
+                      : QStringLiteral("die Punkte von %1 Aufgaben").arg(alt.zeilenMitPunkten);
+    if (!alt.kopf.isEmpty() && neu.kopf.isEmpty())
+        out += QStringLiteral(" sowie Name und Prüfer (") +
+               alt.kopf.section(QLatin1Char(';'), 0, 0).trimmed() + QLatin1Char(')');
+    return out;
 }
 
 QString aufgabenNummer(int i, int anzahl)

@@ -73,6 +73,20 @@ struct GeleseneTabelle {
 // (BIN_OPEN has shown why).
 std::optional<GeleseneTabelle> TABELLELESEN(edk::RunContext& context, QWidget* owner,
                                             const QString& pfad);
+// The same reading of a table's text held in memory (the text a save is about to write).
+GeleseneTabelle tabelleAusText(const QString& text);
+
+// What of a candidate a table holds: the task lines with points of any examiner, and the header
+// line with name, exam number and examiners that only a save of all data writes.
+struct Prueflingsdaten {
+    int zeilenMitPunkten = 0;
+    QString kopf; // "name;exam number;examiner 1;examiner 2;examiner 3"; empty: none
+};
+Prueflingsdaten prueflingsdaten(const GeleseneTabelle& t);
+// What replacing a table that holds `alt` by one that holds `neu` loses, as German words for a
+// question ("die Punkte von 12 Aufgaben sowie Name und Prüfer (Müller, Jörg)"); empty when the
+// new table keeps points wherever the old one had them.
+QString verlorenBeimErsetzen(const Prueflingsdaten& alt, const Prueflingsdaten& neu);
 
 // --- building and computing ------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/Keine_Ausgabe.h"
 #include "common/grading/Wichtung.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
 #include "common/tables/Funktionen_Datei.h"
@@ -48,9 +49,16 @@ QString GroupListExport::run(const QString& period, const QDateTime& now) const
                                             "vorhanden ! Annruch."));
         return QString();
     }
-    const std::optional<QString> out = text(period, now);
+    int saetze = 0;
+    const std::optional<QString> out = text(period, now, &saetze);
     if (!out)
         return QString();
+    if (saetze == 0) {
+        keineAusgabe(ctx_.ui, ctx_.owner,
+                     QStringLiteral("Die Wichtungstabelle des Zeitraums ") + period +
+                         QStringLiteral(" enthält keinen Datensatz."));
+        return QString();
+    }
     // A failed write tells its own box, naming the file and why; no list is reported then.
     if (!WRITE_STREAM(ctx_.run, ctx_.owner, *out, file, true, true))
         return QString();
@@ -59,7 +67,8 @@ QString GroupListExport::run(const QString& period, const QDateTime& now) const
     return file;
 }
 
-std::optional<QString> GroupListExport::text(const QString& period, const QDateTime& now) const
+std::optional<QString> GroupListExport::text(const QString& period, const QDateTime& now,
+                                             int* saetze) const
 {
     const QString tasks = taskFolder(period);
     QString out =
@@ -87,9 +96,13 @@ std::optional<QString> GroupListExport::text(const QString& period, const QDateT
     }
     const uint32_t records = db->recordCount();
     int subAreas = 0;
+    if (saetze)
+        *saetze = 0;
     for (uint32_t r = 1; r <= records; ++r) {
         if (!db->goTo(r))
             continue;
+        if (saetze)
+            ++*saetze;
         auto f = [&](const QString& name) { return db->str(name); };
         const QDate datum = db->date(QStringLiteral("DATUM"));
         const QString teil = f(QStringLiteral("TEIL"));

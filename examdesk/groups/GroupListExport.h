@@ -26,11 +26,14 @@ class GroupListExport
     QString listFile(const QString& period, const QDateTime& now) const;
 
     // Asks, builds and writes the list; tells the outcome. The list file once the write was
-    // tried, empty when the user declined or the list could not be built.
+    // tried, empty when the user declined or the list could not be built. A weighting table
+    // without a record gets one box and no file.
     QString run(const QString& period, const QDateTime& now) const;
 
     // The list's text; nothing when the weighting table cannot be opened (the user was told).
-    std::optional<QString> text(const QString& period, const QDateTime& now) const;
+    // `saetze` (may be null) gets the number of records listed.
+    std::optional<QString> text(const QString& period, const QDateTime& now,
+                                int* saetze = nullptr) const;
 
   private:
     QString taskFolder(const QString& period) const;

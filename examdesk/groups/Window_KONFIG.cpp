@@ -1,14 +1,14 @@
+// KONFIG_WND, first part: the window, its controls and buttons, the save and the files it
+// writes. What the fields hold (the choice of period, part and trade area, and its load) is in
+// Window_KONFIG_Laden.cpp.
 #include "examdesk/groups/Window_KONFIG.h"
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
-#include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/help/HelpKey.h"
-#include "common/grading/Gruppe.h"
-#include "common/grading/Tabellenadapter.h"
 #include "common/grading/Wichtung.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Berufe.h"
@@ -50,11 +50,6 @@ namespace
 // Backgrounds of the window's own: editable fields and the value texts.
 const QColor kFeldFarbe(255, 255, 232);
 const QColor kWertFarbe(226, 236, 250);
-
-QString teilText(bool part2)
-{
-    return part2 ? QStringLiteral("2") : QStringLiteral("1");
-}
 
 // Name of the field whose text a control holds, without the "SLE" prefix; 0 for another name.
 int fieldNumber(const QString& name)
@@ -147,13 +142,15 @@ KONFIG_WND::KONFIG_WND(edk::RunContext& context, QWidget* owner)
     connect(ui_->PSHKONFIGLISTE, &QPushButton::clicked, this, &KONFIG_WND::PSHKONFIGLISTE);
     connect(ui_->PSHBERUF, &QPushButton::clicked, this, &KONFIG_WND::PSHBERUF);
     connect(ui_->PSHKOPIE, &QPushButton::clicked, this, &KONFIG_WND::PSHKOPIE);
-    connect(ui_->CB1, qOverload<int>(&QComboBox::activated), this, &KONFIG_WND::LISTBOXSELECT);
     connect(ui_->CHK1, &QCheckBox::toggled, this, &KONFIG_WND::BUTTONCLICK);
-    // The period controls choose the file a save writes: the labels name it at once.
-    connect(ui_->CHK1, &QCheckBox::toggled, this, &KONFIG_WND::zielZeigen);
-    connect(ui_->DTP1, &QDateEdit::dateChanged, this, &KONFIG_WND::zielZeigen);
     connect(ui_->CHK2, &QCheckBox::toggled, this, &KONFIG_WND::BUTTONCLICK);
-    connect(ui_->CHK2, &QCheckBox::clicked, this, &KONFIG_WND::partChosen);
+    // Trade area, season, year and part choose what "Speichern" writes: each choice loads it.
+    // A year typed into the picker counts when it is complete, not digit by digit.
+    ui_->DTP1->setKeyboardTracking(false);
+    connect(ui_->CB1, qOverload<int>(&QComboBox::activated), this, &KONFIG_WND::auswahlGeaendert);
+    connect(ui_->CHK1, &QCheckBox::clicked, this, &KONFIG_WND::auswahlGeaendert);
+    connect(ui_->CHK2, &QCheckBox::clicked, this, &KONFIG_WND::auswahlGeaendert);
+    connect(ui_->DTP1, &QDateEdit::dateChanged, this, &KONFIG_WND::auswahlGeaendert);
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);
     edk::setHelpTopic(this, QStringLiteral("Konfig"));
@@ -198,38 +195,6 @@ void KONFIG_WND::setText(int n, const QString& t)
         e->setText(t);
 }
 
-QString KONFIG_WND::periodOfControls() const
-{
-    return QStringLiteral("%1").arg(ui_->DTP1->date().year(), 4, 10, QLatin1Char('0')) +
-           (ui_->CHK1->isChecked() ? QStringLiteral("WI") : QStringLiteral("SO"));
-}
-
-QString KONFIG_WND::partDigit() const
-{
-    return teilText(ui_->CHK2->isChecked());
-}
-
-QString KONFIG_WND::weightingFile(const QString& period) const
-{
-    return WeightingTableFolder::fileIn(tables::dataPath(context_), period);
-}
-
-void KONFIG_WND::zielZeigen()
-{
-    const QString period = periodOfControls();
-    const QString file = weightingFile(period);
-    ui_->TXT101->setText(file);
-    ui_->TXT104->setText(period + QStringLiteral(" * Teil ") + partDigit() +
-                         QStringLiteral(" * VO2021 * ") + groups::berufName(context_, cBeruf_));
-    const QFileInfo info(file);
-    ui_->TXT102->setText(info.exists()
-                             ? info.lastModified().date().toString(QStringLiteral("dd.MM.yyyy"))
-                             : QString());
-    ui_->TXT103->setText(info.exists()
-                             ? info.lastModified().time().toString(QStringLiteral("hh:mm:ss"))
-                             : QString());
-}
-
 // ---- change tracking ----------------------------------------------------------------------
 
 void KONFIG_WND::EDITCHANGE()
@@ -249,40 +214,12 @@ bool KONFIG_WND::eingabeVerwerfen(const QString& afterwards)
     return false;
 }
 
-void KONFIG_WND::LISTBOXSELECT(int index)
-{
-    const bool offen = eingabe_.pending();
-    if (!eingabeVerwerfen(QStringLiteral("den gewählten Beruf laden"))) {
-        // The list keeps showing the trade area whose definition the fields hold.
-        const QSignalBlocker still(ui_->CB1);
-        ui_->CB1->setCurrentIndex(static_cast<int>(toDouble(cBeruf_)) - 1);
-        return;
-    }
-    cBeruf_ = QString::number(index + 1);
-    // Dropped edits do not stay in the fields.
-    if (offen)
-        reload();
-}
-
 void KONFIG_WND::BUTTONCLICK()
 {
     ui_->CHK1->setText(ui_->CHK1->isChecked() ? QStringLiteral("WINTER [S]")
                                               : QStringLiteral("SOMMER [W]"));
     ui_->CHK2->setText(ui_->CHK2->isChecked() ? QStringLiteral("Gesellenprüfung Teil 2  [1]")
                                               : QStringLiteral("Gesellenprüfung Teil 1  [2]"));
-}
-
-void KONFIG_WND::partChosen()
-{
-    // The fields must show the part the box names: otherwise "Gruppen-Standard" and the save
-    // would mix the other part's weights into this one. Pending edits keep the box as it was.
-    if (!eingabeVerwerfen(QStringLiteral("den gewählten Prüfungsteil laden"))) {
-        const QSignalBlocker still(ui_->CHK2);
-        ui_->CHK2->setChecked(!ui_->CHK2->isChecked());
-        BUTTONCLICK();
-        return;
-    }
-    reload();
 }
 
 bool KONFIG_WND::eventFilter(QObject* watched, QEvent* event)
@@ -349,164 +286,6 @@ void KONFIG_WND::switchForPart(bool part2)
     setFieldOn(sle(90), part2);
 }
 
-void KONFIG_WND::clearAllFields()
-{
-    for (int n = 1; n <= 90; ++n)
-        if (QLineEdit* e = sle(n))
-            e->clear();
-}
-
-bool KONFIG_WND::SETUP(const QString& periodArg)
-{
-    lNeuRec_ = false;
-    QString period = periodArg;
-    if (period.isEmpty()) {
-        period = ZEITRAUM().left(6);
-        const int firstYear = static_cast<int>(toDouble(context_.settings().ZeitGP1.left(4)));
-        ui_->DTP1->setDateRange(QDate(firstYear > 0 ? firstYear : 1990, 1, 1),
-                                heute().addDays(730));
-    }
-    if (!istZeitraum(period))
-        return false;
-    ui_->PSHSAVE->setEnabled(false);
-    ui_->PSHKOPIE->setEnabled(false);
-    ui_->PSHSTANDARD->setEnabled(false);
-    ui_->PSHCLEAR->setEnabled(false);
-
-    ui_->DTP1->setDate(QDate(period.left(4).toInt(), 1, 1));
-    {
-        const QSignalBlocker block(ui_->CHK1);
-        ui_->CHK1->setChecked(period.right(2) != QLatin1String("SO"));
-    }
-    BUTTONCLICK();
-
-    if (cBeruf_.isEmpty())
-        cBeruf_ = context_.settings().Beruf;
-    ui_->CB1->clear();
-    ui_->CB1->addItems(context_.runTables().BERUFSLISTE);
-    ui_->CB1->setCurrentIndex(static_cast<int>(toDouble(cBeruf_)) - 1);
-
-    lLoad_ = true;
-    ui_->TXT101->clear();
-    ui_->TXT104->clear();
-    ui_->TXT105->clear();
-    ui_->TXT106->clear();
-    sle(100)->clear();
-
-    const QString file = weightingFile(period);
-    if (!DIR_DAT(file, period)) {
-        context_.ui().information(
-            this, QStringLiteral("Die Gruppendatei ist nicht vorhanden"),
-            QStringLiteral("Die Gruppen-Datei") + kCrLf + file + kCrLf +
-                QStringLiteral("für die Bewertung fehlt, oder wurde nicht erstellt !") + kCrLf +
-                QStringLiteral("Kopieren Sie die entsprechende Gruppen-Datei manuell "
-                               "in den aktuellen Jahrespfad") +
-                kCrLf + QStringLiteral("oder erzeugen Sie eine neue Datei"));
-        return false;
-    }
-    if (lNeuRec_) {
-        // A new table: the default groups are stored at once, and the save loads again.
-        PSHSTANDARD();
-        PSHSAVE();
-        // The save loaded once more; this load still counts as the one that made the table.
-        lLoad_ = true;
-        lNeuRec_ = true;
-        ui_->PSHKOPIE->setEnabled(true);
-    } else {
-        ui_->PSHSTANDARD->setEnabled(true);
-        ui_->PSHCLEAR->setEnabled(true);
-    }
-
-    if (QFileInfo::exists(file) && !WeightingTableFolder::hasCurrentLayout(context_, file))
-        REORG(file);
-
-    Tabellenadapter db(context_, this);
-    const GradingSettings gs = gradingSettings(context_);
-    // The check of the period's table (its age above all) speaks once per period: reloading
-    // the same period (the part box, "Hole Wichtungen", the save) does not repeat its boxes.
-    if (period != checkedPeriod_) {
-        checkedPeriod_ = period;
-        PRUEFGRUPPE(context_, this, db, gs, period, false, context_.settings().Beruf);
-    }
-
-    GruppenAbfrage q;
-    q.gruppe = QStringLiteral("1");
-    q.alle = true;
-    q.zeitraum = period;
-    q.teil2 = ui_->CHK2->isChecked();
-    q.beruf = cBeruf_;
-    bool fehlt = false; // told by HOLEGRUPPE; the empty definition below ends the set-up
-    const Textzeilen def = HOLEGRUPPE(context_, db, gs, fehlt, q);
-    if (def.empty())
-        return false;
-
-    const QString part = partDigit();
-    geladeneDatei_ = file;
-    zielZeigen();
-    ui_->TXT105->setText(part);
-    ui_->TXT106->setText(zelltext(def, 33, 1));
-    // The part's weight in the final result: the setting, or (not set) the value the run holds.
-    const QString wichtung = GETREG_EINZELWERT(context_, this, QStringLiteral("HKCU"), QString(),
-                                               QStringLiteral("WichtungT") + part, false);
-    sle(100)->setText(!wichtung.isEmpty() ? wichtung
-                                          : formatPlain(part == QLatin1String("2")
-                                                            ? context_.settings().WichtungT2
-                                                            : context_.settings().WichtungT1));
-
-    // Every field is emptied first, so that nothing of an earlier load stays and gets saved.
-    clearAllFields();
-    auto fill = [&](int n, int row, int col) {
-        const QString v = zelltext(def, row, col);
-        if (!v.isEmpty())
-            setText(n, v);
-    };
-    for (int r = 1; r <= 25; ++r) {
-        fill(3 * r - 2, r, 1);
-        fill(3 * r - 1, r, 2);
-        fill(3 * r, r, 3);
-    }
-    fill(76, 26, 3);
-    fill(77, 27, 3);
-    fill(90, 34, 1);
-    for (int g = 1; g <= 5; ++g) {
-        fill(76 + 2 * g, 27 + g, 2);
-        fill(77 + 2 * g, 27 + g, 3);
-    }
-    switchForPart(ui_->CHK2->isChecked());
-    eingabe_.clear();
-    lLoad_ = false;
-    return true;
-}
-
-void KONFIG_WND::PSHHOLE()
-{
-    if (eingabeVerwerfen(QStringLiteral("die Wichtungen neu laden")))
-        reload();
-}
-
-void KONFIG_WND::reload()
-{
-    // Nothing is pending here (or it was just dropped): the emptied fields are no input, also
-    // when the load below fails.
-    PSHCLEAR();
-    eingabe_.clear();
-    SETUP(periodOfControls());
-    ui_->PSHSAVE->setEnabled(false);
-}
-
-void KONFIG_WND::PSHCLEAR()
-{
-    for (int n = 1; n <= 75; ++n)
-        setText(n, QString());
-    setText(76, QString());
-    setText(77, QString());
-    for (int g = 1; g <= 5; ++g) {
-        setText(76 + 2 * g, QString());
-        setText(77 + 2 * g, QString());
-    }
-    ui_->PSHKOPIE->setEnabled(true);
-}
-
 void KONFIG_WND::PSHDRUCK()
 {
     printPicture(context_.ui(), this);
@@ -514,8 +293,16 @@ void KONFIG_WND::PSHDRUCK()
 
 void KONFIG_WND::PSHBERUF()
 {
-    if (shell_.admin)
-        shell_.admin->openTradeAreas(this, cBeruf_);
+    if (!shell_.admin)
+        return;
+    // A change of the trade areas sets this window up again: pending edits are asked about
+    // first, and dropped ones leave the fields showing what is stored.
+    if (eingabe_.pending()) {
+        if (!eingabeVerwerfen(QStringLiteral("die Berufe bearbeiten")))
+            return;
+        laden(false);
+    }
+    shell_.admin->openTradeAreas(this, cBeruf_);
 }
 
 void KONFIG_WND::PSHINFO()
@@ -528,17 +315,8 @@ void KONFIG_WND::PSHINFO()
 
 // ---- saving -------------------------------------------------------------------------------
 
-QString KONFIG_WND::ueberschreibenFrage(const QString& file) const
+QString KONFIG_WND::ueberschreibenFrage(const QString& file)
 {
-    // The file the fields were loaded from: the labels name the file the save writes.
-    const QString shown = geladeneDatei_;
-    // Paths are shown and compared as they are: on this file system another case names
-    // another file.
-    if (file != shown)
-        return QStringLiteral("Ein Gruppen-Eintrag ist in der Datei") + kCrLf + file + kCrLf +
-               QStringLiteral("bereits vorhanden !") + kCrLf + kCrLf +
-               QStringLiteral("Soll dieser Eintrag mit dem Inhalt der Datei") + kCrLf + shown +
-               kCrLf + QStringLiteral("überschrieben werden ?");
     return QStringLiteral("Die bestehenden Einträge in der Gruppen-Datei") + kCrLf + file + kCrLf +
            QStringLiteral("soll überschrieben werden !") + kCrLf + kCrLf +
            QStringLiteral("Eintrag überschreiben ?");
@@ -566,11 +344,11 @@ void KONFIG_WND::PSHSAVE()
     if (tables::OPENDB(context_, tableName)) {
         std::unique_ptr<tables::Db> db = std::move(context_.runTables().SERVER_WICHTUNG);
         const std::vector<std::pair<QString, QString>> values = wichtungWerte(part2, feld);
-        const QString teil = teilText(part2);
+        const QString teil = teilZiffer(part2);
         const QString code = QString::number(ui_->CB1->currentIndex() + 1);
         // Asked only where the save replaces a weighting: a new table, or a part the table only
         // holds the empty record of, has nothing to overwrite.
-        if (tables::weightingHasEntries(*db, teil, code, values) &&
+        if (tables::weightingHasEntries(*db, teil, code) &&
             !context_.ui().askYesNo(nullptr, QStringLiteral("Wichtung überschreiben"),
                                     ueberschreibenFrage(file))) {
             db->close();

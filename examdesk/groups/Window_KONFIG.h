@@ -3,6 +3,9 @@
 // sub-area the UG text (sub-area number or task range), designation and weight, the talk-phase
 // weights of Teil 1 and the Fachgespräch weight of Teil 2. The definition lives in the period's
 // weighting table ("<period>/<short period>_WICHTUNG.DBF"), one record per part and trade area.
+// Every choice of trade area, season, year or part loads that definition at once (after the
+// question on pending edits), so that the window always shows what "Speichern" writes; a period
+// without a weighting may take the one on show along, when the user says so.
 //
 // The window also creates a missing period folder and table (DIR_DAT), fills the default groups
 // (PSHSTANDARD, from the table PARAM), takes over an old single group file (PSHKOPIE), rebuilds a
@@ -105,8 +108,8 @@ class KONFIG_WND : public QDialog
     // Buttons.
     void PSHCANCEL();
     void PSHSAVE();
-    // The question before a save that replaces the weighting of `file`.
-    QString ueberschreibenFrage(const QString& file) const;
+    // The question before a save that replaces the weighting stored in `file`.
+    static QString ueberschreibenFrage(const QString& file);
     void PSHHOLE();
     void PSHCLEAR();
     void PSHDRUCK();
@@ -146,13 +149,37 @@ class KONFIG_WND : public QDialog
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // What the fields hold: the definition of one period, part and trade area.
+    struct Auswahl {
+        QString period;
+        bool part2 = false;
+        QString beruf;
+        bool operator==(const Auswahl&) const = default;
+    };
+    Auswahl auswahlDerSteuerelemente() const;
+    // "1" or "2" for the part.
+    static QString teilZiffer(bool part2);
+
     void EDITCHANGE();
-    void LISTBOXSELECT(int index);
     void BUTTONCLICK();
-    // A click on the part box loads that part's definition (after the question on pending edits).
-    void partChosen();
-    // Empties the fields and loads the definition the controls choose.
-    void reload();
+    // The one step behind every control that chooses what "Speichern" writes (trade area,
+    // season, year, part): pending edits are asked about first ("Nein" puts the controls back to
+    // what the fields hold), then the chosen definition is loaded.
+    void auswahlGeaendert();
+    // The controls set to `a` without counting as a choice.
+    void steuerelementeZeigen(const Auswahl& a);
+    // Empties every field and loads the definition the controls choose. A period without a
+    // weighting table shows empty fields and says so; `anlegen` offers to create the table
+    // instead ("Hole Wichtungen"). When only the period changed and it has no weighting for the
+    // part and trade area, the stored weighting that was on show is offered as a proposal.
+    void laden(bool anlegen);
+    // The state of a chosen period that has no weighting table yet: empty fields, the labels of
+    // the file a save creates.
+    void ohneDatei();
+    // Whether the fields hold a weighting (tables::holdsWeighting).
+    bool zeigtWichtung() const;
+    // The part weight of the chosen part (setting WichtungT1/WichtungT2, else the run's value).
+    void teilGewichtZeigen();
     // The default groups into the fields: the whole default weighting of the part ("Gruppen-
     // Standard"), or only the titles and weights and what an empty window lacks (the take-over
     // of a single group file, which puts the file's values over them).
@@ -175,7 +202,10 @@ class KONFIG_WND : public QDialog
     std::unique_ptr<Ui::Konfig_wnd> ui_;
     GroupsShell shell_;
     QString cBeruf_;
-    QString geladeneDatei_; // the weighting table the fields were loaded from
+    Auswahl geladen_; // the period, part and trade area whose definition the fields hold
+    // The period whose stored weighting the fields show (loaded, or taken along as a proposal);
+    // empty when they show none.
+    QString vorlage_;
     bool lLoad_ = false;
     UnsavedInput eingabe_; // fields changed since the last load or save
     bool lNeuRec_ = false;

@@ -129,6 +129,14 @@ class SLEGRP_WND : public QDialog
     // The file a save proposes: the candidate's table when the rows hold points, else the
     // sub-area's master.
     QString speicherZiel();
+    // Whether a save into `datei` writes all data (points, name and examiners): the box ticked
+    // and the file no master.
+    bool alleDaten(const QString& datei) const;
+    // The text a save writes into `datei`.
+    QString tabellenInhalt(const QString& datei) const;
+    // Before a save replaces `datei`: when the file holds points and the text would hold none,
+    // the question that says what is lost ("Nein" first). True when the save may go on.
+    bool ersetzenErlaubt(const QString& datei);
     void schliessen();
     AufgabentabelleErfassung* erfassung() const;
     int zeilenNummer() const;

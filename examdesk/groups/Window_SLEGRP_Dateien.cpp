@@ -101,14 +101,16 @@ void SLEGRP_WND::TABELLECREATE(const std::vector<QStringList>* lines)
     }
 }
 
-bool SLEGRP_WND::TABELLESCHREIBEN()
+bool SLEGRP_WND::alleDaten(const QString& datei) const
 {
-    if (!shell::requireRight(context_, this, context_.RECHTESTRING, shell::Right::Capture))
-        return false;
-    context_.ui().processEvents();
-    AufgabentabelleErfassung* e = erfassung();
     // A master never carries points, whichever name the save dialog was given.
-    const bool alle = chk(5)->isChecked() && !istLeereTabelle(cDatei_);
+    return chk(5)->isChecked() && !istLeereTabelle(datei);
+}
+
+QString SLEGRP_WND::tabellenInhalt(const QString& datei) const
+{
+    AufgabentabelleErfassung* e = erfassung();
+    const bool alle = alleDaten(datei);
     QStringList kopf;
     kopf << jetzt().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     kopf << (e ? e->FENSTER() : QString()) + QLatin1Char(';') + berufsName(context_) +
@@ -117,8 +119,49 @@ bool SLEGRP_WND::TABELLESCHREIBEN()
                 QString::number(zeilenNummer()) + QStringLiteral(": ") + bezeichnung();
     if (alle && e)
         kopf << QStringList(e->PRUEFUNG().mid(0, 5)).join(QLatin1Char(';'));
+    return tabellenText(kopf, alist_, alle);
+}
+
+bool SLEGRP_WND::ersetzenErlaubt(const QString& datei)
+{
+    if (!QFileInfo(datei).isFile())
+        return true;
+    const std::optional<GeleseneTabelle> vorhanden = groups::TABELLELESEN(context_, this, datei);
+    if (!vorhanden) {
+        // Nobody can tell what the file holds (the reader has said why): it stays as it is.
+        context_.ui().information(this, QStringLiteral("Tabelle schreiben"),
+                                  QStringLiteral("Die Tabelle wurde nicht gespeichert: die "
+                                                 "vorhandene Datei") +
+                                      kCrLf + datei + kCrLf +
+                                      QStringLiteral("konnte nicht gelesen werden."));
+        return false;
+    }
+    const QString verloren = verlorenBeimErsetzen(
+        prueflingsdaten(*vorhanden), prueflingsdaten(tabelleAusText(tabellenInhalt(datei))));
+    if (verloren.isEmpty())
+        return true;
+    const QString warum =
+        alleDaten(datei)
+            ? QStringLiteral("Die Tabelle im Fenster enthält keine Punkte.")
+            : QStringLiteral("\"alle erfassten Daten der Tabelle laden/speichern\" ist nicht "
+                             "angehakt: gespeichert würden nur Nummern, Wichtungen und Texte.");
+    return context_.ui().askYesNo(
+        this, QStringLiteral("Wichtiger Hinweis !"),
+        QStringLiteral("Die Datei") + kCrLf + datei + kCrLf + QStringLiteral("enthält ") +
+            verloren + QStringLiteral(".") + kCrLf + kCrLf + warum + kCrLf +
+            QStringLiteral("Wird sie ersetzt, gehen ") + verloren + QStringLiteral(" verloren.") +
+            kCrLf + kCrLf + QStringLiteral("Soll die Datei trotzdem ersetzt werden ?"),
+        ui::Reply::No);
+}
+
+bool SLEGRP_WND::TABELLESCHREIBEN()
+{
+    if (!shell::requireRight(context_, this, context_.RECHTESTRING, shell::Right::Capture))
+        return false;
+    context_.ui().processEvents();
+    const bool alle = alleDaten(cDatei_);
     // A failed write is told by the writer's own box, naming the file and why.
-    const bool ok = tabelleSchreiben(context_, this, cDatei_, tabellenText(kopf, alist_, alle));
+    const bool ok = tabelleSchreiben(context_, this, cDatei_, tabellenInhalt(cDatei_));
     if (ok)
         context_.ui().information(this, QStringLiteral("Tabelle schreiben"),
                                   QStringLiteral("die Tabelle wurde geschrieben !"));
@@ -187,7 +230,9 @@ bool SLEGRP_WND::PSHSAVE()
                                                      ziel, kTabFilter);
     alist_ = kopie;
     FILLLISTVIEW();
-    if (datei.isEmpty())
+    // Whatever name the dialog was given: a file holding points is replaced by one without
+    // them only when the user says so.
+    if (datei.isEmpty() || !ersetzenErlaubt(datei))
         return false;
     cDatei_ = datei;
     ordnerMerken(datei);
@@ -238,23 +283,22 @@ void SLEGRP_WND::PSHLADE()
 
 void SLEGRP_WND::PSHLADELEER()
 {
+    // A load that finds no file changes nothing: the rows, the file they came from and the box
+    // that decides whether a save keeps their points stay as they are.
+    QString datei = seite_ ? TABELLENNAME(QStringLiteral("LEER")) : QString();
+    if (seite_ && (datei.isEmpty() || !QFileInfo::exists(datei))) {
+        context_.ui().information(this, QStringLiteral("Hinweis"),
+                                  QStringLiteral("Die Tabelle") + kCrLf + datei + kCrLf +
+                                      QStringLiteral("gibt es nocht nicht !") + kCrLf +
+                                      QStringLiteral("Die leere Tabelle muss erst einmal generiert "
+                                                     "werden."));
+        ui_->SLE5->setFocus();
+        return;
+    }
     if (eingabe_.pending() && WARNSAVE())
         return;
-    chk(5)->setChecked(false);
-    const QString name = seite_ ? TABELLENNAME(QStringLiteral("LEER")) : QString();
-    cDatei_ = name;
-    if (name.isEmpty() || !QFileInfo::exists(name)) {
-        if (seite_) {
-            context_.ui().information(
-                this, QStringLiteral("Hinweis"),
-                QStringLiteral("Die Tabelle") + kCrLf + name + kCrLf +
-                    QStringLiteral("gibt es nocht nicht !") + kCrLf +
-                    QStringLiteral("Die leere Tabelle muss erst einmal generiert "
-                                   "werden."));
-            ui_->SLE5->setFocus();
-            return;
-        }
-        const QString datei = context_.ui().openFileName(
+    if (!seite_) {
+        datei = context_.ui().openFileName(
             this,
             QStringLiteral("Leere Tabelle auswählen-Pfad: ") +
                 ordnerHinweis(context_.settings().TabPath),
@@ -262,10 +306,11 @@ void SLEGRP_WND::PSHLADELEER()
             QStringLiteral("Aufgaben-Tabellen *LEER.TAB (*LEER.TAB);;Alle Dateien (*.*)"));
         if (datei.isEmpty())
             return;
-        cDatei_ = datei;
         ui_->SLE5->setEnabled(false);
         ordnerMerken(datei);
     }
+    chk(5)->setChecked(false);
+    cDatei_ = datei;
     ui_->TXT5->setText(pfadAnzeige(cDatei_));
     const std::optional<GeleseneTabelle> t = TABELLELESEN();
     if (t && !t->zeilen.empty())

@@ -274,7 +274,7 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
         return false;
     if (!pfad.endsWith(QLatin1String(".CSV"), Qt::CaseInsensitive)) {
         context_.ui().error(owner, QStringLiteral("Fehler"),
-                            QStringLiteral("Falsche Datei ") + pfad.toUpper());
+                            QStringLiteral("Falsche Datei ") + pfad);
         return false;
     }
     const QString name = QFileInfo(pfad).fileName().toUpper();
@@ -609,7 +609,7 @@ void CsvImport::strukturOeffnen(QWidget* owner, const QString& pfad)
         return;
     if (!pfad.endsWith(QLatin1String(".STU"), Qt::CaseInsensitive)) {
         context_.ui().error(owner, QStringLiteral("Fehler"),
-                            QStringLiteral("Falsche Datei ") + pfad.toUpper());
+                            QStringLiteral("Falsche Datei ") + pfad);
         return;
     }
     txt104 = QFileInfo(pfad).fileName();

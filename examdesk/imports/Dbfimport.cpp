@@ -65,7 +65,7 @@ void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
     }
     if (pfadIn.right(4).toUpper() != QLatin1String(".DBF")) {
         context_.ui().error(owner, QStringLiteral("Fehler"),
-                            QStringLiteral("Falsche Datei ") + pfadIn.toUpper());
+                            QStringLiteral("Falsche Datei ") + pfadIn);
         return;
     }
     const QString pfad = pfadIn.trimmed();

@@ -238,7 +238,7 @@ struct Lauf {
 
     QString quellVerordnung()
     {
-        if (!quelle.contains(QLatin1String("PRUEFUNG21.DBF")))
+        if (!quelle.toUpper().contains(QLatin1String("PRUEFUNG21.DBF")))
             return {};
         std::unique_ptr<tables::Db> q =
             context_.engine().open(in.datei, tables::Share::Exclusive, true);
@@ -277,7 +277,7 @@ struct Lauf {
 
     void lauf()
     {
-        quelle = in.datei.toUpper();
+        quelle = in.datei; // the path as it is: another letter case names another file here
         ziel = in.kandidaten ? QStringLiteral("PRUEFUNG.DBF") : QStringLiteral("PRUEFER.DBF");
         // A file without records (or no record chosen) changes nothing: no question, no
         // protocol, no re-index; the box says so.

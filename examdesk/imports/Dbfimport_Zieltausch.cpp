@@ -126,7 +126,8 @@ bool Zieltausch::tauschen(tables::Db& neu)
         QFile::remove(QString::fromStdString(p.backup));
     xbase::SwapRecord protokoll;
     xbase::Error err;
-    const bool steht = protokoll.create((b + ".DBF").toStdString(), err) &&
+    // The new table's last writes come before the record, which brings its files to the disk.
+    const bool steht = neu.flush() && protokoll.create((b + ".DBF").toStdString(), err) &&
                        protokoll.write(xbase::SwapRecord::Stage::Swapping, paare, err);
     // From here the swap record tells others of the import; the new table is renamed closed,
     // without its duplicate-check index.
@@ -139,42 +140,48 @@ bool Zieltausch::tauschen(tables::Db& neu)
         temporaerWeg();
         return false;
     }
-    QStringList getauscht;
-    bool ok = true;
-    for (const char* e : {".DBF", ".FPT", ".DBT"}) {
-        const QString ext = QString::fromLatin1(e);
-        if (!QFileInfo::exists(tmp + ext))
-            continue;
-        QFile::remove(b + ext + ".BAK");
-        if (QFileInfo::exists(b + ext) &&
-            (xbase::failAt("import.rename") || !QFile::rename(b + ext, b + ext + ".BAK"))) {
-            ok = false;
-        } else if (xbase::failAt("import.rename") || !QFile::rename(tmp + ext, b + ext)) {
-            QFile::rename(b + ext + ".BAK", b + ext);
-            ok = false;
-        } else {
-            getauscht << ext;
-        }
+    // The table's own name is away while the memo file changes its own, and its new file comes
+    // last: nobody opens the table with its new records and the old notes.
+    QStringList endungen, beiseiteGelegt, eingesetzt;
+    for (const char* e : {".FPT", ".DBT", ".DBF"})
+        if (QFileInfo::exists(tmp + QString::fromLatin1(e)))
+            endungen << QString::fromLatin1(e);
+    const auto beiseite = [&](const QString& ext) {
+        if (!QFileInfo::exists(b + ext))
+            return true;
+        if (xbase::failAt("import.rename") || !QFile::rename(b + ext, b + ext + ".BAK"))
+            return false;
+        beiseiteGelegt << ext;
+        return true;
+    };
+    bool ok = beiseite(QStringLiteral(".DBF"));
+    for (const QString& ext : endungen) {
+        ok = ok && (ext == QLatin1String(".DBF") || beiseite(ext)) &&
+             !xbase::failAt("import.rename") && QFile::rename(tmp + ext, b + ext);
         if (!ok)
             break;
+        eingesetzt << ext;
     }
-    // The old files carry their second names now, or are back under their names: others
-    // may open the target again.
+    // The old files carry their second names now, or are put back under their names (the
+    // table's last): others may open the target again.
     zielHalter.reset();
     if (!ok) {
         bool zurueck = true;
-        for (const QString& e : getauscht) {
-            QFile::remove(b + e);
-            zurueck =
-                (!QFileInfo::exists(b + e + ".BAK") || QFile::rename(b + e + ".BAK", b + e)) &&
-                zurueck;
+        for (const char* e : {".FPT", ".DBT", ".DBF"}) {
+            const QString ext = QString::fromLatin1(e);
+            if (eingesetzt.contains(ext))
+                QFile::remove(b + ext);
+            if (beiseiteGelegt.contains(ext))
+                zurueck = QFile::rename(b + ext + ".BAK", b + ext) && zurueck;
         }
         temporaerWeg();
         if (!zurueck)
             return false; // the record stays: the next open puts back what is missing
     }
-    // The old files stay as ".BAK" copies for the user.
-    protokoll.remove();
+    // The old files stay as ".BAK" copies for the user. (A record left standing here is
+    // finished by the next open, which keeps those copies.)
+    if (!xbase::failAt("import.swapped"))
+        protokoll.remove();
     return ok;
 }
 

@@ -345,8 +345,14 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
     r.behandelt = zeileOffen ? n - 1 : n;
     tab.schliessen();
     lTurn = false;
-    prot += kCrLf + QStringLiteral("Ende ! Daten von ") + QString::number(r.behandelt) +
-            QStringLiteral(" Prüfling/en importiert.") + kCrLf;
+    // The counts are those of what was written: rows held back are named above and counted
+    // apart.
+    prot += kCrLf + QStringLiteral("Ende ! Daten von ") + QString::number(r.geschrieben) +
+            QStringLiteral(" Prüfling/en importiert.") + kCrLf + QString::number(r.behandelt) +
+            QStringLiteral(" Datensätze bearbeitet.") + kCrLf;
+    if (const int zurueckgehalten = r.zurueckgehalten + r.nummerVergeben; zurueckgehalten > 0)
+        prot += QString::number(zurueckgehalten) +
+                QStringLiteral(" Datensätze zurückgehalten, nicht übernommen.") + kCrLf;
     if (r.uebersprungen)
         prot +=
             QString::number(r.uebersprungen) + QStringLiteral(" Datensätze übersprungen.") + kCrLf;
@@ -363,7 +369,12 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
         context_.ui().information(owner, QStringLiteral("Fehler"),
                                   QStringLiteral("Kann Protokolldatei nicht erzeugen !"));
     shell::updateOwner(owner ? owner->parentWidget() : nullptr);
-    tables::REINDEX(context_, owner, false);
+    // The chain check of the re-index asks before it changes a stored candidate; the protocol
+    // keeps what it wrote or would have written, as the other imports' protocols do.
+    QString ketten;
+    tables::REINDEX(context_, owner, false, {}, {}, true, &ketten);
+    if (r.protokoll && !ketten.isEmpty())
+        (void)WRITE_STREAM(context_, owner, kCrLf + ketten + kCrLf, cdatei); // tells its own box
     context_.ui().information(nullptr, QStringLiteral("FERTIG !"),
                               QString::number(r.geschrieben) +
                                   QStringLiteral(" Datensätze eingelesen") +

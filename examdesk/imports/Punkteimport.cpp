@@ -71,8 +71,7 @@ void PunkteImport::dateiWahl(QWidget* owner, const QString& gewaehlt)
         return;
     }
     if (!gewaehlt.toUpper().endsWith(QLatin1String(".DBF"))) {
-        context_.ui().error(owner, QString(),
-                            QStringLiteral("Falsche Datei ") + gewaehlt.toUpper());
+        context_.ui().error(owner, QString(), QStringLiteral("Falsche Datei ") + gewaehlt);
         return;
     }
     const QString file = gewaehlt.trimmed();

@@ -6,6 +6,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Keine_Ausgabe.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Tabellenzugang.h"
@@ -198,14 +199,9 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
     std::unique_ptr<Tabelle> t = db.open(QStringLiteral("PRUEFUNG"));
     if (!t)
         return res;
-    const QString kopf = a.komplex ? QString() : csvKopf(a.teil2, gs);
-    if (!WRITE_STREAM(context, owner, kopf, datei, true, true)) {
-        // WRITE_STREAM has named the file and the reason: the result file is no protocol, and
-        // one fact gets one box.
-        t.reset();
-        QFile::remove(datei);
-        return res;
-    }
+    // The file is made with the first block, which holds the head and the first candidate: a
+    // period without results gets no file.
+    bool angelegt = false;
     const QString jahrFeld = a.teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR");
     // While the table is scanned, its file lock (taken at one try, when no other workstation
     // holds a record of it) keeps the records from changing under the export and lets the engine
@@ -256,8 +252,11 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
             return true;
         const bool warGesperrt = gesperrt;
         freigeben();
-        if (WRITE_STREAM(context, owner, block, datei)) { // a failure named the file and why
-            block.truncate(0);                            // keeps its room for the next block
+        // A failure named the file and why: the result file is no protocol, and one fact gets
+        // one box.
+        if (WRITE_STREAM(context, owner, block, datei, true, !angelegt)) {
+            angelegt = true;
+            block.truncate(0); // keeps its room for the next block
             if (warGesperrt)
                 sperren();
             return true;
@@ -267,6 +266,7 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
     };
     const QString beruf = gs.beruf.trimmed();
     block.reserve(kBlock + kBlock / 8);
+    const QString kopf = a.komplex ? QString() : csvKopf(a.teil2, gs);
     sperren();
     const int n = t->count();
     for (int r = 1; r <= n; ++r) {
@@ -285,6 +285,8 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
         const Matrixwerte m = AUSGABEWERTE(*t, a.teil2, gruppen, gs);
         if (m.empty())
             continue;
+        if (res.anzahl == 0)
+            block += kopf;
         if (a.komplex)
             block += csvBlock(*t, m.texte(), a.zeitraum, a.rahmen) + kCrLf;
         else
@@ -301,6 +303,16 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
     if (schreibfehler) {
         // An incomplete export is no export: the partial file goes.
         QFile::remove(datei);
+        return res;
+    }
+    if (res.anzahl == 0) {
+        // Nothing was written; a cancel is told by the window.
+        if (!res.abgebrochen)
+            keineAusgabe(
+                context.ui(), owner,
+                QStringLiteral("Im Zeitraum ") + a.zeitraum + QStringLiteral(" hat kein ") +
+                    QStringLiteral("Prüfling des eingestellten Berufs Ergebnisse für Teil ") +
+                    (a.teil2 ? QStringLiteral("2") : QStringLiteral("1")) + QStringLiteral("."));
         return res;
     }
     res.datei = datei;

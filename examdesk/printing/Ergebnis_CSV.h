@@ -9,7 +9,8 @@
 // of both programs' tables (common/foundation/CSV_Feld.h): trimmed, a text that begins like a
 // formula with an apostrophe, quoted when it would break the line; numbers of the compact table
 // with at most two decimals, the cells of the complex layout's matrix as they stand. A failed write
-// leaves no file behind.
+// leaves no file behind, and a period without a candidate with results gets none: the file is made
+// with its first candidate.
 #pragma once
 
 #include "common/foundation/CancelToken.h"
@@ -55,10 +56,11 @@ struct CsvErgebnis {
 };
 
 // The export run without the window's boxes of the end: writes the file and reports. A file that
-// cannot be written is named with the reason, once, by the write's own box. `zwischen` is called
-// once per record after the pending events. The run stops before its next record once `abbruch` is
-// raised (a group definition that cannot be read raises it); without a token the run has one of its
-// own.
+// cannot be written is named with the reason, once, by the write's own box; a run that found no
+// candidate with results says so in one box (a cancelled one leaves that to the window) and writes
+// no file. `zwischen` is called once per record after the pending events. The run stops before
+// its next record once `abbruch` is raised (a group definition that cannot be read raises it);
+// without a token the run has one of its own.
 CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
                            const CsvAuftrag& auftrag, const std::function<void(int)>& zwischen = {},
                            CancelToken* abbruch = nullptr);

@@ -124,6 +124,10 @@ void ERGEB_WND::PSHOK()
                 QStringLiteral("Ausgabe-Vorgang beendet\r\nSie finden die Datei ") +
                     QFileInfo(last_.datei).fileName() + QStringLiteral(" im Verzeichnis\r\n") +
                     withSlash(QFileInfo(last_.datei).absolutePath()));
+    } else if (last_.abgebrochen && last_.anzahl == 0) {
+        // Cancelled before the first candidate: no file was written.
+        context_.ui().information(this, QStringLiteral("Abbruch"),
+                                  QStringLiteral("Ausgabe-Vorgang abgebrochen"));
     }
     abbruch_.reset();
     ui_->OCCPSHOK->setEnabled(true);

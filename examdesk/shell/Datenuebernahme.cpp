@@ -401,34 +401,48 @@ class Lauf
                 return;
             }
         }
-        size_t fertig = 0;
+        // Every table's own name is away while its other files change theirs, and its new file
+        // comes last: nobody opens a table with some of its files new and some old.
+        const auto istTabelle = [](const xbase::SwapPair& p) {
+            return p.target.size() > 4 && p.target.compare(p.target.size() - 4, 4, ".DBF") == 0;
+        };
+        std::vector<size_t> reihe;
+        for (const bool tabelle : {false, true})
+            for (size_t i = 0; i < paare_.size(); ++i)
+                if (istTabelle(paare_[i]) == tabelle)
+                    reihe.push_back(i);
+        std::vector<bool> beiseite(paare_.size()), eingesetzt(paare_.size());
         bool ok = true;
-        for (; fertig < paare_.size() && ok; ++fertig) {
-            const xbase::SwapPair& p = paare_[fertig];
-            if (p.existed && !umbenennen(p.target, p.backup)) {
-                ok = false;
+        size_t fehlt = 0;
+        const auto aside = [&](size_t i) {
+            const xbase::SwapPair& p = paare_[i];
+            beiseite[i] = p.existed && umbenennen(p.target, p.backup);
+            return !p.existed || beiseite[i];
+        };
+        for (size_t i = 0; i < paare_.size() && ok; ++i)
+            if (istTabelle(paare_[i]) && !aside(i))
+                ok = false, fehlt = i;
+        for (const size_t i : reihe) {
+            if (!ok)
                 break;
-            }
-            if (!umbenennen(p.temp, p.target)) {
-                if (p.existed)
-                    umbenennen(p.backup, p.target);
-                ok = false;
-                break;
-            }
+            if ((!istTabelle(paare_[i]) && !aside(i)) ||
+                !(eingesetzt[i] = umbenennen(paare_[i].temp, paare_[i].target)))
+                ok = false, fehlt = i;
         }
         if (!ok) {
             bool zurueck = true;
-            for (size_t i = fertig; i-- > 0;) {
+            for (const size_t i : reihe) {
                 const xbase::SwapPair& p = paare_[i];
-                zurueck = umbenennen(p.target, p.temp) && zurueck;
-                if (p.existed)
+                if (eingesetzt[i])
+                    zurueck = umbenennen(p.target, p.temp) && zurueck;
+                if (beiseite[i])
                     zurueck = umbenennen(p.backup, p.target) && zurueck;
             }
             if (zurueck)
                 alleWeg();
             else
                 gestuft_.clear(); // the records stay and name them: the next open puts back
-            r_.fehler << QDir::toNativeSeparators(pfad(paare_[fertig].target)) +
+            r_.fehler << QDir::toNativeSeparators(pfad(paare_[fehlt].target)) +
                              QStringLiteral(": konnte nicht ersetzt werden");
             return;
         }

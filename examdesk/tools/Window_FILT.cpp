@@ -149,7 +149,7 @@ void FILT_WND::PSHWAHL(bool lStart)
         schliessen();
         if (!file.toUpper().endsWith(QStringLiteral(".DBF"))) {
             context_.ui().error(this, QStringLiteral("Fehler"),
-                                QStringLiteral("Falsche Datei ") + file.toUpper());
+                                QStringLiteral("Falsche Datei ") + file);
             builderAn(false);
             return;
         }

@@ -397,9 +397,9 @@ bool STDDATAWINDOW::FILEPRINT(const QString& pdf)
     const int r = pdf.isEmpty() ? printkit::print(doc, QString(), 1, this)
                                 : printkit::printToFile(doc, pdf, QString(), 1, this);
     printkit::freeDocument(doc);
-    // A file written into the data path is open to every user of the data folder.
+    // The file takes the rights and group of its folder.
     if (r == printkit::Ok && !pdf.isEmpty())
-        wieSeinOrdnerImDatenpfad(context_, pdf);
+        ausgabeWieSeinOrdner(context_, pdf);
     if (r != printkit::Ok && r != printkit::CancelledByUser) {
         context_.ui().error(this, QStringLiteral("Drucken"), printkit::errorMessage(r));
         return false;

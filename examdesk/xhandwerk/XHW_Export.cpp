@@ -5,6 +5,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Keine_Ausgabe.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Noten.h"
@@ -565,6 +566,11 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
     fertig = false;
     const auto freigeben = [&] { fenster_.SETCONTROLS(true); };
 
+    if (a.liste.empty()) {
+        keineAusgabe(context_.ui(), owner_, keinPrueflingGelistet(a.zeitraum, a.teil2, a.gruppe));
+        freigeben();
+        return;
+    }
     if (a.ort.isEmpty()) {
         context_.ui().information(owner_, QStringLiteral("Fehler"),
                                   QStringLiteral("Kein Ort der Prüfung eingetragen !"));
@@ -620,8 +626,9 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
         exportPfad = tempPfad;
         CDATEI = exportPfad + name;
     }
-    // The file is built under a temporary name beside its target and renamed when complete.
-    const QString arbeit = exportPfad + QStringLiteral("~") + name + QStringLiteral(".tmp");
+    // The file is built under a working name beside its target and renamed when complete and
+    // holding a candidate.
+    const QString arbeit = arbeitsname(CDATEI);
     context_.XML_EINRUECKUNG = true;
     // A failed write tells its own box, naming the file and why.
     if (!appendBytes(context_, owner_, arbeit, kopf(name, a.zeitraum, a.teil2, jetzt()), true)) {
@@ -695,13 +702,14 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
     }
     if (!dateiFehler)
         dateiFehler = !appendBytes(context_, owner_, arbeit, XHW_Export::ende(), false);
-    // A failed write has told its own box; a failed rename is told below with its reason.
+    // A failed write has told its own box; a failed rename is told below with its reason. A
+    // file without a candidate is no result file: it is not handed out.
     std::error_code umbenannt;
-    if (!dateiFehler) {
+    if (!dateiFehler && geschrieben > 0) {
         std::filesystem::rename(arbeit.toStdString(), CDATEI.toStdString(), umbenannt);
         dateiFehler = bool(umbenannt);
     }
-    if (dateiFehler)
+    if (dateiFehler || geschrieben == 0)
         QFile::remove(arbeit);
     tab.reset();
     fenster_.setLaeuft(false);
@@ -731,6 +739,10 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
     } else if (fenster_.abbruch().requested()) {
         context_.ui().information(owner_, QStringLiteral("Abbruch"),
                                   QStringLiteral("Ausgabe-Vorgang abgebrochen"));
+    } else if (geschrieben == 0) {
+        keineAusgabe(context_.ui(), owner_,
+                     keinerUebergeben(qsizetype(a.liste.size()),
+                                      QFileInfo::exists(CPDATEI) ? CPDATEI : QString()));
     } else {
         fertig = true;
         const QString T = QStringLiteral("Sie finden die Ergebnis-Export-Datei") + CRLF +

@@ -5,6 +5,8 @@
 // them. The result file is written under a temporary name in the export folder and gets its own
 // name only when every piece is on disk, so a half-written file never carries a result-file name;
 // a cancelled run still leaves a complete frame (head and end) with the candidates written so far.
+// A file that holds no candidate never gets its name: an empty list, or a run whose candidates
+// were all passed over (the log names why), writes no result file and says so in one box.
 // The log is appended entry by entry, so it is complete on disk after every candidate.
 //
 // Texts taken from the data are escaped for XML (& < > "), and a "--" inside the name comment is

@@ -62,7 +62,11 @@ void giveModeOfPath(const std::string& path, const std::string& belongsTo,
         const bool other = ::stat(belongsTo.c_str(), &model) == 0 && S_ISDIR(model.st_mode) &&
                            (model.st_dev != self.st_dev || model.st_ino != self.st_ino);
         if (other || ::stat(home.empty() ? "." : home.c_str(), &model) == 0) {
-            mode_t mode = (model.st_mode & 07777) | 0700;
+            // A folder that takes the place of another keeps every bit of it; one made in a
+            // folder takes its rights and its setgid bit (so that what is made below it keeps
+            // the group), never the sticky bit, which protects the files of the folder it is on
+            // alone.
+            mode_t mode = (model.st_mode & (other ? 07777 : 02777)) | 0700;
             // Without the group, its bits are no more than everyone's.
             if (::fchown(fd, uid_t(-1), model.st_gid) != 0)
                 mode = (mode & 07707) | ((mode & 0007) << 3);

@@ -23,9 +23,9 @@ void giveModeOf(int fd, const std::string& belongsTo, const std::string& folder)
 // Gives the file at `path`, made in a data path by a copy or a writer of its own rather than by
 // createDataFile, the mode and group of `belongsTo` as if it had been made in `folder` (empty:
 // the folder it stands in). A folder at `path` (made for a folder that will stand in the data
-// path) gets the permission bits and group of the folder `belongsTo`, or of `folder` when that
-// does not stand; the owner keeps every right. Anything else, and a path that cannot be opened,
-// stays as it is.
+// path) gets the permission bits and group of the folder `belongsTo`, or, when that does not
+// stand, the permission bits, setgid bit and group of `folder` without its sticky bit; the owner
+// keeps every right. Anything else, and a path that cannot be opened, stays as it is.
 void giveModeOfPath(const std::string& path, const std::string& belongsTo,
                     const std::string& folder = {});
 

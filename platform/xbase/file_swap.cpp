@@ -1,8 +1,10 @@
 // The swap record (see file_swap.h).
 #include "platform/xbase/file_swap.h"
+#include "platform/xbase/file_swap_internal.h"
 #include "platform/xbase/file_swap_names.h"
 
 #include "platform/xbase/data_file.h"
+#include "platform/xbase/dbf_format.h"
 #include "platform/xbase/fault.h"
 #include "platform/xbase/file_lock.h"
 #include "platform/xbase/io_count.h"
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -24,14 +27,10 @@ namespace fs = std::filesystem;
 namespace xbase
 {
 
-using detail::named;
-using detail::ownerFault;
-using detail::pairsFault;
+using namespace detail;
 
-namespace
+namespace detail
 {
-
-constexpr LockRange kRecordLock{0, 1};
 
 // `file` without separators at its end: its last part is the name a record is named after.
 fs::path withoutEndSeparators(const std::string& file)
@@ -177,145 +176,46 @@ void readRecord(int fd, const std::string& path, SwapSubject subject,
     parseRecord(text, path, subject, subjectName, indexFiles, out);
 }
 
-// Where one file of the record stands now.
-struct Standing {
-    std::string path;
-    bool present = false;
-    uid_t owner = 0; // of the file, when present
-};
-
-enum class Found { Fine, Damaged, Unreadable };
-
-// Looks `name` up in `folder` without following a link: absent, or standing as the kind the
-// run makes (a regular file, a folder for a Folder record). Anything else is damage; a name that
-// cannot even be looked at is unreadable. Both leave `why`.
-Found lookUp(const fs::path& folder, const std::string& name, SwapSubject subject, Standing& out,
-             std::string& why)
+// Brings what was written to `path` to the disk: a file's bytes, a folder's names. The fault
+// hook sees each sync as "swap.sync:" and the path, so that a test knows which writes a power
+// cut can no longer take.
+bool syncPath(const std::string& path, bool folder)
 {
-    out.path = (folder / name).string();
-    struct stat st {
-    };
-    if (::lstat(out.path.c_str(), &st) != 0) {
-        if (errno == ENOENT) {
-            out.present = false;
-            return Found::Fine;
-        }
-        why = out.path + ": " + std::strerror(errno);
-        return Found::Unreadable;
-    }
-    if (S_ISLNK(st.st_mode)) {
-        why = named(name) + " ist eine Verknüpfung";
-        return Found::Damaged;
-    }
-    if (subject == SwapSubject::Folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) {
-        why = named(name) + (subject == SwapSubject::Folder ? " ist kein Ordner"
-                                                            : " ist keine gewöhnliche Datei");
-        return Found::Damaged;
-    }
-    out.present = true;
-    out.owner = st.st_uid;
-    return Found::Fine;
-}
-
-struct PairOnDisk {
-    Standing target, temp, backup;
-    bool existed = true;
-};
-
-bool sameFile(const std::string& a, const std::string& b)
-{
-    struct stat sa {
-    }, sb{};
-    return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
-// Removes a regular file of the run (looked up before); a name gone meanwhile is fine.
-bool removeFile(const Standing& f, std::string& why)
-{
-    struct stat st {
-    };
-    if (!f.present || ::lstat(f.path.c_str(), &st) != 0)
-        return true;
-    if (!S_ISREG(st.st_mode)) {
-        why = f.path + ": keine gewöhnliche Datei";
+    if (failAt("swap.sync:" + path))
         return false;
-    }
-    if (::unlink(f.path.c_str()) != 0 && errno != ENOENT) {
-        why = f.path + ": " + std::strerror(errno);
+    const int fd = ::open(path.c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (folder ? O_DIRECTORY : O_NONBLOCK));
+    if (fd < 0)
         return false;
-    }
-    return true;
+    // A share that cannot sync a folder's names (EINVAL) keeps them as it keeps them.
+    const bool ok = io::fsync(fd) == 0 || (folder && errno == EINVAL);
+    ::close(fd);
+    return ok;
 }
 
-bool moveTo(const std::string& from, const std::string& to, std::string& why)
+std::string folderOf(const fs::path& file)
 {
-    if (failAt("swap.recover") || ::rename(from.c_str(), to.c_str()) != 0) {
-        why = from + " -> " + to + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    return file.parent_path().empty() ? std::string(".") : file.parent_path().string();
 }
 
-// Puts the old file of one pair back under its name; removes the new one.
-bool undoFilePair(const PairOnDisk& p, SwapRecovery& out, std::string& why)
+// Brings a whole new folder to the disk: every file and folder in it (one sync of its file
+// system) and its own names.
+bool syncTree(const std::string& path)
 {
-    if (p.backup.present) {
-        if (p.target.present && sameFile(p.backup.path, p.target.path)) {
-            // Only the second name was made: the old file still stands under its own.
-            if (!removeFile(p.backup, why))
-                return false;
-        } else {
-            if (!moveTo(p.backup.path, p.target.path, why))
-                return false;
-            out.restored.emplace_back(p.target.path, p.backup.path);
-        }
-    } else if (!p.existed && !p.temp.present && p.target.present) {
-        // A file the run added is taken away again.
-        if (!removeFile(p.target, why))
-            return false;
-    }
-    return removeFile(p.temp, why);
+    if (failAt("swap.sync:" + path))
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    const bool ok = ::syncfs(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
-// Removes one of the hidden folders of a Folder record (looked up before: a folder, not a link)
-// with everything in it; links inside are removed, never followed.
-bool removeWorkingFolder(const std::string& path, std::string& why)
-{
-    struct stat st {
-    };
-    if (::lstat(path.c_str(), &st) != 0)
-        return true;
-    if (!S_ISDIR(st.st_mode)) {
-        why = path + ": kein Ordner";
-        return false;
-    }
-    std::error_code ec;
-    fs::remove_all(path, ec);
-    if (ec && ::lstat(path.c_str(), &st) == 0) {
-        why = path + ": " + ec.message();
-        return false;
-    }
-    return true;
-}
+} // namespace detail
 
-// Puts the old folder of one pair back under its name; the new one goes back to its hidden name
-// (a folder cannot be renamed over another) and is removed from there.
-bool undoFolderPair(const PairOnDisk& p, SwapRecovery& out, std::string& why)
+namespace
 {
-    if (p.backup.present) {
-        if (p.target.present && !moveTo(p.target.path, p.temp.path, why))
-            return false;
-        if (!moveTo(p.backup.path, p.target.path, why))
-            return false;
-        out.restored.emplace_back(p.target.path, p.backup.path);
-    } else if (!p.existed && !p.temp.present && p.target.present) {
-        // A folder the run added is taken away again.
-        if (!moveTo(p.target.path, p.temp.path, why))
-            return false;
-    }
-    return removeWorkingFolder(p.temp.path, why);
-}
 
 // The name a file of the run has in the record: its bare name when it lies in `folder`, else
 // empty.
@@ -474,6 +374,28 @@ bool SwapRecord::write(Stage stage, const std::vector<SwapPair>& pairs, Error& e
                 "Die Datei " + path_ + " kann so nicht geschrieben " + "werden: " + why + ".");
         return false;
     }
+    // The new files' bytes and names reach the disk before the record says that they are
+    // complete, and the renames before it says that they are done: a power cut never leaves a
+    // record whose next step takes an old file away for a new one the disk does not hold.
+    const std::string folderName = folderOf(fs::path(path_));
+    const auto syncFailed = [&](const std::string& what) {
+        err.set(ErrorCode::WriteFailed,
+                "Die Datei " + what +
+                    " kann nicht auf den Datenträger gebracht werden: " + std::strerror(errno));
+        return false;
+    };
+    if (stage == Stage::Swapping)
+        for (const SwapPair& p : bare) {
+            const std::string temp = (folder / p.temp).string();
+            struct stat st {
+            };
+            if (::lstat(temp.c_str(), &st) != 0)
+                continue;
+            if (!(subject_ == SwapSubject::Folder ? syncTree(temp) : syncPath(temp, false)))
+                return syncFailed(temp);
+        }
+    if (stage != Stage::Building && !syncPath(folderName, true))
+        return syncFailed(folderName);
     std::string text(1, char(stage));
     text += '\n';
     for (const SwapPair& p : bare)
@@ -492,7 +414,12 @@ bool SwapRecord::write(Stage stage, const std::vector<SwapPair>& pairs, Error& e
                 "Die Datei " + path_ + " kann nicht geschrieben werden: " + std::strerror(errno));
         return false;
     }
-    return linked_ || linkIntoPlace(err);
+    if (linked_)
+        return true;
+    // The record's name reaches the disk before any file it names is changed.
+    if (!linkIntoPlace(err))
+        return false;
+    return syncPath(folderName, true) || syncFailed(folderName);
 }
 
 void SwapRecord::remove()
@@ -525,137 +452,6 @@ SwapRecordContents readSwapRecord(const std::string& file, SwapSubject subject,
         return out;
     readRecord(fd, path, subject, subjectNameOf(file), indexFiles, out);
     ::close(fd);
-    return out;
-}
-
-SwapRecovery recoverSwap(const std::string& file, SwapSubject subject,
-                         const SwapIndexFiles& indexFiles)
-{
-    SwapRecovery out;
-    const std::string path = SwapRecord::pathFor(file);
-    SwapRecordContents rec;
-    const int fd = openRecord(path, O_RDWR, rec);
-    if (fd < 0) {
-        if (rec.state != SwapRecordContents::State::Missing) {
-            out.kind = SwapRecovery::Kind::Failed;
-            out.message = rec.message;
-            out.deniedFile = rec.deniedFile;
-            out.refusedRecord = path;
-        }
-        return out;
-    }
-    struct CloseFd {
-        int fd;
-        ~CloseFd() { ::close(fd); }
-    } closer{fd};
-    // Only a plain file is locked: a lock on anything else says nothing about a run. (A run's
-    // own record has a second name for a moment while it is put in place, under its lock.)
-    struct stat recordStat {
-    };
-    const bool plain = plainSmallFile(fd, path, rec, recordStat);
-    if (plain && !ofdLock(fd, kRecordLock, LockKind::Write, false)) {
-        out.kind = SwapRecovery::Kind::Busy;
-        return out;
-    }
-    if (plain)
-        readRecord(fd, path, subject, subjectNameOf(file), indexFiles, rec);
-    if (rec.state != SwapRecordContents::State::Read) {
-        out.kind = SwapRecovery::Kind::Failed;
-        out.message = rec.message;
-        out.refusedRecord = path;
-        return out;
-    }
-
-    // Every file is looked up before anything is changed: one that stands as a link or as
-    // another kind of file leaves everything as it is.
-    const fs::path folder = fs::path(path).parent_path();
-    std::vector<PairOnDisk> pairs;
-    std::string why;
-    for (const SwapPair& p : rec.pairs) {
-        PairOnDisk d;
-        d.existed = p.existed;
-        Found found = lookUp(folder, p.target, subject, d.target, why);
-        if (found == Found::Fine)
-            found = lookUp(folder, p.temp, subject, d.temp, why);
-        if (found == Found::Fine)
-            found = lookUp(folder, p.backup, subject, d.backup, why);
-        if (found != Found::Fine) {
-            out.kind = SwapRecovery::Kind::Failed;
-            if (found == Found::Damaged) {
-                setDamaged(rec, path, why);
-                out.message = rec.message;
-                out.refusedRecord = path;
-            } else {
-                out.message = "Die Datei " + path + " kann nicht befolgt werden: " + why;
-            }
-            return out;
-        }
-        // A folder swap never has all three at once: the old folder moves aside before the new
-        // one takes its name.
-        if (subject == SwapSubject::Folder && d.target.present && d.temp.present &&
-            d.backup.present) {
-            out.kind = SwapRecovery::Kind::Failed;
-            setDamaged(rec, path,
-                       "die Ordner " + p.target + ", " + p.temp + " und " + p.backup +
-                           " stehen alle");
-            out.message = rec.message;
-            out.refusedRecord = path;
-            return out;
-        }
-        pairs.push_back(std::move(d));
-    }
-
-    // A file of another user than the one who made the record is never removed or renamed
-    // over: the working names go in every stage, the second names once the run is done, and
-    // the names a swap is undone into are taken over (a second name that is only a link of the
-    // file under its name shares that file's owner).
-    for (const PairOnDisk& p : pairs)
-        for (const Standing* f : {&p.temp, &p.backup, &p.target}) {
-            const bool touched = f == &p.temp ||
-                                 (f == &p.backup && rec.stage == SwapRecord::Stage::Done) ||
-                                 (f == &p.target && rec.stage == SwapRecord::Stage::Swapping);
-            if (!f->present || !touched || f->owner == recordStat.st_uid)
-                continue;
-            out.kind = SwapRecovery::Kind::Failed;
-            setDamaged(rec, path,
-                       "die Datei " + f->path + " gehört einem anderen Benutzer als sie selbst");
-            out.message = rec.message;
-            out.refusedRecord = path;
-            return out;
-        }
-
-    // Removes the temporary or second name of a pair: a regular file, or a Folder record's
-    // hidden folder.
-    const auto drop = [&](const Standing& f) {
-        return subject == SwapSubject::Folder ? removeWorkingFolder(f.path, why)
-                                              : removeFile(f, why);
-    };
-    bool ok = true;
-    if (rec.stage == SwapRecord::Stage::Done) {
-        for (const PairOnDisk& p : pairs)
-            ok = ok && drop(p.backup) && drop(p.temp);
-        out.kind = SwapRecovery::Kind::Finished;
-    } else if (rec.stage == SwapRecord::Stage::Swapping) {
-        for (const PairOnDisk& p : pairs)
-            ok = ok && (subject == SwapSubject::Folder ? undoFolderPair(p, out, why)
-                                                       : undoFilePair(p, out, why));
-        out.kind = SwapRecovery::Kind::Undone;
-    } else {
-        // Building: only temporary files exist.
-        for (const PairOnDisk& p : pairs)
-            ok = ok && drop(p.temp);
-        out.kind = SwapRecovery::Kind::Undone;
-    }
-    if (!ok) {
-        out.kind = SwapRecovery::Kind::Failed;
-        out.message =
-            "Ein abgebrochener Lauf an " + file + " kann nicht rückgängig gemacht werden: " + why;
-        return out;
-    }
-    // Another user's record in a folder where only owners remove files (the sticky bit) is
-    // emptied instead: a record that names nothing leaves nothing to follow.
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        (void)io::ftruncate(fd, 0);
     return out;
 }
 

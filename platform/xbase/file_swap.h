@@ -6,9 +6,14 @@
 // every file of the run: the name it replaces, the complete new file under its temporary name,
 // and the second name that keeps the old file reachable. Its first byte says how far the run got:
 //   B  building: new files are being written; nothing is replaced yet.
-//   S  swapping: every new file is complete; old files get their second names, new files move
-//      to their names. Undone by putting every old file back.
-//   D  done: every new file stands under its name; only the second names are still to go.
+//   S  swapping: every new file is complete and on the disk (the record brings them there
+//      before it says so); old files get their second names, new files move to their names.
+//      The table's own name is away until its new file comes last, so nobody finds it with
+//      some files new and some old. Undone by putting every old file back while the table's
+//      name is away; finished once the new table stands under it (whoever opened it since may
+//      have written to it).
+//   D  done: every new file stands under its name and the names are on the disk; only the
+//      second names are still to go, each one only when the file under its name is whole.
 // The run holds a write lock on the record for as long as it runs, so that a record whose lock
 // can be had belongs to a run that ended without removing it. Every open of a table, and the
 // start's checks, call recoverSwap() first: it undoes (B, S) or finishes (D) such a run and
@@ -41,12 +46,16 @@ struct SwapPair {
 
 // What a run replaces, and so what its record may name.
 enum class SwapSubject {
-    // A table's files: the files it replaces are the table's own (its stem with the table's
-    // own extension or .DBF, .FPT, .DBT, .CDX, .NTX or .IDX) and the index files that the
-    // table's definition opens (SwapIndexFiles); temporary names are working names of the run
-    // ending in one of these extensions or .NEU, second names working names ending in .BAK; none
-    // names a file the run replaces or another run's record. Each one stands as a regular file
-    // or not at all; the recovery renames and removes regular files only.
+    // A table's files: the files it replaces are the table itself, its memo and index files
+    // under the table's own stem exactly as the table's name spells it (.FPT, .DBT, .CDX, .NTX or
+    // .IDX, in capitals or small letters) and the index files that the table's definition opens
+    // (SwapIndexFiles). The other names are exactly those a run gives the new and the old file
+    // of its target (its working and second names: the pack's "~PK" tag, the reorganisation's
+    // "RG" tag, the import's "_IMP" and process, the copy-back's "~UB_", ".NEU", ".BAK"). Each
+    // one stands as a regular file or not at all; the recovery renames and removes regular
+    // files only, under one name, of the record's owner, and (where the file system tells when
+    // the record was made) a second name or a file that took a name in the swap only when it
+    // is younger than the record.
     TableFiles,
     // A folder replaced whole (a backup folder, the data path) by the name it is replaced under:
     // the new copy is "." + name + ".tmp" or ".neu", the old one's second name "." + name +

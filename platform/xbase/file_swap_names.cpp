@@ -42,65 +42,130 @@ std::string named(const std::string& name)
 namespace
 {
 
-// The part of `name` before its first dot, in capitals: the stem its table's files share.
-std::string baseStem(const std::string& name)
+bool allDigits(std::string_view s)
 {
-    return upper(name.substr(0, name.find('.')));
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    });
 }
 
-bool tableKindExt(const std::string& ext, const std::string& own)
+// Whether `ext` (without its dot) is written as the runs write it: all capitals or all small
+// letters.
+bool oneCase(const std::string& ext)
 {
-    return ext == "DBF" || ext == "FPT" || ext == "DBT" || ext == "CDX" || ext == "NTX" ||
-           ext == "IDX" || (!own.empty() && ext == own);
+    return std::none_of(ext.begin(), ext.end(),
+                        [](char c) { return std::islower(static_cast<unsigned char>(c)) != 0; }) ||
+           std::none_of(ext.begin(), ext.end(),
+                        [](char c) { return std::isupper(static_cast<unsigned char>(c)) != 0; });
 }
 
-// Whether `name` is a swap record or the working name of one: another run's, never a file of a
-// run.
-bool recordName(const std::string& name)
+// Whether `name` is the pack's working name of one of its runs: "~PK", the process and the run
+// number ("~PK" digits "_" digits "_"), then `rest` exactly.
+bool packName(std::string_view name, std::string_view rest)
 {
-    const std::string n = upper(name);
-    return n.rfind("~SW_", 0) == 0 || n.rfind("~SN_", 0) == 0;
-}
-
-// Whether `name` is one of the working names the runs give the files of the table `stem`: the
-// pack's and the copy-back's names (they begin with "~"), the import's temporary table (the
-// stem and "_IMP"), a name made of one of the table's own and a further extension (its stem and
-// a dot: a new memo file ".NEU" among them), and the reorganisation's ("RG" and six hexadecimal
-// digits). A swap record is none.
-bool workingNameOf(const std::string& name, const std::string& stem)
-{
-    const std::string n = upper(name);
-    if (recordName(n))
+    if (!name.starts_with("~PK") || !name.ends_with(rest) || name.size() <= 3 + rest.size())
         return false;
-    if (n.rfind('~', 0) == 0 || n.rfind(stem + "_IMP", 0) == 0 || n.rfind(stem + ".", 0) == 0)
+    const std::string_view tag = name.substr(3, name.size() - 3 - rest.size());
+    const size_t mid = tag.find('_');
+    return tag.size() >= 4 && tag.back() == '_' && mid != std::string_view::npos &&
+           mid + 1 < tag.size() - 1 && allDigits(tag.substr(0, mid)) &&
+           allDigits(tag.substr(mid + 1, tag.size() - mid - 2));
+}
+
+// Whether `name` is a reorganisation's working name: "RG", six hexadecimal capitals, "N_", then
+// `rest` exactly.
+bool reorgName(std::string_view name, std::string_view rest)
+{
+    if (name.size() != 10 + rest.size() || !name.starts_with("RG") || !name.ends_with(rest) ||
+        name.substr(8, 2) != "N_")
+        return false;
+    return std::all_of(name.begin() + 2, name.begin() + 8, [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F');
+    });
+}
+
+// Whether `name` is the whole-file import's temporary file for `target` (stem "." ext): the
+// stem, "_IMP", the process, then the target's extension.
+bool importName(const std::string& name, const std::string& target)
+{
+    const size_t dot = target.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return false;
+    const std::string stem = target.substr(0, dot) + "_IMP";
+    const std::string ext = target.substr(dot);
+    return name.size() > stem.size() + ext.size() && name.starts_with(stem) &&
+           name.ends_with(ext) &&
+           allDigits(
+               std::string_view(name).substr(stem.size(), name.size() - stem.size() - ext.size()));
+}
+
+bool indexExt(const std::string& ext)
+{
+    return ext == "CDX" || ext == "NTX" || ext == "IDX";
+}
+
+// Whether `name` is one of the table's own files as a run replaces it: the table itself, its
+// memo or index file under the table's own stem (exactly as the table's name spells it, the
+// extension in capitals or small letters), or an index file that the table's definition opens.
+bool tableFile(const std::string& name, const std::string& subjectName,
+               const SwapIndexFiles& indexFiles)
+{
+    if (name == subjectName)
         return true;
-    if (n.size() < 8 || n.compare(0, 2, "RG") != 0)
-        return false;
-    for (size_t i = 2; i < 8; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(n[i])))
-            return false;
-    return true;
+    const size_t dot = subjectName.rfind('.');
+    const std::string stem = dot == std::string::npos ? subjectName : subjectName.substr(0, dot);
+    const std::string ext = name.size() > stem.size() ? name.substr(stem.size() + 1) : "";
+    const std::string up = upper(ext);
+    if (name.size() > stem.size() + 1 && name.compare(0, stem.size(), stem) == 0 &&
+        name[stem.size()] == '.' && oneCase(ext) && (up == "FPT" || up == "DBT" || indexExt(up)))
+        return true;
+    // The definition names its index files as the program spells them; the folder may hold
+    // them in other letter case.
+    return indexExt(extensionOf(name)) &&
+           std::any_of(indexFiles.begin(), indexFiles.end(),
+                       [&](const std::string& f) { return upper(f) == upper(name); });
 }
 
-bool listed(const SwapIndexFiles& files, const std::string& name)
+// The working names the runs give the new file of `target`: the pack's ("~PK" tag and the
+// target's name; "I_" before an index file's), the reorganisation's ("RG" tag "N_" and the
+// name), the whole-file import's (the stem, "_IMP" and the process), the copy-back's ("~UB_"
+// and the name as the table's definition spells it, which may differ from the target's in
+// letter case) and a memo file kept beside (the name and ".NEU").
+bool tempOf(const std::string& name, const std::string& target)
 {
-    const std::string n = upper(name);
-    return std::any_of(files.begin(), files.end(),
-                       [&](const std::string& f) { return upper(f) == n; });
+    return packName(name, target) || packName(name, "I_" + target) || reorgName(name, target) ||
+           importName(name, target) || upper(name) == upper("~UB_" + target) ||
+           name == target + ".NEU";
 }
 
-// Why `name` cannot be the file of `role` in a record of `subject`; empty when it can. A record
-// beside a table names only that table's files: its data files and index files (the table's
-// stem), the index files its definition opens (`indexFiles`), and working and second names made
-// for them; never a live file of the table as a working or second name.
-std::string nameFault(const std::string& name, Role role, SwapSubject subject,
-                      const std::string& subjectName, const SwapIndexFiles& indexFiles)
+// The second names the runs give the old file of `target`: the pack's ("~PK" tag, the name and
+// ".BAK"), the reorganisation's and the import's (the name and ".BAK"; for an index file the
+// reorganisation's tag before it) and the copy-back's ("~UB_ALT_", the name and ".BAK").
+bool backupOf(const std::string& name, const std::string& target)
+{
+    const std::string bak = target + ".BAK";
+    return packName(name, bak) || name == bak || reorgName(name, bak) || name == "~UB_ALT_" + bak;
+}
+
+std::string plainNameFault(const std::string& name)
 {
     if (name.empty() || name == "." || name == ".." || name.size() > kMaxName)
         return named(name) + " nennt keine Datei in ihrem Ordner";
     for (const char c : name)
         if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             return named(name) + " ist kein Dateiname in ihrem Ordner";
+    return {};
+}
+
+// Why `name` cannot be the file of `role` in a record of `subject`; empty when it can. A record
+// beside a table names only that table's own files as targets, and as working and second names
+// exactly the names the runs give the new and old file of that target.
+std::string nameFault(const std::string& name, Role role, const std::string& target,
+                      SwapSubject subject, const std::string& subjectName,
+                      const SwapIndexFiles& indexFiles)
+{
+    if (std::string why = plainNameFault(name); !why.empty())
+        return why;
     bool ok = false;
     if (subject == SwapSubject::Folder) {
         const std::string hidden = "." + subjectName;
@@ -117,24 +182,15 @@ std::string nameFault(const std::string& name, Role role, SwapSubject subject,
         }
         return ok ? std::string() : named(name) + " gehört zu keiner Datei eines solchen Laufs";
     }
-    const std::string ext = extensionOf(name);
-    const std::string own = extensionOf(subjectName);
-    const std::string stem = baseStem(subjectName);
-    const bool tableKind = tableKindExt(ext, own);
-    const bool indexKind = ext == "CDX" || ext == "NTX" || ext == "IDX";
-    const bool ownStem = baseStem(name) == stem;
-    // A live file of the table: a data file or index file under the table's stem alone.
-    const bool liveFile = tableKind && upper(name) == stem + "." + ext;
     switch (role) {
     case Role::Target:
-        ok = tableKind && (ownStem || (indexKind && listed(indexFiles, name)));
+        ok = tableFile(name, subjectName, indexFiles);
         break;
     case Role::Temp:
-        ok = (tableKind || ext == "NEU") && !liveFile && !listed(indexFiles, name) &&
-             workingNameOf(name, stem);
+        ok = tempOf(name, target);
         break;
     case Role::Backup:
-        ok = ext == "BAK" && workingNameOf(name, stem);
+        ok = backupOf(name, target);
         break;
     }
     return ok ? std::string()
@@ -150,17 +206,23 @@ std::string pairsFault(const std::vector<SwapPair>& pairs, SwapSubject subject,
                        const std::string& subjectName, const SwapIndexFiles& indexFiles)
 {
     std::set<std::string> seen;
-    for (const SwapPair& p : pairs)
+    for (const SwapPair& p : pairs) {
+        // The target first: the other two names are checked against it.
+        if (std::string why =
+                nameFault(p.target, Role::Target, p.target, subject, subjectName, indexFiles);
+            !why.empty())
+            return why;
         for (const auto& [name, role] :
              {std::pair<const std::string&, Role>{p.target, Role::Target},
               {p.temp, Role::Temp},
               {p.backup, Role::Backup}}) {
-            if (std::string why = nameFault(name, role, subject, subjectName, indexFiles);
+            if (std::string why = nameFault(name, role, p.target, subject, subjectName, indexFiles);
                 !why.empty())
                 return why;
             if (!seen.insert(upper(name)).second)
                 return named(name) + " steht mehrfach darin";
         }
+    }
     return {};
 }
 

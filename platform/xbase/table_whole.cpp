@@ -39,9 +39,12 @@ class PackFiles
             bool clean = true;
             for (const auto& p : pairs_) {
                 std::remove(p.temp.c_str());
-                if (p.linked && !p.moved)
+                // An old file that is not back under its name keeps its second name (and the
+                // record that names it) for the next open; a mere second link goes.
+                const bool displaced = p.linked && (p.aside || p.moved);
+                if (p.linked && !displaced)
                     std::remove(p.backup.c_str());
-                clean = clean && !p.linked;
+                clean = clean && !displaced;
             }
             // A swap that could not be put back fully is left to the next open.
             if (clean)
@@ -54,46 +57,35 @@ class PackFiles
     {
         return record_.create(table, err, SwapSubject::TableFiles, std::move(indexFiles));
     }
-    // A temporary name in the folder of `target`: the run's tag, `stem` and `ext`.
-    std::string add(const std::string& target, const std::string& stem, const std::string& ext,
-                    Error& err)
+    // Adds the file `target` to the run: its new file's temporary name (the run's tag and the
+    // target's name; an index file's with "I_" before it), written into the record.
+    std::string add(const std::string& target, bool index, Error& err)
     {
         const std::filesystem::path t(target);
+        const std::string name = t.filename().string();
         Pair p;
         p.target = target;
-        p.temp = (t.parent_path() / (tag_ + stem + ext)).string();
-        p.backup = (t.parent_path() / (tag_ + std::to_string(pairs_.size()) + ".BAK")).string();
+        p.temp = (t.parent_path() / (tag_ + (index ? "I_" : "") + name)).string();
+        p.backup = (t.parent_path() / (tag_ + name + ".BAK")).string();
         pairs_.push_back(p);
         if (!writeRecord(SwapRecord::Stage::Building, err))
             return {};
         return pairs_.back().temp;
     }
-    // Old files stay reachable under a second name (hard link, else a rename) until every new
-    // file stands under its name; then the second names go.
+    // The swap (the table is the first file added). The table's own name is away while the
+    // other files change theirs and comes back last, with the new table: nobody, this program
+    // or another, opens the table with some of its files new and some old. The other old files
+    // stay reachable under a second name (hard link, else a rename) until every new file stands
+    // under its name; then the second names go.
     bool swap(Error& err)
     {
         if (!writeRecord(SwapRecord::Stage::Swapping, err))
             return false;
-        for (auto& p : pairs_) {
-            if (failAt("pack.backup")) {
-                err.set(ErrorCode::WriteFailed,
-                        "Die Datei " + p.target + " kann nicht gesichert werden.");
+        for (size_t i = 0; i < pairs_.size(); ++i)
+            if (!putAside(pairs_[i], i == 0, err))
                 return rollBack();
-            }
-            if (::link(p.target.c_str(), p.backup.c_str()) == 0) {
-                p.linked = true;
-            } else {
-                // No hard links on this share: the old file moves aside.
-                if (::rename(p.target.c_str(), p.backup.c_str()) != 0) {
-                    err.set(ErrorCode::WriteFailed,
-                            "Die Datei " + p.target +
-                                " kann nicht gesichert werden: " + std::strerror(errno));
-                    return rollBack();
-                }
-                p.linked = p.aside = true;
-            }
-        }
-        for (auto& p : pairs_) {
+        for (size_t i = 1; i <= pairs_.size(); ++i) {
+            Pair& p = pairs_[i % pairs_.size()];
             if (failAt("pack.rename") || ::rename(p.temp.c_str(), p.target.c_str()) != 0) {
                 err.set(ErrorCode::WriteFailed,
                         "Die Datei " + p.target + " kann nicht ersetzt werden.");
@@ -115,17 +107,41 @@ class PackFiles
     }
 
   private:
+    // Gives the old file of `p` its second name: moved away from its name when `hide`, else a
+    // hard link beside it where the share has them.
+    bool putAside(Pair& p, bool hide, Error& err)
+    {
+        if (failAt("pack.backup")) {
+            err.set(ErrorCode::WriteFailed,
+                    "Die Datei " + p.target + " kann nicht gesichert werden.");
+            return false;
+        }
+        if (!hide && ::link(p.target.c_str(), p.backup.c_str()) == 0) {
+            p.linked = true;
+            return true;
+        }
+        if (::rename(p.target.c_str(), p.backup.c_str()) != 0) {
+            err.set(ErrorCode::WriteFailed,
+                    "Die Datei " + p.target +
+                        " kann nicht gesichert werden: " + std::strerror(errno));
+            return false;
+        }
+        p.linked = p.aside = true;
+        return true;
+    }
+    // Puts every old file back; the table's own comes back last.
     bool rollBack()
     {
-        for (auto& p : pairs_) {
+        for (size_t i = 1; i <= pairs_.size(); ++i) {
+            Pair& p = pairs_[i % pairs_.size()];
             if (!p.linked)
                 continue;
             // A second hard link of a file still under its name only goes away; a file that
             // was replaced or moved aside comes back.
-            if (p.moved || p.aside ? ::rename(p.backup.c_str(), p.target.c_str()) == 0
-                                   : std::remove(p.backup.c_str()) == 0)
-                p.linked = false;
-            p.moved = false;
+            if (!failAt("pack.undo") &&
+                (p.moved || p.aside ? ::rename(p.backup.c_str(), p.target.c_str()) == 0
+                                    : std::remove(p.backup.c_str()) == 0))
+                p.linked = p.moved = false;
         }
         return false;
     }
@@ -246,19 +262,12 @@ bool Table::packInto(const std::string& tag, Error& err)
         attached.push_back(std::filesystem::path(s->index->path()).filename().string());
     if (!files.begin(path_, std::move(attached), err))
         return false;
-    const std::string tableExt = std::filesystem::path(path_).extension().string();
-    const bool lowerExt =
-        !tableExt.empty() && std::islower(static_cast<unsigned char>(tableExt.back()));
-    const std::string tmpTable = files.add(path_, "T", lowerExt ? ".dbf" : ".DBF", err);
+    const std::string tmpTable = files.add(path_, false, err);
     if (tmpTable.empty())
         return false;
     std::string tmpMemo;
     if (withMemo) {
-        std::string memoExt = memo_.kind() == MemoKind::Fpt ? ".FPT" : ".DBT";
-        if (lowerExt)
-            for (char& c : memoExt)
-                c = char(std::tolower(static_cast<unsigned char>(c)));
-        tmpMemo = files.add(memo_.path(), "T", memoExt, err);
+        tmpMemo = files.add(memo_.path(), false, err);
         if (tmpMemo.empty())
             return false;
         // The new table finds its memo file by its own name.
@@ -380,8 +389,7 @@ bool Table::packInto(const std::string& tag, Error& err)
     for (auto& s : indexes_) {
         const Index& old = *s->index;
         IndexBuild b{{}, old.format(), old.options()};
-        b.path = files.add(old.path(), "I" + std::to_string(builds.size()),
-                           std::filesystem::path(old.path()).extension().string(), err);
+        b.path = files.add(old.path(), true, err);
         if (b.path.empty())
             return false;
         if (failAt("pack.index"))

@@ -285,8 +285,8 @@ void swaps()
     const std::string t = (daten / "T.DBF").string();
     const auto in = [&](const char* name) { return (daten / name).string(); };
     const std::vector<SwapPair> pack = {
-        {t, in("~PK1_0_T.DBF"), in("~PK1_0_0.BAK"), true},
-        {in("T.FPT"), in("~PK1_0_T.FPT"), in("~PK1_0_1.BAK"), true}};
+        {t, in("~PK1_0_T.DBF"), in("~PK1_0_T.DBF.BAK"), true},
+        {in("T.FPT"), in("~PK1_0_T.FPT"), in("~PK1_0_T.FPT.BAK"), true}};
     const std::vector<SwapPair> restore = {
         {daten.string(), (dir / ".DATEN.neu").string(), (dir / ".DATEN.alt").string(), true}};
     const std::string sep(fuzzsupport::kTrenner);
@@ -307,7 +307,7 @@ void swaps()
     seed("swap", "verweise",
          "S\n1\tT.DBF\tN.DBF\tLINK.BAK\n1\tT.FPT\tlink/x.FPT\tX.BAK\n" + sep +
              "S\n1\tDATEN\t.DATEN.neu\t.DATEN.alt\n" + sep + "\x10\x0f");
-    seed("swap", "unbekannt", "X\n1\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_0.BAK\n" + sep + sep + "\x02");
+    seed("swap", "unbekannt", "X\n1\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_T.DBF.BAK\n" + sep + sep + "\x02");
 }
 
 // Memo files as the engine writes them, with the records' pointers and a few steps: intact, cut

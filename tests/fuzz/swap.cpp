@@ -177,7 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
     }
     std::error_code ec;
-    const char* const neben[] = {"T.BAK", "~PK1_0_T.DBF", "~PK1_0_T.FPT", "~PK1_0_0.BAK", "N.DBF"};
+    const char* const neben[] = {"T.BAK", "~PK1_0_T.DBF", "~PK1_0_T.FPT", "~PK1_0_T.DBF.BAK",
+                                 "N.DBF"};
     for (unsigned i = 0; i < 5; ++i)
         if (dateien & (1u << i))
             fuzzsupport::schreiben(daten / neben[i], "x");

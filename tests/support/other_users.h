@@ -34,6 +34,16 @@ inline bool runsAsRoot()
     return ::geteuid() == 0;
 }
 
+// Sets the process's umask for as long as it lives (the user's own, e.g. a restrictive 077);
+// the one before comes back at its end.
+struct Umask {
+    explicit Umask(mode_t m) : saved(::umask(m)) {}
+    ~Umask() { ::umask(saved); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+    mode_t saved;
+};
+
 // A group that no account on a test machine uses, for users who share a data folder by it.
 inline constexpr gid_t kSharedGroup = 64998;
 

@@ -413,9 +413,9 @@ std::int32_t AUSGABE::DOC_DRUCKEN_DATEI(const QString& file, const QString& page
         return result;
     }
     if (result == 0) {
-        // A file written into the data path (a list into the period's PDF folder) is open to
-        // every user of the data folder.
-        wieSeinOrdnerImDatenpfad(context_, file);
+        // A file written into the data path (a list into the period's PDF folder) or another
+        // folder takes that folder's rights and group.
+        ausgabeWieSeinOrdner(context_, file);
         ONDRUCKOK();
     }
     return DRUCKFEHLERAUSWERTUNG(result);

@@ -39,6 +39,9 @@ TEST_F(FileHelpers, FilesInTheTempFolderAreTheOwnersOnly)
     const QString daten = dir.file("daten") + "/";
     QDir().mkpath(temp);
     QDir().mkpath(daten);
+    ASSERT_TRUE(QFile::setPermissions(daten, QFile::ReadOwner | QFile::WriteOwner |
+                                                 QFile::ExeOwner | QFile::ReadGroup |
+                                                 QFile::WriteGroup | QFile::ExeGroup));
     testsupport::context().setTempFolder(temp);
     // a file that was there with a wider mode and is written anew
     const QString alt = temp + "Prot_Alt.TXT";
@@ -62,11 +65,9 @@ TEST_F(FileHelpers, FilesInTheTempFolderAreTheOwnersOnly)
         if (c.privat) {
             EXPECT_FALSE(fremdLesbar(c.file));
         } else {
-            // the data path keeps the usual mode: the users of other workstations read it
-            const QString ref = daten + "ref";
-            QFile f(ref);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            EXPECT_EQ(QFile::permissions(c.file), QFile::permissions(ref));
+            // elsewhere the file takes the rights of its folder: a folder its group writes gives
+            // the group reading and writing, and nothing to others
+            EXPECT_EQ(int(QFile::permissions(c.file)) & 0x77, 0x60);
         }
     }
 }

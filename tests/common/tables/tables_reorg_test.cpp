@@ -4,6 +4,9 @@
 
 #include "real_tables_fixture.h"
 
+#include <chrono>
+#include <thread>
+
 // Every failure keeps the original table and memo, and the backup copies of an earlier run (a
 // refused step removes nothing): with earlier backups, the first two renames set them aside.
 TEST_F(RealTables, EveryReorganisationFailureKeepsTheOriginal)
@@ -159,8 +162,12 @@ TEST_F(RealTables, ReorganisationKilledAtAnyStepOfItsSwapIsUndoneByTheNextStart)
         // The next open, on a copy of the data path: all old, or all new and agreeing.
         QDir(copy).removeRecursively();
         QDir().mkpath(copy);
-        for (const QString& f : QDir(dp).entryList(QDir::Files | QDir::Hidden))
+        // The swap record first: the files of its run are younger than it.
+        for (const QString& f : QDir(dp).entryList({"~SW_*"}, QDir::Files | QDir::Hidden))
             ASSERT_TRUE(QFile::copy(dp + f, copy + f));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (const QString& f : QDir(dp).entryList(QDir::Files | QDir::Hidden))
+            ASSERT_TRUE(QFileInfo::exists(copy + f) || QFile::copy(dp + f, copy + f));
         ASSERT_NE(xbase::recoverSwap((copy + "PRUEFUNG.DBF").toStdString(),
                                      xbase::SwapSubject::TableFiles,
                                      definedIndexFiles(copy + "PRUEFUNG.DBF"))
@@ -220,15 +227,15 @@ TEST_F(RealTables, TheNextReorganisationRemovesTheTemporaryTableOfAKilledOne)
     fill(dp + "PRUEFUNG.DBF", sampleCandidates());
     DATABASECLOSE(testsupport::context());
     auto& engine = testsupport::context().engine();
-    ASSERT_TRUE(engine.create(dp + "RGABC123N.DBF", DBSTRUC_PRUEFUNG(), false));
-    ASSERT_TRUE(engine.create(dp + "RGDEF456N.DBF", DBSTRUC_PRUEFUNG(), false));
-    std::unique_ptr<Db> held = engine.open(dp + "RGDEF456N.DBF", Share::Exclusive);
+    ASSERT_TRUE(engine.create(dp + "RGABC123N_PRUEFUNG.DBF", DBSTRUC_PRUEFUNG(), false));
+    ASSERT_TRUE(engine.create(dp + "RGDEF456N_PRUEFUNG.DBF", DBSTRUC_PRUEFUNG(), false));
+    std::unique_ptr<Db> held = engine.open(dp + "RGDEF456N_PRUEFUNG.DBF", Share::Exclusive);
     ASSERT_TRUE(held && held->isOpen());
     ASSERT_TRUE(REORG(testsupport::context(), nullptr, "PRUEFUNG", "keine Sortierung"))
         << ui->log().join("\n").toStdString();
     held.reset();
     EXPECT_EQ(QDir(dp).entryList({"RG*"}, QDir::Files),
-              (QStringList{"RGDEF456N.DBF", "RGDEF456N.FPT"}));
+              (QStringList{"RGDEF456N_PRUEFUNG.DBF", "RGDEF456N_PRUEFUNG.FPT"}));
 }
 
 TEST_F(RealTables, ReorganisationSortsByFieldOrPhysically)

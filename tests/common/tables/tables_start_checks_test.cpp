@@ -179,24 +179,27 @@ TEST_F(RealTables, TheStartRemovesWhatCutOffRunsLeftButNoHeldOrForeignFile)
     QDir().mkpath(dp + "2024SO");
     QDir().mkpath(env.dir.path() + "/outside");
     put(env.dir.path() + "/outside/data.txt");
-    const QStringList gone{"~PK4242_0_T.DBF",      "~PK4242_0_T.FPT",       "~PK4242_0_I0.CDX",
-                           "~PK4242_0_0.BAK",      "~PK4242_0_1.BAK",       "PRUEFUNG_IMP999.DBF",
-                           "PRUEFUNG_IMP999.FPT",  "PRUEFUNG_IMP999_X.CDX", "PRUEFER_IMP5.DBF",
-                           "2024SO/~pk77_3_i1.ntx"};
+    const QStringList gone{"~PK4242_0_PRUEFUNG.DBF",     "~PK4242_0_PRUEFUNG.FPT",
+                           "~PK4242_0_I_INNR.CDX",       "~PK4242_0_PRUEFUNG.DBF.BAK",
+                           "~PK4242_0_PRUEFUNG.FPT.BAK", "PRUEFUNG_IMP999.DBF",
+                           "PRUEFUNG_IMP999.FPT",        "PRUEFUNG_IMP999_X.CDX",
+                           "PRUEFER_IMP5.DBF",           "2024SO/~pk77_3_i_innr.ntx"};
     for (const QString& f : gone)
         if (!f.endsWith(".BAK"))
             put(dp + f);
     // A run killed before its swap: the second names of the old files are links to them.
     for (const char* ext : {".DBF", ".FPT"})
         ASSERT_EQ(::link(QFile::encodeName(dp + "PRUEFUNG" + ext).constData(),
-                         QFile::encodeName(dp + "~PK4242_0_" + (ext[1] == 'D' ? "0" : "1") + ".BAK")
-                             .constData()),
+                         QFile::encodeName(dp + "~PK4242_0_PRUEFUNG" + ext + ".BAK").constData()),
                   0);
-    const QStringList kept{"~PK5151_0_T.DBF", "~PK5151_0_T.FPT", // held by another process
-                           "~PK6161_0_T.DBF", "~SW_ANDERE.DBF",  // named by a swap record
-                           "~PK7_0_0.BAK",    "~PK7_0_T.FPT",    // stopped inside the swap
-                           "~PKnotizen.txt",  "PRUEFUNG_IMPORT.DBF", "~PK12_0_T.DBF.orig",
-                           "~PK1_2_T.DOC",    "PRUEFUNG.DBF.BAK"};
+    const QStringList kept{"~PK5151_0_T.DBF",
+                           "~PK5151_0_T.FPT", // held by another process
+                           "~PK6161_0_ANDERE.DBF",
+                           "~SW_ANDERE.DBF", // named by a swap record
+                           "~PK7_0_T.DBF.BAK",
+                           "~PK7_0_T.FPT", // stopped inside the swap
+                           "~PKnotizen.txt",       "PRUEFUNG_IMPORT.DBF", "~PK12_0_T.DBF.orig",
+                           "~PK1_2_T.DOC",         "PRUEFUNG.DBF.BAK"};
     ASSERT_TRUE(engine.create(dp + "~PK5151_0_T.DBF", DBSTRUC_PRUEFUNG(), false));
     for (const QString& f : kept)
         if (!QFileInfo::exists(dp + f))
@@ -204,7 +207,7 @@ TEST_F(RealTables, TheStartRemovesWhatCutOffRunsLeftButNoHeldOrForeignFile)
     {
         QFile record(dp + "~SW_ANDERE.DBF");
         ASSERT_TRUE(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        record.write("B\n1\tANDERE.DBF\t~PK6161_0_T.DBF\t~PK6161_0_0.BAK\n");
+        record.write("B\n1\tANDERE.DBF\t~PK6161_0_ANDERE.DBF\t~PK6161_0_ANDERE.DBF.BAK\n");
     }
     ASSERT_TRUE(QFile::link(env.dir.path() + "/outside/data.txt", dp + "~PK8_0_T.DBF"));
     // Working index files of imports in the program's temp folder: one of a process that has

@@ -15,9 +15,11 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace tables;
@@ -101,11 +103,12 @@ TEST_F(SwapRecordsAtStart, DamagedRecordsAreShownAndNothingIsTouched)
 TEST_F(SwapRecordsAtStart, LeftoversStayWhileARecordOfTheirFolderIsDamaged)
 {
     put(dp + "~PK4242_0_T.DBF", "left by a pack");
-    put(dp + "~PK5151_0_T.DBF", "named by a record");
-    put(dp + "~SW_ANDERE.DBF", "B\n1\tANDERE.DBF\t~PK5151_0_T.DBF\t~PK5151_0_0.BAK\n");
+    put(dp + "~PK5151_0_ANDERE.DBF", "named by a record");
+    put(dp + "~SW_ANDERE.DBF",
+        "B\n1\tANDERE.DBF\t~PK5151_0_ANDERE.DBF\t~PK5151_0_ANDERE.DBF.BAK\n");
     EXPECT_EQ(removeCutOffLeftovers(dp), 1);
     EXPECT_FALSE(QFileInfo::exists(dp + "~PK4242_0_T.DBF"));
-    EXPECT_TRUE(QFileInfo::exists(dp + "~PK5151_0_T.DBF"));
+    EXPECT_TRUE(QFileInfo::exists(dp + "~PK5151_0_ANDERE.DBF"));
 
     put(dp + "~PK4242_0_T.DBF", "left by a pack");
     ASSERT_NO_THROW(fs::create_symlink("/dev/zero", (dp + "~SW_WEITERE.DBF").toStdString()));
@@ -136,9 +139,9 @@ TEST_F(SwapRecordsAtStart, CopyUnderTheBackupNameIsTakenBackOnlyAsAPlainFile)
 // beside PRUEFUNG, whose definition opens INNR, the same record is followed.
 TEST_F(SwapRecordsAtStart, ARecordActsOnlyOnTheIndexFilesOfItsOwnTable)
 {
-    const QString record = "S\n1\tINNR.CDX\t~PK1_0_I.CDX\t~PK1_0_0.BAK\n";
+    const QString record = "S\n1\tINNR.CDX\t~PK1_0_I_INNR.CDX\t~PK1_0_INNR.CDX.BAK\n";
     put(dp + "INNR.CDX", "index of the candidates");
-    put(dp + "~PK1_0_0.BAK", "copy of INAVNR.CDX");
+    put(dp + "~PK1_0_INNR.CDX.BAK", "copy of INAVNR.CDX");
     put(dp + "~SW_BERUFE.DBF", record.toUtf8());
     const auto before = testsupport::treeOf(root.toStdString());
     EXPECT_FALSE(DAT_PRUEF(testsupport::context(), nullptr, {}, false));
@@ -148,6 +151,13 @@ TEST_F(SwapRecordsAtStart, ARecordActsOnlyOnTheIndexFilesOfItsOwnTable)
 
     ASSERT_TRUE(QFile::remove(dp + "~SW_BERUFE.DBF"));
     put(dp + "~SW_PRUEFUNG.DBF", record.toUtf8());
+    // The files of the record's run are younger than the record.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (const auto& [f, bytes] : {std::pair{"INNR.CDX", "index of the candidates"},
+                                   std::pair{"~PK1_0_INNR.CDX.BAK", "copy of INAVNR.CDX"}}) {
+        ASSERT_TRUE(QFile::remove(dp + f));
+        put(dp + f, bytes);
+    }
     EXPECT_TRUE(restoreCutOffSwap(testsupport::context(), nullptr, dp + "PRUEFUNG.DBF"))
         << ui->log().join("\n").toStdString();
     QFile innr(dp + "INNR.CDX");

@@ -258,8 +258,8 @@ TEST_F(Backup, TheNextBackupRemovesTheHiddenCopyOfAKilledOne)
 
 TEST_F(Backup, NoteFileGetsOneLinePerBackup)
 {
-    ASSERT_TRUE(SICHERUNGSHINWEIS(sich, sich + QStringLiteral("A")));
-    ASSERT_TRUE(SICHERUNGSHINWEIS(sich, sich + QStringLiteral("B/")));
+    ASSERT_TRUE(SICHERUNGSHINWEIS(testsupport::context(), sich, sich + QStringLiteral("A")));
+    ASSERT_TRUE(SICHERUNGSHINWEIS(testsupport::context(), sich, sich + QStringLiteral("B/")));
     EXPECT_EQ(groupstest::readAll(sich + kHinweisDatei),
               (sich + QStringLiteral("A/\r\n") + sich + QStringLiteral("B/\r\n")).toLocal8Bit());
 }

@@ -5,6 +5,7 @@
 #include "common/foundation/RunContext.h"
 #include "common/tables/Datenpfad.h"
 #include "examdesk/admin/Wiederherstellung.h"
+#include "platform/xbase/fault.h"
 #include "platform/xbase/table.h"
 #include "support/run_context.h"
 
@@ -197,11 +198,14 @@ TEST_F(Restore, FailuresBeforeTheSwapLeaveTheDataPathAsItWas)
 }
 
 // A restore killed before either of its two renames: the next start finds the data path as it
-// was, says so, and no staging, side folder or swap record remains.
-TEST_F(Restore, KilledAtEitherRenameIsUndoneByTheNextStart)
+// was, says so, and no staging, side folder or swap record remains. Killed after both, before
+// its record says so: the restored data path stands (other workstations may have written to it
+// since), the next start finishes the run and only the old data path's copy goes.
+TEST_F(Restore, KilledAtAnyRenameIsUndoneOrFinishedByTheNextStart)
 {
+    schreibe(dp + QStringLiteral("spaeter.txt"), "nach der Sicherung");
     const QString snap = schnappschuss(dp);
-    for (int n = 1; n <= 2; ++n) {
+    for (int n = 1; n <= 3; ++n) {
         SCOPED_TRACE("killed before rename " + std::to_string(n));
         const pid_t pid = fork();
         if (pid == 0) {
@@ -211,6 +215,12 @@ TEST_F(Restore, KilledAtEitherRenameIsUndoneByTheNextStart)
                     ::raise(SIGKILL);
                 return savedRename(a, b);
             };
+            // After both renames: at the first step of marking the swap done.
+            xbase::setFaultHook([&](std::string_view step) {
+                if (namen == 2 && step.starts_with("swap."))
+                    ::raise(SIGKILL);
+                return false;
+            });
             _exit(
                 WIEDERHERSTELLUNG(testsupport::context(), nullptr, dp, backup, {}, false, {}, files)
                         .ok
@@ -220,12 +230,18 @@ TEST_F(Restore, KilledAtEitherRenameIsUndoneByTheNextStart)
         int status = 0;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status));
-        EXPECT_EQ(QFileInfo::exists(dp), n == 1);
+        EXPECT_EQ(QFileInfo::exists(dp), n != 2);
         ui->boxes.clear();
         EXPECT_TRUE(tables::PRUEFDATENPFAD(testsupport::context(), nullptr, dp, "PRUEFUNG.DBF"))
             << ui->log().join("\n").toStdString();
         EXPECT_EQ(ui->shown("Datenbank-Überprüfung", "wiederhergestellt"), n == 2);
-        EXPECT_TRUE(gleich(snap, dp));
+        if (n < 3) {
+            EXPECT_TRUE(gleich(snap, dp));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(dp + QStringLiteral("spaeter.txt")));
+            EXPECT_TRUE(gleich(backup + QStringLiteral("PRUEFUNG.DBF"),
+                               dp + QStringLiteral("PRUEFUNG.DBF")));
+        }
         EXPECT_EQ(nebenDaten(), erwartetNeben());
         EXPECT_TRUE(eintraege(root.path()).filter(QRegularExpression("^~SW_")).isEmpty());
     }

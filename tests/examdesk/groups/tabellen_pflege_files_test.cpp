@@ -1,6 +1,6 @@
 // Task-table files without a window: the name key and the file names, the folder choice, the
 // reader's edges, the computation, the weights of new tables and the written text, checked with
-// iconv and python's csv and decimal modules.
+// iconv and python's csv and decimal modules, and what replacing a table loses.
 #include "examdesk/groups/Tabellen_Pflege.h"
 #include "examdesk/support/aufgabentabelle_fixture.h"
 #include "support/run_context.h"
@@ -239,6 +239,56 @@ TEST_F(TaskTest, WrittenTextKeepsOnlyWeightsAndTextsWithoutAllData)
                                              "W;;;;;50,000;;;;;Eins\r\nW;;;;;50,000;;;;;\r\n");
     EXPECT_TRUE(
         tabellenText({}, z, true).contains("W;1;80;;;50,000;40,000;40,000;0,000;0,000;Eins"));
+}
+
+// What replacing a table loses: the file on disk as the reader reads it against the text a save
+// would write. Points are lost only when the file holds some and the new text none; the name and
+// the examiners are named with them when the new text lacks its header line.
+TEST_F(TaskTest, WhatReplacingATableLoses)
+{
+    Zeilen mitPunkten = neueTabelle(3);
+    mitPunkten[0][P1] = "80";
+    mitPunkten[2][P3] = "90"; // only examiner 3 gave points here
+    RECHNE(mitPunkten);
+    const Zeilen ohnePunkte = neueTabelle(3);
+    const QStringList kopf = {"01.05.2024 10:00:00", "GP1;Beruf;SOMMER 2024",
+                              "Planung Zeile 1: Schaltplan"};
+    const QStringList mitName = kopf + QStringList{"Weiß, Anna;0815;Eins;Zwei;Drei"};
+    const struct Fall {
+        const char* name;
+        QString datei, neu;
+        QString verloren;
+    } faelle[] = {
+        {"points and name, replaced by weights only", tabellenText(mitName, mitPunkten, true),
+         tabellenText(kopf, mitPunkten, false),
+         "die Punkte von 2 Aufgaben sowie Name und Prüfer (Weiß, Anna)"},
+        {"points and name, replaced by all data without points",
+         tabellenText(mitName, mitPunkten, true), tabellenText(mitName, ohnePunkte, true),
+         "die Punkte von 2 Aufgaben"},
+        {"one row of points", tabellenText(kopf, {mitPunkten[0]}, true),
+         tabellenText(kopf, {ohnePunkte[0]}, false), "die Punkte einer Aufgabe"},
+        {"points replaced by points", tabellenText(mitName, mitPunkten, true),
+         tabellenText(mitName, mitPunkten, true), ""},
+        {"points replaced by other points", tabellenText(mitName, mitPunkten, true),
+         tabellenText(mitName, {mitPunkten[2]}, true), ""},
+        {"a master", tabellenText(kopf, ohnePunkte, false), tabellenText(kopf, ohnePunkte, false),
+         ""},
+        {"a name without points", tabellenText(mitName, ohnePunkte, true),
+         tabellenText(kopf, ohnePunkte, false), ""},
+        {"points not written", tabellenText(mitName, mitPunkten, false),
+         tabellenText(kopf, ohnePunkte, false), ""},
+    };
+    const QString datei = root.file("alt.TAB");
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        ASSERT_TRUE(tabelleSchreiben(testsupport::context(), nullptr, datei, f.datei));
+        const std::optional<GeleseneTabelle> gelesen =
+            TABELLELESEN(testsupport::context(), nullptr, datei);
+        ASSERT_TRUE(gelesen);
+        EXPECT_EQ(
+            verlorenBeimErsetzen(prueflingsdaten(*gelesen), prueflingsdaten(tabelleAusText(f.neu))),
+            f.verloren);
+    }
 }
 
 TEST_F(TaskTest, WriterReplacesWholeFilesOnly)

@@ -355,7 +355,7 @@ TEST_F(ImportsCsv, ReadOnlyFileIsReadAndWrongExtensionRefused)
 
     const std::vector<CsvSpalte> vorher = m.spalten;
     EXPECT_FALSE(m.dateiLesen(nullptr, aus + "daten.txt"));
-    EXPECT_TRUE(ui->shown("Fehler", "Falsche Datei " + (aus + "daten.txt").toUpper()));
+    EXPECT_TRUE(ui->shown("Fehler", "Falsche Datei " + aus + "daten.txt"));
     EXPECT_EQ(m.spalten.size(), vorher.size());
 }
 
@@ -619,7 +619,7 @@ TEST_F(ImportsCsv, MappingFilesSaveAndOpen)
             EXPECT_EQ(m.spalten[2].feldName, f.spalte3);
     }
     m.strukturOeffnen(nullptr, aus + "x.txt");
-    EXPECT_TRUE(ui->shown("Fehler", "Falsche Datei " + (aus + "x.txt").toUpper()));
+    EXPECT_TRUE(ui->shown("Fehler", "Falsche Datei " + aus + "x.txt"));
 }
 
 } // namespace

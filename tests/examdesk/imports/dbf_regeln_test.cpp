@@ -5,10 +5,14 @@
 // chain check of the closing re-index writes nothing unasked and the protocol says what it did.
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "csv_fixture.h"
+#include "examdesk/imports/Csvimport.h"
 #include "examdesk/imports/Dbfimport.h"
 #include "examdesk/imports/Dbfimport_Lauf.h"
+#include "examdesk/imports/Punkteimport.h"
 
 #include "common/tables/Tabellen_Zugriff.h"
+
+#include <functional>
 
 using namespace edk::imports;
 using namespace importstest;
@@ -83,6 +87,54 @@ TEST_F(ImportsDbfRegeln, AFileWithoutRecordsChangesNothing)
         EXPECT_FALSE(ui->shown("Stopp"));
         EXPECT_FALSE(ui->shown("Achtung !!!"));
         EXPECT_TRUE(QDir(temp).entryList({"Prot_Dat_IMP_*"}).isEmpty());
+    }
+}
+
+// The file's path as it is, in every box and in the protocol of each way: another letter case
+// names another file here. A file without records is named as it is too.
+TEST_F(ImportsDbfRegeln, TheFilesPathIsShownAsItIs)
+{
+    const QString datei = aus + QStringLiteral("Prüf Ordner/zwei mal ä.dbf");
+    const QString leer = aus + QStringLiteral("Prüf Ordner/leer.dbf");
+    pyDbf(datei, "fp", {{{"AVNR", "N1"}, {"NAME", "Neu, Nina"}}});
+    pyDbf(leer, "fp", {});
+    for (const Weg& w : kWege) {
+        SCOPED_TRACE(w.name);
+        for (const QString& f : {datei, leer}) {
+            frisch({{{"AVNR", "A1"}, {"NAME", "Bleibt"}}});
+            ui->boxes.clear();
+            const DbfLaufErgebnis r = einlesen(f, w);
+            QString alles = ui->log().join("\n");
+            if (f == datei) {
+                EXPECT_TRUE(r.beendet) << alles.toStdString();
+                alles += protokoll(r);
+                EXPECT_TRUE(protokoll(r).contains(QStringLiteral("Import-Dateiname: ") + f));
+            } else {
+                EXPECT_TRUE(ui->shown("Hinweis", QStringLiteral("Die Datei ") + f))
+                    << alles.toStdString();
+            }
+            EXPECT_FALSE(alles.contains(f.toUpper())) << alles.toStdString();
+            EXPECT_FALSE(alles.contains(QStringLiteral("PRÜF ORDNER"))) << alles.toStdString();
+        }
+    }
+}
+
+// A file of the wrong kind, chosen in any import, is named as it is.
+TEST_F(ImportsDbfRegeln, AFileOfTheWrongKindIsNamedAsItIs)
+{
+    const QString falsch = aus + QStringLiteral("Prüf Ordner/zwei mal ä.txt");
+    const std::pair<const char*, std::function<void()>> wahl[] = {
+        {"DBF import", [&] { DbfImport(context).dateiWahl(nullptr, falsch); }},
+        {"CSV import", [&] { CsvImport(context).dateiLesen(nullptr, falsch); }},
+        {"CSV import's structure", [&] { CsvImport(context).strukturOeffnen(nullptr, falsch); }},
+        {"points import", [&] { PunkteImport(context).dateiWahl(nullptr, falsch); }},
+    };
+    for (const auto& [was, waehlen] : wahl) {
+        SCOPED_TRACE(was);
+        ui->boxes.clear();
+        waehlen();
+        ASSERT_EQ(ui->boxes.size(), 1u);
+        EXPECT_EQ(ui->boxes.front().text, QStringLiteral("Falsche Datei ") + falsch);
     }
 }
 
@@ -183,19 +235,7 @@ TEST_F(ImportsDbfRegeln, TheClosingChainCheckAsksBeforeItWritesStoredCandidates)
     for (const ui::Reply antwort : {ui::Reply::No, ui::Reply::Yes}) {
         SCOPED_TRACE(antwort == ui::Reply::Yes ? "Ja" : "Nein");
         // One person in two periods: the repair would link and lock the earlier record.
-        frisch({{{"AVNR", "12345"},
-                 {"NAME", "Muster, Max"},
-                 {"PLZ", "80331"},
-                 {"PERSNR", "C12345_000"},
-                 {"TINDEX", "20240502_101010_000001_00"},
-                 {"JAHR_G", "2024SO"}},
-                {{"AVNR", "12345"},
-                 {"NAME", "Muster, Max"},
-                 {"PLZ", "80331"},
-                 {"PERSNR", "C12345_001"},
-                 {"TINDEX", "20240502_101010_000002_00"},
-                 {"JAHR_G", "2025SO"},
-                 {"WH", "21"}}});
+        frisch(einePersonInZweiZeitraeumen());
         DbfImport m{context};
         m.dateiWahl(nullptr, aus + "KOPIE.DBF");
         m.rb1();

@@ -1,6 +1,7 @@
 // The whole-file DBF import as the user meets it: through the window, with the main window as
 // owner, and as another workstation meets it while it replaces the candidate table.
 #include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/tables/Abbruchreste.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "csv_fixture.h"
 #include "examdesk/imports/Dbfimport.h"
@@ -220,4 +221,69 @@ TEST_F(ImportsDbfReplace, ASaveWhileAnImportReplacesTheTableNamesTheImport)
         EXPECT_EQ(andererPlatz(reindex), 1);
     }
     QFile::remove(dp + "PRUEFUNG_IMP1.DBF");
+}
+
+// A whole-file import killed at each step of its swap (each rename, each write and sync of its
+// swap record): the next start finds the old table or the new one whole, with the
+// memo file that belongs to it, and no working file of the import's is left beside it.
+TEST_F(ImportsDbfReplace, AnImportKilledAtAnyStepOfItsSwapLeavesTheOldOrTheNewTable)
+{
+    pyDbf(aus + "KOPIE.DBF", "fp", {{{"AVNR", "A1"}, {"NAME", "Eins"}}});
+    int n = 1, neu = 0;
+    for (;; ++n) {
+        SCOPED_TRACE("killed at step " + std::to_string(n));
+        ASSERT_LT(n, 40) << "the import never got through";
+        makePruefung({{{"AVNR", "ALT"}, {"NAME", "Alt"}}});
+        tables::DATABASECLOSE(context);
+        std::fflush(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            DbfImport m{context};
+            m.dateiWahl(nullptr, aus + "KOPIE.DBF");
+            m.rb1();
+            int schritte = 0;
+            bool tauscht = false;
+            xbase::setFaultHook([&](std::string_view at) {
+                tauscht = tauscht || at == "import.swap";
+                if (tauscht &&
+                    (at == "import.rename" || at == "import.swapped" || at.starts_with("swap.")) &&
+                    ++schritte == n)
+                    ::raise(SIGKILL);
+                return false;
+            });
+            ui->replies = {ui::Reply::Yes, ui::Reply::No};
+            _exit(DBFIMPORT_LAUF(
+                      context, nullptr, {m.datei, true, true, true, m.gewaehlt()}, gruppen,
+                      [](QWidget*) {
+                      }).beendet
+                      ? 0
+                      : 1);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+        {
+            // The next start: the open follows the swap record, the leftovers of runs cut off
+            // before it stood go.
+            tables::removeCutOffLeftovers(dp);
+            std::unique_ptr<tables::Db> t =
+                context.engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
+            ASSERT_TRUE(t && t->isOpen()) << ui->log().join("\n").toStdString();
+            t->close();
+        }
+        const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+        ASSERT_EQ(recs.size(), 1);
+        const QString avnr = recs[0].toObject()["AVNR"].toString();
+        EXPECT_TRUE(avnr == "ALT" || avnr == "A1") << avnr.toStdString();
+        neu += avnr == "A1" ? 1 : 0;
+        EXPECT_TRUE(
+            QDir(dp).entryList({"~SW_*", "PRUEFUNG_IMP*"}, QDir::Files | QDir::Hidden).isEmpty())
+            << QDir(dp).entryList(QDir::Files | QDir::Hidden).join(",").toStdString();
+        if (WIFEXITED(status) || HasFailure())
+            break;
+    }
+    std::printf("[ whole-file import ] kill points: %d, the new table stands after %d\n", n - 1,
+                neu);
+    EXPECT_GT(neu, 1); // a kill after the new table took its name, and the run itself
+    EXPECT_TRUE(QFileInfo::exists(dp + "PRUEFUNG.DBF.BAK")) << "the user's copy of the old table";
 }

@@ -140,7 +140,7 @@ TEST_F(ImportsDbf, ChoosingChecksMemoFileNamesAndLists)
         }
     }
     m.dateiWahl(nullptr, aus + "x.dbx");
-    EXPECT_TRUE(ui->shown("Fehler", "Falsche Datei " + (aus + "x.dbx").toUpper()));
+    EXPECT_TRUE(ui->shown("Fehler", "Falsche Datei " + aus + "x.dbx"));
 }
 
 TEST_F(ImportsDbf, SortingByColumns)
@@ -195,7 +195,7 @@ TEST_F(ImportsDbf, RowByRowSkipsDuplicatesAndCompletes)
     EXPECT_EQ(recs[2].toObject()["VERSION"].toString(), "VO2008");
     const QStringList p = protokoll(r.protokoll);
     EXPECT_EQ(p[0], "Protokoll zum Import von Prüflingen aus einer Auslagerungsdatei");
-    EXPECT_EQ(p[2], "Datenbank: PRUEFUNG.DBF Import-Dateiname: " + (aus + "KOPIE.DBF").toUpper());
+    EXPECT_EQ(p[2], "Datenbank: PRUEFUNG.DBF Import-Dateiname: " + aus + "KOPIE.DBF");
     EXPECT_TRUE(p.contains(
         "Der Prüfling Eins mit AVNR > A1 ist schon in Satz 1 vorhanden, nicht zugefügt."));
     EXPECT_TRUE(p.contains("1 Datensätze mit AVNummer A1 ** Eins zwar gefunden, aber darin keine "

@@ -140,12 +140,14 @@ TEST_F(ImportsOdav, NewRecordsAreAppendedUnderOneFileLock)
 // New, faulty, substitute-numbered, repeated and stored candidates in one file.
 TEST_F(ImportsOdav, RunAppendsOverwritesAndSkips)
 {
-    makePruefung({{{"AVNR", "4711_0031"}, {"NAME", "Laenger"}},
-                  {{"AVNR", "2222222222222222"},
-                   {"NAME", "Alt"},
-                   {"PERSNR", "C2_000"},
-                   {"TINDEX", "20200101_101010_000001_00"},
-                   {"ZUSATZ", "bleibt"}}});
+    // (Every stored record with its TINDEX: the closing chain check has nothing to report.)
+    makePruefung(
+        {{{"AVNR", "4711_0031"}, {"NAME", "Laenger"}, {"TINDEX", "20200101_101010_000002_00"}},
+         {{"AVNR", "2222222222222222"},
+          {"NAME", "Alt"},
+          {"PERSNR", "C2_000"},
+          {"TINDEX", "20200101_101010_000001_00"},
+          {"ZUSATZ", "bleibt"}}});
     writeAll(datei, odav({}) + kandidat("1111111111111111", "9", "Anna Beispiel", "1") +
                         kandidat("x", "0", "Null") +
                         kandidat("123456789012345", "4711", "Kurz", "2") +
@@ -204,7 +206,9 @@ TEST_F(ImportsOdav, RunAppendsOverwritesAndSkips)
         "Daten zu Prüfling mit Ausb.VertragNr. > 4711_003 geschrieben: ",
         "Daten zu Prüfling mit Ausb.VertragNr. > 2222222222222222 überschrieben: ",
         "",
-        "Ende ! Daten von 5 Prüfling/en importiert.",
+        "Ende ! Daten von 3 Prüfling/en importiert.",
+        "5 Datensätze bearbeitet.",
+        "1 Datensätze zurückgehalten, nicht übernommen.",
         "1 Datensätze übersprungen.",
         "3 Datensätze geschrieben.",
         "2 Datensätze neu erzeugt.",
@@ -283,11 +287,33 @@ TEST_F(ImportsOdav, CountAfterCancelNamesTheRecordsHandled)
                 m.abbruch.request();
         });
         EXPECT_EQ(r.behandelt, f.behandelt);
-        EXPECT_TRUE(protokoll().contains("Ende ! Daten von " + QString::number(f.behandelt) +
-                                         " Prüfling/en importiert."))
+        EXPECT_TRUE(protokoll().contains(QString::number(f.behandelt) + " Datensätze bearbeitet."))
             << protokoll().join('\n').toStdString();
         EXPECT_FALSE(m.abbruch.requested());
     }
+}
+
+// A file whose rows are all held back imports nobody, and the summary says so; the chain check
+// of the closing re-index (one person in two periods, the repair declined by default) is kept in
+// the protocol, as the other imports keep it.
+TEST_F(ImportsOdav, AllRowsHeldBackCountNothingImportedAndTheChainCheckIsInTheProtocol)
+{
+    makePruefung(einePersonInZweiZeitraeumen());
+    writeAll(datei, odav({}) + kandidat("1111111111111111", "0", "Anna") +
+                        kandidat("2222222222222222", "", "Berta") +
+                        kandidat("3333333333333333", "0", "Cleo"));
+    ASSERT_TRUE(m.dateiLesen(nullptr, datei));
+    const OdavErgebnis r = m.lauf(nullptr);
+    EXPECT_EQ(r.geschrieben, 0);
+    EXPECT_EQ(r.zurueckgehalten, 3);
+    const QStringList p = protokoll();
+    for (const char* zeile :
+         {"Ende ! Daten von 0 Prüfling/en importiert.", "3 Datensätze bearbeitet.",
+          "3 Datensätze zurückgehalten, nicht übernommen.", "0 Datensätze geschrieben.",
+          "Die Satzfolge wurde NICHT korrigiert", "Satz >1<  ZU1 >F< -> >T<"})
+        EXPECT_TRUE(p.join("\n").contains(QString::fromUtf8(zeile))) << zeile << "\n"
+                                                                     << p.join('\n').toStdString();
+    EXPECT_TRUE(ui->shown("FERTIG !", "0 Datensätze eingelesen"));
 }
 
 TEST_F(ImportsOdav, WindowRunsAndOpensTheProtocol)

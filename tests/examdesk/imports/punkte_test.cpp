@@ -179,7 +179,7 @@ TEST_F(ImportsPunkte, ChoiceListsTheRowsAndEveryFailedChoiceLeavesNothingRunnabl
     PunkteImport m{context};
     m.dateiWahl(nullptr, quelle);
     m.dateiWahl(nullptr, aus + QStringLiteral("liste.txt"));
-    EXPECT_TRUE(ui->shown("", "Falsche Datei " + (aus + "liste.txt").toUpper()));
+    EXPECT_TRUE(ui->shown("", "Falsche Datei " + aus + "liste.txt"));
     EXPECT_EQ(m.mle1, quelle);
     m.dateiWahl(nullptr, QString());
     EXPECT_EQ(m.mle1, "");

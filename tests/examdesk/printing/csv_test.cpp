@@ -3,6 +3,7 @@
 // with "=", record order, deleted and foreign records skipped; the complex layout; a failed
 // write leaves no file.
 #include "common/foundation/RunContext.h"
+#include "examdesk/printing/Ergebnis_CSV.h"
 #include "examdesk/printing/Window_OUT_CSV.h"
 #include "printing_fixture.h"
 #include "support/run_context.h"
@@ -200,16 +201,12 @@ TEST_F(CsvTest, FailedWriteLeavesNoFileAndClaimsNoSuccess)
     ERGEB_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     w.oeffnen = [this](QWidget*, const QString& f) { opened = f; };
-    // After the header the file turns into a full device: the first append fails.
-    w.zwischen = [](int rec) {
-        if (rec != 1)
-            return;
-        const QStringList files = QDir(testsupport::context().tempFolder()).entryList(QDir::Files);
-        ASSERT_EQ(files.size(), 1);
-        const QString path = testsupport::context().tempFolder() + files[0];
-        QFile::remove(path);
-        ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path));
-    };
+    // The file's name leads to a full device: its first write (the head and the first
+    // candidates) fails.
+    ASSERT_TRUE(QFile::link(
+        QStringLiteral("/dev/full"),
+        testsupport::context().tempFolder() +
+            edk::printing::csvDateiname(QStringLiteral("2024SO"), false, edk::jetzt())));
     const auto vorher = ui->boxes.size();
     w.PSHOK();
     // One box for the one fact: the write's own, naming the file.

@@ -1,15 +1,19 @@
 // Trade areas: folder moves and removals on small period trees, the short-name checks, saving,
-// appending up to nine areas and removing one (BERUFE read back with dbfread), and the removals
-// that must be refused because something uses the code or a later one.
+// appending up to nine areas and removing one (BERUFE read back with dbfread), the removals
+// that must be refused because something uses the code or a later one, and a removal from the
+// group configuration after a weighting was saved.
 #include "examdesk/admin/Berufe_Pflege.h"
 #include "examdesk/admin/Window_KONFIGBERUF.h"
 #include "examdesk/admin/admin_fixture.h"
+#include "examdesk/groups/Window_KONFIG.h"
 #include "examdesk/startup/Startchecks.h"
 #include "examdesk/support/stoer_engine.h"
 #include "support/run_context.h"
 #include "support/slot_reopening_ui.h"
 #include "ui_KonfBeruf_wnd.h"
 
+#include <QComboBox>
+#include <QPushButton>
 #include <QTest>
 
 using namespace edk::admin;
@@ -263,11 +267,13 @@ TEST_F(TradeAreas, RemovalOnlyWhenNothingUsesTheCodeOrALaterOne)
     EXPECT_EQ(tables::beruf(testsupport::context()), QStringLiteral("1"));
     EXPECT_FALSE(QFileInfo::exists(ordner("2023WI", "Tabellen", QStringLiteral("8_Masch"))));
 
-    // A later installation area blocks; so does a weighting record of a later area.
+    // A later installation area blocks; so does a weighting of a later area.
     tables::setBeruf(testsupport::context(), QStringLiteral("7"));
     EXPECT_FALSE(loeschSperre(dp, 6, QStringLiteral("7")).isEmpty());
     EXPECT_TRUE(loeschSperre(dp, 7, QStringLiteral("7")).isEmpty());
-    makeTable(dp + QStringLiteral("2023WI/23WI_WICHTUNG.DBF"), {{{"KZ", "7"}, {"TEIL", "1"}}});
+    QFile::remove(dp + QStringLiteral("2023WI/23WI_WICHTUNG.DBF"));
+    makeTable(dp + QStringLiteral("2023WI/23WI_WICHTUNG.DBF"),
+              {{{"KZ", "7"}, {"TEIL", "1"}, {"GT1", "Planung"}}});
     EXPECT_TRUE(loeschSperre(dp, 7, QStringLiteral("1")).contains(QLatin1String("2023WI")));
 
     // A weighting table that cannot be read blocks the removal: nobody can tell which areas it
@@ -282,6 +288,114 @@ TEST_F(TradeAreas, RemovalOnlyWhenNothingUsesTheCodeOrALaterOne)
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("23WI_WICHTUNG.DBF")));
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("kann nicht gelesen werden")));
     EXPECT_EQ(kurz().size(), 7);
+}
+
+// A weighting record uses its trade area only when it holds a weighting: the records a save
+// seeds for every area (and the Fachgespräch weight a rebuild puts into each) use nothing.
+TEST_F(TradeAreas, OnlyRecordsHoldingAWeightingBlockTheRemoval)
+{
+    const QString datei = dp + QStringLiteral("2023WI/23WI_WICHTUNG.DBF");
+    const struct Fall {
+        const char* name;
+        groupstest::Fields felder; // beside those every seeded record has
+        bool sperrt;
+    } faelle[] = {
+        {"seeded only", {}, false},
+        {"rebuilt: Fachgespräch only", {{"FG2", "20"}}, false},
+        {"a group title", {{"GT1", "Planung"}}, true},
+        {"a group weight", {{"GW5", "10"}}, true},
+        {"a UG entry", {{"U34", "1-4"}}, true},
+        {"a designation", {{"B52", "Praxis"}}, true},
+        {"a sub-area weight", {{"G15", "20"}}, true},
+        {"a talk phase", {{"SG2", "50"}}, true},
+        {"deleted, with a title", {{"GT1", "Planung"}, {"*", ""}}, false},
+        {"another regulation, with a title", {{"VO", "VO2014"}, {"GT1", "Alt"}}, true},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.name);
+        groupstest::Fields satz{{"VO", "VO2021"},    {"TEIL", "1"},         {"KZ", "7"},
+                                {"BERUF", "Sieben"}, {"DATUM", "20240301"}, {"WIG", "30"}};
+        for (const auto& [k, v] : f.felder)
+            satz[k] = v;
+        QFile::remove(datei);
+        makeTable(datei, {satz});
+        EXPECT_EQ(loeschSperre(dp, 7, QStringLiteral("1")).contains(QLatin1String("2023WI")),
+                  f.sperrt);
+        EXPECT_EQ(loeschSperre(dp, 6, QStringLiteral("1")).isEmpty(), !f.sperrt);
+        EXPECT_TRUE(loeschSperre(dp, 8, QStringLiteral("1")).isEmpty());
+    }
+}
+
+// As a user meets it: a weighting of area 1 is saved in the group configuration (which fills the
+// period's table with a record for every area), the last area is chosen there, "Edit" opens the
+// trade-area window and "Löschen" removes it. An area whose weighting was saved stays.
+TEST_F(TradeAreas, AnAreaNothingUsesCanBeRemovedAfterAWeightingIsSaved)
+{
+    struct Berufe final : edk::groups::TradeAreaWindow {
+        edk::groupstest::FakeGroupServices& groups;
+        explicit Berufe(edk::groupstest::FakeGroupServices& g) : groups(g) {}
+        void openTradeAreas(QWidget* owner, const QString& code) override
+        {
+            berufeKonfigurieren(testsupport::context(), groups, owner, code);
+        }
+    } berufe(groups);
+    edk::groups::GroupsShell shell;
+    shell.admin = &berufe;
+    tables::setBeruf(testsupport::context(), QStringLiteral("1"));
+    // A period without a weighting table: the window creates it and stores area 1's defaults.
+    ASSERT_TRUE(QFile::remove(dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF")));
+    edk::groups::KONFIG_WND w(testsupport::context(), nullptr);
+    w.setShell(shell);
+    ui->replies = {ui::Reply::Yes};
+    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+    ASSERT_EQ(dbfread(dp + QStringLiteral("2024SO/24SO_WICHTUNG.DBF")).size(), 16);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+
+    const auto entfernen = [&](int code) {
+        auto* cb = w.findChild<QComboBox*>(QStringLiteral("CB1"));
+        cb->setFocus();
+        QTest::keyClick(cb, Qt::Key_End);
+        EXPECT_EQ(w.BERUF(), QString::number(code));
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::Yes}; // "Wollen Sie den Beruf wirklich löschen ?"
+        ui->dialogHandlers.push_back([](QDialog& d) {
+            QTest::mouseClick(dynamic_cast<KONFBERUF_WND&>(d).form().PSHDEL, Qt::LeftButton);
+            return d.result();
+        });
+        QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("PSHBERUF")), Qt::LeftButton);
+        EXPECT_TRUE(ui->replies.empty());
+    };
+    entfernen(8);
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QStringLiteral("wurde entfernt")))
+        << ui->log().join('\n').toStdString();
+    EXPECT_EQ(kurz().size(), 7);
+    EXPECT_FALSE(QFileInfo::exists(ordner("2024SO", "Tabellen", QStringLiteral("8_Masch"))));
+
+    // The trade-area window asked the group configuration to set itself up again, as the
+    // program's group services do it.
+    ASSERT_EQ(groups.reloads.size(), 1u);
+    EXPECT_EQ(groups.reloads[0].window, &w);
+    ASSERT_TRUE(w.SETUP());
+
+    // Area 7 gets a weighting of its own: then it stays.
+    auto* cb = w.findChild<QComboBox*>(QStringLiteral("CB1"));
+    ASSERT_EQ(cb->count(), 7);
+    cb->setFocus();
+    QTest::keyClick(cb, Qt::Key_End);
+    ASSERT_EQ(w.BERUF(), "7");
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("PSHSTANDARD")), Qt::LeftButton);
+    ui->replies = {};
+    QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("PSHSAVE")), Qt::LeftButton);
+    ASSERT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                          QStringLiteral("Die Daten wurden in der Datei -WICHTUNG- gespeichert !")))
+        << ui->log().join('\n').toStdString();
+    entfernen(7);
+    EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                          QStringLiteral("Gewichtungen des Zeitraums 2024SO benutzen")))
+        << ui->log().join('\n').toStdString();
+    EXPECT_EQ(kurz().size(), 7);
+    w.hide();
 }
 
 // A save sets the owning group configuration up again with its area; removing the

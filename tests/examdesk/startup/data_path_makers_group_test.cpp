@@ -33,12 +33,6 @@
 namespace
 {
 
-struct Umask {
-    explicit Umask(mode_t m) : saved(::umask(m)) {}
-    ~Umask() { ::umask(saved); }
-    mode_t saved;
-};
-
 QByteArray enc(const QString& p)
 {
     return QFile::encodeName(p);
@@ -112,7 +106,7 @@ TEST(DataPathMakersGroup, WhatEveryMakerLeavesInTheGroupsFolderIsTheGroupsToWrit
     tables::DATABASECLOSE(context);
 
     const QString logo = printtest::makeLogo(env.dir);
-    const Umask umask077(077);
+    const testsupport::Umask umask077(077);
     struct Maker {
         const char* what;
         // Makes its files and folders; returns the path to look at (empty: it failed).

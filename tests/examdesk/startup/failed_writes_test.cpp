@@ -400,6 +400,13 @@ TEST_F(FailedWrites, AnExportWindowOffersTheExportAgainAfterAFailedWrite)
              SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", QString(), "Escape2",
                                 "111;112;211;212;221;222;231;232");
              escapeStuecke(true);
+             // The first candidate's numbers are those of the pieces: the export writes it.
+             {
+                 std::unique_ptr<tables::Db> db = testsupport::context().engine().open(
+                     dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
+                 EXPECT_TRUE(db && db->isOpen() && db->goTo(1) &&
+                             db->putStr(QStringLiteral("AVNR"), QStringLiteral("12345_1")));
+             }
              auto w = std::make_unique<escape::ESCOUT_WND>(testsupport::context(), nullptr);
              EXPECT_TRUE(w->SETUP());
              return w;

@@ -1,6 +1,6 @@
 // The group configuration window and its files: a missing, outdated or foreign weighting table,
-// a copy from a single group file, saving into another period, the overwrite question, the file
-// information, and a rebuild that fails.
+// a copy from a single group file, the file information and the trade-area window, and a
+// rebuild that fails.
 #include "common/tables/Tabellen_Pruefung.h"
 #include "examdesk/support/groups_fixture.h"
 #include "examdesk/tools/Window_DATINFO.h"
@@ -16,6 +16,15 @@
 
 using edk::groups::KONFIG_WND;
 using namespace groupstest;
+
+namespace
+{
+// The trade-area window of the "Edit" button: records the codes it is opened for.
+struct RecordTradeAreas final : edk::groups::TradeAreaWindow {
+    QStringList codes;
+    void openTradeAreas(QWidget*, const QString& code) override { codes << code; }
+};
+} // namespace
 
 TEST_F(GroupsTest, MissingTableDeclinedRefusesLoad)
 {
@@ -138,78 +147,6 @@ TEST_F(GroupsTest, RebuildThatCannotHaveTheTableLeavesItAlone)
     EXPECT_EQ(QDir(dp + QStringLiteral("2024SO")).entryList(QDir::Files).size(), 1);
 }
 
-TEST_F(GroupsTest, SavingIntoAnotherPeriodCopiesTheShownDefinition)
-{
-    makeTable(table("2024SO"), standardRecords());
-    auto other = standardRecords();
-    other[0]["GT1"] = "Anders";
-    other[0]["G11"] = "100";
-    makeTable(table("2025SO"), other);
-
-    KONFIG_WND w(testsupport::context(), nullptr);
-    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
-    w.sle(2)->setText(QStringLiteral("Aus 2024"));
-    // The year is changed without loading: the fields still hold the definition of 2024SO.
-    w.findChild<QDateEdit*>(QStringLiteral("DTP1"))->setDate(QDate(2025, 1, 1));
-    ui->replies.push_back(ui::Reply::Yes);
-    w.PSHSAVE();
-    ASSERT_FALSE(ui->boxes.empty());
-    const ui::ShownBox& q = ui->boxes.front();
-    EXPECT_EQ(q.caption, "Wichtung überschreiben");
-    EXPECT_EQ(
-        q.text,
-        QStringLiteral("Ein Gruppen-Eintrag ist in der Datei\r\n") + table("2025SO") +
-            QStringLiteral(
-                "\r\nbereits vorhanden !\r\n\r\nSoll dieser Eintrag mit dem Inhalt der Datei\r\n") +
-            table("2024SO") + QStringLiteral("\r\nüberschrieben werden ?"));
-    const QJsonObject copied = findRecord(dbfread(table("2025SO")), "1", "1");
-    EXPECT_EQ(copied.value("GT1").toString().trimmed(), "Planung");
-    EXPECT_EQ(copied.value("B11").toString().trimmed(), "Aus 2024");
-    EXPECT_EQ(findRecord(dbfread(table("2024SO")), "1", "1").value("B11").toString().trimmed(),
-              "Schriftlich");
-    // The window now shows the period it saved.
-    EXPECT_EQ(label(w, "TXT101"), table("2025SO"));
-}
-
-// The overwrite question names the files as they are spelt: on this file system an upper-cased
-// path names another file.
-TEST_F(GroupsTest, OverwriteQuestionNamesTheFileAsItIs)
-{
-    makeTable(table("2024SO"), standardRecords());
-    makeTable(table("2025SO"), standardRecords());
-    const struct {
-        QDate target;
-        QString text;
-    } cases[] = {
-        {QDate(2024, 1, 1),
-         QStringLiteral("Die bestehenden Einträge in der Gruppen-Datei\r\n") + table("2024SO") +
-             QStringLiteral("\r\nsoll überschrieben werden !\r\n\r\nEintrag überschreiben ?")},
-        {QDate(2025, 1, 1),
-         QStringLiteral("Ein Gruppen-Eintrag ist in der Datei\r\n") + table("2025SO") +
-             QStringLiteral("\r\nbereits vorhanden !\r\n\r\nSoll dieser Eintrag mit dem "
-                            "Inhalt der Datei\r\n") +
-             table("2024SO") + QStringLiteral("\r\nüberschrieben werden ?")},
-    };
-    ASSERT_NE(table("2024SO"), table("2024SO").toUpper());
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.target.year());
-        const QByteArray before =
-            groupstest::readAll(table("2024SO")) + groupstest::readAll(table("2025SO"));
-        KONFIG_WND w(testsupport::context(), nullptr);
-        ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
-        w.findChild<QDateEdit*>(QStringLiteral("DTP1"))->setDate(c.target);
-        ui->boxes.clear();
-        ui->replies.push_back(ui::Reply::No);
-        w.PSHSAVE();
-        ASSERT_FALSE(ui->boxes.empty());
-        EXPECT_EQ(ui->boxes.front().caption, "Wichtung überschreiben");
-        EXPECT_EQ(ui->boxes.front().text, c.text);
-        EXPECT_TRUE(ui->shown("Hinweis", "Die Daten wurden nicht gespeichert !"));
-        EXPECT_EQ(groupstest::readAll(table("2024SO")) + groupstest::readAll(table("2025SO")),
-                  before);
-    }
-}
-
 TEST_F(GroupsTest, PeriodFolderThatCannotBeMadeStopsTheLoad)
 {
     // A file stands where the period folder would go.
@@ -258,10 +195,7 @@ TEST_F(GroupsTest, FileInfoShowsTheStructureOfTheShownTable)
 TEST_F(GroupsTest, TradeAreaAndFileInfoButtonsGoThroughTheHandedInAreas)
 {
     makeTable(table("2024SO"), standardRecords());
-    struct Admin final : edk::groups::TradeAreaWindow {
-        QStringList codes;
-        void openTradeAreas(QWidget*, const QString& code) override { codes << code; }
-    } admin;
+    RecordTradeAreas admin;
     struct Tools final : edk::groups::TableStructureViewer {
         QStringList files;
         void showFileStructure(QWidget*, const QString& file) override { files << file; }
@@ -286,6 +220,34 @@ TEST_F(GroupsTest, TradeAreaAndFileInfoButtonsGoThroughTheHandedInAreas)
         EXPECT_EQ(ui->shown(QStringLiteral("Datei-Info"), QStringLiteral("Anzahl Felder: 96")),
                   !handedIn)
             << ui->log().join('\n').toStdString();
+    }
+}
+
+// "Edit" (the trade-area window, which sets this window up again after a change) asks about
+// typed input first: "Nein" keeps it and opens nothing; "Ja" shows the stored definition again
+// and opens the window.
+TEST_F(GroupsTest, TradeAreaWindowAsksAboutTypedInputFirst)
+{
+    makeTable(table("2024SO"), standardRecords());
+    RecordTradeAreas admin;
+    edk::groups::GroupsShell services;
+    services.admin = &admin;
+    for (const ui::Reply antwort : {ui::Reply::No, ui::Reply::Yes}) {
+        SCOPED_TRACE(antwort == ui::Reply::No ? "Nein" : "Ja");
+        admin.codes.clear();
+        KONFIG_WND w(testsupport::context(), nullptr);
+        w.setShell(services);
+        ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+        w.sle(78)->setText(QStringLiteral("Getippt"));
+        ui->boxes.clear();
+        ui->replies = {antwort};
+        QTest::mouseClick(button(w, "PSHBERUF"), Qt::LeftButton);
+        EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                              QStringLiteral("Möchten Sie die Eingaben verwerfen und die Berufe "
+                                             "bearbeiten ?")));
+        EXPECT_EQ(admin.codes, antwort == ui::Reply::Yes ? QStringList{"1"} : QStringList{});
+        EXPECT_EQ(field(w, 78), antwort == ui::Reply::Yes ? "Planung" : "Getippt");
+        EXPECT_EQ(w.changed(), antwort == ui::Reply::No);
     }
 }
 
@@ -388,7 +350,8 @@ TEST_F(GroupsTest, FirstConfigurationAsksOnlyWhereAWeightingIsOverwritten)
          },
          true},
         {"Hole Wichtungen for another new period",
-         {ui::Reply::Yes},
+         {ui::Reply::No /* the year: the weighting on show is not taken along */,
+          ui::Reply::Yes /* "Hole Wichtungen": create the table */},
          [&] {
              w.findChild<QDateEdit*>(QStringLiteral("DTP1"))->setDate(QDate(2026, 1, 1));
              w.PSHHOLE();

@@ -1,7 +1,8 @@
 // The group configuration window driven offscreen: loading, editing, saving and reloading a
 // definition (read back with dbfread as well), the weight checks, the default groups, a new
-// period and the file the window shows it will write.
+// period, and every choice of trade area, season, year and part loading what the save writes.
 #include "common/tables/Tabellen_Pruefung.h"
+#include "examdesk/groups/ConfigContext.h"
 #include "examdesk/support/groups_fixture.h"
 #include "examdesk/tools/Window_DATINFO.h"
 #include "support/run_context.h"
@@ -101,8 +102,9 @@ TEST_F(GroupsTest, Teil2LoadEmptiesTeil1FieldsAndKeepsGroupFiveOnSave)
         ui->boxes.clear();
         QTest::mouseClick(check(w, "CHK2"), Qt::LeftButton);
         EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
-                              QStringLiteral("Möchten Sie die Eingaben verwerfen und den "
-                                             "gewählten Prüfungsteil laden ?")))
+                              QStringLiteral("Möchten Sie die Eingaben verwerfen und die "
+                                             "Wichtungen von 2024SO Teil 2 für Energie- und "
+                                             "Gebäudetechnik laden ?")))
             << click;
         EXPECT_FALSE(check(w, "CHK2")->isChecked());
         EXPECT_EQ(check(w, "CHK2")->text(), QStringLiteral("Gesellenprüfung Teil 1  [2]"));
@@ -295,6 +297,14 @@ TEST_F(GroupsTest, NoToOverwriteSavesNothing)
     w.sle(78)->setText(QStringLiteral("Anders"));
     ui->replies.push_back(ui::Reply::No);
     w.PSHSAVE();
+    // The file as it is spelt: on this file system an upper-cased path names another file.
+    ASSERT_NE(table("2024SO"), table("2024SO").toUpper());
+    ASSERT_FALSE(ui->boxes.empty());
+    EXPECT_EQ(ui->boxes.front().caption, "Wichtung überschreiben");
+    EXPECT_EQ(ui->boxes.front().text,
+              QStringLiteral("Die bestehenden Einträge in der Gruppen-Datei\r\n") +
+                  table("2024SO") +
+                  QStringLiteral("\r\nsoll überschrieben werden !\r\n\r\nEintrag überschreiben ?"));
     EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
                           QStringLiteral("Die Daten wurden nicht gespeichert !")));
     EXPECT_EQ(groupstest::readAll(table("2024SO")), before);
@@ -502,38 +512,224 @@ TEST_F(GroupsTest, NewPeriodIsCreatedFilledAndStored)
     EXPECT_EQ(recs.at(0).toObject().value("GT5").toString().trimmed(), QStringLiteral("Übergabe"));
 }
 
-// The labels name the file a save writes: a season or year chosen in the controls shows its
-// period's file at once, and "Speichern" writes the file shown.
-TEST_F(GroupsTest, TheWindowShowsTheFileItWillWrite)
+// Every control that chooses what "Speichern" writes (trade area, season, year, part) loads that
+// definition at once, through the real window: without typed input at once; with typed input
+// after the unsaved-input question, whose "Nein" (the default) keeps the input and puts the
+// control back. A period without a weighting table shows empty fields and says so. Afterwards
+// the labels name the file and the choice, the fields hold what is stored there, and "Speichern"
+// writes into exactly that record.
+TEST_F(GroupsTest, EveryChoiceLoadsWhatTheSaveWrites)
 {
-    makeTable(table("2024SO"), standardRecords());
-    KONFIG_WND w(testsupport::context(), nullptr);
-    ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
-    ASSERT_EQ(label(w, "TXT101"), table("2024SO"));
-    const struct {
-        const char* was;
-        std::function<void()> tun;
+    enum class Eingabe { Keine, Nein, Ja };
+    const struct Wahl {
+        const char* name;
+        std::function<void(KONFIG_WND&)> tun;
         const char* zeitraum;
-    } schritte[] = {
-        {"WINTER ticked", [&] { check(w, "CHK1")->click(); }, "2024WI"},
-        {"year 2025", [&] { w.findChild<QDateEdit*>("DTP1")->setDate(QDate(2025, 1, 1)); },
-         "2025WI"},
-        {"SOMMER again", [&] { check(w, "CHK1")->click(); }, "2025SO"},
-        {"WINTER again", [&] { check(w, "CHK1")->click(); }, "2025WI"},
+        const char* teil;
+        const char* beruf;
+        const char* titel; // group 1's title stored there; empty: no weighting table
+    } wahlen[] = {
+        {"the last trade area in the list",
+         [](KONFIG_WND& w) {
+             auto* cb = w.findChild<QComboBox*>(QStringLiteral("CB1"));
+             cb->setFocus();
+             QTest::keyClick(cb, Qt::Key_End);
+         },
+         "2024SO", "1", "8", "Acht"},
+        {"WINTER ticked",
+         [](KONFIG_WND& w) { QTest::mouseClick(check(w, "CHK1"), Qt::LeftButton); }, "2024WI", "1",
+         "1", "Winter"},
+        {"year 2025 by the arrow key",
+         [](KONFIG_WND& w) {
+             auto* d = w.findChild<QDateEdit*>(QStringLiteral("DTP1"));
+             d->setFocus();
+             QTest::keyClick(d, Qt::Key_Up);
+         },
+         "2025SO", "1", "1", ""},
+        {"Teil 2 ticked",
+         [](KONFIG_WND& w) { QTest::mouseClick(check(w, "CHK2"), Qt::LeftButton); }, "2024SO", "2",
+         "1", "Kundenauftrag"},
     };
-    for (const auto& s : schritte) {
-        SCOPED_TRACE(s.was);
-        s.tun();
-        EXPECT_EQ(w.periodOfControls(), s.zeitraum);
-        EXPECT_EQ(label(w, "TXT101"), table(QLatin1String(s.zeitraum)));
-        EXPECT_TRUE(label(w, "TXT104").startsWith(QLatin1String(s.zeitraum) + " * Teil 1"))
-            << label(w, "TXT104").toStdString();
-        EXPECT_EQ(label(w, "TXT102"), "") << "no such file yet";
-    }
-    w.PSHSTANDARD();
-    ui->replies = {ui::Reply::Yes, ui::Reply::Yes, ui::Reply::Yes};
-    w.PSHSAVE();
-    EXPECT_TRUE(QFileInfo::exists(table("2025WI"))) << ui->log().join('\n').toStdString();
-    EXPECT_EQ(label(w, "TXT101"), table("2025WI"));
-    EXPECT_FALSE(label(w, "TXT102").isEmpty());
+    auto sommer = standardRecords();
+    sommer[14]["GT1"] = "Acht"; // Teil 1 of trade area 8
+    makeTable(table("2024SO"), sommer);
+    auto winter = standardRecords();
+    winter[0]["GT1"] = "Winter";
+    makeTable(table("2024WI"), winter);
+
+    for (const Wahl& c : wahlen)
+        for (const Eingabe e : {Eingabe::Keine, Eingabe::Nein, Eingabe::Ja}) {
+            SCOPED_TRACE(std::string(c.name) + (e == Eingabe::Keine  ? ", nothing typed"
+                                                : e == Eingabe::Nein ? ", typed, Nein"
+                                                                     : ", typed, Ja"));
+            KONFIG_WND w(testsupport::context(), nullptr);
+            ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+            w.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+            if (e != Eingabe::Keine) {
+                w.sle(2)->setFocus();
+                QTest::keyClicks(w.sle(2), QStringLiteral(" getippt"));
+            }
+            ui->boxes.clear();
+            ui->replies.clear();
+            if (e == Eingabe::Ja)
+                ui->replies = {ui::Reply::Yes};
+            c.tun(w);
+            const QString log = ui->log().join('\n');
+            EXPECT_EQ(ui->shown(QStringLiteral("Hinweis"),
+                                QStringLiteral("Möchten Sie die Eingaben verwerfen und die "
+                                               "Wichtungen von ") +
+                                    QLatin1String(c.zeitraum) + QStringLiteral(" Teil ") +
+                                    QLatin1String(c.teil) + QStringLiteral(" für ") +
+                                    edk::groups::berufName(testsupport::context(),
+                                                           QLatin1String(c.beruf)) +
+                                    QStringLiteral(" laden ?")),
+                      e != Eingabe::Keine)
+                << log.toStdString();
+            EXPECT_TRUE(ui->replies.empty());
+            if (e == Eingabe::Nein) {
+                // Nothing changed: the controls name what the fields hold, the input stays.
+                EXPECT_EQ(w.periodOfControls(), "2024SO");
+                EXPECT_EQ(w.partDigit(), "1");
+                EXPECT_EQ(w.findChild<QComboBox*>(QStringLiteral("CB1"))->currentIndex(), 0);
+                EXPECT_EQ(check(w, "CHK1")->text(), "SOMMER [W]");
+                EXPECT_EQ(check(w, "CHK2")->text(), QStringLiteral("Gesellenprüfung Teil 1  [2]"));
+                EXPECT_EQ(field(w, 2), QStringLiteral("Schriftlich getippt"));
+                EXPECT_TRUE(w.changed());
+                EXPECT_TRUE(button(w, "PSHSAVE")->isEnabled());
+                EXPECT_EQ(label(w, "TXT101"), table("2024SO"));
+                w.hide();
+                continue;
+            }
+            const QString zeitraum = QLatin1String(c.zeitraum);
+            const bool datei = *c.titel != 0;
+            EXPECT_EQ(w.periodOfControls(), zeitraum);
+            EXPECT_EQ(label(w, "TXT101"), table(zeitraum));
+            EXPECT_EQ(label(w, "TXT104"),
+                      zeitraum + QStringLiteral(" * Teil ") + QLatin1String(c.teil) +
+                          QStringLiteral(" * VO2021 * ") +
+                          edk::groups::berufName(testsupport::context(), QLatin1String(c.beruf)));
+            EXPECT_EQ(label(w, "TXT105"), QLatin1String(c.teil));
+            EXPECT_EQ(field(w, 100), QLatin1String(c.teil) == QLatin1String("1") ? "30" : "70");
+            EXPECT_EQ(field(w, 78), QLatin1String(c.titel));
+            EXPECT_EQ(field(w, 2), datei ? QStringLiteral("Schriftlich") : QString());
+            EXPECT_FALSE(w.changed());
+            EXPECT_FALSE(button(w, "PSHSAVE")->isEnabled());
+            EXPECT_TRUE(button(w, "PSHSTANDARD")->isEnabled());
+            // Without a file: the stored weighting on show may be taken along ("Nein", the
+            // default, leaves the fields empty); dropped input is never offered, a notice says
+            // why the fields are empty.
+            EXPECT_EQ(ui->shown(QStringLiteral("Wichtung übernehmen"),
+                                QStringLiteral("Sollen die Eingabefelder die Wichtung von 2024SO "
+                                               "als Vorschlag behalten ?")),
+                      !datei && e == Eingabe::Keine)
+                << log.toStdString();
+            EXPECT_EQ(ui->shown(QStringLiteral("Hinweis"),
+                                QStringLiteral("Für den Zeitraum ") + zeitraum +
+                                    QStringLiteral(" gibt es noch keine Gruppen-Datei:\r\n") +
+                                    table(zeitraum)),
+                      !datei && e == Eingabe::Ja)
+                << log.toStdString();
+            if (e == Eingabe::Ja)
+                continue;
+
+            // "Speichern" writes what the window shows into the record it names.
+            ui->boxes.clear();
+            if (datei) {
+                w.sle(78)->setFocus();
+                QTest::keyClicks(w.sle(78), QStringLiteral(" 2"));
+                ui->replies = {ui::Reply::Yes}; // overwrite the stored weighting
+            } else {
+                QTest::mouseClick(button(w, "PSHSTANDARD"), Qt::LeftButton);
+                ui->replies = {ui::Reply::Yes}; // create the period's table
+            }
+            ASSERT_TRUE(button(w, "PSHSAVE")->isEnabled());
+            QTest::mouseClick(button(w, "PSHSAVE"), Qt::LeftButton);
+            EXPECT_TRUE(ui->replies.empty()) << ui->log().join('\n').toStdString();
+            EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"),
+                                  QStringLiteral("Die Daten wurden in der Datei -WICHTUNG- "
+                                                 "gespeichert !")))
+                << ui->log().join('\n').toStdString();
+            const QJsonArray recs = dbfread(table(zeitraum));
+            EXPECT_EQ(findRecord(recs, QLatin1String(c.teil), QLatin1String(c.beruf))
+                          .value("GT1")
+                          .toString()
+                          .trimmed(),
+                      datei ? QLatin1String(c.titel) + QStringLiteral(" 2")
+                      : QLatin1String(c.teil) == QLatin1String("1")
+                          ? QStringLiteral("Planung")
+                          : QStringLiteral("Kundenauftrag"));
+            // Every other record is as it was: the record of the former choice above all.
+            int geaendert = 0;
+            for (const QJsonValue& v : recs)
+                geaendert += v.toObject().value("DATUM").toString() == "2024-05-02" ? 1 : 0;
+            EXPECT_EQ(geaendert, datei ? 1 : 16);
+            EXPECT_EQ(field(w, 78), datei ? QLatin1String(c.titel) + QStringLiteral(" 2")
+                                          : QStringLiteral("Planung"));
+            EXPECT_FALSE(w.changed());
+            w.hide();
+            // Back to the tables the next case starts from.
+            ASSERT_TRUE(QDir(dp + QStringLiteral("2025SO")).removeRecursively());
+            for (const char* z : {"2024SO", "2024WI"})
+                ASSERT_TRUE(QFile::remove(table(QLatin1String(z))));
+            makeTable(table("2024SO"), sommer);
+            makeTable(table("2024WI"), winter);
+        }
+}
+
+// A period that has no weighting for the part and trade area on show (no table yet, an empty
+// table, a record without a weighting) may take the stored one along when the year or season
+// changes: "Ja" keeps it in the fields as what "Speichern" writes there, "Nein" (the default)
+// leaves them empty. Nothing is written until "Speichern".
+TEST_F(GroupsTest, APeriodWithoutAWeightingMayTakeTheShownOneAlong)
+{
+    enum class Ziel { OhneDatei, LeereDatei, SatzOhneWichtung };
+    auto ohneWichtung = standardRecords();
+    for (auto& r : ohneWichtung)
+        r = {{"VO", r["VO"]},       {"TEIL", r["TEIL"]},   {"KZ", r["KZ"]},
+             {"BERUF", r["BERUF"]}, {"DATUM", r["DATUM"]}, {"WIG", r["WIG"]}};
+    for (const Ziel z : {Ziel::OhneDatei, Ziel::LeereDatei, Ziel::SatzOhneWichtung})
+        for (const bool ja : {false, true}) {
+            SCOPED_TRACE(std::to_string(int(z)) + (ja ? " Ja" : " Nein"));
+            QDir(dp + QStringLiteral("2025SO")).removeRecursively();
+            QFile::remove(table("2024SO"));
+            makeTable(table("2024SO"), standardRecords());
+            if (z != Ziel::OhneDatei)
+                makeTable(table("2025SO"),
+                          z == Ziel::LeereDatei ? std::vector<Fields>{} : ohneWichtung);
+            const QByteArray vorher = groupstest::readAll(table("2025SO"));
+            KONFIG_WND w(testsupport::context(), nullptr);
+            ASSERT_TRUE(w.SETUP(QStringLiteral("2024SO")));
+            w.show();
+            auto* d = w.findChild<QDateEdit*>(QStringLiteral("DTP1"));
+            d->setFocus();
+            ui->boxes.clear();
+            ui->replies = {ja ? ui::Reply::Yes : ui::Reply::No};
+            QTest::keyClick(d, Qt::Key_Up);
+            EXPECT_TRUE(ui->replies.empty());
+            EXPECT_EQ(ui->shown(QStringLiteral("Wichtung übernehmen"),
+                                QStringLiteral("Es gibt noch keine Gruppen-Datei:\r\n") +
+                                    table("2025SO")),
+                      z == Ziel::OhneDatei)
+                << ui->log().join('\n').toStdString();
+            EXPECT_EQ(label(w, "TXT101"), table("2025SO"));
+            EXPECT_EQ(field(w, 78), ja ? QStringLiteral("Planung") : QString());
+            EXPECT_EQ(field(w, 76), ja ? QStringLiteral("50") : QString());
+            EXPECT_EQ(button(w, "PSHSAVE")->isEnabled(), ja);
+            EXPECT_FALSE(w.changed()) << "nothing was typed";
+            EXPECT_EQ(groupstest::readAll(table("2025SO")), vorher) << "nothing written yet";
+            if (ja) {
+                if (z == Ziel::OhneDatei)
+                    ui->replies = {ui::Reply::Yes}; // create the table
+                QTest::mouseClick(button(w, "PSHSAVE"), Qt::LeftButton);
+                const QJsonObject rec = findRecord(dbfread(table("2025SO")), "1", "1");
+                EXPECT_EQ(rec.value("GT1").toString().trimmed(), "Planung");
+                EXPECT_EQ(rec.value("B11").toString().trimmed(), "Schriftlich");
+                EXPECT_EQ(rec.value("SG1").toString().trimmed(), "50");
+                EXPECT_FALSE(ui->shown(QStringLiteral("Wichtung überschreiben")))
+                    << "there was nothing to overwrite";
+                EXPECT_EQ(field(w, 78), "Planung") << "the window shows what it stored";
+            }
+            w.hide();
+        }
 }

@@ -361,7 +361,9 @@ TEST_F(TasktablesWindow, LoadButtonsAndDropsAskBeforeReplacingUnsavedRows)
 
 // A candidate's points, complete or not, are never proposed as the sub-area's master (the table
 // every other candidate loads): each way to a save proposes the candidate's table, the question
-// says what "Ja" writes, and a cancelled save dialog leaves the "all data" box as it was.
+// says what "Ja" writes, and a cancelled save dialog leaves the "all data" box as it was. (With
+// no master, "leere Tabelle laden" says so before it asks anything: see
+// EveryLoadPathKeepsTheCandidatesPoints.)
 TEST_F(TasktablesWindow, PointsAreNeverProposedAsTheMaster)
 {
     const struct {
@@ -369,15 +371,15 @@ TEST_F(TasktablesWindow, PointsAreNeverProposedAsTheMaster)
         std::function<void(SLEGRP_WND&)> tun;
     } wege[] = {
         {"Tabelle speichern", [](SLEGRP_WND& f) { f.button("PSHSAVE")->click(); }},
-        {"leere Tabelle laden", [](SLEGRP_WND& f) { f.button("PSHLADELEER")->click(); }},
         {"Tabelle des Prüflings laden", [](SLEGRP_WND& f) { f.button("PSHLADE")->click(); }},
         {"Ende", [](SLEGRP_WND& f) { f.PSHCANCEL(); }},
     };
     for (const auto& weg : wege) {
         SCOPED_TRACE(weg.weg);
-        oeffne("SLE1", 3); // no master yet: the window names the master's file
+        oeffne("SLE1", 3); // no master yet: nothing is loaded
         const QString master = w->TABELLENNAME("LEER");
-        ASSERT_EQ(w->datei(), master);
+        ASSERT_FALSE(QFileInfo::exists(master));
+        ASSERT_TRUE(w->datei().isEmpty());
         // The first task only: the table is not complete.
         tippe(w->sle(1), "80");
         tippe(w->sle(2), "70");
@@ -419,6 +421,152 @@ TEST_F(TasktablesWindow, PointsAreNeverProposedAsTheMaster)
     EXPECT_TRUE(w->changed());
     EXPECT_TRUE(w->chk(5)->isChecked());
     EXPECT_TRUE(groupstest::readAll(w->TABELLENNAME("LEER")).contains("W;;;;;33,333;;;;;"));
+}
+
+// Every way a table comes into the window (the two load buttons, a dropped candidate's table or
+// master, the opening), with the sub-area's master there or not and the "all data" box ticked
+// or not before: a load that finds nothing changes nothing, and whichever file the rows then
+// came from, a save ("Tabelle speichern" or "Ja" to the close question) never replaces the
+// candidate's table holding points by one without them unasked. The question says what is lost,
+// "Nein" is its default, and the candidate's points stay.
+TEST_F(TasktablesWindow, EveryLoadPathKeepsTheCandidatesPoints)
+{
+    enum class Laden { Pruefling, Leer, ZiehenEigene, ZiehenMaster, Oeffnen };
+    enum class Datei { Eigene, Master, Keine };
+    const struct Fall {
+        Laden laden;
+        bool master;   // the sub-area's master is there
+        bool angehakt; // the "all data" box before the load
+        bool hakenDanach;
+        bool punkteDanach; // the rows on show hold points after the load
+        Datei datei;       // the file the rows are said to come from
+        bool offen;        // the load left unsaved rows (the close asks)
+        bool hinweis;      // the load told that the master is not there
+    } faelle[] = {
+        {Laden::Pruefling, true, true, true, true, Datei::Eigene, true, false},
+        {Laden::Pruefling, true, false, true, true, Datei::Eigene, true, false},
+        {Laden::Pruefling, false, true, true, true, Datei::Eigene, true, false},
+        {Laden::Pruefling, false, false, true, true, Datei::Eigene, true, false},
+        {Laden::Leer, true, true, false, false, Datei::Master, false, false},
+        {Laden::Leer, true, false, false, false, Datei::Master, false, false},
+        {Laden::Leer, false, true, true, true, Datei::Eigene, false, true},
+        {Laden::Leer, false, false, false, true, Datei::Eigene, false, true},
+        {Laden::ZiehenEigene, true, true, true, true, Datei::Eigene, true, false},
+        {Laden::ZiehenEigene, true, false, false, false, Datei::Eigene, true, false},
+        {Laden::ZiehenEigene, false, true, true, true, Datei::Eigene, true, false},
+        {Laden::ZiehenEigene, false, false, false, false, Datei::Eigene, true, false},
+        {Laden::ZiehenMaster, true, true, true, false, Datei::Master, true, false},
+        {Laden::ZiehenMaster, true, false, false, false, Datei::Master, true, false},
+        {Laden::Oeffnen, true, true, true, true, Datei::Eigene, false, false},
+        {Laden::Oeffnen, false, true, true, true, Datei::Eigene, false, false},
+    };
+    const char* namen[] = {"Tabelle des Prüflings laden", "leere Tabelle laden",
+                           "candidate's table dropped", "master dropped", "opening"};
+    const QString master = tabellen + "24SO1GP1_Planung_14_LEER.TAB";
+    const QByteArray kopf = QString("T;01.05.2024 10:00:00\r\nT;GP1;Beruf;SOMMER 2024\r\n"
+                                    "T;Planung Zeile 1: Schaltplan\r\nT;Müller-Lüdenscheidt, "
+                                    "Jörg;0815;Prüfer Eins;Prüfer Zwei;Prüfer Drei\r\n")
+                                .toLatin1();
+    // The task lines of the file that hold points of any examiner.
+    const auto punkteIn = [](const QString& datei) {
+        const auto t = edk::groups::TABELLELESEN(testsupport::context(), nullptr, datei);
+        if (!t)
+            return -1;
+        int n = 0;
+        for (const QStringList& l : t->zeilen)
+            n += l.mid(P1 + 1, 3).join(QString()).trimmed().isEmpty() ? 0 : 1;
+        return n;
+    };
+    for (const Fall& f : faelle)
+        for (const bool mitEnde : {false, true}) {
+            SCOPED_TRACE(std::string(namen[int(f.laden)]) +
+                         (f.master ? ", master" : ", no master") +
+                         (f.angehakt ? ", ticked" : ", unticked") +
+                         (mitEnde ? ", saved by the close" : ", saved by the button"));
+            oeffne("SLE1");
+            const QString eigene = w->TABELLENNAME("NAME");
+            QFile::remove(master);
+            schreibe(eigene, tabelle({{{"80", "70", "90", "33,333", "Eins"}},
+                                      {{"80", "70", "90", "33,333", "Zwei"}},
+                                      {{"80", "70", "90", "33,334", "Drei"}}},
+                                     kopf));
+            if (f.master)
+                schreibe(master,
+                         tabelle({{{"", "", "", "50", "Leer 1"}}, {{"", "", "", "50", "Leer 2"}}}));
+            oeffne("SLE1"); // the candidate's table is there: the window opens with it
+            ASSERT_TRUE(w->chk(5)->isChecked());
+            if (!f.angehakt)
+                w->chk(5)->click();
+            ui->boxes.clear();
+            switch (f.laden) {
+            case Laden::Pruefling:
+                w->button("PSHLADE")->click();
+                break;
+            case Laden::Leer:
+                w->button("PSHLADELEER")->click();
+                break;
+            case Laden::ZiehenEigene:
+                dropFiles(w->liste()->viewport(), {eigene});
+                break;
+            case Laden::ZiehenMaster:
+                dropFiles(w->liste()->viewport(), {master});
+                break;
+            case Laden::Oeffnen:
+                break;
+            }
+            EXPECT_EQ(w->chk(5)->isChecked(), f.hakenDanach);
+            EXPECT_EQ(hatPunkte(w->zeilen()), f.punkteDanach);
+            EXPECT_EQ(w->datei(), f.datei == Datei::Eigene ? eigene : master);
+            EXPECT_EQ(w->changed(), f.offen);
+            EXPECT_EQ(ui->shown("Hinweis", "gibt es nocht nicht !"), f.hinweis)
+                << ui->log().join('\n').toStdString();
+            EXPECT_EQ(ui->shown("Wichtige Warnung !"), false) << "nothing unsaved was replaced";
+
+            // The user takes the candidate's table as the file to save and leaves every
+            // question at its default.
+            ui->boxes.clear();
+            ui->replies.clear();
+            ui->paths = {eigene};
+            if (mitEnde)
+                w->PSHCANCEL();
+            else
+                w->button("PSHSAVE")->click();
+            const bool gespeichert = !mitEnde || f.offen;
+            const bool gefragt = gespeichert && !(f.hakenDanach && f.punkteDanach);
+            const ui::ShownBox* frage = nullptr;
+            for (const ui::ShownBox& b : ui->boxes)
+                if (b.text.contains("Wird sie ersetzt, gehen"))
+                    frage = &b;
+            EXPECT_EQ(frage != nullptr, gefragt) << ui->log().join('\n').toStdString();
+            if (frage) {
+                EXPECT_EQ(frage->caption, "Wichtiger Hinweis !");
+                EXPECT_EQ(frage->reply, ui::Reply::No) << "\"Nein\" is the default";
+                // (a save of all data writes the name and the examiners again)
+                const QString verloren =
+                    QString("die Punkte von 3 Aufgaben") +
+                    (f.hakenDanach ? "" : " sowie Name und Prüfer (Müller-Lüdenscheidt, Jörg)");
+                EXPECT_TRUE(frage->text.contains("Die Datei\r\n" + eigene + "\r\nenthält " +
+                                                 verloren + ".\r\n"))
+                    << frage->text.toStdString();
+                EXPECT_TRUE(
+                    frage->text.contains("Wird sie ersetzt, gehen " + verloren + " verloren."))
+                    << frage->text.toStdString();
+                EXPECT_FALSE(ui->shown("Tabelle schreiben"));
+                EXPECT_EQ(w->datei(), f.datei == Datei::Eigene ? eigene : master)
+                    << "nothing was saved";
+            }
+            EXPECT_EQ(punkteIn(eigene), 3);
+        }
+
+    // "Ja" is the user's own decision: the table is replaced by the tasks without points.
+    oeffne("SLE1");
+    const QString eigene = w->TABELLENNAME("NAME");
+    w->chk(5)->click();
+    ui->replies = {ui::Reply::Yes};
+    ui->paths = {eigene};
+    w->button("PSHSAVE")->click();
+    EXPECT_TRUE(ui->replies.empty());
+    EXPECT_EQ(punkteIn(eigene), 0);
 }
 
 TEST_F(TasktablesWindow, IncompleteTablesSaveOnlyAsMaster)

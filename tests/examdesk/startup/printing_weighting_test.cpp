@@ -9,6 +9,7 @@
 #include "examdesk/printing/Ergebnis_CSV.h"
 #include "examdesk/printing/Ergebnisliste.h"
 #include "examdesk/printing/printing_fixture.h"
+#include "examdesk/support/xhw_still_window.h"
 #include "examdesk/xhandwerk/XHW_Export.h"
 #include "support/run_context.h"
 
@@ -19,18 +20,6 @@ using namespace printingtest;
 
 namespace
 {
-
-struct StillWindow : edk::xhw::ExportFenster {
-    void SETCONTROLS(bool) override {}
-    void setLaeuft(bool) override {}
-    void zeigeGeschrieben(int) override {}
-    void protokollVorhanden() override {}
-    void fokusOrt() override {}
-    void ereignisse() override {}
-    void oeffnen(const QString&) override {}
-    edk::CancelToken token;
-    edk::CancelToken& abbruch() override { return token; }
-};
 
 class PrintingWeighting : public PrintingTest
 {
@@ -117,7 +106,7 @@ TEST_F(PrintingWeighting, EveryResultEntryRefusesAFaultyPeriodAndWritesNothing)
         {"xHandwerk export",
          [&] {
              edk::Tabellenadapter db(testsupport::context());
-             StillWindow w;
+             xhwtest::StillWindow w;
              edk::xhw::XHW_Export e(testsupport::context(), nullptr, db,
                                     edk::gradingSettings(testsupport::context()), w);
              edk::xhw::ExportAuftrag a;

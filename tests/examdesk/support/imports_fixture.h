@@ -45,6 +45,25 @@ using GruppenDienste = edk::groupstest::GroupServicesStub;
 
 using Satz = pydbftest::Satz;
 
+// One person in two periods, the later record a repetition: the chain check of an import's
+// closing re-index would link and lock the earlier record (and asks before it does).
+inline std::vector<Satz> einePersonInZweiZeitraeumen()
+{
+    return {{{"AVNR", "12345"},
+             {"NAME", "Muster, Max"},
+             {"PLZ", "80331"},
+             {"PERSNR", "C12345_000"},
+             {"TINDEX", "20240502_101010_000001_00"},
+             {"JAHR_G", "2024SO"}},
+            {{"AVNR", "12345"},
+             {"NAME", "Muster, Max"},
+             {"PLZ", "80331"},
+             {"PERSNR", "C12345_001"},
+             {"TINDEX", "20240502_101010_000002_00"},
+             {"JAHR_G", "2025SO"},
+             {"WH", "21"}}};
+}
+
 inline QByteArray readAll(const QString& path)
 {
     QFile f(path);

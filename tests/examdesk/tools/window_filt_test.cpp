@@ -126,9 +126,11 @@ TEST_F(TableQueryWindow, RefusedChoiceLeavesNothingToRunOn)
 {
     FILT_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
-    ui->paths = {root.path() + "/x.txt"};
+    // (The file is named as it is: another letter case names another file here.)
+    ui->paths = {root.path() + "/Prüf Ordner/zwei mal ä.txt"};
     QTest::mouseClick(w.control<QPushButton>("PSHWAHL"), Qt::LeftButton);
-    EXPECT_TRUE(ui->shown("Fehler", "Falsche Datei "));
+    EXPECT_TRUE(
+        ui->shown("Fehler", "Falsche Datei " + root.path() + "/Prüf Ordner/zwei mal ä.txt"));
     EXPECT_FALSE(w.tabelleOffen());
     EXPECT_EQ(w.control<QListWidget>("LST1")->count(), 0);
     EXPECT_FALSE(w.control<QPushButton>("PSHOK")->isEnabled());

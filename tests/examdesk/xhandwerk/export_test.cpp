@@ -286,18 +286,23 @@ TEST_F(XhwExport, Teil1GoldenFileWithDisplayNull)
                              "['0', '74.00', '84.00']\n"));
 }
 
-TEST_F(XhwExport, NothingPassesGivesFrameAndZeroCount)
+// A run whose candidates are all passed over hands out no result file (no frame without a
+// candidate, no working file); its log names why and counts, and one box says so.
+TEST_F(XhwExport, NothingPassesLeavesNoResultFileAndSaysWhyOnce)
 {
     Record r = part2("Leer, Tom", "H-800");
     r["G2_G"] = group({70, -1, 74}, false, "12,0000", true); // a point entry missing
     r["GGW_G"] = "";
     cand->records.push_back(r);
     XHW_Export e(testsupport::context(), nullptr, db, settings, win);
+    ui->boxes.clear();
     run(auftrag(true), e);
-    const QByteArray xml = read(e.CDATEI);
-    EXPECT_TRUE(xml.endsWith("  </xhwk:Gesellenprüfung>\r\n</xhwk:Gesellenprüfungen>\r\n"));
-    EXPECT_FALSE(xml.contains("Prüfling"));
-    expectSchemaValid(e.CDATEI);
+    EXPECT_FALSE(QFileInfo::exists(e.CDATEI));
+    EXPECT_EQ(QDir(exportDir).entryList(QDir::Files), QStringList{QFileInfo(e.CPDATEI).fileName()});
+    EXPECT_FALSE(e.fertig);
+    ASSERT_EQ(ui->boxes.size(), 1u) << ui->log().join('\n').toStdString();
+    EXPECT_EQ(ui->boxes.front().caption, "Keine Ausgabe");
+    EXPECT_TRUE(ui->boxes.front().text.contains(e.CPDATEI));
     const QString log = QString::fromLatin1(read(e.CPDATEI));
     EXPECT_TRUE(
         log.contains(QStringLiteral("Leer, Tom | H-800 | nicht alle Felder ausgefüllt Teil 2 | "
@@ -375,17 +380,37 @@ TEST_F(XhwExport, FailuresEndInOrder)
         QFile::remove(target);
     }
     {
-        // A cancel during the loop leaves a framed file and says so.
+        // A cancel before the first candidate leaves no result file and says so.
         struct Cancel : FakeWindow {
             void ereignisse() override { token.request(); }
         } c;
         XHW_Export e(testsupport::context(), nullptr, db, settings, c);
         run(auftrag(true), e);
         EXPECT_TRUE(ui->shown("Abbruch", "Ausgabe-Vorgang abgebrochen"));
-        EXPECT_TRUE(read(e.CDATEI).endsWith("</xhwk:Gesellenprüfungen>\r\n"));
+        EXPECT_EQ(QDir(exportDir).entryList(QDir::Files),
+                  QStringList{QFileInfo(e.CPDATEI).fileName()});
         EXPECT_TRUE(QString::fromLatin1(read(e.CPDATEI))
                         .contains(QStringLiteral("bearbeitete Datensätze: 0 von 1")));
         EXPECT_FALSE(c.token.requested());
+    }
+    {
+        // A cancel after the first candidate keeps a framed file with what was written.
+        cand->records.push_back(part2("Zweit, Zoe", "B-200"));
+        struct CancelLater : FakeWindow {
+            int runden = 0;
+            void ereignisse() override
+            {
+                if (++runden == 2)
+                    token.request();
+            }
+        } c;
+        XHW_Export e(testsupport::context(), nullptr, db, settings, c);
+        run(auftrag(true), e);
+        EXPECT_TRUE(ui->shown("Abbruch", "Ausgabe-Vorgang abgebrochen"));
+        const QByteArray xml = read(e.CDATEI);
+        EXPECT_TRUE(xml.contains("A-100"));
+        EXPECT_FALSE(xml.contains("B-200"));
+        EXPECT_TRUE(xml.endsWith("</xhwk:Gesellenprüfungen>\r\n"));
     }
 }
 

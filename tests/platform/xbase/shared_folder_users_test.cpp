@@ -31,7 +31,7 @@ TEST(SharedFolderUsers, WhatOneUserMakesTheOtherOpensAndSaves)
     // The first user makes the table, its memo file, an index file and leaves a swap record of
     // a run of his (cut off before it changed anything).
     const std::vector<SwapPair> pairs = {
-        {table, (data / "~PK1_0_T.DBF").string(), (data / "~PK1_0_0.BAK").string(), true}};
+        {table, (data / "~PK1_0_T.DBF").string(), (data / "~PK1_0_T.DBF.BAK").string(), true}};
     ASSERT_TRUE(testsupport::asUser(testsupport::kFirstOtherUser, [&] {
         ::umask(022);
         Error err;
@@ -111,7 +111,7 @@ TEST(SharedFolderUsers, WhatOneGroupMemberMakesTheOtherUsesAndReplaces)
         const std::string index = (data / c.index).string();
         const std::string journal = index + ".JNL";
         const std::vector<SwapPair> pairs = {
-            {table, (data / "~PK1_0_T.DBF").string(), (data / "~PK1_0_0.BAK").string(), true}};
+            {table, (data / "~PK1_0_T.DBF").string(), (data / "~PK1_0_T.DBF.BAK").string(), true}};
 
         // A shared save under this user's name: a record appended with its note, the first
         // record's note changed, every index and note checked.

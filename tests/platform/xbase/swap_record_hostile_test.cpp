@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace xbase;
@@ -28,6 +30,13 @@ void put(const fs::path& p, const std::string& bytes)
 {
     std::ofstream f(p, std::ios::binary | std::ios::trunc);
     f << bytes;
+}
+
+// Waits until the file system's clock has moved on, so that a file made next is younger than
+// one made before.
+void pastTheClocksTick()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 // A data folder with a table and a few files a record might name, and a folder beside it whose
@@ -135,7 +144,7 @@ TEST_F(HostileSwapRecord, ARecordBesideOneTableNeverReachesAnotherTablesFiles)
                 << err.message;
         put(data / "PRUEFUNG.CDX", "index");
         put(data / "INNR.CDX", "index of PRUEFUNG");
-        put(data / "~PK1_0_0.BAK", "copy of INAVNR.CDX");
+        put(data / "~PK1_0_T.DBF.BAK", "copy of INAVNR.CDX");
         put(data / "~SW_ZUGANG.DBF", "B\n");
         put(data / "ZUGANG.FPT.NEU", "new memo file of ZUGANG");
         put(data / "PRUEFUNG.DBF.BAK", "copy");
@@ -148,26 +157,92 @@ TEST_F(HostileSwapRecord, ARecordBesideOneTableNeverReachesAnotherTablesFiles)
     };
     const Case cases[] = {
         {"B, another table's memo file as a working name",
-         "B\n1\tT.DBF\tPRUEFUNG.FPT\t~PK1_0_0.BAK\n"},
-        {"B, another table as a working name", "B\n1\tT.DBF\tZUGANG.DBF\t~PK1_0_0.BAK\n"},
-        {"B, the table's own memo file as a working name", "B\n1\tT.DBF\tT.FPT\t~PK1_0_0.BAK\n"},
-        {"S, another table added by the run", "S\n0\tZUGANG.DBF\t~PK1_0_T.DBF\t~PK1_0_0.BAK\n"},
+         "B\n1\tT.DBF\tPRUEFUNG.FPT\t~PK1_0_T.DBF.BAK\n"},
+        {"B, another table as a working name", "B\n1\tT.DBF\tZUGANG.DBF\t~PK1_0_T.DBF.BAK\n"},
+        {"B, the table's own memo file as a working name",
+         "B\n1\tT.DBF\tT.FPT\t~PK1_0_T.DBF.BAK\n"},
+        {"S, another table added by the run", "S\n0\tZUGANG.DBF\t~PK1_0_T.DBF\t~PK1_0_T.DBF.BAK\n"},
         {"S, another table replaced by a planted file",
          "S\n1\tZUGANG.DBF\t~PK1_0_T.DBF\t~PLANT.BAK\n"},
         {"S, another table's index file added by the run",
-         "S\n0\tPRUEFUNG.CDX\t~PK1_0_I.CDX\t~PK1_0_0.BAK\n"},
+         "S\n0\tPRUEFUNG.CDX\t~PK1_0_I_PRUEFUNG.CDX\t~PK1_0_PRUEFUNG.CDX.BAK\n"},
         {"D, another table's second name", "D\n1\tT.DBF\t~PK1_0_T.DBF\tPRUEFUNG.DBF.BAK\n"},
         {"S, an index file of another table's definition replaced",
-         "S\n1\tINNR.CDX\t~PK1_0_I.CDX\t~PK1_0_0.BAK\n"},
+         "S\n1\tINNR.CDX\t~PK1_0_I_INNR.CDX\t~PK1_0_INNR.CDX.BAK\n"},
         {"B, another table's swap record as a working name",
-         "B\n1\tT.DBF\t~SW_ZUGANG.DBF\t~PK1_0_1.BAK\n"},
+         "B\n1\tT.DBF\t~SW_ZUGANG.DBF\t~PK1_0_T.DBF.BAK\n"},
         {"B, another table's new memo file as a working name",
-         "B\n1\tT.DBF\tZUGANG.FPT.NEU\t~PK1_0_1.BAK\n"},
+         "B\n1\tT.DBF\tZUGANG.FPT.NEU\t~PK1_0_T.DBF.BAK\n"},
     };
     for (const Case& c : cases)
         expectRefused(c.label, [&] {
             others();
             put(record, c.text);
+        });
+}
+
+// A record beside T removes only what its own run made for T: as targets T's own files (its
+// stem exactly as T spells it), as working and second names exactly the names a run gives the
+// new and old file of its target, and of those only a file younger than the record under one
+// name. Each of these records was followed before: another table's working file or second name
+// removed, a user's copy of T removed, tables whose names begin with T's stem removed, the memo
+// file of T's twin in other case removed, a table named like a reorganisation's file removed, a
+// copy older than the record removed, a live index file of T removed, another table's memo file
+// lost a name.
+TEST_F(HostileSwapRecord, ARecordRemovesOnlyWhatItsOwnRunMadeForItsOwnTable)
+{
+    struct Case {
+        const char* label;
+        std::vector<std::pair<std::string, std::string>> older; // files made before the record
+        std::string text;
+        std::function<void()> younger{}; // after it
+    };
+    const Case cases[] = {
+        {"another table's working file",
+         {{"~PK1_0_A.DBF", "A's new table"}},
+         "B\n1\tT.DBF\t~PK1_0_A.DBF\t~PK1_0_T.DBF.BAK\n"},
+        {"another table's second name",
+         {{"~PK1_0_A.DBF.BAK", "A's old table"}, {"~PK1_0_T.DBF", "x"}},
+         "D\n1\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_A.DBF.BAK\n"},
+        {"a backup name of T's own",
+         {{"T.BAK", "the user's copy"}},
+         "D\n1\tT.DBF\t~PK1_0_T.DBF\tT.BAK\n"},
+        {"a table whose name goes on after T's stem, as a working name",
+         {{"T_IMPX.DBF", "a table"}},
+         "B\n1\tT.DBF\tT_IMPX.DBF\t~PK1_0_T.DBF.BAK\n"},
+        {"a table T.OLD.DBF as a working name",
+         {{"T.OLD.DBF", "a table"}},
+         "B\n1\tT.DBF\tT.OLD.DBF\t~PK1_0_T.DBF.BAK\n"},
+        {"a table T.OLD.DBF as a file the run added",
+         {{"T.OLD.DBF", "a table"}},
+         "S\n0\tT.OLD.DBF\t~PK1_0_T.OLD.DBF\t~PK1_0_T.OLD.DBF.BAK\n"},
+        {"the memo file of T's twin in other case",
+         {{"t.FPT", "the twin's notes"}},
+         "S\n0\tt.FPT\t~PK1_0_t.FPT\t~PK1_0_t.FPT.BAK\n"},
+        {"a table named like a reorganisation's file",
+         {{"RG0A1B2C.DBF", "a table"}},
+         "B\n1\tT.DBF\tRG0A1B2C.DBF\t~PK1_0_T.DBF.BAK\n"},
+        {"a copy older than the record",
+         {{"~PK1_0_T.DBF.BAK", "older"}, {"~PK1_0_T.DBF", "x"}},
+         "D\n1\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_T.DBF.BAK\n"},
+        {"a live index file of T older than the record",
+         {{"T.CDX", "T's index"}},
+         "S\n0\tT.CDX\t~PK1_0_I_T.CDX\t~PK1_0_T.CDX.BAK\n"},
+        {"another table's memo file under a second name",
+         {{"A.FPT", "A's notes"}},
+         "D\n1\tT.FPT\t~PK1_0_T.FPT\t~PK1_0_T.FPT.BAK\n",
+         [&] { fs::create_hard_link(data / "A.FPT", data / "~PK1_0_T.FPT.BAK"); }},
+    };
+    for (const Case& c : cases)
+        expectRefused(c.label, [&] {
+            for (const auto& [name, bytes] : c.older)
+                put(data / name, bytes);
+            pastTheClocksTick();
+            put(record, c.text);
+            if (c.younger) {
+                pastTheClocksTick();
+                c.younger();
+            }
         });
 }
 
@@ -178,12 +253,14 @@ TEST_F(HostileSwapRecord, ARecordActsOnTheIndexFilesOfItsTablesDefinition)
     for (const bool named : {true, false}) {
         SCOPED_TRACE(named ? "named by the open" : "not named");
         layOut();
+        // The record first: the files of its run are younger.
+        put(record, "S\n1\tINNR.CDX\t~PK1_0_I_INNR.CDX\t~PK1_0_INNR.CDX.BAK\n");
+        pastTheClocksTick();
         put(data / "INNR.CDX", "new");
-        put(data / "~PK1_0_0.BAK", "old");
-        put(record, "S\n1\tINNR.CDX\t~PK1_0_I.CDX\t~PK1_0_0.BAK\n");
+        put(data / "~PK1_0_INNR.CDX.BAK", "old");
         OpenOptions options;
         if (named)
-            options.indexFiles = {"innr.cdx"};
+            options.indexFiles = {"INNR.CDX"};
         Table t;
         Error err;
         EXPECT_EQ(t.open(table.string(), ShareMode::Shared, false, err, options), named)
@@ -214,7 +291,7 @@ TEST_F(HostileSwapRecord, ARecordStandsBesideTheTableOnlyOnceItIsLockedAndFilled
         EXPECT_FALSE(swapPending(tbl)) << "an empty record stands beside the table";
         EXPECT_EQ(recoverSwap(tbl).kind, SwapRecovery::Kind::None);
         const std::vector<SwapPair> pairs = {
-            {tbl, (data / "~PK1_0_T.DBF").string(), (data / "~PK1_0_0.BAK").string(), true}};
+            {tbl, (data / "~PK1_0_T.DBF").string(), (data / "~PK1_0_T.DBF.BAK").string(), true}};
         ASSERT_TRUE(rec.write(SwapRecord::Stage::Building, pairs, err)) << err.message;
         EXPECT_TRUE(swapPending(tbl));
         EXPECT_EQ(recoverSwap(tbl).kind, SwapRecovery::Kind::Busy) << "its lock is held";
@@ -258,12 +335,12 @@ TEST_F(HostileSwapRecord, ARecordNeverRemovesOrReplacesAnotherUsersFile)
         bool othersFile;
     };
     const Case cases[] = {
-        {"working name of this user's", "B\n1\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_0.BAK\n", "~PK1_0_T.DBF",
-         false},
+        {"working name of this user's", "B\n1\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_T.DBF.BAK\n",
+         "~PK1_0_T.DBF", false},
         {"second name of this user's after the run", "D\n1\tT.DBF\t~PK1_0_T.DBF\tT.DBF.BAK\n",
          "T.DBF.BAK", false},
-        {"a file of this user's renamed over", "S\n1\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_0.BAK\n",
-         "~PK1_0_0.BAK", true},
+        {"a file of this user's renamed over", "S\n1\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_T.DBF.BAK\n",
+         "~PK1_0_T.DBF.BAK", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -298,7 +375,7 @@ TEST_F(HostileSwapRecord, ARecordNeverRemovesOrReplacesAnotherUsersFile)
         }
         asOther([&] {
             put(data / "~PK1_0_T.DBF", "other");
-            put(record, "B\n1\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_0.BAK\n");
+            put(record, "B\n1\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_T.DBF.BAK\n");
         });
         const auto before = testsupport::treeOf(root.string());
         Table t;
@@ -331,7 +408,7 @@ TEST_F(HostileSwapRecord, ARecordThatIsASecondNameOfAnotherUsersFileIsRefused)
                                  fs::perms::group_read | fs::perms::group_write |
                                  fs::perms::others_read | fs::perms::others_write);
     ASSERT_TRUE(testsupport::asUser(testsupport::kFirstOtherUser, [&] {
-        const std::string text = "S\n0\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_0.BAK\n";
+        const std::string text = "S\n0\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_T.DBF.BAK\n";
         const int fd = ::open(journal.c_str(), O_WRONLY | O_TRUNC);
         const bool written =
             fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
@@ -363,7 +440,7 @@ TEST_F(HostileSwapRecord, RecordThatIsNoSmallPlainFileIsDamaged)
          [&] {
              // It would remove a temporary file here.
              put(data / "~PK1_0_T.DBF", "temp");
-             put(outside / "record", "B\n1\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_0.BAK\n");
+             put(outside / "record", "B\n1\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_T.DBF.BAK\n");
              fs::create_symlink(outside / "record", record);
          }},
         {"record is a pipe", [&] { ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0); }},
@@ -371,7 +448,7 @@ TEST_F(HostileSwapRecord, RecordThatIsNoSmallPlainFileIsDamaged)
         {"record is a second name of a file elsewhere",
          [&] {
              // It would remove the table.
-             put(outside / "journal", "S\n0\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_0.BAK\n");
+             put(outside / "journal", "S\n0\tT.DBF\t~PK1_0_T.DBF\t~PK1_0_T.DBF.BAK\n");
              fs::create_hard_link(outside / "journal", record);
          }},
         {"record of 1 GiB",
@@ -396,12 +473,12 @@ TEST_F(HostileSwapRecord, RecordIsNeverWrittenWithAFileElsewhere)
     Error err;
     ASSERT_TRUE(rec.create(tbl, err)) << err.message;
     const std::vector<SwapPair> ok = {
-        {tbl, (data / "~PK1_0_T.DBF").string(), (data / "~PK1_0_0.BAK").string(), true}};
+        {tbl, (data / "~PK1_0_T.DBF").string(), (data / "~PK1_0_T.DBF.BAK").string(), true}};
     ASSERT_TRUE(rec.write(SwapRecord::Stage::Building, ok, err)) << err.message;
     const auto before = testsupport::treeOf(root.string());
     for (const std::string& elsewhere :
          {(outside / "X.DBF").string(), (data / "link" / "X.DBF").string()}) {
-        const std::vector<SwapPair> bad = {{tbl, elsewhere, (data / "~PK1_0_0.BAK").string()}};
+        const std::vector<SwapPair> bad = {{tbl, elsewhere, (data / "~PK1_0_T.DBF.BAK").string()}};
         EXPECT_FALSE(rec.write(SwapRecord::Stage::Swapping, bad, err)) << elsewhere;
         EXPECT_NE(err.message.find("liegt nicht im Ordner"), std::string::npos) << err.message;
     }

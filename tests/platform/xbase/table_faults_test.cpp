@@ -44,9 +44,12 @@ struct FailAt {
     FailAt(std::string s, int k) : step(std::move(s)), n(k)
     {
         setFaultHook([this](std::string_view at) {
-            const int count = ++seen[std::string(at)];
-            order.emplace_back(std::string(at), count);
-            return n > 0 && at == step && count == n;
+            // A step that names its file ("swap.sync:" and the path) counts by its kind: the
+            // paths differ from run to run.
+            const std::string kind(at.substr(0, at.find(':')));
+            const int count = ++seen[kind];
+            order.emplace_back(kind, count);
+            return n > 0 && kind == step && count == n;
         });
     }
     ~FailAt() { setFaultHook({}); }
@@ -207,6 +210,39 @@ TEST_P(TableFaults, PackThatFailsAtAnyStepLeavesEveryFileByteIdentical)
         EXPECT_FALSE(r.toObject().value("deleted").toBool());
     expectIndexesAgree();
     EXPECT_EQ(snapshot(dir.path()).size(), before.size());
+}
+
+// A pack whose swap fails at a step (an old file's second name, a new file's rename) and whose
+// putting back fails too: no file is lost. The old files the pack could not put back keep their
+// second names and the swap record that names them, and the next open puts every file back as
+// it was.
+TEST_P(TableFaults, PackWhoseUndoFailsTooLeavesTheOldFilesToTheNextOpen)
+{
+    const auto before = snapshot(dir.path());
+    OpenOptions options;
+    for (const auto& i : indexes)
+        options.indexFiles.push_back(std::filesystem::path(i).filename().string());
+    for (const char* step : {"pack.backup", "pack.rename"})
+        for (int k = 1; k <= 4; ++k) {
+            SCOPED_TRACE(std::string(step) + " #" + std::to_string(k));
+            {
+                Table t;
+                Error err;
+                ASSERT_TRUE(openWithIndexes(t, ShareMode::Exclusive, err)) << err.message;
+                int seen = 0;
+                setFaultHook([&](std::string_view at) {
+                    return at == "pack.undo" || (at == step && ++seen == k);
+                });
+                EXPECT_FALSE(t.pack(err));
+                setFaultHook({});
+                t.close();
+            }
+            Table t;
+            Error err;
+            EXPECT_TRUE(t.open(path, ShareMode::Exclusive, false, err, options)) << err.message;
+            t.close();
+            EXPECT_EQ(snapshot(dir.path()), before) << "a file was lost or left behind";
+        }
 }
 
 // A changed record or a new one whose index update fails at some step: the table keeps its

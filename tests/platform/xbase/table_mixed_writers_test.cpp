@@ -3,6 +3,7 @@
 // index files at the same time, record by record or in batches under the table's file lock.
 // Afterwards both engines' checks find every record once, every key in every index in order and
 // every note as its writer wrote it; no writer was refused and none hung.
+#include "peer_engine.h"
 #include "table_test_util.h"
 
 #include "platform/xbase/fault.h"
@@ -28,15 +29,13 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 using namespace xbase;
 using namespace table_test;
+using namespace peer_engine;
 
 namespace
 {
 
-const std::string kPeerDir = EDK_SOURCE_DIR "/../shared/xbase-peer";
 constexpr int kWritersEach = 4;   // of each engine
 constexpr int kHangSeconds = 600; // a round that takes longer hangs
 
@@ -48,95 +47,11 @@ int setting(const char* name, int fallback)
     return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
 }
 
-// The processes of one round: ended (KILL) and reaped on every way out of the test.
-class Crew
-{
-  public:
-    Crew() = default;
-    Crew(const Crew&) = delete;
-    Crew& operator=(const Crew&) = delete;
-    ~Crew()
-    {
-        for (auto& [pid, status] : members_)
-            if (status == kRunning) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, nullptr, 0);
-            }
-    }
-    void add(pid_t pid)
-    {
-        if (pid > 0)
-            members_[pid] = kRunning;
-    }
-    // Waits for every member until `deadline`; false when one still runs then.
-    bool waitAll(std::chrono::steady_clock::time_point deadline)
-    {
-        for (;;) {
-            bool running = false;
-            for (auto& [pid, status] : members_) {
-                if (status != kRunning)
-                    continue;
-                int st = 0;
-                if (::waitpid(pid, &st, WNOHANG) == pid)
-                    status = WIFEXITED(st) ? WEXITSTATUS(st) : 256;
-                else
-                    running = true;
-            }
-            if (!running)
-                return true;
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    // Exit status (256: killed by a signal, kRunning: still running).
-    int status(pid_t pid) const { return members_.at(pid); }
-    static constexpr int kRunning = -1;
-
-  private:
-    std::map<pid_t, int> members_;
-};
-
-// Starts a program of the peer with its output into `out`; the pid, or -1.
-pid_t startPeer(const std::string& program, const std::vector<std::string>& args,
-                const std::string& out)
-{
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    std::vector<std::string> all{program};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&fa);
-    return pid;
-}
-
-std::string readText(const std::string& path)
-{
-    return fileBytes(QString::fromStdString(path)).toStdString();
-}
-
 // The note a writer gives record I (the peer's rule: every 5th record).
 std::string noteFor(int i, char letter)
 {
     return i % 5 == 0 ? std::string(size_t(i % 700), letter) : std::string();
 }
-
-const char* const kIndexNames[] = {"LW", "LN", "LI"};
-
-struct Format {
-    const char* label;
-    const char* driver;
-    const char* indexExt;
-    const char* memoExt;
-};
 
 struct Mode {
     const char* label;
@@ -200,28 +115,6 @@ int ourWriter(const std::string& path, const std::vector<std::string>& indexes, 
         }
     }
     return t.close(&e) ? 0 : 16;
-}
-
-// Makes the other engine's table in `folder` (emptied first) and the upper-case names this
-// engine opens; false when it could not.
-bool makePeerTable(const testsupport::TempDir& dir, const Format& format)
-{
-    for (const auto& f : QDir(dir.path()).entryList(QDir::Files | QDir::System))
-        QFile::remove(dir.file(f));
-    int code = 0;
-    runCapture(QString::fromStdString(kPeerDir + "/hmk"),
-               {dir.path(), QString::fromLatin1(format.driver)}, code);
-    if (code != 0)
-        return false;
-    std::vector<std::string> upper = {"LOAD.DBF", std::string("LOAD") + format.memoExt};
-    for (const char* n : kIndexNames)
-        upper.push_back(std::string(n) + format.indexExt);
-    for (const auto& up : upper) {
-        const std::string low = QString::fromStdString(up).toLower().toStdString();
-        if (::symlink(low.c_str(), (dir.str() + "/" + up).c_str()) != 0)
-            return false;
-    }
-    return true;
 }
 
 TEST_P(MixedWriters, BothEnginesFindEveryRecordKeyAndNoteAsWritten)
@@ -374,19 +267,6 @@ class PeerTable : public ::testing::TestWithParam<Format>
         for (const char* n : kIndexNames)
             indexes.push_back(folder + "/" + n + GetParam().indexExt);
     }
-    // The other engine's check of the table (every note read, every index walked) passes.
-    void expectTheOtherEnginesCheckPasses(Crew& crew) const
-    {
-        const pid_t c =
-            startPeer(kPeerDir + "/check", {folder, "load", GetParam().driver, "lw", "ln", "li"},
-                      folder + "/check.out");
-        ASSERT_GT(c, 0);
-        crew.add(c);
-        ASSERT_TRUE(
-            crew.waitAll(std::chrono::steady_clock::now() + std::chrono::seconds(kHangSeconds)));
-        EXPECT_EQ(crew.status(c), 0) << readText(folder + "/check.out");
-    }
-
     testsupport::TempDir dir;
     std::string folder, path;
     std::vector<std::string> indexes;
@@ -444,13 +324,8 @@ TEST_P(AfterACrash, AJournalIsNotFollowedOverTheOtherEnginesChanges)
     ASSERT_TRUE(crew.waitAll(within()));
     ASSERT_EQ(crew.status(writer), 256) << "the writer was not killed in its save";
 
-    const pid_t peer =
-        startPeer(kPeerDir + "/hload", {folder, format.driver, "1", std::to_string(kPeerRecords)},
-                  folder + "/hload.out");
-    ASSERT_GT(peer, 0);
-    crew.add(peer);
-    ASSERT_TRUE(crew.waitAll(within())) << "the other engine's writer hung";
-    EXPECT_EQ(crew.status(peer), 0) << readText(folder + "/hload.out");
+    std::string report;
+    EXPECT_EQ(peerAppend(folder, format.driver, kPeerRecords, report), 0) << report;
 
     for (const auto& i : indexes)
         EXPECT_TRUE(Index::changeInterrupted(i))
@@ -480,7 +355,7 @@ TEST_P(AfterACrash, AJournalIsNotFollowedOverTheOtherEnginesChanges)
         EXPECT_EQ(t.recordCount(), uint32_t(kBefore + 1 + kPeerRecords));
         EXPECT_TRUE(t.check(err)) << err.message;
     }
-    expectTheOtherEnginesCheckPasses(crew);
+    EXPECT_EQ(peerCheck(folder, format.driver, report), 0) << report;
 }
 
 // A batch of this engine under the table's file lock, killed at any of its steps, then one
@@ -554,7 +429,8 @@ TEST_P(AfterACrash, ABatchKilledAtAnyStepLeavesNoBlankRecordToTheOtherEngine)
             EXPECT_TRUE(t.recordCount() == 1 || t.recordCount() == kBatch + 1)
                 << t.recordCount() << " records: part of the batch entered the table";
         }
-        expectTheOtherEnginesCheckPasses(crew);
+        std::string report;
+        EXPECT_EQ(peerCheck(folder, format.driver, report), 0) << report;
         if (done)
             break;
     }
@@ -648,7 +524,8 @@ TEST_P(AfterACrash, ARollBackKilledAtAnyStepLeavesTheOtherEngineNothingSilentlyW
             if (rc == -1)
                 continue;
             // Once per failing write, where the roll-back ran through: the other engine's check.
-            expectTheOtherEnginesCheckPasses(crew);
+            std::string report;
+            EXPECT_EQ(peerCheck(folder, format.driver, report), 0) << report;
             break;
         }
     }
@@ -711,21 +588,19 @@ TEST_P(OpenMarks, AnExclusiveOpenOfEitherEngineKeepsTheOtherOut)
     EXPECT_EQ(t.recordCount(), 0u) << "the other engine appended to a table held exclusively";
 }
 
-const Format kFormats[] = {{"CDX/FPT", "DBFCDX", ".CDX", ".FPT"},
-                           {"NTX/DBT", "DBFNTX", ".NTX", ".DBT"}};
 const Mode kModes[] = {{"record by record", 0}, {"batches of 10 under the file lock", 10}};
 
 INSTANTIATE_TEST_SUITE_P(Engines, MixedWriters,
-                         ::testing::Combine(::testing::ValuesIn(kFormats),
+                         ::testing::Combine(::testing::ValuesIn(kPeerFormats),
                                             ::testing::ValuesIn(kModes)),
                          [](const auto& info) {
                              const Format& f = std::get<0>(info.param);
                              const Mode& m = std::get<1>(info.param);
                              return std::string(f.driver) + (m.batch ? "Batches" : "Single");
                          });
-INSTANTIATE_TEST_SUITE_P(Engines, OpenMarks, ::testing::ValuesIn(kFormats),
+INSTANTIATE_TEST_SUITE_P(Engines, OpenMarks, ::testing::ValuesIn(kPeerFormats),
                          [](const auto& info) { return std::string(info.param.driver); });
-INSTANTIATE_TEST_SUITE_P(Engines, AfterACrash, ::testing::ValuesIn(kFormats),
+INSTANTIATE_TEST_SUITE_P(Engines, AfterACrash, ::testing::ValuesIn(kPeerFormats),
                          [](const auto& info) { return std::string(info.param.driver); });
 
 } // namespace

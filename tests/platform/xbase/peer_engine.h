@@ -1,0 +1,186 @@
+// The independent xBase engine (../shared/xbase-peer) as the tests run it: its programs started
+// with their output into a file and ended on every way out of a test, and its table made in a
+// test's folder.
+#pragma once
+
+#include "table_test_util.h"
+
+#include <QDir>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace peer_engine
+{
+
+using table_test::fileBytes;
+using table_test::runCapture;
+
+// Beside the source tree, as CI lays it down; XBASE_PEER_DIR names it where it lies elsewhere.
+inline const std::string kPeerDir = std::getenv("XBASE_PEER_DIR") ? std::getenv("XBASE_PEER_DIR")
+                                                                  : EDK_SOURCE_DIR
+                                        "/../shared/xbase-peer";
+
+// The processes of one round: ended (KILL) and reaped on every way out of the test.
+class Crew
+{
+  public:
+    Crew() = default;
+    Crew(const Crew&) = delete;
+    Crew& operator=(const Crew&) = delete;
+    ~Crew()
+    {
+        for (auto& [pid, status] : members_)
+            if (status == kRunning) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+    }
+    void add(pid_t pid)
+    {
+        if (pid > 0)
+            members_[pid] = kRunning;
+    }
+    // Waits for every member until `deadline`; false when one still runs then.
+    bool waitAll(std::chrono::steady_clock::time_point deadline)
+    {
+        for (;;) {
+            bool running = false;
+            for (auto& [pid, status] : members_) {
+                if (status != kRunning)
+                    continue;
+                int st = 0;
+                if (::waitpid(pid, &st, WNOHANG) == pid)
+                    status = WIFEXITED(st) ? WEXITSTATUS(st) : 256;
+                else
+                    running = true;
+            }
+            if (!running)
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    // Exit status (256: killed by a signal, kRunning: still running).
+    int status(pid_t pid) const { return members_.at(pid); }
+    static constexpr int kRunning = -1;
+
+  private:
+    std::map<pid_t, int> members_;
+};
+
+// Starts a program of the peer with its output into `out`; the pid, or -1.
+inline pid_t startPeer(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& out)
+{
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    std::vector<std::string> all{program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
+}
+
+inline std::string readText(const std::string& path)
+{
+    return fileBytes(QString::fromStdString(path)).toStdString();
+}
+
+// Runs one writer of the other engine (writer 1) that appends `records` records to the LOAD
+// table in `folder`: its exit status (0: every append went through; -1: it did not run or
+// hung), its output in `report`.
+inline int peerAppend(const std::string& folder, const char* driver, int records,
+                      std::string& report)
+{
+    Crew crew;
+    const std::string out = folder + "/hload.out";
+    const pid_t w =
+        startPeer(kPeerDir + "/hload", {folder, driver, "1", std::to_string(records)}, out);
+    if (w <= 0)
+        return -1;
+    crew.add(w);
+    if (!crew.waitAll(std::chrono::steady_clock::now() + std::chrono::seconds(600)))
+        return -1;
+    report = readText(out);
+    QFile::remove(QString::fromStdString(out));
+    return crew.status(w);
+}
+
+// Runs the other engine's check of the LOAD table and its three index files in `folder`: its
+// exit status (0: every record, note and key as it should be; -1: it did not run or hung), its
+// report in `report`.
+inline int peerCheck(const std::string& folder, const char* driver, std::string& report)
+{
+    Crew crew;
+    const std::string out = folder + "/check.out";
+    const pid_t c = startPeer(kPeerDir + "/check", {folder, "load", driver, "lw", "ln", "li"}, out);
+    if (c <= 0)
+        return -1;
+    crew.add(c);
+    if (!crew.waitAll(std::chrono::steady_clock::now() + std::chrono::seconds(120)))
+        return -1;
+    report = readText(out);
+    QFile::remove(QString::fromStdString(out));
+    return crew.status(c);
+}
+
+inline constexpr const char* kIndexNames[] = {"LW", "LN", "LI"};
+
+struct Format {
+    const char* label;
+    const char* driver;
+    const char* indexExt;
+    const char* memoExt;
+};
+
+// Its two drivers.
+inline const Format kPeerFormats[] = {{"CDX/FPT", "DBFCDX", ".CDX", ".FPT"},
+                                      {"NTX/DBT", "DBFNTX", ".NTX", ".DBT"}};
+
+// Makes the other engine's table in `folder` (emptied first) and, with `upperLinks`, the
+// upper-case names this engine opens as links to its files; false when it could not.
+inline bool makePeerTable(const testsupport::TempDir& dir, const Format& format,
+                          bool upperLinks = true)
+{
+    for (const auto& f : QDir(dir.path()).entryList(QDir::Files | QDir::System))
+        QFile::remove(dir.file(f));
+    int code = 0;
+    runCapture(QString::fromStdString(kPeerDir + "/hmk"),
+               {dir.path(), QString::fromLatin1(format.driver)}, code);
+    if (code != 0)
+        return false;
+    if (!upperLinks)
+        return true;
+    std::vector<std::string> upper = {"LOAD.DBF", std::string("LOAD") + format.memoExt};
+    for (const char* n : kIndexNames)
+        upper.push_back(std::string(n) + format.indexExt);
+    for (const auto& up : upper) {
+        const std::string low = QString::fromStdString(up).toLower().toStdString();
+        if (::symlink(low.c_str(), (dir.str() + "/" + up).c_str()) != 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace peer_engine
