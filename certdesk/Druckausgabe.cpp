@@ -11,12 +11,14 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Importzeile.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/Tempordner.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Wichtungspruefung.h"
 #include "common/tables/Berufe.h"
+#include "common/tables/Importwerte.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
 
@@ -244,7 +246,8 @@ class Formularlauf
     QString arbeitsname_; // the document's working name in "Temp/"; empty until the first form
     QStringList arbeitsdateien_; // working files this run wrote
     QString feldPP_, feldGrp_, gruppe_;
-    QStringList ohneNamen_;            // candidates whose form lacks the bookmark of the name
+    QStringList ohneNamen_;   // candidates whose form lacks the bookmark of the name
+    QStringList ausgelassen_; // candidates left out of a table for a stored control character
     QHash<QString, bool> namensmarke_; // per template file: it has the bookmark of the name
 };
 
@@ -483,6 +486,14 @@ bool Formularlauf::formularSchreiben()
         CsvKandidat k{db.str(QStringLiteral("AVNR")), db.str(QStringLiteral("NAME")),
                       db.str(w_.LGP_ ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR")),
                       db.str(QStringLiteral("WH"))};
+        // A stored text with a control character never goes into the table: named instead.
+        if (const QString b = tables::ausgabeBefunde({{QStringLiteral("AVNR"), k.avnr},
+                                                      {QStringLiteral("NAME"), k.name},
+                                                      {QStringLiteral("WH"), k.wh}});
+            !b.isEmpty()) {
+            ausgelassen_ << gezeigterWert(k.name.trimmed()) + QStringLiteral(": ") + b;
+            return true;
+        }
         bool ok = true;
         if (art_ == FormularArt::TabelleCsv) {
             const edk::Ergebnismatrix m = w_.ausgabematrix(db, w_.LGP_, w_.zeitraum());
@@ -588,6 +599,14 @@ void Formularlauf::abschliessen()
             return;
         }
     }
+
+    if (!ausgelassen_.isEmpty())
+        context_.ui().information(
+            owner_, QStringLiteral("Formulardruck"),
+            QStringLiteral("Diese Prüflinge wurden nicht in die Tabelle geschrieben, ein "
+                           "gespeicherter Wert enthält ein Steuerzeichen (bitte im Prüfling "
+                           "korrigieren):") +
+                CRLF + ausgelassen_.join(CRLF));
 
     if (w_.cancel.requested()) {
         if (wort_)

@@ -8,6 +8,7 @@
 #include "bench/goal.h"
 #include "bench/private_home.h"
 #include "common/foundation/RunContext.h"
+#include "common/tables/Funktionen_Datei.h"
 #include "examdesk/imports/Window_IMPORT.h"
 #include "platform/system/memory.h"
 #include "platform/ui/scripted_ui.h"
@@ -63,7 +64,8 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         IMPORT_WND w(context, nullptr);
-        w.SETUP(spalten, rows, QStringLiteral("1"), sys::CodePage::Oem850);
+        w.SETUP(spalten, rows, QStringLiteral("1"),
+                {tables::DBSTRUC_PRUEFUNG(), sys::CodePage::Oem850});
         const bool ok = w.PRUEFDATEN();
         oeffnen.push_back(t.nsecsElapsed() / 1e6);
         t.restart();

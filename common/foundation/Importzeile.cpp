@@ -2,6 +2,7 @@
 
 #include "common/foundation/Funktionen_Datum.h"
 
+#include <QStringDecoder>
 #include <algorithm>
 
 namespace edk
@@ -44,6 +45,81 @@ QString nameBefund()
     return QStringLiteral("kein Name angegeben");
 }
 
+Zeichenart zeichenart(char32_t u)
+{
+    if (u == 0xFFFD)
+        return Zeichenart::Unlesbar;
+    if (u == '\r' || u == '\n' || u == 0x2028 || u == 0x2029)
+        return Zeichenart::Umbruch;
+    if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+        return Zeichenart::Steuer;
+    return Zeichenart::Text;
+}
+
+QString zeichenCode(char32_t u)
+{
+    const QString ziffern =
+        QStringLiteral("%1").arg(uint(u), u < 0x100 ? 2 : 4, 16, QLatin1Char('0')).toUpper();
+    return (u < 0x100 ? QStringLiteral("0x") : QStringLiteral("U+")) + ziffern;
+}
+
+QString gezeigterWert(const QString& wert, qsizetype hoechstens)
+{
+    QString out;
+    qsizetype gezeigt = 0;
+    for (qsizetype i = 0; i < wert.size(); ++i) {
+        if (gezeigt == hoechstens)
+            return out + QStringLiteral("...");
+        ++gezeigt;
+        char32_t u = wert[i].unicode();
+        qsizetype laenge = 1;
+        if (wert[i].isHighSurrogate() && i + 1 < wert.size() && wert[i + 1].isLowSurrogate()) {
+            u = QChar::surrogateToUcs4(wert[i], wert[i + 1]);
+            laenge = 2;
+        }
+        out += zeichenart(u) == Zeichenart::Text
+                   ? wert.mid(i, laenge)
+                   : QLatin1Char('[') + zeichenCode(u) + QLatin1Char(']');
+        i += laenge - 1;
+    }
+    return out;
+}
+
+Textmarke textmarke(QByteArrayView b)
+{
+    if (b.startsWith("\xEF\xBB\xBF"))
+        return Textmarke::Utf8;
+    if (b.startsWith("\xFF\xFE"))
+        return Textmarke::Utf16LE;
+    if (b.startsWith("\xFE\xFF"))
+        return Textmarke::Utf16BE;
+    // Without a mark: text in UTF-16 has a zero byte beside nearly every character of Latin
+    // script, a text file of a single-byte code page or UTF-8 has none.
+    const qsizetype n = std::min<qsizetype>(b.size(), 1024);
+    qsizetype nullen[2] = {0, 0};
+    for (qsizetype i = 0; i < n; ++i)
+        if (b[i] == '\0')
+            ++nullen[i % 2];
+    return n >= 2 && std::max(nullen[0], nullen[1]) * 4 >= n ? Textmarke::Utf16OhneMarke
+                                                             : Textmarke::Keine;
+}
+
+QString utf16Text(QByteArrayView b, Textmarke m)
+{
+    QStringDecoder d(m == Textmarke::Utf16BE ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE);
+    QString text = d.decode(b.sliced(std::min<qsizetype>(2, b.size())));
+    if (b.size() % 2 != 0)
+        text += QChar(QChar::ReplacementCharacter); // a byte left over of a cut-off character
+    return text;
+}
+
+QString utf16OhneMarkeText()
+{
+    return QStringLiteral("Die Datei ist in UTF-16 ohne Byte-Reihenfolge-Markierung (BOM) "
+                          "geschrieben und kann so nicht gelesen werden. Speichern Sie sie als "
+                          "UTF-8 oder als UTF-16 mit Markierung.");
+}
+
 void Zurueckgehaltene::merken(const QString& wer, const QString& befund)
 {
     for (auto& [name, befunde] : zeilen_)
@@ -58,9 +134,9 @@ void Zurueckgehaltene::merken(const QString& wer, const QString& befund)
 QString Zurueckgehaltene::satz(int n, const QString& avnr)
 {
     return QStringLiteral("Satz >") + QString::number(n) + QLatin1Char('<') +
-           (avnr.trimmed().isEmpty()
-                ? QString()
-                : QStringLiteral(" (Ausb.VertragNr. >") + avnr.trimmed() + QStringLiteral("<)"));
+           (avnr.trimmed().isEmpty() ? QString()
+                                     : QStringLiteral(" (Ausb.VertragNr. >") +
+                                           gezeigterWert(avnr.trimmed()) + QStringLiteral("<)"));
 }
 
 QString Zurueckgehaltene::kastenText(const QString& protokoll) const

@@ -11,8 +11,13 @@
 //
 // A row that carries no name makes no candidate: it is held back and named, never stored as a
 // nameless record.
+//
+// A text file of another program may be written in UTF-16 (a spreadsheet's "Unicode text"): with
+// its byte-order mark it is read as such; without one it is told apart by its zero bytes, so that
+// a reader refuses it with that reason instead of reading garbage.
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -39,6 +44,27 @@ bool nameFehlt(const QString& name);
 
 // The finding for a row without a name ("kein Name angegeben"); the caller names the row.
 QString nameBefund();
+
+// The kind of a character in a text that came from a file.
+enum class Zeichenart { Text, Umbruch, Steuer, Unlesbar };
+// A line break (CR, LF, the Unicode line and paragraph separators), another control character
+// (the C0 and C1 ranges, DEL), U+FFFD (a reader's mark of a byte that is no character), or text.
+Zeichenart zeichenart(char32_t u);
+// The code of a character as a finding names it: "0x0D" below 256, else "U+FFFD".
+QString zeichenCode(char32_t u);
+// A value as a finding or a protocol shows it: every character that is not text written as its
+// code in brackets ("Steuer, Stella[0x01]", "Hof 2[0x0D][0x0A]Hinterhaus"), and no more than
+// `hoechstens` characters of the value (then "..." after them).
+QString gezeigterWert(const QString& wert, qsizetype hoechstens = 80);
+
+// What the first bytes of a text file say of its encoding.
+enum class Textmarke { Keine, Utf8, Utf16LE, Utf16BE, Utf16OhneMarke };
+Textmarke textmarke(QByteArrayView bytes);
+// The text of a UTF-16 file of mark `m` (Utf16LE or Utf16BE), its mark left out; a character cut
+// off at the end comes out as U+FFFD.
+QString utf16Text(QByteArrayView bytes, Textmarke m);
+// The refusal of a UTF-16 file without its byte-order mark, for the reader's box.
+QString utf16OhneMarkeText();
 
 // The rows an import run held back, for the paragraph of its closing box: one wording on every
 // import path. Each row is named as its path names it ("Satz >4< (Ausb.VertragNr. >502<)") with

@@ -62,6 +62,16 @@ const QString& journalSuffix()
     return suffix;
 }
 
+// A file an index rebuild builds beside the index file it replaces (xbase::Index::replaceMany),
+// left where its run was cut off: the engine's prefix and an index file's name.
+bool rebuildLeftover(const QString& name)
+{
+    static const QString prefix = QFile::decodeName(xbase::Index::replacementPath("").c_str());
+    return name.startsWith(prefix, Qt::CaseInsensitive) && name.size() > prefix.size() &&
+           (name.endsWith(QLatin1String(".CDX"), Qt::CaseInsensitive) ||
+            name.endsWith(QLatin1String(".NTX"), Qt::CaseInsensitive));
+}
+
 // The process still runs here (or its id is taken by another one): its files stay.
 bool processRuns(const QString& id)
 {
@@ -138,6 +148,7 @@ int cleanFolder(const fs::path& folder, bool withImports)
     // The files are listed before the swap records are read: a run writes its record before it
     // makes a file, so every file listed of a run still going is named in what is read after.
     std::map<QString, std::vector<Leftover>> runs;
+    std::vector<fs::path> rebuilds; // each stands alone: its run holds it while it builds it
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator();
          it.increment(ec)) {
@@ -153,14 +164,19 @@ int cleanFolder(const fs::path& folder, bool withImports)
             runs[m.captured(1)].push_back(l);
         } else if (const auto i = importName().match(name); withImports && i.hasMatch()) {
             runs[i.captured(1)].push_back(l);
+        } else if (rebuildLeftover(name)) {
+            rebuilds.push_back(it->path());
         }
     }
+    int removed = 0;
+    for (const fs::path& p : rebuilds)
+        if (!heldByAnyone(QFile::decodeName(p.c_str())) && fs::remove(p, ec))
+            ++removed;
     if (runs.empty())
-        return 0;
+        return removed;
     const std::optional<std::string> records = swapRecordNames(folder);
     if (!records)
-        return 0;
-    int removed = 0;
+        return removed;
     for (const auto& [tag, files] : runs) {
         if (records->find(QFile::encodeName(tag).toStdString()) != std::string::npos)
             continue;

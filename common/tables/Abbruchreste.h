@@ -1,8 +1,10 @@
 // What runs of this program that were cut off leave beside the tables, and its removal at the
 // next start: the temporary files of a pack ("~PK<process>_<run>_" + "T.DBF", "I<n>.CDX",
-// "<n>.BAK", ...) and the temporary table of a whole-file import ("PRUEFUNG_IMP<process>.DBF"
-// with its memo and duplicate-check index files), and in the program's own temp folder the
-// working index files of an import ("INPERSNR_<process>_<n>.CDX", ...).
+// "<n>.BAK", ...), the temporary table of a whole-file import ("PRUEFUNG_IMP<process>.DBF"
+// with its memo and duplicate-check index files) and the new file of an index rebuild, built
+// beside the index file it replaces ("~RX_" + its name; its run holds a lock on it while it
+// builds it), and in the program's own temp folder the working index files of an import
+// ("INPERSNR_<process>_<n>.CDX", ...).
 //
 // Runs before this clean-up: the swap recovery of the tables (it may still need such files).
 // Only names this program gives its own temporary files are touched, only plain files (a link

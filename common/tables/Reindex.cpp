@@ -1,5 +1,6 @@
 #include "common/tables/Reindex.h"
 
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
@@ -7,13 +8,10 @@
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
-#include "platform/xbase/fault.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <filesystem>
 
 namespace tables
 {
@@ -30,14 +28,6 @@ QString indexPath(edk::RunContext& context, const QString& order)
     return dataPath(context) + order + indexExtension(context);
 }
 
-// The name an order's file is built under before it takes the order's name: a run cut off while
-// it builds leaves the old file (marked as changing) under the order's name, never a half-written
-// one.
-QString buildPath(edk::RunContext& context, const QString& order)
-{
-    return dataPath(context) + QStringLiteral("~RX_") + order + indexExtension(context);
-}
-
 QStringList ordersOf(const QString& table)
 {
     QStringList out;
@@ -47,13 +37,33 @@ QStringList ordersOf(const QString& table)
     return out;
 }
 
-// What a run could not do: one line per failure (the file and the reason), and whether a table
-// was refused because another program or workstation has it open.
+// One thing a run could not do: what (the file), why, and whether a box of its own named it
+// with its reason already.
+struct Failure {
+    QString what;
+    QString why;
+    bool told = false;
+    // As the closing box lists it: the reason only where no box named it before.
+    QString line() const { return told ? what : what + QStringLiteral(": ") + why; }
+};
+
+// What a run could not do, and whether a table was refused because another program or
+// workstation has it open.
 struct RunFailures {
-    QStringList lines;
+    std::vector<Failure> failures;
     bool tableInUse = false;
     QString chainReport; // the chain check's report (what it wrote or would have written)
+    QStringList lines() const
+    {
+        QStringList out;
+        for (const Failure& f : failures)
+            out << f.line();
+        return out;
+    }
 };
+
+// The run that packs the table as part of the re-index, as its refusal names it.
+const QString kPackRun = QStringLiteral("Das Packen beim Indizieren (Datenbanken - Index neu)");
 
 // True when the open table holds a record marked as deleted (the pack renumbers the records).
 bool holdsDeleted(Db& db)
@@ -64,38 +74,51 @@ bool holdsDeleted(Db& db)
     return false;
 }
 
-// Makes the files of `orders` unusable for every other open until their new files replace them:
-// each is marked as in the middle of a change, or removed where the mark cannot be written. What
-// a run that was cut off left under the build names goes too.
+// Makes the files of `orders` unusable for every other open until they are built anew: each is
+// marked as in the middle of a change, or removed where the mark cannot be written.
 void setAside(edk::RunContext& context, Db& db, const QStringList& orders)
 {
     for (const QString& order : orders) {
         const QString path = indexPath(context, order);
         if (QFileInfo::exists(path) && !db.markIndexStale(path))
             context.engine().removeIndexFile(path);
-        QFile::remove(buildPath(context, order));
     }
 }
 
-// Moves a file built under its build name to the order's name, over the old file.
-bool putInPlace(const QString& from, const QString& to)
+// Why the pack of `table` would be refused before it starts: a file of the table this user may
+// not rename (a folder with the sticky bit), with its owner and who is to run it; empty when
+// nothing stands in the way.
+QString packRefused(edk::RunContext& context, const QString& table)
 {
-    if (xbase::failAt("reindex.rename"))
-        return false;
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(from).toStdString(),
-                            QFile::encodeName(to).toStdString(), ec);
-    return !ec;
+    const QString stem = table.left(table.size() - 4);
+    const QString ext = memoExtension(context);
+    for (const QString& f : {table, stem + ext, stem + ext.toLower()})
+        if (QFileInfo::exists(f))
+            if (const QString why = edk::umbenennenVerweigert(f, kPackRun); !why.isEmpty())
+                return why;
+    return {};
 }
 
-// Packs the open table, builds the chosen orders of it and closes it; each failure adds a line
-// with the file and the reason to `failures` (and, unless `quiet`, shows its box). A pack that
-// removes records renumbers them: then every file of the table is built, whichever order was
-// asked for. The files are built under their build names and replace the old ones only when
-// complete. With `keep` the close hands over what the table holds of its records, for the
-// caller's next open of it.
+// Why the index file of `job` was not built: where this user lacks a right on a file, that
+// file with its owner, its rights and what to do; else the engine's reason.
+QString buildFailure(const Db::IndexJob& job)
+{
+    if (!job.deniedFile.isEmpty())
+        if (const QString recht = edk::fehlendesRecht({}, job.deniedFile); !recht.isEmpty())
+            return recht;
+    return job.error.isEmpty() ? QStringLiteral("konnte nicht erstellt werden") : job.error;
+}
+
+// Packs the open table, builds the chosen orders of it (and `extra`, files of its own besides
+// the orders) and closes it; each failure adds its file and reason to `failures` (and, unless
+// `quiet`, shows its box, which names the reason). A pack that removes records renumbers them:
+// then every file of the table is built, whichever order was asked for. The engine builds each
+// file in the place of the old one, so that a run cut off at any point leaves the old file, the
+// whole new one or a file marked for the rebuild. With `keep` the close hands over what the
+// table holds of its records, for the caller's next open of it.
 std::unique_ptr<Db::KeptRecords> buildTable(edk::RunContext& context, QWidget* owner, Db& db,
                                             const QString& table, const QString& index,
+                                            const std::vector<IndexOrder>& extra,
                                             const QString& caption, RunFailures& failures,
                                             bool quiet, bool keep = false)
 {
@@ -103,31 +126,47 @@ std::unique_ptr<Db::KeptRecords> buildTable(edk::RunContext& context, QWidget* o
     auto progress = context.mainWindow().progress(owner, caption);
     progress->setCaption(caption);
     const bool packRemoves = db.recordCount() > 0 && holdsDeleted(db);
-    std::vector<const IndexOrder*> orders;
+    std::vector<IndexOrder> orders;
     for (const IndexOrder& o : indexOrders())
         if (o.table == table && (index.isEmpty() || index == o.order || packRemoves))
-            orders.push_back(&o);
+            orders.push_back(o);
+    orders.insert(orders.end(), extra.begin(), extra.end());
     QStringList names;
-    for (const IndexOrder* o : orders)
-        names << o->order;
-    setAside(context, db, names);
-    if (db.recordCount() > 0 && !db.pack()) {
+    for (const IndexOrder& o : orders)
+        names << o.order;
+    const auto tell = [&](const QString& box) {
         if (!quiet)
-            context.ui().error(nullptr, QStringLiteral("Indizieren"),
-                               QStringLiteral("Fehler beim Packen") + kCrLf +
-                                   QStringLiteral("Datei ") + tableFileName + kCrLf +
-                                   db.lastError());
-        failures.lines << QStringLiteral("Datei ") + tableFileName +
-                              QStringLiteral(" (Fehler beim Packen): ") + db.lastError();
+            context.ui().error(nullptr, QStringLiteral("Indizieren"), box);
+    };
+    const auto packFailed = [&](const QString& why) {
+        tell(QStringLiteral("Fehler beim Packen") + kCrLf + QStringLiteral("Datei ") +
+             tableFileName + kCrLf + why);
+        failures.failures.push_back(
+            {QStringLiteral("Datei ") + tableFileName + QStringLiteral(" (Fehler beim Packen)"),
+             why, !quiet});
+    };
+    if (db.recordCount() > 0) {
+        // A pack that would be refused for want of a right is not begun (and is no failure
+        // where it would remove nothing); the box of one that would names who may run it.
+        // Before a pack that renumbers the records, the files to build are set aside.
+        if (const QString refused = packRefused(context, tableFileName); !refused.isEmpty()) {
+            if (packRemoves)
+                packFailed(refused);
+        } else {
+            if (packRemoves)
+                setAside(context, db, names);
+            if (!db.pack())
+                packFailed(db.lastError());
+        }
     }
     // The table's orders are built together, in one pass over its records.
     std::vector<Db::IndexJob> jobs;
-    for (const IndexOrder* o : orders)
-        jobs.push_back({buildPath(context, o->order), o->keyExpr, o->order, false, {}});
+    for (const IndexOrder& o : orders)
+        jobs.push_back({indexPath(context, o.order), o.keyExpr, {}, false, {}});
     const uint32_t count = db.recordCount();
     uint32_t n = 0;
     // The texts name the index by data path and order, the file gets the driver's extension.
-    const auto shown = [&](size_t i) { return dataPath(context) + orders[i]->order; };
+    const auto shown = [&](size_t i) { return dataPath(context) + orders[i].order; };
     db.createIndexes(
         jobs,
         [&](size_t i) {
@@ -139,26 +178,21 @@ std::unique_ptr<Db::KeptRecords> buildTable(edk::RunContext& context, QWidget* o
             n = 0;
         },
         [&](uint32_t) { progress->updateBar(++n); });
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        const QString path = indexPath(context, orders[i]->order);
-        QString why;
+    // The files of the table that were not built are told in one box, each reason once (a
+    // right that is missing on several files stops the run once, not once per file).
+    QStringList unbuilt;
+    QStringList reasons;
+    for (size_t i = 0; i < jobs.size(); ++i)
         if (!jobs[i].built) {
-            QFile::remove(jobs[i].path);
-            why = jobs[i].error.isEmpty() ? QStringLiteral("konnte nicht erstellt werden")
-                                          : jobs[i].error;
-        } else if (!putInPlace(jobs[i].path, path)) {
-            QFile::remove(jobs[i].path);
-            why = QStringLiteral("konnte nicht an die Stelle der alten Datei treten");
-        } else {
-            continue;
+            const QString why = buildFailure(jobs[i]);
+            unbuilt << QStringLiteral("Index ") + shown(i);
+            if (!reasons.contains(why))
+                reasons << why;
+            failures.failures.push_back({QStringLiteral("Index ") + jobs[i].path, why, !quiet});
         }
-        if (!quiet)
-            context.ui().error(nullptr, QStringLiteral("Indizieren"),
-                               QStringLiteral("Fehler bei Indizierung") + kCrLf +
-                                   QStringLiteral("Datei ") + tableFileName + kCrLf +
-                                   QStringLiteral("Index ") + shown(i));
-        failures.lines << QStringLiteral("Index ") + path + QStringLiteral(": ") + why;
-    }
+    if (!unbuilt.isEmpty())
+        tell(QStringLiteral("Fehler bei Indizierung") + kCrLf + QStringLiteral("Datei ") +
+             tableFileName + kCrLf + unbuilt.join(kCrLf) + kCrLf + reasons.join(kCrLf));
     std::unique_ptr<Db::KeptRecords> kept;
     if (keep)
         kept = db.closeKeepingRecords();
@@ -198,26 +232,34 @@ RunFailures reindexRun(edk::RunContext& context, QWidget* owner, const QString& 
             return shared && shared->isOpen();
         }();
         failures.tableInUse = failures.tableInUse || inUse;
-        failures.lines << QStringLiteral("Datei ") + file + QStringLiteral(": ") +
-                              (!why.isEmpty() ? why
-                               : inUse        ? QStringLiteral("wird von einem anderen Programm "
-                                                                      "benutzt")
-                                              : QStringLiteral("nicht exklusiv zu öffnen"));
+        failures.failures.push_back({QStringLiteral("Datei ") + file,
+                                     !why.isEmpty() ? why
+                                     : inUse
+                                         ? QStringLiteral("wird von einem anderen Programm benutzt")
+                                         : QStringLiteral("nicht exklusiv zu öffnen"),
+                                     false});
         return nullptr;
     };
     const std::unique_ptr<Db> candidates = doCandidates ? openAlone(kCandidates) : nullptr;
     const std::unique_ptr<Db> examiners = doExaminers ? openAlone(kExaminers) : nullptr;
 
-    // The index files the imports make for themselves go with a run over the candidate table's
-    // files (the imports build them again when missing); other programs' index files stay.
-    if (candidates && index.isEmpty())
-        context.engine().removeIndexFile(indexPath(context, QStringLiteral("INPERSNR")));
+    // The index file the imports make for themselves goes with a run over the candidate table's
+    // files (the imports build it again when missing); other programs' index files stay. One
+    // that this user may not remove (another's, in a folder with the sticky bit) is built anew
+    // with the others, so that a pack's new numbering reaches it too.
+    std::vector<IndexOrder> extra;
+    if (candidates && index.isEmpty()) {
+        const QString persnr = indexPath(context, QStringLiteral("INPERSNR"));
+        if (!context.engine().removeIndexFile(persnr) && QFileInfo::exists(persnr))
+            extra.push_back(
+                {QStringLiteral("INPERSNR"), kCandidates, QStringLiteral("PERSNR"), false});
+    }
 
     if (candidates) {
         // The chain check reads the records the builds just read: the close hands it what the
         // builds hold of them.
         std::unique_ptr<Db::KeptRecords> kept =
-            buildTable(context, owner, *candidates, kCandidates, index,
+            buildTable(context, owner, *candidates, kCandidates, index, extra,
                        QStringLiteral("Indiziere Datenbanken Prüfung"), failures, quiet, chains);
         const QString report = main.checkRequirements(owner);
         if (!report.isEmpty()) {
@@ -238,7 +280,7 @@ RunFailures reindexRun(edk::RunContext& context, QWidget* owner, const QString& 
         }
     }
     if (examiners)
-        buildTable(context, owner, *examiners, kExaminers, index,
+        buildTable(context, owner, *examiners, kExaminers, index, {},
                    QStringLiteral("Indiziere Datenbanken Prüfer"), failures, quiet);
 
     main.setBusyPointer(false);
@@ -260,12 +302,16 @@ TableFindings examine(edk::RunContext& context, const QString& table)
     QStringList present; // the files to compare with the records, read once for all of them
     for (const QString& order : ordersOf(table)) {
         const QString path = indexPath(context, order);
-        if (!QFileInfo::exists(path) || QFileInfo::exists(buildPath(context, order)) ||
-            context.engine().indexInterrupted(path))
+        if (!QFileInfo::exists(path) || context.engine().indexInterrupted(path))
             f.due = true;
         else
             present << path;
     }
+    // The imports' own index file of the candidates, left marked by a run cut off after its
+    // pack, is built anew with the others.
+    if (table == kCandidates &&
+        context.engine().indexInterrupted(indexPath(context, QStringLiteral("INPERSNR"))))
+        f.due = true;
     if (!present.isEmpty())
         f.disagreeing = context.engine().indexesDisagreeing(tableFile(context, table), present);
     f.due = f.due || !f.disagreeing.isEmpty();
@@ -313,12 +359,12 @@ bool REINDEX(edk::RunContext& context, QWidget* owner, bool lAsk, const QString&
     const RunFailures failures = reindexRun(context, owner, table, index, chains, false);
     if (chainReport)
         *chainReport = failures.chainReport;
-    if (!failures.lines.isEmpty()) {
+    if (!failures.failures.empty()) {
         context.ui().information(owner, QStringLiteral("Problem !"),
                                  QStringLiteral("beim Indizieren sind ") +
-                                     QString::number(failures.lines.size()) +
+                                     QString::number(failures.failures.size()) +
                                      QStringLiteral(" Fehler aufgetreten !") + kCrLf + kCrLf +
-                                     failures.lines.join(kCrLf));
+                                     failures.lines().join(kCrLf));
         return false;
     }
     if (lAsk)
@@ -354,20 +400,20 @@ bool INDEX_PRUEF(edk::RunContext& context, QWidget* owner)
                     QStringLiteral("Die Indexdateien der Datenbank werden jetzt neu erstellt."));
         // Every file of the table in one run: one pack, one pass, one chain check.
         const RunFailures r = reindexRun(context, owner, table, {}, table == kCandidates, true);
-        if (r.lines.isEmpty())
+        if (r.failures.empty())
             continue;
-        failures.lines << r.lines;
+        failures.failures.insert(failures.failures.end(), r.failures.begin(), r.failures.end());
         failures.tableInUse = failures.tableInUse || r.tableInUse;
         tables << tableFile(context, table);
     }
-    if (failures.lines.isEmpty())
+    if (failures.failures.empty())
         return true;
     // One box says what could not be done, why, and what to do; the start ends after it.
     context.ui().information(
         owner, QStringLiteral("Indexprüfung beim Programmstart"),
         QStringLiteral("Die Indexdateien der Datenbank ") + tables.join(QStringLiteral(", ")) +
             QStringLiteral(" müssen neu erstellt werden, das war jetzt nicht möglich:") + kCrLf +
-            kCrLf + failures.lines.join(kCrLf) + kCrLf + kCrLf +
+            kCrLf + failures.lines().join(kCrLf) + kCrLf + kCrLf +
             (failures.tableInUse
                  ? QStringLiteral("Beenden Sie das Programm an allen anderen Arbeitsplätzen, die "
                                   "diesen Datenpfad benutzen, und starten Sie es dann hier erneut.")

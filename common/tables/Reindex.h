@@ -3,11 +3,16 @@
 // Each order lives in an index file of its own in the data path, named after the order, with the
 // extension of the default driver (".CDX" or ".NTX"). A run opens a table exclusively before it
 // touches any of its index files; a table that cannot be opened exclusively keeps its files
-// untouched. Before the pack every file the run builds is marked as in the middle of a change (so
-// that a run cut off after the pack leaves files that every open refuses, never files that
-// disagree unmarked); each file is built under a temporary name ("~RX_" + order) and takes its
-// name only when complete. Only the program's own index files are touched (its orders and the
-// imports' INPERSNR); other programs' index files in the data path stay.
+// untouched. Before a pack that renumbers the records every file the run builds is marked as in
+// the middle of a change (so that a run cut off after the pack leaves files that every open
+// refuses, never files that disagree unmarked). The engine builds each file in the place of the
+// old one (xbase::Index::replaceMany): beside it and renamed over it, or, where this user may not
+// rename over the file (a data folder with the sticky bit and a file of another owner), in place
+// under the mark; a run cut off at any point leaves the old file, the whole new one, or a file
+// that the start's index check rebuilds. A pack that this user may not run there is not begun;
+// its box names the file, its owner and who may run it, as every failure box names its reason.
+// Only the program's own index files are touched (its orders and the imports' INPERSNR); other
+// programs' index files in the data path stay.
 #pragma once
 
 #include "common/foundation/RunContext.h"

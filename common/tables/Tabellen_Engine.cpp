@@ -61,6 +61,7 @@ bool Db::createIndexes(std::vector<IndexJob>& jobs, const std::function<void(siz
                             ? createIndex(jobs[i].path, jobs[i].keyExpr, progress)
                             : createIndexAs(jobs[i].path, jobs[i].order, jobs[i].keyExpr, progress);
         jobs[i].error = jobs[i].built ? QString() : lastError();
+        jobs[i].deniedFile.clear();
         all = all && jobs[i].built;
     }
     return all;

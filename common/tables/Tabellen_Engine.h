@@ -122,6 +122,9 @@ class Db
         QString order;
         bool built = false;
         QString error; // the engine's reason when it was not built (may be empty)
+        // The file this user may not write (the index file, or what the engine keeps beside
+        // it), when that is why it was not built.
+        QString deniedFile{};
     };
     // Builds the index files of `jobs` as createIndex builds each. `starting(i)` is called as the
     // work on job i begins, `progress` once per record read with a running count. An engine that

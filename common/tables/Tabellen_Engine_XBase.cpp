@@ -237,6 +237,7 @@ class XDb final : public Db
                 starting(i);
             jobs[i].built = !errors[i];
             jobs[i].error = q(errors[i].message);
+            jobs[i].deniedFile = q(errors[i].deniedFile);
         }
         if (!ok) {
             const auto failed = std::find_if(errors.begin(), errors.end(),

@@ -8,6 +8,7 @@
 #include "common/foundation/Importzeile.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
+#include "common/tables/Importwerte.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -204,9 +205,11 @@ class EscapeImportRun
         }
         for (const tables::StructField& f : db_->structure())
             breite_.insert(f.name.toUpper(), f.length);
+        pruefung_ = tables::Importwerte(db_->structure(), db_->codePage());
         return true;
     }
-    // A text field of the record in work, cut to its width; a failed write clears satzOk_.
+    // A text field of the record in work (the file's texts have passed the check of every
+    // import, so none is longer than its field); a failed write clears satzOk_.
     void put(const QString& feld, const QString& wert)
     {
         if (breite_.contains(feld))
@@ -316,7 +319,8 @@ class EscapeImportRun
         // (A repeater without a stored record is passed over by appendCandidate with its own
         // line.)
         const PhSatz* person = persnummer.isEmpty() ? nullptr : person_.value(persnummer);
-        if (!(neu && wdh) && heldBack(ll, person, neu, persnummer, avnr, pos))
+        const Texte texte = fileTexts(ll, person, tn, persnummer, avnr, pnrEscape);
+        if (!(neu && wdh) && heldBack(ll, person, texte, neu, persnummer, avnr, pos))
             return;
         if (neu && !appendCandidate(persnummer, avnr, wdh, pos, ziel))
             return;
@@ -324,7 +328,7 @@ class EscapeImportRun
             return;
         if (neu && !startNewRecord(ziel, avnr, pos))
             return;
-        if (!writeFields(ll, tn, persnummer, avnr, pnrEscape, pos, ziel))
+        if (!writeFields(texte, ll, tn, person, avnr, pos, ziel))
             return;
         const QString persnr = db_->str(QStringLiteral("PERSNR")).trimmed();
         const QString name = db_->str(QStringLiteral("NAME"));
@@ -337,11 +341,49 @@ class EscapeImportRun
         reportSamePerson(ziel, persnr, verknuepft);
     }
 
+    // The texts of the chamber software's tables that a contract's record takes, by field.
+    using Texte = std::vector<std::pair<QString, QString>>;
+    Texte fileTexts(const PhSatz& ll, const PhSatz* p, const PhSatz* tn, const QString& persnummer,
+                    const QString& avnr, const QString& pnrEscape) const
+    {
+        Texte t{{QStringLiteral("AVNR"), avnr}};
+        if (p) {
+            QString anrede = p->t(QStringLiteral("ANREDE"));
+            const qsizetype h = anrede.indexOf(QLatin1String("HERRN"), 0, Qt::CaseInsensitive);
+            if (h >= 0)
+                anrede.remove(h + 4, 1);
+            const bool postfach = !p->t(QStringLiteral("POSTFACH")).isEmpty();
+            t.insert(t.end(), {{QStringLiteral("ANREDE"), anrede},
+                               {QStringLiteral("NAME"), p->t(QStringLiteral("NAME1")) +
+                                                            QStringLiteral(", ") +
+                                                            p->t(QStringLiteral("VNAME"))},
+                               {QStringLiteral("STRASSE"), p->t(QStringLiteral("STRASSE"))},
+                               {QStringLiteral("PLZ"), p->t(postfach ? QStringLiteral("PLZ_PF")
+                                                                     : QStringLiteral("PLZ_STR"))},
+                               {QStringLiteral("ORT"), p->t(QStringLiteral("ORT"))}});
+        }
+        if (const PhSatz* f = firma_.value(firmenSchluessel(ll)))
+            t.insert(t.end(), {{QStringLiteral("FIRMA"), f->t(QStringLiteral("NAME1"))},
+                               {QStringLiteral("FIRMA2"), f->t(QStringLiteral("NAME2"))},
+                               {QStringLiteral("FSTRASSE"), f->t(QStringLiteral("STRASSE"))},
+                               {QStringLiteral("FPLZ"), f->t(QStringLiteral("PLZ_STR"))},
+                               {QStringLiteral("FORT"), f->t(QStringLiteral("ORT"))},
+                               {QStringLiteral("FINH"), f->t(QStringLiteral("INHABER"))}});
+        if (tn) {
+            t.push_back({QStringLiteral("PERSNR"),
+                         persnummer + QLatin1Char('_') + tn->t(QStringLiteral("P_NUMMER"))});
+            if (a_.nrEscape && tn->z(QStringLiteral("LFD_NUMMER")) > 0)
+                t.push_back({QStringLiteral("PNR") + sfx_, pnrEscape});
+        }
+        return t;
+    }
+
     // A contract that would make a candidate without a name (a new one without its person in
-    // PHADRESS, or a person without a name) or that carries a date that cannot be read is held
-    // back: nothing is written for it, the protocol names it and the closing box counts it.
-    bool heldBack(const PhSatz& ll, const PhSatz* person, bool neu, const QString& persnummer,
-                  const QString& avnr, int pos)
+    // PHADRESS, or a person without a name), that carries a date that cannot be read, or a text
+    // that would not arrive as written (the check of every import) is held back: nothing is
+    // written for it, the protocol names it and the closing box counts it.
+    bool heldBack(const PhSatz& ll, const PhSatz* person, const Texte& texte, bool neu,
+                  const QString& persnummer, const QString& avnr, int pos)
     {
         QStringList befunde;
         if (neu && !person)
@@ -360,13 +402,14 @@ class EscapeImportRun
             datum(*person, "GEBURTSTAG", "Geburtsdatum");
         datum(ll, "A0_R_VON", "Beginn der Ausbildung");
         datum(ll, "A0_R_BIS", "Ende der Ausbildung");
+        befunde << pruefung_.zeile(texte);
         if (befunde.isEmpty())
             return false;
         ++e_.zurueckgehalten;
         zurueck_.merken(Zurueckgehaltene::satz(pos, avnr), befunde.join(QStringLiteral(", ")));
         line(QStringLiteral("Datensatz ") + QString::number(pos) +
-             QStringLiteral(": Für Ausb.VertragNr. > ") + avnr + QStringLiteral(" ") +
-             befunde.join(QStringLiteral(", ")) +
+             QStringLiteral(": Für Ausb.VertragNr. > ") + gezeigterWert(avnr) +
+             QStringLiteral(" ") + befunde.join(QStringLiteral(", ")) +
              QStringLiteral(". Der Datensatz wurde nicht übernommen !"));
         return true;
     }
@@ -463,32 +506,27 @@ class EscapeImportRun
         return true;
     }
 
-    // Writes the contract, person, firm and participant data into the locked record, in the
-    // order of the fields, and unlocks it. False when a write failed (told) or the loop ends.
-    bool writeFields(const PhSatz& ll, const PhSatz* tn, const QString& persnummer,
-                     const QString& avnr, const QString& pnrEscape, int pos, uint32_t ziel)
+    // Writes the contract's texts (fileTexts), dates and participant data into the locked
+    // record and unlocks it. False when a write failed (told) or the loop ends.
+    bool writeFields(const Texte& texte, const PhSatz& ll, const PhSatz* tn, const PhSatz* person,
+                     const QString& avnr, int pos, uint32_t ziel)
     {
         tables::Db& db = *db_;
-        put(QStringLiteral("AVNR"), avnr);
+        for (const auto& [feld, wert] : texte)
+            put(feld, wert);
         satzOk_ =
             db.putDate(QStringLiteral("LZ1DATUM"), ll.datum.value(QStringLiteral("A0_R_VON"))) &&
             satzOk_;
         satzOk_ =
             db.putDate(QStringLiteral("LZ2DATUM"), ll.datum.value(QStringLiteral("A0_R_BIS"))) &&
             satzOk_;
-        if (const PhSatz* p = persnummer.isEmpty() ? nullptr : person_.value(persnummer))
-            writePerson(*p);
-        if (const PhSatz* f = firma_.value(firmenSchluessel(ll))) {
-            put(QStringLiteral("FIRMA"), f->t(QStringLiteral("NAME1")));
-            put(QStringLiteral("FIRMA2"), f->t(QStringLiteral("NAME2")));
-            put(QStringLiteral("FSTRASSE"), f->t(QStringLiteral("STRASSE")));
-            put(QStringLiteral("FPLZ"), f->t(QStringLiteral("PLZ_STR")));
-            put(QStringLiteral("FORT"), f->t(QStringLiteral("ORT")));
-            put(QStringLiteral("FINH"), f->t(QStringLiteral("INHABER")));
-        }
+        if (person)
+            satzOk_ = db.putDate(QStringLiteral("GEBDATUM"),
+                                 person->datum.value(QStringLiteral("GEBURTSTAG"))) &&
+                      satzOk_;
         put(QStringLiteral("VERSION"), QStringLiteral("VO2021"));
         if (tn)
-            writeParticipant(*tn, persnummer, avnr, pnrEscape);
+            writeParticipant(*tn, avnr);
         const QString jahr = db.str(QStringLiteral("JAHR")).trimmed();
         if (!jahr.isEmpty() && db.str(QStringLiteral("JAHR_G")).trimmed().isEmpty())
             put(QStringLiteral("JAHR_G"), teil2Zeitraum(jahr));
@@ -510,30 +548,9 @@ class EscapeImportRun
         return false;
     }
 
-    void writePerson(const PhSatz& p)
+    // The participant's points and group (its person and exam numbers are among the texts).
+    void writeParticipant(const PhSatz& tn, const QString& avnr)
     {
-        QString anrede = p.t(QStringLiteral("ANREDE"));
-        const qsizetype h = anrede.indexOf(QLatin1String("HERRN"), 0, Qt::CaseInsensitive);
-        if (h >= 0)
-            anrede.remove(h + 4, 1);
-        put(QStringLiteral("ANREDE"), anrede);
-        put(QStringLiteral("NAME"),
-            p.t(QStringLiteral("NAME1")) + QStringLiteral(", ") + p.t(QStringLiteral("VNAME")));
-        put(QStringLiteral("STRASSE"), p.t(QStringLiteral("STRASSE")));
-        const bool postfach = !p.t(QStringLiteral("POSTFACH")).isEmpty();
-        put(QStringLiteral("PLZ"),
-            p.t(postfach ? QStringLiteral("PLZ_PF") : QStringLiteral("PLZ_STR")));
-        put(QStringLiteral("ORT"), p.t(QStringLiteral("ORT")));
-        satzOk_ =
-            db_->putDate(QStringLiteral("GEBDATUM"), p.datum.value(QStringLiteral("GEBURTSTAG"))) &&
-            satzOk_;
-    }
-
-    void writeParticipant(const PhSatz& tn, const QString& persnummer, const QString& avnr,
-                          const QString& pnrEscape)
-    {
-        put(QStringLiteral("PERSNR"),
-            persnummer + QLatin1Char('_') + tn.t(QStringLiteral("P_NUMMER")));
         if (teil2_ && tn.z(QStringLiteral("T1_PUNKTE")) == 0)
             line(QStringLiteral("WARNUNG! Prüfling mit Ausb.VertragNr. > ") + avnr +
                  QStringLiteral(" hat den Wert 0,00 im Prüfungsteil 1"));
@@ -548,8 +565,6 @@ class EscapeImportRun
                  QStringLiteral(", kein Eintrag T1 Punkte. Punkte Teil1 (unter Vorbehalt) "
                                 "aus ESCAPE übernommen."));
         }
-        if (a_.nrEscape && tn.z(QStringLiteral("LFD_NUMMER")) > 0)
-            put(QStringLiteral("PNR") + sfx_, pnrEscape);
         double g = tn.z(QStringLiteral("GRUPPE2"));
         if (g == 0)
             g = tn.z(QStringLiteral("GRUPPE1"));
@@ -656,8 +671,9 @@ class EscapeImportRun
     // other windows (the pick list) open and close the table's shared slot meanwhile.
     std::unique_ptr<tables::Db> eigen_;
     tables::Db* db_ = nullptr;
-    QHash<QString, int> breite_; // field widths of PRUEFUNG
-    bool satzOk_ = true;         // every write of the record in work succeeded
+    QHash<QString, int> breite_;                              // field widths of PRUEFUNG
+    tables::Importwerte pruefung_{{}, sys::CodePage::Oem850}; // its check of incoming texts
+    bool satzOk_ = true; // every write of the record in work succeeded
     QString zeitraum_, beruf_;
 
     // The PH tables and their first record per key (pointers into the vectors).

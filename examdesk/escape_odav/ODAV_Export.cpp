@@ -7,6 +7,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Importzeile.h"
 #include "common/foundation/Keine_Ausgabe.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
@@ -14,6 +15,7 @@
 #include "common/grading/Noten.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Wichtungspruefung.h"
+#include "common/tables/Importwerte.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "platform/ui/ui.h"
@@ -297,8 +299,17 @@ class OdavLauf
         const bool zu1 = feld("ZU1").trimmed() == QLatin1String("T");
         const bool zu2 = feld("ZU2").trimmed() == QLatin1String("T");
         const bool wisoFrei = feld("G4_G").startsWith(QLatin1Char('F'));
-        prot_ += CRLF + feld("NAME").trimmed() + QStringLiteral(" | ") + feld("AVNR").trimmed() +
-                 QStringLiteral(" | ") + (wisoFrei ? QStringLiteral("WISO befreit|") : QString());
+        prot_ += CRLF + gezeigterWert(feld("NAME").trimmed()) + QStringLiteral(" | ") +
+                 gezeigterWert(feld("AVNR").trimmed()) + QStringLiteral(" | ") +
+                 (wisoFrei ? QStringLiteral("WISO befreit|") : QString());
+        // A stored text with a control character never goes into the chamber's file.
+        if (const QString b = tables::ausgabeBefunde({{QStringLiteral("NAME"), feld("NAME")},
+                                                      {QStringLiteral("AVNR"), feld("AVNR")},
+                                                      {QStringLiteral("BETRNR"), feld("BETRNR")}});
+            !b.isEmpty()) {
+            prot_ += QStringLiteral("*** keine Übergabe, ") + b + CRLF;
+            return;
+        }
         const QString gesperrt = zu1   ? QStringLiteral("Datensatz ist in T1 gesperrt.")
                                  : zu2 ? QStringLiteral("Datensatz ist in T2 gesperrt.")
                                        : QString();

@@ -1,5 +1,6 @@
 #include "examdesk/imports/Csv_Leser.h"
 
+#include "common/foundation/Importzeile.h"
 #include "platform/system/codepage.h"
 
 #include <QIODevice>
@@ -61,12 +62,6 @@ QStringList csvSaetze(const QString& text)
     if (!cur.isEmpty())
         out << cur;
     return out;
-}
-
-bool keinZeichen(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == 0xFFFD || (u >= 0x80 && u <= 0x9F);
 }
 
 namespace
@@ -150,9 +145,17 @@ CsvLeser::CsvLeser(QIODevice& in, bool oem, qint64 maxBytes) : oem_(oem)
         abgeschnitten_ = true;
         roh_.truncate(maxBytes);
     }
-    if (roh_.startsWith("\xEF\xBB\xBF")) {
+    const Textmarke marke = textmarke(roh_);
+    if (marke == Textmarke::Utf8) {
         utf8_ = true;
         rohPos_ = 3;
+    } else if (marke == Textmarke::Utf16LE || marke == Textmarke::Utf16BE) {
+        // A spreadsheet's "Unicode text": decoded once, then read like a UTF-8 file.
+        roh_ = utf16Text(roh_, marke).toUtf8();
+        utf8_ = true;
+    } else if (marke == Textmarke::Utf16OhneMarke) {
+        utf16OhneMarke_ = true;
+        roh_.clear();
     } else {
         // Mostly valid UTF-8 is UTF-8 with stray bytes: those become U+FFFD, which the
         // pre-check holds back with their rows, and every other row arrives as written.

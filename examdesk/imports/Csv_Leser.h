@@ -1,14 +1,15 @@
 // Reading of ";"-separated files record by record, for the CSV import. The bytes (at most the
 // size cap, whatever the source) are read first and their encoding decided once for the whole
-// file: UTF-8 after a byte-order mark, and UTF-8 when most of the file's characters beyond ASCII
-// are valid UTF-8 sequences (a spreadsheet's "CSV UTF-8" without the mark, also with a few
-// stray bytes of another code page in it); otherwise ANSI (CP1252) or, with the OEM box, OEM
-// (CP850). A file is never read in the other code, so nothing is stored garbled. The text is then
-// decoded a block at a time and cut into records at line ends outside quoted fields.
+// file: UTF-8 or UTF-16 (LE, BE) after its byte-order mark, and UTF-8 when most of the file's
+// characters beyond ASCII are valid UTF-8 sequences (a spreadsheet's "CSV UTF-8" without the
+// mark, also with a few stray bytes of another code page in it); otherwise ANSI (CP1252) or, with
+// the OEM box, OEM (CP850). A UTF-16 file without its mark is not read at all (utf16OhneMarke). A
+// file is never read in the other code, so nothing is stored garbled. The text is then decoded a
+// block at a time and cut into records at line ends outside quoted fields.
 //
 // A byte that is no character of the file's encoding comes out as a character the import's
-// pre-check refuses (see keinZeichen): U+FFFD for a broken UTF-8 sequence, the C1 control of the
-// same number for a byte CP1252 leaves undefined.
+// pre-check refuses (common/tables/Importwerte.h): U+FFFD for a broken UTF-8 sequence, the C1
+// control of the same number for a byte CP1252 leaves undefined.
 #pragma once
 
 #include <QByteArray>
@@ -36,10 +37,6 @@ class SatzTeiler
 // The records of a whole text (the last one also without a line end).
 QStringList csvSaetze(const QString& text);
 
-// True for a character that stands for a byte the file's encoding does not define (see above),
-// or for a control character of the C1 range, which no name or address holds either.
-bool keinZeichen(QChar c);
-
 // True when `bytes` are valid UTF-8 (no overlong form, no surrogate, nothing beyond U+10FFFF,
 // no sequence cut off at the end).
 bool gueltigesUtf8(QByteArrayView bytes);
@@ -63,6 +60,8 @@ class CsvLeser
     bool zuLang() const { return zuLang_; }
     // More than `maxBytes` bytes came from the file (one that grew, or no plain file).
     bool zuGross() const { return zuGross_; }
+    // The file is UTF-16 without its byte-order mark: it gives no record.
+    bool utf16OhneMarke() const { return utf16OhneMarke_; }
 
   private:
     bool nachfuellen();
@@ -71,7 +70,7 @@ class CsvLeser
     QByteArray roh_;             // the file's bytes, at most the size cap
     qsizetype rohPos_ = 0;       // the next byte to decode
     bool abgeschnitten_ = false; // more bytes came than the cap allows
-    bool utf8_ = false, zuLang_ = false, zuGross_ = false;
+    bool utf8_ = false, zuLang_ = false, zuGross_ = false, utf16OhneMarke_ = false;
     QString puffer_;
     qsizetype pos_ = 0;
     SatzTeiler teiler_;

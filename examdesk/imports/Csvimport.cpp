@@ -7,6 +7,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Importzeile.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Gruppe.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 namespace edk::imports
@@ -268,6 +270,23 @@ void nummernGetippt(QString& start, QString& stellenText, long long anzahl)
         stellenText = QString::number(stellen(anzahl + nr));
 }
 
+QString leereZeilenText(const QList<int>& zeilen)
+{
+    constexpr int kGenannt = 20;
+    QStringList nummern;
+    for (int i = 0; i < zeilen.size() && i < kGenannt; ++i)
+        nummern << QString::number(zeilen[i]);
+    if (zeilen.size() > kGenannt)
+        nummern << QStringLiteral("und ") + QString::number(zeilen.size() - kGenannt) +
+                       QStringLiteral(" weitere");
+    return (zeilen.size() == 1 ? QStringLiteral("Eine leere Zeile (ohne Inhalt oder nur aus "
+                                                "Trennzeichen) wurde übersprungen: Zeile ")
+                               : QString::number(zeilen.size()) +
+                                     QStringLiteral(" leere Zeilen (ohne Inhalt oder nur aus "
+                                                    "Trennzeichen) wurden übersprungen: Zeile ")) +
+           nummern.join(QStringLiteral(", ")) + QLatin1Char('.');
+}
+
 bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
 {
     if (pfad.isEmpty())
@@ -294,6 +313,7 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
 
     spalten.clear();
     zeilen.clear();
+    leereZeilen.clear();
     // The links went with the columns; nothing of them is left to save.
     geaendert = false;
     nZahl = 0;
@@ -314,13 +334,17 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
         return false;
     }
     CsvLeser leser(*f, oem, kMaxDateiBytes);
+    if (leser.utf16OhneMarke()) {
+        context_.ui().information(owner, kCsvBox, utf16OhneMarkeText() + kCrLf + kAbbruch);
+        return false;
+    }
     QString satz;
     for (qsizetype i = 0;; ++i) {
         const int grenze = i == 0 ? kKopfLaenge : kZeilenLaenge;
         if (!leser.naechster(satz, grenze))
             break;
         if (satz == QStringLiteral("\x1a"))
-            satz.clear();
+            break; // the end-of-file mark of DOS editors
         if (leser.zuLang()) {
             context_.ui().information(owner, kCsvBox,
                                       QStringLiteral("Die Zeile ") + QString::number(i + 1) +
@@ -337,6 +361,13 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
             continue;
         }
         const QStringList teile = csvTeile(satz);
+        // A blank row, or one of separators only, holds no candidate: it is skipped and named,
+        // and the rows after it are read.
+        if (std::all_of(teile.cbegin(), teile.cend(),
+                        [](const QString& t) { return t.trimmed().isEmpty(); })) {
+            leereZeilen << int(i + 1);
+            continue;
+        }
         if (teile.size() != qsizetype(spalten.size())) {
             context_.ui().information(
                 owner, kCsvBox,
@@ -357,6 +388,8 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
         return false;
     }
     txt103 = QString::number(zeilen.size());
+    if (!leereZeilen.isEmpty())
+        context_.ui().information(owner, kCsvBox, leereZeilenText(leereZeilen));
 
     nummernNachLesen(sle1, sle5, qsizetype(zeilen.size()));
     dateiZeigenAktiv = true;

@@ -7,10 +7,12 @@
 // byte-order mark or is valid UTF-8 with bytes beyond ASCII, else ANSI (CP1252), or OEM (CP850)
 // with the OEM box (Csv_Leser.h). Fields that a spreadsheet quoted
 // ("..." with "" inside) are unquoted, so a quoted ";" or line break stays inside its field;
-// other fields are kept as written. The file is read record by record. A line longer than its
-// limit (header 1000, data 2000 characters) is never split: it ends the reading with its number
-// at once, like a line whose column count differs from the header's. A file larger than
-// kMaxDateiBytes is refused with a box.
+// other fields are kept as written. The file is read record by record. A blank line, or one of
+// separators and blanks only, is skipped, and the lines skipped are named in a box and in the
+// run's protocol. A line longer than its limit (header 1000, data 2000 characters) is never
+// split: it ends the reading with its number at once, like a line whose column count differs from
+// the header's. A file larger than kMaxDateiBytes is refused with a box, as is a UTF-16 file
+// without its byte-order mark.
 //
 // Mapping files ("*.STU" in the folder "Struktur/" of the data path) hold one line "CC;FF" CR LF
 // per linked column: the column number and the number of the field among the offered fields.
@@ -88,6 +90,9 @@ QString teil1WaehlenHinweis();
 // imported needs its weighting table in the data path, and so does the Teil-2 period of a Teil-1
 // import unless it lies after the current period (the start lays down the coming ones).
 QString zeitraumProblem(RunContext& context, const Zeitraeume& z, bool teil2);
+
+// The sentence that names the blank lines (numbers in the file) a reading skipped.
+QString leereZeilenText(const QList<int>& zeilen);
 
 // The number of digits of `n` (n > 0).
 int stellen(long long n);
@@ -178,6 +183,7 @@ class CsvImport : public ImportVorgaben
     std::vector<CsvFeld> felder;     // ALIST_
     std::vector<CsvSpalte> spalten;  // _SEL_ARRAY
     std::vector<QStringList> zeilen; // _AZEILEN
+    QList<int> leereZeilen;          // blank lines skipped (numbers in the file)
     int nZahl = 0;                   // _NZAHL
     bool geaendert = false;          // _LCHANGED
     QString datei;                   // MLE1

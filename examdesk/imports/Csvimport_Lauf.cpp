@@ -646,12 +646,13 @@ struct Lauf {
         }
         // Conversion by the field types of the table.
         CsvUmwandlung u;
-        sys::CodePage codepage = sys::CodePage::Oem850;
+        tables::Importwerte pruefung({}, sys::CodePage::Oem850);
         if (tables::OPENDB(context_, QStringLiteral("PRUEFUNG"))) {
+            const tables::Structure s = context_.runTables().SERVER_PRUEFUNG->structure();
             std::vector<std::pair<QString, char>> typen;
-            for (const tables::StructField& f : context_.runTables().SERVER_PRUEFUNG->structure())
+            for (const tables::StructField& f : s)
                 typen.push_back({f.name.toUpper(), f.type});
-            codepage = context_.runTables().SERVER_PRUEFUNG->codePage();
+            pruefung = tables::Importwerte(s, context_.runTables().SERVER_PRUEFUNG->codePage());
             context_.runTables().SERVER_PRUEFUNG->close();
             context_.runTables().SERVER_PRUEFUNG.reset();
             u = csvUmwandeln(m, typen);
@@ -659,7 +660,7 @@ struct Lauf {
         felder = u.felder;
         QString zurueckgehalten;
         if (CSVVORSCHAU(context_, w, felder, u.zeilen,
-                        m.teil2 ? QStringLiteral("2") : QStringLiteral("1"), codepage,
+                        m.teil2 ? QStringLiteral("2") : QStringLiteral("1"), pruefung,
                         m.pruefVerzoegerung, &m.abbruch, &zurueckgehalten,
                         &zurueckListe) != IMPORT_WND::Ausfuehren) {
             sperren(true);
@@ -679,6 +680,7 @@ struct Lauf {
             m.zeitraeume.periode1() + kCrLf + QStringLiteral("Prüfzeitraum Teil2:") +
             m.zeitraeume.periode2() + kCrLf + m.txt103 +
             QStringLiteral(" Prüflinge einlesebereit.") + kCrLf + kCrLf +
+            (m.leereZeilen.isEmpty() ? QString() : leereZeilenText(m.leereZeilen) + kCrLf + kCrLf) +
             (zurueckgehalten.isEmpty()
                  ? QString()
                  : QStringLiteral("Zurückgehalten, nicht eingelesen (Zeilen der Vorschau):") +

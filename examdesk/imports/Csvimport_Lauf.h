@@ -7,7 +7,8 @@
 // again). An existing record is changed only under its record lock, re-read first: a field that
 // another workstation changed since the comparison is not overwritten and the protocol says so.
 // Under the file lock the AVNR is sought once more, so two workstations importing the same rows
-// do not both append the candidate. Every text is cut to its field's width before it is written.
+// do not both append the candidate. A row whose text would not arrive as written (longer than its
+// field among them) is held back by the preview, so no text of the file is cut.
 //
 // The working index over PERSNR is built per run in the temp path and removed at the end of the
 // run, so concurrent imports never share or delete each other's file.

@@ -1,8 +1,5 @@
 #include "examdesk/imports/Dbf_Zeichensatz.h"
 
-#include "examdesk/imports/Csv_Leser.h"
-#include "examdesk/imports/Import_Vorschau.h"
-
 #include <QFile>
 #include <iconv.h>
 #include <utility>
@@ -111,20 +108,6 @@ QString dbfText(const QString& gelesen, sys::CodePage engine, const DbfZeichensa
     default:
         return perIconv(roh, z.codepage);
     }
-}
-
-QString zeichenBefund(const QString& text, sys::CodePage tabelle)
-{
-    const QString t = text.trimmed();
-    for (const QChar c : t)
-        if (keinZeichen(c))
-            return QStringLiteral(
-                       "Unlesbares Zeichen (kein Zeichen des Zeichensatzes der Datei) >") +
-                   t + QLatin1Char('<');
-    if (const QString z = ohnePlatz(t, tabelle); !z.isEmpty())
-        return QStringLiteral("Zeichen >") + z +
-               QStringLiteral("< nicht im Zeichensatz der Tabelle >") + t + QLatin1Char('<');
-    return {};
 }
 
 } // namespace edk::imports

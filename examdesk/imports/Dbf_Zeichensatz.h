@@ -33,9 +33,4 @@ DbfZeichensatz dbfZeichensatz(const QString& datei, sys::CodePage engine);
 // define comes out as U+FFFD.
 QString dbfText(const QString& gelesen, sys::CodePage engine, const DbfZeichensatz& z);
 
-// The finding of a text that would not arrive as written in a table of code page `tabelle`: a
-// character that stood for no character of the file's code page, or one the table cannot hold;
-// empty when the text can be stored as it is. Names the character and the text.
-QString zeichenBefund(const QString& text, sys::CodePage tabelle);
-
 } // namespace edk::imports

@@ -7,6 +7,7 @@
 #include "common/grading/Erfassungsregeln.h"
 #include "common/grading/Namensschluessel.h"
 #include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Importwerte.h"
 #include "common/tables/Pruefnummern.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -434,11 +435,12 @@ class Zeilenimport
     Lauf& l_;
     RunContext& context_;
     const DbfLaufEingabe& in_;
-    tables::Structure qs_;                          // the source's fields
-    std::vector<QByteArray> saetze_;                // the chosen source records' values (packen)
-    std::unique_ptr<tables::Db> t_;                 // the target
-    int ordnung_ = 0;                               // the target's order for duplicates, 0: none
-    tables::Structure ts_;                          // the target's fields
+    tables::Structure qs_;           // the source's fields
+    std::vector<QByteArray> saetze_; // the chosen source records' values (packen)
+    std::unique_ptr<tables::Db> t_;  // the target
+    int ordnung_ = 0;                // the target's order for duplicates, 0: none
+    tables::Structure ts_;           // the target's fields
+    tables::Importwerte pruefung_{{}, sys::CodePage::Oem850}; // the target's check of values
     std::vector<const tables::StructField*> ziele_; // the target field of each source field
     // The exam numbers taken per period: the target's and those of the rows taken so far.
     std::unique_ptr<tables::Pruefnummern> nummern_;
@@ -530,6 +532,7 @@ class Zeilenimport
     void zielFelderSuchen()
     {
         ts_ = t_->structure();
+        pruefung_ = tables::Importwerte(ts_, t_->codePage());
         for (const tables::StructField& f : qs_)
             ziele_.push_back(feldIn(ts_, f.name));
     }
@@ -582,9 +585,9 @@ class Zeilenimport
         QString zeichen;
         for (size_t k = 0; k < qs_.size(); ++k)
             if (ziele_[k] && s[k].typeId() == QMetaType::QString)
-                if (const QString b = zeichenBefund(s[k].toString(), t_->codePage()); !b.isEmpty())
-                    zeichen +=
-                        QStringLiteral(" Feld ") + ziele_[k]->name + QStringLiteral(": ") + b;
+                if (const QString b = pruefung_.befund(ziele_[k]->name, s[k].toString());
+                    !b.isEmpty())
+                    zeichen += QLatin1Char(' ') + tables::feldBefund(ziele_[k]->name, b);
         if (!zeichen.isEmpty())
             return l_.schreiben(QStringLiteral("Datensatz ") + QString::number(i) +
                                 (in_.kandidaten

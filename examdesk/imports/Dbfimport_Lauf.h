@@ -4,15 +4,18 @@
 // The run. The chosen source records are read completely before the first write, so a damaged
 // source changes nothing. Row by row, every record is appended and filled under the file lock of
 // the shared target with every index file of the target attached; values are converted to the
-// target field's type and width, and a value that cannot be converted is named in the row's
-// entry. A candidate row whose group fields hold an examiner entry the capture windows refuse is
-// named in the protocol with its fields and values and not taken (into a table that replaces the
-// target, the run then ends with the target as it was). Duplicates: candidates by trimmed AVNR
-// with equal WH, periods and numbers; examiners by exactly equal name. The whole file is taken
-// only into a new table under a temporary name, which replaces the target (asked for at run
-// time) only after its record count checks; any failure leaves the target as it was. The target
-// is held exclusively from the check that nobody else uses it until the swap is done, so no
-// other workstation can write into the table that the swap sets aside.
+// target field's type, and a value that cannot be converted is named in the row's entry. A row
+// with a text that would not arrive as written (the check of every import,
+// common/tables/Importwerte.h: a line break or control character in a one-line field, more than
+// the field holds, an exam number that is not one) is held back and named, on both roads. A
+// candidate row whose group fields hold an examiner entry the capture windows refuse is named in
+// the protocol with its fields and values and not taken (into a table that replaces the target, the
+// run then ends with the target as it was). Duplicates: candidates by trimmed AVNR with equal WH,
+// periods and numbers; examiners by exactly equal name. The whole file is taken only into a new
+// table under a temporary name, which replaces the target (asked for at run time) only after its
+// record count checks; any failure leaves the target as it was. The target is held exclusively from
+// the check that nobody else uses it until the swap is done, so no other workstation can write into
+// the table that the swap sets aside.
 #pragma once
 
 #include "examdesk/imports/Dbfimport.h"

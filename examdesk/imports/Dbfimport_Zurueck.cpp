@@ -1,6 +1,7 @@
 #include "examdesk/imports/Dbfimport_Zurueck.h"
 
 #include "common/foundation/Funktionen_Diverse.h"
+#include "common/tables/Importwerte.h"
 #include "common/tables/Pruefnummern.h"
 #include "common/tables/Tabellen_Kontext.h"
 
@@ -79,6 +80,7 @@ int dbfTexteZurueck(RunContext& context, tables::Db& t, const QString& datei, bo
     for (const tables::StructField& f : q->structure())
         if ((f.type == 'C' || f.type == 'M') && t.hasField(f.name))
             felder.push_back(f.name);
+    const tables::Importwerte pruefung(t.structure(), t.codePage());
     int zurueck = 0;
     uint32_t i = 0;
     for (uint32_t j = 1; j <= q->recordCount(); ++j) {
@@ -93,8 +95,8 @@ int dbfTexteZurueck(RunContext& context, tables::Db& t, const QString& datei, bo
         for (const QString& f : felder) {
             const QString gelesen = q->str(f);
             const QString text = dbfText(gelesen, leseCodepage, zeichensatz);
-            if (const QString b = zeichenBefund(text, t.codePage()); !b.isEmpty()) {
-                befund += QStringLiteral(" Feld ") + f + QStringLiteral(": ") + b;
+            if (const QString b = pruefung.befund(f, text); !b.isEmpty()) {
+                befund += QLatin1Char(' ') + tables::feldBefund(f, b);
             } else if (text != gelesen) {
                 neu.emplace_back(f, text);
             }

@@ -1,6 +1,6 @@
-// Writing imported values into a shared table: typed values cut to their field, and new records
-// appended and filled while the file lock is held, so that a failure never leaves a blank or
-// half-filled record behind.
+// Writing imported values into a shared table: typed values written by their field's type, and new
+// records appended and filled while the file lock is held, so that a failure never leaves a blank
+// or half-filled record behind.
 #pragma once
 
 #include "common/foundation/RunContext.h"
@@ -17,7 +17,8 @@ namespace edk::imports
 {
 
 // Writes `v` into the field: a QDate, double or bool by its type, a text converted to the
-// field's type (character fields cut to their width).
+// field's type (character fields cut to their width: the imports have held back every row whose
+// text is longer, common/tables/Importwerte.h, so only a value of the program's own is ever cut).
 bool feldSchreiben(tables::Db& db, const tables::StructField& f, const QVariant& v);
 
 // The latest day a date written with a two-digit year may name in that field: today for the

@@ -3,8 +3,6 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Namensfolge.h"
-#include "common/tables/Funktionen_Datei.h"
-#include "examdesk/imports/Csv_Leser.h"
 
 #include <QDate>
 #include <algorithm>
@@ -34,59 +32,6 @@ QString kurzBefund(const QString& v, int mindestens, const QString& zuKurz)
     return v.isEmpty() ? QStringLiteral("Fehlender Inhalt") : zuKurz;
 }
 
-// The value as the finding shows it: trimmed, a character that stands for no character of the
-// file's encoding shown as U+FFFD.
-QString gezeigt(const QString& v)
-{
-    QString t = v.trimmed();
-    for (QChar& c : t)
-        if (keinZeichen(c))
-            c = QChar(QChar::ReplacementCharacter);
-    return t;
-}
-
-} // namespace
-
-QString ohnePlatz(const QString& t, sys::CodePage cp)
-{
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        char32_t u = t[i].unicode();
-        qsizetype laenge = 1;
-        if (t[i].isHighSurrogate() && i + 1 < t.size() && t[i + 1].isLowSurrogate()) {
-            u = QChar::surrogateToUcs4(t[i], t[i + 1]);
-            laenge = 2;
-        }
-        if (u >= 0x80 && sys::fromUnicode(u, cp) == 0)
-            return t.mid(i, laenge);
-        i += laenge - 1;
-    }
-    return {};
-}
-
-namespace
-{
-
-// True for a column whose field holds one line: every field of the candidate table but its
-// memo.
-bool einzeilig(const QString& feld)
-{
-    static const tables::Structure struktur = tables::DBSTRUC_PRUEFUNG();
-    for (const tables::StructField& f : struktur)
-        if (f.name.compare(feld, Qt::CaseInsensitive) == 0)
-            return f.type != 'M';
-    return true;
-}
-
-// The value with its line breaks shown as " | ", for a finding line that stays one line.
-QString ohneUmbruch(const QString& t)
-{
-    QString out = t.trimmed();
-    out.replace(QLatin1String("\r\n"), QLatin1String(" | "));
-    out.replace(QLatin1Char('\r'), QLatin1String(" | "));
-    out.replace(QLatin1Char('\n'), QLatin1String(" | "));
-    return out;
-}
-
 // 0 for logicals, 1 numbers, 2 dates, 3 texts, 4 anything else: the order of different kinds.
 int artRang(const QVariant& v)
 {
@@ -108,7 +53,8 @@ int artRang(const QVariant& v)
 
 } // namespace
 
-Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen, sys::CodePage tabelle)
+Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen,
+                  const tables::Importwerte& tabelle)
 {
     Befund b;
     for (size_t i = 0; i < zeilen.size(); ++i) {
@@ -135,21 +81,9 @@ Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen, sys::Code
                     kurz = QStringLiteral("Fehlender Inhalt");
                 if (!kurz.isEmpty())
                     zeilenText << kopf(r, feld) + kurz;
-                // Nothing is stored with a character replaced: the row stays out of the import.
-                const bool umbruch = t.contains(QLatin1Char('\n')) || t.contains(QLatin1Char('\r'));
-                if (umbruch && einzeilig(feld))
-                    zurueck << kopf(r, feld) +
-                                   QStringLiteral("Zeilenumbruch in einem einzeiligen Feld >") +
-                                   ohneUmbruch(t) + QLatin1Char('<');
-                else if (std::any_of(t.cbegin(), t.cend(), keinZeichen))
-                    zurueck << kopf(r, feld) +
-                                   QStringLiteral("Unlesbares Zeichen (kein Zeichen der "
-                                                  "Dateikodierung) >") +
-                                   gezeigt(t) + QLatin1Char('<');
-                else if (const QString z = ohnePlatz(t, tabelle); !z.isEmpty())
-                    zurueck << kopf(r, feld) + QStringLiteral("Zeichen >") + z +
-                                   QStringLiteral("< nicht im Zeichensatz der Tabelle >") +
-                                   t.trimmed() + QLatin1Char('<');
+                // Nothing is stored cut or with a character replaced: the row stays out.
+                if (const QString b = tabelle.befund(feld, t); !b.isEmpty())
+                    zurueck << kopf(r, feld) + b;
             } else if (v.typeId() == QMetaType::QDate && v.toDate().isNull()) {
                 zeilenText << kopf(r, feld) + QStringLiteral("Fehlerhaftes Datum >") +
                                   DTOC(QDate()).trimmed() + QLatin1Char('<');
@@ -271,7 +205,7 @@ QString zellenText(const QVariant& v)
 }
 
 void ImportVorschau::setup(const QStringList& spalten, CsvZeilen& zeilen, const QString& teil,
-                           sys::CodePage tabelle)
+                           const tables::Importwerte& tabelle)
 {
     spalten_ = spalten;
     tabelle_ = tabelle;

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "common/foundation/Importzeile.h"
-#include "platform/system/codepage.h"
+#include "common/tables/Importwerte.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,15 +34,11 @@ struct Befund {
 };
 
 // The pre-check over all rows in list order, and within a row over its values in column order.
-// `spalten` holds the field name of every column; `tabelle` is the code page of the candidate
-// table the rows go into. Beside the coarse faults it finds the texts that would not arrive as
-// written: a character that stands for no character of the file's encoding, and a character the
-// table's code page has no place for; those hold back their own row only.
-Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen, sys::CodePage tabelle);
-
-// The first character of `t` that the code page `cp` has no place for (a character beyond the
-// 16-bit range whole), or an empty text.
-QString ohnePlatz(const QString& t, sys::CodePage cp);
+// `spalten` holds the field name of every column; `tabelle` checks the values against the
+// candidate table the rows go into. Beside the coarse faults it finds the texts that would not
+// arrive as written (the check of every import, Importwerte.h); those hold back their own row.
+Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen,
+                  const tables::Importwerte& tabelle);
 
 // Strict order of two cell values for the column sort: texts over their whole length, the
 // empty date before every date, numbers and logicals by value; values of different kinds by
@@ -77,9 +73,9 @@ class ImportVorschau
     static inline const QString kReset = QStringLiteral("RESET Auswahl");
 
     // SETUP without the opening box: takes the columns and the caller's rows (kept by
-    // reference), the part text and the code page of the table the rows go into.
+    // reference), the part text and the check of the table the rows go into.
     void setup(const QStringList& spalten, CsvZeilen& zeilen, const QString& teil,
-               sys::CodePage tabelle);
+               const tables::Importwerte& tabelle);
 
     // The pre-check applied to the window; true when it found nothing.
     bool pruefen();
@@ -129,7 +125,7 @@ class ImportVorschau
 
     QStringList spalten_;
     CsvZeilen* zeilen_ = nullptr;
-    sys::CodePage tabelle_ = sys::CodePage::Oem850;
+    tables::Importwerte tabelle_{{}, sys::CodePage::Oem850};
 };
 
 } // namespace edk::imports

@@ -10,6 +10,7 @@
 #include "common/foundation/RunContext.h"
 #include "common/grading/Zahl.h"
 #include "common/tables/Funktionen_DBF_Kopf.h"
+#include "common/tables/Importwerte.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/imports/Import_Schreiben.h"
@@ -97,8 +98,18 @@ bool OdavImport::dateiLesen(QWidget* owner, const QString& pfadIn)
     std::unique_ptr<QFile> f = BIN_OPEN(context_, owner, pfad, false);
     if (!f)
         return false;
-    QStringList linien = fromAnsi(f->readAll()).split(QLatin1Char('\n'));
+    const QByteArray bytes = f->readAll();
     f.reset();
+    // The file is ANSI; one that a program saved as Unicode text is read as it says.
+    const Textmarke marke = textmarke(bytes);
+    if (marke == Textmarke::Utf16OhneMarke) {
+        context_.ui().information(owner, kOdavBox, utf16OhneMarkeText() + kCrLf + kAbbruch);
+        return false;
+    }
+    QStringList linien = (marke == Textmarke::Utf8    ? QString::fromUtf8(bytes.sliced(3))
+                          : marke == Textmarke::Keine ? fromAnsi(bytes)
+                                                      : utf16Text(bytes, marke))
+                             .split(QLatin1Char('\n'));
     if (!linien.isEmpty() && linien.last().isEmpty())
         linien.removeLast(); // the line end of the last line
     // A stop at line `i` (0-based; the first line is the heading) names the line and the lines
@@ -118,6 +129,7 @@ bool OdavImport::dateiLesen(QWidget* owner, const QString& pfadIn)
                   QString::number(teile) + QStringLiteral(" statt ") + QString::number(kFelder) +
                   QStringLiteral(" Felder."));
     };
+    QList<int> leer; // blank lines skipped (numbers in the file)
     for (qsizetype i = 0; i < linien.size() && !abbruch.requested(); ++i) {
         QString linie = linien[i];
         if (linie.endsWith(QLatin1Char('\r')))
@@ -131,6 +143,11 @@ bool OdavImport::dateiLesen(QWidget* owner, const QString& pfadIn)
             break;
         }
         const int teile = int(linie.count(QLatin1Char(';'))) + 1;
+        // A blank line, or one of separators only, is skipped and named; the next is read.
+        if (i > 0 && QString(linie).remove(QLatin1Char(';')).trimmed().isEmpty()) {
+            leer << int(i + 1);
+            continue;
+        }
         if (i == 0) {
             txt102 = QString::number(teile);
             if (teile != kFelder) {
@@ -145,6 +162,11 @@ bool OdavImport::dateiLesen(QWidget* owner, const QString& pfadIn)
         }
         zeilen.push_back(linie.split(QLatin1Char(';')));
         txt103 = QString::number(zeilen.size());
+    }
+    if (!leer.isEmpty()) {
+        const QString text = leereZeilenText(leer);
+        leseBefund = leseBefund.isEmpty() ? text : text + QLatin1Char(' ') + leseBefund;
+        context_.ui().information(owner, kOdavBox, text);
     }
     nummernNachLesen(sle1, sle5, qsizetype(zeilen.size()));
     okAktiv = !zeilen.empty();
@@ -171,6 +193,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
     r.gelaufen = true;
     tables::Db& db = *tab.db;
     const tables::Structure struktur = db.structure();
+    const tables::Importwerte pruefung(struktur, db.codePage());
     abbruch.reset();
     lTurn = true;
     Zurueckgehaltene zurueck; // the rows held back, for the closing box
@@ -181,7 +204,21 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
             break;
         ++n;
         const QString betrnr = feld(z, 3);
-        // A row without firm number or name, or with a date that cannot be read, is held back.
+        const QString nummer =
+            feld(z, 2).size() == 16
+                ? feld(z, 2)
+                : betrnr + QLatin1Char('_') +
+                      QStringLiteral("%1").arg(n, sle5.toInt(), 10, QLatin1Char('0'));
+        // The texts of the file that the record takes.
+        const std::vector<std::pair<QString, QString>> texte = {
+            {QStringLiteral("AVNR"), nummer},
+            {QStringLiteral("BETRNR"), betrnr},
+            {QStringLiteral("NAME"), drehen ? DREHNAME(feld(z, 5)) : feld(z, 5)},
+            {QStringLiteral("STRASSE"), feld(z, 7)},
+            {QStringLiteral("ORT"), feld(z, 11)},
+            {QStringLiteral("PLZ"), feld(z, 32)}};
+        // A row without firm number or name, with a date that cannot be read, or with a text
+        // that would not arrive as written, is held back.
         QStringList befunde;
         if (betrnr.isEmpty() || toDouble(betrnr) == 0)
             befunde << QStringLiteral("keine Betriebsnummer");
@@ -194,6 +231,7 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
               std::tuple{lz2, "Ausbildungsende", 27}})
             if (!d.lesbar)
                 befunde << datumBefund(QString::fromUtf8(text), feld(z, pos));
+        befunde << pruefung.zeile(texte);
         const QString wer = Zurueckgehaltene::satz(n, feld(z, 2));
         if (!befunde.isEmpty()) {
             ++r.zurueckgehalten;
@@ -207,11 +245,6 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
                     QStringLiteral(". Daten nicht übernommen !") + kCrLf;
             continue;
         }
-        const QString nummer =
-            feld(z, 2).size() == 16
-                ? feld(z, 2)
-                : betrnr + QLatin1Char('_') +
-                      QStringLiteral("%1").arg(n, sle5.toInt(), 10, QLatin1Char('0'));
 
         // A row whose exam number is taken in its period stays out, named in the protocol.
         if (const QString belegt = tab.nummerNehmen(
@@ -236,18 +269,15 @@ OdavErgebnis OdavImport::lauf(QWidget* owner, const std::function<void()>& geaen
                 if (const tables::StructField* f = feldIn(struktur, QString::fromLatin1(name)))
                     ok = feldSchreiben(db, *f, v) && ok;
             };
-            setze("AVNR", nummer);
-            setze("BETRNR", betrnr);
+            for (const auto& [name, text] : texte)
+                if (const tables::StructField* f = feldIn(struktur, name))
+                    ok = feldSchreiben(db, *f, text) && ok;
             // A date the row leaves empty keeps the one stored.
             for (const auto& [name, d] :
                  {std::pair{"GEBDATUM", geb.datum}, std::pair{"LZ1DATUM", lz1.datum},
                   std::pair{"LZ2DATUM", lz2.datum}})
                 if (d.isValid())
                     setze(name, d);
-            setze("NAME", drehen ? DREHNAME(feld(z, 5)) : feld(z, 5));
-            setze("STRASSE", feld(z, 7));
-            setze("ORT", feld(z, 11));
-            setze("PLZ", feld(z, 32));
             setze("ANREDE", feld(z, 12) == QLatin1String("1") ? QStringLiteral("Herr")
                                                               : QStringLiteral("Frau"));
             setze("DATUM", t.date());

@@ -3,10 +3,13 @@
 // appends new candidates to PRUEFUNG or, after a question, overwrites the one whose AVNR is
 // stored. The protocol is collected and written once at the end (CP1252, CR LF).
 //
-// The file is opened read-only and shared. A stored AVNR counts as found only when it equals the
-// number (trimmed). A new record is appended and filled under the file lock; an existing one is
-// overwritten under its record lock. A failed append or a refused lock gets a protocol line and
-// writes nothing anywhere. The "Zusatztext" fills an empty ZUSATZ, as in the CSV import.
+// The file is opened read-only and shared; one saved as Unicode text is read by its byte-order
+// mark (without one it is refused), and a blank line is skipped and named. A row whose text would
+// not arrive as written (the check of every import, common/tables/Importwerte.h) is held back and
+// named. A stored AVNR counts as found only when it equals the number (trimmed). A new record is
+// appended and filled under the file lock; an existing one is overwritten under its record lock.
+// A failed append or a refused lock gets a protocol line and writes nothing anywhere. The
+// "Zusatztext" fills an empty ZUSATZ, as in the CSV import.
 #pragma once
 
 #include "examdesk/imports/Csvimport.h"

@@ -13,6 +13,7 @@
 #include "common/grading/Ergebnis.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/tables/Berufe.h"
+#include "common/tables/Importwerte.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -103,6 +104,7 @@ struct Lauf {
     std::unique_ptr<tables::Db> quelle{};
     tables::Structure qs{}, zs{};
     std::unique_ptr<DbTabelle> ziel{};
+    tables::Importwerte pruefung{{}, sys::CodePage::Oem850}; // the target's check of values
     QString basis{};
 
     void zeile(const QString& s) { r.protokoll += s + kCrLf; }
@@ -142,14 +144,18 @@ struct Lauf {
             return QStringLiteral("(T") + tn + QStringLiteral("-Summe [") +
                    wert(db, zs, summe).trimmed() + QStringLiteral("] keine Änderung)");
         }
-        // Every value must fit its target field before anything is written.
+        // Every value must go into its target field as it is (the check of every import)
+        // before anything is written.
         for (const QString& f : felder) {
-            const tables::StructField* zf = feldInfo(zs, f);
-            if (!zf || !feldInfo(qs, f) ||
-                (zf->type == 'C' && wert(*quelle, qs, f).size() > zf->length)) {
+            if (!feldInfo(zs, f) || !feldInfo(qs, f)) {
                 db.unlockAll();
                 return QStringLiteral("(T") + tn + QStringLiteral(" Feld ") + f +
-                       QStringLiteral(" zu breit, nicht übernommen)");
+                       QStringLiteral(" fehlt, nicht übernommen)");
+            }
+            if (const QString b = pruefung.befund(f, wert(*quelle, qs, f)); !b.isEmpty()) {
+                db.unlockAll();
+                return QStringLiteral("(T") + tn + QLatin1Char(' ') + tables::feldBefund(f, b) +
+                       QStringLiteral(", nicht übernommen)");
             }
         }
         QStringList alt;
@@ -413,6 +419,7 @@ PunkteLaufErgebnis PUNKTEIMPORT_LAUF(RunContext& context, QWidget* owner,
         l.ziel = std::make_unique<DbTabelle>(context,
                                              std::move(context.runTables().SERVER_PRUEFUNG), owner);
         l.zs = l.ziel->db().structure();
+        l.pruefung = tables::Importwerte(l.zs, l.ziel->db().codePage());
         const QString index =
             tables::dataPath(context) + QStringLiteral("INAVNR") + tables::indexExtension(context);
         const int order = l.ziel->db().attachIndex(index);

@@ -10,7 +10,9 @@
 // A row whose flagged parts hold a value the capture windows refuse (an examiner entry that is not
 // up to three digits of at most 100, a percentage above 100, a part result above its part weight)
 // is named in the protocol with its field and value and nothing of it is taken over, its task
-// tables included.
+// tables included. A part whose value would not go into its field as it is (the check of every
+// import, common/tables/Importwerte.h: a control character, more than the field holds) is named
+// and not taken over.
 // Task tables are copied from the copy's folder into the period folders of the data path under
 // a temporary name and then renamed over the target, so that a failed copy leaves the old table.
 #pragma once

@@ -45,7 +45,7 @@ IMPORT_WND::IMPORT_WND(RunContext& context, QWidget* owner, int pruefVerzoegerun
 IMPORT_WND::~IMPORT_WND() = default;
 
 bool IMPORT_WND::SETUP(const QStringList& spalten, CsvZeilen& zeilen, const QString& teil,
-                       sys::CodePage tabelle)
+                       const tables::Importwerte& tabelle)
 {
     context_.ui().information(
         this, QStringLiteral("Hinweis"),
@@ -223,7 +223,7 @@ std::vector<bool> IMPORT_WND::auswahl() const
 }
 
 int CSVVORSCHAU(RunContext& context, QWidget* owner, const QStringList& spalten, CsvZeilen& zeilen,
-                const QString& teil, sys::CodePage tabelle, int pruefVerzoegerung,
+                const QString& teil, const tables::Importwerte& tabelle, int pruefVerzoegerung,
                 CancelToken* abbruch, QString* zurueckgehalten, Zurueckgehaltene* liste)
 {
     IMPORT_WND w(context, owner, pruefVerzoegerung, abbruch);

@@ -50,10 +50,10 @@ class IMPORT_WND : public QDialog
     ~IMPORT_WND() override;
 
     // Shows the "Hinweis" box, takes the columns (field names), the caller's rows (reordered in
-    // place by sorting), the part text and the code page of the table the rows go into, fills
+    // place by sorting), the part text and the check of the table the rows go into, fills
     // the list and starts the one-shot timer of the pre-check. Returns true.
     bool SETUP(const QStringList& spalten, CsvZeilen& zeilen, const QString& teil,
-               sys::CodePage tabelle);
+               const tables::Importwerte& tabelle);
 
     void PSHOK();
     void PSHCANCEL();
@@ -93,7 +93,7 @@ class IMPORT_WND : public QDialog
 // pre-check held back, for the run's protocol, and `liste` (when given) the same rows for the
 // run's closing box.
 int CSVVORSCHAU(RunContext& context, QWidget* owner, const QStringList& spalten, CsvZeilen& zeilen,
-                const QString& teil, sys::CodePage tabelle,
+                const QString& teil, const tables::Importwerte& tabelle,
                 int pruefVerzoegerung = kPruefVerzoegerungMs, CancelToken* abbruch = nullptr,
                 QString* zurueckgehalten = nullptr, Zurueckgehaltene* liste = nullptr);
 

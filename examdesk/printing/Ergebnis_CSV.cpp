@@ -6,12 +6,14 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Importzeile.h"
 #include "common/foundation/Keine_Ausgabe.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Tabellenadapter.h"
 #include "common/grading/Tabellenzugang.h"
 #include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Zahl.h"
+#include "common/tables/Importwerte.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "platform/ui/ui.h"
 
@@ -83,6 +85,19 @@ QString csvKopf(bool teil2, const GradingSettings& gs)
 
 namespace
 {
+
+// The findings of the stored texts a line of the candidate would carry (ausgabeBefunde).
+QString ausgabeBefunde(const Satz& rec, bool teil2)
+{
+    std::vector<std::pair<QString, QString>> werte;
+    for (const QString& feld :
+         {QStringLiteral("AVNR"), QStringLiteral("NAME"),
+          teil2 ? QStringLiteral("JAHR_G") : QStringLiteral("JAHR"),
+          teil2 ? QStringLiteral("PGRP_G") : QStringLiteral("PGRP"),
+          teil2 ? QStringLiteral("PNR_G") : QStringLiteral("PNR"), QStringLiteral("WH")})
+        werte.emplace_back(feld, rec.text(feld));
+    return tables::ausgabeBefunde(werte);
+}
 
 double wertAus(const Ergebnismatrix& m, int r, int c)
 {
@@ -285,6 +300,14 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
         const Matrixwerte m = AUSGABEWERTE(*t, a.teil2, gruppen, gs);
         if (m.empty())
             continue;
+        // A stored text with a control character never goes into another program's file: the
+        // candidate is named instead.
+        if (const QString befund = ausgabeBefunde(*t, a.teil2); !befund.isEmpty()) {
+            res.ausgelassen << QStringLiteral("Satz ") + QString::number(r) + QStringLiteral(" (") +
+                                   gezeigterWert(t->text(QStringLiteral("NAME")).trimmed()) +
+                                   QStringLiteral("): ") + befund;
+            continue;
+        }
         if (res.anzahl == 0)
             block += kopf;
         if (a.komplex)
@@ -306,13 +329,20 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
         return res;
     }
     if (res.anzahl == 0) {
-        // Nothing was written; a cancel is told by the window.
+        // Nothing was written; a cancel is told by the window. Candidates left out for a stored
+        // control character are named, they are not "without results".
         if (!res.abgebrochen)
             keineAusgabe(
                 context.ui(), owner,
-                QStringLiteral("Im Zeitraum ") + a.zeitraum + QStringLiteral(" hat kein ") +
-                    QStringLiteral("Prüfling des eingestellten Berufs Ergebnisse für Teil ") +
-                    (a.teil2 ? QStringLiteral("2") : QStringLiteral("1")) + QStringLiteral("."));
+                res.ausgelassen.isEmpty()
+                    ? QStringLiteral("Im Zeitraum ") + a.zeitraum + QStringLiteral(" hat kein ") +
+                          QStringLiteral("Prüfling des eingestellten Berufs Ergebnisse für Teil ") +
+                          (a.teil2 ? QStringLiteral("2") : QStringLiteral("1")) +
+                          QStringLiteral(".")
+                    : QStringLiteral("Kein Prüfling wurde ausgegeben, ein gespeicherter Wert "
+                                     "enthält ein Steuerzeichen (bitte im Prüfling "
+                                     "korrigieren):") +
+                          kCrLf + res.ausgelassen.join(kCrLf));
         return res;
     }
     res.datei = datei;

@@ -8,9 +8,10 @@
 // other workstation holds a record of it (given up before every box). Every field follows the rule
 // of both programs' tables (common/foundation/CSV_Feld.h): trimmed, a text that begins like a
 // formula with an apostrophe, quoted when it would break the line; numbers of the compact table
-// with at most two decimals, the cells of the complex layout's matrix as they stand. A failed write
-// leaves no file behind, and a period without a candidate with results gets none: the file is made
-// with its first candidate.
+// with at most two decimals, the cells of the complex layout's matrix as they stand. A candidate
+// whose stored texts hold a control character (common/tables/Importwerte.h, ausgabeBefund) is not
+// written but named. A failed write leaves no file behind, and a period without a candidate with
+// results gets none: the file is made with its first candidate.
 #pragma once
 
 #include "common/foundation/CancelToken.h"
@@ -20,6 +21,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -51,6 +53,9 @@ QString csvBlock(const Satz& rec, const Ergebnismatrix& m, const QString& period
 struct CsvErgebnis {
     QString datei; // full path; empty when no file was kept
     int anzahl = 0;
+    // Candidates not written because a stored text holds a control character (record, name,
+    // field and value with its codes).
+    QStringList ausgelassen;
     bool ok = false;
     bool abgebrochen = false;
 };

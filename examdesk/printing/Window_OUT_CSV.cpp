@@ -111,23 +111,30 @@ void ERGEB_WND::PSHOK()
     ui_->OCCPSHCANCEL->setEnabled(false);
     Tabellenadapter db(context_, this);
     last_ = ERGEBNISEXPORT(context_, this, db, a, zwischen, &abbruch_);
+    // The candidates left out for a stored control character, named in the closing box.
+    const QString ausgelassen =
+        last_.ausgelassen.isEmpty()
+            ? QString()
+            : QStringLiteral("\r\n\r\nNicht ausgegeben (ein gespeicherter Wert enthält ein "
+                             "Steuerzeichen, bitte im Prüfling korrigieren):\r\n") +
+                  last_.ausgelassen.join(QStringLiteral("\r\n"));
     if (last_.ok) {
         if (ui_->ODCCHK1->isChecked() && QFileInfo::exists(last_.datei) && oeffnen)
             oeffnen(this, last_.datei);
         if (last_.abgebrochen)
             context_.ui().information(this, QStringLiteral("Abbruch"),
-                                      QStringLiteral("Ausgabe-Vorgang abgebrochen"));
+                                      QStringLiteral("Ausgabe-Vorgang abgebrochen") + ausgelassen);
         else
             // The folder the file was written to, in full: the temp folder as found at start.
             context_.ui().information(
                 this, QStringLiteral("Fertig"),
                 QStringLiteral("Ausgabe-Vorgang beendet\r\nSie finden die Datei ") +
                     QFileInfo(last_.datei).fileName() + QStringLiteral(" im Verzeichnis\r\n") +
-                    withSlash(QFileInfo(last_.datei).absolutePath()));
+                    withSlash(QFileInfo(last_.datei).absolutePath()) + ausgelassen);
     } else if (last_.abgebrochen && last_.anzahl == 0) {
         // Cancelled before the first candidate: no file was written.
         context_.ui().information(this, QStringLiteral("Abbruch"),
-                                  QStringLiteral("Ausgabe-Vorgang abgebrochen"));
+                                  QStringLiteral("Ausgabe-Vorgang abgebrochen") + ausgelassen);
     }
     abbruch_.reset();
     ui_->OCCPSHOK->setEnabled(true);

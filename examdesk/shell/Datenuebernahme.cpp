@@ -2,7 +2,9 @@
 
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/foundation/Importzeile.h"
 #include "common/foundation/RunContext.h"
+#include "common/tables/Importwerte.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -125,6 +127,9 @@ class Lauf
             for (Tabelle& t : tabellen_)
                 if (!pruefen(t))
                     break;
+        if (r_.fehler.isEmpty() && r_.eigeneDaten.isEmpty())
+            for (Tabelle& t : tabellen_)
+                werteGeprueft(t);
         if (r_.fehler.isEmpty() && r_.eigeneDaten.isEmpty())
             tauschen();
         if (!r_.fehler.isEmpty() || !r_.eigeneDaten.isEmpty())
@@ -313,15 +318,46 @@ class Lauf
 
     static QString satzName(Db& db, const QString& basis, uint32_t r)
     {
+        const auto text = [&db](const char* feld) {
+            return gezeigterWert(db.str(QLatin1String(feld)).trimmed());
+        };
         QString out = QStringLiteral("Satz ") + QString::number(r);
         if (basis == QLatin1String("PRUEFUNG"))
-            out += QStringLiteral(" (AVNR ") + db.str(QStringLiteral("AVNR")).trimmed() +
-                   QStringLiteral(", ") + db.str(QStringLiteral("NAME")).trimmed() +
+            out += QStringLiteral(" (AVNR ") + text("AVNR") + QStringLiteral(", ") + text("NAME") +
                    QLatin1Char(')');
         else if (basis == QLatin1String("PRUEFER"))
-            out += QStringLiteral(" (") + db.str(QStringLiteral("PRNAME")).trimmed() +
-                   QLatin1Char(')');
+            out += QStringLiteral(" (") + text("PRNAME") + QLatin1Char(')');
         return out;
+    }
+
+    // The candidates' and examiners' values of the copy pass the check every import makes: a
+    // record with a value the installation's table could not take as it is (a control character,
+    // a line break in a one-line field, an exam number that is not one) is named with its field
+    // and value, and its table is not taken.
+    void werteGeprueft(Tabelle& t)
+    {
+        if (t.basis != QLatin1String("PRUEFUNG") && t.basis != QLatin1String("PRUEFER"))
+            return;
+        std::unique_ptr<Db> kopie = context_.engine().open(t.stufe, Share::Exclusive, true);
+        if (!kopie || !kopie->isOpen()) {
+            fehler(t.name, QStringLiteral("die Kopie kann nicht gelesen werden"));
+            return;
+        }
+        const tables::Structure felder = kopie->structure();
+        const tables::Importwerte pruefung(felder, kopie->codePage());
+        for (uint32_t r = 1; r <= kopie->recordCount(); ++r) {
+            if (!kopie->goTo(r) || kopie->deleted())
+                continue;
+            QStringList befunde;
+            for (const tables::StructField& f : felder)
+                if (const QString b = pruefung.befund(f.name, kopie->str(f.name)); !b.isEmpty())
+                    befunde << tables::feldBefund(f.name, b);
+            if (befunde.isEmpty())
+                continue;
+            t.auslassen = true;
+            r_.ungueltig << t.name + QStringLiteral(", ") + satzName(*kopie, t.basis, r) +
+                                QStringLiteral(": ") + befunde.join(QStringLiteral("; "));
+        }
     }
 
     // The fields in which the target's record differs from the copy's (none: only here).

@@ -17,6 +17,9 @@
 //   user switched here (Uebernahmestand) nor what the copy brings was written there since, by
 //   another workstation: it is never replaced; it is named with both versions' differing
 //   fields and its table is not taken (the other tables are);
+// - the candidates' and examiners' values of the copy pass the check every import makes
+//   (common/tables/Importwerte.h): a record with a value that check refuses is named, and its
+//   table is not taken;
 // - index files, period folders and task tables are never copied.
 #pragma once
 
@@ -41,6 +44,9 @@ struct Datenuebernahme {
     // Records of the target written since the switch that the copy holds otherwise ("TABLE.DBF,
     // record: differing fields"); their tables were not taken.
     QStringList abweichend;
+    // Records of the copy with a value the check of every import refuses ("TABLE.DBF, record:
+    // Feld NAME: finding"); their tables were not taken.
+    QStringList ungueltig;
 };
 
 // Copies the tables of `from` into `to` (both folders; the same folder copies nothing).

@@ -607,19 +607,28 @@ bool STANDARDSHELLWINDOW::QUERYCLOSE()
                                    "Standard-Daten-Installationspfad übernommen werden, es wurde "
                                    "nichts geändert:\r\n") +
                         u.fehler.join(QStringLiteral("\r\n")));
-            } else if (!u.abweichend.isEmpty()) {
-                context_.ui().information(
-                    this, QStringLiteral("Transfer"),
-                    QStringLiteral("Im Standard-Daten-Installationspfad\r\n") +
-                        QDir::toNativeSeparators(install) +
-                        QStringLiteral("\r\nwurden seit dem Pfadwechsel Datensätze gespeichert "
-                                       "(z. B. an einem anderen Arbeitsplatz), die hier anders "
-                                       "stehen. Sie bleiben unverändert, ihre Tabellen wurden "
-                                       "nicht übernommen:\r\n") +
-                        u.abweichend.join(QStringLiteral("\r\n")) +
-                        (u.uebernommen.isEmpty() ? QString()
-                                                 : QStringLiteral("\r\n\r\nÜbernommen: ") +
-                                                       u.uebernommen.join(QStringLiteral(", "))));
+            } else if (!u.abweichend.isEmpty() || !u.ungueltig.isEmpty()) {
+                QString text;
+                if (!u.abweichend.isEmpty())
+                    text = QStringLiteral("Im Standard-Daten-Installationspfad\r\n") +
+                           QDir::toNativeSeparators(install) +
+                           QStringLiteral("\r\nwurden seit dem Pfadwechsel Datensätze gespeichert "
+                                          "(z. B. an einem anderen Arbeitsplatz), die hier anders "
+                                          "stehen. Sie bleiben unverändert, ihre Tabellen wurden "
+                                          "nicht übernommen:\r\n") +
+                           u.abweichend.join(QStringLiteral("\r\n"));
+                if (!u.ungueltig.isEmpty())
+                    text += (text.isEmpty() ? QString() : QStringLiteral("\r\n\r\n")) +
+                            QStringLiteral("Diese Datensätze enthalten Werte, die so nicht "
+                                           "gespeichert werden (bitte hier korrigieren); ihre "
+                                           "Tabellen wurden nicht übernommen:\r\n") +
+                            u.ungueltig.join(QStringLiteral("\r\n"));
+                context_.ui().information(this, QStringLiteral("Transfer"),
+                                          text +
+                                              (u.uebernommen.isEmpty()
+                                                   ? QString()
+                                                   : QStringLiteral("\r\n\r\nÜbernommen: ") +
+                                                         u.uebernommen.join(QStringLiteral(", "))));
             }
         }
     }

@@ -58,19 +58,6 @@ std::string UTF82ANSI(std::string_view text)
     return CODEPAGEKONVERT(text, CP_UTF8, CP_ANSI);
 }
 
-QString nichtDarstellbar(const QString& text, sys::CodePage cp)
-{
-    QString r;
-    for (const uint c : text.toUcs4()) {
-        if (c < 0x80 || sys::fromUnicode(char32_t(c), cp) != 0)
-            continue;
-        const QString s = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
-        if (!r.contains(s))
-            r += s;
-    }
-    return r;
-}
-
 QString xmlText(const QString& value)
 {
     QString r;
@@ -104,7 +91,48 @@ QString xmlKommentar(const QString& value)
     return r;
 }
 
-QString xmlWert(const QString& value)
+namespace
+{
+
+// The end of the reference that begins with the "&" at `i`: the place of its ";" after a name
+// (or "#" and a number), or -1 when no reference begins there (a lone "&").
+qsizetype verweisEnde(const QString& t, qsizetype i)
+{
+    qsizetype k = i + 1;
+    if (k < t.size() && t.at(k) == QLatin1Char('#'))
+        ++k;
+    const qsizetype anfang = k;
+    while (k < t.size() && (t.at(k).isLetterOrNumber() || t.at(k) == QLatin1Char('_') ||
+                            t.at(k) == QLatin1Char('.') || t.at(k) == QLatin1Char('-') ||
+                            t.at(k) == QLatin1Char(':')))
+        ++k;
+    return k > anfang && k < t.size() && t.at(k) == QLatin1Char(';') ? k : -1;
+}
+
+char32_t aufgeloest(const QString& name)
+{
+    if (name == QLatin1String("amp"))
+        return '&';
+    if (name == QLatin1String("lt"))
+        return '<';
+    if (name == QLatin1String("gt"))
+        return '>';
+    if (name == QLatin1String("quot"))
+        return '"';
+    if (name == QLatin1String("apos"))
+        return '\'';
+    if (!name.startsWith(QLatin1Char('#')))
+        return 0;
+    bool ok = false;
+    const bool hex =
+        name.size() > 1 && (name.at(1) == QLatin1Char('x') || name.at(1) == QLatin1Char('X'));
+    const uint v = hex ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
+    return ok && v > 0 && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF) ? char32_t(v) : 0;
+}
+
+} // namespace
+
+QString xmlWert(const QString& value, QStringList* offen)
 {
     if (!value.contains(QLatin1Char('&')))
         return value;
@@ -112,32 +140,16 @@ QString xmlWert(const QString& value)
     r.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value.at(i);
-        const qsizetype semi = c == QLatin1Char('&') ? value.indexOf(QLatin1Char(';'), i) : -1;
-        if (semi < 0 || semi - i > 10) {
+        const qsizetype semi = c == QLatin1Char('&') ? verweisEnde(value, i) : -1;
+        if (semi < 0) {
             r += c;
             continue;
         }
-        const QString name = value.mid(i + 1, semi - i - 1);
-        char32_t code = 0;
-        if (name == QLatin1String("amp"))
-            code = '&';
-        else if (name == QLatin1String("lt"))
-            code = '<';
-        else if (name == QLatin1String("gt"))
-            code = '>';
-        else if (name == QLatin1String("quot"))
-            code = '"';
-        else if (name == QLatin1String("apos"))
-            code = '\'';
-        else if (name.startsWith(QLatin1Char('#'))) {
-            bool ok = false;
-            const bool hex = name.size() > 1 &&
-                             (name.at(1) == QLatin1Char('x') || name.at(1) == QLatin1Char('X'));
-            const uint v = hex ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
-            if (ok && v > 0 && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF))
-                code = char32_t(v);
-        }
+        const char32_t code = aufgeloest(value.mid(i + 1, semi - i - 1));
         if (code == 0) {
+            // An entity of a DTD the reader does not load, or a number that names no character.
+            if (offen)
+                *offen << value.mid(i, semi - i + 1);
             r += c;
             continue;
         }

@@ -6,6 +6,7 @@
 #include "platform/system/codepage.h"
 
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <string_view>
 
@@ -25,16 +26,15 @@ std::string CODEPAGEKONVERT(std::string_view text, int von, int nach);
 std::string ANSI2UTF8(std::string_view text);
 std::string UTF82ANSI(std::string_view text);
 
-// The characters of `text` that code page `cp` cannot hold, each once, in text order.
-QString nichtDarstellbar(const QString& text, sys::CodePage cp);
-
 // Text and attribute values for an XML file: & < > and " as entity references.
 QString xmlText(const QString& value);
 // Text for inside an XML comment: a "--" (not allowed there) is written "- -".
 QString xmlKommentar(const QString& value);
 
 // A value read from an XML file with the five predefined entity references and numeric
-// character references (&#228; &#xE4;) decoded; anything else stays as written.
-QString xmlWert(const QString& value);
+// character references (&#228; &#xE4;) decoded; anything else stays as written. A reference that
+// cannot be resolved (an entity of a DTD, which the reader never loads, or a number that names no
+// character) is added to `offen` (when given): such a text is no value to store.
+QString xmlWert(const QString& value, QStringList* offen = nullptr);
 
 } // namespace edk::xhw

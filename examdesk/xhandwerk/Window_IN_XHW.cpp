@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Importzeile.h"
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Tabellenadapter.h"
@@ -136,11 +137,21 @@ void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
 
     const auto lies = [this](const QString& file) {
         QFile f(file);
-        XML_STRING_ = f.open(QIODevice::ReadOnly) ? dateiText(f.readAll()) : QString();
+        XML_STRING_.clear();
+        // Read bounded: a file beyond the size a participant file has is refused unread.
+        const QByteArray bytes =
+            f.open(QIODevice::ReadOnly) ? f.read(kMaxXmlBytes + 1) : QByteArray();
+        QString warum = QStringLiteral("die XML-Datei konnte nicht gelesen werden, ABBRUCH !");
+        if (bytes.size() > kMaxXmlBytes)
+            warum = QStringLiteral("die XML-Datei ist größer als %1 MB und wird nicht eingelesen, "
+                                   "ABBRUCH !")
+                        .arg(kMaxXmlBytes >> 20);
+        else if (textmarke(bytes) == Textmarke::Utf16OhneMarke)
+            warum = utf16OhneMarkeText() + QStringLiteral(" ABBRUCH !");
+        else
+            XML_STRING_ = dateiText(bytes);
         if (XML_STRING_.isEmpty())
-            context_.ui().information(
-                this, QStringLiteral("Fehler"),
-                QStringLiteral("die XML-Datei konnte nicht gelesen werden, ABBRUCH !"));
+            context_.ui().information(this, QStringLiteral("Fehler"), warum);
         return !XML_STRING_.isEmpty();
     };
     if (!lies(datei))

@@ -5,12 +5,14 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
+#include "common/foundation/Importzeile.h"
 #include "common/foundation/Keine_Ausgabe.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Gruppensatz.h"
 #include "common/grading/Noten.h"
 #include "common/grading/Wichtungspruefung.h"
 #include "common/grading/Zahl.h"
+#include "common/tables/Importwerte.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/xhandwerk/Funktionen_XML.h"
@@ -647,8 +649,9 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
             break;
         if (!da)
             continue; // marked as deleted (or gone): no entry
-        QString eintrag = tab->text(QStringLiteral("NAME")).trimmed() + QStringLiteral(" | ") +
-                          tab->text(QStringLiteral("AVNR")).trimmed() + QStringLiteral(" | ");
+        QString eintrag =
+            gezeigterWert(tab->text(QStringLiteral("NAME")).trimmed()) + QStringLiteral(" | ") +
+            gezeigterWert(tab->text(QStringLiteral("AVNR")).trimmed()) + QStringLiteral(" | ");
         const QString pg = tab->text(a.teil2 ? QStringLiteral("PGRP_G") : QStringLiteral("PGRP"));
         if (!a.gruppe.trimmed().isEmpty() && a.gruppe.trimmed() != pg.trimmed())
             continue;
@@ -664,6 +667,12 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
                                                 "vermutlich existiert Wiederholer.| ");
         } else if (tab->text(QStringLiteral("VERSION")).trimmed() != QLatin1String("VO2021")) {
             zeileLog = eintrag + QStringLiteral("*** keine Übergabe, VO2008 Prüfling.| ");
+        } else if (const QString b = tables::ausgabeBefunde(
+                       {{QStringLiteral("NAME"), tab->text(QStringLiteral("NAME"))},
+                        {QStringLiteral("AVNR"), tab->text(QStringLiteral("AVNR"))}});
+                   !b.isEmpty()) {
+            // A stored text with a control character never goes into the chamber's file.
+            zeileLog = eintrag + QStringLiteral("*** keine Übergabe, ") + b + QStringLiteral("| ");
         } else {
             kandidat = true;
         }

@@ -1,5 +1,6 @@
 #include "examdesk/xhandwerk/XHW_Import.h"
 
+#include "common/foundation/Importzeile.h"
 #include "common/foundation/RunContext.h"
 #include "common/grading/Zahl.h"
 #include "examdesk/xhandwerk/Funktionen_XML.h"
@@ -79,6 +80,17 @@ Dateiform dateiform(const QString& text)
 
 QString dateiText(const QByteArray& bytes)
 {
+    switch (const Textmarke marke = textmarke(bytes)) {
+    case Textmarke::Utf8:
+        return QString::fromUtf8(bytes.sliced(3));
+    case Textmarke::Utf16LE:
+    case Textmarke::Utf16BE:
+        return utf16Text(bytes, marke);
+    case Textmarke::Utf16OhneMarke:
+        return {};
+    case Textmarke::Keine:
+        break;
+    }
     const QString ansi = QString::fromStdString(sys::toUtf8(
         std::string_view(bytes.constData(), size_t(bytes.size())), sys::CodePage::Ansi1252));
     bool utf8 = false;

@@ -2,13 +2,15 @@
 // file in the announcement form, the write step that stores one participant into a candidate
 // record, and the run that takes every participant of the file into the candidate table.
 //
-// The file is read as text with the tag scanners (XML_Scanner.h); values stored into fields have
-// their character references decoded, are cut to the field's width, and characters the table's
-// code page cannot hold are named in the log. The run finds known candidates by the exact
-// training-contract number, asks before it overwrites a stored record (naming whether it carries
-// the file's period and part), holds back a participant without a name or with a birth date that
-// cannot be read, appends new records with their chain keys, and leaves a stored value in place
-// where the file carries none; everything it does goes into the import log.
+// The file is read as text, bounded (kMaxXmlBytes), with the tag scanners (XML_Scanner.h); values
+// stored into fields have their character references decoded and pass the check of every import
+// (common/tables/Importwerte.h). The run finds known candidates by the exact training-contract
+// number, asks before it overwrites a stored record (naming whether it carries the file's period
+// and part), holds back a participant without a name, with a birth date that cannot be read,
+// with a reference the reader could not resolve or with a value the check refuses, appends new
+// records with their chain keys, and leaves a stored value in place where the file carries none;
+// automatic exam numbers skip the numbers taken in their period. Everything it does goes into
+// the import log.
 //
 // The file check and the XSLT step live in XHW_Import.cpp, the write step in
 // XHW_Schreibschritt.cpp, the run in XHW_ImportRun.cpp; the write step and the run are each a
@@ -53,8 +55,12 @@ bool xmlKopfOk(const QString& text, bool& utf8);
 // Participant form ("<Teilnahme" ... "</Teilnahme"), announcement form
 // ("<gp:Teilnahmemeldung" ... "</gp:Teilnahmemeldung>"), or neither.
 Dateiform dateiform(const QString& text);
-// Decodes a file's bytes: UTF-8 when its declaration names it, else the ANSI code page.
+// Decodes a file's bytes: by its byte-order mark (UTF-8, UTF-16 LE or BE), else UTF-8 when its
+// declaration names it, else the ANSI code page. A UTF-16 file without its mark gives no text.
 QString dateiText(const QByteArray& bytes);
+// The largest participant file the window reads (a real one is far smaller); a larger one is
+// refused before it is read.
+constexpr qint64 kMaxXmlBytes = qint64(16) << 20;
 
 // The trade named by a reference: "Energie- und Gebäudetechnik", "Automatisierungstechnik",
 // "Informations- und Telekommunikationstechnik", or empty.
@@ -105,6 +111,24 @@ bool XMLKONVERT(RunContext& context, QWidget* owner, const QString& kommando, co
                 const std::function<bool()>& abbrechen = {});
 
 // --- Write step -----------------------------------------------------------------------------
+
+// The values of one participant element, scanned and decoded once: what the write step stores,
+// and what the run checks before anything of the participant is stored.
+struct Teilnehmer {
+    QString avnr;              // the first "<Ausbildungsnummer>"
+    QString ausbildungsnummer; // child 1 of the own fields, for the closing log line
+    QString nachname, vorname, geschlecht, geburt, strasse, plz, ort;
+    QString betriebsnummer, betriebsname, befreiungWiso;
+    bool firmenadresse = false;   // the element holds "<Betriebsadresse>"
+    QString fStrasse, fPlz, fOrt; // the firm's street with its house number, postcode, town
+    QString wiederholung, nummer;
+    QStringList offeneVerweise; // references of stored values the reader could not resolve
+    QString name() const { return nachname + QStringLiteral(", ") + vorname; }
+    // The texts the record takes from the file, by field (`avnrText`: the run's AVNR); a value
+    // the file leaves empty, which keeps the stored one, is left out.
+    std::vector<std::pair<QString, QString>> texte(const QString& avnrText) const;
+};
+Teilnehmer TEILNEHMER(const QString& element);
 
 struct Nummerierung {
     bool automatisch = true; // CHK1: generate missing exam numbers

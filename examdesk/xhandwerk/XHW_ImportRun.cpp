@@ -1,9 +1,9 @@
 // The participant import run: every participant element of the file taken into the candidate
 // table, known candidates found by their exact training-contract number, new ones appended with
 // their chain keys, the user asked before any stored record is overwritten, participants without
-// a name or with an unreadable birth date held back, and the repeat-examination dialog run for
-// every repeater afterwards. Everything goes into the import log beside the exchange file; the
-// converted file is removed however the run ends.
+// a name, with an unreadable birth date or with a value the check of every import refuses held
+// back, and the repeat-examination dialog run for every repeater afterwards. Everything goes into
+// the import log beside the exchange file; the converted file is removed however the run ends.
 #include "examdesk/xhandwerk/XHW_Import.h"
 
 #include "common/foundation/Funktionen_Datum.h"
@@ -11,6 +11,7 @@
 #include "common/foundation/Globals.h"
 #include "common/foundation/Importzeile.h"
 #include "common/foundation/RunContext.h"
+#include "common/tables/Importwerte.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/xhandwerk/Funktionen_XML.h"
@@ -153,6 +154,7 @@ class ParticipantImportRun
         k_.zeitraum = a_.zeitraum;
         k_.teil = a_.teil;
         k_.nummern = std::make_shared<tables::Pruefnummern>(db_);
+        pruefung_ = tables::Importwerte(db_->structure(), k_.codepage);
     }
 
     // --- the participant loop ---
@@ -236,24 +238,25 @@ class ParticipantImportRun
         return true;
     }
 
-    // A participant without a name or with a birth date that cannot be read makes no candidate
-    // and changes none: it is held back (logged, counted as passed over and in the closing box).
+    // A participant without a name, with a birth date that cannot be read, or with a value the
+    // record could not take as written (a reference the reader could not resolve, or what the
+    // check of every import refuses) makes no candidate and changes none: it is held back
+    // (logged, counted as passed over and in the closing box).
     bool heldBack(const QString& element, const QString& avnr, int i)
     {
-        const auto wert = [&](const char* auf, const char* zu) {
-            return xmlWert(
-                TAGEINZEL2STRING(element, {QLatin1String(auf), QLatin1String(zu), false, {}}));
-        };
+        const Teilnehmer t = TEILNEHMER(element);
         QStringList befunde;
-        if (nameFehlt(wert("<Nachname>", "</Nachname>") + wert("<Vorname>", "</Vorname>")))
+        if (nameFehlt(t.nachname + t.vorname))
             befunde << nameBefund();
-        const QString geb = wert("<Geburtsdatum>", "</Geburtsdatum>");
-        if (!importDatum(geb).lesbar)
-            befunde << datumBefund(QStringLiteral("Geburtsdatum"), geb);
+        if (!importDatum(t.geburt).lesbar)
+            befunde << datumBefund(QStringLiteral("Geburtsdatum"), t.geburt);
+        for (const QString& v : t.offeneVerweise)
+            befunde << tables::verweisBefund(v);
+        befunde << pruefung_.zeile(t.texte(avnr));
         if (befunde.isEmpty())
             return false;
-        offen_ += QStringLiteral("Prüfling mit AVNR >") + avnr + QStringLiteral("<: ") +
-                  befunde.join(QStringLiteral(", ")) +
+        offen_ += QStringLiteral("Prüfling mit AVNR >") + gezeigterWert(avnr) +
+                  QStringLiteral("<: ") + befunde.join(QStringLiteral(", ")) +
                   QStringLiteral(". Die Daten wurden nicht übernommen, Import übersprungen.") +
                   CRLF;
         ++imp_.uebergangen;
@@ -534,6 +537,7 @@ class ParticipantImportRun
     tables::Db* db_ = nullptr;
     int avnrOrder_ = 0; // the INAVNR order, 0 without that index
     ImportKontext k_;
+    tables::Importwerte pruefung_{{}, sys::CodePage::Oem850}; // the check of the file's values
     QStringList teilnehmer_; // the participant elements of the file
     std::vector<Wiederholer> wiederholer_;
     QString offen_;            // the log block of the participant in work

@@ -1,7 +1,8 @@
 // The write step of the participant import: one participant element stored into the current,
 // locked candidate record, field by field in a fixed order, with every decision in the log.
-// Values are cut to the field's width; characters the table's code page cannot hold are named in
-// the log. A record whose writes did not all reach the file says so in its closing line.
+// A value is stored as it is or not at all (Felder); the run has held back a participant whose
+// values the check of every import refuses. A record whose writes did not all reach the file
+// says so in its closing line.
 #include "examdesk/xhandwerk/XHW_Import.h"
 
 #include "common/foundation/Funktionen_Datum.h"
@@ -10,12 +11,11 @@
 #include "common/grading/Erfassungsregeln.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Zahl.h"
+#include "common/tables/Importwerte.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/xhandwerk/Funktionen_XML.h"
 #include "examdesk/xhandwerk/XHW_Satz.h"
 #include "platform/ui/ui.h"
-
-#include <map>
 
 namespace edk::xhw
 {
@@ -24,12 +24,8 @@ namespace
 {
 
 const QString CRLF = QStringLiteral("\r\n");
-
-// A value taken out of the file: scanned, then its character references decoded.
-QString wert(const QString& element, const QString& oeffnen, const QString& schliessen)
-{
-    return xmlWert(TAGEINZEL2STRING(element, {oeffnen, schliessen, false, {}}));
-}
+// Automatic numbers stop at the largest number the exam-number field holds.
+constexpr long long kNummernGrenze = 99999;
 
 // Points in the six-two form: two decimals, decimal comma, right-aligned in six characters.
 QString sechsZwei(double v)
@@ -37,32 +33,28 @@ QString sechsZwei(double v)
     return formatFixed(v, 2, 6);
 }
 
-// Writes fields of the current record: values cut to the field's width, characters the table's
-// code page cannot hold named in the log.
+// Writes fields of the current record. A value the record cannot take as it is (the check of
+// every import: a control character, a character the table's code page cannot hold, more than
+// the field holds) is not written and the log names it; the run has held back a participant
+// whose file values meet the check, so only a value the write step makes itself can.
 class Felder
 {
   public:
     Felder(tables::Db& db, const ImportKontext& k, QString& log, QString wer)
-        : db_(db), k_(k), log_(log), wer_(std::move(wer))
+        : db_(db), pruefung_(db.structure(), k.codepage), log_(log), wer_(std::move(wer))
     {
-        for (const tables::StructField& f : db.structure())
-            laenge_[f.name] = f.length;
     }
     QString lies(const QString& feld) { return db_.hasField(feld) ? db_.str(feld) : QString(); }
     void text(const QString& feld, const QString& wert)
     {
         if (!db_.hasField(feld))
             return;
-        // The log is ANSI text too: the characters are named by their code points.
-        QStringList fehlt;
-        for (const uint c : nichtDarstellbar(wert, k_.codepage).toUcs4())
-            fehlt << QStringLiteral("U+%1").arg(c, 4, 16, QLatin1Char('0')).toUpper();
-        if (!fehlt.isEmpty())
-            log_ += QStringLiteral("Zeichen >") + fehlt.join(QLatin1Char(' ')) +
-                    QStringLiteral("< im Feld ") + feld + QStringLiteral(" von ") + wer_ +
-                    QStringLiteral(" können nicht gespeichert werden und werden ersetzt.") + CRLF;
-        const int n = laenge_.count(feld) ? laenge_[feld] : 0;
-        ok_ = db_.putStr(feld, n > 0 ? wert.left(n) : wert) && ok_;
+        if (const QString b = pruefung_.befund(feld, wert); !b.isEmpty()) {
+            log_ += tables::feldBefund(feld, b) + QStringLiteral(" (") + wer_ +
+                    QStringLiteral("): der Wert wird nicht gespeichert.") + CRLF;
+            return;
+        }
+        ok_ = db_.putStr(feld, wert) && ok_;
     }
     // A value the file carries; an empty one keeps what the record holds.
     void getragen(const QString& feld, const QString& wert)
@@ -85,10 +77,9 @@ class Felder
 
   private:
     tables::Db& db_;
-    const ImportKontext& k_;
+    const tables::Importwerte pruefung_;
     QString& log_;
     QString wer_;
-    std::map<QString, int> laenge_;
     bool ok_ = true;
 };
 
@@ -105,13 +96,12 @@ class ParticipantWriter
         : context_(context), owner_(owner), db_(db), grading_(grading), k_(k), element_(element),
           pos_(pos), neu_(neu), avnr_(avnr), log_(log), wiederholer_(wiederholer),
           abbruch_(abbruch), f_(db, k, log, QStringLiteral("Prüfling ") + avnr),
-          zeitraum_(k.zeitraum), teil_(k.teil)
+          t_(TEILNEHMER(element)), zeitraum_(k.zeitraum), teil_(k.teil)
     {
     }
 
     void run()
     {
-        scanOwnFields();
         writePersonalData();
         writeFirm();
         readRepetition();
@@ -126,84 +116,41 @@ class ParticipantWriter
     }
 
   private:
-    QString kind(int i) const { return xmlWert(kinder_[size_t(i - 1)].wert); }
-    // A firm value of the participant's own fields, else taken from the whole element.
-    QString firmenKind(int i, const char* o, const char* c) const
-    {
-        const QString v = kind(i);
-        return v.isEmpty() ? wert(element_, QLatin1String(o), QLatin1String(c)) : v;
-    }
-
-    // The participant's own fields are scanned with the firm's address cut out, so that none
-    // of them takes the firm's street, postcode or town.
-    void scanOwnFields()
-    {
-        QString eigene = element_;
-        const qsizetype b0 = eigene.indexOf(QLatin1String("<Betriebsadresse>"));
-        const qsizetype b1 = b0 < 0 ? -1 : eigene.indexOf(QLatin1String("</Betriebsadresse>"), b0);
-        if (b0 >= 0 && b1 >= 0)
-            eigene.remove(b0, b1 + 18 - b0);
-        kinder_ = {{"Ausbildungsnummer>", "</Ausbildungsnummer>", false, {}},
-                   {"<Nachname>", "</Nachname>", false, {}},
-                   {"<Vorname>", "</Vorname>", false, {}},
-                   {"<Geschlecht>", "</Geschlecht>", false, {}},
-                   {"<Geburtsdatum>", "</Geburtsdatum>", false, {}},
-                   {"<Strasse>", "</Strasse>", false, {}},
-                   {"<PLZ>", "</PLZ>", false, {}},
-                   {"<Ort>", "</Ort>", false, {}},
-                   {"<Ausbildungsberuf", "/>", false, {}},
-                   {"<Betriebsnummer>", "</Betriebsnummer>", false, {}},
-                   {"<Betriebsname>", "</Betriebsname>", false, {}},
-                   {"<BefreiungWiSo>", "</BefreiungWiSo>", false, {}}};
-        TAGS2ARRAY(eigene, kinder_);
-        name_ = kind(2) + QStringLiteral(", ") + kind(3);
-    }
-
     void writePersonalData()
     {
         f_.text(QStringLiteral("AVNR"), avnr_);
-        f_.text(QStringLiteral("NAME"), name_);
+        f_.text(QStringLiteral("NAME"), t_.name());
         // A field the file does not carry keeps the stored value; the run has held back a
         // participant whose birth date cannot be read.
-        if (!kind(5).trimmed().isEmpty())
-            f_.datum(QStringLiteral("GEBDATUM"), importDatum(kind(5), QDate::currentDate()).datum);
-        f_.getragen(QStringLiteral("STRASSE"), kind(6));
-        f_.getragen(QStringLiteral("ORT"), kind(8));
-        if (neu_ || !kind(4).trimmed().isEmpty())
-            f_.text(QStringLiteral("ANREDE"), kind(4) == QLatin1String("1")
+        if (!t_.geburt.trimmed().isEmpty())
+            f_.datum(QStringLiteral("GEBDATUM"),
+                     importDatum(t_.geburt, QDate::currentDate()).datum);
+        f_.getragen(QStringLiteral("STRASSE"), t_.strasse);
+        f_.getragen(QStringLiteral("ORT"), t_.ort);
+        if (neu_ || !t_.geschlecht.trimmed().isEmpty())
+            f_.text(QStringLiteral("ANREDE"), t_.geschlecht == QLatin1String("1")
                                                   ? QStringLiteral("Herr")
                                                   : QStringLiteral("Frau"));
-        f_.getragen(QStringLiteral("PLZ"), kind(7));
+        f_.getragen(QStringLiteral("PLZ"), t_.plz);
         f_.datum(QStringLiteral("DATUM"), heute());
     }
 
     void writeFirm()
     {
-        const QString adresse =
-            TAGEINZEL2STRING(element_, {"<Betriebsadresse>", "</Betriebsadresse>", true, {}});
-        TagListe firma{{"<Strasse>", "</Strasse>", false, {}},
-                       {"<Hausnummer>", "</Hausnummer>", false, {}},
-                       {"<PLZ>", "</PLZ>", false, {}},
-                       {"<Ort>", "</Ort>", false, {}}};
-        if (adresse.isEmpty())
+        if (!t_.firmenadresse)
             log_ += QStringLiteral("Die Adresse des Betriebs konnte nicht gelesen werden.") + CRLF;
-        else
-            TAGS2ARRAY(adresse, firma);
         // The file carries no second firm name and no owner: FIRMA2 and FINH keep their values,
         // as does every firm field the file leaves empty.
-        f_.getragen(QStringLiteral("BETRNR"),
-                    firmenKind(10, "<Betriebsnummer>", "</Betriebsnummer>"));
-        f_.getragen(QStringLiteral("FIRMA"), firmenKind(11, "<Betriebsname>", "</Betriebsname>"));
-        f_.getragen(QStringLiteral("FSTRASSE"),
-                    (xmlWert(firma[0].wert) + QLatin1Char(' ') + xmlWert(firma[1].wert)).trimmed());
-        f_.getragen(QStringLiteral("FPLZ"), xmlWert(firma[2].wert));
-        f_.getragen(QStringLiteral("FORT"), xmlWert(firma[3].wert));
+        f_.getragen(QStringLiteral("BETRNR"), t_.betriebsnummer);
+        f_.getragen(QStringLiteral("FIRMA"), t_.betriebsname);
+        f_.getragen(QStringLiteral("FSTRASSE"), t_.fStrasse);
+        f_.getragen(QStringLiteral("FPLZ"), t_.fPlz);
+        f_.getragen(QStringLiteral("FORT"), t_.fOrt);
     }
 
     void readRepetition()
     {
-        wiederholung_ =
-            wert(element_, QStringLiteral("<Wiederholung>"), QStringLiteral("</Wiederholung>"));
+        wiederholung_ = t_.wiederholung;
         bool zahlOk = false;
         n_ = std::max(0, wiederholung_.trimmed().toInt(&zahlOk));
     }
@@ -317,25 +264,36 @@ class ParticipantWriter
                     QStringLiteral("< für aktuellen Teil ") + neuWh.left(1) +
                     QStringLiteral(" übernommen.") + CRLF;
         }
-        wiederholer_.push_back({int(db_.recno()), teil_.toInt(), wiederholung_, avnr_, name_});
+        wiederholer_.push_back({int(db_.recno()), teil_.toInt(), wiederholung_, avnr_, t_.name()});
+    }
+
+    // The automatic number of the participant at place `nr` of the file.
+    QString generiert(long long nr) const
+    {
+        return k_.nummer.prefix +
+               QStringLiteral("%1").arg(nr, k_.nummer.stellen, 10, QLatin1Char('0'));
     }
 
     void writeExamNumber()
     {
-        QString nummer = wert(element_, QStringLiteral("<Nummer>"), QStringLiteral("</Nummer>"));
+        const bool t1 = teil_ == QLatin1String("1"), t2 = teil_ == QLatin1String("2");
+        QString nummer = t_.nummer;
         if (nummer.isEmpty() && k_.nummer.automatisch) {
-            nummer = k_.nummer.prefix + QStringLiteral("%1").arg(k_.nummer.start + pos_ - 1,
-                                                                 k_.nummer.stellen, 10,
-                                                                 QLatin1Char('0'));
+            // The participant's place in the file gives the number, unless a record of the
+            // period (or an earlier participant) holds it: then the next free one.
+            long long nr = k_.nummer.start + pos_ - 1;
+            nummer = generiert(nr);
+            while ((t1 || t2) && k_.nummern && nr < kNummernGrenze &&
+                   !k_.nummern->pruefen(nummernZeile(t1, nummer), db_.recno()).isEmpty())
+                nummer = generiert(++nr);
             log_ += QStringLiteral("Prüfnummer >") + nummer +
                     QStringLiteral("< im Programm generiert.") + CRLF;
         } else {
-            log_ += QStringLiteral("Prüfnummer >") + nummer +
+            log_ += QStringLiteral("Prüfnummer >") + gezeigterWert(nummer) +
                     QStringLiteral("< aus Import-Datei übernommen.") + CRLF;
         }
         if (nummer.isEmpty())
             return;
-        const bool t1 = teil_ == QLatin1String("1"), t2 = teil_ == QLatin1String("2");
         if ((t1 || t2) && !nummerFrei(t1, nummer))
             return;
         if (t1 || t2) {
@@ -347,12 +305,10 @@ class ParticipantWriter
         }
     }
 
-    // False, with the finding in the log, when the number (and the other part's, when it is
-    // taken over too) is taken in its period by another record or an earlier participant.
-    bool nummerFrei(bool t1, const QString& nummer)
+    // The numbers the participant's record would carry with `nummer`, in their periods: its
+    // part's, and the other part's when that one is taken over too.
+    tables::Pruefnummer nummernZeile(bool t1, const QString& nummer)
     {
-        if (!k_.nummern)
-            return true;
         const auto periode = [&](const char* feld, bool eigenerTeil) {
             const QString p = f_.lies(QString::fromLatin1(feld)).trimmed();
             return p.isEmpty() && eigenerTeil ? zeitraum_ : p;
@@ -365,9 +321,18 @@ class ParticipantWriter
         n.jahrG = periode("JAHR_G", !t1);
         n.pnr = t1 || andere ? nummer : QString();
         n.pnrG = !t1 || andere ? nummer : QString();
-        n.wer =
-            QStringLiteral("Prüfling ") + avnr_ + QStringLiteral(" (") + name_ + QLatin1Char(')');
-        const QString befund = k_.nummern->nehmen(n, db_.recno());
+        n.wer = QStringLiteral("Prüfling ") + avnr_ + QStringLiteral(" (") + t_.name() +
+                QLatin1Char(')');
+        return n;
+    }
+
+    // False, with the finding in the log, when the number (and the other part's, when it is
+    // taken over too) is taken in its period by another record or an earlier participant.
+    bool nummerFrei(bool t1, const QString& nummer)
+    {
+        if (!k_.nummern)
+            return true;
+        const QString befund = k_.nummern->nehmen(nummernZeile(t1, nummer), db_.recno());
         if (befund.isEmpty())
             return true;
         log_ += QStringLiteral("Prüfnummer nicht übernommen: ") + befund;
@@ -395,7 +360,7 @@ class ParticipantWriter
     // WiSo exemption of a new record: the Teil-2 groups marked from the group definition.
     void markWisoExemption()
     {
-        if (!neu_ || kind(12).toUpper() != QLatin1String("JA"))
+        if (!neu_ || t_.befreiungWiso.toUpper() != QLatin1String("JA"))
             return;
         const QString jahrG = f_.lies(QStringLiteral("JAHR_G")).trimmed();
         if (jahrG.isEmpty()) {
@@ -447,7 +412,8 @@ class ParticipantWriter
                     f_.lies(QStringLiteral("AVNR")).trimmed() +
                     QStringLiteral("< konnten nicht vollständig gespeichert werden: ") +
                     db_.lastError() + CRLF;
-        log_ += kind(1) + QStringLiteral(", ") + kind(2) + CRLF;
+        log_ += gezeigterWert(t_.ausbildungsnummer) + QStringLiteral(", ") +
+                gezeigterWert(t_.nachname) + CRLF;
     }
 
     RunContext& context_;
@@ -464,8 +430,7 @@ class ParticipantWriter
     bool& abbruch_;
     Felder f_;
 
-    TagListe kinder_;         // the participant's own fields, firm address cut out
-    QString name_;            // "Nachname, Vorname"
+    const Teilnehmer t_;      // the participant's values
     QString wiederholung_;    // the repetition text as in the file
     int n_ = 0;               // the repetition as a number, 0 for none
     QStringList uebernahmen_; // earlier examination pieces
@@ -474,6 +439,98 @@ class ParticipantWriter
 };
 
 } // namespace
+
+Teilnehmer TEILNEHMER(const QString& element)
+{
+    Teilnehmer t;
+    // What the record stores is decoded with its unresolved references noted; the rest (sex,
+    // dates, numbers) is read as a value of its own kind.
+    QStringList& offen = t.offeneVerweise;
+    const auto einzeln = [&](const char* o, const char* c, QStringList* verweise) {
+        return xmlWert(TAGEINZEL2STRING(element, {QLatin1String(o), QLatin1String(c), false, {}}),
+                       verweise);
+    };
+    // The participant's own fields are scanned with the firm's address cut out, so that none of
+    // them takes the firm's street, postcode or town.
+    QString eigene = element;
+    const qsizetype b0 = eigene.indexOf(QLatin1String("<Betriebsadresse>"));
+    const qsizetype b1 = b0 < 0 ? -1 : eigene.indexOf(QLatin1String("</Betriebsadresse>"), b0);
+    if (b0 >= 0 && b1 >= 0)
+        eigene.remove(b0, b1 + 18 - b0);
+    TagListe kinder = {{"Ausbildungsnummer>", "</Ausbildungsnummer>", false, {}},
+                       {"<Nachname>", "</Nachname>", false, {}},
+                       {"<Vorname>", "</Vorname>", false, {}},
+                       {"<Geschlecht>", "</Geschlecht>", false, {}},
+                       {"<Geburtsdatum>", "</Geburtsdatum>", false, {}},
+                       {"<Strasse>", "</Strasse>", false, {}},
+                       {"<PLZ>", "</PLZ>", false, {}},
+                       {"<Ort>", "</Ort>", false, {}},
+                       {"<Ausbildungsberuf", "/>", false, {}},
+                       {"<Betriebsnummer>", "</Betriebsnummer>", false, {}},
+                       {"<Betriebsname>", "</Betriebsname>", false, {}},
+                       {"<BefreiungWiSo>", "</BefreiungWiSo>", false, {}}};
+    TAGS2ARRAY(eigene, kinder);
+    const auto kind = [&](int i, QStringList* verweise) {
+        return xmlWert(kinder[size_t(i - 1)].wert, verweise);
+    };
+    t.avnr = einzeln("<Ausbildungsnummer>", "</Ausbildungsnummer>", &offen);
+    t.ausbildungsnummer = kind(1, nullptr);
+    t.nachname = kind(2, &offen);
+    t.vorname = kind(3, &offen);
+    t.geschlecht = kind(4, nullptr);
+    t.geburt = kind(5, nullptr);
+    t.strasse = kind(6, &offen);
+    t.plz = kind(7, &offen);
+    t.ort = kind(8, &offen);
+    // A firm value of the participant's own fields, else taken from the whole element.
+    t.betriebsnummer = kind(10, &offen);
+    if (t.betriebsnummer.isEmpty())
+        t.betriebsnummer = einzeln("<Betriebsnummer>", "</Betriebsnummer>", &offen);
+    t.betriebsname = kind(11, &offen);
+    if (t.betriebsname.isEmpty())
+        t.betriebsname = einzeln("<Betriebsname>", "</Betriebsname>", &offen);
+    t.befreiungWiso = kind(12, nullptr);
+    const QString adresse =
+        TAGEINZEL2STRING(element, {"<Betriebsadresse>", "</Betriebsadresse>", true, {}});
+    t.firmenadresse = !adresse.isEmpty();
+    if (t.firmenadresse) {
+        TagListe firma{{"<Strasse>", "</Strasse>", false, {}},
+                       {"<Hausnummer>", "</Hausnummer>", false, {}},
+                       {"<PLZ>", "</PLZ>", false, {}},
+                       {"<Ort>", "</Ort>", false, {}}};
+        TAGS2ARRAY(adresse, firma);
+        t.fStrasse =
+            (xmlWert(firma[0].wert, &offen) + QLatin1Char(' ') + xmlWert(firma[1].wert, &offen))
+                .trimmed();
+        t.fPlz = xmlWert(firma[2].wert, &offen);
+        t.fOrt = xmlWert(firma[3].wert, &offen);
+    }
+    t.wiederholung = einzeln("<Wiederholung>", "</Wiederholung>", nullptr);
+    t.nummer = einzeln("<Nummer>", "</Nummer>", &offen);
+    offen.removeDuplicates();
+    return t;
+}
+
+std::vector<std::pair<QString, QString>> Teilnehmer::texte(const QString& avnrText) const
+{
+    std::vector<std::pair<QString, QString>> out{{QStringLiteral("AVNR"), avnrText},
+                                                 {QStringLiteral("NAME"), name()}};
+    const auto getragen = [&](const char* feld, const QString& wert) {
+        if (!wert.trimmed().isEmpty())
+            out.emplace_back(QString::fromLatin1(feld), wert);
+    };
+    getragen("STRASSE", strasse);
+    getragen("ORT", ort);
+    getragen("PLZ", plz);
+    getragen("BETRNR", betriebsnummer);
+    getragen("FIRMA", betriebsname);
+    getragen("FSTRASSE", fStrasse);
+    getragen("FPLZ", fPlz);
+    getragen("FORT", fOrt);
+    // The number goes into the part's field, PNR or PNR_G, which take the same numbers.
+    getragen("PNR", nummer);
+    return out;
+}
 
 void SCHREIBSCHRITT(RunContext& context, QWidget* owner, tables::Db& db, Tabellenzugang& grading,
                     const ImportKontext& k, const QString& element, int pos, bool neu,

@@ -154,23 +154,31 @@ void CdxFile::takeFirstHeader(const unsigned char* b)
 
 void CdxFile::putFirstHeader(unsigned char* b) const
 {
+    putFirstHeader(b, freeList, counter, changeMark, changeIdOnFile);
+}
+
+void CdxFile::putFirstHeader(unsigned char* b, uint32_t freeList, uint32_t counter, bool mark,
+                             uint64_t changeId)
+{
     put32(b + 4, freeList);
     put32be(b + 8, counter);
-    b[kChangeMarkOffset] = changeMark ? 1 : 0;
-    put32(b + kCdxChangeIdOffset, uint32_t(changeIdOnFile));
-    put32(b + kCdxChangeIdOffset + 4, uint32_t(changeIdOnFile >> 32));
+    b[kChangeMarkOffset] = mark ? 1 : 0;
+    put32(b + kCdxChangeIdOffset, uint32_t(changeId));
+    put32(b + kCdxChangeIdOffset + 4, uint32_t(changeId >> 32));
 }
 
 void CdxFile::writeMark(bool on)
 {
-    if (changeMark == on)
+    if (changeMark == on && !freeDirty)
         return;
+    // A write that fails leaves the mark as the file carries it, so that a retry writes it.
+    const bool was = changeMark;
     changeMark = on;
     freeDirty = true;
     try {
         writeFreeList();
     } catch (...) {
-        changeMark = !on; // as the file still carries it
+        changeMark = was;
         throw;
     }
 }
@@ -234,24 +242,30 @@ CdxTagHeader CdxTree::readTagHeader(CdxFile& f, uint32_t off)
     return parseTagHeader(b, off, f.fileEnd, f.changeMark);
 }
 
-void CdxTree::writeHeader()
+void CdxTree::encodeHeader(const CdxTagHeader& h, unsigned char* b)
 {
-    unsigned char b[2 * kPage] = {};
-    put32(b, h_.root);
-    put32(b + 4, h_.headerOff == 0 ? f_->freeList : kCdxNone);
-    put32be(b + 8, h_.version);
-    put16(b + 12, h_.keyLen);
-    b[14] = h_.options;
-    b[15] = h_.signature;
-    put16(b + 502, h_.descending ? 1 : 0);
-    const std::string key = h_.keyExpr.substr(0, 400);
-    const std::string fe = h_.forExpr.substr(0, 510 - key.size() - 1);
+    std::memset(b, 0, 2 * kPage);
+    put32(b, h.root);
+    put32(b + 4, kCdxNone);
+    put32be(b + 8, h.version);
+    put16(b + 12, h.keyLen);
+    b[14] = h.options;
+    b[15] = h.signature;
+    put16(b + 502, h.descending ? 1 : 0);
+    const std::string key = h.keyExpr.substr(0, 400);
+    const std::string fe = h.forExpr.substr(0, 510 - key.size() - 1);
     put16(b + 504, uint32_t(key.size() + 1)); // FOR expression position
     put16(b + 506, uint32_t(fe.size() + 1));  // FOR expression length
     put16(b + 508, 0);                        // key expression position
     put16(b + 510, uint32_t(key.size() + 1)); // key expression length
     std::memcpy(b + 512, key.data(), key.size());
     std::memcpy(b + 512 + key.size() + 1, fe.data(), fe.size());
+}
+
+void CdxTree::writeHeader()
+{
+    unsigned char b[2 * kPage];
+    encodeHeader(h_, b);
     if (h_.headerOff == 0) {
         // What other writers keep in the reserved bytes stays.
         std::memcpy(b + 16, f_->head.data() + 16, kChangeMarkOffset - 16);
@@ -501,6 +515,152 @@ std::vector<std::pair<size_t, size_t>> layoutLeaves(const SortedKeys& sorted, in
 
 } // namespace
 
+// A new tree of one tag as the file lays it out: the directory's header at 0, its single leaf at
+// 1024, the tag's header at 1536, the leaves on consecutive pages after them, then the inner
+// levels above them, level by level; the pages of a level are linked to their neighbours.
+struct CdxBuilder {
+    static constexpr uint32_t kDirLeafOff = 2 * kPage;
+    static constexpr uint32_t kTagHeaderOff = 3 * kPage;
+    static constexpr uint32_t kHeadSpan = kTagHeaderOff + 2 * kPage;
+
+    CdxBuilder(std::shared_ptr<CdxFile> file, const std::string& tagName, CdxTagHeader header,
+               const SortedKeys& keys, bool binaryKeys)
+        : f(std::move(file)), h(std::move(header)), sorted(keys), binary(binaryKeys)
+    {
+        dh.headerOff = 0;
+        dh.root = kDirLeafOff;
+        dh.keyLen = 10;
+        dh.options = 0xE0;
+        dh.version = 1;
+        name = tagName.substr(0, 10);
+        name.resize(10, ' ');
+        h.headerOff = kTagHeaderOff;
+        h.version = 1;
+        leaves = layoutLeaves(sorted, h.keyLen, binary);
+        const std::vector<Page> above = inner(0);
+        pages = leaves.size() + above.size();
+        rootAfterBase = above.empty() ? 0 : above.back().off;
+    }
+
+    // The inner levels above the leaves that start at `base`.
+    std::vector<Page> inner(uint32_t base) const
+    {
+        std::vector<Entry> children; // per page of the level below: its last key and its offset
+        children.reserve(leaves.size());
+        uint32_t next = base;
+        for (const auto& [from, to] : leaves) {
+            if (to > from)
+                children.push_back(
+                    Entry{std::string(sorted.key(to - 1)), sorted.recno(to - 1), next});
+            next += kPage;
+        }
+        std::vector<Page> out;
+        const size_t cap = size_t(500 / (h.keyLen + 8));
+        for (size_t count = leaves.size(); count > 1;) {
+            const size_t groups = (count + cap - 1) / cap;
+            std::vector<Entry> up;
+            size_t child = 0;
+            const size_t first = out.size();
+            for (size_t g = 0; g < groups; ++g) {
+                const size_t cnt = count / groups + (g < count % groups ? 1 : 0);
+                Page p;
+                p.off = next;
+                p.leaf = false;
+                next += kPage;
+                for (size_t k = 0; k < cnt; ++k, ++child)
+                    p.e.push_back(std::move(children[child]));
+                up.push_back(Entry{p.e.back().key, p.e.back().recno, p.off});
+                out.push_back(std::move(p));
+            }
+            for (size_t i = first; i < out.size(); ++i) {
+                out[i].left = i > first ? out[i - 1].off : kCdxNone;
+                out[i].right = i + 1 < out.size() ? out[i + 1].off : kCdxNone;
+            }
+            children = std::move(up);
+            count = groups;
+        }
+        return out;
+    }
+
+    CdxTagHeader tagAt(uint64_t base) const
+    {
+        CdxTagHeader t = h;
+        t.root = uint32_t(base) + rootAfterBase;
+        return t;
+    }
+
+    void writePages(uint64_t base) const
+    {
+        const CdxTree tag(f, tagAt(base), binary);
+        const uint32_t root = tag.h_.root;
+        PageSink out(f->file, base, kPage);
+        for (size_t j = 0; j < leaves.size(); ++j) {
+            unsigned char* pb = out.next();
+            // Plain copies, not a structured binding: the lambdas below capture them.
+            const size_t from = leaves[j].first, to = leaves[j].second;
+            const uint32_t off = uint32_t(base) + uint32_t(j) * kPage;
+            std::memset(pb, 0, kPage);
+            put16(pb, 2u | (off == root ? 1u : 0u));
+            put16(pb + 2, uint32_t(to - from));
+            put32(pb + 4, j > 0 ? off - kPage : kCdxNone);
+            put32(pb + 8, j + 1 < leaves.size() ? off + kPage : kCdxNone);
+            tag.encodeLeafEntries(
+                pb, to - from, [&](size_t i) { return sorted.key(from + i); },
+                [&](size_t i) { return sorted.recno(from + i); });
+        }
+        for (const Page& p : inner(uint32_t(base)))
+            tag.encodePage(p, out.next());
+        out.finish();
+    }
+
+    // The directory's header, its leaf and the tag's header for the pages at `base`.
+    std::vector<unsigned char> head(uint64_t base, bool marked) const
+    {
+        std::vector<unsigned char> b(kHeadSpan, 0);
+        CdxTree::encodeHeader(dh, b.data());
+        CdxFile::putFirstHeader(b.data(), kCdxNone, dh.version, marked, 0);
+        const CdxTree dir(f, dh, false);
+        Page dirLeaf;
+        dirLeaf.off = dh.root;
+        dirLeaf.leaf = true;
+        dirLeaf.e = {Entry{name, kTagHeaderOff, 0}};
+        dir.encodePage(dirLeaf, b.data() + kDirLeafOff);
+        CdxTree::encodeHeader(tagAt(base), b.data() + kTagHeaderOff);
+        return b;
+    }
+
+    void adopt(uint64_t base, bool marked) const
+    {
+        const std::vector<unsigned char> b = head(base, marked);
+        f->takeFirstHeader(b.data());
+        f->freeDirty = false;
+        f->freeBroken = false;
+        f->fileEnd = base + pages * kPage;
+    }
+
+    TreeLayout layout() const
+    {
+        TreeLayout t;
+        t.headSpan = kHeadSpan;
+        t.pageSize = kPage;
+        t.pageBytes = pages * kPage;
+        t.writePages = [this](uint64_t base) { writePages(base); };
+        t.head = [this](uint64_t base, bool marked) { return head(base, marked); };
+        t.adopt = [this](uint64_t base, bool marked) { adopt(base, marked); };
+        return t;
+    }
+
+    std::shared_ptr<CdxFile> f;
+    CdxTagHeader dh;
+    CdxTagHeader h;
+    std::string name;
+    const SortedKeys& sorted;
+    bool binary;
+    std::vector<std::pair<size_t, size_t>> leaves;
+    size_t pages = 0;
+    uint32_t rootAfterBase = 0;
+};
+
 std::shared_ptr<CdxFile> CdxTree::createFile(const std::string& path, const std::string& tagName,
                                              CdxTagHeader h, const SortedKeys& sorted,
                                              bool binaryKeys, uint32_t& tagHeaderOff)
@@ -508,95 +668,26 @@ std::shared_ptr<CdxFile> CdxTree::createFile(const std::string& path, const std:
     auto f = std::make_shared<CdxFile>();
     if (!f->file.open(path, true, false))
         throw IoFailure("Datei kann nicht angelegt werden");
-    // Directory: header at 0, its single leaf at 1024; the tag header follows at 1536.
-    tagHeaderOff = 3 * kPage;
-    CdxTagHeader dh;
-    dh.headerOff = 0;
-    dh.root = 2 * kPage;
-    dh.keyLen = 10;
-    dh.options = 0xE0;
-    dh.version = 1;
-    std::string name = tagName.substr(0, 10);
-    name.resize(10, ' ');
-    std::vector<Entry> dirEntries{Entry{name, tagHeaderOff, 0}};
-
-    const uint32_t base = tagHeaderOff + 2 * kPage;
-    h.headerOff = tagHeaderOff;
-    h.version = 1;
-
-    // The leaves on consecutive pages from `base`, then the inner levels above them, level by
-    // level; the pages of a level are linked to their neighbours.
-    const auto leaves = layoutLeaves(sorted, h.keyLen, binaryKeys);
-    uint32_t next = base;
-    std::vector<Entry> children; // per page of the level below: its last key and its offset
-    children.reserve(leaves.size());
-    for (const auto& [from, to] : leaves) {
-        if (to > from)
-            children.push_back(Entry{std::string(sorted.key(to - 1)), sorted.recno(to - 1), next});
-        next += kPage;
-    }
-    std::vector<Page> inner;
-    uint32_t root = base;
-    const size_t cap = size_t(500 / (h.keyLen + 8));
-    for (size_t count = leaves.size(); count > 1;) {
-        const size_t groups = (count + cap - 1) / cap;
-        std::vector<Entry> up;
-        size_t child = 0;
-        const size_t first = inner.size();
-        for (size_t g = 0; g < groups; ++g) {
-            const size_t cnt = count / groups + (g < count % groups ? 1 : 0);
-            Page p;
-            p.off = next;
-            p.leaf = false;
-            next += kPage;
-            for (size_t k = 0; k < cnt; ++k, ++child)
-                p.e.push_back(std::move(children[child]));
-            up.push_back(Entry{p.e.back().key, p.e.back().recno, p.off});
-            inner.push_back(std::move(p));
-        }
-        for (size_t i = first; i < inner.size(); ++i) {
-            inner[i].left = i > first ? inner[i - 1].off : kCdxNone;
-            inner[i].right = i + 1 < inner.size() ? inner[i + 1].off : kCdxNone;
-        }
-        children = std::move(up);
-        count = groups;
-        if (count == 1)
-            root = inner.back().off;
-    }
-    h.root = root;
-    f->fileEnd = next;
     f->freeList = kCdxNone;
-    f->counter = dh.version;
+    const CdxBuilder build(f, tagName, std::move(h), sorted, binaryKeys);
+    writeTree(f->file, build.layout());
+    tagHeaderOff = CdxBuilder::kTagHeaderOff;
+    return f;
+}
 
-    CdxTree dir(f, dh, false);
-    CdxTree tag(f, h, binaryKeys);
-    dir.writeHeader();
-    unsigned char b[kPage];
-    Page dirLeaf;
-    dirLeaf.off = dh.root;
-    dirLeaf.leaf = true;
-    dirLeaf.e = dirEntries;
-    dir.encodePage(dirLeaf, b);
-    f->file.write(dh.root, b, kPage);
-    tag.writeHeader();
-    PageSink out(f->file, base, kPage);
-    for (size_t j = 0; j < leaves.size(); ++j) {
-        unsigned char* pb = out.next();
-        // Plain copies, not a structured binding: the lambdas below capture them.
-        const size_t from = leaves[j].first, to = leaves[j].second;
-        const uint32_t off = base + uint32_t(j) * kPage;
-        std::memset(pb, 0, kPage);
-        put16(pb, 2u | (off == root ? 1u : 0u));
-        put16(pb + 2, uint32_t(to - from));
-        put32(pb + 4, j > 0 ? off - kPage : kCdxNone);
-        put32(pb + 8, j + 1 < leaves.size() ? off + kPage : kCdxNone);
-        tag.encodeLeafEntries(
-            pb, to - from, [&](size_t i) { return sorted.key(from + i); },
-            [&](size_t i) { return sorted.recno(from + i); });
-    }
-    for (const Page& p : inner)
-        tag.encodePage(p, out.next());
-    out.finish();
+std::shared_ptr<CdxFile> CdxTree::rewriteFile(const std::string& path, const std::string& tagName,
+                                              CdxTagHeader h, const SortedKeys& sorted,
+                                              bool binaryKeys, uint32_t& tagHeaderOff)
+{
+    auto f = std::make_shared<CdxFile>();
+    if (!f->file.open(path, false, false))
+        throw IoFailure("Datei kann nicht geöffnet werden",
+                        Error::refusedForRights(errno) ? path : std::string());
+    // The first header as it stands: the mark goes into it as its other writers left it.
+    f->reload();
+    const CdxBuilder build(f, tagName, std::move(h), sorted, binaryKeys);
+    rewriteTree(f->file, build.layout());
+    tagHeaderOff = CdxBuilder::kTagHeaderOff;
     return f;
 }
 

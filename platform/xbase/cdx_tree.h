@@ -11,6 +11,7 @@
 // PagedTree; this file adds the page format, the B+tree moves and the free list.
 #pragma once
 
+#include "platform/xbase/index_rewrite.h"
 #include "platform/xbase/index_tree.h"
 
 #include <array>
@@ -63,6 +64,8 @@ struct CdxFile final : IndexStamp {
     void takeFirstHeader(const unsigned char* b);
     // The fields kept here into `b`, the first kFirstHeadSpan bytes of the first header.
     void putFirstHeader(unsigned char* b) const;
+    static void putFirstHeader(unsigned char* b, uint32_t freeList, uint32_t counter, bool mark,
+                               uint64_t changeId);
 
     // The stamp (IndexStamp).
     bool markOnFile() const override { return changeMark; }
@@ -95,6 +98,11 @@ class CdxTree final : public PagedTree
     static std::shared_ptr<CdxFile> createFile(const std::string& path, const std::string& tagName,
                                                CdxTagHeader header, const SortedKeys& sorted,
                                                bool binaryKeys, uint32_t& tagHeaderOff);
+    // Writes the same into the index file that stands at `path`, in place (rewriteTree): the
+    // file comes out as createFile() writes it.
+    static std::shared_ptr<CdxFile> rewriteFile(const std::string& path, const std::string& tagName,
+                                                CdxTagHeader header, const SortedKeys& sorted,
+                                                bool binaryKeys, uint32_t& tagHeaderOff);
     // `readLockWaitMs` >= 0: read under the update lock (SharedIndexFile::open).
     static std::shared_ptr<CdxFile> openFile(const std::string& path, bool readOnly,
                                              int readLockWaitMs = -1);
@@ -168,6 +176,9 @@ class CdxTree final : public PagedTree
     template <class KeyAt, class RecAt>
     void encodeLeafEntries(unsigned char* buf, size_t n, KeyAt keyAt, RecAt recAt) const;
     void writeHeader();
+    // A tag header (the directory's too) as written at its offset; for the directory's,
+    // CdxFile::putFirstHeader then adds the fields of the file's first header.
+    static void encodeHeader(const CdxTagHeader& h, unsigned char* b);
     static bool enterChild(const Page& p, size_t i, uint32_t& off);
     bool advance(int step);
     void deleteAtCursor();

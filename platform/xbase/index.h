@@ -107,6 +107,24 @@ class Index
                                                           CodePage cp, RecordSource& source,
                                                           const IndexProgress& progress,
                                                           std::vector<Error>& errors);
+    // Builds the files of `builds` anew as createMany does, each in the place of the index file
+    // that stands at its path (one that is missing or empty is written as createMany writes it),
+    // so that a writer killed at any step leaves the old file as it was, the whole new one, or
+    // the file carrying the mark of a change in progress, which this engine rebuilds before it
+    // trusts it (changeInterrupted): the new file is built beside the old one, under
+    // replacementPath(), and renamed over it with the old one's group and rights. Where this user
+    // may not rename over the old file (a folder with the sticky bit and a file of another owner)
+    // or the name is a link, the file is rewritten in place under the mark and keeps its owner
+    // (detail::rewriteTree). A file that could not be built or put in its place stays as usable
+    // as it was, with the reason in errors[i]. The caller holds the table, and so these files,
+    // alone.
+    static std::vector<std::unique_ptr<Index>> replaceMany(const std::vector<IndexBuild>& builds,
+                                                           const std::vector<FieldInfo>& fields,
+                                                           CodePage cp, RecordSource& source,
+                                                           const IndexProgress& progress,
+                                                           std::vector<Error>& errors);
+    // The name replaceMany builds the new file of `path` under: "~RX_" and its name, beside it.
+    static std::string replacementPath(const std::string& path);
     // Opens an existing index file; the format follows from the file (CDX or NTX contents). For a
     // CDX, `tag` selects the tag (case-insensitive); empty = the tag named after the file, else the
     // first tag. readOnly opens the file for reading only; `readLockWaitMs` as for openTags.
@@ -251,6 +269,12 @@ class Index
 
   private:
     Index();
+    // createMany, with the files of `inPlace` written into the index files that stand at their
+    // paths (detail::rewriteTree) instead of new ones.
+    static std::vector<std::unique_ptr<Index>>
+    buildMany(const std::vector<IndexBuild>& builds, const std::vector<bool>& inPlace,
+              const std::vector<FieldInfo>& fields, CodePage cp, RecordSource& source,
+              const IndexProgress& progress, std::vector<Error>& errors);
     std::unique_ptr<IndexImpl> impl_;
     friend class IndexImpl;
     friend class IndexOwner;

@@ -131,6 +131,15 @@ std::vector<std::unique_ptr<Index>> Index::createMany(const std::vector<IndexBui
                                                       const IndexProgress& progress,
                                                       std::vector<Error>& errors)
 {
+    return buildMany(builds, std::vector<bool>(builds.size(), false), fields, cp, source, progress,
+                     errors);
+}
+
+std::vector<std::unique_ptr<Index>>
+Index::buildMany(const std::vector<IndexBuild>& builds, const std::vector<bool>& inPlace,
+                 const std::vector<FieldInfo>& fields, CodePage cp, RecordSource& source,
+                 const IndexProgress& progress, std::vector<Error>& errors)
+{
     errors.assign(builds.size(), Error{});
     std::vector<Pending> pending(builds.size());
     // Expressions and key form of every file; a file whose expressions do not compile is left
@@ -267,7 +276,8 @@ std::vector<std::unique_ptr<Index>> Index::createMany(const std::vector<IndexBui
                 errors[b].set(ErrorCode::Cancelled,
                               "Die Indizierung von \"" + builds[b].path + "\" wurde abgebrochen");
                 std::error_code ec;
-                std::filesystem::remove(builds[b].path, ec);
+                if (!inPlace[b])
+                    std::filesystem::remove(builds[b].path, ec);
             }
             break;
         }
@@ -308,7 +318,8 @@ std::vector<std::unique_ptr<Index>> Index::createMany(const std::vector<IndexBui
                 h.tagName = m.tag.substr(0, 11);
                 h.unique = options.unique;
                 h.descending = options.descending;
-                m.tree = NtxTree::create(path, h, sorted);
+                m.tree = inPlace[b] ? NtxTree::rewrite(path, h, sorted)
+                                    : NtxTree::create(path, h, sorted);
             } else {
                 m.tag = m.tag.substr(0, 10);
                 detail::CdxTagHeader h;
@@ -320,7 +331,9 @@ std::vector<std::unique_ptr<Index>> Index::createMany(const std::vector<IndexBui
                 h.forExpr = options.forExpr;
                 uint32_t tagOff = 0;
                 const bool binary = m.keyType == Type::Numeric || m.keyType == Type::Date;
-                m.cdxFile = CdxTree::createFile(path, m.tag, h, sorted, binary, tagOff);
+                m.cdxFile = inPlace[b]
+                                ? CdxTree::rewriteFile(path, m.tag, h, sorted, binary, tagOff)
+                                : CdxTree::createFile(path, m.tag, h, sorted, binary, tagOff);
                 m.tree = std::make_unique<CdxTree>(
                     m.cdxFile, CdxTree::readTagHeader(*m.cdxFile, tagOff), binary);
             }
@@ -328,9 +341,13 @@ std::vector<std::unique_ptr<Index>> Index::createMany(const std::vector<IndexBui
             errors[b].set(ErrorCode::WriteFailed,
                           "Die Indexdatei \"" + path +
                               "\" kann nicht geschrieben werden: " + e.what());
+            if (const auto* io = dynamic_cast<const detail::IoFailure*>(&e))
+                errors[b].deniedFile = io->deniedFile;
             p.idx.reset();
+            // A file written in place was left as usable as it was (rewriteTree).
             std::error_code ec;
-            std::filesystem::remove(path, ec);
+            if (!inPlace[b])
+                std::filesystem::remove(path, ec);
             continue;
         }
         // The keys are written: their memory goes before the next file is sorted.

@@ -1,4 +1,5 @@
-// Clipper index layout (.NTX): header, page codec, B-tree insert/delete and the cursor.
+// Clipper index layout (.NTX): header, page codec, the build of a new tree, the cursor and the
+// walks (the moves that change the tree: ntx_tree_moves.cpp).
 #include "platform/xbase/ntx_tree.h"
 #include "platform/xbase/bytes.h"
 
@@ -161,29 +162,53 @@ void NtxTree::encodeItems(unsigned char* b, size_t n, ItemAt at, uint32_t rightC
     put32(last, rightChild);
 }
 
+void NtxTree::encodeHeader(const NtxHeader& h, unsigned char* b)
+{
+    std::memset(b, 0, kPage);
+    put16(b, h.signature);
+    put16(b + 2, h.version);
+    put32(b + 4, h.root);
+    put32(b + 8, h.freePage);
+    put16(b + 12, h.itemSize);
+    put16(b + 14, h.keySize);
+    put16(b + 16, h.keyDec);
+    put16(b + 18, h.maxItem);
+    put16(b + 20, h.halfPage);
+    std::memcpy(b + 22, h.keyExpr.data(), std::min<size_t>(h.keyExpr.size(), 255));
+    b[278] = h.unique ? 1 : 0;
+    b[280] = h.descending ? 1 : 0;
+    b[kChangeMarkOffset] = h.changeMark ? 1 : 0;
+    put32(b + kNtxChangeIdOffset, uint32_t(h.changeId));
+    put32(b + kNtxChangeIdOffset + 4, uint32_t(h.changeId >> 32));
+    std::memcpy(b + 282, h.forExpr.data(), std::min<size_t>(h.forExpr.size(), 255));
+    std::memcpy(b + 538, h.tagName.data(), std::min<size_t>(h.tagName.size(), 11));
+}
+
 void NtxTree::writeHeader()
 {
-    unsigned char b[kPage] = {};
-    put16(b, h_.signature);
-    put16(b + 2, h_.version);
-    put32(b + 4, h_.root);
-    put32(b + 8, h_.freePage);
-    put16(b + 12, h_.itemSize);
-    put16(b + 14, h_.keySize);
-    put16(b + 16, h_.keyDec);
-    put16(b + 18, h_.maxItem);
-    put16(b + 20, h_.halfPage);
-    std::memcpy(b + 22, h_.keyExpr.data(), std::min<size_t>(h_.keyExpr.size(), 255));
-    b[278] = h_.unique ? 1 : 0;
-    b[280] = h_.descending ? 1 : 0;
-    b[kChangeMarkOffset] = h_.changeMark ? 1 : 0;
-    put32(b + kNtxChangeIdOffset, uint32_t(h_.changeId));
-    put32(b + kNtxChangeIdOffset + 4, uint32_t(h_.changeId >> 32));
-    std::memcpy(b + 282, h_.forExpr.data(), std::min<size_t>(h_.forExpr.size(), 255));
-    std::memcpy(b + 538, h_.tagName.data(), std::min<size_t>(h_.tagName.size(), 11));
+    unsigned char b[kPage];
+    encodeHeader(h_, b);
     file_.write(0, b, kPage);
     headerDirty_ = false;
 }
+
+namespace
+{
+
+// The pages of a tree of `n` keys with at most `maxItem` keys a page, cut as build() cuts them.
+uint64_t pagesFor(size_t n, size_t maxItem)
+{
+    uint64_t pages = 0;
+    for (;;) {
+        if (n <= maxItem)
+            return pages + 1;
+        const size_t k = (n + 1 + maxItem) / (maxItem + 1);
+        pages += k;
+        n = k - 1;
+    }
+}
+
+} // namespace
 
 std::unique_ptr<NtxTree> NtxTree::create(const std::string& path, NtxHeader h,
                                          const SortedKeys& sorted)
@@ -191,6 +216,25 @@ std::unique_ptr<NtxTree> NtxTree::create(const std::string& path, NtxHeader h,
     auto t = std::unique_ptr<NtxTree>(new NtxTree());
     if (!t->file_.open(path, true, false))
         throw IoFailure("Datei kann nicht angelegt werden");
+    t->shape(h);
+    writeTree(t->file_, t->layout(sorted));
+    return t;
+}
+
+std::unique_ptr<NtxTree> NtxTree::rewrite(const std::string& path, NtxHeader h,
+                                          const SortedKeys& sorted)
+{
+    auto t = std::unique_ptr<NtxTree>(new NtxTree());
+    if (!t->file_.open(path, false, false))
+        throw IoFailure("Datei kann nicht geöffnet werden",
+                        Error::refusedForRights(errno) ? path : std::string());
+    t->shape(h);
+    rewriteTree(t->file_, t->layout(sorted));
+    return t;
+}
+
+void NtxTree::shape(NtxHeader h)
+{
     h.itemSize = uint16_t(h.keySize + 8);
     unsigned maxItem = (kPage - 2) / (h.itemSize + 2u) - 1;
     maxItem &= ~1u;
@@ -198,14 +242,46 @@ std::unique_ptr<NtxTree> NtxTree::create(const std::string& path, NtxHeader h,
     h.halfPage = uint16_t(maxItem / 2);
     h.freePage = 0;
     h.version = 1;
-    t->h_ = h;
+    h.changeMark = false;
+    h.changeId = 0;
+    h_ = h;
+}
 
+TreeLayout NtxTree::layout(const SortedKeys& sorted)
+{
+    TreeLayout t;
+    t.headSpan = kPage;
+    t.pageSize = kPage;
+    t.pageBytes = pagesFor(sorted.size(), h_.maxItem) * kPage;
+    // The root is the last page written.
+    const uint64_t rootAfterBase = t.pageBytes - kPage;
+    t.writePages = [this, &sorted](uint64_t base) { writePages(sorted, uint32_t(base)); };
+    t.head = [this, rootAfterBase](uint64_t base, bool marked) {
+        NtxHeader h = h_;
+        h.root = uint32_t(base + rootAfterBase);
+        h.changeMark = marked;
+        std::vector<unsigned char> b(kPage);
+        encodeHeader(h, b.data());
+        return b;
+    };
+    t.adopt = [this, rootAfterBase, bytes = t.pageBytes](uint64_t base, bool marked) {
+        h_.root = uint32_t(base + rootAfterBase);
+        h_.changeMark = marked;
+        fileEnd_ = base + bytes;
+        headerDirty_ = false;
+    };
+    return t;
+}
+
+void NtxTree::writePages(const SortedKeys& sorted, uint32_t base)
+{
+    const unsigned maxItem = h_.maxItem;
     // Bottom-up build: every level is a list of items (key, recno, left child) plus the child
     // right of the last item; it is cut into pages of nearly equal fill, one item between two
     // pages moving up as the separator. The leaf level is read from the sorted keys in place;
     // the few items of the levels above are copied.
-    PageSink out(t->file_, kPage, kPage);
-    uint32_t nextOff = kPage;
+    PageSink out(file_, base, kPage);
+    uint32_t nextOff = base;
     std::vector<Entry> items;
     bool leafLevel = true;
     const auto at = [&](size_t i) {
@@ -213,7 +289,7 @@ std::unique_ptr<NtxTree> NtxTree::create(const std::string& path, NtxHeader h,
                          : Item{items[i].key, items[i].recno, items[i].child};
     };
     const auto emit = [&](size_t from, size_t to, uint32_t rightChild) {
-        t->encodeItems(
+        encodeItems(
             out.next(), to - from, [&](size_t i) { return at(from + i); }, rightChild);
         const uint32_t off = nextOff;
         nextOff += kPage;
@@ -223,7 +299,7 @@ std::unique_ptr<NtxTree> NtxTree::create(const std::string& path, NtxHeader h,
     for (;;) {
         const size_t n = leafLevel ? sorted.size() : items.size();
         if (n <= maxItem) {
-            t->h_.root = emit(0, n, lastChild);
+            emit(0, n, lastChild);
             break;
         }
         const size_t k = (n + 1 + maxItem) / (maxItem + 1); // pages on this level
@@ -246,9 +322,6 @@ std::unique_ptr<NtxTree> NtxTree::create(const std::string& path, NtxHeader h,
         leafLevel = false;
     }
     out.finish();
-    t->fileEnd_ = nextOff;
-    t->writeHeader();
-    return t;
 }
 
 std::unique_ptr<NtxTree> NtxTree::open(const std::string& path, bool readOnly, int readLockWaitMs)
@@ -473,200 +546,6 @@ bool NtxTree::seekPair(std::string_view key, uint32_t recno)
     const bool ok = normalizeForward();
     placed();
     return ok;
-}
-
-void NtxTree::insert(const std::string& key, uint32_t recno)
-{
-    // New items always go into a leaf, after the items that are not greater.
-    path_.clear();
-    uint32_t off = h_.root;
-    for (;;) {
-        Page& p = page(off);
-        size_t lo = 0, hi = p.e.size();
-        while (lo < hi) {
-            const size_t mid = (lo + hi) / 2;
-            if (cmpPair(p.e[mid], key, recno) <= 0)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        push(off, int(lo));
-        if (p.leaf)
-            break;
-        off = child(p, lo);
-    }
-    checkPath();
-    {
-        Page& leaf = page(path_.back().off);
-        leaf.e.insert(leaf.e.begin() + path_.back().idx, Entry{key, recno, 0});
-        touch(leaf);
-    }
-    for (size_t level = path_.size() - 1;; --level) {
-        Page& node = page(path_[level].off);
-        if (node.e.size() <= h_.maxItem)
-            break;
-        const size_t m = node.e.size() / 2;
-        const Entry median = node.e[m];
-        Page& r = newPage();
-        Page& nodeRef = page(path_[level].off); // newPage may rehash the cache
-        r.e.assign(nodeRef.e.begin() + long(m) + 1, nodeRef.e.end());
-        r.rightChild = nodeRef.rightChild;
-        r.leaf = nodeRef.leaf;
-        nodeRef.rightChild = median.child;
-        nodeRef.e.resize(m);
-        touch(nodeRef);
-        const uint32_t rOff = r.off;
-        if (level == 0) {
-            Page& root = newPage();
-            root.leaf = false;
-            root.e.push_back(Entry{median.key, median.recno, nodeRef.off});
-            root.rightChild = rOff;
-            h_.root = root.off;
-            headerDirty_ = true;
-            break;
-        }
-        Page& parent = page(path_[level - 1].off);
-        const size_t ci = size_t(path_[level - 1].idx);
-        parent.e.insert(parent.e.begin() + long(ci), Entry{median.key, median.recno, nodeRef.off});
-        setChild(parent, ci + 1, rOff);
-        touch(parent);
-    }
-    path_.clear();
-}
-
-bool NtxTree::remove(const std::string& key, uint32_t recno)
-{
-    if (seekPair(key, recno) && cur_.recno == recno && compareKeys(cur_.key, key, false) == 0 &&
-        cur_.key.size() == key.size()) {
-        deleteAtCursor();
-        return true;
-    }
-    // Foreign files need not keep equal keys in record order: look through all equal keys.
-    const uint64_t budget = pageBudget() * (h_.maxItem + 1u) + 16;
-    uint64_t steps = 0;
-    for (bool ok = seekGE(key); ok && compareKeys(cur_.key, key, false) == 0; ok = next()) {
-        if (cur_.recno == recno) {
-            deleteAtCursor();
-            return true;
-        }
-        if (++steps > budget)
-            throw CorruptPage("Schleife beim Durchlaufen gleicher Schlüssel");
-    }
-    path_.clear();
-    return false;
-}
-
-void NtxTree::deleteAtCursor()
-{
-    checkPath();
-    {
-        const size_t top = path_.size() - 1;
-        Page& node = page(path_[top].off);
-        const size_t idx = size_t(path_[top].idx);
-        if (!node.leaf) {
-            // Replace by the greatest item of the left subtree, then delete that one from its leaf.
-            descendRightmost(child(node, idx));
-            Page& leaf = page(path_.back().off);
-            if (leaf.e.empty())
-                throw CorruptPage("leere Blattseite " + std::to_string(leaf.off));
-            Page& again = page(path_[top].off);
-            again.e[idx].key = leaf.e.back().key;
-            again.e[idx].recno = leaf.e.back().recno;
-            touch(again);
-            leaf.e.pop_back();
-            touch(leaf);
-        } else {
-            node.e.erase(node.e.begin() + long(idx));
-            touch(node);
-        }
-    }
-    const size_t half = h_.halfPage;
-    for (size_t level = path_.size() - 1; level > 0; --level) {
-        Page& node = page(path_[level].off);
-        if (node.e.size() >= half)
-            break;
-        Page& parent = page(path_[level - 1].off);
-        const size_t ci = size_t(path_[level - 1].idx);
-        if (ci > 0) {
-            Page& l = page(child(parent, ci - 1));
-            if (l.e.size() > half) {
-                Page& n2 = page(path_[level].off);
-                Page& p2 = page(path_[level - 1].off);
-                n2.e.insert(n2.e.begin(),
-                            Entry{p2.e[ci - 1].key, p2.e[ci - 1].recno, l.rightChild});
-                p2.e[ci - 1].key = l.e.back().key;
-                p2.e[ci - 1].recno = l.e.back().recno;
-                l.rightChild = l.e.back().child;
-                l.e.pop_back();
-                touch(l);
-                touch(n2);
-                touch(p2);
-                break;
-            }
-        }
-        if (ci < parent.e.size()) {
-            Page& r = page(child(parent, ci + 1));
-            if (r.e.size() > half) {
-                Page& n2 = page(path_[level].off);
-                Page& p2 = page(path_[level - 1].off);
-                n2.e.push_back(Entry{p2.e[ci].key, p2.e[ci].recno, n2.rightChild});
-                n2.rightChild = r.e.front().child;
-                p2.e[ci].key = r.e.front().key;
-                p2.e[ci].recno = r.e.front().recno;
-                r.e.erase(r.e.begin());
-                touch(r);
-                touch(n2);
-                touch(p2);
-                break;
-            }
-        }
-        if (ci > 0) {
-            Page& l = page(child(parent, ci - 1));
-            Page& n2 = page(path_[level].off);
-            Page& p2 = page(path_[level - 1].off);
-            l.e.push_back(Entry{p2.e[ci - 1].key, p2.e[ci - 1].recno, l.rightChild});
-            l.e.insert(l.e.end(), n2.e.begin(), n2.e.end());
-            l.rightChild = n2.rightChild;
-            touch(l);
-            const uint32_t lOff = l.off;
-            p2.e.erase(p2.e.begin() + long(ci) - 1);
-            setChild(p2, ci - 1, lOff);
-            touch(p2);
-            freePage(n2);
-        } else if (ci < parent.e.size()) {
-            Page& r = page(child(parent, ci + 1));
-            Page& n2 = page(path_[level].off);
-            Page& p2 = page(path_[level - 1].off);
-            n2.e.push_back(Entry{p2.e[ci].key, p2.e[ci].recno, n2.rightChild});
-            n2.e.insert(n2.e.end(), r.e.begin(), r.e.end());
-            n2.rightChild = r.rightChild;
-            touch(n2);
-            const uint32_t nOff = n2.off;
-            p2.e.erase(p2.e.begin() + long(ci));
-            setChild(p2, ci, nOff);
-            touch(p2);
-            freePage(r);
-        } else {
-            break; // a parent without other children: nothing to balance with
-        }
-    }
-    Page& root = page(h_.root);
-    if (root.e.empty() && !root.leaf) {
-        const uint32_t newRoot = root.rightChild;
-        freePage(root);
-        h_.root = newRoot;
-        headerDirty_ = true;
-    }
-    path_.clear();
-}
-
-// The pages a change is about to alter, down the cursor path, hold what the structure check
-// demands of them: every page below the root has items.
-void NtxTree::checkPath()
-{
-    for (size_t level = 1; level < path_.size(); ++level)
-        if (page(path_[level].off).e.empty())
-            throw CorruptPage("leere Seite " + std::to_string(path_[level].off));
 }
 
 void NtxTree::verify()

@@ -8,6 +8,7 @@
 // path come from PagedTree; this file adds the page format, the B-tree moves and the free list.
 #pragma once
 
+#include "platform/xbase/index_rewrite.h"
 #include "platform/xbase/index_tree.h"
 
 namespace xbase::detail
@@ -45,6 +46,10 @@ class NtxTree final : public PagedTree, private IndexStamp
     // Writes a new file from sorted keys (in index order).
     static std::unique_ptr<NtxTree> create(const std::string& path, NtxHeader header,
                                            const SortedKeys& sorted);
+    // Writes the tree into the index file that stands at `path`, in place (rewriteTree): the
+    // file comes out as create() writes it.
+    static std::unique_ptr<NtxTree> rewrite(const std::string& path, NtxHeader header,
+                                            const SortedKeys& sorted);
     // `readLockWaitMs` >= 0: read under the update lock (SharedIndexFile::open).
     static std::unique_ptr<NtxTree> open(const std::string& path, bool readOnly,
                                          int readLockWaitMs = -1);
@@ -123,6 +128,13 @@ class NtxTree final : public PagedTree, private IndexStamp
     mutable std::vector<unsigned char> blank_;
     mutable uint32_t blankShape_ = 0;
     void writeHeader();
+    static void encodeHeader(const NtxHeader& h, unsigned char* b);
+    // The header of a new tree from `h` (the fields that follow from its key size, a first
+    // version, no mark), then its layout for writing it (index_rewrite.h) from `sorted`, whose
+    // pages writePages writes with the first at `base`.
+    void shape(NtxHeader h);
+    TreeLayout layout(const SortedKeys& sorted);
+    void writePages(const SortedKeys& sorted, uint32_t base);
     bool looksFree(uint32_t off, uint32_t& next);
     static uint32_t child(const Page& p, size_t i)
     {

@@ -467,12 +467,16 @@ bool Table::createIndexes(const std::vector<IndexBuild>& builds, const IndexProg
     }
     const HeldLock downgrade([this, upgraded] { releaseAlone(upgraded); });
     refreshCount();
-    // An index of a file built here that is attached already is replaced.
+    // An index of a file built here that is attached already is replaced; when its build
+    // fails, the file as it stands is attached again.
+    std::vector<bool> wasAttached(go.size(), false);
     for (size_t k = 0; k < indexes_.size();) {
-        const bool rebuilt = std::any_of(go.begin(), go.end(), [&](const IndexBuild& b) {
+        bool rebuilt = false;
+        for (size_t i = 0; i < go.size(); ++i) {
             std::error_code ec;
-            return std::filesystem::equivalent(indexes_[k]->index->path(), b.path, ec);
-        });
+            if (std::filesystem::equivalent(indexes_[k]->index->path(), go[i].path, ec))
+                rebuilt = wasAttached[i] = true;
+        }
         if (rebuilt) {
             indexes_.erase(indexes_.begin() + long(k));
         } else {
@@ -482,7 +486,7 @@ bool Table::createIndexes(const std::vector<IndexBuild>& builds, const IndexProg
     order_ = 0;
     TableRecordSource src(*this, true);
     std::vector<Error> goErrors;
-    auto built = Index::createMany(go, fields_, cp_, src, progress, goErrors);
+    auto built = Index::replaceMany(go, fields_, cp_, src, progress, goErrors);
     bool all = go.size() == builds.size();
     for (size_t i = 0; i < go.size(); ++i) {
         const size_t b = goFrom[i];
@@ -491,7 +495,10 @@ bool Table::createIndexes(const std::vector<IndexBuild>& builds, const IndexProg
             if (claimed[b])
                 std::remove(go[i].path.c_str());
             all = false;
-            continue;
+            Error ignored;
+            if (!wasAttached[i] || !(built[i] = Index::open(go[i].path, fields_, cp_, ignored,
+                                                            go[i].options.tagName, readOnly_)))
+                continue;
         }
         auto slot = std::make_unique<IndexSlot>();
         slot->index = std::move(built[i]);
@@ -560,26 +567,27 @@ bool Table::rebuildIndexes(Error& err, const IndexProgress& progress)
     std::vector<Error> errors;
     std::vector<std::unique_ptr<Index>> fresh;
     try {
-        fresh = Index::createMany(builds, fields_, cp_, src, progress, errors);
+        fresh = Index::replaceMany(builds, fields_, cp_, src, progress, errors);
     } catch (...) {
         dropEmptySlots();
         throw;
     }
     bool ok = true;
-    for (size_t i = 0, k = 0; i < fresh.size(); ++i) {
-        if (fresh[i]) {
-            indexes_[k]->index = std::move(fresh[i]);
-            indexes_[k]->cursorValid = false;
-            ++k;
-            continue;
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        if (!fresh[i]) {
+            // The file stays as usable as it was (Index::replaceMany): the table keeps it, as
+            // it stands, when it still opens.
+            if (ok)
+                err = errors[i];
+            ok = false;
+            Error ignored;
+            fresh[i] = Index::open(builds[i].path, fields_, cp_, ignored, builds[i].options.tagName,
+                                   readOnly_);
         }
-        // Keep the table usable: drop the slot that could not be rebuilt.
-        if (ok)
-            err = errors[i];
-        ok = false;
-        indexes_.erase(indexes_.begin() + long(k));
-        order_ = 0;
+        indexes_[i]->index = std::move(fresh[i]);
+        indexes_[i]->cursorValid = false;
     }
+    dropEmptySlots();
     return ok;
 }
 

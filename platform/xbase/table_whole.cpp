@@ -450,7 +450,9 @@ bool Table::zap(Error& err)
                     "Die Tabelle " + path_ + " muss zum Leeren exklusiv geöffnet sein.");
     std::vector<int> rewrite;
     const auto rewriteHeld = heldRewriteLocks(rewrite);
-    if (!canRebuildIndexes(err) || !takeRewriteLocks(rewrite, err))
+    // The index files carry the mark of a change before the records go, so that a writer cut
+    // off before their rebuild leaves them to be rebuilt, never pointing at records that are gone.
+    if (!canRebuildIndexes(err) || !takeRewriteLocks(rewrite, err) || !beginIndexChanges(err))
         return false;
     dirty_ = pendingInsert_ = false;
     sizeAfterAppend_ = 0;

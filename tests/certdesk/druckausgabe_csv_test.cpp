@@ -260,3 +260,25 @@ TEST_F(DocsCsv, NamesAreNeverReusedAndAnEmptyRunStillOpensTheFile)
     EXPECT_EQ(QFileInfo(w.geoeffnet.first()).size(), 0);
     EXPECT_FALSE(ui->shown(QStringLiteral("Fertig")));
 }
+
+// A stored name with a control character never goes into the table another program reads: the
+// candidate is named in a box with the character's code; the others are written.
+TEST_F(DocsCsv, AStoredControlCharacterIsNamedNotWritten)
+{
+    w.art = FormularArt::TabelleCsv;
+    w.matrix = matrix(13);
+    w.liste_aus({pruefling(QStringLiteral("Anna"), QString()),
+                 pruefling(QStringLiteral("Stella") + QChar(0x01), QString())});
+    edk::certdesk::Laufeinstellungen e = einstellungen();
+    edk::certdesk::FORMULARDRUCK(w, e);
+    ASSERT_EQ(w.geoeffnet.size(), 1) << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Formulardruck"),
+                          QStringLiteral("Stella[0x01]: Feld NAME: Steuerzeichen (Zeichen 0x01) im "
+                                         "gespeicherten Wert >Stella[0x01]<")))
+        << ui->log().join("\n").toStdString();
+    QFile f(w.geoeffnet.first());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.contains("Anna"));
+    EXPECT_FALSE(bytes.contains("Stella"));
+}

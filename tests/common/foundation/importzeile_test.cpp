@@ -103,3 +103,54 @@ TEST(Importzeile, TheClosingBoxNamesTheRowsHeldBackAndWhereTheProtocolLies)
     }
     EXPECT_EQ(Zurueckgehaltene::satz(3, QStringLiteral("  ")), QStringLiteral("Satz >3<"));
 }
+
+// The encoding a text file's first bytes name: its byte-order mark, or UTF-16 told apart by its
+// zero bytes; a UTF-16 text decoded from either byte order, a byte cut off at the end named.
+TEST(Importzeile, Utf16FilesAreToldByTheirMarkOrTheirZeroBytes)
+{
+    const struct {
+        QByteArray bytes;
+        Textmarke marke;
+        QString text; // of a UTF-16 file
+    } faelle[] = {
+        {"AVNR;NAME\r\n", Textmarke::Keine, {}},
+        {QByteArray("\xEF\xBB\xBF", 3) + "A", Textmarke::Utf8, {}},
+        {QByteArray("\xFF\xFE"
+                    "A\0\xFC\0",
+                    6),
+         Textmarke::Utf16LE, QStringLiteral("Aü")},
+        {QByteArray("\xFE\xFF"
+                    "\0A\0\xFC",
+                    6),
+         Textmarke::Utf16BE, QStringLiteral("Aü")},
+        {QByteArray("\xFF\xFE"
+                    "A\0B",
+                    5),
+         Textmarke::Utf16LE, QStringLiteral("A") + QChar(QChar::ReplacementCharacter)},
+        {QByteArray("A\0V\0N\0R\0", 8), Textmarke::Utf16OhneMarke, {}},
+        {QByteArray("\0A\0V\0N\0R", 8), Textmarke::Utf16OhneMarke, {}},
+        {QByteArray(), Textmarke::Keine, {}},
+    };
+    for (const auto& f : faelle) {
+        EXPECT_EQ(textmarke(f.bytes), f.marke) << f.bytes.toHex().toStdString();
+        if (!f.text.isEmpty()) {
+            EXPECT_EQ(utf16Text(f.bytes, f.marke), f.text) << f.bytes.toHex().toStdString();
+        }
+    }
+}
+
+// A value as findings show it: every character that is not text by its code, at most as many
+// characters as asked for.
+TEST(Importzeile, AValueIsShownWithTheCodesOfWhatCannotBeShown)
+{
+    EXPECT_EQ(gezeigterWert(QStringLiteral("Kühn, Jörg")), QStringLiteral("Kühn, Jörg"));
+    EXPECT_EQ(gezeigterWert(QStringLiteral("Hof 2\r\nHinterhaus")),
+              QStringLiteral("Hof 2[0x0D][0x0A]Hinterhaus"));
+    EXPECT_EQ(gezeigterWert(QStringLiteral("A") + QChar(0x01) + QChar(0x9F) +
+                            QChar(QChar::ReplacementCharacter)),
+              QStringLiteral("A[0x01][0x9F][U+FFFD]"));
+    EXPECT_EQ(gezeigterWert(QStringLiteral("ABCDEF"), 4), QStringLiteral("ABCD..."));
+    EXPECT_EQ(gezeigterWert(QStringLiteral("ABCD"), 4), QStringLiteral("ABCD"));
+    const QString lachen = QString::fromUcs4(U"\U0001F600");
+    EXPECT_EQ(gezeigterWert(lachen + lachen, 1), lachen + QStringLiteral("..."));
+}

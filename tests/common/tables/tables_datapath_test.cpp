@@ -112,21 +112,25 @@ TEST_F(RealTables, FailedBuildsStopTheStart)
     ASSERT_TRUE(DATENPFADEINRICHTEN(testsupport::context(), nullptr));
     QFile(env.prog() + "Reindex.dat").open(QIODevice::WriteOnly);
 
-    // One index that cannot be built: the others are still built, the run fails, the marker stays.
+    // One index that cannot be built: the others are still built, the run fails, the marker
+    // stays; the file that could not be built anew stays as it was. Its box names the reason,
+    // the closing box the file.
     {
         FailingEngine failing;
         failing.failIndex = "INNAME";
         QFile::remove(dp + "INAVNR.CDX");
+        const QByteArray inname = digest(dp + "INNAME.CDX");
         ui->boxes.clear();
         EXPECT_FALSE(REINDEX(testsupport::context(), nullptr, false));
         EXPECT_TRUE(ui->shown("Indizieren", "Fehler bei Indizierung"));
         EXPECT_TRUE(ui->shown("Problem !", "beim Indizieren sind 1 Fehler aufgetreten !\r\n\r\n"
                                            "Index " +
-                                               dp + "INNAME.CDX: "));
+                                               dp + "INNAME.CDX"));
         EXPECT_TRUE(QFileInfo::exists(dp + "INAVNR.CDX"));
-        EXPECT_FALSE(QFileInfo::exists(dp + "INNAME.CDX"));
+        EXPECT_EQ(digest(dp + "INNAME.CDX"), inname);
         EXPECT_TRUE(QFileInfo::exists(env.prog() + "Reindex.dat"));
         // The start-up index check reports the failure instead of going on.
+        QFile::remove(dp + "INNAME.CDX");
         EXPECT_FALSE(INDEX_PRUEF(testsupport::context(), nullptr));
 
         // An old layout whose re-index fails: the check fails with its box.
@@ -176,7 +180,10 @@ TEST_F(RealTables, ReindexTextsNameTheIndexWithoutItsExtension)
         return b.text.startsWith("Fehler bei Indizierung");
     });
     ASSERT_NE(box, ui->boxes.end());
-    EXPECT_EQ(box->text, "Fehler bei Indizierung\r\nDatei " + table + "\r\nIndex " + dp + "INNAME");
+    // The reason follows the file and the index.
+    const QString named = "Fehler bei Indizierung\r\nDatei " + table + "\r\nIndex " + dp + "INNAME";
+    EXPECT_TRUE(box->text.startsWith(named + "\r\n")) << box->text.toStdString();
+    EXPECT_GT(box->text.size(), named.size() + 2);
 }
 
 TEST_F(RealTables, NtxDriverWritesDbtMemosAndNtxIndexes)

@@ -4,6 +4,8 @@
 
 #include "real_tables_fixture.h"
 
+#include <fcntl.h>
+
 TEST_F(RealTables, StartupCheckWhileAnotherWorkstationHoldsATable)
 {
     ASSERT_TRUE(DATENPFADEINRICHTEN(testsupport::context(), nullptr));
@@ -179,11 +181,18 @@ TEST_F(RealTables, TheStartRemovesWhatCutOffRunsLeftButNoHeldOrForeignFile)
     QDir().mkpath(dp + "2024SO");
     QDir().mkpath(env.dir.path() + "/outside");
     put(env.dir.path() + "/outside/data.txt");
-    const QStringList gone{"~PK4242_0_PRUEFUNG.DBF",     "~PK4242_0_PRUEFUNG.FPT",
-                           "~PK4242_0_I_INNR.CDX",       "~PK4242_0_PRUEFUNG.DBF.BAK",
-                           "~PK4242_0_PRUEFUNG.FPT.BAK", "PRUEFUNG_IMP999.DBF",
-                           "PRUEFUNG_IMP999.FPT",        "PRUEFUNG_IMP999_X.CDX",
-                           "PRUEFER_IMP5.DBF",           "2024SO/~pk77_3_i_innr.ntx"};
+    const QStringList gone{"~PK4242_0_PRUEFUNG.DBF",
+                           "~PK4242_0_PRUEFUNG.FPT",
+                           "~PK4242_0_I_INNR.CDX",
+                           "~PK4242_0_PRUEFUNG.DBF.BAK",
+                           "~PK4242_0_PRUEFUNG.FPT.BAK",
+                           "PRUEFUNG_IMP999.DBF",
+                           "PRUEFUNG_IMP999.FPT",
+                           "PRUEFUNG_IMP999_X.CDX",
+                           "PRUEFER_IMP5.DBF",
+                           "2024SO/~pk77_3_i_innr.ntx",
+                           "~RX_INNR.CDX",
+                           "2024SO/~rx_x.ntx"};
     for (const QString& f : gone)
         if (!f.endsWith(".BAK"))
             put(dp + f);
@@ -199,7 +208,9 @@ TEST_F(RealTables, TheStartRemovesWhatCutOffRunsLeftButNoHeldOrForeignFile)
                            "~PK7_0_T.DBF.BAK",
                            "~PK7_0_T.FPT", // stopped inside the swap
                            "~PKnotizen.txt",       "PRUEFUNG_IMPORT.DBF", "~PK12_0_T.DBF.orig",
-                           "~PK1_2_T.DOC",         "PRUEFUNG.DBF.BAK"};
+                           "~PK1_2_T.DOC",         "PRUEFUNG.DBF.BAK",
+                           "~RX_INAVNR.CDX", // built by a rebuild that is still going
+                           "~RX_notiz.txt"};
     ASSERT_TRUE(engine.create(dp + "~PK5151_0_T.DBF", DBSTRUC_PRUEFUNG(), false));
     for (const QString& f : kept)
         if (!QFileInfo::exists(dp + f))
@@ -232,7 +243,17 @@ TEST_F(RealTables, TheStartRemovesWhatCutOffRunsLeftButNoHeldOrForeignFile)
     const pid_t pid = fork();
     if (pid == 0) {
         std::unique_ptr<Db> held = engine.open(dp + "~PK5151_0_T.DBF", Share::Exclusive);
-        const char ok = held && held->isOpen() ? '1' : '0';
+        // A rebuild holds the first byte of the file it builds beside the old one.
+        const int building = ::open(QFile::encodeName(dp + "~RX_INAVNR.CDX").constData(), O_RDWR);
+        struct flock fl {
+        };
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_len = 1;
+        const char ok =
+            held && held->isOpen() && building >= 0 && ::fcntl(building, F_OFD_SETLK, &fl) == 0
+                ? '1'
+                : '0';
         (void)!::write(ready[1], &ok, 1);
         char c;
         (void)!::read(release[0], &c, 1);

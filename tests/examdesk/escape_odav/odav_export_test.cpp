@@ -2,6 +2,7 @@
 // hand-written files, a Teil-2 line read back with python's csv module, the contract-number
 // variants, the examination days, and the window's list and controls offscreen.
 #include "common/foundation/Funktionen_Datum.h"
+#include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -290,3 +291,25 @@ TEST_F(EscapeOdav, UnreachableFolderSendsThisFileToTheTempPath)
 }
 
 } // namespace
+
+// A stored name or number with a control character never goes into the chamber's file: the
+// candidate is named in the protocol with the field and the character's code.
+TEST_F(EscapeOdav, AStoredControlCharacterIsNamedNotWritten)
+{
+    stored(
+        {kandidat("01", "Gut, Anna", "123456789", {{"PP", "22,5"}}),
+         kandidat("02", QStringLiteral("Steuer, Stella") + QChar(0x01), "12345", {{"PP", "24"}})});
+    OdavAuftrag a;
+    a.zeitraum = "2024SO";
+    a.pruefdatum = QDate(2024, 5, 30);
+    a.liste = {1, 2};
+    ui->replies.push_back(ui::Reply::No);
+    const OdavErgebnis e = ODAVLAUF(testsupport::context(), nullptr, a);
+    EXPECT_EQ(e.geschrieben, 1);
+    EXPECT_FALSE(groupstest::readAll(e.datei).contains('\x01'));
+    const QString protokoll = edk::fromAnsi(groupstest::readAll(e.protokoll));
+    EXPECT_TRUE(protokoll.contains("Steuer, Stella[0x01] | 12345 | *** keine Übergabe, Feld NAME: "
+                                   "Steuerzeichen (Zeichen 0x01) im gespeicherten Wert >Steuer, "
+                                   "Stella[0x01]<"))
+        << protokoll.toStdString();
+}

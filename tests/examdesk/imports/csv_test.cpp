@@ -549,7 +549,7 @@ TEST_F(ImportsCsv, EqualNamesHintFromThreeUp)
 {
     for (const auto& [kopf, n] : {std::pair{"Name;Vorname;Strasse;PLZ", 3}, {"Name;Ort;X", 2}}) {
         const QString pfad = aus + "g.csv";
-        writeAll(pfad, QByteArray(kopf) + "\r\n" +
+        writeAll(pfad, QByteArray(kopf) + "\r\nx" +
                            QByteArray(";").repeated(QByteArray(kopf).count(';')) + "\r\n");
         ui->boxes.clear();
         ASSERT_TRUE(m.dateiLesen(nullptr, pfad));

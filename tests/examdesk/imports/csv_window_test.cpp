@@ -149,8 +149,7 @@ TEST_F(ImportsCsvWindow, NamesArriveAsWrittenOrTheFileIsHeldWithAFinding)
         {"polnisch", kopf + QStringLiteral("3001;Łukasz Nowak;Weg 2;12345;Köln\r\n").toUtf8(),
          "Zeile >1< Spalte >NAME< Zeichen >Ł< nicht im Zeichensatz der Tabelle >Łukasz Nowak<"},
         {"undefiniert", kopf + "4001;Bad\x81\x8D\xFF Name;Weg 3;12345;Ort\r\n",
-         "Zeile >1< Spalte >NAME< Unlesbares Zeichen (kein Zeichen der Dateikodierung) >Bad"
-         "\xEF\xBF\xBD\xEF\xBF\xBD\xC3\xBF Name<"},
+         "Zeile >1< Spalte >NAME< Steuerzeichen (Zeichen 0x81) >Bad[0x81][0x8D]\xC3\xBF Name<"},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -221,9 +220,8 @@ TEST_F(ImportsCsvWindow, HeldBackRowsAreNamedAndTheMarkedGoodRowsGoIn)
              "5002;Ren\xE9"
              "e Roth;Weg 2;12345;Ort;Firma\r\n",
          0, "Jürgen Kühn", "Köln", "Bäckerei Möller", "5002",
-         "Zeile >2< Spalte >NAME< Unlesbares Zeichen (kein Zeichen der Dateikodierung) >Ren"
-         "\xEF\xBF\xBD"
-         "e Roth<",
+         "Zeile >2< Spalte >NAME< Unlesbares Zeichen (kein Zeichen der Dateikodierung) "
+         ">Ren[U+FFFD]e Roth<",
          "Zeile >2< Spalte >NAME< Unlesbares Zeichen"},
         {"a character the table cannot hold",
          kopf + QStringLiteral("6001;Anna Łódź;Weg 1;12345;Ort;F\r\n"

@@ -63,7 +63,7 @@ class ImportsOdav : public ImportsTest
 };
 
 // Reading stops at the first line with the wrong field count; the box and the run's protocol
-// name that line, its field count and the lines left unread.
+// name that line, its field count and the lines left unread. Blank lines are skipped and named.
 TEST_F(ImportsOdav, ReadsRecordsUpToTheFirstBadLine)
 {
     struct Fall {
@@ -79,9 +79,16 @@ TEST_F(ImportsOdav, ReadsRecordsUpToTheFirstBadLine)
          "eingelesen."},
         {odav({}, 75) + kandidat("a", "1", "A"), 0, "größer 74",
          "Zeile 1 hat 75 statt 74 Felder. Die Zeile 2 (1 Prüfling) wurde nicht eingelesen."},
-        {odav({}) + kandidat("a", "1", "A") + "\r\n" + kandidat("b", "1", "B"), 1, "kleiner 74",
-         "Zeile 3 hat 1 statt 74 Felder. Die Zeilen 3 bis 4 (2 Prüflinge) wurden nicht "
+        {odav({}) + kandidat("a", "1", "A") + "a;b\r\n" + kandidat("b", "1", "B"), 1, "kleiner 74",
+         "Zeile 3 hat 2 statt 74 Felder. Die Zeilen 3 bis 4 (2 Prüflinge) wurden nicht "
          "eingelesen."},
+        // A blank line, or one of separators only, holds no candidate: it is skipped and named,
+        // and the lines after it are read.
+        {odav({}) + kandidat("a", "1", "A") + "\r\n" + QByteArray(73, ';') + "\r\n" +
+             kandidat("b", "1", "B"),
+         2, nullptr,
+         "2 leere Zeilen (ohne Inhalt oder nur aus Trennzeichen) wurden übersprungen: Zeile 3, "
+         "4."},
         {odav({}) + kandidat("a", "1", "A"), 1, nullptr, ""},
     };
     for (const Fall& f : faelle) {
@@ -102,8 +109,11 @@ TEST_F(ImportsOdav, ReadsRecordsUpToTheFirstBadLine)
                                                   "beendet."),
                       f.box && QByteArray(f.box) == art)
                 << art << " " << ui->log().join('\n').toStdString();
-        // The protocol counts the rows ready and names what was left unread.
-        if (f.saetze > 0 && f.box) {
+        if (!f.box && !befund.isEmpty()) {
+            EXPECT_TRUE(ui->shown("ODAV-Datei", befund)) << ui->log().join('\n').toStdString();
+        }
+        // The protocol counts the rows ready and names what was left unread or skipped.
+        if (f.saetze > 0 && !befund.isEmpty()) {
             makePruefung({});
             m.lauf(nullptr);
             const QStringList p = protokoll();

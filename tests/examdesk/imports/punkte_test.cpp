@@ -542,7 +542,9 @@ TEST_F(ImportsPunkte, WiderSourceFieldIsRefusedWhole)
     const PunkteLaufErgebnis r = PUNKTEIMPORT_LAUF(
         context, nullptr, {breit, "Punkte-Import aus Teil1 erkannt", {1}}, gruppen);
     EXPECT_EQ(r.geaendert, 0);
-    EXPECT_TRUE(r.protokoll.contains("(T1 Feld G1 zu breit, nicht übernommen)"));
+    EXPECT_TRUE(
+        r.protokoll.contains("(T1 Feld G1: Wert mit 120 Zeichen, das Feld fasst 100 >090080070"))
+        << r.protokoll.toStdString();
     const QJsonObject rec = dbfread(dp + QStringLiteral("PRUEFUNG.DBF"))[1].toObject();
     EXPECT_EQ(rec.value("PP").toString(), "");
     EXPECT_EQ(rec.value("P1").toString(), "");

@@ -3,6 +3,7 @@
 // the rights check of the menu command, and pictures of both import windows for review (saved
 // in EDK_SCREENSHOT_DIR when it is set).
 #include "common/foundation/RunContext.h"
+#include "common/tables/Funktionen_Datei.h"
 #include "examdesk/imports/Window_IMPORT.h"
 #include "examdesk/imports/Window_PUNKTEIMP.h"
 #include "examdesk/support/imports_fixture.h"
@@ -146,7 +147,7 @@ TEST_F(ImportsPunkteWindow, PreviewScreenshot)
     rows[11][0] = QStringLiteral("123");
     IMPORT_WND w(context, nullptr);
     w.SETUP({"AVNR", "NAME", "STRASSE", "PLZ", "ORT", "GEBDATUM"}, rows, "1",
-            sys::CodePage::Oem850);
+            {tables::DBSTRUC_PRUEFUNG(), sys::CodePage::Oem850});
     w.timerTick();
     EXPECT_TRUE(
         w.form().MLE1->toPlainText().contains("Zeile >12< Spalte >AVNR< min. 4 Zeichen zwingend"));

@@ -2,6 +2,8 @@
 // rules.
 #include "examdesk/imports/Import_Vorschau.h"
 
+#include "common/tables/Funktionen_Datei.h"
+
 #include <QDate>
 #include <gtest/gtest.h>
 
@@ -14,6 +16,11 @@ const QStringList kSpalten = {"AVNR", "NAME",     "STRASSE", "PLZ",
                               "ORT",  "GEBDATUM", "PUNKTE",  "AKTIV"};
 // The code page the program creates its candidate table in.
 constexpr sys::CodePage kOem = sys::CodePage::Oem850;
+// The check of the candidate table as the program creates it, in code page `cp`.
+tables::Importwerte tabelle(sys::CodePage cp = kOem)
+{
+    return {tables::DBSTRUC_PRUEFUNG(), cp};
+}
 
 // A clean row; `aendern` puts one value at a column.
 CsvZeile zeile(const QString& avnr = "1234", const QString& name = "Muster, Max",
@@ -51,7 +58,7 @@ TEST(ImportsPrecheck, FindingLinesByteForByte)
     for (const Case& c : cases) {
         CsvZeilen rows{zeile()};
         rows[0][c.spalte] = c.wert;
-        const Befund b = PRUEFDATEN(kSpalten, rows, kOem);
+        const Befund b = PRUEFDATEN(kSpalten, rows, tabelle());
         EXPECT_EQ(b.text, c.erwartet) << c.erwartet.toStdString();
         EXPECT_EQ(b.ersteZeile, c.erwartet.isEmpty() ? 0 : 1);
     }
@@ -73,24 +80,34 @@ TEST(ImportsPrecheck, CharactersTheTableCannotTakeAreFindings)
         {2, "Straße 1", sys::CodePage::Ansi1252, ""},
         // A byte CP1252 leaves undefined (read as the C1 control of its number).
         {1, "Bad" + QString(QChar(0x81)) + QString(QChar(0x8D)) + "ÿ Name", kOem,
-         "Zeile >1< Spalte >NAME< Unlesbares Zeichen (kein Zeichen der Dateikodierung) >Bad" +
-             ersatz + ersatz + "ÿ Name<\r\n"},
+         "Zeile >1< Spalte >NAME< Steuerzeichen (Zeichen 0x81) >Bad[0x81][0x8D]ÿ Name<\r\n"},
         // A broken UTF-8 sequence.
         {4, "K" + ersatz + "ln", kOem,
-         "Zeile >1< Spalte >ORT< Unlesbares Zeichen (kein Zeichen der Dateikodierung) >K" + ersatz +
-             "ln<\r\n"},
+         "Zeile >1< Spalte >ORT< Unlesbares Zeichen (kein Zeichen der Dateikodierung) "
+         ">K[U+FFFD]ln<\r\n"},
         {1, "Łukasz", kOem,
          "Zeile >1< Spalte >NAME< Zeichen >Ł< nicht im Zeichensatz der Tabelle >Łukasz<\r\n"},
         // The euro sign: in CP1252, not in CP850.
         {2, "Weg 1 €", sys::CodePage::Ansi1252, ""},
         {2, " Weg 1 € ", kOem,
          "Zeile >1< Spalte >STRASSE< Zeichen >€< nicht im Zeichensatz der Tabelle >Weg 1 €<\r\n"},
-        // A line break that came inside quotes has no place in a one-line field.
+        // A line break that came inside quotes has no place in a one-line field, nor has any
+        // other control character.
         {2, "Hof 2\r\nHinterhaus", kOem,
-         "Zeile >1< Spalte >STRASSE< Zeilenumbruch in einem einzeiligen Feld >Hof 2 | "
-         "Hinterhaus<\r\n"},
+         "Zeile >1< Spalte >STRASSE< Zeilenumbruch (Zeichen 0x0D) in einem einzeiligen Feld >Hof "
+         "2[0x0D][0x0A]Hinterhaus<\r\n"},
         {1, "Muster,\nMax", sys::CodePage::Ansi1252,
-         "Zeile >1< Spalte >NAME< Zeilenumbruch in einem einzeiligen Feld >Muster, | Max<\r\n"},
+         "Zeile >1< Spalte >NAME< Zeilenumbruch (Zeichen 0x0A) in einem einzeiligen Feld "
+         ">Muster,[0x0A]Max<\r\n"},
+        {1, "Steuer, Stella\x01", kOem,
+         "Zeile >1< Spalte >NAME< Steuerzeichen (Zeichen 0x01) >Steuer, Stella[0x01]<\r\n"},
+        {4, "Ort\tMitte", kOem,
+         "Zeile >1< Spalte >ORT< Steuerzeichen (Zeichen 0x09) >Ort[0x09]Mitte<\r\n"},
+        // More than the field holds is never cut.
+        {4, QString(41, 'O'), kOem,
+         "Zeile >1< Spalte >ORT< Wert mit 41 Zeichen, das Feld fasst 40 >" + QString(40, 'O') +
+             "...<\r\n"},
+        {4, QString(40, 'O') + "   ", kOem, ""},
         // A character beyond the 16-bit range is named whole.
         {4, "Ort " + QString::fromUcs4(U"\U0001F600"), sys::CodePage::Ansi1252,
          "Zeile >1< Spalte >ORT< Zeichen >" + QString::fromUcs4(U"\U0001F600") +
@@ -101,7 +118,7 @@ TEST(ImportsPrecheck, CharactersTheTableCannotTakeAreFindings)
         CsvZeilen rows{zeile(), zeile()};
         rows[1][c.spalte] = c.wert;
         rows[1][0] = "4711";
-        const Befund b = PRUEFDATEN(kSpalten, rows, c.tabelle);
+        const Befund b = PRUEFDATEN(kSpalten, rows, tabelle(c.tabelle));
         QString erwartet = c.erwartet;
         erwartet.replace("Zeile >1<", "Zeile >2<");
         // Such a finding holds back its own row, not the whole file.
@@ -113,7 +130,7 @@ TEST(ImportsPrecheck, CharactersTheTableCannotTakeAreFindings)
     // The row held back is named and never handed on; the good row may go in alone.
     CsvZeilen rows{zeile(), zeile("4712", "Łukasz")};
     ImportVorschau m;
-    m.setup(kSpalten, rows, "1", kOem);
+    m.setup(kSpalten, rows, "1", tabelle());
     EXPECT_FALSE(m.pruefen());
     EXPECT_TRUE(m.okAktiv);
     EXPECT_TRUE(m.mle1.contains("Zeile >2< Spalte >NAME< Zeichen >Ł<"));
@@ -126,7 +143,7 @@ TEST(ImportsPrecheck, CharactersTheTableCannotTakeAreFindings)
 TEST(ImportsPrecheck, LinesFollowRowsThenColumnsAndNameTheFirstFaultyRow)
 {
     CsvZeilen rows{zeile(), zeile(), zeile("12", "", QDate()), zeile("", "X")};
-    const Befund b = PRUEFDATEN(kSpalten, rows, kOem);
+    const Befund b = PRUEFDATEN(kSpalten, rows, tabelle());
     EXPECT_EQ(b.ersteZeile, 3);
     EXPECT_EQ(b.text, "Zeile >3< Spalte >AVNR< min. 4 Zeichen zwingend\r\n"
                       "Zeile >3< Spalte >NAME< Fehlender Inhalt\r\n"
@@ -169,7 +186,7 @@ TEST(ImportsPreview, CleanDataSelectsAllAndASortKeepsTheSelection)
 {
     CsvZeilen rows{zeile("2222", "B"), zeile("1111", "A"), zeile("2222", "C")};
     ImportVorschau m;
-    m.setup(kSpalten, rows, "2", kOem);
+    m.setup(kSpalten, rows, "2", tabelle());
     EXPECT_EQ(m.selektText, "ALLE Prüflinge selektierem");
     EXPECT_FALSE(m.okAktiv);
     EXPECT_EQ(m.txt101, "3");
@@ -218,7 +235,7 @@ TEST(ImportsPreview, FaultsBlockTheImportForGood)
 {
     CsvZeilen rows{zeile(), zeile("123")};
     ImportVorschau m;
-    m.setup(kSpalten, rows, "1", kOem);
+    m.setup(kSpalten, rows, "1", tabelle());
     EXPECT_FALSE(m.pruefen());
     EXPECT_FALSE(m.lok);
     EXPECT_FALSE(m.selektAktiv);
@@ -243,7 +260,7 @@ TEST(ImportsPreview, ClicksKeysAndTheEmptyList)
 {
     CsvZeilen rows{zeile("1111", "Anna"), zeile("2222", "Bert"), zeile("3333", "Carl")};
     ImportVorschau m;
-    m.setup(kSpalten, rows, "1", kOem);
+    m.setup(kSpalten, rows, "1", tabelle());
     ASSERT_TRUE(m.pruefen());
     EXPECT_TRUE(m.klick({false, true, true}));
     EXPECT_EQ(m.txt102, "2");
@@ -265,7 +282,7 @@ TEST(ImportsPreview, ClicksKeysAndTheEmptyList)
 
     CsvZeilen leer;
     ImportVorschau e;
-    e.setup(kSpalten, leer, "1", kOem);
+    e.setup(kSpalten, leer, "1", tabelle());
     EXPECT_TRUE(e.pruefen());
     EXPECT_EQ(e.txt101, "0");
     EXPECT_EQ(e.selektText, "RESET Auswahl");
@@ -274,7 +291,7 @@ TEST(ImportsPreview, ClicksKeysAndTheEmptyList)
 
     CsvZeilen eine{zeile()};
     ImportVorschau s;
-    s.setup(kSpalten, eine, "1", kOem);
+    s.setup(kSpalten, eine, "1", tabelle());
     ASSERT_TRUE(s.pruefen());
     s.spaltenKlick(1, {true});
     EXPECT_EQ(s.selektText, "RESET Auswahl"); // one row: no sort

@@ -3,6 +3,7 @@
 #include "examdesk/imports/Window_IMPORT.h"
 
 #include "common/foundation/Globals.h"
+#include "common/tables/Funktionen_Datei.h"
 #include "platform/ui/scripted_ui.h"
 #include "support/run_context.h"
 #include "ui_Import_wnd.h"
@@ -34,6 +35,11 @@ class TestOwner : public QWidget, public CsvDatenEmpfaenger
 };
 
 const QStringList kSpalten = {"AVNR", "NAME", "STRASSE", "PLZ", "ORT", "GEBDATUM"};
+// The check of the candidate table as the program creates it.
+tables::Importwerte pruefung()
+{
+    return {tables::DBSTRUC_PRUEFUNG(), sys::CodePage::Oem850};
+}
 
 CsvZeilen rows(const QString& dritteAvnr = "3333")
 {
@@ -65,7 +71,7 @@ TEST_F(ImportsPreviewWindow, OpensChecksAndHandsBackTheSelectedRowsInListOrder)
     edk::CancelToken abbruch;
     IMPORT_WND w(context, &owner, kPruefVerzoegerungMs, &abbruch);
     abbruch.request();
-    ASSERT_TRUE(w.SETUP(kSpalten, data, "2", sys::CodePage::Oem850));
+    ASSERT_TRUE(w.SETUP(kSpalten, data, "2", pruefung()));
     EXPECT_FALSE(abbruch.requested());
     ASSERT_EQ(ui->boxes.size(), 1u);
     EXPECT_EQ(ui->boxes[0].caption, "Hinweis");
@@ -142,7 +148,7 @@ TEST_F(ImportsPreviewWindow, FaultsAndEmptyClicksAndEscape)
     CsvZeilen data = rows("12");
     edk::CancelToken abbruch;
     IMPORT_WND w(context, &owner, kPruefVerzoegerungMs, &abbruch);
-    w.SETUP(kSpalten, data, "1", sys::CodePage::Oem850);
+    w.SETUP(kSpalten, data, "1", pruefung());
     w.show();
     w.timerTick();
     auto& f = w.form();
@@ -182,8 +188,7 @@ TEST_F(ImportsPreviewWindow, TheRunReachesThePreviewThroughCsvVorschau)
             c.ausfuehren ? w.PSHOK() : w.PSHCANCEL();
             return w.result();
         });
-        EXPECT_EQ(CSVVORSCHAU(context, &run, kSpalten, data, "1", sys::CodePage::Oem850),
-                  c.erwartet);
+        EXPECT_EQ(CSVVORSCHAU(context, &run, kSpalten, data, "1", pruefung()), c.erwartet);
         EXPECT_EQ(run.erhalten.size(), c.zeilen);
     }
 }
@@ -202,7 +207,7 @@ TEST_F(ImportsPreviewWindow, SortsMoveEveryLineWithItsRowAndKeepTheChosenRows)
                         QStringLiteral("Weg %1").arg((i * 3) % 7), QStringLiteral("1111%1").arg(i),
                         QStringLiteral("Ort"), QDate(2000 + (i * 5) % 7, 1, 1)});
     IMPORT_WND w(context, &owner, 0);
-    ASSERT_TRUE(w.SETUP(kSpalten, data, "1", sys::CodePage::Oem850));
+    ASSERT_TRUE(w.SETUP(kSpalten, data, "1", pruefung()));
     w.timerTick();
     w.show();
     auto& f = w.form();

@@ -355,3 +355,54 @@ TEST_F(CsvTest, ComplexLayoutWritesTheMatrixCellsAsTheyStand)
     EXPECT_NEAR(edk::toDouble(ka[2].toString()), prozent * anteil, 1e-7)
         << ka[2].toString().toStdString();
 }
+
+// A stored text with a control character (a line break in a one-line field among them) never
+// goes into the file another program reads: the candidate is left out and the closing box names
+// it with its field and the character's code; the other candidates are written.
+TEST_F(CsvTest, AStoredControlCharacterIsNamedNotWritten)
+{
+    kandidat(teil1(QStringLiteral("Gut, Anna"), QStringLiteral("1")));
+    Fields steuer = teil1(QStringLiteral("Steuer, Stella") + QChar(0x01), QStringLiteral("2"));
+    kandidat(steuer);
+    Fields umbruch = teil1(QStringLiteral("Falsch, Fritz"), QStringLiteral("3"));
+    umbruch[QStringLiteral("AVNR")] = QStringLiteral("12\r\n34");
+    kandidat(umbruch);
+    indizieren();
+    const QString file = exportiere(false);
+    for (const char* befund :
+         {"Satz 2 (Steuer, Stella[0x01]): Feld NAME: Steuerzeichen (Zeichen 0x01) im "
+          "gespeicherten Wert >Steuer, Stella[0x01]<",
+          "Satz 3 (Falsch, Fritz): Feld AVNR: Zeilenumbruch (Zeichen 0x0D) im gespeicherten Wert "
+          ">12[0x0D][0x0A]34<"})
+        EXPECT_TRUE(ui->shown(QStringLiteral("Fertig"), QString::fromUtf8(befund)))
+            << befund << "\n"
+            << log().toStdString();
+    const QJsonArray rows = csvRows(file);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1].toArray()[1].toString(), "Gut, Anna");
+    QFile raw(file);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray bytes = raw.readAll();
+    EXPECT_FALSE(bytes.contains('\x01'));
+    EXPECT_FALSE(bytes.contains("12\r\n34"));
+}
+
+// When every candidate with results is left out for a stored control character, no file is
+// handed out and the one box names them instead of claiming that nobody had results.
+TEST_F(CsvTest, EveryCandidateLeftOutForAControlCharacterGivesNoFileAndNamesThem)
+{
+    kandidat(teil1(QStringLiteral("Steuer, Stella") + QChar(0x01), QStringLiteral("1")));
+    indizieren();
+    const QString file = exportiere(false);
+    EXPECT_TRUE(file.isEmpty()) << file.toStdString();
+    EXPECT_TRUE(ui->shown(QStringLiteral("Keine Ausgabe"),
+                          QStringLiteral("Satz 1 (Steuer, Stella[0x01]): Feld NAME: Steuerzeichen "
+                                         "(Zeichen 0x01)")))
+        << log().toStdString();
+    EXPECT_FALSE(ui->shown(QStringLiteral("Keine Ausgabe"), QStringLiteral("Ergebnisse für Teil")))
+        << log().toStdString();
+    EXPECT_FALSE(ui->shown(QStringLiteral("Fertig")));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(
+        QDir(testsupport::context().tempFolder()).entryList(QDir::Files | QDir::System).isEmpty());
+}

@@ -429,3 +429,39 @@ TEST_F(ShellTest, DataPathsAreComparedAsPaths)
     EXPECT_EQ(readFile(env->data + QStringLiteral("PRUEFUNG.DBF")), "data");
     shell->endWithoutQuestions();
 }
+
+// The copy back checks the candidates' and examiners' values as every import does: a record of
+// this data path with a control character, a line break in a one-line field or an exam number
+// that is not one is named in the box with its field and value, and its table stays in the
+// installation as it was; the other tables are taken.
+TEST_F(ShellTest, CopyBackNamesARecordWithAValueNoImportTakesAndLeavesItsTable)
+{
+    env->install = dir(QStringLiteral("DATEN_inst"));
+    QDir().mkpath(env->install);
+    env->apply();
+    table(env->data + "PRUEFUNG.DBF", tables::DBSTRUC_PRUEFUNG(),
+          {{{"AVNR", "A-1"}, {"NAME", "Gut, Anna"}},
+           {{"AVNR", "A-2"}, {"NAME", QStringLiteral("Steuer, Stella") + QChar(0x01)}},
+           {{"AVNR", "A-3"}, {"STRASSE", "Hof 2\r\nHinterhaus"}, {"PNR", "9 1"}}});
+    table(env->data + "PRUEFER.DBF", tables::DBSTRUC_PRUEFER(), {{{"PRNAME", "Weber, Otto"}}});
+    table(env->install + "PRUEFUNG.DBF", tables::DBSTRUC_PRUEFUNG(), {});
+    makeShell();
+    shell->noteDataSaved();
+    ui->boxes.clear();
+    ui->replies = {ui::Reply::No, ui::Reply::Yes, ui::Reply::No};
+    shell->close();
+    for (const char* teil :
+         {"PRUEFUNG.DBF, Satz 2 (AVNR A-2, Steuer, Stella[0x01]): Feld NAME: Steuerzeichen "
+          "(Zeichen 0x01) >Steuer, Stella[0x01]<",
+          "PRUEFUNG.DBF, Satz 3 (AVNR A-3, ): Feld STRASSE: Zeilenumbruch (Zeichen 0x0D) in einem "
+          "einzeiligen Feld >Hof 2[0x0D][0x0A]Hinterhaus<; Feld PNR: Prüfnummer >9 1< ist keine "
+          "Nummer",
+          "Übernommen: PRUEFER.DBF"})
+        EXPECT_TRUE(ui->shown("Transfer", QString::fromUtf8(teil)))
+            << teil << "\n"
+            << ui->log().join("\n").toStdString();
+    EXPECT_TRUE(column(env->install + "PRUEFUNG.DBF", "AVNR").isEmpty());
+    EXPECT_EQ(column(env->install + "PRUEFER.DBF", "PRNAME"), QStringList{"Weber, Otto"});
+    shell->endWithoutQuestions();
+    shell->close();
+}

@@ -9,14 +9,18 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/tables/Funktionen_Datei.h"
 #include "examdesk/escape_odav/ESC_Import.h"
+#include "examdesk/escape_odav/Window_ESC.h"
 #include "examdesk/imports/Odavimport.h"
 #include "examdesk/imports/Window_IMPORT.h"
 #include "examdesk/imports/Window_IN_CSV.h"
+#include "examdesk/imports/Window_IN_ODAV.h"
 #include "examdesk/xhandwerk/Window_IN_XHW.h"
+#include "ui_BUE_In_wnd.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
 
 namespace importrows
 {
@@ -35,10 +39,38 @@ inline const char* wegName(Weg w)
 }
 
 // One row of a file: number, surname, first name, birth date as the path writes it (empty: the
-// row carries none), firm name.
+// row carries none), firm name, street, exam number (empty: the program gives one).
 struct Zeile {
     QString nummer, nachname, vorname, geburt, firma;
+    QString strasse = QStringLiteral("Weg 1");
+    QString pnr = QString();
 };
+
+// How a text file of the test is written: as its path's program writes it, or as Unicode text
+// with its byte-order mark, or without one.
+enum class Kodierung { Eigen, Utf16LE, Utf16BE, Utf16OhneMarke };
+
+inline QByteArray kodiert(const QString& text, Kodierung k, QByteArray eigen)
+{
+    switch (k) {
+    case Kodierung::Eigen:
+        return eigen;
+    case Kodierung::Utf16LE:
+    case Kodierung::Utf16OhneMarke: {
+        QByteArray out = k == Kodierung::Utf16LE ? QByteArray("\xFF\xFE", 2) : QByteArray();
+        for (const QChar c : text)
+            out += char(c.unicode() & 0xFF), out += char(c.unicode() >> 8);
+        return out;
+    }
+    case Kodierung::Utf16BE: {
+        QByteArray out("\xFE\xFF", 2);
+        for (const QChar c : text)
+            out += char(c.unicode() >> 8), out += char(c.unicode() & 0xFF);
+        return out;
+    }
+    }
+    return eigen;
+}
 
 class ImportRows : public escapetest::EscapeTest
 {
@@ -73,7 +105,10 @@ class ImportRows : public escapetest::EscapeTest
             // A person without a name is missing from PHADRESS, as the chamber software
             // leaves it.
             if (!z.nachname.isEmpty()) {
-                QJsonObject p{{"PERSNUMMER", pers}, {"NAME1", z.nachname}, {"VNAME", z.vorname}};
+                QJsonObject p{{"PERSNUMMER", pers},
+                              {"NAME1", z.nachname},
+                              {"VNAME", z.vorname},
+                              {"STRASSE", z.strasse}};
                 if (!z.geburt.isEmpty())
                     p["GEBURTSTAG"] = z.geburt;
                 adr.append(p);
@@ -94,6 +129,14 @@ class ImportRows : public escapetest::EscapeTest
         if (!rohDatum.isEmpty())
             spec["raw"] = QJsonArray{QJsonArray{"PHADRESS", 1, "GEBURTSTAG", rohDatum}};
         phTabellen(QJsonDocument(spec).toJson());
+        if (durchFenster) {
+            // The import window finds the exchange folder's tables and runs on what they say.
+            escape::ESC_WND w(testsupport::context(), nullptr);
+            EXPECT_TRUE(w.SETUP());
+            w.PSHOK();
+            protokollPfad = w.protokoll();
+            return edk::fromAnsi(groupstest::readAll(protokollPfad));
+        }
         escape::EscImportAuftrag a;
         a.ordner = ordner;
         a.kreis = "Nord";
@@ -109,28 +152,37 @@ class ImportRows : public escapetest::EscapeTest
 
     QString odav(const std::vector<Zeile>& zeilen)
     {
-        QByteArray inhalt =
-            edk::toAnsi(QStringList(imports::OdavImport::kFelder).join(';')) + "\r\n";
+        QString inhalt = QStringList(imports::OdavImport::kFelder).join(';') + "\r\n";
         for (const Zeile& z : zeilen) {
             QStringList f(imports::OdavImport::kFelder);
             f[1] = z.nummer;
             f[2] = "4711";
             f[3] = z.geburt;
             f[4] = (z.vorname + " " + z.nachname).trimmed();
-            f[6] = "Weg 1";
+            f[6] = z.strasse;
             f[10] = "Ort";
             f[11] = "1";
             f[31] = "12345";
-            inhalt += edk::toAnsi(f.join(';')) + "\r\n";
+            inhalt += f.join(';') + "\r\n" + zwischenzeile;
         }
         const QString datei = ordner + "AZUBI-1.TXT";
         QFile out(datei);
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(inhalt);
+        out.write(kodiert(inhalt, kodierung, edk::toAnsi(inhalt)));
         out.close();
+        if (durchFenster) {
+            imports::ODAIN_WND w(testsupport::context(), nullptr);
+            EXPECT_TRUE(w.SETUP());
+            ui->paths = {datei};
+            w.PSHDATEI();
+            w.PSHOK();
+            protokollPfad = w.modell().cdatei;
+            return edk::fromAnsi(groupstest::readAll(protokollPfad));
+        }
         imports::OdavImport m(testsupport::context());
         m.setup();
-        EXPECT_TRUE(m.dateiLesen(nullptr, datei));
+        if (!m.dateiLesen(nullptr, datei))
+            return {};
         m.lauf(nullptr);
         protokollPfad = m.cdatei;
         return edk::fromAnsi(groupstest::readAll(m.cdatei));
@@ -151,19 +203,31 @@ class ImportRows : public escapetest::EscapeTest
             xml += "<Geschlecht>2</Geschlecht>";
             if (!z.geburt.isEmpty())
                 xml += "<Geburtsdatum>" + z.geburt + "</Geburtsdatum>";
+            xml += "<Strasse>" + z.strasse + "</Strasse>";
+            if (!z.pnr.isEmpty())
+                xml += "<Nummer>" + z.pnr + "</Nummer>";
             if (!z.firma.isEmpty())
                 xml += "<Betriebsname>" + z.firma + "</Betriebsname>";
             xml += "</Pruefling>\n";
         }
         xml += "</Teilnahme>\n</Teilnehmerliste>\n";
+        // XML holds no control character but CR, LF and TAB; another one is written as a
+        // character reference.
+        QString text;
+        for (const QChar c : xml)
+            text += c.unicode() < 0x20 && c != '\r' && c != '\n' && c != '\t'
+                        ? QStringLiteral("&#%1;").arg(c.unicode())
+                        : QString(c);
         const QString datei = ordner + "teilnahme.xml";
         QFile out(datei);
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(xml.toUtf8());
+        out.write(kodiert(text, kodierung, text.toUtf8()));
         out.close();
         xhw::BUE_IN_WND w(testsupport::context(), nullptr);
         EXPECT_TRUE(w.SETUP());
         w.PSHDATEI(datei);
+        if (!w.form().PSHOK->isEnabled()) // the file was refused, with its box
+            return {};
         w.PSHOK();
         protokollPfad = w.protokoll();
         return edk::fromAnsi(groupstest::readAll(w.protokoll()));
@@ -182,26 +246,39 @@ class ImportRows : public escapetest::EscapeTest
                     dp + periode + "/" + periode.right(4) + "_WICHTUNG.DBF",
                     tables::DBSTRUC_WICHTUNG(), false));
             }
-        QByteArray inhalt = "AVNR;NAME;STRASSE;PLZ;ORT;GEBDATUM\r\n";
+        // A field with a separator, a quote or a line break is quoted, as a spreadsheet does.
+        const auto feld = [](const QString& v) {
+            return v.contains(';') || v.contains('"') || v.contains('\r') || v.contains('\n')
+                       ? '"' + QString(v).replace("\"", "\"\"") + '"'
+                       : v;
+        };
+        QString inhalt = "AVNR;NAME;STRASSE;PLZ;ORT;GEBDATUM;PNR\r\n";
         for (const Zeile& z : zeilen)
-            inhalt += (z.nummer + ";" + (z.vorname + " " + z.nachname).trimmed() +
-                       ";Weg 1;12345;Ort;" + z.geburt + "\r\n")
-                          .toUtf8();
+            inhalt += z.nummer + ";" + feld((z.vorname + " " + z.nachname).trimmed()) + ";" +
+                      feld(z.strasse) + ";12345;Ort;" + z.geburt + ";" + z.pnr + "\r\n" +
+                      zwischenzeile;
         const QString datei = ordner + "Pruefung_2024WI_T1.csv";
         QFile out(datei);
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(inhalt);
+        out.write(kodiert(inhalt, kodierung, inhalt.toUtf8()));
         out.close();
         imports::CSVIN_WND w(testsupport::context(), nullptr);
         w.modell().pruefVerzoegerung = 0;
         EXPECT_TRUE(w.SETUP());
         ui->paths = {datei, QString()};
         w.PSHDATEI();
+        if (w.modell().zeilen.empty()) { // the file was refused, with its box
+            w.PSHCANCEL();
+            return {};
+        }
         ui->replies.push_back(ui::Reply::Yes);
         w.PSHFELDER();
         ui->dialogHandlers.push_back([](QDialog& d) {
             auto& p = static_cast<imports::IMPORT_WND&>(d);
             p.timerTick();
+            // The marked rows can be carried out: "Ausführen" is not grey.
+            const auto* ok = p.findChild<QPushButton*>(QStringLiteral("PSHOK"));
+            EXPECT_TRUE(ok && ok->isEnabled());
             p.PSHOK();
             return p.result();
         });
@@ -233,7 +310,10 @@ class ImportRows : public escapetest::EscapeTest
                              : "- Satz >2< (Ausb.VertragNr. >" + nummer(w, 2);
     }
 
-    QString protokollPfad; // the protocol of the last import
+    QString protokollPfad;                  // the protocol of the last import
+    Kodierung kodierung = Kodierung::Eigen; // of the text files written (CSV, ODAV, xHandwerk)
+    bool durchFenster = false;              // ESCAPE and ODAV run through their import windows
+    QString zwischenzeile;                  // written after every row of a CSV or ODAV file
     static QString gespeicherteNummer(Weg w, int i)
     {
         return w == Weg::Escape ? nummer(w, i) + "_1" : nummer(w, i);
@@ -249,6 +329,9 @@ class ImportRows : public escapetest::EscapeTest
             QDir(d).removeRecursively();
         ui->boxes.clear();
         ui->replies.clear();
+        kodierung = Kodierung::Eigen;
+        zwischenzeile.clear();
+        durchFenster = false;
         SetUp();
     }
 };

@@ -521,3 +521,24 @@ TEST(XhwExportGroups, WeightsOnTheHundredScale)
 }
 
 } // namespace
+
+// A stored name or number with a control character never goes into the chamber's file: the
+// candidate is named in the log with the field and the character's code, the others are written.
+TEST_F(XhwExport, AStoredControlCharacterIsNamedNotWritten)
+{
+    cand->records.push_back(part1("Gut, Anna", "G-100"));
+    cand->records.push_back(part1(QStringLiteral("Steuer, Stella") + QChar(0x01), "S-100"));
+    XHW_Export e(testsupport::context(), nullptr, db, settings, win);
+    run(auftrag(false), e);
+    const QByteArray xml = read(e.CDATEI);
+    EXPECT_TRUE(xml.contains("G-100"));
+    EXPECT_FALSE(xml.contains("S-100"));
+    EXPECT_FALSE(xml.contains('\x01'));
+    expectSchemaValid(e.CDATEI);
+    const QString log = QString::fromLatin1(read(e.CPDATEI));
+    EXPECT_TRUE(log.contains("Steuer, Stella[0x01] | S-100 | *** keine Übergabe, Feld NAME: "
+                             "Steuerzeichen (Zeichen 0x01) im gespeicherten Wert >Steuer, "
+                             "Stella[0x01]<| "))
+        << log.toStdString();
+    EXPECT_EQ(win.written, 1);
+}

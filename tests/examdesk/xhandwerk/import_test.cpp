@@ -1,14 +1,9 @@
 // The xHandwerk participant import: the file check and its scanners' period and numbering rules,
 // the outside XSLT step with xsltproc, and whole runs into a real candidate table read back with
 // Debian's dbfread; lock and append refusals through the in-memory engine.
-#include "common/foundation/RunContext.h"
-#include "common/tables/Tabellen_Zugriff.h"
+#include "import_fixture.h"
+
 #include "common/tables/tables_fake_engine.h"
-#include "examdesk/support/candidate_services_fake.h"
-#include "examdesk/support/groups_fixture.h"
-#include "examdesk/xhandwerk/Window_IN_XHW.h"
-#include "support/run_context.h"
-#include "ui_BUE_In_wnd.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -17,16 +12,10 @@
 
 using namespace edk;
 using namespace edk::xhw;
+using namespace xhwtest;
 
 namespace
 {
-
-const QString kFix = QStringLiteral(EDK_FIXTURES "/xhandwerk/");
-
-QByteArray utf8File(const QString& name)
-{
-    return groupstest::readAll(kFix + name);
-}
 
 TEST(XhwImportFile, DeclarationFormAndExaminationTag)
 {
@@ -85,67 +74,6 @@ TEST(XhwImportFile, NumberingRules)
     EXPECT_EQ(nummerStellen(1, 50), 2);
     EXPECT_EQ(nummerStellen(99970, 20), 5);
 }
-
-class XhwImport : public groupstest::GroupsTest
-{
-  protected:
-    void SetUp() override
-    {
-        GroupsTest::SetUp();
-        exchange = root.path() + QStringLiteral("/tausch/");
-        QDir().mkpath(exchange);
-        testsupport::context().settings().ImExportPath = exchange;
-        // The program folder holds the converter's style sheet.
-        programm = root.path() + QStringLiteral("/programm/");
-        QDir().mkpath(programm);
-        altProgramm_ = testsupport::context().PROGRAMMPFAD;
-        testsupport::context().PROGRAMMPFAD = programm;
-        ASSERT_TRUE(
-            tables::DAT_CREATE(testsupport::context(), nullptr, dp + QStringLiteral("PRUEFUNG")));
-        makeTable(table(QStringLiteral("2024SO")), standardRecords());
-    }
-    void TearDown() override
-    {
-        testsupport::context().PROGRAMMPFAD = altProgramm_;
-        tables::DATABASECLOSE(testsupport::context());
-        GroupsTest::TearDown();
-    }
-
-    void stored(const std::vector<groupstest::Fields>& records)
-    {
-        std::unique_ptr<tables::Db> db = testsupport::context().engine().open(
-            dp + QStringLiteral("PRUEFUNG.DBF"), tables::Share::Exclusive);
-        ASSERT_TRUE(db && db->isOpen());
-        for (const groupstest::Fields& rec : records) {
-            ASSERT_TRUE(db->appendBlank());
-            for (const auto& [k, v] : rec)
-                ASSERT_TRUE(db->putStr(k, v)) << k.toStdString();
-        }
-        ASSERT_TRUE(db->createIndex(dp + "INAVNR.CDX", "AVNR", {}));
-        db->close();
-    }
-
-    QString copy(const QString& name)
-    {
-        QFile::remove(exchange + name);
-        QFile::copy(kFix + name, exchange + name);
-        return exchange + name;
-    }
-
-    QJsonObject byAvnr(const QJsonArray& recs, const QString& avnr)
-    {
-        for (const QJsonValue& v : recs)
-            if (v.toObject().value("AVNR").toString().trimmed() == avnr)
-                return v.toObject();
-        return {};
-    }
-
-    QString exchange;
-    QString programm; // the program folder of the run
-
-  private:
-    QString altProgramm_;
-};
 
 TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)
 {
@@ -214,7 +142,7 @@ TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)
     EXPECT_EQ(p1.value("VERSION").toString(), "VO2021");
 
     const QJsonObject p2 = byAvnr(recs, "AV100002");
-    EXPECT_EQ(p2.value("NAME").toString(), "Brandenburger-Oberhausen-Lichtenstein, E"); // cut to 40
+    EXPECT_EQ(p2.value("NAME").toString(), "Brandenburger-Oberhausen, Eva");
     EXPECT_EQ(p2.value("ANREDE").toString(), "Frau");
     EXPECT_EQ(p2.value("PLZ").toString(), ""); // placed before the street; never the firm's
     EXPECT_EQ(p2.value("ORT").toString(), "Westheim");
@@ -272,10 +200,9 @@ TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)
           ">0<",
           "AVNummer AV200003 ist bereits 1 mal im Datenbestand, mit korrespondierendem Zeitraum, "
           "vorhanden. (Dialog) Import wird übersprungen.",
-          "Zeichen >U+0141< im Feld NAME von Prüfling AV100005",
           "-Wiso befreit- Merker eingetragen.",
-          "Wiederholer-Datensatz von Prüfling AV100002 - Brandenburger-Oberhausen-Lichtenstein, "
-          "Eva wurde gespeichert.",
+          "Wiederholer-Datensatz von Prüfling AV100002 - Brandenburger-Oberhausen, Eva wurde "
+          "gespeichert.",
           "Ende ! Daten von 6 Prüfling/en gelesen, davon 6 Prüfling/e ausgewertet.\r\n2 Datensätze "
           "übersprungen.\r\n1 Datensätze überschrieben.\r\n3 Datensätze neu erzeugt."})
         EXPECT_TRUE(log.contains(QString::fromUtf8(line))) << line;
@@ -626,26 +553,6 @@ TEST_F(XhwImport, CancelWhileTheFileIsScannedOffersNothing)
     EXPECT_TRUE(f.PSHOK->isEnabled());
 }
 
-// A participant's exam number that a stored candidate holds in its period is not written; the
-// log names the number, the period and the holder.
-TEST_F(XhwImport, AnExamNumberTakenInItsPeriodIsNotWritten)
-{
-    stored({{{"AVNR", "X9"}, {"NAME", "Halter, Hans"}, {"JAHR_G", "2024SO"}, {"PNR_G", "G01"}}});
-    candidatestest::FakeCandidateServices dienste;
-    BUE_IN_WND w(testsupport::context(), nullptr, &dienste);
-    ASSERT_TRUE(w.SETUP());
-    w.PSHDATEI(copy("teilnahme.xml"));
-    ASSERT_TRUE(w.form().PSHOK->isEnabled());
-    w.PSHOK();
-    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
-    EXPECT_EQ(byAvnr(recs, "X9").value("PNR_G").toString(), "G01");
-    EXPECT_EQ(byAvnr(recs, "AV100001").value("PNR_G").toString(), "");
-    const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
-    EXPECT_TRUE(log.contains("Prüfnummer nicht übernommen: Prüfnummer Teil 2 >G01< ist im Zeitraum "
-                             "2024SO schon vergeben an Satz 1 (Halter, Hans)."))
-        << log.toStdString();
-}
-
 // A file edited and picked again in the same window is read anew: its participant's name and
 // its period reach the run. A stored period is kept (the candidate's results and numbers belong
 // to it); the question before the overwrite and the log say so, naming both periods, so that
@@ -679,12 +586,7 @@ TEST_F(XhwImport, APickedAgainFileIsReadAnewAndAKeptPeriodIsNamed)
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(std::string(f.zeitpunkt) + " " + f.zweitesJahr);
-        tables::DATABASECLOSE(testsupport::context());
-        for (const QString& alt : QDir(dp).entryList({"PRUEFUNG.*", "IN*.*"}, QDir::Files))
-            QFile::remove(dp + alt);
-        ASSERT_TRUE(tables::DAT_CREATE(testsupport::context(), nullptr, dp + "PRUEFUNG"));
-        stored({});
-        ui->boxes.clear();
+        neuerBestand();
         BUE_IN_WND w(testsupport::context(), nullptr);
         ASSERT_TRUE(w.SETUP());
         w.PSHDATEI(datei("2024", f.zeitpunkt, "Erst"));

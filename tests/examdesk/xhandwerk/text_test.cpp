@@ -33,8 +33,6 @@ TEST(XhwCodepage, ConvertsBetweenAnsiAndUtf8)
     EXPECT_EQ(UTF82ANSI("\xE2\x82\xAC\xC5\x81\xFF"), "\x80??");
     // OEM 850 to ANSI.
     EXPECT_EQ(CODEPAGEKONVERT("\x81", 850, 0), "\xFC");
-    EXPECT_EQ(nichtDarstellbar(QStringLiteral("Łukasz Żółw äö"), sys::CodePage::Ansi1252),
-              QStringLiteral("ŁŻł"));
 }
 
 TEST(XhwXmlText, EscapesWhatWeWriteAndDecodesWhatWeRead)

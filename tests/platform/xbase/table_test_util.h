@@ -58,6 +58,28 @@ inline void setFileBytes(const QString& path, const QByteArray& bytes)
     ASSERT_TRUE(f.resize(bytes.size()));
 }
 
+// Every file of a folder by name, with its bytes.
+using Files = std::map<QString, QByteArray>;
+
+inline Files filesOf(const testsupport::TempDir& dir)
+{
+    Files out;
+    for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
+        out[f] = fileBytes(dir.file(f));
+    return out;
+}
+
+// Makes the folder hold exactly `files` (those that hold their bytes already are left alone).
+inline void setFiles(const testsupport::TempDir& dir, const Files& files)
+{
+    for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
+        if (!files.count(f))
+            QFile::remove(dir.file(f));
+    for (const auto& [name, bytes] : files)
+        if (fileBytes(dir.file(name)) != bytes || !QFile::exists(dir.file(name)))
+            setFileBytes(dir.file(name), bytes);
+}
+
 // Runs a program; returns stdout, fills `errors` with stderr; exit code in `code`.
 inline QByteArray runCapture(const QString& program, const QStringList& args, int& code,
                              QString* errors = nullptr)
@@ -215,28 +237,6 @@ inline int rebuildInterrupted(const std::string& path, const std::vector<std::st
     return interrupted;
 }
 
-// Every file of a folder by name, with its bytes.
-using Files = std::map<QString, QByteArray>;
-
-inline Files filesOf(const testsupport::TempDir& dir)
-{
-    Files out;
-    for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
-        out[f] = fileBytes(dir.file(f));
-    return out;
-}
-
-// Makes the folder hold exactly `files` (those that hold their bytes already are left alone).
-inline void setFiles(const testsupport::TempDir& dir, const Files& files)
-{
-    for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
-        if (!files.count(f))
-            QFile::remove(dir.file(f));
-    for (const auto& [name, bytes] : files)
-        if (fileBytes(dir.file(name)) != bytes || !QFile::exists(dir.file(name)))
-            setFileBytes(dir.file(name), bytes);
-}
-
 // The steps of the engine (fault.h) that write a table, memo or index file, or bring one to the
 // disk: those a failing disk makes fail.
 inline bool isWriteStep(std::string_view step)
@@ -279,29 +279,57 @@ inline void installFaults(const SaveFaults& f, bool& failed)
     });
 }
 
-// A save of one workstation run in a child with the faults `f`: -1 when it was killed, else its
-// exit code (0: the save went through, 1: it failed, 2: it went through without reaching the
-// failure).
-inline int saveWithFaults(const SaveFaults& f, const std::function<bool()>& save)
+// `body` in a forked child whose exit code it gives: -1 when the child was killed by a signal,
+// else its exit code.
+inline int inChild(const std::function<int()>& body)
 {
     std::fflush(nullptr);
     const pid_t pid = ::fork();
-    if (pid == 0) {
-        bool failed = false;
-        installFaults(f, failed);
-        const bool saved = save();
-        _exit(saved && f.failAt > 0 && !failed ? 2 : saved ? 0 : 1);
-    }
+    if (pid == 0)
+        _exit(body());
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFSIGNALED(status) ? -1 : WEXITSTATUS(status);
 }
 
-// A save of one workstation, run in a child killed (SIGKILL) at the n-th step of the engine
-// that writes a file; -1 when it was killed, else its exit code (0: the save went through).
+// A save of one workstation run in a child with the faults `f`: -1 when it was killed, else its
+// exit code (0: the save went through, 1: it failed, 2: it went through without reaching the
+// failure).
+inline int saveWithFaults(const SaveFaults& f, const std::function<bool()>& save)
+{
+    return inChild([&] {
+        bool failed = false;
+        installFaults(f, failed);
+        const bool saved = save();
+        return saved && f.failAt > 0 && !failed ? 2 : saved ? 0 : 1;
+    });
+}
+
+// `run` in a child killed (SIGKILL) at the n-th step of the engine that `counted` counts, every
+// step before answered by `answer` (true: it fails; none: every step goes through); -1 when it
+// was killed, else its exit code (0: the run went through).
+inline int killedAtStep(int n, const std::function<bool(std::string_view)>& counted,
+                        const std::function<bool()>& run,
+                        const std::function<bool(std::string_view)>& answer = {})
+{
+    return inChild([&] {
+        int steps = 0;
+        xbase::setFaultHook([&](std::string_view step) {
+            if (counted(step) && ++steps == n)
+                ::raise(SIGKILL);
+            return answer && answer(step);
+        });
+        return run() ? 0 : 1;
+    });
+}
+
+// A save of one workstation, run in a child killed at the n-th step of the engine that writes a
+// file (killedAtStep).
 inline int saveKilledAt(int n, const std::function<bool()>& save)
 {
-    return saveWithFaults({0, false, n}, save);
+    return killedAtStep(
+        n, [](std::string_view step) { return step != "index.insert" && step != "index.remove"; },
+        save);
 }
 
 // Opens the table at `path` shared, for writing, with every index file of `indexes` attached.

@@ -1,0 +1,172 @@
+#include "common/tables/Importwerte.h"
+
+#include <QRegularExpression>
+
+namespace tables
+{
+
+using edk::gezeigterWert;
+using edk::Zeichenart;
+using edk::zeichenart;
+using edk::zeichenCode;
+
+namespace
+{
+
+// The characters of `t` one by one, a surrogate pair as one: f(code, position, length) returns
+// whether to go on.
+template <class F> void jedesZeichen(const QString& t, F&& f)
+{
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        char32_t u = t[i].unicode();
+        qsizetype laenge = 1;
+        if (t[i].isHighSurrogate() && i + 1 < t.size() && t[i + 1].isLowSurrogate()) {
+            u = QChar::surrogateToUcs4(t[i], t[i + 1]);
+            laenge = 2;
+        }
+        if (!f(u, i, laenge))
+            return;
+        i += laenge - 1;
+    }
+}
+
+qsizetype ohneEndblanks(const QString& t)
+{
+    qsizetype n = t.size();
+    while (n > 0 && t[n - 1] == QLatin1Char(' '))
+        --n;
+    return n;
+}
+
+// The value without the blanks around it, for a finding: a line break or control character at
+// either end stays in sight.
+QString gezeigt(const QString& t)
+{
+    qsizetype a = 0;
+    const qsizetype e = ohneEndblanks(t);
+    while (a < e && t[a] == QLatin1Char(' '))
+        ++a;
+    return gezeigterWert(t.mid(a, e - a));
+}
+
+// The first character of `t` that a text of this kind may not hold: line breaks count in a
+// one-line field, CR, LF and TAB are allowed in a memo field.
+std::pair<Zeichenart, char32_t> ersterFehler(const QString& t, bool mehrzeilig)
+{
+    std::pair<Zeichenart, char32_t> out{Zeichenart::Text, 0};
+    jedesZeichen(t, [&](char32_t u, qsizetype, qsizetype) {
+        Zeichenart a = zeichenart(u);
+        if (mehrzeilig && (u == '\r' || u == '\n' || u == '\t'))
+            a = Zeichenart::Text;
+        else if (mehrzeilig && a == Zeichenart::Umbruch)
+            a = Zeichenart::Text; // the Unicode separators are line breaks of a memo as well
+        if (a == Zeichenart::Text)
+            return true;
+        out = {a, u};
+        return false;
+    });
+    return out;
+}
+
+} // namespace
+
+bool pruefnummerForm(const QString& nummer)
+{
+    static const QRegularExpression form(QStringLiteral("^[A-Z]?[0-9]+$"));
+    return form.match(nummer.trimmed()).hasMatch();
+}
+
+QString verweisBefund(const QString& verweis)
+{
+    return QStringLiteral("Verweis >") + gezeigterWert(verweis) +
+           QStringLiteral("< der Datei nicht aufgelöst, der Text wird nicht gespeichert");
+}
+
+Importwerte::Importwerte(Structure felder, sys::CodePage codepage)
+    : felder_(std::move(felder)), codepage_(codepage)
+{
+}
+
+const StructField* Importwerte::feld(const QString& name) const
+{
+    for (const StructField& f : felder_)
+        if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &f;
+    return nullptr;
+}
+
+QString Importwerte::befund(const QString& name, const QString& wert) const
+{
+    const StructField* f = feld(name);
+    if (!f || (f->type != 'C' && f->type != 'M'))
+        return {};
+    const bool mehrzeilig = f->type == 'M';
+    const auto klammer = [&] { return QStringLiteral(" >") + gezeigt(wert) + '<'; };
+    switch (const auto [a, u] = ersterFehler(wert, mehrzeilig); a) {
+    case Zeichenart::Umbruch:
+        return QStringLiteral("Zeilenumbruch (Zeichen ") + zeichenCode(u) +
+               QStringLiteral(") in einem einzeiligen Feld") + klammer();
+    case Zeichenart::Steuer:
+        return QStringLiteral("Steuerzeichen (Zeichen ") + zeichenCode(u) + ')' + klammer();
+    case Zeichenart::Unlesbar:
+        return QStringLiteral("Unlesbares Zeichen (kein Zeichen der Dateikodierung)") + klammer();
+    case Zeichenart::Text:
+        break;
+    }
+    QString ohnePlatz;
+    jedesZeichen(wert, [&](char32_t u, qsizetype i, qsizetype laenge) {
+        if (u >= 0x80 && sys::fromUnicode(u, codepage_) == 0) {
+            ohnePlatz = wert.mid(i, laenge);
+            return false;
+        }
+        return true;
+    });
+    if (!ohnePlatz.isEmpty())
+        return QStringLiteral("Zeichen >") + ohnePlatz +
+               QStringLiteral("< nicht im Zeichensatz der Tabelle >") + gezeigt(wert) + '<';
+    if (!mehrzeilig && ohneEndblanks(wert) > f->length)
+        return QStringLiteral("Wert mit ") + QString::number(ohneEndblanks(wert)) +
+               QStringLiteral(" Zeichen, das Feld fasst ") + QString::number(f->length) +
+               QStringLiteral(" >") + gezeigterWert(wert, f->length) + '<';
+    const QString n = f->name.toUpper();
+    if ((n == QLatin1String("PNR") || n == QLatin1String("PNR_G")) && !wert.trimmed().isEmpty() &&
+        !pruefnummerForm(wert))
+        return QStringLiteral("Prüfnummer >") + gezeigt(wert) +
+               QStringLiteral("< ist keine Nummer");
+    return {};
+}
+
+QStringList Importwerte::zeile(const std::vector<std::pair<QString, QString>>& werte) const
+{
+    QStringList out;
+    for (const auto& [name, wert] : werte)
+        if (const QString b = befund(name, wert); !b.isEmpty())
+            out << feldBefund(feld(name)->name, b);
+    return out;
+}
+
+QString feldBefund(const QString& feld, const QString& befund)
+{
+    return QStringLiteral("Feld ") + feld + QStringLiteral(": ") + befund;
+}
+
+QString ausgabeBefund(const QString& wert, bool mehrzeilig)
+{
+    const auto [a, u] = ersterFehler(wert, mehrzeilig);
+    if (a != Zeichenart::Umbruch && a != Zeichenart::Steuer)
+        return {};
+    return (a == Zeichenart::Umbruch ? QStringLiteral("Zeilenumbruch (Zeichen ")
+                                     : QStringLiteral("Steuerzeichen (Zeichen ")) +
+           zeichenCode(u) + QStringLiteral(") im gespeicherten Wert >") + gezeigt(wert) + '<';
+}
+
+QString ausgabeBefunde(const std::vector<std::pair<QString, QString>>& werte)
+{
+    QStringList out;
+    for (const auto& [feld, wert] : werte)
+        if (const QString b = ausgabeBefund(wert); !b.isEmpty())
+            out << feldBefund(feld, b);
+    return out.join(QStringLiteral("; "));
+}
+
+} // namespace tables

@@ -1,0 +1,76 @@
+// The one check of the values that come into a table from another program's file, made by every
+// import (CSV, DBF, points, chamber software, ODAV, xHandwerk) and by the copy of a switched data
+// path's tables back into the installation's, before anything of the row is stored: a value
+// arrives as written or its row stays out with a finding. Nothing is cut, replaced or dropped on
+// the way.
+//
+// The check knows a field by the table's own definition: a character field holds one line, a
+// memo field may hold several. A value is refused for
+// - a line break (CR, LF, the Unicode line and paragraph separators) in a one-line field;
+// - a control character (the C0 and C1 ranges and DEL; in a memo field all but CR, LF and TAB);
+// - a character that stood for no character of the file's encoding (U+FFFD; a reader decodes a
+//   byte its code page leaves undefined to it);
+// - a character the table's code page has no place for;
+// - more characters than a character field holds (trailing blanks do not count);
+// - an exam number (PNR, PNR_G) that is not of the form the program gives one: digits, with at
+//   most one capital letter in front (the prefix of the xHandwerk numbering).
+// Each finding names the reason and shows the value with the code of every character that cannot
+// be shown ("Steuer, Stella[0x01]", edk::gezeigterWert); an over-long value is shown as far as
+// the field holds it.
+//
+// The exports use the same rule for what they write (ausgabeBefund): a stored value with a control
+// character is named, never written into another program's file.
+#pragma once
+
+#include "common/foundation/Importzeile.h"
+#include "common/tables/Funktionen_Datei.h"
+#include "platform/system/codepage.h"
+
+#include <QString>
+#include <QStringList>
+#include <utility>
+#include <vector>
+
+namespace tables
+{
+
+// True for an exam number of the form the program gives (see above); an empty one is none.
+bool pruefnummerForm(const QString& nummer);
+
+// The finding of a reference a file's reader could not resolve ("&xxe;"): such a text is never
+// stored as a value.
+QString verweisBefund(const QString& verweis);
+
+class Importwerte
+{
+  public:
+    // `felder`: the definition of the table the values go into; `codepage`: its code page.
+    Importwerte(Structure felder, sys::CodePage codepage);
+
+    // Why `wert` cannot go into the field `feld` as it is written ("Zeilenumbruch (Zeichen 0x0D)
+    // in einem einzeiligen Feld >Hof 2[0x0D][0x0A]Hinterhaus<"); empty when it can, and for a
+    // field the table does not have. Names the first reason the value meets.
+    QString befund(const QString& feld, const QString& wert) const;
+
+    // The findings of a row's values (field, value), each as "Feld NAME: " + its finding.
+    QStringList zeile(const std::vector<std::pair<QString, QString>>& werte) const;
+
+    // The field of that name (any case), or nullptr.
+    const StructField* feld(const QString& name) const;
+
+  private:
+    Structure felder_;
+    sys::CodePage codepage_;
+};
+
+// "Feld NAME: " + finding, the form a row's protocol line names a value in.
+QString feldBefund(const QString& feld, const QString& befund);
+
+// Why a stored value may not be written into an export file: it holds a control character (in a
+// one-line field, `mehrzeilig` false, a line break too). Empty when it may be written.
+QString ausgabeBefund(const QString& wert, bool mehrzeilig = false);
+// The findings of the one-line values (field, stored text) an export would write for a record,
+// each as "Feld NAME: " + its finding, joined by "; "; empty when every one may be written.
+QString ausgabeBefunde(const std::vector<std::pair<QString, QString>>& werte);
+
+} // namespace tables

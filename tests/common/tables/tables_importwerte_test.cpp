@@ -1,0 +1,106 @@
+// The one check of incoming values, by the candidate table's own definition: what a one-line
+// field, the memo field and the exam-number fields take, in both code pages, and what the exports
+// refuse to write.
+#include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Importwerte.h"
+
+#include <gtest/gtest.h>
+
+using namespace tables;
+
+namespace
+{
+
+TEST(TablesImportwerte, EveryValueArrivesAsWrittenOrIsNamed)
+{
+    const QString ersatz(QChar::ReplacementCharacter);
+    const struct {
+        const char* feld;
+        QString wert;
+        sys::CodePage cp;
+        QString befund; // empty: taken as it is
+    } faelle[] = {
+        {"NAME", "Kühn, Jörg", sys::CodePage::Oem850, ""},
+        {"NAME", "Meier & Söhne", sys::CodePage::Ansi1252, ""},
+        // one line, no control character
+        {"STRASSE", "Hof 2\r\nHinterhaus", sys::CodePage::Oem850,
+         "Zeilenumbruch (Zeichen 0x0D) in einem einzeiligen Feld >Hof 2[0x0D][0x0A]Hinterhaus<"},
+        {"STRASSE", "Hof 2\nHinterhaus", sys::CodePage::Oem850,
+         "Zeilenumbruch (Zeichen 0x0A) in einem einzeiligen Feld >Hof 2[0x0A]Hinterhaus<"},
+        {"ORT", QStringLiteral("Nord") + QChar(0x2028) + "Süd", sys::CodePage::Ansi1252,
+         "Zeilenumbruch (Zeichen U+2028) in einem einzeiligen Feld >Nord[U+2028]Süd<"},
+        {"NAME", QStringLiteral("Steuer, Stella") + QChar(0x01), sys::CodePage::Oem850,
+         "Steuerzeichen (Zeichen 0x01) >Steuer, Stella[0x01]<"},
+        {"NAME", QStringLiteral("A") + QChar(0) + "B", sys::CodePage::Oem850,
+         "Steuerzeichen (Zeichen 0x00) >A[0x00]B<"},
+        {"ORT", "Ort\tMitte", sys::CodePage::Oem850,
+         "Steuerzeichen (Zeichen 0x09) >Ort[0x09]Mitte<"},
+        {"ORT", QStringLiteral("Ort") + QChar(0x7F), sys::CodePage::Oem850,
+         "Steuerzeichen (Zeichen 0x7F) >Ort[0x7F]<"},
+        {"ORT", QStringLiteral("Ort") + QChar(0x85), sys::CodePage::Ansi1252,
+         "Steuerzeichen (Zeichen 0x85) >Ort[0x85]<"},
+        {"ORT", "K" + ersatz + "ln", sys::CodePage::Oem850,
+         "Unlesbares Zeichen (kein Zeichen der Dateikodierung) >K[U+FFFD]ln<"},
+        // the table's code page
+        {"NAME", "Łukasz", sys::CodePage::Oem850,
+         "Zeichen >Ł< nicht im Zeichensatz der Tabelle >Łukasz<"},
+        {"STRASSE", "Weg 1 €", sys::CodePage::Ansi1252, ""},
+        {"STRASSE", "Weg 1 €", sys::CodePage::Oem850,
+         "Zeichen >€< nicht im Zeichensatz der Tabelle >Weg 1 €<"},
+        // the field's width, trailing blanks not counted
+        {"NAME", QString(40, 'A'), sys::CodePage::Oem850, ""},
+        {"NAME", QString(40, 'A') + "    ", sys::CodePage::Oem850, ""},
+        {"NAME", QString(41, 'A'), sys::CodePage::Oem850,
+         "Wert mit 41 Zeichen, das Feld fasst 40 >" + QString(40, 'A') + "...<"},
+        {"PLZ", "123456", sys::CodePage::Oem850, "Wert mit 6 Zeichen, das Feld fasst 5 >12345...<"},
+        // exam numbers: digits, with one capital letter in front at most
+        {"PNR", "00091", sys::CodePage::Oem850, ""},
+        {"PNR", " 91 ", sys::CodePage::Oem850, ""},
+        {"PNR_G", "G02", sys::CodePage::Oem850, ""},
+        {"PNR", "", sys::CodePage::Oem850, ""},
+        {"PNR", "9 1", sys::CodePage::Oem850, "Prüfnummer >9 1< ist keine Nummer"},
+        {"PNR_G", "12a", sys::CodePage::Oem850, "Prüfnummer >12a< ist keine Nummer"},
+        {"PNR", "GG1", sys::CodePage::Oem850, "Prüfnummer >GG1< ist keine Nummer"},
+        {"PNR", "-1", sys::CodePage::Oem850, "Prüfnummer >-1< ist keine Nummer"},
+        {"PNR", "123456", sys::CodePage::Oem850, "Wert mit 6 Zeichen, das Feld fasst 5 >12345...<"},
+        // the memo holds several lines, but no other control character
+        {"NOTIZ", "Zeile 1\r\nZeile 2\tEnde", sys::CodePage::Oem850, ""},
+        {"NOTIZ", QStringLiteral("Zeile") + QChar(0x07), sys::CodePage::Oem850,
+         "Steuerzeichen (Zeichen 0x07) >Zeile[0x07]<"},
+        // fields that hold no text, or that the table does not have, are not checked here
+        {"GEBDATUM", "\x01", sys::CodePage::Oem850, ""},
+        {"FEHLT", "\x01", sys::CodePage::Oem850, ""},
+    };
+    for (const auto& f : faelle) {
+        const Importwerte pruefung(DBSTRUC_PRUEFUNG(), f.cp);
+        EXPECT_EQ(pruefung.befund(QString::fromLatin1(f.feld), f.wert), f.befund)
+            << f.feld << " " << f.wert.toStdString();
+    }
+}
+
+// A row's findings name their fields; a value of five million characters is named without
+// being copied into the finding.
+TEST(TablesImportwerte, ARowNamesEachFieldAndAHugeValueStaysShort)
+{
+    const Importwerte pruefung(DBSTRUC_PRUEFUNG(), sys::CodePage::Oem850);
+    const QString riesig(5 * 1000 * 1000, 'A');
+    const QStringList b = pruefung.zeile({{"name", riesig + ", Anna"},
+                                          {"ORT", "Ort"},
+                                          {"STRASSE", QStringLiteral("Weg") + QChar(0x01)}});
+    ASSERT_EQ(b.size(), 2);
+    EXPECT_EQ(b[0], "Feld NAME: Wert mit 5000006 Zeichen, das Feld fasst 40 >" + QString(40, 'A') +
+                        "...<");
+    EXPECT_EQ(b[1], "Feld STRASSE: Steuerzeichen (Zeichen 0x01) >Weg[0x01]<");
+}
+
+TEST(TablesImportwerte, ExportsNameAStoredControlCharacter)
+{
+    EXPECT_EQ(ausgabeBefund("Kühn, Jörg"), "");
+    EXPECT_EQ(ausgabeBefund(QStringLiteral("Steuer, Stella") + QChar(0x01)),
+              "Steuerzeichen (Zeichen 0x01) im gespeicherten Wert >Steuer, Stella[0x01]<");
+    EXPECT_EQ(ausgabeBefund("Hof 2\r\nHinterhaus"),
+              "Zeilenumbruch (Zeichen 0x0D) im gespeicherten Wert >Hof 2[0x0D][0x0A]Hinterhaus<");
+    EXPECT_EQ(ausgabeBefund("Zeile 1\r\nZeile 2", true), "");
+}
+
+} // namespace

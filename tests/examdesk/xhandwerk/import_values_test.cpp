@@ -1,0 +1,139 @@
+// What the xHandwerk import does with values it cannot store as the file writes them, and with its
+// automatic exam numbers: a number taken in its period is named, an automatic one skips the
+// numbers taken, the file is read bounded, an over-long value and an unresolved reference hold
+// their participant back. Through the real window, the table read back with Debian's dbfread.
+#include "import_fixture.h"
+
+using namespace edk;
+using namespace edk::xhw;
+using namespace xhwtest;
+
+// A participant's exam number from the file that a stored candidate holds in its period is not
+// written; the log names the number, the period and the holder. An automatic number skips the
+// numbers taken in its period, as the CSV numbering does.
+TEST_F(XhwImport, AnExamNumberTakenInItsPeriodIsNotWritten)
+{
+    stored({{{"AVNR", "X9"}, {"NAME", "Halter, Hans"}, {"JAHR_G", "2024SO"}, {"PNR_G", "G01"}},
+            {{"AVNR", "X8"}, {"NAME", "Zweit, Zora"}, {"JAHR_G", "2023WI"}, {"PNR_G", "7001"}}});
+    candidatestest::FakeCandidateServices dienste;
+    BUE_IN_WND w(testsupport::context(), nullptr, &dienste);
+    ASSERT_TRUE(w.SETUP());
+    w.PSHDATEI(copy("teilnahme.xml"));
+    ASSERT_TRUE(w.form().PSHOK->isEnabled());
+    w.PSHOK();
+    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+    EXPECT_EQ(byAvnr(recs, "X9").value("PNR_G").toString(), "G01");
+    EXPECT_EQ(byAvnr(recs, "AV100001").value("PNR_G").toString(), "G02");
+    EXPECT_EQ(byAvnr(recs, "AV100002").value("PNR_G").toString(), "");
+    const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
+    for (const char* zeile :
+         {"Prüfnummer >G02< im Programm generiert.",
+          "Prüfnummer nicht übernommen: Prüfnummer Teil 2 >7001< ist im Zeitraum 2023WI schon "
+          "vergeben an Satz 2 (Zweit, Zora)."})
+        EXPECT_TRUE(log.contains(QString::fromUtf8(zeile))) << zeile << "\n" << log.toStdString();
+}
+
+namespace
+{
+
+// A participant file of part 2 in the current period with these participants (AVNR, surname),
+// none carrying an exam number of its own.
+QByteArray teilnehmerDatei(const std::vector<std::pair<QString, QString>>& teilnehmer)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Teilnehmerliste>\n"
+                     "<Teilnahme jahr=\"2024\" zeitraum=\"Sommer\" zeitpunkt=\"GP/AP\">\n";
+    for (const auto& [avnr, nachname] : teilnehmer)
+        xml += "<Pruefling><Ausbildungsnummer>" + avnr.toUtf8() + "</Ausbildungsnummer><Nachname>" +
+               nachname.toUtf8() +
+               "</Nachname><Vorname>Ida</Vorname><Geburtsdatum>2004-01-01</Geburtsdatum>"
+               "</Pruefling>\n";
+    return xml + "</Teilnahme>\n</Teilnehmerliste>\n";
+}
+
+} // namespace
+
+// A second file of new participants numbered automatically from the same start gets the numbers
+// after those the first one took in the period, never a taken number nor none.
+TEST_F(XhwImport, AutomaticNumbersOfASecondRunSkipTheNumbersTakenInThePeriod)
+{
+    stored({});
+    const std::pair<QStringList, QStringList> laeufe[] = {
+        {{"AV800001", "AV800002"}, {"G01", "G02"}},
+        {{"AV800003", "AV800004"}, {"G03", "G04"}},
+    };
+    for (const auto& [avnrs, nummern] : laeufe) {
+        const QString datei =
+            schreibe("lauf.xml", teilnehmerDatei({{avnrs[0], "Erst"}, {avnrs[1], "Zweit"}}));
+        BUE_IN_WND w(testsupport::context(), nullptr);
+        ASSERT_TRUE(w.SETUP());
+        w.PSHDATEI(datei);
+        ASSERT_TRUE(w.form().PSHOK->isEnabled());
+        w.PSHOK();
+        const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(byAvnr(recs, avnrs[i]).value("PNR_G").toString(), nummern[i])
+                << avnrs[i].toStdString();
+    }
+}
+
+// A participant file is read bounded: one larger than a participant file ever is is refused
+// unread, and a surname of a million characters in a smaller one holds its participant back with
+// its length named; neither is stored cut, nor loses its first name.
+TEST_F(XhwImport, AnOverLongValueIsNamedAndAnOversizedFileIsRefusedUnread)
+{
+    const struct {
+        qsizetype laenge; // of the surname
+        const char* box;  // the refusal's box, or nullptr
+        const char* log;  // the log's finding, or nullptr
+    } faelle[] = {
+        {qsizetype(kMaxXmlBytes) + 1, "größer als 16 MB und wird nicht eingelesen", nullptr},
+        {1000 * 1000, nullptr, "Feld NAME: Wert mit 1000005 Zeichen, das Feld fasst 40 >"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.laenge);
+        neuerBestand();
+        const QString datei =
+            schreibe("gross.xml",
+                     teilnehmerDatei({{"AV900001", "Gut"}, {"AV900002", QString(f.laenge, 'A')}}));
+        BUE_IN_WND w(testsupport::context(), nullptr);
+        ASSERT_TRUE(w.SETUP());
+        w.PSHDATEI(datei);
+        if (f.box) {
+            EXPECT_TRUE(ui->shown("Fehler", QString::fromUtf8(f.box)))
+                << ui->log().join('\n').toStdString();
+            EXPECT_FALSE(w.form().PSHOK->isEnabled());
+            EXPECT_EQ(dbfread(dp + "PRUEFUNG.DBF").size(), 0);
+            continue;
+        }
+        ASSERT_TRUE(w.form().PSHOK->isEnabled());
+        w.PSHOK();
+        const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+        ASSERT_EQ(recs.size(), 1);
+        EXPECT_EQ(recs[0].toObject().value("NAME").toString(), "Gut, Ida");
+        const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
+        EXPECT_TRUE(log.contains(QString::fromUtf8(f.log))) << log.left(2000).toStdString();
+        EXPECT_LT(log.size(), 10000); // the value is named, not copied into the log
+    }
+}
+
+// Text the reader could not resolve (an entity of a DTD it never loads) is no name: the
+// participant is held back and the reference named.
+TEST_F(XhwImport, AnUnresolvedReferenceHoldsItsParticipantBack)
+{
+    stored({});
+    const QString datei = schreibe(
+        "verweis.xml",
+        teilnehmerDatei({{"AV910001", "Gut"}, {"AV910002", "&xxe;"}, {"AV910003", "&i;"}}));
+    BUE_IN_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP());
+    w.PSHDATEI(datei);
+    w.PSHOK();
+    const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+    ASSERT_EQ(recs.size(), 1);
+    EXPECT_EQ(recs[0].toObject().value("NAME").toString(), "Gut, Ida");
+    const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
+    for (const char* v : {"Verweis >&xxe;< der Datei nicht aufgelöst", "Verweis >&i;< der Datei"})
+        EXPECT_TRUE(log.contains(QString::fromUtf8(v))) << v << "\n" << log.toStdString();
+    EXPECT_TRUE(ui->shown("FERTIG !", "2 Datensätze wurden nicht übernommen"))
+        << ui->log().join('\n').toStdString();
+}
