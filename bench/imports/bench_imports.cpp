@@ -183,7 +183,7 @@ void zeile(const char* was, double s, double ziel, double zielFaktor = 0, int ze
                     "target %.0f)%s",
                     jeZeile, double(c.reads) / zeilen, double(c.writes) / zeilen,
                     double(c.locks) / zeilen, double(c.stats) / zeilen,
-                    double(c.other + c.sleeps) / zeilen, kAufrufeJeZeile,
+                    double(c.other + c.syncs + c.sleeps) / zeilen, kAufrufeJeZeile,
                     benchgoal::over(jeZeile, kAufrufeJeZeile));
     }
     std::printf("\n");

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -114,14 +115,19 @@ std::vector<std::string> indexes(const Driver& d, const std::string& dir)
     return filesIn(dir, kIndexNames, d.ext);
 }
 
-bool prepare(const Driver& d, const std::string& dir)
+std::vector<FieldInfo> fields()
 {
-    std::vector<FieldInfo> fields = {
+    std::vector<FieldInfo> f = {
         {"PERSNR", 'C', 20, 0},  {"NAME", 'C', 40, 0},   {"ORT", 'C', 30, 0},  {"PLZ", 'C', 5, 0},
         {"GEBDATUM", 'D', 8, 0}, {"BETRAG", 'N', 10, 2}, {"NOTIZ", 'M', 10, 0}};
     for (int i = 0; i < 10; ++i)
-        fields.push_back({"TEXT" + std::to_string(i), 'C', 60, 0});
-    return makeTable(d, dir, table(dir), fields, indexes(d, dir),
+        f.push_back({"TEXT" + std::to_string(i), 'C', 60, 0});
+    return f;
+}
+
+bool prepare(const Driver& d, const std::string& dir)
+{
+    return makeTable(d, dir, table(dir), fields(), indexes(d, dir),
                      {"UPPER(NAME)", "ORT+PLZ", "PERSNR"});
 }
 
@@ -238,6 +244,28 @@ bool verify(const Driver& d, const std::string& dir, int writers, int appends)
 
 } // namespace peer
 
+// The realistic load.
+namespace realistic
+{
+
+const char* const kIndexNames[] = {"RNAME", "RORT", "RPERS", "RGEBDAT", "RBETRAG", "RTEXT"};
+// The key of each index file, and the field it holds.
+const char* const kKeys[] = {"UPPER(NAME)",    "ORT+PLZ",          "PERSNR",
+                             "DTOS(GEBDATUM)", "STR(BETRAG,10,2)", "UPPER(TEXT0)"};
+const int kKeyFields[] = {1, 2, 0, 4, 5, 7};
+
+std::string table(const std::string& dir)
+{
+    return dir + "/REALSAVE.DBF";
+}
+
+std::vector<std::string> indexes(const Driver& d, const std::string& dir)
+{
+    return filesIn(dir, kIndexNames, d.ext);
+}
+
+} // namespace realistic
+
 } // namespace
 
 const Work kCandidateWork = {
@@ -250,6 +278,90 @@ const Work kPeerWork = {
     "keys W+STR(I,7), UPPER(NAME) and STR(I,7); a note on every 5th; every 7th renamed under its "
     "record lock right after its append)",
     "--peer-work-writer", peer::prepare, peer::write, peer::verify};
+
+bool prepareRealistic(const Driver& d, const std::string& dir, int records)
+{
+    // The candidate-like table, filled on an exclusive open, then its six index files.
+    if (!makeTable(d, dir, realistic::table(dir), candidate::fields(), {}, {}))
+        return false;
+    Table t;
+    Error err;
+    bool ok = t.open(realistic::table(dir), ShareMode::Exclusive, false, err) &&
+              candidate::work(t, 0, records, err) == 0;
+    const std::vector<std::string> files = realistic::indexes(d, dir);
+    for (size_t k = 0; ok && k < files.size(); ++k) {
+        IndexOptions o;
+        o.keyExpr = realistic::kKeys[k];
+        ok = t.createIndex(files[k], d.index, o, {}, err);
+    }
+    ok = ok && t.close(&err);
+    if (!ok)
+        std::fprintf(stderr, "no table %s: %s\n", realistic::table(dir).c_str(),
+                     err.message.c_str());
+    return ok;
+}
+
+int realisticWriter(const Driver& d, const std::string& dir, int id, int writers, int saves,
+                    int everyMs, long long startNs, std::vector<double>& times)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start{std::chrono::nanoseconds(startNs)};
+    const auto every = std::chrono::milliseconds(everyMs);
+    return openAndWork(
+        realistic::table(dir), realistic::indexes(d, dir), ShareMode::Shared, id,
+        [&](Table& t, Error& err) {
+            std::mt19937 rng(unsigned(id * 104729 + 3));
+            const uint32_t records = t.recordCount();
+            for (int s = 0; s < saves; ++s) {
+                std::this_thread::sleep_until(start + s * every + every * id / writers);
+                const uint32_t r = 1 + rng() % records;
+                const int key = (s + id) % 6;
+                const int field = realistic::kKeyFields[key];
+                const auto pick = [&](unsigned n) { return unsigned(rng() % n); };
+                char value[40];
+                switch (key) {
+                case 3:
+                    std::snprintf(value, sizeof value, "19%02u%02u%02u", 50 + pick(50),
+                                  1 + pick(12), 1 + pick(28));
+                    break;
+                case 4:
+                    std::snprintf(value, sizeof value, "%u.%02u", pick(100000), pick(100));
+                    break;
+                default:
+                    std::snprintf(value, sizeof value, "Neu %u-%d-%d", pick(100000), id, s);
+                }
+                const auto t0 = Clock::now();
+                if (!t.go(r, &err))
+                    return 2;
+                if (!retry([&] { return t.lockRecord(err); }))
+                    return 3;
+                const bool put = key == 3   ? t.putDate(field, value, err)
+                                 : key == 4 ? t.putDouble(field, std::atof(value), err)
+                                            : t.putString(field, value, err);
+                if (!put || !t.putString(8, "Gespeichert " + std::to_string(s), err) ||
+                    !t.unlockAll(&err))
+                    return 4;
+                times.push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            }
+            return 0;
+        });
+}
+
+bool verifyRealistic(const Driver& d, const std::string& dir, int records)
+{
+    Table t;
+    Error err;
+    bool ok = t.open(realistic::table(dir), ShareMode::Exclusive, true, err) &&
+              t.recordCount() == uint32_t(records);
+    for (const std::string& f : realistic::indexes(d, dir))
+        ok = ok && t.openIndex(f, err);
+    ok = ok && t.check(err);
+    if (!ok)
+        std::fprintf(stderr, "check of %s failed: %s\n", realistic::table(dir).c_str(),
+                     err.message.c_str());
+    return ok;
+}
 
 uint64_t peerWorkNoteBytes(int writers, int appends)
 {

@@ -11,12 +11,19 @@
 //   W, I and NAME "Pruefling W-I", a note of I % 700 letters "n" on every 5th (I % 5 == 0), and
 //   for I % 7 == 3 the NAME changed to "Zaenker W-I" under a record lock right after. Its files
 //   are named in lower case, as that engine opens them, so that its check reads them directly.
+// - The realistic load: several workstations, each saving one record at a steady pace (a user
+//   at a capture window saves about every 50 ms at the most), on a candidate-like table with six
+//   index files. Each save takes the record lock, changes a field that one index file holds (in
+//   turn each of the six) and one that none holds, and writes: one change of one index file,
+//   brought to the disk in order, beside the record. What counts is how long a save takes a user
+//   under that load.
 #pragma once
 
 #include "platform/xbase/table.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace bench_shared
 {
@@ -59,5 +66,17 @@ extern const Work kPeerWork;
 inline constexpr const char* kPeerTable = "load";
 inline constexpr const char* kPeerIndexes[] = {"lw", "ln", "li"};
 uint64_t peerWorkNoteBytes(int writers, int appends);
+
+// The realistic load's table with its memo and six index files in `dir` (emptied first), holding
+// `records` records; false when it could not be made.
+bool prepareRealistic(const Driver& d, const std::string& dir, int records);
+// Writer `id` of `writers` saves `saves` records, one every `everyMs` milliseconds from `startNs`
+// (steady clock, the same for every process) on, the writers' turns spread over that time; each
+// save's time in milliseconds goes to `times`. 0, or the number of the step that failed (its
+// reason on standard error).
+int realisticWriter(const Driver& d, const std::string& dir, int id, int writers, int saves,
+                    int everyMs, long long startNs, std::vector<double>& times);
+// Checks the table after the saves: its record count, and every index's structure and key count.
+bool verifyRealistic(const Driver& d, const std::string& dir, int records);
 
 } // namespace bench_shared

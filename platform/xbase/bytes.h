@@ -1,7 +1,9 @@
 // Internal helpers shared by the table, memo and index files: fixed-width integers in either byte
-// order, and positioned reads and writes that carry on after short transfers and interrupts.
+// order, positioned reads and writes that carry on after short transfers and interrupts, and the
+// bringing of what was written to the disk.
 #pragma once
 
+#include "platform/xbase/fault.h"
 #include "platform/xbase/io_count.h"
 
 #include <cerrno>
@@ -77,6 +79,18 @@ inline bool pwriteAll(int fd, const void* buf, size_t n, off_t pos)
         pos += r;
     }
     return true;
+}
+
+// Brings what was written to the file open as `fd` to the disk (its data and the size that reads
+// need: fdatasync), so that whatever is written after the call reaches the disk only behind it.
+// The step `step` of the fault hook fails it first. False with errno set.
+inline bool syncData(int fd, const char* step)
+{
+    if (failAt(step)) {
+        errno = EIO;
+        return false;
+    }
+    return !diskSyncs() || io::fdatasync(fd) == 0;
 }
 
 } // namespace xbase::detail

@@ -1,6 +1,7 @@
 #include "platform/xbase/fault.h"
 
 #include <atomic>
+#include <cstdlib>
 
 namespace xbase
 {
@@ -13,6 +14,8 @@ FaultHook& hook()
     return h;
 }
 std::atomic<bool> g_installed{false};
+// -1 until the environment was asked (at the first sync, after the process set it up).
+std::atomic<int> g_syncs{-1};
 } // namespace
 
 void setFaultHook(FaultHook h)
@@ -26,6 +29,21 @@ bool failAt(std::string_view step)
     if (!g_installed.load(std::memory_order_relaxed))
         return false;
     return hook()(step);
+}
+
+bool diskSyncs()
+{
+    int on = g_syncs.load(std::memory_order_relaxed);
+    if (on < 0) {
+        on = std::getenv("EDK_XBASE_NO_DISK_SYNC") == nullptr ? 1 : 0;
+        g_syncs = on;
+    }
+    return on != 0;
+}
+
+void setDiskSyncs(bool on)
+{
+    g_syncs = on ? 1 : 0;
 }
 
 } // namespace xbase

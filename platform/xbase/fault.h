@@ -21,4 +21,12 @@ void setFaultHook(FaultHook hook);
 // True when the installed hook makes `step` fail.
 bool failAt(std::string_view step);
 
+// Whether the engine brings the writes of a change to the disk where its order asks for it
+// (fdatasync, bytes.h syncData). On, unless the environment of the process names
+// EDK_XBASE_NO_DISK_SYNC (set by the test runs, which leave out the disk's time and simulate
+// power cuts from the steps "index.sync" and "record.sync" that run either way) or
+// setDiskSyncs switched it off.
+bool diskSyncs();
+void setDiskSyncs(bool on);
+
 } // namespace xbase

@@ -311,6 +311,9 @@ class IndexOwner
     bool changing() const;
     // Any tag carries the mark of a change its writer never finished (Index::interrupted).
     bool interrupted() const;
+    // The file carries the mark of a change, as last read or written (this change's, once
+    // committed).
+    bool marked() const;
 
     // The moves of one change of the file (see Index::beginChange and the methods after it);
     // false with err when a move fails.

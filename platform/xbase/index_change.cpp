@@ -167,6 +167,11 @@ bool IndexOwner::interrupted() const
     return std::any_of(tags_.begin(), tags_.end(), [](Index* t) { return t->impl_->interrupted; });
 }
 
+bool IndexOwner::marked() const
+{
+    return file_->markFound();
+}
+
 bool IndexOwner::begin(bool journaled, Error& err)
 {
     IndexImpl& m = lead();
@@ -290,10 +295,10 @@ bool IndexOwner::rollback(Error& err)
     for (IndexImpl* p : part)
         p->giveBackOwnLock();
     // Without a journal the mark stays on the file; a journaled file that could not be put back
-    // keeps its mark and journal for the next writer.
+    // keeps its mark and journal for the next writer, and is not used until it has put it right.
     const bool marked = file_->markFound();
     for (IndexImpl* p : part)
-        p->interrupted = marked;
+        p->interrupted = marked || !ok;
     return ok && !marked;
 }
 

@@ -1,8 +1,6 @@
 // How a tree built from sorted keys reaches its file (see index_rewrite.h).
 #include "platform/xbase/index_rewrite.h"
 
-#include "platform/xbase/fault.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -36,9 +34,7 @@ std::vector<unsigned char> headOnFile(SharedIndexFile& file, uint64_t n)
 
 void syncData(SharedIndexFile& file)
 {
-    if (failAt("index.sync"))
-        throw IoFailure("Die Daten können nicht auf den Datenträger geschrieben werden");
-    file.sync();
+    file.syncWrites();
 }
 
 void writeTree(SharedIndexFile& file, const TreeLayout& tree)

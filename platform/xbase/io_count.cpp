@@ -17,7 +17,7 @@ namespace xbase
 namespace
 {
 struct Counters {
-    std::atomic<uint64_t> reads{0}, writes{0}, locks{0}, stats{0}, other{0}, sleeps{0};
+    std::atomic<uint64_t> reads{0}, writes{0}, locks{0}, stats{0}, other{0}, sleeps{0}, syncs{0};
 };
 Counters& counters()
 {
@@ -35,7 +35,8 @@ IoCalls ioCalls()
     const Counters& c = counters();
     return {c.reads.load(std::memory_order_relaxed), c.writes.load(std::memory_order_relaxed),
             c.locks.load(std::memory_order_relaxed), c.stats.load(std::memory_order_relaxed),
-            c.other.load(std::memory_order_relaxed), c.sleeps.load(std::memory_order_relaxed)};
+            c.other.load(std::memory_order_relaxed), c.sleeps.load(std::memory_order_relaxed),
+            c.syncs.load(std::memory_order_relaxed)};
 }
 
 namespace io
@@ -105,13 +106,13 @@ int ftruncate(int fd, off_t length)
 
 int fdatasync(int fd)
 {
-    bump(counters().other);
+    bump(counters().syncs);
     return ::fdatasync(fd);
 }
 
 int fsync(int fd)
 {
-    bump(counters().other);
+    bump(counters().syncs);
     return ::fsync(fd);
 }
 

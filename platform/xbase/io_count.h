@@ -29,9 +29,10 @@ struct IoCalls {
     uint64_t locks = 0; // fcntl byte-range locks, flock(), tests and releases; the timer and signal
                         // calls that bound a lock wait (file_lock.cpp)
     uint64_t stats = 0; // fstat, fstatfs, statx (fileSize)
-    uint64_t other = 0; // ftruncate, fdatasync, fsync
+    uint64_t other = 0; // ftruncate
     uint64_t sleeps = 0; // pauses while waiting for a lock (each one a system call too)
-    uint64_t total() const { return reads + writes + locks + stats + other + sleeps; }
+    uint64_t syncs = 0;  // fdatasync, fsync
+    uint64_t total() const { return reads + writes + locks + stats + other + sleeps + syncs; }
     IoCalls& operator+=(const IoCalls& o)
     {
         reads += o.reads;
@@ -40,12 +41,13 @@ struct IoCalls {
         stats += o.stats;
         other += o.other;
         sleeps += o.sleeps;
+        syncs += o.syncs;
         return *this;
     }
     IoCalls operator-(const IoCalls& o) const
     {
-        return {reads - o.reads, writes - o.writes, locks - o.locks,
-                stats - o.stats, other - o.other,   sleeps - o.sleeps};
+        return {reads - o.reads, writes - o.writes, locks - o.locks, stats - o.stats,
+                other - o.other, sleeps - o.sleeps, syncs - o.syncs};
     }
 };
 

@@ -284,10 +284,11 @@ void RawFile::truncate(uint64_t n)
     forgetReads();
 }
 
-void RawFile::sync()
+void RawFile::syncWrites()
 {
-    if (fd_ >= 0)
-        io::fdatasync(fd_);
+    if (!syncData(fd_, "index.sync"))
+        throw IoFailure(std::string("die Änderung kann nicht auf die Platte gebracht werden: ") +
+                        std::strerror(errno));
 }
 
 void RawFile::holdWrites()
@@ -415,18 +416,20 @@ std::optional<std::string_view> RawFile::knownBytes(uint64_t off, size_t n) cons
     return std::string_view(it->second).substr(size_t(off - it->first), n);
 }
 
-void RawFile::undo()
+bool RawFile::undo()
 {
     held_.clear();
     holding_ = false;
     std::optional<JournalContent> j = std::move(committed_);
     committed_.reset();
     // Before writeHeld nothing but the stamp reached the file.
-    if (j && wroteHeld_)
-        restore(*j);
+    const bool wrote = j && wroteHeld_;
     wroteHeld_ = false;
+    if (wrote)
+        restore(*j);
     if (j)
         spare_ = std::move(*j);
+    return wrote;
 }
 
 void RawFile::forgetCommitted()

@@ -92,7 +92,6 @@ class RawFile
               size_t n) const; // throws IoFailure / CorruptPage on short read
     void write(uint64_t off, const void* buf, size_t n); // throws IoFailure
     void truncate(uint64_t n);
-    void sync();
 
     // The bytes read so far may no longer be the file's (it was read anew).
     void forgetReads() const;
@@ -108,15 +107,6 @@ class RawFile
     void holdWrites();
     bool holding() const { return holding_; }
     bool holdsChanges() const { return !held_.empty(); }
-    // Whether the kept write nearest the file's start (the last one writeHeld writes, growth
-    // aside) covers the byte at `off` and ends before `end`.
-    bool keepsFirst(uint64_t off, uint64_t end) const
-    {
-        if (held_.empty())
-            return false;
-        const auto& [from, bytes] = *held_.begin();
-        return from <= off && off < from + bytes.size() && from + bytes.size() <= end;
-    }
     // `records`: the records the change is for, with their former images; `stamp`: the
     // ranges of the header that bind the journal to the change (JournalContent::stamp), read
     // as the kept writes show them.
@@ -126,10 +116,13 @@ class RawFile
     // between them; the kept writes stay for writeHeld().
     void writeStamp(const std::vector<std::pair<uint64_t, size_t>>& stamp);
     void writeHeld(); // and stops holding
+    // Brings every write made so far to the disk (syncData, step "index.sync").
+    void syncWrites();
     // Puts the file back as it was at holdWrites() and stops holding; the bytes of the journal's
     // stamp stay as the change wrote them wherever a former range covers them, so that the
-    // mark stays on until its owner clears it and the journal still belongs to the file.
-    void undo();
+    // mark stays on until its owner clears it and the journal still belongs to the file. True
+    // when anything had to be written for it (the change had written more than its stamp).
+    bool undo();
     // Puts the file back from a journal read from disk (see undo for the stamp).
     void restore(const JournalContent& j);
     // The journal beside the file when it may be followed (journalToFollow).

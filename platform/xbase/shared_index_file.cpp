@@ -212,12 +212,14 @@ bool SharedIndexFile::commit(const std::vector<JournalRecord>& records)
         // The mark and a new change id are kept over the header writes, so that they carry
         // them; the journal names them with the file's change counter, and all of them reach the
         // file in one write over the header as it was: the new header (its root, its free list)
-        // follows the pages it points at (writePages).
+        // follows the pages it points at (writePages). The mark reaches the disk before any
+        // page does, so that a power cut never keeps a page of the change without it.
         stamp_->writeChangeId(newChangeId(stamp_->changeId()));
         stamp_->writeMark(true);
         const JournalShape shape = stamp_->journalShape();
         io_.writeJournal(records, shape.stamp, shape.pageSize);
         io_.writeStamp(shape.stamp);
+        io_.syncWrites();
     });
     state_ = State::Journaled;
     return true;
@@ -230,13 +232,13 @@ void SharedIndexFile::writePages()
     require(state_ == State::Journaled || (state_ == State::Changing && !io_.holdsChanges()),
             "Seiten schreiben");
     writing([&] {
-        // The header goes last, after every page it points at: when it is written anyway, in a
-        // write of its own (no page in it), the mark's clearing goes in that write instead of
-        // one of its own. A writer cut off before it leaves the mark set beside its journal.
-        if (state_ == State::Journaled &&
-            io_.keepsFirst(kChangeMarkOffset, stamp_->journalShape().headerSpan))
-            stamp_->writeMark(false);
+        // The header goes last, after every page it points at, and all of them reach the disk
+        // before the mark may go (clearMark): a cleared mark on the disk never stands beside a
+        // page the disk lost. A writer cut off before leaves the mark set beside its journal.
+        const bool journaled = state_ == State::Journaled;
         io_.writeHeld();
+        if (journaled)
+            io_.syncWrites();
     });
     state_ = State::PagesWritten;
 }
@@ -280,7 +282,9 @@ void SharedIndexFile::rollback(const std::function<void()>& reread)
     const bool journaled = state_ != State::Direct;
     std::exception_ptr failed;
     try {
-        io_.undo();
+        // The former bytes reach the disk before the mark may go, as a change's pages do.
+        if (io_.undo() && journaled)
+            io_.syncWrites();
     } catch (...) {
         failed = std::current_exception();
     }
@@ -290,14 +294,23 @@ void SharedIndexFile::rollback(const std::function<void()>& reread)
         reread();
     } catch (const std::exception&) {
     }
-    state_ = State::Locked;
-    if (failed)
-        std::rethrow_exception(failed);
     // Without a journal the mark stays on the file.
-    if (journaled) {
-        stamp_->writeMark(false);
-        io_.endJournal();
+    if (!failed && journaled) {
+        try {
+            stamp_->writeMark(false);
+        } catch (...) {
+            failed = std::current_exception();
+        }
     }
+    if (failed) {
+        // The mark stays on the file (the undo writes the stamp with the former bytes) beside
+        // the journal, for the next writer: this owner cannot vouch for the file.
+        state_ = State::Error;
+        std::rethrow_exception(failed);
+    }
+    if (journaled)
+        io_.endJournal();
+    state_ = State::Locked;
 }
 
 void SharedIndexFile::abandon()

@@ -10,19 +10,25 @@
 // Promises:
 // - A change of a shared file reaches the disk in this order and no other: the journal (the
 //   former bytes of every range the change overwrites, the records it is for and the stamp),
-//   then the stamp (mark and change id) over the header as it was, then the pages (those the
-//   file grows by first, the header last; pages in the header's block of the file go in the
-//   header's write, which a kill cannot cut), then the clearing of the mark: in the header's
-//   own write when the change rewrites the header on its own (so after every page outside that
-//   write), else in a write of its own. Nothing of the change is on disk before its journal.
+//   then the stamp (mark and change id) over the header as it was, brought to the disk
+//   (fdatasync), then the pages (those the file grows by first, the header last; pages in the
+//   header's block of the file go in the header's write, which a kill cannot cut), brought to
+//   the disk too, and only then, in a write of its own, the clearing of the mark. Nothing of
+//   the change is on disk before its journal; a power cut never keeps a page of the change
+//   without its mark, and a cleared mark on the disk never stands beside a page of its change
+//   that the disk lost. The caller writes the records the change is for between the pages and
+//   the clearing, and brings them to the disk before it.
 // - Every move is checked against the state: an illegal move (a commit before begin, pages
 //   without a journal, a begin without the update lock, an unlock while a change runs, anything
 //   but rollback, abandon, unlock or close after an error) throws IllegalMove and writes nothing.
 // - The update lock is taken and given back here, on a descriptor of this object's own, at the
 //   place the format's other writers lock (setUpdateLock); the state says whether it is held.
 //   HeldUpdateLock gives it back when its scope ends, also when an exception passes.
-// - rollback() leaves the file as it was at begin(); abandon() writes nothing and leaves the
-//   mark and journal of a committed change on disk for whoever comes next.
+// - rollback() leaves the file as it was at begin(): the former bytes go back and reach the
+//   disk before the mark goes. When one of its writes fails, the mark stays on the file beside
+//   the journal and the owner ends in Error: it never vouches for a file it could not put
+//   back. abandon() writes nothing and leaves the mark and journal of a committed change on
+//   disk for whoever comes next.
 // - recover() follows only a journal that fits this file (its shape, its stamp, and pages that
 //   hold their before- or after-image); otherwise it writes nothing.
 #pragma once
@@ -72,11 +78,11 @@ class SharedIndexFile
     // Closed: no file. Reading: open, the update lock not held. Locked: the update lock held (or
     // the file held alone), no change runs. Changing: a change runs, its writes are kept in
     // memory, nothing of it is on disk. Journaled: its journal and stamp (the mark) are on disk,
-    // its pages not. PagesWritten: its pages are on disk too, the mark still set. Cleared: the
-    // mark is off again; end() closes the change, rollback() can still take it back. Direct: a
-    // change of a file held alone, without a journal: the mark went to disk at once, pages go
-    // straight to the file. Error: a write of the change failed; only rollback, abandon, unlock
-    // and close are allowed.
+    // its pages not. PagesWritten: its pages are on the disk too (synced), the mark still set.
+    // Cleared: the mark is off again; end() closes the change, rollback() can still take it
+    // back. Direct: a change of a file held alone, without a journal: the mark went to disk at
+    // once, pages go straight to the file. Error: a write of the change or of its roll-back
+    // failed; only rollback, abandon, unlock and close are allowed.
     enum class State {
         Closed,
         Reading,
@@ -120,7 +126,8 @@ class SharedIndexFile
     void read(uint64_t off, void* buf, size_t n) const { io_.read(off, buf, n); }
     void write(uint64_t off, const void* buf, size_t n) { io_.write(off, buf, n); }
     void truncate(uint64_t n) { io_.truncate(n); }
-    void sync() { io_.sync(); }
+    // Brings every write made so far to the disk (step "index.sync"); throws IoFailure.
+    void syncWrites() { io_.syncWrites(); }
     void forgetReads() const { io_.forgetReads(); }
     std::map<uint64_t, std::string> takeReads() const { return io_.takeReads(); }
     void keepOlderReads(std::map<uint64_t, std::string>&& older) const
@@ -160,17 +167,16 @@ class SharedIndexFile
     // Locked -> Direct (a file held alone): the journal is emptied, then the mark written.
     void beginDirect();
     // Changing/Journaled -> Journaled: the journal naming `records` and the kept writes, then
-    // the stamp (a new change id, the mark) over the header as it was. False, nothing written
-    // and the state unchanged, when nothing is kept (the change alters nothing here yet).
+    // the stamp (a new change id, the mark) over the header as it was, brought to the disk.
+    // False, nothing written and the state unchanged, when nothing is kept (the change alters
+    // nothing here yet).
     bool commit(const std::vector<JournalRecord>& records);
-    // Journaled -> PagesWritten: the kept writes reach the file, the header last; where the
-    // change rewrites the header in a write without pages, the mark goes off in that write. A
-    // change that kept nothing (Changing) moves on too; once written, a second call (another tag)
-    // does nothing.
+    // Journaled -> PagesWritten: the kept writes reach the file, the header last, and are brought
+    // to the disk (one fdatasync); the mark stays set. A change that kept nothing (Changing)
+    // moves on too, without a write; once written, a second call (another tag) does nothing.
     void writePages();
-    // PagesWritten/Direct -> Cleared: the mark goes off, where the pages did not take it off
-    // already (a change that kept nothing clears it too). A failed write leaves the state as it
-    // was, for a retry.
+    // PagesWritten/Direct -> Cleared: the mark goes off in a write of its own (a change that
+    // kept nothing writes nothing). A failed write leaves the state as it was, for a retry.
     void clearMark();
     // Cleared/Direct/Changing (nothing kept) -> Locked: the change ends. A Direct change whose
     // mark was not cleared keeps it on disk, so that the file is rebuilt before it is trusted.
@@ -178,8 +184,9 @@ class SharedIndexFile
     // pages, the mark clear and the end in one.
     void finish();
     // Any change -> Locked: the file goes back to what it was at begin (journaled changes: from
-    // the journal in memory) and the mark is cleared; a Direct change keeps its mark. `reread`
-    // is called between the two: the layout forgets its cached pages and reads its header anew.
+    // the journal in memory, brought to the disk) and the mark is cleared; a Direct change keeps
+    // its mark. `reread` is called between the two: the layout forgets its cached pages and
+    // reads its header anew. A failed write -> Error, the mark left on the file.
     void rollback(const std::function<void()>& reread);
     // Any change -> Locked without a write: the mark and journal on disk stay for the next
     // writer (a write of the change may have reached the file).

@@ -394,7 +394,8 @@ class Table final : public RecordView
     bool commitBatchChanges(Error& err);
     bool commitIndexFiles(const std::vector<Index::ChangedRecord>& named, Error& err);
     static bool rollBackIndexFiles(std::vector<IndexOwner>& owners);
-    void takeBackIndexChanges(std::vector<IndexChange>& done);
+    void takeBackIndexChanges(std::vector<IndexChange>& done,
+                              const std::function<bool()>& putBack = {});
     void recoverIndexes();
     bool endIndexChanges(Error& err);
     void undoIndexFiles(const std::function<bool()>& putBack);
@@ -429,6 +430,9 @@ class Table final : public RecordView
     // is taken from it instead of being asked.
     bool refreshCount(uint64_t* fileSize = nullptr, uint32_t endKnownAt = 0);
     bool writeHeaderCounters(Error& err);
+    // Brings the records and the header written so far to the disk: before the marks of the
+    // index change they belong to go, and before the files go back when they were put back.
+    bool syncRecords(Error& err);
     bool headerIsToday() const;
     bool writeEndMark(Error& err);
     bool lockIndexes(bool write, Error& err);

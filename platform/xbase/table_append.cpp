@@ -121,23 +121,30 @@ bool Table::appendImage(std::string image, Error& err)
     else if (!tail.empty() && !preadAll(fd_, tail.data(), tail.size(), off_t(pos)))
         tail.clear();
     std::vector<IndexChange> done;
-    auto undo = [&](bool wroteRecord) {
-        if (indexesLocked)
-            takeBackIndexChanges(done);
-        if (wroteRecord) {
-            if (!tail.empty())
-                pwriteAll(fd_, tail.data(), tail.size(), off_t(pos));
-            if (io::ftruncate(fd_, off_t(sizeBefore)) != 0) {
-                // The count was not raised, so the bytes behind it stay invisible.
-            }
+    // The record written goes again: what lay behind the last record comes back and the file ends
+    // where it ended.
+    const auto removeRecord = [&] {
+        if (!tail.empty())
+            pwriteAll(fd_, tail.data(), tail.size(), off_t(pos));
+        if (io::ftruncate(fd_, off_t(sizeBefore)) != 0) {
+            // The count was not raised, so the bytes behind it stay invisible.
         }
+        return true;
+    };
+    auto undo = [&](bool wroteRecord) {
+        // The record goes before the index files go back, so that they keep their marks until
+        // it is gone.
+        if (indexesLocked)
+            takeBackIndexChanges(done, wroteRecord ? std::function<bool()>(removeRecord) : nullptr);
+        else if (wroteRecord)
+            removeRecord();
         window_.clear();
         recordLockHeld.release();
         return false;
     };
 
-    // The new record's keys change the index files in memory; their journals and marks reach
-    // the files before the record does.
+    // The new record's keys change the index files in memory; their journals, marks and pages
+    // reach the files before the record does.
     if (indexesLocked &&
         (!beginIndexChanges(err) || !applyIndexChanges(nullptr, &image, newRecno, done, err) ||
          !commitIndexChanges(newRecno, nullptr, err)))
@@ -174,11 +181,12 @@ bool Table::appendImage(std::string image, Error& err)
             return undo(true);
         }
         if (indexesLocked && !flushIndexesAndUnlock(err, [&] {
-                // The nodes could not all be written: the index files are back as they were,
-                // and so is the count, under the same locks.
+                // The record and its count could not be brought to the disk: the count goes
+                // back and the record goes, before the index files go back, under the same
+                // locks.
                 --count_;
                 Error ignored;
-                return writeHeaderCounters(ignored);
+                return writeHeaderCounters(ignored) && removeRecord();
             })) {
             done.clear(); // taken back with the files
             indexesLocked = false;
@@ -263,18 +271,24 @@ bool Table::discardAppended(Error& err)
     const bool marked = onFile && pwriteAll(fd_, &gone, 1, off_t(end));
     if ((onFile && !marked) || !writeHeaderCounters(err) || failAt("discard.shorten") ||
         io::ftruncate(fd_, off_t(end)) != 0 || !writeEndMark(err)) {
-        ++count_;
-        Error ignored;
-        writeHeaderCounters(ignored);
-        if (marked)
-            pwriteAll(fd_, orig_.data(), 1, off_t(end));
+        // The count and the record come back before the index files go back.
+        const auto putBack = [&] {
+            ++count_;
+            Error ignored;
+            const bool counted = writeHeaderCounters(ignored);
+            return (!marked || pwriteAll(fd_, orig_.data(), 1, off_t(end))) && counted;
+        };
         if (keysOnFile)
-            takeBackIndexChanges(done);
+            takeBackIndexChanges(done, putBack);
+        else
+            putBack();
         if (!err)
             err.set(ErrorCode::WriteFailed, "Die Tabelle " + path_ + " kann nicht gekürzt werden.");
         return false;
     }
-    if (keysOnFile && !flushIndexesAndUnlock(err))
+    // The record is gone from the table: when that cannot be brought to the disk, the index files
+    // keep their marks and journals, and the next writer brings them in line with the table.
+    if (keysOnFile && !flushIndexesAndUnlock(err, [] { return false; }))
         return false;
     if (shared && recordLocks_.erase(recno_) && !fileLocked_)
         ofdUnlock(fd_, recordLockRange(scheme_, recno_, hdr_.headerLength, hdr_.recordLength));

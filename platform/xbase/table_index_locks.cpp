@@ -66,7 +66,8 @@ bool Table::lockIndexes(bool write, Error& err)
 // record the journal names go from those of the record's former image to those of the record as
 // the file holds it now (a record the count does not reach was never added, or was taken back).
 // That is one journaled change of the file, so a writer that dies while it runs leaves it to the
-// next one. A file whose journal is missing or torn stays refused until it is rebuilt.
+// next one, and its mark goes only once its pages and those records are on the disk. A file
+// whose journal is missing or torn stays refused until it is rebuilt.
 void Table::recoverIndexes()
 {
     const IndexOwners owners = indexOwners();
@@ -96,7 +97,9 @@ void Table::recoverIndexes()
             for (Index* tag : o.tags())
                 ok = ok && changeKeys(*tag, former, exists ? &now : nullptr, r.recno, done, e);
         }
-        ok = ok && o.commit(named, e) && o.writePages(e) && o.clearMark(e);
+        // The records the keys were brought in line with (a dead writer's, perhaps not on the
+        // disk yet) reach the disk before the mark goes, as the pages do.
+        ok = ok && o.commit(named, e) && o.writePages(e) && syncRecords(e) && o.clearMark(e);
         if (ok)
             o.end();
         else

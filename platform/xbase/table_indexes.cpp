@@ -219,7 +219,7 @@ bool Table::beginIndexChanges(Error& err)
 
 // A journaled change, once its keys changed in memory and before the record is written: every
 // index file writes the journal of its change (naming record `recno` with its image `former`
-// before the change, nullptr for a new record) and then its mark.
+// before the change, nullptr for a new record), its mark and its pages (commitIndexFiles).
 bool Table::commitIndexChanges(uint32_t recno, const std::string* former, Error& err)
 {
     std::vector<Index::ChangedRecord> named(1);
@@ -232,7 +232,7 @@ bool Table::commitIndexChanges(uint32_t recno, const std::string* former, Error&
 
 // The journaled change of a shared batch, before its records are written: every index file
 // writes the journal naming each record of the batch (a record it added without an image, any
-// other with the image the file holds of it) and then its mark.
+// other with the image the file holds of it), its mark and its pages (commitIndexFiles).
 bool Table::commitBatchChanges(Error& err)
 {
     std::vector<Index::ChangedRecord> named;
@@ -248,13 +248,16 @@ bool Table::commitBatchChanges(Error& err)
     return commitIndexFiles(named, err);
 }
 
-// Every file's journal and stamp, file after file; the first failure stops (the caller takes
-// the change back in every file).
+// Every file's journal and stamp, then its pages brought to the disk, file after file; the first
+// failure stops (the caller takes the change back in every file). The records come after this:
+// a record reaches the table only once every index file carries the mark and the journal that
+// name it, and a power cut that keeps the record keeps every file's mark and pages. Until the
+// record's fate is final every file that shows the change keeps its mark (flushIndexesAndUnlock).
 bool Table::commitIndexFiles(const std::vector<Index::ChangedRecord>& named, Error& err)
 {
     const IndexOwners owners = indexOwners();
     for (IndexOwner& o : *owners)
-        if (!o.commit(named, err))
+        if (!o.commit(named, err) || !o.writePages(err))
             return false;
     return true;
 }
@@ -270,26 +273,32 @@ bool Table::rollBackIndexFiles(std::vector<IndexOwner>& owners)
     return restored;
 }
 
-// Takes back a change of the index files that failed before its pages were written, and gives
-// up the index locks: a journaled change goes back as the files were at beginIndexChanges, any
-// other is taken back in the cache and written, so that the marks go.
-void Table::takeBackIndexChanges(std::vector<IndexChange>& done)
+// Takes back a change of the index files whose table writes failed, and gives up the index
+// locks: `putBack` (when given) first puts the table back as it was; then a journaled change goes
+// back as the files were at beginIndexChanges (undoIndexFiles, the table brought to the disk
+// before any mark goes), any other is taken back in the cache and written, so that the marks go.
+void Table::takeBackIndexChanges(std::vector<IndexChange>& done,
+                                 const std::function<bool()>& putBack)
 {
     if (journaledChanges()) {
         done.clear();
-        undoIndexFiles({});
+        undoIndexFiles(putBack);
         unlockIndexes();
         return;
     }
+    if (putBack)
+        putBack();
     undoIndexChanges(done);
     Error ignored;
     flushIndexesAndUnlock(ignored);
 }
 
-// After every changed page is written: clears the marks. A shared file still journals the
-// clearing, and its change ends only when every file cleared its mark (otherwise the caller puts
-// all of them back); an exclusive file whose mark could not be cleared keeps it for the next
-// flush.
+// After every changed page is written: clears the marks. An exclusive file whose mark could not
+// be cleared keeps it for the next flush. A shared change is final once its records are on the
+// disk (flushIndexesAndUnlock): a file whose mark cannot be cleared keeps it beside its journal
+// (abandoned), and the next writer, this open's included, finds every page as the change wrote
+// it and brings the keys in line with the records as they stand, which they are already; it is
+// never taken back from here.
 bool Table::endIndexChanges(Error& err)
 {
     const bool shared = mode_ == ShareMode::Shared;
@@ -297,26 +306,28 @@ bool Table::endIndexChanges(Error& err)
     bool ok = true;
     for (IndexOwner& o : *owners) {
         const bool cleared = o.clearMark(err);
-        if (cleared && !shared)
+        if (cleared)
             o.end();
+        else if (shared)
+            o.abandon();
         ok = cleared && ok;
     }
-    if (ok && shared)
-        for (IndexOwner& o : *owners)
-            o.end();
     return ok;
 }
 
 // Puts every shared index file back as it was at beginIndexChanges and forgets the changes not
-// written. `putBack` (when given) restores the record under the same locks. When it cannot, a
+// written. `putBack` (when given) restores the record under the same locks, and the record as it
+// was reaches the disk before any file goes back: until then every file that shows the change
+// still carries its mark (its pages were written, never its clearing). When it cannot, a
 // journaled file keeps its mark and journal, from which the next writer brings its keys in line
 // with the record as it stands; a file without a journal keeps (or gets again) its mark, so that
-// it is rebuilt instead of trusted.
+// it is rebuilt instead of trusted. A file whose roll-back fails keeps its mark and journal too.
 void Table::undoIndexFiles(const std::function<bool()>& putBack)
 {
     indexCache_.forget();
     const bool journaled = journaledChanges();
-    bool restored = !putBack || putBack();
+    Error ignored;
+    bool restored = !putBack || (putBack() && (!journaled || syncRecords(ignored)));
     const IndexOwners owners = indexOwners();
     for (auto& s : indexes_)
         s->cursorValid = false;
@@ -334,9 +345,12 @@ void Table::undoIndexFiles(const std::function<bool()>& putBack)
         }
 }
 
-// Writes the changed index nodes of a shared table and gives up the index locks. When a write
-// fails, the files are put back as they were before the change (undoIndexFiles, with `putBack`
-// for the record) and nothing the change did stays in the cache, so that a retry starts afresh.
+// Ends the change of the index files of a shared table once the records it is for are written,
+// and gives up the index locks: the pages of every file are on the disk already
+// (commitIndexFiles); the records follow them there, and only then do the marks go. When the
+// records cannot be brought to the disk, the files are put back as they were before the change
+// (undoIndexFiles, with `putBack` for the record) and nothing the change did stays in the cache,
+// so that a retry starts afresh. Past that point the change is final (endIndexChanges).
 bool Table::flushIndexesAndUnlock(Error& err, const std::function<bool()>& putBack)
 {
     bool ok = true;
@@ -347,9 +361,15 @@ bool Table::flushIndexesAndUnlock(Error& err, const std::function<bool()>& putBa
                 ok = false;
                 break;
             }
-        ok = ok && endIndexChanges(err);
-        if (!ok)
+        const bool marked = std::any_of(owners->begin(), owners->end(),
+                                        [](const IndexOwner& o) { return o.marked(); });
+        ok = ok && (!marked || syncRecords(err));
+        if (!ok) {
             undoIndexFiles(putBack);
+        } else {
+            Error ignored;
+            endIndexChanges(ignored);
+        }
     }
     if (!ok)
         indexCache_.forget();

@@ -345,6 +345,14 @@ bool Table::writeHeaderCounters(Error& err)
     return true;
 }
 
+bool Table::syncRecords(Error& err)
+{
+    if (detail::syncData(fd_, "record.sync"))
+        return true;
+    return fail(&err, ErrorCode::WriteFailed,
+                "Schreibfehler in der Tabelle " + path_ + ": " + std::strerror(errno));
+}
+
 // The memo blocks the records point at (deleted records included), read past the record cache.
 std::vector<uint32_t> Table::memoStarts() const
 {
@@ -415,12 +423,13 @@ bool Table::flushRecord(Error& err)
         return true;
     // The index locks come first: when they cannot be had, nothing is written and the change
     // stays pending, so that a later flush can still make record and indexes agree. The keys
-    // change in memory; a shared file then writes the journal of its change and sets the mark of
-    // a change in progress before the record is written, and keeps both until its pages are
-    // written too: a writer that ends in between leaves them for the next writer, who puts the
-    // file right from the journal. Under the file lock the locks stay for a batch of records
-    // (nobody else can write meanwhile): the records wait with the keys until the batch ends,
-    // where one journal per file names them all (endBatch).
+    // change in memory; a shared file then writes the journal of its change, sets the mark of a
+    // change in progress and writes its pages, brought to the disk, before the record is
+    // written, and keeps the mark until the record is on the disk too: a writer that ends in
+    // between leaves them for the next writer, who puts the file right from the journal. Under the
+    // file lock the locks stay for a batch of records (nobody else can write meanwhile): the
+    // records wait with the keys until the batch ends, where one journal per file names them all
+    // (endBatch).
     const std::string* former = pendingInsert_ ? nullptr : &orig_;
     // A shared change of one record leaves the index files alone in which its keys stay as they
     // are (a save that changes no key locks none); they are back in their places when it ends.
@@ -507,11 +516,12 @@ bool Table::flushRecord(Error& err)
 // Ends a batch of writes under the file lock and gives up the index locks. An exclusive table
 // writes its waiting records and then what flush() writes outside a batch; records that cannot
 // be written are taken back with their keys (writeBacklog). A shared table writes each index
-// file's journal and mark, then the records, the header count and every changed page, and
-// clears the marks. When the journals cannot be written, nothing of the batch reaches the
-// files (its records are taken back, dropBacklog); when a later step fails, the marks and
-// journals stay: the next writer (this one included) puts the index files back from them and
-// brings the keys of the batch's records in line with the records as the file holds them.
+// file's journal, mark and changed pages (brought to the disk), then the records and the header
+// count (brought to the disk too), and clears the marks. When the journals cannot be written,
+// nothing of the batch reaches the files (its records are taken back, dropBacklog); when a later
+// step fails, the marks and journals stay: the next writer (this one included) puts the index files
+// back from them and brings the keys of the batch's records in line with the records as the file
+// holds them.
 bool Table::endBatch(Error& err)
 {
     const auto indexLocks = indexLockGuard();

@@ -5,6 +5,7 @@
 #include "table_test_util.h"
 
 #include "platform/xbase/fault.h"
+#include "platform/xbase/file_lock.h"
 #include "platform/xbase/io_count.h"
 #include "platform/xbase/table.h"
 #include "support/temp_env.h"
@@ -40,6 +41,7 @@ void add(IoCalls& to, const IoCalls& d)
     to.locks += d.locks;
     to.stats += d.stats;
     to.other += d.other;
+    to.syncs += d.syncs;
 }
 
 JournalCalls countOf(const std::function<bool()>& save)
@@ -188,6 +190,56 @@ TEST_P(IndexJournalCost, EachChangeWritesTheFormerPagesOfEachIndexInOneWrite)
                     per(c.all.total()), per(c.all.reads), per(c.all.writes), per(c.all.locks),
                     per(c.all.stats), per(c.all.other));
     }
+}
+
+// As the programs run (the disk's syncs on): a save brings its change to the disk with two
+// fdatasync per index file whose keys it changes (the mark before the pages, the pages before the
+// record) and one of the table (the record before the marks go); a save that changes no key syncs
+// nothing.
+TEST_P(IndexJournalCost, ASaveSyncsTwicePerChangedIndexFileAndOnceItsRecords)
+{
+    const bool syncs = diskSyncs();
+    const auto restore = HeldLock([syncs] { setDiskSyncs(syncs); });
+    setDiskSyncs(true);
+    Table t;
+    ASSERT_NO_FATAL_FAILURE(openSharedSample("SYNC.DBF", 2, t));
+    Error err;
+    const struct {
+        const char* label;
+        std::function<bool()> save;
+        uint64_t changed;
+    } cases[] = {
+        {"an append with its fields",
+         [&] {
+             return t.appendRecord(
+                        [&](Error& e) {
+                            return t.putString("NAME", "Neu", e) && t.putString("ORT", "Ort", e) &&
+                                   t.putDouble("BETRAG", 7.5, e);
+                        },
+                        err) &&
+                    t.unlockAll(&err);
+         },
+         3},
+        {"a change of two keys",
+         [&] {
+             return t.go(2, &err) && t.lockRecord(err) && t.putString("NAME", "Anders", err) &&
+                    t.putDouble("BETRAG", -3, err) && t.unlockAll(&err);
+         },
+         2},
+        {"a change of no key",
+         [&] {
+             return t.go(3, &err) && t.lockRecord(err) && t.putDouble("ANZAHL", 5, err) &&
+                    t.unlockAll(&err);
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const IoCalls before = ioCalls();
+        ASSERT_TRUE(c.save()) << err.message;
+        EXPECT_EQ((ioCalls() - before).syncs, 2 * c.changed + (c.changed > 0 ? 1 : 0));
+    }
+    ASSERT_TRUE(t.close(&err)) << err.message;
 }
 
 // The processor time of one workstation's appends, the only writer on a shared table whose

@@ -1,5 +1,6 @@
 // The journal of a change to a shared index file, at the file layer: a change killed at any of its
-// writes (its journal, its mark, its pages, the clearing of its mark, the emptying of its journal)
+// writes (its journal, its mark, its pages, their syncs, the clearing of its mark, the emptying of
+// its journal)
 // leaves the file as it was, as it is after the change, or marked beside a journal that puts back
 // exactly the bytes the file had. A journal that is torn, forged, another file's or not a plain
 // file is never followed, and no journal makes anything be written outside its own index file.
@@ -152,9 +153,9 @@ class IndexJournal : public ::testing::TestWithParam<DriverCase>
     {
         std::string at;
         ASSERT_EQ(runKilledAt(
-                      3, [&] { return change(); }, &at),
+                      4, [&] { return change(); }, &at),
                   -1);
-        ASSERT_EQ(at, "index.write"); // the journal, the mark, then the first page
+        ASSERT_EQ(at, "index.write"); // the journal, the mark, its sync, then the first page
         marked = readBytes(index);
         journal = readBytes(detail::journalPath(index));
         ASSERT_EQ(marked[kMark], 1);
@@ -242,8 +243,8 @@ TEST_P(IndexJournal, AChangeKilledAtAnyWriteLeavesTheFileAsBeforeAsAfterOrPutBac
     std::printf("[ %s ] kill points: %d, unmarked as before: %d, put back from the journal: %d, "
                 "unmarked as after: %d\n",
                 GetParam().label, n - 1, asBefore, putBack, asAfter);
-    EXPECT_EQ(steps,
-              (std::set<std::string>{"index.journal", "index.write", "index.journal.clear"}));
+    EXPECT_EQ(steps, (std::set<std::string>{"index.journal", "index.write", "index.sync",
+                                            "index.journal.clear"}));
     EXPECT_GT(asBefore, 0);
     EXPECT_GT(putBack, 2) << "the kills between the mark and its clearing";
     EXPECT_GT(asAfter, 0);

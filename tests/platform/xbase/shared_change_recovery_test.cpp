@@ -3,6 +3,7 @@
 // left for the start's rebuild) and never keeps a writer out; a power cut that keeps any subset of
 // the writes of two changes in a row makes the recovery put back only ranges that hold one of the
 // two images its journal knows, and refuse everything else, never leaving a silently wrong index.
+#include "power_cut.h"
 #include "table_test_util.h"
 
 #include "platform/xbase/fault.h"
@@ -129,19 +130,6 @@ TEST_P(KilledSave, MemoryRunningOutFailsTheSaveAndDamagesNothing)
     expectIndexesAgree(path, indexes);
 }
 
-// One write of a save as the disk may keep it or not: the bytes of one block of one file as the
-// step that wrote them left them.
-struct Unit {
-    int change;     // 0: the first change, 1: the one after it
-    QString file;   // file name in the folder
-    qsizetype at;   // block offset
-    QByteArray now; // the block after the write (shorter at the end of a file)
-    qsizetype size; // the file's size after the write
-    bool journal;   // a write of a journal
-    bool header;    // a write of an index file's first header (stamp, mark, counters)
-    bool record;    // a write of the table
-};
-
 class PowerCut : public ::testing::TestWithParam<DriverCase>
 {
   protected:
@@ -151,96 +139,28 @@ class PowerCut : public ::testing::TestWithParam<DriverCase>
     // reached the disk into units, in the order they were written.
     void record()
     {
-        const qsizetype block = GetParam().index == IndexFormat::NTX ? 1024 : 512;
-        start = filesOf(dir);
-        std::vector<Files> shots{start};
-        std::vector<int> changeOf;
-        int change = 0;
-        setFaultHook([&](std::string_view) {
-            shots.push_back(filesOf(dir));
-            changeOf.push_back(change);
-            return false;
-        });
         Table t;
         Error err;
         ASSERT_TRUE(openSharedWithIndexes(t, path, indexes, err)) << err.message;
-        ASSERT_TRUE(renameRecord(t, 1, "Zander, Erste", err)) << err.message;
-        change = 1;
-        ASSERT_TRUE(renameRecord(t, 2, "Zander, Zweite", err)) << err.message;
-        setFaultHook({});
-        shots.push_back(filesOf(dir));
-        changeOf.push_back(change);
+        log.record(dir, GetParam().index == IndexFormat::NTX ? 1024 : 512, [&] {
+            ASSERT_TRUE(renameRecord(t, 1, "Zander, Erste", err)) << err.message;
+            log.change = 1;
+            ASSERT_TRUE(renameRecord(t, 2, "Zander, Zweite", err)) << err.message;
+        });
         ASSERT_TRUE(t.close(&err)) << err.message;
-        for (size_t k = 1; k < shots.size(); ++k) {
-            // The bytes a step wrote show up in the next picture.
-            for (const auto& [name, bytes] : shots[k]) {
-                const QByteArray before = shots[k - 1].count(name) ? shots[k - 1].at(name) : "";
-                if (bytes == before)
-                    continue;
-                if (name.endsWith(".JNL")) {
-                    units.push_back(
-                        {changeOf[k - 1], name, 0, bytes, bytes.size(), true, false, false});
-                    continue;
-                }
-                const bool table = name.endsWith(".DBF");
-                const bool isIndex = !table && !name.endsWith(".DBT") && !name.endsWith(".FPT");
-                for (qsizetype at = 0; at < bytes.size(); at += block) {
-                    const QByteArray now = bytes.mid(at, block);
-                    if (now == before.mid(at, block))
-                        continue;
-                    units.push_back({changeOf[k - 1], name, at, now, bytes.size(), false,
-                                     isIndex && at < 1024, table});
-                }
-            }
-        }
     }
 
-    // The files as the disk holds them when only the units `keep` picks reached it.
-    Files cut(const std::function<bool(size_t)>& keep) const
-    {
-        Files f = start;
-        for (size_t u = 0; u < units.size(); ++u) {
-            if (!keep(u))
-                continue;
-            const Unit& w = units[u];
-            QByteArray& b = f[w.file];
-            if (w.journal) {
-                b = w.now;
-                continue;
-            }
-            if (b.size() < w.size)
-                b.resize(w.size, '\0');
-            b.replace(w.at, w.now.size(), w.now);
-        }
-        return f;
-    }
+    Files cut(const std::function<bool(size_t)>& keep) const { return log.cut(keep); }
 
-    // The files of `state` after the start's check and the first writer's recovery: either an
-    // index is left for the rebuild, or every index agrees with the table. Returns whether the
-    // state was rebuilt; fails the test on a silently wrong index.
     bool silentWrongNowhere(const Files& state, const std::string& label)
     {
-        SCOPED_TRACE(label);
-        setFiles(dir, state);
-        bool refused = false;
-        for (const auto& i : indexes)
-            refused = Index::changeInterrupted(i) || refused;
-        if (refused)
-            return true;
-        Table t;
-        Error err;
-        EXPECT_TRUE(openSharedWithIndexes(t, path, indexes, err)) << err.message;
-        std::vector<KeyFault> faults;
-        EXPECT_TRUE(t.check(err, &faults))
-            << "an index the start takes for sound disagrees with the table: " << err.message;
-        return false;
+        return silentlyWrongNowhere(dir, path, indexes, state, label);
     }
 
     testsupport::TempDir dir;
     std::string path;
     std::vector<std::string> indexes;
-    Files start;
-    std::vector<Unit> units;
+    WriteLog log;
 };
 
 // The first change reached the disk whole but for the clearing of its mark (or with it); of the
@@ -250,20 +170,20 @@ TEST_P(PowerCut, AnOlderJournalIsNeverPutBackOverALaterChangesPages)
 {
     record();
     std::vector<size_t> free; // the second change's journal and header writes
-    size_t lastHeaderOfFirst = units.size();
-    for (size_t u = 0; u < units.size(); ++u) {
-        if (units[u].change == 1 && (units[u].journal || units[u].header))
+    size_t lastHeaderOfFirst = log.units.size();
+    for (size_t u = 0; u < log.units.size(); ++u) {
+        if (log.units[u].change == 1 && (log.units[u].journal || log.units[u].header))
             free.push_back(u);
-        if (units[u].change == 0 && units[u].header)
+        if (log.units[u].change == 0 && log.units[u].header)
             lastHeaderOfFirst = u;
     }
-    ASSERT_LT(lastHeaderOfFirst, units.size());
+    ASSERT_LT(lastHeaderOfFirst, log.units.size());
     ASSERT_LE(free.size(), 10u);
     int states = 0, refused = 0;
     for (const bool firstCleared : {false, true})
         for (uint32_t mask = 0; mask < (1u << free.size()); ++mask) {
             const Files state = cut([&](size_t u) {
-                if (units[u].change == 0)
+                if (log.units[u].change == 0)
                     return firstCleared || u != lastHeaderOfFirst;
                 for (size_t k = 0; k < free.size(); ++k)
                     if (free[k] == u)
@@ -288,22 +208,22 @@ TEST_P(PowerCut, AnOlderJournalIsNeverPutBackOverALaterChangesPages)
 TEST_P(PowerCut, AChangesOwnJournalPutsRightAnySubsetOfItsWrites)
 {
     record();
-    size_t journal = units.size(), stamp = units.size();
+    size_t journal = log.units.size(), stamp = log.units.size();
     std::vector<size_t> free;
-    for (size_t u = 0; u < units.size() && units[u].change == 0; ++u) {
-        if (units[u].journal && journal == units.size())
+    for (size_t u = 0; u < log.units.size() && log.units[u].change == 0; ++u) {
+        if (log.units[u].journal && journal == log.units.size())
             journal = u;
-        else if (journal < u && units[u].header && stamp == units.size())
+        else if (journal < u && log.units[u].header && stamp == log.units.size())
             stamp = u;
         else if (journal < u)
             free.push_back(u);
     }
-    ASSERT_LT(stamp, units.size());
+    ASSERT_LT(stamp, log.units.size());
     ASSERT_LE(free.size(), 10u);
     int putRight = 0, marked = 0;
     for (uint32_t mask = 0; mask < (1u << free.size()); ++mask) {
         const Files state = cut([&](size_t u) {
-            if (units[u].change == 1)
+            if (log.units[u].change == 1)
                 return false;
             if (u <= stamp)
                 return true;
@@ -313,7 +233,8 @@ TEST_P(PowerCut, AChangesOwnJournalPutsRightAnySubsetOfItsWrites)
             return false;
         });
         // The mark must still be set for the journal to count: a subset that cleared it (the
-        // last header write of the change) with pages missing is a power cut no journal sees.
+        // change's last write) with pages missing is one the syncs of the change keep from
+        // happening (shared_save_order_test's power cuts).
         const QByteArray& ix = state.at(QFileInfo(QString::fromStdString(indexes[0])).fileName());
         if (ix.size() <= 279 || ix[279] == 0)
             continue;
@@ -324,22 +245,22 @@ TEST_P(PowerCut, AChangesOwnJournalPutsRightAnySubsetOfItsWrites)
     EXPECT_EQ(putRight, marked) << "a subset of the change's own writes was left for a rebuild";
 
     // A page of the change torn: as before but for its first changed byte, which is as after.
-    size_t page = units.size();
+    size_t page = log.units.size();
     for (const size_t u : free)
-        if (!units[u].header && !units[u].journal && !units[u].record &&
-            units[u].file == QFileInfo(QString::fromStdString(indexes[0])).fileName() &&
-            units[u].at + units[u].now.size() <= start.at(units[u].file).size())
+        if (!log.units[u].header && !log.units[u].journal && !log.units[u].record &&
+            log.units[u].file == QFileInfo(QString::fromStdString(indexes[0])).fileName() &&
+            log.units[u].at + log.units[u].now.size() <= log.start.at(log.units[u].file).size())
             page = u;
-    ASSERT_LT(page, units.size());
-    Files torn = cut([&](size_t u) { return units[u].change == 0 && u <= stamp; });
-    QByteArray& b = torn[units[page].file];
-    const QByteArray& after = units[page].now;
+    ASSERT_LT(page, log.units.size());
+    Files torn = cut([&](size_t u) { return log.units[u].change == 0 && u <= stamp; });
+    QByteArray& b = torn[log.units[page].file];
+    const QByteArray& after = log.units[page].now;
     qsizetype d = 0;
-    while (d < after.size() && b[units[page].at + d] == after[d])
+    while (d < after.size() && b[log.units[page].at + d] == after[d])
         ++d;
     ASSERT_LT(d, after.size());
-    b[units[page].at + d] = after[d];
-    ASSERT_NE(b.mid(units[page].at, after.size()), after) << "the page differs in one byte";
+    b[log.units[page].at + d] = after[d];
+    ASSERT_NE(b.mid(log.units[page].at, after.size()), after) << "the page differs in one byte";
     EXPECT_TRUE(silentWrongNowhere(torn, "a torn page")) << "a torn page was taken as the change's";
 }
 

@@ -1,8 +1,9 @@
 // The owner of an index file moves only as its states allow: legal sequences reach the right
 // state and the right bytes on disk, illegal moves are refused and write nothing, a failed write
-// leaves only rollback, abandon and unlock, and a rollback from any state of a change leaves the
-// file as it was at begin. Run on real files of both formats, through the owner their layout
-// opens.
+// or sync leaves only rollback, abandon and unlock, a rollback from any state of a change leaves
+// the file as it was at begin, and a rollback whose own write or sync fails leaves the mark on
+// the file and the owner in Error. Run on real files of both formats, through the owner their
+// layout opens.
 #include "table_test_util.h"
 
 #include "platform/xbase/cdx_tree.h"
@@ -51,6 +52,9 @@ enum class Move {
     Recover,
     FailNextWrite,
     FailSecondWrite,
+    FailThirdWrite,
+    FailEveryWrite,
+    FailNextSync,
     HoldAlone,
     OtherLocks,
     Free,
@@ -81,8 +85,8 @@ const OwnerCase kOwnerCases[] = {
     {"a page next to the header goes in its write: the mark is cleared on its own",
      "lock begin near commit pages", State::PagesWritten, Disk::PageAndMark},
     {"near, then cleared", "lock begin near commit pages clear end", State::Locked, Disk::PageOnly},
-    {"pages written: the header, written last, clears the mark with it",
-     "lock begin write commit pages", State::PagesWritten, Disk::PageOnly},
+    {"pages written (brought to the disk): the mark stays until a write of its own",
+     "lock begin write commit pages", State::PagesWritten, Disk::PageAndMark},
     {"a change that keeps nothing ends without a write", "lock begin commit finish", State::Locked,
      Disk::AsAtBegin},
     {"direct: mark at once, page straight, cleared", "lock direct write clear end", State::Locked,
@@ -116,6 +120,21 @@ const OwnerCase kOwnerCases[] = {
      Disk::AsAtBegin},
     {"rollback after a failed page write", "lock begin write commit failnext pages! rollback",
      State::Locked, Disk::AsAtBegin},
+    {"rollback after a failed sync of the pages",
+     "lock begin write commit failsync pages! rollback", State::Locked, Disk::AsAtBegin},
+    {"rollback after a failed sync of the mark", "lock begin write failsync commit! rollback",
+     State::Locked, Disk::AsAtBegin},
+    // A rollback whose own writes fail: the mark stays on the file and the owner in Error.
+    {"a rollback whose writes fail keeps the mark",
+     "lock begin write commit pages failall rollback!", State::Error, Disk::PageAndMark},
+    {"a rollback whose sync fails keeps the mark",
+     "lock begin write commit pages failsync rollback!", State::Error, Disk::MarkOnly},
+    {"a rollback whose clearing fails keeps the mark",
+     "lock begin write commit pages failthird rollback!", State::Error, Disk::MarkOnly},
+    {"after a failed rollback only rollback, abandon or unlock",
+     "lock begin write commit pages failall rollback! commit? pages? clear? end? begin? recover? "
+     "unlock",
+     State::Reading, Disk::PageAndMark},
     // Illegal moves: refused, nothing written.
     {"begin without the lock", "begin?", State::Reading, Disk::AsAtBegin},
     {"a direct begin without the lock", "direct?", State::Reading, Disk::AsAtBegin},
@@ -163,6 +182,9 @@ std::vector<Step> parseMoves(const std::string& text)
         {"recover", Move::Recover},
         {"failnext", Move::FailNextWrite},
         {"failsecond", Move::FailSecondWrite},
+        {"failthird", Move::FailThirdWrite},
+        {"failall", Move::FailEveryWrite},
+        {"failsync", Move::FailNextSync},
         {"alone", Move::HoldAlone},
         {"other", Move::OtherLocks},
         {"free", Move::Free},
@@ -208,20 +230,23 @@ Opened openOwner(const DriverCase& c, const std::string& path)
     return o;
 }
 
-// Fails a write of an index page once: the next one, or the one after it (`skip`).
+// Fails a write of an index page (or a sync of the file, `step`) once: the next one, or one
+// after it (`skip`); or (`every`) each one from then on.
 struct FailOnce {
     bool armed = false;
     int skip = 0;
+    bool every = false;
+    std::string_view step = "index.write";
     FailOnce()
     {
-        setFaultHook([this](std::string_view step) {
-            if (!armed || step != "index.write")
+        setFaultHook([this](std::string_view s) {
+            if (!armed || s != step)
                 return false;
             if (skip > 0) {
                 --skip;
                 return false;
             }
-            armed = false;
+            armed = every;
             return true;
         });
     }
@@ -372,11 +397,21 @@ TEST_P(SharedIndexFileMoves, EveryMoveIsCheckedAndARollbackLeavesTheFileAsAtBegi
                         EXPECT_TRUE(f.recover(j, why)) << why;
                         break;
                     case Move::FailNextWrite:
-                        failing.armed = true;
-                        break;
                     case Move::FailSecondWrite:
+                    case Move::FailThirdWrite:
                         failing.armed = true;
-                        failing.skip = 1;
+                        failing.step = "index.write";
+                        failing.skip = s.move == Move::FailNextWrite     ? 0
+                                       : s.move == Move::FailSecondWrite ? 1
+                                                                         : 2;
+                        break;
+                    case Move::FailEveryWrite:
+                        failing.armed = failing.every = true;
+                        failing.step = "index.write";
+                        break;
+                    case Move::FailNextSync:
+                        failing.armed = true;
+                        failing.step = "index.sync";
                         break;
                     }
                 } catch (const IllegalMove& e) {
@@ -393,7 +428,7 @@ TEST_P(SharedIndexFileMoves, EveryMoveIsCheckedAndARollbackLeavesTheFileAsAtBegi
                 }
             }
             EXPECT_EQ(int(f.state()), int(c.end)) << SharedIndexFile::stateName(f.state());
-            failing.armed = false;
+            failing.armed = failing.every = false;
             const QByteArray after = fileBytes(index);
             ASSERT_GE(after.size(), 1024 + int(newPage.size()));
             const bool pageOnDisk =

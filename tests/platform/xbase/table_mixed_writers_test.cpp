@@ -437,6 +437,103 @@ TEST_P(AfterACrash, ABatchKilledAtAnyStepLeavesNoBlankRecordToTheOtherEngine)
     std::printf("[ %s ] batch kill points: %d\n", format.driver, killPoints);
 }
 
+// An append of this engine whose write fails (each from the last index file's journal on: its
+// mark, its pages, the record, the syncs, the clearing of the marks), its roll-back killed at
+// steps spread over it, then one append of the other engine, which knows no mark: whatever the
+// dead writer left is put right from its journal or, once the other engine changed the files,
+// refused and rebuilt by the start, never silently wrong; afterwards this engine's check passes
+// (and the other engine's, once per failing write) and the table holds the other engine's
+// record and this one's as it was or as saved.
+TEST_P(AfterACrash, ARollBackKilledAtAnyStepLeavesTheOtherEngineNothingSilentlyWrong)
+{
+    const Format& format = GetParam();
+    const auto within = [] { return std::chrono::steady_clock::now() + std::chrono::seconds(60); };
+    const Files fixture = filesOf(dir);
+    const auto saveOn = [&](Table& t) {
+        Error e;
+        if (!t.open(path, ShareMode::Shared, false, e))
+            return false;
+        for (const auto& i : indexes)
+            if (!t.openIndex(i, e))
+                return false;
+        return t.appendRecord(
+                   [&](Error& x) {
+                       return t.putString("W", "9", x) && t.putDouble("I", 0, x) &&
+                              t.putString("NAME", "Pruefling 9-0", x);
+                   },
+                   e) &&
+               t.unlockAll(&e);
+    };
+    // In the child the table is left open as the save leaves it: a close would save again.
+    const auto save = [&] { return saveOn(*new Table); };
+    // The write steps of the save as it goes through, by kind.
+    std::vector<std::string> steps;
+    setFaultHook([&](std::string_view step) {
+        if (isWriteStep(step))
+            steps.emplace_back(step);
+        return false;
+    });
+    {
+        Table t;
+        ASSERT_TRUE(saveOn(t));
+    }
+    setFaultHook({});
+    int lastJournal = 0;
+    for (size_t k = 0; k < steps.size(); ++k)
+        lastJournal = steps[k] == "index.journal" ? int(k + 1) : lastJournal;
+    ASSERT_GT(lastJournal, 0);
+    int cases = 0, rebuilt = 0;
+    for (int n = lastJournal; n <= int(steps.size()); ++n) {
+        // Kill points spread over the roll-back: each of its first eight steps, then every
+        // doubling (shared_save_order_test kills at every step, without the other engine).
+        for (int k = 1;; k = k < 8 ? k + 1 : 2 * k) {
+            SCOPED_TRACE("write " + std::to_string(n) + " (" + steps[size_t(n - 1)] +
+                         ") failed, killed at step " + std::to_string(k) + " after it");
+            ASSERT_LT(k, 100) << "the roll-back never ended";
+            setFiles(dir, fixture);
+            const int rc = saveWithFaults({n, false, k}, save);
+            ASSERT_TRUE(rc >= -1 && rc <= 1) << "the save ended with " << rc;
+            ++cases;
+            Crew crew;
+            const pid_t peer = startPeer(kPeerDir + "/hload", {folder, format.driver, "1", "1"},
+                                         folder + "/hload.out");
+            ASSERT_GT(peer, 0);
+            crew.add(peer);
+            ASSERT_TRUE(crew.waitAll(within())) << "the other engine's writer hung";
+            EXPECT_EQ(crew.status(peer), 0) << readText(folder + "/hload.out");
+            rebuilt += rebuildInterrupted(path, indexes) > 0;
+            {
+                Table t;
+                Error err;
+                ASSERT_TRUE(t.open(path, ShareMode::Shared, false, err)) << err.message;
+                for (const auto& i : indexes)
+                    ASSERT_TRUE(t.openIndex(i, err)) << err.message;
+                EXPECT_TRUE(t.check(err)) << "silently wrong: " << err.message;
+                const uint32_t n2 = t.recordCount();
+                EXPECT_TRUE(n2 == 1 || n2 == 2) << n2 << " records";
+                for (uint32_t r = 1; r <= n2; ++r) {
+                    ASSERT_TRUE(t.go(r, &err)) << err.message;
+                    const std::string name = t.getTrimmed("NAME");
+                    EXPECT_TRUE(name == "Pruefling 9-0" || name == "Pruefling 1-0")
+                        << "record " << r << ": " << name;
+                }
+                if (rc == 0) {
+                    EXPECT_EQ(n2, 2u) << "a save reported done lost its record";
+                }
+            }
+            if (rc == -1)
+                continue;
+            // Once per failing write, where the roll-back ran through: the other engine's check.
+            std::string report;
+            EXPECT_EQ(peerCheck(folder, format.driver, report), 0) << report;
+            break;
+        }
+    }
+    std::printf("[ %s ] failing writes x kill points in the roll-back, then the other engine: %d "
+                "cases, rebuilt at the start %d\n",
+                format.driver, cases, rebuilt);
+}
+
 class OpenMarks : public PeerTable
 {
 };

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -46,12 +47,15 @@ inline QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Writes a file whole, replacing what it held.
+// Writes a file whole, replacing what it held. It is written over and then cut to its length
+// rather than emptied first: a file emptied and written anew is brought to the disk when it is
+// closed (ext4), which a test that sets files a thousand times would wait for.
 inline void setFileBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_EQ(f.write(bytes), bytes.size());
+    ASSERT_TRUE(f.resize(bytes.size()));
 }
 
 // Every file of a folder by name, with its bytes.
@@ -65,14 +69,15 @@ inline Files filesOf(const testsupport::TempDir& dir)
     return out;
 }
 
-// Makes the folder hold exactly `files`.
+// Makes the folder hold exactly `files` (those that hold their bytes already are left alone).
 inline void setFiles(const testsupport::TempDir& dir, const Files& files)
 {
     for (const QString& f : QDir(dir.path()).entryList(QDir::Files))
         if (!files.count(f))
             QFile::remove(dir.file(f));
     for (const auto& [name, bytes] : files)
-        setFileBytes(dir.file(name), bytes);
+        if (fileBytes(dir.file(name)) != bytes || !QFile::exists(dir.file(name)))
+            setFileBytes(dir.file(name), bytes);
 }
 
 // Runs a program; returns stdout, fills `errors` with stderr; exit code in `code`.
@@ -232,6 +237,74 @@ inline int rebuildInterrupted(const std::string& path, const std::vector<std::st
     return interrupted;
 }
 
+// The steps of the engine (fault.h) that write a table, memo or index file, or bring one to the
+// disk: those a failing disk makes fail.
+inline bool isWriteStep(std::string_view step)
+{
+    static const char* const kWrites[] = {"index.write",   "index.journal", "index.sync",
+                                          "record.write",  "record.sync",   "append.record",
+                                          "append.header", "batch.records", "batch.header"};
+    return std::find(std::begin(kWrites), std::end(kWrites), step) != std::end(kWrites);
+}
+
+// Faults of one run of a save: the `failAt`-th write step (isWriteStep) fails, alone or, when
+// `persistent`, with every write step after it; the `killAfter`-th step of the engine after the
+// failure (any step but a key's change in memory) kills the process (SIGKILL). 0 leaves either
+// out; without a failure `killAfter` counts from the save's start.
+struct SaveFaults {
+    int failAt = 0;
+    bool persistent = false;
+    int killAfter = 0;
+};
+
+// Installs the hook of `f` (removed with setFaultHook({})); `failed` tells whether the failure
+// was reached.
+inline void installFaults(const SaveFaults& f, bool& failed)
+{
+    failed = false;
+    xbase::setFaultHook([f, &failed, writes = 0, after = 0](std::string_view step) mutable {
+        if (step == "index.insert" || step == "index.remove")
+            return false;
+        const bool counts = failed || f.failAt == 0;
+        if (f.killAfter > 0 && counts && ++after == f.killAfter)
+            ::raise(SIGKILL);
+        if (!isWriteStep(step) || f.failAt == 0)
+            return false;
+        ++writes;
+        if (writes == f.failAt) {
+            failed = true;
+            return true;
+        }
+        return failed && f.persistent;
+    });
+}
+
+// `body` in a forked child whose exit code it gives: -1 when the child was killed by a signal,
+// else its exit code.
+inline int inChild(const std::function<int()>& body)
+{
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        _exit(body());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) ? -1 : WEXITSTATUS(status);
+}
+
+// A save of one workstation run in a child with the faults `f`: -1 when it was killed, else its
+// exit code (0: the save went through, 1: it failed, 2: it went through without reaching the
+// failure).
+inline int saveWithFaults(const SaveFaults& f, const std::function<bool()>& save)
+{
+    return inChild([&] {
+        bool failed = false;
+        installFaults(f, failed);
+        const bool saved = save();
+        return saved && f.failAt > 0 && !failed ? 2 : saved ? 0 : 1;
+    });
+}
+
 // `run` in a child killed (SIGKILL) at the n-th step of the engine that `counted` counts, every
 // step before answered by `answer` (true: it fails; none: every step goes through); -1 when it
 // was killed, else its exit code (0: the run went through).
@@ -239,20 +312,15 @@ inline int killedAtStep(int n, const std::function<bool(std::string_view)>& coun
                         const std::function<bool()>& run,
                         const std::function<bool(std::string_view)>& answer = {})
 {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
+    return inChild([&] {
         int steps = 0;
         xbase::setFaultHook([&](std::string_view step) {
             if (counted(step) && ++steps == n)
                 ::raise(SIGKILL);
             return answer && answer(step);
         });
-        _exit(run() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFSIGNALED(status) ? -1 : WEXITSTATUS(status);
+        return run() ? 0 : 1;
+    });
 }
 
 // A save of one workstation, run in a child killed at the n-th step of the engine that writes a
