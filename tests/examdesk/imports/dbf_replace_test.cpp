@@ -6,6 +6,7 @@
 #include "csv_fixture.h"
 #include "examdesk/imports/Dbfimport.h"
 #include "examdesk/imports/Dbfimport_Lauf.h"
+#include "examdesk/imports/Dbfimport_Zieltausch.h"
 #include "examdesk/imports/Window_IN_DBF.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "platform/xbase/fault.h"
@@ -22,6 +23,8 @@
 #include <unistd.h>
 
 #include "ui_DBFIn_wnd.h"
+
+#include "../../platform/xbase/swap_power_cut.h"
 
 using namespace edk::imports;
 using namespace importstest;
@@ -286,4 +289,86 @@ TEST_F(ImportsDbfReplace, AnImportKilledAtAnyStepOfItsSwapLeavesTheOldOrTheNewTa
                 neu);
     EXPECT_GT(neu, 1); // a kill after the new table took its name, and the run itself
     EXPECT_TRUE(QFileInfo::exists(dp + "PRUEFUNG.DBF.BAK")) << "the user's copy of the old table";
+}
+
+// The swap of a whole-file import cut by a power cut right after any of its steps (each rename,
+// each write and sync of its swap record), the disk keeping the folder's names as of any point
+// since their last sync and of every file not synced since its last write its new bytes or not:
+// the next start finds the old table or the whole new one, each with its own notes, never one
+// emptied or cut short, and no working file of the import's beside it.
+TEST_F(ImportsDbfReplace, AnImportSwapCutByAPowerCutAfterAnyStepLeavesTheOldOrTheWholeNewTable)
+{
+    const auto records = [](const QString& prefix, int n) {
+        std::vector<Satz> out;
+        for (int i = 0; i < n; ++i)
+            out.push_back({{"AVNR", prefix + QString::number(i)},
+                           {"NAME", prefix + " Name " + QString::number(i)},
+                           {"NOTIZ", "Notiz von " + prefix + QString::number(i) + "\r\nzweite"}});
+        return out;
+    };
+    makePruefung(records("ALT", 20));
+    tables::DATABASECLOSE(context);
+    // What the table holds: each record's AVNR with its note.
+    const auto held = [&] {
+        QStringList out;
+        std::unique_ptr<tables::Db> t =
+            context.engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
+        EXPECT_TRUE(t && t->isOpen()) << ui->log().join("\n").toStdString();
+        for (uint32_t r = 1; t && t->isOpen() && r <= t->recordCount(); ++r) {
+            QString note;
+            EXPECT_TRUE(t->goTo(r) && t->memo("NOTIZ", note));
+            out << t->str("AVNR").trimmed() + "=" + note;
+        }
+        return out;
+    };
+    const QStringList old = held();
+    tables::DATABASECLOSE(context);
+    const auto want = [](const std::vector<Satz>& rows) {
+        QStringList out;
+        for (const Satz& r : rows)
+            out << r.at("AVNR") + "=" + r.at("NOTIZ");
+        return out;
+    };
+    ASSERT_EQ(old, want(records("ALT", 20)));
+
+    swap_power_cut::RecordedRun run;
+    bool swapping = false;
+    ASSERT_TRUE(run.record(
+        root.str() + "/DATEN",
+        [&](std::string_view step) {
+            swapping = swapping || step == "import.swap";
+            return swapping && (step == "import.rename" || step == "import.swapped" ||
+                                step.starts_with("swap."));
+        },
+        [&] {
+            Zieltausch tausch(context, nullptr, true, dp + "PRUEFUNG.DBF");
+            if (!tausch.neuesZiel())
+                return false;
+            std::unique_ptr<tables::Db> t =
+                context.engine().open(tausch.temporaer() + ".DBF", tables::Share::Exclusive);
+            for (const Satz& r : records("NEU", 25))
+                if (!t || !t->appendBlank() || !t->putStr("AVNR", r.at("AVNR")) ||
+                    !t->putStr("NAME", r.at("NAME")) || !t->putStr("NOTIZ", r.at("NOTIZ")))
+                    return false;
+            return tausch.tauschen(*t);
+        }));
+    int states = 0, fresh = 0;
+    swap_power_cut::forEachPowerCut(run, root.path() + "/DATEN", [&](const std::string& label) {
+        SCOPED_TRACE(label);
+        ++states;
+        // The next start: the open follows the swap record, the leftovers of runs cut off
+        // before it stood go.
+        tables::removeCutOffLeftovers(dp);
+        const QStringList now = held();
+        tables::DATABASECLOSE(context);
+        EXPECT_TRUE(now == old || now == want(records("NEU", 25))) << now.join(",").toStdString();
+        fresh += now == old ? 0 : 1;
+        EXPECT_TRUE(
+            QDir(dp).entryList({"~SW_*", "PRUEFUNG_IMP*"}, QDir::Files | QDir::Hidden).isEmpty())
+            << QDir(dp).entryList(QDir::Files | QDir::Hidden).join(",").toStdString();
+        return !HasFailure();
+    });
+    std::printf("[ whole-file import ] power-cut states: %d of %zu steps, the new table: %d\n",
+                states, run.shots.size(), fresh);
+    EXPECT_GT(fresh, 0);
 }
