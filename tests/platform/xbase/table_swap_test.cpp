@@ -475,6 +475,55 @@ TEST(FileSwap, RecordIsFollowedByStage)
     }
 }
 
+// A whole-file import takes the table's index files aside with the old table under their
+// ".BAK" names and brings no new ones: undone, they come back with the old table; finished,
+// the table's copy stays for the user and the index file's goes (its keys are of records that
+// are gone).
+TEST(FileSwap, AnImportsOldIndexFilesComeBackWithTheOldTableOrGo)
+{
+    testsupport::TempDir dir;
+    const QByteArray oldTable = tableBytes(dir, 1), newTable = tableBytes(dir, 2);
+    const QByteArray index(1024, 'i');
+    const std::string table = dir.file("T.DBF").toStdString();
+    const std::vector<SwapPair> pairs = {
+        {table, dir.file("T_IMP1.DBF").toStdString(), dir.file("T.DBF.BAK").toStdString(), true},
+        {dir.file("IX.CDX").toStdString(), dir.file("IX_IMP1.CDX").toStdString(),
+         dir.file("IX.CDX.BAK").toStdString(), true}};
+    struct Case {
+        const char* label;
+        std::map<QString, QByteArray> files; // before
+        std::map<QString, QByteArray> after; // every file then
+    };
+    const Case cases[] = {
+        {"the table aside",
+         {{"T.DBF.BAK", oldTable}, {"T_IMP1.DBF", newTable}, {"IX.CDX.BAK", index}},
+         {{"T.DBF", oldTable}, {"IX.CDX", index}}},
+        {"the new table in place",
+         {{"T.DBF.BAK", oldTable}, {"T.DBF", newTable}, {"IX.CDX.BAK", index}},
+         {{"T.DBF", newTable}, {"T.DBF.BAK", oldTable}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        {
+            SwapRecord rec;
+            Error err;
+            ASSERT_TRUE(rec.create(table, err, SwapSubject::TableFiles, {"IX.CDX"})) << err.message;
+            ASSERT_TRUE(rec.write(SwapRecord::Stage::Swapping, pairs, err)) << err.message;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            for (const auto& [name, bytes] : c.files)
+                setFileBytes(dir.file(name), bytes);
+        }
+        const SwapRecovery r = recoverSwap(table, SwapSubject::TableFiles, {"IX.CDX"});
+        EXPECT_NE(r.kind, SwapRecovery::Kind::Failed) << r.message;
+        std::map<QString, QByteArray> after;
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+            after[name] = fileBytes(dir.file(name));
+        EXPECT_EQ(after, c.after);
+        for (const auto& [name, bytes] : after)
+            QFile::remove(dir.file(name));
+    }
+}
+
 } // namespace
 
 // Without the other engine the kill sweep of the table's own files above runs.
