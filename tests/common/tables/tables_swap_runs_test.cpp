@@ -25,9 +25,12 @@ constexpr int kOwn = 30, kPeer = 12;
 // A run that replaces the table's files.
 struct SwapRun {
     const char* label;
-    bool addsField; // a structure change: the new layout has a field more
+    bool addsField;     // a structure change: the new layout has a field more
+    bool earlierCopies; // copies of an earlier run stand under the names of the old files
 };
-const SwapRun kRuns[] = {{"reorganisation", false}, {"structure change", true}};
+const SwapRun kRuns[] = {{"reorganisation", false, false},
+                         {"structure change", true, false},
+                         {"reorganisation over earlier copies", false, true}};
 
 // The steps of a run a kill or a power cut is put before, from its swap record on (the new
 // table made before it is the next reorganisation's to remove): the first write of an index
@@ -73,7 +76,17 @@ class SwapRuns : public ::testing::TestWithParam<std::tuple<SwapRun, Format>>
         ASSERT_TRUE(open(t, xbase::ShareMode::Exclusive, err)) << err.message;
         ASSERT_TRUE(appendOwnRecords(t, kOwn, err)) << err.message;
         ASSERT_TRUE(t.close(&err)) << err.message;
+        if (run.earlierCopies)
+            for (const std::string& copy : copies())
+                table_test::setFileBytes(QString::fromStdString(folder + "/" + copy),
+                                         QByteArray("earlier ") + copy.c_str());
         before = files();
+    }
+
+    // The names of the copies a run keeps of the table and its memo file.
+    std::vector<std::string> copies() const
+    {
+        return {"LOAD.DBF.BAK", std::string("LOAD") + std::get<1>(GetParam()).memoExt + ".BAK"};
     }
     void TearDown() override { ctx.STANDARDTREIBER = saved; }
 
@@ -142,8 +155,19 @@ class SwapRuns : public ::testing::TestWithParam<std::tuple<SwapRun, Format>>
         }
         std::set<QString> left;
         for (const auto& [name, bytes] : files())
-            if (!before.count(name) && !name.endsWith(".BAK"))
+            if (!before.count(name) &&
+                std::find(copies().begin(), copies().end(), name.toStdString()) == copies().end())
                 left.insert(name);
+        // A copy stands as it stood before the run, or holds the old file it kept.
+        for (const std::string& copy : copies()) {
+            const QString name = QString::fromStdString(copy);
+            const QByteArray now = table_test::fileBytes(dir.file(name));
+            const QByteArray old = before.count(name.chopped(4)) ? before.at(name.chopped(4)) : "";
+            const bool there = QFileInfo::exists(dir.file(name));
+            EXPECT_TRUE((before.count(name) ? there && now == before.at(name) : !there) ||
+                        (there && now == old))
+                << copy << " is neither the earlier copy nor the old file";
+        }
         EXPECT_TRUE(left.empty()) << "a file of the run was left behind: "
                                   << left.begin()->toStdString();
     }
