@@ -17,6 +17,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace tables
 {
@@ -257,8 +258,13 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
     // file is built, so that a run cut off at any step is undone (or finished) by the next open
     // of the table or the next start.
     const QString memo = existingMemo(context, file);
-    const QString backup = file + QStringLiteral(".BAK");
-    const QString memoBackup = memo.isEmpty() ? QString() : memo + QStringLiteral(".BAK");
+    // The second name of an old file while the swap runs is the run's own, never one that
+    // stands before the run (a copy an earlier run kept): the record of a run cut off puts back
+    // only what this run moved.
+    const auto secondName = [&](const QString& target) {
+        return tmpBase + QStringLiteral("N_") + QFileInfo(target).fileName() +
+               QStringLiteral(".BAK");
+    };
     const QString freshMemo = memoOf(context, fresh);
     const QString newMemo = memoOf(context, file);
     const bool freshHasMemo = QFileInfo::exists(freshMemo);
@@ -271,11 +277,10 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
         QString index{};                       // the index file this is about, else empty
         bool dropBackup = true;                // the old file goes once the swap is done
         bool aside = false, moved = false;     // how far the swap got with it
-        QString earlier{}; // an older backup under the run's own name while the swap runs
     };
     std::vector<Move> moves{{.target = file,
                              .temp = fresh,
-                             .backup = backup,
+                             .backup = secondName(file),
                              .existed = true,
                              .replaced = true,
                              .asideFail = ReorgStep::MoveAside,
@@ -285,7 +290,7 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
         const bool sameName = freshHasMemo && newMemo == memo;
         moves.push_back({.target = memo,
                          .temp = sameName ? freshMemo : memo + QStringLiteral(".NEU"),
-                         .backup = memoBackup,
+                         .backup = secondName(memo),
                          .existed = true,
                          .replaced = sameName,
                          .asideFail = ReorgStep::MoveMemoAside,
@@ -295,7 +300,7 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
     if (freshHasMemo && newMemo != memo)
         moves.push_back({.target = newMemo,
                          .temp = freshMemo,
-                         .backup = newMemo + QStringLiteral(".BAK"),
+                         .backup = secondName(newMemo),
                          .existed = false,
                          .replaced = true,
                          .asideFail = ReorgStep::MoveMemoAside,
@@ -310,7 +315,7 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
         temps.add(temp);
         moves.push_back({.target = ix.path,
                          .temp = temp,
-                         .backup = temp + QStringLiteral(".BAK"),
+                         .backup = secondName(ix.path),
                          .existed = existed,
                          .replaced = !ix.keyExpr.isEmpty(),
                          .asideFail = ReorgStep::MoveAside,
@@ -318,10 +323,10 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
                          .index = ix.path,
                          .dropBackup = true});
     }
-    const auto pairsOf = [&](bool droppedOnly) {
+    const auto pairsOf = [&](bool asideOnly) {
         std::vector<xbase::SwapPair> pairs;
         for (const Move& m : moves)
-            if (!droppedOnly || (m.dropBackup && m.aside))
+            if (!asideOnly || m.aside)
                 pairs.push_back({m.target.toStdString(), m.temp.toStdString(),
                                  m.backup.toStdString(), m.existed});
         return pairs;
@@ -389,8 +394,6 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
                 back = QFile::remove(m->target) && back;
             if (m->aside)
                 back = rename(m->backup, m->target) && back;
-            if (!m->earlier.isEmpty())
-                back = rename(m->earlier, m->backup) && back;
         }
         if (back)
             record.remove();
@@ -401,18 +404,6 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
         xbase::Error err;
         if (!record.write(xbase::SwapRecord::Stage::Swapping, pairsOf(false), err))
             return abandon(ReorgStep::MoveAside, {});
-    }
-    // An older backup goes aside under the run's own name and comes back if the swap fails: a
-    // refused step removes nothing.
-    for (Move& m : moves) {
-        if (!m.existed || !QFileInfo::exists(m.backup))
-            continue;
-        const QString earlier = tmpBase + QStringLiteral("E_") + QFileInfo(m.backup).fileName();
-        if (!rename(m.backup, earlier)) {
-            out.failed = m.asideFail;
-            return rollBack(m);
-        }
-        m.earlier = earlier;
     }
     for (Move& m : moves) {
         if (!m.existed)
@@ -435,17 +426,28 @@ ReorgOutcome reorganiseFile(edk::RunContext& context, QWidget* owner, const QStr
         }
         m.moved = true;
     }
-    // Every new file stands. Kept backups are the user's copies from here on; the second names
-    // of the others go once the record says that the run is done.
+    // Every new file stands, whole on the disk: the record says that the run is done (a run cut
+    // off from here on is finished, its second names removed). The old table and memo become
+    // the user's copies under their ".BAK" names, in place of those an earlier run kept; a copy
+    // that cannot take its name goes with the other second names.
     {
-        const std::vector<xbase::SwapPair> dropped = pairsOf(true);
+        const std::vector<xbase::SwapPair> aside = pairsOf(true);
         xbase::Error err;
-        if (dropped.empty() || !record.write(xbase::SwapRecord::Stage::Done, dropped, err))
+        if (aside.empty() || !record.write(xbase::SwapRecord::Stage::Done, aside, err))
             record.remove();
     }
+    for (Move& m : moves) {
+        if (m.dropBackup || !m.aside)
+            continue;
+        // One rename that replaces the earlier copy: the name holds the one copy or the other.
+        const QString copy = m.target + QStringLiteral(".BAK");
+        if (::rename(QFile::encodeName(m.backup).constData(),
+                     QFile::encodeName(copy).constData()) == 0)
+            m.aside = false;
+        else
+            m.dropBackup = true;
+    }
     for (const Move& m : moves) {
-        if (!m.earlier.isEmpty())
-            QFile::remove(m.earlier);
         if (!m.dropBackup || !m.aside)
             continue;
         const bool removed = QFile::remove(m.backup);

@@ -6,15 +6,15 @@
 // records are taken over into a new table built under a unique temporary name beside the
 // original (optionally sorted by a field, or physically by Teil-2 period and AV number); records
 // marked as deleted are dropped. Only when the new table holds exactly the original's visible
-// records is it swapped in: the original's files become "<file>.BAK" (replacing an older backup,
-// which is kept aside until the swap is done and comes back when it fails),
-// the new files take the table's names, and only then is the original released. The table's index
-// files named in the plan are built from the new table under temporary names and swapped in with
-// it, so that the table, its memo and its index files are either all old or all new, also after
-// a run that was cut off (the swap record names every file from the first index build on). Any
-// failure before or during the swap leaves the original table and its index files under their
-// own names, removes only the temporary files of this run, and says so. A file this user may
-// not rename stops the run before anything is built, with its owner named.
+// records is it swapped in: the original's files take second names of this run, the new files
+// take the table's names, the original's table and memo become "<file>.BAK" (replacing an older
+// backup only now, when the new files stand whole), and only then is the original released. The
+// table's index files named in the plan are built from the new table under temporary names and
+// swapped in with it, so that the table, its memo and its index files are either all old or all
+// new, also after a run that was cut off (the swap record names every file from the first index
+// build on). Any failure before or during the swap leaves the original table and its index files
+// under their own names, removes only the temporary files of this run, and says so. A file this
+// user may not rename stops the run before anything is built, with its owner named.
 #pragma once
 
 #include "common/foundation/RunContext.h"

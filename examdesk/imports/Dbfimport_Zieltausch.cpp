@@ -3,6 +3,7 @@
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Funktionen_Datei.h"
+#include "common/tables/Reindex.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Kontext.h"
 #include "common/tables/Tabellen_Zugriff.h"
@@ -122,12 +123,33 @@ bool Zieltausch::tauschen(tables::Db& neu)
             paare.push_back({(b + ext).toStdString(), (tmp + ext).toStdString(),
                              (b + ext + ".BAK").toStdString(), QFileInfo::exists(b + ext)});
     }
+    // The table's index files describe the old records: they go aside with the old table and
+    // come back only with it, so that nobody, this program or another, finds the new table with
+    // keys of records that are gone. The closing re-index (or the next start) builds them for
+    // the new one.
+    const xbase::SwapIndexFiles indexDateien = tables::definedIndexFiles(b + ".DBF");
+    QStringList indexe;
+    const QString ordner = QFileInfo(b).path() + QLatin1Char('/');
+    for (const std::string& name : indexDateien) {
+        const QString index = ordner + QFile::decodeName(name.c_str());
+        const QFileInfo fi(index);
+        if (!fi.isFile() || fi.isSymLink())
+            continue;
+        indexe << index;
+        paare.push_back({index.toStdString(),
+                         (ordner + fi.completeBaseName() + "_IMP" +
+                          QString::number(QCoreApplication::applicationPid()) + "." + fi.suffix())
+                             .toStdString(),
+                         (index + ".BAK").toStdString(), true});
+    }
     for (const auto& p : paare)
         QFile::remove(QString::fromStdString(p.backup));
     xbase::SwapRecord protokoll;
     xbase::Error err;
     // The new table's last writes come before the record, which brings its files to the disk.
-    const bool steht = neu.flush() && protokoll.create((b + ".DBF").toStdString(), err) &&
+    const bool steht = neu.flush() &&
+                       protokoll.create((b + ".DBF").toStdString(), err,
+                                        xbase::SwapSubject::TableFiles, indexDateien) &&
                        protokoll.write(xbase::SwapRecord::Stage::Swapping, paare, err);
     // From here the swap record tells others of the import; the new table is renamed closed,
     // without its duplicate-check index.
@@ -155,6 +177,13 @@ bool Zieltausch::tauschen(tables::Db& neu)
         return true;
     };
     bool ok = beiseite(QStringLiteral(".DBF"));
+    QStringList indexeBeiseite;
+    for (const QString& index : indexe) {
+        ok = ok && !xbase::failAt("import.rename") && QFile::rename(index, index + ".BAK");
+        if (!ok)
+            break;
+        indexeBeiseite << index;
+    }
     for (const QString& ext : endungen) {
         ok = ok && (ext == QLatin1String(".DBF") || beiseite(ext)) &&
              !xbase::failAt("import.rename") && QFile::rename(tmp + ext, b + ext);
@@ -171,6 +200,9 @@ bool Zieltausch::tauschen(tables::Db& neu)
             const QString ext = QString::fromLatin1(e);
             if (eingesetzt.contains(ext))
                 QFile::remove(b + ext);
+            if (ext == QLatin1String(".DBF"))
+                for (const QString& index : indexeBeiseite)
+                    zurueck = QFile::rename(index + ".BAK", index) && zurueck;
             if (beiseiteGelegt.contains(ext))
                 zurueck = QFile::rename(b + ext + ".BAK", b + ext) && zurueck;
         }
@@ -178,8 +210,11 @@ bool Zieltausch::tauschen(tables::Db& neu)
         if (!zurueck)
             return false; // the record stays: the next open puts back what is missing
     }
-    // The old files stay as ".BAK" copies for the user. (A record left standing here is
-    // finished by the next open, which keeps those copies.)
+    // The old table and memo stay as ".BAK" copies for the user; the old index files, of no
+    // use to anyone, go. (A record left standing here is finished by the next open, which keeps
+    // those copies too.)
+    for (const QString& index : indexeBeiseite)
+        QFile::remove(index + ".BAK");
     if (!xbase::failAt("import.swapped"))
         protokoll.remove();
     return ok;

@@ -12,6 +12,9 @@
 // - a swap record names every rename of the swap, so that an import cut off between two of them
 //   is undone by the next open of the table or the next start; a rename that fails puts back
 //   what was moved;
+// - the table's index files go aside with the old table and come back only with it: nobody finds
+//   the new table with index files of the old records (the run's closing re-index, or the next
+//   start, builds them for the new table);
 // - temporary tables of imports that were cut off go with the next import, unless another import
 //   still holds them.
 #pragma once

@@ -10,6 +10,7 @@
 #include "platform/xbase/io_count.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -233,6 +234,19 @@ bool recordBirth(int fd, struct timespec& out)
     return true;
 }
 
+// Whether the second name of a pair is a copy the run keeps for the user once it is finished:
+// the name and ".BAK" of a table or memo file (an old index file describes records that are
+// gone and goes).
+bool usersCopy(const SwapPair& p)
+{
+    if (p.backup != p.target + ".BAK")
+        return false;
+    std::string ext = fs::path(p.target).extension().string();
+    for (char& c : ext)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return ext != ".CDX" && ext != ".NTX" && ext != ".IDX";
+}
+
 bool earlier(const struct timespec& a, const struct timespec& b)
 {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
@@ -350,7 +364,7 @@ SwapRecovery recoverSwap(const std::string& file, SwapSubject subject,
         // What the recovery does with each: the working name always goes; the second name goes
         // when the run is finished and comes back when it is undone; the name is taken over
         // when the run is undone (or finished with a new file still under its working name).
-        const bool keptCopy = forward && rec.pairs[i].backup == rec.pairs[i].target + ".BAK";
+        const bool keptCopy = forward && usersCopy(rec.pairs[i]);
         const bool backupTouched =
             rec.stage != SwapRecord::Stage::Building && !(finish && keptCopy);
         const bool targetTaken =
@@ -409,7 +423,7 @@ SwapRecovery recoverSwap(const std::string& file, SwapSubject subject,
         ok = ok && (!forward || syncPath(folderOf(fs::path(path)), true) ||
                     (why = "der Ordner kann nicht auf den Datenträger gebracht werden", false));
         for (size_t i = 0; i < pairs.size(); ++i)
-            if (!(forward && rec.pairs[i].backup == rec.pairs[i].target + ".BAK"))
+            if (!(forward && usersCopy(rec.pairs[i])))
                 ok = ok && drop(pairs[i].backup) && (forward || drop(pairs[i].temp));
         out.kind = SwapRecovery::Kind::Finished;
     } else if (rec.stage == SwapRecord::Stage::Swapping) {

@@ -6,6 +6,7 @@
 #include "csv_fixture.h"
 #include "examdesk/imports/Dbfimport.h"
 #include "examdesk/imports/Dbfimport_Lauf.h"
+#include "examdesk/imports/Dbfimport_Zieltausch.h"
 #include "examdesk/imports/Window_IN_DBF.h"
 #include "examdesk/shell/Standard_Shell.h"
 #include "platform/xbase/fault.h"
@@ -22,6 +23,9 @@
 #include <unistd.h>
 
 #include "ui_DBFIn_wnd.h"
+
+#include "../../platform/xbase/peer_engine.h"
+#include "../../platform/xbase/swap_power_cut.h"
 
 using namespace edk::imports;
 using namespace importstest;
@@ -286,4 +290,254 @@ TEST_F(ImportsDbfReplace, AnImportKilledAtAnyStepOfItsSwapLeavesTheOldOrTheNewTa
                 neu);
     EXPECT_GT(neu, 1); // a kill after the new table took its name, and the run itself
     EXPECT_TRUE(QFileInfo::exists(dp + "PRUEFUNG.DBF.BAK")) << "the user's copy of the old table";
+}
+
+// The swap of a whole-file import cut by a power cut right after any of its steps (each rename,
+// each write and sync of its swap record), the disk keeping the folder's names as of any point
+// since their last sync and of every file not synced since its last write its new bytes or not:
+// the next start finds the old table or the whole new one, each with its own notes, never one
+// emptied or cut short, and no working file of the import's beside it.
+TEST_F(ImportsDbfReplace, AnImportSwapCutByAPowerCutAfterAnyStepLeavesTheOldOrTheWholeNewTable)
+{
+    const auto records = [](const QString& prefix, int n) {
+        std::vector<Satz> out;
+        for (int i = 0; i < n; ++i)
+            out.push_back({{"AVNR", prefix + QString::number(i)},
+                           {"NAME", prefix + " Name " + QString::number(i)},
+                           {"NOTIZ", "Notiz von " + prefix + QString::number(i) + "\r\nzweite"}});
+        return out;
+    };
+    makePruefung(records("ALT", 20));
+    tables::DATABASECLOSE(context);
+    // What the table holds: each record's AVNR with its note.
+    const auto held = [&] {
+        QStringList out;
+        std::unique_ptr<tables::Db> t =
+            context.engine().open(dp + "PRUEFUNG.DBF", tables::Share::Exclusive);
+        EXPECT_TRUE(t && t->isOpen()) << ui->log().join("\n").toStdString();
+        for (uint32_t r = 1; t && t->isOpen() && r <= t->recordCount(); ++r) {
+            QString note;
+            EXPECT_TRUE(t->goTo(r) && t->memo("NOTIZ", note));
+            out << t->str("AVNR").trimmed() + "=" + note;
+        }
+        return out;
+    };
+    const QStringList old = held();
+    tables::DATABASECLOSE(context);
+    const auto want = [](const std::vector<Satz>& rows) {
+        QStringList out;
+        for (const Satz& r : rows)
+            out << r.at("AVNR") + "=" + r.at("NOTIZ");
+        return out;
+    };
+    ASSERT_EQ(old, want(records("ALT", 20)));
+
+    swap_power_cut::RecordedRun run;
+    bool swapping = false;
+    ASSERT_TRUE(run.record(
+        root.str() + "/DATEN",
+        [&](std::string_view step) {
+            swapping = swapping || step == "import.swap";
+            return swapping && (step == "import.rename" || step == "import.swapped" ||
+                                step.starts_with("swap."));
+        },
+        [&] {
+            Zieltausch tausch(context, nullptr, true, dp + "PRUEFUNG.DBF");
+            if (!tausch.neuesZiel())
+                return false;
+            std::unique_ptr<tables::Db> t =
+                context.engine().open(tausch.temporaer() + ".DBF", tables::Share::Exclusive);
+            for (const Satz& r : records("NEU", 25))
+                if (!t || !t->appendBlank() || !t->putStr("AVNR", r.at("AVNR")) ||
+                    !t->putStr("NAME", r.at("NAME")) || !t->putStr("NOTIZ", r.at("NOTIZ")))
+                    return false;
+            return tausch.tauschen(*t);
+        }));
+    int states = 0, fresh = 0;
+    swap_power_cut::forEachPowerCut(run, root.path() + "/DATEN", [&](const std::string& label) {
+        SCOPED_TRACE(label);
+        ++states;
+        // The next start: the open follows the swap record, the leftovers of runs cut off
+        // before it stood go.
+        tables::removeCutOffLeftovers(dp);
+        const QStringList now = held();
+        tables::DATABASECLOSE(context);
+        EXPECT_TRUE(now == old || now == want(records("NEU", 25))) << now.join(",").toStdString();
+        fresh += now == old ? 0 : 1;
+        // The index file stands with the old table, and with the new one not at all (the
+        // closing re-index builds it) or agreeing: never with keys of the records that went.
+        EXPECT_EQ(QFileInfo::exists(dp + "INAVNR.CDX"), now == old);
+        EXPECT_FALSE(QFileInfo::exists(dp + "INAVNR.CDX") &&
+                     context.engine().indexDisagrees(dp + "PRUEFUNG.DBF", dp + "INAVNR.CDX"));
+        EXPECT_TRUE(
+            QDir(dp)
+                .entryList({"~SW_*", "PRUEFUNG_IMP*", "*.CDX.BAK"}, QDir::Files | QDir::Hidden)
+                .isEmpty())
+            << QDir(dp).entryList(QDir::Files | QDir::Hidden).join(",").toStdString();
+        return !HasFailure();
+    });
+    std::printf("[ whole-file import ] power-cut states: %d of %zu steps, the new table: %d\n",
+                states, run.shots.size(), fresh);
+    EXPECT_GT(fresh, 0);
+}
+
+// A whole-file import into a table that another xBase program shares (the independent engine's
+// table under the candidate table's names, with three of its index files), killed at each step
+// of its swap; then the other program, which knows no swap record, appends to the table where it
+// finds one and its index files; then the next start opens it and builds the index files it
+// finds missing. Nothing either wrote is lost or doubled, the old table or the new one with what
+// the other program appended, and every index agrees with the table in both engines' checks.
+TEST_F(ImportsDbfReplace, AnImportKilledAtAnyStepOfItsSwapThenAnotherProgramAppendsLosesNothing)
+{
+    using namespace peer_engine;
+    if (!QFile::exists(QString::fromStdString(kPeerDir + "/hload")))
+        GTEST_SKIP() << "no independent xBase engine at " << kPeerDir;
+    constexpr int kOld = 30, kNew = 20, kPeer = 12;
+    const std::string folder = root.str() + "/DATEN";
+    const char* const indexNames[] = {"INNR", "INNAME", "INAVNR"};
+    for (const Format& format : kPeerFormats) {
+        SCOPED_TRACE(format.driver);
+        context.STANDARDTREIBER = QString::fromLatin1(format.driver);
+        for (const QString& f : QDir(dp).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            QFile::remove(dp + f);
+        // The other engine's table and index files under this program's names; the other
+        // engine finds them by its own names, links to whatever stands under them.
+        testsupport::TempDir made;
+        ASSERT_TRUE(makePeerTable(made, format, false));
+        std::vector<std::pair<std::string, std::string>> names{
+            {"load.dbf", "PRUEFUNG.DBF"},
+            {QString(format.memoExt).toLower().prepend("load").toStdString(),
+             std::string("PRUEFUNG") + format.memoExt}};
+        xbase::OpenOptions options;
+        std::vector<std::string> indexes;
+        for (size_t i = 0; i < std::size(indexNames); ++i) {
+            const std::string name = std::string(indexNames[i]) + format.indexExt;
+            names.emplace_back(QString(kIndexNames[i]).toLower().toStdString() +
+                                   QString(format.indexExt).toLower().toStdString(),
+                               name);
+            indexes.push_back(folder + "/" + name);
+            options.indexFiles.push_back(name);
+        }
+        for (const auto& [peerName, ownName] : names) {
+            ASSERT_TRUE(QFile::copy(made.file(QString::fromStdString(peerName)),
+                                    dp + QString::fromStdString(ownName)));
+            ASSERT_EQ(::symlink(ownName.c_str(), (folder + "/" + peerName).c_str()), 0);
+        }
+        const std::string table = folder + "/PRUEFUNG.DBF";
+        const auto openTable = [&](xbase::Table& t, xbase::ShareMode mode, xbase::Error& err) {
+            return table_test::openWithIndexes(t, table, mode, indexes, err, options);
+        };
+        {
+            xbase::Table t;
+            xbase::Error err;
+            ASSERT_TRUE(openTable(t, xbase::ShareMode::Exclusive, err)) << err.message;
+            ASSERT_TRUE(appendOwnRecords(t, kOld, err)) << err.message;
+            ASSERT_TRUE(t.close(&err)) << err.message;
+        }
+        const auto regularFiles = [&] {
+            std::map<QString, QByteArray> out;
+            for (const QString& f : QDir(dp).entryList(QDir::Files | QDir::Hidden))
+                if (!QFileInfo(dp + f).isSymLink())
+                    out[f] = readAll(dp + f);
+            return out;
+        };
+        const auto before = regularFiles();
+        int n = 1, fresh = 0, refused = 0;
+        for (;; ++n) {
+            SCOPED_TRACE("killed at step " + std::to_string(n));
+            ASSERT_LT(n, 40) << "the import never got through";
+            const int rc = table_test::inChild([&] {
+                Zieltausch tausch(context, nullptr, true, dp + "PRUEFUNG.DBF");
+                const QString neu = tausch.temporaer() + ".DBF";
+                if (!context.engine().create(neu,
+                                             {{"W", 'C', 3, 0},
+                                              {"I", 'N', 7, 0},
+                                              {"NAME", 'C', 30, 0},
+                                              {"NOTIZ", 'M', 10, 0}},
+                                             false))
+                    return 1;
+                {
+                    xbase::Table t;
+                    xbase::Error err;
+                    if (!t.open(neu.toStdString(), xbase::ShareMode::Exclusive, false, err) ||
+                        !appendOwnRecords(t, kNew, err) || !t.close(&err))
+                        return 1;
+                }
+                std::unique_ptr<tables::Db> t =
+                    context.engine().open(neu, tables::Share::Exclusive);
+                int steps = 0;
+                bool swapping = false;
+                xbase::setFaultHook([&](std::string_view at) {
+                    swapping = swapping || at == "import.swap";
+                    if (swapping &&
+                        (at == "import.rename" || at == "import.swapped" ||
+                         at.starts_with("swap.")) &&
+                        ++steps == n)
+                        ::raise(SIGKILL);
+                    return false;
+                });
+                return t && tausch.tauschen(*t) ? 0 : 1;
+            });
+            ASSERT_TRUE(rc == 0 || rc == -1) << "the swap failed instead of being killed";
+            // The other engine is refused only while the table or its index files are away.
+            bool whole = true;
+            for (const auto& [peerName, ownName] : names)
+                whole = whole && QFileInfo::exists(dp + QString::fromStdString(ownName));
+            std::string report;
+            const int status = peerAppend(folder, format.driver, kPeer, report);
+            ASSERT_NE(status, -1) << "the other engine hung";
+            EXPECT_TRUE(status == 0 || !whole) << report;
+            refused += status == 0 ? 0 : 1;
+            {
+                // The next start: the open follows the swap record, the index files it finds
+                // missing are built, those left in the middle of a change rebuilt.
+                xbase::Table t;
+                xbase::Error err;
+                ASSERT_TRUE(t.open(table, xbase::ShareMode::Exclusive, false, err, options))
+                    << err.message;
+                tables::removeCutOffLeftovers(dp);
+                const char* keys[] = {"W+STR(I,7)", "UPPER(NAME)", "STR(I,7)"};
+                for (size_t i = 0; i < indexes.size(); ++i)
+                    if (!QFileInfo::exists(QString::fromStdString(indexes[i]))) {
+                        xbase::IndexOptions o;
+                        o.keyExpr = keys[i];
+                        ASSERT_TRUE(t.createIndex(indexes[i],
+                                                  format.indexExt == std::string(".CDX")
+                                                      ? xbase::IndexFormat::CDX
+                                                      : xbase::IndexFormat::NTX,
+                                                  o, {}, err))
+                            << err.message;
+                    }
+            }
+            table_test::rebuildInterrupted(table, indexes);
+            {
+                xbase::Table t;
+                xbase::Error err;
+                ASSERT_TRUE(openTable(t, xbase::ShareMode::Shared, err)) << err.message;
+                const auto got = keptRecords(t);
+                const int peer = status == 0 ? kPeer : 0;
+                EXPECT_TRUE(got == recordsWritten(kOld, peer) || got == recordsWritten(kNew, peer))
+                    << "records lost or doubled";
+                fresh += got == recordsWritten(kNew, peer) ? 1 : 0;
+                EXPECT_TRUE(t.check(err)) << err.message;
+            }
+            EXPECT_EQ(peerCheck(folder, format.driver, report), 0) << report;
+            EXPECT_TRUE(QDir(dp)
+                            .entryList({"~SW_*", "PRUEFUNG_IMP*", "*.CDX.BAK", "*.NTX.BAK"},
+                                       QDir::Files | QDir::Hidden)
+                            .isEmpty())
+                << QDir(dp).entryList(QDir::Files | QDir::Hidden).join(",").toStdString();
+            for (const auto& [f, bytes] : regularFiles())
+                QFile::remove(dp + f);
+            for (const auto& [f, bytes] : before)
+                writeAll(dp + f, bytes);
+            if (rc == 0 || HasFailure())
+                break;
+        }
+        std::printf("[ whole-file import, %s ] kill points: %d, the new table: %d, the other "
+                    "engine refused: %d\n",
+                    format.driver, n - 1, fresh, refused);
+        if (HasFailure())
+            break;
+    }
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
+#include <set>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -143,6 +144,59 @@ inline int peerCheck(const std::string& folder, const char* driver, std::string&
     report = readText(out);
     QFile::remove(QString::fromStdString(out));
     return crew.status(c);
+}
+
+// The records this engine writes into the LOAD table beside the other engine's: "Eigener 8-i",
+// each with a note of its own, every third one marked as deleted.
+inline std::string ownName(int i)
+{
+    return "Eigener 8-" + std::to_string(i);
+}
+inline std::string ownNote(const std::string& name)
+{
+    return "Notiz von " + name + "\r\nzweite Zeile";
+}
+inline bool appendOwnRecords(xbase::Table& t, int records, xbase::Error& err)
+{
+    for (int i = 0; i < records; ++i)
+        if (!t.appendBlank(err) || !t.putString("W", "8", err) || !t.putDouble("I", i, err) ||
+            !t.putString("NAME", ownName(i), err) ||
+            !t.putString("NOTIZ", ownNote(ownName(i)), err) || (i % 3 == 1 && !t.deleteRecord(err)))
+            return false;
+    return true;
+}
+
+// The records of the LOAD table that are not marked as deleted, as "name|note".
+inline std::multiset<std::string> keptRecords(xbase::Table& t)
+{
+    std::multiset<std::string> out;
+    xbase::Error err;
+    for (uint32_t r = 1; r <= t.recordCount(); ++r) {
+        EXPECT_TRUE(t.go(r, &err)) << err.message;
+        if (t.deleted())
+            continue;
+        std::string name = t.getString("NAME");
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        std::string note;
+        EXPECT_TRUE(t.getMemo(t.fieldIndex("NOTIZ"), note, err)) << err.message;
+        out.insert(name + "|" + note);
+    }
+    return out;
+}
+
+// What keptRecords finds after appendOwnRecords(`own`) and, when `peer` > 0, the other
+// engine's writer 1 appending `peer` records.
+inline std::multiset<std::string> recordsWritten(int own, int peer)
+{
+    std::multiset<std::string> out;
+    for (int i = 0; i < own; ++i)
+        if (i % 3 != 1)
+            out.insert(ownName(i) + "|" + ownNote(ownName(i)));
+    for (int i = 0; i < peer; ++i)
+        out.insert(std::string(i % 7 == 3 ? "Zaenker 1-" : "Pruefling 1-") + std::to_string(i) +
+                   "|" + (i % 5 == 0 ? std::string(size_t(i % 700), 'n') : std::string()));
+    return out;
 }
 
 inline constexpr const char* kIndexNames[] = {"LW", "LN", "LI"};

@@ -2,6 +2,7 @@
 // record with its own note, every index agreeing with the table, and no file of the run left
 // behind. The swap record beside the table is what the next open follows.
 #include "peer_engine.h"
+#include "swap_power_cut.h"
 #include "table_test_util.h"
 
 #include "platform/xbase/fault.h"
@@ -211,84 +212,6 @@ TEST_P(TableSwap, PackKilledAtAnyStepIsUndoneOrFinishedByTheNextOpen)
     EXPECT_GT(finished, 1); // the kills after the last rename and the run itself
 }
 
-// The files of a folder as a step of a run left them: each name with its file (inode) and bytes.
-struct FolderShot {
-    std::map<std::string, std::pair<ino_t, QByteArray>> names;
-};
-
-FolderShot shotOf(const std::string& folder)
-{
-    FolderShot out;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) {
-        struct stat st {
-        };
-        if (::lstat(e.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        out.names[e.path().filename().string()] = {
-            st.st_ino, fileBytes(QString::fromStdString(e.path().string()))};
-    }
-    return out;
-}
-
-// A pack, with what reached the disk at each of its steps: the folder before each step, and
-// which syncs the run made there (a sync makes the file's bytes, or the folder's names, as they
-// stand then survive a power cut). The first shot is the folder before the run, all on the disk.
-struct RecordedRun {
-    std::vector<FolderShot> shots;
-    std::vector<std::set<ino_t>> fileSyncs; // per shot: the files synced right after it
-    std::vector<bool> folderSync;           // per shot: the folder's names synced right after it
-};
-
-// The folder as the disk holds it after a power cut right after shot `k`: the names as they
-// stood at shot `names` (at or after the folder's last sync, which keeps them in order), and of
-// each file its last bytes or, for those in `lost`, as of its last sync (nothing for a
-// file never synced). The run's record is written and synced in one step: it is never lost.
-std::map<std::string, std::pair<ino_t, QByteArray>>
-diskAfter(const RecordedRun& run, size_t k, size_t names, const std::set<ino_t>& lost)
-{
-    std::map<std::string, std::pair<ino_t, QByteArray>> out;
-    for (const auto& [name, file] : run.shots[names].names) {
-        const ino_t ino = file.first;
-        // Its bytes as last seen (a file whose names all went keeps them where a name stays).
-        QByteArray bytes;
-        for (size_t j = 0; j <= k; ++j)
-            for (const auto& [n, f] : run.shots[j].names)
-                if (f.first == ino)
-                    bytes = f.second;
-        if (lost.count(ino)) {
-            bytes.clear();
-            for (size_t j = 0; j <= k; ++j)
-                for (const auto& [n, f] : run.shots[j].names)
-                    if (f.first == ino && (j == 0 || run.fileSyncs[j].count(ino)))
-                        bytes = f.second;
-        }
-        out[name] = {ino, bytes};
-    }
-    return out;
-}
-
-// Lays the folder down as `files` says: the swap record first (the run's files are younger than
-// it), names of one file as links of one another.
-void layDown(const QString& folder,
-             const std::map<std::string, std::pair<ino_t, QByteArray>>& files)
-{
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
-        QFile::remove(folder + "/" + name);
-    std::map<ino_t, std::string> made;
-    for (const bool record : {true, false})
-        for (const auto& [name, file] : files) {
-            if ((name.rfind("~SW_", 0) == 0) != record)
-                continue;
-            const std::string path = (folder + "/").toStdString() + name;
-            if (made.count(file.first)) {
-                ASSERT_EQ(::link(made[file.first].c_str(), path.c_str()), 0) << name;
-                continue;
-            }
-            setFileBytes(QString::fromStdString(path), file.second);
-            made[file.first] = path;
-        }
-}
-
 // A pack cut off by a power cut right after any of its steps, the disk keeping the folder's
 // names as of any point since their last sync and of every file not synced since its last
 // write its new bytes or not: the next open finds every record with its own note, every index
@@ -300,72 +223,28 @@ TEST_P(TableSwap, PackCutByAPowerCutAfterAnyStepLosesNothing)
     std::set<QString> names;
     for (const auto& [name, bytes] : before)
         names.insert(name);
-    RecordedRun run;
-    const std::string folder = dir.str();
-    run.shots.push_back(shotOf(folder));
-    run.fileSyncs.emplace_back();
-    run.folderSync.push_back(true);
-    setFaultHook([&](std::string_view step) {
-        if (!(step.starts_with("pack.") || step.starts_with("swap.")) || step == "pack.memo")
-            return false;
-        run.shots.push_back(shotOf(folder));
-        run.fileSyncs.emplace_back();
-        run.folderSync.push_back(false);
-        if (step.starts_with("swap.sync:")) {
-            const std::string path(step.substr(10));
-            struct stat st {
-            };
-            if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                run.folderSync.back() = true;
-            else if (::stat(path.c_str(), &st) == 0)
-                run.fileSyncs.back().insert(st.st_ino);
-        }
-        return false;
-    });
+    swap_power_cut::RecordedRun run;
     {
-        Table t;
         Error err;
-        const bool packed = openWithIndexes(t, err) && t.pack(err);
-        setFaultHook({});
+        const bool packed = run.record(
+            dir.str(),
+            [](std::string_view step) {
+                return (step.starts_with("pack.") || step.starts_with("swap.")) &&
+                       step != "pack.memo";
+            },
+            [&] {
+                Table t;
+                return openWithIndexes(t, err) && t.pack(err);
+            });
         ASSERT_TRUE(packed) << err.message;
     }
-    run.shots.push_back(shotOf(folder));
-    run.fileSyncs.emplace_back();
-    run.folderSync.push_back(false);
-
-    int states = 0, finished = 0;
-    size_t lastFolderSync = 0;
-    for (size_t k = 0; k < run.shots.size(); ++k) {
-        if (run.folderSync[k])
-            lastFolderSync = k;
-        // Files whose bytes at shot k are not all on the disk.
-        std::vector<ino_t> open;
-        for (const auto& [name, file] : run.shots[k].names) {
-            if (name.rfind("~SW_", 0) == 0)
-                continue;
-            const auto kept = diskAfter(run, k, k, {file.first});
-            if (kept.at(name).second != file.second &&
-                std::find(open.begin(), open.end(), file.first) == open.end())
-                open.push_back(file.first);
-        }
-        ASSERT_LE(open.size(), 8u);
-        for (size_t j = lastFolderSync; j <= k; ++j)
-            for (uint32_t mask = 0; mask < (1u << open.size()); ++mask) {
-                std::set<ino_t> lost;
-                for (size_t b = 0; b < open.size(); ++b)
-                    if (mask >> b & 1)
-                        lost.insert(open[b]);
-                SCOPED_TRACE("cut after step " + std::to_string(k) + ", names of step " +
-                             std::to_string(j) + ", lost files " + std::to_string(mask));
-                layDown(dir.path(), diskAfter(run, k, j, lost));
-                finished += expectWhole(names) ? 1 : 0;
-                ++states;
-                if (HasFailure())
-                    break;
-            }
-        if (HasFailure())
-            break;
-    }
+    int finished = 0;
+    const int states =
+        swap_power_cut::forEachPowerCut(run, dir.path(), [&](const std::string& label) {
+            SCOPED_TRACE(label);
+            finished += expectWhole(names) ? 1 : 0;
+            return !HasFailure();
+        });
     restore(dir.path(), before);
     std::printf("[ %s ] power-cut states: %d of %zu steps, finished: %d\n", GetParam().label,
                 states, run.shots.size(), finished);
@@ -400,27 +279,13 @@ TEST_P(SwapWithPeer, PackKilledAtAnyStepLosesNothingEitherEngineWrote)
         options.indexFiles.push_back(name);
     }
     const auto openTable = [&](Table& t, ShareMode mode, Error& err) {
-        if (!t.open(path, mode, false, err, options))
-            return false;
-        for (const auto& i : indexes)
-            if (!t.openIndex(i, err))
-                return false;
-        return true;
+        return openWithIndexes(t, path, mode, indexes, err, options);
     };
-    const auto ownName = [](int i) { return "Eigener 8-" + std::to_string(i); };
     {
         Table t;
         Error err;
         ASSERT_TRUE(openTable(t, ShareMode::Exclusive, err)) << err.message;
-        for (int i = 0; i < kOwn; ++i) {
-            ASSERT_TRUE(t.appendBlank(err) && t.putString("W", "8", err) &&
-                        t.putDouble("I", i, err) && t.putString("NAME", ownName(i), err) &&
-                        t.putString("NOTIZ", noteOf(ownName(i)), err))
-                << err.message;
-            if (i % 3 == 1) {
-                ASSERT_TRUE(t.deleteRecord(err));
-            }
-        }
+        ASSERT_TRUE(appendOwnRecords(t, kOwn, err)) << err.message;
         ASSERT_TRUE(t.close(&err)) << err.message;
     }
     const auto before = snapshot(dir.path());
@@ -450,24 +315,8 @@ TEST_P(SwapWithPeer, PackKilledAtAnyStepLosesNothingEitherEngineWrote)
             Table t;
             Error err;
             ASSERT_TRUE(openTable(t, ShareMode::Shared, err)) << err.message;
-            std::multiset<std::string> got, want;
-            for (uint32_t r = 1; r <= t.recordCount(); ++r) {
-                ASSERT_TRUE(t.go(r, &err)) << err.message;
-                if (t.deleted())
-                    continue;
-                const std::string name = trimmed(t.getString("NAME"));
-                std::string note;
-                EXPECT_TRUE(t.getMemo(t.fieldIndex("NOTIZ"), note, err)) << err.message;
-                got.insert(name + "|" + note);
-            }
-            for (int i = 0; i < kOwn; ++i)
-                if (i % 3 != 1)
-                    want.insert(ownName(i) + "|" + noteOf(ownName(i)));
-            for (int i = 0; appended && i < kPeer; ++i)
-                want.insert(std::string(i % 7 == 3 ? "Zaenker 1-" : "Pruefling 1-") +
-                            std::to_string(i) + "|" +
-                            (i % 5 == 0 ? std::string(size_t(i % 700), 'n') : std::string()));
-            EXPECT_EQ(got, want) << "records lost or doubled";
+            EXPECT_EQ(keptRecords(t), recordsWritten(kOwn, appended ? kPeer : 0))
+                << "records lost or doubled";
             EXPECT_TRUE(t.check(err)) << err.message;
         }
         std::string report;
@@ -622,6 +471,55 @@ TEST(FileSwap, RecordIsFollowedByStage)
                 << "the old table's copy is not named: " << r.message;
         }
         for (const QString& name : left)
+            QFile::remove(dir.file(name));
+    }
+}
+
+// A whole-file import takes the table's index files aside with the old table under their
+// ".BAK" names and brings no new ones: undone, they come back with the old table; finished,
+// the table's copy stays for the user and the index file's goes (its keys are of records that
+// are gone).
+TEST(FileSwap, AnImportsOldIndexFilesComeBackWithTheOldTableOrGo)
+{
+    testsupport::TempDir dir;
+    const QByteArray oldTable = tableBytes(dir, 1), newTable = tableBytes(dir, 2);
+    const QByteArray index(1024, 'i');
+    const std::string table = dir.file("T.DBF").toStdString();
+    const std::vector<SwapPair> pairs = {
+        {table, dir.file("T_IMP1.DBF").toStdString(), dir.file("T.DBF.BAK").toStdString(), true},
+        {dir.file("IX.CDX").toStdString(), dir.file("IX_IMP1.CDX").toStdString(),
+         dir.file("IX.CDX.BAK").toStdString(), true}};
+    struct Case {
+        const char* label;
+        std::map<QString, QByteArray> files; // before
+        std::map<QString, QByteArray> after; // every file then
+    };
+    const Case cases[] = {
+        {"the table aside",
+         {{"T.DBF.BAK", oldTable}, {"T_IMP1.DBF", newTable}, {"IX.CDX.BAK", index}},
+         {{"T.DBF", oldTable}, {"IX.CDX", index}}},
+        {"the new table in place",
+         {{"T.DBF.BAK", oldTable}, {"T.DBF", newTable}, {"IX.CDX.BAK", index}},
+         {{"T.DBF", newTable}, {"T.DBF.BAK", oldTable}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        {
+            SwapRecord rec;
+            Error err;
+            ASSERT_TRUE(rec.create(table, err, SwapSubject::TableFiles, {"IX.CDX"})) << err.message;
+            ASSERT_TRUE(rec.write(SwapRecord::Stage::Swapping, pairs, err)) << err.message;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            for (const auto& [name, bytes] : c.files)
+                setFileBytes(dir.file(name), bytes);
+        }
+        const SwapRecovery r = recoverSwap(table, SwapSubject::TableFiles, {"IX.CDX"});
+        EXPECT_NE(r.kind, SwapRecovery::Kind::Failed) << r.message;
+        std::map<QString, QByteArray> after;
+        for (const QString& name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+            after[name] = fileBytes(dir.file(name));
+        EXPECT_EQ(after, c.after);
+        for (const auto& [name, bytes] : after)
             QFile::remove(dir.file(name));
     }
 }

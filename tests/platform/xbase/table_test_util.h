@@ -332,16 +332,24 @@ inline int saveKilledAt(int n, const std::function<bool()>& save)
         save);
 }
 
-// Opens the table at `path` shared, for writing, with every index file of `indexes` attached.
-inline bool openSharedWithIndexes(xbase::Table& t, const std::string& path,
-                                  const std::vector<std::string>& indexes, xbase::Error& err)
+// Opens the table at `path` in `mode`, for writing, with every index file of `indexes` attached.
+inline bool openWithIndexes(xbase::Table& t, const std::string& path, xbase::ShareMode mode,
+                            const std::vector<std::string>& indexes, xbase::Error& err,
+                            const xbase::OpenOptions& options = {})
 {
-    if (!t.open(path, xbase::ShareMode::Shared, false, err))
+    if (!t.open(path, mode, false, err, options))
         return false;
     for (const auto& i : indexes)
         if (!t.openIndex(i, err))
             return false;
     return true;
+}
+
+// Opens the table at `path` shared, for writing, with every index file of `indexes` attached.
+inline bool openSharedWithIndexes(xbase::Table& t, const std::string& path,
+                                  const std::vector<std::string>& indexes, xbase::Error& err)
+{
+    return openWithIndexes(t, path, xbase::ShareMode::Shared, indexes, err);
 }
 
 // Gives record `recno` of a shared table the NAME `name` in a save of its own.
