@@ -215,6 +215,11 @@ bool Zieltausch::tauschen(tables::Db& neu)
     // those copies too.)
     for (const QString& index : indexeBeiseite)
         QFile::remove(index + ".BAK");
+    // The new names reach the disk (the "done" stage syncs the folder) before the import is
+    // told done: a power cut after that never brings the old table back. Where the stage cannot
+    // be written, the record stays and the next open finishes the run.
+    if (ok && !protokoll.write(xbase::SwapRecord::Stage::Done, paare, err))
+        return ok;
     if (!xbase::failAt("import.swapped"))
         protokoll.remove();
     return ok;

@@ -354,6 +354,8 @@ TEST_F(ImportsDbfReplace, AnImportSwapCutByAPowerCutAfterAnyStepLeavesTheOldOrTh
             return tausch.tauschen(*t);
         }));
     int states = 0, fresh = 0;
+    // Once the run has said it is done, a power cut keeps the new table.
+    const std::string afterDone = "cut after step " + std::to_string(run.shots.size() - 1) + ",";
     swap_power_cut::forEachPowerCut(run, root.path() + "/DATEN", [&](const std::string& label) {
         SCOPED_TRACE(label);
         ++states;
@@ -363,6 +365,9 @@ TEST_F(ImportsDbfReplace, AnImportSwapCutByAPowerCutAfterAnyStepLeavesTheOldOrTh
         const QStringList now = held();
         tables::DATABASECLOSE(context);
         EXPECT_TRUE(now == old || now == want(records("NEU", 25))) << now.join(",").toStdString();
+        if (label.starts_with(afterDone)) {
+            EXPECT_EQ(now, want(records("NEU", 25)));
+        }
         fresh += now == old ? 0 : 1;
         // The index file stands with the old table, and with the new one not at all (the
         // closing re-index builds it) or agreeing: never with keys of the records that went.
