@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Gewichtseinstellung.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/Tempordner.h"

@@ -1,4 +1,5 @@
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Gewichtseinstellung.h"
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"

@@ -130,12 +130,6 @@ inline constexpr const char* kJavaBatVorgabe = "xsltproc --nonet -o %2 karno.xsl
 void REGDATENAUSLESEN(edk::RunContext& context, QWidget* owner,
                       const QString& section = QStringLiteral("Start"));
 
-// A weight setting (WichtungT1/WichtungT2) in percent, read alike by both programs so that the
-// result list and the certificate grade with the same weights: a number above 0 up to 100 with
-// decimal comma or point, else `standard` (an empty, non-numeric or zero setting never makes a
-// weight of 0).
-double gewichtOder(const QString& text, double standard);
-
 // Finds the writable temporary folder (setting TempPath, the user's TEMP, the system's TEMP);
 // returns it with a trailing '/', or "" after the box "Temporärer-Datenpfad".
 QString TEMPPATHREG(edk::RunContext& context, QWidget* owner);
