@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Gewichtseinstellung.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
 #include "common/foundation/Tempordner.h"
@@ -11,7 +12,6 @@
 
 #include <QDir>
 #include <QHash>
-#include <QRegularExpression>
 
 namespace edk::certdesk
 {
@@ -139,17 +139,6 @@ void REGDATENAUSLESEN(Context& kontext, QWidget* owner, const QString& sectionIn
         schreibeZurueck(context, owner, b);
     }
     context.ui().processEvents();
-}
-
-double gewichtOder(const QString& text, double standard)
-{
-    // A whole number or one with decimal comma or point, nothing before or after it.
-    static const QRegularExpression zahl(QStringLiteral("^\\d+(?:[.,]\\d+)?$"));
-    const QString t = text.trimmed();
-    if (!zahl.match(t).hasMatch())
-        return standard;
-    const double v = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
-    return v > 0 && v <= 100 ? v : standard;
 }
 
 QString TEMPPATHREG(edk::RunContext& context, QWidget* owner)

@@ -66,10 +66,6 @@ void setzeFesteWerte(edk::RunContext& context);
 void REGDATENAUSLESEN(Context& kontext, QWidget* owner,
                       const QString& section = QStringLiteral("Start"));
 
-// A weight setting (WichtungT1/WichtungT2) in percent: a number above 0 up to 100, else the
-// default (an empty, non-numeric or zero setting never makes a weight of 0).
-double gewichtOder(const QString& text, double standard);
-
 // TEMPPATHREG (certdesk): a writable temp folder among TMPDIR and the platform's temp folder
 // (no registry keys are read, so no box tells of missing ones), with a trailing separator; stored
 // as `TempPath` with the notice "Hinweis". Empty after the box "Temporärer-Datenpfad" when none is

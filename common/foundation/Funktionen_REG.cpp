@@ -1,4 +1,5 @@
 #include "common/foundation/Funktionen_REG.h"
+#include "common/foundation/Gewichtseinstellung.h"
 
 #include "common/foundation/Funktionen_Datum.h"
 #include "common/foundation/Funktionen_Diverse.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUuid>
 #include <QWidget>
@@ -499,10 +501,10 @@ void REGDATENAUSLESEN(edk::RunContext& context, QWidget* owner, const QString& s
         s.ZeitGP2 = b.textOr("ZeitGP2", earliest, true);
         s.WichtungT1 = b.missing("WichtungT1")
                            ? (b.collect("WichtungT1", QStringLiteral("30")), 30.0)
-                           : leadingNumber(b.text("WichtungT1"));
+                           : gewichtOder(b.text("WichtungT1"), 30);
         s.WichtungT2 = b.missing("WichtungT2")
                            ? (b.collect("WichtungT2", QStringLiteral("70")), 70.0)
-                           : leadingNumber(b.text("WichtungT2"));
+                           : gewichtOder(b.text("WichtungT2"), 70);
         b.textOr("WichtAnfT2", QStringLiteral("36;12;12;10"), true);
         s.PruefOrt = b.text("PruefOrt");
         s.TextProg = b.text("TextProg");
@@ -577,6 +579,17 @@ bool writableFolder(const QString& folder)
     const bool there = QFile::exists(test);
     QFile::remove(test);
     return there;
+}
+
+double gewichtOder(const QString& text, double standard)
+{
+    // A whole number or one with decimal comma or point, nothing before or after it.
+    static const QRegularExpression zahl(QStringLiteral("^\\d+(?:[.,]\\d+)?$"));
+    const QString t = text.trimmed();
+    if (!zahl.match(t).hasMatch())
+        return standard;
+    const double v = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    return v > 0 && v <= 100 ? v : standard;
 }
 
 QString TEMPPATHREG(edk::RunContext& context, QWidget* owner)

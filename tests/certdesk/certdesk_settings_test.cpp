@@ -188,8 +188,9 @@ TEST_F(CertdeskSettings, TempFolderSearch)
 }
 
 // A weight setting that is no number, zero or beyond 100 gets its default: certificates are never
-// computed with weight 0.
-TEST_F(CertdeskSettings, WeightSettingThatIsNoNumberGetsTheDefault)
+// computed with weight 0. examdesk reads the same key to the same weights, so that its result
+// list and certdesk's certificate grade a candidate alike.
+TEST_F(CertdeskSettings, WeightSettingThatIsNoNumberGetsTheDefaultInBothPrograms)
 {
     struct Fall {
         const char* t1;
@@ -208,6 +209,11 @@ TEST_F(CertdeskSettings, WeightSettingThatIsNoNumberGetsTheDefault)
         edk::certdesk::REGDATENAUSLESEN(kontext, nullptr);
         EXPECT_DOUBLE_EQ(testsupport::context().settings().WichtungT1, f.w1) << f.t1;
         EXPECT_DOUBLE_EQ(testsupport::context().settings().WichtungT2, f.w2) << f.t2;
+        testsupport::context().settings().WichtungT1 = -1;
+        testsupport::context().settings().WichtungT2 = -1;
+        edk::REGDATENAUSLESEN(testsupport::context(), nullptr, QStringLiteral("Start"));
+        EXPECT_DOUBLE_EQ(testsupport::context().settings().WichtungT1, f.w1) << "examdesk " << f.t1;
+        EXPECT_DOUBLE_EQ(testsupport::context().settings().WichtungT2, f.w2) << "examdesk " << f.t2;
     }
 }
 

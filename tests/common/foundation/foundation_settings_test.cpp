@@ -423,7 +423,7 @@ TEST_F(SettingsTest, PresentSettingsAreReadAndNeverRewritten)
     EXPECT_EQ(s.margins.LSR, -5);
     EXPECT_EQ(s.margins.RSR, 1);
     EXPECT_DOUBLE_EQ(s.WichtungT1, 40.5);
-    EXPECT_DOUBLE_EQ(s.WichtungT2, 59);
+    EXPECT_DOUBLE_EQ(s.WichtungT2, 59.5); // read as certdesk reads it
     EXPECT_EQ(s.ZeitGP1, "2019SO");
     EXPECT_EQ(s.Intervall, "14");
     EXPECT_FALSE(s.UpdateInfo);
