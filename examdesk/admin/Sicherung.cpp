@@ -389,9 +389,15 @@ bool SICHERUNGSHINWEIS(const RunContext& context, const QString& sicherungspfad,
 {
     const QString datei = BACKSLASH2PFAD(sicherungspfad) + kHinweisDatei;
     const bool neu = !QFileInfo::exists(datei) && !QFileInfo(datei).isSymLink();
-    QFile f(datei);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Without waiting: a pipe at the note file's name is refused instead of written for ever.
+    QFile f;
+    const int fd = dateiOeffnen(datei, O_WRONLY | O_APPEND | O_CREAT);
+    if (fd < 0 ||
+        !f.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return false;
+    }
     // The note file is shared as the backups beside it: every member of a board's folder adds
     // his line to it.
     if (neu)

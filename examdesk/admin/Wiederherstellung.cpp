@@ -22,7 +22,9 @@
 #include <QHash>
 #include <QSet>
 #include <QStorageInfo>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace edk::admin
@@ -117,9 +119,18 @@ struct Manifest {
 Manifest manifestLesen(const QString& ordner, const QString& manifest, bool pruefen)
 {
     Manifest m;
-    QFile f(manifest);
-    if (!f.open(QIODevice::ReadOnly)) {
+    // Without waiting: a pipe at the manifest's name is refused instead of read for ever.
+    QFile f;
+    const int fd = dateiOeffnen(manifest, O_RDONLY);
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const int e = errno;
+        if (fd >= 0)
+            ::close(fd);
         m.fehler = QStringLiteral("Die Prüfsummen-Datei der Datensicherung ist nicht lesbar.");
+        if (fd < 0 && e == xbase::kNotRegularFile)
+            m.fehler += QLatin1Char(' ') + QDir::toNativeSeparators(manifest) +
+                        QStringLiteral(": ") + QString::fromStdString(xbase::errorText(e)) +
+                        QLatin1Char('.');
         return m;
     }
     const QList<QByteArray> zeilen = f.readAll().split('\n');

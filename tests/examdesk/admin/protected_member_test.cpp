@@ -36,7 +36,8 @@ class ProtectedMember : public admintest::AdminTest
         while (it.hasNext()) {
             const QString p = it.next();
             ASSERT_EQ(::chown(QFile::encodeName(p).constData(), kFirstOtherUser, kSharedGroup), 0);
-            ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), it.fileInfo().isDir() ? 02770 : 0660), 0);
+            ASSERT_EQ(
+                ::chmod(QFile::encodeName(p).constData(), it.fileInfo().isDir() ? 02770 : 0660), 0);
         }
     }
     // The folder of the group: root's, the group's to write, with `mode`.
