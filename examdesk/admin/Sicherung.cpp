@@ -282,6 +282,13 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
         r.grund = recht;
         return r;
     }
+    // A folder of the same name that this user may not replace (in a backup path with the sticky
+    // bit one of another owner) is named before anything is copied: the swap would end there.
+    if (QFileInfo::exists(ziel) && !darfUmbenennen(ziel)) {
+        r.problem = ziel;
+        r.grund = umbenennenVerweigert(ziel, QStringLiteral("Die Datensicherung"));
+        return r;
+    }
     // A backup into this folder that was cut off between its renames is undone first (its
     // older folder comes back), then its unfinished copy goes. A record that cannot be followed
     // stops the backup with its reason.

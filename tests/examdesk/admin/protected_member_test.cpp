@@ -114,4 +114,45 @@ TEST_F(ProtectedMember, BacksUpAndRestoresOnlyWhereHeMayRemoveTheOldDataPath)
     }
 }
 
+// A backup under the name of another member's backup in a backup path with the sticky bit, which
+// it may not replace: refused before anything is copied, naming the folder, its owner and who is
+// to run it; the other member's backup stays as it was and nothing is left beside it.
+TEST_F(ProtectedMember, ABackupThatMayNotReplaceAnotherMembersFolderSaysSoFirst)
+{
+    if (!testsupport::runsAsRoot())
+        GTEST_SKIP() << "needs root, to act as other users";
+    tables::DATABASECLOSE(testsupport::context());
+    derGruppe(sich, 03770);
+    QString backup;
+    ASSERT_TRUE(sichern(SicherungsModus::Komplett, &backup).ok);
+    vomErsten(backup, 02770);
+    vomErsten(dp, 02770);
+    const testsupport::PassableFor hin(dp);
+    const QString snap = schnappschuss(backup);
+    const QStringList vorher = eintraege(sich);
+    int kopiert = 0;
+    files.copyWith = [&](const QString& a, const QString& b) {
+        ++kopiert;
+        return savedCopy(a, b);
+    };
+    SicherungsErgebnis r;
+    {
+        const testsupport::ActingAs b(kSecondOtherUser, {kSharedGroup});
+        ASSERT_TRUE(b.ok());
+        QString gleicherName;
+        r = sichern(SicherungsModus::Komplett, &gleicherName);
+        EXPECT_EQ(gleicherName, backup);
+    }
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(kopiert, 0);
+    for (const QString& teil :
+         {ohneSlash(backup), QStringLiteral("Sticky-Bit"), QStringLiteral("Eigentümer: nobody"),
+          QStringLiteral("Was zu tun ist: Lassen Sie die Datensicherung vom Eigentümer")})
+        EXPECT_TRUE(r.grund.contains(teil)) << r.grund.toStdString();
+    EXPECT_EQ(eintraege(sich), vorher);
+    QString out;
+    EXPECT_TRUE(gleich(backup, snap, {}, &out)) << out.toStdString();
+    baumEntfernen(snap);
+}
+
 } // namespace
