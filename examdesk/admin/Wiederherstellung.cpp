@@ -254,12 +254,15 @@ QString rechtZumTausch(const QString& datenpfad)
         const QString ordner = QFileInfo(bleibt).absolutePath();
         if (const QString recht = fehlendesRecht({}, ordner + QLatin1Char('/')); !recht.isEmpty())
             return recht + kCrLf + warum;
+        const bool unterordner = QFileInfo(bleibt).isDir() && !QFileInfo(bleibt).isSymLink();
         return QStringLiteral("Der Ordner") + kCrLf + QDir::toNativeSeparators(ordner) + kCrLf +
-               besitzText(ordner) + kCrLf +
-               QStringLiteral("ist geschützt (Sticky-Bit): Die Datei") + kCrLf +
+               besitzText(ordner) + kCrLf + QStringLiteral("ist geschützt (Sticky-Bit): ") +
+               (unterordner ? QStringLiteral("Den Ordner") : QStringLiteral("Die Datei")) + kCrLf +
                QDir::toNativeSeparators(bleibt) + kCrLf + besitzText(bleibt) + kCrLf +
-               QStringLiteral("darf darin nur ihr Eigentümer oder der des Ordners entfernen. ") +
-               warum + QStringLiteral(" Der alte Datenpfad wird danach ganz entfernt.") + kCrLf +
+               QStringLiteral("darf darin nur ") +
+               (unterordner ? QStringLiteral("sein") : QStringLiteral("ihr")) +
+               QStringLiteral(" Eigentümer oder der des Ordners entfernen. ") + warum +
+               QStringLiteral(" Der alte Datenpfad wird danach ganz entfernt.") + kCrLf +
                QStringLiteral("Was zu tun ist: Lassen Sie die Wiederherstellung vom Eigentümer "
                               "des Ordners (") +
                eigentuemer(ordner) + QStringLiteral(") ausführen.");

@@ -62,7 +62,7 @@ TEST_F(ProtectedMember, BacksUpAndRestoresOnlyWhereHeMayRemoveTheOldDataPath)
     } const setups[] = {
         {"a folder the group shares (setgid)", 02770, 02770, "G", ""},
         {"the protected data folder (setgid and sticky bit)", 02770, 03770, "P",
-         "darf darin nur ihr Eigentümer oder der des Ordners entfernen"},
+         "ist geschützt (Sticky-Bit): Die Datei"},
         {"the data path in a folder with the sticky bit", 03770, 02770, "S",
          "darf darin nur sein Eigentümer oder der des Ordners umbenennen"},
     };
@@ -105,6 +105,7 @@ TEST_F(ProtectedMember, BacksUpAndRestoresOnlyWhereHeMayRemoveTheOldDataPath)
             EXPECT_FALSE(w.ok);
             for (const QString& teil :
                  {QString::fromUtf8(s.grund), QStringLiteral("Eigentümer: nobody"),
+                  QStringLiteral("Eigentümer oder der des Ordners"),
                   QStringLiteral("Was zu tun ist: Lassen Sie die Wiederherstellung vo")})
                 EXPECT_TRUE(w.grund.contains(teil)) << w.grund.toStdString();
             EXPECT_TRUE(gleich(dp, snap, {}, &out)) << out.toStdString();
