@@ -62,7 +62,7 @@ TEST_F(ProtectedMember, BacksUpAndRestoresOnlyWhereHeMayRemoveTheOldDataPath)
     } const setups[] = {
         {"a folder the group shares (setgid)", 02770, 02770, "G", ""},
         {"the protected data folder (setgid and sticky bit)", 02770, 03770, "P",
-         "ist geschützt (Sticky-Bit): Die Datei"},
+         "ist geschützt (Sticky-Bit): Den Ordner"},
         {"the data path in a folder with the sticky bit", 03770, 02770, "S",
          "darf darin nur sein Eigentümer oder der des Ordners umbenennen"},
     };
