@@ -282,6 +282,13 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
         r.grund = recht;
         return r;
     }
+    // A folder of the same name that this user may not replace (in a backup path with the sticky
+    // bit one of another owner) is named before anything is copied: the swap would end there.
+    if (QFileInfo::exists(ziel) && !darfUmbenennen(ziel)) {
+        r.problem = ziel;
+        r.grund = umbenennenVerweigert(ziel, QStringLiteral("Die Datensicherung"));
+        return r;
+    }
     // A backup into this folder that was cut off between its renames is undone first (its
     // older folder comes back), then its unfinished copy goes. A record that cannot be followed
     // stops the backup with its reason.
@@ -389,9 +396,15 @@ bool SICHERUNGSHINWEIS(const RunContext& context, const QString& sicherungspfad,
 {
     const QString datei = BACKSLASH2PFAD(sicherungspfad) + kHinweisDatei;
     const bool neu = !QFileInfo::exists(datei) && !QFileInfo(datei).isSymLink();
-    QFile f(datei);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Without waiting: a pipe at the note file's name is refused instead of written for ever.
+    QFile f;
+    const int fd = dateiOeffnen(datei, O_WRONLY | O_APPEND | O_CREAT);
+    if (fd < 0 ||
+        !f.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return false;
+    }
     // The note file is shared as the backups beside it: every member of a board's folder adds
     // his line to it.
     if (neu)

@@ -120,15 +120,34 @@ class Datei
     int fd_;
 };
 
-int oeffnen(const QString& path, int flags)
+} // namespace
+
+int dateiOeffnen(const QString& path, int flags)
 {
     const QByteArray name = QFile::encodeName(path);
+    if ((flags & O_ACCMODE) == O_RDONLY)
+        return xbase::openDataFile(name.toStdString(), flags);
     int fd;
     do
-        fd = ::open(name.constData(), flags | O_CLOEXEC, 0666);
+        fd = ::open(name.constData(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ENXIO) // a pipe that nobody reads
+            errno = xbase::kNotRegularFile;
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = xbase::kNotRegularFile;
+        return -1;
+    }
+    (void)::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
+
+namespace
+{
 
 // Reads up to `n` bytes; 0 at the end, -1 on an error.
 ssize_t lesen(int fd, char* puffer, size_t n)
@@ -183,7 +202,7 @@ QByteArray sha256Rest(int fd, qint64* groesse = nullptr)
 
 QByteArray sha256Datei(const QString& path)
 {
-    Datei f(oeffnen(path, O_RDONLY));
+    Datei f(dateiOeffnen(path, O_RDONLY));
     if (!f.offen())
         return {};
     return sha256Rest(f.fd());
@@ -204,21 +223,19 @@ bool FileOperations::copyHashed(const QString& from, const QString& to, QByteArr
 bool DiskFiles::copyHashed(const QString& from, const QString& to, QByteArray& hash,
                            qint64& groesse) const
 {
-    // Without waiting: a pipe or device is refused below instead of being read for ever.
-    Datei quelle(oeffnen(from, O_RDONLY | O_NONBLOCK));
-    if (!quelle.offen())
-        return false;
+    // Without waiting: a pipe or device is refused instead of being read for ever.
+    Datei quelle(dateiOeffnen(from, O_RDONLY));
     struct stat st;
-    if (::fstat(quelle.fd(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!quelle.offen() || ::fstat(quelle.fd(), &st) != 0)
         return false;
     constexpr int kZiel = O_WRONLY | O_CREAT | O_TRUNC;
     const QString ordner = QFileInfo(to).absolutePath();
     struct stat vorher;
     const bool neu = ::lstat(QFile::encodeName(to).constData(), &vorher) != 0;
-    int fd = oeffnen(to, kZiel);
+    int fd = dateiOeffnen(to, kZiel);
     // Folders are made only when the first file in them fails to open.
     if (fd < 0 && ordnerAnlegen(ordner))
-        fd = oeffnen(to, kZiel);
+        fd = dateiOeffnen(to, kZiel);
     Datei ziel(fd);
     if (!ziel.offen())
         return false;
@@ -253,7 +270,7 @@ bool kopiereGeprueft(const QString& from, const QString& to, QByteArray* hash,
     bool ok = files.copyHashed(from, to, source, groesse) && !source.isEmpty();
     if (ok) {
         // The copy read back from the disk: same size and same checksum as the source.
-        Datei kopie(oeffnen(to, O_RDONLY));
+        Datei kopie(dateiOeffnen(to, O_RDONLY));
         qint64 gelesen = -1;
         ok = kopie.offen() && sha256Rest(kopie.fd(), &gelesen) == source && gelesen == groesse;
     }
@@ -268,6 +285,11 @@ bool kopiereGeprueft(const QString& from, const QString& to, QByteArray* hash,
 
 QString kopierfehlerGrund(const Kopierauftrag& a)
 {
+    struct stat st;
+    if (::lstat(QFile::encodeName(a.von).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return QStringLiteral("Die Datei ") + QDir::toNativeSeparators(a.von) +
+               QStringLiteral(" kann nicht kopiert werden: ") +
+               QString::fromStdString(xbase::errorText(xbase::kNotRegularFile)) + QLatin1Char('.');
     const QString recht = fehlendesRecht(a.von, a.nach);
     return !recht.isEmpty() ? recht
                             : QStringLiteral("Die Kopie stimmt nicht mit der Quelle überein oder "

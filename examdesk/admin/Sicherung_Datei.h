@@ -59,6 +59,12 @@ class DiskFiles final : public FileOperations
 // A folder trimmed, with '/' separators and without a closing '/'.
 QString ohneSlash(const QString& path);
 
+// Opens `path` with open(2)'s `flags` (O_CLOEXEC added; a file made gets 0666 less the umask)
+// without ever waiting: only a regular file is opened, a pipe, device or folder at the name is
+// refused with errno xbase::kNotRegularFile, so that nothing a backup or restore opens by its
+// name holds the run for ever. -1 with errno set on failure.
+int dateiOeffnen(const QString& path, int flags);
+
 // SHA-256 of the file's content as lower-case hex; empty when it cannot be read.
 QByteArray sha256Datei(const QString& path);
 

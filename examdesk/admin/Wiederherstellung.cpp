@@ -22,7 +22,9 @@
 #include <QHash>
 #include <QSet>
 #include <QStorageInfo>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace edk::admin
@@ -117,9 +119,18 @@ struct Manifest {
 Manifest manifestLesen(const QString& ordner, const QString& manifest, bool pruefen)
 {
     Manifest m;
-    QFile f(manifest);
-    if (!f.open(QIODevice::ReadOnly)) {
+    // Without waiting: a pipe at the manifest's name is refused instead of read for ever.
+    QFile f;
+    const int fd = dateiOeffnen(manifest, O_RDONLY);
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const int e = errno;
+        if (fd >= 0)
+            ::close(fd);
         m.fehler = QStringLiteral("Die Prüfsummen-Datei der Datensicherung ist nicht lesbar.");
+        if (fd < 0 && e == xbase::kNotRegularFile)
+            m.fehler += QLatin1Char(' ') + QDir::toNativeSeparators(manifest) +
+                        QStringLiteral(": ") + QString::fromStdString(xbase::errorText(e)) +
+                        QLatin1Char('.');
         return m;
     }
     const QList<QByteArray> zeilen = f.readAll().split('\n');
@@ -199,6 +210,20 @@ QStringList alleZeitraumOrdner(const QString& ordner)
     return out;
 }
 
+// The first entry of the tree `ordner` (folders before what they hold, links not followed) that
+// this user may not remove (darfUmbenennen); empty when he may remove all of it.
+QString nichtEntfernbar(const QString& ordner)
+{
+    const QString basis = BACKSLASH2PFAD(ordner);
+    QStringList verweise;
+    QStringList alle = baumEintraege(ordner, &verweise);
+    alle << verweise;
+    for (const QString& rel : alle)
+        if (const QString pfad = basis + ohneSlash(rel); !darfUmbenennen(pfad))
+            return pfad;
+    return {};
+}
+
 // Empty when this user may build the new data path beside `datenpfad` and swap it in; otherwise
 // the right that is missing, why the restore needs it and what to do.
 QString rechtZumTausch(const QString& datenpfad)
@@ -211,8 +236,6 @@ QString rechtZumTausch(const QString& datenpfad)
     const bool schreiben = fehlendesRecht({}, eltern + QStringLiteral("/.neu")).isEmpty();
     // A data path that is not there is only laid down: nothing of it is renamed.
     const bool da = QFileInfo::exists(datenpfad) || QFileInfo(datenpfad).isSymLink();
-    if (schreiben && (!da || darfUmbenennen(datenpfad)))
-        return {};
     const QString warum =
         QStringLiteral("Die Wiederherstellung baut den neuen Datenpfad neben dem alten auf, prüft "
                        "ihn und tauscht ihn erst dann durch Umbenennen gegen den alten aus, damit "
@@ -221,6 +244,29 @@ QString rechtZumTausch(const QString& datenpfad)
         "Was zu tun ist: Lassen Sie die Wiederherstellung von einem Benutzer ausführen, der "
         "dieses Recht hat (z. B. dem Verwalter des Datenordners), oder bitten Sie ihn, es Ihnen "
         "zu geben.");
+    if (schreiben && (!da || darfUmbenennen(datenpfad))) {
+        // The old data path goes whole once the new one stands: an entry this user may not
+        // remove (in a folder with the sticky bit, as the protected data folder, one of another
+        // owner) would stay behind in its hidden copy and stop every later restore.
+        const QString bleibt = da ? nichtEntfernbar(datenpfad) : QString();
+        if (bleibt.isEmpty())
+            return {};
+        const QString ordner = QFileInfo(bleibt).absolutePath();
+        if (const QString recht = fehlendesRecht({}, ordner + QLatin1Char('/')); !recht.isEmpty())
+            return recht + kCrLf + warum;
+        const bool unterordner = QFileInfo(bleibt).isDir() && !QFileInfo(bleibt).isSymLink();
+        return QStringLiteral("Der Ordner") + kCrLf + QDir::toNativeSeparators(ordner) + kCrLf +
+               besitzText(ordner) + kCrLf + QStringLiteral("ist geschützt (Sticky-Bit): ") +
+               (unterordner ? QStringLiteral("Den Ordner") : QStringLiteral("Die Datei")) + kCrLf +
+               QDir::toNativeSeparators(bleibt) + kCrLf + besitzText(bleibt) + kCrLf +
+               QStringLiteral("darf darin nur ") +
+               (unterordner ? QStringLiteral("sein") : QStringLiteral("ihr")) +
+               QStringLiteral(" Eigentümer oder der des Ordners entfernen. ") + warum +
+               QStringLiteral(" Der alte Datenpfad wird danach ganz entfernt.") + kCrLf +
+               QStringLiteral("Was zu tun ist: Lassen Sie die Wiederherstellung vom Eigentümer "
+                              "des Ordners (") +
+               eigentuemer(ordner) + QStringLiteral(") ausführen.");
+    }
     if (!schreiben)
         return QStringLiteral("Für die Wiederherstellung brauchen Sie das Schreibrecht im Ordner") +
                kCrLf + QDir::toNativeSeparators(eltern) + kCrLf + besitzText(eltern) + kCrLf +

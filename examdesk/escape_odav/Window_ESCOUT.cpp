@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 
 namespace edk::escape
 {
@@ -170,10 +171,26 @@ bool ESCOUT_WND::ZEIGPZPR()
                 QStringLiteral("Soll sie durch eine neue Kopie ersetzt werden ? "
                                "(Die Ergebnisse gehen dabei verloren.)"),
             ui::Reply::No);
-    // Each copy is written aside and renamed over its target, so no half copy is ever left.
-    for (const QString& n : exportDateien()) {
-        if (ergebnis.contains(n) && !ergebnisErsetzen)
+    QStringList erneuern;
+    for (const QString& n : exportDateien())
+        if (!ergebnis.contains(n) || ergebnisErsetzen)
+            erneuern << n;
+    // A copy this user may not replace (in a folder with the sticky bit one of another owner)
+    // stops the run before any copy is renewed, so that the copies stay one set.
+    for (const QString& n : erneuern) {
+        const QString ziel = ordner + arbeitskopie(n);
+        if (!QFileInfo::exists(ziel) && !QFileInfo(ziel).isSymLink())
             continue;
+        if (const QString warum = umbenennenVerweigert(ziel, QStringLiteral("Die ESCAPE-Ausgabe"));
+            !warum.isEmpty()) {
+            context_.ui().error(this, QString(),
+                                warum + CRLF +
+                                    QStringLiteral("Der Export-Vorgang wird abgebrochen !"));
+            return false;
+        }
+    }
+    // Each copy is written aside and renamed over its target, so no half copy is ever left.
+    for (const QString& n : erneuern) {
         const QString ziel = ordner + arbeitskopie(n);
         const QString neu = ziel + QStringLiteral(".neu");
         QFile::remove(neu);
@@ -182,7 +199,9 @@ bool ESCOUT_WND::ZEIGPZPR()
         // group's exchange folder every member may write the results into it.
         if (ok)
             wieDasErsetzte(neu, ziel);
-        ok = ok && (!QFileInfo::exists(ziel) || QFile::remove(ziel)) && QFile::rename(neu, ziel);
+        // The rename replaces the old copy in one step: it never goes before the new one stands.
+        ok = ok && std::rename(QFile::encodeName(neu).constData(),
+                               QFile::encodeName(ziel).constData()) == 0;
         if (!ok) {
             QFile::remove(neu);
             context_.ui().error(this, QString(),

@@ -311,4 +311,71 @@ TEST_F(Backup, DiskCopiesManyFilesAndRefusesAPipe)
     }
 }
 
+// A pipe at the name of a file that a backup or a restore opens (a table, its memo file, the note
+// file, a backup's manifest or a file it lists) is refused at once, naming the file and that it
+// is no regular file; nothing is changed, and the run never waits on the pipe (a watchdog frees
+// an open that would and fails the case).
+TEST_F(Backup, APipeAtAFileItOpensIsRefusedWithoutWaiting)
+{
+    QString fertig;
+    ASSERT_TRUE(sichern(SicherungsModus::Komplett, &fertig, QStringLiteral("fertig")).ok);
+    const QString pipe = QStringLiteral("keine gewöhnliche Datei");
+    struct Fall {
+        const char* was;
+        QString rohr;                  // where the pipe takes a file's place
+        std::function<QString()> lauf; // the run; its reason, empty when it succeeded
+        const char* genannt;           // what the reason names
+    };
+    const auto sicherung = [this] {
+        QString ordner;
+        const SicherungsErgebnis r = sichern(SicherungsModus::Komplett, &ordner);
+        EXPECT_TRUE(eintraege(sich).size() == 1) << eintraege(sich).join(',').toStdString();
+        return r.ok ? QString() : r.problem + QStringLiteral(": ") + r.grund;
+    };
+    const auto vollstaendig = [&] { return SICHERUNGVOLLSTAENDIG(fertig); };
+    const auto wiederherstellung = [&] {
+        const WiederherstellungsErgebnis r =
+            WIEDERHERSTELLUNG(testsupport::context(), nullptr, dp, fertig, {}, false, {}, files);
+        return r.ok ? QString() : r.problem + QStringLiteral(": ") + r.grund;
+    };
+    const Fall faelle[] = {
+        {"the backup: a table", dp + "BERUFE.DBF", sicherung, "BERUFE.DBF"},
+        {"the backup: the candidates' memo file", dp + "PRUEFUNG.FPT", sicherung, "PRUEFUNG.FPT"},
+        {"the backup: the candidate table", dp + "PRUEFUNG.DBF", sicherung, "PRUEFUNG.DBF"},
+        {"the backup's note file", sich + kHinweisDatei,
+         [&] {
+             return SICHERUNGSHINWEIS(testsupport::context(), sich, fertig) ? QString()
+                                                                            : pipe + "?";
+         },
+         "?"},
+        {"the restore's check: the manifest", fertig + kManifest, vollstaendig, "Sicherung.sha256"},
+        {"the restore: the manifest", fertig + kManifest, wiederherstellung, "Sicherung.sha256"},
+        // (named as a file the backup lacks: it is not the regular file the manifest lists)
+        {"the restore's check: a listed table", fertig + "BERUFE.DBF", vollstaendig,
+         ">BERUFE.DBF< der Datensicherung fehlt"},
+    };
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        const QString gerettet = root.path() + QStringLiteral("/gerettet");
+        ASSERT_TRUE(!QFileInfo::exists(f.rohr) || QFile::rename(f.rohr, gerettet));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(f.rohr).constData(), 0600), 0);
+        const QString vorher = schnappschuss(dp);
+        QString grund;
+        {
+            const testsupport::PipeWatchdog wache(QFile::encodeName(f.rohr).toStdString());
+            grund = f.lauf();
+            EXPECT_FALSE(wache.fired());
+        }
+        EXPECT_TRUE(grund.contains(QStringLiteral("fehlt")) || grund.contains(pipe))
+            << grund.toStdString();
+        EXPECT_EQ(grund.contains(pipe), !QByteArray(f.genannt).contains("fehlt"))
+            << grund.toStdString();
+        EXPECT_TRUE(grund.contains(QLatin1String(f.genannt))) << grund.toStdString();
+        EXPECT_TRUE(gleich(vorher, dp, {QFileInfo(f.rohr).fileName()}));
+        ASSERT_TRUE(QFile::remove(f.rohr));
+        ASSERT_TRUE(!QFileInfo::exists(gerettet) || QFile::rename(gerettet, f.rohr));
+        baumEntfernen(vorher);
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "examdesk/escape_odav/ESC_Export.h"
 #include "examdesk/escape_odav/ESC_Ordner.h"
 #include "examdesk/escape_odav/Window_ESCOUT.h"
+#include "support/other_users.h"
 #include "support/run_context.h"
 #include "ui_ESCOUT_WND.h"
 
@@ -33,6 +34,21 @@ class EscapeExport : public escapetest::EscapeTest
     void phTabellen(const QJsonObject& spec)
     {
         EscapeTest::phTabellen(QJsonDocument(spec).toJson());
+    }
+    // The piece codes, one stored candidate and the chamber's tables of a summer Teil 1.
+    void zwischenpruefungSommer()
+    {
+        SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", QString(), "Escape1",
+                           "111;112;113;114;115;");
+        SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", QString(), "Escape2",
+                           "111;112;211;212;221;222;231;232");
+        stored({{{"AVNR", "1_1"}, {"JAHR", "2024SO"}, {"BERUF", "1"}, {"PNR", "01"}}});
+        phTabellen(QJsonObject{
+            {"PHPRTEIL", QJsonArray{QJsonObject{{"PERSNUMMER", "1"},
+                                                {"PR_KREIS", "Nord"},
+                                                {"PRUEF_ART", QStringLiteral("Zwischenprüfung")},
+                                                {"JAHR", "2024"},
+                                                {"PERIODE", "SOMMER"}}}}});
     }
     static QJsonObject stueck(int bav, int intern, int pers, int n1, int n2, int n3,
                               double faktor = 0)
@@ -279,17 +295,7 @@ TEST_F(EscapeExport, WindowCopiesComparesAndNormalisesTheSeason)
 // and at every folder choice; the copies that are only read are always made fresh.
 TEST_F(EscapeExport, ResultCopyIsNeverReplacedUnasked)
 {
-    SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", QString(), "Escape1",
-                       "111;112;113;114;115;");
-    SAVEREG_EINZELWERT(testsupport::context(), nullptr, "HKCU", QString(), "Escape2",
-                       "111;112;211;212;221;222;231;232");
-    stored({{{"AVNR", "1_1"}, {"JAHR", "2024SO"}, {"BERUF", "1"}, {"PNR", "01"}}});
-    phTabellen(QJsonObject{
-        {"PHPRTEIL", QJsonArray{QJsonObject{{"PERSNUMMER", "1"},
-                                            {"PR_KREIS", "Nord"},
-                                            {"PRUEF_ART", QStringLiteral("Zwischenprüfung")},
-                                            {"JAHR", "2024"},
-                                            {"PERIODE", "SOMMER"}}}}});
+    zwischenpruefungSommer();
     const auto lesen = [&](const QString& name) {
         QFile f(ordner + name);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -342,6 +348,80 @@ TEST_F(EscapeExport, ResultCopyIsNeverReplacedUnasked)
         EXPECT_TRUE(ui->shown("Achtung", "kann exportierte Ergebnisse enthalten"));
         EXPECT_EQ(lesen("PZPRNIED.DBF"), ergebnisse);
     }
+}
+
+// Another member renews the working copies in the exchange folder, with real other users (run as
+// root): in a folder the group shares he replaces the first member's copies; in one with the
+// sticky bit, where he may not replace them, the window says so before any copy is renewed,
+// naming the copy, its owner, the missing right and who is to run it, and the copies stay as
+// they were (one set, none of them new).
+TEST_F(EscapeExport, AMemberRenewsTheCopiesOrIsToldBeforeAnyChanges)
+{
+    if (!testsupport::runsAsRoot())
+        GTEST_SKIP() << "needs root, to act as other users";
+    zwischenpruefungSommer();
+    const auto enc = [](const QString& p) { return QFile::encodeName(p); };
+    // The data path is open to every user: its rights are not what is tried here.
+    ASSERT_EQ(::chmod(enc(dp).constData(), 0777), 0);
+    for (const QString& n : QDir(dp).entryList(QDir::Files))
+        ASSERT_EQ(::chmod(enc(dp + n).constData(), 0666), 0);
+    const testsupport::PassableFor zumDatenpfad(dp);
+    const auto lesen = [&](const QString& name) {
+        QFile f(ordner + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    struct Fall {
+        const char* was;
+        mode_t mode;
+        bool eigeneErste; // the member's own copy of the first file, the first member's others
+        bool ersetzt;
+    } const faelle[] = {
+        {"a folder the group shares", 02770, false, true},
+        {"a folder with the sticky bit", 03770, false, false},
+        {"a folder with the sticky bit, the first copy the member's", 03770, true, false},
+    };
+    const testsupport::PassableFor hin(ordner);
+    for (const Fall& f : faelle) {
+        SCOPED_TRACE(f.was);
+        for (const QString& n : QDir(ordner).entryList({"PZ*"}))
+            QFile::remove(ordner + n);
+        for (const QString& n : QDir(ordner).entryList(QDir::Files)) {
+            ASSERT_EQ(::chmod(enc(ordner + n).constData(), 0644), 0);
+            const QString kopie = ordner + arbeitskopie(n);
+            QFile k(kopie);
+            ASSERT_TRUE(k.open(QIODevice::WriteOnly));
+            k.write("alt");
+            k.close();
+            const uid_t wem = f.eigeneErste && n == "PHPRBETE.DBF" ? testsupport::kSecondOtherUser
+                                                                   : testsupport::kFirstOtherUser;
+            ASSERT_EQ(::chown(enc(kopie).constData(), wem, testsupport::kSharedGroup), 0);
+            ASSERT_EQ(::chmod(enc(kopie).constData(), 0660), 0);
+        }
+        ASSERT_EQ(::chown(enc(ordner).constData(), 0, testsupport::kSharedGroup), 0);
+        ASSERT_EQ(::chmod(enc(ordner).constData(), f.mode), 0);
+        ui->boxes.clear();
+        ui->replies = {ui::Reply::Yes}; // the result copy differs from its ESCAPE file: replace it
+        {
+            const testsupport::ActingAs b(testsupport::kSecondOtherUser,
+                                          {testsupport::kSharedGroup});
+            ASSERT_TRUE(b.ok());
+            ESCOUT_WND w(testsupport::context(), nullptr);
+            w.SETUP();
+        }
+        const QString log = ui->log().join('\n');
+        for (const char* n : {"PZPRBETE.DBF", "PZPRNIED.DBF", "PZPRTEIL.FPT"})
+            EXPECT_EQ(lesen(n) == "alt", !f.ersetzt) << n << "\n" << log.toStdString();
+        EXPECT_TRUE(QDir(ordner).entryList({"*.neu"}).isEmpty());
+        if (f.ersetzt)
+            continue;
+        for (const QString& teil :
+             {QStringLiteral("darf in ihrem Ordner (geschützt durch das Sticky-Bit) nur ihr "
+                             "Eigentümer"),
+              QStringLiteral("Eigentümer: nobody"), ordner + QStringLiteral("PZPR"),
+              QStringLiteral("Was zu tun ist: Lassen Sie die ESCAPE-Ausgabe vom Eigentümer")})
+            EXPECT_TRUE(log.contains(teil)) << log.toStdString();
+    }
+    ASSERT_EQ(::chmod(enc(ordner).constData(), 0755), 0);
 }
 
 TEST_F(EscapeExport, WithoutPieceCodesThePieceWindowOpens)
