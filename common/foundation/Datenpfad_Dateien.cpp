@@ -123,14 +123,22 @@ QString umbenennenVerweigert(const QString& path, const QString& lauf)
     const QString ordner = QFileInfo(QDir::cleanPath(path)).absolutePath();
     if (const QString recht = fehlendesRecht({}, ordner + QLatin1Char('/')); !recht.isEmpty())
         return recht;
-    return QStringLiteral("Die Datei") + kCrLf + QDir::toNativeSeparators(path) + kCrLf +
-           besitzText(path) + kCrLf +
-           QStringLiteral("darf in ihrem Ordner (geschützt durch das Sticky-Bit) nur ihr "
-                          "Eigentümer oder der Eigentümer des Ordners umbenennen. ") +
-           lauf + QStringLiteral(" ersetzt sie durch Umbenennen.") + kCrLf +
+    // A folder (a backup's, a period's) is named as such, in the same words.
+    const bool istOrdner = QFileInfo(path).isDir();
+    return (istOrdner ? QStringLiteral("Der Ordner") : QStringLiteral("Die Datei")) + kCrLf +
+           QDir::toNativeSeparators(path) + kCrLf + besitzText(path) + kCrLf +
+           (istOrdner ? QStringLiteral("darf in seinem Ordner (geschützt durch das Sticky-Bit) "
+                                       "nur sein Eigentümer oder der Eigentümer des Ordners "
+                                       "umbenennen. ")
+                      : QStringLiteral("darf in ihrem Ordner (geschützt durch das Sticky-Bit) "
+                                       "nur ihr Eigentümer oder der Eigentümer des Ordners "
+                                       "umbenennen. ")) +
+           lauf + (istOrdner ? QStringLiteral(" ersetzt ihn") : QStringLiteral(" ersetzt sie")) +
+           QStringLiteral(" durch Umbenennen.") + kCrLf +
            QStringLiteral("Was zu tun ist: Lassen Sie ") + lauf.left(1).toLower() + lauf.mid(1) +
-           QStringLiteral(" vom Eigentümer der Datei (") + eigentuemer(path) +
-           QStringLiteral(") ausführen.");
+           (istOrdner ? QStringLiteral(" vom Eigentümer des Ordners (")
+                      : QStringLiteral(" vom Eigentümer der Datei (")) +
+           eigentuemer(path) + QStringLiteral(") ausführen.");
 }
 
 bool darfUmbenennen(const QString& path)

@@ -147,8 +147,10 @@ TEST_F(ProtectedMember, ABackupThatMayNotReplaceAnotherMembersFolderSaysSoFirst)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(kopiert, 0);
     for (const QString& teil :
-         {ohneSlash(backup), QStringLiteral("Sticky-Bit"), QStringLiteral("Eigentümer: nobody"),
-          QStringLiteral("Was zu tun ist: Lassen Sie die Datensicherung vom Eigentümer")})
+         {QStringLiteral("Der Ordner"), ohneSlash(backup), QStringLiteral("Sticky-Bit"),
+          QStringLiteral("Eigentümer: nobody"),
+          QStringLiteral("Was zu tun ist: Lassen Sie die Datensicherung vom Eigentümer des "
+                         "Ordners")})
         EXPECT_TRUE(r.grund.contains(teil)) << r.grund.toStdString();
     EXPECT_EQ(eintraege(sich), vorher);
     QString out;
