@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -369,6 +370,21 @@ QString arbeitsname(const QString& fileName)
 {
     const QFileInfo ziel(fileName);
     return ziel.path() + QStringLiteral("/~") + ziel.fileName() + QStringLiteral(".tmp");
+}
+
+int arbeitsdateiAbschliessen(const QString& arbeit, const QString& ziel, bool uebergeben)
+{
+    if (uebergeben) {
+        std::error_code ec;
+        std::filesystem::rename(QFile::encodeName(arbeit).toStdString(),
+                                QFile::encodeName(ziel).toStdString(), ec);
+        if (!ec)
+            return 0;
+        QFile::remove(arbeit);
+        return ec.value();
+    }
+    QFile::remove(arbeit);
+    return 0;
 }
 
 bool DATEI_ERSETZEN(edk::RunContext& context, QWidget* owner, const QByteArray& text,

@@ -46,6 +46,12 @@ inline bool WRITE_STREAM(edk::RunContext& context, QWidget* owner, const char* t
 // "~" + its name + ".tmp" in the same folder.
 QString arbeitsname(const QString& fileName);
 
+// Ends a file that a run built entry by entry under the working name `arbeit` (arbeitsname of
+// `ziel`): with `uebergeben` it takes the name `ziel`; otherwise, and when that rename fails, the
+// working file goes, so that no file without its last entry is handed out. Gives 0, or the
+// rename's error number (the caller's box names `ziel` and why).
+int arbeitsdateiAbschliessen(const QString& arbeit, const QString& ziel, bool uebergeben);
+
 // Replaces the content of `fileName` with `text` (unchanged bytes): written beside it under a
 // working name (arbeitsname) and renamed onto it when every byte was written, so
 // that the file is either as it was or whole. A failure shows the writer's box, naming

@@ -67,22 +67,19 @@ QString gezeigterWert(const QString& wert, qsizetype hoechstens)
 {
     QString out;
     qsizetype gezeigt = 0;
-    for (qsizetype i = 0; i < wert.size(); ++i) {
-        if (gezeigt == hoechstens)
-            return out + QStringLiteral("...");
-        ++gezeigt;
-        char32_t u = wert[i].unicode();
-        qsizetype laenge = 1;
-        if (wert[i].isHighSurrogate() && i + 1 < wert.size() && wert[i + 1].isLowSurrogate()) {
-            u = QChar::surrogateToUcs4(wert[i], wert[i + 1]);
-            laenge = 2;
+    bool gekuerzt = false;
+    jedesZeichen(wert, [&](char32_t u, qsizetype i, qsizetype laenge) {
+        if (gezeigt == hoechstens) {
+            gekuerzt = true;
+            return false;
         }
+        ++gezeigt;
         out += zeichenart(u) == Zeichenart::Text
                    ? wert.mid(i, laenge)
                    : QLatin1Char('[') + zeichenCode(u) + QLatin1Char(']');
-        i += laenge - 1;
-    }
-    return out;
+        return true;
+    });
+    return gekuerzt ? out + QStringLiteral("...") : out;
 }
 
 Textmarke textmarke(QByteArrayView b)

@@ -45,6 +45,23 @@ bool nameFehlt(const QString& name);
 // The finding for a row without a name ("kein Name angegeben"); the caller names the row.
 QString nameBefund();
 
+// The characters of `t` one by one, a surrogate pair as one: f(code, position, length) returns
+// whether to go on.
+template <class F> void jedesZeichen(const QString& t, F&& f)
+{
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        char32_t u = t[i].unicode();
+        qsizetype laenge = 1;
+        if (t[i].isHighSurrogate() && i + 1 < t.size() && t[i + 1].isLowSurrogate()) {
+            u = QChar::surrogateToUcs4(t[i], t[i + 1]);
+            laenge = 2;
+        }
+        if (!f(u, i, laenge))
+            return;
+        i += laenge - 1;
+    }
+}
+
 // The kind of a character in a text that came from a file.
 enum class Zeichenart { Text, Umbruch, Steuer, Unlesbar };
 // A line break (CR, LF, the Unicode line and paragraph separators), another control character

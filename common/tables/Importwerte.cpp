@@ -6,29 +6,13 @@ namespace tables
 {
 
 using edk::gezeigterWert;
+using edk::jedesZeichen;
 using edk::Zeichenart;
 using edk::zeichenart;
 using edk::zeichenCode;
 
 namespace
 {
-
-// The characters of `t` one by one, a surrogate pair as one: f(code, position, length) returns
-// whether to go on.
-template <class F> void jedesZeichen(const QString& t, F&& f)
-{
-    for (qsizetype i = 0; i < t.size(); ++i) {
-        char32_t u = t[i].unicode();
-        qsizetype laenge = 1;
-        if (t[i].isHighSurrogate() && i + 1 < t.size() && t[i + 1].isLowSurrogate()) {
-            u = QChar::surrogateToUcs4(t[i], t[i + 1]);
-            laenge = 2;
-        }
-        if (!f(u, i, laenge))
-            return;
-        i += laenge - 1;
-    }
-}
 
 qsizetype ohneEndblanks(const QString& t)
 {

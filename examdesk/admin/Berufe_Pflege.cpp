@@ -22,11 +22,11 @@ namespace edk::admin
 
 namespace
 {
-const QString kCrLf = QStringLiteral("\r\n");
 
+// One problem of a run over the period folders, as one line of its box and protocol.
 QString problem(const QString& erste, const QString& pfad, const QString& dritte)
 {
-    return erste + kCrLf + pfad + kCrLf + dritte + kCrLf;
+    return erste + pfad + QLatin1Char(' ') + dritte;
 }
 
 // The "Tabellen" and "PDF" folders of every period folder, as (base folder, entry) pairs.
@@ -42,7 +42,7 @@ QStringList periodenEintraege(const QString& pfad)
 
 // The "Tabellen" folders, then the "PDF" folders, of every entry of `pfad` that begins with "20";
 // an entry without one adds a "wechseln!" problem.
-QStringList basisOrdner(const QString& pfad, QString& probleme)
+QStringList basisOrdner(const QString& pfad, QStringList& probleme)
 {
     QStringList out;
     for (const QString& unter : {QStringLiteral("Tabellen"), QStringLiteral("PDF")})
@@ -127,7 +127,7 @@ bool DIRRENAMESTRUC(RunContext& context, QWidget* owner, const QString& pfadIn,
                     const QString& altKurz, const QString& neuKurz, const QString& folge)
 {
     const QString pfad = BACKSLASH2PFAD(pfadIn);
-    QString probleme;
+    QStringList probleme;
     const QStringList basen = basisOrdner(pfad, probleme);
     int angelegt = 0, umbenannt = 0;
     for (const QString& basis : basen) {
@@ -184,13 +184,9 @@ bool DIRRENAMESTRUC(RunContext& context, QWidget* owner, const QString& pfadIn,
         QLatin1Char('>') + folge + QLatin1Char('_') + altKurz + QLatin1Char('<');
     if (!probleme.isEmpty()) {
         // One line per problem, and no more of them than a box shows: every period can fail.
-        const QStringList zeilen = probleme.split(kCrLf, Qt::SkipEmptyParts);
-        QStringList einzeln;
-        for (qsizetype i = 0; i + 2 < zeilen.size(); i += 3)
-            einzeln << zeilen[i] + zeilen[i + 1] + QLatin1Char(' ') + zeilen[i + 2];
         context.ui().information(
             owner, caption,
-            kastenListe(context, owner, QStringLiteral("Ordner"), caption, einzeln));
+            kastenListe(context, owner, QStringLiteral("Ordner"), caption, probleme));
         return false;
     }
     QString text;
@@ -217,7 +213,7 @@ bool DIRREMOVESTRUC(RunContext& context, QWidget* owner, const QString& pfadIn, 
                     const QString& folge)
 {
     const QString pfad = BACKSLASH2PFAD(pfadIn);
-    QString probleme;
+    QStringList probleme;
     for (const QString& basis : basisOrdner(pfad, probleme)) {
         const QString ordner = pfadInnerhalb(basis, folge + QLatin1Char('_') + kurz);
         if (ordner.isEmpty() || !QFileInfo(ordner).isDir() || QFileInfo(ordner).isSymLink()) {
@@ -238,7 +234,10 @@ bool DIRREMOVESTRUC(RunContext& context, QWidget* owner, const QString& pfadIn, 
                                      QStringLiteral("< wurden mit dem gesamten Inhalt entfernt."));
         return true;
     }
-    context.ui().information(owner, QStringLiteral("Ordner entfernen"), probleme);
+    // One line per problem, and no more of them than a box shows: every period can fail.
+    const QString caption = QStringLiteral("Ordner entfernen");
+    context.ui().information(
+        owner, caption, kastenListe(context, owner, QStringLiteral("Ordner"), caption, probleme));
     return false;
 }
 

@@ -23,7 +23,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <filesystem>
 
 namespace edk::escape
 {
@@ -243,20 +242,16 @@ class OdavLauf
     // failed write, it goes.
     void dateiAbschliessen()
     {
-        if (e_.geschrieben > 0 && !e_.dateiFehler) {
-            std::error_code ec;
-            std::filesystem::rename(QFile::encodeName(arbeit_).toStdString(),
-                                    QFile::encodeName(e_.datei).toStdString(), ec);
-            if (!ec) {
-                e_.dateiAngelegt = true;
-                return;
-            }
+        const bool uebergeben = e_.geschrieben > 0 && !e_.dateiFehler;
+        if (const int fehler = arbeitsdateiAbschliessen(arbeit_, e_.datei, uebergeben);
+            fehler != 0) {
             umbenennenFehler_ = true;
-            DOS_ERRORBOX(context_, owner_, dosFehlerAusErrno(ec.value(), e_.datei), e_.datei,
+            DOS_ERRORBOX(context_, owner_, dosFehlerAusErrno(fehler, e_.datei), e_.datei,
                          QStringLiteral("Die ODAV-Export-Datei konnte nicht vollständig "
                                         "geschrieben werden und wurde entfernt."));
+            return;
         }
-        QFile::remove(arbeit_);
+        e_.dateiAngelegt = uebergeben;
     }
 
     void kandidaten()

@@ -7,6 +7,7 @@
 #include "common/foundation/Funktionen_REG.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/Importzeile.h"
+#include "common/foundation/Kastenliste.h"
 #include "common/foundation/Keine_Ausgabe.h"
 #include "common/grading/Gruppe.h"
 #include "common/grading/Tabellenadapter.h"
@@ -200,6 +201,13 @@ QString csvBlock(const Satz& rec, const Ergebnismatrix& m, const QString& period
     return out;
 }
 
+QString ausgelassenKasten(RunContext& context, QWidget* owner, const QString& kopf,
+                          const QStringList& ausgelassen)
+{
+    return kopf + kCrLf +
+           kastenListe(context, owner, QStringLiteral("Ergebnisexport"), kopf, ausgelassen);
+}
+
 CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzugang& db,
                            const CsvAuftrag& a, const std::function<void(int)>& zwischen,
                            CancelToken* cancel)
@@ -339,10 +347,12 @@ CsvErgebnis ERGEBNISEXPORT(edk::RunContext& context, QWidget* owner, Tabellenzug
                           QStringLiteral("Prüfling des eingestellten Berufs Ergebnisse für Teil ") +
                           (a.teil2 ? QStringLiteral("2") : QStringLiteral("1")) +
                           QStringLiteral(".")
-                    : QStringLiteral("Kein Prüfling wurde ausgegeben, ein gespeicherter Wert "
-                                     "enthält ein Steuerzeichen (bitte im Prüfling "
-                                     "korrigieren):") +
-                          kCrLf + res.ausgelassen.join(kCrLf));
+                    : ausgelassenKasten(context, owner,
+                                        QStringLiteral("Kein Prüfling wurde ausgegeben, ein "
+                                                       "gespeicherter Wert enthält ein "
+                                                       "Steuerzeichen (bitte im Prüfling "
+                                                       "korrigieren):"),
+                                        res.ausgelassen));
         return res;
     }
     res.datei = datei;

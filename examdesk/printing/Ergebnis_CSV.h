@@ -60,6 +60,12 @@ struct CsvErgebnis {
     bool abgebrochen = false;
 };
 
+// The candidates left out for a stored control character (CsvErgebnis::ausgelassen) for a box,
+// under `kopf`: the first few and a count of the others, the whole list in a protocol
+// (kastenListe).
+QString ausgelassenKasten(edk::RunContext& context, QWidget* owner, const QString& kopf,
+                          const QStringList& ausgelassen);
+
 // The export run without the window's boxes of the end: writes the file and reports. A file that
 // cannot be written is named with the reason, once, by the write's own box; a run that found no
 // candidate with results says so in one box (a cancelled one leaves that to the window) and writes

@@ -115,9 +115,12 @@ void ERGEB_WND::PSHOK()
     const QString ausgelassen =
         last_.ausgelassen.isEmpty()
             ? QString()
-            : QStringLiteral("\r\n\r\nNicht ausgegeben (ein gespeicherter Wert enthält ein "
-                             "Steuerzeichen, bitte im Prüfling korrigieren):\r\n") +
-                  last_.ausgelassen.join(QStringLiteral("\r\n"));
+            : QStringLiteral("\r\n\r\n") +
+                  ausgelassenKasten(context_, this,
+                                    QStringLiteral("Nicht ausgegeben (ein gespeicherter Wert "
+                                                   "enthält ein Steuerzeichen, bitte im Prüfling "
+                                                   "korrigieren):"),
+                                    last_.ausgelassen);
     if (last_.ok) {
         if (ui_->ODCCHK1->isChecked() && QFileInfo::exists(last_.datei) && oeffnen)
             oeffnen(this, last_.datei);

@@ -19,7 +19,6 @@
 #include "platform/ui/ui.h"
 
 #include <QFileInfo>
-#include <filesystem>
 
 namespace edk::xhw
 {
@@ -713,13 +712,8 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
         dateiFehler = !appendBytes(context_, owner_, arbeit, XHW_Export::ende(), false);
     // A failed write has told its own box; a failed rename is told below with its reason. A
     // file without a candidate is no result file: it is not handed out.
-    std::error_code umbenannt;
-    if (!dateiFehler && geschrieben > 0) {
-        std::filesystem::rename(arbeit.toStdString(), CDATEI.toStdString(), umbenannt);
-        dateiFehler = bool(umbenannt);
-    }
-    if (dateiFehler || geschrieben == 0)
-        QFile::remove(arbeit);
+    const int umbenannt = arbeitsdateiAbschliessen(arbeit, CDATEI, !dateiFehler && geschrieben > 0);
+    dateiFehler = dateiFehler || umbenannt != 0;
     tab.reset();
     fenster_.setLaeuft(false);
 
@@ -739,8 +733,8 @@ void XHW_Export::PSHOK(const ExportAuftrag& a, QString& exportPfad, const QStrin
         fenster_.protokollVorhanden();
     }
 
-    if (umbenannt) {
-        DOS_ERRORBOX(context_, owner_, dosFehlerAusErrno(umbenannt.value(), CDATEI), CDATEI,
+    if (umbenannt != 0) {
+        DOS_ERRORBOX(context_, owner_, dosFehlerAusErrno(umbenannt, CDATEI), CDATEI,
                      QStringLiteral("Die Ergebnis-Export-Datei konnte nicht vollständig "
                                     "geschrieben werden und wurde entfernt."));
     } else if (dateiFehler) {

@@ -39,6 +39,11 @@ void giveModeOf(int fd, const std::string& belongsTo, const std::string& folder)
     errno = saved;
 }
 
+std::string folderOf(const std::filesystem::path& file)
+{
+    return file.parent_path().empty() ? std::string(".") : file.parent_path().string();
+}
+
 void giveModeOfPath(const std::string& path, const std::string& belongsTo,
                     const std::string& folder)
 {

@@ -9,11 +9,15 @@
 // cannot give a file (not one of his groups) stays the group the system gave it.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 
 namespace xbase
 {
+
+// The folder `file` stands in ("." for a bare name).
+std::string folderOf(const std::filesystem::path& file);
 
 // Opens `path` with `flags` | O_CREAT; a file the call makes is given the mode and group of
 // `belongsTo` (see above). A name that stands already is opened as openDataFile opens it.

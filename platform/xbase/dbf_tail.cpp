@@ -105,6 +105,14 @@ bool keepAside(int fd, const std::string& path, uint64_t from, uint64_t to, std:
         }
         at += n;
     }
+    // The rest is on the disk before the table lets go of it: a power cut after the table's end
+    // was cut never takes its only copy.
+    if (failing("count.rest.sync") || io::fsync(out) != 0) {
+        why = "die Datei " + name +
+              " kann nicht auf den Datenträger gebracht werden: " + errorText(errno);
+        (void)::unlink(name.c_str());
+        return false;
+    }
     kept = name;
     return true;
 }

@@ -11,9 +11,10 @@
 // records on file, and no shared writer may go on; the count becomes the whole records on file.
 //
 // In both cases what follows the last whole record and is no record (a cut record, bytes that do
-// not begin with a deletion flag) is kept aside before the file ends behind that record with
-// the end mark 0x1A again: it goes into a file of its own beside the table, "<table>.REST" (or
-// "<table>.REST2", ... when that name is taken), which the program never removes.
+// not begin with a deletion flag) is kept aside, on the disk, before the file ends behind that
+// record with the end mark 0x1A again: it goes into a file of its own beside the table,
+// "<table>.REST" (or "<table>.REST2", ... when that name is taken), which the program never
+// removes.
 #pragma once
 
 #include <cstdint>

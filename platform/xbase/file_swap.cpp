@@ -193,11 +193,6 @@ bool syncPath(const std::string& path, bool folder)
     return ok;
 }
 
-std::string folderOf(const fs::path& file)
-{
-    return file.parent_path().empty() ? std::string(".") : file.parent_path().string();
-}
-
 // Brings a whole new folder to the disk: every file and folder in it (one sync of its file
 // system) and its own names.
 bool syncTree(const std::string& path)
@@ -282,7 +277,7 @@ bool SwapRecord::create(const std::string& file, Error& err, SwapSubject subject
     // reads a record that is not yet filled. A file without a name leaves nothing behind when
     // the run ends before; a share that cannot make one gets a working name of this process.
     const fs::path p(path_);
-    const std::string folder = p.parent_path().empty() ? "." : p.parent_path().string();
+    const std::string folder = folderOf(p);
     workPath_.clear();
     fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd_ >= 0) {

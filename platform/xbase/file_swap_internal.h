@@ -17,8 +17,6 @@ inline constexpr LockRange kRecordLock{0, 1};
 
 // The last part of `file`, separators at its end aside: the name a record is named after.
 std::string subjectNameOf(const std::string& file);
-// The folder of `file` ("." for a bare name).
-std::string folderOf(const std::filesystem::path& file);
 
 // Marks `out` as damaged for `why`, with the record's `path` in its message.
 void setDamaged(SwapRecordContents& out, const std::string& path, const std::string& why);

@@ -4,6 +4,7 @@
 #include "platform/xbase/file_swap_internal.h"
 #include "platform/xbase/file_swap_names.h"
 
+#include "platform/xbase/data_file.h"
 #include "platform/xbase/dbf_format.h"
 #include "platform/xbase/fault.h"
 #include "platform/xbase/file_lock.h"

@@ -24,12 +24,6 @@ enum class Way {
     InPlace, // rewritten in place under the mark
 };
 
-std::string folderOf(const std::string& path)
-{
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    return folder.empty() ? std::string(".") : folder.string();
-}
-
 // Whether this user may rename a new file over the file `st` at `path`: a regular file under
 // one name (a link is followed by writing through it, and a second name would keep the old
 // file), in a folder he may write, where a folder with the sticky bit lets only the owner of

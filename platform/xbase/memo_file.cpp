@@ -334,6 +334,17 @@ dbt3 : {
 }
 }
 
+bool MemoFile::readForCopy(uint32_t block, std::string& out, Error& err) const
+{
+    bool cut = false;
+    if (read(block, out, err, &cut) || cut)
+        return true;
+    if (!lost(block))
+        return false;
+    out.clear();
+    return true;
+}
+
 bool MemoFile::cutEndAt(uint64_t at) const
 {
     std::string tail(kCutEnd.size(), '\0');

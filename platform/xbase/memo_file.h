@@ -75,6 +75,10 @@ class MemoFile
     // note that lost its end mark (none up to the end of the file, or the end a cut note got)
     // is refused as cut (CorruptMemo, `*cut` set), with what is left of it in `out`.
     bool read(uint32_t block, std::string& out, Error& err, bool* cut = nullptr) const;
+    // The note at `block` for a copy of its record (pack, sort, append from another table): a
+    // lost note (lost()) comes out empty, a cut one with what is left of it (the copy gives it
+    // its end again); true for both. Any other note that cannot be read fails as read() does.
+    bool readForCopy(uint32_t block, std::string& out, Error& err) const;
     // Stores `text`; `block` is the memo's current block (0 = none) and receives the new one
     // (0 for an empty text).
     bool write(uint32_t& block, std::string_view text, Error& err);

@@ -196,7 +196,8 @@ void NtxTree::writeHeader()
 namespace
 {
 
-// The pages of a tree of `n` keys with at most `maxItem` keys a page, cut as build() cuts them.
+// The pages of a tree of `n` keys with at most `maxItem` keys a page, cut as writePages() cuts
+// them.
 uint64_t pagesFor(size_t n, size_t maxItem)
 {
     uint64_t pages = 0;

@@ -97,16 +97,12 @@ bool Table::memoForCopy(int field, std::string& utf8, Error& err) const
         return true;
     uint32_t block = 0;
     // A note that cannot be read is one of a memo field with a memo file (getMemo checked).
+    std::string raw;
     if (e.code == ErrorCode::CorruptMemo && memo_.isOpen() &&
-        memoPointer(rec_.data() + offsets_[size_t(field)], fields_[size_t(field)].length, block)) {
-        if (memo_.lost(block)) {
-            utf8.clear();
-            return true;
-        }
-        bool cut = false;
-        std::string rest;
-        if (!memo_.read(block, rest, e, &cut) && cut)
-            return true; // `utf8` holds the rest getMemo read
+        memoPointer(rec_.data() + offsets_[size_t(field)], fields_[size_t(field)].length, block) &&
+        memo_.readForCopy(block, raw, e)) {
+        utf8 = sys::toUtf8(raw, cp_);
+        return true;
     }
     err = e;
     return false;

@@ -327,16 +327,9 @@ bool Table::packInto(const std::string& tag, Error& err)
             bool ok = memoPointer(p, f.length, b);
             if (!ok)
                 err.set(ErrorCode::CorruptMemo, "Der Memoverweis ist beschädigt.");
-            bool cut = false;
-            ok = ok && memo_.read(b, text, err, &cut);
             // A lost note (its pointer in the header or past the end) is gone: the pack
             // empties its pointer. A cut one keeps what is left of it, with its end again.
-            if (!ok && memoPointer(p, f.length, b) && memo_.lost(b)) {
-                text.clear();
-                ok = true;
-            } else if (!ok && cut) {
-                ok = true;
-            }
+            ok = ok && memo_.readForCopy(b, text, err);
             if (ok && failAt("pack.memo")) {
                 err.set(ErrorCode::WriteFailed, "Schreibfehler in der Memodatei.");
                 ok = false;

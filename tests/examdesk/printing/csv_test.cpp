@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 
 using namespace printingtest;
 using edk::printing::ERGEB_WND;
@@ -405,4 +406,43 @@ TEST_F(CsvTest, EveryCandidateLeftOutForAControlCharacterGivesNoFileAndNamesThem
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(
         QDir(testsupport::context().tempFolder()).entryList(QDir::Files | QDir::System).isEmpty());
+}
+
+// A box never grows with the data: of many candidates left out for a stored control character,
+// the closing box names the first few and counts the others, and a protocol lists them all; at
+// the end of a run that wrote nothing as of one that wrote a file.
+TEST_F(CsvTest, ManyLeftOutCandidatesAreCountedInTheBoxAndListedInAProtocol)
+{
+    for (int i = 1; i <= 12; ++i)
+        kandidat(
+            teil1(QStringLiteral("Steuer%1, Stella").arg(i) + QChar(0x01), QString::number(i)));
+    indizieren();
+    const auto kasten = [&](const QString& caption) {
+        SCOPED_TRACE(caption.toStdString());
+        QString text;
+        for (const ui::ShownBox& b : ui->boxes)
+            if (b.caption == caption)
+                text = b.text;
+        ASSERT_FALSE(text.isEmpty()) << log().toStdString();
+        EXPECT_LE(text.count(QStringLiteral("\r\n")), 20) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Steuer1, Stella[0x01]"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Steuer12, Stella"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("... und 2 weitere (siehe Protokoll)")))
+            << text.toStdString();
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("Protokoll: ([^\r\n]+)")).match(text);
+        ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+        QFile protokoll(m.captured(1));
+        ASSERT_TRUE(protokoll.open(QIODevice::ReadOnly)) << m.captured(1).toStdString();
+        EXPECT_TRUE(protokoll.readAll().contains("Steuer12, Stella[0x01]"));
+        protokoll.close();
+        QFile::remove(m.captured(1));
+    };
+    EXPECT_TRUE(exportiere(false).isEmpty());
+    kasten(QStringLiteral("Keine Ausgabe"));
+    kandidat(teil1(QStringLiteral("Gut, Anna"), QStringLiteral("13")));
+    indizieren();
+    ui->boxes.clear();
+    EXPECT_FALSE(exportiere(false).isEmpty());
+    kasten(QStringLiteral("Fertig"));
 }

@@ -1,6 +1,7 @@
 // The box after a trade area's folders were laid down or renamed says what was done with the
 // folders' full names: a new area's folders are made, not renamed; a data path without periods
-// gets none; and a list of problems, one per period folder, never grows past what a box shows.
+// gets none; and a list of problems, one per period folder, never grows past what a box shows,
+// when the folders are laid down as when they are removed.
 #include "common/foundation/Kastenliste.h"
 #include "examdesk/admin/Berufe_Pflege.h"
 #include "examdesk/admin/admin_fixture.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 
 using namespace edk::admin;
 
@@ -64,8 +66,9 @@ TEST_F(FolderWords, TheBoxSaysWhatWasMadeOrRenamedWithTheFullNames)
         }
 }
 
-// Forty periods whose folders cannot be entered: the box names ten problems, one per line, counts
-// the others and names the protocol that lists them all.
+// Forty periods whose folders cannot be entered, when an area's folders are laid down and when
+// they are removed: the box names ten problems, one per line, counts the others and names the
+// protocol that lists them all.
 TEST_F(FolderWords, AProblemPerPeriodNeverMakesTheBoxGrow)
 {
     testsupport::TempDir pfad, temp;
@@ -73,20 +76,38 @@ TEST_F(FolderWords, AProblemPerPeriodNeverMakesTheBoxGrow)
     for (int j = 2000; j < 2020; ++j)
         for (const char* s : {"SO", "WI"})
             QDir().mkpath(pfad.path() + QStringLiteral("/%1%2").arg(j).arg(QLatin1String(s)));
-    ui->boxes.clear();
-    EXPECT_FALSE(DIRRENAMESTRUC(testsupport::context(), nullptr, pfad.path() + "/", QString(),
-                                QStringLiteral("InfSys"), QStringLiteral("9")));
-    ASSERT_EQ(ui->boxes.size(), 1u);
-    const QStringList zeilen = ui->boxes[0].text.split(QStringLiteral("\r\n"));
-    EXPECT_EQ(zeilen.size(), edk::kKastenZeilen + 2) << ui->boxes[0].text.toStdString();
-    EXPECT_TRUE(zeilen.value(0).startsWith(QStringLiteral("* Konnte nicht in den Ordner ")));
-    EXPECT_TRUE(zeilen.value(0).endsWith(QStringLiteral(" wechseln!")));
-    EXPECT_EQ(zeilen.value(edk::kKastenZeilen),
-              QStringLiteral("... und 70 weitere (siehe Protokoll)"));
-    ASSERT_TRUE(zeilen.last().startsWith(QStringLiteral("Protokoll: ")));
-    QFile f(zeilen.last().mid(11));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll().count("wechseln!"), 80);
+    const QString p = pfad.path() + "/";
+    const struct {
+        const char* name;
+        std::function<bool()> lauf;
+    } laeufe[] = {
+        {"lay down",
+         [&] {
+             return DIRRENAMESTRUC(testsupport::context(), nullptr, p, QString(),
+                                   QStringLiteral("InfSys"), QStringLiteral("9"));
+         }},
+        {"remove",
+         [&] {
+             return DIRREMOVESTRUC(testsupport::context(), nullptr, p, QStringLiteral("InfSys"),
+                                   QStringLiteral("9"));
+         }},
+    };
+    for (const auto& l : laeufe) {
+        SCOPED_TRACE(l.name);
+        ui->boxes.clear();
+        EXPECT_FALSE(l.lauf());
+        ASSERT_EQ(ui->boxes.size(), 1u);
+        const QStringList zeilen = ui->boxes[0].text.split(QStringLiteral("\r\n"));
+        EXPECT_EQ(zeilen.size(), edk::kKastenZeilen + 2) << ui->boxes[0].text.toStdString();
+        EXPECT_TRUE(zeilen.value(0).startsWith(QStringLiteral("* Konnte nicht in den Ordner ")));
+        EXPECT_TRUE(zeilen.value(0).endsWith(QStringLiteral(" wechseln!")));
+        EXPECT_EQ(zeilen.value(edk::kKastenZeilen),
+                  QStringLiteral("... und 70 weitere (siehe Protokoll)"));
+        ASSERT_TRUE(zeilen.last().startsWith(QStringLiteral("Protokoll: ")));
+        QFile f(zeilen.last().mid(11));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll().count("wechseln!"), 80);
+    }
 }
 
 } // namespace

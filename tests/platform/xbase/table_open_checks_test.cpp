@@ -337,8 +337,9 @@ TEST(CountBeyondTheRecords, TheFirstOpenThatHoldsTheTableAlonePutsItRight)
 // Each write of the repair failing, at the start's check and at an exclusive open: the count
 // that cannot be written leaves the table as it was (and no rest file behind), for the next look
 // to put right, and the open reads the records on file all the same; a rest that cannot be kept
-// aside stays in the table, which is counted right all the same; an end that cannot be set
-// leaves the rest kept and the count right. Each says what could not be done.
+// aside (or not brought to the disk) stays in the table, which is counted right all the same;
+// an end that cannot be set leaves the rest kept and the count right. Each says what could not
+// be done.
 TEST(CountBeyondTheRecords, AFailingStepLosesNothing)
 {
     struct Case {
@@ -350,6 +351,7 @@ TEST(CountBeyondTheRecords, AFailingStepLosesNothing)
     const Case cases[] = {
         {"count.header", false, false, true},
         {"count.rest", true, false, true},
+        {"count.rest.sync", true, false, true},
         {"count.end", true, true, true},
     };
     // Returns what the way said of the failure.
