@@ -1,4 +1,5 @@
 // The table functions' engine over platform/xbase.
+#include "common/foundation/Datenpfad_Dateien.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/RunTables.h"
@@ -190,7 +191,23 @@ class XDb final : public Db
     bool discardAppended() override { return t_->discardAppended(err_); }
     bool deleteRecord() override { return t_->deleteRecord(err_); }
     bool flush() override { return t_->flush(err_); }
-    bool pack() override { return t_->pack(err_); }
+    // A pack puts its new files in place of the table's by renaming: where this user may not
+    // rename one of them (a folder with the sticky bit, another owner's file), it is refused
+    // before it starts, naming the file, its owner and who is to run it.
+    bool pack() override
+    {
+        for (const std::string& f : {t_->path(), t_->memoPath()}) {
+            if (f.empty())
+                continue;
+            const QString why =
+                edk::umbenennenVerweigert(q(f), QStringLiteral("Das Packen der Tabelle"));
+            if (!why.isEmpty()) {
+                err_.set(xbase::ErrorCode::AccessDenied, why.toStdString());
+                return false;
+            }
+        }
+        return t_->pack(err_);
+    }
 
     bool createIndex(const QString& path, const QString& keyExpr,
                      const std::function<void(uint32_t)>& progress) override

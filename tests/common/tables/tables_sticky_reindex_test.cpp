@@ -236,4 +236,59 @@ TEST(StickyReindexOwner, AnIndexFileTheRunMayNotRemoveFollowsThePack)
     EXPECT_EQ(keys, (QStringList{"P-1@1", "P-2@2"}));
 }
 
+// Every pack (a candidate's removal, the examiners', the users', the weightings') goes through
+// the engine's table: a member who may not rename the owner's table in the protected set-up is
+// refused before the pack starts, told the file, its owner and who is to run it; the table keeps
+// every record, its deleted one too.
+TEST(StickyPack, AMembersPackIsRefusedBeforeItStartsWithFileAndOwner)
+{
+    if (!testsupport::runsAsRoot())
+        GTEST_SKIP() << "needs root, to act as other users";
+    testtables::DataPathEnv env;
+    ui::ScopedUi ui;
+    edk::RunContext& context = testsupport::context();
+    const QString dp = env.dp;
+    ASSERT_TRUE(DATENPFADEINRICHTEN(context, nullptr)) << ui->log().join("\n").toStdString();
+    {
+        std::unique_ptr<Db> db = context.engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
+        ASSERT_TRUE(db);
+        for (const char* p : {"P-1", "P-2"})
+            ASSERT_TRUE(db->appendBlank() && db->putStr("PERSNR", p) && db->flush());
+        ASSERT_TRUE(db->goTo(1) && db->deleteRecord() && db->flush());
+        db->close();
+    }
+    DATABASECLOSE(context);
+    ASSERT_EQ(::chown(enc(dp).constData(), 0, testsupport::kSharedGroup), 0);
+    ASSERT_EQ(::chmod(enc(dp).constData(), 03770), 0);
+    for (const QString& f : QDir(dp).entryList(QDir::Files)) {
+        ASSERT_EQ(::chown(enc(dp + f).constData(), testsupport::kFirstOtherUser,
+                          testsupport::kSharedGroup),
+                  0);
+        ASSERT_EQ(::chmod(enc(dp + f).constData(), 0660), 0);
+    }
+    const testsupport::PassableFor toData(dp);
+    bool packed = true;
+    QString why;
+    {
+        const testsupport::ActingAs member(testsupport::kSecondOtherUser,
+                                           {testsupport::kSharedGroup});
+        ASSERT_TRUE(member.ok());
+        std::unique_ptr<Db> db = context.engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
+        ASSERT_TRUE(db && db->isOpen());
+        packed = db->pack();
+        why = db->lastError();
+        db->close();
+    }
+    EXPECT_FALSE(packed);
+    for (const QString& part :
+         {dp + "PRUEFUNG.DBF", QString("Sticky-Bit"), QString("Eigentümer: nobody"),
+          QString("Was zu tun ist: Lassen Sie das Packen der Tabelle vom "
+                  "Eigentümer der Datei (nobody) ausführen.")})
+        EXPECT_TRUE(why.contains(part)) << why.toStdString();
+    std::unique_ptr<Db> db = context.engine().open(dp + "PRUEFUNG.DBF", Share::Shared, true);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->recordCount(), 2u);
+    EXPECT_TRUE(QDir(dp).entryList({"~*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
 } // namespace
