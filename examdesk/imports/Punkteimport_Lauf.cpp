@@ -105,6 +105,7 @@ struct Lauf {
     tables::Structure qs{}, zs{};
     std::unique_ptr<DbTabelle> ziel{};
     tables::Importwerte pruefung{{}, sys::CodePage::Oem850}; // the target's check of values
+    bool wertZurueck = false; // a part of the row in work stayed out for a value that check refuses
     QString basis{};
 
     void zeile(const QString& s) { r.protokoll += s + kCrLf; }
@@ -154,6 +155,7 @@ struct Lauf {
             }
             if (const QString b = pruefung.befund(f, wert(*quelle, qs, f)); !b.isEmpty()) {
                 db.unlockAll();
+                wertZurueck = true;
                 return QStringLiteral("(T") + tn + QLatin1Char(' ') + tables::feldBefund(f, b) +
                        QStringLiteral(", nicht übernommen)");
             }
@@ -355,10 +357,13 @@ struct Lauf {
         }
         const uint32_t zielSatz = db.recno();
         bool geschrieben = false;
+        wertZurueck = false;
         QString note = teil(1, geschrieben);
         db.goTo(zielSatz);
         note += teil(2, geschrieben);
         db.goTo(zielSatz);
+        if (wertZurueck)
+            ++r.abgelehnt;
         QString s = QStringLiteral("AVNummer ") + kennung() + QStringLiteral(" gefunden,");
         if (geschrieben) {
             // Notes of a written part end in a blank, those in brackets do not.

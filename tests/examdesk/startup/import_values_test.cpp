@@ -332,6 +332,10 @@ TEST_F(ImportValues, APointsPartWithAValueThatWouldNotArriveAsWrittenIsNotTaken)
         const QString protokoll = edk::fromAnsi(
             ::groupstest::readAll(testsupport::context().tempFolder() + "Prot_Ausl_IMP.txt"));
         EXPECT_TRUE(protokoll.contains(QString::fromUtf8(f.befund))) << protokoll.toStdString();
+        // The closing count names the row that stayed out.
+        EXPECT_TRUE(protokoll.contains(
+            QStringLiteral("Es wurden 1 Datensätze mit unzulässigen Werten nicht übernommen.")))
+            << protokoll.toStdString();
         const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
         ASSERT_EQ(recs.size(), 1);
         EXPECT_EQ(recs[0].toObject().value("P1").toString(), "");
