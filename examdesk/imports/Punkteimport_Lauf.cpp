@@ -111,7 +111,12 @@ struct Lauf {
     void zeile(const QString& s) { r.protokoll += s + kCrLf; }
     QString q(const char* feld) { return wert(*quelle, qs, QString::fromLatin1(feld)); }
     QString z(const char* feld) { return wert(ziel->db(), zs, QString::fromLatin1(feld)); }
-    QString kennung() { return q("AVNR").trimmed() + QStringLiteral(" ** ") + q("NAME").trimmed(); }
+    // How a protocol line names the row (a control character by its code, never written).
+    QString kennung()
+    {
+        return gezeigterWert(q("AVNR").trimmed()) + QStringLiteral(" ** ") +
+               gezeigterWert(q("NAME").trimmed());
+    }
 
     bool gleich(const QStringList& felder)
     {

@@ -248,6 +248,8 @@ TEST_F(ImportValues, AValueThatWouldNotArriveAsWrittenHoldsItsRowBackOnEveryPath
         EXPECT_TRUE(protokoll.contains(QString::fromUtf8(f.befund)))
             << protokoll.toStdString() << "\n"
             << boxen().toStdString();
+        // The protocol names the value by the character's code and never writes it.
+        EXPECT_FALSE(protokoll.contains(QChar(0x01))) << protokoll.toStdString();
         if (f.pfad == Pfad::Rueckkopie) {
             // The candidate table is not taken: the installation's stays as it was.
             EXPECT_EQ(dbfread(install() + "PRUEFUNG.DBF").size(), 0);
