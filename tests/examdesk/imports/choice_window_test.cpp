@@ -25,8 +25,7 @@ class ImportsChoiceWindows : public importstest::ImportsTest
 {
   protected:
     // Every state the window shows must be one the run would act on as shown.
-    template <class Form>
-    void stimmt(Form& f, const QString& markiert, const std::string& wann)
+    template <class Form> void stimmt(Form& f, const QString& markiert, const std::string& wann)
     {
         SCOPED_TRACE(wann);
         EXPECT_EQ(f.TXT102->text(), markiert);
@@ -42,8 +41,7 @@ class ImportsChoiceWindows : public importstest::ImportsTest
 
     // Reads the file, sorts by the name column, clicks one row, sorts again, clicks into the
     // empty part of the list.
-    template <class Window>
-    void durchgehen(const QString& datei)
+    template <class Window> void durchgehen(const QString& datei)
     {
         context.settings().SichPath = aus;
         Window w(context, nullptr, gruppen);
