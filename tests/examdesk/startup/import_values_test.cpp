@@ -230,7 +230,7 @@ TEST_F(ImportValues, AValueThatWouldNotArriveAsWrittenHoldsItsRowBackOnEveryPath
         {Pfad::Xhandwerk, Wert::Steuerzeichen,
          "Feld NAME: Steuerzeichen (Zeichen 0x01) >Steuer, Stella[0x01]<"},
         {Pfad::Xhandwerk, Wert::Ueberlang, "Feld NAME: Wert mit 47 Zeichen, das Feld fasst 40"},
-        {Pfad::Xhandwerk, Wert::KeineNummer, "Feld PNR: Prüfnummer >9 1< ist keine Nummer"},
+        {Pfad::Xhandwerk, Wert::KeineNummer, "Feld PNR_G: Prüfnummer >9 1< ist keine Nummer"},
         {Pfad::Xhandwerk, Wert::Verweis, "Verweis >&xxe;< der Datei nicht aufgelöst"},
         {Pfad::Rueckkopie, Wert::Umbruch,
          "PRUEFUNG.DBF, Satz 2 (AVNR AV500002, Falsch, Fritz): Feld STRASSE: Zeilenumbruch "
