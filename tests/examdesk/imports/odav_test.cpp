@@ -372,6 +372,7 @@ TEST_F(ImportsOdav, WindowRunsAndOpensTheProtocol)
     ui->paths = {datei};
     f.PSHDATEI->click();
     EXPECT_EQ(f.TXT103->text(), "1");
+    EXPECT_EQ(f.TXT104->text(), ""); // the last run's count went with its file
     EXPECT_TRUE(ui->shown("ODAV-Datei", "Zeile 3 hat 7 statt 74 Felder.\r\nDie Zeilen 3 bis 5 "
                                         "wurden nicht eingelesen.\r\n"))
         << ui->log().join('\n').toStdString();
