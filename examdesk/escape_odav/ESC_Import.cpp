@@ -10,6 +10,7 @@
 #include "common/foundation/MainWindowServices.h"
 #include "common/foundation/RunContext.h"
 #include "common/tables/Importwerte.h"
+#include "common/tables/Pruefnummern.h"
 #include "common/tables/Reindex.h"
 #include "common/tables/Satzfolge.h"
 #include "common/tables/Tabellen_Kontext.h"
@@ -207,6 +208,7 @@ class EscapeImportRun
         for (const tables::StructField& f : db_->structure())
             breite_.insert(f.name.toUpper(), f.length);
         pruefung_ = tables::Importwerte(db_->structure(), db_->codePage());
+        nummern_ = std::make_unique<tables::Pruefnummern>(db_);
         return true;
     }
     // A text field of the record in work (the file's texts have passed the check of every
@@ -323,6 +325,8 @@ class EscapeImportRun
         const Texte texte = fileTexts(ll, person, tn, persnummer, avnr, pnrEscape);
         if (!(neu && wdh) && heldBack(ll, person, texte, neu, persnummer, avnr, pos))
             return;
+        if (!wdh && numberTaken(texte, ziel, avnr, pos))
+            return;
         if (neu && !appendCandidate(persnummer, avnr, wdh, pos, ziel))
             return;
         if (!lockTarget(ziel, avnr, neu))
@@ -412,6 +416,44 @@ class EscapeImportRun
              QStringLiteral(": Für Ausb.VertragNr. > ") + gezeigterWert(avnr) +
              QStringLiteral(" ") + befunde.join(QStringLiteral(", ")) +
              QStringLiteral(". Der Datensatz wurde nicht übernommen !"));
+        return true;
+    }
+
+    // The exam number the contract would get in its period (the file's, the automatic one for a
+    // record without a number, or the stored one) held by another record or by an earlier
+    // contract of the run: the contract is held back, named in the protocol, and nothing is
+    // written for it. `ziel`: the stored record of the contract, 0 for a new one.
+    bool numberTaken(const Texte& texte, uint32_t ziel, const QString& avnr, int pos)
+    {
+        const QString pnrFeld = QStringLiteral("PNR") + sfx_;
+        QString gespeichert, periode = istZeitraum(zeitraum_) ? zeitraum_ : QString();
+        if (ziel && db_->goTo(ziel)) {
+            gespeichert = db_->str(pnrFeld).trimmed();
+            if (periode.isEmpty())
+                periode = db_->str(QStringLiteral("JAHR") + sfx_).trimmed();
+        }
+        QString nummer = gespeichert;
+        for (const auto& [feld, wert] : texte)
+            if (feld == pnrFeld)
+                nummer = wert;
+        if (nummer.trimmed().isEmpty() && a_.autoNr)
+            nummer = mitNullen(a_.start + pos - 1, a_.autoStellen);
+        tables::Pruefnummer zeile;
+        (teil2_ ? zeile.jahrG : zeile.jahr) = periode;
+        (teil2_ ? zeile.pnrG : zeile.pnr) = nummer;
+        zeile.wer = QStringLiteral("Datensatz ") + QString::number(pos) +
+                    QStringLiteral(" der ESCAPE-Dateien (Ausb.VertragNr. ") + avnr +
+                    QLatin1Char(')');
+        const QString befund = nummern_->nehmen(zeile, ziel).trimmed();
+        if (befund.isEmpty())
+            return false;
+        ++e_.zurueckgehalten;
+        zurueck_.merken(Zurueckgehaltene::satz(pos, avnr),
+                        QStringLiteral("Prüfnummer im Zeitraum schon vergeben"));
+        line(QStringLiteral("Datensatz ") + QString::number(pos) +
+             QStringLiteral(": Für Ausb.VertragNr. > ") + gezeigterWert(avnr) +
+             QStringLiteral(" ") + befund +
+             QStringLiteral(" Der Datensatz wurde nicht übernommen !"));
         return true;
     }
 
@@ -677,6 +719,7 @@ class EscapeImportRun
     tables::Db* db_ = nullptr;
     QHash<QString, int> breite_;                              // field widths of PRUEFUNG
     tables::Importwerte pruefung_{{}, sys::CodePage::Oem850}; // its check of incoming texts
+    std::unique_ptr<tables::Pruefnummern> nummern_;           // the exam numbers taken per period
     bool satzOk_ = true; // every write of the record in work succeeded
     QString zeitraum_, beruf_;
 

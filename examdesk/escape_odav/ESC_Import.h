@@ -1,7 +1,9 @@
 // The import run of the chamber software's tables: every training contract of PHLLROLL is
 // matched with a candidate of PRUEFUNG by its AV number; a missing candidate is appended, a known
 // one brought up to date, a repeat candidate collected for the repeat-examination dialog. Every
-// step goes into the protocol "Prot_ESCAPE_IMP_yyyymmdd_hhmmss.TXT" in the temp path.
+// step goes into the protocol "Prot_ESCAPE_IMP_yyyymmdd_hhmmss.TXT" in the temp path. A contract
+// whose exam number (the file's, the automatic or the stored one) another record or an earlier
+// contract holds in its period is held back and named, as every import does.
 //
 // The PH tables are read into memory once (first record per key, as the chamber software keys
 // them) and closed; the AV-number and person-number lookups of PRUEFUNG are kept in memory for
@@ -52,7 +54,8 @@ struct EscImportErgebnis {
     int gelesen = 0;
     int zugefuegt = 0;
     int wiederholerZugefuegt = 0;
-    int zurueckgehalten = 0; // contracts held back for missing name or unreadable date (named)
+    int zurueckgehalten = 0; // contracts held back (named): no name, a date or text refused, a
+                             // taken exam number
     QString protokoll;       // full path (CDATEI_)
 };
 

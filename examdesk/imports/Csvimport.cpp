@@ -315,6 +315,7 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
 
     spalten.clear();
     zeilen.clear();
+    zeilenNr.clear();
     leereZeilen.clear();
     // The links went with the columns; nothing of them is left to save.
     geaendert = false;
@@ -380,12 +381,14 @@ bool CsvImport::dateiLesen(QWidget* owner, const QString& pfad)
             break;
         }
         zeilen.push_back(teile);
+        zeilenNr.push_back(int(i + 1));
     }
     f.reset();
     if (leser.zuGross()) {
         // A file that grew past the cap while it was read is refused whole.
         spalten.clear();
         zeilen.clear();
+        zeilenNr.clear();
         txt102.clear();
         zuGrossMelden(context_, owner);
         return false;

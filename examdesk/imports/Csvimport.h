@@ -183,6 +183,7 @@ class CsvImport : public ImportVorgaben
     std::vector<CsvFeld> felder;     // ALIST_
     std::vector<CsvSpalte> spalten;  // _SEL_ARRAY
     std::vector<QStringList> zeilen; // _AZEILEN
+    std::vector<int> zeilenNr;       // the file line (1-based, head line 1) of each row
     QList<int> leereZeilen;          // blank lines skipped (numbers in the file)
     int nZahl = 0;                   // _NZAHL
     bool geaendert = false;          // _LCHANGED

@@ -658,11 +658,15 @@ struct Lauf {
             u = csvUmwandeln(m, typen);
         }
         felder = u.felder;
+        // The conversion takes the first rows as read: their file lines name them.
+        const std::vector<int> dateiZeilen(
+            m.zeilenNr.begin(),
+            m.zeilenNr.begin() + qsizetype(std::min(m.zeilenNr.size(), u.zeilen.size())));
         QString zurueckgehalten;
         if (CSVVORSCHAU(context_, w, felder, u.zeilen,
                         m.teil2 ? QStringLiteral("2") : QStringLiteral("1"), pruefung,
-                        m.pruefVerzoegerung, &m.abbruch, &zurueckgehalten,
-                        &zurueckListe) != IMPORT_WND::Ausfuehren) {
+                        m.pruefVerzoegerung, &m.abbruch, &zurueckgehalten, &zurueckListe,
+                        dateiZeilen) != IMPORT_WND::Ausfuehren) {
             sperren(true);
             return;
         }
@@ -683,8 +687,8 @@ struct Lauf {
             (m.leereZeilen.isEmpty() ? QString() : leereZeilenText(m.leereZeilen) + kCrLf + kCrLf) +
             (zurueckgehalten.isEmpty()
                  ? QString()
-                 : QStringLiteral("Zurückgehalten, nicht eingelesen (Zeilen der Vorschau):") +
-                       kCrLf + zurueckgehalten + kCrLf);
+                 : QStringLiteral("Zurückgehalten, nicht eingelesen (Zeilen der Datei):") + kCrLf +
+                       zurueckgehalten + kCrLf);
         // Without a temp folder nothing else names the failure; a failed create told its own box.
         if (context_.tempFolder().isEmpty() || !prot.anlegen(m.cdatei, kopf)) {
             if (context_.tempFolder().isEmpty())

@@ -8,6 +8,7 @@
 #include "common/tables/Tabellen_Struktur.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/imports/Dbf_Zeichensatz.h"
+#include "examdesk/imports/Listenansicht.h"
 #include "platform/ui/ui.h"
 
 #include <QFile>
@@ -172,11 +173,14 @@ void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
         zeilen.push_back(z);
     }
     db->close();
-    markiert.assign(zeilen.size(), false);
     keinEintrag = zeilen.empty();
     listeAktiv = !keinEintrag;
     rbAktiv = rb2Aktiv = !keinEintrag;
-    rb1An = !keinEintrag;
+    txt101 = QString::number(zeilen.size());
+    // "alle Daten übernehmen" is shown chosen, so every row is marked as if it had been clicked.
+    markiert.assign(zeilen.size(), !keinEintrag);
+    txt102 = QString::number(keinEintrag ? 0 : zeilen.size());
+    rb1An = okAktiv = !keinEintrag;
     rb2An = false;
     if (!keinEintrag) {
         chk3Aktiv = false;
@@ -190,8 +194,6 @@ void DbfImport::dateiWahl(QWidget* owner, const QString& pfadIn)
                                       QStringLiteral(" enthält keine Datensätze.") + kCrLf +
                                       QStringLiteral("Es gibt nichts einzulesen."));
     }
-    txt101 = QString::number(zeilen.size());
-    txt102 = QStringLiteral("0");
 }
 
 void DbfImport::spaltenKlick(int spalte)
@@ -216,11 +218,10 @@ void DbfImport::spaltenKlick(int spalte)
     auto schluessel = [&](const DbfZeile& z) {
         return z.e[s.a] + (s.b >= 0 ? z.e[s.b] : QString());
     };
-    std::stable_sort(zeilen.begin(), zeilen.end(), [&](const DbfZeile& x, const DbfZeile& y) {
+    sortiereMitMarken(zeilen, markiert, [&](const DbfZeile& x, const DbfZeile& y) {
         return schluessel(x) < schluessel(y);
     });
     txt103 = QString::fromUtf8(s.text);
-    markiert.assign(zeilen.size(), false);
     listeNeu = true;
 }
 
@@ -248,8 +249,8 @@ bool DbfImport::klick(const std::vector<bool>& marks)
     const int n = int(std::count(marks.begin(), marks.end(), true));
     txt102 = QString::number(n);
     if (n == 0) {
-        rb1An = true;
-        rb2An = rb2Aktiv = okAktiv = false;
+        // Nothing marked: neither choice is shown, as neither would take a row.
+        rb1An = rb2An = rb2Aktiv = okAktiv = false;
         return false;
     }
     rb1An = txt101 == txt102;

@@ -220,9 +220,9 @@ struct Lauf {
                 continue;
             erster = erster ? erster : i;
             if (!schreiben(QStringLiteral("Datensatz ") + QString::number(i) +
-                           QStringLiteral(", AVNummer ") + t.str("AVNR").trimmed() +
-                           QStringLiteral(" ** ") + t.str("NAME").trimmed() + QStringLiteral(": ") +
-                           falsch.join(QStringLiteral(", ")) +
+                           QStringLiteral(", AVNummer ") + gezeigterWert(t.str("AVNR").trimmed()) +
+                           QStringLiteral(" ** ") + gezeigterWert(t.str("NAME").trimmed()) +
+                           QStringLiteral(": ") + falsch.join(QStringLiteral(", ")) +
                            QStringLiteral(" unzulässig, nicht zugefügt.") + kCrLf))
                 return false;
         }
@@ -545,6 +545,12 @@ class Zeilenimport
                 return s[i].toString().trimmed();
         return QString();
     }
+    // The value as a protocol line names the row: a control character or line break by its
+    // code, never written.
+    QString genannt(const std::vector<QVariant>& s, const char* name) const
+    {
+        return gezeigterWert(quellWert(s, name));
+    }
 
     // The examiner entries of a candidate row's group fields that the capture windows would
     // refuse, each named with its field and value (the stored text, blanks kept, since the
@@ -567,8 +573,8 @@ class Zeilenimport
         if (const QStringList falsch = in_.kandidaten ? unzulaessig(s) : QStringList();
             !falsch.isEmpty()) {
             const QString nr = QStringLiteral("Datensatz ") + QString::number(i);
-            if (!l_.schreiben(nr + QStringLiteral(", AVNummer ") + quellWert(s, "AVNR") +
-                              QStringLiteral(" ** ") + quellWert(s, "NAME") + QStringLiteral(": ") +
+            if (!l_.schreiben(nr + QStringLiteral(", AVNummer ") + genannt(s, "AVNR") +
+                              QStringLiteral(" ** ") + genannt(s, "NAME") + QStringLiteral(": ") +
                               falsch.join(QStringLiteral(", ")) +
                               QStringLiteral(" unzulässig, nicht zugefügt.") + kCrLf))
                 return false;
@@ -591,9 +597,9 @@ class Zeilenimport
         if (!zeichen.isEmpty())
             return l_.schreiben(QStringLiteral("Datensatz ") + QString::number(i) +
                                 (in_.kandidaten
-                                     ? QStringLiteral(", AVNummer ") + quellWert(s, "AVNR") +
-                                           QStringLiteral(" ** ") + quellWert(s, "NAME")
-                                     : QStringLiteral(" ** ") + quellWert(s, "PRNAME")) +
+                                     ? QStringLiteral(", AVNummer ") + genannt(s, "AVNR") +
+                                           QStringLiteral(" ** ") + genannt(s, "NAME")
+                                     : QStringLiteral(" ** ") + genannt(s, "PRNAME")) +
                                 QStringLiteral(" nicht zugefügt:") + zeichen + kCrLf);
         QString eintrag;
         if (ordnung_) {

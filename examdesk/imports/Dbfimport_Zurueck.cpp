@@ -110,12 +110,13 @@ int dbfTexteZurueck(RunContext& context, tables::Db& t, const QString& datei, bo
         if (!t.deleteRecord())
             return -1;
         ++zurueck;
-        const QString wer = kandidaten
-                                ? QStringLiteral(", AVNummer ") + q->str("AVNR").trimmed() +
-                                      QStringLiteral(" ** ") +
-                                      dbfText(q->str("NAME").trimmed(), leseCodepage, zeichensatz)
-                                : QStringLiteral(" ** ") + dbfText(q->str("PRNAME").trimmed(),
-                                                                   leseCodepage, zeichensatz);
+        const QString wer =
+            kandidaten
+                ? QStringLiteral(", AVNummer ") + gezeigterWert(q->str("AVNR").trimmed()) +
+                      QStringLiteral(" ** ") +
+                      gezeigterWert(dbfText(q->str("NAME").trimmed(), leseCodepage, zeichensatz))
+                : QStringLiteral(" ** ") +
+                      gezeigterWert(dbfText(q->str("PRNAME").trimmed(), leseCodepage, zeichensatz));
         if (!schreiben(QStringLiteral("Datensatz ") + QString::number(i) + wer +
                        QStringLiteral(" nicht zugefügt:") + befund + kCrLf))
             return -1;

@@ -54,11 +54,12 @@ int artRang(const QVariant& v)
 } // namespace
 
 Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen,
-                  const tables::Importwerte& tabelle)
+                  const tables::Importwerte& tabelle, const std::vector<int>& dateiZeilen)
 {
     Befund b;
     for (size_t i = 0; i < zeilen.size(); ++i) {
         const int r = int(i) + 1;
+        const int genannt = i < dateiZeilen.size() ? dateiZeilen[i] : r;
         const CsvZeile& zeile = zeilen[i];
         for (int c = 0; c < zeile.size(); ++c) {
             const QVariant& v = zeile[c];
@@ -68,8 +69,8 @@ Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen,
                 const QString t = v.toString();
                 // A ";" inside quotes is data: the reader split the line right.
                 if (t.contains(QLatin1Char('+')))
-                    zeilenText << kopf(r, feld) + QStringLiteral("Plus enthalten >") + t.trimmed() +
-                                      QLatin1Char('<');
+                    zeilenText << kopf(genannt, feld) + QStringLiteral("Plus enthalten >") +
+                                      t.trimmed() + QLatin1Char('<');
                 QString kurz;
                 if (feld == QLatin1String("AVNR"))
                     kurz = kurzBefund(t, 4, QStringLiteral("min. 4 Zeichen zwingend"));
@@ -80,12 +81,12 @@ Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen,
                          t.isEmpty())
                     kurz = QStringLiteral("Fehlender Inhalt");
                 if (!kurz.isEmpty())
-                    zeilenText << kopf(r, feld) + kurz;
+                    zeilenText << kopf(genannt, feld) + kurz;
                 // Nothing is stored cut or with a character replaced: the row stays out.
                 if (const QString b = tabelle.befund(feld, t); !b.isEmpty())
-                    zurueck << kopf(r, feld) + b;
+                    zurueck << kopf(genannt, feld) + b;
             } else if (v.typeId() == QMetaType::QDate && v.toDate().isNull()) {
-                zeilenText << kopf(r, feld) + QStringLiteral("Fehlerhaftes Datum >") +
+                zeilenText << kopf(genannt, feld) + QStringLiteral("Fehlerhaftes Datum >") +
                                   DTOC(QDate()).trimmed() + QLatin1Char('<');
             }
             for (const QString& z : zeilenText)
@@ -96,7 +97,7 @@ Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen,
                 b.zurueck += z + kCrLf;
                 // The row's name for the closing box, the column with each finding.
                 const QString zeilenName =
-                    QStringLiteral("Zeile >") + QString::number(r) + QLatin1Char('<');
+                    QStringLiteral("Zeile >") + QString::number(genannt) + QLatin1Char('<');
                 b.zurueckListe.merken(zeilenName, z.mid(zeilenName.size()).trimmed());
             }
             if (!zurueck.isEmpty() && (b.zurueckZeilen.empty() || b.zurueckZeilen.back() != r))
@@ -205,9 +206,10 @@ QString zellenText(const QVariant& v)
 }
 
 void ImportVorschau::setup(const QStringList& spalten, CsvZeilen& zeilen, const QString& teil,
-                           const tables::Importwerte& tabelle)
+                           const tables::Importwerte& tabelle, std::vector<int> dateiZeilen)
 {
     spalten_ = spalten;
+    dateiZeilen_ = std::move(dateiZeilen);
     tabelle_ = tabelle;
     zeilen_ = &zeilen;
     gesperrt.clear();
@@ -229,7 +231,8 @@ void ImportVorschau::setup(const QStringList& spalten, CsvZeilen& zeilen, const 
 
 bool ImportVorschau::pruefen()
 {
-    return befundZeigen(PRUEFDATEN(spalten_, *zeilen_, tabelle_), true) && zurueckText.isEmpty();
+    return befundZeigen(PRUEFDATEN(spalten_, *zeilen_, tabelle_, dateiZeilen_), true) &&
+           zurueckText.isEmpty();
 }
 
 bool ImportVorschau::befundZeigen(const Befund& b, bool alleWaehlen)
@@ -316,13 +319,19 @@ void ImportVorschau::spaltenKlick(int spalte, const std::vector<bool>& sel)
         markiert[n] = vorher[folge[n]];
     }
     *zeilen_ = std::move(sortiert);
+    if (dateiZeilen_.size() == folge.size()) {
+        std::vector<int> nr(folge.size());
+        for (size_t n = 0; n < folge.size(); ++n)
+            nr[n] = dateiZeilen_[folge[n]];
+        dateiZeilen_ = std::move(nr);
+    }
     listeNeu = true;
     umordnung = folge;
     mle1 = QStringLiteral("Neue Sortierung- Prüfen Sie die Daten optisch auf Richtigkeit. Ein "
                           "Prüflauf auf grobe Fehler wird automatisch ausgelöst.") +
            kCrLf;
     // The check runs again (its first faulty row has moved); a sound list keeps its selection.
-    if (befundZeigen(PRUEFDATEN(spalten_, *zeilen_, tabelle_), false)) {
+    if (befundZeigen(PRUEFDATEN(spalten_, *zeilen_, tabelle_, dateiZeilen_), false)) {
         const int n = zaehle();
         okAktiv = lok && einlesbar();
         txt102 = QString::number(n);

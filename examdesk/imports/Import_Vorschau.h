@@ -37,8 +37,10 @@ struct Befund {
 // `spalten` holds the field name of every column; `tabelle` checks the values against the
 // candidate table the rows go into. Beside the coarse faults it finds the texts that would not
 // arrive as written (the check of every import, Importwerte.h); those hold back their own row.
+// The texts name a row by its line in the file (`dateiZeilen`, one per row) when given, else by
+// its place in the list; `ersteZeile` and `zurueckZeilen` are places in the list.
 Befund PRUEFDATEN(const QStringList& spalten, const CsvZeilen& zeilen,
-                  const tables::Importwerte& tabelle);
+                  const tables::Importwerte& tabelle, const std::vector<int>& dateiZeilen = {});
 
 // Strict order of two cell values for the column sort: texts over their whole length, the
 // empty date before every date, numbers and logicals by value; values of different kinds by
@@ -73,9 +75,10 @@ class ImportVorschau
     static inline const QString kReset = QStringLiteral("RESET Auswahl");
 
     // SETUP without the opening box: takes the columns and the caller's rows (kept by
-    // reference), the part text and the check of the table the rows go into.
+    // reference), the part text, the check of the table the rows go into and the file line of
+    // each row (the findings name rows by it; by their place in the list when none is given).
     void setup(const QStringList& spalten, CsvZeilen& zeilen, const QString& teil,
-               const tables::Importwerte& tabelle);
+               const tables::Importwerte& tabelle, std::vector<int> dateiZeilen = {});
 
     // The pre-check applied to the window; true when it found nothing.
     bool pruefen();
@@ -125,6 +128,7 @@ class ImportVorschau
 
     QStringList spalten_;
     CsvZeilen* zeilen_ = nullptr;
+    std::vector<int> dateiZeilen_; // the file line of each row, in list order (may be empty)
     tables::Importwerte tabelle_{{}, sys::CodePage::Oem850};
 };
 

@@ -38,7 +38,8 @@ QString feld(const QStringList& z, int pos)
 }
 
 // The lines from `erste` (1-based) to `letzte` that a stop left unread, as a sentence; empty
-// when none is left.
+// when none is left. It names lines, not candidates: after a faulty line nobody knows how many
+// candidates the rest holds (a line break inside a row spreads one over two lines).
 QString nichtGelesen(qsizetype erste, qsizetype letzte)
 {
     const qsizetype n = letzte - erste + 1;
@@ -46,10 +47,9 @@ QString nichtGelesen(qsizetype erste, qsizetype letzte)
         return {};
     if (n == 1)
         return QStringLiteral("Die Zeile ") + QString::number(erste) +
-               QStringLiteral(" (1 Prüfling) wurde nicht eingelesen.");
+               QStringLiteral(" wurde nicht eingelesen.");
     return QStringLiteral("Die Zeilen ") + QString::number(erste) + QStringLiteral(" bis ") +
-           QString::number(letzte) + QStringLiteral(" (") + QString::number(n) +
-           QStringLiteral(" Prüflinge) wurden nicht eingelesen.");
+           QString::number(letzte) + QStringLiteral(" wurden nicht eingelesen.");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "common/tables/Berufe.h"
 #include "common/tables/Tabellen_Engine.h"
 #include "common/tables/Tabellen_Struktur.h"
+#include "examdesk/imports/Listenansicht.h"
 #include "platform/ui/ui.h"
 
 #include <QFile>
@@ -224,9 +225,8 @@ bool PunkteImport::klick(const std::vector<bool>& sel)
     markiert.resize(alist_.size(), false);
     txt102 = QString::number(zaehle());
     if (zaehle() == 0) {
-        rb1An = true;
-        rb2An = rb2Aktiv = false;
-        okAktiv = false;
+        // Nothing marked: neither choice is shown, as neither would take a row.
+        rb1An = rb2An = rb2Aktiv = okAktiv = false;
         return false;
     }
     if (txt101 == txt102) {
@@ -267,10 +267,9 @@ bool PunkteImport::spaltenKlick(int spalte)
     default:
         return false;
     }
-    std::stable_sort(alist_.begin(), alist_.end(), [&](const PunkteZeile& a, const PunkteZeile& b) {
+    sortiereMitMarken(alist_, markiert, [&](const PunkteZeile& a, const PunkteZeile& b) {
         return schluessel(a) < schluessel(b);
     });
-    markiert.assign(alist_.size(), false);
     listeNeu = true;
     scrollen = true;
     return true;

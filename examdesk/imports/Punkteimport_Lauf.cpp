@@ -105,12 +105,18 @@ struct Lauf {
     tables::Structure qs{}, zs{};
     std::unique_ptr<DbTabelle> ziel{};
     tables::Importwerte pruefung{{}, sys::CodePage::Oem850}; // the target's check of values
+    bool wertZurueck = false; // a part of the row in work stayed out for a value that check refuses
     QString basis{};
 
     void zeile(const QString& s) { r.protokoll += s + kCrLf; }
     QString q(const char* feld) { return wert(*quelle, qs, QString::fromLatin1(feld)); }
     QString z(const char* feld) { return wert(ziel->db(), zs, QString::fromLatin1(feld)); }
-    QString kennung() { return q("AVNR").trimmed() + QStringLiteral(" ** ") + q("NAME").trimmed(); }
+    // How a protocol line names the row (a control character by its code, never written).
+    QString kennung()
+    {
+        return gezeigterWert(q("AVNR").trimmed()) + QStringLiteral(" ** ") +
+               gezeigterWert(q("NAME").trimmed());
+    }
 
     bool gleich(const QStringList& felder)
     {
@@ -154,6 +160,7 @@ struct Lauf {
             }
             if (const QString b = pruefung.befund(f, wert(*quelle, qs, f)); !b.isEmpty()) {
                 db.unlockAll();
+                wertZurueck = true;
                 return QStringLiteral("(T") + tn + QLatin1Char(' ') + tables::feldBefund(f, b) +
                        QStringLiteral(", nicht übernommen)");
             }
@@ -355,10 +362,13 @@ struct Lauf {
         }
         const uint32_t zielSatz = db.recno();
         bool geschrieben = false;
+        wertZurueck = false;
         QString note = teil(1, geschrieben);
         db.goTo(zielSatz);
         note += teil(2, geschrieben);
         db.goTo(zielSatz);
+        if (wertZurueck)
+            ++r.abgelehnt;
         QString s = QStringLiteral("AVNummer ") + kennung() + QStringLiteral(" gefunden,");
         if (geschrieben) {
             // Notes of a written part end in a blank, those in brackets do not.

@@ -48,7 +48,8 @@ struct PunkteLaufErgebnis {
     QString protokoll;        // the protocol text
     int gefunden = 0, geaendert = 0, eintraegeT1 = 0, eintraegeT2 = 0;
     int tabellenT1 = 0, tabellenT2 = 0;
-    int abgelehnt = 0; // rows refused for a value the capture refuses; nothing of them taken
+    int abgelehnt = 0; // rows refused for a value the capture refuses (nothing of them taken),
+                       // or with a part kept out for a value that would not arrive as written
     uint32_t quellSaetze = 0;
 };
 

@@ -45,7 +45,7 @@ IMPORT_WND::IMPORT_WND(RunContext& context, QWidget* owner, int pruefVerzoegerun
 IMPORT_WND::~IMPORT_WND() = default;
 
 bool IMPORT_WND::SETUP(const QStringList& spalten, CsvZeilen& zeilen, const QString& teil,
-                       const tables::Importwerte& tabelle)
+                       const tables::Importwerte& tabelle, std::vector<int> dateiZeilen)
 {
     context_.ui().information(
         this, QStringLiteral("Hinweis"),
@@ -53,7 +53,7 @@ bool IMPORT_WND::SETUP(const QStringList& spalten, CsvZeilen& zeilen, const QStr
             QStringLiteral("Bitte melden Sie mir umgehend auftretende Fehler."));
     if (abbruch_)
         abbruch_->reset();
-    m_.setup(spalten, zeilen, teil, tabelle);
+    m_.setup(spalten, zeilen, teil, tabelle, std::move(dateiZeilen));
     // One column per field, head text and identifier the field name, ten characters wide.
     QTreeWidget* lv = ui_->LISTVIEW1;
     lv->setColumnCount(int(spalten.size()));
@@ -224,10 +224,11 @@ std::vector<bool> IMPORT_WND::auswahl() const
 
 int CSVVORSCHAU(RunContext& context, QWidget* owner, const QStringList& spalten, CsvZeilen& zeilen,
                 const QString& teil, const tables::Importwerte& tabelle, int pruefVerzoegerung,
-                CancelToken* abbruch, QString* zurueckgehalten, Zurueckgehaltene* liste)
+                CancelToken* abbruch, QString* zurueckgehalten, Zurueckgehaltene* liste,
+                std::vector<int> dateiZeilen)
 {
     IMPORT_WND w(context, owner, pruefVerzoegerung, abbruch);
-    if (!w.SETUP(spalten, zeilen, teil, tabelle))
+    if (!w.SETUP(spalten, zeilen, teil, tabelle, std::move(dateiZeilen)))
         return IMPORT_WND::Abbrechen;
     const int r = context.ui().exec(w);
     if (r != IMPORT_WND::Ausfuehren)

@@ -50,10 +50,11 @@ class IMPORT_WND : public QDialog
     ~IMPORT_WND() override;
 
     // Shows the "Hinweis" box, takes the columns (field names), the caller's rows (reordered in
-    // place by sorting), the part text and the check of the table the rows go into, fills
-    // the list and starts the one-shot timer of the pre-check. Returns true.
+    // place by sorting), the part text, the check of the table the rows go into and the file
+    // line of each row (named in the findings), fills the list and starts the one-shot timer of
+    // the pre-check. Returns true.
     bool SETUP(const QStringList& spalten, CsvZeilen& zeilen, const QString& teil,
-               const tables::Importwerte& tabelle);
+               const tables::Importwerte& tabelle, std::vector<int> dateiZeilen = {});
 
     void PSHOK();
     void PSHCANCEL();
@@ -95,6 +96,7 @@ class IMPORT_WND : public QDialog
 int CSVVORSCHAU(RunContext& context, QWidget* owner, const QStringList& spalten, CsvZeilen& zeilen,
                 const QString& teil, const tables::Importwerte& tabelle,
                 int pruefVerzoegerung = kPruefVerzoegerungMs, CancelToken* abbruch = nullptr,
-                QString* zurueckgehalten = nullptr, Zurueckgehaltene* liste = nullptr);
+                QString* zurueckgehalten = nullptr, Zurueckgehaltene* liste = nullptr,
+                std::vector<int> dateiZeilen = {});
 
 } // namespace edk::imports

@@ -115,7 +115,9 @@ void BUE_IN_WND::sle4Sperren()
 void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
 {
     ui_->PSHOK->setEnabled(false);
-    for (QLabel* l : {ui_->TXT101, ui_->TXT103, ui_->TXT104, ui_->TXT105, ui_->TXT107, ui_->TXT108})
+    // Nothing of the last file or run stays beside the new file, the run's counts included.
+    for (QLabel* l : {ui_->TXT101, ui_->TXT102, ui_->TXT103, ui_->TXT104, ui_->TXT105, ui_->TXT107,
+                      ui_->TXT108})
         l->clear();
     ui_->PSHPROT->setEnabled(false);
     ui_->PSHVIEW->setEnabled(false);

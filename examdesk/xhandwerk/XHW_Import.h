@@ -124,9 +124,11 @@ struct Teilnehmer {
     QString wiederholung, nummer;
     QStringList offeneVerweise; // references of stored values the reader could not resolve
     QString name() const { return nachname + QStringLiteral(", ") + vorname; }
-    // The texts the record takes from the file, by field (`avnrText`: the run's AVNR); a value
-    // the file leaves empty, which keeps the stored one, is left out.
-    std::vector<std::pair<QString, QString>> texte(const QString& avnrText) const;
+    // The texts the record takes from the file, by field (`avnrText`: the run's AVNR; the exam
+    // number under the field of part `teil`); a value the file leaves empty, which keeps the
+    // stored one, is left out.
+    std::vector<std::pair<QString, QString>> texte(const QString& avnrText,
+                                                   const QString& teil) const;
 };
 Teilnehmer TEILNEHMER(const QString& element);
 

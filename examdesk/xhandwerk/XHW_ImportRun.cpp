@@ -252,7 +252,7 @@ class ParticipantImportRun
             befunde << datumBefund(QStringLiteral("Geburtsdatum"), t.geburt);
         for (const QString& v : t.offeneVerweise)
             befunde << tables::verweisBefund(v);
-        befunde << pruefung_.zeile(t.texte(avnr));
+        befunde << pruefung_.zeile(t.texte(avnr, a_.teil));
         if (befunde.isEmpty())
             return false;
         offen_ += QStringLiteral("Prüfling mit AVNR >") + gezeigterWert(avnr) +

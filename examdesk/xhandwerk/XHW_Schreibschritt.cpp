@@ -511,7 +511,8 @@ Teilnehmer TEILNEHMER(const QString& element)
     return t;
 }
 
-std::vector<std::pair<QString, QString>> Teilnehmer::texte(const QString& avnrText) const
+std::vector<std::pair<QString, QString>> Teilnehmer::texte(const QString& avnrText,
+                                                           const QString& teil) const
 {
     std::vector<std::pair<QString, QString>> out{{QStringLiteral("AVNR"), avnrText},
                                                  {QStringLiteral("NAME"), name()}};
@@ -527,8 +528,8 @@ std::vector<std::pair<QString, QString>> Teilnehmer::texte(const QString& avnrTe
     getragen("FSTRASSE", fStrasse);
     getragen("FPLZ", fPlz);
     getragen("FORT", fOrt);
-    // The number goes into the part's field, PNR or PNR_G, which take the same numbers.
-    getragen("PNR", nummer);
+    // The number goes into the part's field, PNR or PNR_G, and is named by the field written.
+    getragen(teil == QLatin1String("2") ? "PNR_G" : "PNR", nummer);
     return out;
 }
 

@@ -486,6 +486,101 @@ TEST_F(EscapeImport, WindowRunRefreshesTheOwnerAndOpensTheProtocol)
     EXPECT_EQ(byAvnr(recs, "502_1").value("JAHR_G").toString(), "2025WI");
 }
 
+TEST_F(EscapeImport, WindowRunHoldsBackAContractWhoseExamNumberIsTakenInItsPeriod)
+{
+    // Three contracts of 2024SO (Teil 1) through the window: the automatic number (start 1, one
+    // digit) or the file's own (LFD_NUMMER) that a stored record or an earlier contract holds in
+    // the period keeps its contract out, named; the contract's own record keeps its number.
+    struct Fall {
+        const char* name;
+        std::vector<groupstest::Fields> gespeichert;
+        std::vector<int> lfd; // LFD_NUMMER of contracts 501_1..503_1, 0: none
+        QString zurueck;      // the contract held back, empty for none
+        QString inhaber;      // the holder its line names
+        std::vector<std::pair<QString, QString>> nummern; // AVNR -> stored PNR
+        qsizetype saetze;                                 // records afterwards
+    };
+    const Fall faelle[] = {
+        {"automatic number held by a stored record",
+         {{{"AVNR", "900_1"}, {"NAME", "Alt, Anna"}, {"JAHR", "2024SO"}, {"PNR", "2"}}},
+         {0, 0, 0},
+         "502_1",
+         "Satz 1 (Alt, Anna)",
+         {{"501_1", "1"}, {"503_1", "3"}, {"900_1", "2"}},
+         3},
+        {"file's number held by a stored record",
+         {{{"AVNR", "900_1"}, {"NAME", "Alt, Anna"}, {"JAHR", "2024SO"}, {"PNR", "07"}}},
+         {7, 8, 9},
+         "501_1",
+         "Satz 1 (Alt, Anna)",
+         {{"502_1", "8"}, {"503_1", "9"}, {"900_1", "07"}},
+         3},
+        {"two contracts of the file with one number",
+         {},
+         {5, 5, 6},
+         "502_1",
+         "Datensatz 1 der ESCAPE-Dateien (Ausb.VertragNr. 501_1)",
+         {{"501_1", "5"}, {"503_1", "6"}},
+         2},
+        {"the contract's own record keeps its number",
+         {{{"AVNR", "501_1"}, {"NAME", "Person1, Paula"}, {"JAHR", "2024SO"}, {"PNR", "1"}}},
+         {0, 0, 0},
+         "",
+         "",
+         {{"501_1", "1"}, {"502_1", "2"}, {"503_1", "3"}},
+         3},
+        {"a number of another period is free",
+         {{{"AVNR", "900_1"}, {"NAME", "Alt, Anna"}, {"JAHR", "2024WI"}, {"PNR", "2"}}},
+         {0, 0, 0},
+         "",
+         "",
+         {{"501_1", "1"}, {"502_1", "2"}, {"503_1", "3"}},
+         4},
+    };
+    for (const Fall& fall : faelle) {
+        SCOPED_TRACE(fall.name);
+        QFile::remove(dp + "PRUEFUNG.DBF");
+        ASSERT_TRUE(tables::DAT_CREATE(testsupport::context(), nullptr, dp + "PRUEFUNG"));
+        stored(fall.gespeichert);
+        QJsonObject o = QJsonDocument::fromJson(teilnehmer(3)).object();
+        QJsonArray pt = o["PHPRTEIL"].toArray();
+        for (qsizetype i = 0; i < pt.size(); ++i)
+            if (fall.lfd[size_t(i)]) {
+                QJsonObject t = pt[i].toObject();
+                t["LFD_NUMMER"] = fall.lfd[size_t(i)];
+                pt[i] = t;
+            }
+        o["PHPRTEIL"] = pt;
+        phTabellen(QJsonDocument(o).toJson());
+        ui->boxes.clear();
+        ESC_WND w(testsupport::context(), nullptr);
+        ASSERT_TRUE(w.SETUP());
+        ASSERT_TRUE(w.form().PSHOK->isEnabled());
+        w.PSHOK();
+        const QString log = edk::fromAnsi(groupstest::readAll(w.protokoll()));
+        const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+        for (const auto& [avnr, pnr] : fall.nummern)
+            EXPECT_EQ(byAvnr(recs, avnr).value("PNR").toString(), pnr) << avnr.toStdString();
+        EXPECT_EQ(recs.size(), fall.saetze);
+        if (fall.zurueck.isEmpty()) {
+            EXPECT_FALSE(log.contains("schon vergeben")) << log.toStdString();
+            continue;
+        }
+        EXPECT_EQ(byAvnr(recs, fall.zurueck), QJsonObject()); // nothing written for it
+        const size_t i = fall.zurueck == "502_1" ? 1 : 0;
+        const QString nr = QString::number(fall.lfd[i] ? fall.lfd[i] : int(i) + 1);
+        EXPECT_TRUE(log.contains(QStringLiteral(": Für Ausb.VertragNr. > ") + fall.zurueck +
+                                 QStringLiteral(" Prüfnummer Teil 1 >") + nr +
+                                 QStringLiteral("< ist im Zeitraum 2024SO schon vergeben an ") +
+                                 fall.inhaber +
+                                 QStringLiteral(". Der Datensatz wurde nicht übernommen !")))
+            << log.toStdString();
+        EXPECT_TRUE(ui->shown("FERTIG !", QStringLiteral("3 Datensätze gelesen,\r\n2 Prüflings-"
+                                                         "Datensätze zugefügt")));
+        EXPECT_TRUE(ui->shown("FERTIG !", QStringLiteral("Prüfnummer im Zeitraum schon vergeben")));
+    }
+}
+
 TEST_F(EscapeImport, AnotherHolderOfTheTableKeepsItsIndexesWhole)
 {
     // A second open of the candidate table (another workstation): the import cannot rebuild

@@ -147,9 +147,9 @@ TEST_F(ImportsCsvWindow, NamesArriveAsWrittenOrTheFileIsHeldWithAFinding)
         {"utf8", kopf + QStringLiteral("2001;Jürgen Weiß-Öl;Straße 1;12345;Köln\r\n").toUtf8(),
          nullptr},
         {"polnisch", kopf + QStringLiteral("3001;Łukasz Nowak;Weg 2;12345;Köln\r\n").toUtf8(),
-         "Zeile >1< Spalte >NAME< Zeichen >Ł< nicht im Zeichensatz der Tabelle >Łukasz Nowak<"},
+         "Zeile >2< Spalte >NAME< Zeichen >Ł< nicht im Zeichensatz der Tabelle >Łukasz Nowak<"},
         {"undefiniert", kopf + "4001;Bad\x81\x8D\xFF Name;Weg 3;12345;Ort\r\n",
-         "Zeile >1< Spalte >NAME< Steuerzeichen (Zeichen 0x81) >Bad[0x81][0x8D]\xC3\xBF Name<"},
+         "Zeile >2< Spalte >NAME< Steuerzeichen (Zeichen 0x81) >Bad[0x81][0x8D]\xC3\xBF Name<"},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
@@ -207,6 +207,7 @@ TEST_F(ImportsCsvWindow, HeldBackRowsAreNamedAndTheMarkedGoodRowsGoIn)
         const char* name;
         QByteArray bytes;
         int gut;                    // the good row (0-based)
+        const char* gutAvnr;        // its AVNR
         const char* gutName;        // its NAME as stored
         const char* gutOrt;         // its ORT as stored
         const char* gutFirma;       // its FIRMA as stored
@@ -219,21 +220,30 @@ TEST_F(ImportsCsvWindow, HeldBackRowsAreNamedAndTheMarkedGoodRowsGoIn)
          kopf + QStringLiteral("5001;Jürgen Kühn;Weg 1;12345;Köln;Bäckerei Möller\r\n").toUtf8() +
              "5002;Ren\xE9"
              "e Roth;Weg 2;12345;Ort;Firma\r\n",
-         0, "Jürgen Kühn", "Köln", "Bäckerei Möller", "5002",
-         "Zeile >2< Spalte >NAME< Unlesbares Zeichen (kein Zeichen der Dateikodierung) "
+         0, "5001", "Jürgen Kühn", "Köln", "Bäckerei Möller", "5002",
+         "Zeile >3< Spalte >NAME< Unlesbares Zeichen (kein Zeichen der Dateikodierung) "
          ">Ren[U+FFFD]e Roth<",
-         "Zeile >2< Spalte >NAME< Unlesbares Zeichen"},
+         "Zeile >3< Spalte >NAME< Unlesbares Zeichen"},
         {"a character the table cannot hold",
          kopf + QStringLiteral("6001;Anna Łódź;Weg 1;12345;Ort;F\r\n"
                                "6002;Bernd Bär;Weg 2;12345;Münster;Möbel Groß\r\n")
                     .toUtf8(),
-         1, "Bernd Bär", "Münster", "Möbel Groß", "6001",
-         "Zeile >1< Spalte >NAME< Zeichen >Ł< nicht im Zeichensatz der Tabelle >Anna Łódź<",
-         "Zeile >1< Spalte >NAME< Zeichen >"},
+         1, "6002", "Bernd Bär", "Münster", "Möbel Groß", "6001",
+         "Zeile >2< Spalte >NAME< Zeichen >Ł< nicht im Zeichensatz der Tabelle >Anna Łódź<",
+         "Zeile >2< Spalte >NAME< Zeichen >"},
+        // Rows are named by their line in the file, as the blank line skipped before them is.
+        {"a blank line before the row held back",
+         kopf + QStringLiteral("7001;Gerd Gut;Weg 1;12345;Ort;F\r\n\r\n"
+                               "7002;Anna Łódź;Weg 2;12345;Ort;F\r\n")
+                    .toUtf8(),
+         0, "7001", "Gerd Gut", "Ort", "F", "7002",
+         "Zeile >4< Spalte >NAME< Zeichen >Ł< nicht im Zeichensatz der Tabelle >Anna Łódź<",
+         "Zeile >4< Spalte >NAME< Zeichen >"},
     };
     for (const Fall& f : faelle) {
         SCOPED_TRACE(f.name);
-        const QString csv = aus + "Pruefung_2024WI_T1_" + QString::number(f.gut) + ".csv";
+        const QString csv =
+            aus + "Pruefung_2024WI_T1_" + QString::fromLatin1(f.zurueckAvnr) + ".csv";
         writeAll(csv, f.bytes);
         CSVIN_WND w(context, nullptr);
         w.modell().pruefVerzoegerung = 0;
@@ -269,7 +279,7 @@ TEST_F(ImportsCsvWindow, HeldBackRowsAreNamedAndTheMarkedGoodRowsGoIn)
         for (const QJsonValue& v : dbfread(dp + "PRUEFUNG.DBF"))
             neu[v.toObject()["AVNR"].toString()] = v.toObject();
         EXPECT_EQ(neu.count(QString::fromLatin1(f.zurueckAvnr)), 0u);
-        const QString gut = f.gut == 0 ? "5001" : "6002";
+        const QString gut = QString::fromLatin1(f.gutAvnr);
         ASSERT_EQ(neu.count(gut), 1u);
         EXPECT_EQ(neu[gut]["NAME"].toString(), QString::fromUtf8(f.gutName));
         EXPECT_EQ(neu[gut]["ORT"].toString(), QString::fromUtf8(f.gutOrt));
@@ -277,6 +287,7 @@ TEST_F(ImportsCsvWindow, HeldBackRowsAreNamedAndTheMarkedGoodRowsGoIn)
         const QString protokoll = edk::fromAnsi(readAll(w.modell().cdatei));
         EXPECT_TRUE(protokoll.contains(QString::fromUtf8(f.protokollZeile)))
             << protokoll.toStdString();
+        EXPECT_TRUE(protokoll.contains("Zurückgehalten, nicht eingelesen (Zeilen der Datei):"));
         w.PSHCANCEL();
     }
 }

@@ -8,6 +8,7 @@
 #include "examdesk/support/stoer_engine.h"
 
 #include <QImage>
+#include <QPushButton>
 #include <QTest>
 
 #include "ui_odaIn_wnd.h"
@@ -40,6 +41,12 @@ QByteArray kandidat(const QString& avnr, const QString& betrnr, const QString& n
                  {26, "01082016"},
                  {27, "31122019"},
                  {32, "12345"}});
+}
+
+// A candidate whose street holds a line break, as a spreadsheet writes it: one row on two lines.
+QByteArray mitUmbruch(const QString& avnr)
+{
+    return kandidat(avnr, "1", "B").replace("Weg 1", "Hof 2\r\nHinterhaus");
 }
 
 class ImportsOdav : public ImportsTest
@@ -75,13 +82,15 @@ TEST_F(ImportsOdav, ReadsRecordsUpToTheFirstBadLine)
         {odav({}) + kandidat("a", "1", "A") + kandidat("b", "1", "B") + kandidat("c", "1", "C") +
              kandidat("d", "1", "D") + odav({{3, "1"}}, 75) + kandidat("e", "1", "E"),
          4, "größer 74",
-         "Zeile 6 hat 75 statt 74 Felder. Die Zeilen 6 bis 7 (2 Prüflinge) wurden nicht "
-         "eingelesen."},
+         "Zeile 6 hat 75 statt 74 Felder. Die Zeilen 6 bis 7 wurden nicht eingelesen."},
         {odav({}, 75) + kandidat("a", "1", "A"), 0, "größer 74",
-         "Zeile 1 hat 75 statt 74 Felder. Die Zeile 2 (1 Prüfling) wurde nicht eingelesen."},
+         "Zeile 1 hat 75 statt 74 Felder. Die Zeile 2 wurde nicht eingelesen."},
         {odav({}) + kandidat("a", "1", "A") + "a;b\r\n" + kandidat("b", "1", "B"), 1, "kleiner 74",
-         "Zeile 3 hat 2 statt 74 Felder. Die Zeilen 3 bis 4 (2 Prüflinge) wurden nicht "
-         "eingelesen."},
+         "Zeile 3 hat 2 statt 74 Felder. Die Zeilen 3 bis 4 wurden nicht eingelesen."},
+        // A line break inside a row: two candidates on three lines, named as lines.
+        {odav({}) + kandidat("a", "1", "A") + mitUmbruch("b") + kandidat("c", "1", "C"), 1,
+         "kleiner 74",
+         "Zeile 3 hat 7 statt 74 Felder. Die Zeilen 3 bis 5 wurden nicht eingelesen."},
         // A blank line, or one of separators only, holds no candidate: it is skipped and named,
         // and the lines after it are read.
         {odav({}) + kandidat("a", "1", "A") + "\r\n" + QByteArray(73, ';') + "\r\n" +
@@ -353,6 +362,21 @@ TEST_F(ImportsOdav, WindowRunsAndOpensTheProtocol)
     EXPECT_EQ(geoeffnet, QStringList{w.modell().cdatei});
 
     bildSpeichern(w, "odav_import_window.png");
+
+    // A row with a line break stops the reading; the box names the lines left unread, not a
+    // count of candidates that the rest may not hold.
+    writeAll(datei, odav({}) + kandidat("1111111111111112", "9", "Bert Beispiel") +
+                        mitUmbruch("1111111111111113") +
+                        kandidat("1111111111111114", "9", "Carl Beispiel"));
+    ui->boxes.clear();
+    ui->paths = {datei};
+    f.PSHDATEI->click();
+    EXPECT_EQ(f.TXT103->text(), "1");
+    EXPECT_EQ(f.TXT104->text(), ""); // the last run's count went with its file
+    EXPECT_TRUE(ui->shown("ODAV-Datei", "Zeile 3 hat 7 statt 74 Felder.\r\nDie Zeilen 3 bis 5 "
+                                        "wurden nicht eingelesen.\r\n"))
+        << ui->log().join('\n').toStdString();
+    EXPECT_FALSE(ui->shown("ODAV-Datei", "Prüfling"));
 }
 
 } // namespace

@@ -229,7 +229,7 @@ TEST_F(ImportsPunkte, RowsSortKeysAndMarks)
     for (const PunkteZeile& z : m.zeilen())
         avnr << z.e[1];
     EXPECT_EQ(avnr, (QStringList{"12", "123", "1234", "555", "777", "999"}));
-    EXPECT_TRUE(m.markierteSaetze().empty()); // a sort leaves nothing marked
+    EXPECT_EQ(m.markierteSaetze().size(), 6u); // a sort keeps the marks, as the count says
     EXPECT_EQ(m.txt102, "6");
 
     EXPECT_TRUE(m.klick({false, true, false, false, false, true}));

@@ -117,6 +117,12 @@ TEST_F(ImportsPunkteWindow, ChooseMarkAndRun)
     EXPECT_TRUE(importstest::readAll(temp + "Prot_Ausl_IMP.txt")
                     .contains("AVNummer 1002 ** Name 29 gefunden, T1-Eintrag [12,00] "));
 
+    // A new file: the last run's count goes with the file it came from.
+    ui->paths.push_back(quelle);
+    f.PSHDATEI->click();
+    EXPECT_EQ(f.TXT105->text(), "");
+    EXPECT_EQ(f.TXT102->text(), "30");
+
     f.LISTVIEW1->scrollToTop();
     f.CHK2->click();
     const QTreeWidgetItem* letzte = f.LISTVIEW1->topLevelItem(29);

@@ -172,6 +172,28 @@ TEST_F(ImportsPreviewWindow, FaultsAndEmptyClicksAndEscape)
     EXPECT_EQ(owner.aufrufe, 0);
 }
 
+// Given the file line of each row, the findings name a row by its line, before and after a
+// sort has moved it to the top of the list.
+TEST_F(ImportsPreviewWindow, FindingsNameTheFileLineAlsoAfterASort)
+{
+    CsvZeilen data = rows("0");
+    IMPORT_WND w(context, &owner);
+    w.SETUP(kSpalten, data, "1", pruefung(), {2, 4, 7});
+    w.show();
+    w.timerTick();
+    auto& f = w.form();
+    EXPECT_TRUE(f.MLE1->toPlainText().contains("Zeile >7< Spalte >AVNR< min. 4 Zeichen zwingend"))
+        << f.MLE1->toPlainText().toStdString();
+    QHeaderView* h = f.LISTVIEW1->header();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(0) + 5, h->height() / 2));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(data[0][1].toString(), "Carl");
+    EXPECT_TRUE(f.MLE1->toPlainText().contains("Zeile >7< Spalte >AVNR< min. 4 Zeichen zwingend"))
+        << f.MLE1->toPlainText().toStdString();
+    EXPECT_FALSE(f.MLE1->toPlainText().contains("Zeile >1<"));
+}
+
 TEST_F(ImportsPreviewWindow, TheRunReachesThePreviewThroughCsvVorschau)
 {
     struct Case {

@@ -303,10 +303,10 @@ class ImportRows : public escapetest::EscapeTest
                                 : QStringLiteral("AV50000%1").arg(i);
     }
     // How the closing box names the second row: by its place in the file and its number, or
-    // (CSV) by its line in the preview.
+    // (CSV) by its line in the file, under the head line.
     static QString boxName(Weg w)
     {
-        return w == Weg::Csv ? QStringLiteral("- Zeile >2<: ")
+        return w == Weg::Csv ? QStringLiteral("- Zeile >3<: ")
                              : "- Satz >2< (Ausb.VertragNr. >" + nummer(w, 2);
     }
 

@@ -66,7 +66,7 @@ TEST_F(ImportRows, ARowWithoutNameOrReadableBirthDateIsHeldBackAndNamedOnEveryPa
         EXPECT_EQ(r.value("GEBDATUM").toString(), "2004-01-01");
         EXPECT_FALSE(r.value("NAME").toString().isEmpty());
         EXPECT_TRUE(protokoll.contains(f.befund)) << protokoll.toStdString();
-        EXPECT_TRUE(protokoll.contains(f.weg == Weg::Csv ? "Zeile >2<" : nummer(f.weg, 2)))
+        EXPECT_TRUE(protokoll.contains(f.weg == Weg::Csv ? "Zeile >3<" : nummer(f.weg, 2)))
             << protokoll.toStdString();
         // The closing box names the row and its finding, and where the protocol lies.
         ASSERT_FALSE(protokollPfad.isEmpty());

@@ -230,7 +230,7 @@ TEST_F(ImportValues, AValueThatWouldNotArriveAsWrittenHoldsItsRowBackOnEveryPath
         {Pfad::Xhandwerk, Wert::Steuerzeichen,
          "Feld NAME: Steuerzeichen (Zeichen 0x01) >Steuer, Stella[0x01]<"},
         {Pfad::Xhandwerk, Wert::Ueberlang, "Feld NAME: Wert mit 47 Zeichen, das Feld fasst 40"},
-        {Pfad::Xhandwerk, Wert::KeineNummer, "Feld PNR: Prüfnummer >9 1< ist keine Nummer"},
+        {Pfad::Xhandwerk, Wert::KeineNummer, "Feld PNR_G: Prüfnummer >9 1< ist keine Nummer"},
         {Pfad::Xhandwerk, Wert::Verweis, "Verweis >&xxe;< der Datei nicht aufgelöst"},
         {Pfad::Rueckkopie, Wert::Umbruch,
          "PRUEFUNG.DBF, Satz 2 (AVNR AV500002, Falsch, Fritz): Feld STRASSE: Zeilenumbruch "
@@ -248,6 +248,8 @@ TEST_F(ImportValues, AValueThatWouldNotArriveAsWrittenHoldsItsRowBackOnEveryPath
         EXPECT_TRUE(protokoll.contains(QString::fromUtf8(f.befund)))
             << protokoll.toStdString() << "\n"
             << boxen().toStdString();
+        // The protocol names the value by the character's code and never writes it.
+        EXPECT_FALSE(protokoll.contains(QChar(0x01))) << protokoll.toStdString();
         if (f.pfad == Pfad::Rueckkopie) {
             // The candidate table is not taken: the installation's stays as it was.
             EXPECT_EQ(dbfread(install() + "PRUEFUNG.DBF").size(), 0);
@@ -332,6 +334,10 @@ TEST_F(ImportValues, APointsPartWithAValueThatWouldNotArriveAsWrittenIsNotTaken)
         const QString protokoll = edk::fromAnsi(
             ::groupstest::readAll(testsupport::context().tempFolder() + "Prot_Ausl_IMP.txt"));
         EXPECT_TRUE(protokoll.contains(QString::fromUtf8(f.befund))) << protokoll.toStdString();
+        // The closing count names the row that stayed out.
+        EXPECT_TRUE(protokoll.contains(
+            QStringLiteral("Es wurden 1 Datensätze mit unzulässigen Werten nicht übernommen.")))
+            << protokoll.toStdString();
         const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
         ASSERT_EQ(recs.size(), 1);
         EXPECT_EQ(recs[0].toObject().value("P1").toString(), "");

@@ -7,6 +7,8 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -115,6 +117,13 @@ TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)
     EXPECT_EQ(dienste.calls[0].repetition, "2");
     EXPECT_TRUE(f.PSHPROT->isEnabled());
     EXPECT_FALSE(f.PSHOK->isEnabled());
+
+    // A new file: none of the last run's counts stays beside it.
+    ui->paths.push_back(copy("teilnahme.xml"));
+    f.PSHDATEI->click();
+    EXPECT_EQ(f.TXT101->text(), "6");
+    for (const QLabel* zahl : {f.TXT102, f.TXT103, f.TXT104})
+        EXPECT_EQ(zahl->text(), "") << zahl->objectName().toStdString();
 
     const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
     ASSERT_EQ(recs.size(), 6); // three stored, three new

@@ -36,17 +36,24 @@ TEST_F(XhwImport, AnExamNumberTakenInItsPeriodIsNotWritten)
 namespace
 {
 
-// A participant file of part 2 in the current period with these participants (AVNR, surname),
-// none carrying an exam number of its own.
-QByteArray teilnehmerDatei(const std::vector<std::pair<QString, QString>>& teilnehmer)
+// A participant file of the current period with these participants (AVNR, surname), of part 2
+// ("GP/AP") unless `zeitpunkt` says otherwise; the last participant carries `nummer` as its exam
+// number when one is given, none else does.
+QByteArray teilnehmerDatei(const std::vector<std::pair<QString, QString>>& teilnehmer,
+                           const QByteArray& zeitpunkt = "GP/AP", const QByteArray& nummer = {})
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Teilnehmerliste>\n"
-                     "<Teilnahme jahr=\"2024\" zeitraum=\"Sommer\" zeitpunkt=\"GP/AP\">\n";
-    for (const auto& [avnr, nachname] : teilnehmer)
+                     "<Teilnahme jahr=\"2024\" zeitraum=\"Sommer\" zeitpunkt=\"" +
+                     zeitpunkt + "\">\n";
+    for (size_t i = 0; i < teilnehmer.size(); ++i) {
+        const auto& [avnr, nachname] = teilnehmer[i];
         xml += "<Pruefling><Ausbildungsnummer>" + avnr.toUtf8() + "</Ausbildungsnummer><Nachname>" +
                nachname.toUtf8() +
-               "</Nachname><Vorname>Ida</Vorname><Geburtsdatum>2004-01-01</Geburtsdatum>"
-               "</Pruefling>\n";
+               "</Nachname><Vorname>Ida</Vorname><Geburtsdatum>2004-01-01</Geburtsdatum>";
+        if (!nummer.isEmpty() && i + 1 == teilnehmer.size())
+            xml += "<Nummer>" + nummer + "</Nummer>";
+        xml += "</Pruefling>\n";
+    }
     return xml + "</Teilnahme>\n</Teilnehmerliste>\n";
 }
 
@@ -136,4 +143,34 @@ TEST_F(XhwImport, AnUnresolvedReferenceHoldsItsParticipantBack)
         EXPECT_TRUE(log.contains(QString::fromUtf8(v))) << v << "\n" << log.toStdString();
     EXPECT_TRUE(ui->shown("FERTIG !", "2 Datensätze wurden nicht übernommen"))
         << ui->log().join('\n').toStdString();
+}
+
+// A finding on the exam number names the field the number would go into: PNR for part 1, PNR_G
+// for part 2.
+TEST_F(XhwImport, AFindingOnTheExamNumberNamesThePartsField)
+{
+    const struct {
+        const char* zeitpunkt;
+        const char* befund;
+    } faelle[] = {
+        {"T1/ZP", "Feld PNR: Prüfnummer >9 1< ist keine Nummer"},
+        {"GP/AP", "Feld PNR_G: Prüfnummer >9 1< ist keine Nummer"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.zeitpunkt);
+        neuerBestand();
+        const QString datei =
+            schreibe("nummer.xml", teilnehmerDatei({{"AV700001", "Gut"}, {"AV700002", "Leer"}},
+                                                   f.zeitpunkt, "9 1"));
+        BUE_IN_WND w(testsupport::context(), nullptr);
+        ASSERT_TRUE(w.SETUP());
+        w.PSHDATEI(datei);
+        ASSERT_TRUE(w.form().PSHOK->isEnabled()) << ui->log().join('\n').toStdString();
+        w.PSHOK();
+        const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+        ASSERT_EQ(recs.size(), 1);
+        EXPECT_EQ(recs[0].toObject().value("AVNR").toString(), "AV700001");
+        const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
+        EXPECT_TRUE(log.contains(QString::fromUtf8(f.befund))) << log.toStdString();
+    }
 }
