@@ -53,9 +53,8 @@ TEST_F(GroupsTest, EveryChoiceWithoutAWeightingSaysSoTheSameWay)
              QTest::keyClick(cb, Qt::Key_End);
          },
          "2024SO", false, "8", 14, true},
-        {"season",
-         [](KONFIG_WND& w) { QTest::mouseClick(check(w, "CHK1"), Qt::LeftButton); }, "2024WI",
-         false, "1", 0, true},
+        {"season", [](KONFIG_WND& w) { QTest::mouseClick(check(w, "CHK1"), Qt::LeftButton); },
+         "2024WI", false, "1", 0, true},
         {"year",
          [](KONFIG_WND& w) {
              auto* d = w.findChild<QDateEdit*>(QStringLiteral("DTP1"));
@@ -63,16 +62,16 @@ TEST_F(GroupsTest, EveryChoiceWithoutAWeightingSaysSoTheSameWay)
              QTest::keyClick(d, Qt::Key_Up);
          },
          "2025SO", false, "1", 0, true},
-        {"part",
-         [](KONFIG_WND& w) { QTest::mouseClick(check(w, "CHK2"), Qt::LeftButton); }, "2024SO",
-         true, "1", 1, false},
+        {"part", [](KONFIG_WND& w) { QTest::mouseClick(check(w, "CHK2"), Qt::LeftButton); },
+         "2024SO", true, "1", 1, false},
         // The same choice again: missing, the window opened on empty fields.
         {"Hole Wichtungen",
-         [](KONFIG_WND& w) { QTest::mouseClick(button(w, "PSHHOLE"), Qt::LeftButton); },
-         "2024SO", false, "1", 0, false},
+         [](KONFIG_WND& w) { QTest::mouseClick(button(w, "PSHHOLE"), Qt::LeftButton); }, "2024SO",
+         false, "1", 0, false},
     };
     for (const Art& a : arten)
-        for (const Gespeichert g : {Gespeichert::Ja, Gespeichert::FehltNein, Gespeichert::FehltJa}) {
+        for (const Gespeichert g :
+             {Gespeichert::Ja, Gespeichert::FehltNein, Gespeichert::FehltJa}) {
             // Without a question there is nothing to answer.
             if (!a.frage && g == Gespeichert::FehltJa)
                 continue;
