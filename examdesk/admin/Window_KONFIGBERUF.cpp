@@ -272,12 +272,13 @@ void KONFBERUF_WND::PSHDEL()
         context_.settings().Beruf = eins;
         SAVEREG_EINZELWERT(context_, this, QStringLiteral("HKCU"), QString(),
                            QStringLiteral("Beruf"), eins, false);
-        tables::HOLEBERUFE(context_, this);
-        besitzerNeuLaden(&eins);
-    } else {
-        tables::HOLEBERUFE(context_, this);
-        besitzerNeuLaden();
     }
+    tables::HOLEBERUFE(context_, this);
+    // The group configuration showed the removed area: it switches to the installation's area,
+    // which the removal check keeps reachable, instead of keeping a code that now names the next
+    // area or none at all.
+    const QString installation = tables::beruf(context_).trimmed();
+    besitzerNeuLaden(&installation);
     QDialog::accept();
 }
 

@@ -4,8 +4,8 @@
 // weights of Teil 1 and the Fachgespräch weight of Teil 2. The definition lives in the period's
 // weighting table ("<period>/<short period>_WICHTUNG.DBF"), one record per part and trade area.
 // Every choice of trade area, season, year or part loads that definition at once (after the
-// question on pending edits), so that the window always shows what "Speichern" writes; a period
-// without a weighting may take the one on show along, when the user says so.
+// question on pending edits), so that the window always shows what "Speichern" writes; a choice
+// without a weighting says so, and may take the stored one on show along, when the user says so.
 //
 // The window also creates a missing period folder and table (DIR_DAT), fills the default groups
 // (PSHSTANDARD, from the table PARAM), takes over an old single group file (PSHKOPIE), rebuilds a
@@ -26,6 +26,7 @@
 #include "common/foundation/RunContext.h"
 #include "common/foundation/UnsavedInput.h"
 #include "common/grading/Wichtung.h"
+#include "examdesk/groups/ConfigContext.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -51,8 +52,6 @@ using edk::summeWert;
 using edk::teil2Summe;
 using edk::UgBereich;
 using edk::UGSTRINGKONVERT;
-
-struct ConfigContext;
 
 // The windows of other areas the group configuration opens. This area declares them and includes
 // none of those areas; the start-up forwards each to the area that offers it.
@@ -159,6 +158,8 @@ class KONFIG_WND : public QDialog
     Auswahl auswahlDerSteuerelemente() const;
     // "1" or "2" for the part.
     static QString teilZiffer(bool part2);
+    // The choice in words: "2024SO Teil 1 für <trade area>".
+    QString inWorten(const Auswahl& a) const;
 
     void EDITCHANGE();
     void BUTTONCLICK();
@@ -169,10 +170,15 @@ class KONFIG_WND : public QDialog
     // The controls set to `a` without counting as a choice.
     void steuerelementeZeigen(const Auswahl& a);
     // Empties every field and loads the definition the controls choose. A period without a
-    // weighting table shows empty fields and says so; `anlegen` offers to create the table
-    // instead ("Hole Wichtungen"). When only the period changed and it has no weighting for the
-    // part and trade area, the stored weighting that was on show is offered as a proposal.
+    // weighting table shows empty fields; `anlegen` offers to create the table instead ("Hole
+    // Wichtungen"). A load that finds no weighting goes on in ohneWichtung.
     void laden(bool anlegen);
+    // The one step after every load that found no weighting for the choice (no table, no record
+    // content), whatever control chose it: when the fields showed a stored weighting of the same
+    // part for another period or trade area, the question whether to keep it as a proposal
+    // ("Nein", the default, leaves the fields empty); otherwise a notice that the fields are
+    // empty. Afterwards "Speichern" is off unless a proposal was kept, "Gruppen-Standard" on.
+    void ohneWichtung(const Auswahl& vorher, const Auswahl& vorlage, const FieldTexts& vorschlag);
     // The state of a chosen period that has no weighting table yet: empty fields, the labels of
     // the file a save creates.
     void ohneDatei();
@@ -203,9 +209,9 @@ class KONFIG_WND : public QDialog
     GroupsShell shell_;
     QString cBeruf_;
     Auswahl geladen_; // the period, part and trade area whose definition the fields hold
-    // The period whose stored weighting the fields show (loaded, or taken along as a proposal);
-    // empty when they show none.
-    QString vorlage_;
+    // The choice whose stored weighting the fields show (loaded, or taken along as a proposal);
+    // an empty period when they show none.
+    Auswahl vorlage_;
     bool lLoad_ = false;
     UnsavedInput eingabe_; // fields changed since the last load or save
     bool lNeuRec_ = false;

@@ -1,10 +1,10 @@
 // KONFIG_WND, second part: what the fields hold. The controls of period, part and trade area
 // choose one definition; every change of them, "Hole Wichtungen", a save and the trade-area window
 // load it through SETUP, after emptying every field, so that the fields and the labels always
-// show what "Speichern" writes. A period without a weighting table shows empty fields and says
-// so; a period that has no weighting for the part and trade area may take the one on show along
-// as a proposal, when the user says so. The window itself, its buttons and the files it writes
-// are in Window_KONFIG.cpp.
+// show what "Speichern" writes. A choice without a weighting (no table, or a record without one)
+// shows empty fields and says so, whichever control made it; when the fields showed a stored
+// weighting of the same part, it may stay as a proposal, when the user says so. The window
+// itself, its buttons and the files it writes are in Window_KONFIG.cpp.
 #include "examdesk/groups/Window_KONFIG.h"
 
 #include "common/foundation/Funktionen_Datum.h"
@@ -75,15 +75,19 @@ KONFIG_WND::Auswahl KONFIG_WND::auswahlDerSteuerelemente() const
             QString::number(ui_->CB1->currentIndex() + 1)};
 }
 
+QString KONFIG_WND::inWorten(const Auswahl& a) const
+{
+    return a.period + QStringLiteral(" Teil ") + teilZiffer(a.part2) + QStringLiteral(" für ") +
+           berufName(context_, a.beruf);
+}
+
 void KONFIG_WND::auswahlGeaendert()
 {
     const Auswahl gewaehlt = auswahlDerSteuerelemente();
     if (gewaehlt == geladen_)
         return;
     const bool getippt = eingabe_.pending();
-    if (!eingabeVerwerfen(QStringLiteral("die Wichtungen von ") + gewaehlt.period +
-                          QStringLiteral(" Teil ") + teilZiffer(gewaehlt.part2) +
-                          QStringLiteral(" für ") + berufName(context_, gewaehlt.beruf) +
+    if (!eingabeVerwerfen(QStringLiteral("die Wichtungen von ") + inWorten(gewaehlt) +
                           QStringLiteral(" laden"))) {
         // The controls keep naming what the fields hold, and so what a save writes.
         steuerelementeZeigen(geladen_);
@@ -91,7 +95,7 @@ void KONFIG_WND::auswahlGeaendert()
     }
     // Dropped input is no stored definition to take along into another period.
     if (getippt)
-        vorlage_.clear();
+        vorlage_ = {};
     laden(false);
 }
 
@@ -230,7 +234,7 @@ bool KONFIG_WND::SETUP(const QString& periodArg)
     }
     switchForPart(ui_->CHK2->isChecked());
     eingabe_.clear();
-    vorlage_ = zeigtWichtung() ? period : QString();
+    vorlage_ = zeigtWichtung() ? geladen_ : Auswahl{};
     lLoad_ = false;
     return true;
 }
@@ -268,12 +272,11 @@ void KONFIG_WND::PSHHOLE()
 
 void KONFIG_WND::laden(bool anlegen)
 {
-    // The stored definition the fields show, offered to a period that has none for this part
-    // and trade area.
+    // The stored definition the fields show, offered to a choice that has none.
     const Auswahl vorher = geladen_;
-    const QString vorlage = vorlage_;
+    const Auswahl vorlage = vorlage_;
     FieldTexts vorschlag;
-    if (!vorlage.isEmpty())
+    if (!vorlage.period.isEmpty())
         for (int n = 1; n <= 90; ++n)
             vorschlag[n] = text(n);
     // Nothing is pending here (or it was just dropped): the emptied fields are no input, also
@@ -281,12 +284,11 @@ void KONFIG_WND::laden(bool anlegen)
     lLoad_ = true;
     clearAllFields();
     eingabe_.clear();
-    vorlage_.clear();
+    vorlage_ = {};
     cBeruf_ = QString::number(ui_->CB1->currentIndex() + 1);
     geladen_ = auswahlDerSteuerelemente();
     const QString file = weightingFile(geladen_.period);
-    const bool datei = QFileInfo::exists(file);
-    if (!datei && !anlegen) {
+    if (!QFileInfo::exists(file) && !anlegen) {
         ohneDatei();
     } else if (!SETUP(geladen_.period)) {
         zielZeigen(); // the fields stay empty; the labels name what the controls choose
@@ -294,43 +296,50 @@ void KONFIG_WND::laden(bool anlegen)
         return;
     }
     ui_->PSHSAVE->setEnabled(false);
-    const bool anbieten = !vorlage.isEmpty() && vorher.period != geladen_.period &&
-                          vorher.part2 == geladen_.part2 && vorher.beruf == geladen_.beruf &&
-                          !zeigtWichtung();
-    if (anbieten &&
-        context_.ui().askYesNo(
-            this, QStringLiteral("Wichtung übernehmen"),
-            QStringLiteral("Der Zeitraum ") + geladen_.period + QStringLiteral(" hat für Teil ") +
-                teilZiffer(geladen_.part2) + QStringLiteral(", ") +
-                berufName(context_, geladen_.beruf) + QStringLiteral(" noch keine Wichtung.") +
-                (datei
-                     ? QString()
-                     : kCrLf + QStringLiteral("Es gibt noch keine Gruppen-Datei:") + kCrLf + file) +
-                kCrLf + kCrLf + QStringLiteral("Sollen die Eingabefelder die Wichtung von ") +
-                vorlage + QStringLiteral(" als Vorschlag behalten ?") + kCrLf +
-                QStringLiteral("Ja: \"Speichern\" speichert sie für ") + geladen_.period +
-                QStringLiteral(".") + kCrLf +
-                QStringLiteral("Nein: die Eingabefelder bleiben leer."),
-            ui::Reply::No)) {
-        // Taken along: shown as what "Speichern" writes, not as typed input.
-        lLoad_ = true;
-        for (const auto& [n, wert] : vorschlag)
-            setText(n, wert);
-        switchForPart(geladen_.part2);
-        lLoad_ = false;
-        vorlage_ = vorlage;
-        ui_->PSHSAVE->setEnabled(true);
-        return;
-    }
-    if (!datei && !anlegen && !anbieten)
+    if (!zeigtWichtung())
+        ohneWichtung(vorher, vorlage, vorschlag);
+}
+
+void KONFIG_WND::ohneWichtung(const Auswahl& vorher, const Auswahl& vorlage,
+                              const FieldTexts& vorschlag)
+{
+    const QString file = weightingFile(geladen_.period);
+    const bool datei = QFileInfo::exists(file);
+    const QString fehlt =
+        QStringLiteral("Der Zeitraum ") + geladen_.period + QStringLiteral(" hat für Teil ") +
+        teilZiffer(geladen_.part2) + QStringLiteral(", ") + berufName(context_, geladen_.beruf) +
+        QStringLiteral(" noch keine Wichtung.") +
+        (datei ? QString()
+               : kCrLf + QStringLiteral("Es gibt noch keine Gruppen-Datei:") + kCrLf + file);
+    // Only a weighting of the same part fits the fields (Teil 1 has group 5 and the talk phases,
+    // Teil 2 the Fachgespräch), and only a new choice has something else to offer.
+    if (vorlage.period.isEmpty() || vorher == geladen_ || vorlage.part2 != geladen_.part2) {
         context_.ui().information(
             this, QStringLiteral("Hinweis"),
-            QStringLiteral("Für den Zeitraum ") + geladen_.period +
-                QStringLiteral(" gibt es noch keine Gruppen-Datei:") + kCrLf + file + kCrLf +
-                kCrLf +
+            fehlt + kCrLf + kCrLf +
                 QStringLiteral("Die Eingabefelder sind leer. \"Gruppen-Standard\" trägt die "
-                               "Standardwerte ein; \"Speichern\" legt die Datei mit den "
-                               "eingetragenen Wichtungen an."));
+                               "Standardwerte ein; \"Speichern\" speichert die eingetragenen "
+                               "Wichtungen") +
+                (datei ? QStringLiteral(".") : QStringLiteral(" und legt die Datei an.")));
+        return;
+    }
+    if (!context_.ui().askYesNo(
+            this, QStringLiteral("Wichtung übernehmen"),
+            fehlt + kCrLf + kCrLf + QStringLiteral("Sollen die Eingabefelder die Wichtung von ") +
+                inWorten(vorlage) + QStringLiteral(" als Vorschlag behalten ?") + kCrLf +
+                QStringLiteral("Ja: \"Speichern\" speichert sie als Wichtung von ") +
+                inWorten(geladen_) + QStringLiteral(".") + kCrLf +
+                QStringLiteral("Nein: die Eingabefelder bleiben leer."),
+            ui::Reply::No))
+        return;
+    // Taken along: shown as what "Speichern" writes, not as typed input.
+    lLoad_ = true;
+    for (const auto& [n, wert] : vorschlag)
+        setText(n, wert);
+    switchForPart(geladen_.part2);
+    lLoad_ = false;
+    vorlage_ = vorlage;
+    ui_->PSHSAVE->setEnabled(true);
 }
 
 void KONFIG_WND::ohneDatei()

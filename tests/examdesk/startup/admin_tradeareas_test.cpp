@@ -378,13 +378,20 @@ TEST_F(TradeAreas, AnAreaNothingUsesCanBeRemovedAfterAWeightingIsSaved)
     EXPECT_FALSE(QFileInfo::exists(ordner("2024SO", "Tabellen", QStringLiteral("8_Masch"))));
 
     // The trade-area window asked the group configuration to set itself up again, as the
-    // program's group services do it.
+    // program's group services do it. The area it showed is gone: it now shows the
+    // installation's area and that area's weighting, not an empty choice that "Speichern" could
+    // not write.
     ASSERT_EQ(groups.reloads.size(), 1u);
     EXPECT_EQ(groups.reloads[0].window, &w);
+    if (!groups.reloads[0].tradeArea.isEmpty())
+        w.setBERUF(groups.reloads[0].tradeArea);
     ASSERT_TRUE(w.SETUP());
+    auto* cb = w.findChild<QComboBox*>(QStringLiteral("CB1"));
+    EXPECT_EQ(w.BERUF(), "1");
+    EXPECT_EQ(cb->currentIndex(), 0);
+    EXPECT_EQ(cb->currentText(), testsupport::context().runTables().BERUFSLISTE.value(0));
 
     // Area 7 gets a weighting of its own: then it stays.
-    auto* cb = w.findChild<QComboBox*>(QStringLiteral("CB1"));
     ASSERT_EQ(cb->count(), 7);
     cb->setFocus();
     QTest::keyClick(cb, Qt::Key_End);
@@ -403,8 +410,8 @@ TEST_F(TradeAreas, AnAreaNothingUsesCanBeRemovedAfterAWeightingIsSaved)
     w.hide();
 }
 
-// A save sets the owning group configuration up again with its area; removing the
-// installation's own area hands it the new area "1".
+// A save sets the owning group configuration up again with its area; a removal hands it the
+// installation's area ("1" when the installation's own area was removed).
 TEST_F(TradeAreas, ChangesSetTheOwningGroupConfigurationUpAgain)
 {
     QWidget owner;
@@ -428,6 +435,20 @@ TEST_F(TradeAreas, ChangesSetTheOwningGroupConfigurationUpAgain)
     ASSERT_EQ(groups.reloads.size(), 2u);
     EXPECT_EQ(groups.reloads[1].window, &owner);
     EXPECT_EQ(groups.reloads[1].tradeArea, QStringLiteral("1"));
+
+    // Removing another area (the one the group configuration showed) hands it the
+    // installation's area, which stays where it is.
+    tables::setBeruf(testsupport::context(), QStringLiteral("2"));
+    {
+        KONFBERUF_WND w(testsupport::context(), &groups, &owner);
+        w.SETUP(QStringLiteral("7"));
+        ui->replies = {ui::Reply::Yes};
+        w.PSHDEL();
+    }
+    ASSERT_EQ(groups.reloads.size(), 3u) << ui->log().join('\n').toStdString();
+    EXPECT_EQ(groups.reloads[2].window, &owner);
+    EXPECT_EQ(groups.reloads[2].tradeArea, QStringLiteral("2"));
+    EXPECT_EQ(tables::beruf(testsupport::context()).trimmed(), QStringLiteral("2"));
 }
 
 } // namespace

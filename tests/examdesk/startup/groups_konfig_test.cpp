@@ -621,12 +621,15 @@ TEST_F(GroupsTest, EveryChoiceLoadsWhatTheSaveWrites)
             // why the fields are empty.
             EXPECT_EQ(ui->shown(QStringLiteral("Wichtung übernehmen"),
                                 QStringLiteral("Sollen die Eingabefelder die Wichtung von 2024SO "
-                                               "als Vorschlag behalten ?")),
+                                               "Teil 1 für Energie- und Gebäudetechnik als "
+                                               "Vorschlag behalten ?")),
                       !datei && e == Eingabe::Keine)
                 << log.toStdString();
             EXPECT_EQ(ui->shown(QStringLiteral("Hinweis"),
-                                QStringLiteral("Für den Zeitraum ") + zeitraum +
-                                    QStringLiteral(" gibt es noch keine Gruppen-Datei:\r\n") +
+                                QStringLiteral("Der Zeitraum ") + zeitraum +
+                                    QStringLiteral(" hat für Teil 1, Energie- und "
+                                                   "Gebäudetechnik noch keine Wichtung.\r\nEs "
+                                                   "gibt noch keine Gruppen-Datei:\r\n") +
                                     table(zeitraum)),
                       !datei && e == Eingabe::Ja)
                 << log.toStdString();

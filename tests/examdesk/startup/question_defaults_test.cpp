@@ -129,7 +129,7 @@ const Question kQuestions[] = {
     {"examdesk/groups/Window_KONFIG.cpp", "KONFIG_WND::PSHSAVE", "", "overwrites the stored weighting", Ja::Overwrites, "No"},
     {"examdesk/groups/Window_KONFIG.cpp", "KONFIG_WND::TABELLESCHREIBENLEER", "Doppelklick", "makes a missing task table", Ja::Keeps, "Yes"},
     {"examdesk/groups/Window_KONFIG.cpp", "KONFIG_WND::TABELLESCHREIBENLEER", "bereits vorhanden", "opens the task table in an editor", Ja::Keeps, "Yes"},
-    {"examdesk/groups/Window_KONFIG_Laden.cpp", "KONFIG_WND::laden", "", "fills the empty fields with the former period's weighting as a suggestion (nothing is stored)", Ja::Proposes, "No"},
+    {"examdesk/groups/Window_KONFIG_Laden.cpp", "KONFIG_WND::ohneWichtung", "", "fills the empty fields with the weighting of the former period or trade area as a suggestion (nothing is stored)", Ja::Proposes, "No"},
     {"examdesk/groups/Window_SLEGRP.cpp", "SLEGRP_WND::EDITFOCUSCHANGE", "", "replaces a table that holds points", Ja::Drops, "No"},
     {"examdesk/groups/Window_SLEGRP_Dateien.cpp", "SLEGRP_WND::ersetzenErlaubt", "", "replaces a file holding points by one without them", Ja::Overwrites, "No"},
     {"examdesk/groups/Window_SLEGRP_Dateien.cpp", "SLEGRP_WND::PSHLADE", "", "offers a file from another folder", Ja::Keeps, "Yes"},
