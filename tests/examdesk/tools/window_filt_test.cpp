@@ -31,6 +31,17 @@ class TableQueryWindow : public candtest::CandidatesTest
         add("PRUEFUNG", {kandidat("4711", "Müller; Hans"), kandidat("4712", "Berg, Bernd"),
                          kandidat("4713", "Müller, Eva")});
     }
+    // Writes one field of PRUEFUNG as another workstation does: shared, under the record lock.
+    void schreibe(int satz, const char* feld, const char* wert)
+    {
+        std::unique_ptr<tables::Db> other =
+            testsupport::context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+        ASSERT_TRUE(other && other->isOpen());
+        ASSERT_TRUE(other->goTo(satz) && other->lockRecord());
+        ASSERT_TRUE(other->putStr(feld, wert) && other->flush());
+        other->unlockAll();
+        other->close();
+    }
     static void pick(QListWidget* l, const QString& text)
     {
         const auto items = l->findItems(text, Qt::MatchExactly);
@@ -58,15 +69,7 @@ TEST_F(TableQueryWindow, BuiltClauseRunsAndGarbageIsReported)
     ASSERT_TRUE(ok->isEnabled());
 
     // Another workstation writes the table while the window holds it.
-    {
-        std::unique_ptr<tables::Db> other =
-            testsupport::context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
-        ASSERT_TRUE(other && other->isOpen());
-        ASSERT_TRUE(other->goTo(2) && other->lockRecord());
-        ASSERT_TRUE(other->putStr("ORT", "Neustadt") && other->flush());
-        other->unlockAll();
-        other->close();
-    }
+    schreibe(2, "ORT", "Neustadt");
 
     QString shown;
     ui->dialogHandlers.push_back([&](QDialog& d) {
@@ -128,15 +131,7 @@ TEST_F(TableQueryWindow, EnterOpensNothingAndACancelledChoiceKeepsTheTable)
 // quotes comes out guarded and quoted in the result file.
 TEST_F(TableQueryWindow, CsvRunGuardsAFormulaName)
 {
-    {
-        std::unique_ptr<tables::Db> other =
-            testsupport::context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
-        ASSERT_TRUE(other && other->isOpen());
-        ASSERT_TRUE(other->goTo(1) && other->lockRecord());
-        ASSERT_TRUE(other->putStr("NAME", "=Summe(A1); \"x\"") && other->flush());
-        other->unlockAll();
-        other->close();
-    }
+    schreibe(1, "NAME", "=Summe(A1); \"x\"");
     FILT_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
     pick(w.control<QListWidget>("LST1"), "AVNR");
