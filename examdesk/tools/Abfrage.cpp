@@ -1,5 +1,6 @@
 #include "examdesk/tools/Abfrage.h"
 
+#include "common/foundation/CSV_Feld.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "platform/system/codepage.h"
@@ -28,15 +29,6 @@ QString ergebnisDatei(const QString& tempPfad, bool csv)
 {
     return QDir(tempPfad).filePath(QStringLiteral("ProtRechercheListe_Torvex") +
                                    (csv ? QStringLiteral(".CSV") : QStringLiteral(".TXT")));
-}
-
-QString csvFeld(const QString& text)
-{
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')))
-        return text;
-    QString q = text;
-    q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
 QString feldText(const xbase::Table& t, int i)
@@ -228,22 +220,6 @@ class Feldschreiber
     std::vector<Letzter> letzte_;
 };
 
-// Quotes the field text from `anfang` to the end of `out` as csvFeld() does: in double quotes
-// with inner quotes doubled, when it holds ";" or a double quote.
-void csvFeldQuoten(std::string& out, size_t anfang)
-{
-    if (out.find_first_of(";\"", anfang) == std::string::npos)
-        return;
-    std::string q = "\"";
-    for (size_t j = anfang; j < out.size(); ++j) {
-        if (out[j] == '"')
-            q += '"';
-        q += out[j];
-    }
-    q += '"';
-    out.replace(anfang, std::string::npos, q);
-}
-
 } // namespace
 
 AbfrageLauf abfrageAusfuehren(RunContext& context, QWidget* owner, xbase::Table& t,
@@ -259,7 +235,7 @@ AbfrageLauf abfrageAusfuehren(RunContext& context, QWidget* owner, xbase::Table&
                zeitpunkt.time().toString(QStringLiteral("hh:mm:ss")) + kCrLf +
                QStringLiteral("Suche nach ") + expr + kCrLf;
         for (const xbase::FieldInfo& f : t.fields())
-            kopf += csvFeld(QString::fromStdString(f.name)) + QLatin1Char(';');
+            kopf += csvFeldWieEsSteht(QString::fromStdString(f.name)) + QLatin1Char(';');
     }
     // The head alone first: a refused filter leaves it as the whole file.
     if (!WRITE_STREAM(context, owner, kopf + kCrLf, datei, true, true)) {
@@ -286,7 +262,7 @@ AbfrageLauf abfrageAusfuehren(RunContext& context, QWidget* owner, xbase::Table&
             if (csv) {
                 const size_t anfang = rumpf.size();
                 schreiber.text(i, rumpf);
-                csvFeldQuoten(rumpf, anfang);
+                csvFeldWieEsStehtBytes(rumpf, anfang);
                 rumpf += ';';
             } else {
                 rumpf += namen[size_t(i)];

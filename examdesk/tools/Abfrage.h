@@ -1,7 +1,9 @@
 // The run of the Boolean table query: the expression becomes the table's filter (the engine's
 // own evaluator, nothing else), every visible record that passes it is listed in the result
-// file of the temp path, as CSV (";" separated, RFC 4180 quoting of fields that hold ";" or a
-// double quote) or as text, CP1252 with CR LF. The whole result is written in one piece after
+// file of the temp path, as CSV (";" separated, every field by the rule of both programs'
+// tables, common/foundation/CSV_Feld.h, with numbers as they stand: quoted when it holds ";" or
+// a double quote, an apostrophe before a text that opens like a formula) or as text, CP1252
+// with CR LF. The whole result is written in one piece after
 // the scan, so a failing write gives one message and no partial result.
 #pragma once
 
@@ -25,8 +27,6 @@ namespace edk::tools
 
 // "<temp>/ProtRechercheListe_Torvex.CSV" or ".TXT".
 QString ergebnisDatei(const QString& tempPfad, bool csv);
-// One CSV field: in double quotes, inner quotes doubled, when it holds ";" or a double quote.
-QString csvFeld(const QString& text);
 // The text of field `i` of the current record: trimmed, CR LF (and lone line ends) as blanks.
 QString feldText(const xbase::Table& t, int i);
 

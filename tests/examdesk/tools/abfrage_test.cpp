@@ -4,6 +4,7 @@
 // field, in tables of each code page, comes out as the field's text (feldText) in CP1252.
 #include "examdesk/tools/Abfrage.h"
 
+#include "common/foundation/CSV_Feld.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "platform/system/codepage.h"
 #include "platform/ui/scripted_ui.h"
@@ -164,9 +165,64 @@ TEST_F(TableQueryRun, OthersWriteWhileTheTableIsQueried)
               0);
 }
 
+// Cells that a spreadsheet would take for a formula, through the real export: texts, a number
+// field and a memo follow the rule of both programs' tables (an apostrophe before "=", "+", "-"
+// or "@" unless the cell is a number, quotes around ";" and '"'), with every decimal kept.
+TEST_F(TableQueryRun, CsvCellsThatOpenLikeAFormulaAreGuarded)
+{
+    struct Fall {
+        const char* name;
+        const char* notiz;
+        double zahl;
+        const char* nameCsv; // as a CSV reader gives the cells back
+        const char* notizCsv;
+        const char* zahlCsv;
+    };
+    const Fall faelle[] = {
+        {"=x", "=A1;\"B\"", -12.5, "'=x", "'=A1;\"B\"", "-12,5"},
+        {"+1", "", 12.5, "+1", "", "12,5"}, // a signed number stays a number
+        {"-12.5", "-Leer", -0.5, "'-12.5", "'-Leer", "-0,5"},
+        {"@a", "@SUMME(A1)", 0, "'@a", "'@SUMME(A1)", "0"},
+        {"-12,5", "43,7142861", -1.2345, "-12,5", "43,7142861", "-1,2345"}, // nothing rounded
+    };
+    const std::string fpath = (dir.path() + "/F.DBF").toStdString();
+    xbase::Error err;
+    ASSERT_TRUE(xbase::Table::create(
+        fpath, {{"NAME", 'C', 20, 0}, {"NOTIZ", 'M', 10, 0}, {"ZAHL", 'N', 10, 4}},
+        xbase::TableFormat::FoxPro2, xbase::CodePage::Ansi1252, err))
+        << err.message;
+    {
+        xbase::Table w;
+        ASSERT_TRUE(w.open(fpath, xbase::ShareMode::Exclusive, false, err)) << err.message;
+        for (const Fall& f : faelle) {
+            ASSERT_TRUE(w.appendBlank(err)) << err.message;
+            ASSERT_TRUE(w.putString("NAME", f.name, err));
+            ASSERT_TRUE(w.putString("NOTIZ", f.notiz, err)) << err.message;
+            ASSERT_TRUE(w.putDouble("ZAHL", f.zahl, err));
+            ASSERT_TRUE(w.flush(err));
+        }
+    }
+    xbase::Table q;
+    ASSERT_TRUE(q.open(fpath, xbase::ShareMode::Shared, true, err)) << err.message;
+    const QString file = ergebnisDatei(dir.path(), true);
+    const AbfrageLauf r =
+        abfrageAusfuehren(testsupport::context(), nullptr, q, ".T.", true, file, at);
+    ASSERT_EQ(r.ende, AbfrageLauf::Ende::Fertig);
+    const QJsonArray rows = csvRows(file);
+    ASSERT_EQ(rows.size(), int(std::size(faelle)) + 4);
+    for (size_t i = 0; i < std::size(faelle); ++i) {
+        const Fall& f = faelle[i];
+        const QJsonArray z = rows[int(i) + 3].toArray();
+        ASSERT_EQ(z.size(), 4) << f.name; // three fields and the trailing ";"
+        EXPECT_EQ(z[0].toString().toStdString(), f.nameCsv);
+        EXPECT_EQ(z[1].toString().toStdString(), f.notizCsv);
+        EXPECT_EQ(z[2].toString().toStdString(), f.zahlCsv) << f.name;
+    }
+}
+
 // Every byte value, blanks and line ends at the edges and inside, ";" and quotes, numbers, dates,
-// logicals and memos: the result lines are exactly the fields' texts (feldText, csvFeld or the
-// text form) in CP1252, whatever the table's code page.
+// logicals and memos: the result lines are exactly the fields' texts (feldText, as CSV fields by
+// csvFeldWieEsSteht, or the text form) in CP1252, whatever the table's code page.
 TEST(TableQueryFieldBytes, ResultIsTheFieldTextsInAnsi)
 {
     testsupport::TempDir dir;
@@ -185,6 +241,15 @@ TEST(TableQueryFieldBytes, ResultIsTheFieldTextsInAnsi)
         "\x85 Rand \x85",
         "ende\r",
         "\n",
+        // Cells that open like a formula, and numbers that do not.
+        " =a;\"b\" ",
+        "+1",
+        "-12.5",
+        "-12,5",
+        "@a",
+        "\xa0=x\xa0",
+        "-",
+        "-1,23456",
     };
     // The byte values 1 to 255 in runs of 40.
     for (int b = 1; b < 256; b += 40) {
@@ -240,7 +305,7 @@ TEST(TableQueryFieldBytes, ResultIsTheFieldTextsInAnsi)
             QString rumpf;
             for (bool ok = t.goTop(&err); ok && !t.eof(); ok = t.skip(1, &err)) {
                 for (int i = 0; i < t.fieldCount(); ++i)
-                    rumpf += csv ? csvFeld(feldText(t, i)) + ';'
+                    rumpf += csv ? edk::csvFeldWieEsSteht(feldText(t, i)) + ';'
                                  : QString::fromStdString(t.fields()[size_t(i)].name) + ':' +
                                        feldText(t, i) + "\r\n";
                 rumpf += (csv ? QString() : QString(60, '*')) + "\r\n";

@@ -5,9 +5,11 @@
 #include "support/run_context.h"
 
 #include "common/foundation/Funktionen_REG.h"
+#include "examdesk/tools/Abfrage.h"
 #include "examdesk/tools/Window_FILT.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,6 +30,17 @@ class TableQueryWindow : public candtest::CandidatesTest
         CandidatesTest::SetUp();
         add("PRUEFUNG", {kandidat("4711", "Müller; Hans"), kandidat("4712", "Berg, Bernd"),
                          kandidat("4713", "Müller, Eva")});
+    }
+    // Writes one field of PRUEFUNG as another workstation does: shared, under the record lock.
+    void schreibe(int satz, const char* feld, const char* wert)
+    {
+        std::unique_ptr<tables::Db> other =
+            testsupport::context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
+        ASSERT_TRUE(other && other->isOpen());
+        ASSERT_TRUE(other->goTo(satz) && other->lockRecord());
+        ASSERT_TRUE(other->putStr(feld, wert) && other->flush());
+        other->unlockAll();
+        other->close();
     }
     static void pick(QListWidget* l, const QString& text)
     {
@@ -56,15 +69,7 @@ TEST_F(TableQueryWindow, BuiltClauseRunsAndGarbageIsReported)
     ASSERT_TRUE(ok->isEnabled());
 
     // Another workstation writes the table while the window holds it.
-    {
-        std::unique_ptr<tables::Db> other =
-            testsupport::context().engine().open(dp + "PRUEFUNG.DBF", tables::Share::Shared);
-        ASSERT_TRUE(other && other->isOpen());
-        ASSERT_TRUE(other->goTo(2) && other->lockRecord());
-        ASSERT_TRUE(other->putStr("ORT", "Neustadt") && other->flush());
-        other->unlockAll();
-        other->close();
-    }
+    schreibe(2, "ORT", "Neustadt");
 
     QString shown;
     ui->dialogHandlers.push_back([&](QDialog& d) {
@@ -120,6 +125,27 @@ TEST_F(TableQueryWindow, EnterOpensNothingAndACancelledChoiceKeepsTheTable)
     QTest::mouseClick(w.control<QPushButton>("PSHWAHL"), Qt::LeftButton);
     EXPECT_TRUE(w.tabelleOffen());
     EXPECT_EQ(w.control<QListWidget>("LST1")->count(), felder);
+}
+
+// "Ausgabe als CSV-Datei" through the window: a name that opens like a formula and holds ";" and
+// quotes comes out guarded and quoted in the result file.
+TEST_F(TableQueryWindow, CsvRunGuardsAFormulaName)
+{
+    schreibe(1, "NAME", "=Summe(A1); \"x\"");
+    FILT_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP());
+    pick(w.control<QListWidget>("LST1"), "AVNR");
+    w.control<QPlainTextEdit>("MLE1")->setPlainText("4711");
+    pick(w.control<QListWidget>("LST2"), "gleich (fast)   =");
+    w.control<QCheckBox>("CHK4")->setChecked(true);
+    QTest::mouseClick(w.control<QPushButton>("PSHOK"), Qt::LeftButton);
+    QFile f(edk::tools::ergebnisDatei(TEMPPATHREG(testsupport::context(), nullptr), true));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray csv = f.readAll();
+    EXPECT_TRUE(csv.contains(";\"'=Summe(A1); \"\"x\"\"\";")) << csv.toStdString();
+    EXPECT_TRUE(csv.endsWith("\r\n1 \xfc"
+                             "bereinstimmende Merkmale gefunden.\r\n"))
+        << csv.toStdString();
 }
 
 TEST_F(TableQueryWindow, RefusedChoiceLeavesNothingToRunOn)
