@@ -136,6 +136,25 @@ class PassableFor
     std::vector<std::pair<std::string, mode_t>> saved_;
 };
 
+// The protected set-up of a data folder: the folder root's and the shared group's with the setgid
+// and the sticky bit, each file in it owned by `ownerOf(its name)` (the first other user, the
+// administrator, unless told) and the group, read and write for both. False when a step failed.
+inline bool protectedSetUp(
+    const QString& folder, const std::function<uid_t(const QString&)>& ownerOf =
+                               [](const QString&) { return kFirstOtherUser; })
+{
+    if (::chown(QFile::encodeName(folder).constData(), 0, kSharedGroup) != 0 ||
+        ::chmod(QFile::encodeName(folder).constData(), 03770) != 0)
+        return false;
+    for (const QString& f : QDir(folder).entryList(QDir::Files)) {
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(f));
+        if (::chown(path.constData(), ownerOf(f), kSharedGroup) != 0 ||
+            ::chmod(path.constData(), 0660) != 0)
+            return false;
+    }
+    return true;
+}
+
 // `path` and everything below it that does not carry `group` with the group's read and write
 // bits (and for a folder the setgid bit and the group's search bit), each with its mode and
 // group: what a member of a shared data folder's group could not write or replace.

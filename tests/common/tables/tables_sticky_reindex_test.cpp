@@ -84,15 +84,7 @@ TEST_P(StickyReindex, AMemberBuildsTheOwnersIndexFilesInPlace)
     }
     // The protected set-up: everything the administrator's (the first other user), the folder
     // the group's with the setgid and the sticky bit; the member is the second other user.
-    ASSERT_EQ(::chown(enc(dp).constData(), 0, testsupport::kSharedGroup), 0);
-    ASSERT_EQ(::chmod(enc(dp).constData(), 03770), 0);
-    const QStringList files = QDir(dp).entryList(QDir::Files);
-    for (const QString& f : files) {
-        ASSERT_EQ(::chown(enc(dp + f).constData(), testsupport::kFirstOtherUser,
-                          testsupport::kSharedGroup),
-                  0);
-        ASSERT_EQ(::chmod(enc(dp + f).constData(), 0660), 0);
-    }
+    ASSERT_TRUE(testsupport::protectedSetUp(dp));
     std::map<QString, QByteArray> closedBefore;
     for (const QString& order : QString(c.closed).split(' ', Qt::SkipEmptyParts)) {
         const QString closed = dp + order + ".CDX";
@@ -195,14 +187,10 @@ TEST(StickyReindexOwner, AnIndexFileTheRunMayNotRemoveFollowsThePack)
         ASSERT_TRUE(db->createIndex(persnr, "PERSNR", {}));
         db->close();
     }
-    ASSERT_EQ(::chown(enc(dp).constData(), 0, testsupport::kSharedGroup), 0);
-    ASSERT_EQ(::chmod(enc(dp).constData(), 03770), 0);
-    for (const QString& f : QDir(dp).entryList(QDir::Files)) {
-        const uid_t owner =
-            f.startsWith("INPERSNR") ? testsupport::kSecondOtherUser : testsupport::kFirstOtherUser;
-        ASSERT_EQ(::chown(enc(dp + f).constData(), owner, testsupport::kSharedGroup), 0);
-        ASSERT_EQ(::chmod(enc(dp + f).constData(), 0660), 0);
-    }
+    ASSERT_TRUE(testsupport::protectedSetUp(dp, [](const QString& f) {
+        return f.startsWith("INPERSNR") ? testsupport::kSecondOtherUser
+                                        : testsupport::kFirstOtherUser;
+    }));
     const testsupport::PassableFor toData(dp);
     bool done = false;
     {
@@ -258,14 +246,7 @@ TEST(StickyPack, AMembersPackIsRefusedBeforeItStartsWithFileAndOwner)
         db->close();
     }
     DATABASECLOSE(context);
-    ASSERT_EQ(::chown(enc(dp).constData(), 0, testsupport::kSharedGroup), 0);
-    ASSERT_EQ(::chmod(enc(dp).constData(), 03770), 0);
-    for (const QString& f : QDir(dp).entryList(QDir::Files)) {
-        ASSERT_EQ(::chown(enc(dp + f).constData(), testsupport::kFirstOtherUser,
-                          testsupport::kSharedGroup),
-                  0);
-        ASSERT_EQ(::chmod(enc(dp + f).constData(), 0660), 0);
-    }
+    ASSERT_TRUE(testsupport::protectedSetUp(dp));
     const testsupport::PassableFor toData(dp);
     bool packed = true;
     QString why;

@@ -56,15 +56,7 @@ TEST_P(MemberImport, BuildsTheOwnersIndexFilesInPlace)
 
     // The protected set-up; the protocol folder and the CSV file's folder are the member's to
     // write as well.
-    ASSERT_EQ(::chown(enc(dp).constData(), 0, testsupport::kSharedGroup), 0);
-    ASSERT_EQ(::chmod(enc(dp).constData(), 03770), 0);
-    const QStringList files = QDir(dp).entryList(QDir::Files);
-    for (const QString& f : files) {
-        ASSERT_EQ(::chown(enc(dp + f).constData(), testsupport::kFirstOtherUser,
-                          testsupport::kSharedGroup),
-                  0);
-        ASSERT_EQ(::chmod(enc(dp + f).constData(), 0660), 0);
-    }
+    ASSERT_TRUE(testsupport::protectedSetUp(dp));
     for (const QString& folder : {temp, aus})
         ASSERT_EQ(::chmod(enc(folder).constData(), 0777), 0);
     const testsupport::PassableFor toData(dp);

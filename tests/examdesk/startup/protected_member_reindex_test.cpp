@@ -51,14 +51,7 @@ TEST_F(ShellTest, IndexNeuOfAMemberBuildsTheOwnersIndexFilesInPlace)
             db->close();
         }
         tables::DATABASECLOSE(context);
-        ASSERT_EQ(::chown(enc(dp).constData(), 0, testsupport::kSharedGroup), 0);
-        ASSERT_EQ(::chmod(enc(dp).constData(), 03770), 0);
-        for (const QString& f : QDir(dp).entryList(QDir::Files)) {
-            ASSERT_EQ(::chown(enc(dp + f).constData(), testsupport::kFirstOtherUser,
-                              testsupport::kSharedGroup),
-                      0);
-            ASSERT_EQ(::chmod(enc(dp + f).constData(), 0660), 0);
-        }
+        ASSERT_TRUE(testsupport::protectedSetUp(dp));
         const testsupport::PassableFor toData(dp);
         makeShell();
         ui->boxes.clear();
