@@ -180,4 +180,16 @@ class AdminTest : public tasktest::TaskTest
     }
 };
 
+// The administration tests that start from a complete backup of the data path.
+class WithBackup : public AdminTest
+{
+  protected:
+    QString backup; // made in SetUp
+    void SetUp() override
+    {
+        AdminTest::SetUp();
+        ASSERT_TRUE(sichern(edk::admin::SicherungsModus::Komplett, &backup).ok);
+    }
+};
+
 } // namespace admintest

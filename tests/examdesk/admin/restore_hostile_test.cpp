@@ -17,15 +17,13 @@ using namespace edk::admin;
 namespace
 {
 
-class Hostile : public admintest::AdminTest
+class Hostile : public admintest::WithBackup
 {
   protected:
-    QString backup; // a complete backup made in SetUp, left as written
     QString aussen; // a folder outside data path and backup path, the target of links
     void SetUp() override
     {
-        AdminTest::SetUp();
-        ASSERT_TRUE(sichern(SicherungsModus::Komplett, &backup).ok);
+        WithBackup::SetUp();
         aussen = root.path() + QStringLiteral("/Aussen/");
         schreibe(aussen + QStringLiteral("Liesmich.Txt"), "fremd");
         schreibe(aussen + QStringLiteral("geheim.txt"), "geheim");

@@ -20,15 +20,9 @@ using namespace edk::admin;
 namespace
 {
 
-class Restore : public admintest::AdminTest
+class Restore : public admintest::WithBackup
 {
   protected:
-    QString backup;
-    void SetUp() override
-    {
-        AdminTest::SetUp();
-        ASSERT_TRUE(sichern(SicherungsModus::Komplett, &backup).ok);
-    }
     // Staging and side folders beside the data path (there must be none after a run).
     QStringList nebenDaten() const
     {

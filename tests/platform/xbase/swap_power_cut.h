@@ -1,6 +1,7 @@
 // Power cuts of a run that replaces files by renaming (a pack, a reorganisation, a structure
-// change, a whole-file import): the folder as each step of the run left it, which syncs the run
-// made, and every disk a power cut after any step can leave from that.
+// change, a whole-file import) or a whole folder (a restore, a backup into an existing folder):
+// the folder as each step of the run left it, which syncs the run made, and every disk a power
+// cut after any step can leave from that.
 #pragma once
 
 #include "table_test_util.h"
@@ -178,6 +179,192 @@ inline int forEachPowerCut(const RecordedRun& run, const QString& folder,
                           std::to_string(j) + ", lost files " + std::to_string(mask)))
                     return states;
             }
+    }
+    return states;
+}
+
+// A tree of folders as a step of a run left it: each folder (by its inode) with its names, each
+// file's bytes. `top` is the folder the run renames in; of its names only those `wanted` are kept.
+struct TreeShot {
+    struct Entry {
+        ino_t ino = 0;
+        bool folder = false;
+    };
+    std::map<ino_t, std::map<std::string, Entry>> folders;
+    std::map<ino_t, QByteArray> files;
+};
+
+inline void walkTree(const std::string& path, ino_t ino, TreeShot& out,
+                     const std::function<bool(const std::string&)>& wanted)
+{
+    auto& names = out.folders[ino];
+    for (const auto& e : std::filesystem::directory_iterator(path)) {
+        const std::string name = e.path().filename().string();
+        struct stat st {
+        };
+        if ((wanted && !wanted(name)) || ::lstat(e.path().c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            names[name] = {st.st_ino, true};
+            walkTree(e.path().string(), st.st_ino, out, {});
+        } else if (S_ISREG(st.st_mode)) {
+            names[name] = {st.st_ino, false};
+            out.files[st.st_ino] = table_test::fileBytes(QString::fromStdString(e.path().string()));
+        }
+    }
+}
+
+// A folder-swapping run with what reached the disk at each of its steps. A run syncs the names
+// of the top folder (where it renames) and, before its record says the new folder is complete,
+// the whole new folder with one sync of its file system: a sync of any other folder counts as
+// that whole sync, after which everything then written is on the disk.
+struct RecordedTreeRun {
+    std::string top;
+    std::function<bool(const std::string&)> wanted;
+    ino_t topIno = 0;
+    std::vector<TreeShot> shots;
+    std::vector<std::string> labels;
+    std::vector<bool> topSync, allSync; // per shot: synced right after it
+
+    void step(std::string_view name)
+    {
+        TreeShot shot;
+        walkTree(top, topIno, shot, wanted);
+        shots.push_back(std::move(shot));
+        labels.emplace_back(name);
+        topSync.push_back(false);
+        allSync.push_back(false);
+        if (!name.starts_with("swap.sync:"))
+            return;
+        const std::string path(name.substr(10));
+        struct stat st {
+        };
+        if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return;
+        if (st.st_ino == topIno)
+            topSync.back() = true;
+        else
+            allSync.back() = true;
+    }
+
+    // Runs `run` with a picture before each engine step that `counted` counts and before each
+    // step the run reports through step() itself; the first picture, the tree before the run,
+    // is all on the disk. False when the run failed.
+    bool record(const std::string& folder, const std::function<bool(const std::string&)>& names,
+                const std::function<bool(std::string_view)>& counted,
+                const std::function<bool()>& run)
+    {
+        top = folder;
+        wanted = names;
+        struct stat st {
+        };
+        ::stat(top.c_str(), &st);
+        topIno = st.st_ino;
+        shots.clear();
+        labels.clear();
+        topSync.clear();
+        allSync.clear();
+        step("start");
+        allSync.back() = true;
+        xbase::setFaultHook([&](std::string_view name) {
+            if (counted(name))
+                step(name);
+            return false;
+        });
+        const bool ok = run();
+        xbase::setFaultHook({});
+        step("end");
+        return ok;
+    }
+};
+
+// The bytes of file `ino` as of shot `k` (as last seen, nothing for a file not made by then).
+inline QByteArray bytesAsOf(const RecordedTreeRun& run, ino_t ino, size_t k)
+{
+    for (size_t j = k + 1; j-- > 0;)
+        if (const auto f = run.shots[j].files.find(ino); f != run.shots[j].files.end())
+            return f->second;
+    return {};
+}
+
+// Lays down below `path` the folder `ino` as the disk holds it: its names as of shot `names`
+// (nothing of a folder that did not stand then), each file's bytes as of shot `k` or, when
+// `lost`, as of shot `synced` (nothing for a file not there then).
+inline void layTree(const RecordedTreeRun& run, const std::string& path, ino_t ino, size_t names,
+                    size_t k, size_t synced, bool lost, std::map<ino_t, std::string>& made)
+{
+    const auto folder = run.shots[names].folders.find(ino);
+    if (folder == run.shots[names].folders.end())
+        return;
+    for (const auto& [name, e] : folder->second) {
+        const std::string at = path + "/" + name;
+        if (e.folder) {
+            std::filesystem::create_directory(at);
+            layTree(run, at, e.ino, names, k, synced, lost, made);
+            continue;
+        }
+        if (made.count(e.ino)) {
+            ASSERT_EQ(::link(made[e.ino].c_str(), at.c_str()), 0) << at;
+            continue;
+        }
+        table_test::setFileBytes(QString::fromStdString(at),
+                                 bytesAsOf(run, e.ino, lost ? synced : k));
+        made[e.ino] = at;
+    }
+}
+
+// Every disk a power cut right after any step of `run` can leave: the top folder's names as of
+// any shot since their last sync, every other folder's names as of any shot since the last whole
+// sync, and the files written since then with or without their new bytes (a run's record is
+// written and synced at once: it is never lost). Lays each one down and calls `next` with its
+// label; stops when `next` answers false. Returns how many it laid down.
+inline int forEachTreePowerCut(const RecordedTreeRun& run,
+                               const std::function<bool(const std::string&)>& next)
+{
+    int states = 0;
+    size_t lastAll = 0, lastTop = 0;
+    for (size_t k = 0; k < run.shots.size(); ++k) {
+        if (run.allSync[k])
+            lastAll = lastTop = k;
+        if (run.topSync[k])
+            lastTop = k;
+        // Whether a file in a folder holds bytes at shot k that the last whole sync did not
+        // bring down (the top folder's own files are the run's records, synced as written).
+        std::set<ino_t> records;
+        for (const auto& [name, e] : run.shots[k].folders.at(run.topIno))
+            records.insert(e.ino);
+        bool unsynced = false;
+        for (const auto& [ino, bytes] : run.shots[k].files)
+            unsynced =
+                unsynced || (!records.count(ino) && (run.shots[lastAll].files.count(ino) == 0 ||
+                                                     run.shots[lastAll].files.at(ino) != bytes));
+        for (size_t jt = lastTop; jt <= k; ++jt)
+            for (size_t jo = lastAll; jo <= k; ++jo)
+                for (const bool lost : {false, true}) {
+                    if (lost && !unsynced)
+                        continue;
+                    for (const auto& e : std::filesystem::directory_iterator(run.top))
+                        if (run.wanted(e.path().filename().string()))
+                            std::filesystem::remove_all(e.path());
+                    // The top folder's names as of `jt`, what lies below them as of `jo`.
+                    std::map<ino_t, std::string> made;
+                    const auto& topNames = run.shots[jt].folders.at(run.topIno);
+                    for (const auto& [name, e] : topNames) {
+                        const std::string at = run.top + "/" + name;
+                        if (!e.folder) {
+                            table_test::setFileBytes(QString::fromStdString(at),
+                                                     bytesAsOf(run, e.ino, k));
+                            continue;
+                        }
+                        std::filesystem::create_directory(at);
+                        layTree(run, at, e.ino, jo, k, lastAll, lost, made);
+                    }
+                    ++states;
+                    if (!next("cut after step " + std::to_string(k) + " (" + run.labels[k] +
+                              "), top names of step " + std::to_string(jt) + ", folders of step " +
+                              std::to_string(jo) + (lost ? ", unsynced bytes lost" : "")))
+                        return states;
+                }
     }
     return states;
 }
