@@ -1,8 +1,9 @@
 // The runs that replace a whole folder (a restore, a backup into the folder of an older one) cut
-// off at each of their steps: by a power cut that keeps any part of what they had not brought to
-// the disk, or, for the restore, by a kill after which another xBase program writes to its table
-// in the data path. The next run finds the old folder or the whole new one, never a mix and never
-// none, keeps what the other program wrote, and leaves nothing of a run it knows of.
+// off at each of their steps: by a failing step (and its failing undo), by a power cut that keeps
+// any part of what they had not brought to the disk, or, for the restore, by a kill after which
+// another xBase program writes to its table in the data path. The next run finds the old folder or
+// the whole new one, never a mix and never none, keeps what the other program wrote, and leaves
+// nothing of a run it knows of.
 #include "admin_fixture.h"
 #include "common/tables/Datenpfad.h"
 #include "examdesk/admin/Wiederherstellung.h"
@@ -113,6 +114,47 @@ class FolderSwapCut : public admintest::WithBackup
         EXPECT_GT(zustaende, neu);
         ASSERT_TRUE(baumEntfernen(nachher));
     }
+    // Runs `lauf` (which swaps `ordner`, in `vorher`'s state when it starts) once with each of
+    // its swap steps and renames failing, and once more with every rename after a failed one
+    // failing too (its undo). A run that reports success leaves `ordner` as `nachher` holds it;
+    // one that fails says why and leaves it as `vorher` holds it, once the next run `danach`
+    // has followed what it left; nothing of a run with a record stays.
+    void fehlschlaege(const QString& ordner, const std::function<bool(QString&)>& lauf,
+                      const std::function<bool()>& danach, const std::function<void()>& anfang,
+                      const QString& vorher, const QString& nachher, const QString& kopieName)
+    {
+        for (const bool undoFails : {false, true})
+            for (int n = 1;; ++n) {
+                SCOPED_TRACE("step " + std::to_string(n) + (undoFails ? ", undo failing" : ""));
+                anfang();
+                int schritte = 0;
+                bool gescheitert = false;
+                const auto scheitert = [&] {
+                    if (++schritte == n)
+                        gescheitert = true;
+                    return schritte == n;
+                };
+                files.renameWith = [&](const QString& a, const QString& b) {
+                    if (scheitert() || (undoFails && gescheitert))
+                        return false;
+                    return savedRename(a, b);
+                };
+                xbase::setFaultHook([&](std::string_view step) {
+                    return step.starts_with("swap.") && scheitert();
+                });
+                QString grund;
+                const bool ok = lauf(grund);
+                xbase::setFaultHook({});
+                files.renameWith = {};
+                const bool mitProtokoll = protokoll(ordner);
+                EXPECT_TRUE(ok || !grund.isEmpty());
+                EXPECT_TRUE(danach()) << ui->log().join("\n").toStdString();
+                EXPECT_TRUE(gleich(ok ? nachher : vorher, ordner)) << grund.toStdString();
+                nichtsLiegenGeblieben(ordner, mitProtokoll, kopieName);
+                if (!gescheitert || HasFailure())
+                    break;
+            }
+    }
     // Puts the data path back as `copy` holds it and removes every trace of a run beside it.
     void zurueck(const QString& copy)
     {
@@ -152,6 +194,52 @@ TEST_F(FolderSwapCut, APowerCutAfterAnyStepOfABackupLeavesTheOlderOrTheWholeNewB
             return baumEntfernen(naechster) && ok;
         },
         vorher, QLatin1Char('.') + name + QStringLiteral(".tmp"));
+}
+
+// Each step of a restore and of a backup into an older backup's folder failing, and the undo of
+// a failed rename failing as well: reported as failed with its reason and nothing changed, or
+// reported as done with everything done.
+TEST_F(FolderSwapCut, AFailingStepOrUndoIsReportedAndChangesNothing)
+{
+    schreibe(dp + QStringLiteral("spaeter.txt"), "nach der Sicherung");
+    const QString vorher = kopie(dp, QStringLiteral("vorher"));
+    ASSERT_TRUE(wiederherstellen().ok);
+    const QString nachher = kopie(dp, QStringLiteral("nachher"));
+    ASSERT_FALSE(gleich(vorher, nachher));
+    fehlschlaege(
+        dp,
+        [&](QString& grund) {
+            const WiederherstellungsErgebnis r = wiederherstellen();
+            grund = r.grund;
+            return r.ok;
+        },
+        [&] { return naechsterStart(); }, [&] { zurueck(vorher); }, vorher, nachher,
+        QStringLiteral(".DATEN.neu"));
+    zurueck(vorher);
+
+    const QString aelter = kopie(backup, QStringLiteral("aelter"));
+    QString ordner, naechster;
+    kandidaten({{"Neu, Nina", "N9", "2024SO", ""}});
+    ASSERT_TRUE(sichern(SicherungsModus::Komplett, &ordner).ok);
+    const QString neuere = kopie(backup, QStringLiteral("neuere"));
+    ASSERT_FALSE(gleich(aelter, neuere));
+    fehlschlaege(
+        backup,
+        [&](QString& grund) {
+            const SicherungsErgebnis r = sichern(SicherungsModus::Komplett, &ordner);
+            grund = r.grund;
+            return r.ok;
+        },
+        [&] {
+            const bool ok = sichern(SicherungsModus::Komplett, &naechster, "danach").ok;
+            return baumEntfernen(naechster) && ok;
+        },
+        [&] {
+            ASSERT_TRUE(baumEntfernen(backup));
+            ASSERT_EQ(run(QStringLiteral("cp"), {QStringLiteral("-a"), aelter, ohneSlash(backup)}),
+                      0);
+        },
+        aelter, neuere, QLatin1Char('.') + QFileInfo(ohneSlash(backup)).fileName() + ".tmp");
 }
 
 // Another program's table in the data path (LOAD, three records in the backup, five more when
