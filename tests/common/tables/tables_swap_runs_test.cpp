@@ -209,16 +209,21 @@ TEST_P(SwapRuns, KilledAtAnyStepThenTheOtherEngineAppendsLosesNothing)
 
 // Cut by a power cut right after any step, the disk keeping the folder's names as of any point
 // since their last sync and of every file not synced since its last write its new bytes or not:
-// the old table or the whole new one, never one emptied because its new bytes were lost while
-// its old copy went.
+// the old table or the whole new one (once the run said it was done, the new one), never one
+// emptied because its new bytes were lost while its old copy went.
 TEST_P(SwapRuns, CutByAPowerCutAfterAnyStepLeavesTheOldOrTheWholeNewTable)
 {
     swap_power_cut::RecordedRun run;
     ASSERT_TRUE(run.record(folder, swapSteps(), [&] { return runSwap(); }));
+    // Once the run has said it is done, a power cut keeps the new table.
+    const std::string afterEnd = "cut after step " + std::to_string(run.shots.size() - 1) + ",";
+    const QByteArray made = run.shots.back().names.at("LOAD.DBF").second;
     const int states =
         swap_power_cut::forEachPowerCut(run, dir.path(), [&](const std::string& label) {
             SCOPED_TRACE(label);
             expectWhole(false, false);
+            EXPECT_TRUE(!label.starts_with(afterEnd) ||
+                        table_test::fileBytes(QString::fromStdString(path)) == made);
             return !HasFailure();
         });
     restore();

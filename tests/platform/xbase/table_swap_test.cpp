@@ -215,8 +215,8 @@ TEST_P(TableSwap, PackKilledAtAnyStepIsUndoneOrFinishedByTheNextOpen)
 // A pack cut off by a power cut right after any of its steps, the disk keeping the folder's
 // names as of any point since their last sync and of every file not synced since its last
 // write its new bytes or not: the next open finds every record with its own note, every index
-// agreeing, and no file of the run left behind; never a table emptied because its new bytes
-// were lost while its old copy went.
+// agreeing, and no file of the run left behind (once the pack said it was done, the packed
+// table); never a table emptied because its new bytes were lost while its old copy went.
 TEST_P(TableSwap, PackCutByAPowerCutAfterAnyStepLosesNothing)
 {
     const auto before = snapshot(dir.path());
@@ -239,10 +239,14 @@ TEST_P(TableSwap, PackCutByAPowerCutAfterAnyStepLosesNothing)
         ASSERT_TRUE(packed) << err.message;
     }
     int finished = 0;
+    // Once the pack has said it is done, a power cut keeps the packed table.
+    const std::string afterEnd = "cut after step " + std::to_string(run.shots.size() - 1) + ",";
     const int states =
         swap_power_cut::forEachPowerCut(run, dir.path(), [&](const std::string& label) {
             SCOPED_TRACE(label);
-            finished += expectWhole(names) ? 1 : 0;
+            const bool packed = expectWhole(names);
+            finished += packed ? 1 : 0;
+            EXPECT_TRUE(packed || !label.starts_with(afterEnd));
             return !HasFailure();
         });
     restore(dir.path(), before);
