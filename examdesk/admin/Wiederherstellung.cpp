@@ -418,8 +418,9 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
         }
         belegen(rel);
     };
-    for (const QString& e : QDir(quelle).entryList(
-             QDir::Dirs | QDir::Files | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+    for (const QString& e : QDir(quelle).entryList(QDir::Dirs | QDir::Files | QDir::Hidden |
+                                                       QDir::System | QDir::NoDotAndDotDot,
+                                                   QDir::Name))
         if (const QFileInfo fi(quelle + e); fi.isSymLink() && (istZeitraumName(e) || !fi.isDir()))
             r.ausgelassen << e;
     for (const QString& z : alleZeitraumOrdner(quelle)) {
@@ -444,7 +445,9 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
         for (const QString& v : verweise)
             r.ausgelassen << z + QLatin1Char('/') + v;
     }
-    for (const QString& e : QDir(quelle).entryList(QDir::Files | QDir::NoSymLinks, QDir::Name))
+    // The root's files, hidden ones too: the backup took them all.
+    for (const QString& e :
+         QDir(quelle).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name))
         if (e != kManifest)
             nehmen(e);
 

@@ -320,7 +320,8 @@ TEST_F(FolderSwapCut, KilledAtAnyStepThenAnotherProgramWritesItsRecordsStay)
         zurueck(vorher);
         for (const QString& copy : {vorher, nachher})
             ASSERT_TRUE(baumEntfernen(copy));
-        for (const QString& name : QDir(dp).entryList(fremde, QDir::Files))
+        for (const QString& name :
+             QDir(dp).entryList(fremde + QStringList{QStringLiteral("spaeter.txt")}, QDir::Files))
             QFile::remove(dp + name);
     }
 }

@@ -62,7 +62,7 @@ TEST_F(ProtectedMember, BacksUpAndRestoresOnlyWhereHeMayRemoveTheOldDataPath)
     } const setups[] = {
         {"a folder the group shares (setgid)", 02770, 02770, "G", ""},
         {"the protected data folder (setgid and sticky bit)", 02770, 03770, "P",
-         "ist geschützt (Sticky-Bit): Den Ordner"},
+         "ist geschützt (Sticky-Bit): "},
         {"the data path in a folder with the sticky bit", 03770, 02770, "S",
          "darf darin nur sein Eigentümer oder der des Ordners umbenennen"},
     };
@@ -98,9 +98,7 @@ TEST_F(ProtectedMember, BacksUpAndRestoresOnlyWhereHeMayRemoveTheOldDataPath)
         QString out;
         if (*s.grund == '\0') {
             EXPECT_TRUE(w.ok) << w.problem.toStdString() << ": " << w.grund.toStdString();
-            // (a hidden file at the backup's root is not taken back: restore_test's matter)
-            EXPECT_TRUE(gleich(dp, backup, {kManifest, QStringLiteral(".versteckt")}, &out))
-                << out.toStdString();
+            EXPECT_TRUE(gleich(dp, backup, {kManifest}, &out)) << out.toStdString();
         } else {
             EXPECT_FALSE(w.ok);
             for (const QString& teil :

@@ -45,6 +45,7 @@ TEST_F(Restore, CompleteBackupReplacesPeriodsAndTablesKeepsOtherFolders)
     ASSERT_TRUE(baumEntfernen(dp + QStringLiteral("2023WI")));
     kandidaten({{"Neu, Nina", "N9", "2024SO", ""}});
     schreibe(dp + QStringLiteral("spaeter.txt"), "x");
+    schreibe(dp + QStringLiteral(".versteckt"), "geaendert");
     schreibe(dp + QStringLiteral("Formular/Neu.dotx"), "neu");
     schreibe(dp + QStringLiteral("2024SO/aktuell.txt"), "aktuell");
 
@@ -59,6 +60,7 @@ TEST_F(Restore, CompleteBackupReplacesPeriodsAndTablesKeepsOtherFolders)
     EXPECT_EQ(namen(dp + QStringLiteral("PRUEFUNG.DBF")),
               (QJsonArray{QStringLiteral("Meier, Anna"), QStringLiteral("Otto, Ben")}));
     EXPECT_FALSE(QFileInfo::exists(dp + QStringLiteral("spaeter.txt")));
+    EXPECT_TRUE(gleich(backup + QStringLiteral(".versteckt"), dp + QStringLiteral(".versteckt")));
     EXPECT_TRUE(QFileInfo::exists(dp + QStringLiteral("Formular/Neu.dotx")));  // kept
     EXPECT_TRUE(QFileInfo::exists(dp + QStringLiteral("2024SO/aktuell.txt"))); // excepted
     EXPECT_TRUE(QFileInfo::exists(dp + QStringLiteral("2024SO/Liesmich.Txt")));
