@@ -1,10 +1,12 @@
 #include "common/tables/Abbruchreste.h"
 
 #include "common/tables/Reindex.h"
+#include "platform/xbase/file_lock.h"
 #include "platform/xbase/file_swap.h"
 #include "platform/xbase/index.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -245,6 +247,51 @@ int removeCutOffLeftovers(const QString& dataPath, const QString& tempFolder)
     for (const fs::path& f : folders)
         removed += cleanFolder(f, false);
     return removed;
+}
+
+RunMark::RunMark(const QString& folder)
+    : fd_(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+    if (fd_ >= 0)
+        (void)xbase::ofdLock(fd_, {0, 1}, xbase::LockKind::Read, false);
+}
+
+RunMark::~RunMark()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+namespace
+{
+// The folder's own name: `path` without the separators at its end.
+QString folderItself(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+} // namespace
+
+QString restoreWorkFolder(const QString& dataPath)
+{
+    const QFileInfo fi(folderItself(dataPath));
+    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".neu");
+}
+
+bool removeCutOffRestoreFolder(const QString& dataPath)
+{
+    if (dataPath.trimmed().isEmpty())
+        return false;
+    const QString work = restoreWorkFolder(dataPath);
+    std::error_code ec;
+    const fs::path folder(QFile::encodeName(work).toStdString());
+    if (!fs::is_directory(fs::symlink_status(folder, ec)) ||
+        xbase::swapPending(QFile::encodeName(folderItself(dataPath)).toStdString()) ||
+        heldByAnyone(work))
+        return false;
+    fs::remove_all(folder, ec);
+    return !ec;
 }
 
 } // namespace tables

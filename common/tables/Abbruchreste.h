@@ -4,7 +4,9 @@
 // with its memo and duplicate-check index files) and the new file of an index rebuild, built
 // beside the index file it replaces ("~RX_" + its name; its run holds a lock on it while it
 // builds it), and in the program's own temp folder the working index files of an import
-// ("INPERSNR_<process>_<n>.CDX", ...).
+// ("INPERSNR_<process>_<n>.CDX", ...). Beside the data path: the folder a restore builds the new
+// data path in ("." + the data folder's name + ".neu"), left by a restore cut off before its swap
+// record was written.
 //
 // Runs before this clean-up: the swap recovery of the tables (it may still need such files).
 // Only names this program gives its own temporary files are touched, only plain files (a link
@@ -27,5 +29,27 @@ int removeCutOffLeftovers(const QString& dataPath, const QString& tempFolder = {
 // True when a process holds a lock on any byte of `path` (a file or a folder), or when that
 // cannot be told (the path cannot be opened or asked).
 bool heldByAnyone(const QString& path);
+
+// A lock on a run's working folder for as long as the run goes: it tells a start or a run that
+// begins meanwhile that the folder is not a leftover (heldByAnyone).
+class RunMark
+{
+  public:
+    explicit RunMark(const QString& folder);
+    ~RunMark();
+    RunMark(const RunMark&) = delete;
+    RunMark& operator=(const RunMark&) = delete;
+
+  private:
+    int fd_;
+};
+
+// The folder a restore builds the new data path `dataPath` in, beside it.
+QString restoreWorkFolder(const QString& dataPath);
+
+// Removes the folder a restore of `dataPath` was building when it was cut off before its swap
+// record was written: not while a swap record of the data path stands (the swap recovery's), not
+// while a run holds it, never through a link. True when one went.
+bool removeCutOffRestoreFolder(const QString& dataPath);
 
 } // namespace tables

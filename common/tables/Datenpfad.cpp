@@ -4,6 +4,7 @@
 #include "common/foundation/Funktionen_Datei_Pfad.h"
 #include "common/foundation/Funktionen_Diverse.h"
 #include "common/foundation/Funktionen_Low_Datei.h"
+#include "common/tables/Abbruchreste.h"
 #include "common/tables/Mustervorlagen.h"
 #include "common/tables/RunTables.h"
 #include "common/tables/Tabellen_Engine.h"
@@ -258,10 +259,14 @@ bool PRUEFDATENPFADORDNER(edk::RunContext& context, QWidget* owner, const QStrin
                                      why + kCrLf + kCrLf + programmEndeNachRettung());
         return false;
     }
-    // A restore cut off between its renames leaves the data folder under a hidden name.
-    if (!path.isEmpty())
+    // A restore cut off between its renames leaves the data folder under a hidden name; one cut
+    // off before them leaves the folder it was building beside it (quietly: none of it was the
+    // user's, the backup holds it all).
+    if (!path.isEmpty()) {
         restoreCutOffSwap(context, owner, path.endsWith(QLatin1Char('/')) ? path.chopped(1) : path,
                           xbase::SwapSubject::Folder);
+        removeCutOffRestoreFolder(path);
+    }
     if (path.isEmpty() || !QFileInfo(path).isDir()) {
         context.ui().information(owner, caption,
                                  named + QStringLiteral("ist nicht vorhanden!") + kCrLf + kCrLf +

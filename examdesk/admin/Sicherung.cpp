@@ -10,7 +10,6 @@
 #include "examdesk/admin/Sicherung_Datei.h"
 #include "examdesk/groups/Services.h"
 #include "platform/ui/ui.h"
-#include "platform/xbase/file_lock.h"
 #include "platform/xbase/file_swap.h"
 #include "platform/xbase/table.h"
 
@@ -177,29 +176,6 @@ class Sperre
     xbase::Table t_;
 };
 
-// A lock on the run's hidden copy for as long as the run goes: it tells a backup that starts
-// meanwhile that the copy is not a leftover.
-class LaufMarke
-{
-  public:
-    explicit LaufMarke(const QString& ordner)
-        : fd_(::open(QFile::encodeName(ordner).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
-    {
-        if (fd_ >= 0)
-            (void)xbase::ofdLock(fd_, {0, 1}, xbase::LockKind::Read, false);
-    }
-    ~LaufMarke()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    LaufMarke(const LaufMarke&) = delete;
-    LaufMarke& operator=(const LaufMarke&) = delete;
-
-  private:
-    int fd_;
-};
-
 // What backups into `eltern` that were cut off left: a swap between their renames is undone
 // or finished by its record, then every hidden copy ("." + a backup folder's name + ".tmp") that
 // no run holds goes. Only folders of this program's names; a link is never followed.
@@ -304,7 +280,7 @@ SicherungsErgebnis SICHERUNG(RunContext& context, groups::Services& groups, QWid
     // board's folder shares it with the board, a private folder keeps it private.
     if (!ausgabeOrdnerAnlegen(context, tmp))
         return fehler(tmp, ordnerfehlerGrund(tmp));
-    const LaufMarke marke(tmp);
+    const tables::RunMark marke(tmp);
     liegengebliebeneWeg(eltern, QFileInfo(tmp).absoluteFilePath());
 
     Plan plan = planen(dp, modus, r);

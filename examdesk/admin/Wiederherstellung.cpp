@@ -7,6 +7,7 @@
 #include "common/foundation/Funktionen_Low_Datei.h"
 #include "common/foundation/Globals.h"
 #include "common/foundation/RunContext.h"
+#include "common/tables/Abbruchreste.h"
 #include "common/tables/Datenpfad.h"
 #include "common/tables/Tabellen_Zugriff.h"
 #include "examdesk/admin/Sicherung.h"
@@ -345,7 +346,7 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
     const QString quelle = BACKSLASH2PFAD(ordner);
     const QFileInfo dpInfo(ohneSlash(dp));
     const QString eltern = dpInfo.absolutePath() + QLatin1Char('/');
-    const QString stufe = eltern + QLatin1Char('.') + dpInfo.fileName() + QStringLiteral(".neu");
+    const QString stufe = tables::restoreWorkFolder(dp);
     const QString alt = eltern + QLatin1Char('.') + dpInfo.fileName() + QStringLiteral(".alt");
 
     auto fehler = [&](const QString& problem, const QString& grund) {
@@ -487,6 +488,8 @@ WiederherstellungsErgebnis WIEDERHERSTELLUNG(RunContext& context, QWidget*,
     baumEntfernen(stufe);
     if (!QDir().mkpath(stufe))
         return fehler(stufe, ordnerfehlerGrund(stufe));
+    // Held while it is built: a start meanwhile takes it for no leftover.
+    const tables::RunMark marke(stufe);
     for (const QString& o : ordnerListe)
         if (!QDir().mkpath(stufe + QLatin1Char('/') + o))
             return fehler(o, ordnerfehlerGrund(stufe + QLatin1Char('/') + o));

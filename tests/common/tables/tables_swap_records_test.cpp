@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <thread>
@@ -114,6 +115,47 @@ TEST_F(SwapRecordsAtStart, LeftoversStayWhileARecordOfTheirFolderIsDamaged)
     ASSERT_NO_THROW(fs::create_symlink("/dev/zero", (dp + "~SW_WEITERE.DBF").toStdString()));
     EXPECT_EQ(removeCutOffLeftovers(dp), 0);
     EXPECT_TRUE(QFileInfo::exists(dp + "~PK4242_0_T.DBF"));
+}
+
+// The folder a restore was building beside the data path when it was cut off before its swap
+// record: the next start removes it, but not while a run holds it (a restore going on at another
+// workstation), not while a record of the data path stands, and never through a link.
+TEST_F(SwapRecordsAtStart, TheFolderOfARestoreCutOffBeforeItsRecordGoesAtTheStart)
+{
+    const QString work = restoreWorkFolder(dp);
+    ASSERT_EQ(work, root + "/.DATEN.neu");
+    struct Case {
+        const char* what;
+        bool held, record, link, gone;
+    };
+    const Case cases[] = {
+        {"left by a cut-off restore", false, false, false, true},
+        {"held by a restore still going", true, false, false, false},
+        {"a record of the data path stands", false, true, false, false},
+        {"a link to another folder", false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.link) {
+            ASSERT_NO_THROW(fs::create_directory_symlink("home/tree", work.toStdString()));
+        } else {
+            QDir().mkpath(work + "/2024SO");
+            put(work + "/2024SO/Liesmich.Txt", "Kopie");
+        }
+        if (c.record)
+            put(root + "/~SW_DATEN", "S\n1\tDATEN\t.DATEN.neu\t../home\n");
+        {
+            const std::optional<RunMark> mark =
+                c.held ? std::optional<RunMark>(std::in_place, work) : std::nullopt;
+            ui->boxes.clear();
+            EXPECT_TRUE(PRUEFDATENPFADORDNER(testsupport::context(), nullptr, dp))
+                << ui->log().join("\n").toStdString();
+        }
+        EXPECT_EQ(QFileInfo::exists(work) || QFileInfo(work).isSymLink(), !c.gone);
+        EXPECT_TRUE(QFileInfo::exists(home + "/tree/a.txt"));
+        QFile::remove(root + "/~SW_DATEN");
+        fs::remove_all(work.toStdString());
+    }
 }
 
 // A table missing beside its copy under the backup name: a plain copy is taken back, a link in

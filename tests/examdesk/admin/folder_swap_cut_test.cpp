@@ -8,7 +8,6 @@
 #include "common/tables/Datenpfad.h"
 #include "examdesk/admin/Wiederherstellung.h"
 #include "platform/xbase/fault.h"
-#include "platform/xbase/file_swap.h"
 
 #include "../../platform/xbase/peer_engine.h"
 #include "../../platform/xbase/swap_power_cut.h"
@@ -45,23 +44,15 @@ class FolderSwapCut : public admintest::WithBackup
     {
         return QString::fromStdString(name).contains(QRegularExpression("^(~SW_|\\.)?DATEN"));
     }
-    // The swap record of a run on `ordner`.
-    static bool protokoll(const QString& ordner)
-    {
-        return QFileInfo::exists(
-            QString::fromStdString(xbase::SwapRecord::pathFor(ohneSlash(ordner).toStdString())));
-    }
-    // What a run on `ordner` left beside it after the next run: one cut off before its record
-    // was written leaves only its hidden copy `kopie` (the next run of its kind removes it); one
-    // with a record leaves nothing.
-    static void nichtsLiegenGeblieben(const QString& ordner, bool mitProtokoll,
-                                      const QString& kopie)
+    // Nothing of a run on `ordner` stays beside it after the next run: neither its record nor its
+    // hidden folders (the start removes the folder of a restore cut off before its record, the
+    // next backup the hidden copy of a cut-off backup).
+    static void nichtsLiegenGeblieben(const QString& ordner)
     {
         const QFileInfo fi(ohneSlash(ordner));
         const QStringList neben = eintraege(fi.path()).filter(
             QRegularExpression("^(~SW_|\\.)" + QRegularExpression::escape(fi.fileName())));
-        EXPECT_TRUE(neben.isEmpty() || (!mitProtokoll && neben == QStringList{kopie}))
-            << neben.join(' ').toStdString();
+        EXPECT_TRUE(neben.isEmpty()) << neben.join(' ').toStdString();
     }
     // A copy of `ordner` as it stands, under `name` in the test's folder.
     QString kopie(const QString& ordner, const QString& name)
@@ -82,7 +73,7 @@ class FolderSwapCut : public admintest::WithBackup
     void stromausfaelle(const std::string& top,
                         const std::function<bool(const std::string&)>& namen, const QString& ordner,
                         const std::function<bool()>& lauf, const std::function<bool()>& danach,
-                        const QString& vorher, const QString& kopieName)
+                        const QString& vorher)
     {
         swap_power_cut::RecordedTreeRun aufnahme;
         files.renameWith = [&](const QString& a, const QString& b) {
@@ -100,14 +91,13 @@ class FolderSwapCut : public admintest::WithBackup
         const int zustaende =
             swap_power_cut::forEachTreePowerCut(aufnahme, [&](const std::string& was) {
                 SCOPED_TRACE(was);
-                const bool mitProtokoll = protokoll(ordner);
                 EXPECT_TRUE(danach()) << ui->log().join("\n").toStdString();
                 const bool alt = gleich(vorher, ordner), ganz = gleich(nachher, ordner);
                 EXPECT_TRUE(alt || ganz);
                 // A cut after the run said it was done keeps what it made.
                 EXPECT_TRUE(ganz || was.find("(end)") == std::string::npos);
                 neu += ganz;
-                nichtsLiegenGeblieben(ordner, mitProtokoll, kopieName);
+                nichtsLiegenGeblieben(ordner);
                 return !HasFailure();
             });
         EXPECT_GT(neu, 0);
@@ -121,7 +111,7 @@ class FolderSwapCut : public admintest::WithBackup
     // has followed what it left; nothing of a run with a record stays.
     void fehlschlaege(const QString& ordner, const std::function<bool(QString&)>& lauf,
                       const std::function<bool()>& danach, const std::function<void()>& anfang,
-                      const QString& vorher, const QString& nachher, const QString& kopieName)
+                      const QString& vorher, const QString& nachher)
     {
         for (const bool undoFails : {false, true})
             for (int n = 1;; ++n) {
@@ -146,11 +136,10 @@ class FolderSwapCut : public admintest::WithBackup
                 const bool ok = lauf(grund);
                 xbase::setFaultHook({});
                 files.renameWith = {};
-                const bool mitProtokoll = protokoll(ordner);
                 EXPECT_TRUE(ok || !grund.isEmpty());
                 EXPECT_TRUE(danach()) << ui->log().join("\n").toStdString();
                 EXPECT_TRUE(gleich(ok ? nachher : vorher, ordner)) << grund.toStdString();
-                nichtsLiegenGeblieben(ordner, mitProtokoll, kopieName);
+                nichtsLiegenGeblieben(ordner);
                 if (!gescheitert || HasFailure())
                     break;
             }
@@ -173,7 +162,7 @@ TEST_F(FolderSwapCut, APowerCutAfterAnyStepOfARestoreLeavesTheOldOrTheWholeResto
     const QString vorher = kopie(dp, QStringLiteral("vorher"));
     stromausfaelle(
         root.str(), desDatenpfads, dp, [&] { return wiederherstellen().ok; },
-        [&] { return naechsterStart(); }, vorher, QStringLiteral(".DATEN.neu"));
+        [&] { return naechsterStart(); }, vorher);
     zurueck(vorher);
 }
 
@@ -193,7 +182,7 @@ TEST_F(FolderSwapCut, APowerCutAfterAnyStepOfABackupLeavesTheOlderOrTheWholeNewB
             const bool ok = sichern(SicherungsModus::Komplett, &naechster, "danach").ok;
             return baumEntfernen(naechster) && ok;
         },
-        vorher, QLatin1Char('.') + name + QStringLiteral(".tmp"));
+        vorher);
 }
 
 // Each step of a restore and of a backup into an older backup's folder failing, and the undo of
@@ -213,8 +202,7 @@ TEST_F(FolderSwapCut, AFailingStepOrUndoIsReportedAndChangesNothing)
             grund = r.grund;
             return r.ok;
         },
-        [&] { return naechsterStart(); }, [&] { zurueck(vorher); }, vorher, nachher,
-        QStringLiteral(".DATEN.neu"));
+        [&] { return naechsterStart(); }, [&] { zurueck(vorher); }, vorher, nachher);
     zurueck(vorher);
 
     const QString aelter = kopie(backup, QStringLiteral("aelter"));
@@ -239,7 +227,7 @@ TEST_F(FolderSwapCut, AFailingStepOrUndoIsReportedAndChangesNothing)
             ASSERT_EQ(run(QStringLiteral("cp"), {QStringLiteral("-a"), aelter, ohneSlash(backup)}),
                       0);
         },
-        aelter, neuere, QLatin1Char('.') + QFileInfo(ohneSlash(backup)).fileName() + ".tmp");
+        aelter, neuere);
 }
 
 // Another program's table in the data path (LOAD, three records in the backup, five more when
@@ -303,7 +291,6 @@ TEST_F(FolderSwapCut, KilledAtAnyStepThenAnotherProgramWritesItsRecordsStay)
             EXPECT_TRUE(!durch || WEXITSTATUS(status) == 0);
             // The other program finds the table wherever a data path stands.
             const bool geschrieben = QFileInfo::exists(dp + QStringLiteral("load.dbf"));
-            const bool mitProtokoll = protokoll(dp);
             if (geschrieben) {
                 EXPECT_EQ(peerAppend(dp.toStdString(), format.driver, kNachAbbruch, bericht), 0)
                     << bericht;
@@ -314,7 +301,7 @@ TEST_F(FolderSwapCut, KilledAtAnyStepThenAnotherProgramWritesItsRecordsStay)
             EXPECT_EQ(saetze(format, bericht),
                       kGesichert + (alt ? kDanach : 0) + (geschrieben ? kNachAbbruch : 0))
                 << bericht;
-            nichtsLiegenGeblieben(dp, mitProtokoll, QStringLiteral(".DATEN.neu"));
+            nichtsLiegenGeblieben(dp);
             ASSERT_LT(n, 40) << "the restore never ran to its end";
         }
         zurueck(vorher);
