@@ -52,21 +52,31 @@ const Case kCases[] = {
      "Ihnen fehlt das Schreibrecht für die Datei", 3},
 };
 
-class StickyReindex : public ::testing::TestWithParam<Case>
+// A data path laid down by the owner (this process as root, acting as other users in the tests).
+class StickyDataPath : public ::testing::Test
 {
   protected:
+    void SetUp() override
+    {
+        if (!testsupport::runsAsRoot())
+            GTEST_SKIP() << "needs root, to act as other users";
+        ASSERT_TRUE(DATENPFADEINRICHTEN(context, nullptr)) << ui->log().join("\n").toStdString();
+    }
     testtables::DataPathEnv env;
     ui::ScopedUi ui;
+    edk::RunContext& context = testsupport::context();
+    const QString dp = env.dp;
 };
+
+class StickyReindex : public StickyDataPath, public ::testing::WithParamInterface<Case>
+{
+};
+using StickyReindexOwner = StickyDataPath;
+using StickyPack = StickyDataPath;
 
 TEST_P(StickyReindex, AMemberBuildsTheOwnersIndexFilesInPlace)
 {
-    if (!testsupport::runsAsRoot())
-        GTEST_SKIP() << "needs root, to act as other users";
     const Case& c = GetParam();
-    edk::RunContext& context = testsupport::context();
-    const QString dp = env.dp;
-    ASSERT_TRUE(DATENPFADEINRICHTEN(context, nullptr)) << ui->log().join("\n").toStdString();
     {
         std::unique_ptr<Db> db = context.engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
         ASSERT_TRUE(db);
@@ -168,15 +178,8 @@ namespace
 // The table's owner packs it in the protected set-up, where the imports' INPERSNR is another
 // user's: he may not remove it, so it is built anew with the others and follows the pack's new
 // numbering, instead of staying behind with the old one.
-TEST(StickyReindexOwner, AnIndexFileTheRunMayNotRemoveFollowsThePack)
+TEST_F(StickyReindexOwner, AnIndexFileTheRunMayNotRemoveFollowsThePack)
 {
-    if (!testsupport::runsAsRoot())
-        GTEST_SKIP() << "needs root, to act as other users";
-    testtables::DataPathEnv env;
-    ui::ScopedUi ui;
-    edk::RunContext& context = testsupport::context();
-    const QString dp = env.dp;
-    ASSERT_TRUE(DATENPFADEINRICHTEN(context, nullptr)) << ui->log().join("\n").toStdString();
     const QString persnr = dp + "INPERSNR.CDX";
     {
         std::unique_ptr<Db> db = context.engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
@@ -228,15 +231,8 @@ TEST(StickyReindexOwner, AnIndexFileTheRunMayNotRemoveFollowsThePack)
 // the engine's table: a member who may not rename the owner's table in the protected set-up is
 // refused before the pack starts, told the file, its owner and who is to run it; the table keeps
 // every record, its deleted one too.
-TEST(StickyPack, AMembersPackIsRefusedBeforeItStartsWithFileAndOwner)
+TEST_F(StickyPack, AMembersPackIsRefusedBeforeItStartsWithFileAndOwner)
 {
-    if (!testsupport::runsAsRoot())
-        GTEST_SKIP() << "needs root, to act as other users";
-    testtables::DataPathEnv env;
-    ui::ScopedUi ui;
-    edk::RunContext& context = testsupport::context();
-    const QString dp = env.dp;
-    ASSERT_TRUE(DATENPFADEINRICHTEN(context, nullptr)) << ui->log().join("\n").toStdString();
     {
         std::unique_ptr<Db> db = context.engine().open(dp + "PRUEFUNG.DBF", Share::Exclusive);
         ASSERT_TRUE(db);
