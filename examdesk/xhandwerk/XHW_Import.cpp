@@ -23,16 +23,6 @@ namespace
 
 const QString kImportXml = QStringLiteral("Import.xml");
 
-// The quoted value of `attribut` in a start tag: `laenge` characters after the opening quote,
-// quotes removed.
-QString attributWert(const QString& kopf, const QString& attribut, int laenge)
-{
-    const qsizetype p = kopf.indexOf(attribut);
-    if (p < 0)
-        return {};
-    return kopf.mid(p + attribut.size() + 1, laenge).remove(QLatin1Char('"'));
-}
-
 } // namespace
 
 QString importXmlDatei()
@@ -40,42 +30,11 @@ QString importXmlDatei()
     return kImportXml;
 }
 
-void periodeAusTag(const QString& kopf, QString& zeitraum, QString& teil, QString* prefix)
-{
-    zeitraum.clear();
-    if (kopf.contains(QLatin1String("jahr="))) {
-        zeitraum = attributWert(kopf, QStringLiteral("jahr="), 4);
-        if (kopf.contains(QLatin1String("zeitraum=")))
-            zeitraum += attributWert(kopf, QStringLiteral("zeitraum="), 2).toUpper();
-    }
-    teil.clear();
-    const QString zp = attributWert(kopf, QStringLiteral("zeitpunkt="), 5);
-    if (zp == QLatin1String("T1/ZP")) {
-        teil = QStringLiteral("1");
-        if (prefix)
-            *prefix = QStringLiteral("T");
-    } else if (zp == QLatin1String("GP/AP")) {
-        teil = QStringLiteral("2");
-        if (prefix)
-            *prefix = QStringLiteral("G");
-    }
-}
-
 bool xmlKopfOk(const QString& text, bool& utf8)
 {
     const QString kopf = TAGEINZEL2STRING(text, {"<?xml", "?>", true, {}}).toUpper();
     utf8 = kopf.contains(QLatin1String("UTF-8"));
     return kopf.contains(QLatin1String("VERSION=")) && kopf.contains(QLatin1String("ENCODING="));
-}
-
-Dateiform dateiform(const QString& text)
-{
-    if (text.contains(QLatin1String("<Teilnahme")) && text.contains(QLatin1String("</Teilnahme")))
-        return Dateiform::Teilnahme;
-    if (text.contains(QLatin1String("<gp:Teilnahmemeldung")) &&
-        text.contains(QLatin1String("</gp:Teilnahmemeldung>")))
-        return Dateiform::Meldung;
-    return Dateiform::Keine;
 }
 
 QString dateiText(const QByteArray& bytes)
@@ -113,24 +72,6 @@ QString berufAusReferenz(const QString& referenz)
         if (referenz.contains(QLatin1String(t.teil)))
             return QString::fromUtf8(t.name);
     return {};
-}
-
-Durchfuehrung DURCHFUEHRUNG(const QString& text, const Weiter& weiter, const TagBeschreibung& tag)
-{
-    Durchfuehrung d;
-    TagListe liste{tag};
-    const QString block = TAGS2ARRAY(text, liste).front().wert;
-    const QString kopf = TAGEINZEL2STRING(text, {tag.oeffnen, QStringLiteral(">"), true, {}});
-    periodeAusTag(kopf, d.zeitraum, d.teil, &d.prefix);
-    const qsizetype r = kopf.indexOf(QLatin1String("referenz="));
-    if (r >= 0)
-        d.berufGefunden = berufAusReferenz(kopf.mid(r + 9).remove(QLatin1Char('"')));
-    const Weiter folgen = [&](qsizetype pos, qsizetype laenge, qsizetype werte) {
-        d.abgebrochen = weiter && !weiter(pos, laenge, werte);
-        return !d.abgebrochen;
-    };
-    d.pruefling = TAGSLOOP(block, {"<Pruefling>", "</Pruefling>", true, {}}, folgen);
-    return d;
 }
 
 int nummerStart(int start, int anzahl, bool beimPruefen)

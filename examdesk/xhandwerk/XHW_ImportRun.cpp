@@ -178,13 +178,7 @@ class ParticipantImportRun
     bool importParticipant(int i)
     {
         offen_ = QStringLiteral("Lese Import-Datensatz ") + QString::number(i) + CRLF;
-        const QString element = teilnehmer_.at(i - 1).trimmed();
-        if (element.isEmpty()) {
-            offen_ += QString::number(i) +
-                      QStringLiteral(".Block Prüfling wurde nicht gefunden. Import übersprungen.") +
-                      CRLF;
-            return true;
-        }
+        const Teilnehmer& element = teilnehmer_.at(size_t(i - 1));
         QString avnr;
         if (!readAvnr(element, avnr))
             return true;
@@ -213,10 +207,9 @@ class ParticipantImportRun
 
     // The participant's AVNR and its older numbers into the log; false (logged, counted as
     // passed over) when it is too short to be one.
-    bool readAvnr(const QString& element, QString& avnr)
+    bool readAvnr(const Teilnehmer& element, QString& avnr)
     {
-        const QString avnrRoh = xmlWert(
-            TAGEINZEL2STRING(element, {"<Ausbildungsnummer>", "</Ausbildungsnummer>", false, {}}));
+        const QString& avnrRoh = element.avnr;
         avnr = avnrRoh;
         avnr.remove(QLatin1Char('"'));
         if (avnrRoh.size() < 6) {
@@ -226,14 +219,12 @@ class ParticipantImportRun
             zaehlen();
             return false;
         }
-        const QStringList alt =
-            TAGSLOOP(element, {"<AusbildungsnummerAlt>", "</AusbildungsnummerAlt>", false, {}});
         offen_ += QStringLiteral("Prüflingsdaten mit AVNR >") + avnr +
                   QStringLiteral("< aus Import-Datei gelesen.") + CRLF;
-        for (QString n : alt)
+        for (QString n : element.avnrAlt)
             offen_ += QStringLiteral("Die Prüflingsdaten sind möglicherweise bereits mit anderer "
                                      "AVNR >") +
-                      xmlWert(n.remove(QLatin1Char('"'))) +
+                      n.remove(QLatin1Char('"')) +
                       QStringLiteral("< importiert worden, bitte prüfen !") + CRLF;
         return true;
     }
@@ -242,9 +233,8 @@ class ParticipantImportRun
     // record could not take as written (a reference the reader could not resolve, or what the
     // check of every import refuses) makes no candidate and changes none: it is held back
     // (logged, counted as passed over and in the closing box).
-    bool heldBack(const QString& element, const QString& avnr, int i)
+    bool heldBack(const Teilnehmer& t, const QString& avnr, int i)
     {
-        const Teilnehmer t = TEILNEHMER(element);
         QStringList befunde;
         if (nameFehlt(t.nachname + t.vorname))
             befunde << nameBefund();
@@ -437,7 +427,7 @@ class ParticipantImportRun
 
     // The write step under the record lock; a record that cannot be locked is passed over and
     // one appended for the participant taken back.
-    void writeParticipant(uint32_t ziel, const QString& element, int i, bool istNeu,
+    void writeParticipant(uint32_t ziel, const Teilnehmer& element, int i, bool istNeu,
                           const QString& avnr)
     {
         tables::Db& db = *db_;
@@ -538,7 +528,7 @@ class ParticipantImportRun
     int avnrOrder_ = 0; // the INAVNR order, 0 without that index
     ImportKontext k_;
     tables::Importwerte pruefung_{{}, sys::CodePage::Oem850}; // the check of the file's values
-    QStringList teilnehmer_; // the participant elements of the file
+    std::vector<Teilnehmer> teilnehmer_;                      // the participants of the file
     std::vector<Wiederholer> wiederholer_;
     QString offen_;            // the log block of the participant in work
     int behandelt_ = 0;        // participants evaluated

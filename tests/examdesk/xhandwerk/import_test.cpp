@@ -50,8 +50,8 @@ TEST(XhwImportFile, DeclarationFormAndExaminationTag)
     EXPECT_EQ(d.prefix, "G");
     EXPECT_EQ(d.berufGefunden, QStringLiteral("Energie- und Gebäudetechnik"));
     ASSERT_EQ(d.pruefling.size(), 6);
-    EXPECT_TRUE(d.pruefling[0].startsWith("<Pruefling>"));
-    EXPECT_TRUE(d.pruefling[0].endsWith("</Pruefling>"));
+    EXPECT_EQ(d.pruefling[0].avnr, "AV100001");
+    EXPECT_EQ(d.pruefling[5].name(), QStringLiteral("Früher, Fred"));
 
     const Durchfuehrung t1 = DURCHFUEHRUNG(QStringLiteral(
         "<Teilnahme zeitraum=\"Winter\" zeitpunkt=\"T1/ZP\" referenz=\"x/BGBLI/2008/1413/2/\">"
@@ -153,7 +153,8 @@ TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)
     const QJsonObject p2 = byAvnr(recs, "AV100002");
     EXPECT_EQ(p2.value("NAME").toString(), "Brandenburger-Oberhausen, Eva");
     EXPECT_EQ(p2.value("ANREDE").toString(), "Frau");
-    EXPECT_EQ(p2.value("PLZ").toString(), ""); // placed before the street; never the firm's
+    // Placed before the street: found by its name, and never the firm's.
+    EXPECT_EQ(p2.value("PLZ").toString(), "54321");
     EXPECT_EQ(p2.value("ORT").toString(), "Westheim");
     EXPECT_EQ(p2.value("PP100").toString(), "12,5");
     EXPECT_EQ(p2.value("PP").toString(), "3,75");
