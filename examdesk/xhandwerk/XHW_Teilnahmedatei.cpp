@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <string_view>
@@ -60,12 +61,10 @@ QString grundText(pugi::xml_parse_status s)
     }
 }
 
-bool leer(const char* text)
+// The place of the first character of `text` that is no white space, or npos.
+size_t ersteSchrift(std::string_view text)
 {
-    for (const char* p = text; *p; ++p)
-        if (!std::strchr(" \t\r\n", *p))
-            return false;
-    return true;
+    return text.find_first_not_of(" \t\r\n");
 }
 
 bool nameZeichen(char c)
@@ -74,9 +73,9 @@ bool nameZeichen(char c)
            c == ':' || static_cast<unsigned char>(c) >= 0x80;
 }
 
-// Every "&" of a text as written begins a reference: a name, "#" digits or "#x" hex digits,
-// then ";".
-bool verweiseGeschlossen(std::string_view t)
+// The place of the first "&" of a text as written that begins no reference (a name, "#" digits
+// or "#x" hex digits, then ";"), or npos.
+size_t offenesUnd(std::string_view t)
 {
     for (size_t i = 0; i < t.size(); ++i) {
         if (t[i] != '&')
@@ -91,10 +90,10 @@ bool verweiseGeschlossen(std::string_view t)
                                      : nameZeichen(t[k])))
             ++k;
         if (k == anfang || k >= t.size() || t[k] != ';')
-            return false;
+            return i;
         i = k;
     }
-    return true;
+    return std::string_view::npos;
 }
 
 // A parsed participant file with what was found wrong with it.
@@ -118,6 +117,13 @@ class Datei
     qsizetype laenge() const { return bytes_.size(); }
 
   private:
+    // The error at place `stelle` of the text of node `n`.
+    void fehlerIn(pugi::xml_node n, size_t stelle, const QString& grund)
+    {
+        const std::string_view wert(n.value());
+        fehler(n.offset_debug(), grund);
+        befund_.zeile += int(std::count(wert.begin(), wert.begin() + qsizetype(stelle), '\n'));
+    }
     void fehler(ptrdiff_t offset, const QString& grund)
     {
         befund_.wohlgeformt = false;
@@ -125,8 +131,8 @@ class Datei
         const qsizetype bis = std::clamp<qsizetype>(qsizetype(offset), 0, bytes_.size());
         int zeile = 1;
         for (qsizetype i = 0; i < bis; ++i)
-            if (bytes_[i] == '\n' || (bytes_[i] == '\r' && (i + 1 >= bytes_.size() ||
-                                                           bytes_[i + 1] != '\n')))
+            if (bytes_[i] == '\n' ||
+                (bytes_[i] == '\r' && (i + 1 >= bytes_.size() || bytes_[i + 1] != '\n')))
                 ++zeile;
         befund_.zeile = zeile;
     }
@@ -145,8 +151,8 @@ class Datei
                 break;
             case pugi::node_pcdata:
             case pugi::node_cdata:
-                if (!leer(n.value())) {
-                    fehler(n.offset_debug(), QStringLiteral("Text außerhalb des Wurzelelements"));
+                if (const size_t s = ersteSchrift(n.value()); s != std::string_view::npos) {
+                    fehlerIn(n, s, QStringLiteral("Text außerhalb des Wurzelelements"));
                     return;
                 }
                 break;
@@ -161,23 +167,25 @@ class Datei
     void pruefe(pugi::xml_node wurzel)
     {
         for (pugi::xml_node n = wurzel; n && befund_.wohlgeformt; n = naechster(n, wurzel)) {
-            if (n.type() == pugi::node_pcdata && !verweiseGeschlossen(n.value())) {
-                fehler(n.offset_debug(), QStringLiteral("„&“ ohne gültigen Verweis im Text"));
+            if (const size_t s =
+                    n.type() == pugi::node_pcdata ? offenesUnd(n.value()) : std::string_view::npos;
+                s != std::string_view::npos) {
+                fehlerIn(n, s, QStringLiteral("„&“ ohne gültigen Verweis im Text"));
                 return;
             }
             if (n.type() != pugi::node_element)
                 continue;
             std::set<std::string_view> namen;
             for (pugi::xml_attribute a : n.attributes()) {
-                const QString wo = QStringLiteral(" im Attribut >") +
-                                   QString::fromUtf8(a.name()) + QLatin1Char('<');
+                const QString wo = QStringLiteral(" im Attribut >") + QString::fromUtf8(a.name()) +
+                                   QLatin1Char('<');
                 if (!namen.insert(a.name()).second)
                     fehler(n.offset_debug(), QStringLiteral("Attribut >") +
                                                  QString::fromUtf8(a.name()) +
                                                  QStringLiteral("< doppelt"));
                 else if (std::strchr(a.value(), '<'))
                     fehler(n.offset_debug(), QStringLiteral("„<“") + wo);
-                else if (!verweiseGeschlossen(a.value()))
+                else if (offenesUnd(a.value()) != std::string_view::npos)
                     fehler(n.offset_debug(), QStringLiteral("„&“ ohne gültigen Verweis") + wo);
                 if (!befund_.wohlgeformt)
                     return;
@@ -302,8 +310,8 @@ Teilnehmer teilnehmer(pugi::xml_node p)
     if (const pugi::xml_node a = kindOderTiefer(p, "Ablegung")) {
         // The examination taken names its period on its first element (or on itself).
         t.ablegung = true;
-        const pugi::xml_node pruefung = a.find_child(
-            [](pugi::xml_node n) { return n.type() == pugi::node_element; });
+        const pugi::xml_node pruefung =
+            a.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; });
         periodeAusElement(pruefung ? pruefung : a, t.ablegungZeitraum, t.ablegungTeil, nullptr);
     }
     offen.removeDuplicates();
@@ -374,8 +382,8 @@ Durchfuehrung DURCHFUEHRUNG(const QString& text, const Weiter& weiter)
         d.berufGefunden = berufAusReferenz(attribut(block, "referenz"));
     for (pugi::xml_node p : alle(block, "Pruefling")) {
         d.pruefling.push_back(teilnehmer(p));
-        if (weiter && !weiter(std::min<qsizetype>(p.offset_debug(), datei.laenge()),
-                              datei.laenge(), qsizetype(d.pruefling.size()))) {
+        if (weiter && !weiter(std::min<qsizetype>(p.offset_debug(), datei.laenge()), datei.laenge(),
+                              qsizetype(d.pruefling.size()))) {
             d.abgebrochen = true;
             break;
         }
