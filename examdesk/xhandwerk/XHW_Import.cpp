@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 
 namespace edk::xhw
 {
@@ -83,8 +85,13 @@ int nummerStart(int start, int anzahl, bool beimPruefen)
 
 int nummerStellen(int start, int anzahl)
 {
-    const int n = start + anzahl;
+    const long long n = (long long)start + anzahl - 1;
     return n <= 0 ? 1 : int(std::floor(std::log10(double(n)))) + 1;
+}
+
+int nummerLaenge(const Nummerierung& n, int anzahl)
+{
+    return int(n.prefix.size()) + std::max(n.stellen, nummerStellen(n.start, anzahl));
 }
 
 bool XMLKONVERT(RunContext& context, QWidget* owner, const QString& kommando,

@@ -133,7 +133,8 @@ struct Durchfuehrung {
 Durchfuehrung DURCHFUEHRUNG(const QString& text, const Weiter& weiter = {});
 
 // Numbering rules of the window: the start lowered when start + count passes 99999 (`beimPruefen`:
-// by the count, else to 99999 - count), and the digits of count + start.
+// by the count, else to 99999 - count), and the digits of the highest automatic number,
+// start + count - 1 (at least 1).
 int nummerStart(int start, int anzahl, bool beimPruefen);
 int nummerStellen(int start, int anzahl);
 
@@ -167,6 +168,10 @@ struct Nummerierung {
     bool andererTeil = true; // CHK2: fill the empty number of the other part too
 };
 
+// The characters of the longest automatic number of `anzahl` participants: the prefix and the
+// digits, at least as many as the highest number has.
+int nummerLaenge(const Nummerierung& n, int anzahl);
+
 struct ImportKontext {
     QString zeitraum; // the file's period (window)
     QString teil;     // the file's part (window)
@@ -189,10 +194,12 @@ struct Wiederholer {
 // Stores participant `t` (position `pos` in the file, `neu` for a record appended for it)
 // into the current, locked record of `db`. Appends its log lines to `log` and a repeater to
 // `wiederholer`. `abbruch` is set when the group definition of a WiSo exemption is missing.
-void SCHREIBSCHRITT(RunContext& context, QWidget* owner, tables::Db& db, Tabellenzugang& grading,
-                    const ImportKontext& k, const Teilnehmer& t, int pos, bool neu,
-                    const QString& avnr, QString& log, std::vector<Wiederholer>& wiederholer,
-                    bool& abbruch);
+// Returns why the record did not get a value it was meant to get (a value the field cannot
+// take, an exam number taken in its period, a write that failed); empty when it got all.
+QStringList SCHREIBSCHRITT(RunContext& context, QWidget* owner, tables::Db& db,
+                           Tabellenzugang& grading, const ImportKontext& k, const Teilnehmer& t,
+                           int pos, bool neu, const QString& avnr, QString& log,
+                           std::vector<Wiederholer>& wiederholer, bool& abbruch);
 
 // The sentence of question and log for a record that keeps its stored period `gespeichert` of
 // part `teil` while the file names `datei`.

@@ -48,16 +48,27 @@ class ParticipantImportRun
     {
         imp_.uebergangen = imp_.neu = imp_.ueberschrieben = 0;
         fenster_.SETCONTROLS(false);
-        if (!openLog()) {
-            fenster_.okFreigeben();
-            return;
-        }
         if (!openCandidates()) {
             ende();
             return;
         }
         fenster_.setLaeuft(true);
         prepareContext();
+        // Nothing is written, not even the log, when the automatic numbers cannot fit their
+        // fields: the user shortens the prefix or the digits and starts again.
+        if (const QString warum = nummernPassenNicht(); !warum.isEmpty()) {
+            fenster_.setLaeuft(false);
+            context_.ui().information(owner_, QStringLiteral("Prüfnummern"), warum);
+            fenster_.SETCONTROLS(true);
+            fenster_.okFreigeben();
+            ende();
+            return;
+        }
+        if (!openLog()) {
+            fenster_.setLaeuft(false);
+            fenster_.okFreigeben();
+            return;
+        }
         importParticipants();
         db_->close();
         schreibeLog(offen_);
@@ -71,7 +82,7 @@ class ParticipantImportRun
         context_.ui().information(
             nullptr, QStringLiteral("FERTIG !"),
             a_.anzahl + QStringLiteral(" Datensätze gelesen, lesen Sie das Protokoll !") +
-                zurueck_.kastenText(imp_.CPDATEI));
+                zurueck_.kastenText(imp_.CPDATEI) + ohneWertText());
         fenster_.protokollZeigen(imp_.CPDATEI);
         ende();
     }
@@ -155,6 +166,56 @@ class ParticipantImportRun
         k_.teil = a_.teil;
         k_.nummern = std::make_shared<tables::Pruefnummern>(db_);
         pruefung_ = tables::Importwerte(db_->structure(), k_.codepage);
+    }
+
+    // Why the automatic numbers of the run do not fit the fields they go into (the part's, and
+    // the other part's when that one is filled too); empty when they fit.
+    QString nummernPassenNicht() const
+    {
+        const Nummerierung& n = k_.nummer;
+        const bool t1 = a_.teil == QLatin1String("1");
+        if (!n.automatisch || (!t1 && a_.teil != QLatin1String("2")))
+            return {};
+        const int laenge = nummerLaenge(n, int(teilnehmer_.size()));
+        QStringList felder{t1 ? QStringLiteral("PNR") : QStringLiteral("PNR_G")};
+        if (n.andererTeil)
+            felder << (t1 ? QStringLiteral("PNR_G") : QStringLiteral("PNR"));
+        for (const QString& name : felder) {
+            const auto* feld = pruefung_.feld(name);
+            if (!feld || laenge <= feld->length)
+                continue;
+            return QStringLiteral("Der Import wird nicht gestartet: die im Programm generierten "
+                                  "Prüfnummern für ") +
+                   QString::number(teilnehmer_.size()) +
+                   QStringLiteral(" Prüflinge hätten bis zu ") + QString::number(laenge) +
+                   QStringLiteral(" Zeichen (Präfix >") + n.prefix + QStringLiteral("<, ") +
+                   QString::number(laenge - n.prefix.size()) +
+                   QStringLiteral(" Stellen), das Feld ") + name + QStringLiteral(" fasst ") +
+                   QString::number(feld->length) + QStringLiteral(" Zeichen.") + CRLF +
+                   QStringLiteral("Kürzen Sie das Präfix oder die Stellenzahl.");
+        }
+        return {};
+    }
+
+    // The paragraph of the closing box on the candidates stored without a value they were meant
+    // to get; empty when every one got all.
+    QString ohneWertText() const
+    {
+        if (ohneWert_.empty())
+            return {};
+        const int n = int(ohneWert_.size());
+        QString text = CRLF + CRLF + QString::number(n) +
+                       (n == 1 ? QStringLiteral(" Datensatz wurde ohne einen Wert gespeichert, "
+                                                "den er erhalten sollte:")
+                               : QStringLiteral(" Datensätze wurden ohne einen Wert gespeichert, "
+                                                "den sie erhalten sollten:"));
+        for (int i = 0; i < n && i < Zurueckgehaltene::kImKasten; ++i)
+            text += CRLF + QStringLiteral("- ") + ohneWert_[size_t(i)].first +
+                    QStringLiteral(": ") + ohneWert_[size_t(i)].second.join(QStringLiteral(", "));
+        if (n > Zurueckgehaltene::kImKasten)
+            text += CRLF + QStringLiteral("- und ") +
+                    QString::number(n - Zurueckgehaltene::kImKasten) + QStringLiteral(" weitere");
+        return text;
     }
 
     // --- the participant loop ---
@@ -434,8 +495,11 @@ class ParticipantImportRun
         db.goTo(ziel);
         if (tables::LOCK(context_, owner_, &db, QStringLiteral("R"))) {
             bool abbruch = false;
-            SCHREIBSCHRITT(context_, owner_, db, grading_, k_, element, i, istNeu, avnr, offen_,
-                           wiederholer_, abbruch);
+            const QStringList fehlend =
+                SCHREIBSCHRITT(context_, owner_, db, grading_, k_, element, i, istNeu, avnr, offen_,
+                               wiederholer_, abbruch);
+            if (!fehlend.isEmpty())
+                ohneWert_.emplace_back(Zurueckgehaltene::satz(i, avnr), fehlend);
             db.unlockAll();
             fenster_.abbruch().requestIf(abbruch);
             if (!istNeu)
@@ -533,6 +597,8 @@ class ParticipantImportRun
     QString offen_;            // the log block of the participant in work
     int behandelt_ = 0;        // participants evaluated
     Zurueckgehaltene zurueck_; // participants held back for a missing name or unreadable date
+    // Participants stored without a value they were meant to get, with the findings.
+    std::vector<std::pair<QString, QStringList>> ohneWert_;
 };
 
 } // namespace

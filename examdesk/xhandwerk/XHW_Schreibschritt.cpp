@@ -52,6 +52,7 @@ class Felder
         if (const QString b = pruefung_.befund(feld, wert); !b.isEmpty()) {
             log_ += tables::feldBefund(feld, b) + QStringLiteral(" (") + wer_ +
                     QStringLiteral("): der Wert wird nicht gespeichert.") + CRLF;
+            fehlend_ << tables::feldBefund(feld, b);
             return;
         }
         ok_ = db_.putStr(feld, wert) && ok_;
@@ -74,6 +75,8 @@ class Felder
     }
     // False once a write of a field failed.
     bool gespeichert() const { return ok_; }
+    // The findings of the values the record did not take, and of others the step names.
+    QStringList& fehlend() { return fehlend_; }
 
   private:
     tables::Db& db_;
@@ -81,6 +84,7 @@ class Felder
     QString& log_;
     QString wer_;
     bool ok_ = true;
+    QStringList fehlend_;
 };
 
 // The write step for one participant: the steps are the methods below, called in order by
@@ -100,7 +104,7 @@ class ParticipantWriter
     {
     }
 
-    void run()
+    QStringList run()
     {
         writePersonalData();
         writeFirm();
@@ -113,6 +117,7 @@ class ParticipantWriter
         writeTradeAndPeriod();
         markWisoExemption();
         closingLines();
+        return f_.fehlend();
     }
 
   private:
@@ -327,6 +332,7 @@ class ParticipantWriter
         if (befund.isEmpty())
             return true;
         log_ += QStringLiteral("Prüfnummer nicht übernommen: ") + befund;
+        f_.fehlend() << befund.trimmed();
         return false;
     }
 
@@ -403,6 +409,8 @@ class ParticipantWriter
                     f_.lies(QStringLiteral("AVNR")).trimmed() +
                     QStringLiteral("< konnten nicht vollständig gespeichert werden: ") +
                     db_.lastError() + CRLF;
+        if (!gespeichert)
+            f_.fehlend() << QStringLiteral("nicht vollständig gespeichert: ") + db_.lastError();
         log_ += gezeigterWert(t_.ausbildungsnummer) + QStringLiteral(", ") +
                 gezeigterWert(t_.nachname) + CRLF;
     }
@@ -451,12 +459,13 @@ std::vector<std::pair<QString, QString>> Teilnehmer::texte(const QString& avnrTe
     return out;
 }
 
-void SCHREIBSCHRITT(RunContext& context, QWidget* owner, tables::Db& db, Tabellenzugang& grading,
-                    const ImportKontext& k, const Teilnehmer& t, int pos, bool neu,
-                    const QString& avnr, QString& log, std::vector<Wiederholer>& wiederholer,
-                    bool& abbruch)
+QStringList SCHREIBSCHRITT(RunContext& context, QWidget* owner, tables::Db& db,
+                           Tabellenzugang& grading, const ImportKontext& k, const Teilnehmer& t,
+                           int pos, bool neu, const QString& avnr, QString& log,
+                           std::vector<Wiederholer>& wiederholer, bool& abbruch)
 {
-    ParticipantWriter(context, owner, db, grading, k, t, pos, neu, avnr, log, wiederholer, abbruch)
+    return ParticipantWriter(context, owner, db, grading, k, t, pos, neu, avnr, log, wiederholer,
+                             abbruch)
         .run();
 }
 

@@ -75,6 +75,16 @@ TEST(XhwImportFile, NumberingRules)
     EXPECT_EQ(nummerStellen(1, 150), 3);
     EXPECT_EQ(nummerStellen(1, 50), 2);
     EXPECT_EQ(nummerStellen(99970, 20), 5);
+    // The digits of the highest number, start + count - 1: 9,999 participants from 1 need four.
+    EXPECT_EQ(nummerStellen(1, 9999), 4);
+    EXPECT_EQ(nummerStellen(1, 10000), 5);
+    Nummerierung n;
+    n.prefix = QStringLiteral("G");
+    n.stellen = 2;
+    EXPECT_EQ(nummerLaenge(n, 9999), 5);
+    EXPECT_EQ(nummerLaenge(n, 10000), 6);
+    n.stellen = 7;
+    EXPECT_EQ(nummerLaenge(n, 10), 8);
 }
 
 TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)

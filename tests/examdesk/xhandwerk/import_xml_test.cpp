@@ -16,7 +16,8 @@ using namespace xhwtest;
 namespace
 {
 
-const QString kPeer = QStringLiteral(EDK_SOURCE_DIR "/tests/examdesk/xhandwerk/scripts/teilnehmer_xml.py");
+const QString kPeer =
+    QStringLiteral(EDK_SOURCE_DIR "/tests/examdesk/xhandwerk/scripts/teilnehmer_xml.py");
 
 // What lxml says of the file `pfad`: "wohlgeformt" or "Zeile N".
 QString lxmlUrteil(const QString& pfad)
@@ -61,11 +62,11 @@ TEST_F(XhwImport, TheParticipantFileIsReadAsXml)
     const struct {
         const char* name;
         QByteArray xml;
-        const char* box;            // the refusal's text part; nullptr: the file is read
-        int lxml;                   // lxml's line of the error; 0: any line; -1: well-formed
-        const char* anzahl;         // participants the window counts
-        QStringList gespeichert;    // "AVNR|NAME|PLZ|ORT" of the stored records
-        const char* log = nullptr;  // a line of the protocol
+        const char* box;           // the refusal's text part; nullptr: the file is read
+        int lxml;                  // lxml's line of the error; 0: any line; -1: well-formed
+        const char* anzahl;        // participants the window counts
+        QStringList gespeichert;   // "AVNR|NAME|PLZ|ORT" of the stored records
+        const char* log = nullptr; // a line of the protocol
     } faelle[] = {
         {"CDATA", datei({carla}), nullptr, -1, "1", {"AV610001|Müller & Söhne, Carla||"}},
         {"CDATA with markup and a reference as written",
@@ -91,25 +92,45 @@ TEST_F(XhwImport, TheParticipantFileIsReadAsXml)
          "1",
          {"AV610005|Vorab, Ida|12345|Nordheim"}},
         {"a comment inside a value",
-         datei({pruefling("AV610006", "<Nachname>Mü<!-- x -->ller</Nachname><Vorname>Ute</Vorname>")}),
+         datei({pruefling("AV610006",
+                          "<Nachname>Mü<!-- x -->ller</Nachname><Vorname>Ute</Vorname>")}),
          nullptr,
          -1,
          "1",
          {"AV610006|Müller, Ute||"}},
-        {"two roots", datei({carla}, {}, "<Teilnehmerliste>\n<Teilnahme jahr=\"2024\">\n" +
-                                            pruefling("AV610007", "<Nachname>Zwei</Nachname>") +
-                                            "\n</Teilnahme>\n</Teilnehmerliste>\n"),
-         "(Zeile 7: ein zweites Wurzelelement >Teilnehmerliste<), ABBRUCH !", 7, "", {}},
+        {"two roots",
+         datei({carla}, {},
+               "<Teilnehmerliste>\n<Teilnahme jahr=\"2024\">\n" +
+                   pruefling("AV610007", "<Nachname>Zwei</Nachname>") +
+                   "\n</Teilnahme>\n</Teilnehmerliste>\n"),
+         "(Zeile 7: ein zweites Wurzelelement >Teilnehmerliste<), ABBRUCH !",
+         7,
+         "",
+         {}},
         {"end tag that does not match",
          datei({carla, pruefling("AV610008", "<Nachname>Kurz</Name>")}),
-         "(Zeile 5: Start- und End-Tag passen nicht zusammen", 5, "", {}},
-        {"element not closed", datei({carla, "<Pruefling><Nachname>Offen</Nachname>"}),
-         "nicht wohlgeformt (Zeile ", 0, "", {}},
+         "(Zeile 5: Start- und End-Tag passen nicht zusammen",
+         5,
+         "",
+         {}},
+        {"element not closed",
+         datei({carla, "<Pruefling><Nachname>Offen</Nachname>"}),
+         "nicht wohlgeformt (Zeile ",
+         0,
+         "",
+         {}},
         {"a lone ampersand",
          datei({carla, pruefling("AV610009", "<Nachname>Meier & Co</Nachname>")}),
-         "(Zeile 5: „&“ ohne gültigen Verweis im Text), ABBRUCH !", 5, "", {}},
-        {"text beside the root", datei({carla}, {}, "Nachtrag\n"),
-         "(Zeile 7: Text außerhalb des Wurzelelements), ABBRUCH !", 7, "", {}},
+         "(Zeile 5: „&“ ohne gültigen Verweis im Text), ABBRUCH !",
+         5,
+         "",
+         {}},
+        {"text beside the root",
+         datei({carla}, {}, "Nachtrag\n"),
+         "(Zeile 7: Text außerhalb des Wurzelelements), ABBRUCH !",
+         7,
+         "",
+         {}},
         {"an entity of a DTD is loaded from nowhere and holds its participant back",
          datei({carla, pruefling("AV610010", "<Nachname>&xxe;</Nachname><Vorname>X</Vorname>")},
                "<!DOCTYPE Teilnehmerliste [<!ENTITY xxe SYSTEM \"file:///etc/hostname\">]>\n"),
@@ -168,8 +189,8 @@ TEST_F(XhwImport, AFileWrittenByLxmlIsStoredAsWritten)
     stored({});
     const QString pfad = exchange + QStringLiteral("lxml.xml");
     QString out;
-    ASSERT_EQ(testsupport::runProgram(testsupport::systemPython(), {kPeer, "schreiben", pfad}, &out),
-              0)
+    ASSERT_EQ(
+        testsupport::runProgram(testsupport::systemPython(), {kPeer, "schreiben", pfad}, &out), 0)
         << out.toStdString();
     BUE_IN_WND w(testsupport::context(), nullptr);
     ASSERT_TRUE(w.SETUP());
@@ -179,7 +200,8 @@ TEST_F(XhwImport, AFileWrittenByLxmlIsStoredAsWritten)
     w.PSHOK();
     const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
     ASSERT_EQ(recs.size(), 3);
-    EXPECT_EQ(byAvnr(recs, "AV620001").value("NAME").toString(), QStringLiteral("Müller & Söhne, Carla"));
+    EXPECT_EQ(byAvnr(recs, "AV620001").value("NAME").toString(),
+              QStringLiteral("Müller & Söhne, Carla"));
     EXPECT_TRUE(byAvnr(recs, "AV620002").isEmpty());
     const QJsonObject ida = byAvnr(recs, "AV620003");
     EXPECT_EQ(ida.value("NAME").toString(), "Vorab, Ida");
