@@ -176,6 +176,16 @@ void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
         const Dateiform form = dateiform(XML_STRING_);
         if (form == Dateiform::Teilnahme)
             break;
+        // The participants of a second examination would be left out without a word.
+        if (form == Dateiform::MehrereTeilnahmen) {
+            context_.ui().information(
+                this, QStringLiteral("Fehler"),
+                QStringLiteral("die XML-Datei enthält mehr als eine Prüfungsdurchführung "
+                               "(Teilnahme), importieren Sie jede aus einer eigenen Datei, "
+                               "ABBRUCH !"));
+            XML_STRING_.clear();
+            return;
+        }
         // A converted file is transformed only once: still an announcement, it is refused.
         if (form == Dateiform::Meldung && !konvertiert) {
             context_.ui().information(this, QStringLiteral("Hinweis"),

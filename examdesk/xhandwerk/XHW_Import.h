@@ -47,7 +47,9 @@ namespace edk::xhw
 
 // --- File check -----------------------------------------------------------------------------
 
-enum class Dateiform { Teilnahme, Meldung, Keine };
+// `MehrereTeilnahmen`: more than one examination element "Teilnahme", which one import cannot
+// take whole.
+enum class Dateiform { Teilnahme, Meldung, Keine, MehrereTeilnahmen };
 
 // The declaration from "<?xml" to "?>" upper-cased names VERSION= and ENCODING=; `utf8` tells
 // whether it names UTF-8.
@@ -66,8 +68,8 @@ struct XmlBefund {
 };
 XmlBefund xmlPruefen(const QString& text);
 
-// Participant form (an element "Teilnahme" anywhere), announcement form (the root element
-// "gp:Teilnahmemeldung"), or neither; a text that is not well-formed is neither.
+// Participant form (one element "Teilnahme" anywhere, or more), announcement form (the root
+// element "gp:Teilnahmemeldung"), or neither; a text that is not well-formed is neither.
 Dateiform dateiform(const QString& text);
 // Decodes a file's bytes: by its byte-order mark (UTF-8, UTF-16 LE or BE), else UTF-8 when its
 // declaration names it, else the ANSI code page. A UTF-16 file without its mark gives no text.

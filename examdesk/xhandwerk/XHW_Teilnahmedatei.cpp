@@ -337,7 +337,12 @@ Dateiform dateiform(const QString& text)
     const Datei d(text);
     if (!d.befund().wohlgeformt)
         return Dateiform::Keine;
-    if (d.wurzel().name() == std::string_view("Teilnahme") || erstes(d.wurzel(), "Teilnahme"))
+    const size_t teilnahmen = d.wurzel().name() == std::string_view("Teilnahme")
+                                  ? 1
+                                  : alle(d.wurzel(), "Teilnahme").size();
+    if (teilnahmen > 1)
+        return Dateiform::MehrereTeilnahmen;
+    if (teilnahmen == 1)
         return Dateiform::Teilnahme;
     if (d.wurzel().name() == std::string_view("gp:Teilnahmemeldung"))
         return Dateiform::Meldung;

@@ -37,6 +37,13 @@ TEST(XhwImportFile, DeclarationFormAndExaminationTag)
                                        "</gp:Teilnahmemeldung>")),
               Dateiform::Teilnahme);
     EXPECT_EQ(dateiform(QStringLiteral("<x/>")), Dateiform::Keine);
+    // Only a real element counts: not one in a comment, not a longer name.
+    EXPECT_EQ(dateiform(QStringLiteral("<x><!-- <Teilnahme></Teilnahme> --><Teilnahmen/></x>")),
+              Dateiform::Keine);
+    EXPECT_EQ(dateiform(QStringLiteral("<x><Teilnahme/><y><Teilnahme/></y></x>")),
+              Dateiform::MehrereTeilnahmen);
+    EXPECT_EQ(dateiform(QStringLiteral("<Teilnahme></Teilnahme><Teilnahme></Teilnahme>")),
+              Dateiform::Keine); // two roots: not well-formed
 
     // UTF-8 decoded when the declaration names it, else read as Windows-1252.
     EXPECT_EQ(dateiText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>K\xC3\xBChn"),

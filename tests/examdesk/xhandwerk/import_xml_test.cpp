@@ -211,3 +211,26 @@ TEST_F(XhwImport, AFileWrittenByLxmlIsStoredAsWritten)
     EXPECT_EQ(byAvnr(recs, "AV620004").value("PNR_G").toString(), "G03");
     EXPECT_TRUE(ui->shown("FERTIG !", "3 Datensätze gelesen"));
 }
+
+// A well-formed file with a second examination element: its participants are not left out
+// without a word, the file is refused before anything is stored.
+TEST_F(XhwImport, ASecondExaminationInTheFileIsRefusedNotLeftOut)
+{
+    stored({});
+    QByteArray xml =
+        datei({pruefling("AV630001", "<Nachname>Erst</Nachname><Vorname>Ida</Vorname>")});
+    xml.replace("</Teilnehmerliste>",
+                "<Teilnahme jahr=\"2024\" zeitraum=\"Sommer\" zeitpunkt=\"T1/ZP\">" +
+                    pruefling("AV630002", "<Nachname>Zweit</Nachname><Vorname>Ida</Vorname>") +
+                    "</Teilnahme>\n</Teilnehmerliste>");
+    const QString pfad = schreibe(QStringLiteral("zwei.xml"), xml);
+    EXPECT_EQ(lxmlUrteil(pfad), "wohlgeformt");
+    BUE_IN_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP());
+    w.PSHDATEI(pfad);
+    EXPECT_TRUE(ui->shown("Fehler", "die XML-Datei enthält mehr als eine Prüfungsdurchführung"))
+        << ui->log().join('\n').toStdString();
+    EXPECT_FALSE(w.form().PSHOK->isEnabled());
+    EXPECT_EQ(w.form().TXT101->text(), "");
+    EXPECT_EQ(dbfread(dp + "PRUEFUNG.DBF").size(), 0);
+}
