@@ -131,6 +131,24 @@ TEST_F(XhwImport, TheParticipantFileIsReadAsXml)
          7,
          "",
          {}},
+        // A control character, which XML forbids and lxml refuses, is read and held back with
+        // its participant, as every import holds it back, as written or as a reference.
+        {"a control character as written",
+         datei(
+             {carla, pruefling("AV610011", "<Nachname>Steuer\x01</Nachname><Vorname>X</Vorname>")}),
+         nullptr,
+         0,
+         "2",
+         {"AV610001|Müller & Söhne, Carla||"},
+         "Steuerzeichen (Zeichen 0x01)"},
+        {"a line break as a reference in a one-line field",
+         datei({carla, pruefling("AV610012", "<Nachname>Zeile</Nachname><Vorname>X</Vorname>"
+                                             "<Strasse>Hof 2&#13;&#10;Hinterhaus</Strasse>")}),
+         nullptr,
+         -1,
+         "2",
+         {"AV610001|Müller & Söhne, Carla||"},
+         "Zeilenumbruch (Zeichen 0x0D)"},
         {"an entity of a DTD is loaded from nowhere and holds its participant back",
          datei({carla, pruefling("AV610010", "<Nachname>&xxe;</Nachname><Vorname>X</Vorname>")},
                "<!DOCTYPE Teilnehmerliste [<!ENTITY xxe SYSTEM \"file:///etc/hostname\">]>\n"),
