@@ -192,7 +192,7 @@ class ParticipantImportRun
                    QString::number(laenge - n.prefix.size()) +
                    QStringLiteral(" Stellen), das Feld ") + name + QStringLiteral(" fasst ") +
                    QString::number(feld->length) + QStringLiteral(" Zeichen.") + CRLF +
-                   QStringLiteral("Kürzen Sie das Präfix oder die Stellenzahl.");
+                   QStringLiteral("Kürzen Sie das Präfix, die Stellenzahl oder die Startnummer.");
         }
         return {};
     }
