@@ -46,7 +46,7 @@ double median(std::vector<double> v)
 struct Fenster : xhw::ExportFenster, xhw::ImportFenster {
     explicit Fenster(edk::RunContext& c) : context(c) {}
     edk::RunContext& context;
-    QStringList teilnehmer;
+    std::vector<xhw::Teilnehmer> teilnehmer;
     void SETCONTROLS(bool) override {}
     void setLaeuft(bool) override {}
     void zeigeGeschrieben(int) override {}
@@ -57,7 +57,7 @@ struct Fenster : xhw::ExportFenster, xhw::ImportFenster {
     void zaehler(int, int, int) override {}
     void speicher() override {}
     void okFreigeben() override {}
-    QStringList durchfuehrung() override { return teilnehmer; }
+    std::vector<xhw::Teilnehmer> durchfuehrung() override { return teilnehmer; }
     xhw::Nummerierung nummerierung() override { return {}; }
     int wiederholerDialog(const xhw::Wiederholer&) override { return 0; }
     void nachLauf() override { tables::REINDEX(context, nullptr, false); }

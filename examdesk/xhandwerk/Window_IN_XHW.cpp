@@ -28,7 +28,7 @@ namespace edk::xhw
 namespace
 {
 const QString kHkcu = QStringLiteral("HKCU");
-// Text scanned between two looks at the window while a file is scanned.
+// Bytes of the file read between two looks at the window while its participants are read.
 constexpr qsizetype kSchrittZeichen = 64 * 1024;
 
 QString berufsname(const RunContext& context)
@@ -166,9 +166,26 @@ void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
                                       QStringLiteral("kein XML-Header in der Datei, ABBRUCH !"));
             return;
         }
+        // A file that is not well-formed XML is refused whole, before anything of it is read
+        // into the window or stored.
+        if (const XmlBefund b = xmlPruefen(XML_STRING_); !b.wohlgeformt) {
+            context_.ui().information(this, QStringLiteral("Fehler"), b.kastenText());
+            XML_STRING_.clear();
+            return;
+        }
         const Dateiform form = dateiform(XML_STRING_);
         if (form == Dateiform::Teilnahme)
             break;
+        // The participants of a second examination would be left out without a word.
+        if (form == Dateiform::MehrereTeilnahmen) {
+            context_.ui().information(
+                this, QStringLiteral("Fehler"),
+                QStringLiteral("die XML-Datei enthält mehr als eine Prüfungsdurchführung "
+                               "(Teilnahme), importieren Sie jede aus einer eigenen Datei, "
+                               "ABBRUCH !"));
+            XML_STRING_.clear();
+            return;
+        }
         // A converted file is transformed only once: still an announcement, it is refused.
         if (form == Dateiform::Meldung && !konvertiert) {
             context_.ui().information(this, QStringLiteral("Hinweis"),
@@ -196,8 +213,8 @@ void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
             QStringLiteral("keine Teilnahme-Meldung in der XML-Datei, ABBRUCH !"));
         return;
     }
-    const QStringList teilnehmer = DURCHFUEHRUNG();
-    if (teilnehmer.isEmpty() && abbruch_.requested()) {
+    const std::vector<Teilnehmer> teilnehmer = DURCHFUEHRUNG();
+    if (teilnehmer.empty() && abbruch_.requested()) {
         // Cancelled while the file was scanned: nothing of it is offered for the import.
         abbruch_.reset();
         ui_->TXT101->clear();
@@ -238,13 +255,13 @@ void BUE_IN_WND::PSHDATEI(const QString& dateiIn)
     }
 }
 
-QStringList BUE_IN_WND::DURCHFUEHRUNG()
+std::vector<Teilnehmer> BUE_IN_WND::DURCHFUEHRUNG()
 {
     // A long file shows the participants found so far; the cancel button stops the scan
     // instead of closing the window, as it stops the run.
     const bool lief = laeuft_;
     laeuft_ = true;
-    const Durchfuehrung d = xhw::DURCHFUEHRUNG(
+    Durchfuehrung d = xhw::DURCHFUEHRUNG(
         XML_STRING_,
         [this, naechste = qsizetype(0)](qsizetype pos, qsizetype, qsizetype gefunden) mutable {
             if (pos >= naechste) {
@@ -274,7 +291,7 @@ QStringList BUE_IN_WND::DURCHFUEHRUNG()
                                       QStringLiteral("\r\nentspricht nicht dem Beruf der "
                                                      "Programm-Einstellung ! ") +
                                       d.berufGefunden);
-    return d.pruefling;
+    return std::move(d.pruefling);
 }
 
 void BUE_IN_WND::SETCONTROLS(bool frei)

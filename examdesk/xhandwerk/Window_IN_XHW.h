@@ -47,7 +47,7 @@ class BUE_IN_WND : public RunWindow, public ImportFenster
     void PSHBATEDIT();
     void PSHOK();
     void PSHCANCEL() override;
-    QStringList DURCHFUEHRUNG();
+    std::vector<Teilnehmer> DURCHFUEHRUNG();
 
     const QString& xmlText() const { return XML_STRING_; }
     const QString& protokoll() const { return CPDATEI_; }
@@ -62,7 +62,7 @@ class BUE_IN_WND : public RunWindow, public ImportFenster
     void speicher() override;
     void ereignisse() override;
     void okFreigeben() override;
-    QStringList durchfuehrung() override { return DURCHFUEHRUNG(); }
+    std::vector<Teilnehmer> durchfuehrung() override { return DURCHFUEHRUNG(); }
     Nummerierung nummerierung() override;
     int wiederholerDialog(const Wiederholer& w) override;
     void nachLauf() override;

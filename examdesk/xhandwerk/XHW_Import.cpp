@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 
 namespace edk::xhw
 {
@@ -23,16 +25,6 @@ namespace
 
 const QString kImportXml = QStringLiteral("Import.xml");
 
-// The quoted value of `attribut` in a start tag: `laenge` characters after the opening quote,
-// quotes removed.
-QString attributWert(const QString& kopf, const QString& attribut, int laenge)
-{
-    const qsizetype p = kopf.indexOf(attribut);
-    if (p < 0)
-        return {};
-    return kopf.mid(p + attribut.size() + 1, laenge).remove(QLatin1Char('"'));
-}
-
 } // namespace
 
 QString importXmlDatei()
@@ -40,42 +32,11 @@ QString importXmlDatei()
     return kImportXml;
 }
 
-void periodeAusTag(const QString& kopf, QString& zeitraum, QString& teil, QString* prefix)
-{
-    zeitraum.clear();
-    if (kopf.contains(QLatin1String("jahr="))) {
-        zeitraum = attributWert(kopf, QStringLiteral("jahr="), 4);
-        if (kopf.contains(QLatin1String("zeitraum=")))
-            zeitraum += attributWert(kopf, QStringLiteral("zeitraum="), 2).toUpper();
-    }
-    teil.clear();
-    const QString zp = attributWert(kopf, QStringLiteral("zeitpunkt="), 5);
-    if (zp == QLatin1String("T1/ZP")) {
-        teil = QStringLiteral("1");
-        if (prefix)
-            *prefix = QStringLiteral("T");
-    } else if (zp == QLatin1String("GP/AP")) {
-        teil = QStringLiteral("2");
-        if (prefix)
-            *prefix = QStringLiteral("G");
-    }
-}
-
 bool xmlKopfOk(const QString& text, bool& utf8)
 {
     const QString kopf = TAGEINZEL2STRING(text, {"<?xml", "?>", true, {}}).toUpper();
     utf8 = kopf.contains(QLatin1String("UTF-8"));
     return kopf.contains(QLatin1String("VERSION=")) && kopf.contains(QLatin1String("ENCODING="));
-}
-
-Dateiform dateiform(const QString& text)
-{
-    if (text.contains(QLatin1String("<Teilnahme")) && text.contains(QLatin1String("</Teilnahme")))
-        return Dateiform::Teilnahme;
-    if (text.contains(QLatin1String("<gp:Teilnahmemeldung")) &&
-        text.contains(QLatin1String("</gp:Teilnahmemeldung>")))
-        return Dateiform::Meldung;
-    return Dateiform::Keine;
 }
 
 QString dateiText(const QByteArray& bytes)
@@ -115,24 +76,6 @@ QString berufAusReferenz(const QString& referenz)
     return {};
 }
 
-Durchfuehrung DURCHFUEHRUNG(const QString& text, const Weiter& weiter, const TagBeschreibung& tag)
-{
-    Durchfuehrung d;
-    TagListe liste{tag};
-    const QString block = TAGS2ARRAY(text, liste).front().wert;
-    const QString kopf = TAGEINZEL2STRING(text, {tag.oeffnen, QStringLiteral(">"), true, {}});
-    periodeAusTag(kopf, d.zeitraum, d.teil, &d.prefix);
-    const qsizetype r = kopf.indexOf(QLatin1String("referenz="));
-    if (r >= 0)
-        d.berufGefunden = berufAusReferenz(kopf.mid(r + 9).remove(QLatin1Char('"')));
-    const Weiter folgen = [&](qsizetype pos, qsizetype laenge, qsizetype werte) {
-        d.abgebrochen = weiter && !weiter(pos, laenge, werte);
-        return !d.abgebrochen;
-    };
-    d.pruefling = TAGSLOOP(block, {"<Pruefling>", "</Pruefling>", true, {}}, folgen);
-    return d;
-}
-
 int nummerStart(int start, int anzahl, bool beimPruefen)
 {
     if (beimPruefen)
@@ -142,8 +85,13 @@ int nummerStart(int start, int anzahl, bool beimPruefen)
 
 int nummerStellen(int start, int anzahl)
 {
-    const int n = start + anzahl;
+    const long long n = (long long)start + anzahl - 1;
     return n <= 0 ? 1 : int(std::floor(std::log10(double(n)))) + 1;
+}
+
+int nummerLaenge(const Nummerierung& n, int anzahl)
+{
+    return int(n.prefix.size()) + std::max(n.stellen, nummerStellen(n.start, anzahl));
 }
 
 bool XMLKONVERT(RunContext& context, QWidget* owner, const QString& kommando,

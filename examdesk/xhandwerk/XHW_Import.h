@@ -2,8 +2,8 @@
 // file in the announcement form, the write step that stores one participant into a candidate
 // record, and the run that takes every participant of the file into the candidate table.
 //
-// The file is read as text, bounded (kMaxXmlBytes), with the tag scanners (XML_Scanner.h); values
-// stored into fields have their character references decoded and pass the check of every import
+// The file is read bounded (kMaxXmlBytes) and parsed as XML; a file that is not well-formed is
+// refused before anything is stored. Values stored into fields pass the check of every import
 // (common/tables/Importwerte.h). The run finds known candidates by the exact training-contract
 // number, asks before it overwrites a stored record (naming whether it carries the file's period
 // and part), holds back a participant without a name, with a birth date that cannot be read,
@@ -12,8 +12,8 @@
 // automatic exam numbers skip the numbers taken in their period. Everything it does goes into
 // the import log.
 //
-// The file check and the XSLT step live in XHW_Import.cpp, the write step in
-// XHW_Schreibschritt.cpp, the run in XHW_ImportRun.cpp; the write step and the run are each a
+// The XML reading lives in XHW_Teilnahmedatei.cpp, the XSLT step in XHW_Import.cpp, the write step
+// in XHW_Schreibschritt.cpp, the run in XHW_ImportRun.cpp; the write step and the run are each a
 // class with one method per step behind the functions declared here.
 #pragma once
 
@@ -47,13 +47,29 @@ namespace edk::xhw
 
 // --- File check -----------------------------------------------------------------------------
 
-enum class Dateiform { Teilnahme, Meldung, Keine };
+// `MehrereTeilnahmen`: more than one examination element "Teilnahme", which one import cannot
+// take whole.
+enum class Dateiform { Teilnahme, Meldung, Keine, MehrereTeilnahmen };
 
 // The declaration from "<?xml" to "?>" upper-cased names VERSION= and ENCODING=; `utf8` tells
 // whether it names UTF-8.
 bool xmlKopfOk(const QString& text, bool& utf8);
-// Participant form ("<Teilnahme" ... "</Teilnahme"), announcement form
-// ("<gp:Teilnahmemeldung" ... "</gp:Teilnahmemeldung>"), or neither.
+// Whether a participant file's text is well-formed XML, read by an XML parser that loads no DTD
+// and no external entity: one root element and nothing but comments, processing instructions
+// and white space beside it, every element closed in order, every "&" the start of a reference,
+// no "<" in an attribute value and no attribute twice in one element. A reference that names
+// no character (an entity of a DTD) is well-formed: its participant is held back by the run.
+struct XmlBefund {
+    bool wohlgeformt = true;
+    int zeile = 0; // the line the parser stopped at, counted from 1
+    QString grund; // why, in the user's words
+    // "die XML-Datei ist nicht wohlgeformt (Zeile 7: ...), ABBRUCH !" for the window's box.
+    QString kastenText() const;
+};
+XmlBefund xmlPruefen(const QString& text);
+
+// Participant form (one element "Teilnahme" anywhere, or more), announcement form (the root
+// element "gp:Teilnahmemeldung"), or neither; a text that is not well-formed is neither.
 Dateiform dateiform(const QString& text);
 // Decodes a file's bytes: by its byte-order mark (UTF-8, UTF-16 LE or BE), else UTF-8 when its
 // declaration names it, else the ANSI code page. A UTF-16 file without its mark gives no text.
@@ -66,27 +82,61 @@ constexpr qint64 kMaxXmlBytes = qint64(16) << 20;
 // "Informations- und Telekommunikationstechnik", or empty.
 QString berufAusReferenz(const QString& referenz);
 
-// Period ("2024SO") and part ("1", "2") named by the attributes jahr, zeitraum and zeitpunkt of
-// a start tag; `prefix` (may be null) gets "T" or "G" with a known part. Unknown: left empty.
-void periodeAusTag(const QString& kopf, QString& zeitraum, QString& teil, QString* prefix);
+// Period ("2024SO") and part ("1", "2") named by the attribute values jahr, zeitraum and
+// zeitpunkt (`jahrDa`: the attribute jahr is there); `prefix` (may be null) gets "T" or "G"
+// with a known part. Unknown: left empty.
+void periodeAus(bool jahrDa, const QString& jahr, const QString& zeitraumText,
+                const QString& zeitpunkt, QString& zeitraum, QString& teil, QString* prefix);
 
-// What the examination's start tag says and the participant elements inside it.
-struct Durchfuehrung {
-    QString zeitraum;         // "2024SO"; empty without jahr
-    QString teil;             // "1", "2", or empty when the tag names no known part
-    QString prefix;           // "T" or "G" with the part, else empty (the window keeps its own)
-    QString berufGefunden;    // trade of the reference, empty when unknown
-    QStringList pruefling;    // "<Pruefling>" ... "</Pruefling>" elements, tags included
-    bool abgebrochen = false; // `weiter` stopped the scan of the participants
+// One earlier examination piece of a participant: the element "Uebernahme".
+struct Uebernahme {
+    QString referenz; // its attribute referenz
+    QString punkte;   // its text
 };
-// `weiter` (may be empty) follows the scan of the participant elements and can stop it.
-Durchfuehrung
-DURCHFUEHRUNG(const QString& text, const Weiter& weiter = {},
-              const TagBeschreibung& tag = {
-                  QStringLiteral("<Teilnahme"), QStringLiteral("</Teilnahme>"), true, {}});
+
+// The values of one participant element, read once from the parsed file: what the write step
+// stores, and what the run checks before anything of the participant is stored. A value is the
+// text of its element: character data with its references decoded, a CDATA section as written,
+// comments left out, white space at both ends removed. Children are found by name in any order.
+struct Teilnehmer {
+    QString avnr;              // "Ausbildungsnummer"
+    QString ausbildungsnummer; // the same, for the closing log line
+    QStringList avnrAlt;       // every "AusbildungsnummerAlt"
+    QString nachname, vorname, geschlecht, geburt, strasse, plz, ort;
+    QString betriebsnummer, betriebsname, befreiungWiso;
+    bool firmenadresse = false;   // the element holds "Betriebsadresse"
+    QString fStrasse, fPlz, fOrt; // the firm's street with its house number, postcode, town
+    QString wiederholung, nummer;
+    std::vector<Uebernahme> uebernahmen;    // earlier examination pieces
+    bool ablegung = false;                  // the element holds "Ablegung"
+    QString ablegungZeitraum, ablegungTeil; // what the examination taken names, or empty
+    QStringList offeneVerweise; // references of stored values the reader could not resolve
+    QString name() const { return nachname + QStringLiteral(", ") + vorname; }
+    // The texts the record takes from the file, by field (`avnrText`: the run's AVNR; the exam
+    // number under the field of part `teil`); a value the file leaves empty, which keeps the
+    // stored one, is left out.
+    std::vector<std::pair<QString, QString>> texte(const QString& avnrText,
+                                                   const QString& teil) const;
+};
+
+// What the examination's element "Teilnahme" says and the participants inside it.
+struct Durchfuehrung {
+    QString zeitraum;      // "2024SO"; empty without jahr
+    QString teil;          // "1", "2", or empty when the tag names no known part
+    QString prefix;        // "T" or "G" with the part, else empty (the window keeps its own)
+    QString berufGefunden; // trade of the reference, empty when unknown
+    std::vector<Teilnehmer> pruefling; // the "Pruefling" elements in file order
+    bool abgebrochen = false;          // `weiter` stopped the reading of the participants
+    XmlBefund befund;                  // not well-formed: no participant is read
+};
+// The participants of the first element "Teilnahme" of the file. `weiter` (may be empty)
+// follows the reading of the participants (position and length in bytes of the file's UTF-8
+// text) and can stop it.
+Durchfuehrung DURCHFUEHRUNG(const QString& text, const Weiter& weiter = {});
 
 // Numbering rules of the window: the start lowered when start + count passes 99999 (`beimPruefen`:
-// by the count, else to 99999 - count), and the digits of count + start.
+// by the count, else to 99999 - count), and the digits of the highest automatic number,
+// start + count - 1 (at least 1).
 int nummerStart(int start, int anzahl, bool beimPruefen);
 int nummerStellen(int start, int anzahl);
 
@@ -112,26 +162,6 @@ bool XMLKONVERT(RunContext& context, QWidget* owner, const QString& kommando, co
 
 // --- Write step -----------------------------------------------------------------------------
 
-// The values of one participant element, scanned and decoded once: what the write step stores,
-// and what the run checks before anything of the participant is stored.
-struct Teilnehmer {
-    QString avnr;              // the first "<Ausbildungsnummer>"
-    QString ausbildungsnummer; // child 1 of the own fields, for the closing log line
-    QString nachname, vorname, geschlecht, geburt, strasse, plz, ort;
-    QString betriebsnummer, betriebsname, befreiungWiso;
-    bool firmenadresse = false;   // the element holds "<Betriebsadresse>"
-    QString fStrasse, fPlz, fOrt; // the firm's street with its house number, postcode, town
-    QString wiederholung, nummer;
-    QStringList offeneVerweise; // references of stored values the reader could not resolve
-    QString name() const { return nachname + QStringLiteral(", ") + vorname; }
-    // The texts the record takes from the file, by field (`avnrText`: the run's AVNR; the exam
-    // number under the field of part `teil`); a value the file leaves empty, which keeps the
-    // stored one, is left out.
-    std::vector<std::pair<QString, QString>> texte(const QString& avnrText,
-                                                   const QString& teil) const;
-};
-Teilnehmer TEILNEHMER(const QString& element);
-
 struct Nummerierung {
     bool automatisch = true; // CHK1: generate missing exam numbers
     int start = 1;           // SLE1
@@ -139,6 +169,10 @@ struct Nummerierung {
     QString prefix;          // SLE5
     bool andererTeil = true; // CHK2: fill the empty number of the other part too
 };
+
+// The characters of the longest automatic number of `anzahl` participants: the prefix and the
+// digits, at least as many as the highest number has.
+int nummerLaenge(const Nummerierung& n, int anzahl);
 
 struct ImportKontext {
     QString zeitraum; // the file's period (window)
@@ -159,13 +193,15 @@ struct Wiederholer {
     QString name;
 };
 
-// Stores participant `element` (position `pos` in the file, `neu` for a record appended for it)
+// Stores participant `t` (position `pos` in the file, `neu` for a record appended for it)
 // into the current, locked record of `db`. Appends its log lines to `log` and a repeater to
 // `wiederholer`. `abbruch` is set when the group definition of a WiSo exemption is missing.
-void SCHREIBSCHRITT(RunContext& context, QWidget* owner, tables::Db& db, Tabellenzugang& grading,
-                    const ImportKontext& k, const QString& element, int pos, bool neu,
-                    const QString& avnr, QString& log, std::vector<Wiederholer>& wiederholer,
-                    bool& abbruch);
+// Returns why the record did not get a value it was meant to get (a value the field cannot
+// take, an exam number taken in its period, a write that failed); empty when it got all.
+QStringList SCHREIBSCHRITT(RunContext& context, QWidget* owner, tables::Db& db,
+                           Tabellenzugang& grading, const ImportKontext& k, const Teilnehmer& t,
+                           int pos, bool neu, const QString& avnr, QString& log,
+                           std::vector<Wiederholer>& wiederholer, bool& abbruch);
 
 // The sentence of question and log for a record that keeps its stored period `gespeichert` of
 // part `teil` while the file names `datei`.
@@ -185,7 +221,7 @@ class ImportFenster
     virtual void ereignisse() = 0; // let pending window events run
     virtual void okFreigeben() = 0;
     // The participants of the file again (DURCHFUEHRUNG of the window, which updates its fields).
-    virtual QStringList durchfuehrung() = 0;
+    virtual std::vector<Teilnehmer> durchfuehrung() = 0;
     // The numbering controls as they stand now.
     virtual Nummerierung nummerierung() = 0;
     // Runs the repeat-examination dialog for one repeater: -1 set-up failed, 1 stored, 0 left.

@@ -48,16 +48,27 @@ class ParticipantImportRun
     {
         imp_.uebergangen = imp_.neu = imp_.ueberschrieben = 0;
         fenster_.SETCONTROLS(false);
-        if (!openLog()) {
-            fenster_.okFreigeben();
-            return;
-        }
         if (!openCandidates()) {
             ende();
             return;
         }
         fenster_.setLaeuft(true);
         prepareContext();
+        // Nothing is written, not even the log, when the automatic numbers cannot fit their
+        // fields: the user shortens the prefix or the digits and starts again.
+        if (const QString warum = nummernPassenNicht(); !warum.isEmpty()) {
+            fenster_.setLaeuft(false);
+            context_.ui().information(owner_, QStringLiteral("Prüfnummern"), warum);
+            fenster_.SETCONTROLS(true);
+            fenster_.okFreigeben();
+            ende();
+            return;
+        }
+        if (!openLog()) {
+            fenster_.setLaeuft(false);
+            fenster_.okFreigeben();
+            return;
+        }
         importParticipants();
         db_->close();
         schreibeLog(offen_);
@@ -71,7 +82,7 @@ class ParticipantImportRun
         context_.ui().information(
             nullptr, QStringLiteral("FERTIG !"),
             a_.anzahl + QStringLiteral(" Datensätze gelesen, lesen Sie das Protokoll !") +
-                zurueck_.kastenText(imp_.CPDATEI));
+                zurueck_.kastenText(imp_.CPDATEI) + ohneWertText());
         fenster_.protokollZeigen(imp_.CPDATEI);
         ende();
     }
@@ -157,6 +168,56 @@ class ParticipantImportRun
         pruefung_ = tables::Importwerte(db_->structure(), k_.codepage);
     }
 
+    // Why the automatic numbers of the run do not fit the fields they go into (the part's, and
+    // the other part's when that one is filled too); empty when they fit.
+    QString nummernPassenNicht() const
+    {
+        const Nummerierung& n = k_.nummer;
+        const bool t1 = a_.teil == QLatin1String("1");
+        if (!n.automatisch || (!t1 && a_.teil != QLatin1String("2")))
+            return {};
+        const int laenge = nummerLaenge(n, int(teilnehmer_.size()));
+        QStringList felder{t1 ? QStringLiteral("PNR") : QStringLiteral("PNR_G")};
+        if (n.andererTeil)
+            felder << (t1 ? QStringLiteral("PNR_G") : QStringLiteral("PNR"));
+        for (const QString& name : felder) {
+            const auto* feld = pruefung_.feld(name);
+            if (!feld || laenge <= feld->length)
+                continue;
+            return QStringLiteral("Der Import wird nicht gestartet: die im Programm generierten "
+                                  "Prüfnummern für ") +
+                   QString::number(teilnehmer_.size()) +
+                   QStringLiteral(" Prüflinge hätten bis zu ") + QString::number(laenge) +
+                   QStringLiteral(" Zeichen (Präfix >") + n.prefix + QStringLiteral("<, ") +
+                   QString::number(laenge - n.prefix.size()) +
+                   QStringLiteral(" Stellen), das Feld ") + name + QStringLiteral(" fasst ") +
+                   QString::number(feld->length) + QStringLiteral(" Zeichen.") + CRLF +
+                   QStringLiteral("Kürzen Sie das Präfix, die Stellenzahl oder die Startnummer.");
+        }
+        return {};
+    }
+
+    // The paragraph of the closing box on the candidates stored without a value they were meant
+    // to get; empty when every one got all.
+    QString ohneWertText() const
+    {
+        if (ohneWert_.empty())
+            return {};
+        const int n = int(ohneWert_.size());
+        QString text = CRLF + CRLF + QString::number(n) +
+                       (n == 1 ? QStringLiteral(" Datensatz wurde ohne einen Wert gespeichert, "
+                                                "den er erhalten sollte:")
+                               : QStringLiteral(" Datensätze wurden ohne einen Wert gespeichert, "
+                                                "den sie erhalten sollten:"));
+        for (int i = 0; i < n && i < Zurueckgehaltene::kImKasten; ++i)
+            text += CRLF + QStringLiteral("- ") + ohneWert_[size_t(i)].first +
+                    QStringLiteral(": ") + ohneWert_[size_t(i)].second.join(QStringLiteral(", "));
+        if (n > Zurueckgehaltene::kImKasten)
+            text += CRLF + QStringLiteral("- und ") +
+                    QString::number(n - Zurueckgehaltene::kImKasten) + QStringLiteral(" weitere");
+        return text;
+    }
+
     // --- the participant loop ---
 
     void importParticipants()
@@ -178,13 +239,7 @@ class ParticipantImportRun
     bool importParticipant(int i)
     {
         offen_ = QStringLiteral("Lese Import-Datensatz ") + QString::number(i) + CRLF;
-        const QString element = teilnehmer_.at(i - 1).trimmed();
-        if (element.isEmpty()) {
-            offen_ += QString::number(i) +
-                      QStringLiteral(".Block Prüfling wurde nicht gefunden. Import übersprungen.") +
-                      CRLF;
-            return true;
-        }
+        const Teilnehmer& element = teilnehmer_.at(size_t(i - 1));
         QString avnr;
         if (!readAvnr(element, avnr))
             return true;
@@ -213,10 +268,9 @@ class ParticipantImportRun
 
     // The participant's AVNR and its older numbers into the log; false (logged, counted as
     // passed over) when it is too short to be one.
-    bool readAvnr(const QString& element, QString& avnr)
+    bool readAvnr(const Teilnehmer& element, QString& avnr)
     {
-        const QString avnrRoh = xmlWert(
-            TAGEINZEL2STRING(element, {"<Ausbildungsnummer>", "</Ausbildungsnummer>", false, {}}));
+        const QString& avnrRoh = element.avnr;
         avnr = avnrRoh;
         avnr.remove(QLatin1Char('"'));
         if (avnrRoh.size() < 6) {
@@ -226,14 +280,12 @@ class ParticipantImportRun
             zaehlen();
             return false;
         }
-        const QStringList alt =
-            TAGSLOOP(element, {"<AusbildungsnummerAlt>", "</AusbildungsnummerAlt>", false, {}});
         offen_ += QStringLiteral("Prüflingsdaten mit AVNR >") + avnr +
                   QStringLiteral("< aus Import-Datei gelesen.") + CRLF;
-        for (QString n : alt)
+        for (QString n : element.avnrAlt)
             offen_ += QStringLiteral("Die Prüflingsdaten sind möglicherweise bereits mit anderer "
                                      "AVNR >") +
-                      xmlWert(n.remove(QLatin1Char('"'))) +
+                      n.remove(QLatin1Char('"')) +
                       QStringLiteral("< importiert worden, bitte prüfen !") + CRLF;
         return true;
     }
@@ -242,9 +294,8 @@ class ParticipantImportRun
     // record could not take as written (a reference the reader could not resolve, or what the
     // check of every import refuses) makes no candidate and changes none: it is held back
     // (logged, counted as passed over and in the closing box).
-    bool heldBack(const QString& element, const QString& avnr, int i)
+    bool heldBack(const Teilnehmer& t, const QString& avnr, int i)
     {
-        const Teilnehmer t = TEILNEHMER(element);
         QStringList befunde;
         if (nameFehlt(t.nachname + t.vorname))
             befunde << nameBefund();
@@ -437,15 +488,18 @@ class ParticipantImportRun
 
     // The write step under the record lock; a record that cannot be locked is passed over and
     // one appended for the participant taken back.
-    void writeParticipant(uint32_t ziel, const QString& element, int i, bool istNeu,
+    void writeParticipant(uint32_t ziel, const Teilnehmer& element, int i, bool istNeu,
                           const QString& avnr)
     {
         tables::Db& db = *db_;
         db.goTo(ziel);
         if (tables::LOCK(context_, owner_, &db, QStringLiteral("R"))) {
             bool abbruch = false;
-            SCHREIBSCHRITT(context_, owner_, db, grading_, k_, element, i, istNeu, avnr, offen_,
-                           wiederholer_, abbruch);
+            const QStringList fehlend =
+                SCHREIBSCHRITT(context_, owner_, db, grading_, k_, element, i, istNeu, avnr, offen_,
+                               wiederholer_, abbruch);
+            if (!fehlend.isEmpty())
+                ohneWert_.emplace_back(Zurueckgehaltene::satz(i, avnr), fehlend);
             db.unlockAll();
             fenster_.abbruch().requestIf(abbruch);
             if (!istNeu)
@@ -538,11 +592,13 @@ class ParticipantImportRun
     int avnrOrder_ = 0; // the INAVNR order, 0 without that index
     ImportKontext k_;
     tables::Importwerte pruefung_{{}, sys::CodePage::Oem850}; // the check of the file's values
-    QStringList teilnehmer_; // the participant elements of the file
+    std::vector<Teilnehmer> teilnehmer_;                      // the participants of the file
     std::vector<Wiederholer> wiederholer_;
     QString offen_;            // the log block of the participant in work
     int behandelt_ = 0;        // participants evaluated
     Zurueckgehaltene zurueck_; // participants held back for a missing name or unreadable date
+    // Participants stored without a value they were meant to get, with the findings.
+    std::vector<std::pair<QString, QStringList>> ohneWert_;
 };
 
 } // namespace

@@ -52,6 +52,7 @@ class Felder
         if (const QString b = pruefung_.befund(feld, wert); !b.isEmpty()) {
             log_ += tables::feldBefund(feld, b) + QStringLiteral(" (") + wer_ +
                     QStringLiteral("): der Wert wird nicht gespeichert.") + CRLF;
+            fehlend_ << tables::feldBefund(feld, b);
             return;
         }
         ok_ = db_.putStr(feld, wert) && ok_;
@@ -74,6 +75,8 @@ class Felder
     }
     // False once a write of a field failed.
     bool gespeichert() const { return ok_; }
+    // The findings of the values the record did not take, and of others the step names.
+    QStringList& fehlend() { return fehlend_; }
 
   private:
     tables::Db& db_;
@@ -81,6 +84,7 @@ class Felder
     QString& log_;
     QString wer_;
     bool ok_ = true;
+    QStringList fehlend_;
 };
 
 // The write step for one participant: the steps are the methods below, called in order by
@@ -90,17 +94,17 @@ class ParticipantWriter
 {
   public:
     ParticipantWriter(RunContext& context, QWidget* owner, tables::Db& db, Tabellenzugang& grading,
-                      const ImportKontext& k, const QString& element, int pos, bool neu,
+                      const ImportKontext& k, const Teilnehmer& t, int pos, bool neu,
                       const QString& avnr, QString& log, std::vector<Wiederholer>& wiederholer,
                       bool& abbruch)
-        : context_(context), owner_(owner), db_(db), grading_(grading), k_(k), element_(element),
-          pos_(pos), neu_(neu), avnr_(avnr), log_(log), wiederholer_(wiederholer),
-          abbruch_(abbruch), f_(db, k, log, QStringLiteral("Prüfling ") + avnr),
-          t_(TEILNEHMER(element)), zeitraum_(k.zeitraum), teil_(k.teil)
+        : context_(context), owner_(owner), db_(db), grading_(grading), k_(k), pos_(pos), neu_(neu),
+          avnr_(avnr), log_(log), wiederholer_(wiederholer), abbruch_(abbruch),
+          f_(db, k, log, QStringLiteral("Prüfling ") + avnr), t_(t), zeitraum_(k.zeitraum),
+          teil_(k.teil)
     {
     }
 
-    void run()
+    QStringList run()
     {
         writePersonalData();
         writeFirm();
@@ -113,6 +117,7 @@ class ParticipantWriter
         writeTradeAndPeriod();
         markWisoExemption();
         closingLines();
+        return f_.fehlend();
     }
 
   private:
@@ -158,26 +163,22 @@ class ParticipantWriter
     // Earlier examination pieces: Teil-1 points into PP100/PP, Teil-2 points into XHW_G.
     void takeEarlierPieces()
     {
-        uebernahmen_ = TAGSLOOP(element_, {"<Uebernahme", "</Uebernahme>", true, {}});
-        if (uebernahmen_.isEmpty())
+        if (t_.uebernahmen.empty())
             return;
-        log_ += QString::number(uebernahmen_.size()) +
+        log_ += QString::number(t_.uebernahmen.size()) +
                 QStringLiteral(" Ablegungen im Import-Datensatz ") + QString::number(pos_) +
                 QStringLiteral(" gefunden.") + CRLF;
         QString teil2 = XHW_G_START();
         int gefuelltT2 = 0;
-        for (const QString& u : uebernahmen_) {
-            const qsizetype a = u.indexOf(QLatin1Char('>'));
-            const qsizetype e = u.lastIndexOf(QLatin1String("</Uebernahme>"));
-            const QString punkteText =
-                xmlWert(TAGS2WERT(u.mid(a + 1, (e < 0 ? u.size() : e) - a - 1).trimmed()));
+        for (const Uebernahme& u : t_.uebernahmen) {
+            const QString& punkteText = u.punkte;
             const double punkte = toDouble(punkteText);
             // Read as a number, a text with letters would count as its leading digits.
             const bool zahl = wertZulaessig(punkteText, 100);
-            if (u.contains(QLatin1String("/PR/1"))) {
+            if (u.referenz.contains(QLatin1String("/PR/1"))) {
                 ++anzahlT1_;
                 takePart1Points(punkteText, punkte, zahl);
-            } else if (const int slot = XHW_G_SLOT(u); slot > 0) {
+            } else if (const int slot = XHW_G_SLOT(u.referenz); slot > 0) {
                 ++anzahlT2_;
                 if (zahl && XHW_G_SETZE(teil2, slot, punkte))
                     ++gefuelltT2;
@@ -220,17 +221,12 @@ class ParticipantWriter
     // Period and part of the participant: its own "<Ablegung>" tag overrides the file's.
     void periodAndPart()
     {
-        if (uebernahmen_.isEmpty())
+        if (t_.uebernahmen.empty() || !t_.ablegung)
             return;
-        const QString ablegung = TAGEINZEL2STRING(element_, {"<Ablegung>", ">", false, {}});
-        if (element_.contains(QLatin1String("<Ablegung>"))) {
-            QString z, t;
-            periodeAusTag(ablegung, z, t, nullptr);
-            if (!z.isEmpty())
-                zeitraum_ = z;
-            if (!t.isEmpty())
-                teil_ = t;
-        }
+        if (!t_.ablegungZeitraum.isEmpty())
+            zeitraum_ = t_.ablegungZeitraum;
+        if (!t_.ablegungTeil.isEmpty())
+            teil_ = t_.ablegungTeil;
     }
 
     void part2Messages()
@@ -336,6 +332,7 @@ class ParticipantWriter
         if (befund.isEmpty())
             return true;
         log_ += QStringLiteral("Prüfnummer nicht übernommen: ") + befund;
+        f_.fehlend() << befund.trimmed();
         return false;
     }
 
@@ -412,6 +409,8 @@ class ParticipantWriter
                     f_.lies(QStringLiteral("AVNR")).trimmed() +
                     QStringLiteral("< konnten nicht vollständig gespeichert werden: ") +
                     db_.lastError() + CRLF;
+        if (!gespeichert)
+            f_.fehlend() << QStringLiteral("nicht vollständig gespeichert: ") + db_.lastError();
         log_ += gezeigterWert(t_.ausbildungsnummer) + QStringLiteral(", ") +
                 gezeigterWert(t_.nachname) + CRLF;
     }
@@ -421,7 +420,6 @@ class ParticipantWriter
     tables::Db& db_;
     Tabellenzugang& grading_;
     const ImportKontext& k_;
-    const QString& element_;
     const int pos_;
     const bool neu_;
     const QString& avnr_;
@@ -430,86 +428,14 @@ class ParticipantWriter
     bool& abbruch_;
     Felder f_;
 
-    const Teilnehmer t_;      // the participant's values
-    QString wiederholung_;    // the repetition text as in the file
-    int n_ = 0;               // the repetition as a number, 0 for none
-    QStringList uebernahmen_; // earlier examination pieces
+    const Teilnehmer& t_;  // the participant's values
+    QString wiederholung_; // the repetition text as in the file
+    int n_ = 0;            // the repetition as a number, 0 for none
     int anzahlT1_ = 0, anzahlT2_ = 0;
     QString zeitraum_, teil_; // the file's, or the participant's own
 };
 
 } // namespace
-
-Teilnehmer TEILNEHMER(const QString& element)
-{
-    Teilnehmer t;
-    // What the record stores is decoded with its unresolved references noted; the rest (sex,
-    // dates, numbers) is read as a value of its own kind.
-    QStringList& offen = t.offeneVerweise;
-    const auto einzeln = [&](const char* o, const char* c, QStringList* verweise) {
-        return xmlWert(TAGEINZEL2STRING(element, {QLatin1String(o), QLatin1String(c), false, {}}),
-                       verweise);
-    };
-    // The participant's own fields are scanned with the firm's address cut out, so that none of
-    // them takes the firm's street, postcode or town.
-    QString eigene = element;
-    const qsizetype b0 = eigene.indexOf(QLatin1String("<Betriebsadresse>"));
-    const qsizetype b1 = b0 < 0 ? -1 : eigene.indexOf(QLatin1String("</Betriebsadresse>"), b0);
-    if (b0 >= 0 && b1 >= 0)
-        eigene.remove(b0, b1 + 18 - b0);
-    TagListe kinder = {{"Ausbildungsnummer>", "</Ausbildungsnummer>", false, {}},
-                       {"<Nachname>", "</Nachname>", false, {}},
-                       {"<Vorname>", "</Vorname>", false, {}},
-                       {"<Geschlecht>", "</Geschlecht>", false, {}},
-                       {"<Geburtsdatum>", "</Geburtsdatum>", false, {}},
-                       {"<Strasse>", "</Strasse>", false, {}},
-                       {"<PLZ>", "</PLZ>", false, {}},
-                       {"<Ort>", "</Ort>", false, {}},
-                       {"<Ausbildungsberuf", "/>", false, {}},
-                       {"<Betriebsnummer>", "</Betriebsnummer>", false, {}},
-                       {"<Betriebsname>", "</Betriebsname>", false, {}},
-                       {"<BefreiungWiSo>", "</BefreiungWiSo>", false, {}}};
-    TAGS2ARRAY(eigene, kinder);
-    const auto kind = [&](int i, QStringList* verweise) {
-        return xmlWert(kinder[size_t(i - 1)].wert, verweise);
-    };
-    t.avnr = einzeln("<Ausbildungsnummer>", "</Ausbildungsnummer>", &offen);
-    t.ausbildungsnummer = kind(1, nullptr);
-    t.nachname = kind(2, &offen);
-    t.vorname = kind(3, &offen);
-    t.geschlecht = kind(4, nullptr);
-    t.geburt = kind(5, nullptr);
-    t.strasse = kind(6, &offen);
-    t.plz = kind(7, &offen);
-    t.ort = kind(8, &offen);
-    // A firm value of the participant's own fields, else taken from the whole element.
-    t.betriebsnummer = kind(10, &offen);
-    if (t.betriebsnummer.isEmpty())
-        t.betriebsnummer = einzeln("<Betriebsnummer>", "</Betriebsnummer>", &offen);
-    t.betriebsname = kind(11, &offen);
-    if (t.betriebsname.isEmpty())
-        t.betriebsname = einzeln("<Betriebsname>", "</Betriebsname>", &offen);
-    t.befreiungWiso = kind(12, nullptr);
-    const QString adresse =
-        TAGEINZEL2STRING(element, {"<Betriebsadresse>", "</Betriebsadresse>", true, {}});
-    t.firmenadresse = !adresse.isEmpty();
-    if (t.firmenadresse) {
-        TagListe firma{{"<Strasse>", "</Strasse>", false, {}},
-                       {"<Hausnummer>", "</Hausnummer>", false, {}},
-                       {"<PLZ>", "</PLZ>", false, {}},
-                       {"<Ort>", "</Ort>", false, {}}};
-        TAGS2ARRAY(adresse, firma);
-        t.fStrasse =
-            (xmlWert(firma[0].wert, &offen) + QLatin1Char(' ') + xmlWert(firma[1].wert, &offen))
-                .trimmed();
-        t.fPlz = xmlWert(firma[2].wert, &offen);
-        t.fOrt = xmlWert(firma[3].wert, &offen);
-    }
-    t.wiederholung = einzeln("<Wiederholung>", "</Wiederholung>", nullptr);
-    t.nummer = einzeln("<Nummer>", "</Nummer>", &offen);
-    offen.removeDuplicates();
-    return t;
-}
 
 std::vector<std::pair<QString, QString>> Teilnehmer::texte(const QString& avnrText,
                                                            const QString& teil) const
@@ -533,13 +459,13 @@ std::vector<std::pair<QString, QString>> Teilnehmer::texte(const QString& avnrTe
     return out;
 }
 
-void SCHREIBSCHRITT(RunContext& context, QWidget* owner, tables::Db& db, Tabellenzugang& grading,
-                    const ImportKontext& k, const QString& element, int pos, bool neu,
-                    const QString& avnr, QString& log, std::vector<Wiederholer>& wiederholer,
-                    bool& abbruch)
+QStringList SCHREIBSCHRITT(RunContext& context, QWidget* owner, tables::Db& db,
+                           Tabellenzugang& grading, const ImportKontext& k, const Teilnehmer& t,
+                           int pos, bool neu, const QString& avnr, QString& log,
+                           std::vector<Wiederholer>& wiederholer, bool& abbruch)
 {
-    ParticipantWriter(context, owner, db, grading, k, element, pos, neu, avnr, log, wiederholer,
-                      abbruch)
+    return ParticipantWriter(context, owner, db, grading, k, t, pos, neu, avnr, log, wiederholer,
+                             abbruch)
         .run();
 }
 

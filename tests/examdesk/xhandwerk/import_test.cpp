@@ -37,6 +37,13 @@ TEST(XhwImportFile, DeclarationFormAndExaminationTag)
                                        "</gp:Teilnahmemeldung>")),
               Dateiform::Teilnahme);
     EXPECT_EQ(dateiform(QStringLiteral("<x/>")), Dateiform::Keine);
+    // Only a real element counts: not one in a comment, not a longer name.
+    EXPECT_EQ(dateiform(QStringLiteral("<x><!-- <Teilnahme></Teilnahme> --><Teilnahmen/></x>")),
+              Dateiform::Keine);
+    EXPECT_EQ(dateiform(QStringLiteral("<x><Teilnahme/><y><Teilnahme/></y></x>")),
+              Dateiform::MehrereTeilnahmen);
+    EXPECT_EQ(dateiform(QStringLiteral("<Teilnahme></Teilnahme><Teilnahme></Teilnahme>")),
+              Dateiform::Keine); // two roots: not well-formed
 
     // UTF-8 decoded when the declaration names it, else read as Windows-1252.
     EXPECT_EQ(dateiText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>K\xC3\xBChn"),
@@ -50,8 +57,8 @@ TEST(XhwImportFile, DeclarationFormAndExaminationTag)
     EXPECT_EQ(d.prefix, "G");
     EXPECT_EQ(d.berufGefunden, QStringLiteral("Energie- und Gebäudetechnik"));
     ASSERT_EQ(d.pruefling.size(), 6);
-    EXPECT_TRUE(d.pruefling[0].startsWith("<Pruefling>"));
-    EXPECT_TRUE(d.pruefling[0].endsWith("</Pruefling>"));
+    EXPECT_EQ(d.pruefling[0].avnr, "AV100001");
+    EXPECT_EQ(d.pruefling[5].name(), QStringLiteral("Früher, Fred"));
 
     const Durchfuehrung t1 = DURCHFUEHRUNG(QStringLiteral(
         "<Teilnahme zeitraum=\"Winter\" zeitpunkt=\"T1/ZP\" referenz=\"x/BGBLI/2008/1413/2/\">"
@@ -75,6 +82,16 @@ TEST(XhwImportFile, NumberingRules)
     EXPECT_EQ(nummerStellen(1, 150), 3);
     EXPECT_EQ(nummerStellen(1, 50), 2);
     EXPECT_EQ(nummerStellen(99970, 20), 5);
+    // The digits of the highest number, start + count - 1: 9,999 participants from 1 need four.
+    EXPECT_EQ(nummerStellen(1, 9999), 4);
+    EXPECT_EQ(nummerStellen(1, 10000), 5);
+    Nummerierung n;
+    n.prefix = QStringLiteral("G");
+    n.stellen = 2;
+    EXPECT_EQ(nummerLaenge(n, 9999), 5);
+    EXPECT_EQ(nummerLaenge(n, 10000), 6);
+    n.stellen = 7;
+    EXPECT_EQ(nummerLaenge(n, 10), 8);
 }
 
 TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)
@@ -153,7 +170,8 @@ TEST_F(XhwImport, RunStoresNewKnownAndSkippedParticipants)
     const QJsonObject p2 = byAvnr(recs, "AV100002");
     EXPECT_EQ(p2.value("NAME").toString(), "Brandenburger-Oberhausen, Eva");
     EXPECT_EQ(p2.value("ANREDE").toString(), "Frau");
-    EXPECT_EQ(p2.value("PLZ").toString(), ""); // placed before the street; never the firm's
+    // Placed before the street: found by its name, and never the firm's.
+    EXPECT_EQ(p2.value("PLZ").toString(), "54321");
     EXPECT_EQ(p2.value("ORT").toString(), "Westheim");
     EXPECT_EQ(p2.value("PP100").toString(), "12,5");
     EXPECT_EQ(p2.value("PP").toString(), "3,75");

@@ -4,6 +4,10 @@
 // their participant back. Through the real window, the table read back with Debian's dbfread.
 #include "import_fixture.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
 using namespace edk;
 using namespace edk::xhw;
 using namespace xhwtest;
@@ -26,6 +30,10 @@ TEST_F(XhwImport, AnExamNumberTakenInItsPeriodIsNotWritten)
     EXPECT_EQ(byAvnr(recs, "AV100001").value("PNR_G").toString(), "G02");
     EXPECT_EQ(byAvnr(recs, "AV100002").value("PNR_G").toString(), "");
     const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
+    // The closing box counts the candidate stored without the number the file gave it.
+    EXPECT_TRUE(ui->shown("FERTIG !", "- Satz >2< (Ausb.VertragNr. >AV100002<): Prüfnummer Teil 2 "
+                                      ">7001< ist im Zeitraum 2023WI schon vergeben"))
+        << ui->log().join('\n').toStdString();
     for (const char* zeile :
          {"Prüfnummer >G02< im Programm generiert.",
           "Prüfnummer nicht übernommen: Prüfnummer Teil 2 >7001< ist im Zeitraum 2023WI schon "
@@ -173,4 +181,87 @@ TEST_F(XhwImport, AFindingOnTheExamNumberNamesThePartsField)
         const QString log = QString::fromLatin1(groupstest::readAll(w.protokoll()));
         EXPECT_TRUE(log.contains(QString::fromUtf8(f.befund))) << log.toStdString();
     }
+}
+
+// The automatic numbers fit the field they go into, prefix included: the window offers the
+// digits of the highest number, and a run whose numbers could not fit refuses before it stores
+// or logs anything, naming the length and the field. A candidate that still misses a value it was
+// meant to get (a number pushed past the field by the numbers taken in the period) is counted in
+// the closing box.
+TEST_F(XhwImport, AutomaticNumbersFitTheirFieldOrTheRunRefusesToStart)
+{
+    const struct {
+        const char* name;
+        int anzahl;          // participants of the file
+        const char* start;   // typed into the start field; nullptr: the window's own
+        const char* stellen; // the digits the window offers
+        const char* erste;   // PNR_G of the first participant; nullptr: the run refuses
+    } faelle[] = {
+        {"the highest number has four digits", 20, "9980", "4", "G9980"},
+        {"the highest number has five digits", 20, "9990", "5", nullptr},
+        {"ten thousand participants", 10000, nullptr, "5", nullptr},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        neuerBestand();
+        for (const QString& alt : QDir(exchange).entryList({"ImportProtokoll_*"}))
+            QFile::remove(exchange + alt);
+        std::vector<std::pair<QString, QString>> teilnehmer;
+        for (int i = 0; i < f.anzahl; ++i)
+            teilnehmer.emplace_back(QStringLiteral("AV%1").arg(810000 + i), QStringLiteral("Zahl"));
+        const QString datei = schreibe("nummern.xml", teilnehmerDatei(teilnehmer));
+        BUE_IN_WND w(testsupport::context(), nullptr);
+        ASSERT_TRUE(w.SETUP());
+        w.PSHDATEI(datei);
+        ASSERT_TRUE(w.form().PSHOK->isEnabled());
+        if (f.start)
+            w.form().SLE1->setText(QString::fromLatin1(f.start));
+        EXPECT_EQ(w.form().SLE2->text(), QString::fromLatin1(f.stellen));
+        EXPECT_EQ(w.form().SLE5->text(), "G");
+        ui->boxes.clear();
+        w.PSHOK();
+        const QJsonArray recs = dbfread(dp + "PRUEFUNG.DBF");
+        if (!f.erste) {
+            EXPECT_TRUE(ui->shown("Prüfnummern",
+                                  "hätten bis zu 6 Zeichen (Präfix >G<, 5 Stellen), das Feld "
+                                  "PNR_G fasst 5 Zeichen."))
+                << ui->log().join('\n').toStdString();
+            EXPECT_FALSE(ui->shown("FERTIG !"));
+            EXPECT_EQ(recs.size(), 0);
+            EXPECT_TRUE(w.protokoll().isEmpty());
+            EXPECT_TRUE(QDir(exchange).entryList({"ImportProtokoll_*"}).isEmpty());
+            // The user can shorten the prefix or the digits and start again.
+            EXPECT_TRUE(w.form().PSHOK->isEnabled());
+            EXPECT_TRUE(w.form().SLE5->isEnabled());
+            continue;
+        }
+        ASSERT_EQ(recs.size(), f.anzahl);
+        EXPECT_EQ(byAvnr(recs, "AV810000").value("PNR_G").toString(), QString::fromLatin1(f.erste));
+        EXPECT_EQ(byAvnr(recs, "AV810019").value("PNR_G").toString(), "G9999");
+        EXPECT_TRUE(ui->shown("FERTIG !"));
+        EXPECT_FALSE(ui->shown("FERTIG !", "ohne einen Wert"))
+            << ui->log().join('\n').toStdString();
+    }
+}
+
+// A candidate stored without a value it was meant to get is counted in the closing box with
+// what it misses: here the number after the taken G9999 is G10000, one character more than the
+// field holds.
+TEST_F(XhwImport, TheClosingBoxCountsACandidateStoredWithoutItsNumber)
+{
+    stored({{{"AVNR", "X1"}, {"NAME", "Halter, Hans"}, {"JAHR_G", "2024SO"}, {"PNR_G", "G9999"}}});
+    const QString datei = schreibe("voll.xml", teilnehmerDatei({{"AV820001", "Ohne"}}));
+    BUE_IN_WND w(testsupport::context(), nullptr);
+    ASSERT_TRUE(w.SETUP());
+    w.PSHDATEI(datei);
+    w.form().SLE1->setText(QStringLiteral("9999"));
+    EXPECT_EQ(w.form().SLE2->text(), "4");
+    w.PSHOK();
+    const QJsonObject r = byAvnr(dbfread(dp + "PRUEFUNG.DBF"), "AV820001");
+    EXPECT_EQ(r.value("NAME").toString(), "Ohne, Ida");
+    EXPECT_EQ(r.value("PNR_G").toString(), "");
+    EXPECT_TRUE(ui->shown("FERTIG !", "1 Datensatz wurde ohne einen Wert gespeichert, den er "
+                                      "erhalten sollte:\r\n- Satz >1< (Ausb.VertragNr. "
+                                      ">AV820001<): Feld PNR_G: "))
+        << ui->log().join('\n').toStdString();
 }
