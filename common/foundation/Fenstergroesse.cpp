@@ -44,8 +44,8 @@ bool fitIntoRoom(QWidget& window, const QSize& room)
         if (c->isWindow())
             continue; // a window of its own that the window owns
         // A control hidden on purpose stays hidden; every other one shows with its window.
-        const bool hidden =
-            c->testAttribute(Qt::WA_WState_ExplicitShowHide) && c->testAttribute(Qt::WA_WState_Hidden);
+        const bool hidden = c->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+                            c->testAttribute(Qt::WA_WState_Hidden);
         const QRect place = c->geometry();
         c->setParent(page);
         c->setGeometry(place);

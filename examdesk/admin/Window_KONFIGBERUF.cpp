@@ -13,6 +13,8 @@
 #include "platform/ui/ui.h"
 #include "ui_KonfBeruf_wnd.h"
 
+#include <QToolTip>
+
 namespace edk::admin
 {
 
@@ -132,12 +134,22 @@ void KONFBERUF_WND::EDITCHANGE(int feld)
     for (int i = 0; i < 3; ++i)
         passt = passt && zuLang(i).isEmpty();
     ui_->PSHSAVE->setEnabled(anders && passt);
-    // Said once when the field's text grows past its width, again only after it fitted.
+    // Said beside the field while it is typed, without taking the keys away from it: the text
+    // turns red and the reason shows at the field (and stays its tool tip).
     if (feld < 3) {
+        QLineEdit* e = felder[feld];
         const QString warum = zuLang(feld);
-        if (!warum.isEmpty() && !zuLangGesagt_[feld])
-            context_.ui().information(this, QStringLiteral("Hinweis"), warum);
-        zuLangGesagt_[feld] = !warum.isEmpty();
+        if (warum != e->toolTip()) {
+            QPalette farben = e->palette();
+            farben.setColor(QPalette::Text,
+                            warum.isEmpty() ? palette().color(QPalette::Text) : QColor(Qt::red));
+            e->setPalette(farben);
+            e->setToolTip(warum);
+            if (warum.isEmpty())
+                QToolTip::hideText();
+            else if (e->isVisible())
+                QToolTip::showText(e->mapToGlobal(QPoint(0, e->height())), warum, e);
+        }
     }
 }
 

@@ -62,8 +62,6 @@ class KONFBERUF_WND : public QDialog
     QString geladen_[4];
     // The widths of the table fields the first three line edits write.
     int breite_[3] = {};
-    // Whether the notice that a field's text is too long was given since it last fitted.
-    bool zuLangGesagt_[3] = {};
     // Why the text of field `feld` (0 to 2) cannot be saved: longer than its table field.
     QString zuLang(int feld) const;
     bool lNeuRec_ = false;

@@ -494,8 +494,9 @@ TEST_F(TradeAreas, NewAreaOverTypedChangesAsksFirst)
     }
 }
 
-// A text longer than its field is kept whole where it is typed or pasted, said once and not
-// saved: a cut title would print cut in every head, minutes and certificate.
+// A text longer than its field is kept whole where it is typed or pasted, said at the field
+// without a box that would take the keys away, and not saved: a cut title would print cut in
+// every head, minutes and certificate.
 TEST_F(TradeAreas, TextsLongerThanTheirFieldsAreNamedAndNotSaved)
 {
     const auto readAll = [](const QString& file) {
@@ -525,18 +526,19 @@ TEST_F(TradeAreas, TextsLongerThanTheirFieldsAreNamedAndNotSaved)
         QLineEdit* felder[3] = {w.form().SLE1, w.form().SLE2, w.form().SLE3};
         felder[f.feld]->setText(f.text);
         EXPECT_EQ(felder[f.feld]->text(), f.text) << "the field keeps what was pasted";
-        EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QString::fromUtf8(f.gesagt)));
+        EXPECT_TRUE(felder[f.feld]->toolTip().startsWith(QString::fromUtf8(f.gesagt)))
+            << felder[f.feld]->toolTip().toStdString();
+        EXPECT_TRUE(ui->boxes.empty()) << "a box while the field is typed";
         EXPECT_FALSE(w.form().PSHSAVE->isEnabled());
-        // Typing on says nothing more; the save refuses and names it again.
-        const qsizetype boxen = ui->boxes.size();
-        felder[f.feld]->setText(f.text + QLatin1Char('Z'));
-        EXPECT_EQ(ui->boxes.size(), boxen);
+        // The save refuses and names it in a box.
         w.PSHSAVE();
+        EXPECT_TRUE(ui->shown(QStringLiteral("Hinweis"), QString::fromUtf8(f.gesagt)));
         EXPECT_TRUE(
             ui->shown(QStringLiteral("Hinweis"), QStringLiteral("Es wurde nichts gespeichert.")));
         EXPECT_EQ(readAll(dp + QStringLiteral("BERUFE.DBF")), vorher);
         // Cut back to the field's width, it can be saved.
         felder[f.feld]->setText(f.text.left(f.feld == 0 ? 50 : f.feld == 1 ? 15 : 100));
         EXPECT_TRUE(w.form().PSHSAVE->isEnabled());
+        EXPECT_TRUE(felder[f.feld]->toolTip().isEmpty());
     }
 }

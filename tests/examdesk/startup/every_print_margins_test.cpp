@@ -530,6 +530,10 @@ TEST_F(LongTexts, PrintWholeInsideTheirCellsAndBesideTheLogo)
          erstKlick<QRadioButton>("RB1"),
          {kLangerName, fachrichtung}},
         {"examiner list", 28799, [](QDialog& d) { klick(d, "PSHDRUCK"); }, {fachrichtung}},
+        {"candidate list with every block",
+         28791,
+         erstKlick<QPushButton>("PSHMARK"),
+         {kLangerName, fachrichtung}},
     };
     for (const Einrichtung& e : kEinrichtungen) {
         SCOPED_TRACE(e.name);
